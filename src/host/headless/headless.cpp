@@ -1,0 +1,69 @@
+#include "host/headless/headless.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "host/files.h"
+#include "host/native_process.h"
+
+namespace host::headless {
+
+namespace {
+std::unique_ptr<Devices> g_devices;
+}
+
+HeadlessProcess::HeadlessProcess() {
+    NativeProcess real;
+    programPath_ = real.programPath();
+    cwd_ = real.currentDirectory();
+}
+
+bool HeadlessProcess::acquireInstanceLock(std::string_view name) {
+    return locks_.insert(std::string(name)).second;
+}
+
+void HeadlessProcess::releaseInstanceLock(std::string_view name) { locks_.erase(std::string(name)); }
+
+MessageBoxResult HeadlessProcess::messageBox(std::string_view title, std::string_view text,
+                                             MessageBoxKind kind) {
+    reportToStderr(title, text);
+    shown.push_back({std::string(title), std::string(text), kind});
+    if (!answers.empty()) {
+        MessageBoxResult r = answers.front();
+        answers.pop_front();
+        return r;
+    }
+    return kind == MessageBoxKind::YesNo ? MessageBoxResult::Yes : MessageBoxResult::Ok;
+}
+
+bool HeadlessProcess::setCurrentDirectory(std::string_view path) {
+    // Relative to the current directory, like chdir.
+    std::string target(path);
+    if (target.empty()) return false;
+    if (target[0] != '/') target = cwd_ + "/" + target;
+    struct stat st;
+    if (::stat(target.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    cwd_ = target;
+    return true;
+}
+
+Devices& install() {
+    g_devices = std::make_unique<Devices>();
+    setClock(&g_devices->clock);
+    setProcess(&g_devices->process);
+    return *g_devices;
+}
+
+void uninstall() {
+    setClock(nullptr);
+    setProcess(nullptr);
+    g_devices.reset();
+}
+
+Devices& devices() {
+    if (!g_devices) return install();
+    return *g_devices;
+}
+
+}  // namespace host::headless

@@ -1,0 +1,60 @@
+// The headless back-end: a fake clock, in-memory process services and, as
+// later devices arrive, memory surfaces and scripted input. Tests install
+// it and drive it through the objects returned here.
+#pragma once
+
+#include <deque>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/clock.h"
+#include "host/process.h"
+
+namespace host::headless {
+
+struct ShownMessageBox {
+    std::string title;
+    std::string text;
+    MessageBoxKind kind;
+};
+
+class HeadlessProcess final : public Process {
+public:
+    HeadlessProcess();
+    bool acquireInstanceLock(std::string_view name) override;
+    void releaseInstanceLock(std::string_view name) override;
+    MessageBoxResult messageBox(std::string_view title, std::string_view text,
+                                MessageBoxKind kind) override;
+    std::string programPath() override { return programPath_; }
+    std::string currentDirectory() override { return cwd_; }
+    bool setCurrentDirectory(std::string_view path) override;
+    u64 freeDiskSpace(std::string_view) override { return freeSpace_; }
+
+    // Test controls.
+    std::vector<ShownMessageBox> shown;        // every box, in order
+    std::deque<MessageBoxResult> answers;      // next answers; default Ok/Yes
+    void setProgramPath(std::string p) { programPath_ = std::move(p); }
+    void setFreeDiskSpace(u64 bytes) { freeSpace_ = bytes; }
+    // Marks a lock as held by some other process.
+    void holdElsewhere(std::string name) { locks_.insert(std::move(name)); }
+
+private:
+    std::set<std::string> locks_;
+    std::string programPath_;
+    std::string cwd_;
+    u64 freeSpace_ = u64(1) << 30;
+};
+
+struct Devices {
+    FakeClock clock;
+    HeadlessProcess process;
+};
+
+// Installs fresh headless devices (replacing any installed ones) and
+// returns them. They stay installed until uninstall() or the next install().
+Devices& install();
+void uninstall();
+Devices& devices();
+
+}  // namespace host::headless

@@ -1,0 +1,54 @@
+// Process services: single-instance locks, message boxes, the program's
+// path, the current directory, free disk space and the ordered exit.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/types.h"
+
+namespace host {
+
+enum class MessageBoxKind { Ok, OkCancel, YesNo };
+enum class MessageBoxResult { Ok, Cancel, Yes, No };
+
+class Process {
+public:
+    virtual ~Process() = default;
+
+    // Takes the named single-instance lock. Returns false when another
+    // holder (this process or another one) already has it.
+    virtual bool acquireInstanceLock(std::string_view name) = 0;
+    virtual void releaseInstanceLock(std::string_view name) = 0;
+
+    // Shows a message box. The text is always written to standard error
+    // as well, so it survives when no display is available.
+    virtual MessageBoxResult messageBox(std::string_view title, std::string_view text,
+                                        MessageBoxKind kind) = 0;
+
+    // Full path of the running executable.
+    virtual std::string programPath() = 0;
+
+    // The current directory. Relative game paths are resolved against it.
+    virtual std::string currentDirectory() = 0;
+    virtual bool setCurrentDirectory(std::string_view path) = 0;
+
+    // Free bytes on the drive that holds the given directory.
+    virtual u64 freeDiskSpace(std::string_view directory) = 0;
+};
+
+Process& process();
+void setProcess(Process* p);
+
+// Writes a message box's title and text to standard error.
+void reportToStderr(std::string_view title, std::string_view text);
+
+// Exit hooks run, latest first, when the process ends through exitProcess.
+using ExitHook = void (*)();
+void addExitHook(ExitHook hook);
+void clearExitHooks();
+// Runs the exit hooks, flushes standard output and ends the process.
+[[noreturn]] void exitProcess(int status);
+
+}  // namespace host

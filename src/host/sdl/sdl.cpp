@@ -1,0 +1,73 @@
+#include "host/sdl/sdl.h"
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "host/clock.h"
+#include "host/native_process.h"
+
+namespace host::sdl {
+
+namespace {
+
+class SdlClock final : public Clock {
+public:
+    u32 ticks() override { return static_cast<u32>(SDL_GetTicks()); }
+    void sleep(u32 ms) override { SDL_Delay(ms); }
+};
+
+class SdlProcess final : public NativeProcess {
+public:
+    MessageBoxResult messageBox(std::string_view title, std::string_view text,
+                                MessageBoxKind kind) override {
+        reportToStderr(title, text);
+        std::string t(title), m(text);
+        if (kind == MessageBoxKind::Ok) {
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, t.c_str(), m.c_str(), nullptr);
+            return MessageBoxResult::Ok;
+        }
+        const bool yesNo = kind == MessageBoxKind::YesNo;
+        SDL_MessageBoxButtonData buttons[2] = {
+            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, yesNo ? "Yes" : "OK"},
+            {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, yesNo ? "No" : "Cancel"},
+        };
+        SDL_MessageBoxData data{};
+        data.flags = SDL_MESSAGEBOX_INFORMATION;
+        data.title = t.c_str();
+        data.message = m.c_str();
+        data.numbuttons = 2;
+        data.buttons = buttons;
+        int hit = 1;  // no display: the default button
+        if (SDL_ShowMessageBox(&data, &hit) != 0) hit = 1;
+        if (yesNo) return hit == 1 ? MessageBoxResult::Yes : MessageBoxResult::No;
+        return hit == 1 ? MessageBoxResult::Ok : MessageBoxResult::Cancel;
+    }
+};
+
+struct SdlDevices {
+    SdlClock clock;
+    SdlProcess process;
+};
+
+std::unique_ptr<SdlDevices> g_devices;
+
+}  // namespace
+
+bool install() {
+    if (SDL_Init(SDL_INIT_TIMER) != 0) return false;
+    g_devices = std::make_unique<SdlDevices>();
+    setClock(&g_devices->clock);
+    setProcess(&g_devices->process);
+    return true;
+}
+
+void uninstall() {
+    setClock(nullptr);
+    setProcess(nullptr);
+    g_devices.reset();
+    SDL_Quit();
+}
+
+}  // namespace host::sdl

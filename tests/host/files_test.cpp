@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "host/files.h"
+#include "host/headless/headless.h"
+#include "support/test_support.h"
+
+namespace {
+
+class FilesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        host::headless::install();
+        tmp.write("Data/Ships/Falcon.SHP", "ship");
+        tmp.write("Data/readme.txt", "x");
+        tmp.write("main.int", "m");
+        tmp.mkdir("savegame");
+        ASSERT_TRUE(host::process().setCurrentDirectory(tmp.path()));
+    }
+    testsupport::TempDir tmp;
+};
+
+struct MapCase {
+    const char* in;
+    host::PathOrigin origin;
+    std::optional<std::string> out;  // relative to the temp dir; nullopt = refused
+};
+
+TEST_F(FilesTest, MapsWindowsPathsAsATable) {
+    using host::PathOrigin;
+    const MapCase cases[] = {
+        {"main.int", PathOrigin::Game, "main.int"},
+        {"MAIN.INT", PathOrigin::Game, "main.int"},
+        {".\\MAIN.INT", PathOrigin::Game, "main.int"},
+        {"DATA\\SHIPS\\FALCON.SHP", PathOrigin::Game, "Data/Ships/Falcon.SHP"},
+        {"data/ships/falcon.shp", PathOrigin::Game, "Data/Ships/Falcon.SHP"},
+        {".\\data\\.\\SHIPS\\\\falcon.shp", PathOrigin::Game, "Data/Ships/Falcon.SHP"},
+        // A missing component is kept as given, and so is the rest.
+        {"DATA\\NEW\\Thing.TXT", PathOrigin::Game, "Data/NEW/Thing.TXT"},
+        {"savegame\\SAVEG01.SAV", PathOrigin::Game, "savegame/SAVEG01.SAV"},
+        // Climbing inside the directory is fine; above it is refused.
+        {"DATA\\SHIPS\\..\\README.TXT", PathOrigin::Game, "Data/readme.txt"},
+        {"..\\outside.txt", PathOrigin::Game, std::nullopt},
+        {"DATA\\..\\..\\outside.txt", PathOrigin::Game, std::nullopt},
+        {"\\etc\\passwd", PathOrigin::Game, std::nullopt},
+        {"/etc/passwd", PathOrigin::Game, std::nullopt},
+        {"C:\\WINDOWS\\win.ini", PathOrigin::Game, std::nullopt},
+    };
+    for (const MapCase& c : cases) {
+        auto got = host::mapPath(c.in, c.origin);
+        if (!c.out) {
+            EXPECT_FALSE(got.has_value()) << c.in << " -> " << got.value_or("");
+        } else {
+            ASSERT_TRUE(got.has_value()) << c.in;
+            EXPECT_EQ(*got, tmp.path() + "/" + *c.out) << c.in;
+        }
+    }
+}
+
+TEST_F(FilesTest, PlayerPathsMayLeaveTheGameDirectory) {
+    EXPECT_EQ(host::mapPath("/etc", host::PathOrigin::Player), std::optional<std::string>("/etc"));
+    auto up = host::mapPath("..", host::PathOrigin::Player);
+    ASSERT_TRUE(up);
+    EXPECT_TRUE(host::isDirectory("..", host::PathOrigin::Player));
+    EXPECT_FALSE(host::isDirectory("..", host::PathOrigin::Game));
+}
+
+TEST_F(FilesTest, OpensCreatesRenamesAndRemoves) {
+    std::FILE* f = host::openFile("DATA\\SHIPS\\FALCON.SHP", "rt");
+    ASSERT_NE(f, nullptr);
+    char buf[8] = {};
+    EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 4u);
+    std::fclose(f);
+    EXPECT_EQ(std::string(buf), "ship");
+
+    EXPECT_EQ(host::openFile("DATA", "rb"), nullptr);  // a directory is not a file
+    EXPECT_EQ(host::openFile("..\\x", "wb"), nullptr);
+
+    f = host::openFile("SAVEGAME\\NEW.SAV", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(host::fileExists("savegame/new.sav"));
+    EXPECT_TRUE(host::renameFile("savegame\\new.sav", "SAVEGAME\\Other.sav"));
+    EXPECT_FALSE(host::fileExists("savegame\\new.sav"));
+    EXPECT_TRUE(host::removeFile("savegame\\OTHER.SAV"));
+    EXPECT_FALSE(host::fileExists("savegame\\other.sav"));
+
+    EXPECT_TRUE(host::makeDirectory(".\\savegame"));  // already there
+    EXPECT_TRUE(host::makeDirectory("Fresh"));
+    EXPECT_TRUE(host::isDirectory("FRESH"));
+    EXPECT_FALSE(host::makeDirectory("main.int"));
+}
+
+TEST_F(FilesTest, ListsByWildcard) {
+    tmp.write("Data/Ships/Hawk.shp", "hawk");
+    tmp.write("Data/Ships/notes", "n");
+    auto names = [](const std::vector<host::DirEntry>& v) {
+        std::string s;
+        for (auto& e : v) s += e.name + (e.directory ? "/ " : " ");
+        return s;
+    };
+    EXPECT_EQ(names(host::listFiles("DATA\\SHIPS\\*.SHP")), "Falcon.SHP Hawk.shp ");
+    EXPECT_EQ(names(host::listFiles("data\\ships\\*.*")), "Falcon.SHP Hawk.shp notes ");
+    EXPECT_EQ(names(host::listFiles("*.*")), "Data/ main.int savegame/ ");
+    EXPECT_EQ(names(host::listFiles("missing\\*.*")), "");
+    EXPECT_EQ(names(host::listFiles("..\\*.*")), "");
+    auto hawk = host::listFiles("data\\ships\\h*");
+    ASSERT_EQ(hawk.size(), 1u);
+    EXPECT_EQ(hawk[0].size, 4u);
+}
+
+TEST(Wildcard, MatchesLikeWindows) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*.*", "noext", true},       {"*.*", "a.b", true},
+        {"*.SHP", "falcon.shp", true}, {"*.SHP", "falcon.shpx", false},
+        {"*.SHP", "shp", false},       {"saveg??.sav", "SAVEG01.SAV", true},
+        {"saveg??.sav", "saveg1.sav", false}, {"m*.dat", "M01.DAT", true},
+        {"m*.dat", "xm01.dat", false}, {"readme.*", "README", true},
+        {"a*b*c", "aXbYbZc", true},    {"", "", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(host::wildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// Helpers shared by the test executables.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/types.h"
+
+namespace testsupport {
+
+// A fresh directory under the system's temporary folder, removed with all
+// its contents when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Host path of a file inside the directory ('/' separated).
+    std::string file(std::string_view relative) const;
+    // Writes a file (creating parent directories) and returns its host path.
+    std::string write(std::string_view relative, std::string_view bytes) const;
+    std::string write(std::string_view relative, const std::vector<u8>& bytes) const;
+    void mkdir(std::string_view relative) const;
+
+private:
+    std::string path_;
+};
+
+std::vector<u8> readFile(const std::string& hostPath);
+std::string readText(const std::string& hostPath);
+
+// Compares bytes with the reference file tests/reference/<name>. With the
+// environment variable ZOR_UPDATE_REFERENCES=1 the reference is rewritten
+// instead. On a mismatch the actual bytes are written beside the test
+// executable as <name>.actual. Returns a failure message, or "" on a match.
+std::string compareWithReference(const std::string& name, const std::vector<u8>& actual);
+
+// Portable pixmaps for reference pictures: an 8-bit buffer as a grey PGM of
+// its indices, a 16-bit RGB 565 buffer as an RGB PPM.
+std::vector<u8> encodePgm(const u8* pixels, int width, int height, int pitch);
+std::vector<u8> encodePpm565(const u16* pixels, int width, int height, int pitchPixels);
+
+}  // namespace testsupport
+
+#define EXPECT_MATCHES_REFERENCE(name, bytes) \
+    EXPECT_EQ("", ::testsupport::compareWithReference((name), (bytes)))
