@@ -192,7 +192,7 @@ std::vector<DirEntry> listFiles(std::string_view pattern, PathOrigin origin) {
     size_t slash = p.rfind('/');
     std::string dirPart = slash == std::string::npos ? std::string(".") : p.substr(0, slash + 1);
     std::string namePart = slash == std::string::npos ? p : p.substr(slash + 1);
-    if (namePart.empty()) namePart = "*";
+    if (namePart.empty()) namePart.push_back('*');
     auto dir = mapPath(dirPart, origin);
     if (!dir) return out;
     DIR* d = ::opendir(dir->c_str());
