@@ -1,0 +1,370 @@
+#include "script/export.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "host/files.h"
+#include "krx/bytes.h"
+#include "script/intrpret.h"
+
+namespace {
+
+constexpr u32 kProbeStep = 7;
+
+struct ExportState {
+    std::unique_ptr<ExportVar[]> vars{new ExportVar[kExportSlots]};
+    std::unique_ptr<ExportProc[]> procs{new ExportProc[kExportSlots]};
+    void (*poll)() = nullptr;
+};
+
+ExportState g_export;
+
+// Names are cut to what their field holds.
+std::string_view fitName(const char* name) {
+    std::string_view n(name ? name : "");
+    return n.substr(0, std::min<size_t>(n.size(), kExportNameSize - 1));
+}
+
+void copyName(char (&field)[kExportNameSize], std::string_view name) {
+    std::memset(field, 0, sizeof field);
+    std::memcpy(field, name.data(), name.size());
+}
+
+template <class F>
+void probe(const char* name, F&& visit) {
+    const u32 home = exportHash(name) % kExportSlots;
+    u32 slot = home;
+    do {
+        if (!visit(slot)) return;
+        slot = (slot + kProbeStep) % kExportSlots;
+    } while (slot != home);
+}
+
+void storeValue(ExportVar& v, u16 tag, u32 value, const char* text) {
+    v.text.clear();
+    if ((tag & kTagMask) == kTagString) {
+        v.tag = kTagHeapString;
+        v.value = 0;
+        v.text = text ? text : "";
+    } else {
+        v.tag = tag;
+        v.value = value;
+    }
+}
+
+// Reads a length-prefixed text; false on a short or empty record.
+bool readText(ByteReader& r, std::string& out) {
+    const u32 length = r.le32();
+    if (!r.ok() || length == 0 || length > r.remaining()) return false;
+    out = r.text(length);
+    return r.ok();
+}
+
+void writeText(ByteWriter& w, std::string_view text) {
+    w.le32(static_cast<u32>(text.size() + 1));
+    w.text(text);
+    w.u8v(0);
+}
+
+// Opens a saved-game file; kept apart so the file database is the only
+// way to the disk.
+std::FILE* openSaveFile(const std::string& name, const char* mode) {
+    return host::openFile(name, mode);
+}
+
+}  // namespace
+
+u32 exportHash(const char* name) {
+    u32 h = 0;
+    for (char c : fitName(name)) {
+        unsigned char lower = static_cast<unsigned char>(c);
+        if (lower >= 'A' && lower <= 'Z') lower = static_cast<unsigned char>(lower - 'A' + 'a');
+        h = 9 * h + lower + (h >> 29);
+    }
+    return h;
+}
+
+void exportInit() { interpretAddExitRoutine(exportProgramExited); }
+
+void exportClose() {
+    for (int i = 0; i < kExportSlots; ++i) {
+        g_export.vars[i].owner.clear();
+        g_export.vars[i].text.clear();
+    }
+}
+
+void exportReset() {
+    for (int i = 0; i < kExportSlots; ++i) {
+        g_export.vars[i] = ExportVar{};
+        g_export.procs[i] = ExportProc{};
+    }
+    g_export.poll = nullptr;
+}
+
+// ---- Variables ----------------------------------------------------------------------
+
+ExportVar* exportFindVariable(const char* name) {
+    const std::string_view n = fitName(name);
+    if (n.empty()) return nullptr;
+    ExportVar* found = nullptr;
+    bool home = true;
+    probe(name, [&](u32 slot) {
+        ExportVar& v = g_export.vars[slot];
+        if (!home && !v.name[0]) return false;
+        home = false;
+        if (host::equalNoCase(v.name, n)) {
+            found = &v;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+ExportVar* exportAllocVariable(const char* name) {
+    ExportVar* found = nullptr;
+    probe(name, [&](u32 slot) {
+        if (g_export.vars[slot].name[0]) return true;
+        found = &g_export.vars[slot];
+        return false;
+    });
+    return found;
+}
+
+int exportDefineVariable(const char* owner, const char* name) {
+    const std::string_view n = fitName(name);
+    if (n.empty()) return 1;
+    ExportVar* v = exportFindVariable(name);
+    if (v) {
+        if (!host::equalNoCase(v->owner, owner ? owner : "")) return 1;
+    } else {
+        v = exportAllocVariable(name);
+        if (!v) return 1;
+        copyName(v->name, n);
+        v->owner = owner ? owner : "";
+    }
+    storeValue(*v, kTagInt, 0, nullptr);
+    return 0;
+}
+
+int exportDefineVariable(const ScriptProgram* program, const char* name) {
+    return exportDefineVariable(program->name.c_str(), name);
+}
+
+int exportSetVariable(ScriptProgram* program, const char* name, u16 tag, u32 value) {
+    ExportVar* v = exportFindVariable(name);
+    if (!v) return 1;
+    if ((tag & kTagMask) == kTagString) {
+        const std::string text = interpretCopyString(program, tag, value);
+        storeValue(*v, tag, 0, text.c_str());
+    } else {
+        storeValue(*v, tag, value, nullptr);
+    }
+    return 0;
+}
+
+int exportSetVariableC(const char* name, u16 tag, u32 value, const char* text) {
+    ExportVar* v = exportFindVariable(name);
+    if (!v) return 1;
+    const std::string copy = text ? text : "";  // the text may be the stored one
+    storeValue(*v, tag, value, copy.c_str());
+    return 0;
+}
+
+int exportFetchVariable(ScriptProgram* program, const char* name, u16* tag, u32* value) {
+    ExportVar* v = exportFindVariable(name);
+    if (!v) return 1;
+    *tag = v->tag;
+    *value = v->tag == kTagHeapString ? interpretAddString(program, v->text) : v->value;
+    return 0;
+}
+
+int exportGetVariable(const char* name, u16* tag, u32* value, const char** text) {
+    ExportVar* v = exportFindVariable(name);
+    if (!v) {
+        *tag = 0;
+        *value = 0;
+        if (text) *text = nullptr;
+        return 0;
+    }
+    *tag = v->tag;
+    *value = v->value;
+    if (text) *text = v->tag == kTagHeapString ? v->text.c_str() : nullptr;
+    return 1;
+}
+
+int exportVariableSlot(const char* name) {
+    ExportVar* v = exportFindVariable(name);
+    return v ? static_cast<int>(v - g_export.vars.get()) : -1;
+}
+
+// ---- Procedures ------------------------------------------------------------------------
+
+ExportProc* exportFindProcedureSlot(const char* name) {
+    const std::string_view n = fitName(name);
+    if (n.empty()) return nullptr;
+    ExportProc* found = nullptr;
+    probe(name, [&](u32 slot) {
+        ExportProc& e = g_export.procs[slot];
+        if (e.program && host::equalNoCase(e.name, n)) {
+            found = &e;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+ExportProc* exportAllocProcedure(const char* name) {
+    ExportProc* found = nullptr;
+    probe(name, [&](u32 slot) {
+        if (g_export.procs[slot].name[0]) return true;
+        found = &g_export.procs[slot];
+        return false;
+    });
+    return found;
+}
+
+int exportDefineProcedure(ScriptProgram* program, const char* name, u32 address, u32 argCount) {
+    const std::string_view n = fitName(name);
+    if (n.empty()) return 1;
+    ExportProc* e = exportFindProcedureSlot(name);
+    if (e && e->program != program) return 1;
+    if (!e) {
+        e = exportAllocProcedure(name);
+        if (!e) return 1;
+        copyName(e->name, n);
+    }
+    e->program = program;
+    e->argCount = argCount;
+    e->address = address;
+    return 0;
+}
+
+ScriptProgram* exportFindProcedure(const char* name, u32* address, u32* argCount) {
+    ExportProc* e = exportFindProcedureSlot(name);
+    if (!e) return nullptr;
+    if (address) *address = e->address;
+    if (argCount) *argCount = e->argCount;
+    return e->program;
+}
+
+void exportProgramExited(ScriptProgram* program) {
+    for (int i = 0; i < kExportSlots; ++i) {
+        ExportProc& e = g_export.procs[i];
+        if (e.program == program) {
+            e.program = nullptr;
+            std::memset(e.name, 0, sizeof e.name);
+        }
+    }
+}
+
+std::vector<std::string> exportListVariables() {
+    std::vector<std::string> list;
+    char buf[512];
+    for (int i = 0; i < kExportSlots; ++i) {
+        const ExportVar& v = g_export.vars[i];
+        if (!v.name[0]) continue;
+        switch (v.tag) {
+            case kTagHeapString: {
+                std::string s = std::string(v.name) + ":STR:'" + v.text + "'";
+                list.push_back(std::move(s));
+                continue;
+            }
+            case kTagFloat: {
+                float f;
+                std::memcpy(&f, &v.value, sizeof f);
+                std::snprintf(buf, sizeof buf, "%s:%s:%f", v.name, "FLOAT", static_cast<double>(f));
+                break;
+            }
+            case kTagInt:
+                std::snprintf(buf, sizeof buf, "%s:%s:%d", v.name, "INT", static_cast<i32>(v.value));
+                break;
+            default:
+                std::snprintf(buf, sizeof buf, "%s:Unkn(%u):%d", v.name, unsigned(v.tag),
+                              static_cast<i32>(v.value));
+                break;
+        }
+        list.emplace_back(buf);
+    }
+    return list;
+}
+
+// ---- Saved games -------------------------------------------------------------------------
+
+std::vector<u8> exportSaveBytes() {
+    ByteWriter w;
+    u32 count = 0;
+    for (int i = 0; i < kExportSlots; ++i)
+        if (g_export.vars[i].name[0]) ++count;
+    w.le32(count);
+    for (int i = 0; i < kExportSlots; ++i) {
+        const ExportVar& v = g_export.vars[i];
+        if (!v.name[0]) continue;
+        w.le32(static_cast<u32>(i));
+        w.le16(v.tag);
+        if (v.tag == kTagHeapString)
+            writeText(w, v.text);
+        else
+            w.le32(v.value);
+        writeText(w, v.name);
+        writeText(w, v.owner);
+    }
+    return std::move(w.data());
+}
+
+int exportLoadBytes(std::span<const u8> bytes) {
+    ByteReader r(bytes);
+    const u32 count = r.le32();
+    if (!r.ok()) return 0;
+    int loaded = 0;
+    for (u32 i = 0; i < count; ++i) {
+        r.le32();  // the slot at saving time
+        if (g_export.poll) g_export.poll();
+        const u16 tag = r.le16();
+        u32 value = 0;
+        std::string text, name, owner;
+        if (tag == kTagHeapString) {
+            if (!readText(r, text)) break;
+        } else {
+            value = r.le32();
+        }
+        if (!readText(r, name) || !readText(r, owner) || !r.ok()) break;
+        // A variable owned by another program keeps its owner; the value is
+        // taken from the record either way.
+        exportDefineVariable(owner.c_str(), name.c_str());
+        exportSetVariableC(name.c_str(), tag, value, text.c_str());
+        ++loaded;
+    }
+    return loaded;
+}
+
+void exportSetLoadPollHook(void (*poll)()) { g_export.poll = poll; }
+
+std::string exportSaveGameName(int number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "saveg%02d.sav", number);
+    return interpretMapName(name);
+}
+
+int exportSaveGame(int number) {
+    const std::vector<u8> bytes = exportSaveBytes();
+    std::FILE* f = openSaveFile(exportSaveGameName(number), "wb+");
+    if (!f) return -1;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return (std::fclose(f) == 0 && ok) ? 0 : -1;
+}
+
+int exportLoadGame(int number) {
+    std::FILE* f = openSaveFile(exportSaveGameName(number), "rb");
+    if (!f) return -1;
+    std::vector<u8> bytes;
+    u8 buf[8192];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+    std::fclose(f);
+    exportLoadBytes(bytes);
+    return 0;
+}

@@ -1,0 +1,80 @@
+// Exported script variables and procedures, and the saved games made of
+// the exported variables.
+//
+// Both tables have 1013 slots, hashed by name without regard to case and
+// probed in steps of 7. Names hold at most 31 characters; longer names are
+// cut to 31 everywhere (definition and lookup alike).
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/types.h"
+
+struct ScriptProgram;
+
+constexpr int kExportSlots = 1013;
+constexpr int kExportNameSize = 32;
+
+struct ExportVar {
+    char name[kExportNameSize] = {};  // empty: free slot
+    std::string owner;                // file name of the defining program
+    u16 tag = 0;                      // 0xC001, 0xA001 or 0x9801
+    u32 value = 0;                    // integer or float bits
+    std::string text;                 // the value of a string variable
+};
+
+struct ExportProc {
+    char name[kExportNameSize] = {};
+    ScriptProgram* program = nullptr;  // none: the program has gone
+    u32 argCount = 0;
+    u32 address = 0;
+};
+
+u32 exportHash(const char* name);
+
+void exportInit();
+void exportClose();
+// Clears both tables and the hooks (tests).
+void exportReset();
+
+// ---- Variables -----------------------------------------------------------------
+ExportVar* exportFindVariable(const char* name);
+ExportVar* exportAllocVariable(const char* name);
+int exportDefineVariable(const char* owner, const char* name);
+int exportDefineVariable(const ScriptProgram* program, const char* name);
+// A string value (either string tag) is read from the program and copied.
+int exportSetVariable(ScriptProgram* program, const char* name, u16 tag, u32 value);
+// The same, with a string value given as text.
+int exportSetVariableC(const char* name, u16 tag, u32 value, const char* text = nullptr);
+// A string arrives as a heap string of the program.
+int exportFetchVariable(ScriptProgram* program, const char* name, u16* tag, u32* value);
+// 1 when found; a string's text is returned through `text`.
+int exportGetVariable(const char* name, u16* tag, u32* value, const char** text = nullptr);
+// Slot number of a variable, or -1.
+int exportVariableSlot(const char* name);
+
+// ---- Procedures ------------------------------------------------------------------
+ExportProc* exportFindProcedureSlot(const char* name);
+ExportProc* exportAllocProcedure(const char* name);
+int exportDefineProcedure(ScriptProgram* program, const char* name, u32 address, u32 argCount);
+ScriptProgram* exportFindProcedure(const char* name, u32* address, u32* argCount);
+void exportProgramExited(ScriptProgram* program);
+
+// "name:TYPE:value" for every variable, in slot order.
+std::vector<std::string> exportListVariables();
+
+// ---- Saved games -------------------------------------------------------------------
+// The saved-game bytes (little-endian): the count, then per variable in slot
+// order its slot, tag, value (or length-prefixed text), name and owner.
+std::vector<u8> exportSaveBytes();
+// Loads records; a short or damaged file ends the records early. Returns
+// the number of records read.
+int exportLoadBytes(std::span<const u8> bytes);
+// Called once per record while loading (the game keeps its frame going).
+void exportSetLoadPollHook(void (*poll)());
+// "saveg%02d.sav" through the name mapping; 0 on success, -1 on failure.
+int exportSaveGame(int number);
+int exportLoadGame(int number);
+std::string exportSaveGameName(int number);

@@ -1,0 +1,142 @@
+// Shared internals of the interpreter's source files: module state and the
+// fast stack primitives the instructions use.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "krx/bytes.h"
+#include "script/intrpret.h"
+
+namespace intrpret {
+
+struct State {
+    std::array<OpcodeHandler, kOpcodeSlots> handlers{};
+    std::array<std::string, kOpcodeSlots> names{};
+    bool enabled = false;
+    ScriptProgram* current = nullptr;
+    bool inWaitCheck = false;
+    int pauseCount = 0;
+    u32 pauseStart = 0;
+    std::list<ScriptProgram*> programs;
+    int listWalks = 0;  // run-list walks in progress that may run scripts
+
+    InterpretOutputHook output = nullptr;
+    InterpretOutputHook errorWindow = nullptr;
+    InterpretErrorShowHook errorShow = nullptr;
+    InterpretMapNameHook mapName = nullptr;
+    InterpretTimeSource timeSource = nullptr;
+    u32 timeRate = 1000;
+    InterpretLibraryHooks library;
+    std::vector<ProgramExitRoutine> exitRoutines;
+    std::vector<WaitCheck> waitChecks;
+
+    std::vector<ScriptProgram*> handleSlots;
+    std::vector<u16> handleGenerations;
+};
+
+State& state();
+
+[[noreturn]] void raiseOverflow();
+[[noreturn]] void raiseUnderflowShort();
+[[noreturn]] void raiseUnderflowLong();
+
+// Runs f with the program current; a script error inside marks the program
+// finished and failed and returns false. Used for work done on a program
+// outside its own slice (frames pushed by the game, due-call results).
+template <class F>
+bool withProgram(ScriptProgram* program, F&& f) {
+    State& g = state();
+    ScriptProgram* previous = g.current;
+    g.current = program;
+    try {
+        f();
+    } catch (const ScriptError&) {
+        program->flags |= kProgFinished | kProgFailed;
+        g.current = previous;
+        return false;
+    }
+    g.current = previous;
+    return true;
+}
+
+inline void pushRaw(u8* stack, u32& top, u16 tag, u32 payload) {
+    if (top + 6 >= kScriptStackSize) raiseOverflow();
+    storeBe32(stack + top, payload);
+    storeBe16(stack + top + 4, tag);
+    top += 6;
+}
+
+inline ScriptValue popRaw(const u8* stack, u32& top) {
+    if (top < 6) {
+        if (top < 2) raiseUnderflowShort();
+        raiseUnderflowLong();
+    }
+    top -= 6;
+    return ScriptValue{loadBe16(stack + top + 4), loadBe32(stack + top)};
+}
+
+inline void pushData(ScriptProgram* p, u16 tag, u32 payload) {
+    if (tag == kTagHeapString) interpretStringAddRef(p, tag, payload);
+    pushRaw(p->dataStack.data(), p->dataTop, tag, payload);
+}
+inline void pushInt(ScriptProgram* p, u32 v) { pushRaw(p->dataStack.data(), p->dataTop, kTagInt, v); }
+inline ScriptValue popData(ScriptProgram* p) { return popRaw(p->dataStack.data(), p->dataTop); }
+inline ScriptValue popArg(ScriptProgram* p) {
+    ScriptValue v = popRaw(p->dataStack.data(), p->dataTop);
+    if (v.tag == kTagHeapString) interpretStringRelease(p, v.tag, v.payload);
+    return v;
+}
+inline void rpushInt(ScriptProgram* p, u32 v) {
+    pushRaw(p->returnStack.data(), p->returnTop, kTagInt, v);
+}
+// Pops a return-stack value, releasing a heap string as rpopShort does.
+inline ScriptValue rpopValue(ScriptProgram* p) {
+    ScriptValue v = popRaw(p->returnStack.data(), p->returnTop);
+    if (v.tag == kTagHeapString) interpretStringRelease(p, v.tag, v.payload);
+    return v;
+}
+
+inline bool isInt(ScriptValue v) { return (v.tag & kTagMask) == kTagInt; }
+inline bool isFloat(ScriptValue v) { return (v.tag & kTagMask) == kTagFloat; }
+inline bool isString(ScriptValue v) { return (v.tag & kTagMask) == kTagString; }
+
+inline float bitsToFloat(u32 bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+inline u32 floatToBits(float f) {
+    u32 bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+// Truncation toward zero; NaN and values outside the 32-bit range give the
+// most negative integer, as the processor's conversion does.
+i32 floatToInt(float f);
+
+// Procedure entry fields (index already checked).
+inline u32 entryOffset(u32 index) { return kStartupSize + 4 + index * kProcEntrySize; }
+inline u32 entryField(const ScriptProgram* p, u32 index, u32 field) {
+    return loadBe32(p->image.data() + entryOffset(index) + field);
+}
+inline void setEntryField(ScriptProgram* p, u32 index, u32 field, u32 value) {
+    storeBe32(p->image.data() + entryOffset(index) + field, value);
+}
+constexpr u32 kEntryName = 0, kEntryFlags = 4, kEntryDue = 8, kEntryCondition = 12,
+              kEntryCode = 16, kEntryArgs = 20;
+
+// Checks a procedure index a script gave; raises when it is out of range.
+u32 checkProc(const ScriptProgram* p, u32 index);
+// Checks a jump target: an instruction word must fit at it.
+void checkJump(const ScriptProgram* p, u32 address, const char* what);
+bool callable(const ScriptProgram* p);
+
+void registerDataOps();
+void registerCallOps();
+
+// The time check that `wait` installs.
+int waitTimeCheck(ScriptProgram* p);
+
+}  // namespace intrpret

@@ -1,0 +1,288 @@
+// Script stacks and the per-program string heap.
+//
+// The heap is one byte block: a big-endian u32 of the bytes in use, then
+// blocks of {i16 size, u16 references, size bytes of text}, then an end
+// marker {0x8000, 1}. A negative size marks a free block. Every block's
+// area ends in a zero byte, so a text read from a valid block header is
+// always terminated inside the heap. Script values name blocks by offset;
+// heapMarks records which offsets are block headers, so a forged or stale
+// offset is refused instead of read.
+#include <cstdint>
+#include <cstring>
+
+#include "krx/debug.h"
+#include "script/intrpret.h"
+#include "script/intrpret_internal.h"
+
+using namespace intrpret;
+
+namespace {
+
+constexpr i16 kEndMarker = static_cast<i16>(0x8000);
+constexpr i32 kMaxBlockSize = 32766;         // largest even size an i16 holds
+constexpr u64 kMaxHeapSize = 16u << 20;      // refuse runaway heaps
+
+u32 heapUsed(const ScriptProgram* p) { return loadBe32(p->stringHeap.data()); }
+i16 blockSize(const ScriptProgram* p, u32 off) {
+    return static_cast<i16>(loadBe16(p->stringHeap.data() + off));
+}
+u16 blockRefs(const ScriptProgram* p, u32 off) { return loadBe16(p->stringHeap.data() + off + 2); }
+void setBlock(ScriptProgram* p, u32 off, i32 size, u16 refs) {
+    storeBe16(p->stringHeap.data() + off, static_cast<u16>(static_cast<i16>(size)));
+    storeBe16(p->stringHeap.data() + off + 2, refs);
+}
+void mark(ScriptProgram* p, u32 off, bool on) { p->heapMarks[off / 2] = on ? 1 : 0; }
+void resizeHeap(ScriptProgram* p, size_t size) {
+    p->stringHeap.resize(size);
+    p->heapMarks.resize((size + 1) / 2);
+}
+
+// A used block's header offset, or false.
+bool usedBlock(const ScriptProgram* p, u32 off) {
+    if (p->stringHeap.empty() || (off & 1) || off < 4) return false;
+    if (u64(off) + 4 > 4 + u64(heapUsed(p))) return false;
+    if (!p->heapMarks[off / 2]) return false;
+    return blockSize(p, off) > 0;
+}
+
+u32 checkedBlock(const ScriptProgram* p, u32 off) {
+    if (!usedBlock(p, off)) interpretRaise("Invalid string reference %x", off);
+    return off;
+}
+
+const char* blockText(const ScriptProgram* p, u32 off) {
+    return reinterpret_cast<const char*>(p->stringHeap.data() + off + 4);
+}
+
+void writeText(ScriptProgram* p, u32 off, std::string_view text, i32 need) {
+    u8* area = p->stringHeap.data() + off + 4;
+    std::memcpy(area, text.data(), text.size());
+    std::memset(area + text.size(), 0, static_cast<size_t>(need) - text.size());
+}
+
+}  // namespace
+
+// ---- Raw primitives -------------------------------------------------------------
+
+u16 interpretGetShort(const u8* buffer, u32 offset) { return loadBe16(buffer + offset); }
+u32 interpretGetLong(const u8* buffer, u32 offset) { return loadBe32(buffer + offset); }
+void interpretPutShort(u8* buffer, u32 offset, u16 value) { storeBe16(buffer + offset, value); }
+void interpretPutLong(u8* buffer, u32 offset, u32 value) { storeBe32(buffer + offset, value); }
+
+void pushShortStack(u8* buffer, u32* top, u16 value) {
+    if (*top + 2 >= kScriptStackSize) raiseOverflow();
+    storeBe16(buffer + *top, value);
+    *top += 2;
+}
+
+void pushLongStack(u8* buffer, u32* top, u32 value) {
+    if (*top + 4 >= kScriptStackSize) raiseOverflow();
+    storeBe32(buffer + *top, value);
+    *top += 4;
+}
+
+u16 popShortStack(const u8* buffer, u32* top) {
+    if (*top < 2) raiseUnderflowShort();
+    *top -= 2;
+    return loadBe16(buffer + *top);
+}
+
+u32 popLongStack(const u8* buffer, u32* top) {
+    if (*top < 4) raiseUnderflowLong();
+    *top -= 4;
+    return loadBe32(buffer + *top);
+}
+
+void pushLong(ScriptProgram* p, u32 value) { pushLongStack(p->dataStack.data(), &p->dataTop, value); }
+
+void pushShort(ScriptProgram* p, u16 tag) {
+    if (tag == kTagHeapString && p->dataTop >= 4)
+        interpretStringAddRef(p, tag, loadBe32(p->dataStack.data() + p->dataTop - 4));
+    pushShortStack(p->dataStack.data(), &p->dataTop, tag);
+}
+
+u16 popShort(ScriptProgram* p) { return popShortStack(p->dataStack.data(), &p->dataTop); }
+u32 popLong(ScriptProgram* p) { return popLongStack(p->dataStack.data(), &p->dataTop); }
+
+void rpushLong(ScriptProgram* p, u32 value) {
+    pushLongStack(p->returnStack.data(), &p->returnTop, value);
+}
+
+void rpushShort(ScriptProgram* p, u16 tag) {
+    if (tag == kTagHeapString && p->returnTop >= 4)
+        interpretStringAddRef(p, tag, loadBe32(p->returnStack.data() + p->returnTop - 4));
+    pushShortStack(p->returnStack.data(), &p->returnTop, tag);
+}
+
+u16 rpopShort(ScriptProgram* p) {
+    u16 tag = popShortStack(p->returnStack.data(), &p->returnTop);
+    if (tag == kTagHeapString && p->returnTop >= 4)
+        interpretStringRelease(p, tag, loadBe32(p->returnStack.data() + p->returnTop - 4));
+    return tag;
+}
+
+u32 rpopLong(ScriptProgram* p) { return popLongStack(p->returnStack.data(), &p->returnTop); }
+
+void interpretPushValue(ScriptProgram* p, ScriptValue v) { pushData(p, v.tag, v.payload); }
+ScriptValue interpretPopValue(ScriptProgram* p) { return popData(p); }
+ScriptValue interpretPopArg(ScriptProgram* p) { return popArg(p); }
+void interpretPushInt(ScriptProgram* p, i32 value) { pushInt(p, static_cast<u32>(value)); }
+void interpretPushFloat(ScriptProgram* p, float value) {
+    pushRaw(p->dataStack.data(), p->dataTop, kTagFloat, floatToBits(value));
+}
+void interpretPushText(ScriptProgram* p, std::string_view text) {
+    std::string copy(text);  // the text may live in this program's heap
+    pushData(p, kTagHeapString, interpretAddString(p, copy));
+}
+
+// ---- Texts ------------------------------------------------------------------------
+
+const char* interpretGetString(ScriptProgram* p, u16 tag, u32 payload) {
+    if (tag & kTagHeapBit) return blockText(p, checkedBlock(p, payload));
+    if (tag & 0x1000) {
+        if (payload >= p->stringConstantsSize)
+            interpretRaise("Invalid string constant offset %x", payload);
+        return reinterpret_cast<const char*>(p->image.data() + p->stringConstants + payload);
+    }
+    return nullptr;
+}
+
+std::string interpretCopyString(ScriptProgram* p, u16 tag, u32 payload) {
+    const char* s = interpretGetString(p, tag, payload);
+    return s ? std::string(s) : std::string();
+}
+
+void interpretStringAddRef(ScriptProgram* p, u16 tag, u32 payload) {
+    if (tag != kTagHeapString) return;
+    u32 off = checkedBlock(p, payload);
+    storeBe16(p->stringHeap.data() + off + 2, static_cast<u16>(blockRefs(p, off) + 1));
+}
+
+void interpretStringRelease(ScriptProgram* p, u16 tag, u32 payload) {
+    if (tag != kTagHeapString) return;
+    u32 off = checkedBlock(p, payload);
+    u16 refs = blockRefs(p, off);
+    if (refs == 0) {
+        debug_printf("Reference count zero for %s!\n", blockText(p, off));
+        return;
+    }
+    storeBe16(p->stringHeap.data() + off + 2, static_cast<u16>(refs - 1));
+}
+
+int interpretStringRefs(const ScriptProgram* p, u32 offset) {
+    return usedBlock(p, offset) ? blockRefs(p, offset) : -1;
+}
+
+u32 interpretAddString(ScriptProgram* p, std::string_view text) {
+    if (!p) return 0;
+    if (auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+    const u64 need64 = (u64(text.size()) + 2) & ~u64(1);
+    if (need64 > u64(kMaxBlockSize))
+        interpretRaise("String too long for the string heap (%zu characters)", text.size());
+    const i32 need = static_cast<i32>(need64);
+    if (p->stringHeap.empty()) {
+        resizeHeap(p, 8);
+        storeBe32(p->stringHeap.data(), 0);
+        setBlock(p, 4, kEndMarker, 1);
+    }
+    const u32 end = 4 + heapUsed(p);
+    u32 off = 4;
+    while (off < end) {
+        const i32 size = blockSize(p, off);
+        if (size == kEndMarker || size == 0) break;
+        if (size == need && std::memcmp(blockText(p, off), text.data(), text.size()) == 0 &&
+            blockText(p, off)[text.size()] == 0)
+            return off;
+        if (size < 0 && -size > need) {
+            const i32 freeSize = -size;
+            if (freeSize - need > 4) {
+                setBlock(p, off, need, 0);
+                const u32 rest = off + 4 + static_cast<u32>(need);
+                setBlock(p, rest, -(freeSize - need - 4), 0);
+                mark(p, rest, true);
+            } else {
+                setBlock(p, off, freeSize, 0);
+            }
+            writeText(p, off, text, need);
+            return off;
+        }
+        off += 4 + static_cast<u32>(size < 0 ? -size : size);
+    }
+    const u32 used = heapUsed(p);
+    if (4 + u64(used) + 4 + u64(need) + 4 > kMaxHeapSize) interpretRaise("String heap full");
+    if (blockSize(p, 4 + used) != kEndMarker || blockRefs(p, 4 + used) != 1)
+        interpretRaise("Internal consistancy error, string table mangled");
+    // Growing moves the heap: a text taken from it must be copied first.
+    std::string copy;
+    const auto heapBegin = reinterpret_cast<uintptr_t>(p->stringHeap.data());
+    const auto textBegin = reinterpret_cast<uintptr_t>(text.data());
+    if (textBegin >= heapBegin && textBegin < heapBegin + p->stringHeap.size()) {
+        copy.assign(text);
+        text = copy;
+    }
+    resizeHeap(p, 4 + used + 4 + static_cast<u32>(need) + 4);
+    const u32 at = 4 + used;
+    setBlock(p, at, need, 0);
+    writeText(p, at, text, need);
+    mark(p, at, true);
+    storeBe32(p->stringHeap.data(), used + static_cast<u32>(need) + 4);
+    setBlock(p, at + 4 + static_cast<u32>(need), kEndMarker, 1);
+    return at;
+}
+
+void interpretCompactStrings(ScriptProgram* p) {
+    if (!p || p->stringHeap.empty()) return;
+    const u32 end = 4 + heapUsed(p);
+    u32 off = 4;
+    while (off < end) {
+        const i32 size = blockSize(p, off);
+        if (size == kEndMarker || size == 0) break;
+        if (size > 0) {
+            if (blockRefs(p, off) == 0) setBlock(p, off, -size, 0);
+            off += 4 + static_cast<u32>(size);
+            continue;
+        }
+        const u32 next = off + 4 + static_cast<u32>(-size);
+        if (next < end) {
+            const i32 nextSize = blockSize(p, next);
+            if (nextSize < 0 && nextSize != kEndMarker) {
+                const i32 merged = -size + -nextSize + 4;
+                if (merged < kMaxBlockSize) {
+                    setBlock(p, off, -merged, 0);
+                    mark(p, next, false);
+                    off = next + 4 + static_cast<u32>(-nextSize);
+                    continue;
+                }
+                debug_printf("merged string would be too long, size %d %d\n", -nextSize + 4, -size);
+            }
+        }
+        off = next;
+    }
+}
+
+void interpretDumpStrings() {
+    for (ScriptProgram* p : interpretPrograms()) {
+        if (p->stringHeap.empty()) {
+            debug_printf("No string heap for program %s\n", p->name.c_str());
+            continue;
+        }
+        debug_printf("Program %s\n", p->name.c_str());
+        const u32 end = 4 + heapUsed(p);
+        u32 off = 4;
+        u32 total = 0;
+        while (off < end) {
+            const i32 size = blockSize(p, off);
+            if (size == kEndMarker || size == 0) break;
+            if (size < 0)
+                debug_printf("Free space, length %d\n", size);
+            else
+                debug_printf("Size: %d, ref: %d, string %s\n", size, blockRefs(p, off),
+                             blockText(p, off));
+            const u32 length = static_cast<u32>(size < 0 ? -size : size);
+            total += 4 + length;
+            off += 4 + length;
+        }
+        debug_printf("Total length of heap %d, stored length %d\n", static_cast<int>(total),
+                     static_cast<int>(heapUsed(p)));
+    }
+}

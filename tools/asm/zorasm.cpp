@@ -1,0 +1,65 @@
+// zorasm: assembles a script source into a compiled .int program.
+//   zorasm input.zs [-o output.int]
+// Errors name the source line; the exit status is 1 on any error.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "asm/script_asm.h"
+#include "script/intrpret.h"
+
+namespace {
+
+int usage() {
+    std::fputs("usage: zorasm input [-o output.int]\n", stderr);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string input, output;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc)
+            output = argv[++i];
+        else if (argv[i][0] == '-' || !input.empty())
+            return usage();
+        else
+            input = argv[i];
+    }
+    if (input.empty()) return usage();
+    if (output.empty()) {
+        output = input;
+        const size_t dot = output.find_last_of('.');
+        const size_t slash = output.find_last_of('/');
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+            output.erase(dot);
+        output += ".int";
+    }
+    std::ifstream in(input, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "zorasm: cannot read %s\n", input.c_str());
+        return 1;
+    }
+    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    // Registers every operation, so all their names are mnemonics.
+    interpretInit();
+    const scriptasm::AsmResult result = scriptasm::assemble(source, input);
+    for (const std::string& e : result.errors) std::fprintf(stderr, "%s\n", e.c_str());
+    if (!result.ok) return 1;
+
+    std::FILE* out = std::fopen(output.c_str(), "wb");
+    if (!out || std::fwrite(result.image.data(), 1, result.image.size(), out) != result.image.size()) {
+        std::fprintf(stderr, "zorasm: cannot write %s\n", output.c_str());
+        if (out) std::fclose(out);
+        return 1;
+    }
+    if (std::fclose(out) != 0) {
+        std::fprintf(stderr, "zorasm: cannot write %s\n", output.c_str());
+        return 1;
+    }
+    return 0;
+}
