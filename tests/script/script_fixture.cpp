@@ -24,9 +24,16 @@ void opTrace(ScriptProgram* p) {
 
 void opTracePc(ScriptProgram* p) { g_traces.push_back(p->name); }
 
+ScriptProgram* g_callTarget = nullptr;
+
 void opCallGame(ScriptProgram* p) {
     ScriptValue v = interpretPopArg(p);
-    interpretCallProc(p, v.payload, nullptr, 0);
+    interpretCallProc(g_callTarget ? g_callTarget : p, v.payload, nullptr, 0);
+}
+
+void opCallFail(ScriptProgram* p) {
+    opCallGame(p);
+    interpretRaise("boom");
 }
 
 void opBusyLoop(ScriptProgram* p) {
@@ -38,6 +45,7 @@ void opBusyLoop(ScriptProgram* p) {
 }  // namespace
 
 std::vector<std::string>& traces() { return g_traces; }
+void setCallTarget(ScriptProgram* p) { g_callTarget = p; }
 
 std::string describe(ScriptProgram* p, ScriptValue v) {
     char buf[300];
@@ -46,7 +54,7 @@ std::string describe(ScriptProgram* p, ScriptValue v) {
         case kTagFloat: {
             float f;
             std::memcpy(&f, &v.payload, sizeof f);
-            std::snprintf(buf, sizeof buf, "f:%.9g", static_cast<double>(f));
+            std::snprintf(buf, sizeof buf, "f:%.10g", static_cast<double>(f));
             break;
         }
         case kTagString:
@@ -68,10 +76,13 @@ void ScriptTest::SetUp() {
     g_traces.clear();
     interpretReset();
     interpretInit();
+    interpretSetOutputHook(captureDebug);
     interpretRegisterOperation(0x8180, "trace", opTrace);
     interpretRegisterOperation(0x8181, "tracepc", opTracePc);
     interpretRegisterOperation(0x8182, "callgame", opCallGame);
     interpretRegisterOperation(0x8183, "busyloop", opBusyLoop);
+    interpretRegisterOperation(0x8184, "callfail", opCallFail);
+    g_callTarget = nullptr;
 }
 
 void ScriptTest::TearDown() {

@@ -20,10 +20,13 @@ namespace scripttest {
 //           for a string constant, "h:abc" for a heap string)
 //   tracepc (0x8181) records the program's name
 //   callgame (0x8182) pops a procedure index and calls it from "game code"
+//           in the call target (see setCallTarget), or in the program itself
+//   callfail (0x8184) as callgame, then raises the script error "boom"
 //   busyloop (0x8183) marks the program busy, runs the scheduler once and
 //           clears the mark again, as a modal operation does
 std::vector<std::string>& traces();
 std::string describe(ScriptProgram* p, ScriptValue v);
+void setCallTarget(ScriptProgram* p);
 
 class ScriptTest : public testing::Test {
 protected:

@@ -26,7 +26,7 @@ constexpr u16 kNoop = 0x8000, kJmp = 0x8004, kCall = 0x8005, kFromReturn = 0x800
               kReturnValueYield = 0x8025, kExternalReturnValueYield = 0x8026,
               kCheckArgCount = 0x8027, kPopBase = 0x8029, kPopToBase = 0x802A, kPushBase = 0x802B,
               kSetGlobals = 0x802C, kJz = 0x802F, kStore = 0x8031, kFetch = 0x8032, kEq = 0x8033,
-              kNot = 0x8045, kCriticalEnd = 0x8003;
+              kNot = 0x8045, kCriticalEnd = 0x8003, kSwapReturn = 0x8019, kAdd = 0x8039;
 
 struct Operand {
     enum Kind { None, Int, Float, String, Symbol } kind = None;
@@ -439,7 +439,9 @@ private:
             auto name = needName();
             if (!name || !declare(*name)) return;
             Extern e;
-            if (i < t.size() && t[i].text == "(") {
+            if (i + 1 < t.size() && t[i].text == "(" && t[i + 1].text == ")") {
+                i += 2;
+            } else if (i < t.size() && t[i].text == "(") {
                 ++i;
                 if (i >= t.size() || t[i].kind != Token::Number) {
                     error(".extern needs an argument count: .extern name(count)");
@@ -753,8 +755,8 @@ private:
             }
         }
         const u32 codeEnd = address;
-        leaveAddress_ = leave.labels["$leave"];
-        leaveCriticalAddress_ = leave.labels["$leave_critical"];
+        leaveAddress_ = leave.labels["$leave$first"] - kReturnLocal;
+        leaveCriticalAddress_ = leave.labels["$leave_critical$first"] - kReturnLocal;
 
         ByteWriter w;
         // Start-up: globals begin at the bottom of the data stack, then the
@@ -815,56 +817,47 @@ private:
         if (errors_.empty()) out = std::move(w.data());
     }
 
-    // The shared return: on the data stack the result and the return kind.
+    // The return tables: the stub for return kind k sits k bytes after the
+    // table's base, so an epilogue jumps to base + kind. Kinds 36, 38 and 40
+    // are two bytes apart and take one word each; the others have four.
     void emitLeave(bool critical) {
-        const char* prefix = critical ? "$leave_critical" : "$leave";
-        label(prefix);
-        word(kDup);
-        pushInt(kReturnLocal);
-        word(kEq);
-        pushSym("$l20");
-        word(kSwap);
-        word(kJz);
-        word(kPop);
-        if (critical) word(kCriticalEnd);
-        word(kReturn);
-        if (critical) return;
-        struct Case {
+        const std::string base = critical ? "$leave_critical" : "$leave";
+        struct Stub {
             u32 kind;
-            int pops;
-            u16 ret;
+            std::vector<u16> words;
         };
-        const Case cases[] = {
-            {kReturnStarted, 2, kRestoreReturn},
-            {kReturnCalled, 2, kRestoreReturnYield},
-            {kReturnStartedExternal, 2, kExternalReturn},
-            {kReturnCalledExternal, 2, kExternalReturnYield},
-            {kReturnScriptExternal, 1, kExternalReturnValue},
-            {kReturnResult, 1, kReturnValueYield},
-            {kReturnResultExternal, 1, kExternalReturnValueYield},
+        const std::vector<Stub> stubs = {
+            {kReturnLocal, critical ? std::vector<u16>{kCriticalEnd, kReturn} : std::vector<u16>{kReturn}},
+            {kReturnStarted, {kPop, kRestoreReturn}},
+            {kReturnCalled, {kPop, kRestoreReturnYield}},
+            {kReturnStartedExternal, {kPop, kExternalReturn}},
+            {kReturnCalledExternal, {kPop, kExternalReturnYield}},
+            {kReturnScriptExternal, {kExternalReturnValue}},
+            {kReturnResult, {kReturnValueYield}},
+            {kReturnResultExternal, {kExternalReturnValueYield}},
         };
-        for (size_t c = 0; c < std::size(cases); ++c) {
-            label("$l" + std::to_string(cases[c].kind));
-            word(kDup);
-            pushInt(cases[c].kind);
-            word(kEq);
-            pushSym(c + 1 < std::size(cases) ? "$l" + std::to_string(cases[c + 1].kind)
-                                              : std::string("$lbad"));
-            word(kSwap);
-            word(kJz);
-            for (int i = 0; i < cases[c].pops; ++i) word(kPop);
-            word(cases[c].ret);
+        // The base itself lies kReturnLocal bytes before the first stub.
+        label(base + "$first");
+        u32 at = kReturnLocal;
+        for (const Stub& stub : stubs) {
+            while (at < stub.kind) {
+                word(kHalt);  // no return kind lands here
+                at += 2;
+            }
+            for (u16 w : stub.words) {
+                word(w);
+                at += 2;
+            }
         }
-        label("$lbad");
-        word(kHalt);
     }
 
     void wrapProc(Block& b) {
         const i64 nargs = static_cast<i64>(b.params.size());
         const i64 nlocals = static_cast<i64>(b.locals.size());
-        const i64 kindSlot = nargs + nlocals;
         std::vector<Item> user = std::move(b.items);
         b.items.clear();
+        // Entry: check the count, make room for the locals and frame the
+        // arguments and locals; the return kind stays on the return stack.
         label("$entry");
         Operand self;
         self.kind = Operand::Int;
@@ -873,22 +866,21 @@ private:
         word(kSwap);
         word(kCheckArgCount);
         for (i64 i = 0; i < nlocals; ++i) pushInt(0);
-        word(kFromReturn);
-        pushInt(kindSlot + 1);
+        pushInt(nargs + nlocals);
         word(kPushBase);
         b.items.insert(b.items.end(), user.begin(), user.end());
         pushInt(0);  // falling off the end returns 0
+        // Exit: keep the result, drop the frame, bring back the caller's
+        // frame base, then jump by the return kind.
         label("$epilogue");
         word(kToReturn);
-        pushInt(kindSlot);
-        word(kFetch);
-        word(kToReturn);
         word(kPopToBase);
-        word(kFromReturn);
-        word(kFromReturn);
+        word(kSwapReturn);
         word(kPopBase);
-        word(kSwap);
+        word(kFromReturn);
+        word(kFromReturn);
         pushSym(b.critical ? "$leave_critical" : "$leave");
+        word(kAdd);
         word(kJmp);
     }
 
