@@ -49,9 +49,26 @@ bool parse(std::string_view text, FontSource* out, std::string* error) {
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (line.empty() || line[0] == '#') continue;
-        std::istringstream words(line);
-        std::string key, value, extra, extraValue;
-        words >> key >> value >> extra >> extraValue;
+        // Words split at blanks, except a quoted character such as ' '.
+        std::vector<std::string> words;
+        for (size_t at = 0; at < line.size();) {
+            if (line[at] == ' ' || line[at] == '\t') {
+                ++at;
+            } else if (line[at] == '\'' && at + 2 < line.size() && line[at + 2] == '\'') {
+                words.push_back(line.substr(at, 3));
+                at += 3;
+            } else {
+                const size_t end = line.find_first_of(" \t", at);
+                words.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+                at = end == std::string::npos ? line.size() : end;
+            }
+        }
+        if (words.size() > 4) return fail(i, "too many words");
+        words.resize(4);
+        const std::string& key = words[0];
+        const std::string& value = words[1];
+        const std::string& extra = words[2];
+        const std::string& extraValue = words[3];
         int number = 0;
         if (key == "height" || key == "spacing") {
             if (!parseNumber(value, &number) || number < (key == "height" ? 1 : 0) || number > kMaxSize)
