@@ -6,9 +6,9 @@
 #include <cstring>
 #include <utility>
 
-#include "host/files.h"
 #include "krx/bytes.h"
 #include "krx/color.h"
+#include "krx/db.h"
 #include "krx/debug.h"
 
 TextDrawFn text_draw = nullptr;
@@ -98,14 +98,14 @@ void drawGlyph(u8* dest, int pitch, const BuiltinFont& f, const FontGlyph& g, u8
     }
 }
 
-// Reads a whole font file. The fonts are data files of the game directory.
+// Reads a whole font file through the file database.
 bool textReadFontBytes(const char* name, std::vector<u8>* out) {
-    std::FILE* file = host::openFile(name, "rb");
+    DbFile* file = db_fopen(name, "rb");
     if (!file) return false;
     u8 chunk[4096];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) out->insert(out->end(), chunk, chunk + n);
-    std::fclose(file);
+    while ((n = db_fread(chunk, 1, sizeof chunk, file)) > 0) out->insert(out->end(), chunk, chunk + n);
+    db_fclose(file);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "host/headless/headless.h"
 #include "krx/bytes.h"
 #include "krx/color.h"
+#include "krx/db.h"
 #include "krx/debug.h"
 #include "krx/text.h"
 #include "support/test_support.h"
@@ -105,6 +106,7 @@ protected:
         host::headless::install();
         textReset();
         colorReset();
+        dbReset();
         debugReset();
         debug_set_output(captureDebug);
         g_log.clear();
@@ -112,6 +114,7 @@ protected:
     void TearDown() override {
         textReset();
         colorReset();
+        dbReset();
         debugReset();
     }
     // Installs the test font as built-in font 0 and selects it.
@@ -333,6 +336,7 @@ TEST_F(TextTest, DamagedFontsAreRefused) {
 TEST_F(TextTest, StartUpLoadsTheFontsThatExist) {
     testsupport::TempDir dir;
     ASSERT_TRUE(host::process().setCurrentDirectory(dir.path()));
+    ASSERT_GT(db_open_database(nullptr, nullptr, ""), 0);
     EXPECT_EQ(text_init(), -1);  // no font at all
     EXPECT_EQ(text_get_font(), -1);
 
