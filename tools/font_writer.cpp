@@ -101,8 +101,10 @@ bool parse(std::string_view text, FontSource* out, std::string* error) {
         }
         font.glyphs[code] = std::move(glyph);
     }
-    if (font.height <= 0) return fail(lines.size(), "no height given");
-    if (font.glyphs.empty()) return fail(lines.size(), "no glyphs");
+    if (font.height <= 0 || font.glyphs.empty()) {
+        if (error) *error = font.height <= 0 ? "no height given" : "no glyphs";
+        return false;
+    }
     *out = std::move(font);
     return true;
 }
