@@ -29,6 +29,10 @@ constexpr u8 kTag[4] = {'C', 'W', 'E', 'N'};
 constexpr size_t kMixBlockSize = 4 + kMixTableSize;
 constexpr size_t kStackBlockSize = 256 + kPaletteBytes + kInverseMapSize;  // 33792
 
+void* defaultMalloc(size_t size) { return std::malloc(size); }
+void* defaultRealloc(void* block, size_t size) { return std::realloc(block, size); }
+void defaultFree(void* block) { std::free(block); }
+
 struct ColorState {
     bool initialised = false;
     double gamma = 1.0;
@@ -37,9 +41,9 @@ struct ColorState {
     ColorReadHook read = nullptr;
     ColorCloseHook close = nullptr;
     ColorLoadHook load = nullptr;
-    ColorMallocHook malloc = std::malloc;
-    ColorReallocHook realloc = std::realloc;
-    ColorFreeHook free = std::free;
+    ColorMallocHook malloc = defaultMalloc;
+    ColorReallocHook realloc = defaultRealloc;
+    ColorFreeHook free = defaultFree;
     ColorScreenHooks screen;
     // Mix table blocks: a 32-bit reference count, then the table.
     u8* mix[256] = {};
@@ -239,9 +243,9 @@ void color_set_file_hooks(ColorOpenHook open, ColorReadHook read, ColorCloseHook
 void color_set_load_hook(ColorLoadHook hook) { g_color.load = hook; }
 
 void color_set_alloc_hooks(ColorMallocHook malloc, ColorReallocHook realloc, ColorFreeHook free) {
-    g_color.malloc = malloc ? malloc : std::malloc;
-    g_color.realloc = realloc ? realloc : std::realloc;
-    g_color.free = free ? free : std::free;
+    g_color.malloc = malloc ? malloc : defaultMalloc;
+    g_color.realloc = realloc ? realloc : defaultRealloc;
+    g_color.free = free ? free : defaultFree;
 }
 
 void colorSetScreenHooks(const ColorScreenHooks& hooks) { g_color.screen = hooks; }

@@ -245,7 +245,7 @@ void countingFree(void* p) {
 
 TEST_F(ColorTest, ExitReleasesTheModulesReference) {
     g_allocs = g_frees = 0;
-    color_set_alloc_hooks(countingMalloc, std::realloc, countingFree);
+    color_set_alloc_hooks(countingMalloc, nullptr, countingFree);
     color_get_mix_table(4);
     color_get_mix_table(9);
     color_free_mix_table(9);
