@@ -102,18 +102,20 @@ bool buildPath(const char* prefix, const char* name, std::string& out) {
     return out.size() < kDbMaxPath;
 }
 
-// The C mode for the disk: the primary letter, '+' and 'b' of the caller's
-// mode; other letters are dropped so they cannot change what fopen does.
-std::string diskMode(const char* mode) {
-    char primary = 0;
-    bool plus = false, binary = false;
-    for (const char* p = mode; *p; ++p) {
-        if (!primary && (*p == 'r' || *p == 'w' || *p == 'a')) primary = *p;
-        if (*p == '+') plus = true;
-        if (*p == 'b') binary = true;
+// The C mode for the disk, made from what the mode scan decided, so that
+// letters the scan ignores cannot change what fopen does: a read open is
+// "r"; a write open takes the last 'w' or 'a' ("r+" when there is none)
+// and the '+'.
+std::string diskMode(const char* mode, bool write, bool binary) {
+    std::string m = "r";
+    if (write) {
+        bool plus = false;
+        for (const char* p = mode; *p; ++p) {
+            if (*p == 'w' || *p == 'a') m[0] = *p;
+            if (*p == '+') plus = true;
+        }
+        if (plus || m[0] == 'r') m += '+';
     }
-    std::string m(1, primary ? primary : 'r');
-    if (plus) m += '+';
     if (binary) m += 'b';
     return m;
 }
@@ -604,7 +606,7 @@ DbFile* db_fopen(const char* name, const char* mode) {
         std::string path;
         if (!buildPath(bare ? "" : db->disk, rest, path)) return nullptr;
         if (write || nameTableMayHold(db, rest)) {
-            if (std::FILE* s = host::openFile(path, diskMode(mode).c_str(), host::PathOrigin::Game)) {
+            if (std::FILE* s = host::openFile(path, diskMode(mode, write, binary).c_str(), host::PathOrigin::Game)) {
                 DbFile* f = newHandle(db, modeFlag | kDbDisk, 0);
                 if (!f) {
                     std::fclose(s);
