@@ -9,6 +9,7 @@
 #include "krx/db.h"
 #include "krx/debug.h"
 #include "krx/memory.h"
+#include "krx/strmap.h"
 #include "support/test_support.h"
 
 namespace {
@@ -303,6 +304,34 @@ TEST(DbHooks, InstalledBeforeTheFirstAllocationOnly) {
     EXPECT_GT(db_open_database(nullptr, nullptr, ""), 0);
     EXPECT_EQ(g_allocs, 3);
     dbReset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DbDiskTest, StringMapsSaveAndLoadThroughTheDatabase) {
+    StringMap map;
+    ASSERT_EQ(strmap_init(&map, 0, 4, nullptr), 0);
+    const u32 v = 0x01020304;
+    for (const char* k : {"zulu", "Alpha", "mike"}) strmap_insert(&map, k, &v);
+    DbFile* w = db_fopen("map.bin", "wb");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(strmap_save_db(w, &map, nullptr), 0);
+    db_fclose(w);
+
+    StringMap loaded;
+    ASSERT_EQ(strmap_init(&loaded, 0, 0, nullptr), 0);
+    DbFile* r = db_fopen("MAP.BIN", "rb");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(strmap_load_db(r, &loaded, nullptr), 0);
+    db_fclose(r);
+    ASSERT_EQ(loaded.count, 3);
+    EXPECT_STREQ(strmapKey(&loaded, 0), "Alpha");
+    EXPECT_STREQ(strmapKey(&loaded, 2), "zulu");
+    EXPECT_EQ(std::memcmp(strmapValue(&loaded, 1), &v, 4), 0);
+    strmap_free(&loaded);
+    strmap_free(&map);
 }
 
 }  // namespace
