@@ -11,7 +11,7 @@
 #include "krx/color.h"
 #include "krx/debug.h"
 #include "support/test_support.h"
-#include "tools/palette_writer.h"
+#include "palette/palette_writer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "krx/debug.h"
 #include "krx/text.h"
 #include "support/test_support.h"
-#include "tools/font_writer.h"
+#include "font/font_writer.h"
 
 namespace {
 

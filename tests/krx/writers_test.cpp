@@ -4,8 +4,8 @@
 
 #include "krx/bytes.h"
 #include "krx/color.h"
-#include "tools/font_writer.h"
-#include "tools/palette_writer.h"
+#include "font/font_writer.h"
+#include "palette/palette_writer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/palette_writer.h"
+#include "palette/palette_writer.h"
 
 #include <sstream>
 

@@ -1,4 +1,4 @@
-#include "tools/font_writer.h"
+#include "font/font_writer.h"
 
 #include <cstdlib>
 #include <sstream>
