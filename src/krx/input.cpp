@@ -1,7 +1,6 @@
 #include "krx/input.h"
 
 #include <cstdio>
-#include <vector>
 
 #include "host/clock.h"
 #include "host/files.h"

@@ -139,8 +139,8 @@ void inputMouseHide();
 void inputMouseShow();
 void inputMouseSetPosition(int x, int y);
 
-// Number of background processes listed (removed ones included) and
-// whether a walk of the list is running.
+// Number of background processes listed, removed ones not yet freed
+// included.
 int inputBackgroundCount();
 
 // Forgets all state (links, handlers, ring, list) without touching devices.

@@ -26,7 +26,6 @@ struct RecState {
     int readIndex = 0;  // playing: next event to play
     std::FILE* file = nullptr;
     u32 startTick = 0;
-    u32 time = 0;
     u32 poll = 0;
     RecorderEvent last;
     int options = 0;
@@ -268,7 +267,6 @@ int rec_start(const char* fileName) {
     start.data[2] = kb_get_layout();
     g_rec.buffer[g_rec.count++] = start;
     g_rec.poll = 1;
-    g_rec.time = 0;
     g_rec.startTick = host::ticks();
     kb_clear();
     g_rec.state = kRecRecording;
@@ -294,7 +292,6 @@ int rec_play(const char* fileName, int options, RecCompletion completion) {
     g_rec.options = options;
     g_rec.activeOptions = 0;
     g_rec.completion = completion;
-    g_rec.time = 0;
     g_rec.poll = 0;
     g_rec.last = RecorderEvent{};
     g_rec.restoreLayoutNoted = false;
@@ -324,7 +321,6 @@ int rec_update() {
     }
     if (g_rec.state == kRecRecording) {
         ++g_rec.poll;
-        g_rec.time = elapsedSinceStart();
         if (g_rec.count >= kRecFlushAt) rec_flush();
         return 0;
     }

@@ -295,6 +295,28 @@ TEST_F(InputPoll, InactiveApplicationBlocksThePollAndTellsTheFocusHandler) {
     EXPECT_TRUE(inputHooked());
 }
 
+TEST_F(InputPoll, ClosingTheWindowEndsTheProgram) {
+    script().close(10);
+    EXPECT_EXIT(run(20), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(InputPoll, WindowProcedureSeesEveryMessage) {
+    static std::vector<host::WindowMessageKind> seen;
+    seen.clear();
+    inputSetWindowProc([](const host::WindowMessage& m) { seen.push_back(m.kind); });
+    host::WindowMessage paint;
+    paint.kind = host::WindowMessageKind::Paint;
+    script().message(10, paint);
+    script().activate(10, false);
+    script().close(20);
+    run(30);
+    EXPECT_EQ(seen, (std::vector<host::WindowMessageKind>{host::WindowMessageKind::Paint,
+                                                           host::WindowMessageKind::Activate,
+                                                           host::WindowMessageKind::Close}));
+    EXPECT_EQ(inputAppActive(), 1);  // this procedure leaves the flag alone
+    inputSetWindowProc(nullptr);
+}
+
 TEST_F(InputPoll, FailedKeyboardAcquisitionLeavesTheHookOff) {
     input_set_hook(0);
     EXPECT_FALSE(inputHooked());
