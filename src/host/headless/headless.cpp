@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "host/files.h"
+#include "host/input.h"
 #include "host/native_process.h"
 
 namespace host::headless {
@@ -52,12 +53,14 @@ Devices& install() {
     g_devices = std::make_unique<Devices>();
     setClock(&g_devices->clock);
     setProcess(&g_devices->process);
+    setInputDevices(&g_devices->input.keyboard, &g_devices->input.mouse, &g_devices->input.pump);
     return *g_devices;
 }
 
 void uninstall() {
     setClock(nullptr);
     setProcess(nullptr);
+    setInputDevices(nullptr, nullptr, nullptr);
     g_devices.reset();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "host/headless/scripted_input.h"
 #include "host/process.h"
 
 namespace host::headless {
@@ -49,6 +50,7 @@ private:
 struct Devices {
     FakeClock clock;
     HeadlessProcess process;
+    ScriptedInput input{clock};
 };
 
 // Installs fresh headless devices (replacing any installed ones) and

@@ -7,6 +7,7 @@
 
 #include "host/clock.h"
 #include "host/native_process.h"
+#include "host/sdl/sdl_input.h"
 
 namespace host::sdl {
 
@@ -49,6 +50,7 @@ public:
 struct SdlDevices {
     SdlClock clock;
     SdlProcess process;
+    SdlInput input;
 };
 
 std::unique_ptr<SdlDevices> g_devices;
@@ -60,12 +62,15 @@ bool install() {
     g_devices = std::make_unique<SdlDevices>();
     setClock(&g_devices->clock);
     setProcess(&g_devices->process);
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) == 0)
+        setInputDevices(&g_devices->input.keyboard, &g_devices->input.mouse, &g_devices->input.pump);
     return true;
 }
 
 void uninstall() {
     setClock(nullptr);
     setProcess(nullptr);
+    setInputDevices(nullptr, nullptr, nullptr);
     g_devices.reset();
     SDL_Quit();
 }
