@@ -1,5 +1,6 @@
 #include "script/export.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -7,6 +8,7 @@
 
 #include "host/files.h"
 #include "krx/bytes.h"
+#include "krx/db.h"
 #include "script/intrpret.h"
 
 namespace {
@@ -66,12 +68,6 @@ void writeText(ByteWriter& w, std::string_view text) {
     w.le32(static_cast<u32>(text.size() + 1));
     w.text(text);
     w.u8v(0);
-}
-
-// Opens a saved-game file; kept apart so the file database is the only
-// way to the disk.
-std::FILE* openSaveFile(const std::string& name, const char* mode) {
-    return host::openFile(name, mode);
 }
 
 }  // namespace
@@ -349,22 +345,31 @@ std::string exportSaveGameName(int number) {
     return interpretMapName(name);
 }
 
-int exportSaveGame(int number) {
+int exportSave(DbFile* file) {
     const std::vector<u8> bytes = exportSaveBytes();
-    std::FILE* f = openSaveFile(exportSaveGameName(number), "wb+");
+    return db_fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() ? 0 : -1;
+}
+
+int exportLoad(DbFile* file) {
+    const long length = db_filelength(file);
+    if (length < 0) return -1;
+    std::vector<u8> bytes(static_cast<size_t>(length));
+    bytes.resize(db_fread(bytes.data(), 1, bytes.size(), file));
+    exportLoadBytes(bytes);
+    return 0;
+}
+
+int exportSaveGame(int number) {
+    DbFile* f = db_fopen(exportSaveGameName(number).c_str(), "wb+");
     if (!f) return -1;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return (std::fclose(f) == 0 && ok) ? 0 : -1;
+    const int result = exportSave(f);
+    return db_fclose(f) == 0 ? result : -1;
 }
 
 int exportLoadGame(int number) {
-    std::FILE* f = openSaveFile(exportSaveGameName(number), "rb");
+    DbFile* f = db_fopen(exportSaveGameName(number).c_str(), "rb");
     if (!f) return -1;
-    std::vector<u8> bytes;
-    u8 buf[8192];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-    std::fclose(f);
-    exportLoadBytes(bytes);
-    return 0;
+    const int result = exportLoad(f);
+    db_fclose(f);
+    return result;
 }

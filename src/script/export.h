@@ -13,6 +13,7 @@
 #include "host/types.h"
 
 struct ScriptProgram;
+struct DbFile;
 
 constexpr int kExportSlots = 1013;
 constexpr int kExportNameSize = 32;
@@ -74,6 +75,9 @@ std::vector<u8> exportSaveBytes();
 int exportLoadBytes(std::span<const u8> bytes);
 // Called once per record while loading (the game keeps its frame going).
 void exportSetLoadPollHook(void (*poll)());
+// On a file opened by the caller through the file database; 0 or -1.
+int exportSave(DbFile* file);
+int exportLoad(DbFile* file);
 // "saveg%02d.sav" through the name mapping; 0 on success, -1 on failure.
 int exportSaveGame(int number);
 int exportLoadGame(int number);

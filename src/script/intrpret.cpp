@@ -10,6 +10,7 @@
 
 #include "host/clock.h"
 #include "host/files.h"
+#include "krx/db.h"
 #include "host/process.h"
 #include "krx/debug.h"
 #include "script/export.h"
@@ -72,18 +73,18 @@ bool sameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Reads a whole program file. Kept apart so the file database is the only
-// way in.
+// Reads a whole program file through the file database.
 bool readProgramFile(const char* name, std::vector<u8>& out) {
-    std::FILE* f = host::openFile(name, "rb");
+    DbFile* f = db_fopen(name, "rb");
     if (!f) return false;
-    std::vector<u8> bytes;
-    u8 buf[8192];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-    std::fclose(f);
-    out = std::move(bytes);
-    return true;
+    const long length = db_filelength(f);
+    bool ok = length >= 0;
+    if (ok) {
+        out.resize(static_cast<size_t>(length));
+        ok = db_fread(out.data(), 1, out.size(), f) == out.size();
+    }
+    db_fclose(f);
+    return ok;
 }
 
 void releaseHandle(ScriptProgram* p) {

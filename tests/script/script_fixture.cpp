@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "krx/db.h"
 #include "krx/debug.h"
 
 namespace scripttest {
@@ -70,6 +71,8 @@ std::string describe(ScriptProgram* p, ScriptValue v) {
 void ScriptTest::SetUp() {
     devices = &host::headless::install();
     devices->process.setCurrentDirectory(dir.path());
+    dbReset();
+    db_open_database(nullptr, nullptr, "");
     debugReset();
     debug_set_output(captureDebug);
     g_debug.clear();
@@ -87,6 +90,7 @@ void ScriptTest::SetUp() {
 
 void ScriptTest::TearDown() {
     interpretReset();
+    dbReset();
     debugReset();
 }
 
