@@ -378,6 +378,7 @@ private:
                 return;
             }
             haveMain_ = true;
+            main_.name = "main";
             main_.line = line_;
             block_ = &main_;
             return;
@@ -584,6 +585,23 @@ private:
             it.op = *op;
             it.line = line_;
             block_->items.push_back(it);
+        } else if (m == "invoke_index") {
+            // A local procedure by the index on top of the stack, with the
+            // given number of arguments below it.
+            if (!needOperand(op, m)) return;
+            if (op->kind != Operand::Int || op->i < 0 || op->i > 255) {
+                error("invoke_index needs an argument count");
+                return;
+            }
+            const std::string ret = newLabel("ret");
+            pushSym(ret);
+            word(kToReturn);
+            pushInt(kReturnLocal);
+            word(kToReturn);
+            pushOp(*op);
+            word(kSwap);
+            word(kCall);
+            label(ret);
         } else if (m == "ret") {
             if (op) pushOp(*op);
             switch (block_->kind) {
