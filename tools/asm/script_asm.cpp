@@ -43,6 +43,16 @@ struct Item {
     int line = 0;
 };
 
+Item makeItem(Item::Type type, u16 word, const Operand* op, const std::string& label, int line) {
+    Item it;
+    it.type = type;
+    it.word = word;
+    if (op) it.op = *op;
+    it.label = label;
+    it.line = line;
+    return it;
+}
+
 struct Block {
     enum Kind { Main, Proc, Cond, Leave } kind = Main;
     std::string name;
@@ -510,8 +520,8 @@ private:
     }
 
     // ---- Emission helpers (into the current block) ----------------------
-    void word(u16 w) { block_->items.push_back(Item{Item::Word, w, {}, {}, line_}); }
-    void pushOp(const Operand& o) { block_->items.push_back(Item{Item::Push, 0, o, {}, line_}); }
+    void word(u16 w) { block_->items.push_back(makeItem(Item::Word, w, nullptr, std::string(), line_)); }
+    void pushOp(const Operand& o) { block_->items.push_back(makeItem(Item::Push, 0, &o, std::string(), line_)); }
     void pushInt(i64 v) {
         Operand o;
         o.kind = Operand::Int;
@@ -524,7 +534,7 @@ private:
         o.s = s;
         pushOp(o);
     }
-    void label(const std::string& k) { block_->items.push_back(Item{Item::Label, 0, {}, k, line_}); }
+    void label(const std::string& k) { block_->items.push_back(makeItem(Item::Label, 0, nullptr, k, line_)); }
     std::string newLabel(const char* what) { return "$" + std::string(what) + std::to_string(++generated_); }
 
     bool needOperand(const std::optional<Operand>& op, const std::string& m) {
@@ -626,7 +636,7 @@ private:
             word(static_cast<u16>(op->i));
         } else if (m == "long") {
             if (!needOperand(op, m)) return;
-            block_->items.push_back(Item{Item::Long, 0, *op, {}, line_});
+            block_->items.push_back(makeItem(Item::Long, 0, &op.value(), std::string(), line_));
         } else {
             const int w = interpretOpcodeWord(m);
             if (w < 0) {
@@ -662,7 +672,7 @@ private:
                 i.line = marker.line;
                 seq.push_back(i);
             };
-            auto w = [&](u16 x) { seq.push_back(Item{Item::Word, x, {}, {}, marker.line}); };
+            auto w = [&](u16 x) { seq.push_back(makeItem(Item::Word, x, nullptr, std::string(), marker.line)); };
             u32 args;
             bool external;
             if (procs_.count(k)) {
@@ -685,7 +695,7 @@ private:
             push(Operand::Int, args, "");
             push(Operand::Symbol, 0, it->name);
             w(kCall);
-            seq.push_back(Item{Item::Label, 0, {}, marker.label, marker.line});
+            seq.push_back(makeItem(Item::Label, 0, nullptr, marker.label, marker.line));
             b->items.erase(b->items.begin() + static_cast<long>(it->index));
             b->items.insert(b->items.begin() + static_cast<long>(it->index), seq.begin(), seq.end());
         }
@@ -730,10 +740,10 @@ private:
         std::vector<Item> body;
         for (auto& gname : globalOrder_) {
             const Global& g = globals_[gname];
-            body.push_back(Item{Item::Push, 0, g.init, {}, main_.line});
+            body.push_back(makeItem(Item::Push, 0, &g.init, std::string(), main_.line));
         }
         body.insert(body.end(), main_.items.begin(), main_.items.end());
-        body.push_back(Item{Item::Word, kStop, {}, {}, line_});
+        body.push_back(makeItem(Item::Word, kStop, nullptr, std::string(), line_));
         main_.items = std::move(body);
         Block leave;
         leave.kind = Block::Leave;
@@ -744,8 +754,8 @@ private:
             block_ = b.get();
             if (b->kind == Block::Proc) wrapProc(*b);
             if (b->kind == Block::Cond) {
-                b->items.insert(b->items.begin(), Item{Item::Label, 0, {}, "$cond", b->line});
-                b->items.push_back(Item{Item::Word, kHalt, {}, {}, line_});
+                b->items.insert(b->items.begin(), makeItem(Item::Label, 0, nullptr, std::string("$cond"), b->line));
+                b->items.push_back(makeItem(Item::Word, kHalt, nullptr, std::string(), line_));
             }
         }
         block_ = saved;
