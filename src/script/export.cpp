@@ -276,7 +276,8 @@ std::vector<std::string> exportListVariables() {
                 break;
             }
             case kTagInt:
-                std::snprintf(buf, sizeof buf, "%s:%s:%d", v.name, "INT", static_cast<i32>(v.value));
+                std::snprintf(buf, sizeof buf, "%s:%s:%d", v.name, "INT",
+                              static_cast<i32>(v.value));
                 break;
             default:
                 std::snprintf(buf, sizeof buf, "%s:Unkn(%u):%d", v.name, unsigned(v.tag),

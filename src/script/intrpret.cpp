@@ -10,8 +10,8 @@
 
 #include "host/clock.h"
 #include "host/files.h"
-#include "krx/db.h"
 #include "host/process.h"
+#include "krx/db.h"
 #include "krx/debug.h"
 #include "script/export.h"
 #include "script/intrpret_internal.h"
@@ -153,7 +153,8 @@ i32 floatToInt(float f) {
 }
 
 u32 checkProc(const ScriptProgram* p, u32 index) {
-    if (index >= p->procedureCount) interpretRaise("Invalid procedure index %d", static_cast<i32>(index));
+    if (index >= p->procedureCount)
+        interpretRaise("Invalid procedure index %d", static_cast<i32>(index));
     return index;
 }
 
@@ -324,16 +325,24 @@ ScriptProgram* interpretLoadProgram(const char* name) {
 }
 
 u32 interpretProcCount(const ScriptProgram* program) { return program->procedureCount; }
-u32 interpretProcFlags(const ScriptProgram* p, u32 i) { return entryField(p, checkProc(p, i), kEntryFlags); }
+u32 interpretProcFlags(const ScriptProgram* p, u32 i) {
+    return entryField(p, checkProc(p, i), kEntryFlags);
+}
 void interpretSetProcFlags(ScriptProgram* p, u32 i, u32 flags) {
     setEntryField(p, checkProc(p, i), kEntryFlags, flags);
 }
-u32 interpretProcDueTime(const ScriptProgram* p, u32 i) { return entryField(p, checkProc(p, i), kEntryDue); }
+u32 interpretProcDueTime(const ScriptProgram* p, u32 i) {
+    return entryField(p, checkProc(p, i), kEntryDue);
+}
 u32 interpretProcCondition(const ScriptProgram* p, u32 i) {
     return entryField(p, checkProc(p, i), kEntryCondition);
 }
-u32 interpretProcAddress(const ScriptProgram* p, u32 i) { return entryField(p, checkProc(p, i), kEntryCode); }
-u32 interpretProcArgCount(const ScriptProgram* p, u32 i) { return entryField(p, checkProc(p, i), kEntryArgs); }
+u32 interpretProcAddress(const ScriptProgram* p, u32 i) {
+    return entryField(p, checkProc(p, i), kEntryCode);
+}
+u32 interpretProcArgCount(const ScriptProgram* p, u32 i) {
+    return entryField(p, checkProc(p, i), kEntryArgs);
+}
 const char* interpretProcName(const ScriptProgram* p, u32 i) {
     return interpretGetIdentifier(p, entryField(p, checkProc(p, i), kEntryName));
 }

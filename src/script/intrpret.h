@@ -29,7 +29,7 @@ constexpr u16 kTagFloat = 0xA001;
 constexpr u16 kTagString = 0x9001;      // string constant
 constexpr u16 kTagHeapString = 0x9801;  // string in the program's heap
 constexpr u16 kTagHeapBit = 0x0800;
-constexpr u16 kTagMask = 0xF7FF;        // type tests ignore the heap bit
+constexpr u16 kTagMask = 0xF7FF;  // type tests ignore the heap bit
 
 // Run-state flags of a program.
 constexpr u16 kProgFinished = 0x0001;
@@ -62,10 +62,10 @@ constexpr u32 kReturnResultExternal = 40;
 
 constexpr u32 kScriptStackSize = 4096;
 constexpr int kOpcodeSlots = 405;
-constexpr u32 kStartupSize = 42;     // start-up code at offset 0
+constexpr u32 kStartupSize = 42;  // start-up code at offset 0
 constexpr u32 kProcEntrySize = 24;
-constexpr int kFrameBudget = 10;     // instructions per program and frame
-constexpr int kStartBudget = 24;     // first slice of a new program
+constexpr int kFrameBudget = 10;  // instructions per program and frame
+constexpr int kStartBudget = 24;  // first slice of a new program
 
 // Thrown by a script error while a program is current; caught by the time
 // slice that runs it.
@@ -83,8 +83,8 @@ using WaitCheck = int (*)(ScriptProgram* program);
 using ProgramExitRoutine = void (*)(ScriptProgram* program);
 
 struct ScriptProgram {
-    std::string name;        // file name as given to the loader
-    std::vector<u8> image;   // the whole file; entries are written at run time
+    std::string name;       // file name as given to the loader
+    std::vector<u8> image;  // the whole file; entries are written at run time
     ScriptProgram* parent = nullptr;
     ScriptProgram* child = nullptr;
     u32 pc = 0;
@@ -94,26 +94,26 @@ struct ScriptProgram {
     std::array<u8, kScriptStackSize> returnStack{};
     u32 dataTop = 0;
     u32 returnTop = 0;
-    u32 procedureCount = 0;   // N
-    u32 identifiers = 0;      // image offset of the identifier block's length word
-    u32 identifiersSize = 0;  // L1
-    u32 stringConstants = 0;  // image offset of the first string constant
+    u32 procedureCount = 0;       // N
+    u32 identifiers = 0;          // image offset of the identifier block's length word
+    u32 identifiersSize = 0;      // L1
+    u32 stringConstants = 0;      // image offset of the first string constant
     u32 stringConstantsSize = 0;  // L2
     std::vector<u8> stringHeap;   // empty until the first interned text
     std::vector<u8> heapMarks;    // 1 at (offset / 2) of every block header
     u32 wakeTime = 0;
     u32 waitStart = 0;
     u32 startTime = 0xFFFFFFFF;
-    u32 waitCheck = 0;        // wait-routine handle, 0 for none
+    u32 waitCheck = 0;  // wait-routine handle, 0 for none
     u16 flags = 0;
     u16 currentOpcode = 0;
     i32 windowIndex = 0;
     u32 exited = 0;
 
     // Interpreter bookkeeping.
-    u32 handle = 0;           // program handle (see interpretProgramHandle)
-    int runDepth = 0;         // time slices of this program now on the C++ stack
-    bool started = false;     // has had its first slice
+    u32 handle = 0;                            // program handle (see interpretProgramHandle)
+    int runDepth = 0;                          // time slices of this program now on the C++ stack
+    bool started = false;                      // has had its first slice
     std::list<ScriptProgram*>::iterator node;  // place in the run list when listed
 };
 

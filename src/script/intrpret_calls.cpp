@@ -98,7 +98,8 @@ void opCall(ScriptProgram* p) {
 
 void opFetchProcAddress(ScriptProgram* p) {
     ScriptValue proc = popArg(p);
-    if (proc.tag != kTagInt) interpretRaise("Invalid type given to fetch_proc_address, %x", proc.tag);
+    if (proc.tag != kTagInt)
+        interpretRaise("Invalid type given to fetch_proc_address, %x", proc.tag);
     pushInt(p, entryField(p, checkProc(p, proc.payload), kEntryCode));
 }
 
@@ -245,7 +246,8 @@ void opConditionalCall(ScriptProgram* p) {
 void opCancel(ScriptProgram* p) {
     ScriptValue proc = popArg(p);
     if (!isInt(proc)) interpretRaise("invalid type given to cancel");
-    if (proc.payload >= p->procedureCount) interpretRaise("Invalid procedure offset given to cancel");
+    if (proc.payload >= p->procedureCount)
+        interpretRaise("Invalid procedure offset given to cancel");
     setEntryField(p, proc.payload, kEntryFlags, 0);
     setEntryField(p, proc.payload, kEntryDue, 0);
     setEntryField(p, proc.payload, kEntryCondition, 0);
@@ -277,8 +279,8 @@ std::string programName(ScriptProgram* p, ScriptValue v, const char* typeError) 
 void startChild(ScriptProgram* p, bool spawned) {
     ScriptValue v = popArg(p);
     if (p->child) interpretRaise("Error, already have a child process\n");
-    const std::string name =
-        programName(p, v, spawned ? "Invalid type given to spawn" : "Invalid type given to callstart");
+    const std::string name = programName(
+        p, v, spawned ? "Invalid type given to spawn" : "Invalid type given to callstart");
     p->flags |= spawned ? kProgSpawned : kProgBusy;
     ScriptProgram* child = interpretStartProgram(name.c_str());
     if (!child) interpretRaise("Error spawning child %s", name.c_str());
@@ -338,7 +340,8 @@ struct CallTarget {
 
 CallTarget resolveCall(ScriptProgram* p, u32 k, int count, bool interrupt) {
     if (!callable(p)) {
-        interpretPrintf("Program %s cannot run procedures after an error\n", p ? p->name.c_str() : "?");
+        interpretPrintf("Program %s cannot run procedures after an error\n",
+                        p ? p->name.c_str() : "?");
         return {};
     }
     if (k >= p->procedureCount) {
@@ -426,10 +429,17 @@ void interpretPushArgs(ScriptProgram* p, int count, const ScriptArg* args) {
     for (int i = 0; i < count; ++i) {
         const ScriptArg& a = args[i];
         switch (a.kind) {
-            case kArgText: interpretPushText(p, a.text ? a.text : ""); break;
-            case kArgFloat: pushRaw(p->dataStack.data(), p->dataTop, kTagFloat, a.value); break;
-            case kArgInt: pushInt(p, a.value); break;
-            default: break;
+            case kArgText:
+                interpretPushText(p, a.text ? a.text : "");
+                break;
+            case kArgFloat:
+                pushRaw(p->dataStack.data(), p->dataTop, kTagFloat, a.value);
+                break;
+            case kArgInt:
+                pushInt(p, a.value);
+                break;
+            default:
+                break;
         }
     }
 }
@@ -466,7 +476,8 @@ void interpretCallProcWithResult(ScriptProgram* p, u32 procedure, ScriptArg* res
             result->value = v.payload;
             result->text = nullptr;
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

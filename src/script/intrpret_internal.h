@@ -81,7 +81,9 @@ inline void pushData(ScriptProgram* p, u16 tag, u32 payload) {
     if (tag == kTagHeapString) interpretStringAddRef(p, tag, payload);
     pushRaw(p->dataStack.data(), p->dataTop, tag, payload);
 }
-inline void pushInt(ScriptProgram* p, u32 v) { pushRaw(p->dataStack.data(), p->dataTop, kTagInt, v); }
+inline void pushInt(ScriptProgram* p, u32 v) {
+    pushRaw(p->dataStack.data(), p->dataTop, kTagInt, v);
+}
 inline ScriptValue popData(ScriptProgram* p) { return popRaw(p->dataStack.data(), p->dataTop); }
 inline ScriptValue popArg(ScriptProgram* p) {
     ScriptValue v = popRaw(p->dataStack.data(), p->dataTop);
@@ -124,8 +126,8 @@ inline u32 entryField(const ScriptProgram* p, u32 index, u32 field) {
 inline void setEntryField(ScriptProgram* p, u32 index, u32 field, u32 value) {
     storeBe32(p->image.data() + entryOffset(index) + field, value);
 }
-constexpr u32 kEntryName = 0, kEntryFlags = 4, kEntryDue = 8, kEntryCondition = 12,
-              kEntryCode = 16, kEntryArgs = 20;
+constexpr u32 kEntryName = 0, kEntryFlags = 4, kEntryDue = 8, kEntryCondition = 12, kEntryCode = 16,
+              kEntryArgs = 20;
 
 // Checks a procedure index a script gave; raises when it is out of range.
 u32 checkProc(const ScriptProgram* p, u32 index);

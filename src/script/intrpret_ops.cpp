@@ -16,10 +16,14 @@ enum class Kind { Int, Float, String, Other };
 
 Kind kindOf(ScriptValue v) {
     switch (v.tag & kTagMask) {
-        case kTagInt: return Kind::Int;
-        case kTagFloat: return Kind::Float;
-        case kTagString: return Kind::String;
-        default: return Kind::Other;
+        case kTagInt:
+            return Kind::Int;
+        case kTagFloat:
+            return Kind::Float;
+        case kTagString:
+            return Kind::String;
+        default:
+            return Kind::Other;
     }
 }
 
@@ -117,7 +121,8 @@ void opToReturn(ScriptProgram* p) {
 void opPushBase(ScriptProgram* p) {
     const i32 n = asInt(popArg(p));
     const i64 base = i64(p->dataTop) - 6 * i64(n);
-    if (base < 0 || base > i64(p->dataTop)) interpretRaise("Invalid frame size %d given to push_base", n);
+    if (base < 0 || base > i64(p->dataTop))
+        interpretRaise("Invalid frame size %d given to push_base", n);
     rpushInt(p, static_cast<u32>(p->frameBase));
     p->frameBase = static_cast<i32>(base);
 }
@@ -232,12 +237,18 @@ enum class Cmp { Eq, Ne, Le, Ge, Lt, Gt };
 
 bool relate(Cmp op, double x, double y) {
     switch (op) {
-        case Cmp::Eq: return x == y;
-        case Cmp::Ne: return x != y;
-        case Cmp::Le: return x <= y;
-        case Cmp::Ge: return x >= y;
-        case Cmp::Lt: return x < y;
-        case Cmp::Gt: return x > y;
+        case Cmp::Eq:
+            return x == y;
+        case Cmp::Ne:
+            return x != y;
+        case Cmp::Le:
+            return x <= y;
+        case Cmp::Ge:
+            return x >= y;
+        case Cmp::Lt:
+            return x < y;
+        case Cmp::Gt:
+            return x > y;
     }
     return false;
 }
@@ -266,14 +277,16 @@ void compare(ScriptProgram* p, Cmp op, const char* name) {
             result = relate(op, asInt(a), 0);
         } else {
             std::string tb = compareText(b);
-            result = relate(op, std::strcmp(interpretGetString(p, a.tag, a.payload), tb.c_str()), 0);
+            result =
+                relate(op, std::strcmp(interpretGetString(p, a.tag, a.payload), tb.c_str()), 0);
         }
     } else if (numA && kb == Kind::String) {
         if (ka == Kind::Int && asInt(a) == 0) {
             result = relate(op, 0, asInt(b));
         } else {
             std::string ta = compareText(a);
-            result = relate(op, std::strcmp(ta.c_str(), interpretGetString(p, b.tag, b.payload)), 0);
+            result =
+                relate(op, std::strcmp(ta.c_str(), interpretGetString(p, b.tag, b.payload)), 0);
         }
     } else {
         interpretRaise("Invalid type given to %s, %x", name, ka == Kind::Other ? a.tag : b.tag);
@@ -291,10 +304,14 @@ void opGt(ScriptProgram* p) { compare(p, Cmp::Gt, "gt"); }
 // The text a value contributes to a concatenation.
 std::string concatText(ScriptProgram* p, ScriptValue v) {
     switch (kindOf(v)) {
-        case Kind::String: return interpretCopyString(p, v.tag, v.payload);
-        case Kind::Float: return formatFloat(asFloat(v));
-        case Kind::Int: return formatInt(asInt(v));
-        case Kind::Other: break;
+        case Kind::String:
+            return interpretCopyString(p, v.tag, v.payload);
+        case Kind::Float:
+            return formatFloat(asFloat(v));
+        case Kind::Int:
+            return formatInt(asInt(v));
+        case Kind::Other:
+            break;
     }
     interpretRaise("Invalid type given to add, %x", v.tag);
 }
@@ -339,9 +356,15 @@ void arithmetic(ScriptProgram* p, Arith op) {
         const double x = floatA ? double(asFloat(a)) : double(asInt(a));
         const double y = floatB ? double(asFloat(b)) : double(asInt(b));
         switch (op) {
-            case Arith::Sub: pushFloat(p, x - y); break;
-            case Arith::Mul: pushFloat(p, x * y); break;
-            case Arith::Div: pushFloat(p, x / y); break;
+            case Arith::Sub:
+                pushFloat(p, x - y);
+                break;
+            case Arith::Mul:
+                pushFloat(p, x * y);
+                break;
+            case Arith::Div:
+                pushFloat(p, x / y);
+                break;
         }
         return;
     }
@@ -349,8 +372,12 @@ void arithmetic(ScriptProgram* p, Arith op) {
     // (the most negative value over -1) wraps as well.
     const u32 x = a.payload, y = b.payload;
     switch (op) {
-        case Arith::Sub: pushInt(p, x - y); break;
-        case Arith::Mul: pushInt(p, static_cast<u32>(i64(asInt(a)) * i64(asInt(b)))); break;
+        case Arith::Sub:
+            pushInt(p, x - y);
+            break;
+        case Arith::Mul:
+            pushInt(p, static_cast<u32>(i64(asInt(a)) * i64(asInt(b))));
+            break;
         case Arith::Div:
             if (asInt(b) == -1)
                 pushInt(p, 0u - x);
@@ -375,9 +402,12 @@ void opMod(ScriptProgram* p) {
 
 bool truth(ScriptValue v) {
     switch (kindOf(v)) {
-        case Kind::String: return true;
-        case Kind::Float: return asFloat(v) != 0.0f;
-        default: return v.payload != 0;
+        case Kind::String:
+            return true;
+        case Kind::Float:
+            return asFloat(v) != 0.0f;
+        default:
+            return v.payload != 0;
     }
 }
 
@@ -407,9 +437,15 @@ void bitwise(ScriptProgram* p, Bits op, const char* name) {
         interpretRaise("Invalid type given to %s, %x", name, a.tag);
     const u32 y = kindOf(b) == Kind::Float ? static_cast<u32>(floatToInt(asFloat(b))) : b.payload;
     switch (op) {
-        case Bits::And: pushInt(p, x & y); break;
-        case Bits::Or: pushInt(p, x | y); break;
-        case Bits::Xor: pushInt(p, x ^ y); break;
+        case Bits::And:
+            pushInt(p, x & y);
+            break;
+        case Bits::Or:
+            pushInt(p, x | y);
+            break;
+        case Bits::Xor:
+            pushInt(p, x ^ y);
+            break;
     }
 }
 
@@ -422,9 +458,14 @@ void opBwNot(ScriptProgram* p) { pushInt(p, ~popArg(p).payload); }
 void opFloor(ScriptProgram* p) {
     ScriptValue v = popArg(p);
     switch (kindOf(v)) {
-        case Kind::Float: pushInt(p, static_cast<u32>(floatToInt(asFloat(v)))); break;
-        case Kind::String: interpretRaise("Invalid arg given to floor()");
-        default: pushData(p, v.tag, v.payload); break;
+        case Kind::Float:
+            pushInt(p, static_cast<u32>(floatToInt(asFloat(v))));
+            break;
+        case Kind::String:
+            interpretRaise("Invalid arg given to floor()");
+        default:
+            pushData(p, v.tag, v.payload);
+            break;
     }
 }
 

@@ -19,8 +19,8 @@ using namespace intrpret;
 namespace {
 
 constexpr i16 kEndMarker = static_cast<i16>(0x8000);
-constexpr i32 kMaxBlockSize = 32766;         // largest even size an i16 holds
-constexpr u64 kMaxHeapSize = 16u << 20;      // refuse runaway heaps
+constexpr i32 kMaxBlockSize = 32766;     // largest even size an i16 holds
+constexpr u64 kMaxHeapSize = 16u << 20;  // refuse runaway heaps
 
 u32 heapUsed(const ScriptProgram* p) { return loadBe32(p->stringHeap.data()); }
 i16 blockSize(const ScriptProgram* p, u32 off) {
@@ -93,7 +93,9 @@ u32 popLongStack(const u8* buffer, u32* top) {
     return loadBe32(buffer + *top);
 }
 
-void pushLong(ScriptProgram* p, u32 value) { pushLongStack(p->dataStack.data(), &p->dataTop, value); }
+void pushLong(ScriptProgram* p, u32 value) {
+    pushLongStack(p->dataStack.data(), &p->dataTop, value);
+}
 
 void pushShort(ScriptProgram* p, u16 tag) {
     if (tag == kTagHeapString && p->dataTop >= 4)

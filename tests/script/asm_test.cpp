@@ -114,7 +114,8 @@ TEST_F(ScriptTest, LookupStringProcSkipsTheReservedEntries) {
 TEST_F(ScriptTest, LaterRegistrationsBecomeMnemonics) {
     EXPECT_EQ(errorsOf(".main\nlaterop\n.end\n"),
               std::vector<std::string>{"t.zs:2: unknown instruction 'laterop'"});
-    interpretRegisterOperation(0x8150, "laterOp", [](ScriptProgram* p) { interpretPushInt(p, 99); });
+    interpretRegisterOperation(0x8150, "laterOp",
+                               [](ScriptProgram* p) { interpretPushInt(p, 99); });
     EXPECT_EQ(interpretOpcodeWord("LATEROP"), 0x8150);
     EXPECT_STREQ(interpretOpcodeName(0x8150), "laterOp");
     EXPECT_EQ(interpretOpcodeWord("timed_call"), 0x8006);

@@ -86,7 +86,8 @@ TEST_F(ScriptTest, ExternalCallRunsInTheExporterAndCopiesTexts) {
 .main
     export greet
 .end
-)", "a.int");
+)",
+                             "a.int");
     ScriptProgram* b = start(R"(
 .extern greet(2)
 .main
@@ -98,7 +99,8 @@ TEST_F(ScriptTest, ExternalCallRunsInTheExporterAndCopiesTexts) {
     trace
     tracepc
 .end
-)", "b.int");
+)",
+                             "b.int");
     EXPECT_TRUE(b->flags & kProgBusy);
     frames(10);
     EXPECT_EQ(traces(), (std::vector<std::string>{"h:bob", "h:bob!7", "b.int"})) << debugText();
@@ -280,14 +282,16 @@ TEST_F(ScriptTest, GameCallsToExternalEntriesRunInTheExporter) {
     export dbl
     export ping
 .end
-)", "a.int");
+)",
+                             "a.int");
     ScriptProgram* b = start(R"(
 .extern dbl(1)
 .extern ping()
 .extern nothere()
 .main
 .end
-)", "b.int");
+)",
+                             "b.int");
     ScriptArg r;
     const ScriptArg arg = ScriptArg::integer(21);
     interpretCallProcWithResult(b, proc(b, "dbl"), &r, &arg, 1);
@@ -353,7 +357,8 @@ TEST_F(ScriptTest, ErrorInAProgramCalledFromAnotherEndsOnlyThatOne) {
 .end
 .main
 .end
-)", "b.int");
+)",
+                             "b.int");
     setCallTarget(b);
     ScriptProgram* a = start(R"(
 .main
@@ -362,7 +367,8 @@ TEST_F(ScriptTest, ErrorInAProgramCalledFromAnotherEndsOnlyThatOne) {
     push "a goes on"
     trace
 .end
-)", "a.int");
+)",
+                             "a.int");
     EXPECT_TRUE(b->flags & kProgFailed);
     EXPECT_FALSE(a->flags & kProgFailed);
     EXPECT_EQ(traces(), std::vector<std::string>{"s:a goes on"});

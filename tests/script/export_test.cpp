@@ -27,7 +27,8 @@ TEST_F(ScriptTest, ExportedVariablesAreFoundWithoutRegardToCase) {
     push 5
     set Score
 .end
-)", "m1.int");
+)",
+          "m1.int");
     u16 tag;
     u32 value;
     ASSERT_EQ(exportGetVariable("SCORE", &tag, &value), 1);
@@ -71,8 +72,8 @@ TEST_F(ScriptTest, ProcedureOfAnExitedProgramIsGoneButChainsStillWork) {
     ScriptProgram* a = start(".proc " + first + "()\nret 1\n.end\n.main\nexport " + first +
                                  "\npush 10\nwait\nexit\n.end\n",
                              "a.int");
-    ScriptProgram* b = start(".proc " + second + "()\nret 2\n.end\n.main\nexport " + second + "\n.end\n",
-                             "b.int");
+    ScriptProgram* b =
+        start(".proc " + second + "()\nret 2\n.end\n.main\nexport " + second + "\n.end\n", "b.int");
     u32 address = 0, count = 9;
     EXPECT_EQ(exportFindProcedure(first.c_str(), &address, &count), a);
     EXPECT_EQ(count, 0u);
@@ -82,8 +83,8 @@ TEST_F(ScriptTest, ProcedureOfAnExitedProgramIsGoneButChainsStillWork) {
     EXPECT_EQ(exportFindProcedure(second.c_str(), &address, &count), b);
     EXPECT_EQ(address, interpretProcAddress(b, 1));
     // Another program may not take a name that b exports.
-    ScriptProgram* c = start(".proc " + second + "()\nret 3\n.end\n.main\nexport " + second + "\n.end\n",
-                             "c.int");
+    ScriptProgram* c =
+        start(".proc " + second + "()\nret 3\n.end\n.main\nexport " + second + "\n.end\n", "c.int");
     EXPECT_TRUE(c->flags & kProgFailed);
     EXPECT_TRUE(debugHas("Error exporting procedure " + second));
 }

@@ -66,7 +66,8 @@ TEST_F(HeapTest, UnreferencedTextLivesUntilTheEndOfTheSlice) {
     EXPECT_EQ(interpretStringRefs(q, 4), -1);
     clearDebug();
     interpretDumpStrings();
-    EXPECT_TRUE(debugHas("Program test.int\nFree space, length -6\nTotal length of heap 10, stored length 10\n"))
+    EXPECT_TRUE(debugHas(
+        "Program test.int\nFree space, length -6\nTotal length of heap 10, stored length 10\n"))
         << debugText();
     EXPECT_TRUE(debugHas("No string heap for program test.int\n"));
 }
@@ -126,7 +127,8 @@ loop:
 )");
     frames(10);
     EXPECT_TRUE(q->flags & kProgFailed);
-    EXPECT_TRUE(debugHas("Error during execution: String too long for the string heap")) << debugText();
+    EXPECT_TRUE(debugHas("Error during execution: String too long for the string heap"))
+        << debugText();
 }
 
 TEST_F(HeapTest, StackHoldsAtMost682Values) {

@@ -35,7 +35,8 @@ TEST_F(ScriptTest, BudgetZeroOnlySetsUp) {
 }
 
 TEST_F(ScriptTest, WaitEndsOnceItsTimeHasPassed) {
-    ScriptProgram* p = start(".main\npush 500\nwait\npush \"done\"\ntrace\npush 0\nwait\npush \"again\"\ntrace\n.end\n");
+    ScriptProgram* p = start(
+        ".main\npush 500\nwait\npush \"done\"\ntrace\npush 0\nwait\npush \"again\"\ntrace\n.end\n");
     EXPECT_TRUE(p->flags & kProgWaiting);
     devices->clock.set(500);
     interpretRun(p, 10);
@@ -230,7 +231,8 @@ TEST_F(ScriptTest, CriticalSectionIgnoresTheBudget) {
 
 TEST_F(ScriptTest, CallstartWaitsForTheChild) {
     writeProgram("child.int", ".main\npush 100\nwait\npush \"child\"\ntrace\n.end\n");
-    ScriptProgram* parent = start(".main\npush \"child.int\"\ncallstart\npush \"parent\"\ntrace\n.end\n");
+    ScriptProgram* parent =
+        start(".main\npush \"child.int\"\ncallstart\npush \"parent\"\ntrace\n.end\n");
     ASSERT_NE(parent->child, nullptr);
     EXPECT_EQ(parent->child->parent, parent);
     EXPECT_TRUE(parent->flags & kProgBusy);
@@ -241,7 +243,8 @@ TEST_F(ScriptTest, CallstartWaitsForTheChild) {
 
 TEST_F(ScriptTest, ChildThatExitsAtOnceReleasesItsParentWhenRemoved) {
     writeProgram("quick.int", ".main\npush \"quick\"\ntrace\nexit\n.end\n");
-    ScriptProgram* parent = start(".main\npush \"quick.int\"\ncallstart\npush \"parent\"\ntrace\n.end\n");
+    ScriptProgram* parent =
+        start(".main\npush \"quick.int\"\ncallstart\npush \"parent\"\ntrace\n.end\n");
     EXPECT_TRUE(parent->flags & kProgBusy);
     EXPECT_EQ(traces(), std::vector<std::string>{"s:quick"});
     frames(1);  // the child is removed; the parent is released
@@ -281,7 +284,8 @@ TEST_F(ScriptTest, ForkStartsAnIndependentProgram) {
 }
 
 TEST_F(ScriptTest, ExecHandsTheParentToTheNewProgram) {
-    writeProgram("a.int", ".main\npush 20\nwait\npush \"b.int\"\nexec\npush \"never\"\ntrace\n.end\n");
+    writeProgram("a.int",
+                 ".main\npush 20\nwait\npush \"b.int\"\nexec\npush \"never\"\ntrace\n.end\n");
     writeProgram("b.int", ".main\npush 100\nwait\npush \"b\"\ntrace\nexit\n.end\n");
     ScriptProgram* p = start(".main\npush \"a.int\"\ncallstart\npush \"p\"\ntrace\n.end\n");
     ASSERT_NE(p->child, nullptr);
@@ -308,7 +312,8 @@ TEST_F(ScriptTest, ExitRunsTheExitRoutinesOnceAndTheSchedulerRemovesIt) {
 }
 
 TEST_F(ScriptTest, DetachLetsTheParentGoOn) {
-    writeProgram("c.int", ".main\npush 10\nwait\ndetach\npush 100\nwait\npush \"c\"\ntrace\n.end\n");
+    writeProgram("c.int",
+                 ".main\npush 10\nwait\ndetach\npush 100\nwait\npush \"c\"\ntrace\n.end\n");
     ScriptProgram* p = start(".main\npush \"c.int\"\ncallstart\npush \"p\"\ntrace\n.end\n");
     EXPECT_TRUE(p->flags & kProgBusy);
     frames(3);
@@ -349,7 +354,8 @@ TEST_F(ScriptTest, StoppedAndHaltedProgramsStayListedUnrun) {
 
 TEST_F(ScriptTest, ModalOperationSkipsItsProgramAndDefersRemovals) {
     ScriptProgram* c = start(".main\npush 5\nwait\nexit\n.end\n", "c.int");
-    ScriptProgram* a = start(".main\npush 5\nwait\npush \"a1\"\ntrace\nbusyloop\npush \"a2\"\ntrace\n.end\n", "a.int");
+    ScriptProgram* a = start(
+        ".main\npush 5\nwait\npush \"a1\"\ntrace\nbusyloop\npush \"a2\"\ntrace\n.end\n", "a.int");
     (void)c;
     frames(3);
     EXPECT_EQ(traces(), (std::vector<std::string>{"s:a1", "s:a2"}));

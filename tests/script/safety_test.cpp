@@ -75,10 +75,12 @@ TEST_P(ImageTest, MalformedImageIsRefused) {
         image.resize(d.offset);
     } else if (d.width == 4) {
         storeBe32(image.data() + d.offset, d.value);
-        if (d.value == 0x02) storeBe32(image.data() + d.offset + 8, 0xFFFFFF00);  // condition address
+        if (d.value == 0x02)
+            storeBe32(image.data() + d.offset + 8, 0xFFFFFF00);  // condition address
     }
     EXPECT_EQ(interpretLoadProgramImage("bad.int", image), nullptr) << d.what;
-    EXPECT_TRUE(debugHas(std::string("Invalid script program bad.int: ") + d.message)) << debugText();
+    EXPECT_TRUE(debugHas(std::string("Invalid script program bad.int: ") + d.message))
+        << debugText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, ImageTest, testing::ValuesIn(kDamages));
@@ -194,8 +196,9 @@ TEST_P(BadValueTest, EndsOnlyTheFailingProgram) {
     ScriptProgram* healthy = start(".main\nloop:\npush 1\ntrace\ngoto loop\n.end\n", "ok.int");
     if (std::string(c.message) == "Error exporting procedure")
         start(".proc one(x)\nret 0\n.end\n.main\nexport one\n.end\n", "other.int");
-    ScriptProgram* p = start(std::string(".proc one(x)\npush 3\nfetch\nret\n.end\n.main\n") + c.code +
-                             "\npush \"not reached\"\ntrace\n.end\n", "bad.int");
+    ScriptProgram* p = start(std::string(".proc one(x)\npush 3\nfetch\nret\n.end\n.main\n") +
+                                 c.code + "\npush \"not reached\"\ntrace\n.end\n",
+                             "bad.int");
     EXPECT_EQ(p->flags & (kProgFinished | kProgFailed), kProgFinished | kProgFailed) << c.code;
     EXPECT_TRUE(debugHas(std::string("Error during execution: ") + c.message)) << debugText();
     EXPECT_TRUE(debugHas("Current script: bad.int, procedure "));

@@ -51,7 +51,9 @@ void setCallTarget(ScriptProgram* p) { g_callTarget = p; }
 std::string describe(ScriptProgram* p, ScriptValue v) {
     char buf[300];
     switch (v.tag) {
-        case kTagInt: std::snprintf(buf, sizeof buf, "i:%d", static_cast<i32>(v.payload)); break;
+        case kTagInt:
+            std::snprintf(buf, sizeof buf, "i:%d", static_cast<i32>(v.payload));
+            break;
         case kTagFloat: {
             float f;
             std::memcpy(&f, &v.payload, sizeof f);
@@ -63,7 +65,9 @@ std::string describe(ScriptProgram* p, ScriptValue v) {
             std::snprintf(buf, sizeof buf, "%s:%s", v.tag == kTagString ? "s" : "h",
                           interpretGetString(p, v.tag, v.payload));
             break;
-        default: std::snprintf(buf, sizeof buf, "?%x:%u", v.tag, v.payload); break;
+        default:
+            std::snprintf(buf, sizeof buf, "?%x:%u", v.tag, v.payload);
+            break;
     }
     return buf;
 }

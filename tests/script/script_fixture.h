@@ -45,7 +45,9 @@ protected:
     void frames(int count, u32 msPerFrame = 10);
 
     std::string debugText() const;
-    bool debugHas(const std::string& text) const { return debugText().find(text) != std::string::npos; }
+    bool debugHas(const std::string& text) const {
+        return debugText().find(text) != std::string::npos;
+    }
     void clearDebug();
 
     host::headless::Devices* devices = nullptr;

@@ -138,11 +138,21 @@ private:
                     if (d == '\\' && i < text.size()) {
                         char e = text[i++];
                         switch (e) {
-                            case 'n': s += '\n'; break;
-                            case 't': s += '\t'; break;
-                            case 'r': s += '\r'; break;
-                            case '\\': s += '\\'; break;
-                            case '"': s += '"'; break;
+                            case 'n':
+                                s += '\n';
+                                break;
+                            case 't':
+                                s += '\t';
+                                break;
+                            case 'r':
+                                s += '\r';
+                                break;
+                            case '\\':
+                                s += '\\';
+                                break;
+                            case '"':
+                                s += '"';
+                                break;
                             case 'x': {
                                 int v = 0, n = 0;
                                 while (n < 2 && i < text.size() &&
@@ -160,7 +170,9 @@ private:
                                 s += static_cast<char>(v);
                                 break;
                             }
-                            default: error(std::string("unknown escape \\") + e); return false;
+                            default:
+                                error(std::string("unknown escape \\") + e);
+                                return false;
                         }
                     } else {
                         s += d;
@@ -191,10 +203,10 @@ private:
                 ((c == '-' || c == '+' || c == '.') && i + 1 < text.size() &&
                  (std::isdigit(static_cast<unsigned char>(text[i + 1])) || text[i + 1] == '.'))) {
                 size_t j = i + 1;
-                while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) ||
-                                           text[j] == '.' ||
-                                           ((text[j] == '-' || text[j] == '+') &&
-                                            (text[j - 1] == 'e' || text[j - 1] == 'E'))))
+                while (j < text.size() &&
+                       (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '.' ||
+                        ((text[j] == '-' || text[j] == '+') &&
+                         (text[j - 1] == 'e' || text[j - 1] == 'E'))))
                     ++j;
                 out.push_back({Token::Number, std::string(text.substr(i, j - i))});
                 i = j;
@@ -237,7 +249,8 @@ private:
 
     std::optional<Operand> operandOf(const Token& t) {
         switch (t.kind) {
-            case Token::Number: return parseNumber(t.text);
+            case Token::Number:
+                return parseNumber(t.text);
             case Token::Str: {
                 if (t.text.find('\0') != std::string::npos) {
                     error("string with a zero byte");
@@ -254,7 +267,9 @@ private:
                 o.s = t.text;
                 return o;
             }
-            default: error("bad operand '" + t.text + "'"); return std::nullopt;
+            default:
+                error("bad operand '" + t.text + "'");
+                return std::nullopt;
         }
     }
 
@@ -492,9 +507,7 @@ private:
         if (i < t.size()) error("unexpected '" + t[i].text + "' after " + d);
     }
 
-    bool isLocal(const Block& b, const std::string& name) const {
-        return localSlot(b, name) >= 0;
-    }
+    bool isLocal(const Block& b, const std::string& name) const { return localSlot(b, name) >= 0; }
 
     int localSlot(const Block& b, const std::string& name) const {
         const std::string k = lower(name);
@@ -520,8 +533,12 @@ private:
     }
 
     // ---- Emission helpers (into the current block) ----------------------
-    void word(u16 w) { block_->items.push_back(makeItem(Item::Word, w, nullptr, std::string(), line_)); }
-    void pushOp(const Operand& o) { block_->items.push_back(makeItem(Item::Push, 0, &o, std::string(), line_)); }
+    void word(u16 w) {
+        block_->items.push_back(makeItem(Item::Word, w, nullptr, std::string(), line_));
+    }
+    void pushOp(const Operand& o) {
+        block_->items.push_back(makeItem(Item::Push, 0, &o, std::string(), line_));
+    }
     void pushInt(i64 v) {
         Operand o;
         o.kind = Operand::Int;
@@ -534,8 +551,12 @@ private:
         o.s = s;
         pushOp(o);
     }
-    void label(const std::string& k) { block_->items.push_back(makeItem(Item::Label, 0, nullptr, k, line_)); }
-    std::string newLabel(const char* what) { return "$" + std::string(what) + std::to_string(++generated_); }
+    void label(const std::string& k) {
+        block_->items.push_back(makeItem(Item::Label, 0, nullptr, k, line_));
+    }
+    std::string newLabel(const char* what) {
+        return "$" + std::string(what) + std::to_string(++generated_);
+    }
 
     bool needOperand(const std::optional<Operand>& op, const std::string& m) {
         if (!op) error(m + " needs an operand");
@@ -619,8 +640,12 @@ private:
                     pushSym("$epilogue");
                     word(kJmp);
                     break;
-                case Block::Main: word(kStop); break;
-                default: word(kHalt); break;
+                case Block::Main:
+                    word(kStop);
+                    break;
+                default:
+                    word(kHalt);
+                    break;
             }
         } else if (m == "export") {
             if (!needSymbol(op, m)) return;
@@ -672,7 +697,9 @@ private:
                 i.line = marker.line;
                 seq.push_back(i);
             };
-            auto w = [&](u16 x) { seq.push_back(makeItem(Item::Word, x, nullptr, std::string(), marker.line)); };
+            auto w = [&](u16 x) {
+                seq.push_back(makeItem(Item::Word, x, nullptr, std::string(), marker.line));
+            };
             u32 args;
             bool external;
             if (procs_.count(k)) {
@@ -697,7 +724,8 @@ private:
             w(kCall);
             seq.push_back(makeItem(Item::Label, 0, nullptr, marker.label, marker.line));
             b->items.erase(b->items.begin() + static_cast<long>(it->index));
-            b->items.insert(b->items.begin() + static_cast<long>(it->index), seq.begin(), seq.end());
+            b->items.insert(b->items.begin() + static_cast<long>(it->index), seq.begin(),
+                            seq.end());
         }
     }
 
@@ -754,7 +782,8 @@ private:
             block_ = b.get();
             if (b->kind == Block::Proc) wrapProc(*b);
             if (b->kind == Block::Cond) {
-                b->items.insert(b->items.begin(), makeItem(Item::Label, 0, nullptr, std::string("$cond"), b->line));
+                b->items.insert(b->items.begin(),
+                                makeItem(Item::Label, 0, nullptr, std::string("$cond"), b->line));
                 b->items.push_back(makeItem(Item::Word, kHalt, nullptr, std::string(), line_));
             }
         }
@@ -775,10 +804,18 @@ private:
         for (Block* b : order) {
             for (auto& it : b->items) {
                 switch (it.type) {
-                    case Item::Label: b->labels[it.label] = address; break;
-                    case Item::Word: address += 2; break;
-                    case Item::Push: address += 6; break;
-                    case Item::Long: address += 4; break;
+                    case Item::Label:
+                        b->labels[it.label] = address;
+                        break;
+                    case Item::Word:
+                        address += 2;
+                        break;
+                    case Item::Push:
+                        address += 6;
+                        break;
+                    case Item::Long:
+                        address += 4;
+                        break;
                 }
             }
         }
@@ -823,8 +860,11 @@ private:
             for (auto& it : b->items) {
                 line_ = it.line;
                 switch (it.type) {
-                    case Item::Label: break;
-                    case Item::Word: w.be16(it.word); break;
+                    case Item::Label:
+                        break;
+                    case Item::Word:
+                        w.be16(it.word);
+                        break;
                     case Item::Push: {
                         u16 tag;
                         u32 payload;
@@ -855,7 +895,8 @@ private:
             std::vector<u16> words;
         };
         const std::vector<Stub> stubs = {
-            {kReturnLocal, critical ? std::vector<u16>{kCriticalEnd, kReturn} : std::vector<u16>{kReturn}},
+            {kReturnLocal,
+             critical ? std::vector<u16>{kCriticalEnd, kReturn} : std::vector<u16>{kReturn}},
             {kReturnStarted, {kPop, kRestoreReturn}},
             {kReturnCalled, {kPop, kRestoreReturnYield}},
             {kReturnStartedExternal, {kPop, kExternalReturn}},
@@ -925,7 +966,9 @@ private:
     bool resolve(const Block& b, const Operand& o, u16& tag, u32& payload) {
         tag = kTagInt;
         switch (o.kind) {
-            case Operand::Int: payload = static_cast<u32>(o.i); return true;
+            case Operand::Int:
+                payload = static_cast<u32>(o.i);
+                return true;
             case Operand::Float: {
                 const float f = static_cast<float>(o.f);
                 std::memcpy(&payload, &f, sizeof payload);
@@ -936,8 +979,11 @@ private:
                 tag = kTagString;
                 payload = stringOffset(o.s);
                 return true;
-            case Operand::Symbol: break;
-            case Operand::None: error("missing operand"); return false;
+            case Operand::Symbol:
+                break;
+            case Operand::None:
+                error("missing operand");
+                return false;
         }
         const std::string k = lower(o.s);
         if (k.rfind("$argc:", 0) == 0) {

@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zorasm: cannot read %s\n", input.c_str());
         return 1;
     }
-    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string source((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
 
     // Registers every operation, so all their names are mnemonics.
     interpretInit();
@@ -52,7 +53,8 @@ int main(int argc, char** argv) {
     if (!result.ok) return 1;
 
     std::FILE* out = std::fopen(output.c_str(), "wb");
-    if (!out || std::fwrite(result.image.data(), 1, result.image.size(), out) != result.image.size()) {
+    if (!out ||
+        std::fwrite(result.image.data(), 1, result.image.size(), out) != result.image.size()) {
         std::fprintf(stderr, "zorasm: cannot write %s\n", output.c_str());
         if (out) std::fclose(out);
         return 1;
