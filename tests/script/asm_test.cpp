@@ -124,6 +124,12 @@ TEST_F(ScriptTest, LaterRegistrationsBecomeMnemonics) {
     EXPECT_EQ(traces(), std::vector<std::string>{"i:99"});
 }
 
+TEST_F(ScriptTest, TableHasRoomFor405Operations) {
+    interpretAddOpcode(0x8194, [](ScriptProgram*) {});
+    EXPECT_TRUE(interpretOpcodeDefined(0x8194));
+    EXPECT_EXIT(interpretAddOpcode(0x8195, [](ScriptProgram*) {}), testing::ExitedWithCode(1), "");
+}
+
 TEST_F(ScriptTest, ErrorsNameTheirLines) {
     const std::vector<std::string> errors = errorsOf(R"(.main
     push

@@ -105,6 +105,18 @@ const OpCase kCases[] = {
     {"push 5\nnegate", "i:-5"},
     {"push -2147483648\nnegate", "i:-2147483648"},
     {"push 1.0\nnegate", "i:-1065353216"},
+
+    // Flow and stack shuffles.
+    {"push 7\npush 1\njz_keep", "i:7"},
+    {"push skip\npush 0\njz_keep\npush 1\nskip:\npush 2", "i:2"},
+    {"push skip\npush 0\njz\npush 1\nskip:\npush 2", "i:2"},
+    {"push 1\npush 2\nswap\npop", "i:2"},
+    {"push 5\ndup\nadd", "i:10"},
+    {"push 1\npush 2\npush 3\npush 2\ndump", "i:1"},
+    {"push 4\nto_return\npush 5\nto_return\nswap_return\nfrom_return\nfrom_return\nsub", "i:-1"},
+    {"push 9\nto_return\npop_return\npush 3", "i:3"},
+    {"push 0\nfetch_proc_address", "i:0"},
+    {"push \"a\"\npush \"b\"\nadd\ndup\nadd", "h:abab"},
 };
 
 class OperatorTest : public ScriptTest, public testing::WithParamInterface<OpCase> {};
@@ -124,6 +136,7 @@ TEST_P(OperatorTest, Row) {
         EXPECT_EQ(traces(), std::vector<std::string>{c.expect}) << c.code << "\n" << debugText();
         EXPECT_FALSE(p->flags & kProgFailed) << debugText();
         EXPECT_EQ(p->dataTop, 0u);
+        EXPECT_EQ(p->returnTop, 0u);
     }
 }
 

@@ -311,6 +311,22 @@ TEST_F(ScriptTest, ExitRunsTheExitRoutinesOnceAndTheSchedulerRemovesIt) {
     EXPECT_EQ(g_exits, 1);
 }
 
+TEST_F(ScriptTest, FreeingAProgramEndsItsDescendants) {
+    g_exits = 0;
+    interpretAddExitRoutine(countExit);
+    writeProgram("c.int", ".main\npush 100\nwait\npush \"c\"\ntrace\n.end\n");
+    ScriptProgram* p = start(".main\npush \"c.int\"\ncallstart\n.end\n");
+    ScriptProgram* c = p->child;
+    ASSERT_NE(c, nullptr);
+    interpretRemoveProgram(p);
+    EXPECT_EQ(g_exits, 2);
+    EXPECT_TRUE(c->exited);
+    EXPECT_EQ(c->parent, nullptr);
+    frames(20);
+    EXPECT_TRUE(traces().empty());
+    EXPECT_TRUE(interpretPrograms().empty());
+}
+
 TEST_F(ScriptTest, DetachLetsTheParentGoOn) {
     writeProgram("c.int",
                  ".main\npush 10\nwait\ndetach\npush 100\nwait\npush \"c\"\ntrace\n.end\n");
