@@ -87,30 +87,17 @@ bool readProgramFile(const char* name, std::vector<u8>& out) {
     return ok;
 }
 
+// Handles are never reused: a stale one names no program.
 void releaseHandle(ScriptProgram* p) {
-    State& g = g_state;
-    u32 slot = (p->handle & 0xFFFF) - 1;
-    if (p->handle && slot < g.handleSlots.size() && g.handleSlots[slot] == p) {
-        g.handleSlots[slot] = nullptr;
-        ++g.handleGenerations[slot];
-    }
+    g_state.handles.erase(p->handle);
     p->handle = 0;
 }
 
 void assignHandle(ScriptProgram* p) {
     State& g = g_state;
-    size_t slot = 0;
-    while (slot < g.handleSlots.size() && g.handleSlots[slot]) ++slot;
-    if (slot == g.handleSlots.size()) {
-        g.handleSlots.push_back(nullptr);
-        g.handleGenerations.push_back(1);
-    }
-    if (slot >= 0xFFFF) {  // never reached in play; keep the handle format
-        p->handle = 0;
-        return;
-    }
-    g.handleSlots[slot] = p;
-    p->handle = (u32(g.handleGenerations[slot]) << 16) | u32(slot + 1);
+    while (g.nextHandle == 0 || g.handles.count(g.nextHandle)) ++g.nextHandle;
+    p->handle = g.nextHandle++;
+    g.handles[p->handle] = p;
 }
 
 void executeOne(ScriptProgram* p) {
@@ -505,7 +492,7 @@ void interpretUpdate() {
             interpretRun(p, kFrameBudget);
             // Programs are freed only when no other walk holds a place in
             // the list and no slice of the program is on the stack.
-            if (p->exited && outermost && p->runDepth == 0) interpretFreeProgram(p);
+            if (p->exited && outermost && p->runDepth == 0) freeProgramNow(p);
             it = next;
         }
     }
@@ -546,14 +533,12 @@ void interpretRunDueCalls() {
     }
 }
 
-void interpretRemoveProgram(ScriptProgram* p) {
-    if (!p) return;
-    interpretFreeProgram(p);
-}
+void interpretRemoveProgram(ScriptProgram* p) { interpretFreeProgram(p); }
 
 void interpretRemoveAllPrograms() {
     State& g = g_state;
-    while (!g.programs.empty()) interpretFreeProgram(g.programs.front());
+    for (ScriptProgram* p : std::vector<ScriptProgram*>(g.programs.begin(), g.programs.end()))
+        interpretFreeProgram(p);
 }
 
 void interpretDetachFromParent(ScriptProgram* p) {
@@ -575,6 +560,17 @@ void interpretProgramExit(ScriptProgram* p) {
 
 void interpretFreeProgram(ScriptProgram* p) {
     if (!p) return;
+    if (p->runDepth > 0 || g_state.listWalks > 0) {
+        // A slice of it is on the stack, or a walk of the run list holds a
+        // place in it: end it now and let the scheduler free it.
+        interpretProgramExit(p);
+        interpretAddProgram(p);
+        return;
+    }
+    freeProgramNow(p);
+}
+
+void intrpret::freeProgramNow(ScriptProgram* p) {
     State& g = g_state;
     if (p->flags & kProgListed) {
         g.programs.erase(p->node);
@@ -654,12 +650,8 @@ void interpretWaitOn(ScriptProgram* p, WaitCheck check) {
 u32 interpretProgramHandle(const ScriptProgram* p) { return p ? p->handle : 0; }
 
 ScriptProgram* interpretProgramFromHandle(u32 handle) {
-    State& g = g_state;
-    u32 slot = (handle & 0xFFFF);
-    if (slot == 0 || slot > g.handleSlots.size()) return nullptr;
-    --slot;
-    if (g.handleGenerations[slot] != (handle >> 16)) return nullptr;
-    return g.handleSlots[slot];
+    auto it = g_state.handles.find(handle);
+    return it == g_state.handles.end() ? nullptr : it->second;
 }
 
 // ---- Start-up and shutdown -------------------------------------------------------
@@ -693,7 +685,7 @@ void interpretReset() {
     g.listWalks = 0;
     g.exitRoutines.clear();
     g.waitChecks.clear();
-    g.handleSlots.clear();
-    g.handleGenerations.clear();
+    g.handles.clear();
+    g.nextHandle = 1;
     setDefaults(g);
 }

@@ -457,28 +457,32 @@ void interpretCallProcWithResult(ScriptProgram* p, u32 procedure, ScriptArg* res
     if (!runnableNow(p)) return;
     CallTarget t = resolveCall(p, procedure, count, false);
     if (!t.program) return;
-    if (!pushFrame(p, t, kReturnResult, kReturnResultExternal, args, count)) return;
     ScriptProgram* target = t.program;
+    const u32 returnDepth = target->returnTop;
+    if (!pushFrame(p, t, kReturnResult, kReturnResultExternal, args, count)) return;
     interpretRun(target, -1);
-    if (!callable(target)) return;
-    ScriptValue v;
-    if (!withProgram(target, [&] { v = popArg(target); })) return;
-    if (!result) return;
-    switch (v.tag) {
-        case kTagString:
-            result->kind = kArgText;
-            result->value = v.payload;
-            result->text = interpretGetString(target, v.tag, v.payload);
-            break;
-        case kTagFloat:
-        case kTagInt:
-            result->kind = v.tag == kTagInt ? kArgInt : kArgFloat;
-            result->value = v.payload;
-            result->text = nullptr;
-            break;
-        default:
-            break;
-    }
+    // Only a procedure that has returned left a result; one that waits,
+    // went busy or failed has not.
+    if (!callable(target) || target->returnTop != returnDepth) return;
+    withProgram(target, [&] {
+        const ScriptValue v = popArg(target);
+        if (!result) return;
+        switch (v.tag) {
+            case kTagString:
+                result->text = interpretGetString(target, v.tag, v.payload);
+                result->kind = kArgText;
+                result->value = v.payload;
+                break;
+            case kTagFloat:
+            case kTagInt:
+                result->kind = v.tag == kTagInt ? kArgInt : kArgFloat;
+                result->value = v.payload;
+                result->text = nullptr;
+                break;
+            default:
+                break;
+        }
+    });
 }
 
 void interpretStartProc(ScriptProgram* p, u32 procedure, const ScriptArg* args, int count) {

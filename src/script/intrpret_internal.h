@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "krx/bytes.h"
@@ -32,8 +33,8 @@ struct State {
     std::vector<ProgramExitRoutine> exitRoutines;
     std::vector<WaitCheck> waitChecks;
 
-    std::vector<ScriptProgram*> handleSlots;
-    std::vector<u16> handleGenerations;
+    std::unordered_map<u32, ScriptProgram*> handles;
+    u32 nextHandle = 1;
 };
 
 State& state();
@@ -134,6 +135,9 @@ u32 checkProc(const ScriptProgram* p, u32 index);
 // Checks a jump target: an instruction word must fit at it.
 void checkJump(const ScriptProgram* p, u32 address, const char* what);
 bool callable(const ScriptProgram* p);
+
+// Frees a program at once (the scheduler, when nothing holds it).
+void freeProgramNow(ScriptProgram* p);
 
 void registerDataOps();
 void registerCallOps();

@@ -378,6 +378,40 @@ TEST_F(ScriptTest, ModalOperationSkipsItsProgramAndDefersRemovals) {
     EXPECT_EQ(interpretPrograms(), std::vector<ScriptProgram*>{a});
 }
 
+TEST_F(ScriptTest, RemovalDuringASliceWaitsForTheScheduler) {
+    g_exits = 0;
+    interpretAddExitRoutine(countExit);
+    ScriptProgram* other = start(".main\nloop:\npush 1000\nwait\ngoto loop\n.end\n", "o.int");
+    ScriptProgram* self = start(".main\nremovetarget\npush \"after\"\ntrace\n.end\n", "s.int");
+    EXPECT_TRUE(self->exited);
+    EXPECT_EQ(g_exits, 1);
+    EXPECT_TRUE(traces().empty());  // an exited program stops at once
+    setCallTarget(other);
+    start(".main\npush 5\nwait\nremovetarget\n.end\n", "r.int");
+    frames(3);
+    EXPECT_EQ(g_exits, 2);
+    frames(1);
+    EXPECT_EQ(interpretPrograms().size(), 1u);  // the remover itself remains (stopped)
+    EXPECT_EQ(interpretPrograms()[0]->name, "r.int");
+}
+
+TEST_F(ScriptTest, ResultOfAProcedureThatDidNotReturnIsNotTaken) {
+    start(".proc ext()\nret 7\n.end\n.main\nexport ext\n.end\n", "a.int");
+    ScriptProgram* b =
+        start(".extern ext()\n.proc slow()\ninvoke ext\nret\n.end\n.main\n.end\n", "b.int");
+    ScriptArg r = ScriptArg::integer(-1);
+    const u32 before = b->dataTop;
+    // The procedure calls into another program and so cannot finish now.
+    interpretCallProcWithResult(b, 1, &r, nullptr, 0);
+    EXPECT_EQ(r.value, static_cast<u32>(-1));
+    EXPECT_TRUE(b->flags & kProgBusy);
+    EXPECT_GT(b->dataTop, before);  // its frame is still there, untouched
+    frames(10);
+    EXPECT_FALSE(b->flags & kProgFailed);
+    EXPECT_EQ(b->returnTop, 0u);
+    EXPECT_EQ(b->dataTop, before + 6);  // the late result, which nobody takes
+}
+
 TEST_F(ScriptTest, MissingProgramIsAScriptErrorOfItsStarter) {
     EXPECT_EQ(interpretStartProgram("missing.int"), nullptr);
     EXPECT_TRUE(debugHas("Couldn't open missing.int for read\n"));

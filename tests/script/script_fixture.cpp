@@ -37,6 +37,8 @@ void opCallFail(ScriptProgram* p) {
     interpretRaise("boom");
 }
 
+void opRemoveTarget(ScriptProgram* p) { interpretRemoveProgram(g_callTarget ? g_callTarget : p); }
+
 void opBusyLoop(ScriptProgram* p) {
     p->flags |= kProgBusy;
     interpretUpdate();
@@ -89,6 +91,7 @@ void ScriptTest::SetUp() {
     interpretRegisterOperation(0x8182, "callgame", opCallGame);
     interpretRegisterOperation(0x8183, "busyloop", opBusyLoop);
     interpretRegisterOperation(0x8184, "callfail", opCallFail);
+    interpretRegisterOperation(0x8185, "removetarget", opRemoveTarget);
     g_callTarget = nullptr;
 }
 

@@ -22,6 +22,7 @@ namespace scripttest {
 //   callgame (0x8182) pops a procedure index and calls it from "game code"
 //           in the call target (see setCallTarget), or in the program itself
 //   callfail (0x8184) as callgame, then raises the script error "boom"
+//   removetarget (0x8185) removes the call target (or the program itself)
 //   busyloop (0x8183) marks the program busy, runs the scheduler once and
 //           clears the mark again, as a modal operation does
 std::vector<std::string>& traces();
