@@ -2,7 +2,9 @@
 // the text layer as the font manager of the font numbers 100 to 200: font
 // 100 + n is slot n. Every glyph pixel is a coverage level 0-15 mixed with
 // the pixel beneath through the text colour's mix table, so text blends
-// into any 8-bit background.
+// into any 8-bit background: levels 1 to 7 move the background toward the
+// ink by sevenths (7 is the ink itself), levels 8 to 15 are the ink
+// lightened step by step toward white.
 //
 // File layout (big-endian): "OWMM", then height, spacing, space width and
 // line gap (16 bits each), 256 glyph records (u16 width, u16 height, u32

@@ -11,7 +11,8 @@
 //   glyph 'A'           then the glyph's rows, all of one length (its width);
 //   ..7f7..             fewer rows than the height stand on the bottom row.
 //   .f...f.             Each character a coverage level: '.' 0, '0'-'9',
-//   #######             'a'-'f' 10-15, '#' 15.
+//   #######             'a'-'f' 10-15, '#' 15. Levels 1-7 blend toward
+//                       the ink (7 is the ink), 8-15 lighten it toward white.
 //   glyph 0x69 width 2  a glyph of that width with no rows
 //
 // Codes are decimal, 0x hexadecimal or a quoted character. The rows of a
