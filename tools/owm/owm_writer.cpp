@@ -142,6 +142,7 @@ bool fromSheet(const u8* grey, int width, int height, const SheetLayout& layout,
         return false;
     }
     out->height = layout.cellHeight;
+    out->glyphs.clear();
     for (int i = 0; i < count; ++i) {
         int cx = (i % columns) * layout.cellWidth, cy = (i / columns) * layout.cellHeight;
         auto level = [&](int x, int y) {
