@@ -1,0 +1,46 @@
+#include "game_fixture.h"
+
+#include "game/audiostream.h"
+#include "game/config.h"
+#include "game/gamespeed.h"
+#include "game/paths.h"
+#include "game/strmgr.h"
+#include "krx/debug.h"
+
+namespace gametest {
+
+namespace {
+int captureDebug(const char* text) {
+    debugLog() += text;
+    return 0;
+}
+}  // namespace
+
+std::string& debugLog() {
+    static std::string log;
+    return log;
+}
+
+void resetShellModules() {
+    configReset();
+    pathsReset();
+    gameSpeedReset();
+    strmgrReset();
+    audioStreamReset();
+}
+
+void GameDir::SetUp() {
+    dev = &host::headless::install();
+    ASSERT_TRUE(dev->process.setCurrentDirectory(dir.path()));
+    resetShellModules();
+    debugLog().clear();
+    debug_set_output(captureDebug);
+}
+
+void GameDir::TearDown() {
+    debug_set_output(nullptr);
+    resetShellModules();
+    host::headless::uninstall();
+}
+
+}  // namespace gametest
