@@ -1,10 +1,10 @@
 #include "game/gamefile.h"
 
-#include <cstdio>
+#include "krx/db.h"
 
 bool readTextLines(const char* name, size_t maxChars,
                    const std::function<bool(std::string& line)>& onLine) {
-    std::FILE* f = name ? host::openFile(name, "r") : nullptr;
+    DbFile* f = name ? db_fopen(name, "r") : nullptr;
     if (!f) return false;
     std::string line;
     bool more = true;
@@ -12,7 +12,7 @@ bool readTextLines(const char* name, size_t maxChars,
         line.clear();
         int c = 0;
         bool cut = false;
-        while ((c = std::fgetc(f)) != EOF) {
+        while ((c = db_fgetc(f)) != -1) {
             if (line.size() == maxChars) {
                 cut = true;
                 break;
@@ -22,18 +22,27 @@ bool readTextLines(const char* name, size_t maxChars,
         }
         if (cut) {
             // Skip the rest of an over-long line.
-            while (c != EOF && c != '\n') c = std::fgetc(f);
+            while (c != -1 && c != '\n') c = db_fgetc(f);
         }
-        if (line.empty() && c == EOF) break;
+        if (line.empty() && c == -1) break;
         more = onLine(line);
     }
-    std::fclose(f);
+    db_fclose(f);
     return true;
 }
 
-bool gameFileExists(const char* name) { return name && host::fileExists(name); }
+bool gameFileExists(const char* name) {
+    ArchiveEntry entry;
+    return name && db_file_info(name, &entry) == 0;
+}
 
 bool gameFilesExist(std::string_view pattern, host::PathOrigin origin) {
+    if (origin == host::PathOrigin::Game) {
+        char** names = nullptr;
+        const int n = db_get_file_list(std::string(pattern).c_str(), &names);
+        db_free_file_list(&names);
+        return n > 0;
+    }
     for (const host::DirEntry& e : host::listFiles(pattern, origin))
         if (!e.directory) return true;
     return false;

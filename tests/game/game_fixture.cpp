@@ -5,6 +5,7 @@
 #include "game/gamespeed.h"
 #include "game/paths.h"
 #include "game/strmgr.h"
+#include "krx/db.h"
 #include "krx/debug.h"
 
 namespace gametest {
@@ -33,6 +34,9 @@ void GameDir::SetUp() {
     dev = &host::headless::install();
     ASSERT_TRUE(dev->process.setCurrentDirectory(dir.path()));
     resetShellModules();
+    dbReset();
+    // The game's main database: loose files of the game directory.
+    ASSERT_GE(db_open_database(nullptr, nullptr, ""), 0);
     debugLog().clear();
     debug_set_output(captureDebug);
 }
@@ -40,6 +44,7 @@ void GameDir::SetUp() {
 void GameDir::TearDown() {
     debug_set_output(nullptr);
     resetShellModules();
+    dbReset();
     host::headless::uninstall();
 }
 
