@@ -3,6 +3,7 @@
 #include "game/audiostream.h"
 #include "game/config.h"
 #include "game/gamespeed.h"
+#include "game/misc.h"
 #include "game/paths.h"
 #include "game/strmgr.h"
 #include "krx/db.h"
@@ -23,6 +24,7 @@ std::string& debugLog() {
 }
 
 void resetShellModules() {
+    miscReset();
     configReset();
     pathsReset();
     gameSpeedReset();
