@@ -9,7 +9,9 @@
 
 #include "host/files.h"
 #include "krx/bytes.h"
+#include "krx/lzss.h"
 #include "krx/memory.h"
+#include "krx/strmap.h"
 
 namespace {
 
@@ -42,6 +44,8 @@ struct DbRecord {
     char* root;
     char* disk;  // null: no disk directory
     bool diskOwned;
+    StringMap dirs;    // directory path -> (unused value)
+    StringMap* files;  // one file map per directory, in the directory map's order
     i32 openCount;
     DbFile handles[kDbMaxHandles];
     u8* nameTable;
@@ -98,18 +102,20 @@ bool buildPath(const char* prefix, const char* name, std::string& out) {
     return out.size() < kDbMaxPath;
 }
 
-// The C mode for the disk: the primary letter, '+' and 'b' of the caller's
-// mode; other letters are dropped so they cannot change what fopen does.
-std::string diskMode(const char* mode) {
-    char primary = 0;
-    bool plus = false, binary = false;
-    for (const char* p = mode; *p; ++p) {
-        if (!primary && (*p == 'r' || *p == 'w' || *p == 'a')) primary = *p;
-        if (*p == '+') plus = true;
-        if (*p == 'b') binary = true;
+// The C mode for the disk, made from what the mode scan decided, so that
+// letters the scan ignores cannot change what fopen does: a read open is
+// "r"; a write open takes the last 'w' or 'a' ("r+" when there is none)
+// and the '+'.
+std::string diskMode(const char* mode, bool write, bool binary) {
+    std::string m = "r";
+    if (write) {
+        bool plus = false;
+        for (const char* p = mode; *p; ++p) {
+            if (*p == 'w' || *p == 'a') m[0] = *p;
+            if (*p == '+') plus = true;
+        }
+        if (plus || m[0] == 'r') m += '+';
     }
-    std::string m(1, primary ? primary : 'r');
-    if (plus) m += '+';
     if (binary) m += 'b';
     return m;
 }
@@ -192,6 +198,11 @@ DbFile* newHandle(DbRecord* db, u32 flags, u32 size) {
 void freeRecord(DbRecord* db) {
     for (DbFile& f : db->handles)
         if (f.inUse) closeHandle(&f);
+    if (db->files) {
+        for (i32 i = 0; i < db->dirs.count; ++i) strmap_free(&db->files[i]);
+        dbFree(db->files);
+    }
+    strmap_free(&db->dirs);
     if (db->archive) std::fclose(db->archive);
     dbFree(db->archiveName);
     dbFree(db->root);
@@ -203,60 +214,244 @@ void freeRecord(DbRecord* db) {
 // ---------------------------------------------------------------------------
 // Archives
 
+static_assert(sizeof(ArchiveEntry) == 16, "archive entries are four words");
+
+const StrmapValueFuncs kEntryFuncs{db_read_entry, db_write_entry, db_read_entry_db, nullptr};
+
+// Reads the directory map and one file map per directory. The maps are
+// checked as they load (counts against the bytes present, keys in order).
 bool loadArchive(DbRecord* db, const char* path) {
-    (void)db;
-    (void)path;
-    return false;
+    db->archiveName = dbStrdup(path);
+    if (!db->archiveName) return false;
+    db->archive = host::openFile(path, "rb", host::PathOrigin::Game);
+    if (!db->archive) return false;
+    if (std::fseek(db->archive, 0, SEEK_END) != 0) return false;
+    long size = std::ftell(db->archive);
+    if (size < 0 || std::fseek(db->archive, 0, SEEK_SET) != 0) return false;
+    db->archiveSize = static_cast<u64>(size);
+
+    if (strmap_init(&db->dirs, 0, 40, nullptr) != 0) return false;
+    if (strmap_load(db->archive, &db->dirs, nullptr) != 0) return false;
+    const i32 dirCount = db->dirs.count;
+    db->files = static_cast<StringMap*>(dbAlloc(sizeof(StringMap) * static_cast<size_t>(dirCount)));
+    if (!db->files) return false;
+    std::memset(static_cast<void*>(db->files), 0, sizeof(StringMap) * static_cast<size_t>(dirCount));
+    for (i32 i = 0; i < dirCount; ++i) {
+        if (strmap_init(&db->files[i], 0, sizeof(ArchiveEntry), &kEntryFuncs) != 0) return false;
+        if (strmap_load(db->archive, &db->files[i], nullptr) != 0) return false;
+        if (db->files[i].valueSize != sizeof(ArchiveEntry)) return false;
+    }
+    return true;
+}
+
+// The archive path of a name: the root in front unless the name begins
+// with '@'; upper-cased, without a leading ".\".
+bool archivePath(const DbRecord* db, const char* name, std::string& out) {
+    const bool bare = name[0] == '@';
+    if (!buildPath(bare ? "" : db->root, bare ? name + 1 : name, out)) return false;
+    upperCase(out);
+    // Drop leading ".\" (the root's and the name's own).
+    size_t skip = 0;
+    while (out.compare(skip, 2, ".\\") == 0) skip += 2;
+    if (out.size() == skip + 1 && out[skip] == '.') ++skip;
+    out.erase(0, skip);
+    return true;
+}
+
+// The file map of a directory path ("" or none: the top level, which is
+// the first directory of the map), or null.
+const StringMap* directoryMap(const DbRecord* db, const std::string& dir, bool topLevel) {
+    if (db->dirs.count == 0) return nullptr;
+    int index = topLevel ? 0 : strmap_find(&db->dirs, dir.c_str());
+    return index < 0 ? nullptr : &db->files[index];
 }
 
 bool findMember(DbRecord* db, const char* name, ArchiveEntry* entry) {
-    (void)db;
-    (void)name;
-    (void)entry;
-    return false;
+    if (!db->archive) return false;
+    std::string path;
+    if (!archivePath(db, name, path)) return false;
+    size_t slash = path.rfind('\\');
+    const bool top = slash == std::string::npos;
+    const StringMap* files = directoryMap(db, top ? std::string() : path.substr(0, slash), top);
+    if (!files) return false;
+    int index = strmap_find(files, path.c_str() + (top ? 0 : slash + 1));
+    if (index < 0) return false;
+    std::memcpy(entry, strmapValue(files, index), sizeof *entry);
+    return true;
+}
+
+u32 blockCount(const DbFile* f) { return (f->size + kDbBlockSize - 1) / kDbBlockSize; }
+
+bool seekArchive(const DbFile* f, u64 offset) {
+    if (offset > f->db->archiveSize) return false;
+    return std::fseek(f->db->archive, static_cast<long>(offset), SEEK_SET) == 0;
+}
+
+// Reads a block header at the stream's offset: the data length and
+// whether the data is stored raw.
+bool readBlockHeader(std::FILE* s, u32* length, bool* raw) {
+    u8 h[2];
+    if (std::fread(h, 1, 2, s) != 2) return false;
+    u16 word = loadBe16(h);
+    *raw = word & 0x8000;
+    *length = word & 0x7FFF;
+    return !*raw || *length <= kDbBlockSize;
+}
+
+// Loads block b of a block member into its buffer. Later blocks are
+// reached by skipping the ones in between by their headers; an earlier one
+// restarts at the first block. A block that does not hold exactly the
+// bytes it must is damage: nothing is loaded.
+bool loadBlock(DbFile* f, u32 b) {
+    if (f->loadedBlock == b) return true;
+    if (b >= blockCount(f)) return false;
+    f->loadedBlock = -1;
+    if (b < f->nextBlock) {
+        f->nextBlock = 0;
+        f->nextOffset = f->memberStart;
+    }
+    std::FILE* s = f->db->archive;
+    u32 length = 0;
+    bool raw = false;
+    auto fail = [f] {
+        f->nextBlock = 0;
+        f->nextOffset = f->memberStart;
+        return false;
+    };
+    while (f->nextBlock < b) {
+        if (!seekArchive(f, f->nextOffset) || !readBlockHeader(s, &length, &raw)) return fail();
+        u64 next = u64(f->nextOffset) + 2 + length;
+        if (next > f->db->archiveSize) return fail();
+        f->nextOffset = static_cast<u32>(next);
+        ++f->nextBlock;
+    }
+    if (!seekArchive(f, f->nextOffset) || !readBlockHeader(s, &length, &raw)) return fail();
+    const u32 expected = std::min<u32>(kDbBlockSize, f->size - b * kDbBlockSize);
+    if (raw) {
+        if (length != expected || std::fread(f->buffer, 1, length, s) != length) return fail();
+    } else {
+        LzssStatus status;
+        size_t got = lzss_decode(s, f->buffer, kDbBlockSize, length, &status);
+        if (status != LzssStatus::Ok || got != expected) return fail();
+    }
+    u64 next = u64(f->nextOffset) + 2 + length;
+    if (next > f->db->archiveSize) return fail();
+    f->nextOffset = static_cast<u32>(next);
+    f->nextBlock = b + 1;
+    f->loadedBlock = b;
+    return true;
 }
 
 DbFile* openMember(DbRecord* db, const char* name, u32 mode) {
-    (void)db;
-    (void)name;
-    (void)mode;
-    return nullptr;
+    ArchiveEntry e;
+    if (!findMember(db, name, &e)) return nullptr;
+    u32 kind = e.kind & 0xF0;
+    if (kind == 0) kind = kDbKindCompressed;
+    const u64 available = e.offset <= db->archiveSize ? db->archiveSize - e.offset : 0;
+    if (e.offset > db->archiveSize) return nullptr;
+    if (std::fseek(db->archive, static_cast<long>(e.offset), SEEK_SET) != 0) return nullptr;
+    u8* buffer = nullptr;
+    u32 flags = mode | kDbMember;
+    switch (kind) {
+        case kDbKindCompressed: {
+            if (e.packedSize > available || e.size > lzssMaxOutput(e.packedSize)) return nullptr;
+            buffer = static_cast<u8*>(dbAlloc(e.size));
+            if (!buffer) return nullptr;
+            LzssStatus status;
+            size_t got = lzss_decode(db->archive, buffer, e.size, e.packedSize, &status);
+            if (status != LzssStatus::Ok || got != e.size) {
+                dbFree(buffer);
+                return nullptr;
+            }
+            flags |= kDbInMemory;
+            break;
+        }
+        case kDbKindStored:
+            if (e.size > available) return nullptr;
+            flags |= kDbRaw;
+            break;
+        case kDbKindBlocks: {
+            // Every block takes at least its two header bytes.
+            u64 blocks = (u64(e.size) + kDbBlockSize - 1) / kDbBlockSize;
+            if (blocks * 2 > available) return nullptr;
+            buffer = static_cast<u8*>(dbAlloc(kDbBlockSize));
+            if (!buffer) return nullptr;
+            flags |= kDbBlocked;
+            break;
+        }
+        default:
+            return nullptr;
+    }
+    DbFile* f = newHandle(db, flags, e.size);
+    if (!f) {
+        dbFree(buffer);
+        return nullptr;
+    }
+    f->buffer = buffer;
+    f->memberStart = e.offset;
+    f->nextOffset = e.offset;
+    return f;
 }
 
 // Reads one byte of a member at its position; -1 at the end or on error.
 int memberGetc(DbFile* f) {
-    (void)f;
-    return -1;
+    if (f->remaining == 0) return -1;
+    const u32 pos = position(f);
+    int c;
+    if (f->flags & kDbInMemory) {
+        c = f->buffer[pos];
+    } else if (f->flags & kDbRaw) {
+        if (!seekArchive(f, u64(f->memberStart) + pos)) return -1;
+        c = std::fgetc(f->db->archive);
+        if (c == EOF) return -1;
+    } else {
+        if (!loadBlock(f, pos / kDbBlockSize)) return -1;
+        c = f->buffer[pos % kDbBlockSize];
+    }
+    --f->remaining;
+    return c;
 }
 
+// Copies up to `bytes` bytes from the member's position; the bytes copied
+// leave the remaining count.
 size_t memberRead(DbFile* f, u8* out, size_t bytes) {
-    (void)f;
-    (void)out;
-    (void)bytes;
-    return 0;
+    if (bytes > f->remaining) bytes = f->remaining;
+    const u32 pos = position(f);
+    size_t done = 0;
+    if (f->flags & kDbInMemory) {
+        std::memcpy(out, f->buffer + pos, bytes);
+        done = bytes;
+    } else if (f->flags & kDbRaw) {
+        if (bytes && seekArchive(f, u64(f->memberStart) + pos))
+            done = std::fread(out, 1, bytes, f->db->archive);
+    } else {
+        while (done < bytes) {
+            const u32 at = pos + static_cast<u32>(done);
+            if (!loadBlock(f, at / kDbBlockSize)) break;
+            const u32 inBlock = at % kDbBlockSize;
+            const u32 blockEnd = std::min<u32>(kDbBlockSize, f->size - (at - inBlock));
+            size_t n = std::min<size_t>(blockEnd - inBlock, bytes - done);
+            std::memcpy(out + done, f->buffer + inBlock, n);
+            done += n;
+        }
+    }
+    f->remaining -= static_cast<u32>(done);
+    return done;
 }
 
 // ---------------------------------------------------------------------------
 // Listings
 
-// Case-insensitive, duplicate-free set of names (the first spelling stays).
+// A sorted, duplicate-free set of names in the string map's order (the
+// first spelling added stays).
 struct NameSet {
     std::vector<std::string> names;
-    static int compare(const std::string& a, const std::string& b) {
-        size_t n = std::min(a.size(), b.size());
-        for (size_t i = 0; i < n; ++i) {
-            int ca = std::tolower(static_cast<unsigned char>(a[i]));
-            int cb = std::tolower(static_cast<unsigned char>(b[i]));
-            if (ca != cb) return ca - cb;
-        }
-        return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-    }
     void add(const std::string& name) {
         auto it = std::lower_bound(names.begin(), names.end(), name,
                                    [](const std::string& a, const std::string& b) {
-                                       return compare(a, b) < 0;
+                                       return strmap_compare(a.c_str(), b.c_str()) < 0;
                                    });
-        if (it != names.end() && compare(*it, name) == 0) return;
+        if (it != names.end() && strmap_compare(it->c_str(), name.c_str()) == 0) return;
         names.insert(it, name);
     }
 };
@@ -411,7 +606,7 @@ DbFile* db_fopen(const char* name, const char* mode) {
         std::string path;
         if (!buildPath(bare ? "" : db->disk, rest, path)) return nullptr;
         if (write || nameTableMayHold(db, rest)) {
-            if (std::FILE* s = host::openFile(path, diskMode(mode).c_str(), host::PathOrigin::Game)) {
+            if (std::FILE* s = host::openFile(path, diskMode(mode, write, binary).c_str(), host::PathOrigin::Game)) {
                 DbFile* f = newHandle(db, modeFlag | kDbDisk, 0);
                 if (!f) {
                     std::fclose(s);
@@ -567,6 +762,19 @@ int db_get_file_list(const char* pattern, char*** names) {
     upperCase(ext);
 
     NameSet set;
+    std::string arch;
+    if (db->archive && archivePath(db, pattern, arch)) {
+        size_t slash = arch.rfind('\\');
+        const bool top = slash == std::string::npos || slash == 0;
+        std::string dir = slash == std::string::npos ? std::string() : arch.substr(0, slash);
+        if (const StringMap* files = directoryMap(db, dir, top)) {
+            for (int i = 0; i < files->count; ++i) {
+                const char* key = strmapKey(files, i);
+                size_t len = std::strlen(key);
+                if (len >= 5 && std::memcmp(key + len - 3, ext.c_str(), 3) == 0) set.add(key);
+            }
+        }
+    }
     if (db->disk) {
         std::string path;
         if (buildPath(bare ? "" : db->disk, rest, path)) {
@@ -608,6 +816,20 @@ int db_list_dir(const char* path, char*** names) {
     if (!*rest) return 0;
 
     NameSet set;
+    if (db->archive) {
+        const std::string want = rest;
+        for (int i = 0; i < db->dirs.count; ++i) {
+            const std::string key = strmapKey(&db->dirs, i);
+            if (want == ".") {
+                // The top-level directories: keys without a parent.
+                if (!key.empty() && key.find('\\') == std::string::npos) set.add(key);
+            } else if (key.size() > want.size() + 1 && key[want.size()] == '\\' &&
+                       host::equalNoCase(std::string_view(key).substr(0, want.size()), want) &&
+                       key.find('\\', want.size() + 1) == std::string::npos) {
+                set.add(key.substr(want.size() + 1));
+            }
+        }
+    }
     if (db->disk) {
         std::string dir;
         if (buildPath(bare ? "" : db->disk, rest, dir)) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "krx/db.h"
 #include "krx/debug.h"
 #include "krx/memory.h"
+#include "krx/strmap.h"
 #include "support/test_support.h"
 
 namespace {
@@ -116,6 +118,30 @@ TEST_F(DbDiskTest, NullAndSizeEdgeCases) {
     EXPECT_EQ(db_filelength(nullptr), -1);
     EXPECT_EQ(db_ftell(nullptr), -1);
     EXPECT_EQ(db_fgetc(nullptr), -1);
+}
+
+TEST_F(DbDiskTest, TheLastModeLetterDecides) {
+    struct Case {
+        const char* mode;
+        bool writes;       // a write to the handle lands in the file
+        const char* left;  // the file's contents afterwards
+    };
+    const Case cases[] = {
+        {"rb", false, "12345"},
+        {"wr", false, "12345"},   // read: nothing truncated
+        {"rw", true, "x"},        // write
+        {"r+b", true, "x2345"},   // update in place
+        {"ab", true, "12345x"},
+        {"rbxe", false, "12345"}, // unknown letters ignored
+    };
+    for (const Case& c : cases) {
+        tmp.write("mode.bin", "12345");
+        DbFile* f = db_fopen("mode.bin", c.mode);
+        ASSERT_NE(f, nullptr) << c.mode;
+        EXPECT_EQ(db_fputc('x', f) == 'x', c.writes) << c.mode;
+        db_fclose(f);
+        EXPECT_EQ(testsupport::readText(tmp.file("mode.bin")), c.left) << c.mode;
+    }
 }
 
 TEST_F(DbDiskTest, NamesStayInsideTheGameDirectory) {
@@ -247,6 +273,65 @@ TEST_F(DbDiskTest, NameFilterSkipsNamesNotOnDisk) {
     ASSERT_NE(f, nullptr);
     db_fclose(f);
     EXPECT_EQ(db_hash_lookup("MADE.TXT"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+int g_allocs = 0;
+void* countingAlloc(size_t n) {
+    ++g_allocs;
+    return std::malloc(n);
+}
+char* countingStrdup(const char* t) {
+    ++g_allocs;
+    return ::strdup(t);
+}
+void plainFree(void* p) { std::free(p); }
+void* otherAlloc(size_t) { return nullptr; }
+
+TEST(DbHooks, InstalledBeforeTheFirstAllocationOnly) {
+    host::headless::install();
+    dbReset();
+    testsupport::TempDir tmp;
+    ASSERT_TRUE(host::process().setCurrentDirectory(tmp.path()));
+    g_allocs = 0;
+    db_set_alloc_hooks(countingAlloc, countingStrdup, plainFree);
+    ASSERT_GT(db_open_database(nullptr, nullptr, "sub"), 0);
+    EXPECT_EQ(g_allocs, 2);  // the record and the disk prefix
+    db_set_alloc_hooks(otherAlloc, countingStrdup, plainFree);  // too late: ignored
+    EXPECT_GT(db_open_database(nullptr, nullptr, ""), 0);
+    EXPECT_EQ(g_allocs, 3);
+    dbReset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DbDiskTest, StringMapsSaveAndLoadThroughTheDatabase) {
+    StringMap map;
+    ASSERT_EQ(strmap_init(&map, 0, 4, nullptr), 0);
+    const u32 v = 0x01020304;
+    for (const char* k : {"zulu", "Alpha", "mike"}) strmap_insert(&map, k, &v);
+    DbFile* w = db_fopen("map.bin", "wb");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(strmap_save_db(w, &map, nullptr), 0);
+    db_fclose(w);
+
+    StringMap loaded;
+    ASSERT_EQ(strmap_init(&loaded, 0, 0, nullptr), 0);
+    DbFile* r = db_fopen("MAP.BIN", "rb");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(strmap_load_db(r, &loaded, nullptr), 0);
+    db_fclose(r);
+    ASSERT_EQ(loaded.count, 3);
+    EXPECT_STREQ(strmapKey(&loaded, 0), "Alpha");
+    EXPECT_STREQ(strmapKey(&loaded, 2), "zulu");
+    EXPECT_EQ(std::memcmp(strmapValue(&loaded, 1), &v, 4), 0);
+    strmap_free(&loaded);
+    strmap_free(&map);
 }
 
 }  // namespace
