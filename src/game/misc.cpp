@@ -13,6 +13,7 @@
 #include "game/strmgr.h"
 #include "krx/db.h"
 #include "krx/debug.h"
+#include "krx/strings.h"
 
 namespace {
 
@@ -26,9 +27,13 @@ constexpr const char* kDataDir = ".\\data";
 constexpr const char* kMarkerFile = ".\\data\\mission.num";
 constexpr size_t kCopyBlock = 65536;
 
+const char* fetchFromStringDatabase(const char* database, int entry) {
+    return stringsGet(database, entry);
+}
+
 struct MiscState {
     std::array<std::string, kCustomStringCount> displayNames;
-    StringFetchFn fetch = nullptr;
+    StringFetchFn fetch = fetchFromStringDatabase;
     int mission = -1;
     int missionDb = -1;
     int mainDb = -1;
@@ -83,7 +88,9 @@ struct Source {
 
 }  // namespace
 
-void setCustomStringSource(StringFetchFn fetch) { g_misc.fetch = fetch; }
+void setCustomStringSource(StringFetchFn fetch) {
+    g_misc.fetch = fetch ? fetch : fetchFromStringDatabase;
+}
 
 void loadCustomStrings() {
     for (int i = 0; i < kCustomStringCount; ++i) {

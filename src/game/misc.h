@@ -13,7 +13,8 @@ struct DbFile;
 constexpr int kCustomStringCount = 19;
 constexpr int kCustomStringFirst = 499;
 constexpr const char* kCustomStringDatabase = "zor_";
-// How the texts are fetched (the string databases' stringsGet).
+// How the texts are fetched: stringsGet unless another source is set (null
+// restores it).
 using StringFetchFn = const char* (*)(const char* database, int entry);
 void setCustomStringSource(StringFetchFn fetch);
 void loadCustomStrings();

@@ -8,6 +8,7 @@
 #include "game/strmgr.h"
 #include "krx/db.h"
 #include "krx/debug.h"
+#include "krx/strings.h"
 
 namespace gametest {
 
@@ -30,6 +31,7 @@ void resetShellModules() {
     gameSpeedReset();
     strmgrReset();
     audioStreamReset();
+    stringsReset();
 }
 
 void GameDir::SetUp() {

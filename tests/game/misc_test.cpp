@@ -10,6 +10,9 @@
 #include "game/strmgr.h"
 #include "game_fixture.h"
 #include "krx/db.h"
+#include "krx/strings.h"
+#include "pack/archive_writer.h"
+#include "sdb/sdb_writer.h"
 
 namespace {
 
@@ -40,6 +43,21 @@ TEST_F(DisplayNames, StandardSystemsMapToTheLanguagesNames) {
 
     miscShutdown();
     EXPECT_STREQ(systemDisplayName("Comm"), "Comm");
+}
+
+TEST_F(DisplayNames, ComeFromTheGamesStringDatabase) {
+    std::vector<std::string> texts(kCustomStringFirst + kCustomStringCount);
+    texts[kCustomStringFirst + 2] = "Impulsion";
+    texts[kCustomStringFirst + 18] = "Comm.";
+    std::string error;
+    dir.write("Strings/ZOR_EN.SDB", sdbtool::writeStringDatabase(texts, &error));
+    ASSERT_EQ(error, "");
+    stringsSetResolveHook(gameResolvePath);
+    ASSERT_EQ(stringsInit(), 1);
+    loadCustomStrings();
+    EXPECT_STREQ(systemDisplayName("IMPULSE"), "Impulsion");
+    EXPECT_STREQ(systemDisplayName("comm"), "Comm.");
+    EXPECT_STREQ(systemDisplayName("Warp"), "Warp");  // an empty text: the name
 }
 
 TEST_F(DisplayNames, ShutdownFreesThePoolAndTheSpeedRegistry) {
@@ -136,6 +154,58 @@ TEST_F(MissionData, PreparedOnceAndReusedThroughTheMarker) {
     EXPECT_FALSE(host::fileExists("data\\m06dlg01.ozx"));
     EXPECT_FALSE(host::fileExists("data\\mission.num"));
     EXPECT_TRUE(host::fileExists("data\\keep.txt"));
+}
+
+TEST_F(MissionData, TheMissionArchiveBecomesASecondDatabase) {
+    std::string error;
+    const auto archive = pack::buildArchive(
+        {{"scripts\\m05.int", {'m', '5'}, pack::MemberKind::Stored}}, &error);
+    ASSERT_EQ(error, "");
+    dir.write("Sounds/M05/M05.DAT", archive);
+    const int main = db_current();
+    setMainDatabase(main);
+    ASSERT_EQ(setCurrentMission(5), 1);
+    prepareMissionData();
+    const int mission = missionDatabase();
+    ASSERT_GE(mission, 0);
+    EXPECT_EQ(db_current(), main);  // not made current while another is
+
+    auto readScript = []() -> std::string {
+        DbFile* f = db_fopen("scripts\\m05.int", "rb");
+        if (!f) return "";
+        char buf[8] = {};
+        db_fread(buf, 1, 2, f);
+        db_fclose(f);
+        return buf;
+    };
+    EXPECT_EQ(readScript(), "");
+    EXPECT_EQ(selectDatabase(1), 0);
+    EXPECT_EQ(readScript(), "m5");
+    EXPECT_EQ(selectDatabase(0), 0);
+    EXPECT_EQ(db_current(), main);
+
+    // Entering again reopens it; clearing closes it.
+    prepareMissionData();
+    EXPECT_GE(missionDatabase(), 0);
+    clearMissionData();
+    EXPECT_EQ(missionDatabase(), -1);
+    EXPECT_EQ(db_count(), 1);
+}
+
+TEST_F(MissionData, VoicesFromTheDataArchive) {
+    std::string error;
+    const auto data = pack::buildArchive(
+        {{"sounds\\m08\\m08a.ozx", std::vector<u8>(70000, 'v'), pack::MemberKind::Blocks}},
+        &error);
+    ASSERT_EQ(error, "");
+    dir.write("data.dat", data);
+    dbReset();
+    const int main = db_open_database("data.dat", nullptr, "");
+    ASSERT_GE(main, 0);
+    ASSERT_EQ(setCurrentMission(8), 1);
+    prepareMissionData();
+    EXPECT_TRUE(readText(dir.file("Data/M08A.OZX")) == std::string(70000, 'v'));
+    EXPECT_EQ(readText(dir.file("Data/mission.num")), std::string("\0\0\0\10", 4));
 }
 
 TEST_F(MissionData, VoicesFromAConfiguredDirectory) {
