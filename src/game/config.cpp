@@ -1,6 +1,5 @@
 #include "game/config.h"
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -53,20 +52,9 @@ bool splitConfigLine(std::string_view line, std::string* key, std::string* value
     return true;
 }
 
-// An integer as "%d" reads it: leading white space, a sign, digits.
-bool parseInt(const char*& p, int* out) {
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(p, &end, 10);
-    if (end == p) return false;
-    p = end;
-    *out = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
-    return true;
-}
-
 bool parseInt(const std::string& text, int* out) {
     const char* p = text.c_str();
-    return parseInt(p, out);
+    return readLeadingInt(p, out);
 }
 
 // A floating-point number as "%f" reads it; infinities and NaN are refused.
@@ -115,7 +103,7 @@ void applyKey(ConfigTarget& t, const std::string& key, const std::string& value,
         int v[7];
         const char* p = value.c_str();
         for (int n = 0; n < 7; ++n)
-            if (!parseInt(p, &v[n])) return;  // skipped silently
+            if (!readLeadingInt(p, &v[n])) return;  // skipped silently
         if (!t.joystickPresent(v[0])) {
             debug_printf("Config: no joystick detected...ignoring config.\n");
             return;
@@ -331,7 +319,7 @@ int readSoundRate(const char* name, int* rate) {
         const std::string key = line.substr(0, eq);
         size_t v = eq + 1;
         while (v < line.size() && isBlank(line[v])) ++v;
-        if (host::equalNoCase(key, "rate") && rate) *rate = std::atoi(line.c_str() + v);
+        if (host::equalNoCase(key, "rate") && rate) *rate = textToInt(line.c_str() + v);
         return true;
     });
     return -1;

@@ -1,5 +1,8 @@
 #include "game/gamefile.h"
 
+#include <climits>
+#include <cstdlib>
+
 #include "krx/db.h"
 
 bool readTextLines(const char* name, size_t maxChars,
@@ -46,4 +49,19 @@ bool gameFilesExist(std::string_view pattern, host::PathOrigin origin) {
     for (const host::DirEntry& e : host::listFiles(pattern, origin))
         if (!e.directory) return true;
     return false;
+}
+
+bool readLeadingInt(const char*& p, int* out) {
+    if (!p) return false;
+    char* end = nullptr;
+    const long v = std::strtol(p, &end, 10);
+    if (end == p) return false;
+    p = end;
+    *out = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+    return true;
+}
+
+int textToInt(const char* text) {
+    int v = 0;
+    return readLeadingInt(text, &v) ? v : 0;
 }

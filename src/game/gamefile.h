@@ -21,3 +21,11 @@ bool gameFileExists(const char* name);
 
 // True when any file matches the pattern ("dir\*.ext").
 bool gameFilesExist(std::string_view pattern, host::PathOrigin origin);
+
+// The integer at the start of a text as "%d" reads it (white space, a sign,
+// digits), clamped to the range of int. False, with p unchanged, when there
+// are no digits; otherwise p moves past the number.
+bool readLeadingInt(const char*& p, int* out);
+// The same as a value, 0 without digits (the C library's atoi, without its
+// undefined behaviour on overflow).
+int textToInt(const char* text);

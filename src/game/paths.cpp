@@ -261,7 +261,7 @@ void readCdList() {
             debug_printf("messed up line in cdlist.lst %s\n", line.c_str());
             return true;
         }
-        const int disc = std::atoi(line.substr(0, colon).c_str());
+        const int disc = textToInt(line.substr(0, colon).c_str());
         const std::string rest = line.substr(colon + 1);
         size_t start = 0;
         for (;;) {
@@ -355,7 +355,9 @@ int isDiscInDrive(int disc) {
         return 1;
     }
     int number = 0;
-    if (std::sscanf(label.label.c_str(), "ZORCD_%d", &number) != 1) {
+    const bool tagged = label.label.compare(0, 6, "ZORCD_") == 0;
+    const char* digits = tagged ? label.label.c_str() + 6 : nullptr;
+    if (!tagged || !readLeadingInt(digits, &number)) {
         debug_printf("Invalid ZOR CD label %s\n", label.label.c_str());
         return 0;
     }

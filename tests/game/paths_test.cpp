@@ -179,12 +179,14 @@ TEST_F(CdList, LinesMergeByDiscAndPrefix) {
               "broken line\n"
               "3:\n"
               "4:m04\n"
+              "99999999999999999999:huge\n"
               "\xff stop here\n"
               "5:m50\n");
     readCdList();
     ASSERT_TRUE(hasCdList());
     const auto& list = cdList();
-    ASSERT_EQ(list.size(), 3u);
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[3].disc, 2147483647);
     EXPECT_EQ(list[0].disc, 2);
     EXPECT_EQ(list[0].prefixes, (std::vector<std::string>{"m05", "m06", "m07", "m08"}));
     EXPECT_EQ(list[1].disc, 1);
@@ -239,6 +241,12 @@ TEST_F(Discs, TheLabelFileNamesTheDisc) {
     label("MYDISC\n");
     EXPECT_EQ(isDiscInDrive(3), 0);
     EXPECT_TRUE(logHas("Invalid ZOR CD label MYDISC\n"));
+    label("ZORCD_");
+    EXPECT_EQ(isDiscInDrive(0), 0);
+    label("ZORCD");
+    EXPECT_EQ(isDiscInDrive(0), 0);
+    label("ZORCD_99999999999999999999");  // clamped, never undefined
+    EXPECT_EQ(isDiscInDrive(2147483647), 1);
 }
 
 TEST_F(Discs, ADirectoryWithoutALabelIsEveryDisc) {
