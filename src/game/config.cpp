@@ -13,7 +13,13 @@
 #include "game/paths.h"
 #include "host/files.h"
 #include "host/process.h"
+#include "krx/color.h"
 #include "krx/debug.h"
+
+void ConfigTarget::setGamma(float gamma) {
+    values.gamma = gamma;
+    color_set_gamma(gamma);
+}
 
 void ConfigTarget::joystickCalibrate(int joystick, const int (&six)[kCalibrationValues],
                                      int xRange, int yRange) {

@@ -63,7 +63,8 @@ public:
     virtual void joystickCalibrate(int joystick, const int (&values6)[kCalibrationValues],
                                    int xRange, int yRange);
 
-    virtual void setGamma(float gamma) { values.gamma = gamma; }
+    // The colour module's gamma (color_set_gamma).
+    virtual void setGamma(float gamma);
     virtual void setEfxVolume(int volume) { values.efxVolume = volume; }
     virtual void setMusicVolume(int volume) { values.musicVolume = volume; }
     // The message log's display time (historySetLimits(-1, -1, value)).

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/config.h"
+#include "krx/color.h"
 #include "game/gamespeed.h"
 #include "game/paths.h"
 #include "game_fixture.h"
@@ -40,6 +41,7 @@ const ReadCase kReadCases[] = {
      [](const Values& v, const std::string&) {
          EXPECT_EQ(v.language, 2);
          EXPECT_FLOAT_EQ(v.gamma, 1.5f);
+         EXPECT_DOUBLE_EQ(color_get_gamma(), 1.5);
          EXPECT_EQ(v.efxVolume, 0);  // blanks before a key make another key
          EXPECT_EQ(v.musicVolume, 77);
      }},

@@ -6,6 +6,7 @@
 #include "game/misc.h"
 #include "game/paths.h"
 #include "game/strmgr.h"
+#include "krx/color.h"
 #include "krx/db.h"
 #include "krx/debug.h"
 #include "krx/strings.h"
@@ -32,6 +33,7 @@ void resetShellModules() {
     strmgrReset();
     audioStreamReset();
     stringsReset();
+    colorReset();
 }
 
 void GameDir::SetUp() {
