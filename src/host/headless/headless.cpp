@@ -49,6 +49,12 @@ bool HeadlessProcess::setCurrentDirectory(std::string_view path) {
     return true;
 }
 
+VolumeLabel HeadlessProcess::volumeLabel(std::string_view root) {
+    auto it = volumeLabels_.find(std::string(root));
+    if (it != volumeLabels_.end()) return it->second;
+    return readVolumeLabelFile(root);
+}
+
 Devices& install() {
     g_devices = std::make_unique<Devices>();
     setClock(&g_devices->clock);
