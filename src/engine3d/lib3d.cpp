@@ -183,6 +183,15 @@ void lib3dUseHostFiles() {
     lib3dSetFileHooks(hostOpen, hostClose, hostRead, hostSeek, hostWrite, hostTell);
 }
 
+int lib3dHostOpen(const char* name, int flags) { return hostOpen(name, flags); }
+int lib3dHostClose(int handle) { return hostClose(handle); }
+int lib3dHostRead(int handle, void* buffer, int size) { return hostRead(handle, buffer, size); }
+int lib3dHostSeek(int handle, i32 offset, int origin) { return hostSeek(handle, offset, origin); }
+int lib3dHostWrite(int handle, const void* buffer, int size) {
+    return hostWrite(handle, buffer, size);
+}
+i32 lib3dHostTell(int handle) { return hostTell(handle); }
+
 int lib3dFileOpen(const char* name, int flags) {
     return g_lib3d.open ? g_lib3d.open(name, flags) : 0;
 }

@@ -45,6 +45,13 @@ void lib3dSetFileHooks(Lib3dFileOpenHook open, Lib3dFileCloseHook close, Lib3dFi
 // Puts back the default file hooks (host files, confined to the game
 // directory).
 void lib3dUseHostFiles();
+// The default hooks themselves: host files in a small handle table.
+int lib3dHostOpen(const char* name, int flags);
+int lib3dHostClose(int handle);
+int lib3dHostRead(int handle, void* buffer, int size);
+int lib3dHostSeek(int handle, i32 offset, int origin);
+int lib3dHostWrite(int handle, const void* buffer, int size);
+i32 lib3dHostTell(int handle);
 int lib3dFileOpen(const char* name, int flags);
 int lib3dFileClose(int handle);
 int lib3dFileRead(int handle, void* buffer, int size);

@@ -371,6 +371,10 @@ void texturePolygon(Object3D* o, Polygon3D& p, const Surface3D& s, u32 handle, i
         float& v = uv[2 * j + 1];
         u *= static_cast<float>(width);
         v *= static_cast<float>(height);
+        // Damaged map sizes must not leave coordinates the rasterizers
+        // cannot convert.
+        if (!std::isfinite(u)) u = 0.0f;
+        if (!std::isfinite(v)) v = 0.0f;
         if (u == static_cast<float>(width)) u -= step;
         if (v == static_cast<float>(height)) v -= step;
     }

@@ -76,6 +76,42 @@ u8 pictureTexel(const std::string& name, int x, int y) {
     return static_cast<u8>(x + 3 * y + static_cast<int>(name.size()));
 }
 
+Object3D* build(const std::vector<Point3D>& pts, const std::vector<std::vector<u16>>& polys) {
+    Object3D* o = objectCreate();
+    o->pointCount = static_cast<u16>(pts.size());
+    o->points = objectAllocPoints(static_cast<int>(pts.size()));
+    if (!pts.empty()) std::memcpy(o->points, pts.data(), sizeof(Point3D) * pts.size());
+    u32 heap = 0;
+    for (const auto& p : polys) heap += 2u * static_cast<u32>(p.size());
+    o->indexHeap = objectAllocBytes(heap);
+    o->indexHeapSize = heap;
+    o->polygonCount = static_cast<u16>(polys.size());
+    o->polygons = objectAllocPolygons(static_cast<int>(polys.size()));
+    auto* cursor = reinterpret_cast<u16*>(o->indexHeap);
+    for (size_t i = 0; i < polys.size(); ++i) {
+        Polygon3D& p = o->polygons[i];
+        p.indices = cursor;
+        p.vertexCount = static_cast<u16>(polys[i].size());
+        for (u16 v : polys[i]) *cursor++ = v;
+        p.diffuse = p.specular = 1.0f;
+    }
+    objectPrepare(o);
+    return o;
+}
+
+Object3D* cube() {
+    // Point i has x, y, z = -1 or +1 by its bits 0, 1, 2.
+    std::vector<Point3D> pts;
+    for (int i = 0; i < 8; ++i)
+        pts.push_back({(i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f});
+    return build(pts, {{0, 2, 3, 1},    // -z
+                       {4, 5, 7, 6},    // +z
+                       {0, 1, 5, 4},    // -y
+                       {2, 6, 7, 3},    // +y
+                       {0, 4, 6, 2},    // -x
+                       {1, 3, 7, 5}});  // +x
+}
+
 void Engine3dTest::SetUp() {
     host::headless::install();
     resetLibrary();

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine3d/lib3d.h"
 #include "engine3d/light.h"
@@ -30,6 +31,12 @@ long liveBlocks();
 // counted.
 int pictureLoads();
 u8 pictureTexel(const std::string& name, int x, int y);
+
+// An object made in code from points and polygons (vertex index lists),
+// prepared like a loaded one.
+Object3D* build(const std::vector<Point3D>& points, const std::vector<std::vector<u16>>& polygons);
+// An axis-aligned cube of side 2 about the origin with outward faces.
+Object3D* cube();
 
 class Engine3dTest : public testing::Test {
 protected:

@@ -7,29 +7,7 @@ namespace {
 
 using e3dtest::Engine3dTest;
 
-// An object made in code from points and polygons (vertex index lists).
-Object3D* build(const std::vector<Point3D>& pts, const std::vector<std::vector<u16>>& polys) {
-    Object3D* o = objectCreate();
-    o->pointCount = static_cast<u16>(pts.size());
-    o->points = objectAllocPoints(static_cast<int>(pts.size()));
-    if (!pts.empty()) std::memcpy(o->points, pts.data(), sizeof(Point3D) * pts.size());
-    u32 heap = 0;
-    for (const auto& p : polys) heap += 2u * static_cast<u32>(p.size());
-    o->indexHeap = objectAllocBytes(heap);
-    o->indexHeapSize = heap;
-    o->polygonCount = static_cast<u16>(polys.size());
-    o->polygons = objectAllocPolygons(static_cast<int>(polys.size()));
-    auto* cursor = reinterpret_cast<u16*>(o->indexHeap);
-    for (size_t i = 0; i < polys.size(); ++i) {
-        Polygon3D& p = o->polygons[i];
-        p.indices = cursor;
-        p.vertexCount = static_cast<u16>(polys[i].size());
-        for (u16 v : polys[i]) *cursor++ = v;
-        p.diffuse = p.specular = 1.0f;
-    }
-    objectPrepare(o);
-    return o;
-}
+using e3dtest::build;
 
 Object3D* square(float z = 0) {
     return build({{0, 0, z}, {0, 1, z}, {1, 1, z}, {1, 0, z}}, {{0, 1, 2, 3}});

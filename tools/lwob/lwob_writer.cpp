@@ -152,7 +152,8 @@ std::vector<u8> encode(const Model& model) {
         w.be16(p.surface);
     }
     endChunk(w, at);
-    for (const Surface& s : model.surfaces) writeSurface(w, s);
+    for (const Surface& s : model.surfaces)
+        if (!s.omitChunk) writeSurface(w, s);
     w.patchBe32(4, static_cast<u32>(w.size() - 8));
     return w.data();
 }

@@ -44,6 +44,9 @@ struct Surface {
     int axis = -1;
     bool hasCentre = false, hasSize = false;
     Vec centre, size;
+    // Names the surface in SRFS but writes no SURF chunk for it (the reader
+    // then gives it the defaults).
+    bool omitChunk = false;
 };
 
 struct Polygon {
