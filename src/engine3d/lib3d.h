@@ -116,7 +116,7 @@ struct Lib3dColourModule {
 };
 void lib3dSetColourModule(const Lib3dColourModule& module);
 const Lib3dColourModule& lib3dColourModule();
-u8 lib3dColourFromRgb15(u32 rgb15);      // inverse map
+u8 lib3dColourFromRgb15(u32 rgb15);          // inverse map
 u8 lib3dShadeColour(u32 colour, u32 level);  // shading table
 u8 lib3dBlendColour(u32 newColour, u32 oldColour);
 

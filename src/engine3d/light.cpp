@@ -83,7 +83,9 @@ void lightSetPosition(Light3D* light, float x, float y, float z) {
     if (!(light->flags & kLightPoint)) setDirectionFromPosition(light);
 }
 
-void lightSetPositionV(Light3D* light, const Point3D* p) { lightSetPosition(light, p->x, p->y, p->z); }
+void lightSetPositionV(Light3D* light, const Point3D* p) {
+    lightSetPosition(light, p->x, p->y, p->z);
+}
 
 void lightSetIntensity(Light3D* light, float value) {
     if (value < -1.0f || value > 1.0f) value = 1.0f;
@@ -142,7 +144,8 @@ void lightTransformForObject(const Point3D* worldPosition, const Matrix3* worldO
             // R^T x (position - T + R x V): the light in the model frame.
             Point3D rv;
             vecMulMatrix(pivot, worldOrientation, &rv);
-            Point3D d{l->position.x - worldPosition->x + rv.x, l->position.y - worldPosition->y + rv.y,
+            Point3D d{l->position.x - worldPosition->x + rv.x,
+                      l->position.y - worldPosition->y + rv.y,
                       l->position.z - worldPosition->z + rv.z};
             vecMulMatrixTransposed(&d, worldOrientation, &l->localPosition);
         } else {

@@ -49,7 +49,7 @@ bool damaged(const char* why) {
 
 // A zero-terminated string padded to an even length; the text is cut to fit
 // out. Returns the bytes consumed, or -1 when no terminator is found.
-int readString(ByteReader& r, char* out, size_t outSize) {
+int lwobReadString(ByteReader& r, char* out, size_t outSize) {
     size_t start = r.pos();
     size_t len = 0;
     for (;;) {
@@ -66,13 +66,13 @@ int readString(ByteReader& r, char* out, size_t outSize) {
     return static_cast<int>(r.pos() - start);
 }
 
-int findSurface(const char* name) {
+int lwobFindSurface(const char* name) {
     for (int i = 0; i < g_lwob.surfaceCount; ++i)
         if (std::strcmp(g_lwob.surfaces[i].name, name) == 0) return i;
     return -1;
 }
 
-void addSurfacePolygon(int surfaceNumber, int polygonIndex) {
+void lwobAddSurfacePolygon(int surfaceNumber, int polygonIndex) {
     if (surfaceNumber <= 0 || surfaceNumber > g_lwob.surfaceCount) return;
     Surface3D& s = g_lwob.surfaces[surfaceNumber - 1];
     if (s.polygonCount == s.polygonCapacity) {
@@ -83,7 +83,7 @@ void addSurfacePolygon(int surfaceNumber, int polygonIndex) {
     s.polygonList[s.polygonCount++] = polygonIndex;
 }
 
-bool readPoints(ByteReader& r, Object3D* o) {
+bool lwobReadPoints(ByteReader& r, Object3D* o) {
     size_t size = r.size();
     if (size % 12) return damaged("PNTS size is not a whole number of points");
     size_t count = size / 12;
@@ -107,10 +107,10 @@ bool readPoints(ByteReader& r, Object3D* o) {
     return r.ok();
 }
 
-bool readSurfaceNames(ByteReader& r) {
+bool lwobReadSurfaceNames(ByteReader& r) {
     while (!r.atEnd()) {
         char name[kSurfaceNameSize];
-        if (readString(r, name, sizeof name) < 0) return damaged("unterminated surface name");
+        if (lwobReadString(r, name, sizeof name) < 0) return damaged("unterminated surface name");
         if (g_lwob.surfaceCount >= kMaxSurfaces) return damaged("too many surfaces");
         if (g_lwob.surfaceCount == g_lwob.surfaceCapacity) {
             g_lwob.surfaceCapacity += 4;
@@ -127,7 +127,7 @@ bool readSurfaceNames(ByteReader& r) {
     return true;
 }
 
-bool readPolygons(ByteReader chunk, Object3D* o) {
+bool lwobReadPolygons(ByteReader chunk, Object3D* o) {
     // First pass: count the polygons and the index bytes.
     ByteReader r = chunk;
     size_t added = 0, heapBytes = 0;
@@ -176,7 +176,7 @@ bool readPolygons(ByteReader chunk, Object3D* o) {
         for (u16 v = 0; v < n; ++v) cursor[v] = r.be16();
         cursor += n;
         u16 surface = r.be16();
-        addSurfacePolygon(surface, static_cast<int>(i));
+        lwobAddSurfacePolygon(surface, static_cast<int>(i));
     }
     return r.ok();
 }
@@ -193,10 +193,10 @@ u32 mapKind(const u8* data, size_t size) {
     return 0;
 }
 
-bool readSurface(ByteReader& r) {
+bool lwobReadSurface(ByteReader& r) {
     char name[kSurfaceNameSize];
-    if (readString(r, name, sizeof name) < 0) return damaged("unterminated SURF name");
-    int index = findSurface(name);
+    if (lwobReadString(r, name, sizeof name) < 0) return damaged("unterminated SURF name");
+    int index = lwobFindSurface(name);
     if (index < 0) return true;  // not named in SRFS: skipped
     Surface3D& s = g_lwob.surfaces[index];
     bool texture = false;
@@ -208,65 +208,73 @@ bool readSurface(ByteReader& r) {
         if (!r.ok()) return damaged("SURF sub-chunk runs past its chunk");
         ByteReader d(data, size);
         switch (id) {
-        case tag("COLR"): {
-            u8 red = d.u8v(), green = d.u8v(), blue = d.u8v();
-            u32 rgb15 = (u32(red >> 3) << 10) | (u32(green >> 3) << 5) | u32(blue >> 3);
-            s.colour = lib3dColourFromRgb15(rgb15);
-            break;
-        }
-        case tag("FLAG"): {
-            u16 f = d.be16();
-            if (f & 0x1) s.flags |= kSurfLuminous;
-            if (f & 0x4) s.flags |= kSurfSmooth;
-            if (f & 0x100) s.flags |= kSurfDoubleSided;
-            break;
-        }
-        case tag("LUMI"): {
-            u16 v = d.be16();
-            if (v == 256) v = 255;
-            s.luminosity = v / 256.0f;
-            if (v) s.flags |= kSurfLuminous;
-            break;
-        }
-        case tag("SPEC"): s.specular = d.be16() / 256.0f; break;
-        case tag("REFL"): s.reflection = d.be16() / 256.0f; break;
-        case tag("TRAN"):
-            if (d.be16()) s.flags |= kSurfTranslucent;
-            break;
-        case tag("CTEX"):
-            s.flags |= kSurfColourTexture;
-            texture = true;
-            s.mapFlags |= mapKind(data, size);
-            break;
-        case tag("DTEX"):
-        case tag("TTEX"):
-            s.flags |= kSurfDiffuseTexture;
-            texture = true;
-            s.mapFlags |= mapKind(data, size);
-            break;
-        case tag("BTEX"):
-        case tag("LTEX"):
-        case tag("STEX"): texture = false; break;
-        case tag("TIMG"):
-            if (texture) {
-                char image[256];
-                if (readString(d, image, sizeof image) < 0) return damaged("unterminated TIMG");
-                lwobPictureName(image, s.textureName, sizeof s.textureName);
+            case tag("COLR"): {
+                u8 red = d.u8v(), green = d.u8v(), blue = d.u8v();
+                u32 rgb15 = (u32(red >> 3) << 10) | (u32(green >> 3) << 5) | u32(blue >> 3);
+                s.colour = lib3dColourFromRgb15(rgb15);
+                break;
             }
-            break;
-        case tag("TFLG"):
-            if (texture) s.mapFlags |= d.be16() & 7u;
-            break;
-        case tag("TCTR"):
-        case tag("TSIZ"):
-            if (texture) {
-                Point3D& v = id == tag("TCTR") ? s.textureCentre : s.textureSize;
-                v.x = d.beFloat() / divisor;
-                v.y = d.beFloat() / divisor;
-                v.z = d.beFloat() / divisor;
+            case tag("FLAG"): {
+                u16 f = d.be16();
+                if (f & 0x1) s.flags |= kSurfLuminous;
+                if (f & 0x4) s.flags |= kSurfSmooth;
+                if (f & 0x100) s.flags |= kSurfDoubleSided;
+                break;
             }
-            break;
-        default: break;
+            case tag("LUMI"): {
+                u16 v = d.be16();
+                if (v == 256) v = 255;
+                s.luminosity = v / 256.0f;
+                if (v) s.flags |= kSurfLuminous;
+                break;
+            }
+            case tag("SPEC"):
+                s.specular = d.be16() / 256.0f;
+                break;
+            case tag("REFL"):
+                s.reflection = d.be16() / 256.0f;
+                break;
+            case tag("TRAN"):
+                if (d.be16()) s.flags |= kSurfTranslucent;
+                break;
+            case tag("CTEX"):
+                s.flags |= kSurfColourTexture;
+                texture = true;
+                s.mapFlags |= mapKind(data, size);
+                break;
+            case tag("DTEX"):
+            case tag("TTEX"):
+                s.flags |= kSurfDiffuseTexture;
+                texture = true;
+                s.mapFlags |= mapKind(data, size);
+                break;
+            case tag("BTEX"):
+            case tag("LTEX"):
+            case tag("STEX"):
+                texture = false;
+                break;
+            case tag("TIMG"):
+                if (texture) {
+                    char image[256];
+                    if (lwobReadString(d, image, sizeof image) < 0)
+                        return damaged("unterminated TIMG");
+                    lwobPictureName(image, s.textureName, sizeof s.textureName);
+                }
+                break;
+            case tag("TFLG"):
+                if (texture) s.mapFlags |= d.be16() & 7u;
+                break;
+            case tag("TCTR"):
+            case tag("TSIZ"):
+                if (texture) {
+                    Point3D& v = id == tag("TCTR") ? s.textureCentre : s.textureSize;
+                    v.x = d.beFloat() / divisor;
+                    v.y = d.beFloat() / divisor;
+                    v.z = d.beFloat() / divisor;
+                }
+                break;
+            default:
+                break;
         }
         if (!d.ok()) return damaged("SURF sub-chunk too short");
     }
@@ -282,26 +290,32 @@ void mapVertex(const Surface3D& s, const Point3D& d, float* u, float* v) {
     int along = (axis & kMapAxisX) ? 0 : (axis & kMapAxisY) ? 1 : 2;
     if (s.mapFlags & kMapPlanar) {
         switch (along) {
-        case 0:
-            *u = safeRatio(d.z, size.z) + 0.5f;
-            *v = 0.5f - safeRatio(d.y, size.y);
-            break;
-        case 1:
-            *u = safeRatio(d.x, size.x) + 0.5f;
-            *v = 0.5f - safeRatio(d.z, size.z);
-            break;
-        default:
-            *u = safeRatio(d.x, size.x) + 0.5f;
-            *v = 0.5f - safeRatio(d.y, size.y);
-            break;
+            case 0:
+                *u = safeRatio(d.z, size.z) + 0.5f;
+                *v = 0.5f - safeRatio(d.y, size.y);
+                break;
+            case 1:
+                *u = safeRatio(d.x, size.x) + 0.5f;
+                *v = 0.5f - safeRatio(d.z, size.z);
+                break;
+            default:
+                *u = safeRatio(d.x, size.x) + 0.5f;
+                *v = 0.5f - safeRatio(d.y, size.y);
+                break;
         }
         return;
     }
     float p, q, r;
     switch (along) {
-    case 0: p = d.z, q = d.x, r = -d.y; break;
-    case 1: p = -d.x, q = d.y, r = d.z; break;
-    default: p = -d.x, q = d.z, r = -d.y; break;
+        case 0:
+            p = d.z, q = d.x, r = -d.y;
+            break;
+        case 1:
+            p = -d.x, q = d.y, r = d.z;
+            break;
+        default:
+            p = -d.x, q = d.z, r = -d.y;
+            break;
     }
     const float twoPi = static_cast<float>(2.0 * kPi);
     if (s.mapFlags & kMapCylindrical) {
@@ -382,12 +396,13 @@ void texturePolygon(Object3D* o, Polygon3D& p, const Surface3D& s, u32 handle, i
     shiftIntoRange(uv, n, 1, height);
 }
 
-void buildSurfaces(Object3D* o) {
+void lwobBuildSurfaces(Object3D* o) {
     u32 heap = 0;
     for (int i = 0; i < g_lwob.surfaceCount; ++i) {
         const Surface3D& s = g_lwob.surfaces[i];
         if (!(s.flags & (kSurfDiffuseTexture | kSurfColourTexture))) continue;
-        for (int k = 0; k < s.polygonCount; ++k) heap += 8u * o->polygons[s.polygonList[k]].vertexCount;
+        for (int k = 0; k < s.polygonCount; ++k)
+            heap += 8u * o->polygons[s.polygonList[k]].vertexCount;
     }
     if (o->texCoordHeap) {
         lib3dPrintf("Already have textureHeap!!!\n");
@@ -474,11 +489,20 @@ bool walkForm(ByteReader& form, u32 formSize, Object3D* o) {
         ByteReader chunk(data, size);
         bool ok = true;
         switch (id) {
-        case kPnts: ok = readPoints(chunk, o); break;
-        case kSrfs: ok = readSurfaceNames(chunk); break;
-        case kPols: ok = readPolygons(chunk, o); break;
-        case kSurf: ok = readSurface(chunk); break;
-        default: break;
+            case kPnts:
+                ok = lwobReadPoints(chunk, o);
+                break;
+            case kSrfs:
+                ok = lwobReadSurfaceNames(chunk);
+                break;
+            case kPols:
+                ok = lwobReadPolygons(chunk, o);
+                break;
+            case kSurf:
+                ok = lwobReadSurface(chunk);
+                break;
+            default:
+                break;
         }
         if (!ok) return false;
         position += u64(size) + 8;
@@ -528,7 +552,7 @@ Object3D* lwobLoad(const char* path, const char* textureDirectory) {
         clearState();
         return nullptr;
     }
-    buildSurfaces(o);
+    lwobBuildSurfaces(o);
     o->surfaces = g_lwob.surfaces;
     o->surfaceCount = g_lwob.surfaceCount;
     clearState();

@@ -192,9 +192,15 @@ void pointMatrix(const Matrix3* m, const Point3D* from, const Point3D* to, int a
     float angle = static_cast<float>(std::atan2(double(lk), double(lw)));
     Matrix3 r;
     switch (axis) {
-    case 0: matRotX(&r, -angle); break;
-    case 1: matRotY(&r, angle); break;
-    default: matRotZ(&r, -angle); break;
+        case 0:
+            matRotX(&r, -angle);
+            break;
+        case 1:
+            matRotY(&r, angle);
+            break;
+        default:
+            matRotZ(&r, -angle);
+            break;
     }
     matMultiplySafe(&r, m, out);
 }

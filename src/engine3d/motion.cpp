@@ -55,7 +55,8 @@ float rayBoxLocal(const Object3D* o, const Point3D* lo, const Point3D* ld) {
             for (int other = 0; other < 3 && inside; ++other) {
                 if (other == axis) continue;
                 float c = vecComponent(lo, other) + vecComponent(ld, other) * t;
-                inside = c >= vecComponent(&o->boxMin, other) && c <= vecComponent(&o->boxMax, other);
+                inside =
+                    c >= vecComponent(&o->boxMin, other) && c <= vecComponent(&o->boxMax, other);
             }
             if (inside && (best < 0.0f || t < best)) best = t;
         }
@@ -92,15 +93,21 @@ bool pointInPolygon(const Object3D* o, const Polygon3D& p, const Point3D& hit) {
         float u2 = vecComponent(&b, ua), v2 = vecComponent(&b, va);
         int delta = quadrant(u2, v2, pu, pv) - quadrant(u1, v1, pu, pv);
         switch (delta) {
-        case 3: sum -= 1; break;
-        case -3: sum += 1; break;
-        case 2:
-        case -2: {
-            float cu = u1 + (pv - v1) * (u2 - u1) / (v2 - v1);
-            sum += cu > pu ? -delta : delta;
-            break;
-        }
-        default: sum += delta; break;
+            case 3:
+                sum -= 1;
+                break;
+            case -3:
+                sum += 1;
+                break;
+            case 2:
+            case -2: {
+                float cu = u1 + (pv - v1) * (u2 - u1) / (v2 - v1);
+                sum += cu > pu ? -delta : delta;
+                break;
+            }
+            default:
+                sum += delta;
+                break;
         }
     }
     return sum == 4 || sum == -4;
@@ -181,7 +188,9 @@ void objectSetPosition(Object3D* object, float x, float y, float z) {
     vecSet(&object->position, x, y, z);
 }
 
-void objectSetPositionV(Object3D* object, const Point3D* p) { objectSetPosition(object, p->x, p->y, p->z); }
+void objectSetPositionV(Object3D* object, const Point3D* p) {
+    objectSetPosition(object, p->x, p->y, p->z);
+}
 
 void objectSetRotation(Object3D* object, float ax, float ay, float az) {
     rotationFromAngles(ax, ay, az, &object->orientation);
@@ -202,7 +211,9 @@ void objectStopSpin(Object3D* object) {
     vecZero(&object->spinImpulse);
 }
 
-void objectSetPivot(Object3D* object, float x, float y, float z) { vecSet(&object->pivot, x, y, z); }
+void objectSetPivot(Object3D* object, float x, float y, float z) {
+    vecSet(&object->pivot, x, y, z);
+}
 void objectSetPivotV(Object3D* object, const Point3D* p) { object->pivot = *p; }
 
 void objectSetTimeSource(ObjectTimeSource routine, u32 ticksPerSecond) {
@@ -238,8 +249,8 @@ void objectUpdateMotion(Object3D* object) {
     vecAdd(&object->localVelocity, &v);
 }
 
-void objectAimAt(Object3D* object, const Point3D* target, int aimAxis, int turnAxis1,
-                 int turnAxis2, int rollAxis) {
+void objectAimAt(Object3D* object, const Point3D* target, int aimAxis, int turnAxis1, int turnAxis2,
+                 int rollAxis) {
     Point3D from = object->position;
     if (turnAxis1 != -1)
         pointMatrix(&object->orientation, &from, target, turnAxis1, aimAxis, &object->orientation);
@@ -296,7 +307,8 @@ namespace {
 int countTree(const Object3D* o, int level, int depth) {
     int n = 1;
     if (level >= depth) return n;
-    for (const Object3D* c = o->firstChild; c; c = c->nextSibling) n += countTree(c, level + 1, depth);
+    for (const Object3D* c = o->firstChild; c; c = c->nextSibling)
+        n += countTree(c, level + 1, depth);
     return n;
 }
 
@@ -305,7 +317,8 @@ void listTree(Object3D* o, int level, int depth, Object3D** list, int* levels, i
     levels[*n] = level;
     ++*n;
     if (level >= depth) return;
-    for (Object3D* c = o->firstChild; c; c = c->nextSibling) listTree(c, level + 1, depth, list, levels, n);
+    for (Object3D* c = o->firstChild; c; c = c->nextSibling)
+        listTree(c, level + 1, depth, list, levels, n);
 }
 
 }  // namespace

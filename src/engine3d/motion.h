@@ -30,8 +30,8 @@ void objectUpdateMotion(Object3D* object);
 // Turns the object about turnAxis1, then turnAxis2, so that its aimAxis
 // points at the target, then rolls it about the aim axis; -1 leaves a step
 // out. Axes are 0, 1, 2 for X, Y, Z.
-void objectAimAt(Object3D* object, const Point3D* target, int aimAxis, int turnAxis1,
-                 int turnAxis2, int rollAxis);
+void objectAimAt(Object3D* object, const Point3D* target, int aimAxis, int turnAxis1, int turnAxis2,
+                 int rollAxis);
 void objectAimAtObject(Object3D* object, const Object3D* target, int aimAxis, int turnAxis1,
                        int turnAxis2, int rollAxis);
 

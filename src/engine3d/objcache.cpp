@@ -32,8 +32,8 @@ std::string_view shortName(std::string_view component) {
         const char* name;
         const char* written;
     };
-    static const Rule kRules[] = {{"ships", ""},  {"objects", ""}, {"obj", "o"},
-                                  {"high", "h"},  {"medium", "m"}, {"low", "l"},
+    static const Rule kRules[] = {{"ships", ""},     {"objects", ""},  {"obj", "o"},
+                                  {"high", "h"},     {"medium", "m"},  {"low", "l"},
                                   {"pieces1", "p1"}, {"pieces2", "p2"}};
     for (const Rule& r : kRules)
         if (host::equalNoCase(component, r.name)) return r.written;
@@ -86,8 +86,8 @@ int objcacheMakeKey(char* out, const char* path) {
 int objcacheAdd(Object3D* object, const char* key) {
     if (g_cache.count == g_cache.capacity) {
         g_cache.capacity += kGrowBy;
-        g_cache.entries = static_cast<CacheEntry*>(
-            LIB3D_REALLOC(g_cache.entries, sizeof(CacheEntry) * static_cast<size_t>(g_cache.capacity)));
+        g_cache.entries = static_cast<CacheEntry*>(LIB3D_REALLOC(
+            g_cache.entries, sizeof(CacheEntry) * static_cast<size_t>(g_cache.capacity)));
     }
     CacheEntry& e = g_cache.entries[g_cache.count];
     e.object = object;

@@ -26,7 +26,9 @@ ObjectState g_obj;
 // elements, which start 16 bytes in and so keep any alignment.
 constexpr size_t kCountHeader = 16;
 
-u8* blockOf(const void* array) { return const_cast<u8*>(static_cast<const u8*>(array)) - kCountHeader; }
+u8* blockOf(const void* array) {
+    return const_cast<u8*>(static_cast<const u8*>(array)) - kCountHeader;
+}
 
 i32 readCount(const void* array) {
     i32 c;
@@ -498,7 +500,8 @@ void objectScale(Object3D* object, float sx, float sy, float sz) {
     float f[3] = {sx, sy, sz};
     for (int axis = 0; axis < 3; ++axis) {
         if (f[axis] == 0.0f) continue;
-        for (int i = 0; i < object->pointCount; ++i) vecComponent(&object->points[i], axis) *= f[axis];
+        for (int i = 0; i < object->pointCount; ++i)
+            vecComponent(&object->points[i], axis) *= f[axis];
         vecComponent(&object->pivot, axis) *= f[axis];
     }
     objectComputeNormals(object);
@@ -587,7 +590,8 @@ Surface3D* objectAllocSurfaces(int n) {
 void objectRefSurfaces(Surface3D* surfaces) { countedRef(surfaces); }
 
 Surface3D* objectResizeSurfaces(Surface3D* surfaces, int n) {
-    return static_cast<Surface3D*>(countedResize(surfaces, sizeof(Surface3D) * static_cast<size_t>(n)));
+    return static_cast<Surface3D*>(
+        countedResize(surfaces, sizeof(Surface3D) * static_cast<size_t>(n)));
 }
 
 void objectReleaseSurfaces(Surface3D* surfaces, int count) {
@@ -606,7 +610,8 @@ Polygon3D* objectAllocPolygons(int n) {
 void objectRefPolygons(Polygon3D* polygons) { countedRef(polygons); }
 
 Polygon3D* objectResizePolygons(Polygon3D* polygons, int n) {
-    return static_cast<Polygon3D*>(countedResize(polygons, sizeof(Polygon3D) * static_cast<size_t>(n)));
+    return static_cast<Polygon3D*>(
+        countedResize(polygons, sizeof(Polygon3D) * static_cast<size_t>(n)));
 }
 
 void objectReleasePolygons(Polygon3D* polygons, int count) {

@@ -63,7 +63,8 @@ u32 takeSlot(TexturePage* page) {
     if (g_tex.slotCount >= kMaxPageSlots) return 0;
     u32 grown = g_tex.slotCount ? g_tex.slotCount * 2 : 16;
     if (grown > kMaxPageSlots) grown = kMaxPageSlots;
-    g_tex.slots = static_cast<TexturePage**>(LIB3D_REALLOC(g_tex.slots, grown * sizeof(TexturePage*)));
+    g_tex.slots =
+        static_cast<TexturePage**>(LIB3D_REALLOC(g_tex.slots, grown * sizeof(TexturePage*)));
     for (u32 i = g_tex.slotCount; i < grown; ++i) g_tex.slots[i] = nullptr;
     u32 slot = g_tex.slotCount + 1;
     g_tex.slots[g_tex.slotCount] = page;

@@ -47,13 +47,15 @@ protected:
     testsupport::TempDir tmp;
 };
 
-inline bool near(float a, float b, float tolerance = 1e-5f) { return std::fabs(a - b) <= tolerance; }
+inline bool near(float a, float b, float tolerance = 1e-5f) {
+    return std::fabs(a - b) <= tolerance;
+}
 
 }  // namespace e3dtest
 
-#define EXPECT_VEC_NEAR(v, ex, ey, ez, tol)   \
-    do {                                      \
-        EXPECT_NEAR((v).x, (ex), (tol));      \
-        EXPECT_NEAR((v).y, (ey), (tol));      \
-        EXPECT_NEAR((v).z, (ez), (tol));      \
+#define EXPECT_VEC_NEAR(v, ex, ey, ez, tol) \
+    do {                                    \
+        EXPECT_NEAR((v).x, (ex), (tol));    \
+        EXPECT_NEAR((v).y, (ey), (tol));    \
+        EXPECT_NEAR((v).z, (ez), (tol));    \
     } while (0)

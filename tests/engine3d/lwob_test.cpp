@@ -1,3 +1,5 @@
+#include "engine3d/lwob.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine3d/lwob.h"
 #include "engine3d_fixture.h"
 #include "krx/bytes.h"
 #include "lwob/lwob_writer.h"
@@ -66,7 +67,8 @@ protected:
         Engine3dTest::SetUp();
         useTempDir();
     }
-    Object3D* load(const lw::Model& m, const char* name = "model.lwo", const char* texdir = nullptr) {
+    Object3D* load(const lw::Model& m, const char* name = "model.lwo",
+                   const char* texdir = nullptr) {
         tmp.write(name, lw::encode(m));
         return objectLoad(name, texdir);
     }
@@ -139,7 +141,8 @@ TEST_F(LwobTest, SurfaceSettingsReachThePolygons) {
         {"Plain", white, kKindFlat, 0, 0, 1, 0},
         {"Red", inverse[(31 << 10) | (1 << 5) | 2], kKindSmooth, kPolySmooth, 0.5f, 0.25f, 0},
         {"Glow", white, kKindFlat, kPolyLuminous, 0, 1, 255.0f / 256},
-        {"Glass", white, kKindTranslucent, kPolyLuminous | kPolyDoubleSided | kPolyTranslucent, 0, 1, 0},
+        {"Glass", white, kKindTranslucent, kPolyLuminous | kPolyDoubleSided | kPolyTranslucent, 0,
+         1, 0},
         {"Unlisted", white, kKindFlat, 0, 0, 1, 0},
     };
     for (const Case& c : cases) {
@@ -162,7 +165,7 @@ TEST_F(LwobTest, ShipHullCarriesItsMountSurfaces) {
     lw::addShipHull(m, 40, 2, 1);
     Object3D* o = load(m, "ships/cruiser/high/hull.lwo");
     ASSERT_NE(o, nullptr);
-    const char* names[] = {"Hull",         "Engine",       "Bridge",      "decal_top",
+    const char* names[] = {"Hull",         "Engine",        "Bridge",      "decal_top",
                            "decal_bottom", "ZeltorStart 1", "ZeltorDir 1", "ZeltorStart 2",
                            "ZeltorDir 2",  "PhotonStart 1", "PhotonDir 1", "TractorStart"};
     for (const char* name : names) EXPECT_GE(surfaceIndex(o, name), 0) << name;
@@ -199,8 +202,8 @@ TEST_F(LwobTest, ShieldMeshHasTheSixSections) {
     lw::addShield(m, {10, 5, 20}, 12, 8);
     Object3D* o = load(m);
     ASSERT_NE(o, nullptr);
-    for (const char* name : {"ShieldFore", "ShieldAft", "ShieldStarboard", "ShieldPort", "ShieldTop",
-                             "ShieldBottom"}) {
+    for (const char* name : {"ShieldFore", "ShieldAft", "ShieldStarboard", "ShieldPort",
+                             "ShieldTop", "ShieldBottom"}) {
         int s = surfaceIndex(o, name);
         ASSERT_GE(s, 0) << name;
         EXPECT_GT(o->surfaces[s].polygonCount, 0) << name;
@@ -268,11 +271,13 @@ TEST_F(LwobTest, PlanarAxesAndShiftsIntoRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.axis);
-        lw::Model m = texturedSquare("CTEX", "Planar Image Map", c.axis, "t64x64.pcx", {1, 1, 1}, c.corners);
+        lw::Model m =
+            texturedSquare("CTEX", "Planar Image Map", c.axis, "t64x64.pcx", {1, 1, 1}, c.corners);
         Object3D* o = load(m);
         ASSERT_NE(o, nullptr);
         ASSERT_NE(o->polygons[0].texCoords, nullptr);
-        for (size_t i = 0; i < c.uv.size(); ++i) EXPECT_NEAR(o->polygons[0].texCoords[i], c.uv[i], 1e-4f) << i;
+        for (size_t i = 0; i < c.uv.size(); ++i)
+            EXPECT_NEAR(o->polygons[0].texCoords[i], c.uv[i], 1e-4f) << i;
         objectFree(o);
     }
 }
@@ -365,8 +370,9 @@ TEST_F(LwobTest, PictureNamesAndMapAngles) {
     struct Angle {
         float p, r, expected;
     };
-    const Angle angles[] = {{1, 1, -pi / 4}, {1, -1, pi + pi / 4}, {1, 0, -pi / 2},
-                            {-1, 0, pi / 2}, {0, 0, 0},            {0, 2, 0}};
+    const Angle angles[] = {{1, 1, -pi / 4}, {1, -1, pi + pi / 4},
+                            {1, 0, -pi / 2}, {-1, 0, pi / 2},
+                            {0, 0, 0},       {0, 2, 0}};
     for (const Angle& a : angles) EXPECT_NEAR(lwobCylinderAngle(a.p, 5, a.r), a.expected, 1e-6f);
     float lon, lat;
     lwobSphereAngles(0, 3, 0, &lon, &lat);
@@ -442,7 +448,8 @@ TEST_F(LwobTest, ThirtyTwoVerticesAreTheMost) {
     std::vector<u16> idx;
     for (int i = 0; i < 32; ++i) {
         double a = 2 * 3.14159265358979 * i / 32;
-        idx.push_back(m.addPoint({static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)), 0}));
+        idx.push_back(
+            m.addPoint({static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)), 0}));
     }
     m.addPolygon("Disc", idx);
     Object3D* o = load(m);
@@ -463,10 +470,12 @@ TEST_F(LwobDeathTest, FormatLimitsEndTheProgram) {
     lib3dSetPrintHook(toStderr);
     lw::Model big;
     std::vector<u16> idx;
-    for (int i = 0; i < 33; ++i) idx.push_back(big.addPoint({static_cast<float>(i), static_cast<float>(i * i), 0}));
+    for (int i = 0; i < 33; ++i)
+        idx.push_back(big.addPoint({static_cast<float>(i), static_cast<float>(i * i), 0}));
     big.addPolygon("S", idx);
     tmp.write("big.lwo", lw::encode(big));
-    EXPECT_EXIT(objectLoad("big.lwo", nullptr), testing::ExitedWithCode(1), "Too many points 33!!!");
+    EXPECT_EXIT(objectLoad("big.lwo", nullptr), testing::ExitedWithCode(1),
+                "Too many points 33!!!");
 
     lw::Model detail;
     triangle(detail, "S");
@@ -483,11 +492,13 @@ TEST_F(LwobDeathTest, FormatLimitsEndTheProgram) {
     size_t srfsAt = 20 + pnts;
     size_t polsAt = srfsAt + 8 + loadBe32(bytes.data() + srfsAt + 4);
     size_t polsEnd = polsAt + 8 + loadBe32(bytes.data() + polsAt + 4);
-    std::vector<u8> pols(bytes.begin() + static_cast<ptrdiff_t>(polsAt), bytes.begin() + static_cast<ptrdiff_t>(polsEnd));
+    std::vector<u8> pols(bytes.begin() + static_cast<ptrdiff_t>(polsAt),
+                         bytes.begin() + static_cast<ptrdiff_t>(polsEnd));
     bytes.insert(bytes.begin() + static_cast<ptrdiff_t>(polsEnd), pols.begin(), pols.end());
     storeBe32(bytes.data() + 4, static_cast<u32>(bytes.size() - 8));
     tmp.write("two.lwo", bytes);
-    EXPECT_EXIT(objectLoad("two.lwo", nullptr), testing::ExitedWithCode(1), "Can't realloc polyPointHeap!");
+    EXPECT_EXIT(objectLoad("two.lwo", nullptr), testing::ExitedWithCode(1),
+                "Can't realloc polyPointHeap!");
 }
 
 TEST_F(LwobTest, EveryTruncationIsRefused) {
@@ -526,10 +537,10 @@ TEST_F(LwobTest, DamagedFilesAreRefused) {
     size_t surf = pols + 8 + loadBe32(good.data() + pols + 4);
 
     const Damage damages[] = {
-        {"point index beyond the points",
-         [](std::vector<u8>& b, size_t, size_t, size_t pols, size_t) { storeBe16(b.data() + pols + 8 + 4, 3); }},
-        {"chunk longer than the form",
-         [](std::vector<u8>& b, size_t pnts, size_t, size_t, size_t) { storeBe32(b.data() + pnts + 4, 5000); }},
+        {"point index beyond the points", [](std::vector<u8>& b, size_t, size_t, size_t pols,
+                                             size_t) { storeBe16(b.data() + pols + 8 + 4, 3); }},
+        {"chunk longer than the form", [](std::vector<u8>& b, size_t pnts, size_t, size_t,
+                                          size_t) { storeBe32(b.data() + pnts + 4, 5000); }},
         {"points not whole",
          [](std::vector<u8>& b, size_t pnts, size_t, size_t, size_t) {
              storeBe32(b.data() + pnts + 4, 35);
@@ -538,7 +549,8 @@ TEST_F(LwobTest, DamagedFilesAreRefused) {
          }},
         {"surface name without its end",
          [](std::vector<u8>& b, size_t, size_t srfs, size_t, size_t) {
-             for (size_t i = srfs + 8; i < srfs + 8 + loadBe32(b.data() + srfs + 4); ++i) b[i] = 'x';
+             for (size_t i = srfs + 8; i < srfs + 8 + loadBe32(b.data() + srfs + 4); ++i)
+                 b[i] = 'x';
          }},
         {"sub-chunk past its chunk",
          [](std::vector<u8>& b, size_t, size_t, size_t, size_t surf) {
@@ -554,8 +566,8 @@ TEST_F(LwobTest, DamagedFilesAreRefused) {
              storeBe32(b.data() + surf + 4, loadBe32(b.data() + surf + 4) - 2);
              storeBe32(b.data() + 4, static_cast<u32>(b.size() - 8));
          }},
-        {"polygon record past its chunk",
-         [](std::vector<u8>& b, size_t, size_t, size_t pols, size_t) { storeBe16(b.data() + pols + 8, 30); }},
+        {"polygon record past its chunk", [](std::vector<u8>& b, size_t, size_t, size_t pols,
+                                             size_t) { storeBe16(b.data() + pols + 8, 30); }},
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.name);
@@ -563,7 +575,8 @@ TEST_F(LwobTest, DamagedFilesAreRefused) {
         d.apply(bytes, pnts, srfs, pols, surf);
         e3dtest::printed().clear();
         EXPECT_EQ(loadBytes(bytes), nullptr);
-        EXPECT_NE(e3dtest::printed().find("damaged model file"), std::string::npos) << e3dtest::printed();
+        EXPECT_NE(e3dtest::printed().find("damaged model file"), std::string::npos)
+            << e3dtest::printed();
     }
     EXPECT_EQ(e3dtest::liveBlocks(), 0);
 }

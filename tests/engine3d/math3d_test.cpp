@@ -1,20 +1,20 @@
+#include "engine3d/math3d.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
-
-#include "engine3d/math3d.h"
 
 namespace {
 
 constexpr float kTol = 1e-5f;
 constexpr float kPi = 3.14159265f;
 
-#define EXPECT_P(v, ex, ey, ez)          \
-    do {                                 \
-        EXPECT_NEAR((v).x, (ex), kTol);  \
-        EXPECT_NEAR((v).y, (ey), kTol);  \
-        EXPECT_NEAR((v).z, (ez), kTol);  \
+#define EXPECT_P(v, ex, ey, ez)         \
+    do {                                \
+        EXPECT_NEAR((v).x, (ex), kTol); \
+        EXPECT_NEAR((v).y, (ey), kTol); \
+        EXPECT_NEAR((v).z, (ez), kTol); \
     } while (0)
 
 void expectMatrix(const Matrix3& m, std::initializer_list<float> rows, float tol = kTol) {
@@ -39,8 +39,11 @@ TEST(Math3d, LengthsAndNormalising) {
         i32 squaredInt;
     };
     const Case cases[] = {
-        {{3, 4, 0}, 5.0, 25},   {{1.5f, 0, 0}, 1.5, 2},   {{0, 0, 0}, 0.0, 0},
-        {{-2, -3, 6}, 7.0, 49}, {{0.5f, 0.5f, 0.5f}, std::sqrt(0.75), 0},
+        {{3, 4, 0}, 5.0, 25},
+        {{1.5f, 0, 0}, 1.5, 2},
+        {{0, 0, 0}, 0.0, 0},
+        {{-2, -3, 6}, 7.0, 49},
+        {{0.5f, 0.5f, 0.5f}, std::sqrt(0.75), 0},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(vecLength(&c.v), c.length, 1e-9);
@@ -75,10 +78,8 @@ TEST(Math3d, VectorArithmetic) {
         Point3D a, b, out;
     };
     const Cross crosses[] = {
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
-        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
-        {{1, 2, 3}, {4, 5, 6}, {-3, 6, -3}},
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}, {4, 5, 6}, {-3, 6, -3}},
         {{2, 0, 0}, {4, 0, 0}, {0, 0, 0}},
     };
     for (const Cross& c : crosses) {
@@ -128,9 +129,9 @@ TEST(Math3d, AxisRotationsOfUnitVectors) {
     };
     const float h = kPi / 2;
     const Case cases[] = {
-        {'x', h, {0, 1, 0}, {0, 0, 1}},  {'x', h, {0, 0, 1}, {0, -1, 0}},
-        {'y', h, {0, 0, 1}, {1, 0, 0}},  {'y', h, {1, 0, 0}, {0, 0, -1}},
-        {'z', h, {1, 0, 0}, {0, 1, 0}},  {'z', h, {0, 1, 0}, {-1, 0, 0}},
+        {'x', h, {0, 1, 0}, {0, 0, 1}},     {'x', h, {0, 0, 1}, {0, -1, 0}},
+        {'y', h, {0, 0, 1}, {1, 0, 0}},     {'y', h, {1, 0, 0}, {0, 0, -1}},
+        {'z', h, {1, 0, 0}, {0, 1, 0}},     {'z', h, {0, 1, 0}, {-1, 0, 0}},
         {'z', kPi, {1, 2, 3}, {-1, -2, 3}}, {'x', 0, {1, 2, 3}, {1, 2, 3}},
     };
     for (const Case& c : cases) {

@@ -28,9 +28,25 @@ TEST_F(MotionTest, MotionStepsAsATable) {
     const Case cases[] = {
         {"velocities, no clock", 0, {1, 2, 3}, {0, 0, 0}, {0, 0, 0}, 0, 2, {2, 4, 6}, {0, 0, 0}},
         {"half-second steps", 500, {2, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0, 3, {3, 0, 0}, {0, 0, 0}},
-        {"local velocity turned", 0, {0, 0, 0}, {0, 0, 10}, {0, 0, 0}, kHalfPi, 1, {10, 0, 0}, {0, 0, 10}},
+        {"local velocity turned",
+         0,
+         {0, 0, 0},
+         {0, 0, 10},
+         {0, 0, 0},
+         kHalfPi,
+         1,
+         {10, 0, 0},
+         {0, 0, 10}},
         {"both velocities", 100, {0, 1, 0}, {0, 0, 10}, {0, 0, 0}, 0, 10, {0, 1, 10}, {0, 0, 10}},
-        {"acceleration after the move", 500, {0, 0, 0}, {0, 0, 0}, {0, 0, 4}, 0, 2, {0, 0, 0.5f}, {0, 0, 2}},
+        {"acceleration after the move",
+         500,
+         {0, 0, 0},
+         {0, 0, 0},
+         {0, 0, 4},
+         0,
+         2,
+         {0, 0, 0.5f},
+         {0, 0, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

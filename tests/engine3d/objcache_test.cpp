@@ -22,8 +22,8 @@ protected:
         Engine3dTest::SetUp();
         useTempDir();
         g_opened.clear();
-        lib3dSetFileHooks(countingOpen, lib3dHostClose, lib3dHostRead, lib3dHostSeek, lib3dHostWrite,
-                          lib3dHostTell);
+        lib3dSetFileHooks(countingOpen, lib3dHostClose, lib3dHostRead, lib3dHostSeek,
+                          lib3dHostWrite, lib3dHostTell);
         lwobwriter::Model m;
         lwobwriter::addBox(m, "Hull", {0, 0, 0}, {2, 2, 2});
         tmp.write("ships/cruiser/high/hull.lwo", lwobwriter::encode(m));
@@ -73,7 +73,8 @@ TEST_F(ObjcacheTest, PathsWithOneKeyShareOneMaster) {
     EXPECT_EQ(g_opened.size(), 1u);
     EXPECT_EQ(objectArrayRefCount(a->points), 3);  // the master and two copies
 
-    Object3D* own = objcacheLoadWith("ships/cruiser/h/hull.lwo", nullptr, 0, 0, 0, 1.0f, objectDuplicate);
+    Object3D* own =
+        objcacheLoadWith("ships/cruiser/h/hull.lwo", nullptr, 0, 0, 0, 1.0f, objectDuplicate);
     EXPECT_NE(own->points, a->points);
     EXPECT_EQ(own->pointCount, 8);
 
@@ -105,11 +106,13 @@ TEST_F(ObjcacheTest, AMissingModelIsCachedAsAnEmptyObject) {
 TEST_F(ObjcacheTest, TheTableGrowsWithoutLosingEntries) {
     std::vector<Object3D*> copies;
     for (int i = 0; i < 70; ++i)
-        copies.push_back(objcacheLoad(("objects/o" + std::to_string(i) + ".lwo").c_str(), nullptr, 0, 0, 0, 1));
+        copies.push_back(
+            objcacheLoad(("objects/o" + std::to_string(i) + ".lwo").c_str(), nullptr, 0, 0, 0, 1));
     EXPECT_EQ(objcacheCount(), 70);
     size_t opens = g_opened.size();
     for (int i = 0; i < 70; i += 7)
-        copies.push_back(objcacheLoad(("objects/o" + std::to_string(i) + ".lwo").c_str(), nullptr, 0, 0, 0, 1));
+        copies.push_back(
+            objcacheLoad(("objects/o" + std::to_string(i) + ".lwo").c_str(), nullptr, 0, 0, 0, 1));
     EXPECT_EQ(objcacheCount(), 70);
     EXPECT_EQ(g_opened.size(), opens);
     for (Object3D* o : copies) objectFree(o);

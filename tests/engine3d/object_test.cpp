@@ -157,8 +157,9 @@ TEST_F(ObjectTest, CopyTreeKeepsTheShape) {
 
 TEST_F(ObjectTest, NormalsFromTheFirstRunThatIsNotInLine) {
     // First three vertices in line along X; the fourth leaves the line.
-    Object3D* o = build({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {5, 0, 0}, {6, 0, 0}, {8, 0, 0}},
-                        {{0, 1, 2, 3}, {4, 5, 6}, {0, 1}});
+    Object3D* o =
+        build({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {5, 0, 0}, {6, 0, 0}, {8, 0, 0}},
+              {{0, 1, 2, 3}, {4, 5, 6}, {0, 1}});
     const Polygon3D& good = o->polygons[0];
     EXPECT_EQ(good.flags & kPolyHidden, 0u);
     EXPECT_VEC_NEAR(good.normal, 0, 0, 1, 1e-6f);

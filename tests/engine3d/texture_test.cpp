@@ -32,24 +32,21 @@ protected:
 TEST_F(TextureTest, PlacementInThePageLayouts) {
     struct Case {
         int w, h;
-        u32 offset;       // of this texture in its page
-        bool samePage;    // as the previous case
+        u32 offset;     // of this texture in its page
+        bool samePage;  // as the previous case
     };
-    const Case cases[] = {
-        {64, 64, 0, false},          // first cell of a new square page
-        {64, 64, 64, true},          // next cell along the row
-        {64, 64, 128, true},
-        {64, 64, 192, true},
-        {64, 64, 64 * 256, true},    // fifth: the second row of cells
-        {32, 256, 0, false},         // a tall page
-        {32, 256, 32, true},
-        {256, 16, 0, false},         // whole width: a page of its own
-        {256, 256, 0, false},
-        {2, 2, 0, false},
-        {2, 2, 2, true},
-        {128, 128, 0, false},
-        {128, 128, 128, true},
-    };
+    const Case cases[] =
+        {
+            {64, 64, 0, false},  // first cell of a new square page
+            {64, 64, 64, true},  // next cell along the row
+            {64, 64, 128, true},      {64, 64, 192, true},
+            {64, 64, 64 * 256, true},                       // fifth: the second row of cells
+            {32, 256, 0, false},                            // a tall page
+            {32, 256, 32, true},      {256, 16, 0, false},  // whole width: a page of its own
+            {256, 256, 0, false},     {2, 2, 0, false},
+            {2, 2, 2, true},          {128, 128, 0, false},
+            {128, 128, 128, true},
+        };
     u32 previous = 0;
     int seed = 0;
     for (const Case& c : cases) {
@@ -136,7 +133,8 @@ TEST_F(TextureTest, MissingPicturesAndUninstallableOnes) {
     EXPECT_EQ(textureLoad("nothing.pcx", &w, &h, 2), 0u);
     EXPECT_STREQ(textureErrorText(), "Couldn't find texture nothing.pcx.");
     EXPECT_EQ(textureLoad("odd_64x32.pcx", &w, &h, 2), 0u);
-    EXPECT_EQ(e3dtest::printed(), "couldn't install texture odd_64x32.pcx, texture: texture not square.\n");
+    EXPECT_EQ(e3dtest::printed(),
+              "couldn't install texture odd_64x32.pcx, texture: texture not square.\n");
     EXPECT_EQ(e3dtest::liveBlocks(), 0);  // the picture was freed
 }
 
@@ -209,7 +207,7 @@ TEST_F(TextureTest, SerialsNeverRepeatAndFreeRecordsAreReused) {
     textureRelease(a);
     u32 b = textureLoad("b_4x4.pcx", &w, &h, 0);
     EXPECT_GT(textureGetData(b), serialA);
-    EXPECT_EQ(textureFind(b), recordA);  // the free record is taken first
+    EXPECT_EQ(textureFind(b), recordA);   // the free record is taken first
     EXPECT_EQ(e3dtest::liveBlocks(), 4);  // record and slot tables, one page and its data
 }
 

@@ -162,7 +162,8 @@ bool writeFile(const Model& model, const std::string& hostPath) {
     std::vector<u8> bytes = encode(model);
     std::ofstream out(hostPath, std::ios::binary);
     if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
@@ -175,7 +176,8 @@ bool check(const Model& model, std::string* error) {
     if (model.polygons.size() > 0xFFFF) return fail("more than 65535 polygons");
     for (size_t i = 0; i < model.polygons.size(); ++i) {
         const Polygon& p = model.polygons[i];
-        if (p.indices.size() > 32) return fail("polygon " + std::to_string(i) + " has more than 32 vertices");
+        if (p.indices.size() > 32)
+            return fail("polygon " + std::to_string(i) + " has more than 32 vertices");
         for (u16 v : p.indices)
             if (v >= model.points.size())
                 return fail("polygon " + std::to_string(i) + " names point " + std::to_string(v));
@@ -193,7 +195,8 @@ void addBox(Model& m, const std::string& surface, Vec c, Vec size) {
     float hx = size.x / 2, hy = size.y / 2, hz = size.z / 2;
     u16 base = static_cast<u16>(m.points.size());
     for (int i = 0; i < 8; ++i)
-        m.addPoint({c.x + ((i & 1) ? hx : -hx), c.y + ((i & 2) ? hy : -hy), c.z + ((i & 4) ? hz : -hz)});
+        m.addPoint(
+            {c.x + ((i & 1) ? hx : -hx), c.y + ((i & 2) ? hy : -hy), c.z + ((i & 4) ? hz : -hz)});
     auto p = [&](int i) { return static_cast<u16>(base + i); };
     m.addFacing(surface, {p(0), p(2), p(3), p(1)}, {0, 0, -1});
     m.addFacing(surface, {p(4), p(5), p(7), p(6)}, {0, 0, 1});
@@ -256,7 +259,8 @@ void ellipsoidFaces(Model& m, Vec c, int segments, int rings, u16 top, SurfaceOf
 
 }  // namespace
 
-void addSphere(Model& m, const std::string& surface, Vec centre, Vec radii, int segments, int rings) {
+void addSphere(Model& m, const std::string& surface, Vec centre, Vec radii, int segments,
+               int rings) {
     segments = std::max(segments, 3);
     rings = std::max(rings, 2);
     u16 top = ellipsoidPoints(m, centre, radii, segments, rings);
@@ -324,7 +328,8 @@ void addShipHull(Model& m, float length, int beamMounts, int torpedoTubes) {
         addMarker(m, "ZeltorDir " + std::to_string(n), {x, height / 4, half / 3 + 1.0f});
     }
     for (int n = 1; n <= torpedoTubes; ++n) {
-        float x = torpedoTubes == 1 ? 0 : width * 0.1f * (2.0f * (n - 1) / (torpedoTubes - 1) - 1.0f);
+        float x =
+            torpedoTubes == 1 ? 0 : width * 0.1f * (2.0f * (n - 1) / (torpedoTubes - 1) - 1.0f);
         addMarker(m, "PhotonStart " + std::to_string(n), {x, -height / 8, half * 0.8f});
         addMarker(m, "PhotonDir " + std::to_string(n), {x, -height / 8, half * 0.8f + 1.0f});
     }
@@ -332,8 +337,8 @@ void addShipHull(Model& m, float length, int beamMounts, int torpedoTubes) {
 }
 
 void addShield(Model& m, Vec radii, int segments, int rings) {
-    static const char* kSections[] = {"ShieldFore", "ShieldAft",  "ShieldStarboard",
-                                      "ShieldPort", "ShieldTop",  "ShieldBottom"};
+    static const char* kSections[] = {"ShieldFore", "ShieldAft", "ShieldStarboard",
+                                      "ShieldPort", "ShieldTop", "ShieldBottom"};
     for (const char* name : kSections) {
         Surface& s = m.surface(name);
         s.red = 80, s.green = 140, s.blue = 255;
@@ -500,7 +505,8 @@ bool parseStatement(const std::vector<std::string>& words, Model& m) {
         Vec c = a.vec();
         float r = a.f();
         long seg = a.n(3, 256), rings = a.n(2, 128);
-        if (a.ok) addSphere(m, surface, c, {r, r, r}, static_cast<int>(seg), static_cast<int>(rings));
+        if (a.ok)
+            addSphere(m, surface, c, {r, r, r}, static_cast<int>(seg), static_cast<int>(rings));
     } else if (op == "ellipsoid") {
         std::string surface = a.word();
         Vec c = a.vec(), r = a.vec();
@@ -537,7 +543,9 @@ bool parseDescription(std::string_view text, Model& model, std::string* error) {
         bool ok = tokenize(line, words);
         if (ok && words.empty()) continue;
         if (!ok || !parseStatement(words, model)) {
-            if (error) *error = "line " + std::to_string(lineNumber) + ": cannot read \"" + std::string(line) + "\"";
+            if (error)
+                *error = "line " + std::to_string(lineNumber) + ": cannot read \"" +
+                         std::string(line) + "\"";
             return false;
         }
     }

@@ -78,7 +78,8 @@ bool check(const Model& model, std::string* error);
 
 // Shapes.
 void addBox(Model& m, const std::string& surface, Vec centre, Vec size);
-void addSphere(Model& m, const std::string& surface, Vec centre, Vec radii, int segments, int rings);
+void addSphere(Model& m, const std::string& surface, Vec centre, Vec radii, int segments,
+               int rings);
 // A single-point polygon: a marker whose first vertex names a point
 // (weapon mounts, emitters).
 void addMarker(Model& m, const std::string& surface, Vec at);
