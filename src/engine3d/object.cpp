@@ -1,6 +1,8 @@
 #include "engine3d/object.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -517,18 +519,57 @@ void objectBuildMirrorTable(Object3D* object) {
     auto* table = static_cast<i32*>(LIB3D_MALLOC(sizeof(i32) * n));
     for (int i = 0; i < n; ++i) table[i] = -2;
     const Point3D* p = object->points;
+
+    // Each point in index order takes the first point still unpaired (the
+    // lowest index) at its mirror position (x negated, exact equality).
+    // The points are sorted by position so the search is a binary one; a
+    // point with a NaN coordinate equals nothing.
+    auto* order = static_cast<i32*>(LIB3D_MALLOC(sizeof(i32) * n));
+    auto* skip = static_cast<i32*>(LIB3D_MALLOC(sizeof(i32) * n));
+    int sorted = 0;
+    for (int i = 0; i < n; ++i) {
+        if (std::isnan(p[i].x) || std::isnan(p[i].y) || std::isnan(p[i].z))
+            table[i] = -1;
+        else
+            order[sorted++] = i;
+    }
+    auto less = [p](const Point3D& a, int ia, const Point3D& b, int ib) {
+        if (a.x != b.x) return a.x < b.x;
+        if (a.y != b.y) return a.y < b.y;
+        if (a.z != b.z) return a.z < b.z;
+        return ia < ib;
+    };
+    std::sort(order, order + sorted, [&](i32 a, i32 b) { return less(p[a], a, p[b], b); });
+    for (int k = 0; k < sorted; ++k) skip[k] = k;
+    // The first sorted position at or after k whose point is still unpaired;
+    // paired points stay paired, so the jumps are remembered.
+    auto live = [&](int k) {
+        int r = k;
+        while (r < sorted && table[order[r]] != -2) r = skip[r] > r ? skip[r] : r + 1;
+        while (k < r) {
+            int next = skip[k] > k ? skip[k] : k + 1;
+            skip[k] = r;
+            k = next;
+        }
+        return r;
+    };
     for (int i = 0; i < n; ++i) {
         if (table[i] != -2) continue;
+        Point3D target{-p[i].x, p[i].y, p[i].z};
+        i32* first = std::lower_bound(order, order + sorted, -1, [&](i32 a, i32) {
+            return less(p[a], a, target, -1);
+        });
         table[i] = -1;
-        for (int j = 0; j < n; ++j) {
-            if (j == i || table[j] != -2) continue;
-            if (p[j].y == p[i].y && p[j].z == p[i].z && -p[j].x == p[i].x) {
-                table[i] = j;
-                table[j] = i;
-                break;
-            }
+        int k = live(static_cast<int>(first - order));
+        if (k == sorted) continue;
+        const Point3D& c = p[order[k]];
+        if (c.x == target.x && c.y == target.y && c.z == target.z) {
+            table[i] = order[k];
+            table[order[k]] = i;
         }
     }
+    LIB3D_FREE(order);
+    LIB3D_FREE(skip);
     object->mirrorTable = table;
 }
 

@@ -194,6 +194,40 @@ TEST_F(ObjectTest, MirrorTablePairsPointsAcrossX) {
     objectFree(o);
 }
 
+TEST_F(ObjectTest, MirrorTableMatchesAPlainSearch) {
+    // Few distinct coordinates, so many duplicates, zeros of both signs and
+    // some NaNs.
+    const float values[] = {-1.0f, -0.0f, 0.0f, 1.0f, 2.0f, std::nanf("")};
+    std::vector<Point3D> pts;
+    unsigned seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % 6;
+    };
+    for (int i = 0; i < 400; ++i) {
+        unsigned a = next(), b = next() % 5, c = next() % 5;
+        pts.push_back({values[a], values[b], values[c]});
+    }
+    Object3D* o = build(pts, {});
+    // The search as it reads: each unpaired point in order takes the first
+    // unpaired other point at its mirror position.
+    std::vector<i32> expected(pts.size(), -2);
+    for (size_t i = 0; i < pts.size(); ++i) {
+        if (expected[i] != -2) continue;
+        expected[i] = -1;
+        for (size_t j = 0; j < pts.size(); ++j) {
+            if (j == i || expected[j] != -2) continue;
+            if (pts[j].y == pts[i].y && pts[j].z == pts[i].z && -pts[j].x == pts[i].x) {
+                expected[i] = static_cast<i32>(j);
+                expected[j] = static_cast<i32>(i);
+                break;
+            }
+        }
+    }
+    for (size_t i = 0; i < pts.size(); ++i) ASSERT_EQ(o->mirrorTable[i], expected[i]) << i;
+    objectFree(o);
+}
+
 TEST_F(ObjectTest, ScalingSkipsZeroFactors) {
     Object3D* o = build({{1, 1, 1}, {2, 3, 4}}, {});
     objectSetPivot(o, 1, 1, 1);
