@@ -461,7 +461,7 @@ void setTextureDirectory(const char* path, const char* directory) {
     if (!directory) {
         const char* slash = std::strrchr(path, '/');
         const char* back = std::strrchr(path, '\\');
-        const char* last = slash > back ? slash : back;
+        const char* last = !slash ? back : !back ? slash : (slash > back ? slash : back);
         if (last) {
             size_t n = static_cast<size_t>(last - path) + 1;
             if (n >= size) n = size - 1;

@@ -556,9 +556,8 @@ void objectBuildMirrorTable(Object3D* object) {
     for (int i = 0; i < n; ++i) {
         if (table[i] != -2) continue;
         Point3D target{-p[i].x, p[i].y, p[i].z};
-        i32* first = std::lower_bound(order, order + sorted, -1, [&](i32 a, i32) {
-            return less(p[a], a, target, -1);
-        });
+        i32* first = std::lower_bound(order, order + sorted, -1,
+                                      [&](i32 a, i32) { return less(p[a], a, target, -1); });
         table[i] = -1;
         int k = live(static_cast<int>(first - order));
         if (k == sorted) continue;

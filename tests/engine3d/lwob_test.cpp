@@ -69,7 +69,9 @@ protected:
     }
     Object3D* load(const lw::Model& m, const char* name = "model.lwo",
                    const char* texdir = nullptr) {
-        tmp.write(name, lw::encode(m));
+        std::string hostName = name;  // the game's '\\' separators are '/' on the disk
+        std::replace(hostName.begin(), hostName.end(), '\\', '/');
+        tmp.write(hostName, lw::encode(m));
         return objectLoad(name, texdir);
     }
     Object3D* loadBytes(const std::vector<u8>& bytes) {
@@ -385,6 +387,29 @@ TEST_F(LwobTest, PictureNamesAndMapAngles) {
     lwobSphereAngles(1, 1, 0, &lon, &lat);
     EXPECT_NEAR(lon, -pi / 2, 1e-6f);
     EXPECT_NEAR(lat, pi / 4, 1e-6f);
+}
+
+TEST_F(LwobTest, TextureDirectoryFromThePathOrGiven) {
+    struct Case {
+        const char* path;
+        const char* directory;
+        const char* textureName;
+    };
+    const Case cases[] = {
+        {"m.lwo", nullptr, "t8x8.pcx"},           {"a\\b/c\\m.lwo", nullptr, "a\\b/c\\t8x8.pcx"},
+        {"a/b\\m.lwo", nullptr, "a/b\\t8x8.pcx"}, {"a/m.lwo", "maps", "maps/t8x8.pcx"},
+        {"a/m.lwo", "maps/", "maps/t8x8.pcx"},    {"a/m.lwo", "", "t8x8.pcx"},
+    };
+    lw::Model m = texturedSquare("CTEX", "Planar Image Map", 4, "t8x8.pcx", {1, 1, 1},
+                                 {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Object3D* o = load(m, c.path, c.directory);
+        ASSERT_NE(o, nullptr);
+        ASSERT_NE(o->polygons[0].texture, 0u);
+        EXPECT_STREQ(textureFind(o->polygons[0].texture)->name, c.textureName);
+        objectFree(o);
+    }
 }
 
 TEST_F(LwobTest, LongImageNamesAreCutToEightCharacters) {
