@@ -52,12 +52,14 @@ Devices& install() {
     g_devices = std::make_unique<Devices>();
     setClock(&g_devices->clock);
     setProcess(&g_devices->process);
+    setDisplaySystem(&g_devices->display);
     return *g_devices;
 }
 
 void uninstall() {
     setClock(nullptr);
     setProcess(nullptr);
+    setDisplaySystem(nullptr);
     g_devices.reset();
 }
 

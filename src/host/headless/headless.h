@@ -10,6 +10,7 @@
 
 #include "host/clock.h"
 #include "host/process.h"
+#include "host/soft_display.h"
 
 namespace host::headless {
 
@@ -49,6 +50,9 @@ private:
 struct Devices {
     FakeClock clock;
     HeadlessProcess process;
+    // Memory surfaces and the software 3D device; tests read the surfaces
+    // through display.display() and plan faults with display.failAt().
+    SoftDisplaySystem display;
 };
 
 // Installs fresh headless devices (replacing any installed ones) and
