@@ -163,6 +163,7 @@ struct TriangleItem {
     u16 v2;
     u16 v3;
     u16 flags;
+    bool operator==(const TriangleItem&) const = default;
 };
 struct StateItem {
     u32 state;

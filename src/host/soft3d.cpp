@@ -263,6 +263,7 @@ Result Soft3D::loadTexture(TextureId dst, TextureId src) {
     if (ds->locked || ss->locked) return Result::SurfaceBusy;
     if (ds->width != ss->width || ds->height != ss->height || !(ds->format == ss->format))
         return Result::TextureLoadFailed;
+    if (Result r = display_.chargeVideoMemory(d->surface); r != Result::Ok) return r;
     ds->pixels = ss->pixels;
     if (!ds->palette) ds->palette = ss->palette;
     return Result::Ok;

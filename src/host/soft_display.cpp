@@ -194,7 +194,8 @@ Result SoftDisplay::allocate(const SurfaceDesc& desc, int width, int height,
     s->format = format;
     s->pitch = pitchFor(width, format);
     u32 bytes = static_cast<u32>(s->pitch) * static_cast<u32>(height);
-    bool video = (caps & kSurfaceVideoMemory) &&
+    // A texture allocated on load takes its video memory when it is loaded.
+    bool video = (caps & kSurfaceVideoMemory) && !(caps & kSurfaceAllocOnLoad) &&
                  (shared_->config.texturesUseVideoMemory || !(caps & kSurfaceTexture));
     if (video) {
         if (videoUsed_ + bytes > shared_->config.videoMemory) return Result::OutOfVideoMemory;
@@ -473,6 +474,18 @@ Result SoftDisplay::open3d(Graphics3D*& out) {
     if (!(driver_.capsFlags & kDisplayHas3d)) return Result::NotImplemented;
     if (!graphics_) graphics_ = std::make_unique<Soft3D>(*this);
     out = graphics_.get();
+    return Result::Ok;
+}
+
+Result SoftDisplay::chargeVideoMemory(SurfaceId id) {
+    Surface* s = surface(id);
+    if (!s) return Result::InvalidObject;
+    if (s->videoBytes || !(s->caps & kSurfaceVideoMemory)) return Result::Ok;
+    if ((s->caps & kSurfaceTexture) && !shared_->config.texturesUseVideoMemory) return Result::Ok;
+    const u32 bytes = static_cast<u32>(s->pitch) * static_cast<u32>(s->height);
+    if (videoUsed_ + bytes > shared_->config.videoMemory) return Result::OutOfVideoMemory;
+    s->videoBytes = bytes;
+    videoUsed_ += bytes;
     return Result::Ok;
 }
 

@@ -185,6 +185,8 @@ public:
     Surface* surface(SurfaceId s);
     Palette* palette(PaletteId p);
     SoftShared& shared() { return *shared_; }
+    // Takes the video memory of a surface made with kSurfaceAllocOnLoad.
+    Result chargeVideoMemory(SurfaceId s);
 
 private:
     void present();
