@@ -7,16 +7,19 @@
 
 #include "host/files.h"
 #include "host/process.h"
+#include "krx/db.h"
 
 namespace {
 
 constexpr u16 kBlank = 0x0700 | ' ';
+constexpr size_t kLogNameMax = 12;
 
 struct DebugState {
     DebugSink sink = nullptr;
     std::FILE* logFile = nullptr;
     MonoScreen mono{};
     bool exitRegistered = false;
+    char gameLogName[kLogNameMax + 1] = "zordbg.txt";
 };
 
 DebugState g_debug;
@@ -173,11 +176,28 @@ void debug_register_exit() {
 
 void debug_exit() { closeLogFile(); }
 
+int debugLogToFile(const char* text) {
+    if (!text) return 1;
+    if (DbFile* f = db_fopen(g_debug.gameLogName, "a")) {
+        db_fputs(text, f);
+        db_fclose(f);
+    }
+    return 1;
+}
+
+void debugSetLogFileName(const char* name) {
+    if (!name) return;
+    std::snprintf(g_debug.gameLogName, sizeof g_debug.gameLogName, "%s", name);
+}
+
+const char* debugLogFileName() { return g_debug.gameLogName; }
+
 const MonoScreen& debugMonoScreen() { return g_debug.mono; }
 
 void debugReset() {
     closeLogFile();
     g_debug.sink = nullptr;
     g_debug.exitRegistered = false;
+    std::snprintf(g_debug.gameLogName, sizeof g_debug.gameLogName, "%s", "zordbg.txt");
     monoClear();
 }

@@ -22,6 +22,15 @@ void debug_mono_putc(int c);
 void debug_register_exit();
 void debug_exit();
 
+// The game's file sink: appends the text to the game's log file through the
+// file database, opening and closing it around every message so the log
+// survives a crash. Always returns 1 (a file that cannot be opened drops
+// the text).
+int debugLogToFile(const char* text);
+// The game's log file name: at most 12 characters, "zordbg.txt" by default.
+void debugSetLogFileName(const char* name);
+const char* debugLogFileName();
+
 // The monochrome text screen, kept in memory: 25 rows of 80 cells, each a
 // character byte in the low half and an attribute byte in the high half.
 constexpr int kMonoColumns = 80;

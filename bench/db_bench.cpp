@@ -1,0 +1,126 @@
+// LZSS decoding and archive member reads, in bytes per second.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "host/headless/headless.h"
+#include "krx/db.h"
+#include "krx/lzss.h"
+#include "pack/archive_writer.h"
+#include "pack/lzss_encoder.h"
+
+namespace {
+
+constexpr size_t kMemberSize = 1 << 20;
+
+// Game-like data: text lines with numbers, runs and some noise.
+std::vector<u8> sampleData(size_t n) {
+    std::vector<u8> out;
+    u32 x = 12345;
+    while (out.size() < n) {
+        x = x * 1103515245u + 12345u;
+        u32 r = (x >> 16) & 0x7FFF;
+        std::string line = "object " + std::to_string(r % 97) + " at " + std::to_string(r) + "\r\n";
+        out.insert(out.end(), line.begin(), line.end());
+        if (r % 7 == 0) out.insert(out.end(), r % 32, static_cast<u8>(r));
+        if (r % 5 == 0) out.push_back(static_cast<u8>(r >> 4));
+    }
+    out.resize(n);
+    return out;
+}
+
+void BM_LzssDecodeMemory(benchmark::State& state) {
+    std::vector<u8> data = sampleData(kMemberSize);
+    std::vector<u8> packed = pack::lzssEncode(data);
+    std::vector<u8> out(data.size());
+    for (auto _ : state) {
+        size_t n = lzssDecodeMemory(packed.data(), packed.size(), out.data(), out.size());
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+}
+BENCHMARK(BM_LzssDecodeMemory);
+
+void BM_LzssDecodeStream(benchmark::State& state) {
+    std::vector<u8> data = sampleData(kMemberSize);
+    std::vector<u8> packed = pack::lzssEncode(data);
+    std::FILE* f = std::tmpfile();
+    std::fwrite(packed.data(), 1, packed.size(), f);
+    std::vector<u8> out(data.size());
+    for (auto _ : state) {
+        std::fseek(f, 0, SEEK_SET);
+        size_t n = lzss_decode(f, out.data(), out.size(), static_cast<u32>(packed.size()));
+        benchmark::DoNotOptimize(n);
+    }
+    std::fclose(f);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+}
+BENCHMARK(BM_LzssDecodeStream);
+
+// An archive with one member of each kind in a temporary game directory.
+class ArchiveFixture : public benchmark::Fixture {
+public:
+    void SetUp(const benchmark::State&) override {
+        host::headless::install();
+        dir = std::filesystem::temp_directory_path() / ("zor-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        std::vector<u8> data = sampleData(kMemberSize);
+        std::string error;
+        std::vector<u8> bytes = pack::buildArchive({{"compressed.bin", data, pack::MemberKind::Compressed},
+                                                    {"stored.bin", data, pack::MemberKind::Stored},
+                                                    {"blocks.bin", data, pack::MemberKind::Blocks}},
+                                                   &error);
+        std::ofstream((dir / "data.dat").string(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        host::process().setCurrentDirectory(dir.string());
+        dbReset();
+        db_open_database("data.dat", nullptr, nullptr);
+    }
+    void TearDown(const benchmark::State&) override {
+        dbReset();
+        std::filesystem::remove_all(dir);
+    }
+    void readMember(benchmark::State& state, const char* name, size_t chunk) {
+        std::vector<u8> buf(chunk);
+        for (auto _ : state) {
+            DbFile* f = db_fopen(name, "rb");
+            if (!f) {
+                state.SkipWithError("member did not open");
+                break;
+            }
+            while (db_fread(buf.data(), 1, buf.size(), f) > 0) {
+            }
+            db_fclose(f);
+        }
+        state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kMemberSize));
+    }
+    std::filesystem::path dir;
+};
+
+BENCHMARK_F(ArchiveFixture, ReadCompressedMember)(benchmark::State& state) {
+    readMember(state, "compressed.bin", 4096);
+}
+BENCHMARK_F(ArchiveFixture, ReadStoredMember)(benchmark::State& state) {
+    readMember(state, "stored.bin", 4096);
+}
+BENCHMARK_F(ArchiveFixture, ReadBlockMember)(benchmark::State& state) {
+    readMember(state, "blocks.bin", 4096);
+}
+BENCHMARK_F(ArchiveFixture, ReadBlockMemberByteByByte)(benchmark::State& state) {
+    for (auto _ : state) {
+        DbFile* f = db_fopen("blocks.bin", "rb");
+        long sum = 0;
+        for (int c; (c = db_fgetc(f)) >= 0;) sum += c;
+        benchmark::DoNotOptimize(sum);
+        db_fclose(f);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kMemberSize));
+}
+
+}  // namespace
