@@ -13,6 +13,7 @@
 
 #include "host/display.h"
 #include "host/types.h"
+#include "krx/rect.h"
 
 // ---- The 3D layer's entry points ----------------------------------------------
 
@@ -49,3 +50,104 @@ struct VideoPixelFormat {
 // The current palette as 16-bit pixels of the screen's format.
 extern u16 video_pixel_table[256];
 extern VideoPixelFormat video_pixel_format;
+// The MMX switch the block copiers and the 3D library may read.
+extern int video_use_mmx;
+
+// ---- Screen transfers --------------------------------------------------------------
+
+// (source, source pitch, source height (unused), source x, source y, width,
+// height, screen x, screen y); the transparent form adds the key colour.
+using VideoBlitFunction = void (*)(const u8* source, int pitch, int height, int sx, int sy, int width,
+                                   int h, int dx, int dy);
+using VideoBlitTransFunction = void (*)(const u8* source, int pitch, int height, int sx, int sy,
+                                        int width, int h, int dx, int dy, int key);
+
+// Set by the mode functions; other modules call them and may swap them.
+extern VideoBlitFunction video_screen_blit;
+extern VideoBlitFunction video_cursor_blit;
+extern VideoBlitTransFunction video_cursor_blit_trans;  // null outside the 16-bit mode
+
+void video_blit_to_screen(const u8* source, int pitch, int height, int sx, int sy, int width, int h,
+                          int dx, int dy);
+void video_blit16_rect(const u8* source, int pitch, int height, int sx, int sy, int width, int h,
+                       int dx, int dy);
+void video_blit_to_screen16(const u8* source, int pitch, int height, int sx, int sy, int width,
+                            int h, int dx, int dy);
+void video_blit16_trans(const u8* source, int pitch, int height, int sx, int sy, int width, int h,
+                        int dx, int dy, int key);
+
+// ---- Display modes --------------------------------------------------------------------
+
+struct VideoModeEntry {
+    int width;
+    int height;
+    int (*mode)();
+};
+constexpr int kVideoModeCount = 12;
+extern const VideoModeEntry video_mode_table[kVideoModeCount];
+
+int video_mode_320x200();
+int video_mode_640x480x16();
+int video_mode_unavailable1();
+int video_mode_320x400();
+int video_mode_unavailable2();
+int video_mode_640x400();
+int video_mode_unavailable3();
+int video_mode_800x600();
+int video_mode_unavailable4();
+int video_mode_1024x768();
+int video_mode_unavailable5();
+int video_mode_1280x1024();
+int video_mode_320x240();
+int video_mode_640x480();
+int video_mode_custom(int width, int height, int doubled);
+
+int video_set_mode(int width, int height, int bits);
+void video_release();
+int video_create_main_window();
+void video_check_cpu(int allow);
+int cpu_has_mmx();
+
+// ---- Palettes (6-bit components) ------------------------------------------------------
+
+using VideoPaletteHook = void (*)();
+void video_set_palette(const u8* palette768);
+void video_set_palette_range(const u8* entries, int first, int count);
+void video_set_palette_entry(int index, int r, int g, int b);
+u8* video_get_palette();
+int video_get_palette_entry(int index, int* r, int* g, int* b);
+void video_set_palette_hook(VideoPaletteHook hook);
+
+// ---- Page flipping (16-bit mode) --------------------------------------------------------
+
+void video_set_page_flip(int on);
+void video_flip();
+void video_add_dirty_rect(const Rect& rect);
+void video_sync_back_buffer();
+
+// ---- Seams to modules that do not exist yet ------------------------------------------
+
+// The main window's active flag: while inactive, transfers are dropped.
+void screenSetActive(bool active);
+// Called with the screen rectangle after a 16-bit palette change, so that
+// every window is drawn again (the window manager's refresh).
+void screenSetRefreshHook(void (*refreshAll)(const Rect& screen));
+// The screen rectangle (0, 0, width - 1, height - 1) of the current mode.
+const Rect& screenRect();
+
+// ---- For tests ---------------------------------------------------------------------------------
+
+struct ScreenView {
+    host::DisplayDevice* display;
+    bool is16;
+    bool pageFlip;
+    host::SurfaceId drawSurface;
+    host::SurfaceId frontSurface;
+    host::SurfaceId backSurface;
+    host::PaletteId palette;
+    const RectNode* previousFrame;
+    const RectNode* thisFrame;
+};
+ScreenView screenView();
+// Releases the display and puts the module back to its starting state.
+void screenReset();
