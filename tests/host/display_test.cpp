@@ -28,7 +28,7 @@ protected:
     }
     host::SurfaceId flipChain() {
         host::SurfaceDesc d;
-        d.caps = host::kSurfacePrimary | host::kSurfaceFlip | host::kSurfaceComplex;
+        d.caps = host::kSurfacePrimary | host::kSurfaceFlip | host::kSurfaceComplex | host::kSurface3dDevice;
         d.backBuffers = 1;
         host::SurfaceId id = 0;
         EXPECT_EQ(object_->createSurface(d, id), Result::Ok);
@@ -222,6 +222,59 @@ TEST_F(DisplayTest, DisplayObjectsOutliveTheirSystem) {
     EXPECT_EQ(object_->flip(front, true), Result::Ok);
     object_.reset();
     devices_ = &host::headless::install();
+}
+
+}  // namespace
+
+namespace {
+
+// Execute buffers the device cannot trust are refused or skipped, never
+// read outside the buffer.
+TEST_F(DisplayTest, DamagedExecuteBuffersAreRefusedOrSkipped) {
+    mode(640, 480, 16);
+    host::SurfaceId front = flipChain();
+    host::SurfaceId back = 0;
+    object_->attachedSurface(front, host::kSurfaceBackBuffer, back);
+    host::Graphics3D* g = nullptr;
+    ASSERT_EQ(object_->open3d(g), Result::Ok);
+    host::DeviceId dev = 0;
+    ASSERT_EQ(g->createDevice(1, back, dev), Result::Ok);
+    host::ViewportId vp = 0;
+    ASSERT_EQ(g->createViewport(vp), Result::Ok);
+    ASSERT_EQ(g->addViewport(dev, vp), Result::Ok);
+    host::ExecuteBufferId eb = 0;
+    ASSERT_EQ(g->createExecuteBuffer(dev, 256, eb), Result::Ok);
+
+    auto run = [&](const std::vector<u8>& instructions, u32 vertices) {
+        u8* data = nullptr;
+        u32 size = 0;
+        EXPECT_EQ(g->lockExecuteBuffer(eb, data, size), Result::Ok);
+        std::memset(data, 0, size);
+        std::memcpy(data + 64, instructions.data(), instructions.size());
+        EXPECT_EQ(g->unlockExecuteBuffer(eb), Result::Ok);
+        EXPECT_EQ(g->setExecuteData(eb, {0, vertices, 64, static_cast<u32>(instructions.size())}), Result::Ok);
+        return g->execute(dev, eb, vp, host::kExecuteClipped);
+    };
+    EXPECT_EQ(g->execute(dev, eb, vp, 0), Result::SceneNotInScene);
+    ASSERT_EQ(g->beginScene(dev), Result::Ok);
+    // A triangle header that claims more items than the stream holds.
+    EXPECT_EQ(run({host::kOpTriangle, 8, 200, 0, 1, 0, 2, 0}, 2), Result::ExecuteFailed);
+    // Items smaller than the opcode needs.
+    EXPECT_EQ(run({host::kOpTriangle, 2, 1, 0, 0, 0}, 2), Result::ExecuteFailed);
+    // Vertices copied from beyond the buffer's vertices, and indices past the
+    // copied ones: skipped.
+    std::vector<u8> pv = {host::kOpProcessVertices, 16, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<u8> tri = {host::kOpTriangle, 8, 1, 0, 0, 0, 1, 0, 250, 0, 0, 0, host::kOpExit, 0, 0, 0};
+    pv.insert(pv.end(), tri.begin(), tri.end());
+    EXPECT_EQ(run(pv, 2), Result::Ok);
+    // Execute data outside the buffer is refused.
+    EXPECT_EQ(g->setExecuteData(eb, {0, 9, 0, 0}), Result::InvalidArgument);
+    EXPECT_EQ(g->setExecuteData(eb, {0, 0, 200, 100}), Result::InvalidArgument);
+    // A locked buffer cannot run.
+    u8* data = nullptr;
+    u32 size = 0;
+    ASSERT_EQ(g->lockExecuteBuffer(eb, data, size), Result::Ok);
+    EXPECT_EQ(g->execute(dev, eb, vp, 0), Result::ExecuteLocked);
 }
 
 }  // namespace
