@@ -130,8 +130,10 @@ TEST_F(ScreenTest, EightBitPicturesAreConvertedThroughThePixelTable) {
     // Source (2, 1), 5 x 3 pixels, to screen (100, 50).
     video_screen_blit(picture.data(), 20, 10, 2, 1, 5, 3, 100, 50);
     EXPECT_GT(devices_->display.presents(), before);  // written to the front: shown
+    const std::vector<u16> shown = surface16(screenView().frontSurface);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x) EXPECT_EQ(front(100 + x, 50 + y), video_pixel_table[picture[(1 + y) * 20 + 2 + x]]);
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(shown[(50 + y) * 640 + 100 + x], video_pixel_table[picture[(1 + y) * 20 + 2 + x]]);
     EXPECT_EQ(front(99, 50), 0);
     // The transparent form leaves the key colour's pixels alone.
     auto red = block(4, 1, 3);
