@@ -26,6 +26,8 @@ public:
     void set(u32 now) { now_ = now; }
     void advance(u32 ms) { now_ += ms; }
     void setAutoAdvance(u32 msPerRead) { autoStep_ = msPerRead; }
+    // The time now, without the automatic advance of a read.
+    u32 now() const { return now_; }
 
 private:
     u32 now_;

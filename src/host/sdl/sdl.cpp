@@ -8,6 +8,7 @@
 #include "host/clock.h"
 #include "host/native_process.h"
 #include "host/sdl/sdl_display.h"
+#include "host/sdl/sdl_input.h"
 
 namespace host::sdl {
 
@@ -52,6 +53,7 @@ struct SdlDevices {
     SdlProcess process;
     SdlPresenter presenter;
     SoftDisplaySystem display;
+    SdlInput input;
 };
 
 DisplayOptions g_displayOptions;
@@ -68,6 +70,8 @@ bool install() {
     g_devices->presenter.setOptions(g_displayOptions);
     g_devices->display.setPresenter(&g_devices->presenter);
     setDisplaySystem(&g_devices->display);
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) == 0)
+        setInputDevices(&g_devices->input.keyboard, &g_devices->input.mouse, &g_devices->input.pump);
     return true;
 }
 
@@ -76,6 +80,7 @@ void uninstall() {
     setProcess(nullptr);
     setDisplaySystem(nullptr);
     if (g_devices) g_devices->display.setPresenter(nullptr);  // displays may outlive us
+    setInputDevices(nullptr, nullptr, nullptr);
     g_devices.reset();
     SDL_Quit();
 }

@@ -10,4 +10,8 @@ namespace host::sdl {
 bool install();
 void uninstall();
 
+// The PC set-1 code (plus 0x80 for extended keys) of a key given by its
+// SDL scancode (the key's USB usage number); 0 for keys without one.
+unsigned char setOneCode(int sdlScancode);
+
 }  // namespace host::sdl

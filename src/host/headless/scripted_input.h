@@ -1,0 +1,126 @@
+// Headless input: a script of key changes, mouse changes and window
+// messages, each stamped with a fake-clock time. An entry reaches its device
+// once the clock has reached its time, the way a real device would see it:
+// key changes are buffered only while the keyboard is acquired (and while
+// the buffer has room), movement is summed only while the mouse is acquired,
+// the buttons always follow the script, and messages always queue.
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include "host/clock.h"
+#include "host/input.h"
+
+namespace host::headless {
+
+class ScriptedInput;
+
+class ScriptedKeyboard final : public Keyboard {
+public:
+    explicit ScriptedKeyboard(ScriptedInput& owner) : owner_(owner) {}
+    bool acquire() override;
+    void unacquire() override { acquired_ = false; }
+    bool acquired() const override { return acquired_; }
+    void setBufferSize(int items) override { capacity_ = items < 1 ? 1 : items; }
+    int read(KeyChange* out, int max) override;
+    bool flush() override;
+    u32 lockState() override { return locks_; }
+
+    // Test controls.
+    bool failAcquire = false;
+    void setLockState(u32 locks) { locks_ = locks; }
+    int dropped() const { return dropped_; }  // changes lost to a full buffer
+    size_t buffered() const { return buffer_.size(); }
+
+private:
+    friend class ScriptedInput;
+    ScriptedInput& owner_;
+    bool acquired_ = false;
+    size_t capacity_ = 32;
+    std::deque<KeyChange> buffer_;
+    u32 locks_ = 0;
+    int dropped_ = 0;
+};
+
+class ScriptedMouse final : public Mouse {
+public:
+    explicit ScriptedMouse(ScriptedInput& owner) : owner_(owner) {}
+    bool acquire() override;
+    void unacquire() override { acquired_ = false; }
+    bool acquired() const override { return acquired_; }
+    bool read(MouseReading& out) override;
+
+    bool failAcquire = false;
+    bool failRead = false;
+
+private:
+    friend class ScriptedInput;
+    ScriptedInput& owner_;
+    bool acquired_ = false;
+    i32 dx_ = 0;
+    i32 dy_ = 0;
+    bool left_ = false;
+    bool right_ = false;
+};
+
+class ScriptedPump final : public MessagePump {
+public:
+    explicit ScriptedPump(ScriptedInput& owner) : owner_(owner) {}
+    bool next(WindowMessage& out) override;
+
+private:
+    friend class ScriptedInput;
+    ScriptedInput& owner_;
+    std::deque<WindowMessage> queue_;
+};
+
+class ScriptedInput {
+public:
+    explicit ScriptedInput(const FakeClock& clock) : clock_(clock) {}
+
+    ScriptedKeyboard keyboard{*this};
+    ScriptedMouse mouse{*this};
+    ScriptedPump pump{*this};
+
+    // Script entries. Entries with the same time keep the order they were
+    // added in.
+    void key(u32 time, u8 code, bool down);
+    void press(u32 time, u8 code) { key(time, code, true); }
+    void release(u32 time, u8 code) { key(time, code, false); }
+    void mouseMove(u32 time, i32 dx, i32 dy);
+    void mouseButtons(u32 time, bool left, bool right);
+    void message(u32 time, const WindowMessage& message);
+    void activate(u32 time, bool active);
+    void close(u32 time);
+
+    // Entries not yet delivered.
+    size_t pending() const { return script_.size(); }
+    // Whether the game is the active application (after the last delivered
+    // activation message; true at start). Like foreground devices, the
+    // keyboard and mouse lose their acquisition when it goes inactive and
+    // cannot be acquired again until it is active.
+    bool foreground() const { return foreground_; }
+
+    // Moves every entry that is due to its device. The devices call it
+    // before every operation.
+    void deliver();
+
+private:
+    enum class Kind { Key, Move, Buttons, Message };
+    struct Entry {
+        u32 time;
+        Kind kind;
+        KeyChange change;
+        i32 dx, dy;
+        bool left, right;
+        WindowMessage message;
+    };
+    void add(Entry e);
+
+    const FakeClock& clock_;
+    std::deque<Entry> script_;
+    bool foreground_ = true;
+};
+
+}  // namespace host::headless

@@ -1,0 +1,95 @@
+// Host input devices: a buffered keyboard reporting PC set-1 scan codes, a
+// relative mouse with two buttons, and the window messages that the game
+// acts on (activation, paint, close). Back-ends deliver all three through
+// one event source, so keys, mouse changes and window messages keep their
+// order of arrival.
+#pragma once
+
+#include "host/types.h"
+
+namespace host {
+
+// One buffered key change. The code is the PC set-1 make code of the key's
+// position (1..0x7F), plus 0x80 for keys that the keyboard sends after an
+// 0xE0 prefix (right Ctrl 0x9D, right Alt 0xB8, the grey navigation keys
+// 0xC7..0xD3, keypad Enter 0x9C, keypad / 0xB5, ...).
+struct KeyChange {
+    u8 code = 0;
+    bool down = false;
+    u32 time = 0;  // host tick of the change
+};
+
+// Toggled state of the lock keys.
+constexpr u32 kLockNum = 0x1;
+constexpr u32 kLockCaps = 0x2;
+constexpr u32 kLockScroll = 0x4;
+
+class Keyboard {
+public:
+    virtual ~Keyboard() = default;
+    // Starts receiving key changes. True when acquired (also when it
+    // already was). Changes that happen while not acquired are lost.
+    virtual bool acquire() = 0;
+    virtual void unacquire() = 0;
+    virtual bool acquired() const = 0;
+    // Number of changes the device keeps before it drops new ones.
+    virtual void setBufferSize(int items) = 0;
+    // Takes up to max buffered changes, oldest first. Returns how many were
+    // taken, or -1 when the keyboard is not acquired.
+    virtual int read(KeyChange* out, int max) = 0;
+    // Discards every buffered change; false when not acquired.
+    virtual bool flush() = 0;
+    // Which lock keys are toggled on now (kLock... bits).
+    virtual u32 lockState() = 0;
+};
+
+struct MouseReading {
+    i32 dx = 0;  // movement since the last reading
+    i32 dy = 0;
+    bool left = false;  // buttons held now
+    bool right = false;
+};
+
+class Mouse {
+public:
+    virtual ~Mouse() = default;
+    // Exclusive use of the mouse; true when acquired (also when it was).
+    virtual bool acquire() = 0;
+    virtual void unacquire() = 0;
+    virtual bool acquired() const = 0;
+    // The movement since the last reading and the buttons now; false when
+    // the mouse is not acquired. Movement made while not acquired is lost.
+    virtual bool read(MouseReading& out) = 0;
+};
+
+enum class WindowMessageKind {
+    Activate,  // `active` is 1 when the game became the active application, else 0
+    Paint,     // the rectangle [left, right) x [top, bottom) needs redrawing
+    Close,     // the window is being closed
+};
+
+struct WindowMessage {
+    WindowMessageKind kind = WindowMessageKind::Paint;
+    int active = 0;
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// The window's message queue.
+class MessagePump {
+public:
+    virtual ~MessagePump() = default;
+    // Takes the next waiting message; false when none is waiting.
+    virtual bool next(WindowMessage& out) = 0;
+};
+
+// The installed devices; null when the back-end has none (no keyboard or
+// mouse attached, nothing installed yet).
+Keyboard* keyboard();
+Mouse* mouse();
+MessagePump* messagePump();
+void setInputDevices(Keyboard* keyboard, Mouse* mouse, MessagePump* pump);
+
+}  // namespace host
