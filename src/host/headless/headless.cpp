@@ -59,6 +59,7 @@ Devices& install() {
     g_devices = std::make_unique<Devices>();
     setClock(&g_devices->clock);
     setProcess(&g_devices->process);
+    setDisplaySystem(&g_devices->display);
     setInputDevices(&g_devices->input.keyboard, &g_devices->input.mouse, &g_devices->input.pump);
     return *g_devices;
 }
@@ -66,6 +67,7 @@ Devices& install() {
 void uninstall() {
     setClock(nullptr);
     setProcess(nullptr);
+    setDisplaySystem(nullptr);
     setInputDevices(nullptr, nullptr, nullptr);
     g_devices.reset();
 }

@@ -12,6 +12,7 @@
 #include "host/clock.h"
 #include "host/headless/scripted_input.h"
 #include "host/process.h"
+#include "host/soft_display.h"
 
 namespace host::headless {
 
@@ -58,6 +59,9 @@ private:
 struct Devices {
     FakeClock clock;
     HeadlessProcess process;
+    // Memory surfaces and the software 3D device; tests read the surfaces
+    // through display.display() and plan faults with display.failAt().
+    SoftDisplaySystem display;
     ScriptedInput input{clock};
 };
 
