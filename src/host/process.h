@@ -1,5 +1,6 @@
 // Process services: single-instance locks, message boxes, the program's
-// path, the current directory, free disk space and the ordered exit.
+// path, the current directory, free disk space, disc volume labels and the
+// ordered exit.
 #pragma once
 
 #include <string>
@@ -12,6 +13,23 @@ namespace host {
 
 enum class MessageBoxKind { Ok, OkCancel, YesNo };
 enum class MessageBoxResult { Ok, Cancel, Yes, No };
+
+// The result of a volume-label query. On this host a disc is a directory:
+// its label is the first line of a label file (kVolumeLabelFile, matched
+// without regard to case) in that directory. A directory without one has no
+// label; the caller decides what that means.
+enum class VolumeLabelStatus { Found, NoLabel, Unreadable };
+struct VolumeLabel {
+    VolumeLabelStatus status = VolumeLabelStatus::Unreadable;
+    std::string label;      // Found: at most kVolumeLabelMax characters
+    int error = 0;          // Unreadable: the system's error number
+    std::string errorText;  // Unreadable: its text
+};
+inline constexpr const char* kVolumeLabelFile = "VOLUME.LBL";
+inline constexpr size_t kVolumeLabelMax = 32;
+
+// Reads the label of the directory `root` (a host path) by the rule above.
+VolumeLabel readVolumeLabelFile(std::string_view root);
 
 class Process {
 public:
@@ -36,6 +54,10 @@ public:
 
     // Free bytes on the drive that holds the given directory.
     virtual u64 freeDiskSpace(std::string_view directory) = 0;
+
+    // The volume label of the disc whose root directory (a host path) is
+    // given. By default the label file rule of readVolumeLabelFile.
+    virtual VolumeLabel volumeLabel(std::string_view root) { return readVolumeLabelFile(root); }
 };
 
 Process& process();

@@ -49,10 +49,17 @@ bool HeadlessProcess::setCurrentDirectory(std::string_view path) {
     return true;
 }
 
+VolumeLabel HeadlessProcess::volumeLabel(std::string_view root) {
+    auto it = volumeLabels_.find(std::string(root));
+    if (it != volumeLabels_.end()) return it->second;
+    return readVolumeLabelFile(root);
+}
+
 Devices& install() {
     g_devices = std::make_unique<Devices>();
     setClock(&g_devices->clock);
     setProcess(&g_devices->process);
+    setDisplaySystem(&g_devices->display);
     setInputDevices(&g_devices->input.keyboard, &g_devices->input.mouse, &g_devices->input.pump);
     return *g_devices;
 }
@@ -60,6 +67,7 @@ Devices& install() {
 void uninstall() {
     setClock(nullptr);
     setProcess(nullptr);
+    setDisplaySystem(nullptr);
     setInputDevices(nullptr, nullptr, nullptr);
     g_devices.reset();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "host/clock.h"
 #include "host/headless/scripted_input.h"
 #include "host/process.h"
+#include "host/soft_display.h"
 
 namespace host::headless {
 
@@ -31,6 +33,8 @@ public:
     std::string currentDirectory() override { return cwd_; }
     bool setCurrentDirectory(std::string_view path) override;
     u64 freeDiskSpace(std::string_view) override { return freeSpace_; }
+    // A label set with setVolumeLabel, else the label file rule.
+    VolumeLabel volumeLabel(std::string_view root) override;
 
     // Test controls.
     std::vector<ShownMessageBox> shown;        // every box, in order
@@ -39,9 +43,14 @@ public:
     void setFreeDiskSpace(u64 bytes) { freeSpace_ = bytes; }
     // Marks a lock as held by some other process.
     void holdElsewhere(std::string name) { locks_.insert(std::move(name)); }
+    // Answers volume-label queries for a root (host path) without a file.
+    void setVolumeLabel(std::string root, VolumeLabel label) {
+        volumeLabels_[std::move(root)] = std::move(label);
+    }
 
 private:
     std::set<std::string> locks_;
+    std::map<std::string, VolumeLabel> volumeLabels_;
     std::string programPath_;
     std::string cwd_;
     u64 freeSpace_ = u64(1) << 30;
@@ -50,6 +59,9 @@ private:
 struct Devices {
     FakeClock clock;
     HeadlessProcess process;
+    // Memory surfaces and the software 3D device; tests read the surfaces
+    // through display.display() and plan faults with display.failAt().
+    SoftDisplaySystem display;
     ScriptedInput input{clock};
 };
 

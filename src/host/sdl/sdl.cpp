@@ -7,6 +7,7 @@
 
 #include "host/clock.h"
 #include "host/native_process.h"
+#include "host/sdl/sdl_display.h"
 #include "host/sdl/sdl_input.h"
 
 namespace host::sdl {
@@ -50,8 +51,12 @@ public:
 struct SdlDevices {
     SdlClock clock;
     SdlProcess process;
+    SdlPresenter presenter;
+    SoftDisplaySystem display;
     SdlInput input;
 };
+
+DisplayOptions g_displayOptions;
 
 std::unique_ptr<SdlDevices> g_devices;
 
@@ -62,6 +67,9 @@ bool install() {
     g_devices = std::make_unique<SdlDevices>();
     setClock(&g_devices->clock);
     setProcess(&g_devices->process);
+    g_devices->presenter.setOptions(g_displayOptions);
+    g_devices->display.setPresenter(&g_devices->presenter);
+    setDisplaySystem(&g_devices->display);
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) == 0)
         setInputDevices(&g_devices->input.keyboard, &g_devices->input.mouse, &g_devices->input.pump);
     return true;
@@ -70,9 +78,20 @@ bool install() {
 void uninstall() {
     setClock(nullptr);
     setProcess(nullptr);
+    setDisplaySystem(nullptr);
+    if (g_devices) g_devices->display.setPresenter(nullptr);  // displays may outlive us
     setInputDevices(nullptr, nullptr, nullptr);
     g_devices.reset();
     SDL_Quit();
 }
+
+void setDisplayOptions(const DisplayOptions& options) {
+    g_displayOptions = options;
+    if (g_devices) g_devices->presenter.setOptions(options);
+}
+
+SoftDisplaySystem* displaySystem() { return g_devices ? &g_devices->display : nullptr; }
+
+SdlPresenter* presenter() { return g_devices ? &g_devices->presenter : nullptr; }
 
 }  // namespace host::sdl

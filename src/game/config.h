@@ -1,0 +1,179 @@
+// Configuration files and sound start-up. "zor.cfg" (the installation's
+// configuration) and "options.cfg" (the user's options, rewritten one line
+// at a time by the game) hold lines of a key, "=" and a value; ';' begins a
+// comment line, keys are compared without regard to case and unknown keys
+// are ignored. "zor.cfg" is read first and "options.cfg" second, so the
+// user's value wins.
+//
+// The reader's effects on other modules go through a ConfigTarget. The
+// default target keeps the values itself (the option word, the language,
+// the volumes, the network settings ...); the modules that own those values
+// install a target that forwards to them.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "host/types.h"
+
+// Bits of the option word.
+constexpr u32 kOptSpecular = 0x1;
+constexpr u32 kOptTextureOff = 0x2;
+constexpr u32 kOptFewStars = 0x4;
+constexpr u32 kOptLensFlare = 0x40;
+constexpr u32 kOptFullscreen = 0x80;
+constexpr u32 kOptMovieSprite = 0x100;
+constexpr u32 kOptDifficultyEasy = 0x200;
+constexpr u32 kOptDifficultyMedium = 0x400;
+constexpr u32 kOptDifficultyHard = 0x800;
+constexpr u32 kOptDifficultyMask = 0xE00;
+constexpr u32 kOptSoundEnable = 0x1000;
+constexpr u32 kOptMusic = 0x2000;
+constexpr u32 kOptAnims = 0x4000;
+constexpr u32 kOptionWordInitial = 0x7341;
+
+// Dialog media flags.
+constexpr u32 kDialogSubtitlesOff = 2;
+constexpr u32 kDialogSpeechOff = 4;
+
+// Polygon fill modes chosen by texture_off.
+constexpr int kFillModeTextured = 6;
+constexpr int kFillModeFlat = 4;
+
+constexpr int kCalibrationValues = 6;
+constexpr int kJoystickRange = 64;
+
+// Where the configuration's values go.
+class ConfigTarget {
+public:
+    virtual ~ConfigTarget() = default;
+
+    virtual void setLanguage(int language) { values.language = language; }
+    // The current keyboard layout (0 English ... 4 Spanish).
+    virtual int keyboardLayout() { return values.keyboardLayout; }
+
+    virtual bool joystickPresent(int joystick) {
+        return joystick >= 0 && joystick < 2 && values.joystickPresent[joystick];
+    }
+    // The joystick's enable notification and joystick steering on.
+    virtual void joystickEnable(int joystick) {
+        values.joystickEnabled = joystick;
+        values.joystickSteering = true;
+    }
+    virtual void joystickCalibrate(int joystick, const int (&values6)[kCalibrationValues],
+                                   int xRange, int yRange);
+
+    // The colour module's gamma (color_set_gamma).
+    virtual void setGamma(float gamma);
+    virtual void setEfxVolume(int volume) { values.efxVolume = volume; }
+    virtual void setMusicVolume(int volume) { values.musicVolume = volume; }
+    // The message log's display time (historySetLimits(-1, -1, value)).
+    virtual void setInfoSpeed(float seconds) { values.infoSpeed = seconds; }
+
+    virtual bool testOption(u32 bits) { return (values.optionWord & bits) == bits; }
+    virtual void setOption(u32 bits, bool on) {
+        values.optionWord = on ? (values.optionWord | bits) : (values.optionWord & ~bits);
+    }
+    // Selects one of the three difficulty bits.
+    virtual void setDifficulty(u32 bit) {
+        values.optionWord = (values.optionWord & ~kOptDifficultyMask) | bit;
+    }
+    virtual void setFillMode(int mode) { values.fillMode = mode; }
+    virtual void setFlicAllFrames(bool all) { values.flicAllFrames = all; }
+
+    virtual u32 dialogFlags() { return values.dialogFlags; }
+    virtual void setDialogFlag(u32 bit, bool on) {
+        values.dialogFlags = on ? (values.dialogFlags | bit) : (values.dialogFlags & ~bit);
+    }
+
+    virtual void setCallSign(const std::string& text) { values.callSign = text; }
+    virtual void setCommSettings(const std::string& text) { values.commSettings = text; }
+    virtual void setSerialSettings(const std::string& text) { values.serialSettings = text; }
+    virtual void setModemInit(const std::string& text) { values.modemInit = text; }
+    virtual void setChatMacro(int n, const std::string& text) {
+        if (n >= 0 && n < 4) values.chatMacros[static_cast<size_t>(n)] = text;
+    }
+
+    // The values the default target keeps.
+    struct Values {
+        int language = 0;
+        int keyboardLayout = 0;
+        bool joystickPresent[2] = {false, false};
+        int joystickEnabled = -1;
+        bool joystickSteering = false;
+        int calibratedJoystick = -1;
+        int calibration[kCalibrationValues] = {};
+        int calibrationRange[2] = {};
+        float gamma = 1.0f;
+        int efxVolume = 0;
+        int musicVolume = 0;
+        float infoSpeed = 0.0f;
+        u32 optionWord = kOptionWordInitial;
+        int fillMode = kFillModeTextured;
+        bool flicAllFrames = true;
+        u32 dialogFlags = 0;
+        std::string callSign;
+        std::string commSettings;
+        std::string serialSettings;
+        std::string modemInit;
+        std::array<std::string, 4> chatMacros;
+    } values;
+};
+
+// The installed target (a default one until another is installed).
+ConfigTarget& configTarget();
+void setConfigTarget(ConfigTarget* target);
+
+// The network defaults set before each file is read.
+constexpr const char* kDefaultCallSign = "!NO NAME!";
+constexpr const char* kDefaultCommSettings = "123-4567 1 28800";
+constexpr const char* kDefaultSerialSettings = "2 28800";
+constexpr const char* kDefaultModemInit = "ATZS0=0";
+
+constexpr size_t kConfigLineMax = 79;
+
+// Reads a configuration file and applies every known key. Returns -1.
+int readConfigFile(const char* name);
+// Calls the handler with the value of every line whose key matches; 0 when
+// the file cannot be opened, else 1.
+using ConfigKeyHandler = void (*)(const char* value);
+int readConfigKey(const char* name, const char* key, ConfigKeyHandler handler);
+// Puts "key = value" into the file, replacing the first line with that key
+// or appending it. The file is rewritten through a new file renamed over
+// the old one, so a failed write leaves the old file as it was. 0, or -1.
+int writeConfigLine(const char* name, const char* line);
+// The sample rate from a "rate=" line (stricter parser). Always -1.
+int readSoundRate(const char* name, int* rate);
+
+// The sound layer, the music and the movie player's sound switch, as the
+// start-up uses them. A missing function is skipped.
+struct SoundStartHooks {
+    void (*soundSetNameFunc)(const char* (*hook)(const char*)) = nullptr;
+    void (*soundSetMemoryFuncs)() = nullptr;  // the tracked allocator's hooks
+    int (*soundInit)(int device, int voices, int bufferSize, int streamSize, int rate) = nullptr;
+    void (*soundClose)() = nullptr;
+    void (*audioInit)(int (*nameHook)(char* name)) = nullptr;
+    void (*audioExit)() = nullptr;
+    void (*musicOpenDatabase)() = nullptr;
+    void (*musicSetLoader)(const char* (*loader)(const char*)) = nullptr;
+    void (*musicLoadList)(const char* path) = nullptr;
+    void (*musicStop)() = nullptr;
+    void (*musicClose)() = nullptr;
+    void (*movieEnableSound)(int on) = nullptr;
+};
+void setSoundStartHooks(const SoundStartHooks& hooks);
+
+constexpr int kDefaultSoundRate = 22050;
+// Starts the sound layer (enable 1) or only the audio file module (0). A
+// sound-layer error ends the program with its message and status 1.
+void startSound(int enable);
+// Starts the music when the option bit `music` is set.
+void startMusic();
+void gameSoundOn();
+void gameSoundOff();
+// The audio module's name hook: exchanges ".raw"/".ozx" and ".srw"/".scm"
+// for a file that does not exist; 1 when the name is of a compressed kind.
+int soundExtensionFallback(char* name);
+
+// Back to the start: default target, no hooks.
+void configReset();

@@ -1,0 +1,31 @@
+// The shell's file access: the few ways the shell modules read, list and
+// test files, in one place over the file database.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "host/files.h"
+
+// Reads a text file line by line. Each line is handed over with its line
+// feed; a line longer than maxChars is cut to maxChars characters and the
+// rest of it skipped (never read as a line of its own). The callback
+// returns false to stop. False when the file cannot be opened.
+bool readTextLines(const char* name, size_t maxChars,
+                   const std::function<bool(std::string& line)>& onLine);
+
+// True when a file of that name exists.
+bool gameFileExists(const char* name);
+
+// True when any file matches the pattern ("dir\*.ext").
+bool gameFilesExist(std::string_view pattern, host::PathOrigin origin);
+
+// The integer at the start of a text as "%d" reads it (white space, a sign,
+// digits), clamped to the range of int. False, with p unchanged, when there
+// are no digits; otherwise p moves past the number.
+bool readLeadingInt(const char*& p, int* out);
+// The same as a value, 0 without digits (the C library's atoi, without its
+// undefined behaviour on overflow).
+int textToInt(const char* text);

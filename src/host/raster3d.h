@@ -1,0 +1,74 @@
+// The software rasterizer of the 3D device: draws pre-transformed vertices
+// into a 16-bit RGB 565 target with a 16-bit z-buffer, clipped to a
+// rectangle, under the render states of the device.
+//
+// Conventions: pixel centres lie on integer coordinates; a triangle covers
+// the pixels whose centres lie inside it, with the top-left rule for
+// centres on an edge. Depth 0..1 maps to z values 0..65535 and the z-buffer
+// is cleared to 65535.
+#pragma once
+
+#include <array>
+
+#include "host/device3d.h"
+#include "host/types.h"
+
+namespace host::raster {
+
+enum class TexelFormat { Palette8, Rgb565, Rgb555, Argb1555, Argb4444 };
+
+struct Texture {
+    const u8* texels = nullptr;
+    int pitch = 0;  // bytes
+    int width = 0;
+    int height = 0;
+    TexelFormat format = TexelFormat::Rgb565;
+    bool hasAlpha = false;
+    const u32* palette = nullptr;  // Palette8: 256 entries 0xAARRGGBB
+};
+
+struct Target {
+    u16* color = nullptr;
+    int colorPitch = 0;  // in pixels
+    u16* z = nullptr;    // null: no z-buffer
+    int zPitch = 0;      // in values
+    SurfaceRect clip;    // pixels outside are never touched
+};
+
+// The render states decoded for drawing.
+struct Pipeline {
+    const Texture* texture = nullptr;
+    bool perspective = false;
+    bool linear = false;
+    u32 textureBlend = kTexBlendModulate;
+    bool zTest = false;
+    bool zWrite = false;
+    u32 zFunc = kCmpLessEqual;
+    bool gouraud = true;
+    u32 fill = kFillSolid;
+    u32 cull = kCullNone;
+    bool blend = false;
+    u32 srcBlend = kBlendOne;
+    u32 destBlend = kBlendZero;
+    bool alphaTest = false;
+    u32 alphaFunc = kCmpAlways;
+    u32 alphaRef = 0;
+    bool specular = true;
+    bool fog = false;
+    u32 fogColor = 0;  // 0x00RRGGBB
+    bool lastPixel = false;  // true: lines leave out their last pixel
+};
+
+// Builds the pipeline from raw render-state values; the texture is given
+// separately because its handle needs the device's tables.
+Pipeline decodeStates(const std::array<u32, kRenderStateCount>& states, const Texture* texture);
+
+void drawTriangle(const Target& target, const Pipeline& p, const TlVertex& a, const TlVertex& b,
+                  const TlVertex& c, u16 edgeFlags);
+void drawLine(const Target& target, const Pipeline& p, const TlVertex& a, const TlVertex& b);
+void drawPoint(const Target& target, const Pipeline& p, const TlVertex& v);
+
+// Reads one texel as 0xAARRGGBB (wrapping coordinates).
+u32 fetchTexel(const Texture& t, int x, int y);
+
+}  // namespace host::raster

@@ -1,0 +1,207 @@
+// The software display and 3D devices that both back-ends use: surfaces in
+// memory, palettes, flips by exchanging buffers, a video memory budget, and
+// a 3D device that rasterizes execute buffers (raster3d). The back-ends
+// differ only in the presenter: the sdl back-end shows the front surface
+// in a window, the headless one has none and tests read the surfaces.
+//
+// The system also carries what tests need: its configuration (drivers,
+// 3D devices, texture formats, modes, video memory), planned faults that
+// make a chosen call fail, a trace of the calls that create, release,
+// flip and draw, and a view of the display objects it made.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/device3d.h"
+#include "host/display.h"
+
+namespace host {
+
+// Shows the front surface. Called after every flip, after writes into a
+// primary surface (unlock, copy, fill) and after a primary's palette
+// changes. `palette` is the attached palette of an 8-bit primary, else null.
+class Presenter {
+public:
+    virtual ~Presenter() = default;
+    virtual void modeChanged(int width, int height, int bits) = 0;
+    virtual void present(const LockedSurface& front, const PaletteEntry* palette) = 0;
+};
+
+// Calls that a planned fault can make fail.
+enum class SoftOp : u8 {
+    ListDrivers, CreateDisplay, Caps, SetCooperativeLevel, SetMode, CreateSurface,
+    AttachedSurface, AttachSurface, Describe, Lock, CopyRect, Flip, Restore, CreatePalette,
+    SetPaletteEntries, PaletteEntries, AttachPalette, Open3d, ListDevices, CreateDevice,
+    ListTextureFormats, BeginScene, EndScene, CreateViewport, AddViewport, SetViewport,
+    SetBackground, Clear, CreateMaterial, SetMaterial, MaterialHandle, TextureOf, LoadTexture,
+    TextureHandle, CreateExecuteBuffer, LockExecuteBuffer, UnlockExecuteBuffer, SetExecuteData,
+    Execute, Count
+};
+
+struct SoftDriver {
+    DriverInfo info;
+    u32 capsFlags = kDisplayHas3d;
+};
+
+struct SoftConfig {
+    std::vector<SoftDriver> drivers;        // listed in this order
+    std::vector<DeviceEntry> devices;       // 3D devices of every display object
+    std::vector<PixelFormat> textureFormats;
+    std::vector<DisplayMode> modes;
+    u32 videoMemory = 16u << 20;            // bytes of video memory per display object
+    // When false, texture surfaces do not lower the free video memory (as
+    // when a driver puts them in system memory behind the caller's back).
+    bool texturesUseVideoMemory = true;
+};
+
+// The configuration the back-ends start with: the primary display driver
+// (3D-capable), one hardware RGB device (the software rasterizer), texture
+// formats palette-8, RGB 565, ARGB 1555 and ARGB 4444, the 8-bit modes
+// 320x200 to 1280x1024 and 640x480 at 16 bits.
+SoftConfig defaultSoftConfig();
+DeviceEntry softwareDeviceEntry();
+
+class SoftDisplay;
+
+// State shared by the system and every display object it made, so a
+// display object may outlive the system that created it.
+struct SoftShared {
+    SoftConfig config = defaultSoftConfig();
+    Presenter* presenter = nullptr;
+    std::vector<std::string> trace;
+    bool tracing = true;
+    u64 presents = 0;
+    std::vector<SoftDisplay*> displays;  // live display objects, oldest first
+
+    struct Fault {
+        SoftOp op;
+        Result result;
+        int skip;   // calls to let through first
+        int times;  // calls to fail after that (-1: every one)
+    };
+    std::vector<Fault> faults;
+    // The result a planned fault gives the call, or Ok.
+    Result check(SoftOp op);
+    void note(std::string event) {
+        if (tracing) trace.push_back(std::move(event));
+    }
+};
+
+class SoftDisplaySystem final : public DisplaySystem {
+public:
+    SoftDisplaySystem();
+    Result listDrivers(std::vector<DriverInfo>& out) override;
+    Result create(u32 driverId, std::unique_ptr<DisplayDevice>& out) override;
+
+    SoftConfig& config() { return shared_->config; }
+    void setPresenter(Presenter* p) { shared_->presenter = p; }
+    // Makes the call fail with `result` after `skip` successful calls, for
+    // `times` calls (-1: from then on).
+    void failAt(SoftOp op, Result result, int skip = 0, int times = 1);
+    void clearFaults() { shared_->faults.clear(); }
+    std::vector<std::string>& trace() { return shared_->trace; }
+    u64 presents() const { return shared_->presents; }
+    // The newest display object still alive, or null.
+    SoftDisplay* display();
+    const std::shared_ptr<SoftShared>& shared() { return shared_; }
+
+private:
+    std::shared_ptr<SoftShared> shared_;
+};
+
+class Soft3D;
+
+class SoftDisplay final : public DisplayDevice {
+public:
+    SoftDisplay(std::shared_ptr<SoftShared> shared, const SoftDriver& driver);
+    ~SoftDisplay() override;
+
+    Result caps(DisplayCaps& out) override;
+    Result setCooperativeLevel(u32 flags) override;
+    Result listModes(std::vector<DisplayMode>& out) override;
+    Result setMode(int width, int height, int bits) override;
+    Result restoreMode() override;
+    Result createSurface(const SurfaceDesc& desc, SurfaceId& out) override;
+    Result attachedSurface(SurfaceId s, u32 caps, SurfaceId& out) override;
+    Result attachSurface(SurfaceId s, SurfaceId zbuffer) override;
+    Result describe(SurfaceId s, SurfaceDesc& out) override;
+    Result lock(SurfaceId s, LockedSurface& out, bool wait) override;
+    Result unlock(SurfaceId s) override;
+    Result copyRect(SurfaceId dst, int x, int y, SurfaceId src, const SurfaceRect& rect,
+                    bool wait) override;
+    Result fillRect(SurfaceId dst, const SurfaceRect* rect, u32 value) override;
+    Result flip(SurfaceId primary, bool wait) override;
+    Result isLost(SurfaceId s) override;
+    Result restore(SurfaceId s) override;
+    Result release(SurfaceId s) override;
+    Result createPalette(u32 flags, const PaletteEntry* entries256, PaletteId& out) override;
+    Result setPaletteEntries(PaletteId p, int first, int count,
+                             const PaletteEntry* entries) override;
+    Result paletteEntries(PaletteId p, int first, int count, PaletteEntry* out) override;
+    Result attachPalette(SurfaceId s, PaletteId p) override;
+    Result releasePalette(PaletteId p) override;
+    Result open3d(Graphics3D*& out) override;
+
+    // ---- For tests and the 3D device ----
+    u32 driverId() const { return driver_.info.id; }
+    const DisplayMode& mode() const { return mode_; }
+    u32 cooperativeLevel() const { return coop_; }
+    // Marks every surface lost, as a mode change by another program would.
+    void loseSurfaces();
+    // The current primary surface (0 when there is none).
+    SurfaceId primary() const;
+    // Copies a surface's pixels out (rows of width × bytes per pixel).
+    std::vector<u8> pixels(SurfaceId s);
+    // The front surface as RGB 565 values, row by row (width × height).
+    std::vector<u16> frontPixels565();
+    int liveSurfaces() const;
+    int livePalettes() const;
+    int live3dObjects() const;
+    u32 videoMemoryUsed() const { return videoUsed_; }
+
+    struct Surface {
+        u32 caps = 0;
+        int width = 0;
+        int height = 0;
+        PixelFormat format;
+        int pitch = 0;
+        std::vector<u8> pixels;
+        bool locked = false;
+        bool lost = false;
+        SurfaceId back = 0;    // primary: its back buffer
+        SurfaceId owner = 0;   // back buffer: its primary
+        SurfaceId zbuffer = 0; // attached z-buffer
+        PaletteId palette = 0;
+        u32 videoBytes = 0;
+    };
+    struct Palette {
+        std::array<PaletteEntry, 256> entries{};
+        u32 flags = 0;
+    };
+    Surface* surface(SurfaceId s);
+    Palette* palette(PaletteId p);
+    SoftShared& shared() { return *shared_; }
+    // Takes the video memory of a surface made with kSurfaceAllocOnLoad.
+    Result chargeVideoMemory(SurfaceId s);
+
+private:
+    void present();
+    void presentIfPrimary(SurfaceId s);
+    Result allocate(const SurfaceDesc& desc, int width, int height, const PixelFormat& format,
+                    u32 caps, SurfaceId& out);
+
+    std::shared_ptr<SoftShared> shared_;
+    SoftDriver driver_;
+    u32 coop_ = 0;
+    DisplayMode mode_{};
+    u32 videoUsed_ = 0;
+    struct Tables;
+    std::unique_ptr<Tables> tables_;
+    std::unique_ptr<Soft3D> graphics_;
+};
+
+}  // namespace host

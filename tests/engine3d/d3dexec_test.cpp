@@ -1,0 +1,249 @@
+// The execute-buffer builder: instruction encoding, header sharing, the
+// fan's triangle strip, alignment, device limits, flushing and scenes.
+#include <cstring>
+
+#include "d3d_fixture.h"
+
+namespace {
+
+using d3dtest::D3DTest;
+using d3dtest::debugText;
+using host::Result;
+using host::SoftOp;
+
+struct Instr {
+    u32 offset;
+    host::InstructionHeader header;
+    std::vector<u8> items;
+};
+
+std::vector<Instr> queued() {
+    const d3d_InstrBuffer& ib = d3dExecInstructions();
+    std::vector<Instr> out;
+    u32 p = 0;
+    while (p + 4 <= ib.bytes.used) {
+        Instr in;
+        in.offset = p;
+        std::memcpy(&in.header, ib.bytes.data + p, 4);
+        p += 4;
+        u32 n = static_cast<u32>(in.header.size) * in.header.count;
+        in.items.assign(ib.bytes.data + p, ib.bytes.data + p + n);
+        p += n;
+        out.push_back(in);
+    }
+    EXPECT_EQ(p, ib.bytes.used);
+    return out;
+}
+
+std::vector<host::TriangleItem> triangles() {
+    std::vector<host::TriangleItem> out;
+    for (const Instr& in : queued()) {
+        if (in.header.opcode != host::kOpTriangle) continue;
+        if (in.header.count) {
+            EXPECT_EQ((in.offset + 4) % 8, 0u) << "triangle items must start on 8 bytes";
+        }
+        for (u32 i = 0; i < in.header.count; ++i) {
+            host::TriangleItem t;
+            std::memcpy(&t, in.items.data() + i * 8, 8);
+            out.push_back(t);
+        }
+    }
+    return out;
+}
+
+std::vector<host::TlVertex> verts(int n) { return std::vector<host::TlVertex>(static_cast<size_t>(n)); }
+
+class ExecTest : public D3DTest {
+protected:
+    void SetUp() override {
+        D3DTest::SetUp();
+        ASSERT_TRUE(start(32, 32));
+    }
+    int executes() {
+        int n = 0;
+        for (const std::string& e : system().trace()) n += e == "execute";
+        return n;
+    }
+};
+
+TEST_F(ExecTest, FanOfThreeIsOneTriangleWithEveryEdge) {
+    auto v = verts(3);
+    d3d_AddFan(v.data(), 3);
+    const std::vector<host::TriangleItem> expected = {{0, 1, 2, 0x700}};
+    EXPECT_EQ(triangles(), expected);
+}
+
+TEST_F(ExecTest, FanOfSixIsAZigzagStripKeepingTheOutline) {
+    auto v = verts(6);
+    d3d_AddFan(v.data(), 3);  // the second fan starts at f = 3
+    d3d_AddFan(v.data(), 6);
+    const u16 f = 3;
+    const std::vector<host::TriangleItem> expected = {
+        {0, 1, 2, 0x700},
+        {f, f + 1, f + 5, 0x500},
+        {f + 5, f + 1, f + 2, 0x21E},
+        {f + 5, f + 2, f + 4, 0x41F},
+        {f + 4, f + 2, f + 3, 0x21E | 0x600},
+    };
+    EXPECT_EQ(triangles(), expected);
+}
+
+TEST_F(ExecTest, ShortStripsAndFansQueueNothing) {
+    auto v = verts(2);
+    d3d_AddLines(v.data(), 1);
+    d3d_AddFan(v.data(), 2);
+    EXPECT_EQ(d3dExecVertices().count, 0u);
+    EXPECT_EQ(d3dExecInstructions().bytes.used, 0u);
+    EXPECT_EQ(d3dExecInstructions().lastHeader, -2);
+}
+
+TEST_F(ExecTest, ItemsOfOneKindShareAHeader) {
+    auto v = verts(4);
+    d3d_SetRenderState(host::kStateShadeMode, 1);
+    d3d_SetRenderStateFloat(host::kStateFogTableStart, 0.5f);
+    d3d_AddLines(v.data(), 4);
+    d3d_AddPoints(v.data(), 2);
+    auto in = queued();
+    ASSERT_EQ(in.size(), 4u);
+    EXPECT_EQ(in[0].header.opcode, host::kOpProcessVertices);
+    EXPECT_EQ(in[0].header.size, 16);
+    host::ProcessVerticesItem pv;
+    std::memcpy(&pv, in[0].items.data(), 16);
+    EXPECT_EQ(pv.flags, host::kProcessCopy);
+    EXPECT_EQ(in[1].header.opcode, host::kOpStateRender);
+    EXPECT_EQ(in[1].header.count, 2);
+    host::StateItem st[2];
+    std::memcpy(st, in[1].items.data(), 16);
+    EXPECT_EQ(st[0].state, u32(host::kStateShadeMode));
+    float start;
+    std::memcpy(&start, &st[1].value, 4);
+    EXPECT_EQ(start, 0.5f);
+    EXPECT_EQ(in[2].header.opcode, host::kOpLine);
+    EXPECT_EQ(in[2].header.count, 3);
+    host::LineItem lines[3];
+    std::memcpy(lines, in[2].items.data(), 12);
+    EXPECT_EQ(lines[2].v1, 2);
+    EXPECT_EQ(lines[2].v2, 3);
+    EXPECT_EQ(in[3].header.opcode, host::kOpPoint);
+    host::PointItem pt;
+    std::memcpy(&pt, in[3].items.data(), 4);
+    EXPECT_EQ(pt.count, 2);
+    EXPECT_EQ(pt.first, 4);
+    EXPECT_EQ(d3dExecVertices().count, 6u);
+}
+
+TEST_F(ExecTest, TriangleItemsAlwaysStartOn8Bytes) {
+    // Mix states (8-byte items after a 4-byte header) with triangles so that
+    // both paddings occur; triangles() checks every run's alignment.
+    auto v = verts(5);
+    d3d_AddPoints(v.data(), 1);
+    d3d_AddPoints(v.data(), 1);  // the stream is now 8-aligned
+    for (int i = 0; i < 4; ++i) {
+        d3d_AddFan(v.data(), 3 + i % 3);
+        d3d_SetRenderState(host::kStateZEnable, static_cast<u32>(i));
+        if (i % 2) d3d_SetRenderState(host::kStateZFunc, 4);
+    }
+    auto tris = triangles();
+    EXPECT_EQ(tris.size(), 1u + 2u + 3u + 1u);
+    // A zero-count triangle header pads where the stream was 8-aligned.
+    bool sawPad = false;
+    for (const Instr& in : queued()) sawPad |= in.header.opcode == host::kOpTriangle && in.header.count == 0;
+    EXPECT_TRUE(sawPad);
+}
+
+TEST_F(ExecTest, FlushWithNothingQueuedStillExecutes) {
+    ASSERT_TRUE(d3d_BeginScene());
+    system().trace().clear();
+    EXPECT_TRUE(d3d_FlushExecuteBuffer());
+    EXPECT_EQ(executes(), 1);
+    EXPECT_EQ(d3dExecInstructions().bytes.used, 0u);
+    EXPECT_EQ(d3dExecInstructions().lastHeader, -2);
+    EXPECT_TRUE(d3d_EndScene());
+}
+
+TEST_F(ExecTest, VertexLimitFlushesBeforeTheItemThatWouldPassIt) {
+    d3d_Release();
+    object_.reset();
+    config().devices[0].hardware.maxVertexCount = 100;
+    ASSERT_TRUE(start(32, 32));
+    ASSERT_TRUE(d3d_BeginScene());
+    system().trace().clear();
+    auto v = verts(60);
+    d3d_AddFan(v.data(), 50);
+    EXPECT_EQ(executes(), 0);
+    d3d_AddFan(v.data(), 60);
+    EXPECT_EQ(executes(), 1);
+    EXPECT_EQ(d3dExecVertices().count, 60u);
+    EXPECT_EQ(triangles().front().v1, 0);
+}
+
+TEST_F(ExecTest, BufferSizeLimitFlushes) {
+    d3d_Release();
+    object_.reset();
+    config().devices[0].hardware.maxBufferSize = 400;
+    ASSERT_TRUE(start(32, 32));
+    ASSERT_TRUE(d3d_BeginScene());
+    system().trace().clear();
+    auto v = verts(4);
+    d3d_AddFan(v.data(), 4);  // 128 vertex bytes + 20 + 4 + 4 + 16
+    d3d_AddFan(v.data(), 4);
+    EXPECT_EQ(executes(), 0);
+    d3d_AddFan(v.data(), 4);  // 384 + instructions would pass 400
+    EXPECT_EQ(executes(), 1);
+    EXPECT_EQ(d3dExecVertices().count, 4u);
+}
+
+TEST_F(ExecTest, AFailingFlushStepIsLoggedAndTheBatchDropped) {
+    struct Case {
+        SoftOp op;
+        const char* message;
+    };
+    const Case cases[] = {
+        {SoftOp::CreateExecuteBuffer, "Create Execute Buffer failed."},
+        {SoftOp::LockExecuteBuffer, "Lock Execute Buffer failed."},
+        {SoftOp::UnlockExecuteBuffer, "D3D Unlock Execute Buffer failed."},
+        {SoftOp::SetExecuteData, "D3D Set Execute Data failed."},
+        {SoftOp::Execute, "D3D Execute failed."},
+    };
+    ASSERT_TRUE(d3d_BeginScene());
+    auto v = verts(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        d3d_AddFan(v.data(), 3);
+        system().failAt(c.op, Result::ExecuteFailed);
+        EXPECT_FALSE(d3d_FlushExecuteBuffer());
+        EXPECT_NE(errlog().find(std::string(c.message) + "\nD3DERR_EXECUTE_FAILED"), std::string::npos);
+        EXPECT_EQ(d3dExecVertices().count, 0u);
+        EXPECT_EQ(d3dExecInstructions().bytes.used, 0u);
+        EXPECT_EQ(display().live3dObjects(), 3);  // the execute buffer is gone
+    }
+    d3d_AddFan(v.data(), 3);
+    EXPECT_TRUE(d3d_FlushExecuteBuffer());
+}
+
+TEST_F(ExecTest, BeginSceneRestoresLostSurfacesOnce) {
+    d3d_Release();
+    object_.reset();
+    ASSERT_TRUE(start());
+    display().loseSurfaces();
+    system().trace().clear();
+    EXPECT_TRUE(d3d_BeginScene());
+    const std::vector<std::string> expected = {"restore primary", "restore backbuffer", "restore zbuffer"};
+    EXPECT_EQ(system().trace(), expected);
+    EXPECT_TRUE(d3d_EndScene());
+
+    display().loseSurfaces();
+    system().failAt(SoftOp::BeginScene, Result::SurfaceLost, 1);  // lost again after the restore
+    EXPECT_FALSE(d3d_BeginScene());
+    EXPECT_NE(errlog().find("BeginScene failed.\nAccess to this surface"), std::string::npos);
+    EXPECT_FALSE(d3d_EndScene());
+    EXPECT_NE(errlog().find("EndScene failed."), std::string::npos);
+}
+
+TEST_F(ExecTest, BeginSceneAdvancesTheTextureFrame) {
+    u32 before = d3dFrameNumber();
+    ASSERT_TRUE(d3d_BeginScene());
+    EXPECT_EQ(d3dFrameNumber(), before + 1);
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// lwobtool: writes a LightWave object file from a text description.
+//   lwobtool DESCRIPTION.txt OUTPUT.lwo
+// The description language is listed in lwob_writer.h; for example
+//   ship 40 2 1
+// makes a ship hull of length 40 with two beam mounts and one torpedo tube.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "lwob/lwob_writer.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: lwobtool DESCRIPTION.txt OUTPUT.lwo\n");
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "lwobtool: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    lwobwriter::Model model;
+    std::string error;
+    if (!lwobwriter::parseDescription(text.str(), model, &error)) {
+        std::fprintf(stderr, "lwobtool: %s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+    if (!lwobwriter::writeFile(model, argv[2])) {
+        std::fprintf(stderr, "lwobtool: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,213 @@
+#include "owm/owm_writer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "krx/bytes.h"
+
+namespace owmwriter {
+
+namespace {
+
+constexpr int kHeaderSize = 2060;
+
+int levelOf(char c) {
+    if (c == '.') return 0;
+    if (c == '#') return 15;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool isRow(const std::string& line) {
+    if (line.empty()) return false;
+    for (char c : line)
+        if (levelOf(c) < 0) return false;
+    return true;
+}
+
+bool parseCode(const std::string& token, int* out) {
+    if (token.size() == 3 && token[0] == '\'' && token[2] == '\'') {
+        *out = static_cast<u8>(token[1]);
+        return true;
+    }
+    if (token.empty()) return false;
+    char* end = nullptr;
+    long v = std::strtol(token.c_str(), &end, 0);
+    if (*end || v < 0 || v > 255) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+std::string trimmed(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos) return {};
+    size_t b = s.find_last_not_of(" \t\r");
+    return s.substr(a, b - a + 1);
+}
+
+// The code token of a glyph line: a quoted character may be a blank.
+bool splitGlyphLine(const std::string& rest, std::string* code, std::string* tail) {
+    if (rest.size() >= 3 && rest[0] == '\'' && rest[2] == '\'') {
+        *code = rest.substr(0, 3);
+        *tail = trimmed(rest.substr(3));
+        return true;
+    }
+    size_t blank = rest.find_first_of(" \t");
+    *code = rest.substr(0, blank);
+    *tail = blank == std::string::npos ? "" : trimmed(rest.substr(blank));
+    return !code->empty();
+}
+
+}  // namespace
+
+bool parse(std::string_view text, FontSource* out, std::string* error) {
+    FontSource font;
+    std::istringstream in{std::string(text)};
+    std::string raw;
+    int lineNo = 0;
+    Glyph* open = nullptr;  // glyph taking rows
+    auto fail = [&](const std::string& what) {
+        *error = "line " + std::to_string(lineNo) + ": " + what;
+        return false;
+    };
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        std::string line = trimmed(raw);
+        if (line.empty()) {
+            open = nullptr;
+            continue;
+        }
+        if (open && isRow(line)) {
+            if (open->height > 0 && static_cast<int>(line.size()) != open->width)
+                return fail("rows of a glyph differ in length");
+            open->width = static_cast<int>(line.size());
+            for (char c : line) open->levels.push_back(static_cast<u8>(levelOf(c)));
+            ++open->height;
+            continue;
+        }
+        if (line[0] == '#') continue;
+        open = nullptr;
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        std::string rest = trimmed(line.substr(key.size()));
+        if (key == "height" || key == "spacing" || key == "space" || key == "gap") {
+            char* end = nullptr;
+            long v = std::strtol(rest.c_str(), &end, 10);
+            if (rest.empty() || *end || v < 0 || v > 32767) return fail("expected a number 0-32767");
+            int& field = key == "height"    ? font.height
+                         : key == "spacing" ? font.spacing
+                         : key == "space"   ? font.spaceWidth
+                                            : font.lineGap;
+            field = static_cast<int>(v);
+        } else if (key == "glyph") {
+            std::string codeToken, tail;
+            int code = 0;
+            if (!splitGlyphLine(rest, &codeToken, &tail) || !parseCode(codeToken, &code))
+                return fail("expected a character code");
+            if (font.glyphs.count(code)) return fail("glyph described twice");
+            Glyph& g = font.glyphs[code];
+            if (tail.empty()) {
+                open = &g;
+            } else {
+                int width = 0;
+                char extra;
+                if (std::sscanf(tail.c_str(), "width %d %c", &width, &extra) != 1 || width < 0 ||
+                    width > 32767)
+                    return fail("expected \"width N\"");
+                g.width = width;
+            }
+        } else {
+            return fail("unknown keyword \"" + key + "\"");
+        }
+    }
+    *out = std::move(font);
+    return true;
+}
+
+bool fromSheet(const u8* grey, int width, int height, const SheetLayout& layout, FontSource* out,
+               std::string* error) {
+    if (layout.cellWidth < 1 || layout.cellHeight < 1 || layout.cellWidth > width ||
+        layout.cellHeight > height || layout.firstCode < 0 || layout.firstCode > 255) {
+        *error = "cells do not fit the sheet";
+        return false;
+    }
+    int columns = width / layout.cellWidth, rows = height / layout.cellHeight;
+    int count = layout.count < 0 ? columns * rows : layout.count;
+    if (count > columns * rows || layout.firstCode + count > 256) {
+        *error = "more cells than the sheet or the character set holds";
+        return false;
+    }
+    out->height = layout.cellHeight;
+    out->glyphs.clear();
+    for (int i = 0; i < count; ++i) {
+        int cx = (i % columns) * layout.cellWidth, cy = (i / columns) * layout.cellHeight;
+        auto level = [&](int x, int y) {
+            return static_cast<u8>((grey[static_cast<size_t>(cy + y) * width + cx + x] * 15 + 127) / 255);
+        };
+        int right = 0, top = layout.cellHeight;
+        for (int y = 0; y < layout.cellHeight; ++y)
+            for (int x = 0; x < layout.cellWidth; ++x)
+                if (level(x, y)) {
+                    if (x + 1 > right) right = x + 1;
+                    if (y < top) top = y;
+                }
+        Glyph g;
+        if (right > 0) {
+            g.width = right;
+            g.height = layout.cellHeight - top;
+            for (int y = top; y < layout.cellHeight; ++y)
+                for (int x = 0; x < right; ++x) g.levels.push_back(level(x, y));
+        }
+        out->glyphs[layout.firstCode + i] = std::move(g);
+    }
+    return true;
+}
+
+std::vector<u8> encode(const FontSource& font, std::string* error) {
+    if (font.height < 1 || font.height > 32767 || font.spacing < 0 || font.spacing > 32767 ||
+        font.spaceWidth < 0 || font.spaceWidth > 32767 || font.lineGap < 0 || font.lineGap > 32767) {
+        *error = "font metrics out of range";
+        return {};
+    }
+    ByteWriter w;
+    w.text("OWMM");
+    w.be16(static_cast<u16>(font.height));
+    w.be16(static_cast<u16>(font.spacing));
+    w.be16(static_cast<u16>(font.spaceWidth));
+    w.be16(static_cast<u16>(font.lineGap));
+    std::vector<u8> block;
+    for (int c = 0; c < 256; ++c) {
+        auto it = font.glyphs.find(c);
+        if (it == font.glyphs.end()) {
+            w.be16(0);
+            w.be16(0);
+            w.be32(0);
+            continue;
+        }
+        const Glyph& g = it->second;
+        if (g.height > font.height) {
+            *error = "glyph " + std::to_string(c) + " is taller than the font";
+            return {};
+        }
+        if (g.levels.size() != static_cast<size_t>(g.width) * g.height) {
+            *error = "glyph " + std::to_string(c) + " has the wrong number of levels";
+            return {};
+        }
+        w.be16(static_cast<u16>(g.width));
+        w.be16(static_cast<u16>(g.height));
+        w.be32(static_cast<u32>(block.size()));
+        block.insert(block.end(), g.levels.begin(), g.levels.end());
+    }
+    w.bytes(block.data(), block.size());
+    if (w.size() != kHeaderSize + block.size()) {
+        *error = "internal size mismatch";
+        return {};
+    }
+    return std::move(w.data());
+}
+
+}  // namespace owmwriter

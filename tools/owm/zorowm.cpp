@@ -1,0 +1,100 @@
+// zorowm: writes a game font "font%d.owm".
+//
+//   zorowm DESCRIPTION OUT.owm
+//   zorowm --sheet IN.pgm --cell WxH [--first CODE] [--count N]
+//          [--spacing N] [--space N] [--gap N] OUT.owm
+//
+// See owm_writer.h for the description and the sheet.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "owm/owm_writer.h"
+#include "pcx/pcx_writer.h"
+
+namespace {
+
+bool readAll(const char* path, std::string* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: zorowm DESCRIPTION OUT.owm\n"
+                 "       zorowm --sheet IN.pgm --cell WxH [--first CODE] [--count N] "
+                 "[--spacing N] [--space N] [--gap N] OUT.owm\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    owmwriter::FontSource font;
+    std::string error, text;
+    const char* output = nullptr;
+    if (argc == 3 && argv[1][0] != '-') {
+        if (!readAll(argv[1], &text)) {
+            std::fprintf(stderr, "zorowm: cannot read %s\n", argv[1]);
+            return 1;
+        }
+        if (!owmwriter::parse(text, &font, &error)) {
+            std::fprintf(stderr, "zorowm: %s: %s\n", argv[1], error.c_str());
+            return 1;
+        }
+        output = argv[2];
+    } else {
+        const char* sheet = nullptr;
+        owmwriter::SheetLayout layout;
+        int spacing = 1, space = -1, gap = 0;
+        int i = 1;
+        for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
+            const char* v = argv[i + 1];
+            if (!std::strcmp(argv[i], "--sheet")) sheet = v;
+            else if (!std::strcmp(argv[i], "--cell")) {
+                if (std::sscanf(v, "%dx%d", &layout.cellWidth, &layout.cellHeight) != 2) return usage();
+            } else if (!std::strcmp(argv[i], "--first")) layout.firstCode = std::atoi(v);
+            else if (!std::strcmp(argv[i], "--count")) layout.count = std::atoi(v);
+            else if (!std::strcmp(argv[i], "--spacing")) spacing = std::atoi(v);
+            else if (!std::strcmp(argv[i], "--space")) space = std::atoi(v);
+            else if (!std::strcmp(argv[i], "--gap")) gap = std::atoi(v);
+            else return usage();
+        }
+        if (!sheet || i != argc - 1) return usage();
+        output = argv[i];
+        pcxwriter::Picture picture;
+        if (!readAll(sheet, &text) || !pcxwriter::readPnm(text, nullptr, &picture, &error)) {
+            std::fprintf(stderr, "zorowm: %s: %s\n", sheet, error.empty() ? "cannot read" : error.c_str());
+            return 1;
+        }
+        if (text.compare(0, 2, "P5") != 0) {
+            std::fprintf(stderr, "zorowm: %s: the sheet must be a grey PGM\n", sheet);
+            return 1;
+        }
+        if (!owmwriter::fromSheet(picture.pixels.data(), picture.width, picture.height, layout, &font,
+                                  &error)) {
+            std::fprintf(stderr, "zorowm: %s: %s\n", sheet, error.c_str());
+            return 1;
+        }
+        font.spacing = spacing;
+        font.spaceWidth = space >= 0 ? space : layout.cellWidth / 2;
+        font.lineGap = gap;
+    }
+    std::vector<u8> bytes = owmwriter::encode(font, &error);
+    if (bytes.empty()) {
+        std::fprintf(stderr, "zorowm: %s\n", error.c_str());
+        return 1;
+    }
+    std::ofstream out(output, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "zorowm: cannot write %s\n", output);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,89 @@
+// zorpcx: writes an 8-bit PCX picture from a binary PGM (palette indices)
+// or PPM (colours).
+//
+//   zorpcx [--palette FILE] [--no-palette] [--version N] [--cross-lines]
+//          [--odd-lines] IN.pgm|IN.ppm OUT.pcx
+//
+// --palette gives the palette as text lines "r g b" (see pcx_writer.h).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "pcx/pcx_writer.h"
+
+namespace {
+
+bool readAll(const char* path, std::string* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: zorpcx [--palette FILE] [--no-palette] [--version N] [--cross-lines] "
+                 "[--odd-lines] IN.pgm|IN.ppm OUT.pcx\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    pcxwriter::Options options;
+    const char* paletteFile = nullptr;
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
+        if (!std::strcmp(argv[i], "--palette") && i + 1 < argc) {
+            paletteFile = argv[++i];
+        } else if (!std::strcmp(argv[i], "--no-palette")) {
+            options.palette = false;
+        } else if (!std::strcmp(argv[i], "--version") && i + 1 < argc) {
+            options.version = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--cross-lines")) {
+            options.crossLines = true;
+        } else if (!std::strcmp(argv[i], "--odd-lines")) {
+            options.evenLines = false;
+        } else {
+            return usage();
+        }
+    }
+    if (argc - i != 2) return usage();
+    std::string error, text;
+    u8 palette[768];
+    if (paletteFile) {
+        if (!readAll(paletteFile, &text)) {
+            std::fprintf(stderr, "zorpcx: cannot read %s\n", paletteFile);
+            return 1;
+        }
+        if (!pcxwriter::parsePalette(text, palette, &error)) {
+            std::fprintf(stderr, "zorpcx: %s: %s\n", paletteFile, error.c_str());
+            return 1;
+        }
+    }
+    std::string image;
+    if (!readAll(argv[i], &image)) {
+        std::fprintf(stderr, "zorpcx: cannot read %s\n", argv[i]);
+        return 1;
+    }
+    pcxwriter::Picture picture;
+    if (!pcxwriter::readPnm(image, paletteFile ? palette : nullptr, &picture, &error)) {
+        std::fprintf(stderr, "zorpcx: %s: %s\n", argv[i], error.c_str());
+        return 1;
+    }
+    std::vector<u8> bytes = pcxwriter::encode(picture, options, &error);
+    if (bytes.empty()) {
+        std::fprintf(stderr, "zorpcx: %s\n", error.c_str());
+        return 1;
+    }
+    std::ofstream out(argv[i + 1], std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "zorpcx: cannot write %s\n", argv[i + 1]);
+        return 1;
+    }
+    return 0;
+}

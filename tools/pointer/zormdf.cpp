@@ -1,0 +1,61 @@
+// zormdf: writes a mouse-pointer description (".mdf").
+//
+//   zormdf OUT.mdf PICTURE HOTX HOTY               a still pointer
+//   zormdf --anim SECONDS OUT.mdf PICTURE:HOTX:HOTY...   an animation
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pointer/pointer_writer.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: zormdf OUT.mdf PICTURE HOTX HOTY\n"
+                 "       zormdf --anim SECONDS OUT.mdf PICTURE:HOTX:HOTY...\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string text, error;
+    const char* output = nullptr;
+    if (argc >= 5 && !std::strcmp(argv[1], "--anim")) {
+        char* end = nullptr;
+        double seconds = std::strtod(argv[2], &end);
+        if (*end) return usage();
+        output = argv[3];
+        std::vector<pointerwriter::Frame> frames;
+        for (int i = 4; i < argc; ++i) {
+            pointerwriter::Frame f;
+            if (!pointerwriter::parseFrame(argv[i], &f)) {
+                std::fprintf(stderr, "zormdf: bad frame \"%s\" (PICTURE:HOTX:HOTY)\n", argv[i]);
+                return 1;
+            }
+            frames.push_back(f);
+        }
+        text = pointerwriter::writeAnimation(frames, seconds, &error);
+    } else if (argc == 5) {
+        output = argv[1];
+        pointerwriter::Frame f{argv[2], std::atoi(argv[3]), std::atoi(argv[4])};
+        text = pointerwriter::writeStill(f, &error);
+    } else {
+        return usage();
+    }
+    if (text.empty()) {
+        std::fprintf(stderr, "zormdf: %s\n", error.c_str());
+        return 1;
+    }
+    std::ofstream out(output, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) {
+        std::fprintf(stderr, "zormdf: cannot write %s\n", output);
+        return 1;
+    }
+    return 0;
+}
