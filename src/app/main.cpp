@@ -1,8 +1,13 @@
-// The zor executable: installs the SDL back-end and runs the game.
+// The zor executable: installs the SDL back-end and runs the program entry,
+// which ends the process through the host's ordered exit.
+#include "game/gamemain.h"
+#include "host/process.h"
 #include "host/sdl/sdl.h"
+#include "krx/entry.h"
 
-int main() {
+int main(int argc, char** argv) {
     if (!host::sdl::install()) return 1;
-    host::sdl::uninstall();
-    return 0;
+    // Runs last of the exit hooks, after the display is released.
+    host::addExitHook(host::sdl::uninstall);
+    entryRun(argc, argv, gameMain);
 }

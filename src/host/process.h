@@ -58,6 +58,23 @@ public:
     // The volume label of the disc whose root directory (a host path) is
     // given. By default the label file rule of readVolumeLabelFile.
     virtual VolumeLabel volumeLabel(std::string_view root) { return readVolumeLabelFile(root); }
+
+    // ---- What the program entry checks before the game starts ----
+    // Registers the class of the program's main window; false on failure.
+    virtual bool registerWindowClass(std::string_view name) { return !name.empty(); }
+    // Whether the operating system is one the program supports.
+    virtual bool systemSupported() { return true; }
+    // The platform service libraries the program needs (display, input,
+    // sound). On this host the services are built in: every library loads
+    // and has its entry point. A handle is non-zero; 0 means the library
+    // could not be loaded.
+    virtual int loadLibrary(std::string_view name) { return name.empty() ? 0 : 1; }
+    virtual bool libraryHasEntry(int handle, std::string_view entry) {
+        return handle != 0 && !entry.empty();
+    }
+    virtual void freeLibrary(int /*handle*/) {}
+    // Shows or hides the system's mouse pointer over the program's window.
+    virtual void showSystemCursor(bool /*show*/) {}
 };
 
 Process& process();

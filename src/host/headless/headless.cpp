@@ -55,6 +55,31 @@ VolumeLabel HeadlessProcess::volumeLabel(std::string_view root) {
     return readVolumeLabelFile(root);
 }
 
+bool HeadlessProcess::registerWindowClass(std::string_view name) {
+    if (windowClassFails || name.empty()) return false;
+    registeredClasses.emplace_back(name);
+    return true;
+}
+
+int HeadlessProcess::loadLibrary(std::string_view name) {
+    if (name.empty() || missingLibraries.count(std::string(name))) return 0;
+    const int handle = nextLibrary_++;
+    libraries_[handle] = std::string(name);
+    loadedLibraries.emplace_back(name);
+    return handle;
+}
+
+bool HeadlessProcess::libraryHasEntry(int handle, std::string_view entry) {
+    return libraries_.count(handle) && !entry.empty() && !missingEntries.count(std::string(entry));
+}
+
+void HeadlessProcess::freeLibrary(int handle) {
+    auto it = libraries_.find(handle);
+    if (it == libraries_.end()) return;
+    freedLibraries.push_back(it->second);
+    libraries_.erase(it);
+}
+
 Devices& install() {
     g_devices = std::make_unique<Devices>();
     setClock(&g_devices->clock);

@@ -35,6 +35,12 @@ public:
     u64 freeDiskSpace(std::string_view) override { return freeSpace_; }
     // A label set with setVolumeLabel, else the label file rule.
     VolumeLabel volumeLabel(std::string_view root) override;
+    bool registerWindowClass(std::string_view name) override;
+    bool systemSupported() override { return !systemUnsupported; }
+    int loadLibrary(std::string_view name) override;
+    bool libraryHasEntry(int handle, std::string_view entry) override;
+    void freeLibrary(int handle) override;
+    void showSystemCursor(bool show) override { cursorShown = show; }
 
     // Test controls.
     std::vector<ShownMessageBox> shown;        // every box, in order
@@ -43,6 +49,18 @@ public:
     void setFreeDiskSpace(u64 bytes) { freeSpace_ = bytes; }
     // Marks a lock as held by some other process.
     void holdElsewhere(std::string name) { locks_.insert(std::move(name)); }
+    // The entry's start-up checks: a failing window class, an unsupported
+    // system, libraries that do not load, entry points that are missing.
+    bool windowClassFails = false;
+    bool systemUnsupported = false;
+    std::set<std::string> missingLibraries;
+    std::set<std::string> missingEntries;
+    std::vector<std::string> registeredClasses;
+    std::vector<std::string> loadedLibraries;  // in the order loaded
+    std::vector<std::string> freedLibraries;   // in the order freed
+    // Libraries loaded and not freed.
+    size_t librariesHeld() const { return libraries_.size(); }
+    bool cursorShown = true;
     // Answers volume-label queries for a root (host path) without a file.
     void setVolumeLabel(std::string root, VolumeLabel label) {
         volumeLabels_[std::move(root)] = std::move(label);
@@ -50,6 +68,8 @@ public:
 
 private:
     std::set<std::string> locks_;
+    std::map<int, std::string> libraries_;  // handle -> name
+    int nextLibrary_ = 1;
     std::map<std::string, VolumeLabel> volumeLabels_;
     std::string programPath_;
     std::string cwd_;

@@ -22,6 +22,10 @@ public:
 
 class SdlProcess final : public NativeProcess {
 public:
+    void showSystemCursor(bool show) override {
+        // Before the window exists there is no pointer of ours to show.
+        if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    }
     MessageBoxResult messageBox(std::string_view title, std::string_view text,
                                 MessageBoxKind kind) override {
         reportToStderr(title, text);

@@ -1,6 +1,7 @@
 #include "host/sdl/sdl_input.h"
 
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 namespace host::sdl {
@@ -142,7 +143,24 @@ bool SdlPump::next(WindowMessage& out) {
     return true;
 }
 
+void SdlInput::scriptedClose() {
+    if (!closeChecked_) {
+        closeChecked_ = true;
+        if (const char* text = std::getenv(kCloseAfterVariable)) {
+            char* end = nullptr;
+            const long ms = std::strtol(text, &end, 10);
+            if (end != text && ms >= 0) closeAfter_ = ms;
+        }
+    }
+    if (closeAfter_ < 0 || SDL_GetTicks() < static_cast<Uint32>(closeAfter_)) return;
+    closeAfter_ = -1;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
 void SdlInput::pumpEvents() {
+    scriptedClose();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         handle(e);

@@ -75,9 +75,18 @@ public:
     // Whether the window has the input focus (true until told otherwise).
     bool foreground() const { return foreground_; }
 
+    // A scripted close for runs without a user: with the environment
+    // variable ZOR_SDL_CLOSE_AFTER_MS set to a number of milliseconds, the
+    // pump posts one quit event (what the window's close button sends)
+    // once SDL's tick passes that time.
+    static constexpr const char* kCloseAfterVariable = "ZOR_SDL_CLOSE_AFTER_MS";
+
 private:
     bool foreground_ = true;
+    long closeAfter_ = -1;  // ms, -1 for never
+    bool closeChecked_ = false;
     void handle(const SDL_Event& e);
+    void scriptedClose();
 };
 
 }  // namespace host::sdl

@@ -1,0 +1,3 @@
+#include "ai/planner/squadron.h"
+
+void TickSquadrons() {}

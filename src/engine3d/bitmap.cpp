@@ -1,0 +1,5 @@
+#include "engine3d/bitmap.h"
+
+void bitmapMergeDirty() {}
+void bitmapInvalidate() {}
+void bitmapMarkRedraw(int /*left*/, int /*top*/, int /*right*/, int /*bottom*/) {}

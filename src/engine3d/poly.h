@@ -1,0 +1,11 @@
+// The polygon pipeline: fill mode and camera.
+// Stand-in until the module is built: every function does nothing and
+// reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+#pragma once
+
+#include "host/types.h"
+
+void polySetRenderMode(int mode);
+int polyGetRenderMode();
+int polyDrawingEnabled();
+void polySetCamera();

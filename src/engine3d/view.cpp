@@ -1,0 +1,17 @@
+#include "engine3d/view.h"
+
+void viewModuleInit() {}
+void viewModuleExit() {}
+void viewSetCurrent(View3D* /*view*/) {}
+View3D* viewGetCurrent() { return nullptr; }
+void viewFree(View3D* /*view*/) {}
+int viewHasFog(const View3D* /*view*/) { return 0; }
+void viewGetRect(const View3D* view, int* x, int* y, int* width, int* height) {
+    (void)view;
+    *x = *y = *width = *height = 0;
+}
+u8* viewGetBuffer(const View3D* view, int* width, int* height, int* pitch) {
+    (void)view;
+    *width = *height = *pitch = 0;
+    return nullptr;
+}

@@ -1,0 +1,14 @@
+// Joysticks.
+// Stand-in until the module is built: every function does nothing and
+// reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+#pragma once
+
+void joystickInit();
+void joystickSetRange(int joystick, int xRange, int yRange);
+int joystickIsPresent(int joystick);
+int joystickIsCalibrated(int joystick);
+int calibrateJoystick(int joystick);
+void joystickGetPosition(int joystick, int* x, int* y, int* buttons);
+void joystickOnEnable(int joystick);
+void joystickOnDisable(int joystick);
+void joystickShutdown();

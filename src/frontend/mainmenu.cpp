@@ -1,0 +1,4 @@
+#include "frontend/mainmenu.h"
+
+void mainMenuInit() {}
+void menuFreeMissionFlags() {}

@@ -1,0 +1,4 @@
+#include "game/icon.h"
+
+void iconMgrInit() {}
+void iconMgrClose() {}

@@ -1,0 +1,4 @@
+#include "game/screen.h"
+
+void initScreenSystem() {}
+void closeScreenSystem() {}

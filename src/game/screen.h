@@ -1,0 +1,7 @@
+// Station screens and interface controls: the screen system.
+// Stand-in until the module is built: every function does nothing and
+// reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+#pragma once
+
+void initScreenSystem();
+void closeScreenSystem();

@@ -1,0 +1,20 @@
+// Space flight and the space view: the script-window hooks, the flight's
+// modules and lights, and the open space view.
+// Stand-in until the module is built: every function does nothing and
+// reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+#pragma once
+
+#include "host/types.h"
+
+struct View3D;
+
+void gameWindowCreateHook(const char* name, u32* flags);
+void gameWindowDeleteHook(int index, const char* name);
+void gameWindowDisplayHook(int index, const char* name);
+void gameStopSpaceModules();
+void gameCreateNullObject();
+void gameFreeLights();
+View3D* gameSpaceView();
+// Forgets the space view after its owner freed it.
+void gameForgetSpaceView();
+int gameSpaceViewWindow();

@@ -1,0 +1,7 @@
+// Text labels, edit fields and registered outputs.
+// Stand-in until the module is built: every function does nothing and
+// reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+#pragma once
+
+int win_register_run_timers();
+int win_register_update_all();

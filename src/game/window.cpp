@@ -1,0 +1,95 @@
+#include "game/window.h"
+
+#include <cstdio>
+
+#include "host/process.h"
+#include "krx/color.h"
+#include "krx/entry.h"
+#include "krx/input.h"
+#include "krx/memory.h"
+#include "krx/screen.h"
+
+namespace {
+
+struct ModeRow {
+    int width;
+    int height;
+};
+constexpr ModeRow kModeSizes[kVideoModeCount] = {
+    {320, 200}, {640, 480}, {640, 240},  {320, 400},  {640, 200},  {640, 400},
+    {800, 300}, {800, 600}, {1024, 384}, {1024, 768}, {1280, 512}, {1280, 1024},
+};
+
+bool g_running = false;
+
+[[noreturn]] void startupFailed(int code, int width, int height) {
+    if (code != 8) {
+        char text[256];
+        windowStartupErrorText(code, width, height, text, sizeof text);
+        host::process().messageBox("Error", text, host::MessageBoxKind::Ok);
+    }
+    host::exitProcess(1);
+}
+
+}  // namespace
+
+void windowSetHooks(WindowCreateHook, WindowSelectHook, WindowDeleteHook, WindowDisplayHook) {}
+void windowSetButtonSounds(WindowSoundHook, WindowSoundHook, WindowSoundHook) {}
+
+void windowStartupErrorText(int code, int width, int height, char* out, int size) {
+    const size_t n = static_cast<size_t>(size);
+    switch (code) {
+    case 1: std::snprintf(out, n, "Error initializing hardware D3D video mode %dx%d\n", width, height); break;
+    case 2: std::snprintf(out, n, "Not enough memory to initialize video mode\n"); break;
+    case 3: std::snprintf(out, n, "Couldn't find/load text fonts\n"); break;
+    case 4: std::snprintf(out, n, "Attempt to initialize window system twice\n"); break;
+    case 5: std::snprintf(out, n, "Window system not initialized\n"); break;
+    case 6: std::snprintf(out, n, "Current windows are too big for new resolution\n"); break;
+    case 7: std::snprintf(out, n, "Error initializing default database.\n"); break;
+    case 8: std::snprintf(out, n, "%s", ""); break;
+    case 9: std::snprintf(out, n, "Program already running.\n"); break;
+    case 10: std::snprintf(out, n, "Program title not set.\n"); break;
+    case 11: std::snprintf(out, n, "Failure initializing input devices.\n"); break;
+    default: std::snprintf(out, n, "Unknown error code %d\n", code); break;
+    }
+}
+
+// The least the platform window system's start does to show the window
+// and read input: the display mode, the colour tables and the input poll.
+void initWindowSystem(int mode, int flags) {
+    if (mode < 0 || mode >= kVideoModeCount) mode = 1;
+    const ModeRow size = kModeSizes[mode];
+    entryCloseStartupMutex();
+    if (g_running) startupFailed(4, size.width, size.height);
+    video_check_cpu(1);
+    const int result = video_mode_table[mode].mode();
+    if (result == -1 || result == 8) {
+        video_release();
+        startupFailed(result == 8 ? 8 : 1, size.width, size.height);
+    }
+    if (!color_init()) {
+        const u8 black[kPaletteBytes] = {};
+        color_build_inverse_map(black, nullptr);
+    }
+    memSetWindowSystemRunning(true);
+    if (input_init(flags & 0x200) != 0) startupFailed(11, size.width, size.height);
+    g_running = true;
+}
+
+void windowShutdown() {
+    if (!g_running) return;
+    g_running = false;
+    video_release();
+    input_exit();
+    color_exit();
+    memSetWindowSystemRunning(false);
+}
+
+int windowUpdate() { return 0; }
+int windowGetInput() { return input_get_event(); }
+int windowSuspendInput() { return 1; }
+int windowResumeInput() { return 1; }
+void windowRefreshAbove(int, const Rect&) {}
+int windowSetFont(int) { return 1; }
+void windowShrinkFontToFit(int) {}
+void windowSetMinShrinkFont(int) {}

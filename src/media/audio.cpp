@@ -1,0 +1,4 @@
+#include "media/audio.h"
+
+void audioInit(int (* /*nameHook*/)(char* name)) {}
+void audioExit() {}

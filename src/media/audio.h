@@ -1,0 +1,7 @@
+// The audio file module.
+// Stand-in until the module is built: every function does nothing and
+// reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+#pragma once
+
+void audioInit(int (*nameHook)(char* name));
+void audioExit();

@@ -1,0 +1,4 @@
+#include "media/flic.h"
+
+void flicInit() {}
+void flicExit() {}

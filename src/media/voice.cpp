@@ -1,0 +1,3 @@
+#include "media/voice.h"
+
+void voiceUpdate() {}

@@ -1,0 +1,9 @@
+#include "net/netchat.h"
+
+namespace {
+int g_active = 0;
+}
+
+void netchatSetActive(int on) { g_active = on ? 1 : 0; }
+int netchatIsActive() { return g_active; }
+int netchatHandleKey(int /*key*/) { return 0; }

@@ -1,0 +1,6 @@
+#include "net/network.h"
+
+void networkInit() {}
+void networkClose() {}
+void playerData() {}
+void networkFlushDamageQueue() {}

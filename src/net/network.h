@@ -1,0 +1,9 @@
+// The network layer.
+// Stand-in until the module is built: every function does nothing and
+// reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+#pragma once
+
+void networkInit();
+void networkClose();
+void playerData();
+void networkFlushDamageQueue();

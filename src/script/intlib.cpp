@@ -1,0 +1,3 @@
+#include "script/intlib.h"
+
+void intlibSetKeysEnabled(int /*on*/) {}

@@ -1,0 +1,3 @@
+#include "space/cloak.h"
+
+void cloakDrawAll() {}

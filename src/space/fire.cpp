@@ -1,0 +1,6 @@
+#include "space/fire.h"
+
+void fireInit() {}
+void fireExit() {}
+void fireUpdateAll() {}
+void fireDrawAll() {}

@@ -1,0 +1,4 @@
+#include "space/pointmgr.h"
+
+void pointmgrUpdateAll() {}
+void pointmgrDrawAll() {}

@@ -1,0 +1,7 @@
+// Point particles.
+// Stand-in until the module is built: every function does nothing and
+// reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+#pragma once
+
+void pointmgrUpdateAll();
+void pointmgrDrawAll();

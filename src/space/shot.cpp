@@ -1,0 +1,4 @@
+#include "space/shot.h"
+
+void shotUpdateAll() {}
+void shotQueueFlares() {}

@@ -1,0 +1,3 @@
+#include "space/warp.h"
+
+void warpAnimateEffects(int /*pass*/) {}

@@ -1,0 +1,4 @@
+#include "space/zeltor.h"
+
+void zeltorUpdateAll() {}
+void zeltorDrawAll() {}

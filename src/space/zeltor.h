@@ -1,0 +1,7 @@
+// Beam shots.
+// Stand-in until the module is built: every function does nothing and
+// reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+#pragma once
+
+void zeltorUpdateAll();
+void zeltorDrawAll();

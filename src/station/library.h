@@ -1,0 +1,8 @@
+// The in-game reference libraries.
+// Stand-in until the module is built: every function does nothing and
+// reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+#pragma once
+
+int libraryCreate(const char* name);
+void librarySetDatabaseLocation(const char* name, const char* location);
+int libraryDelete(const char* name);

@@ -1,0 +1,3 @@
+#include "station/libstat.h"
+
+void libstatInit() {}

@@ -1,0 +1,4 @@
+#include "station/objint.h"
+
+void objintSetPageFlip(int /*on*/) {}
+int objintGetPageFlip() { return 0; }
