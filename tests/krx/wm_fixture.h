@@ -95,8 +95,12 @@ protected:
         dir.write("font0.fon", fontFile());
         dir.write("color.pal", greyTableFile());
         wm_set_title("Window test");
-        ASSERT_EQ(wm_init(video_mode_320x200, kWmScreenBuffer), kWmOk);
+        ASSERT_EQ(wm_init(mode(), kWmScreenBuffer), kWmOk);
+        width = screenRect().right + 1;
+        height = screenRect().bottom + 1;
     }
+    // The display mode the window system starts on.
+    virtual WmModeFunction mode() { return video_mode_320x200; }
     void TearDown() override {
         resetModules();
         host::headless::uninstall();
@@ -104,8 +108,15 @@ protected:
 
     host::headless::ScriptedInput& script() { return dev->input; }
 
-    // The front surface of the 8-bit screen.
+    // The front surface of the 8-bit screen; in the 16-bit mode its pixels
+    // as 565 values.
     std::vector<u8> screen() { return dev->display.display()->pixels(screenView().frontSurface); }
+    std::vector<u16> screen16() {
+        const std::vector<u8> bytes = screen();
+        std::vector<u16> out(bytes.size() / 2);
+        std::memcpy(out.data(), bytes.data(), out.size() * 2);
+        return out;
+    }
     u8 at(int x, int y) { return screen()[static_cast<size_t>(y) * kWidth + x]; }
     std::vector<u8> pgm() {
         const std::vector<u8> s = screen();
@@ -124,46 +135,55 @@ protected:
     // shown window from the bottom up (flag-0x20 windows through their
     // transparent copy while composition is on), then the cursor.
     std::vector<u8> expectedScreen(int background = 0) {
-        std::vector<u8> out(static_cast<size_t>(kWidth) * kHeight, static_cast<u8>(background));
+        std::vector<u8> out(static_cast<size_t>(width) * height, static_cast<u8>(background));
         int ids[kWmMaxWindows];
         const int n = wmZOrder(ids, kWmMaxWindows);
         for (int i = 1; i < n; ++i) {
             const WinRecord* w = wm_get(ids[i]);
             if (w->flags & kWinHidden) continue;
-            u8* dst = out.data() + static_cast<size_t>(w->top) * kWidth + w->left;
+            u8* dst = out.data() + static_cast<size_t>(w->top) * width + w->left;
             if (wmComposeMode() && (w->flags & kWinComposed))
-                blit_copy_trans(w->buffer, w->width, w->height, w->width, dst, kWidth);
+                blit_copy_trans(w->buffer, w->width, w->height, w->width, dst, width);
             else
-                blit_copy(w->buffer, w->width, w->height, w->width, dst, kWidth);
+                blit_copy(w->buffer, w->width, w->height, w->width, dst, width);
         }
         if (mouseVisible()) overlayCursor(out);
         return out;
     }
 
     // The built-in arrow over a picture of the screen.
-    static void overlayCursor(std::vector<u8>& picture) {
+    void overlayCursor(std::vector<u8>& picture) const {
         Rect c;
         mouse_get_cursor_rect(&c);
         const u8* image = mouseArrowImage();
         const u8 key = color_inverse_map[0];
         for (int y = c.top; y <= c.bottom; ++y)
             for (int x = c.left; x <= c.right; ++x) {
-                if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) continue;
+                if (x < 0 || y < 0 || x >= width || y >= height) continue;
                 const u8 p = image[(y - c.top) * 8 + (x - c.left)];
-                if (p != key) picture[static_cast<size_t>(y) * kWidth + x] = p;
+                if (p != key) picture[static_cast<size_t>(y) * width + x] = p;
             }
     }
 
     // Compares the display with the painted screen and names the first
     // pixel that differs.
     ::testing::AssertionResult screenIsConsistent(int background = 0) {
-        const std::vector<u8> actual = screen();
         const std::vector<u8> expected = expectedScreen(background);
+        std::vector<u32> actual;
+        std::vector<u32> wanted;
+        if (screenView().is16) {
+            for (u16 p : screen16()) actual.push_back(p);
+            for (u8 p : expected) wanted.push_back(video_pixel_table[p]);
+        } else {
+            for (u8 p : screen()) actual.push_back(p);
+            for (u8 p : expected) wanted.push_back(p);
+        }
+        if (actual.size() != wanted.size()) return ::testing::AssertionFailure() << "sizes differ";
         for (size_t i = 0; i < actual.size(); ++i)
-            if (actual[i] != expected[i])
+            if (actual[i] != wanted[i])
                 return ::testing::AssertionFailure()
-                       << "pixel (" << i % kWidth << ", " << i / kWidth << ") is " << int(actual[i])
-                       << ", expected " << int(expected[i]);
+                       << "pixel (" << i % width << ", " << i / width << ") is " << actual[i]
+                       << ", expected " << wanted[i];
         return ::testing::AssertionSuccess();
     }
 
@@ -176,6 +196,8 @@ protected:
 
     testsupport::TempDir dir;
     host::headless::Devices* dev = nullptr;
+    int width = kWidth;
+    int height = kHeight;
 };
 
 }  // namespace wmtest
