@@ -122,8 +122,10 @@ long findTag(std::span<const u8> file, size_t pos, const char* tag) {
 u32 wm_convert_color(u32 word) {
     if (((word >> 8) & 0xFF) == 0) return word;
     const u32 code = word & 0xFFFF;
-    if (code >= kColourScheme1 && code <= kColourScheme6)
-        return (word & 0xFFFF0000u) | static_cast<u32>(wmSchemeIndex(static_cast<int>(code - kColourPattern)));
+    if (code >= kColourScheme1 && code <= kColourScheme6) {
+        const int n = static_cast<int>(code - kColourPattern);
+        return (word & 0xFFFF0000u) | static_cast<u32>(wmSchemeIndex(n));
+    }
     return word;
 }
 

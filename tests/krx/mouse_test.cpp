@@ -178,7 +178,13 @@ TEST_F(MouseTest, SpeedScalesAndTruncates) {
 
 TEST_F(MouseTest, ChangingTheShapeKeepsTheHotSpot) {
     mouse_set_position(50, 60);
-    static const u8 cross[5 * 5] = {0, 0, 9, 0, 0, 0, 0, 9, 0, 0, 9, 9, 9, 9, 9, 0, 0, 9, 0, 0, 0, 0, 9, 0, 0};
+    static const u8 cross[5 * 5] = {
+        0, 0, 9, 0, 0,  //
+        0, 0, 9, 0, 0,  //
+        9, 9, 9, 9, 9,  //
+        0, 0, 9, 0, 0,  //
+        0, 0, 9, 0, 0,
+    };
     ASSERT_EQ(mouse_set_shape(cross, 5, 5, 5, 2, 2, 0), 0);
     int x, y;
     mouse_get_position(&x, &y);
@@ -223,7 +229,8 @@ TEST_F(MouseTest, AnimationStepsWithTheBackgroundProcesses) {
     input_run_background();
     EXPECT_EQ(at(30, 30), 11);  // after the last frame comes the first
     mouse_set_shape(nullptr, 0, 0, 0, 0, 0, 0);
-    EXPECT_EQ(mouse_get_anim_shape(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(mouse_get_anim_shape(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              -1);
 }
 
 TEST_F(MouseTest, HitTestsOnTheHotSpotAndTheImage) {

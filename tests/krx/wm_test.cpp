@@ -271,7 +271,8 @@ void patternFill(int id, int step) {
     const int w = wm_get_width(id);
     const int h = wm_get_height(id);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) buffer[y * w + x] = static_cast<u8>(((x / 4 + y / 4) % 2) ? step : step + 40);
+        for (int x = 0; x < w; ++x)
+            buffer[y * w + x] = static_cast<u8>(((x / 4 + y / 4) % 2) ? step : step + 40);
 }
 
 TEST_F(WmFixture, SceneOfOverlappingWindowsMovesDeletesAndADrag) {
