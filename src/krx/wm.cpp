@@ -50,6 +50,7 @@ struct WmState {
     bool titleSet = false;
     bool titleLockTried = false;
     bool titleLocked = false;  // this process holds the title's lock
+    char lockName[kTitleMax + 1] = {};  // the first title, which names the lock
     bool otherInstance = false;
     WmLinks links;
     DbFile* files[kFileHandles] = {};
@@ -331,7 +332,8 @@ void wm_set_title(const char* title) {
     if (!title) return;
     if (!g_wm.titleLockTried) {
         g_wm.titleLockTried = true;
-        if (!host::process().acquireInstanceLock(title)) {
+        std::strncpy(g_wm.lockName, title, kTitleMax);
+        if (!host::process().acquireInstanceLock(g_wm.lockName)) {
             g_wm.otherInstance = true;
             return;
         }
@@ -481,7 +483,7 @@ void wm_exit() {
     }
     s.running = false;
     memSetWindowSystemRunning(false);
-    if (s.titleLocked) host::process().releaseInstanceLock(s.title);
+    if (s.titleLocked) host::process().releaseInstanceLock(s.lockName);
     s.titleLocked = false;
     s.exiting = false;
 }
@@ -868,7 +870,7 @@ const u8* wmScreenBuffer() { return g_wm.screenBuffer; }
 
 void wmReset() {
     wm_exit();
-    if (g_wm.titleLocked) host::process().releaseInstanceLock(g_wm.title);
+    if (g_wm.titleLocked) host::process().releaseInstanceLock(g_wm.lockName);
     for (DbFile* f : g_wm.files)
         if (f) db_fclose(f);
     const bool registered = g_wm.exitRegistered;

@@ -89,6 +89,8 @@ TEST_F(WmStartTest, TheStartUpLockIsHandedOverToTheTitlesLock) {
     writeData();
     ASSERT_TRUE(host::process().acquireInstanceLock("KRX95MUTEX"));
     wm_set_title("Zor");
+    wm_set_title("Zor - a later caption");  // the lock keeps the first title's name
+    EXPECT_STREQ(wm_get_title(), "Zor - a later caption");
     ASSERT_EQ(wm_init(video_mode_320x200, 0), kWmOk);
     // The start-up lock is free again, the title's is held until the end.
     EXPECT_TRUE(host::process().acquireInstanceLock("KRX95MUTEX"));
@@ -580,6 +582,17 @@ TEST_F(WmFixture, ChangingTheModeKeepsTheWindows) {
     wm_get_rect(a, &r);
     EXPECT_EQ(r, (Rect{200, 150, 299, 189}));
     EXPECT_TRUE(screenIsConsistent());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WmFixture, ErrorBoxes) {
+    EXPECT_EQ(wm_error_box("Out of cheese"), 1);
+    ASSERT_FALSE(dev->process.shown.empty());
+    EXPECT_EQ(dev->process.shown.back().title, "Error");
+    EXPECT_EQ(dev->process.shown.back().text, "Out of cheese");
 }
 
 }  // namespace
