@@ -697,7 +697,7 @@ void wmRefreshArea(const Rect& r, bool restoreCursor) {
 
 void wm_refresh_window(WinRecord* W, const Rect& R, u8* D) {
     WmState& s = g_wm;
-    if (!s.running || !W || (W->flags & kWinHidden)) return;
+    if (!s.running || !W || find(W->id) != W || (W->flags & kWinHidden)) return;
     if ((W->flags & kWinComposed) && s.compose && !s.nested) {
         refreshComposed(W, R);
         return;
