@@ -153,7 +153,10 @@ int text_init() {
     for (int i = 0; i < kBuiltinFonts; ++i)
         if (textLoadFontFile(i) && first < 0) first = i;
     if (first < 0) return -1;
-    if (text_add_font_manager(&kBuiltinManager) != 0) return -1;
+    // A second start (after text_exit) finds the built-in manager still listed.
+    const int listed = findManager(kBuiltinManager.first);
+    const bool ours = listed >= 0 && g_text.managers[listed].select == kBuiltinManager.select;
+    if (!ours && text_add_font_manager(&kBuiltinManager) != 0) return -1;
     selectThrough(kBuiltinManager, first);
     return 0;
 }
