@@ -19,6 +19,7 @@
 #include "game/window.h"
 #include "host/clock.h"
 #include "krx/input.h"
+#include "krx/mouse.h"
 #include "krx/random.h"
 #include "krx/screen.h"
 #include "media/moviesprite.h"
@@ -75,12 +76,6 @@ struct LoopState {
 };
 
 LoopState g_loop;
-
-// The mouse pointer's visibility, until the mouse module is part of the
-// platform library: no pointer is drawn over the space view yet.
-bool pointerVisible() { return false; }
-void hidePointer() {}
-void showPointer() {}
 
 // Marks what a copy covers in the view's bitmap, in view coordinates.
 void markCopy(int width, int height, int dx, int dy) {
@@ -339,8 +334,8 @@ void drawSpaceFrame() {
         ++g_loop.frameCount;
         return;
     }
-    const bool pointerWasShown = pointerVisible();
-    if (pointerWasShown) hidePointer();
+    const bool pointerWasShown = mouseVisible();
+    if (pointerWasShown) GAME_STEP(mouse_hide());
 
     GAME_STEP(hwpolyBeginFrame());
     if (!viewHasFog(view)) {
@@ -395,7 +390,7 @@ void drawSpaceFrame() {
     g_loop.viewY = y;
     GAME_STEP(hookViewBlits());
     GAME_STEP(windowRefreshAbove(gameSpaceViewWindow(), rect));
-    if (pointerWasShown) showPointer();
+    if (pointerWasShown) GAME_STEP(mouse_show());
     GAME_STEP(unhookViewBlits());
     GAME_STEP(hwpolyFlip());
 

@@ -23,6 +23,7 @@
 #include "game/gameloop.h"
 #include "game/icon.h"
 #include "game/misc.h"
+#include "game/mousemgr.h"
 #include "game/paths.h"
 #include "game/pcx.h"
 #include "game/screen.h"
@@ -42,11 +43,13 @@
 #include "krx/input.h"
 #include "krx/keyboard.h"
 #include "krx/memory.h"
+#include "krx/mouse.h"
 #include "krx/random.h"
 #include "krx/screen.h"
 #include "krx/strings.h"
 #include "krx/strmap.h"
 #include "krx/text.h"
+#include "krx/wm.h"
 #include "media/audio.h"
 #include "media/flic.h"
 #include "media/movie.h"
@@ -113,10 +116,6 @@ void GameConfigTarget::setLanguage(int language) {
     ConfigTarget::setLanguage(language);
     g_main.language = language;
 }
-
-// The program title and its single-instance mutex belong to the window
-// manager, which is not part of the platform library yet.
-void setTitle() {}
 
 void releaseAutorun() {
     if (!g_main.holdsAutorun) return;
@@ -208,6 +207,12 @@ void registerHooks() {
     GAME_STEP(video_set_palette_hook(paletteChanged));
     GAME_STEP(d3dRegisterWithScreen());
     GAME_STEP(pictureSetNameHook(resolveName));
+    MouseCursorHooks cursor;
+    cursor.setShape = mouse_set_shape;
+    cursor.setSpeed = mouse_set_speed;
+    cursor.hide = mouse_hide;
+    cursor.show = mouse_show;
+    GAME_STEP(mouseSetCursorHooks(cursor));
     Lib3dColourModule colour;
     colour.init = color_init;
     colour.exit = color_exit;
@@ -408,7 +413,7 @@ int gameMain(int argc, char** argv) {
     const char* programPath = argc > 0 && argv[0] ? argv[0] : "";
 
     // 1-5: title, autorun mutex, random seed, program directory, disk space.
-    setTitle();
+    GAME_STEP(wm_set_title(kGameTitle));
     g_main.holdsAutorun = GAME_STEP(host::process().acquireInstanceLock(kAutorunMutexName));
     if (!g_main.holdsAutorun) debug_printf("Couldn't create mutex\n");
     GAME_STEP(randomSeed(0));

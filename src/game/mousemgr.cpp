@@ -542,6 +542,6 @@ MouseAnimationInfo mouseAnimationInfo() {
 
 int mouseCurrentEntry() { return g_mouse.current; }
 
-void mouseReset() {
+void mousemgrReset() {
     g_mouse = MouseState{};
 }

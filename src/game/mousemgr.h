@@ -93,4 +93,4 @@ MouseAnimationInfo mouseAnimationInfo();
 int mouseCurrentEntry();  // -1 when none
 
 // Frees everything and restores the hooks and the stamp counter (for tests).
-void mouseReset();
+void mousemgrReset();

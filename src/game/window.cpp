@@ -3,11 +3,10 @@
 #include <cstdio>
 
 #include "host/process.h"
-#include "krx/color.h"
-#include "krx/entry.h"
+#include "krx/db.h"
 #include "krx/input.h"
-#include "krx/memory.h"
 #include "krx/screen.h"
+#include "krx/wm.h"
 
 namespace {
 
@@ -20,13 +19,11 @@ constexpr ModeRow kModeSizes[kVideoModeCount] = {
     {800, 300}, {800, 600}, {1024, 384}, {1024, 768}, {1280, 512}, {1280, 1024},
 };
 
-bool g_running = false;
-
 [[noreturn]] void startupFailed(int code, int width, int height) {
     if (code != 8) {
         char text[256];
         windowStartupErrorText(code, width, height, text, sizeof text);
-        host::process().messageBox("Error", text, host::MessageBoxKind::Ok);
+        wm_error_box(text);
     }
     host::exitProcess(1);
 }
@@ -54,35 +51,19 @@ void windowStartupErrorText(int code, int width, int height, char* out, int size
     }
 }
 
-// The least the platform window system's start does to show the window
-// and read input: the display mode, the colour tables and the input poll.
+// The least the start-up needs: the processor check and the platform
+// window system (display mode, colour tables, fonts, input).
 void initWindowSystem(int mode, int flags) {
     if (mode < 0 || mode >= kVideoModeCount) mode = 1;
     const ModeRow size = kModeSizes[mode];
-    entryCloseStartupMutex();
-    if (g_running) startupFailed(4, size.width, size.height);
     video_check_cpu(1);
-    const int result = video_mode_table[mode].mode();
-    if (result == -1 || result == 8) {
-        video_release();
-        startupFailed(result == 8 ? 8 : 1, size.width, size.height);
-    }
-    if (!color_init()) {
-        const u8 black[kPaletteBytes] = {};
-        color_build_inverse_map(black, nullptr);
-    }
-    memSetWindowSystemRunning(true);
-    if (input_init(flags & 0x200) != 0) startupFailed(11, size.width, size.height);
-    g_running = true;
+    const int result = wm_init(video_mode_table[mode].mode, static_cast<u32>(flags));
+    if (result != 0) startupFailed(result, size.width, size.height);
 }
 
 void windowShutdown() {
-    if (!g_running) return;
-    g_running = false;
-    video_release();
-    input_exit();
-    color_exit();
-    memSetWindowSystemRunning(false);
+    db_close_all();
+    wm_exit();
 }
 
 int windowUpdate() { return 0; }

@@ -1,11 +1,11 @@
 // Script windows, their buttons and text, and the window system's start-up,
 // per-frame update and input read.
 // Stand-in until the module is built: every function does nothing and
-// reports success, except two that the running game cannot do without:
-// initWindowSystem starts the display mode and the input poll (so the
-// program opens its window), windowShutdown stops them again, and
-// windowGetInput reads one event through the input poll (which runs the
-// frame tick). Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+// reports success, except those the running game cannot do without:
+// initWindowSystem starts the platform window system (so the program
+// opens its window), windowShutdown closes the databases and stops it
+// again, and windowGetInput reads one event through the input poll (which
+// runs the frame tick). Listed under "Stand-ins" in docs/ARCHITECTURE.md.
 #pragma once
 
 #include "host/types.h"

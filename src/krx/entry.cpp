@@ -10,6 +10,7 @@
 #include "krx/input.h"
 #include "krx/rect.h"
 #include "krx/screen.h"
+#include "krx/wm.h"
 
 namespace {
 
@@ -39,14 +40,6 @@ struct EntryState {
 
 EntryState g_entry;
 volatile std::sig_atomic_t g_inSignalExit = 0;
-
-// ---- Until the window manager exists: its shutdown and full refresh ----
-
-void shutDownWindowSystem() { video_release(); }
-
-void refreshAll(const Rect& /*screen*/) {}
-
-// ---- ----
 
 void releaseMutex() {
     if (!g_entry.holdsMutex) return;
@@ -206,7 +199,8 @@ int WinMain(GameMainFunction gameMain, const char* commandLine) {
 
     cmdline_free(&args);
     freeLibraries();
-    // The start-up mutex stays as it is: the window system's start closed it.
+    // The start-up mutex is not closed here: the window system's start did.
+    g_entry.holdsMutex = false;
     g_entry.outcome = EntryOutcome::Ran;
     return 1;
 }
@@ -235,7 +229,7 @@ void main_window_proc(const host::WindowMessage& message) {
         host::exitProcess(0);
     case host::WindowMessageKind::Paint:
         if (message.right > message.left && message.bottom > message.top)
-            refreshAll(Rect{message.left, message.top, message.right - 1, message.bottom - 1});
+            wm_refresh_all(Rect{message.left, message.top, message.right - 1, message.bottom - 1});
         break;
     case host::WindowMessageKind::Activate:
         inputSetAppActive(message.active);
@@ -244,7 +238,7 @@ void main_window_proc(const host::WindowMessage& message) {
             input_set_hook(0);
         } else {
             input_set_hook(1);
-            refreshAll(screenRect());
+            wm_refresh_all(screenRect());
         }
         break;
     }
@@ -253,7 +247,7 @@ void main_window_proc(const host::WindowMessage& message) {
 void main_signal_exit(int signal) {
     if (!g_inSignalExit) {
         g_inSignalExit = 1;
-        shutDownWindowSystem();
+        wm_exit();
     }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
@@ -272,10 +266,6 @@ int main_check_windows() {
 }
 
 int main_check_windows2() { return main_check_windows(); }
-
-void entryCloseStartupMutex() { releaseMutex(); }
-
-bool entryHoldsStartupMutex() { return g_entry.holdsMutex; }
 
 bool entryLibrariesLoaded() {
     return g_entry.libraries[0] && g_entry.libraries[1] && g_entry.libraries[2];

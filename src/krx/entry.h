@@ -70,10 +70,6 @@ int main_register_class();
 int main_check_windows();
 int main_check_windows2();
 
-// Closes the start-up mutex held since the entry (the window system's
-// start does this).
-void entryCloseStartupMutex();
-bool entryHoldsStartupMutex();
 // Whether the three service libraries are loaded.
 bool entryLibrariesLoaded();
 

@@ -23,7 +23,7 @@ int captureDebug(const char* text) {
 }
 
 void resetModules() {
-    mouseReset();
+    mousemgrReset();
     fontmgrReset();
     pictureReset();
     scaleReset();
