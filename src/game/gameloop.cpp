@@ -153,18 +153,18 @@ int mainLoopStep() {
     const int event = windowGetInput();
     g_loop.lastEvent = event;
     if (event == kKeyEnter) {
-        intlibSetKeysEnabled(0);
-        netchatSetActive(1);
+        GAME_STEP(intlibSetKeysEnabled(0));
+        GAME_STEP(netchatSetActive(1));
     }
     if (netchatIsActive()) {
-        if (netchatHandleKey(event) == 0) {
-            netchatSetActive(0);
-            intlibSetKeysEnabled(1);
+        if (GAME_STEP(netchatHandleKey(event)) == 0) {
+            GAME_STEP(netchatSetActive(0));
+            GAME_STEP(intlibSetKeysEnabled(1));
         }
         return g_loop.quit;
     }
-    intlibSetKeysEnabled(1);
-    keyDispatch(getInputKey(event));
+    GAME_STEP(intlibSetKeysEnabled(1));
+    GAME_STEP(keyDispatch(getInputKey(event)));
     return g_loop.quit;
 }
 

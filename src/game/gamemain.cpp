@@ -117,6 +117,12 @@ void GameConfigTarget::setLanguage(int language) {
     g_main.language = language;
 }
 
+bool takeAutorunMutex() { return host::process().acquireInstanceLock(kAutorunMutexName); }
+
+bool restoreStartDirectory() { return host::process().setCurrentDirectory(g_main.startDirectory); }
+
+bool makeSaveDirectory() { return host::makeDirectory(".\\savegame"); }
+
 void releaseAutorun() {
     if (!g_main.holdsAutorun) return;
     host::process().releaseInstanceLock(kAutorunMutexName);
@@ -414,7 +420,7 @@ int gameMain(int argc, char** argv) {
 
     // 1-5: title, autorun mutex, random seed, program directory, disk space.
     GAME_STEP(wm_set_title(kGameTitle));
-    g_main.holdsAutorun = GAME_STEP(host::process().acquireInstanceLock(kAutorunMutexName));
+    g_main.holdsAutorun = GAME_STEP(takeAutorunMutex());
     if (!g_main.holdsAutorun) debug_printf("Couldn't create mutex\n");
     GAME_STEP(randomSeed(0));
     GAME_STEP(initProgramDir(programPath));
@@ -500,7 +506,7 @@ int gameMain(int argc, char** argv) {
     GAME_STEP(flicInit());
     GAME_STEP(libraryCreate(kReferenceLibrary));
     GAME_STEP(librarySetDatabaseLocation(kReferenceLibrary, nullptr));
-    GAME_STEP(host::makeDirectory(".\\savegame"));
+    GAME_STEP(makeSaveDirectory());
     GAME_STEP(saySetOptionWindow(0, 0, 0, 0, kDialogFrame));
     GAME_STEP(saySetReplyWindow(0, 0, 0, 0, kDialogFrame));
     GAME_STEP(saySetBorder(kDialogMarginX, kDialogMarginY));
@@ -514,7 +520,7 @@ int gameMain(int argc, char** argv) {
     modulesShutdown();
     GAME_STEP(miscShutdown());
     debug_printf("Memory left allocated: %d\n", static_cast<int>(trackedGetTotal()));
-    GAME_STEP(host::process().setCurrentDirectory(g_main.startDirectory));
+    GAME_STEP(restoreStartDirectory());
     releaseAutorun();
     return 0;
 }

@@ -1,0 +1,30 @@
+#!/bin/sh
+# Runs zor from a temporary game directory under SDL's offscreen video and
+# dummy audio drivers. The sdl back-end's scripted close posts the window's
+# close after a second; the game must then end with status 0, having started
+# in its own directory and reached its main loop.
+# Usage: run_zor.sh ZOR FONT
+set -u
+zor=$1
+font=$2
+game=$(mktemp -d)
+elsewhere=$(mktemp -d)
+trap 'rm -rf "$game" "$elsewhere"' EXIT
+cp "$zor" "$game/zor"
+cp "$font" "$game/font0.fon"
+cd "$elsewhere"
+SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ZOR_SDL_CLOSE_AFTER_MS=1000 \
+  "$game/zor" -df >"$elsewhere/out.txt" 2>&1
+status=$?
+fail() {
+  echo "FAILED: $1"
+  cat "$elsewhere/out.txt"
+  [ -f "$game/zordbg.txt" ] && cat "$game/zordbg.txt"
+  exit 1
+}
+[ "$status" -eq 0 ] || fail "zor ended with status $status"
+[ -f "$game/zordbg.txt" ] || fail "no debug log in the program directory"
+grep -q "MMX" "$game/zordbg.txt" || fail "start-up did not reach the debug sink"
+grep -q "main.int" "$game/zordbg.txt" || fail "the run did not start main.int"
+[ -d "$game/savegame" ] || fail "start-up did not create the savegame directory"
+echo "zor started, ran and closed with status 0"

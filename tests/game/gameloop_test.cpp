@@ -1,0 +1,200 @@
+// The frame tick on the fake clock: the order of one tick, the 10 ms
+// simulation step that keeps the elapsed time, pause, and the main loop's
+// handling of Enter and the quit flag.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/event.h"
+#include "game/gameloop.h"
+#include "game/steptrace.h"
+#include "host/headless/headless.h"
+#include "krx/alloc.h"
+#include "krx/input.h"
+#include "krx/screen.h"
+#include "script/intrpret.h"
+
+namespace {
+
+std::vector<std::string> g_steps;
+std::vector<u32> g_eventTimes;
+
+// The called function's name (the trace holds the whole call).
+void recordStep(const char* step) {
+    std::string s(step);
+    g_steps.push_back(s.substr(0, s.find('(')));
+}
+
+void recordEventTime(void*) { g_eventTimes.push_back(host::ticks()); }
+
+using Steps = std::vector<std::string>;
+
+bool has(const Steps& steps, const std::string& name) {
+    for (const auto& s : steps)
+        if (s == name) return true;
+    return false;
+}
+
+class GameLoopTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dev = &host::headless::install();
+        dev->clock.set(5000);
+        gameLoopReset();
+        eventReset();
+        interpretReset();
+        inputReset();
+        g_steps.clear();
+        g_eventTimes.clear();
+        setStepTraceSink(recordStep);
+    }
+    void TearDown() override {
+        setStepTraceSink(nullptr);
+        gameLoopReset();
+        eventReset();
+        interpretReset();
+        inputReset();
+        trackedReset();
+        host::headless::uninstall();
+    }
+    // One tick at the given time; its steps.
+    Steps tickAt(u32 at) {
+        dev->clock.set(at);
+        g_steps.clear();
+        frameProcess();
+        return g_steps;
+    }
+    static bool simulated(const Steps& s) { return has(s, "shipUpdateAll"); }
+    host::headless::Devices* dev = nullptr;
+};
+
+TEST_F(GameLoopTest, OneSimulatedTickRunsTheStepsInOrder) {
+    const Steps expected = {
+        "interpretUpdate", "voiceUpdate", "soundUpdate", "musicUpdate", "hwpolySetPageFlip",
+        "windowUpdate",
+        // The simulation.
+        "playerData", "TickSquadrons", "shipUpdateAll", "objmgrUpdateAll", "shotUpdateAll",
+        "zeltorUpdateAll", "eventUpdate", "fireUpdateAll", "pointmgrUpdateAll",
+        "networkFlushDamageQueue",
+        // No space view: the 2D frame of movie sprites.
+        "movieSpriteUpdateAll", "movieSpriteSaveAll", "win_register_run_timers"};
+    EXPECT_EQ(tickAt(5000), expected);
+    EXPECT_EQ(gameGetFrameCount(), 1u);
+    EXPECT_EQ(gameGetFrameDelta(), 10u) << "the first tick simulates 10 ms at once";
+}
+
+TEST_F(GameLoopTest, NothingIsSimulatedBelowTenMillisecondsAndNoTimeIsLost) {
+    tickAt(5000);
+    const u32 start = 5000;
+    u32 simulatedTime = 0;
+    int steps = 0;
+    for (u32 t = start + 3; t <= start + 120; t += 3) {
+        const Steps s = tickAt(t);
+        if (!simulated(s)) {
+            EXPECT_EQ(s.back(), "win_register_run_timers");
+            EXPECT_TRUE(has(s, "movieSpriteSaveAll"));
+            EXPECT_LT(gameGetFrameDelta(), kSimulationStep);
+            continue;
+        }
+        ++steps;
+        EXPECT_EQ(gameGetFrameDelta(), 12u) << "every fourth tick, at " << t;
+        simulatedTime += gameGetFrameDelta();
+    }
+    EXPECT_EQ(steps, 10);
+    EXPECT_EQ(simulatedTime, 120u) << "the deltas add up to the elapsed time";
+    EXPECT_EQ(gameGetFrameCount(), 11u);
+}
+
+TEST_F(GameLoopTest, APauseLetsOnlyTheTimersRunAndResumeStepsByTenMilliseconds) {
+    tickAt(5000);
+    g_steps.clear();
+    gamePause(1);
+    EXPECT_EQ(g_steps, (Steps{"interpretPauseBegin", "windowSuspendInput", "eventPause",
+                              "shipPauseSounds", "mmSetSuspended"}));
+    EXPECT_TRUE(gamePaused());
+    for (u32 t = 5020; t <= 15000; t += 1000) {
+        const Steps s = tickAt(t);
+        EXPECT_FALSE(simulated(s));
+        EXPECT_FALSE(has(s, "movieSpriteSaveAll"));
+        EXPECT_EQ(s.back(), "win_register_run_timers");
+    }
+    EXPECT_EQ(gameGetFrameCount(), 1u);
+    dev->clock.set(15000);
+    gamePause(0);
+    EXPECT_FALSE(gamePaused());
+    EXPECT_TRUE(simulated(tickAt(15000)));
+    EXPECT_EQ(gameGetFrameDelta(), 10u) << "ten seconds of pause are not simulated";
+}
+
+TEST_F(GameLoopTest, PausesDoNotNest) {
+    gamePause(1);
+    g_steps.clear();
+    gamePause(1);
+    EXPECT_TRUE(g_steps.empty());
+    gamePause(0);
+    EXPECT_FALSE(gamePaused());
+    EXPECT_TRUE(simulated(tickAt(dev->clock.now())));
+}
+
+TEST_F(GameLoopTest, TimedEventsRunInTheSimulationStepAndStopWithTheGame) {
+    tickAt(5000);
+    EVENT_ADD(recordEventTime, nullptr, 15);
+    tickAt(5010);
+    gamePause(1);
+    tickAt(5020);
+    tickAt(9000);
+    EXPECT_TRUE(g_eventTimes.empty());
+    gamePause(0);  // resumed at 9000 with 5 ms left
+    tickAt(9004);  // simulates (the resume restarted the frame timing): not due yet
+    EXPECT_TRUE(g_eventTimes.empty());
+    tickAt(9010);  // 6 ms after the last step: no simulation, no events
+    EXPECT_TRUE(g_eventTimes.empty());
+    tickAt(9014);
+    EXPECT_EQ(g_eventTimes, std::vector<u32>{9014});
+}
+
+TEST_F(GameLoopTest, AfterAResetOfTheFrameTimerTheNextTickSimulates) {
+    tickAt(5000);
+    EXPECT_FALSE(simulated(tickAt(5002)));
+    dev->clock.set(5004);
+    gameResetFrameTimer();
+    EXPECT_TRUE(simulated(tickAt(5004)));
+    EXPECT_GE(gameGetFrameDelta(), 10u);
+}
+
+TEST_F(GameLoopTest, EnterNeverReachesTheKeyDispatcherAndOtherKeysDo) {
+    input_push_key('a');
+    EXPECT_EQ(mainLoopStep(), 0);
+    EXPECT_TRUE(has(g_steps, "keyDispatch"));
+    g_steps.clear();
+    input_push_key(13);
+    EXPECT_EQ(mainLoopStep(), 0);
+    EXPECT_FALSE(has(g_steps, "keyDispatch"));
+    EXPECT_EQ(g_steps, (Steps{"intlibSetKeysEnabled", "netchatSetActive", "netchatHandleKey",
+                              "netchatSetActive", "intlibSetKeysEnabled"}))
+        << "outside a network game the chat line ends at once";
+}
+
+TEST_F(GameLoopTest, TheQuitFlagEndsTheMainLoop) {
+    EXPECT_EQ(mainLoopStep(), 0);
+    gameQuit();
+    EXPECT_EQ(mainLoopStep(), 1);
+}
+
+TEST_F(GameLoopTest, TheViewCopiesAreWrappedWhileHooked) {
+    static int calls = 0;
+    calls = 0;
+    VideoBlitFunction original = [](const u8*, int, int, int, int, int, int, int, int) { ++calls; };
+    video_screen_blit = original;
+    hookViewBlits();
+    EXPECT_NE(video_screen_blit, original);
+    const u8 pixel = 1;
+    video_screen_blit(&pixel, 1, 1, 0, 0, 1, 1, 10, 10);
+    EXPECT_EQ(calls, 1) << "the wrapper passes the copy on";
+    unhookViewBlits();
+    EXPECT_EQ(video_screen_blit, original);
+    video_screen_blit = nullptr;
+}
+
+}  // namespace

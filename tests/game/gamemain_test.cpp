@@ -1,0 +1,384 @@
+// The game's main function: the whole start-up, run and shutdown against
+// the modules and stand-ins, checked step by step against the fixed order;
+// the fatal paths (no file database, the 3D library, a nearly full disk,
+// another copy holding the title); the command-line switches.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "asm/script_asm.h"
+#include "engine3d/lib3d.h"
+#include "engine3d/light.h"
+#include "engine3d/motion.h"
+#include "engine3d/object.h"
+#include "font/font_writer.h"
+#include "game/audiostream.h"
+#include "game/config.h"
+#include "game/event.h"
+#include "game/fontmgr.h"
+#include "game/gameloop.h"
+#include "game/gamemain.h"
+#include "game/gamespeed.h"
+#include "game/misc.h"
+#include "game/mousemgr.h"
+#include "game/paths.h"
+#include "game/pcx.h"
+#include "game/steptrace.h"
+#include "game/strmgr.h"
+#include "host/files.h"
+#include "host/headless/headless.h"
+#include "krx/alloc.h"
+#include "krx/color.h"
+#include "krx/db.h"
+#include "krx/debug.h"
+#include "krx/dinput.h"
+#include "krx/harray.h"
+#include "krx/input.h"
+#include "krx/keyboard.h"
+#include "krx/memory.h"
+#include "krx/mouse.h"
+#include "krx/random.h"
+#include "krx/recorder.h"
+#include "krx/rect.h"
+#include "krx/screen.h"
+#include "krx/strings.h"
+#include "krx/strmap.h"
+#include "krx/text.h"
+#include "krx/wm.h"
+#include "krx/wmdraw.h"
+#include "script/intrpret.h"
+#include "support/test_support.h"
+
+namespace {
+
+using Steps = std::vector<std::string>;
+
+Steps g_steps;
+constexpr u32 kQuitAfterFrames = 3;
+
+void recordStep(const char* step) {
+    std::string s(step);
+    g_steps.push_back(s.substr(0, s.find('(')));
+}
+
+// The test's own script operation: quits once a few frames were simulated.
+void opTestQuit(ScriptProgram*) {
+    if (gameGetFrameCount() >= kQuitAfterFrames) gameQuit();
+}
+
+void resetEverything() {
+    setStepTraceSink(nullptr);
+    gameMainReset();
+    gameLoopReset();
+    eventReset();
+    interpretReset();
+    wmReset();
+    mouseReset();
+    mousemgrReset();
+    recReset();
+    inputReset();
+    kbReset();
+    dinputReset();
+    dbReset();
+    textReset();
+    fontmgrReset();
+    colorReset();
+    screenReset();
+    video_set_layer_hooks(nullptr);
+    rectReset();
+    memReset();
+    configReset();
+    pathsReset();
+    miscReset();
+    gameSpeedReset();
+    strmgrReset();
+    audioStreamReset();
+    stringsReset();
+    strmapReset();
+    arrayReset();
+    pictureReset();
+    lib3dReset();
+    lightReset();
+    objectReset();
+    motionReset();
+    debugReset();
+    trackedReset();
+    randomReset();
+    host::clearExitHooks();
+}
+
+std::vector<u8> fontFile() {
+    fontwriter::FontSource source;
+    std::string error;
+    EXPECT_TRUE(fontwriter::parse("height 5\nspacing 1\nglyph 'A'\n##\n##\n##\n##\n##\n", &source,
+                                  &error))
+        << error;
+    return fontwriter::encode(source);
+}
+
+std::vector<u8> mainProgram() {
+    interpretInit();
+    interpretRegisterOperation(0x8190, "testquit", opTestQuit);
+    scriptasm::AsmResult r = scriptasm::assemble(R"(
+.main
+again:
+    testquit
+    goto again
+.end
+)");
+    EXPECT_TRUE(r.ok);
+    // Start from a clean interpreter; only the test's operation stays.
+    interpretReset();
+    interpretRegisterOperation(0x8190, "testquit", opTestQuit);
+    return r.image;
+}
+
+// The start-up, in the order of the game's main function.
+const Steps kStartup = {
+    // 1-7: title, autorun mutex, random seed, program directory, free space,
+    // fill mode.
+    "wm_set_title", "takeAutorunMutex", "randomSeed", "initProgramDir", "checkFreeSpace",
+    "polySetRenderMode",
+    // 8: the hooks.
+    "input_set_focus_handler", "video_set_palette_hook", "d3dRegisterWithScreen",
+    "pictureSetNameHook", "mouseSetCursorHooks", "lib3dSetColourModule", "renderInit",
+    "lib3dSetImageLoader", "lib3dSetRawImageLoader", "interpretSetOutputHook",
+    "interpretSetMapNameHook", "windowSetHooks", "initScreenSystem", "color_set_file_hooks",
+    "color_set_load_hook", "setConfigTarget", "stringsSetResolveHook", "stringsSetLanguageHook",
+    "arraySetStringPool",
+    // 9: the file database (no "data.dat": loose files).
+    "db_set_alloc_hooks", "strmap_set_alloc_hooks", "db_open_database", "db_open_database",
+    "setMainDatabase",
+    // 10-11: the allocators, the window system, the button sounds.
+    "mem_set_hooks", "initWindowSystem", "windowSetButtonSounds",
+    // 12-18: configuration, joysticks, layout, strings, options, pause key, fonts.
+    "readConfigFile", "joystickInit", "joystickSetRange", "joystickSetRange", "kb_set_layout",
+    "stringsInit", "readConfigFile", "input_set_pause_key", "fontmgrInit", "text_add_font_manager",
+    "text_set_font",
+    // 19: the debug sink chosen by "-dm".
+    "debug_to_mono", "lib3dSetPrintHook", "trackedSetPrintHook",
+    // 21-24: sound and music, view module, movies, discs, keys, network, strings.
+    "startSound", "startMusic", "viewModuleInit", "movieInit", "movieSetSubtitleFont",
+    "movieSetSubtitleNameFunc", "readCdList", "keyInitFunctionTable", "keyReset", "networkInit",
+    "loadCustomStrings",
+    // 25-27: the 3D library.
+    "lib3dSetFileHooks", "objectSetTimeSource", "renderInitModules", "lib3dSetTimeFunction",
+    "lib3dSetTickRate", "movieSpriteSetSurface",
+    // 28-29: the interpreter, empty start-ups, the once-only set-up.
+    "interpretInit", "libstatInit", "mainMenuInit", "iconMgrInit", "objmgrInitOnce",
+    "shipInitData", "objmgrInit", "shipInit", "gameCreateNullObject",
+    // 30-33.
+    "fireInit", "spaceInstallSystems", "flicInit", "libraryCreate", "librarySetDatabaseLocation",
+    "makeSaveDirectory", "saySetOptionWindow", "saySetReplyWindow", "saySetBorder",
+    // 34: the run.
+    "input_add_background", "interpretStartProgram"};
+
+// The shutdown after the run.
+const Steps kShutdown = {
+    "interpretRemoveAllPrograms", "freeCdList",
+    // The modules, in their fixed order (joystick steering is off).
+    "writeConfigLine", "libraryDelete", "keyShutdown", "interpretClose", "movieSpriteFreeAll",
+    "missionDataShutdown", "gameStopSpaceModules", "fireExit", "gameFreeLights",
+    "objmgrFreeOnce", "shipExitData", "eventShutdown", "fontmgrShutdown", "stringsExit",
+    "windowShutdown", "closeScreenSystem", "renderExit", "spaceFreeCatalogue", "flicExit",
+    "joystickShutdown", "viewModuleExit", "movieClose", "musicClose", "soundClose", "audioExit",
+    "iconMgrClose", "menuFreeMissionFlags",
+    // Then the string pool, the report, the start directory.
+    "miscShutdown", "restoreStartDirectory"};
+
+class GameMainTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dev = &host::headless::install();
+        resetEverything();
+        programPath = programDir.path() + "/zor";
+        dev->process.setProgramPath(programPath);
+        ASSERT_TRUE(dev->process.setCurrentDirectory(startDir.path()));
+        programDir.write("font0.fon", fontFile());
+        g_steps.clear();
+    }
+    void TearDown() override {
+        resetEverything();
+        host::headless::uninstall();
+    }
+    int run(std::vector<std::string> args) {
+        args.insert(args.begin(), programPath);
+        argv.clear();
+        for (auto& a : args) argv.push_back(a.data());
+        return gameMain(static_cast<int>(argv.size()), argv.data());
+    }
+    std::string monoText() const {
+        std::string text;
+        const MonoScreen& m = debugMonoScreen();
+        for (int r = 0; r < kMonoRows; ++r)
+            for (int c = 0; c < kMonoColumns; ++c) text += static_cast<char>(m.cells[r][c] & 0xFF);
+        return text;
+    }
+    // Runs a statement that ends the process, with standard output joined to
+    // standard error, so that a death test can match what it printed.
+    static void joinOutput() { dup2(2, 1); }
+
+    testsupport::TempDir programDir;
+    testsupport::TempDir startDir;
+    std::string programPath;
+    std::vector<char*> argv;
+    host::headless::Devices* dev = nullptr;
+};
+
+TEST_F(GameMainTest, StartsRunsAndShutsDownInTheFixedOrder) {
+    programDir.mkdir("scripts");
+    programDir.write("scripts/main.int", mainProgram());
+    // The run's idle loop gives the processor back one millisecond at a time.
+    dev->clock.set(100000);
+    setStepTraceSink(recordStep);
+
+    EXPECT_EQ(run({"-dm"}), 0);
+
+    // Split the trace into start-up, the run's ticks and shutdown.
+    const auto runStart = std::find(g_steps.begin(), g_steps.end(), "interpretStartProgram");
+    const auto runEnd = std::find(g_steps.begin(), g_steps.end(), "interpretRemoveAllPrograms");
+    ASSERT_NE(runStart, g_steps.end());
+    ASSERT_NE(runEnd, g_steps.end());
+    EXPECT_EQ(Steps(g_steps.begin(), runStart + 1), kStartup);
+    EXPECT_EQ(Steps(runEnd, g_steps.end()), kShutdown);
+    const Steps ticks(runStart + 1, runEnd);
+    EXPECT_GE(std::count(ticks.begin(), ticks.end(), "shipUpdateAll"), 3)
+        << "main.int ran in the ticks until three frames were simulated";
+    EXPECT_EQ(gameGetFrameCount(), kQuitAfterFrames);
+
+    // What the steps left behind.
+    EXPECT_EQ(dev->process.currentDirectory(), startDir.path()) << "the start directory is back";
+    EXPECT_EQ(gameProgramDirectory(), programDir.path());
+    EXPECT_TRUE(host::isDirectory(programDir.path() + "/savegame", host::PathOrigin::Player));
+    EXPECT_NE(testsupport::readText(programDir.file("options.cfg")).find("joystick = -1"),
+              std::string::npos);
+    EXPECT_NE(monoText().find("Memory left allocated: "), std::string::npos);
+    EXPECT_NE(monoText().find("MMX "), std::string::npos);
+    EXPECT_FALSE(wm_is_initialized());
+    EXPECT_TRUE(dev->process.acquireInstanceLock(kAutorunMutexName)) << "the autorun mutex is free";
+}
+
+TEST_F(GameMainTest, TheDatabaseFailureIsFatal) {
+    // Every database slot taken: neither "data.dat" nor loose files open.
+    for (int i = 0; i < kDbMaxDatabases; ++i) ASSERT_GE(db_open_database(nullptr, nullptr, ""), 0);
+    EXPECT_EXIT(
+        {
+            joinOutput();
+            run({});
+        },
+        testing::ExitedWithCode(1), "Error initializing database subsystem\n");
+}
+
+TEST_F(GameMainTest, AFailureOfThe3DLibraryIsFatal) {
+    Lib3dPolyModule failing;
+    failing.init = [] { return 0; };
+    failing.errorText = [] { return "poly: no polygon pipeline\n"; };
+    renderSetPolyModule(failing);
+    EXPECT_EXIT(
+        {
+            joinOutput();
+            run({});
+        },
+        testing::ExitedWithCode(1), "poly: no polygon pipeline\n");
+}
+
+TEST_F(GameMainTest, LessThanTwelveMegabytesFreeShowsTheLowDiskBox) {
+    dev->process.setFreeDiskSpace(kMinimumFreeSpace - 1);
+    EXPECT_EXIT(run({}), testing::ExitedWithCode(1),
+                "Low Disk Space Notification: Insufficient disk space to run Vondrake: "
+                "Ostravel Pellumin.");
+}
+
+TEST_F(GameMainTest, ExactlyTwelveMegabytesFreePasses) {
+    dev->process.setFreeDiskSpace(kMinimumFreeSpace);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run({"-h"}), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Usage: zor"), std::string::npos);
+    EXPECT_TRUE(dev->process.shown.empty());
+}
+
+TEST_F(GameMainTest, AnotherCopyHoldingTheTitleStopsAtTheWindowSystem) {
+    dev->process.holdElsewhere(kGameTitle);
+    EXPECT_EXIT(run({}), testing::ExitedWithCode(1), "Program already running.");
+}
+
+TEST_F(GameMainTest, HelpPrintsTheUsageAndReturnsBeforeAnyWindowOpens) {
+    for (const char* help : {"-h", "-?"}) {
+        SCOPED_TRACE(help);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(run({help, "-x"}), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Usage: zor [-{switch}]\nValid switches:\n-h       This screen\n"
+                  "-s       turn off sound\n");
+        EXPECT_FALSE(wm_is_initialized());
+        EXPECT_TRUE(dev->process.acquireInstanceLock(kAutorunMutexName));
+        dev->process.releaseInstanceLock(kAutorunMutexName);
+    }
+}
+
+TEST_F(GameMainTest, AnUnknownSwitchPrintsTheUsageAndEndsWithStatusZero) {
+    EXPECT_EXIT(
+        {
+            joinOutput();
+            run({"-q"});
+        },
+        testing::ExitedWithCode(0), "Usage: zor \\[-\\{switch\\}\\]");
+}
+
+struct SwitchCase {
+    std::vector<std::string> args;
+    SwitchAction action;
+    DebugSinkChoice sink;
+    std::string logName;
+};
+
+TEST(GameSwitches, TableOfSwitches) {
+    const std::string log = "zordbg.txt";
+    const std::vector<SwitchCase> cases = {
+        {{}, SwitchAction::Run, DebugSinkChoice::None, log},
+        {{"-?"}, SwitchAction::Usage, DebugSinkChoice::None, log},
+        {{"-h"}, SwitchAction::Usage, DebugSinkChoice::None, log},
+        {{"-dm"}, SwitchAction::Run, DebugSinkChoice::Mono, log},
+        {{"-d+"}, SwitchAction::Run, DebugSinkChoice::Mono, log},
+        {{"-df"}, SwitchAction::Run, DebugSinkChoice::LogFile, log},
+        {{"-dfmylog.txt"}, SwitchAction::Run, DebugSinkChoice::LogFile, "mylog.txt"},
+        {{"-dfabcdefghijklmnop"}, SwitchAction::Run, DebugSinkChoice::LogFile, "abcdefghijkl"},
+        {{"-dm", "-d-"}, SwitchAction::Run, DebugSinkChoice::None, log},
+        {{"-dm", "-d"}, SwitchAction::Run, DebugSinkChoice::Mono, log},
+        {{"-dm", "-dx"}, SwitchAction::Run, DebugSinkChoice::Mono, log},
+        {{"-s"}, SwitchAction::Run, DebugSinkChoice::None, log},
+        {{"-z"}, SwitchAction::UsageExit, DebugSinkChoice::None, log},
+        {{"-"}, SwitchAction::UsageExit, DebugSinkChoice::None, log},
+        // Reading stops at the first argument without "-".
+        {{"-dm", "file", "-h"}, SwitchAction::Run, DebugSinkChoice::Mono, log},
+        {{"-s", "-dfgame.log", "-x"}, SwitchAction::UsageExit, DebugSinkChoice::LogFile, "game.log"},
+    };
+    for (const SwitchCase& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "zor");
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        const SwitchResult r = readSwitches(static_cast<int>(argv.size()), argv.data());
+        std::string label;
+        for (const auto& a : c.args) label += a + " ";
+        EXPECT_EQ(r.action, c.action) << label;
+        EXPECT_EQ(r.sink, c.sink) << label;
+        EXPECT_EQ(r.logName, c.logName) << label;
+    }
+}
+
+TEST(GameHooks, SubtitleNamesTakeTheLanguageLetter) {
+    kbReset();
+    EXPECT_STREQ(subtitleFileName("movies\\intro.rpf"), "movies\\intro.spf");
+    EXPECT_STREQ(subtitleFileName("a.b.rpf"), "a.b.spf");
+    EXPECT_STREQ(subtitleFileName("noext"), "noext");
+    EXPECT_STREQ(subtitleFileName("dot."), "dot.");
+    kb_set_layout(2);
+    EXPECT_STREQ(subtitleFileName("intro.rpf"), "intro.gpf");
+    kbReset();
+}
+
+}  // namespace
