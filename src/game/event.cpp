@@ -33,7 +33,7 @@ struct EventList {
 struct EventState {
     EventList main;
     EventList pending;  // events added while the main list runs
-    int updating = 0;  // depth of eventUpdate calls (a callback may poll)
+    int updating = 0;   // depth of eventUpdate calls (a callback may poll)
     bool paused = false;
     std::map<EventHandle, TimedEvent*> live;
     EventHandle lastHandle = kNoEvent;
@@ -88,7 +88,8 @@ void unlinkFrom(EventList& list, TimedEvent* event) {
 // run in the order they were inserted.
 void insertMain(TimedEvent* event) {
     TimedEvent* after = nullptr;
-    for (TimedEvent* e = g_events.main.head; e && e->deadline <= event->deadline; e = e->next) after = e;
+    for (TimedEvent* e = g_events.main.head; e && e->deadline <= event->deadline; e = e->next)
+        after = e;
     linkAfter(g_events.main, after, event);
     event->list = ListId::Main;
 }
@@ -107,16 +108,12 @@ void eventInsert(TimedEvent* event) {
 // False (with the "not found" line) when the event is in no list.
 bool eventUnlink(TimedEvent* event) {
     switch (event->list) {
-    case ListId::Main:
-        unlinkFrom(g_events.main, event);
-        return true;
-    case ListId::Pending:
-        unlinkFrom(g_events.pending, event);
-        return true;
-    case ListId::None:
-        break;
+    case ListId::Main: unlinkFrom(g_events.main, event); return true;
+    case ListId::Pending: unlinkFrom(g_events.pending, event); return true;
+    case ListId::None: break;
     }
-    debug_printf("Event %s,%d not found in any list\n", event->file ? event->file : "?", event->line);
+    debug_printf("Event %s,%d not found in any list\n", event->file ? event->file : "?",
+                 event->line);
     return false;
 }
 
@@ -145,12 +142,14 @@ void freeList(EventList& list) {
 }
 
 void shiftDeadlines(EventList& list, u32 by, bool subtract) {
-    for (TimedEvent* e = list.head; e; e = e->next) e->deadline = subtract ? e->deadline - by : e->deadline + by;
+    for (TimedEvent* e = list.head; e; e = e->next)
+        e->deadline = subtract ? e->deadline - by : e->deadline + by;
 }
 
 }  // namespace
 
-EventHandle eventAdd(EventCallback callback, void* argument, u32 delay, const char* file, int line) {
+EventHandle eventAdd(EventCallback callback, void* argument, u32 delay, const char* file,
+                     int line) {
     TimedEvent* event = eventAlloc();
     event->callback = callback;
     event->argument = argument;

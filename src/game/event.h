@@ -47,5 +47,6 @@ int eventCount();
 // Frees everything and clears the paused state (tests).
 void eventReset();
 
-#define EVENT_ADD(callback, argument, delay) eventAdd((callback), (argument), (delay), __FILE__, __LINE__)
+#define EVENT_ADD(callback, argument, delay) \
+    eventAdd((callback), (argument), (delay), __FILE__, __LINE__)
 #define EVENT_RESCHEDULE(event, delay) eventReschedule((event), (delay), __FILE__, __LINE__)

@@ -96,8 +96,8 @@ void viewCursorBlit(const u8* source, int pitch, int height, int sx, int sy, int
     if (g_loop.blits.cursor) g_loop.blits.cursor(source, pitch, height, sx, sy, width, h, dx, dy);
 }
 
-void viewCursorBlitTrans(const u8* source, int pitch, int height, int sx, int sy, int width,
-                         int h, int dx, int dy, int key) {
+void viewCursorBlitTrans(const u8* source, int pitch, int height, int sx, int sy, int width, int h,
+                         int dx, int dy, int key) {
     markCopy(width, h, dx, dy);
     if (g_loop.blits.cursorTrans)
         g_loop.blits.cursorTrans(source, pitch, height, sx, sy, width, h, dx, dy, key);
@@ -132,7 +132,8 @@ void drawInterference(View3D* view) {
     if (strength < 0.0f) strength = 0.0f;
     int width = 0, height = 0, pitch = 0;
     u8* buffer = viewGetBuffer(view, &width, &height, &pitch);
-    if (GAME_STEP(shipDrawInterference(player, buffer, width, height, pitch, state, 16, strength, 0)))
+    if (GAME_STEP(
+            shipDrawInterference(player, buffer, width, height, pitch, state, 16, strength, 0)))
         GAME_STEP(bitmapMergeDirty());
 }
 

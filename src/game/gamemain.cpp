@@ -62,8 +62,8 @@
 #include "space/fire.h"
 #include "space/objmgr.h"
 #include "space/space.h"
-#include "station/libstat.h"
 #include "station/library.h"
+#include "station/libstat.h"
 
 namespace {
 
@@ -132,14 +132,18 @@ void releaseAutorun() {
 // ---- Allocation hooks into the tracked allocator ----
 
 void* libMalloc(size_t size) { return trackedMalloc(size, kThisFile, kHookLine); }
-void* libRealloc(void* block, size_t size) { return trackedRealloc(block, size, kThisFile, kHookLine); }
+void* libRealloc(void* block, size_t size) {
+    return trackedRealloc(block, size, kThisFile, kHookLine);
+}
 char* libStrdup(const char* text) { return trackedStrdup(text, kThisFile, kHookLine); }
 // The libraries free null blocks freely, as C's free allows.
 void libFree(void* block) {
     if (block) trackedFreeAndClear(block, kThisFile, kHookLine);
 }
 
-void* render3dMalloc(size_t size, const char* file, int line) { return trackedMalloc(size, file, line); }
+void* render3dMalloc(size_t size, const char* file, int line) {
+    return trackedMalloc(size, file, line);
+}
 void* render3dRealloc(void* block, size_t size, const char* file, int line) {
     return trackedRealloc(block, size, file, line);
 }
@@ -233,7 +237,8 @@ void registerHooks() {
     GAME_STEP(lib3dSetRawImageLoader(pictureLoad));
     GAME_STEP(interpretSetOutputHook(debug_window_puts));
     GAME_STEP(interpretSetMapNameHook(mapScriptName));
-    GAME_STEP(windowSetHooks(gameWindowCreateHook, nullptr, gameWindowDeleteHook, gameWindowDisplayHook));
+    GAME_STEP(
+        windowSetHooks(gameWindowCreateHook, nullptr, gameWindowDeleteHook, gameWindowDisplayHook));
     GAME_STEP(initScreenSystem());
     GAME_STEP(color_set_file_hooks(fileOpenHook, fileReadHook, colorCloseHook));
     GAME_STEP(color_set_load_hook(resolveName));
@@ -294,9 +299,7 @@ SwitchResult readSwitches(int argc, char** argv) {
         if (!arg || arg[0] != '-') break;
         switch (arg[1]) {
         case '?':
-        case 'h':
-            result.action = SwitchAction::Usage;
-            return result;
+        case 'h': result.action = SwitchAction::Usage; return result;
         case 'd':
             if (arg[2] == 'm' || arg[2] == '+') {
                 result.sink = DebugSinkChoice::Mono;
@@ -307,11 +310,8 @@ SwitchResult readSwitches(int argc, char** argv) {
                 result.sink = DebugSinkChoice::None;
             }
             break;
-        case 's':
-            break;
-        default:
-            result.action = SwitchAction::UsageExit;
-            return result;
+        case 's': break;
+        default: result.action = SwitchAction::UsageExit; return result;
         }
     }
     return result;
@@ -482,8 +482,8 @@ int gameMain(int argc, char** argv) {
     GAME_STEP(loadCustomStrings());
 
     // 25-27: the 3D library.
-    GAME_STEP(lib3dSetFileHooks(fileOpenHook, fileCloseHook, fileReadHook, fileSeekHook, fileWriteHook,
-                                fileTellHook));
+    GAME_STEP(lib3dSetFileHooks(fileOpenHook, fileCloseHook, fileReadHook, fileSeekHook,
+                                fileWriteHook, fileTellHook));
     GAME_STEP(objectSetTimeSource(gameGetFrameDelta, 1000));
     const int failed = GAME_STEP(renderInitModules());
     if (failed) {

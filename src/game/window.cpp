@@ -36,7 +36,9 @@ void windowSetButtonSounds(WindowSoundHook, WindowSoundHook, WindowSoundHook) {}
 void windowStartupErrorText(int code, int width, int height, char* out, int size) {
     const size_t n = static_cast<size_t>(size);
     switch (code) {
-    case 1: std::snprintf(out, n, "Error initializing hardware D3D video mode %dx%d\n", width, height); break;
+    case 1:
+        std::snprintf(out, n, "Error initializing hardware D3D video mode %dx%d\n", width, height);
+        break;
     case 2: std::snprintf(out, n, "Not enough memory to initialize video mode\n"); break;
     case 3: std::snprintf(out, n, "Couldn't find/load text fonts\n"); break;
     case 4: std::snprintf(out, n, "Attempt to initialize window system twice\n"); break;

@@ -20,7 +20,8 @@ using WindowSoundHook = void (*)();
 // A null hook keeps the old one.
 void windowSetHooks(WindowCreateHook create, WindowSelectHook select, WindowDeleteHook remove,
                     WindowDisplayHook display);
-void windowSetButtonSounds(WindowSoundHook press, WindowSoundHook release, WindowSoundHook disabled);
+void windowSetButtonSounds(WindowSoundHook press, WindowSoundHook release,
+                           WindowSoundHook disabled);
 
 // Starts the window system in a video mode (1: 640 x 480 at 16 bits);
 // returns only on success, else the program ends with the start-up error's

@@ -225,8 +225,7 @@ void entryRun(int argc, char** argv, GameMainFunction gameMain) {
 
 void main_window_proc(const host::WindowMessage& message) {
     switch (message.kind) {
-    case host::WindowMessageKind::Close:
-        host::exitProcess(0);
+    case host::WindowMessageKind::Close: host::exitProcess(0);
     case host::WindowMessageKind::Paint:
         if (message.right > message.left && message.bottom > message.top)
             wm_refresh_all(Rect{message.left, message.top, message.right - 1, message.bottom - 1});

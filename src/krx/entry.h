@@ -39,12 +39,12 @@ int WinMain(GameMainFunction gameMain, const char* commandLine);
 // Why the last WinMain ended.
 enum class EntryOutcome {
     NotRun,
-    Ran,             // the game's main function returned
-    AnotherCopy,     // another copy holds the start-up mutex: silent
-    ClassRefused,    // the window class could not be registered: silent
-    WrongSystem,     // "Wrong Windows Version"
-    NoLibraries,     // "Could not load DirectX"
-    NoArguments,     // the command line could not be split: silent
+    Ran,           // the game's main function returned
+    AnotherCopy,   // another copy holds the start-up mutex: silent
+    ClassRefused,  // the window class could not be registered: silent
+    WrongSystem,   // "Wrong Windows Version"
+    NoLibraries,   // "Could not load DirectX"
+    NoArguments,   // the command line could not be split: silent
 };
 EntryOutcome entryOutcome();
 // The process status for an outcome: 0 when the game ran or another copy

@@ -1,12 +1,13 @@
 // Timed events: deadlines and their order, events added from callbacks,
 // pause and resume, removal before and after running, rescheduling, and the
 // arguments freed with their events.
+#include "game/event.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "game/event.h"
 #include "host/headless/headless.h"
 #include "krx/alloc.h"
 #include "krx/debug.h"

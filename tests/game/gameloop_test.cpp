@@ -1,13 +1,15 @@
 // The frame tick on the fake clock: the order of one tick, the 10 ms
 // simulation step that keeps the elapsed time, pause, and the main loop's
 // handling of Enter and the quit flag.
+#include "game/gameloop.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "game/event.h"
-#include "game/gameloop.h"
 #include "game/steptrace.h"
 #include "host/headless/headless.h"
 #include "krx/alloc.h"
@@ -70,18 +72,41 @@ protected:
 };
 
 TEST_F(GameLoopTest, OneSimulatedTickRunsTheStepsInOrder) {
-    const Steps expected = {
-        "interpretUpdate", "voiceUpdate", "soundUpdate", "musicUpdate", "hwpolySetPageFlip",
-        "windowUpdate",
-        // The simulation.
-        "playerData", "TickSquadrons", "shipUpdateAll", "objmgrUpdateAll", "shotUpdateAll",
-        "zeltorUpdateAll", "eventUpdate", "fireUpdateAll", "pointmgrUpdateAll",
-        "networkFlushDamageQueue",
-        // No space view: the 2D frame of movie sprites.
-        "movieSpriteUpdateAll", "movieSpriteSaveAll", "win_register_run_timers"};
+    const Steps expected = {"interpretUpdate", "voiceUpdate", "soundUpdate", "musicUpdate",
+                            "hwpolySetPageFlip", "windowUpdate",
+                            // The simulation.
+                            "playerData", "TickSquadrons", "shipUpdateAll", "objmgrUpdateAll",
+                            "shotUpdateAll", "zeltorUpdateAll", "eventUpdate", "fireUpdateAll",
+                            "pointmgrUpdateAll", "networkFlushDamageQueue",
+                            // No space view: the 2D frame of movie sprites.
+                            "movieSpriteUpdateAll", "movieSpriteSaveAll",
+                            "win_register_run_timers"};
     EXPECT_EQ(tickAt(5000), expected);
     EXPECT_EQ(gameGetFrameCount(), 1u);
     EXPECT_EQ(gameGetFrameDelta(), 10u) << "the first tick simulates 10 ms at once";
+}
+
+TEST_F(GameLoopTest, WithASpaceViewOpenTheTickDrawsAFrameOfSpace) {
+    gameSetSpaceViewCamera(7);
+    const Steps s = tickAt(5000);
+    const auto sim = std::find(s.begin(), s.end(), "networkFlushDamageQueue");
+    ASSERT_NE(sim, s.end());
+    const Steps drawing(sim + 1, s.end());
+    const Steps expected = {
+        "hwpolyBeginFrame", "movieSpriteUpdateAll", "viewSetCurrent", "renderEndFrame",
+        "renderClearBackground", "shipPreDraw", "polySetCamera",
+        // The starfield in fill mode 6, then the mode as it was.
+        "polySetRenderMode", "showStarfield", "polySetRenderMode", "shipDrawAll", "objmgrDrawAll",
+        "zeltorDrawAll", "pointmgrDrawAll", "fireDrawAll", "warpAnimateEffects", "shotQueueFlares",
+        "shipDrawOverlays", "renderFlushTranslucent", "spaceDrawFlares", "hwpolyEndScene",
+        // The second pass.
+        "warpAnimateEffects", "shotQueueFlares", "cloakDrawAll", "spaceDrawFlares",
+        "renderDrawBackground", "shipDrawBridgeDisplay", "movieSpriteDraw3D", "hwpolyAddDirtyRect",
+        "hwpolySyncBackBuffer", "hwpolyEndFrame", "hookViewBlits", "windowRefreshAbove",
+        "unhookViewBlits", "hwpolyFlip", "win_register_run_timers"};
+    EXPECT_EQ(drawing, expected);
+    EXPECT_EQ(gameGetFrameCount(), 1u);
+    gameSetSpaceViewCamera(-1);
 }
 
 TEST_F(GameLoopTest, NothingIsSimulatedBelowTenMillisecondsAndNoTimeIsLost) {

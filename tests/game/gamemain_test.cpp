@@ -2,6 +2,8 @@
 // the modules and stand-ins, checked step by step against the fixed order;
 // the fatal paths (no file database, the 3D library, a nearly full disk,
 // another copy holding the title); the command-line switches.
+#include "game/gamemain.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,7 +22,6 @@
 #include "game/event.h"
 #include "game/fontmgr.h"
 #include "game/gameloop.h"
-#include "game/gamemain.h"
 #include "game/gamespeed.h"
 #include "game/misc.h"
 #include "game/mousemgr.h"
@@ -113,8 +114,8 @@ void resetEverything() {
 std::vector<u8> fontFile() {
     fontwriter::FontSource source;
     std::string error;
-    EXPECT_TRUE(fontwriter::parse("height 5\nspacing 1\nglyph 'A'\n##\n##\n##\n##\n##\n", &source,
-                                  &error))
+    EXPECT_TRUE(
+        fontwriter::parse("height 5\nspacing 1\nglyph 'A'\n##\n##\n##\n##\n##\n", &source, &error))
         << error;
     return fontwriter::encode(source);
 }
@@ -168,8 +169,8 @@ const Steps kStartup = {
     "lib3dSetFileHooks", "objectSetTimeSource", "renderInitModules", "lib3dSetTimeFunction",
     "lib3dSetTickRate", "movieSpriteSetSurface",
     // 28-29: the interpreter, empty start-ups, the once-only set-up.
-    "interpretInit", "libstatInit", "mainMenuInit", "iconMgrInit", "objmgrInitOnce",
-    "shipInitData", "objmgrInit", "shipInit", "gameCreateNullObject",
+    "interpretInit", "libstatInit", "mainMenuInit", "iconMgrInit", "objmgrInitOnce", "shipInitData",
+    "objmgrInit", "shipInit", "gameCreateNullObject",
     // 30-33.
     "fireInit", "spaceInstallSystems", "flicInit", "libraryCreate", "librarySetDatabaseLocation",
     "makeSaveDirectory", "saySetOptionWindow", "saySetReplyWindow", "saySetBorder",
@@ -177,17 +178,17 @@ const Steps kStartup = {
     "input_add_background", "interpretStartProgram"};
 
 // The shutdown after the run.
-const Steps kShutdown = {
-    "interpretRemoveAllPrograms", "freeCdList",
-    // The modules, in their fixed order (joystick steering is off).
-    "writeConfigLine", "libraryDelete", "keyShutdown", "interpretClose", "movieSpriteFreeAll",
-    "missionDataShutdown", "gameStopSpaceModules", "fireExit", "gameFreeLights",
-    "objmgrFreeOnce", "shipExitData", "eventShutdown", "fontmgrShutdown", "stringsExit",
-    "windowShutdown", "closeScreenSystem", "renderExit", "spaceFreeCatalogue", "flicExit",
-    "joystickShutdown", "viewModuleExit", "movieClose", "musicClose", "soundClose", "audioExit",
-    "iconMgrClose", "menuFreeMissionFlags",
-    // Then the string pool, the report, the start directory.
-    "miscShutdown", "restoreStartDirectory"};
+const Steps kShutdown = {"interpretRemoveAllPrograms", "freeCdList",
+                         // The modules, in their fixed order (joystick steering is off).
+                         "writeConfigLine", "libraryDelete", "keyShutdown", "interpretClose",
+                         "movieSpriteFreeAll", "missionDataShutdown", "gameStopSpaceModules",
+                         "fireExit", "gameFreeLights", "objmgrFreeOnce", "shipExitData",
+                         "eventShutdown", "fontmgrShutdown", "stringsExit", "windowShutdown",
+                         "closeScreenSystem", "renderExit", "spaceFreeCatalogue", "flicExit",
+                         "joystickShutdown", "viewModuleExit", "movieClose", "musicClose",
+                         "soundClose", "audioExit", "iconMgrClose", "menuFreeMissionFlags",
+                         // Then the string pool, the report, the start directory.
+                         "miscShutdown", "restoreStartDirectory"};
 
 class GameMainTest : public testing::Test {
 protected:
@@ -354,7 +355,10 @@ TEST(GameSwitches, TableOfSwitches) {
         {{"-"}, SwitchAction::UsageExit, DebugSinkChoice::None, log},
         // Reading stops at the first argument without "-".
         {{"-dm", "file", "-h"}, SwitchAction::Run, DebugSinkChoice::Mono, log},
-        {{"-s", "-dfgame.log", "-x"}, SwitchAction::UsageExit, DebugSinkChoice::LogFile, "game.log"},
+        {{"-s", "-dfgame.log", "-x"},
+         SwitchAction::UsageExit,
+         DebugSinkChoice::LogFile,
+         "game.log"},
     };
     for (const SwitchCase& c : cases) {
         std::vector<std::string> args = c.args;

@@ -1,6 +1,8 @@
 // The program entry: the single-instance check, the system and library
 // checks with their boxes, the command-line split, the call of the game's
 // main function, the main window's procedure and the process exit.
+#include "krx/entry.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "host/headless/headless.h"
-#include "krx/entry.h"
 #include "krx/input.h"
 #include "krx/screen.h"
 #include "krx/wm.h"
