@@ -49,6 +49,10 @@ function(zor_test name)
     DEPS ${ARG_DEPS} GTest::gtest GTest::gmock zor_test_support)
   target_compile_definitions(${name} PRIVATE
     ZOR_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests")
+  # Test code is compiled without optimisation: most of the build time goes
+  # into the test files, while the code under test keeps the preset's
+  # optimisation. Both keep the sanitizers.
+  target_compile_options(${name} PRIVATE -O0)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endfunction()

@@ -3,11 +3,10 @@
 // Errors name the source line; the exit status is 1 on any error.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "asm/script_asm.h"
+#include "common/tool_io.h"
 #include "script/intrpret.h"
 
 namespace {
@@ -38,13 +37,11 @@ int main(int argc, char** argv) {
             output.erase(dot);
         output += ".int";
     }
-    std::ifstream in(input, std::ios::binary);
-    if (!in) {
+    std::string source;
+    if (!toolio::readWholeFile(input.c_str(), &source)) {
         std::fprintf(stderr, "zorasm: cannot read %s\n", input.c_str());
         return 1;
     }
-    const std::string source((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
 
     // Registers every operation, so all their names are mnemonics.
     interpretInit();
@@ -52,14 +49,7 @@ int main(int argc, char** argv) {
     for (const std::string& e : result.errors) std::fprintf(stderr, "%s\n", e.c_str());
     if (!result.ok) return 1;
 
-    std::FILE* out = std::fopen(output.c_str(), "wb");
-    if (!out ||
-        std::fwrite(result.image.data(), 1, result.image.size(), out) != result.image.size()) {
-        std::fprintf(stderr, "zorasm: cannot write %s\n", output.c_str());
-        if (out) std::fclose(out);
-        return 1;
-    }
-    if (std::fclose(out) != 0) {
+    if (!toolio::writeWholeFile(output.c_str(), result.image)) {
         std::fprintf(stderr, "zorasm: cannot write %s\n", output.c_str());
         return 1;
     }

@@ -8,21 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "common/tool_io.h"
 #include "owm/owm_writer.h"
 #include "pcx/pcx_writer.h"
 
 namespace {
-
-bool readAll(const char* path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
 
 int usage() {
     std::fprintf(stderr,
@@ -39,7 +31,7 @@ int main(int argc, char** argv) {
     std::string error, text;
     const char* output = nullptr;
     if (argc == 3 && argv[1][0] != '-') {
-        if (!readAll(argv[1], &text)) {
+        if (!toolio::readWholeFile(argv[1], &text)) {
             std::fprintf(stderr, "zorowm: cannot read %s\n", argv[1]);
             return 1;
         }
@@ -68,7 +60,7 @@ int main(int argc, char** argv) {
         if (!sheet || i != argc - 1) return usage();
         output = argv[i];
         pcxwriter::Picture picture;
-        if (!readAll(sheet, &text) || !pcxwriter::readPnm(text, nullptr, &picture, &error)) {
+        if (!toolio::readWholeFile(sheet, &text) || !pcxwriter::readPnm(text, nullptr, &picture, &error)) {
             std::fprintf(stderr, "zorowm: %s: %s\n", sheet, error.empty() ? "cannot read" : error.c_str());
             return 1;
         }
@@ -90,9 +82,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zorowm: %s\n", error.c_str());
         return 1;
     }
-    std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
+    if (!toolio::writeWholeFile(output, bytes)) {
         std::fprintf(stderr, "zorowm: cannot write %s\n", output);
         return 1;
     }

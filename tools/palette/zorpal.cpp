@@ -3,10 +3,9 @@
 // intensity, add and multiply tables are stored too.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "common/tool_io.h"
 #include "palette/palette_writer.h"
 
 int main(int argc, char** argv) {
@@ -20,12 +19,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: zorpal [--cwen] DESCRIPTION OUTPUT.pal\n");
         return 2;
     }
-    std::ifstream in(argv[arg], std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!toolio::readWholeFile(argv[arg], &text)) {
         std::fprintf(stderr, "zorpal: cannot read %s\n", argv[arg]);
         return 1;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     palettewriter::PaletteSource palette;
     std::string error;
     if (!palettewriter::parse(text, &palette, &error)) {
@@ -33,9 +31,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::vector<u8> bytes = palettewriter::buildTableFile(palette, withTables);
-    std::ofstream out(argv[arg + 1], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (bytes.empty() || !out) {
+    if (bytes.empty() || !toolio::writeWholeFile(argv[arg + 1], bytes)) {
         std::fprintf(stderr, "zorpal: cannot write %s\n", argv[arg + 1]);
         return 1;
     }

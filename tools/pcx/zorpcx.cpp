@@ -8,20 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "common/tool_io.h"
 #include "pcx/pcx_writer.h"
 
 namespace {
-
-bool readAll(const char* path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
 
 int usage() {
     std::fprintf(stderr,
@@ -55,7 +47,7 @@ int main(int argc, char** argv) {
     std::string error, text;
     u8 palette[768];
     if (paletteFile) {
-        if (!readAll(paletteFile, &text)) {
+        if (!toolio::readWholeFile(paletteFile, &text)) {
             std::fprintf(stderr, "zorpcx: cannot read %s\n", paletteFile);
             return 1;
         }
@@ -65,7 +57,7 @@ int main(int argc, char** argv) {
         }
     }
     std::string image;
-    if (!readAll(argv[i], &image)) {
+    if (!toolio::readWholeFile(argv[i], &image)) {
         std::fprintf(stderr, "zorpcx: cannot read %s\n", argv[i]);
         return 1;
     }
@@ -79,9 +71,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zorpcx: %s\n", error.c_str());
         return 1;
     }
-    std::ofstream out(argv[i + 1], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
+    if (!toolio::writeWholeFile(argv[i + 1], bytes)) {
         std::fprintf(stderr, "zorpcx: cannot write %s\n", argv[i + 1]);
         return 1;
     }
