@@ -5,6 +5,8 @@
 // order of arrival.
 #pragma once
 
+#include <deque>
+
 #include "host/types.h"
 
 namespace host {
@@ -83,6 +85,74 @@ public:
     virtual ~MessagePump() = default;
     // Takes the next waiting message; false when none is waiting.
     virtual bool next(WindowMessage& out) = 0;
+};
+
+// Shared by the back-ends. Each device asks its back-end to bring waiting
+// events in (`refresh`) before every operation, and whether it may be
+// acquired now (`canAcquire`: foreground devices are lost with the focus).
+
+// A keyboard with a bounded buffer of changes.
+class BufferedKeyboard : public Keyboard {
+public:
+    bool acquire() override;
+    void unacquire() override { acquired_ = false; }
+    bool acquired() const override { return acquired_; }
+    void setBufferSize(int items) override { capacity_ = items < 1 ? 1 : static_cast<size_t>(items); }
+    int read(KeyChange* out, int max) override;
+    bool flush() override;
+
+    // Back-end side: buffers a change while acquired. False when the buffer
+    // was full and the change was dropped; a change made while not acquired
+    // is lost without counting as dropped.
+    bool push(const KeyChange& change);
+    size_t buffered() const { return buffer_.size(); }
+
+protected:
+    virtual void refresh() = 0;
+    virtual bool canAcquire() = 0;
+
+private:
+    bool acquired_ = false;
+    size_t capacity_ = 32;
+    std::deque<KeyChange> buffer_;
+};
+
+// A mouse that sums its movement between readings while acquired.
+class RelativeMouse : public Mouse {
+public:
+    bool acquire() override;
+    void unacquire() override;
+    bool acquired() const override { return acquired_; }
+    bool read(MouseReading& out) override;
+
+    // Back-end side: movement reported by the device.
+    void addMotion(i32 dx, i32 dy);
+
+protected:
+    virtual void refresh() = 0;
+    virtual bool canAcquire() = 0;
+    virtual void readButtons(bool& left, bool& right) = 0;
+    virtual bool readable() { return true; }
+    virtual void onAcquire() {}
+    virtual void onUnacquire() {}
+
+private:
+    bool acquired_ = false;
+    i32 dx_ = 0;
+    i32 dy_ = 0;
+};
+
+// A queue of window messages.
+class QueuedPump : public MessagePump {
+public:
+    bool next(WindowMessage& out) override;
+    void post(const WindowMessage& message) { queue_.push_back(message); }
+
+protected:
+    virtual void refresh() = 0;
+
+private:
+    std::deque<WindowMessage> queue_;
 };
 
 // The installed devices; null when the back-end has none (no keyboard or

@@ -4,56 +4,11 @@
 
 namespace host::headless {
 
-bool ScriptedKeyboard::acquire() {
-    owner_.deliver();
-    if (failAcquire || !owner_.foreground()) return false;
-    acquired_ = true;
-    return true;
-}
-
-int ScriptedKeyboard::read(KeyChange* out, int max) {
-    owner_.deliver();
-    if (!acquired_) return -1;
-    int n = 0;
-    while (n < max && !buffer_.empty()) {
-        out[n++] = buffer_.front();
-        buffer_.pop_front();
-    }
-    return n;
-}
-
-bool ScriptedKeyboard::flush() {
-    owner_.deliver();
-    if (!acquired_) return false;
-    buffer_.clear();
-    return true;
-}
-
-bool ScriptedMouse::acquire() {
-    owner_.deliver();
-    if (failAcquire || !owner_.foreground()) return false;
-    acquired_ = true;
-    return true;
-}
-
-bool ScriptedMouse::read(MouseReading& out) {
-    owner_.deliver();
-    if (!acquired_ || failRead) return false;
-    out.dx = dx_;
-    out.dy = dy_;
-    out.left = left_;
-    out.right = right_;
-    dx_ = dy_ = 0;
-    return true;
-}
-
-bool ScriptedPump::next(WindowMessage& out) {
-    owner_.deliver();
-    if (queue_.empty()) return false;
-    out = queue_.front();
-    queue_.pop_front();
-    return true;
-}
+void ScriptedKeyboard::refresh() { owner_.deliver(); }
+bool ScriptedKeyboard::canAcquire() { return !failAcquire && owner_.foreground(); }
+void ScriptedMouse::refresh() { owner_.deliver(); }
+bool ScriptedMouse::canAcquire() { return !failAcquire && owner_.foreground(); }
+void ScriptedPump::refresh() { owner_.deliver(); }
 
 void ScriptedInput::add(Entry e) {
     // Keep the script sorted by time; equal times stay in insertion order.
@@ -116,17 +71,10 @@ void ScriptedInput::deliver() {
         script_.pop_front();
         switch (e.kind) {
         case Kind::Key:
-            if (!keyboard.acquired_) break;
-            if (keyboard.buffer_.size() >= keyboard.capacity_) {
-                ++keyboard.dropped_;
-                break;
-            }
-            keyboard.buffer_.push_back(e.change);
+            if (!keyboard.push(e.change)) ++keyboard.dropped_;
             break;
         case Kind::Move:
-            if (!mouse.acquired_) break;
-            mouse.dx_ += e.dx;
-            mouse.dy_ += e.dy;
+            mouse.addMotion(e.dx, e.dy);
             break;
         case Kind::Buttons:
             mouse.left_ = e.left;
@@ -135,9 +83,12 @@ void ScriptedInput::deliver() {
         case Kind::Message:
             if (e.message.kind == WindowMessageKind::Activate) {
                 foreground_ = e.message.active != 0;
-                if (!foreground_) keyboard.acquired_ = mouse.acquired_ = false;
+                if (!foreground_) {
+                    keyboard.unacquire();
+                    mouse.unacquire();
+                }
             }
-            pump.queue_.push_back(e.message);
+            pump.post(e.message);
             break;
         }
     }

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <deque>
-#include <vector>
 
 #include "host/clock.h"
 #include "host/input.h"
@@ -16,63 +15,59 @@ namespace host::headless {
 
 class ScriptedInput;
 
-class ScriptedKeyboard final : public Keyboard {
+class ScriptedKeyboard final : public BufferedKeyboard {
 public:
     explicit ScriptedKeyboard(ScriptedInput& owner) : owner_(owner) {}
-    bool acquire() override;
-    void unacquire() override { acquired_ = false; }
-    bool acquired() const override { return acquired_; }
-    void setBufferSize(int items) override { capacity_ = items < 1 ? 1 : items; }
-    int read(KeyChange* out, int max) override;
-    bool flush() override;
     u32 lockState() override { return locks_; }
 
     // Test controls.
     bool failAcquire = false;
     void setLockState(u32 locks) { locks_ = locks; }
     int dropped() const { return dropped_; }  // changes lost to a full buffer
-    size_t buffered() const { return buffer_.size(); }
+
+protected:
+    void refresh() override;
+    bool canAcquire() override;
 
 private:
     friend class ScriptedInput;
     ScriptedInput& owner_;
-    bool acquired_ = false;
-    size_t capacity_ = 32;
-    std::deque<KeyChange> buffer_;
     u32 locks_ = 0;
     int dropped_ = 0;
 };
 
-class ScriptedMouse final : public Mouse {
+class ScriptedMouse final : public RelativeMouse {
 public:
     explicit ScriptedMouse(ScriptedInput& owner) : owner_(owner) {}
-    bool acquire() override;
-    void unacquire() override { acquired_ = false; }
-    bool acquired() const override { return acquired_; }
-    bool read(MouseReading& out) override;
 
     bool failAcquire = false;
     bool failRead = false;
 
+protected:
+    void refresh() override;
+    bool canAcquire() override;
+    void readButtons(bool& left, bool& right) override {
+        left = left_;
+        right = right_;
+    }
+    bool readable() override { return !failRead; }
+
 private:
     friend class ScriptedInput;
     ScriptedInput& owner_;
-    bool acquired_ = false;
-    i32 dx_ = 0;
-    i32 dy_ = 0;
     bool left_ = false;
     bool right_ = false;
 };
 
-class ScriptedPump final : public MessagePump {
+class ScriptedPump final : public QueuedPump {
 public:
     explicit ScriptedPump(ScriptedInput& owner) : owner_(owner) {}
-    bool next(WindowMessage& out) override;
+
+protected:
+    void refresh() override;
 
 private:
-    friend class ScriptedInput;
     ScriptedInput& owner_;
-    std::deque<WindowMessage> queue_;
 };
 
 class ScriptedInput {

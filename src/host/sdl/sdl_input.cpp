@@ -74,30 +74,8 @@ u8 setOneCode(int sdlScancode) {
 
 void addEventObserver(EventObserver observer) { observers().push_back(observer); }
 
-bool SdlKeyboard::acquire() {
-    owner_.pumpEvents();
-    if (!owner_.foreground()) return false;
-    acquired_ = true;
-    return true;
-}
-
-int SdlKeyboard::read(KeyChange* out, int max) {
-    owner_.pumpEvents();
-    if (!acquired_) return -1;
-    int n = 0;
-    while (n < max && !buffer_.empty()) {
-        out[n++] = buffer_.front();
-        buffer_.pop_front();
-    }
-    return n;
-}
-
-bool SdlKeyboard::flush() {
-    owner_.pumpEvents();
-    if (!acquired_) return false;
-    buffer_.clear();
-    return true;
-}
+void SdlKeyboard::refresh() { owner_.pumpEvents(); }
+bool SdlKeyboard::canAcquire() { return owner_.foreground(); }
 
 u32 SdlKeyboard::lockState() {
     const SDL_Keymod mods = SDL_GetModState();
@@ -108,40 +86,26 @@ u32 SdlKeyboard::lockState() {
     return locks;
 }
 
-bool SdlMouse::acquire() {
-    owner_.pumpEvents();
-    if (!owner_.foreground()) return false;
-    // Relative mode hides the system pointer and keeps reporting movement
-    // at the window's edges; without a window there is nothing to grab.
-    if (!acquired_ && SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetRelativeMouseMode(SDL_TRUE);
-    acquired_ = true;
-    return true;
+void SdlMouse::refresh() { owner_.pumpEvents(); }
+bool SdlMouse::canAcquire() { return owner_.foreground(); }
+
+// Relative mode hides the system pointer and keeps reporting movement at the
+// window's edges; without a window there is nothing to grab.
+void SdlMouse::onAcquire() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetRelativeMouseMode(SDL_TRUE);
 }
 
-void SdlMouse::unacquire() {
-    if (acquired_ && SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetRelativeMouseMode(SDL_FALSE);
-    acquired_ = false;
+void SdlMouse::onUnacquire() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetRelativeMouseMode(SDL_FALSE);
 }
 
-bool SdlMouse::read(MouseReading& out) {
-    owner_.pumpEvents();
-    if (!acquired_) return false;
+void SdlMouse::readButtons(bool& left, bool& right) {
     const u32 buttons = SDL_GetMouseState(nullptr, nullptr);
-    out.dx = dx_;
-    out.dy = dy_;
-    out.left = (buttons & SDL_BUTTON_LMASK) != 0;
-    out.right = (buttons & SDL_BUTTON_RMASK) != 0;
-    dx_ = dy_ = 0;
-    return true;
+    left = (buttons & SDL_BUTTON_LMASK) != 0;
+    right = (buttons & SDL_BUTTON_RMASK) != 0;
 }
 
-bool SdlPump::next(WindowMessage& out) {
-    owner_.pumpEvents();
-    if (queue_.empty()) return false;
-    out = queue_.front();
-    queue_.pop_front();
-    return true;
-}
+void SdlPump::refresh() { owner_.pumpEvents(); }
 
 void SdlInput::scriptedClose() {
     if (!closeChecked_) {
@@ -175,20 +139,16 @@ void SdlInput::handle(const SDL_Event& e) {
         // The library makes its own key repeat.
         if (e.key.repeat) return;
         const u8 code = setOneCode(e.key.keysym.scancode);
-        if (code == 0 || !keyboard.acquired_) return;
-        if (keyboard.buffer_.size() >= keyboard.capacity_) return;
-        keyboard.buffer_.push_back({code, e.type == SDL_KEYDOWN, e.key.timestamp});
+        if (code != 0) keyboard.push({code, e.type == SDL_KEYDOWN, e.key.timestamp});
         return;
     }
     case SDL_MOUSEMOTION:
-        if (!mouse.acquired_) return;
-        mouse.dx_ += e.motion.xrel;
-        mouse.dy_ += e.motion.yrel;
+        mouse.addMotion(e.motion.xrel, e.motion.yrel);
         return;
     case SDL_QUIT: {
         WindowMessage m;
         m.kind = WindowMessageKind::Close;
-        pump.queue_.push_back(m);
+        pump.post(m);
         return;
     }
     case SDL_WINDOWEVENT: {
@@ -201,7 +161,7 @@ void SdlInput::handle(const SDL_Event& e) {
             // Like foreground devices: lost with the focus.
             foreground_ = m.active != 0;
             if (!foreground_) {
-                keyboard.acquired_ = false;
+                keyboard.unacquire();
                 mouse.unacquire();
             }
             break;
@@ -217,7 +177,7 @@ void SdlInput::handle(const SDL_Event& e) {
         default:
             return;
         }
-        pump.queue_.push_back(m);
+        pump.post(m);
         return;
     }
     default:

@@ -4,8 +4,6 @@
 
 #include <SDL.h>
 
-#include <deque>
-
 #include "host/input.h"
 #include "host/sdl/sdl.h"
 
@@ -18,50 +16,43 @@ void addEventObserver(EventObserver observer);
 
 class SdlInput;
 
-class SdlKeyboard final : public Keyboard {
+class SdlKeyboard final : public BufferedKeyboard {
 public:
     explicit SdlKeyboard(SdlInput& owner) : owner_(owner) {}
-    bool acquire() override;
-    void unacquire() override { acquired_ = false; }
-    bool acquired() const override { return acquired_; }
-    void setBufferSize(int items) override { capacity_ = items < 1 ? 1 : items; }
-    int read(KeyChange* out, int max) override;
-    bool flush() override;
     u32 lockState() override;
 
+protected:
+    void refresh() override;
+    bool canAcquire() override;
+
 private:
-    friend class SdlInput;
     SdlInput& owner_;
-    bool acquired_ = false;
-    size_t capacity_ = 32;
-    std::deque<KeyChange> buffer_;
 };
 
-class SdlMouse final : public Mouse {
+class SdlMouse final : public RelativeMouse {
 public:
     explicit SdlMouse(SdlInput& owner) : owner_(owner) {}
-    bool acquire() override;
-    void unacquire() override;
-    bool acquired() const override { return acquired_; }
-    bool read(MouseReading& out) override;
+
+protected:
+    void refresh() override;
+    bool canAcquire() override;
+    void readButtons(bool& left, bool& right) override;
+    void onAcquire() override;
+    void onUnacquire() override;
 
 private:
-    friend class SdlInput;
     SdlInput& owner_;
-    bool acquired_ = false;
-    i32 dx_ = 0;
-    i32 dy_ = 0;
 };
 
-class SdlPump final : public MessagePump {
+class SdlPump final : public QueuedPump {
 public:
     explicit SdlPump(SdlInput& owner) : owner_(owner) {}
-    bool next(WindowMessage& out) override;
+
+protected:
+    void refresh() override;
 
 private:
-    friend class SdlInput;
     SdlInput& owner_;
-    std::deque<WindowMessage> queue_;
 };
 
 class SdlInput {
