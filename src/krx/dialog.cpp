@@ -247,6 +247,9 @@ struct ListSelector {
         int widest = 0;
         for (int i = 0; i < count; ++i) widest = std::max(widest, widthOf(items[i]));
         width = std::max(widest + 16, widthOf(title)) + 20;
+        // A short list is widened to hold its "Done" button.
+        const int done = widthOf("Done") + 16;
+        width = std::max(width, done + 16);
         column = width - 36;
         for (rows = kListRows; rows >= kListMinRows; --rows) {
             height = th * (rows + 3) + 22;
@@ -280,7 +283,8 @@ struct ListSelector {
             button_create(id, 8, listTop + line * th, column, th, kListEnterLine + line, -1,
                           kListPressLine + line, -1, nullptr, nullptr, nullptr, 0);
         button_create(id, 0, 0, width, th + 8, -1, -1, -1, -1, nullptr, nullptr, nullptr, kButtonDrag);
-        button_create_text(id, width / 2 - 32, height - th - 14, -1, -1, -1, kKeyEscape, "Done", 0);
+        button_create_text(id, std::clamp(width / 2 - 32, 0, width - done), height - th - 14, -1, -1, -1,
+                           kKeyEscape, "Done", 0);
         drawList(false);
         showWindow(id);
         return true;
@@ -649,7 +653,10 @@ int dlg_info_box(const char* title, const char* const* lines, int count, int x, 
                  const char* buttonLabel) {
     if (!running() || count < 0 || (count > 0 && !lines)) return -1;
     const int th = lineHeight();
+    const int doneWidth = widthOf("Done") + 16;
+    const int labelWidth = buttonLabel ? widthOf(buttonLabel) + 16 : 0;
     int width = std::max(dlg_max_text_width(lines, count) + 16, widthOf(title) + 16) + 16;
+    width = std::max(width, doneWidth + labelWidth + 24);  // room for the buttons
     const Rect& screen = screenRect();
     if (x + width > screen.right + 1) width = screen.right + 1 - std::max(x, 0);
     const int height = th * (count + 3) + 28;
@@ -663,11 +670,9 @@ int dlg_info_box(const char* title, const char* const* lines, int count, int x, 
     for (int i = 0; i < count; ++i)
         if (lines[i]) wm_print(id, lines[i], width - 32, 16, th + 16 + i * th, colour | kPrintNoClear | kPrintCut);
     const int row = height - th - 14;
-    const int doneWidth = widthOf("Done") + 16;
     if (buttonLabel) {
         button_create_text(id, width / 2 + 4, row, -1, -1, -1, kKeyEscape, "Done", 0);
-        button_create_text(id, width / 2 - 4 - (widthOf(buttonLabel) + 16), row, -1, -1, -1, kListPressLine,
-                           buttonLabel, 0);
+        button_create_text(id, width / 2 - 4 - labelWidth, row, -1, -1, -1, kListPressLine, buttonLabel, 0);
     } else {
         button_create_text(id, (width - doneWidth) / 2, row, -1, -1, -1, kKeyEscape, "Done", 0);
     }

@@ -97,6 +97,7 @@ protected:
         buttonReset();
     }
 
+  public:
     // Puts the hot spot somewhere at once (outside any scripted timeline).
     void placeMouse(int x, int y) {
         mouse_set_position(x, y);
