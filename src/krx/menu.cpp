@@ -283,6 +283,7 @@ int dlg_menu_track(int window, const Rect& rect, const char* const* items, int c
             current = next;
             redrawItems(window, items, count, windowColour, textColour, current);
         }
+        if (e == -1) host::clock().sleep(1);  // idle: do not spin
     }
     if (wm_get(window)) wm_delete(window);
     if (bar && barWindow(bar, barId)) highlightTitle(bar, barId, index);
