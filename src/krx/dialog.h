@@ -59,7 +59,8 @@ void dlg_exit();
 int dlgPauseBox();
 
 // Registers the buttons, the dialogs, the menu bars and the pause box with
-// the window manager. The game's start-up calls it before wm_init.
+// the window manager, and the debug window as the debug module's "krx"
+// sink. The game's start-up calls it before wm_init.
 void dlgInstallWindowLinks();
 
 // Forgets the debug window and the popups without touching windows.

@@ -393,6 +393,7 @@ TEST_F(DialogTest, InfoBox) {
     const char* lines[] = {"Shields down", "", "Hull 40%"};
     key(scan::kEscape);
     EXPECT_EQ(dlg_info_box("Status", lines, 3, 10, 10, kColourScheme4, "Repair"), 0);
+    expectTicked();
     g_onOpen = [](int w) { g_fixture->clickButton(w, 0x400); };
     EXPECT_EQ(dlg_info_box("Status", lines, 3, 10, 10, kColourScheme4, "Repair"), 1);
     g_onOpen = [](int w) {
