@@ -211,8 +211,19 @@ void installDiscPromptHooks() {
     setDiscPromptHooks(hooks);
 }
 
+// A script error is made visible at once, even during a fade or with the
+// pointer hidden: the palette the colour tables were built for, and the
+// pointer.
+void showScriptError() {
+    color_fade_palette(color_current_palette, color_table_palette, 0);
+    mouse_show();
+}
+
 // Step 8: the game's services, handed to the libraries.
 void registerHooks() {
+    // Buttons, menu bars, dialogs and the "Paused" window join the window
+    // manager before it starts.
+    GAME_STEP(dlgInstallWindowLinks());
     GAME_STEP(input_set_focus_handler(onFocusChange));
     GAME_STEP(video_set_palette_hook(paletteChanged));
     GAME_STEP(d3dRegisterWithScreen());
@@ -236,6 +247,7 @@ void registerHooks() {
     GAME_STEP(lib3dSetImageLoader(pictureLoadRemapped));
     GAME_STEP(lib3dSetRawImageLoader(pictureLoad));
     GAME_STEP(interpretSetOutputHook(debug_window_puts));
+    GAME_STEP(interpretSetErrorHooks(showScriptError, debug_window_puts));
     GAME_STEP(interpretSetMapNameHook(mapScriptName));
     GAME_STEP(
         windowSetHooks(gameWindowCreateHook, nullptr, gameWindowDeleteHook, gameWindowDisplayHook));

@@ -19,6 +19,7 @@ struct DebugState {
     std::FILE* logFile = nullptr;
     MonoScreen mono{};
     bool exitRegistered = false;
+    DebugSink windowSink = nullptr;  // the library's debug window, once registered
     char gameLogName[kLogNameMax + 1] = "zordbg.txt";
 };
 
@@ -77,6 +78,8 @@ void debug_set_output(DebugSink sink) {
 
 DebugSink debug_get_output() { return g_debug.sink; }
 
+void debugSetWindowSink(DebugSink sink) { g_debug.windowSink = sink; }
+
 void debug_to_mono() {
     if (g_debug.sink == debug_mono_puts) return;
     debug_set_output(debug_mono_puts);
@@ -105,6 +108,8 @@ void debug_init() {
         debug_to_file("debug.log", "wt");
     } else if (v == "screen") {
         debug_to_screen();
+    } else if (v == "krx") {
+        if (g_debug.windowSink) debug_set_output(g_debug.windowSink);
     }
 }
 

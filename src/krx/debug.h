@@ -10,6 +10,10 @@ int debug_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int debug_puts(const char* text);
 void debug_set_output(DebugSink sink);
 DebugSink debug_get_output();
+// The library's on-screen debug window as a sink (debug_window_puts),
+// registered by the dialog module; debug_init's "krx" choice selects it.
+// The registration survives debugReset.
+void debugSetWindowSink(DebugSink sink);
 void debug_to_mono();
 void debug_to_file(const char* name, const char* mode);
 void debug_to_screen();

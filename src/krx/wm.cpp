@@ -802,9 +802,11 @@ int wm_check_buttons() {
     int code = -1;
     if (!g_wm.running || !g_wm.links.processMouse) return code;
     for (int i = g_wm.count - 1; i > 0; --i) {
+        if (i >= g_wm.count) continue;  // a button's callback deleted windows
         WinRecord* w = g_wm.z[i];
+        const bool modal = (w->flags & kWinModal) != 0;
         if (g_wm.links.processMouse(w, &code) == 0) break;
-        if (w->flags & kWinModal) break;
+        if (modal) break;
     }
     return code;
 }
@@ -812,9 +814,11 @@ int wm_check_buttons() {
 int wm_filter_key(int key) {
     if (!g_wm.running) return -1;
     for (int i = g_wm.count - 1; i > 0; --i) {
+        if (i >= g_wm.count) continue;  // a menu's loop deleted windows
         WinRecord* w = g_wm.z[i];
+        const bool modal = (w->flags & kWinModal) != 0;
         if (w->menuBar && g_wm.links.menuBarKey) key = g_wm.links.menuBarKey(w->menuBar, key);
-        if (w->flags & kWinModal) break;
+        if (modal) break;
     }
     return key;
 }

@@ -144,9 +144,11 @@ const Steps kStartup = {
     "wm_set_title", "takeAutorunMutex", "randomSeed", "initProgramDir", "checkFreeSpace",
     "polySetRenderMode",
     // 8: the hooks.
-    "input_set_focus_handler", "video_set_palette_hook", "d3dRegisterWithScreen",
+    "dlgInstallWindowLinks", "input_set_focus_handler", "video_set_palette_hook",
+    "d3dRegisterWithScreen",
     "pictureSetNameHook", "mouseSetCursorHooks", "lib3dSetColourModule", "renderInit",
     "lib3dSetImageLoader", "lib3dSetRawImageLoader", "interpretSetOutputHook",
+    "interpretSetErrorHooks",
     "interpretSetMapNameHook", "windowSetHooks", "initScreenSystem", "color_set_file_hooks",
     "color_set_load_hook", "setConfigTarget", "stringsSetResolveHook", "stringsSetLanguageHook",
     "arraySetStringPool",

@@ -92,6 +92,7 @@ protected:
         dev = &host::headless::install();
         dev->process.setCurrentDirectory(dir.path());
         resetModules();
+        linkModules();
         dir.write("font0.fon", fontFile());
         dir.write("color.pal", greyTableFile());
         wm_set_title("Window test");
@@ -101,6 +102,8 @@ protected:
     }
     // The display mode the window system starts on.
     virtual WmModeFunction mode() { return video_mode_320x200; }
+    // Registers modules with the window manager before it starts.
+    virtual void linkModules() {}
     void TearDown() override {
         resetModules();
         host::headless::uninstall();
