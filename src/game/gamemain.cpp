@@ -350,8 +350,11 @@ void initProgramDir(const char* programPath) {
     g_main.driveRoot = drive + "\\";
     size_t cut = path.rfind('\\');
     if (cut == std::string::npos) cut = path.rfind('/');
-    g_main.programDirectory = cut == std::string::npos ? std::string() : path.substr(0, cut);
-    if (g_main.programDirectory.empty() && cut == 0) g_main.programDirectory = "/";
+    // A program at the root of its file system lives in "/".
+    if (cut == 0)
+        g_main.programDirectory.assign(1, '/');
+    else
+        g_main.programDirectory = cut == std::string::npos ? std::string() : path.substr(0, cut);
     if (!g_main.programDirectory.empty()) process.setCurrentDirectory(g_main.programDirectory);
     g_main.programDirectory = process.currentDirectory();
     clearPathSettings();
