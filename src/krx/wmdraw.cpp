@@ -1,7 +1,9 @@
 #include "krx/wmdraw.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +18,9 @@
 namespace {
 
 constexpr int kSchemeLineMax = 80;  // 78 characters, the line feed and the terminator
+// A background tile larger than this is damage: a header of a few bytes
+// must not make the library allocate and clear a gigabyte.
+constexpr size_t kMaxPatternPixels = size_t(1) << 22;
 
 struct SchemeState {
     u16 colours[kSchemeColours] = {kDefaultScheme[0], kDefaultScheme[1], kDefaultScheme[2],
@@ -106,6 +111,21 @@ void chomp(char* line) {
     size_t n = std::strlen(line);
     if (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
     if (n > 0 && line[n - 1] == '\r') line[--n] = '\0';
+}
+
+// Reads three whole numbers from a scheme line. Values past an int are held
+// at its limits (scanf's %d leaves them undefined).
+bool readTriple(const char* line, int* r, int* g, int* b) {
+    int* out[3] = {r, g, b};
+    const char* p = line;
+    for (int* v : out) {
+        char* end = nullptr;
+        const long n = std::strtol(p, &end, 10);
+        if (end == p) return false;
+        *v = static_cast<int>(std::clamp<long>(n, INT_MIN, INT_MAX));
+        p = end;
+    }
+    return true;
 }
 
 // Finds a four-character tag from pos on; the position after it, or -1.
@@ -246,7 +266,7 @@ int wm_load_colors(const char* name) {
     for (int i = 0; ok && i < kSchemeColours; ++i) {
         char line[kSchemeLineMax];
         int r, g, b;
-        ok = db_fgets(line, sizeof line, f) && std::sscanf(line, "%d %d %d", &r, &g, &b) == 3;
+        ok = db_fgets(line, sizeof line, f) && readTriple(line, &r, &g, &b);
         if (ok) colours[i] = static_cast<u16>(component(r) << 10 | component(g) << 5 | component(b));
     }
     db_fclose(f);
@@ -291,6 +311,10 @@ PatternPicture* wmParsePattern(std::span<const u8> file) {
     if (!header.ok()) return nullptr;
     // The picture's size is kept in signed 16-bit fields.
     if (width == 0 || height == 0 || width > 0x7FFF || height > 0x7FFF) return nullptr;
+    if (size_t(width) * height > kMaxPatternPixels) {
+        debug_printf("wm: pattern of %ux%u pixels is too large\n", unsigned(width), unsigned(height));
+        return nullptr;
+    }
 
     pos = findTag(file, static_cast<size_t>(pos) + header.pos(), "CMAP");
     if (pos < 0) return nullptr;

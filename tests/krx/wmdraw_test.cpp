@@ -138,6 +138,8 @@ TEST_F(WmFixture, DamagedPatternPicturesAreRefused) {
         {"width 0", with([](Iff& i) { i.width = 0; })},
         {"height 0", with([](Iff& i) { i.height = 0; })},
         {"width past 16 bits signed", with([](Iff& i) { i.width = 40000; })},
+        {"a gigabyte of pixels", with([](Iff& i) { i.width = i.height = 0x7FFF; })},
+        {"just past the pixel limit", with([](Iff& i) { i.width = 2048, i.height = 2049; })},
         {"no CMAP", with([](Iff& i) { i.cmap = false; })},
         {"255 palette entries", with([](Iff& i) { i.cmapEntries = 255; })},
         {"no BODY", with([](Iff& i) { i.bodyChunk = false; })},
@@ -192,6 +194,13 @@ TEST_F(WmFixture, SchemeFileReplacesColoursAndPattern) {
     EXPECT_EQ(wm_load_colors("bad.txt"), 0);
     EXPECT_EQ(wmPattern(), nullptr);
     EXPECT_EQ(wmSchemeColour(6), 0x7C00);
+
+    // Numbers past an int are held at its limits, not wrapped.
+    dir.write("huge.txt", std::string("\n4294967346 0 -4294967346\n99999999999999999999 1 1\n"
+                                      "3 3 3\n4 4 4\n5 5 5\n6 6 6\n"));
+    EXPECT_EQ(wm_load_colors("huge.txt"), 0);
+    EXPECT_EQ(wmSchemeColour(1), 0x7C00);
+    EXPECT_EQ(wmSchemeColour(2), 0x7C00);
 
     wm_reset_colors();
     for (int n = 1; n <= 6; ++n) EXPECT_EQ(wmSchemeColour(n), kDefaultScheme[n - 1]);
