@@ -533,7 +533,7 @@ void objectBuildMirrorTable(Object3D* object) {
         else
             order[sorted++] = i;
     }
-    auto less = [p](const Point3D& a, int ia, const Point3D& b, int ib) {
+    auto less = [](const Point3D& a, int ia, const Point3D& b, int ib) {
         if (a.x != b.x) return a.x < b.x;
         if (a.y != b.y) return a.y < b.y;
         if (a.z != b.z) return a.z < b.z;

@@ -22,7 +22,6 @@ TextMaxWidthFn text_max_width = nullptr;
 
 namespace {
 
-constexpr size_t kFontHeaderSize = 20;
 // Limits that keep every measurement well inside an int; real fonts are far
 // smaller.
 constexpr i32 kMaxFontHeight = 1024;

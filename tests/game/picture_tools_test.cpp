@@ -67,8 +67,8 @@ TEST(PictureToolsTest, FontDescriptionsAndTheirErrors) {
     Bytes file = owmwriter::encode(font, &error);
     GameFont parsed;
     ASSERT_TRUE(fontmgrParse(file, &parsed));
-    EXPECT_EQ(parsed.glyphs['A'].width, 2);
-    EXPECT_EQ(parsed.glyphs['A'].height, 2);
+    EXPECT_EQ(parsed.glyphs[u8{'A'}].width, 2);
+    EXPECT_EQ(parsed.glyphs[u8{'A'}].height, 2);
     EXPECT_EQ(parsed.widest, 3);
 
     const char* bad[] = {

@@ -19,13 +19,13 @@ namespace {
 // Instruction words the convention's expansions use.
 constexpr u16 kNoop = 0x8000, kJmp = 0x8004, kCall = 0x8005, kFromReturn = 0x800C,
               kToReturn = 0x800D, kStop = 0x8010, kHalt = 0x8011, kSwap = 0x8018, kPop = 0x801A,
-              kDup = 0x801B, kReturn = 0x801C, kFetchGlobal = 0x8012, kStoreGlobal = 0x8013,
+              kReturn = 0x801C, kFetchGlobal = 0x8012, kStoreGlobal = 0x8013,
               kFetchExternal = 0x8014, kStoreExternal = 0x8015, kExportProc = 0x8017,
               kRestoreReturn = 0x8020, kRestoreReturnYield = 0x8021, kExternalReturn = 0x8022,
               kExternalReturnYield = 0x8023, kExternalReturnValue = 0x8024,
               kReturnValueYield = 0x8025, kExternalReturnValueYield = 0x8026,
               kCheckArgCount = 0x8027, kPopBase = 0x8029, kPopToBase = 0x802A, kPushBase = 0x802B,
-              kSetGlobals = 0x802C, kJz = 0x802F, kStore = 0x8031, kFetch = 0x8032, kEq = 0x8033,
+              kSetGlobals = 0x802C, kJz = 0x802F, kStore = 0x8031, kFetch = 0x8032,
               kNot = 0x8045, kCriticalEnd = 0x8003, kSwapReturn = 0x8019, kAdd = 0x8039;
 
 struct Operand {
