@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/process.h"
@@ -40,6 +42,8 @@ RecState g_rec;
 bool g_exitHookRegistered = false;
 
 constexpr u32 kStateMask = ~kRecStopRequest;
+// The longest one poll of a playback waits to keep the recorded pace (ms).
+constexpr u32 kMaxPollWait = 1000;
 
 u32 baseState() { return g_rec.state & kStateMask; }
 
@@ -230,8 +234,13 @@ int stepPlayback() {
     if (last.poll < next.poll && last.time < next.time && upcoming >= last.poll && upcoming <= next.poll) {
         const u64 span = static_cast<u64>(next.time - last.time) * (upcoming - last.poll);
         const u32 target = last.time + static_cast<u32>(span / (next.poll - last.poll));
-        for (u32 now = elapsedSinceStart(); static_cast<i32>(target - now) > 0; now = elapsedSinceStart())
-            host::clock().sleep(target - now);
+        // One poll waits at most kMaxPollWait: a recording whose times leap
+        // ahead must not hold the program in this loop for days. The clock
+        // catches up with the recording when the next event plays.
+        const u32 begin = elapsedSinceStart();
+        const u32 wait = static_cast<i32>(target - begin) > 0 ? std::min(target - begin, kMaxPollWait) : 0;
+        for (u32 waited = 0; waited < wait; waited = elapsedSinceStart() - begin)
+            host::clock().sleep(wait - waited);
     }
     ++g_rec.poll;
     int result = 0;

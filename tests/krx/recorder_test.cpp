@@ -342,6 +342,19 @@ TEST_F(Recorder, DamagedRecordingsAreRefused) {
     EXPECT_EQ(kb_get_layout(), kLayoutEnglish);
 }
 
+TEST_F(Recorder, TimesThatLeapAheadDoNotStallThePlayback) {
+    // Times rising by about 25 days over two polls: each poll waits a
+    // second at most, and the events still play at their polls.
+    const std::string file = tmp.write(
+        "leap.rec", join({marker(), keyRecord(0x7FFFFF00u, 2, 0x1E), keyRecord(0x7FFFFF10u, 3, 0x9E)}));
+    dev->clock.set(1000);
+    ASSERT_EQ(rec_play(file.c_str(), 0, onDone), 1);
+    const auto played = playUntilDone(10);
+    EXPECT_TRUE(g_done);
+    EXPECT_EQ(played.size(), 1u);
+    EXPECT_LT(dev->clock.now(), 1000u + 5000u);
+}
+
 TEST(RecorderEvents, ReadAndWriteRejectUnknownTypesAndShortFiles) {
     testsupport::TempDir tmp;
     const std::string p = tmp.file("e.rec");
