@@ -121,6 +121,11 @@ struct RunDepthGuard {
     ScriptProgram* p_;
 };
 
+struct NestingGuard {
+    NestingGuard() { ++g_state.runNesting; }
+    ~NestingGuard() { --g_state.runNesting; }
+};
+
 struct WalkGuard {
     WalkGuard() { ++g_state.listWalks; }
     ~WalkGuard() { --g_state.listWalks; }
@@ -418,6 +423,13 @@ void interpretRun(ScriptProgram* p, int budget) {
     State& g = g_state;
     if (!g.enabled || g.inWaitCheck || !p || p->exited || (p->flags & (kProgBusy | kProgSpawned)))
         return;
+    if (g.runNesting >= kMaxRunNesting) {
+        // Unbounded nesting would overflow the stack; the program that asked
+        // for one slice too many is at fault.
+        interpretError("Too many nested script slices to run %s", p->name.c_str());
+        return;
+    }
+    NestingGuard nesting;
     if (!p->started) {
         p->started = true;
         p->startTime = interpretTime();
@@ -429,6 +441,10 @@ void interpretRun(ScriptProgram* p, int budget) {
         kProgFinished | kProgFailed | kProgHalted | kProgBusy | kProgYield | kProgSpawned;
     try {
         if ((p->flags & kProgCritical) && budget >= 0 && budget < 3) budget = 3;
+        // Instructions run without a budget (a call from the game, a
+        // condition, a critical section): a program that never returns or
+        // leaves its critical section would hang the game.
+        u32 unbudgeted = 0;
         for (;;) {
             if (!(p->flags & kProgCritical)) {
                 if (budget == 0) break;
@@ -446,6 +462,8 @@ void interpretRun(ScriptProgram* p, int budget) {
                 p->flags &= ~kProgWaiting;
                 p->waitCheck = 0;
             }
+            if ((budget < 0 || (p->flags & kProgCritical)) && ++unbudgeted > kUnbudgetedLimit)
+                interpretRaise("Script ran %u instructions without yielding", kUnbudgetedLimit);
             executeOne(p);
         }
     } catch (const ScriptError&) {
@@ -683,6 +701,7 @@ void interpretReset() {
     g.pauseCount = 0;
     g.pauseStart = 0;
     g.listWalks = 0;
+    g.runNesting = 0;
     g.exitRoutines.clear();
     g.waitChecks.clear();
     g.handles.clear();

@@ -229,6 +229,58 @@ TEST_F(ScriptTest, CriticalSectionIgnoresTheBudget) {
     EXPECT_FALSE(p->flags & kProgCritical);
 }
 
+// Slices without a budget (critical sections, calls from the game,
+// conditions) that never end are script errors, not a hung game.
+struct EndlessCase {
+    const char* what;
+    const char* source;
+    bool callSpin;  // the game calls "spin"
+};
+
+const EndlessCase kEndless[] = {
+    {"critical section", ".main\ncritical_start\nloop:\ngoto loop\n.end\n", false},
+    {"call from the game", ".proc spin()\nloop:\ngoto loop\n.end\n.main\n.end\n", true},
+    {"condition",
+     ".cond never\nloop:\ngoto loop\n.end\n.proc go()\nret 0\n.end\n"
+     ".main\npush never\nconditional_call go\n.end\n",
+     false},
+};
+
+class EndlessSliceTest : public ScriptTest, public testing::WithParamInterface<EndlessCase> {};
+
+TEST_P(EndlessSliceTest, EndsTheProgramWithAnError) {
+    const EndlessCase& c = GetParam();
+    ScriptProgram* healthy = start(".main\nloop:\npush 1\ntrace\ngoto loop\n.end\n", "ok.int");
+    ScriptProgram* p = start(c.source, "spin.int");
+    ASSERT_NE(p, nullptr);
+    if (c.callSpin) interpretCallProc(p, static_cast<u32>(interpretFindProc(p, "spin")), nullptr, 0);
+    frames(2);
+    EXPECT_TRUE(p->flags & kProgFailed) << c.what;
+    EXPECT_TRUE(debugHas("Script ran 1000000 instructions without yielding")) << c.what;
+    traces().clear();
+    frames(2);
+    EXPECT_FALSE(traces().empty());
+    EXPECT_FALSE(healthy->flags & kProgFailed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndlessSliceTest, testing::ValuesIn(kEndless));
+
+// A program that starts itself in its first slice nests slices without
+// end; the nesting is refused before the stack runs out.
+TEST_F(ScriptTest, SelfStartingProgramsNestOnlySoDeep) {
+    for (const char* op : {"callstart", "fork", "spawn"}) {
+        interpretRemoveAllPrograms();
+        clearDebug();
+        writeProgram("self.int", std::string(".main\ncritical_start\npush \"self.int\"\n") + op +
+                                     "\n.end\n");
+        ScriptProgram* p = interpretStartProgram("self.int");
+        ASSERT_NE(p, nullptr) << op;
+        EXPECT_TRUE(debugHas("Too many nested script slices to run self.int")) << op;
+        EXPECT_LE(interpretPrograms().size(), size_t(kMaxRunNesting) + 1) << op;
+        frames(1);
+    }
+}
+
 TEST_F(ScriptTest, CallstartWaitsForTheChild) {
     writeProgram("child.int", ".main\npush 100\nwait\npush \"child\"\ntrace\n.end\n");
     ScriptProgram* parent =
