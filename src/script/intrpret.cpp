@@ -445,6 +445,8 @@ void interpretRun(ScriptProgram* p, int budget) {
         // condition, a critical section): a program that never returns or
         // leaves its critical section would hang the game.
         u32 unbudgeted = 0;
+        bool spun = false;  // a wait has kept this unbudgeted slice spinning
+        u32 spinStart = 0;
         for (;;) {
             if (!(p->flags & kProgCritical)) {
                 if (budget == 0) break;
@@ -458,7 +460,19 @@ void interpretRun(ScriptProgram* p, int budget) {
                     WaitCheckGuard guard;
                     keepWaiting = check ? check(p) : 0;
                 }
-                if (keepWaiting) continue;
+                if (keepWaiting) {
+                    if (budget < 0 || (p->flags & kProgCritical)) {
+                        const u32 now = interpretTime();
+                        if (!spun) {
+                            spun = true;
+                            spinStart = now;
+                        } else if (now - spinStart > kUnbudgetedWaitLimit) {
+                            interpretRaise("Script waited %u ms without yielding",
+                                           kUnbudgetedWaitLimit);
+                        }
+                    }
+                    continue;
+                }
                 p->flags &= ~kProgWaiting;
                 p->waitCheck = 0;
             }
@@ -484,6 +498,11 @@ void interpretRun(ScriptProgram* p, int budget) {
 // ---- Programs ------------------------------------------------------------------
 
 ScriptProgram* interpretStartProgram(const char* name) {
+    if (g_state.programs.size() >= kMaxPrograms) {
+        // Programs that keep starting programs would fill the memory.
+        interpretError("Too many script programs to start %s", name ? name : "");
+        return nullptr;
+    }
     std::string mapped = interpretMapName(name);
     ScriptProgram* p = interpretLoadProgram(mapped.c_str());
     if (!p) return nullptr;
