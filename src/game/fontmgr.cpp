@@ -1,5 +1,7 @@
 #include "game/fontmgr.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -32,6 +34,10 @@ void recount() {
     for (const GameFont& f : g_fm.fonts)
         if (f.loaded) ++g_fm.count;
 }
+
+// Sums of file metrics can pass the int range: they are added in 64 bits
+// and capped.
+int capToInt(i64 v) { return static_cast<int>(std::clamp<i64>(v, INT_MIN, INT_MAX)); }
 
 // Width drawn for a character: the space width for a space.
 int advanceWidth(const GameFont& f, u8 c) { return c == ' ' ? f.spaceWidth : f.glyphs[c].width; }
@@ -74,7 +80,7 @@ bool fontmgrParse(std::span<const u8> file, GameFont* out) {
         g.width = in.be16();
         g.height = in.be16();
         g.offset = in.be32();
-        if (static_cast<i16>(g.width) > f.widest) f.widest = static_cast<i16>(g.width);
+        if (g.width > f.widest) f.widest = g.width;
     }
     if (!in.ok()) return false;
     if (f.height <= 0 || f.spacing < 0 || f.spaceWidth < 0 || f.lineGap < 0) return false;
@@ -152,17 +158,18 @@ int fontmgrDrawString(u8* destination, const char* text, int maxWidth, int pitch
     for (const char* p = text; *p; ++p) {
         u8 c = static_cast<u8>(*p);
         int w = advanceWidth(*f, c);
-        int at, next;
+        int at;
+        i64 next;
         if (flags & kMonoFlag) {
-            next = x + cell;
+            next = i64(x) + cell;
             at = x + (cell - f->spacing - w) / 2;
         } else {
             at = x;
-            next = x + f->spacing + w;
+            next = i64(x) + f->spacing + w;
         }
         if (next > maxWidth) break;
         drawGlyph(*f, c, destination + at, pitch, mix);
-        x = next;
+        x = static_cast<int>(next);
         ++drawn;
     }
     color_free_mix_table(colour);
@@ -183,9 +190,9 @@ int fontmgrLineHeight() {
 int fontmgrStringWidth(const char* text) {
     const GameFont* f = currentFont();
     if (!f || !text) return 0;
-    int width = 0;
+    i64 width = 0;
     for (const char* p = text; *p; ++p) width += f->spacing + advanceWidth(*f, static_cast<u8>(*p));
-    return width;
+    return capToInt(width);
 }
 
 int fontmgrCharWidth(int character) {
@@ -195,7 +202,7 @@ int fontmgrCharWidth(int character) {
 
 int fontmgrMaxStringWidth(const char* text) {
     if (!currentFont() || !text) return 0;
-    return static_cast<int>(std::strlen(text)) * fontmgrMaxCharWidth();
+    return capToInt(static_cast<i64>(std::strlen(text)) * fontmgrMaxCharWidth());
 }
 
 int fontmgrSpacing() {
@@ -203,7 +210,9 @@ int fontmgrSpacing() {
     return f ? f->spacing : 0;
 }
 
-int fontmgrStringArea(const char* text) { return fontmgrStringWidth(text) * fontmgrLineHeight(); }
+int fontmgrStringArea(const char* text) {
+    return capToInt(i64(fontmgrStringWidth(text)) * fontmgrLineHeight());
+}
 
 int fontmgrMaxCharWidth() {
     const GameFont* f = currentFont();

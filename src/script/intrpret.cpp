@@ -121,6 +121,11 @@ struct RunDepthGuard {
     ScriptProgram* p_;
 };
 
+struct NestingGuard {
+    NestingGuard() { ++g_state.runNesting; }
+    ~NestingGuard() { --g_state.runNesting; }
+};
+
 struct WalkGuard {
     WalkGuard() { ++g_state.listWalks; }
     ~WalkGuard() { --g_state.listWalks; }
@@ -418,6 +423,13 @@ void interpretRun(ScriptProgram* p, int budget) {
     State& g = g_state;
     if (!g.enabled || g.inWaitCheck || !p || p->exited || (p->flags & (kProgBusy | kProgSpawned)))
         return;
+    if (g.runNesting >= kMaxRunNesting) {
+        // Unbounded nesting would overflow the stack; the program that asked
+        // for one slice too many is at fault.
+        interpretError("Too many nested script slices to run %s", p->name.c_str());
+        return;
+    }
+    NestingGuard nesting;
     if (!p->started) {
         p->started = true;
         p->startTime = interpretTime();
@@ -429,6 +441,12 @@ void interpretRun(ScriptProgram* p, int budget) {
         kProgFinished | kProgFailed | kProgHalted | kProgBusy | kProgYield | kProgSpawned;
     try {
         if ((p->flags & kProgCritical) && budget >= 0 && budget < 3) budget = 3;
+        // Instructions run without a budget (a call from the game, a
+        // condition, a critical section): a program that never returns or
+        // leaves its critical section would hang the game.
+        u32 unbudgeted = 0;
+        bool spun = false;  // a wait has kept this unbudgeted slice spinning
+        u32 spinStart = 0;
         for (;;) {
             if (!(p->flags & kProgCritical)) {
                 if (budget == 0) break;
@@ -442,10 +460,24 @@ void interpretRun(ScriptProgram* p, int budget) {
                     WaitCheckGuard guard;
                     keepWaiting = check ? check(p) : 0;
                 }
-                if (keepWaiting) continue;
+                if (keepWaiting) {
+                    if (budget < 0 || (p->flags & kProgCritical)) {
+                        const u32 now = interpretTime();
+                        if (!spun) {
+                            spun = true;
+                            spinStart = now;
+                        } else if (now - spinStart > kUnbudgetedWaitLimit) {
+                            interpretRaise("Script waited %u ms without yielding",
+                                           kUnbudgetedWaitLimit);
+                        }
+                    }
+                    continue;
+                }
                 p->flags &= ~kProgWaiting;
                 p->waitCheck = 0;
             }
+            if ((budget < 0 || (p->flags & kProgCritical)) && ++unbudgeted > kUnbudgetedLimit)
+                interpretRaise("Script ran %u instructions without yielding", kUnbudgetedLimit);
             executeOne(p);
         }
     } catch (const ScriptError&) {
@@ -466,6 +498,11 @@ void interpretRun(ScriptProgram* p, int budget) {
 // ---- Programs ------------------------------------------------------------------
 
 ScriptProgram* interpretStartProgram(const char* name) {
+    if (g_state.programs.size() >= kMaxPrograms) {
+        // Programs that keep starting programs would fill the memory.
+        interpretError("Too many script programs to start %s", name ? name : "");
+        return nullptr;
+    }
     std::string mapped = interpretMapName(name);
     ScriptProgram* p = interpretLoadProgram(mapped.c_str());
     if (!p) return nullptr;
@@ -683,6 +720,7 @@ void interpretReset() {
     g.pauseCount = 0;
     g.pauseStart = 0;
     g.listWalks = 0;
+    g.runNesting = 0;
     g.exitRoutines.clear();
     g.waitChecks.clear();
     g.handles.clear();

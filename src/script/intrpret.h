@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <list>
 #include <string>
 #include <string_view>
@@ -66,6 +67,15 @@ constexpr u32 kStartupSize = 42;  // start-up code at offset 0
 constexpr u32 kProcEntrySize = 24;
 constexpr int kFrameBudget = 10;  // instructions per program and frame
 constexpr int kStartBudget = 24;  // first slice of a new program
+// Instructions one slice may run without a budget before it is a script error.
+constexpr u32 kUnbudgetedLimit = 1000000;
+// Time slices that may be nested inside one another (a program starting a
+// program in its first slice, which starts another ...).
+constexpr int kMaxRunNesting = 32;
+// Script time (ms) an unbudgeted slice may spend spinning on waits.
+constexpr u32 kUnbudgetedWaitLimit = 60000;
+// Programs in the run list beyond which no further program is started.
+constexpr size_t kMaxPrograms = 1024;
 
 // Thrown by a script error while a program is current; caught by the time
 // slice that runs it.

@@ -22,6 +22,7 @@ struct State {
     u32 pauseStart = 0;
     std::list<ScriptProgram*> programs;
     int listWalks = 0;  // run-list walks in progress that may run scripts
+    int runNesting = 0; // time slices now on the C++ stack, of any program
 
     InterpretOutputHook output = nullptr;
     InterpretOutputHook errorWindow = nullptr;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -195,6 +196,29 @@ TEST_F(FontmgrTest, NoFontsMeansNothingMeasuredOrDrawn) {
     Bytes b = canvas();
     EXPECT_EQ(draw(b, 0, 0, "A", kInk), 0);
     EXPECT_EQ(b, canvas());
+}
+
+// Glyph widths are 16-bit and unsigned: a glyph 36864 wide (one row, so its
+// pixels fit the file) must widen the monospaced cell and keep the sums of
+// metrics inside the int range.
+TEST_F(FontmgrTest, VeryWideGlyphStaysInsideTheCellAndTheSums) {
+    constexpr u16 kWide = 0x9000;
+    Bytes f = fontFile(kFontText);
+    const size_t w = 12 + 8 * size_t('W');
+    storeBe16(f.data() + w, kWide);
+    storeBe16(f.data() + w + 2, 1);
+    storeBe32(f.data() + w + 4, static_cast<u32>(f.size() - kOwmHeaderSize));
+    f.resize(f.size() + kWide, 3);
+    storeBe16(f.data() + 10, 0x7FFF);  // line gap
+    put("font0.owm", f);
+    ASSERT_EQ(fontmgrInit(), 0);
+    const int cell = fontmgrMaxCharWidth();
+    EXPECT_EQ(cell, kWide + 1);
+    // Monospaced: every glyph is drawn inside its own cell.
+    Bytes b(size_t(2 * cell) * kH, kBackground);
+    EXPECT_EQ(fontmgrDrawString(b.data(), "iW", 2 * cell, 2 * cell, kInk | 0x40000), 2);
+    EXPECT_EQ(fontmgrStringWidth("WWWWWWWWWWWWWWWWWWWW"), 20 * (kWide + 1));
+    EXPECT_EQ(fontmgrStringArea("WWWWWWWWWWWWWWWWWWWW"), INT_MAX);
 }
 
 TEST_F(FontmgrTest, DamagedFontsAreRefused) {

@@ -229,6 +229,84 @@ TEST_F(ScriptTest, CriticalSectionIgnoresTheBudget) {
     EXPECT_FALSE(p->flags & kProgCritical);
 }
 
+// Slices without a budget (critical sections, calls from the game,
+// conditions) that never end are script errors, not a hung game.
+struct EndlessCase {
+    const char* what;
+    const char* source;
+    bool callSpin;  // the game calls "spin"
+    const char* message;
+};
+
+constexpr const char* kTooManyInstructions = "Script ran 1000000 instructions without yielding";
+constexpr const char* kWaitedTooLong = "Script waited 60000 ms without yielding";
+
+const EndlessCase kEndless[] = {
+    {"critical section", ".main\ncritical_start\nloop:\ngoto loop\n.end\n", false,
+     kTooManyInstructions},
+    {"call from the game", ".proc spin()\nloop:\ngoto loop\n.end\n.main\n.end\n", true,
+     kTooManyInstructions},
+    {"condition",
+     ".cond never\nloop:\ngoto loop\n.end\n.proc go()\nret 0\n.end\n"
+     ".main\npush never\nconditional_call go\n.end\n",
+     false, kTooManyInstructions},
+    {"waiting critical section", ".main\ncritical_start\nloop:\npush 1000\nwait\ngoto loop\n.end\n",
+     false, kWaitedTooLong},
+    {"waiting call from the game",
+     ".proc spin()\nloop:\npush 1000\nwait\ngoto loop\n.end\n.main\n.end\n", true,
+     kWaitedTooLong},
+};
+
+class EndlessSliceTest : public ScriptTest, public testing::WithParamInterface<EndlessCase> {};
+
+TEST_P(EndlessSliceTest, EndsTheProgramWithAnError) {
+    const EndlessCase& c = GetParam();
+    devices->clock.setAutoAdvance(10);  // waits spin on a clock that moves
+    ScriptProgram* healthy = start(".main\nloop:\npush 1\ntrace\ngoto loop\n.end\n", "ok.int");
+    ScriptProgram* p = start(c.source, "spin.int");
+    ASSERT_NE(p, nullptr);
+    if (c.callSpin) interpretCallProc(p, static_cast<u32>(interpretFindProc(p, "spin")), nullptr, 0);
+    frames(2);
+    EXPECT_TRUE(p->flags & kProgFailed) << c.what;
+    EXPECT_TRUE(debugHas(c.message)) << c.what;
+    traces().clear();
+    frames(2);
+    EXPECT_FALSE(traces().empty());
+    EXPECT_FALSE(healthy->flags & kProgFailed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndlessSliceTest, testing::ValuesIn(kEndless));
+
+// A program that starts itself in its first slice nests slices without
+// end; the nesting is refused before the stack runs out.
+TEST_F(ScriptTest, SelfStartingProgramsNestOnlySoDeep) {
+    for (const char* op : {"callstart", "fork", "spawn"}) {
+        interpretRemoveAllPrograms();
+        clearDebug();
+        writeProgram("self.int", std::string(".main\ncritical_start\npush \"self.int\"\n") + op +
+                                     "\n.end\n");
+        ScriptProgram* p = interpretStartProgram("self.int");
+        ASSERT_NE(p, nullptr) << op;
+        EXPECT_TRUE(debugHas("Too many nested script slices to run self.int")) << op;
+        EXPECT_LE(interpretPrograms().size(), size_t(kMaxRunNesting) + 1) << op;
+        frames(1);
+    }
+}
+
+// Programs that keep starting programs stop at a full run list.
+TEST_F(ScriptTest, StartingStopsAtAFullRunList) {
+    writeProgram("x.int", ".main\nloop:\ngoto loop\n.end\n");
+    const std::vector<u8> idle = assembleOk(".main\n.end\n");
+    while (interpretPrograms().size() + 1 < kMaxPrograms)
+        interpretAddProgram(interpretLoadProgramImage("idle.int", idle));
+    ScriptProgram* forker = start(".main\npush \"x.int\"\nfork\npush \"x.int\"\nfork\n.end\n");
+    EXPECT_EQ(interpretPrograms().size(), kMaxPrograms);
+    EXPECT_TRUE(forker->flags & kProgFailed);
+    EXPECT_TRUE(debugHas("Too many script programs to start x.int"));
+    EXPECT_EQ(interpretStartProgram("x.int"), nullptr);
+    EXPECT_EQ(interpretPrograms().size(), kMaxPrograms);
+}
+
 TEST_F(ScriptTest, CallstartWaitsForTheChild) {
     writeProgram("child.int", ".main\npush 100\nwait\npush \"child\"\ntrace\n.end\n");
     ScriptProgram* parent =
