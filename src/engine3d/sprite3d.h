@@ -1,0 +1,90 @@
+// 3D sprites: flat pictures placed at a point of the world and always drawn
+// facing the viewer (torpedo glows, flares, suns, fireballs, icons over
+// ships). A sprite carries a list of animation frames, 8-bit pictures with a
+// world scale, and plays them at a frame rate or through a step callback.
+//
+// This file holds the sprite records, their frames and their animation.
+// Drawing into a view joins them when the views and the polygon pipeline are
+// part of the library.
+#pragma once
+
+#include "engine3d/math3d.h"
+#include "host/types.h"
+
+// Sprite flags.
+constexpr u32 kSpriteLoop = 0x1;          // the animation wraps to the first frame
+constexpr u32 kSpriteStepCallback = 0x80; // steps are made by the step callback
+constexpr u32 kSpriteFixedSize = 0x2000;  // drawn at the picture's own pixel size
+constexpr u32 kSpriteAnimateOnDraw = 0x4000;  // animated by drawing; updates do nothing
+constexpr u32 kSpriteCoverage = 0x8000;   // pixel values 0-15 are coverage levels
+
+constexpr i32 kSpriteDefaultRate = 15;  // frames per second at creation
+
+struct Sprite3D;
+
+// Called for each animation step of a sprite with kSpriteStepCallback; a
+// non-zero result ends the animation. The argument is an index or handle of
+// the owner's (never a pointer).
+using Sprite3DStepCallback = i32 (*)(Sprite3D* sprite, u32 argument);
+
+struct Sprite3DFrame {
+    u8* image;     // width x height 8-bit pixels, owned by the sprite
+    i32 width;
+    i32 height;
+    float scale;   // world units per pixel
+    u32 id;        // unique for the run; the low byte is free
+};
+
+struct Sprite3D {
+    Sprite3DFrame* frames;  // null until the first frame is added
+    i32 frameRate;          // frames per second
+    i32 startTime;          // library time of the last step; -1 = not started
+    i32 frameCount;
+    i32 currentFrame;
+    i32 frameCapacity;
+    Sprite3DStepCallback stepCallback;
+    u32 stepArgument;
+    u32 flags;
+    Point3D position;
+    u8* mixTable;  // the colour's 16-level mix table (one reference), or null
+    u8 colour;     // palette index used by coverage sprites
+};
+
+// A sprite with room for `capacity` frames (no frame array for 0), at
+// `position` (the origin when null), frame rate 15, not started.
+Sprite3D* sprite3dCreate(u32 flags, Sprite3DStepCallback stepCallback, u32 stepArgument,
+                         const Point3D* position, i32 capacity);
+// Appends a frame with the next id; the image belongs to the sprite from now
+// on. A full array grows to exactly the new count.
+void sprite3dAddFrame(Sprite3D* sprite, u8* image, i32 width, i32 height, float scale);
+// A new sprite at another position sharing the frames (same images, same
+// ids); sprites stepped by a callback or without frames are copied without
+// frames. The copy starts its animation afresh.
+Sprite3D* sprite3dCopy(const Sprite3D* sprite, const Point3D* position);
+// Frees every frame's image, the frame array, the mix-table reference and
+// the record. sprite3dFreeCopy leaves the images (a copy shares them).
+void sprite3dFree(Sprite3D* sprite);
+void sprite3dFreeCopy(Sprite3D* sprite);
+
+void sprite3dSetPosition(Sprite3D* sprite, const Point3D* point);
+void sprite3dSetRate(Sprite3D* sprite, i32 framesPerSecond);
+// Releases the old colour's mix table and takes the new colour's.
+void sprite3dSetShade(Sprite3D* sprite, int colour);
+// 0 draws at the picture's pixel size (kSpriteFixedSize); anything else at
+// the perspective size.
+void sprite3dSetScaled(Sprite3D* sprite, int scaled);
+
+// Advances the animation by the time passed; 1 when it ended.
+int sprite3dAnimate(Sprite3D* sprite);
+// sprite3dAnimate unless the sprite animates on drawing; 1 when it ended.
+int sprite3dUpdate(Sprite3D* sprite);
+
+// The current frame (null without frames) and its fields.
+const Sprite3DFrame* sprite3dGetFrame(const Sprite3D* sprite);
+u8* sprite3dGetImage(const Sprite3D* sprite);
+i32 sprite3dGetFrameWidth(const Sprite3D* sprite);   // -1 without frames
+i32 sprite3dGetFrameHeight(const Sprite3D* sprite);  // -1 without frames
+float sprite3dGetFrameValue(const Sprite3D* sprite); // the frame's scale; 0 without frames
+
+// Forgets the frame-id counter (tests).
+void sprite3dReset();
