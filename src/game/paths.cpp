@@ -8,9 +8,20 @@
 #include <cstring>
 
 #include "game/gamefile.h"
+#include "game/pcx.h"
+#include "game/scale.h"
 #include "host/clock.h"
 #include "host/process.h"
+#include "krx/alloc.h"
+#include "krx/color.h"
 #include "krx/debug.h"
+#include "krx/input.h"
+#include "krx/keyboard.h"
+#include "krx/mouse.h"
+#include "krx/text.h"
+#include "krx/wm.h"
+#include "krx/wmdraw.h"
+#include "script/intlib.h"
 
 namespace {
 
@@ -137,8 +148,8 @@ void pace(bool* tested, u32* last) {
 }
 
 int nextPromptEvent(int disc, int cannotCancel) {
-    auto fn = g_paths.hooks.nextEvent ? g_paths.hooks.nextEvent : discPromptMessageBox;
-    return fn(disc, cannotCancel);
+    if (g_paths.hooks.nextEvent) return g_paths.hooks.nextEvent(disc, cannotCancel);
+    return input_get_event();
 }
 
 // The movie path as a directory for the host: empty means the game directory.
@@ -417,10 +428,98 @@ int requireMovieDisc(const char* name, int cannotCancel) {
 // ---------------------------------------------------------------------------
 // The prompt
 
+namespace {
+
+constexpr int kPromptFont = 104;
+constexpr int kPromptWidth = 640;
+constexpr int kPromptHeight = 480;
+constexpr u32 kPromptWindowFlags = 20 | 0x101;  // stay on top, modal; as a script window
+constexpr u32 kPromptTextFlags = 0x2000000;     // transparent line background
+constexpr float kPromptFadeMs = 500.0f;
+
+// What the prompt put up, for taking it down again.
+struct DiscPromptScreen {
+    bool shown = false;
+    int window = -1;
+    u8* picture = nullptr;
+    u8 savedPalette[kPaletteBytes] = {};
+};
+
+void reportPaletteStack(int ok) {
+    if (!ok) debug_printf("%s\n", color_get_error());
+}
+
+// The full-screen "insert the disc" picture, faded in from black.
+void showDiscPrompt(int disc, DiscPromptScreen* screen) {
+    // The picture of the disc in the player's language.
+    static const char kLanguages[] = "efgis";
+    const int layout = kb_get_layout();
+    const char language[2] = {kLanguages[layout >= 0 && layout < 5 ? layout : 0], 0};
+    char name[32];
+    std::snprintf(name, sizeof name, "CD%d%s.gfx", disc, language);
+    int width = 0, height = 0;
+    screen->picture = pictureLoad(name, &width, &height);
+
+    std::memcpy(screen->savedPalette, color_get_palette(), kPaletteBytes);
+    reportPaletteStack(color_push_palette());
+
+    screen->window = wm_create(0, 0, kPromptWidth, kPromptHeight, color_inverse_map[0],
+                               kPromptWindowFlags);
+    mouse_hide();
+    screen->shown = true;
+    if (screen->window < 0) return;
+
+    u8* buffer = wm_get_buffer(screen->window);
+    const int pitch = wm_get_width(screen->window);
+    const int rows = wm_get_height(screen->window);
+    if (screen->picture) {
+        color_build_inverse_map(pictureGetPalette(), nullptr);
+        // Copied as it is when it has the window's size, else resampled.
+        if (width == pitch && height == rows)
+            std::memcpy(buffer, screen->picture,
+                        static_cast<size_t>(width) * static_cast<size_t>(height));
+        else
+            windowScaleImage(buffer, pitch, rows, screen->picture, width, height);
+    } else {
+        const int font = text_get_font();
+        text_set_font(kPromptFont);
+        char text[32];
+        std::snprintf(text, sizeof text, "Insert CD %d", disc);
+        const int tw = text_width(text), th = text_height();
+        wm_print(screen->window, text, tw, kPromptWidth / 2 - tw / 2, kPromptHeight / 2 - th / 2,
+                 color_inverse_map[31] | kPromptTextFlags);
+        text_set_font(font);
+    }
+    color_set_black_palette();
+    wm_draw(screen->window);
+    intlibFadeInNoPoll(kPromptFadeMs);
+}
+
+void hideDiscPrompt(DiscPromptScreen* screen) {
+    if (!screen->shown) return;
+    if (screen->window >= 0) {
+        intlibFadeOutNoPoll(kPromptFadeMs);
+        wm_delete(screen->window);
+    }
+    reportPaletteStack(color_pop_palette());
+    color_set_palette(screen->savedPalette);
+    mouse_show();
+    if (screen->picture) TRACKED_FREE(screen->picture);
+    screen->picture = nullptr;
+}
+
+}  // namespace
+
 int waitForDisc(int disc, int cannotCancel, DiscPollFn poll, const char* argument) {
     const auto& h = g_paths.hooks;
+    const int font = text_get_font();
     if (h.suspendBackground) h.suspendBackground(true);
+    // The prompt needs the window system; without it only the poll runs.
+    DiscPromptScreen screen;
+    if (wm_is_initialized()) showDiscPrompt(disc, &screen);
     const int result = poll ? poll(disc, cannotCancel, argument) : 0;
+    hideDiscPrompt(&screen);
+    text_set_font(font);
     if (h.suspendBackground) h.suspendBackground(false);
     return result;
 }
@@ -461,13 +560,5 @@ int moviesDirHasEntry(const char* name) {
 }
 
 void setDiscPromptHooks(const DiscPromptHooks& hooks) { g_paths.hooks = hooks; }
-
-int discPromptMessageBox(int disc, int cannotCancel) {
-    char text[32];
-    std::snprintf(text, sizeof text, "Insert CD %d", disc);
-    const auto answer = host::process().messageBox(
-        "Insert CD", text, cannotCancel ? host::MessageBoxKind::Ok : host::MessageBoxKind::OkCancel);
-    return answer == host::MessageBoxResult::Cancel ? kKeyEscape : kKeyEnter;
-}
 
 void pathsReset() { g_paths = PathsState{}; }

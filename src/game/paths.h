@@ -90,11 +90,13 @@ int moviePollCallback(int disc, int cannotCancel, const char* name);
 // name (without regard to case).
 int moviesDirHasEntry(const char* name);
 
-// What the disc prompt needs of the input, sound and window modules. Until
-// the window system exists, the prompt is a modal message box: each answer
-// is one input event (OK = Enter, Cancel = Escape).
+// What the disc prompt needs of the input, sound and background modules.
+// While it is up, the prompt shows a full-screen picture of the disc asked
+// for ("CD%d%s.gfx" with the language letter), or "Insert CD %d" without
+// one, faded in from black, and polls for the disc.
 struct DiscPromptHooks {
-    // The next input event while the prompt is up (a key code).
+    // The next input event while the prompt is up (a key code, -1 none);
+    // input_get_event when unset.
     int (*nextEvent)(int disc, int cannotCancel) = nullptr;
     // Services the sound streams.
     void (*serviceSound)() = nullptr;
@@ -104,8 +106,6 @@ struct DiscPromptHooks {
     void (*suspendBackground)(bool suspend) = nullptr;
 };
 void setDiscPromptHooks(const DiscPromptHooks& hooks);
-// The default event source: a message box "Insert CD %d".
-int discPromptMessageBox(int disc, int cannotCancel);
 
 // Back to the start: no settings, no disc list, default hooks.
 void pathsReset();

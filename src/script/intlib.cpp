@@ -1,3 +1,80 @@
 #include "script/intlib.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "engine3d/bitmap.h"
+#include "engine3d/view.h"
+#include "host/clock.h"
+#include "krx/color.h"
+#include "krx/input.h"
+#include "krx/mouse.h"
+
 void intlibSetKeysEnabled(int /*on*/) {}
+
+namespace {
+
+const u8 kBlackPalette[kPaletteBytes] = {};
+
+void invalidateView() {
+    if (viewGetCurrent()) bitmapInvalidate();
+}
+
+void fadeOut(float milliseconds, bool poll) {
+    const bool wasHidden = mouse_is_hidden() != 0;
+    mouse_hide();
+    u8 from[kPaletteBytes];
+    std::memcpy(from, color_get_palette(), sizeof from);
+    intlibFadePalette(from, kBlackPalette, milliseconds, poll);
+    if (!wasHidden) mouse_show();
+}
+
+void fadeIn(float milliseconds, bool poll) {
+    u8 to[kPaletteBytes];
+    std::memcpy(to, color_table_palette, sizeof to);
+    intlibFadePalette(kBlackPalette, to, milliseconds, poll);
+}
+
+}  // namespace
+
+void intlibFadePalette(const u8* from, const u8* to, float milliseconds, bool poll) {
+    // A time that is not a number, or beyond the int range, counts as none.
+    const i64 total = std::isfinite(milliseconds) && milliseconds < 2147483647.0f
+                          ? static_cast<i64>(milliseconds)
+                          : 0;
+    u32 t = host::ticks();
+    u32 last = t;
+    u32 elapsed = 0;
+    i64 progress = 0;
+    if (milliseconds != 0.0f && total >= 1) {
+        u8 palette[kPaletteBytes];
+        while (progress < total) {
+            if (elapsed != 0) {
+                for (int i = 0; i < kPaletteBytes; ++i) {
+                    const i64 a = from[i], b = to[i];
+                    palette[i] = static_cast<u8>(a + (b - a) * progress / total);
+                }
+                color_set_palette(palette);
+                progress += elapsed;
+                last = t;
+            }
+            if (poll) input_poll();
+            invalidateView();
+            t = host::ticks();
+            elapsed = t - last;
+            // Nothing to show before the clock moves on.
+            if (elapsed == 0) host::clock().sleep(1);
+        }
+    }
+    color_set_palette(to);
+    invalidateView();
+}
+
+void intlibFadePaletteInput(const u8* from, const u8* to, float milliseconds) {
+    intlibFadePalette(from, to, milliseconds, true);
+}
+
+void intlibFadeOut(float milliseconds) { fadeOut(milliseconds, true); }
+void intlibFadeOutNoPoll(float milliseconds) { fadeOut(milliseconds, false); }
+void intlibFadeIn(float milliseconds) { fadeIn(milliseconds, true); }
+void intlibFadeInNoPoll(float milliseconds) { fadeIn(milliseconds, false); }

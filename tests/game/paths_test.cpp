@@ -320,21 +320,25 @@ TEST_F(Discs, MissionVoicesAtHandNeedNoDisc) {
 
 TEST_F(Discs, EscapeCancelsTheMovieDiscPrompt) {
     label("ZORCD_1");
-    // The default prompt is a message box; Cancel is Escape.
-    dev->process.answers.push_back(host::MessageBoxResult::Ok);
-    dev->process.answers.push_back(host::MessageBoxResult::Cancel);
-    testing::internal::CaptureStderr();
+    // Enter does nothing, Escape cancels.
+    static int prompts = 0;
+    DiscPromptHooks hooks;
+    hooks.nextEvent = [](int disc, int cannotCancel) {
+        EXPECT_EQ(disc, 2);
+        EXPECT_EQ(cannotCancel, 0);
+        return ++prompts == 1 ? kKeyEnter : kKeyEscape;
+    };
+    setDiscPromptHooks(hooks);
     EXPECT_EQ(requireMovieDisc("m05intro", 0), 0);
-    testing::internal::GetCapturedStderr();
-    ASSERT_EQ(dev->process.shown.size(), 2u);
-    EXPECT_EQ(dev->process.shown[0].text, "Insert CD 2");
-    EXPECT_EQ(dev->process.shown[0].kind, host::MessageBoxKind::OkCancel);
+    EXPECT_EQ(prompts, 2);
+    EXPECT_TRUE(logHas("Waiting for proper cd 2...\n"));
 
     // The disc is there: no prompt.
+    prompts = 0;
     label("ZORCD_2");
     EXPECT_EQ(requireMovieDisc("m05intro", 1), 1);
     EXPECT_EQ(requireMovieDisc("zzzintro", 1), 0);
-    EXPECT_EQ(dev->process.shown.size(), 2u);
+    EXPECT_EQ(prompts, 0);
 }
 
 TEST_F(Discs, TheMovieDirectoryPromptWaitsForItsEntry) {

@@ -1,0 +1,235 @@
+// The disc prompt on a running window system, and the palette fades it
+// uses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/paths.h"
+#include "game/pcx.h"
+#include "krx/keylayout.h"
+#include "krx/wm_fixture.h"
+#include "pcx/pcx_writer.h"
+#include "script/intlib.h"
+
+namespace {
+
+constexpr int kScreenW = 800;
+constexpr int kScreenH = 600;
+
+const char* resolve(const char* name) { return gameResolvePath(name); }
+
+// What the poll function saw while the prompt was up.
+struct Seen {
+    int calls = 0;
+    std::vector<u8> screen;
+    std::vector<u8> palette;       // the screen palette
+    std::vector<u8> tablePalette;  // the palette the colour tables are built for
+    bool mouseHidden = false;
+    int topWindows = 0;
+};
+Seen g_seen;
+int g_suspended = 0;
+
+class DiscPrompt;
+DiscPrompt* g_fixture = nullptr;
+
+class DiscPrompt : public wmtest::WmFixture {
+protected:
+    WmModeFunction mode() override { return video_mode_800x600; }
+    void SetUp() override {
+        WmFixture::SetUp();
+        g_fixture = this;
+        pathsReset();
+        pictureReset();
+        pictureSetNameHook(resolve);
+        g_seen = Seen{};
+        g_suspended = 0;
+        DiscPromptHooks hooks;
+        hooks.nextEvent = [](int, int) { return -1; };
+        hooks.suspendBackground = [](bool on) { g_suspended += on ? 1 : -1; };
+        setDiscPromptHooks(hooks);
+        mouse_show();
+        color_get_palette()[3] = 40;  // a palette that is not the tables' own
+        std::memcpy(before, color_get_palette(), sizeof before);
+        std::memcpy(tablesBefore, color_table_palette, sizeof tablesBefore);
+        windowsBefore = wmZOrder(ids, kWmMaxWindows);
+    }
+    void TearDown() override {
+        pathsReset();
+        pictureReset();
+        WmFixture::TearDown();
+    }
+
+    static int record(int, int, const char*) {
+        ++g_seen.calls;
+        g_seen.screen = g_fixture->screen();
+        g_seen.palette.assign(color_get_palette(), color_get_palette() + kPaletteBytes);
+        g_seen.tablePalette.assign(color_table_palette, color_table_palette + kPaletteBytes);
+        g_seen.mouseHidden = mouse_is_hidden() != 0;
+        int ids[kWmMaxWindows];
+        g_seen.topWindows = wmZOrder(ids, kWmMaxWindows);
+        return 7;
+    }
+
+    u8 seenAt(int x, int y) const { return g_seen.screen[static_cast<size_t>(y) * kScreenW + x]; }
+
+    // Everything the prompt changed is back as it was.
+    void expectRestored() {
+        EXPECT_EQ(g_suspended, 0);
+        EXPECT_EQ(wmZOrder(ids, kWmMaxWindows), windowsBefore);
+        EXPECT_EQ(0, std::memcmp(color_get_palette(), before, sizeof before));
+        EXPECT_EQ(0, std::memcmp(color_table_palette, tablesBefore, sizeof tablesBefore));
+        EXPECT_FALSE(mouse_is_hidden());
+        // The palette stack is empty again.
+        EXPECT_EQ(color_pop_palette(), 0);
+    }
+
+    u8 before[kPaletteBytes];
+    u8 tablesBefore[kPaletteBytes];
+    int ids[kWmMaxWindows];
+    int windowsBefore = 0;
+};
+
+TEST_F(DiscPrompt, WithoutAPictureAsksInTextOnBlack) {
+    EXPECT_EQ(waitForDisc(2, 1, record, nullptr), 7);
+    ASSERT_EQ(g_seen.calls, 1);
+    EXPECT_EQ(g_seen.topWindows, windowsBefore + 1);
+    EXPECT_TRUE(g_seen.mouseHidden);
+    EXPECT_EQ(g_suspended, 0);
+    // Faded in to the tables' palette by the time the poll runs.
+    EXPECT_EQ(0, std::memcmp(g_seen.palette.data(), color_table_palette, kPaletteBytes));
+
+    // A 640 x 480 window at the top left: black, with the text near the
+    // centre in the colour of RGB15 31; the rest of the screen untouched.
+    const u8 black = color_inverse_map[0], ink = color_inverse_map[31];
+    ASSERT_NE(black, ink);
+    int inkPixels = 0, inkLeft = 640, inkRight = -1, inkTop = 480, inkBottom = -1;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const u8 p = seenAt(x, y);
+            if (p == black) continue;
+            ASSERT_EQ(p, ink) << x << "," << y;
+            ++inkPixels;
+            inkLeft = std::min(inkLeft, x);
+            inkRight = std::max(inkRight, x);
+            inkTop = std::min(inkTop, y);
+            inkBottom = std::max(inkBottom, y);
+        }
+    EXPECT_GT(inkPixels, 20);
+    EXPECT_NEAR((inkLeft + inkRight) / 2, 320, 3);
+    EXPECT_NEAR((inkTop + inkBottom) / 2, 240, 3);
+    EXPECT_NE(seenAt(700, 500), ink);
+
+    expectRestored();
+}
+
+TEST_F(DiscPrompt, ThePictureOfTheDiscInThePlayersLanguage) {
+    // German layout: "CD3g.gfx", stored as gfx\CD3G.PCX; a picture of the
+    // window's size is copied as it is, with its own palette.
+    kb_set_layout(kLayoutGerman);
+    pcxwriter::Picture picture;
+    picture.width = 640;
+    picture.height = 480;
+    picture.pixels.resize(640 * 480);
+    for (size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = static_cast<u8>(i % 251);
+    for (int i = 0; i < 768; ++i) picture.palette[i] = static_cast<u8>(255 - i / 3);
+    std::string error;
+    dir.write("GFX/CD3G.PCX", pcxwriter::encode(picture, {}, &error));
+    dir.write("GFX/CD3E.PCX", std::vector<u8>{1, 2, 3});  // the English one is not read
+
+    EXPECT_EQ(waitForDisc(3, 0, record, nullptr), 7);
+    ASSERT_EQ(g_seen.calls, 1);
+    for (int y : {0, 123, 479})
+        for (int x : {0, 77, 639})
+            EXPECT_EQ(seenAt(x, y), picture.pixels[static_cast<size_t>(y) * 640 + x]);
+    // The colour tables were built for the picture's palette, and the
+    // screen faded in to it.
+    for (int i = 0; i < 768; ++i) EXPECT_EQ(g_seen.tablePalette[i], picture.palette[i] >> 2);
+    EXPECT_EQ(g_seen.palette, g_seen.tablePalette);
+
+    expectRestored();
+}
+
+TEST_F(DiscPrompt, NoWindowSystemMeansOnlyThePoll) {
+    wm_exit();
+    auto count = [](int, int, const char*) {
+        ++g_seen.calls;
+        return 7;
+    };
+    EXPECT_EQ(waitForDisc(2, 1, count, nullptr), 7);
+    EXPECT_EQ(g_seen.calls, 1);
+    EXPECT_EQ(g_suspended, 0);
+    EXPECT_EQ(color_pop_palette(), 0);
+}
+
+// Palettes sent to the screen during a fade.
+std::vector<std::vector<u8>> g_sent;
+
+class Fades : public DiscPrompt {
+protected:
+    void SetUp() override {
+        DiscPrompt::SetUp();
+        g_sent.clear();
+        ColorScreenHooks hooks;
+        hooks.setPalette = [](const u8* p) { g_sent.emplace_back(p, p + kPaletteBytes); };
+        colorSetScreenHooks(hooks);
+        dev->clock.setAutoAdvance(7);
+        for (int i = 0; i < kPaletteBytes; ++i) {
+            from[i] = static_cast<u8>(i % 64);
+            to[i] = static_cast<u8>(63 - i % 64);
+        }
+    }
+    u8 from[kPaletteBytes];
+    u8 to[kPaletteBytes];
+};
+
+int g_polls = 0;
+void countPolls() { ++g_polls; }
+
+TEST_F(Fades, FollowTheClockAndEndOnTheTarget) {
+    input_add_background(countPolls);
+    struct Case {
+        float ms;
+        bool poll;
+        bool steps;  // intermediate palettes expected
+    };
+    for (const Case c : {Case{0, true, false}, Case{0.5f, true, false}, Case{200, false, true},
+                         Case{200, true, true}, Case{-5, true, false}}) {
+        g_sent.clear();
+        g_polls = 0;
+        const u32 start = host::ticks();
+        intlibFadePalette(from, to, c.ms, c.poll);
+        ASSERT_FALSE(g_sent.empty());
+        EXPECT_EQ(0, std::memcmp(g_sent.back().data(), to, kPaletteBytes)) << c.ms;
+        EXPECT_EQ(g_sent.size() > 1, c.steps) << c.ms;
+        EXPECT_EQ(g_polls > 0, c.poll && c.steps) << c.ms;
+        if (!c.steps) continue;
+        // The first palette is the start, every component moves toward the
+        // target without going back, and the fade took its time.
+        EXPECT_EQ(0, std::memcmp(g_sent.front().data(), from, kPaletteBytes));
+        for (size_t k = 1; k < g_sent.size(); ++k)
+            for (int i = 0; i < kPaletteBytes; i += 97) {
+                const int a = g_sent[k - 1][i], b = g_sent[k][i];
+                EXPECT_TRUE(to[i] >= from[i] ? b >= a : b <= a);
+            }
+        EXPECT_GE(host::ticks() - start, 200u);
+    }
+    input_remove_background(countPolls);
+}
+
+TEST_F(Fades, OutToBlackAndInToTheTablesPalette) {
+    color_set_palette(from);
+    intlibFadeOutNoPoll(50);
+    EXPECT_EQ(g_sent.back(), std::vector<u8>(kPaletteBytes, 0));
+    EXPECT_FALSE(mouse_is_hidden());  // shown again, as it was
+    mouse_hide();
+    intlibFadeOut(50);
+    EXPECT_TRUE(mouse_is_hidden());  // stays hidden
+    intlibFadeInNoPoll(50);
+    EXPECT_EQ(0, std::memcmp(g_sent.back().data(), color_table_palette, kPaletteBytes));
+}
+
+}  // namespace
