@@ -38,6 +38,12 @@ void releaseMixTable(Sprite3D* sprite) {
     sprite->mixTable = nullptr;
 }
 
+// Stores the time of a step. A tick that equals the "not started" value is
+// kept one tick early rather than restart the animation.
+void stampStart(Sprite3D* sprite, u32 now) {
+    sprite->startTime = now == static_cast<u32>(kNotStarted) ? kNotStarted - 1 : static_cast<i32>(now);
+}
+
 void freeSprite(Sprite3D* sprite, bool freeImages) {
     if (!sprite) return;
     if (freeImages)
@@ -158,7 +164,7 @@ int sprite3dAnimate(Sprite3D* sprite) {
         // measurement instead of freezing the animation until it catches up.
         const i32 elapsed = static_cast<i32>(now - static_cast<u32>(sprite->startTime));
         if (elapsed < 0) {
-            sprite->startTime = static_cast<i32>(now);
+            stampStart(sprite, now);
             return 0;
         }
         // A tick rate of 0 is taken as the library's default of milliseconds.
@@ -169,8 +175,7 @@ int sprite3dAnimate(Sprite3D* sprite) {
     // Not a whole step yet (or a rate of 0 or below): the time keeps
     // accumulating from the last step.
     if (steps <= 0) return 0;
-    // A tick that lands on the "not started" value is kept one tick early.
-    sprite->startTime = now == static_cast<u32>(kNotStarted) ? kNotStarted - 1 : static_cast<i32>(now);
+    stampStart(sprite, now);
     if (!(sprite->flags & kSpriteStepCallback)) return advanceFrames(sprite, steps);
     // Without a callback the steps pass with nothing to do.
     if (!sprite->stepCallback) return 0;
