@@ -113,6 +113,11 @@ struct Lib3dColourModule {
     const u8* inverseMap = nullptr;
     const u8* shadingTable = nullptr;
     const u8* blendTable = nullptr;
+    // The colour's 16-level mix table (16 x 256: entry level x 256 + old
+    // pixel), reference counted: each getMixTable takes one reference that a
+    // freeMixTable of the same colour gives back. Used by the 3D sprites.
+    u8* (*getMixTable)(int colour) = nullptr;
+    void (*freeMixTable)(int colour) = nullptr;
 };
 void lib3dSetColourModule(const Lib3dColourModule& module);
 const Lib3dColourModule& lib3dColourModule();

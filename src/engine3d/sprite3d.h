@@ -55,11 +55,15 @@ struct Sprite3D {
 Sprite3D* sprite3dCreate(u32 flags, Sprite3DStepCallback stepCallback, u32 stepArgument,
                          const Point3D* position, i32 capacity);
 // Appends a frame with the next id; the image belongs to the sprite from now
-// on. A full array grows to exactly the new count.
+// on. A full array grows to exactly the new count. A null image or a width
+// or height below 1 is refused: nothing is added and the caller keeps the
+// image.
 void sprite3dAddFrame(Sprite3D* sprite, u8* image, i32 width, i32 height, float scale);
 // A new sprite at another position sharing the frames (same images, same
 // ids); sprites stepped by a callback or without frames are copied without
-// frames. The copy starts its animation afresh.
+// frames. The copy starts its animation afresh, at the origin when
+// `position` is null, and takes its own reference to the colour's mix
+// table. Null for a null sprite.
 Sprite3D* sprite3dCopy(const Sprite3D* sprite, const Point3D* position);
 // Frees every frame's image, the frame array, the mix-table reference and
 // the record. sprite3dFreeCopy leaves the images (a copy shares them).
@@ -68,18 +72,25 @@ void sprite3dFreeCopy(Sprite3D* sprite);
 
 void sprite3dSetPosition(Sprite3D* sprite, const Point3D* point);
 void sprite3dSetRate(Sprite3D* sprite, i32 framesPerSecond);
-// Releases the old colour's mix table and takes the new colour's.
+// Releases the old colour's mix table (when one is held) and takes the new
+// colour's through the colour module's hooks (none without them). The
+// colour is a palette index: only its low byte counts.
 void sprite3dSetShade(Sprite3D* sprite, int colour);
 // 0 draws at the picture's pixel size (kSpriteFixedSize); anything else at
 // the perspective size.
 void sprite3dSetScaled(Sprite3D* sprite, int scaled);
 
-// Advances the animation by the time passed; 1 when it ended.
+// Advances the animation by the whole steps of library time passed since
+// the last step (exactly one step when it never ran); 1 when it ended: a
+// step callback returned non-zero, or a non-looping animation stepped past
+// its last frame (it stays on the last frame; a sprite without frames ends
+// on its first step unless it loops).
 int sprite3dAnimate(Sprite3D* sprite);
 // sprite3dAnimate unless the sprite animates on drawing; 1 when it ended.
 int sprite3dUpdate(Sprite3D* sprite);
 
-// The current frame (null without frames) and its fields.
+// The current frame (null without frames) and its fields. Every function
+// here takes a null sprite as one without frames and does nothing with it.
 const Sprite3DFrame* sprite3dGetFrame(const Sprite3D* sprite);
 u8* sprite3dGetImage(const Sprite3D* sprite);
 i32 sprite3dGetFrameWidth(const Sprite3D* sprite);   // -1 without frames
