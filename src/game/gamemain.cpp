@@ -242,6 +242,8 @@ void registerHooks() {
     colour.inverseMap = color_inverse_map;
     colour.shadingTable = &color_intensity_table[0][0];
     colour.blendTable = &color_multiply_table[0][0];
+    colour.getMixTable = color_get_mix_table;
+    colour.freeMixTable = color_free_mix_table;
     GAME_STEP(lib3dSetColourModule(colour));
     GAME_STEP(renderInit(render3dMalloc, render3dRealloc, render3dFree));
     GAME_STEP(lib3dSetImageLoader(pictureLoadRemapped));

@@ -10,6 +10,7 @@
 #include "game/gamefile.h"
 #include "game/pcx.h"
 #include "game/scale.h"
+#include "engine3d/sprite3d.h"
 #include "host/clock.h"
 #include "host/process.h"
 #include "krx/alloc.h"
@@ -560,5 +561,62 @@ int moviesDirHasEntry(const char* name) {
 }
 
 void setDiscPromptHooks(const DiscPromptHooks& hooks) { g_paths.hooks = hooks; }
+
+namespace {
+
+// A frame pattern may come from game data: it must hold exactly one integer
+// conversion ("%d" with flags and a width) and otherwise only "%%".
+bool isFramePattern(const char* pattern) {
+    int conversions = 0;
+    for (const char* p = pattern; *p; ++p) {
+        if (*p != '%') continue;
+        if (p[1] == '%') {
+            ++p;
+            continue;
+        }
+        ++p;
+        while (*p == '0' || *p == '-' || *p == '+' || *p == ' ') ++p;
+        for (int digits = 0; *p >= '0' && *p <= '9'; ++p)
+            if (++digits > 2) return false;
+        if (*p != 'd' && *p != 'i') return false;
+        ++conversions;
+    }
+    return conversions == 1;
+}
+
+std::string frameName(const char* pattern, int number) {
+    char name[kResolveBufferSize * 2];
+    std::snprintf(name, sizeof name, pattern, number);  // checked by isFramePattern
+    return name;
+}
+
+}  // namespace
+
+Sprite3D* loadFrameSequence(const char* pattern, u32 flags, int* width, int* height, float value) {
+    if (!pattern || !isFramePattern(pattern)) {
+        debug_printf("Bad frame pattern %s\n", pattern ? pattern : "(null)");
+        return nullptr;
+    }
+    int count = 0;
+    while (count < 0x7FFFFFFF && gameFileExists(gameResolvePath(frameName(pattern, count + 1).c_str())))
+        ++count;
+    if (count == 0) return nullptr;
+    const Point3D origin{0.0f, 0.0f, 0.0f};
+    Sprite3D* sprite = sprite3dCreate(flags, nullptr, 0, &origin, count);
+    int w = 0, h = 0;
+    for (int i = 1; i <= count; ++i) {
+        const std::string name = frameName(pattern, i);
+        int fw = 0, fh = 0;
+        u8* picture = (flags & kSpriteCoverage) ? pictureLoad(name.c_str(), &fw, &fh)
+                                                : pictureLoadRemapped(name.c_str(), &fw, &fh);
+        if (!picture) break;
+        sprite3dAddFrame(sprite, picture, fw, fh, value);
+        w = fw;
+        h = fh;
+    }
+    if (width) *width = w;
+    if (height) *height = h;
+    return sprite;
+}
 
 void pathsReset() { g_paths = PathsState{}; }
