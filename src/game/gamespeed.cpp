@@ -117,7 +117,9 @@ void setGameSpeed(float speed) {
 float getGameSpeed() { return g_speed.speed; }
 
 void registerShipSpeeds(ShipSpeedAccess& ship) {
-    if (ship.name() == kExternalCamera) return;
+    // The camera pseudo-ship is known by its type here, by its name when
+    // the speed is applied.
+    if (ship.typeName() == kExternalCamera) return;
     const std::string type = ship.typeName();
     if (!findRecord(type)) {
         SpeedRecord r;

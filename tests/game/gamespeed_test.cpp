@@ -160,7 +160,9 @@ TEST_F(GameSpeed, TheExternalCameraAndUnknownTypesAreLeftAlone) {
     FakeShip cam("external camera", "Skarnet");
     FakeShip odd("odd", "Unregistered");
     ships = {&cam, &odd};
-    registerShipSpeeds(cam);
+    // Registration skips the camera's type, whatever the ship's name.
+    FakeShip camType("nullobj", "external camera");
+    registerShipSpeeds(camType);
     EXPECT_EQ(gameSpeedRegistryCount(), 0);
     FakeShip a("one", "Skarnet");
     add(a);
