@@ -44,7 +44,9 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
 // A line of the reader's form: the key before the first '=' without its
 // trailing white space, the value after it without leading white space and
 // without the line end. Comment lines and lines without '=' give nothing.
+// The text of a line ends at a zero byte.
 bool splitConfigLine(std::string_view line, std::string* key, std::string* value) {
+    line = line.substr(0, line.find('\0'));
     if (!line.empty() && line[0] == ';') return false;
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos) return false;

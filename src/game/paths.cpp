@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "game/gamefile.h"
 #include "game/pcx.h"
@@ -597,9 +598,19 @@ Sprite3D* loadFrameSequence(const char* pattern, u32 flags, int* width, int* hei
         debug_printf("Bad frame pattern %s\n", pattern ? pattern : "(null)");
         return nullptr;
     }
+    // A long pattern can give names that the resolver cuts to one path:
+    // counting stops at the first frame whose path an earlier frame had.
     int count = 0;
-    while (count < 0x7FFFFFFF && gameFileExists(gameResolvePath(frameName(pattern, count + 1).c_str())))
+    std::set<std::string> paths;
+    while (count < 0x7FFFFFFF) {
+        const std::string path = gameResolvePath(frameName(pattern, count + 1).c_str());
+        if (!gameFileExists(path.c_str())) break;
+        if (!paths.insert(path).second) {
+            debug_printf("Frame %d of %s repeats an earlier file\n", count + 1, pattern);
+            break;
+        }
         ++count;
+    }
     if (count == 0) return nullptr;
     const Point3D origin{0.0f, 0.0f, 0.0f};
     Sprite3D* sprite = sprite3dCreate(flags, nullptr, 0, &origin, count);

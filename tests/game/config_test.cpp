@@ -66,6 +66,13 @@ const ReadCase kReadCases[] = {
          EXPECT_STREQ(pathSetting(PathSetting::VoicePath), "voices/");
          EXPECT_EQ(std::string(pathSetting(PathSetting::DataPath)), std::string(63, 'p'));
      }},
+    {"a zero byte ends the text of a line",
+     std::string("voicePath=\0voices\n", 18), std::string("callsign=Zed\0 junk\n", 19), 0,
+     [](const Values& v, const std::string&) {
+         EXPECT_STREQ(pathSetting(PathSetting::VoicePath), "");
+         EXPECT_STREQ(gameResolvePath("m05dlg01.mf2"), "sounds\\m05\\m05dlg01.ozx");
+         EXPECT_EQ(v.callSign, "Zed");
+     }},
     {"boolean keys set and clear bits of the option word",
      "specular=0\ntexture_off=1\nfew_stars=5\nlensflare=0\nmoviesprite=0\nmusic=0\nanims=0\n"
      "fullscreen=1\nsoundenable=0\n",

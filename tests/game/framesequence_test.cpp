@@ -97,6 +97,19 @@ TEST_F(FrameSequence, StopsAtTheFirstPictureThatWillNotLoad) {
     sprite3dFree(s);
 }
 
+TEST_F(FrameSequence, NamesCutToOnePathCountOnce) {
+    // Every number of this pattern resolves past the path limit to the same
+    // cut name. That file counts once instead of as an endless sequence
+    // (having lost its extension, it then does not load as a picture).
+    put("GFX/" + std::string(75, 'A'), "not a picture");
+    const std::string pattern = std::string(76, 'a') + "%d.gfx";
+    Sprite3D* s = loadFrameSequence(pattern.c_str(), kSpriteCoverage, nullptr, nullptr, 1.0f);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->frameCapacity, 1);
+    EXPECT_EQ(s->frameCount, 0);
+    sprite3dFree(s);
+}
+
 TEST_F(FrameSequence, MissingOrMalformedPatternsGiveNoSprite) {
     picture("FIRE01.PCX", 2, 2, 1);
     for (const char* pattern :
