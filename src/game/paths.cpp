@@ -514,14 +514,12 @@ void hideDiscPrompt(DiscPromptScreen* screen) {
 
 int waitForDisc(int disc, int cannotCancel, DiscPollFn poll, const char* argument) {
     const auto& h = g_paths.hooks;
-    const int font = text_get_font();
     if (h.suspendBackground) h.suspendBackground(true);
     // The prompt needs the window system; without it only the poll runs.
     DiscPromptScreen screen;
     if (wm_is_initialized()) showDiscPrompt(disc, &screen);
     const int result = poll ? poll(disc, cannotCancel, argument) : 0;
     hideDiscPrompt(&screen);
-    text_set_font(font);
     if (h.suspendBackground) h.suspendBackground(false);
     return result;
 }
@@ -554,8 +552,7 @@ int moviePollCallback(int disc, int cannotCancel, const char* name) {
 
 int moviesDirHasEntry(const char* name) {
     if (!name || !*name) return 0;
-    std::string dir = setting(PathSetting::MoviePath);
-    dir = dir.empty() ? std::string("movies\\*") : dir + "\\movies\\*";
+    const std::string dir = moviePathDirectory() + "\\movies\\*";
     for (const host::DirEntry& e : host::listFiles(dir, host::PathOrigin::Player))
         if (host::equalNoCase(e.name, name)) return 1;
     return 0;
@@ -600,23 +597,24 @@ Sprite3D* loadFrameSequence(const char* pattern, u32 flags, int* width, int* hei
     }
     // A long pattern can give names that the resolver cuts to one path:
     // counting stops at the first frame whose path an earlier frame had.
-    int count = 0;
+    std::vector<std::string> names;
     std::set<std::string> paths;
-    while (count < 0x7FFFFFFF) {
-        const std::string path = gameResolvePath(frameName(pattern, count + 1).c_str());
+    while (names.size() < 0x7FFFFFFF) {
+        std::string name = frameName(pattern, static_cast<int>(names.size()) + 1);
+        const std::string path = gameResolvePath(name.c_str());
         if (!gameFileExists(path.c_str())) break;
         if (!paths.insert(path).second) {
-            debug_printf("Frame %d of %s repeats an earlier file\n", count + 1, pattern);
+            debug_printf("Frame %d of %s repeats an earlier file\n",
+                         static_cast<int>(names.size()) + 1, pattern);
             break;
         }
-        ++count;
+        names.push_back(std::move(name));
     }
-    if (count == 0) return nullptr;
+    if (names.empty()) return nullptr;
     const Point3D origin{0.0f, 0.0f, 0.0f};
-    Sprite3D* sprite = sprite3dCreate(flags, nullptr, 0, &origin, count);
+    Sprite3D* sprite = sprite3dCreate(flags, nullptr, 0, &origin, static_cast<i32>(names.size()));
     int w = 0, h = 0;
-    for (int i = 1; i <= count; ++i) {
-        const std::string name = frameName(pattern, i);
+    for (const std::string& name : names) {
         int fw = 0, fh = 0;
         u8* picture = (flags & kSpriteCoverage) ? pictureLoad(name.c_str(), &fw, &fh)
                                                 : pictureLoadRemapped(name.c_str(), &fw, &fh);

@@ -30,9 +30,7 @@ void fadeOut(float milliseconds, bool poll) {
 }
 
 void fadeIn(float milliseconds, bool poll) {
-    u8 to[kPaletteBytes];
-    std::memcpy(to, color_table_palette, sizeof to);
-    intlibFadePalette(kBlackPalette, to, milliseconds, poll);
+    intlibFadePalette(kBlackPalette, color_table_palette, milliseconds, poll);
 }
 
 }  // namespace
