@@ -245,8 +245,6 @@ bool replaceFile(const char* name, const std::vector<std::string>& lines, bool c
     return ok;
 }
 
-const char* resolveHook(const char* name) { return gameResolvePath(name); }
-
 }  // namespace
 
 ConfigTarget& configTarget() { return g_config.target ? *g_config.target : g_config.fallback; }
@@ -338,7 +336,7 @@ void setSoundStartHooks(const SoundStartHooks& hooks) { g_config.sound = hooks; 
 void startSound(int enable) {
     const SoundStartHooks& h = g_config.sound;
     if (enable) {
-        if (h.soundSetNameFunc) h.soundSetNameFunc(resolveHook);
+        if (h.soundSetNameFunc) h.soundSetNameFunc(gameResolvePath);
         if (h.soundSetMemoryFuncs) h.soundSetMemoryFuncs();
         int rate = 0;
         readSoundRate("zor.cfg", &rate);
@@ -366,7 +364,7 @@ void startMusic() {
     if (!configTarget().testOption(kOptMusic)) return;
     const SoundStartHooks& h = g_config.sound;
     if (h.musicOpenDatabase) h.musicOpenDatabase();
-    if (h.musicSetLoader) h.musicSetLoader(resolveHook);
+    if (h.musicSetLoader) h.musicSetLoader(gameResolvePath);
     if (h.musicLoadList) h.musicLoadList(gameResolvePath("music.mjl"));
 }
 

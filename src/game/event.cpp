@@ -118,7 +118,8 @@ bool eventUnlink(TimedEvent* event) {
 }
 
 void eventFree(TimedEvent* event) {
-    g_events.live.erase(event->handle);
+    // A removed event left the table when it was removed.
+    if (!event->removed) g_events.live.erase(event->handle);
     if (event->argument) TRACKED_FREE(event->argument);
     TRACKED_FREE(event);
 }
@@ -205,9 +206,7 @@ void eventUpdate() {
         // An event its own callback rescheduled stays (in the pending list).
         if (event->removed || event->list == ListId::None) {
             if (event->list != ListId::None) eventUnlink(event);
-            if (!event->removed) g_events.live.erase(event->handle);
-            if (event->argument) TRACKED_FREE(event->argument);
-            TRACKED_FREE(event);
+            eventFree(event);
         }
     }
     --g_events.updating;

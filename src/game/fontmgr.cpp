@@ -5,15 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/gamefile.h"
 #include "krx/bytes.h"
 #include "krx/color.h"
-#include "krx/db.h"
 
 namespace {
-
-constexpr u32 kShadowFlag = 0x10000;
-constexpr u32 kUnderlineFlag = 0x20000;
-constexpr u32 kMonoFlag = 0x40000;
 
 struct FontmgrState {
     GameFont fonts[kFontSlots];
@@ -108,13 +104,8 @@ int fontmgrLoadFont(int slot) {
     f = GameFont{};
     char name[32];
     std::snprintf(name, sizeof name, "font%d.owm", slot);
-    DbFile* file = db_fopen(name, "rb");
-    if (!file) return -1;
-    long length = db_filelength(file);
-    std::vector<u8> bytes(length > 0 ? static_cast<size_t>(length) : 0);
-    size_t got = bytes.empty() ? 0 : db_fread(bytes.data(), 1, bytes.size(), file);
-    db_fclose(file);
-    int result = got == bytes.size() && fontmgrParse(bytes, &f) ? 0 : -1;
+    std::vector<u8> bytes;
+    int result = readWholeFile(name, &bytes) && fontmgrParse(bytes, &f) ? 0 : -1;
     if (result == 0) g_fm.haveFonts = true;
     recount();
     return result;
@@ -147,9 +138,9 @@ void fontmgrSetFont(int font) {
 int fontmgrDrawString(u8* destination, const char* text, int maxWidth, int pitch, u32 flags) {
     const GameFont* f = currentFont();
     if (!f || !destination || !text) return 0;
-    if (flags & kShadowFlag)
+    if (flags & kTextShadow)
         fontmgrDrawString(destination + pitch + 1, text, maxWidth, pitch,
-                          (flags & ~kShadowFlag & ~0xFFu) | color_inverse_map[0]);
+                          (flags & ~kTextShadow & ~0xFFu) | color_inverse_map[0]);
     const int colour = static_cast<int>(flags & 0xFF);
     const u8* mix = color_get_mix_table(colour);
     if (!mix) return 0;
@@ -160,7 +151,7 @@ int fontmgrDrawString(u8* destination, const char* text, int maxWidth, int pitch
         int w = advanceWidth(*f, c);
         int at;
         i64 next;
-        if (flags & kMonoFlag) {
+        if (flags & kTextMono) {
             next = i64(x) + cell;
             at = x + (cell - f->spacing - w) / 2;
         } else {
@@ -173,7 +164,7 @@ int fontmgrDrawString(u8* destination, const char* text, int maxWidth, int pitch
         ++drawn;
     }
     color_free_mix_table(colour);
-    if (flags & kUnderlineFlag) {
+    if (flags & kTextUnderline) {
         if (drawn == 0 || x <= 0) return 0;
         std::memset(destination + static_cast<ptrdiff_t>(f->height - 1) * pitch, colour,
                     static_cast<size_t>(x));

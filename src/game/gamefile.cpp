@@ -39,16 +39,37 @@ bool gameFileExists(const char* name) {
     return name && db_file_info(name, &entry) == 0;
 }
 
-bool gameFilesExist(std::string_view pattern, host::PathOrigin origin) {
+bool readWholeFile(const char* name, std::vector<u8>* bytes) {
+    DbFile* f = db_fopen(name, "rb");
+    if (!f) return false;
+    const long length = db_filelength(f);
+    bytes->assign(length > 0 ? static_cast<size_t>(length) : 0, 0);
+    const size_t got = bytes->empty() ? 0 : db_fread(bytes->data(), 1, bytes->size(), f);
+    db_fclose(f);
+    return got == bytes->size();
+}
+
+bool hasExtension(std::string_view name, std::string_view ext) {
+    const size_t dot = name.rfind('.');
+    return dot != std::string_view::npos && host::equalNoCase(name.substr(dot + 1), ext);
+}
+
+std::vector<std::string> gameListFiles(std::string_view pattern, host::PathOrigin origin) {
+    std::vector<std::string> out;
     if (origin == host::PathOrigin::Game) {
         char** names = nullptr;
         const int n = db_get_file_list(std::string(pattern).c_str(), &names);
+        for (int i = 0; i < n; ++i) out.emplace_back(names[i]);
         db_free_file_list(&names);
-        return n > 0;
+    } else {
+        for (const host::DirEntry& e : host::listFiles(pattern, origin))
+            if (!e.directory) out.push_back(e.name);
     }
-    for (const host::DirEntry& e : host::listFiles(pattern, origin))
-        if (!e.directory) return true;
-    return false;
+    return out;
+}
+
+bool gameFilesExist(std::string_view pattern, host::PathOrigin origin) {
+    return !gameListFiles(pattern, origin).empty();
 }
 
 bool readLeadingInt(const char*& p, int* out) {

@@ -6,8 +6,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/files.h"
+#include "host/types.h"
 
 // Reads a text file line by line. Each line is handed over with its line
 // feed; a line longer than maxChars is cut to maxChars characters and the
@@ -18,6 +20,17 @@ bool readTextLines(const char* name, size_t maxChars,
 
 // True when a file of that name exists.
 bool gameFileExists(const char* name);
+
+// Reads a whole file through the file database into `bytes`. False when it
+// cannot be opened or reads short.
+bool readWholeFile(const char* name, std::vector<u8>* bytes);
+
+// True when the name's last extension is `ext` (any case).
+bool hasExtension(std::string_view name, std::string_view ext);
+
+// The names of the files (not directories) that match the pattern
+// ("dir\*.ext"), from the file database (Game) or from the disk.
+std::vector<std::string> gameListFiles(std::string_view pattern, host::PathOrigin origin);
 
 // True when any file matches the pattern ("dir\*.ext").
 bool gameFilesExist(std::string_view pattern, host::PathOrigin origin);

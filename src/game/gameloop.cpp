@@ -229,25 +229,22 @@ int gameQuitRequested() { return g_loop.quit; }
 // ---- Pause and frame timing ----
 
 void gamePause(int pause) {
-    if (pause) {
-        if (g_loop.paused) return;
-        GAME_STEP(interpretPauseBegin());
-        GAME_STEP(windowSuspendInput());
-        GAME_STEP(eventPause(1));
-        GAME_STEP(shipPauseSounds(1));
-        GAME_STEP(mmSetSuspended(1));
-        g_loop.paused = 1;
-        return;
+    const int on = pause ? 1 : 0;
+    if (g_loop.paused != on) {
+        // The game clocks stop and start in the same order.
+        if (on) {
+            GAME_STEP(interpretPauseBegin());
+            GAME_STEP(windowSuspendInput());
+        } else {
+            GAME_STEP(interpretPauseEnd());
+            GAME_STEP(windowResumeInput());
+        }
+        GAME_STEP(eventPause(on));
+        GAME_STEP(shipPauseSounds(on));
+        GAME_STEP(mmSetSuspended(on));
+        g_loop.paused = on;
     }
-    if (g_loop.paused) {
-        GAME_STEP(interpretPauseEnd());
-        GAME_STEP(windowResumeInput());
-        GAME_STEP(eventPause(0));
-        GAME_STEP(shipPauseSounds(0));
-        GAME_STEP(mmSetSuspended(0));
-        g_loop.paused = 0;
-    }
-    gameResetFrameTimer();
+    if (!on) gameResetFrameTimer();
 }
 
 int gamePaused() { return g_loop.paused; }
@@ -311,10 +308,10 @@ void checkCollisions() {
     for (ShipRecord* a = shipGetNext(nullptr); a; a = shipGetNext(a)) {
         if (outOfPlay(a)) continue;
         GAME_STEP(shipCheckWeaponHits(a));
+        // Ships collide only where the player is (anywhere without one).
+        if (player && !sameStarSystem(a, player)) continue;
         for (ShipRecord* b = shipGetNext(a); b; b = shipGetNext(b)) {
-            if (outOfPlay(b)) continue;
-            if (sameStarSystem(a, b) && (!player || sameStarSystem(a, player)))
-                GAME_STEP(shipCollideShips(a, b));
+            if (!outOfPlay(b) && sameStarSystem(a, b)) GAME_STEP(shipCollideShips(a, b));
         }
     }
     if (!player) return;

@@ -163,10 +163,6 @@ std::string mapScriptName(const char* name) {
     return mapped ? mapped : (name ? name : "");
 }
 
-const char* resolveName(const char* name) { return gameResolvePath(name); }
-
-u32 systemTicks() { return host::ticks(); }
-
 void colorCloseHook(int handle) { fileCloseHook(handle); }
 
 int arrayPoolAdd(const char* text) { return strmgrAddString(text); }
@@ -227,7 +223,7 @@ void registerHooks() {
     GAME_STEP(input_set_focus_handler(onFocusChange));
     GAME_STEP(video_set_palette_hook(paletteChanged));
     GAME_STEP(d3dRegisterWithScreen());
-    GAME_STEP(pictureSetNameHook(resolveName));
+    GAME_STEP(pictureSetNameHook(gameResolvePath));
     MouseCursorHooks cursor;
     cursor.setShape = mouse_set_shape;
     cursor.setSpeed = mouse_set_speed;
@@ -255,12 +251,12 @@ void registerHooks() {
         windowSetHooks(gameWindowCreateHook, nullptr, gameWindowDeleteHook, gameWindowDisplayHook));
     GAME_STEP(initScreenSystem());
     GAME_STEP(color_set_file_hooks(fileOpenHook, fileReadHook, colorCloseHook));
-    GAME_STEP(color_set_load_hook(resolveName));
+    GAME_STEP(color_set_load_hook(gameResolvePath));
     // The shell's own services.
     GAME_STEP(setConfigTarget(&g_main.configTarget));
     installSoundHooks();
     installDiscPromptHooks();
-    GAME_STEP(stringsSetResolveHook(resolveName));
+    GAME_STEP(stringsSetResolveHook(gameResolvePath));
     GAME_STEP(stringsSetLanguageHook(kb_get_layout));
     GAME_STEP(arraySetStringPool(&kArrayPool));
 }
@@ -509,7 +505,7 @@ int gameMain(int argc, char** argv) {
         releaseAutorun();
         host::exitProcess(1);
     }
-    GAME_STEP(lib3dSetTimeFunction(systemTicks));
+    GAME_STEP(lib3dSetTimeFunction(host::ticks));
     GAME_STEP(lib3dSetTickRate(1000));
     GAME_STEP(movieSpriteSetSurface());
 

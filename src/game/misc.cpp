@@ -49,22 +49,6 @@ void closeMissionDatabase() {
     }
 }
 
-// The names of the files a pattern lists, from the file database (Game) or
-// from the player's directory.
-std::vector<std::string> listNames(const std::string& pattern, host::PathOrigin origin) {
-    std::vector<std::string> out;
-    if (origin == host::PathOrigin::Game) {
-        char** names = nullptr;
-        const int n = db_get_file_list(pattern.c_str(), &names);
-        for (int i = 0; i < n; ++i) out.emplace_back(names[i]);
-        db_free_file_list(&names);
-    } else {
-        for (const host::DirEntry& e : host::listFiles(pattern, origin))
-            if (!e.directory) out.push_back(e.name);
-    }
-    return out;
-}
-
 // A source file read either through the file database or from the disk.
 struct Source {
     DbFile* db = nullptr;
@@ -203,14 +187,14 @@ int selectDatabase(int which) {
 void deleteFiles(const char* directory, const char* pattern) {
     if (!directory || !pattern) return;
     const std::string dir = directory;
-    for (const std::string& n : listNames(dir + "\\" + pattern, host::PathOrigin::Game))
+    for (const std::string& n : gameListFiles(dir + "\\" + pattern, host::PathOrigin::Game))
         host::removeFile(dir + "\\" + n);
 }
 
 int copyMissionFiles(const char* pattern, host::PathOrigin origin) {
     if (!pattern) return 0;
     const std::string p = pattern;
-    const std::vector<std::string> names = listNames(p, origin);
+    const std::vector<std::string> names = gameListFiles(p, origin);
     if (names.empty()) return 0;
     makeDataDir();
     const size_t slash = p.find_last_of("\\/");

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/gamefile.h"
 #include "game/pcx.h"
 #include "host/clock.h"
 #include "host/files.h"
@@ -48,8 +49,6 @@ struct CacheEntry {
     char alias[kMouseNameSize] = {};
 };
 
-u32 defaultClock() { return host::ticks(); }
-
 struct MouseState {
     CacheEntry cache[kMouseCacheSize];
     int stampCounter = 1;
@@ -65,7 +64,7 @@ struct MouseState {
     int displayed = 0;
     MouseCursorHooks cursor;
     MouseNameHook nameHook = nullptr;
-    MouseClockHook clock = defaultClock;
+    MouseClockHook clock = host::ticks;
     int rate = 1000;
 };
 MouseState g_mouse;
@@ -86,12 +85,6 @@ bool sameName(const char* field, const char* name) {
         if (a == 0) return true;
     }
     return true;
-}
-
-bool hasExtension(const char* name, std::string_view ext) {
-    std::string_view n(name);
-    size_t dot = n.rfind('.');
-    return dot != std::string_view::npos && host::equalNoCase(n.substr(dot + 1), ext);
 }
 
 // Copies an image into the free display buffer, remapped from `palette`
@@ -278,7 +271,7 @@ void mouseSetCursorHooks(const MouseCursorHooks& hooks) { g_mouse.cursor = hooks
 void mouseSetNameHook(MouseNameHook hook) { g_mouse.nameHook = hook; }
 
 void mouseSetClock(MouseClockHook clock, int ticksPerSecond) {
-    g_mouse.clock = clock ? clock : defaultClock;
+    g_mouse.clock = clock ? clock : host::ticks;
     g_mouse.rate = ticksPerSecond > 0 ? ticksPerSecond : 1000;
 }
 

@@ -1,14 +1,12 @@
 #include "game/pcx.h"
 
 #include <cstring>
-#include <string_view>
 #include <vector>
 
-#include "host/files.h"
+#include "game/gamefile.h"
 #include "krx/alloc.h"
 #include "krx/bytes.h"
 #include "krx/color.h"
-#include "krx/db.h"
 #include "krx/debug.h"
 
 namespace {
@@ -18,12 +16,6 @@ struct PictureState {
     PictureNameHook nameHook = nullptr;
 };
 PictureState g_pic;
-
-bool hasPcxExtension(const char* path) {
-    std::string_view p(path);
-    size_t dot = p.rfind('.');
-    return dot != std::string_view::npos && host::equalNoCase(p.substr(dot + 1), "pcx");
-}
 
 }  // namespace
 
@@ -36,7 +28,7 @@ u8* pictureLoad(const char* name, int* width, int* height) {
     if (height) *height = 0;
     if (!name) return nullptr;
     const char* path = g_pic.nameHook ? g_pic.nameHook(name) : name;
-    if (!path || !hasPcxExtension(path)) return nullptr;
+    if (!path || !hasExtension(path, "pcx")) return nullptr;
     return pcxLoad(path, width, height, g_pic.palette);
 }
 
@@ -157,13 +149,8 @@ u8* pcxDecode(std::span<const u8> file, int* width, int* height, u8* palette) {
 u8* pcxLoad(const char* path, int* width, int* height, u8* palette) {
     if (width) *width = 0;
     if (height) *height = 0;
-    DbFile* f = db_fopen(path, "rb");
-    if (!f) return nullptr;
-    long length = db_filelength(f);
-    std::vector<u8> bytes(length > 0 ? static_cast<size_t>(length) : 0);
-    size_t got = bytes.empty() ? 0 : db_fread(bytes.data(), 1, bytes.size(), f);
-    db_fclose(f);
-    if (got != bytes.size()) return nullptr;
+    std::vector<u8> bytes;
+    if (!readWholeFile(path, &bytes)) return nullptr;
     return pcxDecode(bytes, width, height, palette);
 }
 

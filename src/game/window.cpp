@@ -10,15 +10,6 @@
 
 namespace {
 
-struct ModeRow {
-    int width;
-    int height;
-};
-constexpr ModeRow kModeSizes[kVideoModeCount] = {
-    {320, 200}, {640, 480}, {640, 240},  {320, 400},  {640, 200},  {640, 400},
-    {800, 300}, {800, 600}, {1024, 384}, {1024, 768}, {1280, 512}, {1280, 1024},
-};
-
 [[noreturn]] void startupFailed(int code, int width, int height) {
     if (code != 8) {
         char text[256];
@@ -57,10 +48,10 @@ void windowStartupErrorText(int code, int width, int height, char* out, int size
 // window system (display mode, colour tables, fonts, input).
 void initWindowSystem(int mode, int flags) {
     if (mode < 0 || mode >= kVideoModeCount) mode = 1;
-    const ModeRow size = kModeSizes[mode];
+    const VideoModeEntry& entry = video_mode_table[mode];
     video_check_cpu(1);
-    const int result = wm_init(video_mode_table[mode].mode, static_cast<u32>(flags));
-    if (result != 0) startupFailed(result, size.width, size.height);
+    const int result = wm_init(entry.mode, static_cast<u32>(flags));
+    if (result != 0) startupFailed(result, entry.width, entry.height);
 }
 
 void windowShutdown() {

@@ -59,6 +59,16 @@ const u8* fakeData(const char* name, u32* size) {
     return it->second.data();
 }
 
+// The services over the fake files and decoder.
+AudioStreamServices fakeServices() {
+    AudioStreamServices s;
+    s.soundData = fakeData;
+    s.decoderOpen = fakeOpen;
+    s.decoderRead = fakeRead;
+    s.decoderClose = fakeClose;
+    return s;
+}
+
 std::vector<u8> bytes(const std::string& s) { return std::vector<u8>(s.begin(), s.end()); }
 
 std::vector<u8> encoded(const std::string& pcm) {
@@ -83,12 +93,7 @@ protected:
     void SetUp() override {
         GameDir::SetUp();
         g_fakes = Fakes{};
-        AudioStreamServices s;
-        s.soundData = fakeData;
-        s.decoderOpen = fakeOpen;
-        s.decoderRead = fakeRead;
-        s.decoderClose = fakeClose;
-        setAudioStreamServices(s);
+        setAudioStreamServices(fakeServices());
         g_fakes.files["plain"] = encoded("abcdefgh");
         g_fakes.files["tagged"] = tagged("RAW", "abcdefgh");
     }
@@ -192,11 +197,7 @@ TEST_F(AudioStreams, RawReadsStopAtTheEndOfTheImage) {
 }
 
 TEST_F(AudioStreams, OpenAudioStreamHandsTheFunctionsToTheSoundLayer) {
-    AudioStreamServices s;
-    s.soundData = fakeData;
-    s.decoderOpen = fakeOpen;
-    s.decoderRead = fakeRead;
-    s.decoderClose = fakeClose;
+    AudioStreamServices s = fakeServices();
     s.soundAllocate = [](u32 type, int arg) {
         g_fakes.soundCalls.push_back("alloc " + std::to_string(type) + " " + std::to_string(arg));
         return reinterpret_cast<Sound*>(&g_fakes);
