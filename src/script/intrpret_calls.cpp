@@ -193,10 +193,13 @@ void opExternalReturnValue(ScriptProgram* p) {
     caller->pc = rpopValue(caller).payload;
 }
 
-void opReturnValueYield(ScriptProgram* p) {
+// Returns (from an external frame too when `external`) and yields, leaving the
+// result on the program's own stack.
+void returnValueYield(ScriptProgram* p, bool external) {
     ScriptValue result = popData(p);  // its reference stays with the value
     try {
         restoreState(p);
+        if (external) restoreCaller(p);
         doReturn(p);
     } catch (const ScriptError&) {
         if (result.tag == kTagHeapString) interpretStringRelease(p, result.tag, result.payload);
@@ -206,19 +209,8 @@ void opReturnValueYield(ScriptProgram* p) {
     pushRaw(p->dataStack.data(), p->dataTop, result.tag, result.payload);
 }
 
-void opExternalReturnValueYield(ScriptProgram* p) {
-    ScriptValue result = popData(p);
-    try {
-        restoreState(p);
-        restoreCaller(p);
-        doReturn(p);
-    } catch (const ScriptError&) {
-        if (result.tag == kTagHeapString) interpretStringRelease(p, result.tag, result.payload);
-        throw;
-    }
-    p->flags |= kProgYield;
-    pushRaw(p->dataStack.data(), p->dataTop, result.tag, result.payload);
-}
+void opReturnValueYield(ScriptProgram* p) { returnValueYield(p, false); }
+void opExternalReturnValueYield(ScriptProgram* p) { returnValueYield(p, true); }
 
 // ---- Timed and conditional calls, waiting ----------------------------------------
 
