@@ -1,7 +1,6 @@
 #include "engine3d/object.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include "engine3d/lib3d.h"
 #include "engine3d/lwob.h"
 #include "engine3d/texture.h"
+#include "host/files.h"
 #include "host/process.h"
 
 namespace {
@@ -153,12 +153,7 @@ Object3D* copyTree(const Object3D* src, Object3D* parent, CopyFunction copy) {
 
 bool extensionIs(const char* path, const char* ext) {
     const char* dot = std::strrchr(path, '.');
-    if (!dot) return false;
-    const char* e = dot + 1;
-    size_t i = 0;
-    for (; e[i] && ext[i]; ++i)
-        if (std::tolower(static_cast<unsigned char>(e[i])) != ext[i]) return false;
-    return !e[i] && !ext[i];
+    return dot && host::equalNoCase(dot + 1, ext);
 }
 
 void mergeBox(Point3D* min, Point3D* max, const Point3D* lo, const Point3D* hi) {
