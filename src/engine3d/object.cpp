@@ -1,7 +1,6 @@
 #include "engine3d/object.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include "engine3d/lib3d.h"
 #include "engine3d/lwob.h"
 #include "engine3d/texture.h"
+#include "host/files.h"
 #include "host/process.h"
 
 namespace {
@@ -88,6 +88,26 @@ void releaseCounted(void* array) {
     if (array && countedDrop(array, true)) countedFree(array);
 }
 
+// Typed forms of the above for arrays of n elements.
+template <class T>
+T* countedArray(int n) {
+    return static_cast<T*>(countedAlloc(sizeof(T) * static_cast<size_t>(n)));
+}
+
+template <class T>
+T* countedArrayResize(T* array, int n) {
+    return static_cast<T*>(countedResize(array, sizeof(T) * static_cast<size_t>(n)));
+}
+
+// Drops one reference; on the last, cleans up each of the count elements and
+// frees the array.
+template <class T, class F>
+void releaseCountedArray(T* array, int count, F&& cleanup) {
+    if (!array || !countedDrop(array, false)) return;
+    for (int i = 0; i < count; ++i) cleanup(array[i]);
+    countedFree(array);
+}
+
 template <class T>
 T* copyArray(const T* src, size_t count) {
     if (!src) return nullptr;
@@ -133,12 +153,7 @@ Object3D* copyTree(const Object3D* src, Object3D* parent, CopyFunction copy) {
 
 bool extensionIs(const char* path, const char* ext) {
     const char* dot = std::strrchr(path, '.');
-    if (!dot) return false;
-    const char* e = dot + 1;
-    size_t i = 0;
-    for (; e[i] && ext[i]; ++i)
-        if (std::tolower(static_cast<unsigned char>(e[i])) != ext[i]) return false;
-    return !e[i] && !ext[i];
+    return dot && host::equalNoCase(dot + 1, ext);
 }
 
 void mergeBox(Point3D* min, Point3D* max, const Point3D* lo, const Point3D* hi) {
@@ -610,9 +625,7 @@ std::uintptr_t objectGetPolyData(const Object3D* object, int polygonIndex) {
 
 // ---- reference-counted arrays ---------------------------------------------------
 
-Point3D* objectAllocPoints(int n) {
-    return static_cast<Point3D*>(countedAlloc(sizeof(Point3D) * static_cast<size_t>(n)));
-}
+Point3D* objectAllocPoints(int n) { return countedArray<Point3D>(n); }
 void objectRefPoints(Point3D* points) { countedRef(points); }
 void objectReleasePoints(Point3D* points) { releaseCounted(points); }
 
@@ -624,41 +637,32 @@ u8* objectAllocBytes(u32 size) { return static_cast<u8*>(countedAlloc(size)); }
 void objectRefBytes(u8* bytes) { countedRef(bytes); }
 void objectReleaseBytes(u8* bytes) { releaseCounted(bytes); }
 
-Surface3D* objectAllocSurfaces(int n) {
-    return static_cast<Surface3D*>(countedAlloc(sizeof(Surface3D) * static_cast<size_t>(n)));
-}
+Surface3D* objectAllocSurfaces(int n) { return countedArray<Surface3D>(n); }
 void objectRefSurfaces(Surface3D* surfaces) { countedRef(surfaces); }
 
 Surface3D* objectResizeSurfaces(Surface3D* surfaces, int n) {
-    return static_cast<Surface3D*>(
-        countedResize(surfaces, sizeof(Surface3D) * static_cast<size_t>(n)));
+    return countedArrayResize(surfaces, n);
 }
 
 void objectReleaseSurfaces(Surface3D* surfaces, int count) {
-    if (!surfaces || !countedDrop(surfaces, false)) return;
-    for (int i = 0; i < count; ++i) {
-        LIB3D_FREE(surfaces[i].polygonList);
-        surfaces[i].polygonList = nullptr;
-        if (surfaces[i].texture) textureRelease(surfaces[i].texture);
-    }
-    countedFree(surfaces);
+    releaseCountedArray(surfaces, count, [](Surface3D& s) {
+        LIB3D_FREE(s.polygonList);
+        s.polygonList = nullptr;
+        if (s.texture) textureRelease(s.texture);
+    });
 }
 
-Polygon3D* objectAllocPolygons(int n) {
-    return static_cast<Polygon3D*>(countedAlloc(sizeof(Polygon3D) * static_cast<size_t>(n)));
-}
+Polygon3D* objectAllocPolygons(int n) { return countedArray<Polygon3D>(n); }
 void objectRefPolygons(Polygon3D* polygons) { countedRef(polygons); }
 
 Polygon3D* objectResizePolygons(Polygon3D* polygons, int n) {
-    return static_cast<Polygon3D*>(
-        countedResize(polygons, sizeof(Polygon3D) * static_cast<size_t>(n)));
+    return countedArrayResize(polygons, n);
 }
 
 void objectReleasePolygons(Polygon3D* polygons, int count) {
-    if (!polygons || !countedDrop(polygons, false)) return;
-    for (int i = 0; i < count; ++i)
-        if (polygons[i].texture) textureRelease(polygons[i].texture);
-    countedFree(polygons);
+    releaseCountedArray(polygons, count, [](Polygon3D& p) {
+        if (p.texture) textureRelease(p.texture);
+    });
 }
 
 i32 objectArrayRefCount(const void* array) { return array ? readCount(array) : 0; }

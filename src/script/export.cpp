@@ -44,6 +44,18 @@ void probe(const char* name, F&& visit) {
     } while (slot != home);
 }
 
+// The first free slot along a name's probe sequence, or null when the table is full.
+template <class Entry>
+Entry* freeSlot(Entry* table, const char* name) {
+    Entry* found = nullptr;
+    probe(name, [&](u32 slot) {
+        if (table[slot].name[0]) return true;
+        found = &table[slot];
+        return false;
+    });
+    return found;
+}
+
 void storeValue(ExportVar& v, u16 tag, u32 value, const char* text) {
     v.text.clear();
     if ((tag & kTagMask) == kTagString) {
@@ -119,15 +131,7 @@ ExportVar* exportFindVariable(const char* name) {
     return found;
 }
 
-ExportVar* exportAllocVariable(const char* name) {
-    ExportVar* found = nullptr;
-    probe(name, [&](u32 slot) {
-        if (g_export.vars[slot].name[0]) return true;
-        found = &g_export.vars[slot];
-        return false;
-    });
-    return found;
-}
+ExportVar* exportAllocVariable(const char* name) { return freeSlot(g_export.vars.get(), name); }
 
 int exportDefineVariable(const char* owner, const char* name) {
     const std::string_view n = fitName(name);
@@ -213,15 +217,7 @@ ExportProc* exportFindProcedureSlot(const char* name) {
     return found;
 }
 
-ExportProc* exportAllocProcedure(const char* name) {
-    ExportProc* found = nullptr;
-    probe(name, [&](u32 slot) {
-        if (g_export.procs[slot].name[0]) return true;
-        found = &g_export.procs[slot];
-        return false;
-    });
-    return found;
-}
+ExportProc* exportAllocProcedure(const char* name) { return freeSlot(g_export.procs.get(), name); }
 
 int exportDefineProcedure(ScriptProgram* program, const char* name, u32 address, u32 argCount) {
     const std::string_view n = fitName(name);

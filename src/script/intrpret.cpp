@@ -47,7 +47,11 @@ struct DefaultsInstaller {
     DefaultsInstaller() { setDefaults(g_state); }
 } g_defaultsInstaller;
 
-void reportError(const char* message) {
+// Formats the message and reports it: shows the error window and prints the
+// message with the current script and procedure.
+void reportError(const char* format, va_list ap) {
+    char message[256];
+    std::vsnprintf(message, sizeof message, format, ap);
     State& g = g_state;
     if (g.errorShow) g.errorShow();
     g.output = g.errorWindow;
@@ -234,22 +238,18 @@ void interpretRemoveExitRoutine(ProgramExitRoutine routine) {
 // ---- Errors --------------------------------------------------------------------
 
 void interpretError(const char* format, ...) {
-    char buf[256];
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format, ap);
+    reportError(format, ap);
     va_end(ap);
-    reportError(buf);
     if (g_state.current) throw ScriptError{};
 }
 
 void interpretRaise(const char* format, ...) {
-    char buf[256];
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format, ap);
+    reportError(format, ap);
     va_end(ap);
-    reportError(buf);
     throw ScriptError{};
 }
 

@@ -53,6 +53,20 @@ void ensureRoom(const ScriptProgram* p, u32 dataBytes, u32 returnBytes) {
         interpretRaise("pushShortStack: Stack overflow.");
 }
 
+// The words of an external frame: the exporter's return address, the
+// caller's state and handle, the frame kind; the exporter's own state on its
+// data stack. Room is checked by the caller.
+void pushExternalFrameWords(ScriptProgram* caller, ScriptProgram* x, u32 kind) {
+    rpushInt(x, x->pc);
+    rpushInt(x, caller->flags);
+    rpushInt(x, caller->waitCheck);
+    rpushInt(x, interpretProgramHandle(caller));
+    rpushInt(x, kind);
+    pushInt(x, x->flags);
+    pushInt(x, x->waitCheck);
+    pushInt(x, static_cast<u32>(x->windowIndex));
+}
+
 // ---- Procedures, calls and returns ---------------------------------------------
 
 void opCall(ScriptProgram* p) {
@@ -79,14 +93,7 @@ void opCall(ScriptProgram* p) {
     std::vector<Carried> args(expected);
     for (u32 i = expected; i-- > 0;) args[i] = carry(p, popArg(p));
     ensureRoom(x, 6 * (3 + expected + 1), 30);
-    rpushInt(x, x->pc);
-    rpushInt(x, p->flags);
-    rpushInt(x, p->waitCheck);
-    rpushInt(x, interpretProgramHandle(p));
-    rpushInt(x, kReturnScriptExternal);
-    pushInt(x, x->flags);
-    pushInt(x, x->waitCheck);
-    pushInt(x, static_cast<u32>(x->windowIndex));
+    pushExternalFrameWords(p, x, kReturnScriptExternal);
     x->windowIndex = p->windowIndex;
     for (const Carried& a : args) pushCarried(x, a);
     pushInt(x, expected);
@@ -193,10 +200,13 @@ void opExternalReturnValue(ScriptProgram* p) {
     caller->pc = rpopValue(caller).payload;
 }
 
-void opReturnValueYield(ScriptProgram* p) {
+// Returns (from an external frame too when `external`) and yields, leaving the
+// result on the program's own stack.
+void returnValueYield(ScriptProgram* p, bool external) {
     ScriptValue result = popData(p);  // its reference stays with the value
     try {
         restoreState(p);
+        if (external) restoreCaller(p);
         doReturn(p);
     } catch (const ScriptError&) {
         if (result.tag == kTagHeapString) interpretStringRelease(p, result.tag, result.payload);
@@ -206,19 +216,8 @@ void opReturnValueYield(ScriptProgram* p) {
     pushRaw(p->dataStack.data(), p->dataTop, result.tag, result.payload);
 }
 
-void opExternalReturnValueYield(ScriptProgram* p) {
-    ScriptValue result = popData(p);
-    try {
-        restoreState(p);
-        restoreCaller(p);
-        doReturn(p);
-    } catch (const ScriptError&) {
-        if (result.tag == kTagHeapString) interpretStringRelease(p, result.tag, result.payload);
-        throw;
-    }
-    p->flags |= kProgYield;
-    pushRaw(p->dataStack.data(), p->dataTop, result.tag, result.payload);
-}
+void opReturnValueYield(ScriptProgram* p) { returnValueYield(p, false); }
+void opExternalReturnValueYield(ScriptProgram* p) { returnValueYield(p, true); }
 
 // ---- Timed and conditional calls, waiting ----------------------------------------
 
@@ -411,14 +410,7 @@ void interpretPushCallFrame(ScriptProgram* p, u32 address, u32 kind) {
 
 void interpretPushExternalFrame(ScriptProgram* caller, ScriptProgram* x, u32 address, u32 kind) {
     ensureRoom(x, 18, 30);
-    rpushInt(x, x->pc);
-    rpushInt(x, caller->flags);
-    rpushInt(x, caller->waitCheck);
-    rpushInt(x, interpretProgramHandle(caller));
-    rpushInt(x, kind);
-    pushInt(x, x->flags);
-    pushInt(x, x->waitCheck);
-    pushInt(x, static_cast<u32>(x->windowIndex));
+    pushExternalFrameWords(caller, x, kind);
     x->flags &= kProgListed;
     x->pc = address;
     x->windowIndex = caller->windowIndex;

@@ -97,11 +97,19 @@ void pushLong(ScriptProgram* p, u32 value) {
     pushLongStack(p->dataStack.data(), &p->dataTop, value);
 }
 
-void pushShort(ScriptProgram* p, u16 tag) {
-    if (tag == kTagHeapString && p->dataTop >= 4)
-        interpretStringAddRef(p, tag, loadBe32(p->dataStack.data() + p->dataTop - 4));
-    pushShortStack(p->dataStack.data(), &p->dataTop, tag);
+namespace {
+
+// Pushes a value's tag over its payload; a heap string gains the reference
+// the stack now holds.
+void pushTag(ScriptProgram* p, u8* buffer, u32* top, u16 tag) {
+    if (tag == kTagHeapString && *top >= 4)
+        interpretStringAddRef(p, tag, loadBe32(buffer + *top - 4));
+    pushShortStack(buffer, top, tag);
 }
+
+}  // namespace
+
+void pushShort(ScriptProgram* p, u16 tag) { pushTag(p, p->dataStack.data(), &p->dataTop, tag); }
 
 u16 popShort(ScriptProgram* p) { return popShortStack(p->dataStack.data(), &p->dataTop); }
 u32 popLong(ScriptProgram* p) { return popLongStack(p->dataStack.data(), &p->dataTop); }
@@ -111,9 +119,7 @@ void rpushLong(ScriptProgram* p, u32 value) {
 }
 
 void rpushShort(ScriptProgram* p, u16 tag) {
-    if (tag == kTagHeapString && p->returnTop >= 4)
-        interpretStringAddRef(p, tag, loadBe32(p->returnStack.data() + p->returnTop - 4));
-    pushShortStack(p->returnStack.data(), &p->returnTop, tag);
+    pushTag(p, p->returnStack.data(), &p->returnTop, tag);
 }
 
 u16 rpopShort(ScriptProgram* p) {
