@@ -41,10 +41,6 @@ inline u32 expand565(u16 p) {
     return 0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
 }
 
-inline u16 pack565(int r, int g, int b) {
-    return static_cast<u16>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-}
-
 inline u32 lerpTexel(u32 a, u32 b, int f) {  // f in 0..256
     u32 out = 0;
     for (int s = 0; s < 32; s += 8) {

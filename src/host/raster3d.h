@@ -68,6 +68,11 @@ void drawTriangle(const Target& target, const Pipeline& p, const TlVertex& a, co
 void drawLine(const Target& target, const Pipeline& p, const TlVertex& a, const TlVertex& b);
 void drawPoint(const Target& target, const Pipeline& p, const TlVertex& v);
 
+// An RGB 565 pixel from 8-bit channels.
+inline u16 pack565(int r, int g, int b) {
+    return static_cast<u16>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+
 // Reads one texel as 0xAARRGGBB (wrapping coordinates).
 u32 fetchTexel(const Texture& t, int x, int y);
 

@@ -21,7 +21,7 @@ bool textureFormat(const PixelFormat& f, raster::TexelFormat& out, bool& alpha) 
 
 u16 pack565(const ColorValue& c) {
     auto ch = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    return static_cast<u16>(((ch(c.r) >> 3) << 11) | ((ch(c.g) >> 2) << 5) | (ch(c.b) >> 3));
+    return raster::pack565(ch(c.r), ch(c.g), ch(c.b));
 }
 
 template <class T>
@@ -29,6 +29,22 @@ T readItem(const u8* p) {
     T t;
     std::memcpy(&t, p, sizeof(T));
     return t;
+}
+
+// The per-device handle (slot + 1) of an object: its slot when it has one,
+// else the first slot whose object has been released, else a new slot.
+template <class Table>
+u32 deviceHandle(std::vector<u32>& slots, u32 object, const Table& table) {
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i] == object) return static_cast<u32>(i + 1);
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (!table.get(slots[i])) {
+            slots[i] = object;
+            return static_cast<u32>(i + 1);
+        }
+    }
+    slots.push_back(object);
+    return static_cast<u32>(slots.size());
 }
 
 }  // namespace
@@ -226,16 +242,7 @@ Result Soft3D::materialHandle(MaterialId material, DeviceId device, MaterialHand
     if (Result r = display_.shared().check(SoftOp::MaterialHandle); r != Result::Ok) return r;
     Device* d = devices_.get(device);
     if (!d || !materials_.get(material)) return Result::InvalidObject;
-    for (size_t i = 0; i < d->materials.size(); ++i)
-        if (d->materials[i] == material) return out = static_cast<u32>(i + 1), Result::Ok;
-    for (size_t i = 0; i < d->materials.size(); ++i) {
-        if (!materials_.get(d->materials[i])) {
-            d->materials[i] = material;
-            return out = static_cast<u32>(i + 1), Result::Ok;
-        }
-    }
-    d->materials.push_back(material);
-    out = static_cast<u32>(d->materials.size());
+    out = deviceHandle(d->materials, material, materials_);
     return Result::Ok;
 }
 
@@ -274,16 +281,7 @@ Result Soft3D::textureHandle(TextureId texture, DeviceId device, TextureHandle& 
     if (Result r = display_.shared().check(SoftOp::TextureHandle); r != Result::Ok) return r;
     Device* d = devices_.get(device);
     if (!d || !textures_.get(texture)) return Result::InvalidObject;
-    for (size_t i = 0; i < d->textures.size(); ++i)
-        if (d->textures[i] == texture) return out = static_cast<u32>(i + 1), Result::Ok;
-    for (size_t i = 0; i < d->textures.size(); ++i) {
-        if (!textures_.get(d->textures[i])) {
-            d->textures[i] = texture;
-            return out = static_cast<u32>(i + 1), Result::Ok;
-        }
-    }
-    d->textures.push_back(texture);
-    out = static_cast<u32>(d->textures.size());
+    out = deviceHandle(d->textures, texture, textures_);
     return Result::Ok;
 }
 

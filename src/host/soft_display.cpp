@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/handle_table.h"
+#include "host/raster3d.h"
 #include "host/soft3d.h"
 
 namespace host {
@@ -15,6 +16,17 @@ int bytesPerPixel(const PixelFormat& f) { return static_cast<int>((f.bits + 7) /
 int pitchFor(int width, const PixelFormat& f) {
     int row = width * bytesPerPixel(f);
     return (row + 3) & ~3;
+}
+
+// A view of a surface's pixels, as a lock gives it.
+LockedSurface viewOf(SoftDisplay::Surface& s) {
+    LockedSurface v;
+    v.pixels = s.pixels.data();
+    v.pitch = s.pitch;
+    v.width = s.width;
+    v.height = s.height;
+    v.format = s.format;
+    return v;
 }
 
 const char* kindName(u32 caps) {
@@ -182,9 +194,8 @@ Result SoftDisplay::restoreMode() {
     return Result::Ok;
 }
 
-Result SoftDisplay::allocate(const SurfaceDesc& desc, int width, int height,
-                             const PixelFormat& format, u32 caps, SurfaceId& out) {
-    (void)desc;
+Result SoftDisplay::allocate(int width, int height, const PixelFormat& format, u32 caps,
+                             SurfaceId& out) {
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return Result::InvalidArgument;
     if (format.bits != 8 && format.bits != 16 && format.bits != 32) return Result::UnsupportedFormat;
     auto s = std::make_unique<Surface>();
@@ -193,18 +204,16 @@ Result SoftDisplay::allocate(const SurfaceDesc& desc, int width, int height,
     s->height = height;
     s->format = format;
     s->pitch = pitchFor(width, format);
-    u32 bytes = static_cast<u32>(s->pitch) * static_cast<u32>(height);
+    s->pixels.assign(static_cast<size_t>(s->pitch) * static_cast<size_t>(height), 0);
     // A texture allocated on load takes its video memory when it is loaded.
-    bool video = (caps & kSurfaceVideoMemory) && !(caps & kSurfaceAllocOnLoad) &&
-                 (shared_->config.texturesUseVideoMemory || !(caps & kSurfaceTexture));
-    if (video) {
-        if (videoUsed_ + bytes > shared_->config.videoMemory) return Result::OutOfVideoMemory;
-        s->videoBytes = bytes;
-    }
-    s->pixels.assign(bytes, 0);
+    if (!(caps & kSurfaceAllocOnLoad))
+        if (Result r = charge(*s); r != Result::Ok) return r;
+    const u32 charged = s->videoBytes;
     out = tables_->surfaces.add(std::move(s));
-    if (out == 0) return Result::OutOfMemory;
-    videoUsed_ += video ? bytes : 0;
+    if (out == 0) {
+        videoUsed_ -= charged;
+        return Result::OutOfMemory;
+    }
     return Result::Ok;
 }
 
@@ -220,11 +229,11 @@ Result SoftDisplay::createSurface(const SurfaceDesc& desc, SurfaceId& out) {
         if (chain && desc.backBuffers != 1) return Result::InvalidArgument;
         u32 caps = desc.caps | kSurfaceVideoMemory;
         SurfaceId front = 0, back = 0;
-        if (Result r = allocate(desc, mode_.width, mode_.height, format, caps, front); r != Result::Ok)
+        if (Result r = allocate(mode_.width, mode_.height, format, caps, front); r != Result::Ok)
             return r;
         if (chain) {
             u32 backCaps = (caps & ~kSurfacePrimary) | kSurfaceBackBuffer;
-            if (Result r = allocate(desc, mode_.width, mode_.height, format, backCaps, back);
+            if (Result r = allocate(mode_.width, mode_.height, format, backCaps, back);
                 r != Result::Ok) {
                 release(front);
                 return r;
@@ -244,7 +253,7 @@ Result SoftDisplay::createSurface(const SurfaceDesc& desc, SurfaceId& out) {
         format = mode_.bits == 16 ? kFormatRgb565 : kFormatPalette8;
     }
     if (format.flags & kPixelPalette4) return Result::UnsupportedFormat;
-    if (Result r = allocate(desc, desc.width, desc.height, format, desc.caps, out); r != Result::Ok)
+    if (Result r = allocate(desc.width, desc.height, format, desc.caps, out); r != Result::Ok)
         return r;
     shared_->note(std::string("create ") + kindName(desc.caps));
     return Result::Ok;
@@ -300,11 +309,7 @@ Result SoftDisplay::lock(SurfaceId s, LockedSurface& out, bool wait) {
     if (sf->lost) return Result::SurfaceLost;
     if (sf->locked) return Result::AlreadyLocked;
     sf->locked = true;
-    out.pixels = sf->pixels.data();
-    out.pitch = sf->pitch;
-    out.width = sf->width;
-    out.height = sf->height;
-    out.format = sf->format;
+    out = viewOf(*sf);
     return Result::Ok;
 }
 
@@ -479,12 +484,15 @@ Result SoftDisplay::open3d(Graphics3D*& out) {
 
 Result SoftDisplay::chargeVideoMemory(SurfaceId id) {
     Surface* s = surface(id);
-    if (!s) return Result::InvalidObject;
-    if (s->videoBytes || !(s->caps & kSurfaceVideoMemory)) return Result::Ok;
-    if ((s->caps & kSurfaceTexture) && !shared_->config.texturesUseVideoMemory) return Result::Ok;
-    const u32 bytes = static_cast<u32>(s->pitch) * static_cast<u32>(s->height);
+    return s ? charge(*s) : Result::InvalidObject;
+}
+
+Result SoftDisplay::charge(Surface& s) {
+    if (s.videoBytes || !(s.caps & kSurfaceVideoMemory)) return Result::Ok;
+    if ((s.caps & kSurfaceTexture) && !shared_->config.texturesUseVideoMemory) return Result::Ok;
+    const u32 bytes = static_cast<u32>(s.pitch) * static_cast<u32>(s.height);
     if (videoUsed_ + bytes > shared_->config.videoMemory) return Result::OutOfVideoMemory;
-    s->videoBytes = bytes;
+    s.videoBytes = bytes;
     videoUsed_ += bytes;
     return Result::Ok;
 }
@@ -518,6 +526,7 @@ std::vector<u16> SoftDisplay::frontPixels565() {
     Surface* sf = surface(primary());
     if (!sf) return out;
     out.resize(static_cast<size_t>(sf->width) * sf->height);
+    const Palette* p = palette(sf->palette);
     for (int y = 0; y < sf->height; ++y) {
         const u8* row = sf->pixels.data() + static_cast<size_t>(y) * sf->pitch;
         for (int x = 0; x < sf->width; ++x) {
@@ -525,9 +534,8 @@ std::vector<u16> SoftDisplay::frontPixels565() {
             if (sf->format.bits == 16) {
                 std::memcpy(&v, row + x * 2, 2);
             } else {
-                Palette* p = palette(sf->palette);
                 PaletteEntry e = p ? p->entries[row[x]] : PaletteEntry{row[x], row[x], row[x], 0};
-                v = static_cast<u16>(((e.red >> 3) << 11) | ((e.green >> 2) << 5) | (e.blue >> 3));
+                v = raster::pack565(e.red, e.green, e.blue);
             }
             out[static_cast<size_t>(y) * sf->width + x] = v;
         }
@@ -549,15 +557,9 @@ void SoftDisplay::present() {
     if (!shared_->presenter) return;
     Surface* sf = surface(primary());
     if (!sf) return;
-    LockedSurface view;
-    view.pixels = sf->pixels.data();
-    view.pitch = sf->pitch;
-    view.width = sf->width;
-    view.height = sf->height;
-    view.format = sf->format;
     const PaletteEntry* pal = nullptr;
     if (Palette* p = palette(sf->palette)) pal = p->entries.data();
-    shared_->presenter->present(view, pal);
+    shared_->presenter->present(viewOf(*sf), pal);
 }
 
 }  // namespace host

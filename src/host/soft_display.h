@@ -191,8 +191,10 @@ public:
 private:
     void present();
     void presentIfPrimary(SurfaceId s);
-    Result allocate(const SurfaceDesc& desc, int width, int height, const PixelFormat& format,
-                    u32 caps, SurfaceId& out);
+    Result allocate(int width, int height, const PixelFormat& format, u32 caps, SurfaceId& out);
+    // Counts a surface against the video memory budget if it belongs there
+    // and is not counted yet.
+    Result charge(Surface& s);
 
     std::shared_ptr<SoftShared> shared_;
     SoftDriver driver_;

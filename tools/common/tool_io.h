@@ -1,9 +1,11 @@
 // Whole-file reads and writes for the command-line tools.
 #pragma once
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/types.h"
@@ -17,11 +19,30 @@ inline bool readWholeFile(const char* path, std::string* out) {
     return !in.bad();
 }
 
-inline bool writeWholeFile(const char* path, const std::vector<u8>& bytes) {
+inline bool writeWholeFile(const char* path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     return static_cast<bool>(out);
+}
+
+inline bool writeWholeFile(const char* path, const std::vector<u8>& bytes) {
+    const char* data = reinterpret_cast<const char*>(bytes.data());
+    return writeWholeFile(path, std::string_view(data, bytes.size()));
+}
+
+// The same, telling the user on failure ("TOOL: cannot read PATH").
+inline bool readInput(const char* tool, const char* path, std::string* out) {
+    if (readWholeFile(path, out)) return true;
+    std::fprintf(stderr, "%s: cannot read %s\n", tool, path);
+    return false;
+}
+
+template <class Bytes>
+bool writeOutput(const char* tool, const char* path, const Bytes& bytes) {
+    if (writeWholeFile(path, bytes)) return true;
+    std::fprintf(stderr, "%s: cannot write %s\n", tool, path);
+    return false;
 }
 
 }  // namespace toolio

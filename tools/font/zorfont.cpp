@@ -12,20 +12,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string text;
-    if (!toolio::readWholeFile(argv[1], &text)) {
-        std::fprintf(stderr, "zorfont: cannot read %s\n", argv[1]);
-        return 1;
-    }
+    if (!toolio::readInput("zorfont", argv[1], &text)) return 1;
     fontwriter::FontSource font;
     std::string error;
     if (!fontwriter::parse(text, &font, &error)) {
         std::fprintf(stderr, "zorfont: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
-    const std::vector<u8> bytes = fontwriter::encode(font);
-    if (!toolio::writeWholeFile(argv[2], bytes)) {
-        std::fprintf(stderr, "zorfont: cannot write %s\n", argv[2]);
-        return 1;
-    }
-    return 0;
+    return toolio::writeOutput("zorfont", argv[2], fontwriter::encode(font)) ? 0 : 1;
 }

@@ -31,10 +31,7 @@ int main(int argc, char** argv) {
     std::string error, text;
     const char* output = nullptr;
     if (argc == 3 && argv[1][0] != '-') {
-        if (!toolio::readWholeFile(argv[1], &text)) {
-            std::fprintf(stderr, "zorowm: cannot read %s\n", argv[1]);
-            return 1;
-        }
+        if (!toolio::readInput("zorowm", argv[1], &text)) return 1;
         if (!owmwriter::parse(text, &font, &error)) {
             std::fprintf(stderr, "zorowm: %s: %s\n", argv[1], error.c_str());
             return 1;
@@ -82,9 +79,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zorowm: %s\n", error.c_str());
         return 1;
     }
-    if (!toolio::writeWholeFile(output, bytes)) {
-        std::fprintf(stderr, "zorowm: cannot write %s\n", output);
-        return 1;
-    }
-    return 0;
+    return toolio::writeOutput("zorowm", output, bytes) ? 0 : 1;
 }

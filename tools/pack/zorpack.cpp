@@ -10,10 +10,9 @@
 // wildcard pattern a kind (on the file name, or on the whole path when the
 // pattern holds a backslash or slash); the first matching rule wins.
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <string>
 
+#include "common/tool_io.h"
 #include "pack/archive_writer.h"
 
 namespace {
@@ -59,11 +58,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zorpack: %s\n", error.c_str());
         return 1;
     }
-    std::ofstream out(argv[i + 1], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
-    if (!out) {
-        std::fprintf(stderr, "zorpack: cannot write %s\n", argv[i + 1]);
-        return 1;
-    }
-    return 0;
+    return toolio::writeOutput("zorpack", argv[i + 1], archive) ? 0 : 1;
 }

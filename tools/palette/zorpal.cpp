@@ -20,10 +20,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string text;
-    if (!toolio::readWholeFile(argv[arg], &text)) {
-        std::fprintf(stderr, "zorpal: cannot read %s\n", argv[arg]);
-        return 1;
-    }
+    if (!toolio::readInput("zorpal", argv[arg], &text)) return 1;
     palettewriter::PaletteSource palette;
     std::string error;
     if (!palettewriter::parse(text, &palette, &error)) {

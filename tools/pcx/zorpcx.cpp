@@ -47,20 +47,14 @@ int main(int argc, char** argv) {
     std::string error, text;
     u8 palette[768];
     if (paletteFile) {
-        if (!toolio::readWholeFile(paletteFile, &text)) {
-            std::fprintf(stderr, "zorpcx: cannot read %s\n", paletteFile);
-            return 1;
-        }
+        if (!toolio::readInput("zorpcx", paletteFile, &text)) return 1;
         if (!pcxwriter::parsePalette(text, palette, &error)) {
             std::fprintf(stderr, "zorpcx: %s: %s\n", paletteFile, error.c_str());
             return 1;
         }
     }
     std::string image;
-    if (!toolio::readWholeFile(argv[i], &image)) {
-        std::fprintf(stderr, "zorpcx: cannot read %s\n", argv[i]);
-        return 1;
-    }
+    if (!toolio::readInput("zorpcx", argv[i], &image)) return 1;
     pcxwriter::Picture picture;
     if (!pcxwriter::readPnm(image, paletteFile ? palette : nullptr, &picture, &error)) {
         std::fprintf(stderr, "zorpcx: %s: %s\n", argv[i], error.c_str());
@@ -71,9 +65,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zorpcx: %s\n", error.c_str());
         return 1;
     }
-    if (!toolio::writeWholeFile(argv[i + 1], bytes)) {
-        std::fprintf(stderr, "zorpcx: cannot write %s\n", argv[i + 1]);
-        return 1;
-    }
-    return 0;
+    return toolio::writeOutput("zorpcx", argv[i + 1], bytes) ? 0 : 1;
 }

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "common/tool_io.h"
 #include "pointer/pointer_writer.h"
 
 namespace {
@@ -51,11 +51,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zormdf: %s\n", error.c_str());
         return 1;
     }
-    std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out) {
-        std::fprintf(stderr, "zormdf: cannot write %s\n", output);
-        return 1;
-    }
-    return 0;
+    return toolio::writeOutput("zormdf", output, text) ? 0 : 1;
 }

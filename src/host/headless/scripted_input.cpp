@@ -10,45 +10,34 @@ void ScriptedMouse::refresh() { owner_.deliver(); }
 bool ScriptedMouse::canAcquire() { return !failAcquire && owner_.foreground(); }
 void ScriptedPump::refresh() { owner_.deliver(); }
 
-void ScriptedInput::add(Entry e) {
+ScriptedInput::Entry& ScriptedInput::add(u32 time, Kind kind) {
     // Keep the script sorted by time; equal times stay in insertion order.
-    auto at = std::upper_bound(script_.begin(), script_.end(), e.time,
+    auto at = std::upper_bound(script_.begin(), script_.end(), time,
                                [](u32 t, const Entry& x) { return t < x.time; });
-    script_.insert(at, e);
+    Entry e{};
+    e.time = time;
+    e.kind = kind;
+    return *script_.insert(at, e);
 }
 
 void ScriptedInput::key(u32 time, u8 code, bool down) {
-    Entry e{};
-    e.time = time;
-    e.kind = Kind::Key;
-    e.change = {code, down, time};
-    add(e);
+    add(time, Kind::Key).change = {code, down, time};
 }
 
 void ScriptedInput::mouseMove(u32 time, i32 dx, i32 dy) {
-    Entry e{};
-    e.time = time;
-    e.kind = Kind::Move;
+    Entry& e = add(time, Kind::Move);
     e.dx = dx;
     e.dy = dy;
-    add(e);
 }
 
 void ScriptedInput::mouseButtons(u32 time, bool left, bool right) {
-    Entry e{};
-    e.time = time;
-    e.kind = Kind::Buttons;
+    Entry& e = add(time, Kind::Buttons);
     e.left = left;
     e.right = right;
-    add(e);
 }
 
 void ScriptedInput::message(u32 time, const WindowMessage& message) {
-    Entry e{};
-    e.time = time;
-    e.kind = Kind::Message;
-    e.message = message;
-    add(e);
+    add(time, Kind::Message).message = message;
 }
 
 void ScriptedInput::activate(u32 time, bool active) {

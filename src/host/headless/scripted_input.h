@@ -111,7 +111,8 @@ private:
         bool left, right;
         WindowMessage message;
     };
-    void add(Entry e);
+    // Inserts an empty entry of the kind at its place in time order.
+    Entry& add(u32 time, Kind kind);
 
     const FakeClock& clock_;
     std::deque<Entry> script_;

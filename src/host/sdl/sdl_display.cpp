@@ -17,6 +17,15 @@ struct SdlPresenter::Impl {
     bool presented = false;
     bool videoStarted = false;
     std::vector<u32> converted;  // 8-bit frames expanded through the palette
+
+    // The streaming texture has the frames' depth; a new depth needs a new one.
+    void setDepth(bool frames16) {
+        if (texture && frames16 != is16) {
+            SDL_DestroyTexture(texture);
+            texture = nullptr;
+        }
+        is16 = frames16;
+    }
 };
 
 SdlPresenter::SdlPresenter() : impl_(std::make_unique<Impl>()) {}
@@ -69,26 +78,16 @@ bool SdlPresenter::ensureWindow(int width, int height) {
 
 void SdlPresenter::modeChanged(int width, int height, int bits) {
     Impl& m = *impl_;
-    bool is16 = bits == 16;
-    if (m.texture && is16 != m.is16) {
-        SDL_DestroyTexture(m.texture);
-        m.texture = nullptr;
-    }
-    m.is16 = is16;
+    m.setDepth(bits == 16);
     m.presented = false;
     ensureWindow(width, height);
 }
 
 void SdlPresenter::present(const LockedSurface& front, const PaletteEntry* palette) {
     Impl& m = *impl_;
-    bool is16 = front.format.bits == 16;
-    if (is16 != m.is16 && m.texture) {
-        SDL_DestroyTexture(m.texture);
-        m.texture = nullptr;
-    }
-    m.is16 = is16;
+    m.setDepth(front.format.bits == 16);
     if (!ensureWindow(front.width, front.height)) return;
-    if (is16) {
+    if (m.is16) {
         SDL_UpdateTexture(m.texture, nullptr, front.pixels, front.pitch);
     } else {
         m.converted.resize(static_cast<size_t>(front.width) * front.height);
