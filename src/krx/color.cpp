@@ -138,21 +138,10 @@ public:
 
         // The distance at (r, hg, hb) is the entry's smallest in plane r and
         // grows away from hr.
-        i32 d = home;
-        i32 inc = rUp;
-        for (int r = hr; r < 32 && static_cast<u32>(d) < globalMax_; ++r) {
+        walkOutward(hr, home, rUp, globalMax_, [&](int r, i32 d) {
             scanPlane(r, d);
-            d += inc;
-            inc += kStepGrowth;
-        }
-        d = home;
-        inc = rUp - kStepGrowth;
-        for (int r = hr - 1; r >= 0; --r) {
-            d -= inc;
-            inc -= kStepGrowth;
-            if (static_cast<u32>(d) >= globalMax_) break;
-            scanPlane(r, d);
-        }
+            return true;
+        });
         globalMax_ = *std::max_element(std::begin(planeMax_), std::end(planeMax_));
     }
 
@@ -162,24 +151,37 @@ private:
     // Change of the distance when a component's cell moves from x to x + 1.
     static i32 increment(int x, int component) { return 2 * ((x + 1) * 64 - 8 * component); }
 
-    void scanPlane(int r, i32 planeDist) {
-        const u32 limit = planeMax_[r];
-        bool changed = false;
-        i32 d = planeDist;
-        i32 inc = gUp_;
-        for (int g = hg_; g < 32 && static_cast<u32>(d) < limit; ++g) {
-            changed |= scanLine(r * 32 + g, d);
+    // Walks cells home, home + 1, ... 31 and then home - 1, ... 0 along one
+    // axis, with d0 the distance at home and `up` the increment from home to
+    // home + 1. Each direction ends where the distance reaches `limit` or
+    // where visit(x, d) returns false. Forced inline: GCC otherwise inlines
+    // it only in part and the blue-line scan runs about 15% slower.
+    template <typename Visit>
+    [[gnu::always_inline]] static void walkOutward(int home, i32 d0, i32 up, u32 limit, Visit&& visit) {
+        i32 d = d0;
+        i32 inc = up;
+        for (int x = home; x < 32 && static_cast<u32>(d) < limit; ++x) {
+            if (!visit(x, d)) break;
             d += inc;
             inc += kStepGrowth;
         }
-        d = planeDist;
-        inc = gUp_ - kStepGrowth;
-        for (int g = hg_ - 1; g >= 0; --g) {
+        d = d0;
+        inc = up - kStepGrowth;
+        for (int x = home - 1; x >= 0; --x) {
             d -= inc;
             inc -= kStepGrowth;
             if (static_cast<u32>(d) >= limit) break;
-            changed |= scanLine(r * 32 + g, d);
+            if (!visit(x, d)) break;
         }
+    }
+
+    void scanPlane(int r, i32 planeDist) {
+        const u32 limit = planeMax_[r];
+        bool changed = false;
+        walkOutward(hg_, planeDist, gUp_, limit, [&](int g, i32 d) {
+            changed |= scanLine(r * 32 + g, d);
+            return true;
+        });
         if (changed) planeMax_[r] = *std::max_element(lineMax_ + r * 32, lineMax_ + r * 32 + 32);
     }
 
@@ -191,33 +193,15 @@ private:
         u32* dist = dist_ + line * 32;
         u8* map = map_ + line * 32;
         bool detect = false;
-        i32 d = lineDist;
-        i32 inc = bUp_;
-        for (int b = hb_; b < 32 && static_cast<u32>(d) < limit; ++b) {
+        walkOutward(hb_, lineDist, bUp_, limit, [&](int b, i32 d) {
             if (static_cast<u32>(d) < dist[b]) {
                 dist[b] = static_cast<u32>(d);
                 map[b] = index_;
                 detect = true;
-            } else if (detect) {
-                break;
+                return true;
             }
-            d += inc;
-            inc += kStepGrowth;
-        }
-        d = lineDist;
-        inc = bUp_ - kStepGrowth;
-        for (int b = hb_ - 1; b >= 0; --b) {
-            d -= inc;
-            inc -= kStepGrowth;
-            if (static_cast<u32>(d) >= limit) break;
-            if (static_cast<u32>(d) < dist[b]) {
-                dist[b] = static_cast<u32>(d);
-                map[b] = index_;
-                detect = true;
-            } else if (detect) {
-                break;
-            }
-        }
+            return !detect;  // the first cell not won after one won ends the scan
+        });
         if (detect) lineMax_[line] = *std::max_element(dist, dist + 32);
         return detect;
     }
