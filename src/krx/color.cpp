@@ -59,6 +59,15 @@ inline int to5(u8 component) { return std::min<int>(component, 63) >> 1; }
 
 inline int rgb15(int r, int g, int b) { return (r << 10) | (g << 5) | b; }
 
+// The 5-bit components of table palette entry `index`.
+struct Rgb5 {
+    int r, g, b;
+};
+inline Rgb5 tableRgb5(int index) {
+    const u8* e = color_table_palette + index * 3;
+    return {to5(e[0]), to5(e[1]), to5(e[2])};
+}
+
 inline u8 gammaOf(u8 component) { return color_gamma_table[std::min<int>(component, 63)]; }
 
 u32 mixCount(const u8* block) {
@@ -75,9 +84,7 @@ void buildIntensityTable() {
             std::memset(row, 0, 256);
             continue;
         }
-        const int r = to5(color_table_palette[c * 3]);
-        const int g = to5(color_table_palette[c * 3 + 1]);
-        const int b = to5(color_table_palette[c * 3 + 2]);
+        const auto [r, g, b] = tableRgb5(c);
         for (int k = 0; k < 128; ++k) {
             row[k] = color_inverse_map[rgb15((k * r) >> 7, (k * g) >> 7, (k * b) >> 7)];
             row[128 + k] = color_inverse_map[rgb15(r + ((k * (31 - r)) >> 7),
@@ -138,21 +145,10 @@ public:
 
         // The distance at (r, hg, hb) is the entry's smallest in plane r and
         // grows away from hr.
-        i32 d = home;
-        i32 inc = rUp;
-        for (int r = hr; r < 32 && static_cast<u32>(d) < globalMax_; ++r) {
+        walkOutward(hr, home, rUp, globalMax_, [&](int r, i32 d) {
             scanPlane(r, d);
-            d += inc;
-            inc += kStepGrowth;
-        }
-        d = home;
-        inc = rUp - kStepGrowth;
-        for (int r = hr - 1; r >= 0; --r) {
-            d -= inc;
-            inc -= kStepGrowth;
-            if (static_cast<u32>(d) >= globalMax_) break;
-            scanPlane(r, d);
-        }
+            return true;
+        });
         globalMax_ = *std::max_element(std::begin(planeMax_), std::end(planeMax_));
     }
 
@@ -162,24 +158,37 @@ private:
     // Change of the distance when a component's cell moves from x to x + 1.
     static i32 increment(int x, int component) { return 2 * ((x + 1) * 64 - 8 * component); }
 
-    void scanPlane(int r, i32 planeDist) {
-        const u32 limit = planeMax_[r];
-        bool changed = false;
-        i32 d = planeDist;
-        i32 inc = gUp_;
-        for (int g = hg_; g < 32 && static_cast<u32>(d) < limit; ++g) {
-            changed |= scanLine(r * 32 + g, d);
+    // Walks cells home, home + 1, ... 31 and then home - 1, ... 0 along one
+    // axis, with d0 the distance at home and `up` the increment from home to
+    // home + 1. Each direction ends where the distance reaches `limit` or
+    // where visit(x, d) returns false. Forced inline: GCC otherwise inlines
+    // it only in part and the blue-line scan runs about 15% slower.
+    template <typename Visit>
+    [[gnu::always_inline]] static void walkOutward(int home, i32 d0, i32 up, u32 limit, Visit&& visit) {
+        i32 d = d0;
+        i32 inc = up;
+        for (int x = home; x < 32 && static_cast<u32>(d) < limit; ++x) {
+            if (!visit(x, d)) break;
             d += inc;
             inc += kStepGrowth;
         }
-        d = planeDist;
-        inc = gUp_ - kStepGrowth;
-        for (int g = hg_ - 1; g >= 0; --g) {
+        d = d0;
+        inc = up - kStepGrowth;
+        for (int x = home - 1; x >= 0; --x) {
             d -= inc;
             inc -= kStepGrowth;
             if (static_cast<u32>(d) >= limit) break;
-            changed |= scanLine(r * 32 + g, d);
+            if (!visit(x, d)) break;
         }
+    }
+
+    void scanPlane(int r, i32 planeDist) {
+        const u32 limit = planeMax_[r];
+        bool changed = false;
+        walkOutward(hg_, planeDist, gUp_, limit, [&](int g, i32 d) {
+            changed |= scanLine(r * 32 + g, d);
+            return true;
+        });
         if (changed) planeMax_[r] = *std::max_element(lineMax_ + r * 32, lineMax_ + r * 32 + 32);
     }
 
@@ -191,33 +200,15 @@ private:
         u32* dist = dist_ + line * 32;
         u8* map = map_ + line * 32;
         bool detect = false;
-        i32 d = lineDist;
-        i32 inc = bUp_;
-        for (int b = hb_; b < 32 && static_cast<u32>(d) < limit; ++b) {
+        walkOutward(hb_, lineDist, bUp_, limit, [&](int b, i32 d) {
             if (static_cast<u32>(d) < dist[b]) {
                 dist[b] = static_cast<u32>(d);
                 map[b] = index_;
                 detect = true;
-            } else if (detect) {
-                break;
+                return true;
             }
-            d += inc;
-            inc += kStepGrowth;
-        }
-        d = lineDist;
-        inc = bUp_ - kStepGrowth;
-        for (int b = hb_ - 1; b >= 0; --b) {
-            d -= inc;
-            inc -= kStepGrowth;
-            if (static_cast<u32>(d) >= limit) break;
-            if (static_cast<u32>(d) < dist[b]) {
-                dist[b] = static_cast<u32>(d);
-                map[b] = index_;
-                detect = true;
-            } else if (detect) {
-                break;
-            }
-        }
+            return !detect;  // the first cell not won after one won ends the scan
+        });
         if (detect) lineMax_[line] = *std::max_element(dist, dist + 32);
         return detect;
     }
@@ -318,17 +309,7 @@ int color_init() {
 }
 
 void color_exit() {
-    for (int c = 0; c < 256; ++c) {
-        u8* block = g_color.mix[c];
-        if (!block) continue;
-        const u32 count = mixCount(block) - 1;
-        if (count == 0) {
-            g_color.free(block);
-            g_color.mix[c] = nullptr;
-        } else {
-            setMixCount(block, count);
-        }
-    }
+    for (int c = 0; c < 256; ++c) color_free_mix_table(c);
     while (g_color.stackDepth > 0) std::free(g_color.stack[--g_color.stackDepth]);
     g_color.initialised = false;
 }
@@ -457,17 +438,15 @@ void color_get_table_rgb(int index, int* r, int* g, int* b) {
 }
 
 int color_index_to_rgb15(int index) {
-    const u8* e = color_table_palette + (index & 0xFF) * 3;
-    return rgb15(to5(e[0]), to5(e[1]), to5(e[2]));
+    const auto [r, g, b] = tableRgb5(index & 0xFF);
+    return rgb15(r, g, b);
 }
 
 void color_rebuild_index_tables(int a) {
     if (a < 0 || a > 255) return;
     u8* add = color_add_table[a];
     u8* mul = color_multiply_table[a];
-    const int ra = to5(color_table_palette[a * 3]);
-    const int ga = to5(color_table_palette[a * 3 + 1]);
-    const int ba = to5(color_table_palette[a * 3 + 2]);
+    const auto [ra, ga, ba] = tableRgb5(a);
     for (int b = 0; b < 256; ++b) {
         if (!color_valid[a] || !color_valid[b]) {
             const u8 v = static_cast<u8>(color_valid[a] ? a : color_valid[b] ? b : a);
@@ -475,9 +454,7 @@ void color_rebuild_index_tables(int a) {
             mul[b] = v;
             continue;
         }
-        const int rb = to5(color_table_palette[b * 3]);
-        const int gb = to5(color_table_palette[b * 3 + 1]);
-        const int bb = to5(color_table_palette[b * 3 + 2]);
+        const auto [rb, gb, bb] = tableRgb5(b);
         const int R = ra + rb, G = ga + gb, B = ba + bb;
         const int m = std::max({R, G, B});
         if (m < 32) {
@@ -493,16 +470,12 @@ void color_rebuild_index_tables(int a) {
 
 void color_build_mix_table(u8* table, int colour) {
     const int c = colour & 0xFF;
-    const int rc = to5(color_table_palette[c * 3]);
-    const int gc = to5(color_table_palette[c * 3 + 1]);
-    const int bc = to5(color_table_palette[c * 3 + 2]);
+    const auto [rc, gc, bc] = tableRgb5(c);
     for (int k = 0; k < 256; ++k) table[k] = static_cast<u8>(k);
     for (int n = 1; n < 8; ++n) {
         u8* row = table + n * 256;
         for (int k = 0; k < 256; ++k) {
-            const int rk = to5(color_table_palette[k * 3]);
-            const int gk = to5(color_table_palette[k * 3 + 1]);
-            const int bk = to5(color_table_palette[k * 3 + 2]);
+            const auto [rk, gk, bk] = tableRgb5(k);
             row[k] = color_inverse_map[rgb15((n * rc + (7 - n) * rk) / 7, (n * gc + (7 - n) * gk) / 7,
                                              (n * bc + (7 - n) * bk) / 7)];
         }

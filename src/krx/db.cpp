@@ -875,58 +875,48 @@ int db_read_u8(DbFile* file, u8* value) {
     return 0;
 }
 
-int db_read_be16(DbFile* file, u16* value) {
-    u16 v = 0;
-    for (int i = 0; i < 2; ++i) {
+namespace {
+
+// A big-endian value byte by byte; on a short read, the bytes read so far.
+template <typename T>
+int readBe(DbFile* file, T* value) {
+    T v = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) {
         int c = db_fgetc(file);
         if (c < 0) {
             *value = v;
             return -1;
         }
-        v = static_cast<u16>((v << 8) | c);
+        v = static_cast<T>((v << 8) | static_cast<u32>(c));
     }
     *value = v;
     return 0;
 }
 
-int db_read_be32(DbFile* file, u32* value) {
-    u32 v = 0;
-    for (int i = 0; i < 4; ++i) {
-        int c = db_fgetc(file);
-        if (c < 0) {
-            *value = v;
-            return -1;
-        }
-        v = (v << 8) | static_cast<u32>(c);
-    }
-    *value = v;
-    return 0;
-}
-
-int db_read_be16_array(DbFile* file, u16* values, int count) {
-    for (int i = 0; i < count; ++i)
-        if (db_read_be16(file, &values[i]) != 0) return -1;
-    return 0;
-}
-
-int db_read_be32_array(DbFile* file, u32* values, int count) {
-    for (int i = 0; i < count; ++i)
-        if (db_read_be32(file, &values[i]) != 0) return -1;
-    return 0;
-}
-
-int db_write_u8(DbFile* file, u8 value) { return db_fputc(value, file) < 0 ? -1 : 0; }
-
-int db_write_be16(DbFile* file, u16 value) {
-    if (db_fputc(value >> 8, file) < 0 || db_fputc(value & 0xFF, file) < 0) return -1;
-    return 0;
-}
-
-int db_write_be32(DbFile* file, u32 value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
+template <typename T>
+int writeBe(DbFile* file, T value) {
+    for (int shift = 8 * (int(sizeof(T)) - 1); shift >= 0; shift -= 8)
         if (db_fputc(static_cast<int>((value >> shift) & 0xFF), file) < 0) return -1;
     return 0;
 }
+
+template <typename T>
+int readBeArray(DbFile* file, T* values, int count) {
+    for (int i = 0; i < count; ++i)
+        if (readBe(file, &values[i]) != 0) return -1;
+    return 0;
+}
+
+}  // namespace
+
+int db_read_be16(DbFile* file, u16* value) { return readBe(file, value); }
+int db_read_be32(DbFile* file, u32* value) { return readBe(file, value); }
+int db_read_be16_array(DbFile* file, u16* values, int count) { return readBeArray(file, values, count); }
+int db_read_be32_array(DbFile* file, u32* values, int count) { return readBeArray(file, values, count); }
+
+int db_write_u8(DbFile* file, u8 value) { return db_fputc(value, file) < 0 ? -1 : 0; }
+int db_write_be16(DbFile* file, u16 value) { return writeBe(file, value); }
+int db_write_be32(DbFile* file, u32 value) { return writeBe(file, value); }
 
 int db_write_be32_array(DbFile* file, const u32* values, int count) {
     for (int i = 0; i < count; ++i)

@@ -146,31 +146,28 @@ const char* arrayQueryElement(int handle, int index) {
     return g_array.pool.get(e);
 }
 
-int arrayClear(int handle) {
+namespace {
+
+// Frees the array of `handle` with its elements; an emptied array keeps the
+// handle, otherwise the handle becomes free.
+int dropArray(int handle, const char* caller, bool keepHandle) {
     if (!knownHandle(handle)) {
-        debug_printf("arrayClear: Error handle greater than total handles.\n");
+        debug_printf("%s: Error handle greater than total handles.\n", caller);
         return -1;
     }
     HandleArray* a = arrayOf(handle);
     if (!a) return -1;
     releaseElements(a);
     TRACKED_FREE(a);
-    g_array.table[handle] = newEmptyArray();
+    g_array.table[handle] = keepHandle ? newEmptyArray() : nullptr;
     return 0;
 }
 
-int arrayFree(int handle) {
-    if (!knownHandle(handle)) {
-        debug_printf("arrayFree: Error handle greater than total handles.\n");
-        return -1;
-    }
-    HandleArray* a = arrayOf(handle);
-    if (!a) return -1;
-    releaseElements(a);
-    TRACKED_FREE(a);
-    g_array.table[handle] = nullptr;
-    return 0;
-}
+}  // namespace
+
+int arrayClear(int handle) { return dropArray(handle, "arrayClear", true); }
+
+int arrayFree(int handle) { return dropArray(handle, "arrayFree", false); }
 
 void arrayFreeAll() {
     if (!g_array.table) return;

@@ -208,13 +208,7 @@ int input_init(int /*flags*/) {
         return -1;
     }
     g_input.hooked = false;
-    if (dinput_acquire_keyboard()) {
-        g_input.hooked = true;
-        kb_clear();
-    }
-    dinput_acquire_mouse();
-    input_build_scan_table(kb_get_layout());
-    input_clear_repeat();
+    input_reset();
     ringClear();
     clearBackground();
     g_input.pauseKey = kInputDefaultPauseKey;

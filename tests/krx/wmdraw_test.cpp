@@ -157,6 +157,17 @@ TEST_F(WmFixture, DamagedPatternPicturesAreRefused) {
     EXPECT_EQ(wm_load_pattern("missing.iff"), nullptr);
 }
 
+// A scheme whose pattern is the 3 x 2 picture of CMAP entries 8, 16, ... 48.
+void loadThreeByTwoPattern(testsupport::TempDir& dir) {
+    Iff iff;
+    iff.width = 3;
+    iff.height = 2;
+    iff.body = {8, 16, 24, 32, 40, 48};
+    dir.write("p.iff", writeIff(iff));
+    dir.write("s.txt", std::string("p.iff\n1 1 1\n2 2 2\n3 3 3\n4 4 4\n5 5 5\n6 6 6\n"));
+    ASSERT_EQ(wm_load_colors("s.txt"), 0);
+}
+
 // ---- the scheme file -----------------------------------------------------------------------------------
 
 TEST_F(WmFixture, SchemeFileReplacesColoursAndPattern) {
@@ -244,13 +255,7 @@ TEST_F(WmFixture, FillsWithColoursAndThePattern) {
     wm_fill(id, 0, 0, 8, 6, 0x10005);  // flags make it 256 or more
     EXPECT_EQ(bufferOf(id), before);
 
-    Iff iff;
-    iff.width = 3;
-    iff.height = 2;
-    iff.body = {8, 16, 24, 32, 40, 48};
-    dir.write("p.iff", writeIff(iff));
-    dir.write("s.txt", std::string("p.iff\n1 1 1\n2 2 2\n3 3 3\n4 4 4\n5 5 5\n6 6 6\n"));
-    ASSERT_EQ(wm_load_colors("s.txt"), 0);
+    ASSERT_NO_FATAL_FAILURE(loadThreeByTwoPattern(dir));
     const int patterned = wm_create(0, 0, 7, 5, 0x100, 0);
     const WinRecord* w = wm_get(patterned);
     EXPECT_EQ(w->fillColour, 0x100);
@@ -299,13 +304,7 @@ TEST_F(WmFixture, PrintingClearsTheCellUnlessAsked) {
 }
 
 TEST_F(WmFixture, PrintingOverThePatternKeepsItAligned) {
-    Iff iff;
-    iff.width = 3;
-    iff.height = 2;
-    iff.body = {8, 16, 24, 32, 40, 48};
-    dir.write("p.iff", writeIff(iff));
-    dir.write("s.txt", std::string("p.iff\n1 1 1\n2 2 2\n3 3 3\n4 4 4\n5 5 5\n6 6 6\n"));
-    ASSERT_EQ(wm_load_colors("s.txt"), 0);
+    ASSERT_NO_FATAL_FAILURE(loadThreeByTwoPattern(dir));
     const int id = wm_create(0, 0, 20, 12, 0x100, 0);
     const std::vector<u8> before = bufferOf(id);
     wm_fill(id, 0, 0, 20, 12, 3);
