@@ -19,6 +19,7 @@
 #include "game/window.h"
 #include "host/clock.h"
 #include "krx/input.h"
+#include "krx/keyboard.h"
 #include "krx/mouse.h"
 #include "krx/random.h"
 #include "krx/screen.h"
@@ -43,7 +44,6 @@
 
 namespace {
 
-constexpr int kKeyEnter = 13;
 constexpr u32 kOutOfPlay = kShipHidden | kShipDeleted | kShipOutOfPlay;
 constexpr float kJoystickScale = 1.0f / 64.0f;
 constexpr float kGlitchTop = 0.25f;
@@ -153,7 +153,7 @@ void gameRun() {
 int mainLoopStep() {
     const int event = windowGetInput();
     g_loop.lastEvent = event;
-    if (event == kKeyEnter) {
+    if (event == keycode::kEnter) {
         GAME_STEP(intlibSetKeysEnabled(0));
         GAME_STEP(netchatSetActive(1));
     }

@@ -529,7 +529,7 @@ int discPollCallback(int disc, int cannotCancel, const char*) {
     u32 last = 0;
     for (;;) {
         const int event = nextPromptEvent(disc, cannotCancel);
-        if (!cannotCancel && event == kKeyEscape) return 0;
+        if (!cannotCancel && event == keycode::kEscape) return 0;
         if (g_paths.hooks.serviceSound) g_paths.hooks.serviceSound();
         pace(&tested, &last);
         if (isDiscInDrive(disc)) {
@@ -544,7 +544,7 @@ int moviePollCallback(int disc, int cannotCancel, const char* name) {
     u32 last = 0;
     for (;;) {
         const int event = nextPromptEvent(disc, cannotCancel);
-        if (!cannotCancel && event == kKeyEscape) return 0;
+        if (!cannotCancel && event == keycode::kEscape) return 0;
         pace(&tested, &last);
         if (moviesDirHasEntry(name)) return 1;
     }

@@ -17,6 +17,7 @@
 
 #include "host/files.h"
 #include "host/types.h"
+#include "krx/keyboard.h"
 
 // The eight path settings, filled from the configuration.
 enum class PathSetting {
@@ -78,8 +79,6 @@ int checkMovieDisc(const char* name);
 // that failed or the user cancelled.
 int requireMovieDisc(const char* name, int cannotCancel);
 
-constexpr int kKeyEscape = 27;
-constexpr int kKeyEnter = 13;
 using DiscPollFn = int (*)(int disc, int cannotCancel, const char* argument);
 // The disc prompt: runs the poll function with the background processes
 // suspended and returns its result.

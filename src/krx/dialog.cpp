@@ -12,6 +12,7 @@
 #include "krx/color.h"
 #include "krx/debug.h"
 #include "krx/input.h"
+#include "krx/keyboard.h"
 #include "krx/memory.h"
 #include "krx/menu.h"
 #include "krx/mouse.h"
@@ -26,16 +27,6 @@ constexpr u32 kDialogFlags = kWinModal | kWinStayOnTop;
 constexpr int kMaxPopups = 5;
 constexpr u32 kDefaultPopupTime = 3000;
 
-constexpr int kKeyBackspace = 8;
-constexpr int kKeyEnter = 13;
-constexpr int kKeyEscape = 27;
-constexpr int kKeyHome = 327;
-constexpr int kKeyUp = 328;
-constexpr int kKeyPageUp = 329;
-constexpr int kKeyLeft = 331;
-constexpr int kKeyEnd = 335;
-constexpr int kKeyDown = 336;
-constexpr int kKeyPageDown = 337;
 
 // List selector codes.
 constexpr int kListEnterLine = 0x200;
@@ -151,8 +142,8 @@ void drawField(int id, int x, int y, char* text, size_t length, u32 colour, u32 
 // "Done" and "Cancel" of the entry boxes.
 void entryButtons(int id, int width, int height) {
     const int y = height - lineHeight() - 14;
-    button_create_text(id, width / 2 - 72, y, -1, -1, -1, kKeyEnter, "Done", 0);
-    button_create_text(id, width / 2 + 8, y, -1, -1, -1, kKeyEscape, "Cancel", 0);
+    button_create_text(id, width / 2 - 72, y, -1, -1, -1, keycode::kEnter, "Done", 0);
+    button_create_text(id, width / 2 + 8, y, -1, -1, -1, keycode::kEscape, "Cancel", 0);
 }
 
 // A framed modal window with the default background.
@@ -272,8 +263,8 @@ struct ListSelector {
         const char upLabel[] = {0x18, 0};
         const char downLabel[] = {0x19, 0};
         const int arrow = th + 6;
-        button_create_text(id, width - 25, listTop, -1, -1, kKeyUp, -1, upLabel, 0);
-        button_create_text(id, width - 25, listBottom - arrow + 1, -1, -1, kKeyDown, -1, downLabel, 0);
+        button_create_text(id, width - 25, listTop, -1, -1, keycode::kUp, -1, upLabel, 0);
+        button_create_text(id, width - 25, listBottom - arrow + 1, -1, -1, keycode::kDown, -1, downLabel, 0);
         trackTop = listTop + arrow;
         trackBottom = listBottom - arrow;
         if (trackBottom >= trackTop)
@@ -284,7 +275,7 @@ struct ListSelector {
                           kListPressLine + line, -1, nullptr, nullptr, nullptr, 0);
         button_create(id, 0, 0, width, th + 8, -1, -1, -1, -1, nullptr, nullptr, nullptr, kButtonDrag);
         button_create_text(id, std::clamp(width / 2 - 32, 0, width - done), height - th - 14, -1, -1, -1,
-                           kKeyEscape, "Done", 0);
+                           keycode::kEscape, "Done", 0);
         drawList(false);
         showWindow(id);
         return true;
@@ -397,7 +388,7 @@ int dlg_list_select_ex(const char* title, const char* const* items, int count, D
         int mx = 0, my = 0;
         mouse_get_position(&mx, &my);
         if (e < 0) continue;
-        if (e == kKeyEnter || (e >= kListPressLine && e < kListPressLine + list.rows)) {
+        if (e == keycode::kEnter || (e >= kListPressLine && e < kListPressLine + list.rows)) {
             const int index = list.first + list.selected;
             if (index >= count) continue;
             if (!callback) {
@@ -423,28 +414,28 @@ int dlg_list_select_ex(const char* title, const char* const* items, int count, D
             continue;
         }
         switch (e) {
-            case kKeyEscape:
+            case keycode::kEscape:
                 closeWindow(list.id);
                 return -1;
-            case kKeyHome:
+            case keycode::kHome:
                 list.scrollTo(0);
                 break;
-            case kKeyEnd:
+            case keycode::kEnd:
                 if (list.lastFirst() > list.first) list.scrollTo(list.lastFirst());
                 break;
-            case kKeyPageUp:
+            case keycode::kPageUp:
                 list.scrollTo(list.first - list.rows);
                 break;
-            case kKeyPageDown:
+            case keycode::kPageDown:
                 list.scrollTo(list.first + list.rows);
                 break;
-            case kKeyUp:
+            case keycode::kUp:
                 if (list.selected > 0)
                     list.select(list.selected - 1);
                 else
                     list.scrollTo(list.first - 1);
                 break;
-            case kKeyDown:
+            case keycode::kDown:
                 if (list.selected < list.rows - 1) {
                     if (list.first + list.selected + 1 < count) list.select(list.selected + 1);
                 } else {
@@ -482,9 +473,9 @@ int dlg_edit_string(int window, char* text, int maxLength, int x, int y, u32 col
         if (e < 0) continue;
         const bool wasFirst = first;
         first = false;
-        if (e == kKeyEnter) return 0;
-        if (e == kKeyEscape) return -1;
-        if (e == kKeyBackspace) {
+        if (e == keycode::kEnter) return 0;
+        if (e == keycode::kEscape) return -1;
+        if (e == keycode::kBackspace) {
             if (wasFirst)
                 length = 0;
             else if (length > 0)
@@ -562,12 +553,12 @@ int dlg_get_number(int* value, int minimum, int maximum, int startEmpty, const c
             if (e < 0) continue;
             const bool wasFirst = first;
             first = false;
-            if (e == kKeyEscape) {
+            if (e == keycode::kEscape) {
                 *value = start;
                 done = true;
                 break;
             }
-            if (e == kKeyEnter) {
+            if (e == keycode::kEnter) {
                 const long long typed = std::strtoll(text, nullptr, 10);
                 if (typed < minimum || typed > maximum) {
                     char message[80];
@@ -583,9 +574,9 @@ int dlg_get_number(int* value, int minimum, int maximum, int startEmpty, const c
                 }
                 break;
             }
-            if (e == kKeyBackspace && wasFirst) {
+            if (e == keycode::kBackspace && wasFirst) {
                 length = 0;
-            } else if (e == kKeyBackspace || e == kKeyLeft) {
+            } else if (e == keycode::kBackspace || e == keycode::kLeft) {
                 if (length > 0) --length;
             } else if (e == '-' && length == 0 && minimum < 0) {
                 text[length++] = '-';
@@ -620,17 +611,17 @@ int messageBox(const char* message, int x, int y, u32 colour, bool yesNo) {
         button_create_text(id, width / 2 - 64, row, -1, -1, -1, 'y', "Yes", 0);
         button_create_text(id, width / 2 + 16, row, -1, -1, -1, 'n', "No", 0);
     } else {
-        button_create_text(id, width / 2 - 32, row, -1, -1, -1, kKeyEscape, "Done", 0);
+        button_create_text(id, width / 2 - 32, row, -1, -1, -1, keycode::kEscape, "Done", 0);
     }
     showWindow(id);
     for (;;) {
         const int e = nextEvent();
         if (!alive(id)) return yesNo ? 0 : -1;
-        if (e == kKeyEscape || (yesNo && (e == 'n' || e == 'N'))) {
+        if (e == keycode::kEscape || (yesNo && (e == 'n' || e == 'N'))) {
             closeWindow(id);
             return 0;
         }
-        if (yesNo && (e == kKeyEnter || e == ' ' || e == 'y' || e == 'Y')) {
+        if (yesNo && (e == keycode::kEnter || e == ' ' || e == 'y' || e == 'Y')) {
             closeWindow(id);
             return 1;
         }
@@ -671,16 +662,16 @@ int dlg_info_box(const char* title, const char* const* lines, int count, int x, 
         if (lines[i]) wm_print(id, lines[i], width - 32, 16, th + 16 + i * th, colour | kPrintNoClear | kPrintCut);
     const int row = height - th - 14;
     if (buttonLabel) {
-        button_create_text(id, width / 2 + 4, row, -1, -1, -1, kKeyEscape, "Done", 0);
+        button_create_text(id, width / 2 + 4, row, -1, -1, -1, keycode::kEscape, "Done", 0);
         button_create_text(id, width / 2 - 4 - labelWidth, row, -1, -1, -1, kListPressLine, buttonLabel, 0);
     } else {
-        button_create_text(id, (width - doneWidth) / 2, row, -1, -1, -1, kKeyEscape, "Done", 0);
+        button_create_text(id, (width - doneWidth) / 2, row, -1, -1, -1, keycode::kEscape, "Done", 0);
     }
     showWindow(id);
     for (;;) {
         const int e = nextEvent();
         if (!alive(id)) return 0;
-        if (e == kKeyEscape || e == kListPressLine) {
+        if (e == keycode::kEscape || e == kListPressLine) {
             closeWindow(id);
             return e == kListPressLine ? 1 : 0;
         }
@@ -785,7 +776,7 @@ int dlgPauseBox() {
     if (id < 0) return -1;
     wm_draw_frame(id);
     wm_print(id, "Paused", 0, 16, 8, kColourScheme4 | kPrintNoClear | kPrintCut);
-    button_create_text(id, (width - widthOf("Done") - 16) / 2, height - (th + 14), -1, -1, -1, kKeyEscape, "Done",
+    button_create_text(id, (width - widthOf("Done") - 16) / 2, height - (th + 14), -1, -1, -1, keycode::kEscape, "Done",
                        0);
     showWindow(id);
     return id;

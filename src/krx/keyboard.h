@@ -31,6 +31,21 @@ constexpr u8 kKeyUp = 0;
 constexpr u8 kKeyPressed = 1;
 constexpr u8 kKeyHeld = 2;
 
+// Key codes that the dialogs, menus and the shell test for.
+namespace keycode {
+constexpr int kBackspace = 8;
+constexpr int kEnter = 13;
+constexpr int kEscape = 27;
+constexpr int kHome = 0x147;
+constexpr int kUp = 0x148;
+constexpr int kPageUp = 0x149;
+constexpr int kLeft = 0x14B;
+constexpr int kRight = 0x14D;
+constexpr int kEnd = 0x14F;
+constexpr int kDown = 0x150;
+constexpr int kPageDown = 0x151;
+}  // namespace keycode
+
 // Queue of translated-on-demand keys: 64 slots, 63 usable.
 constexpr int kKbQueueSize = 64;
 

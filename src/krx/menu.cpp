@@ -9,6 +9,7 @@
 #include "krx/color.h"
 #include "krx/dialog.h"
 #include "krx/input.h"
+#include "krx/keyboard.h"
 #include "krx/memory.h"
 #include "krx/mouse.h"
 #include "krx/text.h"
@@ -19,12 +20,6 @@ namespace {
 
 constexpr u32 kPulldownFlags = kWinModal | kWinStayOnTop;
 constexpr int kMoveThreshold = 4;
-constexpr int kKeyEnter = 13;
-constexpr int kKeyEscape = 27;
-constexpr int kKeyUp = 328;
-constexpr int kKeyLeft = 331;
-constexpr int kKeyRight = 333;
-constexpr int kKeyDown = 336;
 
 struct MenuState {
     MenuBar* open = nullptr;  // the bar whose pull-down is open
@@ -246,25 +241,25 @@ int dlg_menu_track(int window, const Rect& rect, const char* const* items, int c
                 break;
             }
             step6 = true;
-        } else if (e == kKeyEscape) {
+        } else if (e == keycode::kEscape) {
             result = -1;
             break;
-        } else if (e == kKeyEnter) {
+        } else if (e == keycode::kEnter) {
             result = current;
             break;
-        } else if (e == kKeyLeft && bw && index > 0) {
+        } else if (e == keycode::kLeft && bw && index > 0) {
             result = -2 - (index - 1);
             break;
-        } else if (e == kKeyRight && bw && index < bar->menuCount - 1) {
+        } else if (e == keycode::kRight && bw && index < bar->menuCount - 1) {
             result = -2 - (index + 1);
             break;
-        } else if (e == kKeyUp) {
+        } else if (e == keycode::kUp) {
             for (int i = current - 1; i >= 0; --i)
                 if (isItem(items, i)) {
                     next = i;
                     break;
                 }
-        } else if (e == kKeyDown) {
+        } else if (e == keycode::kDown) {
             for (int i = current + 1; i < count; ++i)
                 if (isItem(items, i)) {
                     next = i;

@@ -109,7 +109,7 @@ TEST_F(MissionData, SetCurrentMissionChecksTheMovies) {
     parseCdListLine(2, "G04");
     dir.write("VOLUME.LBL", "ZORCD_1");
     DiscPromptHooks hooks;
-    hooks.nextEvent = [](int, int) { return kKeyEscape; };
+    hooks.nextEvent = [](int, int) { return keycode::kEscape; };
     setDiscPromptHooks(hooks);
     EXPECT_EQ(setCurrentMission(-4), 0);
     EXPECT_TRUE(logHas("Looking for mission G04\n"));

@@ -283,7 +283,7 @@ int insertingEvents(int, int) {
         std::fputs("ZORCD_2", f);
         std::fclose(f);
     }
-    return kKeyEscape;
+    return keycode::kEscape;
 }
 
 TEST_F(Discs, EscapeDoesNothingAtTheMissionDiscPrompt) {
@@ -310,7 +310,7 @@ TEST_F(Discs, MissionVoicesAtHandNeedNoDisc) {
     label("ZORCD_1");
     dir.write("Sounds/M05/M05DLG01.OZX", "x");
     DiscPromptHooks hooks;
-    hooks.nextEvent = [](int, int) -> int { ADD_FAILURE() << "prompted"; return kKeyEnter; };
+    hooks.nextEvent = [](int, int) -> int { ADD_FAILURE() << "prompted"; return keycode::kEnter; };
     setDiscPromptHooks(hooks);
     checkMissionDisc(5);
     // A mission no disc lists: nothing to wait for.
@@ -326,7 +326,7 @@ TEST_F(Discs, EscapeCancelsTheMovieDiscPrompt) {
     hooks.nextEvent = [](int disc, int cannotCancel) {
         EXPECT_EQ(disc, 2);
         EXPECT_EQ(cannotCancel, 0);
-        return ++prompts == 1 ? kKeyEnter : kKeyEscape;
+        return ++prompts == 1 ? keycode::kEnter : keycode::kEscape;
     };
     setDiscPromptHooks(hooks);
     EXPECT_EQ(requireMovieDisc("m05intro", 0), 0);
@@ -358,13 +358,13 @@ TEST_F(Discs, TheMovieDirectoryPromptWaitsForItsEntry) {
         EXPECT_EQ(disc, 3);
         EXPECT_EQ(cannotCancel, 0);
         if (++events == 2) std::filesystem::create_directories(entry);
-        return kKeyEnter;
+        return keycode::kEnter;
     };
     setDiscPromptHooks(hooks);
     EXPECT_EQ(checkMovieDisc("dlg"), 1);
     EXPECT_EQ(events, 2);
 
-    hooks.nextEvent = [](int, int) { return kKeyEscape; };
+    hooks.nextEvent = [](int, int) { return keycode::kEscape; };
     setDiscPromptHooks(hooks);
     EXPECT_EQ(checkMovieDisc("m06"), 1);  // m06 is on no disc
     parseCdListLine(2, "m06");
