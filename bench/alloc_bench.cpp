@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "krx/alloc.h"
-#include "krx/memory.h"
+#include "krx/core/alloc.h"
+#include "krx/core/memory.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "krx/blit.h"
+#include "krx/gfx/blit.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "krx/color.h"
+#include "krx/gfx/color.h"
 
 namespace {
 

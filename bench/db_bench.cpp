@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "host/headless/headless.h"
-#include "krx/db.h"
-#include "krx/lzss.h"
+#include "krx/files/db.h"
+#include "krx/files/lzss.h"
 #include "pack/archive_writer.h"
 #include "pack/lzss_encoder.h"
 

@@ -13,7 +13,7 @@
 #include "host/headless/headless.h"
 #include "host/sdl/sdl.h"
 #include "host/sdl/sdl_display.h"
-#include "krx/screen.h"
+#include "krx/gfx/screen.h"
 
 namespace {
 

@@ -17,7 +17,7 @@ endfunction()
 
 # zor_library(<name> SOURCES <files...> [DEPS <targets...>])
 # One static library per subsystem folder. Headers are included by their
-# path below src/ (for example "krx/debug.h").
+# path below src/ (for example "krx/core/debug.h").
 function(zor_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})

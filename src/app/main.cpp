@@ -1,9 +1,9 @@
 // The zor executable: installs the SDL back-end and runs the program entry,
 // which ends the process through the host's ordered exit.
-#include "game/gamemain.h"
+#include "game/shell/gamemain.h"
 #include "host/process.h"
 #include "host/sdl/sdl.h"
-#include "krx/entry.h"
+#include "krx/core/entry.h"
 
 int main(int argc, char** argv) {
     if (!host::sdl::install()) return 1;

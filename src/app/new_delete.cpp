@@ -2,7 +2,7 @@
 // exit report counts it. Only the executable carries these replacements.
 #include <new>
 
-#include "krx/alloc.h"
+#include "krx/core/alloc.h"
 
 void* operator new(size_t size) { return trackedOperatorNew(size); }
 void* operator new[](size_t size) { return trackedOperatorNew(size); }

@@ -7,8 +7,8 @@
 #include "engine3d/d3dexec.h"
 #include "engine3d/d3dtexcache.h"
 #include "host/files.h"
-#include "krx/debug.h"
-#include "krx/screen.h"
+#include "krx/core/debug.h"
+#include "krx/gfx/screen.h"
 
 using host::Result;
 

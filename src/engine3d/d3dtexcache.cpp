@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine3d/d3d.h"
-#include "krx/screen.h"
+#include "krx/gfx/screen.h"
 
 using host::Result;
 

@@ -4,7 +4,7 @@
 // reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
 #pragma once
 
-#include "krx/rect.h"
+#include "krx/gfx/rect.h"
 
 void hwpolySetPageFlip(int on);
 void hwpolyAddDirtyRect(const Rect& rect);

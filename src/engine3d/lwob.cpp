@@ -7,7 +7,7 @@
 #include "engine3d/lib3d.h"
 #include "engine3d/texture.h"
 #include "host/process.h"
-#include "krx/bytes.h"
+#include "krx/core/bytes.h"
 
 namespace {
 

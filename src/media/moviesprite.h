@@ -3,7 +3,7 @@
 // reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
 #pragma once
 
-#include "krx/rect.h"
+#include "krx/gfx/rect.h"
 
 void movieSpriteSetSurface();
 void movieSpriteRestoreAll();

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "host/files.h"
-#include "krx/bytes.h"
-#include "krx/db.h"
+#include "krx/core/bytes.h"
+#include "krx/files/db.h"
 #include "script/intrpret.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include "engine3d/bitmap.h"
 #include "engine3d/view.h"
 #include "host/clock.h"
-#include "krx/color.h"
-#include "krx/input.h"
-#include "krx/mouse.h"
+#include "krx/gfx/color.h"
+#include "krx/input/input.h"
+#include "krx/input/mouse.h"
 
 void intlibSetKeysEnabled(int /*on*/) {}
 

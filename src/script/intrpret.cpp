@@ -11,8 +11,8 @@
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/process.h"
-#include "krx/db.h"
-#include "krx/debug.h"
+#include "krx/files/db.h"
+#include "krx/core/debug.h"
 #include "script/export.h"
 #include "script/intrpret_internal.h"
 

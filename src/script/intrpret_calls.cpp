@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host/files.h"
-#include "krx/debug.h"
+#include "krx/core/debug.h"
 #include "script/export.h"
 #include "script/intrpret.h"
 #include "script/intrpret_internal.h"

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "krx/bytes.h"
+#include "krx/core/bytes.h"
 #include "script/intrpret.h"
 
 namespace intrpret {

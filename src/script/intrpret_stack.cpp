@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "krx/debug.h"
+#include "krx/core/debug.h"
 #include "script/intrpret.h"
 #include "script/intrpret_internal.h"
 

@@ -11,8 +11,8 @@
 #include "engine3d/d3dexec.h"
 #include "engine3d/d3dtexcache.h"
 #include "host/headless/headless.h"
-#include "krx/debug.h"
-#include "krx/screen.h"
+#include "krx/core/debug.h"
+#include "krx/gfx/screen.h"
 #include "support/test_support.h"
 
 namespace d3dtest {

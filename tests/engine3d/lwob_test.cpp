@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine3d_fixture.h"
-#include "krx/bytes.h"
+#include "krx/core/bytes.h"
 #include "lwob/lwob_writer.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "game/audiostream.h"
+#include "game/data/audiostream.h"
 #include "game_fixture.h"
-#include "krx/bytes.h"
+#include "krx/core/bytes.h"
 
 // The compressed-audio decoder's test double: its data is a big-endian
 // sample count N followed by 2N bytes that "decode" to themselves.

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "game/config.h"
-#include "krx/color.h"
-#include "game/gamespeed.h"
-#include "game/paths.h"
+#include "game/shell/config.h"
+#include "krx/gfx/color.h"
+#include "game/shell/gamespeed.h"
+#include "game/data/paths.h"
 #include "game_fixture.h"
 
 namespace {

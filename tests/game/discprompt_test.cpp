@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "game/paths.h"
-#include "game/pcx.h"
-#include "krx/keylayout.h"
+#include "game/data/paths.h"
+#include "game/data/pcx.h"
+#include "krx/input/keylayout.h"
 #include "krx/wm_fixture.h"
 #include "pcx/pcx_writer.h"
 #include "script/intlib.h"

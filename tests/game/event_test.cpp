@@ -1,7 +1,7 @@
 // Timed events: deadlines and their order, events added from callbacks,
 // pause and resume, removal before and after running, rescheduling, and the
 // arguments freed with their events.
-#include "game/event.h"
+#include "game/shell/event.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "host/headless/headless.h"
-#include "krx/alloc.h"
-#include "krx/debug.h"
+#include "krx/core/alloc.h"
+#include "krx/core/debug.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "game/fontmgr.h"
-#include "krx/bytes.h"
-#include "krx/color.h"
-#include "krx/text.h"
+#include "game/toolkit/fontmgr.h"
+#include "krx/core/bytes.h"
+#include "krx/gfx/color.h"
+#include "krx/gfx/text.h"
 #include "owm/owm_writer.h"
 #include "picture_fixture.h"
 #include "support/test_support.h"

@@ -6,9 +6,9 @@
 
 #include "engine3d/lib3d.h"
 #include "engine3d/sprite3d.h"
-#include "game/paths.h"
-#include "game/pcx.h"
-#include "krx/alloc.h"
+#include "game/data/paths.h"
+#include "game/data/pcx.h"
+#include "krx/core/alloc.h"
 #include "pcx/pcx_writer.h"
 #include "picture_fixture.h"
 

@@ -1,15 +1,15 @@
 #include "game_fixture.h"
 
-#include "game/audiostream.h"
-#include "game/config.h"
-#include "game/gamespeed.h"
-#include "game/misc.h"
-#include "game/paths.h"
-#include "game/strmgr.h"
-#include "krx/color.h"
-#include "krx/db.h"
-#include "krx/debug.h"
-#include "krx/strings.h"
+#include "game/data/audiostream.h"
+#include "game/shell/config.h"
+#include "game/shell/gamespeed.h"
+#include "game/shell/misc.h"
+#include "game/data/paths.h"
+#include "game/data/strmgr.h"
+#include "krx/gfx/color.h"
+#include "krx/files/db.h"
+#include "krx/core/debug.h"
+#include "krx/files/strings.h"
 
 namespace gametest {
 

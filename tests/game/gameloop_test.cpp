@@ -1,7 +1,7 @@
 // The frame tick on the fake clock: the order of one tick, the 10 ms
 // simulation step that keeps the elapsed time, pause, and the main loop's
 // handling of Enter and the quit flag.
-#include "game/gameloop.h"
+#include "game/shell/gameloop.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "game/event.h"
-#include "game/steptrace.h"
+#include "game/shell/event.h"
+#include "game/shell/steptrace.h"
 #include "host/headless/headless.h"
-#include "krx/alloc.h"
-#include "krx/input.h"
-#include "krx/screen.h"
+#include "krx/core/alloc.h"
+#include "krx/input/input.h"
+#include "krx/gfx/screen.h"
 #include "script/intrpret.h"
 
 namespace {

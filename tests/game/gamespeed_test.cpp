@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "game/gamespeed.h"
+#include "game/shell/gamespeed.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "game/gamespeed.h"
-#include "game/misc.h"
-#include "game/paths.h"
-#include "game/strmgr.h"
+#include "game/shell/gamespeed.h"
+#include "game/shell/misc.h"
+#include "game/data/paths.h"
+#include "game/data/strmgr.h"
 #include "game_fixture.h"
-#include "krx/db.h"
-#include "krx/strings.h"
+#include "krx/files/db.h"
+#include "krx/files/strings.h"
 #include "pack/archive_writer.h"
 #include "sdb/sdb_writer.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "game/mousemgr.h"
+#include "game/toolkit/mousemgr.h"
 #include "host/headless/headless.h"
-#include "krx/color.h"
+#include "krx/gfx/color.h"
 #include "pcx/pcx_writer.h"
 #include "picture_fixture.h"
 #include "pointer/pointer_writer.h"

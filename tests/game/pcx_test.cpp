@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "game/pcx.h"
-#include "krx/alloc.h"
-#include "krx/bytes.h"
-#include "krx/color.h"
+#include "game/data/pcx.h"
+#include "krx/core/alloc.h"
+#include "krx/core/bytes.h"
+#include "krx/gfx/color.h"
 #include "pcx/pcx_writer.h"
 #include "picture_fixture.h"
 

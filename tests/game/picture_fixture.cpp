@@ -1,15 +1,15 @@
 #include "picture_fixture.h"
 
-#include "game/fontmgr.h"
-#include "game/mousemgr.h"
-#include "game/pcx.h"
-#include "game/scale.h"
+#include "game/toolkit/fontmgr.h"
+#include "game/toolkit/mousemgr.h"
+#include "game/data/pcx.h"
+#include "game/toolkit/scale.h"
 #include "host/headless/headless.h"
 #include "host/process.h"
-#include "krx/color.h"
-#include "krx/db.h"
-#include "krx/debug.h"
-#include "krx/text.h"
+#include "krx/gfx/color.h"
+#include "krx/files/db.h"
+#include "krx/core/debug.h"
+#include "krx/gfx/text.h"
 
 namespace picturetest {
 

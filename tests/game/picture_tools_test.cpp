@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "game/fontmgr.h"
+#include "game/toolkit/fontmgr.h"
 #include "owm/owm_writer.h"
 #include "pcx/pcx_writer.h"
 #include "pointer/pointer_writer.h"

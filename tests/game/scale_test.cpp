@@ -3,9 +3,9 @@
 #include <numeric>
 #include <vector>
 
-#include "game/scale.h"
-#include "krx/bytes.h"
-#include "krx/color.h"
+#include "game/toolkit/scale.h"
+#include "krx/core/bytes.h"
+#include "krx/gfx/color.h"
 #include "picture_fixture.h"
 #include "support/test_support.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "game/strmgr.h"
+#include "game/data/strmgr.h"
 
 namespace {
 

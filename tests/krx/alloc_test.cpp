@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/headless/headless.h"
-#include "krx/alloc.h"
+#include "krx/core/alloc.h"
 
 namespace {
 

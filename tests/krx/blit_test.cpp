@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "krx/blit.h"
-#include "krx/color.h"
+#include "krx/gfx/blit.h"
+#include "krx/gfx/color.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "krx/bytes.h"
+#include "krx/core/bytes.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "host/files.h"
 #include "host/headless/headless.h"
-#include "krx/color.h"
-#include "krx/debug.h"
+#include "krx/gfx/color.h"
+#include "krx/core/debug.h"
 #include "support/test_support.h"
 #include "palette/palette_writer.h"
 

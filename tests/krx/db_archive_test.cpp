@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "host/headless/headless.h"
-#include "krx/bytes.h"
-#include "krx/db.h"
-#include "krx/lzss.h"
+#include "krx/core/bytes.h"
+#include "krx/files/db.h"
+#include "krx/files/lzss.h"
 #include "pack/archive_writer.h"
 #include "pack/lzss_encoder.h"
 #include "support/test_support.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "host/headless/headless.h"
-#include "krx/db.h"
-#include "krx/debug.h"
-#include "krx/memory.h"
-#include "krx/strmap.h"
+#include "krx/files/db.h"
+#include "krx/core/debug.h"
+#include "krx/core/memory.h"
+#include "krx/files/strmap.h"
 #include "support/test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "host/files.h"
 #include "host/headless/headless.h"
-#include "krx/debug.h"
+#include "krx/core/debug.h"
 #include "support/test_support.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The program entry: the single-instance check, the system and library
 // checks with their boxes, the command-line split, the call of the game's
 // main function, the main window's procedure and the process exit.
-#include "krx/entry.h"
+#include "krx/core/entry.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "host/headless/headless.h"
-#include "krx/input.h"
-#include "krx/screen.h"
-#include "krx/wm.h"
+#include "krx/input/input.h"
+#include "krx/gfx/screen.h"
+#include "krx/ui/wm.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "host/headless/headless.h"
-#include "krx/alloc.h"
-#include "krx/db.h"
-#include "krx/debug.h"
-#include "krx/harray.h"
-#include "krx/slist.h"
+#include "krx/core/alloc.h"
+#include "krx/files/db.h"
+#include "krx/core/debug.h"
+#include "krx/files/harray.h"
+#include "krx/files/slist.h"
 #include "support/test_support.h"
 
 namespace {

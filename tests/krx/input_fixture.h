@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "host/headless/headless.h"
-#include "krx/dinput.h"
-#include "krx/input.h"
-#include "krx/keyboard.h"
-#include "krx/recorder.h"
+#include "krx/input/dinput.h"
+#include "krx/input/input.h"
+#include "krx/input/keyboard.h"
+#include "krx/input/recorder.h"
 
 namespace inputtest {
 

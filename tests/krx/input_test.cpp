@@ -5,8 +5,8 @@
 
 #include "host/files.h"
 #include "input_fixture.h"
-#include "krx/bytes.h"
-#include "krx/memory.h"
+#include "krx/core/bytes.h"
+#include "krx/core/memory.h"
 #include "support/test_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "input_fixture.h"
-#include "krx/keylayout.h"
+#include "krx/input/keylayout.h"
 
 namespace {
 

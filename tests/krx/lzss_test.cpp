@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "krx/lzss.h"
+#include "krx/files/lzss.h"
 #include "pack/lzss_encoder.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "host/headless/headless.h"
-#include "krx/debug.h"
-#include "krx/memory.h"
+#include "krx/core/debug.h"
+#include "krx/core/memory.h"
 
 namespace {
 

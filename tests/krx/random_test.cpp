@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "krx/random.h"
+#include "krx/core/random.h"
 
 namespace {
 

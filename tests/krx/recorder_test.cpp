@@ -7,8 +7,8 @@
 
 #include "host/process.h"
 #include "input_fixture.h"
-#include "krx/bytes.h"
-#include "krx/keylayout.h"
+#include "krx/core/bytes.h"
+#include "krx/input/keylayout.h"
 #include "support/test_support.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "host/headless/headless.h"
-#include "krx/memory.h"
-#include "krx/rect.h"
+#include "krx/core/memory.h"
+#include "krx/gfx/rect.h"
 
 namespace {
 

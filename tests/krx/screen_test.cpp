@@ -7,8 +7,8 @@
 
 #include "engine3d/d3d.h"
 #include "host/headless/headless.h"
-#include "krx/debug.h"
-#include "krx/screen.h"
+#include "krx/core/debug.h"
+#include "krx/gfx/screen.h"
 #include "support/test_support.h"
 
 namespace {

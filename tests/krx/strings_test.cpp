@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "host/headless/headless.h"
-#include "krx/bytes.h"
-#include "krx/db.h"
-#include "krx/debug.h"
-#include "krx/strings.h"
+#include "krx/core/bytes.h"
+#include "krx/files/db.h"
+#include "krx/core/debug.h"
+#include "krx/files/strings.h"
 #include "sdb/sdb_writer.h"
 #include "support/test_support.h"
 

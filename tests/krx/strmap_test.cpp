@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "krx/bytes.h"
-#include "krx/strmap.h"
+#include "krx/core/bytes.h"
+#include "krx/files/strmap.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "host/headless/headless.h"
-#include "krx/bytes.h"
-#include "krx/color.h"
-#include "krx/db.h"
-#include "krx/debug.h"
-#include "krx/text.h"
+#include "krx/core/bytes.h"
+#include "krx/gfx/color.h"
+#include "krx/files/db.h"
+#include "krx/core/debug.h"
+#include "krx/gfx/text.h"
 #include "support/test_support.h"
 #include "font/font_writer.h"
 

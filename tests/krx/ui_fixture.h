@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "krx/button.h"
-#include "krx/dialog.h"
-#include "krx/menu.h"
+#include "krx/ui/button.h"
+#include "krx/ui/dialog.h"
+#include "krx/ui/menu.h"
 #include "readable_font.h"
 #include "wm_fixture.h"
 

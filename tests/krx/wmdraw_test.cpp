@@ -1,7 +1,7 @@
 // Window drawing and the colour scheme: colour words, fills, printing,
 // outlines and the dialog frame, the scheme file and the IFF pattern
 // picture with its damaged forms.
-#include "krx/bytes.h"
+#include "krx/core/bytes.h"
 #include "wm_fixture.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "krx/bytes.h"
-#include "krx/color.h"
+#include "krx/core/bytes.h"
+#include "krx/gfx/color.h"
 #include "font/font_writer.h"
 #include "palette/palette_writer.h"
 

@@ -1,7 +1,7 @@
 // The script assembler: the image it lays out, its names and its errors.
 #include "script_fixture.h"
 
-#include "krx/bytes.h"
+#include "krx/core/bytes.h"
 
 namespace scripttest {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "krx/bytes.h"
+#include "krx/core/bytes.h"
 #include "script/export.h"
 
 namespace scripttest {

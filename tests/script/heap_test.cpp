@@ -1,7 +1,7 @@
 // Values on the stacks and the per-program string heap.
 #include "script_fixture.h"
 
-#include "krx/bytes.h"
+#include "krx/core/bytes.h"
 
 namespace scripttest {
 

@@ -2,7 +2,7 @@
 // with a script error, and never reads or writes outside its buffers.
 #include "script_fixture.h"
 
-#include "krx/bytes.h"
+#include "krx/core/bytes.h"
 
 namespace scripttest {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "krx/db.h"
-#include "krx/debug.h"
+#include "krx/files/db.h"
+#include "krx/core/debug.h"
 
 namespace scripttest {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "krx/bytes.h"
+#include "krx/core/bytes.h"
 #include "script/intrpret.h"
 
 namespace scriptasm {

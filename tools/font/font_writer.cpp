@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "krx/bytes.h"
+#include "krx/core/bytes.h"
 
 namespace fontwriter {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "krx/bytes.h"
+#include "krx/core/bytes.h"
 
 namespace lwobwriter {
 

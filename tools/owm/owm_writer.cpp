@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "krx/bytes.h"
+#include "krx/core/bytes.h"
 
 namespace owmwriter {
 

@@ -9,9 +9,9 @@
 #include <set>
 
 #include "host/files.h"
-#include "krx/bytes.h"
-#include "krx/db.h"
-#include "krx/strmap.h"
+#include "krx/core/bytes.h"
+#include "krx/files/db.h"
+#include "krx/files/strmap.h"
 #include "pack/lzss_encoder.h"
 
 namespace pack {

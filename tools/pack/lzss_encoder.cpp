@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "krx/bytes.h"
-#include "krx/db.h"
-#include "krx/lzss.h"
+#include "krx/core/bytes.h"
+#include "krx/files/db.h"
+#include "krx/files/lzss.h"
 
 namespace pack {
 

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "krx/color.h"
+#include "krx/gfx/color.h"
 
 namespace palettewriter {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <sstream>
 
-#include "krx/bytes.h"
+#include "krx/core/bytes.h"
 
 namespace pcxwriter {
 

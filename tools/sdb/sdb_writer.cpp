@@ -3,7 +3,7 @@
 #include <cctype>
 #include <set>
 
-#include "krx/bytes.h"
+#include "krx/core/bytes.h"
 
 namespace sdbtool {
 

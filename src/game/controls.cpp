@@ -1,5 +1,0 @@
-#include "game/controls.h"
-
-int getInputKey(int key) { return key; }
-void playBeepSound() {}
-void playBeeperSound() {}

@@ -1,0 +1,120 @@
+// Data paths and disc location. Modules name their data files by a short
+// name and an extension; gameResolvePath turns the name into the path under
+// which the file lies, choosing the directory by the extension and often the
+// stored extension too. Some directories can be moved by path settings from
+// the configuration. Movies, mission voices and dialog media may lie on one
+// of several discs; "cdlist.lst" says on which disc a file prefix lives, and
+// a prompt asks for a disc that is not in the drive.
+//
+// On this host a disc is a directory: the movie path. Its label comes from
+// the host's volume-label query (a label file in that directory); a
+// directory without a label file counts as every disc (docs/DISCS.md).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/files.h"
+#include "host/types.h"
+#include "krx/input/keyboard.h"
+
+// The eight path settings, filled from the configuration.
+enum class PathSetting {
+    VoicePath,
+    DefaultVoicePath,
+    DefaultMoviePath,
+    MissionDataPath,
+    DataPath,
+    MoviePath,
+    EffectsPath,
+    MusicPath,
+};
+constexpr int kPathSettingCount = 8;
+constexpr size_t kPathSettingMax = 63;
+
+// The configuration key of a setting ("voicePath", ...), and the reverse
+// (keys compared without regard to case).
+const char* pathSettingKey(PathSetting setting);
+bool pathSettingForKey(std::string_view key, PathSetting* out);
+// Stores a setting, cut to kPathSettingMax characters.
+void setPathSetting(PathSetting setting, std::string_view value);
+const char* pathSetting(PathSetting setting);
+void clearPathSettings();
+
+// Results are at most 79 characters, in one of four buffers used in turn:
+// a result stays valid until four further calls. Some inputs return the
+// name itself.
+constexpr size_t kResolveBufferSize = 80;
+const char* gameResolvePath(const char* name);
+// The same, also giving the origin under which to open the result: Player
+// when it starts with a path setting that the player configured (and the
+// name cannot climb out of it), else Game.
+const char* gameResolvePathOrigin(const char* name, host::PathOrigin* origin);
+
+// The disc list of "cdlist.lst": per disc, the file-name prefixes it holds.
+struct CdListRecord {
+    int disc;
+    std::vector<std::string> prefixes;
+};
+void readCdList();
+void parseCdListLine(int disc, const char* prefix);
+void freeCdList();
+bool hasCdList();
+const std::vector<CdListRecord>& cdList();
+
+// The disc number of a file (by the first three characters of its file
+// part), or -1.
+int discForName(const char* name);
+int discLookup(const char* prefix);
+
+// 1 when the disc in the drive of the movie path is that disc.
+int isDiscInDrive(int disc);
+// Makes sure a mission's voice files can be read, prompting (without a way
+// to cancel) for the disc when needed.
+void checkMissionDisc(int mission);
+// Makes sure a movie directory can be read; 0 when the user cancelled.
+int checkMovieDisc(const char* name);
+// Makes sure the disc of a movie or dialog medium is in the drive; 0 when
+// that failed or the user cancelled.
+int requireMovieDisc(const char* name, int cannotCancel);
+
+using DiscPollFn = int (*)(int disc, int cannotCancel, const char* argument);
+// The disc prompt: runs the poll function with the background processes
+// suspended and returns its result.
+int waitForDisc(int disc, int cannotCancel, DiscPollFn poll, const char* argument);
+int discPollCallback(int disc, int cannotCancel, const char* ignored);
+int moviePollCallback(int disc, int cannotCancel, const char* name);
+// 1 when the directory "movies" under the movie path lists an entry of that
+// name (without regard to case).
+int moviesDirHasEntry(const char* name);
+
+// What the disc prompt needs of the input, sound and background modules.
+// While it is up, the prompt shows a full-screen picture of the disc asked
+// for ("CD%d%s.gfx" with the language letter), or "Insert CD %d" without
+// one, faded in from black, and polls for the disc.
+struct DiscPromptHooks {
+    // The next input event while the prompt is up (a key code, -1 none);
+    // input_get_event when unset.
+    int (*nextEvent)(int disc, int cannotCancel) = nullptr;
+    // Services the sound streams.
+    void (*serviceSound)() = nullptr;
+    // Discards all pending input events.
+    void (*discardEvents)() = nullptr;
+    // Suspends (true) or resumes (false) the background processes.
+    void (*suspendBackground)(bool suspend) = nullptr;
+};
+void setDiscPromptHooks(const DiscPromptHooks& hooks);
+
+// Loads the numbered pictures of a pattern ("expl%02d.gfx" gives
+// expl01.gfx, expl02.gfx, ...; each name resolved by gameResolvePath) into
+// one 3D sprite with the given flags, every frame with `value` as its
+// scale; pictures are remapped to the game palette unless the flags hold
+// kSpriteCoverage. Width and height (when given) receive the last
+// picture's size. Null when the first picture is missing or the pattern
+// holds anything but one integer conversion.
+struct Sprite3D;
+Sprite3D* loadFrameSequence(const char* pattern, u32 flags, int* width, int* height, float value);
+
+// Back to the start: no settings, no disc list, default hooks.
+void pathsReset();

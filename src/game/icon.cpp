@@ -1,4 +1,0 @@
-#include "game/icon.h"
-
-void iconMgrInit() {}
-void iconMgrClose() {}

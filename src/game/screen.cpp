@@ -1,4 +1,0 @@
-#include "game/screen.h"
-
-void initScreenSystem() {}
-void closeScreenSystem() {}

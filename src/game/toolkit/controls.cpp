@@ -1,0 +1,5 @@
+#include "game/toolkit/controls.h"
+
+int getInputKey(int key) { return key; }
+void playBeepSound() {}
+void playBeeperSound() {}

@@ -1,0 +1,4 @@
+#include "game/toolkit/icon.h"
+
+void iconMgrInit() {}
+void iconMgrClose() {}

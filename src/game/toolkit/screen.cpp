@@ -1,0 +1,4 @@
+#include "game/toolkit/screen.h"
+
+void initScreenSystem() {}
+void closeScreenSystem() {}

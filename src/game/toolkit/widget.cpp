@@ -1,0 +1,4 @@
+#include "game/toolkit/widget.h"
+
+int win_register_run_timers() { return 1; }
+int win_register_update_all() { return 0; }

@@ -1,4 +1,0 @@
-#include "game/widget.h"
-
-int win_register_run_timers() { return 1; }
-int win_register_update_all() { return 0; }
