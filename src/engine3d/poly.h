@@ -1,4 +1,4 @@
-// The polygon pipeline: fill mode and camera.
+// The polygon pipeline: fill mode, camera and the translucent queue.
 // Stand-in until the module is built: every function does nothing and
 // reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
 #pragma once
@@ -9,3 +9,4 @@ void polySetRenderMode(int mode);
 int polyGetRenderMode();
 int polyDrawingEnabled();
 void polySetCamera();
+void polyFlushTranslucent();

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine3d/hwpoly.h"
+#include "engine3d/view.h"
+
 namespace e3dtest {
 
 namespace {
@@ -58,6 +61,8 @@ u8* loadPicture(const char* name, int* width, int* height) {
 }
 
 void resetLibrary() {
+    viewReset();
+    hwpolyReset();
     objcacheFree();
     textureCloseAll();
     lightReset();
