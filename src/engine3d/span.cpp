@@ -20,6 +20,10 @@ constexpr i32 kShadeDither[4][4] = {
     {ditherShade(3, 0), ditherShade(3, 1), ditherShade(3, 2), ditherShade(3, 3)},
 };
 
+// The smallest and largest dither offsets.
+constexpr i32 kDitherLow = -(4 << 9);
+constexpr i32 kDitherHigh = 7 << 8;  // 3.5 levels
+
 // The shading table's level of a dithered shade. Dithering reaches a few
 // levels past both ends of the table's row, which a table look-up must not.
 inline u32 level(i32 shade) { return static_cast<u32>(std::clamp(shade >> 9, 0, 255)); }
@@ -90,44 +94,78 @@ void spanGouraud(const SpanContext& c, int y, const Edge& left, i32 rightX) {
     }
 }
 
+// Whether dithered shades stepped over n pixels can leave the table's row:
+// the shade is linear, so its ends bound it.
+inline bool shadeMayLeaveRow(i32 first, i32 step, int n) {
+    const i64 last = static_cast<i64>(first) + static_cast<i64>(step) * (n - 1);
+    const i64 low = std::min<i64>(first, last) + kDitherLow;
+    const i64 high = std::max<i64>(first, last) + kDitherHigh;
+    return low < 0 || (high >> 9) > 255;
+}
+
+template <bool Tinted, bool Fog, bool Clamp>
+void texturedRun(const SpanContext& c, u8* row, u32* zrow, int x0, int x1, const i32* dither,
+                 u32 z, i32 shade, u32 u, u32 v, i32 du, i32 dv) {
+    const u32 uMask = c.uMask;
+    const u32 vRows = c.vMask << 8;  // v with 8 fraction bits, masked to whole rows
+    const u8* texture = c.texture;
+    const u8* shading = c.shading;
+    const u8* tint = c.tint;
+    const u8* fog = c.fog;
+    const u32 colour = c.colour;
+    const u32 dz = static_cast<u32>(c.dz);
+    const i32 dshade = c.dshade;
+    auto pixel = [&](int x, i32 d) {
+        if (zrow[x] > z) {
+            zrow[x] = z;
+            u32 texel = texture[(v & vRows) + ((u >> 8) & uMask)];
+            if (Tinted) texel = tint[(texel << 8) + colour];
+            const i32 lit = shade + d;
+            const u32 level = Clamp ? static_cast<u32>(std::clamp(lit >> 9, 0, 255))
+                                    : static_cast<u32>(lit) >> 9;
+            const u8 out = shading[(texel << 8) + level];
+            row[x] = Fog ? fog[out] : out;
+        }
+        z += dz;
+        shade = add(shade, dshade);
+        u += static_cast<u32>(du);
+        v += static_cast<u32>(dv);
+    };
+    // Four pixels a round, each with its own dither offset.
+    const i32 d0 = dither[x0 & 3], d1 = dither[(x0 + 1) & 3];
+    const i32 d2 = dither[(x0 + 2) & 3], d3 = dither[(x0 + 3) & 3];
+    int x = x0;
+    for (; x + 3 <= x1; x += 4) {
+        pixel(x, d0);
+        pixel(x + 1, d1);
+        pixel(x + 2, d2);
+        pixel(x + 3, d3);
+    }
+    for (; x <= x1; ++x) pixel(x, dither[x & 3]);
+}
+
 template <bool Tinted, bool Fog>
 void spanTextured(const SpanContext& c, int y, const Edge& left, i32 rightX) {
     SpanRange r;
     if (!spanRange(c, left, rightX, &r)) return;
-    u8* row = c.rows[y];
-    u32* zrow = c.zRows[y];
-    const i32* dither = kShadeDither[y & 3];
-    u32 z = static_cast<u32>(preStep(left.z, r.pre, c.dz));
-    i32 shade = preStep(left.shade, r.pre, c.dshade);
+    const u32 z = static_cast<u32>(preStep(left.z, r.pre, c.dz));
+    const i32 shade = preStep(left.shade, r.pre, c.dshade);
     // u and v keep 8 fraction bits; the masks wrap within the texture.
-    u32 u = static_cast<u32>(preStep(left.u, r.pre, c.du) >> 8);
-    u32 v = static_cast<u32>(preStep(left.v, r.pre, c.dv) >> 8);
+    const u32 u = static_cast<u32>(preStep(left.u, r.pre, c.du) >> 8);
+    const u32 v = static_cast<u32>(preStep(left.v, r.pre, c.dv) >> 8);
     i32 du = c.du >> 8;
     i32 dv = c.dv >> 8;
     // Half a step spread over the span keeps the last texel inside.
     const i32 across = r.x0 - r.x1 - 1;
     du += du / across / 2;
     dv += dv / across / 2;
-    const u32 uMask = (c.uMask << 8) | 255;
-    const u32 vMask = (c.vMask << 8) | 255;
-    const u8* texture = c.texture;
-    const u8* shading = c.shading;
-    const u8* tint = c.tint;
-    const u32 colour = c.colour;
-    const u32 dz = static_cast<u32>(c.dz);
-    for (int x = r.x0; x <= r.x1; ++x) {
-        if (zrow[x] > z) {
-            zrow[x] = z;
-            u32 texel = texture[((v & vMask) & ~255u) + ((u & uMask) >> 8)];
-            if (Tinted) texel = tint[(texel << 8) + colour];
-            const u8 pixel = shading[(texel << 8) + level(shade + dither[x & 3])];
-            row[x] = Fog ? c.fog[pixel] : pixel;
-        }
-        z += dz;
-        shade = add(shade, c.dshade);
-        u += static_cast<u32>(du);
-        v += static_cast<u32>(dv);
-    }
+    const i32* dither = kShadeDither[y & 3];
+    u8* row = c.rows[y];
+    u32* zrow = c.zRows[y];
+    if (shadeMayLeaveRow(shade, c.dshade, r.x1 - r.x0 + 1))
+        texturedRun<Tinted, Fog, true>(c, row, zrow, r.x0, r.x1, dither, z, shade, u, v, du, dv);
+    else
+        texturedRun<Tinted, Fog, false>(c, row, zrow, r.x0, r.x1, dither, z, shade, u, v, du, dv);
 }
 
 }  // namespace
