@@ -8,3 +8,4 @@ void objmgrDrawAll() {}
 SpaceObject* objmgrGetNext(SpaceObject* /*object*/) { return nullptr; }
 int objmgrGetType(const SpaceObject* /*object*/) { return 0; }
 const GalaxyLocation* objmgrGetLocation(const SpaceObject* /*object*/) { return nullptr; }
+Object3D* objmgrGetObject(const SpaceObject* /*object*/) { return nullptr; }

@@ -22,3 +22,5 @@ void objmgrDrawAll();
 SpaceObject* objmgrGetNext(SpaceObject* object);
 int objmgrGetType(const SpaceObject* object);
 const GalaxyLocation* objmgrGetLocation(const SpaceObject* object);
+// The object's 3D object (null in the stand-in).
+Object3D* objmgrGetObject(const SpaceObject* object);

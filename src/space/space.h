@@ -24,3 +24,7 @@ int spaceGetColor();
 void spaceSetFog(int colour);
 void spaceDrawFlares(int pass);
 int viewContains(const Object3D* object);
+
+// The current location: quadrant 0, 0, 0 and the sector and system.
+// Stand-in: the origin.
+void spaceGetLocation(i32* quadrant, i32* sector, i32* system);
