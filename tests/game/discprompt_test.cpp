@@ -42,8 +42,6 @@ protected:
     void SetUp() override {
         WmFixture::SetUp();
         g_fixture = this;
-        pathsReset();
-        pictureReset();
         pictureSetNameHook(resolve);
         g_seen = Seen{};
         g_suspended = 0;
@@ -56,11 +54,6 @@ protected:
         std::memcpy(before, color_get_palette(), sizeof before);
         std::memcpy(tablesBefore, color_table_palette, sizeof tablesBefore);
         windowsBefore = wmZOrder(ids, kWmMaxWindows);
-    }
-    void TearDown() override {
-        pathsReset();
-        pictureReset();
-        WmFixture::TearDown();
     }
 
     static int record(int, int, const char*) {

@@ -26,17 +26,9 @@ class FrameSequence : public picturetest::PictureTest {
 protected:
     void SetUp() override {
         PictureTest::SetUp();
-        pathsReset();
-        sprite3dReset();
         pictureSetNameHook([](const char* name) { return gameResolvePath(name); });
         // As in the game: the sprite frees the pictures the loader made.
         lib3dSetAllocHooks(allocHook, reallocHook, freeHook);
-    }
-    void TearDown() override {
-        lib3dSetAllocHooks(nullptr, nullptr, nullptr);
-        pictureSetNameHook(nullptr);
-        pathsReset();
-        PictureTest::TearDown();
     }
     // A w x h picture whose pixel i is seed + i, under gfx\ in upper case.
     std::vector<u8> picture(const std::string& file, int w, int h, int seed) {
