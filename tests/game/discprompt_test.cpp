@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/data/discprompt.h"
 #include "game/data/paths.h"
 #include "game/data/pcx.h"
 #include "krx/input/keylayout.h"

@@ -19,6 +19,7 @@
 #include "engine3d/sprite3d.h"
 #include "engine3d/texture.h"
 #include "game/data/audiostream.h"
+#include "game/data/discprompt.h"
 #include "game/data/paths.h"
 #include "game/data/pcx.h"
 #include "game/data/strmgr.h"
@@ -74,6 +75,7 @@ void resetAllModules() {
     miscReset();
     gameSpeedReset();
     configReset();
+    discPromptReset();
     pathsReset();
     strmgrReset();
     // The script interpreter (its reset also resets the exports).
