@@ -51,8 +51,8 @@
 #include "krx/ui/wm.h"
 #include "krx/ui/wmdraw.h"
 #include "script/intrpret.h"
-#include "space/world/objmgr.h"
 #include "support/test_support.h"
+#include "support/reset_all.h"
 
 namespace {
 
@@ -71,45 +71,11 @@ void opTestQuit(ScriptProgram*) {
     if (gameGetFrameCount() >= kQuitAfterFrames) gameQuit();
 }
 
+// Every module back to its start; game main also registers the screen's
+// layer hooks and exit hooks, which no module reset forgets.
 void resetEverything() {
-    setStepTraceSink(nullptr);
-    gameMainReset();
-    gameLoopReset();
-    eventReset();
-    interpretReset();
-    wmReset();
-    mouseReset();
-    mousemgrReset();
-    recReset();
-    inputReset();
-    kbReset();
-    dinputReset();
-    dbReset();
-    textReset();
-    fontmgrReset();
-    colorReset();
-    screenReset();
+    testsupport::resetAllModules();
     video_set_layer_hooks(nullptr);
-    rectReset();
-    memReset();
-    configReset();
-    pathsReset();
-    miscReset();
-    gameSpeedReset();
-    strmgrReset();
-    audioStreamReset();
-    stringsReset();
-    strmapReset();
-    arrayReset();
-    pictureReset();
-    lib3dReset();
-    lightReset();
-    objectReset();
-    motionReset();
-    objmgrReset();
-    debugReset();
-    trackedReset();
-    randomReset();
     host::clearExitHooks();
 }
 
@@ -194,10 +160,10 @@ const Steps kShutdown = {"interpretRemoveAllPrograms", "freeCdList",
                          // Then the string pool, the report, the start directory.
                          "miscShutdown", "restoreStartDirectory"};
 
-class GameMainTest : public testing::Test {
+class GameMainTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
-        dev = &host::headless::install();
+        ModuleTest::SetUp();
         resetEverything();
         programPath = programDir.path() + "/zor";
         dev->process.setProgramPath(programPath);
@@ -209,7 +175,7 @@ protected:
     }
     void TearDown() override {
         resetEverything();
-        host::headless::uninstall();
+        ModuleTest::TearDown();
     }
     int run(std::vector<std::string> args) {
         args.insert(args.begin(), programPath);
@@ -232,7 +198,6 @@ protected:
     testsupport::TempDir startDir;
     std::string programPath;
     std::vector<char*> argv;
-    host::headless::Devices* dev = nullptr;
 };
 
 TEST_F(GameMainTest, StartsRunsAndShutsDownInTheFixedOrder) {
@@ -380,15 +345,15 @@ TEST(GameSwitches, TableOfSwitches) {
     }
 }
 
-TEST(GameHooks, SubtitleNamesTakeTheLanguageLetter) {
-    kbReset();
+class GameHooks : public testsupport::ModuleTest {};
+
+TEST_F(GameHooks, SubtitleNamesTakeTheLanguageLetter) {
     EXPECT_STREQ(subtitleFileName("movies\\intro.rpf"), "movies\\intro.spf");
     EXPECT_STREQ(subtitleFileName("a.b.rpf"), "a.b.spf");
     EXPECT_STREQ(subtitleFileName("noext"), "noext");
     EXPECT_STREQ(subtitleFileName("dot."), "dot.");
     kb_set_layout(2);
     EXPECT_STREQ(subtitleFileName("intro.rpf"), "intro.gpf");
-    kbReset();
 }
 
 }  // namespace

@@ -2,15 +2,9 @@
 
 #include <cstdio>
 
-#include "engine3d/motion.h"
-#include "engine3d/object.h"
-#include "game/shell/gameloop.h"
 #include "krx/core/debug.h"
-#include "krx/core/random.h"
 #include "krx/files/db.h"
-#include "space/world/galaxy.h"
-#include "space/world/gameclock.h"
-#include "space/world/objmgr.h"
+#include "support/reset_all.h"
 
 namespace spacetest {
 
@@ -30,15 +24,7 @@ std::string& debugLog() {
     return log;
 }
 
-void resetSpaceModules() {
-    objmgrReset();
-    galaxyReset();
-    gameClockReset();
-    gameLoopReset();
-    randomReset();
-    objectReset();
-    motionReset();
-}
+void resetSpaceModules() { testsupport::resetAllModules(); }
 
 void SpaceTest::SetUp() {
     dev = &host::headless::install();

@@ -24,6 +24,7 @@
 #include "game/toolkit/icon.h"
 #include "game/shell/misc.h"
 #include "game/toolkit/mousemgr.h"
+#include "game/data/discprompt.h"
 #include "game/data/paths.h"
 #include "game/data/pcx.h"
 #include "game/toolkit/screen.h"
