@@ -18,4 +18,7 @@ int shipDrawInterference(ShipRecord* /*ship*/, u8* /*buffer*/, int /*width*/, in
     return 0;
 }
 void shipPauseSounds(int /*pause*/) {}
+void shipAddBlip(const Point3D* /*position*/, int /*highlight*/, int /*colour1*/, int /*colour2*/,
+                 int /*colour3*/, float /*radius1*/, float /*radius2*/, float /*radius3*/) {}
+void shipBlockShieldsAll(int /*on*/) {}
 float shipGetMaxSpeed(const ShipRecord* ship) { return ship ? ship->maxVelocity : 0.0f; }

@@ -7,6 +7,3 @@ int spaceGetColor() { return 0; }
 void spaceSetFog(int /*colour*/) {}
 void spaceDrawFlares(int /*pass*/) {}
 int viewContains(const Object3D* /*object*/) { return 0; }
-void spaceGetLocation(i32* quadrant, i32* sector, i32* system) {
-    for (int i = 0; i < 3; ++i) quadrant[i] = sector[i] = system[i] = 0;
-}

@@ -2,7 +2,7 @@
 
 #include "engine3d/object.h"
 #include "ship/core/ship.h"
-#include "space/objmgr.h"
+#include "space/world/objmgr.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ const Object3D* targetObject(const void* target, int kind) {
         case kScanPlanet:
         case kScanMoon:
         case kScanSun:
-        case kScanAsteroid: return objmgrGetObject(static_cast<const SpaceObject*>(target));
+        case kScanAsteroid: return objmgrGetObject3D(static_cast<const SpaceObject*>(target));
         default: return nullptr;
     }
 }

@@ -63,7 +63,7 @@ TEST_F(Damage, HealthBandsReportOnceEach) {
         {{100}, {kMsgDamaged}},
     };
     for (const Case& c : cases) {
-        resetShipModules();
+        restart();
         ShipRecord* ship = target();
         for (int hit : c.hits) shipTakeDamage(ship, hit, 1, nullptr, kWeaponBeam, 0, 1);
         EXPECT_EQ(reportIds(), c.reports) << c.hits.size() << " " << c.hits[0];
@@ -110,7 +110,7 @@ TEST_F(Damage, DeathConditionsKillOrDisable) {
         {0, kShipDisableOnly, "shipDisable"},
     };
     for (const Case& c : cases) {
-        resetShipModules();
+        restart();
         ShipRecord* ship = target();
         ship->state2 = c.state2;
         res->flags |= kResDeathCondition;
@@ -130,7 +130,7 @@ TEST_F(Damage, LostBlowupResourcesAreBlownOffByNormalDamageOnly) {
     EXPECT_TRUE(shipDeathCalls().empty());
     EXPECT_FALSE(resourceIsEnabled(res));
     EXPECT_TRUE(res->flags & kResRepairQueued);
-    resetShipModules();
+    restart();
     ship = target("Warp");
     res->flags |= kResBlowup;
     shipTakeDamage(ship, 100, 1, nullptr, kWeaponBeam, 0, 1);
@@ -271,7 +271,7 @@ TEST_F(DamageFile, DamagedFilesLoadWhatIsValid) {
         {"empty file", "", 0, 0},
     };
     for (const Case& c : cases) {
-        resetShipModules();
+        restart();
         for (Object3D* part : parts) objectFree(part);
         parts.clear();
         ShipRecord* ship = modelShip();

@@ -147,7 +147,7 @@ TEST_F(Power, AlertsRefuseResourcesMarkedForOtherAlerts) {
         {kShipRedAlert, 0, 0},
     };
     for (const Case& c : cases) {
-        resetShipModules();
+        restart();
         ShipRecord* ship = makeShip();
         ShipResource* r = addResource(ship, "Weapon");
         speaks(ship, "Weapon", {14, 15, 16});

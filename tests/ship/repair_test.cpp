@@ -28,7 +28,7 @@ TEST_F(Repair, HalfAHealthTakesFiftyStepsAtFullRate) {
         u32 doneBy;
     };
     for (const Case c : {Case{1.0f, 50000}, Case{0.5f, 100000}}) {
-        resetShipModules();
+        restart();
         ShipRecord* ship = makeShip();
         ship->repairRate = c.rate;
         addResource(ship, "Hull");

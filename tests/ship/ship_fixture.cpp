@@ -1,5 +1,7 @@
 #include "ship_fixture.h"
 
+#include "support/reset_all.h"
+
 #include <cstring>
 
 #include "engine3d/lib3d.h"
@@ -11,7 +13,6 @@
 #include "krx/core/random.h"
 #include "krx/files/db.h"
 #include "krx/files/strings.h"
-#include "script/handles.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
 #include "ship/core/crewmsg.h"
@@ -32,22 +33,7 @@ std::string& debugLog() {
     return log;
 }
 
-void resetShipModules() {
-    shipReset();
-    crewReportReset();
-    crewMessageReset();
-    shipDeathReset();
-    shipDisableReset();
-    engineerReset();
-    interpretHandlesReset();
-    eventReset();
-    gameSpeedReset();
-    strmgrReset();
-    stringsReset();
-    randomReset();
-    objectReset();
-    lib3dReset();
-}
+void resetShipModules() { testsupport::resetAllModules(); }
 
 Object3D* makePart(int polygons, const std::vector<Point3D>& given) {
     const std::vector<Point3D> pts =
@@ -88,6 +74,11 @@ void ShipTest::TearDown() {
     parts.clear();
     dbReset();
     host::headless::uninstall();
+}
+
+void ShipTest::restart() {
+    resetShipModules();
+    ASSERT_GE(db_open_database(nullptr, nullptr, ""), 0);
 }
 
 void ShipTest::runUntil(u32 time) {

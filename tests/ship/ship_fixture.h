@@ -32,6 +32,8 @@ protected:
 
     bool logHas(const std::string& text) const { return debugLog().find(text) != std::string::npos; }
 
+    // Every module back to the start, the game directory's database open.
+    void restart();
     // Moves the fake clock in 1 ms steps to `time`, running due events.
     void runUntil(u32 time);
     u32 now() const { return dev->clock.now(); }

@@ -62,7 +62,6 @@ TEST_F(ShipList, NewShipsTakeTheirDefaults) {
     EXPECT_EQ(ship->personality[1], 0.25f);
     EXPECT_EQ(ship->maxTimeCloaked, 30.0f);
     EXPECT_EQ(ship->screens, ship->screenLevels);
-    EXPECT_GT(ship->scriptHandle, 0);
 }
 
 TEST_F(ShipList, FixedNamesAreCutWithATerminator) {

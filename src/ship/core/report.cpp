@@ -40,7 +40,7 @@ bool reportsReachPlayer(const ShipRecord* ship) {
     ShipRecord* player = shipGetPlayer();
     if (!ship || ship == player || (ship->flags & kShipFriendly)) return true;
     const TargetRecord* target = player ? player->target : nullptr;
-    return target && target->type == 1 && target->target == ship;
+    return target && target->type == 1 && target->pointer == ship;
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 #include "krx/core/alloc.h"
 #include "ship/core/shipmem.h"
 #include "krx/core/debug.h"
-#include "script/handles.h"
+#include "script/intship.h"
+#include "space/world/galaxy.h"
 #include "ship/core/resource.h"
 #include "ship/ship.h"
 #include "station/scan.h"
@@ -400,6 +401,7 @@ float shipGetMaxAngularVelocity(const ShipRecord* ship, int axis) {
     return ship && axis >= 0 && axis < 3 ? ship->maxAngularVelocity[axis] : 0.0f;
 }
 Object3D* shipGetObject3D(const ShipRecord* ship) { return ship ? ship->object : nullptr; }
+TargetRecord* shipGetCurrentTarget(const ShipRecord* ship) { return ship ? ship->target : nullptr; }
 void* shipGetInterference(const ShipRecord* ship) { return ship ? ship->glitch : nullptr; }
 
 void shipReset() {

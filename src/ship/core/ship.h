@@ -14,7 +14,7 @@
 #include "engine3d/math3d.h"
 #include "game/shell/event.h"
 #include "host/types.h"
-#include "space/space.h"
+#include "space/world/location.h"
 
 struct Object3D;
 struct SpaceObject;
@@ -77,6 +77,7 @@ constexpr int kShipWeaponNameSize = 16;
 constexpr int kShipTorpedoKindSize = 8;
 constexpr int kShipScreenLevels = 4;
 constexpr int kShipCallbackSlots = 32;
+constexpr int kScriptHandleShip = 1;
 
 // One beam mount or torpedo tube.
 constexpr u32 kMountFireAlongAim = 0x1;
@@ -97,10 +98,10 @@ struct WeaponMount {
 // The current target (type 1 ship, 2 space object) and sub-target
 // (1 resource, 2 bridge system, 3 part of a space object).
 struct TargetRecord {
-    i32 type;
-    i32 rangeBand;
+    u32 type;
+    u32 rangeBand;  // 1-9
     float distanceSquared;
-    void* target;
+    void* pointer;  // the ShipRecord or SpaceObject
 };
 struct SubtargetRecord {
     i32 type;
@@ -371,6 +372,8 @@ void shipSetPosition(ShipRecord* ship, float x, float y, float z);
 void shipComputeTorpedoLifetime(ShipRecord* ship);
 
 // ---- accessors that the frame tick reads ----------------------------------
+// The current target record, or null (also for a null ship).
+TargetRecord* shipGetCurrentTarget(const ShipRecord* ship);
 u32 shipGetFlags(const ShipRecord* ship);
 const GalaxyLocation* shipGetLocation(const ShipRecord* ship);
 float shipGetMaxAngularVelocity(const ShipRecord* ship, int axis);
