@@ -234,6 +234,4 @@ u32** zbufferGetRows() { return g_view.current ? g_view.current->zRows : nullptr
 void viewModuleInit() {}
 void viewModuleExit() {}
 
-void viewReset() {
-    g_view = ViewState{};
-}
+void viewReset() { g_view = ViewState{}; }

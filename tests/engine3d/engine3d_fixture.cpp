@@ -4,9 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine3d/hwpoly.h"
-#include "engine3d/view.h"
-
 namespace e3dtest {
 
 namespace {
@@ -60,17 +57,6 @@ u8* loadPicture(const char* name, int* width, int* height) {
     return pixels;
 }
 
-void resetLibrary() {
-    viewReset();
-    hwpolyReset();
-    objcacheFree();
-    textureCloseAll();
-    lightReset();
-    objectReset();
-    motionReset();
-    lib3dReset();
-}
-
 }  // namespace
 
 std::string& printed() { return g_printed; }
@@ -118,8 +104,7 @@ Object3D* cube() {
 }
 
 void Engine3dTest::SetUp() {
-    host::headless::install();
-    resetLibrary();
+    ModuleTest::SetUp();
     g_printed.clear();
     g_live = 0;
     g_pictureLoads = 0;
@@ -131,10 +116,7 @@ void Engine3dTest::SetUp() {
     lightModuleInit();
 }
 
-void Engine3dTest::TearDown() {
-    resetLibrary();
-    host::headless::uninstall();
-}
+void Engine3dTest::TearDown() { ModuleTest::TearDown(); }
 
 void Engine3dTest::useTempDir() { ASSERT_TRUE(host::process().setCurrentDirectory(tmp.path())); }
 

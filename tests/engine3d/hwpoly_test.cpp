@@ -65,15 +65,11 @@ class HwpolyTest : public D3DTest {
 protected:
     void SetUp() override {
         D3DTest::SetUp();
-        hwpolyReset();
-        viewReset();
         ASSERT_TRUE(start(kW, kH));
     }
     void TearDown() override {
         hwpolyUnlockBackBuffer();
         hwpolyEndFrame();
-        hwpolyReset();
-        viewReset();
         D3DTest::TearDown();
     }
     // States queued by the frame start alone.
