@@ -58,8 +58,10 @@
 #include "script/export.h"
 #include "script/intrpret.h"
 #include "station/engineer.h"
+#include "ai/combat/fire.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
+#include "ship/control/control.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/ship.h"
@@ -78,6 +80,9 @@ void resetAllModules() {
     crewMessageReset();
     shipDeathReset();
     shipDisableReset();
+    shipControlReset();
+    // The AI (built so far: the fire routine's stand-in).
+    fireStandInReset();
     // The space world.
     objmgrReset();
     galaxyReset();
