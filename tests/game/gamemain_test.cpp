@@ -139,7 +139,7 @@ const Steps kStartup = {
     "lib3dSetFileHooks", "objectSetTimeSource", "renderInitModules", "lib3dSetTimeFunction",
     "lib3dSetTickRate", "movieSpriteSetSurface",
     // 28-29: the interpreter, empty start-ups, the once-only set-up.
-    "interpretInit", "libstatInit", "mainMenuInit", "iconMgrInit", "objmgrInitOnce", "shipInitData",
+    "interpretInit", "libstatInit", "mainMenuInit", "iconMgrInit", "objmgrStartup", "shipInitData",
     "objmgrInit", "shipInit", "gameCreateNullObject",
     // 30-33.
     "fireInit", "spaceInstallSystems", "flicInit", "libraryCreate", "librarySetDatabaseLocation",
@@ -152,7 +152,7 @@ const Steps kShutdown = {"interpretRemoveAllPrograms", "freeCdList",
                          // The modules, in their fixed order (joystick steering is off).
                          "writeConfigLine", "libraryDelete", "keyShutdown", "interpretClose",
                          "movieSpriteFreeAll", "missionDataShutdown", "gameStopSpaceModules",
-                         "fireExit", "gameFreeLights", "objmgrFreeOnce", "shipExitData",
+                         "fireExit", "gameFreeLights", "objmgrShutdown", "shipExitData",
                          "eventShutdown", "fontmgrShutdown", "stringsExit", "windowShutdown",
                          "closeScreenSystem", "renderExit", "spaceFreeCatalogue", "flicExit",
                          "joystickShutdown", "viewModuleExit", "movieClose", "musicClose",
@@ -169,6 +169,8 @@ protected:
         dev->process.setProgramPath(programPath);
         ASSERT_TRUE(dev->process.setCurrentDirectory(startDir.path()));
         programDir.write("font0.fon", fontFile());
+        // The objects catalogue is scanned at start-up.
+        programDir.write("objects/crna/crna.obj", "Name: crna\nType: corona\n");
         g_steps.clear();
     }
     void TearDown() override {

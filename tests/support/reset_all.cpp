@@ -57,10 +57,36 @@
 #include "krx/ui/wm.h"
 #include "script/export.h"
 #include "script/intrpret.h"
+#include "station/engineer.h"
+#include "ai/combat/fire.h"
+#include "ship/combat/death.h"
+#include "ship/combat/disable.h"
+#include "ship/control/control.h"
+#include "ship/core/crewmsg.h"
+#include "ship/core/report.h"
+#include "ship/core/ship.h"
+#include "space/world/galaxy.h"
+#include "space/world/gameclock.h"
+#include "space/world/objmgr.h"
 
 namespace testsupport {
 
 void resetAllModules() {
+    // The bridge stations (built so far: the engineering stand-in).
+    engineerReset();
+    // The ship model: ships first (their parts leave the report queue).
+    shipReset();
+    crewReportReset();
+    crewMessageReset();
+    shipDeathReset();
+    shipDisableReset();
+    shipControlReset();
+    // The AI (built so far: the fire routine's stand-in).
+    fireStandInReset();
+    // The space world.
+    objmgrReset();
+    galaxyReset();
+    gameClockReset();
     // The shell: game main, the frame tick, timed events.
     gameLoopReset();
     eventReset();
