@@ -50,7 +50,10 @@
 #include "krx/gfx/text.h"
 #include "krx/ui/wm.h"
 #include "krx/ui/wmdraw.h"
+#include "script/intlib.h"
 #include "script/intrpret.h"
+#include "script/intship.h"
+#include "script/nevs.h"
 #include "support/test_support.h"
 
 namespace {
@@ -76,6 +79,9 @@ void resetEverything() {
     gameLoopReset();
     eventReset();
     interpretReset();
+    intlibReset();
+    nevsReset();
+    intshipModuleReset();
     wmReset();
     mouseReset();
     mousemgrReset();
@@ -122,7 +128,7 @@ std::vector<u8> fontFile() {
 
 std::vector<u8> mainProgram() {
     interpretInit();
-    interpretRegisterOperation(0x8190, "testquit", opTestQuit);
+    interpretRegisterOperation(0x818C, "testquit", opTestQuit);
     scriptasm::AsmResult r = scriptasm::assemble(R"(
 .main
 again:
@@ -133,7 +139,7 @@ again:
     EXPECT_TRUE(r.ok);
     // Start from a clean interpreter; only the test's operation stays.
     interpretReset();
-    interpretRegisterOperation(0x8190, "testquit", opTestQuit);
+    interpretRegisterOperation(0x818C, "testquit", opTestQuit);
     return r.image;
 }
 
@@ -149,7 +155,7 @@ const Steps kStartup = {
     "pictureSetNameHook", "mouseSetCursorHooks", "lib3dSetColourModule", "renderInit",
     "lib3dSetImageLoader", "lib3dSetRawImageLoader", "interpretSetOutputHook",
     "interpretSetErrorHooks",
-    "interpretSetMapNameHook", "windowSetHooks", "initScreenSystem", "color_set_file_hooks",
+    "interpretSetMapNameHook", "scriptopsInstall", "windowSetHooks", "initScreenSystem", "color_set_file_hooks",
     "color_set_load_hook", "setConfigTarget", "stringsSetResolveHook", "stringsSetLanguageHook",
     "arraySetStringPool",
     // 9: the file database (no "data.dat": loose files).

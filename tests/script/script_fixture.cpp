@@ -5,6 +5,9 @@
 
 #include "krx/files/db.h"
 #include "krx/core/debug.h"
+#include "script/intlib.h"
+#include "script/intship.h"
+#include "script/nevs.h"
 
 namespace scripttest {
 
@@ -84,6 +87,10 @@ void ScriptTest::SetUp() {
     g_debug.clear();
     g_traces.clear();
     interpretReset();
+    intlibReset();
+    nevsReset();
+    intshipModuleReset();
+    installLibrary();
     interpretInit();
     interpretSetOutputHook(captureDebug);
     interpretRegisterOperation(0x8180, "trace", opTrace);
@@ -97,6 +104,9 @@ void ScriptTest::SetUp() {
 
 void ScriptTest::TearDown() {
     interpretReset();
+    intlibReset();
+    nevsReset();
+    intshipModuleReset();
     dbReset();
     debugReset();
 }
@@ -133,6 +143,8 @@ void ScriptTest::frames(int count, u32 msPerFrame) {
         devices->clock.advance(msPerFrame);
     }
 }
+
+void LibraryTest::installLibrary() { intlibInstall(); }
 
 std::string ScriptTest::debugText() const { return g_debug; }
 void ScriptTest::clearDebug() { g_debug.clear(); }

@@ -23,7 +23,7 @@
 #include "krx/gfx/text.h"
 #include "krx/ui/wm.h"
 #include "krx/ui/wmdraw.h"
-#include "script/intlib.h"
+#include "script/intfade.h"
 
 namespace {
 
