@@ -26,3 +26,7 @@ const GalaxyLocation* shipGetLocation(const ShipRecord* /*ship*/) { return nullp
 float shipGetMaxAngularVelocity(const ShipRecord* /*ship*/, int /*axis*/) { return 0.0f; }
 Object3D* shipGetObject3D(const ShipRecord* /*ship*/) { return nullptr; }
 void* shipGetInterference(const ShipRecord* /*ship*/) { return nullptr; }
+TargetRecord* shipGetCurrentTarget(const ShipRecord* /*ship*/) { return nullptr; }
+void shipAddBlip(const Point3D* /*position*/, int /*highlight*/, int /*colour1*/, int /*colour2*/,
+                 int /*colour3*/, float /*radius1*/, float /*radius2*/, float /*radius3*/) {}
+void shipBlockShieldsAll(int /*on*/) {}

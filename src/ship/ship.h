@@ -5,7 +5,8 @@
 #pragma once
 
 #include "host/types.h"
-#include "space/space.h"
+#include "engine3d/math3d.h"
+#include "space/world/location.h"
 
 struct ShipRecord;
 struct SpaceObject;
@@ -39,3 +40,18 @@ const GalaxyLocation* shipGetLocation(const ShipRecord* ship);
 float shipGetMaxAngularVelocity(const ShipRecord* ship, int axis);
 Object3D* shipGetObject3D(const ShipRecord* ship);
 void* shipGetInterference(const ShipRecord* ship);
+
+// A ship's current target: type 1 ship or 2 space object, range band 1-9,
+// squared distance, the ship or space object.
+struct TargetRecord {
+    u32 type;
+    u32 rangeBand;
+    float distanceSquared;
+    void* pointer;
+};
+TargetRecord* shipGetCurrentTarget(const ShipRecord* ship);
+// A radar blip at a camera-space position.
+void shipAddBlip(const Point3D* position, int highlight, int colour1, int colour2, int colour3,
+                 float radius1, float radius2, float radius3);
+// Shields off on every ship (1) or back on (0).
+void shipBlockShieldsAll(int on);

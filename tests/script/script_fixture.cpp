@@ -6,8 +6,6 @@
 #include "krx/files/db.h"
 #include "krx/core/debug.h"
 #include "script/intlib.h"
-#include "script/intship.h"
-#include "script/nevs.h"
 
 namespace scripttest {
 
@@ -78,18 +76,13 @@ std::string describe(ScriptProgram* p, ScriptValue v) {
 }
 
 void ScriptTest::SetUp() {
-    devices = &host::headless::install();
+    ModuleTest::SetUp();
+    devices = dev;
     devices->process.setCurrentDirectory(dir.path());
-    dbReset();
     db_open_database(nullptr, nullptr, "");
-    debugReset();
     debug_set_output(captureDebug);
     g_debug.clear();
     g_traces.clear();
-    interpretReset();
-    intlibReset();
-    nevsReset();
-    intshipModuleReset();
     installLibrary();
     interpretInit();
     interpretSetOutputHook(captureDebug);
@@ -102,14 +95,7 @@ void ScriptTest::SetUp() {
     g_callTarget = nullptr;
 }
 
-void ScriptTest::TearDown() {
-    interpretReset();
-    intlibReset();
-    nevsReset();
-    intshipModuleReset();
-    dbReset();
-    debugReset();
-}
+void ScriptTest::TearDown() { ModuleTest::TearDown(); }
 
 std::vector<u8> ScriptTest::assembleOk(const std::string& source) {
     scriptasm::AsmResult r = scriptasm::assemble(source, "test");
