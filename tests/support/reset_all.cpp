@@ -60,6 +60,12 @@
 #include "script/intship.h"
 #include "script/intrpret.h"
 #include "script/nevs.h"
+#include "station/engineer.h"
+#include "ship/combat/death.h"
+#include "ship/combat/disable.h"
+#include "ship/core/crewmsg.h"
+#include "ship/core/report.h"
+#include "ship/core/ship.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
 #include "space/world/objmgr.h"
@@ -67,6 +73,14 @@
 namespace testsupport {
 
 void resetAllModules() {
+    // The bridge stations (built so far: the engineering stand-in).
+    engineerReset();
+    // The ship model: ships first (their parts leave the report queue).
+    shipReset();
+    crewReportReset();
+    crewMessageReset();
+    shipDeathReset();
+    shipDisableReset();
     // The space world.
     objmgrReset();
     galaxyReset();
