@@ -61,8 +61,10 @@
 #include "script/intrpret.h"
 #include "script/nevs.h"
 #include "station/engineer.h"
+#include "ai/combat/fire.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
+#include "ship/control/control.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/ship.h"
@@ -81,6 +83,9 @@ void resetAllModules() {
     crewMessageReset();
     shipDeathReset();
     shipDisableReset();
+    shipControlReset();
+    // The AI (built so far: the fire routine's stand-in).
+    fireStandInReset();
     // The space world.
     objmgrReset();
     galaxyReset();
