@@ -56,7 +56,10 @@
 #include "krx/ui/menu.h"
 #include "krx/ui/wm.h"
 #include "script/export.h"
+#include "script/intlib.h"
+#include "script/intship.h"
 #include "script/intrpret.h"
+#include "script/nevs.h"
 #include "station/engineer.h"
 #include "ai/combat/fire.h"
 #include "ship/combat/death.h"
@@ -104,9 +107,13 @@ void resetAllModules() {
     discPromptReset();
     pathsReset();
     strmgrReset();
-    // The script interpreter (its reset also resets the exports).
+    // The script interpreter (its reset also resets the exports) and its
+    // library.
     interpretReset();
     exportReset();
+    intlibReset();
+    nevsReset();
+    intshipModuleReset();
     // The 3D library.
     sprite3dReset();
     d3d_Release();
