@@ -25,6 +25,10 @@
 #include "game/shell/gamespeed.h"
 #include "game/shell/misc.h"
 #include "game/toolkit/mousemgr.h"
+#include "game/toolkit/winbutton.h"
+#include "game/toolkit/window.h"
+#include "game/toolkit/winregion.h"
+#include "game/toolkit/wintext.h"
 #include "game/data/paths.h"
 #include "game/data/pcx.h"
 #include "game/shell/steptrace.h"
@@ -77,6 +81,10 @@ void resetEverything() {
     eventReset();
     interpretReset();
     wmReset();
+    windowReset();
+    wintextReset();
+    winbuttonReset();
+    winregionReset();
     mouseReset();
     mousemgrReset();
     recReset();
