@@ -6,3 +6,6 @@
 void bitmapMergeDirty();
 void bitmapInvalidate();
 void bitmapMarkRedraw(int left, int top, int right, int bottom);
+// An 8-bit image (index 0 transparent) as opaque runs in a block of the
+// tracked allocator; null here.
+unsigned char* bitmapMakeRuns(const unsigned char* image, int width, int height);

@@ -15,3 +15,4 @@ u8* viewGetBuffer(const View3D* view, int* width, int* height, int* pitch) {
     *width = *height = *pitch = 0;
     return nullptr;
 }
+Object3D* viewGetCamera(const View3D* /*view*/) { return nullptr; }

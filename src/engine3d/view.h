@@ -16,3 +16,6 @@ void viewFree(View3D* view);
 int viewHasFog(const View3D* view);
 void viewGetRect(const View3D* view, int* x, int* y, int* width, int* height);
 u8* viewGetBuffer(const View3D* view, int* width, int* height, int* pitch);
+struct Object3D;
+// The view's camera object, or null.
+Object3D* viewGetCamera(const View3D* view);

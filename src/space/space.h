@@ -5,17 +5,10 @@
 #pragma once
 
 #include "host/types.h"
+#include "space/world/location.h"
 
 struct View3D;
 struct Object3D;
-
-// A place in the galaxy: quadrant, sector and star system, each a triple of
-// indices 0-15.
-struct GalaxyLocation {
-    i32 quadrant[3];
-    i32 sector[3];
-    i32 system[3];
-};
 
 void spaceInstallSystems();
 void spaceFreeCatalogue();

@@ -33,7 +33,6 @@ class Sprite3dTest : public Engine3dTest {
 protected:
     void SetUp() override {
         Engine3dTest::SetUp();
-        sprite3dReset();
         g_now = 1000;
         g_mixRefs.clear();
         g_mixGets = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/data/discprompt.h"
 #include "game/data/paths.h"
 #include "game/data/pcx.h"
 #include "krx/input/keylayout.h"
@@ -42,8 +43,6 @@ protected:
     void SetUp() override {
         WmFixture::SetUp();
         g_fixture = this;
-        pathsReset();
-        pictureReset();
         pictureSetNameHook(resolve);
         g_seen = Seen{};
         g_suspended = 0;
@@ -56,11 +55,6 @@ protected:
         std::memcpy(before, color_get_palette(), sizeof before);
         std::memcpy(tablesBefore, color_table_palette, sizeof tablesBefore);
         windowsBefore = wmZOrder(ids, kWmMaxWindows);
-    }
-    void TearDown() override {
-        pathsReset();
-        pictureReset();
-        WmFixture::TearDown();
     }
 
     static int record(int, int, const char*) {

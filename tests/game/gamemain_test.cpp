@@ -25,10 +25,6 @@
 #include "game/shell/gamespeed.h"
 #include "game/shell/misc.h"
 #include "game/toolkit/mousemgr.h"
-#include "game/toolkit/winbutton.h"
-#include "game/toolkit/window.h"
-#include "game/toolkit/winregion.h"
-#include "game/toolkit/wintext.h"
 #include "game/data/paths.h"
 #include "game/data/pcx.h"
 #include "game/shell/steptrace.h"
@@ -56,6 +52,7 @@
 #include "krx/ui/wmdraw.h"
 #include "script/intrpret.h"
 #include "support/test_support.h"
+#include "support/reset_all.h"
 
 namespace {
 
@@ -74,48 +71,11 @@ void opTestQuit(ScriptProgram*) {
     if (gameGetFrameCount() >= kQuitAfterFrames) gameQuit();
 }
 
+// Every module back to its start; game main also registers the screen's
+// layer hooks and exit hooks, which no module reset forgets.
 void resetEverything() {
-    setStepTraceSink(nullptr);
-    gameMainReset();
-    gameLoopReset();
-    eventReset();
-    interpretReset();
-    wmReset();
-    windowReset();
-    wintextReset();
-    winbuttonReset();
-    winregionReset();
-    mouseReset();
-    mousemgrReset();
-    recReset();
-    inputReset();
-    kbReset();
-    dinputReset();
-    dbReset();
-    textReset();
-    fontmgrReset();
-    colorReset();
-    screenReset();
+    testsupport::resetAllModules();
     video_set_layer_hooks(nullptr);
-    rectReset();
-    memReset();
-    configReset();
-    pathsReset();
-    miscReset();
-    gameSpeedReset();
-    strmgrReset();
-    audioStreamReset();
-    stringsReset();
-    strmapReset();
-    arrayReset();
-    pictureReset();
-    lib3dReset();
-    lightReset();
-    objectReset();
-    motionReset();
-    debugReset();
-    trackedReset();
-    randomReset();
     host::clearExitHooks();
 }
 
@@ -179,7 +139,7 @@ const Steps kStartup = {
     "lib3dSetFileHooks", "objectSetTimeSource", "renderInitModules", "lib3dSetTimeFunction",
     "lib3dSetTickRate", "movieSpriteSetSurface",
     // 28-29: the interpreter, empty start-ups, the once-only set-up.
-    "interpretInit", "libstatInit", "mainMenuInit", "iconMgrInit", "objmgrInitOnce", "shipInitData",
+    "interpretInit", "libstatInit", "mainMenuInit", "iconMgrInit", "objmgrStartup", "shipInitData",
     "objmgrInit", "shipInit", "gameCreateNullObject",
     // 30-33.
     "fireInit", "spaceInstallSystems", "flicInit", "libraryCreate", "librarySetDatabaseLocation",
@@ -192,7 +152,7 @@ const Steps kShutdown = {"interpretRemoveAllPrograms", "freeCdList",
                          // The modules, in their fixed order (joystick steering is off).
                          "writeConfigLine", "libraryDelete", "keyShutdown", "interpretClose",
                          "movieSpriteFreeAll", "missionDataShutdown", "gameStopSpaceModules",
-                         "fireExit", "gameFreeLights", "objmgrFreeOnce", "shipExitData",
+                         "fireExit", "gameFreeLights", "objmgrShutdown", "shipExitData",
                          "eventShutdown", "fontmgrShutdown", "stringsExit", "windowShutdown",
                          "closeScreenSystem", "renderExit", "spaceFreeCatalogue", "flicExit",
                          "joystickShutdown", "viewModuleExit", "movieClose", "musicClose",
@@ -200,20 +160,22 @@ const Steps kShutdown = {"interpretRemoveAllPrograms", "freeCdList",
                          // Then the string pool, the report, the start directory.
                          "miscShutdown", "restoreStartDirectory"};
 
-class GameMainTest : public testing::Test {
+class GameMainTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
-        dev = &host::headless::install();
+        ModuleTest::SetUp();
         resetEverything();
         programPath = programDir.path() + "/zor";
         dev->process.setProgramPath(programPath);
         ASSERT_TRUE(dev->process.setCurrentDirectory(startDir.path()));
         programDir.write("font0.fon", fontFile());
+        // The objects catalogue is scanned at start-up.
+        programDir.write("objects/crna/crna.obj", "Name: crna\nType: corona\n");
         g_steps.clear();
     }
     void TearDown() override {
         resetEverything();
-        host::headless::uninstall();
+        ModuleTest::TearDown();
     }
     int run(std::vector<std::string> args) {
         args.insert(args.begin(), programPath);
@@ -236,7 +198,6 @@ protected:
     testsupport::TempDir startDir;
     std::string programPath;
     std::vector<char*> argv;
-    host::headless::Devices* dev = nullptr;
 };
 
 TEST_F(GameMainTest, StartsRunsAndShutsDownInTheFixedOrder) {
@@ -384,15 +345,15 @@ TEST(GameSwitches, TableOfSwitches) {
     }
 }
 
-TEST(GameHooks, SubtitleNamesTakeTheLanguageLetter) {
-    kbReset();
+class GameHooks : public testsupport::ModuleTest {};
+
+TEST_F(GameHooks, SubtitleNamesTakeTheLanguageLetter) {
     EXPECT_STREQ(subtitleFileName("movies\\intro.rpf"), "movies\\intro.spf");
     EXPECT_STREQ(subtitleFileName("a.b.rpf"), "a.b.spf");
     EXPECT_STREQ(subtitleFileName("noext"), "noext");
     EXPECT_STREQ(subtitleFileName("dot."), "dot.");
     kb_set_layout(2);
     EXPECT_STREQ(subtitleFileName("intro.rpf"), "intro.gpf");
-    kbReset();
 }
 
 }  // namespace

@@ -75,15 +75,13 @@ std::string describe(ScriptProgram* p, ScriptValue v) {
 }
 
 void ScriptTest::SetUp() {
-    devices = &host::headless::install();
+    ModuleTest::SetUp();
+    devices = dev;
     devices->process.setCurrentDirectory(dir.path());
-    dbReset();
     db_open_database(nullptr, nullptr, "");
-    debugReset();
     debug_set_output(captureDebug);
     g_debug.clear();
     g_traces.clear();
-    interpretReset();
     interpretInit();
     interpretSetOutputHook(captureDebug);
     interpretRegisterOperation(0x8180, "trace", opTrace);
@@ -95,11 +93,7 @@ void ScriptTest::SetUp() {
     g_callTarget = nullptr;
 }
 
-void ScriptTest::TearDown() {
-    interpretReset();
-    dbReset();
-    debugReset();
-}
+void ScriptTest::TearDown() { ModuleTest::TearDown(); }
 
 std::vector<u8> ScriptTest::assembleOk(const std::string& source) {
     scriptasm::AsmResult r = scriptasm::assemble(source, "test");

@@ -11,6 +11,7 @@
 #include "asm/script_asm.h"
 #include "host/headless/headless.h"
 #include "script/intrpret.h"
+#include "support/reset_all.h"
 #include "support/test_support.h"
 
 namespace scripttest {
@@ -29,7 +30,7 @@ std::vector<std::string>& traces();
 std::string describe(ScriptProgram* p, ScriptValue v);
 void setCallTarget(ScriptProgram* p);
 
-class ScriptTest : public testing::Test {
+class ScriptTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -24,6 +24,7 @@
 #include "game/toolkit/icon.h"
 #include "game/shell/misc.h"
 #include "game/toolkit/mousemgr.h"
+#include "game/data/discprompt.h"
 #include "game/data/paths.h"
 #include "game/data/pcx.h"
 #include "game/toolkit/screen.h"
@@ -62,8 +63,8 @@
 #include "net/network.h"
 #include "script/intrpret.h"
 #include "ship/ship.h"
-#include "space/fire.h"
-#include "space/objmgr.h"
+#include "space/effects/fire.h"
+#include "space/world/objmgr.h"
 #include "space/space.h"
 #include "station/library.h"
 #include "station/libstat.h"
@@ -380,7 +381,7 @@ void modulesInitOnce() {
     if (g_main.onceDone) return;
     g_main.onceDone = true;
     GAME_STEP(iconMgrInit());
-    GAME_STEP(objmgrInitOnce());
+    GAME_STEP(objmgrStartup());
     GAME_STEP(shipInitData());
     GAME_STEP(objmgrInit());
     GAME_STEP(shipInit());
@@ -391,7 +392,7 @@ void modulesFreeOnce() {
     if (!g_main.onceDone) return;
     g_main.onceDone = false;
     GAME_STEP(gameFreeLights());
-    GAME_STEP(objmgrFreeOnce());
+    GAME_STEP(objmgrShutdown());
     GAME_STEP(shipExitData());
 }
 

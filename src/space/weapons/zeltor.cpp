@@ -1,4 +1,4 @@
-#include "space/zeltor.h"
+#include "space/weapons/zeltor.h"
 
 void zeltorUpdateAll() {}
 void zeltorDrawAll() {}

@@ -1,3 +1,3 @@
-#include "space/warp.h"
+#include "space/effects/warp.h"
 
 void warpAnimateEffects(int /*pass*/) {}

@@ -1,4 +1,4 @@
-#include "space/shot.h"
+#include "space/weapons/shot.h"
 
 void shotUpdateAll() {}
 void shotQueueFlares() {}

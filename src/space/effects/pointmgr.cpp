@@ -1,4 +1,4 @@
-#include "space/pointmgr.h"
+#include "space/effects/pointmgr.h"
 
 void pointmgrUpdateAll() {}
 void pointmgrDrawAll() {}

@@ -1,0 +1,3 @@
+#include "ai/combat/objagent.h"
+
+void TickObjectAI(SpaceObject* /*object*/) {}
