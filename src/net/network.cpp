@@ -13,3 +13,4 @@ int networkDamageShip(ShipRecord* /*ship*/, int /*amount*/, int /*area*/, ShipRe
 int networkDamageResource(ShipResource* /*resource*/, int /*amount*/, int /*disabling*/) { return 1; }
 int networkShipDied(ShipRecord* /*ship*/) { return 1; }
 int networkGeometryLoss(ShipResource* /*resource*/) { return 1; }
+void networkWarpQss(ShipRecord* /*ship*/, const i32* /*sector*/, const i32* /*system*/) {}

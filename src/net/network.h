@@ -3,6 +3,8 @@
 // reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
 #pragma once
 
+#include "host/types.h"
+
 void networkInit();
 void networkClose();
 void playerData();
@@ -20,3 +22,5 @@ int networkDamageShip(ShipRecord* ship, int amount, int area, ShipRecord* attack
 int networkDamageResource(ShipResource* resource, int amount, int disabling);
 int networkShipDied(ShipRecord* ship);
 int networkGeometryLoss(ShipResource* resource);
+// The notice of a ship's move to another sector and system (nothing here).
+void networkWarpQss(ShipRecord* ship, const i32* sector, const i32* system);

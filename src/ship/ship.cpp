@@ -11,7 +11,6 @@ void shipDrawBridgeDisplay() {}
 void shipCheckWeaponHits(ShipRecord* /*ship*/) {}
 void shipCollideShips(ShipRecord* /*a*/, ShipRecord* /*b*/) {}
 void shipCollideObject(ShipRecord* /*ship*/, SpaceObject* /*object*/) {}
-int shipShieldsBlocked() { return 0; }
 int shipDrawInterference(ShipRecord* /*ship*/, u8* /*buffer*/, int /*width*/, int /*height*/,
                          int /*pitch*/, void* /*state*/, int /*bands*/, float /*strength*/,
                          int /*flags*/) {
@@ -20,5 +19,3 @@ int shipDrawInterference(ShipRecord* /*ship*/, u8* /*buffer*/, int /*width*/, in
 void shipPauseSounds(int /*pause*/) {}
 void shipAddBlip(const Point3D* /*position*/, int /*highlight*/, int /*colour1*/, int /*colour2*/,
                  int /*colour3*/, float /*radius1*/, float /*radius2*/, float /*radius3*/) {}
-void shipBlockShieldsAll(int /*on*/) {}
-float shipGetMaxSpeed(const ShipRecord* ship) { return ship ? ship->maxVelocity : 0.0f; }

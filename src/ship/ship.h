@@ -7,6 +7,7 @@
 
 #include "engine3d/math3d.h"
 #include "host/types.h"
+#include "ship/control/control.h"
 #include "ship/core/ship.h"
 
 struct SpaceObject;
@@ -22,15 +23,9 @@ void shipDrawBridgeDisplay();
 void shipCheckWeaponHits(ShipRecord* ship);
 void shipCollideShips(ShipRecord* a, ShipRecord* b);
 void shipCollideObject(ShipRecord* ship, SpaceObject* object);
-int shipShieldsBlocked();
 int shipDrawInterference(ShipRecord* ship, u8* buffer, int width, int height, int pitch,
                          void* state, int bands, float strength, int flags);
 void shipPauseSounds(int pause);
 // A radar blip at a camera-space position.
 void shipAddBlip(const Point3D* position, int highlight, int colour1, int colour2, int colour3,
                  float radius1, float radius2, float radius3);
-// Shields off on every ship (1) or back on (0).
-void shipBlockShieldsAll(int on);
-// The ship control operations' maximum speed (Impulse); the stand-in gives
-// the ship's maximum velocity.
-float shipGetMaxSpeed(const ShipRecord* ship);

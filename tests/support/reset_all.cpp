@@ -60,10 +60,15 @@
 #include "krx/ui/menu.h"
 #include "krx/ui/wm.h"
 #include "script/export.h"
+#include "script/intlib.h"
+#include "script/intship.h"
 #include "script/intrpret.h"
+#include "script/nevs.h"
 #include "station/engineer.h"
+#include "ai/combat/fire.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
+#include "ship/control/control.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/ship.h"
@@ -82,6 +87,9 @@ void resetAllModules() {
     crewMessageReset();
     shipDeathReset();
     shipDisableReset();
+    shipControlReset();
+    // The AI (built so far: the fire routine's stand-in).
+    fireStandInReset();
     // The space world.
     objmgrReset();
     galaxyReset();
@@ -107,9 +115,13 @@ void resetAllModules() {
     discPromptReset();
     pathsReset();
     strmgrReset();
-    // The script interpreter (its reset also resets the exports).
+    // The script interpreter (its reset also resets the exports) and its
+    // library.
     interpretReset();
     exportReset();
+    intlibReset();
+    nevsReset();
+    intshipModuleReset();
     // The 3D library.
     sprite3dReset();
     d3d_Release();

@@ -15,7 +15,7 @@
 #include "script/intship.h"
 #include "space/world/galaxy.h"
 #include "ship/core/resource.h"
-#include "ship/ship.h"
+#include "ship/control/control.h"
 #include "station/scan.h"
 
 namespace {
@@ -408,6 +408,7 @@ void shipReset() {
     while (g_ship.head) {
         ShipRecord* ship = g_ship.head;
         shipFreeParts(ship);
+        shipFreeMessages(ship);
         shipUnlinkAndRelease(ship);
     }
     shipFreeCatalogue();
