@@ -12,4 +12,5 @@ void scriptopsInstall() {
     hooks.dialogClose = dialogClose;
     intlibSetGameHooks(hooks);
     intlibInstall();
+    intextraInstallRecordHooks();
 }
