@@ -11,6 +11,7 @@
 #include "support/reset_all.h"
 
 #include "engine3d/d3d.h"
+#include "engine3d/hwpoly.h"
 #include "engine3d/lib3d.h"
 #include "engine3d/light.h"
 #include "engine3d/motion.h"
@@ -18,6 +19,7 @@
 #include "engine3d/object.h"
 #include "engine3d/sprite3d.h"
 #include "engine3d/texture.h"
+#include "engine3d/view.h"
 #include "game/data/audiostream.h"
 #include "game/data/discprompt.h"
 #include "game/data/paths.h"
@@ -123,7 +125,9 @@ void resetAllModules() {
     nevsReset();
     intshipModuleReset();
     // The 3D library.
+    viewReset();
     sprite3dReset();
+    hwpolyReset();
     d3d_Release();
     objcacheFree();
     objectReset();

@@ -365,7 +365,7 @@ void drawSpaceFrame() {
     GAME_STEP(shipDrawOverlays());
 
     int x = 0, y = 0, width = 0, height = 0;
-    viewGetRect(viewGetCurrent(), &x, &y, &width, &height);
+    viewGetRect(viewCurrent(), &x, &y, &width, &height);
     GAME_STEP(renderFlushTranslucent());
     GAME_STEP(spaceDrawFlares(0));
     GAME_STEP(hwpolyEndScene());

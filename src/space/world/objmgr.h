@@ -15,6 +15,8 @@
 #include "host/types.h"
 #include "space/world/location.h"
 
+struct RunImage;
+
 struct Object3D;
 struct Sprite3D;
 struct LwScene;
@@ -67,7 +69,7 @@ struct SpaceObject {
     u32 animationRunning;
     SpaceObjectPart* parts;
     i32 partCount;
-    u8* radarPicture;  // opaque runs of the asteroid radar picture, owned
+    RunImage* radarPicture;  // runs of the asteroid radar picture, owned
     u32 radarWidth, radarHeight;
     // Animations, one entry per "animation" line.
     i32 animationCount;
