@@ -11,3 +11,8 @@ int saySetOptionWindow(int x, int y, int width, int height, const char* frame);
 int saySetReplyWindow(int x, int y, int width, int height, const char* frame);
 int saySetBorder(int x, int y);
 void mmSetSuspended(int on);
+// Redraws the info bar from the lines the message history shows. The
+// stand-in counts its calls.
+void infobarShow();
+int infobarShowCount();
+void dialogStandInReset();
