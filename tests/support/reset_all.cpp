@@ -33,6 +33,10 @@
 #include "game/toolkit/fontmgr.h"
 #include "game/toolkit/mousemgr.h"
 #include "game/toolkit/scale.h"
+#include "game/toolkit/winbutton.h"
+#include "game/toolkit/window.h"
+#include "game/toolkit/winregion.h"
+#include "game/toolkit/wintext.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "krx/core/entry.h"
@@ -96,6 +100,10 @@ void resetAllModules() {
     gameMainReset();
     setStepTraceSink(nullptr);
     // The shell's toolkit and data.
+    windowReset();
+    wintextReset();
+    winbuttonReset();
+    winregionReset();
     mousemgrReset();
     fontmgrReset();
     scaleReset();

@@ -17,6 +17,7 @@
 #include "game/shell/steptrace.h"
 #include "game/toolkit/widget.h"
 #include "game/toolkit/window.h"
+#include "game/toolkit/winsys.h"
 #include "host/clock.h"
 #include "krx/input/input.h"
 #include "krx/input/keyboard.h"

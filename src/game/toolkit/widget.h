@@ -5,3 +5,5 @@
 
 int win_register_run_timers();
 int win_register_update_all();
+// Removes the labels and edit fields of a platform window.
+void win_remove_window_widgets(int windowId);
