@@ -4,11 +4,13 @@
 // its reference picture.
 #include "winops_fixture.h"
 
+#include <cstring>
 #include <string>
 
 #include "game/toolkit/window.h"
 #include "game/toolkit/wintext.h"
 #include "krx/gfx/color.h"
+#include "krx/input/input.h"
 #include "krx/ui/wm.h"
 #include "script/intrpret.h"
 
@@ -267,6 +269,52 @@ TEST_F(IntwindowTest, AFramedWindowWithAPictureAndText) {
 )");
     ASSERT_FALSE(p->flags & kProgFailed) << wintest::debugLog();
     EXPECT_MATCHES_REFERENCE("scriptops_framed_window.pgm", windowPicture(windowSelect("panel")));
+}
+
+}  // namespace
+
+}  // namespace scriptopstest
+
+namespace scriptopstest {
+
+namespace {
+
+bool g_fadeBusy = false;
+int g_firstPalette = -1;  // the first polled palette's first green: -1 not seen yet
+
+void watchFade() {
+    const ScriptProgram* p = interpretCurrentProgram();
+    if (!p || !(p->flags & kProgBusy)) return;
+    g_fadeBusy = true;
+    if (g_firstPalette < 0) g_firstPalette = color_get_palette()[3 * 200 + 1];
+}
+
+TEST_F(IntwindowTest, FadesKeepTheProgramBusyAndEndOnTheirTarget) {
+    g_fadeBusy = false;
+    input_add_background(watchFade);
+    dev->clock.setAutoAdvance(3);
+    u8 grey[768];
+    std::memcpy(grey, color_table_palette, sizeof grey);
+    ScriptProgram* p = run(".main\n    push 40\n    fadeout\n.end\n");
+    EXPECT_FALSE(p->flags & (kProgBusy | kProgFailed));
+    EXPECT_TRUE(g_fadeBusy);
+    const u8 black[768] = {};
+    EXPECT_EQ(std::memcmp(color_get_palette(), black, sizeof black), 0);
+
+    g_fadeBusy = false;
+    color_set_palette(grey);
+    g_firstPalette = -1;
+    p = run(".main\n    push 40\n    fadein\n.end\n");
+    EXPECT_TRUE(g_fadeBusy);
+    EXPECT_EQ(g_firstPalette, 0);  // black first, however the screen was
+    EXPECT_EQ(std::memcmp(color_get_palette(), grey, sizeof grey), 0);
+    dev->clock.setAutoAdvance(0);
+
+    EXPECT_EQ(errorOf("push 1.0\nfadein"), "Invalid type given to fadein\n");
+    EXPECT_EQ(errorOf("push \"x\"\nfadeout"), "Invalid type given to fadein\n");
+    EXPECT_EQ(errorOf("push 3\nloadpalettetable"), "Invalid type given to loadpalettetable");
+    EXPECT_NE(errorOf("push \"none.pal\"\nloadpalettetable"), "");
+    EXPECT_EQ(errorOf("push \"color.pal\"\nloadpalettetable"), "");
 }
 
 }  // namespace
