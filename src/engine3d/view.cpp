@@ -16,3 +16,10 @@ u8* viewGetBuffer(const View3D* view, int* width, int* height, int* pitch) {
     return nullptr;
 }
 Object3D* viewGetCamera(const View3D* /*view*/) { return nullptr; }
+int viewGetProjection(const View3D* /*view*/, ViewProjection* /*out*/) { return 0; }
+void viewMarkTile(View3D* /*view*/, int /*tileX*/, int /*tileY*/, int /*mark*/) {}
+void viewSetBackgroundColour(View3D* /*view*/, int /*colour*/) {}
+void viewSetDepthRange(View3D* /*view*/, float /*nearDistance*/, float /*farDistance*/) {}
+void viewSetHaze(View3D* /*view*/, float /*level*/, float /*amount*/) {}
+void viewSetFog(View3D* /*view*/, int /*colour*/, float /*start*/, float /*end*/, float /*reserved*/,
+                float /*maximum*/) {}

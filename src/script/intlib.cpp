@@ -1,5 +1,7 @@
 #include "script/intlib.h"
 
+#include "script/intrpret.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -76,3 +78,8 @@ void intlibFadeOut(float milliseconds) { fadeOut(milliseconds, true); }
 void intlibFadeOutNoPoll(float milliseconds) { fadeOut(milliseconds, false); }
 void intlibFadeIn(float milliseconds) { fadeIn(milliseconds, true); }
 void intlibFadeInNoPoll(float milliseconds) { fadeIn(milliseconds, false); }
+
+void intlibAddExitHook(void (*routine)(ScriptProgram* program)) { interpretAddExitRoutine(routine); }
+void intlibRemoveExitHook(void (*routine)(ScriptProgram* program)) {
+    interpretRemoveExitRoutine(routine);
+}

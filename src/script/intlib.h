@@ -8,6 +8,13 @@
 
 void intlibSetKeysEnabled(int on);
 
+struct ScriptProgram;
+// Routines called with every script program that ends. Stand-ins that pass
+// the routine to the interpreter's own exit routines (listed under
+// "Stand-ins" in docs/ARCHITECTURE.md).
+void intlibAddExitHook(void (*routine)(ScriptProgram* program));
+void intlibRemoveExitHook(void (*routine)(ScriptProgram* program));
+
 // Fades the screen palette from `from` to `to` (768 bytes each) over the
 // given milliseconds, by the time that really passed: each pass sets the
 // palette for the progress so far, then (when polling) polls the input once,

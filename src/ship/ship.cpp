@@ -30,3 +30,6 @@ TargetRecord* shipGetCurrentTarget(const ShipRecord* /*ship*/) { return nullptr;
 void shipAddBlip(const Point3D* /*position*/, int /*highlight*/, int /*colour1*/, int /*colour2*/,
                  int /*colour3*/, float /*radius1*/, float /*radius2*/, float /*radius3*/) {}
 void shipBlockShieldsAll(int /*on*/) {}
+void shipDeleteCallback(void (*/*fn*/)(ShipRecord* ship)) {}
+void shipRemoveDeleteCallback(void (*/*fn*/)(ShipRecord* ship)) {}
+float shipGetSpeed(const ShipRecord* /*ship*/) { return 0.0f; }

@@ -55,3 +55,8 @@ void shipAddBlip(const Point3D* position, int highlight, int colour1, int colour
                  float radius1, float radius2, float radius3);
 // Shields off on every ship (1) or back on (0).
 void shipBlockShieldsAll(int on);
+// The ship's current speed.
+float shipGetSpeed(const ShipRecord* ship);
+// The ship-delete callback table.
+void shipDeleteCallback(void (*fn)(ShipRecord* ship));
+void shipRemoveDeleteCallback(void (*fn)(ShipRecord* ship));

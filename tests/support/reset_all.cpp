@@ -57,17 +57,23 @@
 #include "krx/ui/wm.h"
 #include "script/export.h"
 #include "script/intrpret.h"
+#include "frontend/options.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
 #include "space/world/objmgr.h"
+#include "space/world/starfield.h"
+#include "space/world/starsys.h"
 
 namespace testsupport {
 
 void resetAllModules() {
     // The space world.
-    objmgrReset();
+    starfieldReset();
     galaxyReset();
+    objmgrReset();
+    starsysReset();
     gameClockReset();
+    optionsReset();
     // The shell: game main, the frame tick, timed events.
     gameLoopReset();
     eventReset();
