@@ -13,7 +13,7 @@
 #include "krx/input/keylayout.h"
 #include "krx/wm_fixture.h"
 #include "pcx/pcx_writer.h"
-#include "script/intlib.h"
+#include "script/intfade.h"
 
 namespace {
 

@@ -90,7 +90,7 @@ std::vector<u8> fontFile() {
 
 std::vector<u8> mainProgram() {
     interpretInit();
-    interpretRegisterOperation(0x8190, "testquit", opTestQuit);
+    interpretRegisterOperation(0x818C, "testquit", opTestQuit);
     scriptasm::AsmResult r = scriptasm::assemble(R"(
 .main
 again:
@@ -101,7 +101,7 @@ again:
     EXPECT_TRUE(r.ok);
     // Start from a clean interpreter; only the test's operation stays.
     interpretReset();
-    interpretRegisterOperation(0x8190, "testquit", opTestQuit);
+    interpretRegisterOperation(0x818C, "testquit", opTestQuit);
     return r.image;
 }
 
@@ -117,7 +117,7 @@ const Steps kStartup = {
     "pictureSetNameHook", "mouseSetCursorHooks", "lib3dSetColourModule", "renderInit",
     "lib3dSetImageLoader", "lib3dSetRawImageLoader", "interpretSetOutputHook",
     "interpretSetErrorHooks",
-    "interpretSetMapNameHook", "windowSetHooks", "initScreenSystem", "color_set_file_hooks",
+    "interpretSetMapNameHook", "scriptopsInstall", "windowSetHooks", "initScreenSystem", "color_set_file_hooks",
     "color_set_load_hook", "setConfigTarget", "stringsSetResolveHook", "stringsSetLanguageHook",
     "arraySetStringPool",
     // 9: the file database (no "data.dat": loose files).

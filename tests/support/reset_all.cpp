@@ -56,8 +56,19 @@
 #include "krx/ui/menu.h"
 #include "krx/ui/wm.h"
 #include "script/export.h"
+#include "script/intlib.h"
+#include "script/intship.h"
 #include "script/intrpret.h"
 #include "frontend/options.h"
+#include "script/nevs.h"
+#include "station/engineer.h"
+#include "ai/combat/fire.h"
+#include "ship/combat/death.h"
+#include "ship/combat/disable.h"
+#include "ship/control/control.h"
+#include "ship/core/crewmsg.h"
+#include "ship/core/report.h"
+#include "ship/core/ship.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
 #include "space/world/objmgr.h"
@@ -67,6 +78,17 @@
 namespace testsupport {
 
 void resetAllModules() {
+    // The bridge stations (built so far: the engineering stand-in).
+    engineerReset();
+    // The ship model: ships first (their parts leave the report queue).
+    shipReset();
+    crewReportReset();
+    crewMessageReset();
+    shipDeathReset();
+    shipDisableReset();
+    shipControlReset();
+    // The AI (built so far: the fire routine's stand-in).
+    fireStandInReset();
     // The space world.
     starfieldReset();
     galaxyReset();
@@ -91,9 +113,13 @@ void resetAllModules() {
     discPromptReset();
     pathsReset();
     strmgrReset();
-    // The script interpreter (its reset also resets the exports).
+    // The script interpreter (its reset also resets the exports) and its
+    // library.
     interpretReset();
     exportReset();
+    intlibReset();
+    nevsReset();
+    intshipModuleReset();
     // The 3D library.
     sprite3dReset();
     d3d_Release();

@@ -16,7 +16,7 @@
 #include "krx/input/mouse.h"
 #include "krx/ui/wm.h"
 #include "krx/ui/wmdraw.h"
-#include "script/intlib.h"
+#include "script/intfade.h"
 
 namespace {
 

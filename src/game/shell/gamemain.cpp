@@ -31,6 +31,7 @@
 #include "game/shell/spaceflight.h"
 #include "game/shell/steptrace.h"
 #include "game/data/strmgr.h"
+#include "game/scriptops/scriptops.h"
 #include "game/toolkit/window.h"
 #include "host/clock.h"
 #include "host/files.h"
@@ -248,6 +249,7 @@ void registerHooks() {
     GAME_STEP(interpretSetOutputHook(debug_window_puts));
     GAME_STEP(interpretSetErrorHooks(showScriptError, debug_window_puts));
     GAME_STEP(interpretSetMapNameHook(mapScriptName));
+    GAME_STEP(scriptopsInstall());
     GAME_STEP(
         windowSetHooks(gameWindowCreateHook, nullptr, gameWindowDeleteHook, gameWindowDisplayHook));
     GAME_STEP(initScreenSystem());

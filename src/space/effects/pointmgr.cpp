@@ -2,3 +2,4 @@
 
 void pointmgrUpdateAll() {}
 void pointmgrDrawAll() {}
+void pointmgrSetHidden(Object3D* /*object*/, int /*hidden*/) {}

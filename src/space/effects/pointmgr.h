@@ -5,3 +5,7 @@
 
 void pointmgrUpdateAll();
 void pointmgrDrawAll();
+
+struct Object3D;
+// Hides or shows the particles attached to a 3D object. Stand-in: nothing.
+void pointmgrSetHidden(Object3D* object, int hidden);

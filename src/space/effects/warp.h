@@ -4,3 +4,7 @@
 #pragma once
 
 void warpAnimateEffects(int pass);
+
+struct ShipRecord;
+// The ship's maximum warp factor. Stand-in: 10.
+float warpGetMaxFactor(const ShipRecord* ship);

@@ -229,7 +229,7 @@ void drawWarpStreaks(const ViewProjection& v, const Object3D* camera, const Ship
     if (!object) return;
     const Matrix3& m = object->orientation;
     const Point3D forward = toCamera(camera, Point3D{m.m[2], m.m[5], m.m[8]});
-    const float speed = shipGetSpeed(ship);
+    const float speed = ship->speed;
     const float lengths[4] = {speed * 0.006666667f, speed * 0.013333334f, speed * 0.013333334f,
                               speed * 0.006666667f};
     const int colours[5] = {paletteOf(0, 0, 0), paletteOf(0, 0, 31), paletteOf(0, 25, 0),
