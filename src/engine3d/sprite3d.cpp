@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine3d/hwpoly.h"
 #include "engine3d/lib3d.h"
 
 namespace {

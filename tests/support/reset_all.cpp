@@ -11,6 +11,7 @@
 #include "support/reset_all.h"
 
 #include "engine3d/d3d.h"
+#include "engine3d/hwpoly.h"
 #include "engine3d/lib3d.h"
 #include "engine3d/light.h"
 #include "engine3d/motion.h"
@@ -18,6 +19,7 @@
 #include "engine3d/object.h"
 #include "engine3d/sprite3d.h"
 #include "engine3d/texture.h"
+#include "engine3d/view.h"
 #include "game/data/audiostream.h"
 #include "game/data/discprompt.h"
 #include "game/data/paths.h"
@@ -33,6 +35,10 @@
 #include "game/toolkit/fontmgr.h"
 #include "game/toolkit/mousemgr.h"
 #include "game/toolkit/scale.h"
+#include "game/toolkit/winbutton.h"
+#include "game/toolkit/window.h"
+#include "game/toolkit/winregion.h"
+#include "game/toolkit/wintext.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "krx/core/entry.h"
@@ -102,6 +108,10 @@ void resetAllModules() {
     gameMainReset();
     setStepTraceSink(nullptr);
     // The shell's toolkit and data.
+    windowReset();
+    wintextReset();
+    winbuttonReset();
+    winregionReset();
     mousemgrReset();
     fontmgrReset();
     scaleReset();
@@ -121,7 +131,9 @@ void resetAllModules() {
     nevsReset();
     intshipModuleReset();
     // The 3D library.
+    viewReset();
     sprite3dReset();
+    hwpolyReset();
     d3d_Release();
     objcacheFree();
     objectReset();

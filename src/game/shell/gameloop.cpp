@@ -17,6 +17,7 @@
 #include "game/shell/steptrace.h"
 #include "game/toolkit/widget.h"
 #include "game/toolkit/window.h"
+#include "game/toolkit/winsys.h"
 #include "host/clock.h"
 #include "krx/input/input.h"
 #include "krx/input/keyboard.h"
@@ -365,7 +366,7 @@ void drawSpaceFrame() {
     GAME_STEP(shipDrawOverlays());
 
     int x = 0, y = 0, width = 0, height = 0;
-    viewGetRect(viewGetCurrent(), &x, &y, &width, &height);
+    viewGetRect(viewCurrent(), &x, &y, &width, &height);
     GAME_STEP(renderFlushTranslucent());
     GAME_STEP(spaceDrawFlares(0));
     GAME_STEP(hwpolyEndScene());

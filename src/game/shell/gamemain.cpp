@@ -8,6 +8,7 @@
 #include "ai/planner/squadron.h"
 #include "engine3d/d3d.h"
 #include "engine3d/d3dtexcache.h"
+#include "engine3d/hwpoly.h"
 #include "engine3d/lib3d.h"
 #include "engine3d/motion.h"
 #include "engine3d/poly.h"
@@ -32,7 +33,10 @@
 #include "game/shell/steptrace.h"
 #include "game/data/strmgr.h"
 #include "game/scriptops/scriptops.h"
+#include "game/toolkit/winbutton.h"
 #include "game/toolkit/window.h"
+#include "game/toolkit/winsys.h"
+#include "game/toolkit/wintext.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/process.h"
@@ -240,6 +244,8 @@ void registerHooks() {
     colour.inverseMap = color_inverse_map;
     colour.shadingTable = &color_intensity_table[0][0];
     colour.blendTable = &color_multiply_table[0][0];
+    colour.shadeable = color_valid;
+    colour.indexToRgb15 = color_index_to_rgb15;
     colour.getMixTable = color_get_mix_table;
     colour.freeMixTable = color_free_mix_table;
     GAME_STEP(lib3dSetColourModule(colour));

@@ -339,7 +339,7 @@ void loadRadarPicture(SpaceObject* object, int variant) {
         debug_printf("Couldn't load %s\n", gameResolvePath(name));
         return;
     }
-    if (object->radarPicture) TRACKED_FREE(object->radarPicture);
+    if (object->radarPicture) runImageFree(object->radarPicture);
     object->radarPicture = bitmapMakeRuns(picture, width, height);
     object->radarWidth = static_cast<u32>(width);
     object->radarHeight = static_cast<u32>(height);
@@ -450,7 +450,7 @@ void spaceSetLocation(const i32 quadrant[3], const i32 sector[3], const i32 syst
 
 void spaceForgetLocation() {
     g_galaxy.current = GalaxyState{}.current;
-    if (View3D* view = viewGetCurrent()) viewSetBackgroundColour(view, 0);
+    if (viewCurrent()) viewSetBackgroundColour(0);
     lightSetAmbientColour(0);
 }
 

@@ -46,6 +46,31 @@ constexpr float kFogNear = 2.0f;
 constexpr float kFogFar = 4000.0f;
 constexpr float kClearFar = 80000.0f;
 
+// What the backdrop needs of the view's projection: a camera-space point
+// projects to (centreX + X/Z scaleX, centreY - Y/Z scaleY).
+struct ViewProjection {
+    float nearDistance;
+    float horizontalSlope;
+    float verticalSlope;
+    float centreX, centreY, scaleX, scaleY;
+    int width, height;
+};
+
+bool viewGetProjection(const View3D* view, ViewProjection* out) {
+    if (!view) return false;
+    *out = {view->nearDistance, view->slopeX, view->slopeY, static_cast<float>(view->centreX),
+            static_cast<float>(view->centreY), view->scaleX, view->scaleY, view->width, view->height};
+    return true;
+}
+
+// The tile of a pixel (clamped to the map) is copied in this frame and the next.
+void viewMarkTile(View3D* view, int tileX, int tileY, int mark) {
+    if (!view || !view->redrawMap || view->tilesAcross <= 0 || view->tilesDown <= 0) return;
+    tileX = tileX < 0 ? 0 : tileX >= view->tilesAcross ? view->tilesAcross - 1 : tileX;
+    tileY = tileY < 0 ? 0 : tileY >= view->tilesDown ? view->tilesDown - 1 : tileY;
+    view->redrawMap[tileY * view->tilesAcross + tileX] = static_cast<u8>(mark);
+}
+
 struct StarfieldState {
     StarSlot slots[kStarSlots] = {};
     DustParticle dust[kDustParticles] = {};
@@ -129,8 +154,8 @@ bool projectStar(const ViewProjection& v, const Object3D* camera, const Point3D&
     const Point3D p = toCamera(camera, direction);
     if (p.z < v.nearDistance) return false;
     if (std::fabs(p.x) > p.z * v.horizontalSlope || std::fabs(p.y) > p.z * v.verticalSlope) return false;
-    *x = static_cast<int>(v.centreX + p.x / p.z * v.scale);
-    *y = static_cast<int>(v.centreY - p.y / p.z * v.scale);
+    *x = static_cast<int>(v.centreX + p.x / p.z * v.scaleX);
+    *y = static_cast<int>(v.centreY - p.y / p.z * v.scaleY);
     return *x >= 0 && *x < v.width && *y >= 0 && *y < v.height;
 }
 
@@ -179,8 +204,8 @@ int projectDust(const ViewProjection& v, const Object3D* camera, float scale, co
     if (p.x < -(p.z * v.horizontalSlope)) return 3;
     if (p.y > p.z * v.verticalSlope) return 5;
     if (p.y < -(p.z * v.verticalSlope)) return 6;
-    *x = static_cast<int>(v.centreX + p.x / p.z * v.scale);
-    *y = static_cast<int>(v.centreY - p.y / p.z * v.scale);
+    *x = static_cast<int>(v.centreX + p.x / p.z * v.scaleX);
+    *y = static_cast<int>(v.centreY - p.y / p.z * v.scaleY);
     if (*x < 0) return 3;
     if (*x >= v.width) return 4;
     if (*y < 0) return 7;
@@ -431,7 +456,7 @@ void spaceQueueFlare(const Point3D* point) {
 int spaceQueuedFlareCount() { return g_field.flareCount; }
 
 void spaceDrawFlares(int empty) {
-    View3D* view = viewGetCurrent();
+    View3D* view = viewCurrent();
     Object3D* camera = view ? viewGetCamera(view) : nullptr;
     ViewProjection v{};
     if (view && camera && optionsTestFlag(kOptionLensFlare) && g_field.noFog && viewGetProjection(view, &v)) {
@@ -477,9 +502,9 @@ void spaceFreeFlares() {
 
 void spaceSetFog(int colour) {
     colour &= 0xFF;
-    View3D* view = viewGetCurrent();
+    View3D* view = viewCurrent();
     g_field.noFog = colour == 0;
-    if (view) viewSetBackgroundColour(view, colour);
+    if (view) viewSetBackgroundColour(colour);
     shipBlockShieldsAll(colour != 0);
     if (view) {
         if (colour) {
