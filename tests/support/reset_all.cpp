@@ -75,6 +75,8 @@
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/ship.h"
+#include "space/effects/fire.h"
+#include "space/effects/pointmgr.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
 #include "space/world/objmgr.h"
@@ -96,6 +98,8 @@ void resetAllModules() {
     // The AI (built so far: the fire routine's stand-in).
     fireStandInReset();
     // The space world.
+    fireReset();
+    pointmgrReset();
     starfieldReset();
     galaxyReset();
     objmgrReset();
