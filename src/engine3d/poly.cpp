@@ -10,6 +10,7 @@ void polySetRenderMode(int mode) { g_renderMode = mode; }
 int polyGetRenderMode() { return g_renderMode; }
 int polyDrawingEnabled() { return 1; }
 void polySetCamera() {}
+void polyFlushTranslucent() {}
 float polyDrawObject(Object3D* /*object*/, u32 /*flags*/) { return -1.0f; }
 void polyGetDrawnRect(int* x0, int* y0, int* x1, int* y1) { *x0 = *y0 = *x1 = *y1 = 0; }
 void polyGetDrawnViewPosition(Point3D* out) { *out = Point3D{0.0f, 0.0f, 0.0f}; }

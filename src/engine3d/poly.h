@@ -1,4 +1,5 @@
-// The polygon pipeline: fill mode and camera.
+// The polygon pipeline: fill mode, camera, drawing and the translucent
+// queue.
 // Stand-in until the module is built: every function does nothing and
 // reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
 #pragma once
@@ -9,6 +10,8 @@ void polySetRenderMode(int mode);
 int polyGetRenderMode();
 int polyDrawingEnabled();
 void polySetCamera();
+// Draws the translucent queue.
+void polyFlushTranslucent();
 
 struct Object3D;
 struct Point3D;

@@ -17,7 +17,7 @@ namespace {
 const u8 kBlackPalette[kPaletteBytes] = {};
 
 void invalidateView() {
-    if (viewGetCurrent()) bitmapInvalidate();
+    if (viewCurrent()) bitmapInvalidate();
 }
 
 void fadeOut(float milliseconds, bool poll) {

@@ -11,6 +11,7 @@
 #include "support/reset_all.h"
 
 #include "engine3d/d3d.h"
+#include "engine3d/hwpoly.h"
 #include "engine3d/lib3d.h"
 #include "engine3d/light.h"
 #include "engine3d/motion.h"
@@ -18,6 +19,7 @@
 #include "engine3d/object.h"
 #include "engine3d/sprite3d.h"
 #include "engine3d/texture.h"
+#include "engine3d/view.h"
 #include "game/data/audiostream.h"
 #include "game/data/discprompt.h"
 #include "game/data/paths.h"
@@ -66,6 +68,7 @@
 #include "script/intlib.h"
 #include "script/intship.h"
 #include "script/intrpret.h"
+#include "frontend/options.h"
 #include "script/nevs.h"
 #include "station/engineer.h"
 #include "ai/combat/fire.h"
@@ -75,9 +78,13 @@
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/ship.h"
+#include "space/effects/fire.h"
+#include "space/effects/pointmgr.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
 #include "space/world/objmgr.h"
+#include "space/world/starfield.h"
+#include "space/world/starsys.h"
 
 namespace testsupport {
 
@@ -94,9 +101,14 @@ void resetAllModules() {
     // The AI (built so far: the fire routine's stand-in).
     fireStandInReset();
     // The space world.
-    objmgrReset();
+    fireReset();
+    pointmgrReset();
+    starfieldReset();
     galaxyReset();
+    objmgrReset();
+    starsysReset();
     gameClockReset();
+    optionsReset();
     // Stand-ins that keep a log for tests.
     dialogModuleReset();
     movieModuleReset();
@@ -131,7 +143,9 @@ void resetAllModules() {
     nevsReset();
     intshipModuleReset();
     // The 3D library.
+    viewReset();
     sprite3dReset();
+    hwpolyReset();
     d3d_Release();
     objcacheFree();
     objectReset();

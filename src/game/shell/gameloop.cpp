@@ -39,7 +39,8 @@
 #include "space/world/objmgr.h"
 #include "space/effects/pointmgr.h"
 #include "space/weapons/shot.h"
-#include "space/space.h"
+#include "space/world/starfield.h"
+#include "space/world/viewchain.h"
 #include "space/effects/warp.h"
 #include "space/weapons/zeltor.h"
 #include "station/objint.h"
@@ -339,7 +340,7 @@ void drawSpaceFrame() {
 
     GAME_STEP(hwpolyBeginFrame());
     if (!viewHasFog(view)) {
-        const int colour = spaceGetColor();
+        const int colour = spaceGetFog();
         if (colour) GAME_STEP(spaceSetFog(colour));
     }
     GAME_STEP(movieSpriteUpdateAll());
@@ -365,7 +366,7 @@ void drawSpaceFrame() {
     GAME_STEP(shipDrawOverlays());
 
     int x = 0, y = 0, width = 0, height = 0;
-    viewGetRect(viewGetCurrent(), &x, &y, &width, &height);
+    viewGetRect(viewCurrent(), &x, &y, &width, &height);
     GAME_STEP(renderFlushTranslucent());
     GAME_STEP(spaceDrawFlares(0));
     GAME_STEP(hwpolyEndScene());

@@ -8,6 +8,7 @@
 #include "ai/planner/squadron.h"
 #include "engine3d/d3d.h"
 #include "engine3d/d3dtexcache.h"
+#include "engine3d/hwpoly.h"
 #include "engine3d/lib3d.h"
 #include "engine3d/motion.h"
 #include "engine3d/poly.h"
@@ -66,7 +67,7 @@
 #include "ship/ship.h"
 #include "space/effects/fire.h"
 #include "space/world/objmgr.h"
-#include "space/space.h"
+#include "space/world/starsys.h"
 #include "station/library.h"
 #include "station/libstat.h"
 
@@ -243,6 +244,8 @@ void registerHooks() {
     colour.inverseMap = color_inverse_map;
     colour.shadingTable = &color_intensity_table[0][0];
     colour.blendTable = &color_multiply_table[0][0];
+    colour.shadeable = color_valid;
+    colour.indexToRgb15 = color_index_to_rgb15;
     colour.getMixTable = color_get_mix_table;
     colour.freeMixTable = color_free_mix_table;
     GAME_STEP(lib3dSetColourModule(colour));
@@ -420,7 +423,7 @@ void modulesShutdown() {
     GAME_STEP(windowShutdown());
     GAME_STEP(closeScreenSystem());
     GAME_STEP(renderExit());
-    GAME_STEP(spaceFreeCatalogue());
+    GAME_STEP(spaceExit());
     GAME_STEP(flicExit());
     GAME_STEP(joystickShutdown());
     GAME_STEP(viewModuleExit());

@@ -108,7 +108,7 @@ void objmgrDrawAll() {
     ShipRecord* player = shipGetPlayer();
     const TargetRecord* target = shipGetCurrentTarget(player);
     const void* targetObject = target && target->type == 2 ? target->pointer : nullptr;
-    View3D* view = viewGetCurrent();
+    View3D* view = viewCurrent();
     const Object3D* camera = view ? viewGetCamera(view) : nullptr;
     const Object3D* playerObject = player ? shipGetObject3D(player) : nullptr;
     SpaceObject* next = nullptr;
@@ -145,7 +145,7 @@ int objmgrPrepareObject(SpaceObject* object) {
     }
     Object3D* root = object->object;
     if (!root) return 0;
-    if (View3D* view = viewGetCurrent()) {
+    if (View3D* view = viewCurrent()) {
         const Object3D* camera = viewGetCamera(view);
         if (object->type == kObjPlanet && object->bodyData) {
             SpaceObject* haze = static_cast<PlanetData*>(object->bodyData)->haze;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine3d/bitmap.h"
+#include "engine3d/bitmap.h"
 #include "engine3d/lw.h"
 #include "engine3d/object.h"
 #include "game/toolkit/icon.h"
@@ -58,7 +60,7 @@ void freeRecord(SpaceObject* object) {
     freeIf(object->direction);
     if (object->icon) iconMgrFree(object->icon);
     freeIf(object->parts);
-    freeIf(object->radarPicture);
+    runImageFree(object->radarPicture);
     if (object->levelScenes) {
         for (int i = 0; i < object->levelCount; ++i)
             if (object->levelScenes[i]) lwFreeScene(object->levelScenes[i]);

@@ -15,9 +15,12 @@
 #include "host/types.h"
 #include "space/world/location.h"
 
+struct RunImage;
+
 struct Object3D;
 struct Sprite3D;
 struct LwScene;
+struct RunImage;
 struct SpaceObject;
 
 // Types.
@@ -67,7 +70,7 @@ struct SpaceObject {
     u32 animationRunning;
     SpaceObjectPart* parts;
     i32 partCount;
-    u8* radarPicture;  // opaque runs of the asteroid radar picture, owned
+    RunImage* radarPicture;  // runs of the asteroid radar picture, owned
     u32 radarWidth, radarHeight;
     // Animations, one entry per "animation" line.
     i32 animationCount;
