@@ -12,6 +12,12 @@
 
 namespace {
 
+int infobarShowCount() {
+    int n = 0;
+    for (const std::string& call : dialogStandIn().calls) n += call == "infobarShow()";
+    return n;
+}
+
 class HistoryTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {

@@ -67,10 +67,14 @@
 #include "krx/ui/dialog.h"
 #include "krx/ui/menu.h"
 #include "krx/ui/wm.h"
+#include "frontend/dialog.h"
+#include "game/scriptops/intdialog.h"
+#include "media/movie.h"
 #include "script/export.h"
 #include "script/intlib.h"
 #include "script/intship.h"
 #include "script/intrpret.h"
+#include "frontend/options.h"
 #include "script/nevs.h"
 #include "station/engineer.h"
 #include "ai/combat/fire.h"
@@ -80,16 +84,17 @@
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/ship.h"
+#include "space/effects/fire.h"
+#include "space/effects/pointmgr.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
 #include "space/world/objmgr.h"
+#include "space/world/starfield.h"
+#include "space/world/starsys.h"
 
 namespace testsupport {
 
 void resetAllModules() {
-    // The front end (built so far: stand-ins that record their calls).
-    keyStandInReset();
-    dialogStandInReset();
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
     // The ship model: ships first (their parts leave the report queue).
@@ -102,9 +107,20 @@ void resetAllModules() {
     // The AI (built so far: the fire routine's stand-in).
     fireStandInReset();
     // The space world.
-    objmgrReset();
+    fireReset();
+    pointmgrReset();
+    starfieldReset();
     galaxyReset();
+    objmgrReset();
+    starsysReset();
     gameClockReset();
+    optionsReset();
+    // Stand-ins that keep a log for tests.
+    dialogModuleReset();
+    keyStandInReset();
+    movieModuleReset();
+    // The script operations of the game's code.
+    intdialogReset();
     // The shell: game main, the frame tick, timed events.
     gameLoopReset();
     eventReset();

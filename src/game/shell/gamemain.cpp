@@ -67,7 +67,7 @@
 #include "ship/ship.h"
 #include "space/effects/fire.h"
 #include "space/world/objmgr.h"
-#include "space/space.h"
+#include "space/world/starsys.h"
 #include "station/library.h"
 #include "station/libstat.h"
 
@@ -423,7 +423,7 @@ void modulesShutdown() {
     GAME_STEP(windowShutdown());
     GAME_STEP(closeScreenSystem());
     GAME_STEP(renderExit());
-    GAME_STEP(spaceFreeCatalogue());
+    GAME_STEP(spaceExit());
     GAME_STEP(flicExit());
     GAME_STEP(joystickShutdown());
     GAME_STEP(viewModuleExit());
