@@ -126,6 +126,7 @@ SoundResult NullSoundBuffer::lock(u32 offset, u32 bytes, bool fromWriteCursor, S
         out.secondBytes = bytes - out.firstBytes;
     }
     locked_ = true;
+    ++locks_;
     return SoundResult::Ok;
 }
 

@@ -73,6 +73,7 @@ public:
     i32 volume() const { return volume_; }
     i32 pan() const { return pan_; }
     u32 frequency() const { return frequency_; }
+    int locks() const { return locks_; }  // successful locks so far
     // Makes the buffer lose its memory: locks fail until restore.
     void lose() { lost_ = true; }
     // Makes cursors() report these values until cleared (nullopt).
@@ -95,6 +96,7 @@ private:
     bool looping_ = false;
     bool locked_ = false;
     bool lost_ = false;
+    int locks_ = 0;
     u32 anchorTick_ = 0;   // clock tick and bytes accounted since then
     u64 anchorBytes_ = 0;
     i32 volume_ = 0;

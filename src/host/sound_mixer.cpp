@@ -73,6 +73,11 @@ void mixRun(MixSource& s, i32* accum, u32 frames, u64 step) {
         s.position += step;
         ++out;
     }
+    // A source that does not loop stops as soon as it has played its end.
+    if (s.playing && !s.looping && (s.position >> 32) >= total) {
+        s.playing = false;
+        s.position = 0;
+    }
 }
 
 i32 toGain(double g) {
