@@ -303,6 +303,11 @@ void textureCloseAll() {
     g_tex.recordCount = 0;
 }
 
+void textureReset() {
+    textureCloseAll();
+    g_tex = TextureState{};
+}
+
 u8* textureTexels(u32 handle) {
     TexturePage* page = pageOf(handle);
     if (!page) return nullptr;

@@ -56,6 +56,9 @@ u32 textureAddRef(u32 handle);
 u32 textureGetData(u32 handle);
 void textureRelease(u32 handle);
 void textureCloseAll();
+// Tests: textureCloseAll, then the whole state back to its start (the
+// error text included).
+void textureReset();
 
 // The first texel of a live texture (rows kTexturePitch bytes apart), or
 // null for 0 or a handle whose page is gone.

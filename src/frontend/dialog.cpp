@@ -1,5 +1,7 @@
 #include "frontend/dialog.h"
 
+void dialogInit() {}
+void dialogClose() {}
 int saySetOptionWindow(int /*x*/, int /*y*/, int /*width*/, int /*height*/, const char* /*frame*/) {
     return 0;
 }

@@ -9,3 +9,9 @@ void movieSetSubtitleNameFunc(const char* (*hook)(const char* name));
 void movieEnableSound(int on);
 void movieClose();
 void movieStep();
+// 0 when the movie started (in the whole window, or a rectangle of it).
+int moviePlay(int windowId, const char* name);
+int moviePlayRect(int windowId, const char* name, int x, int y, int width, int height);
+int movieSetFlags(int flags);  // 0
+int movieIsPlaying();
+void movieAbort();

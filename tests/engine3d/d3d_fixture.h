@@ -14,6 +14,7 @@
 #include "krx/core/debug.h"
 #include "krx/gfx/screen.h"
 #include "support/test_support.h"
+#include "support/reset_all.h"
 
 namespace d3dtest {
 
@@ -40,22 +41,21 @@ inline void setColourTable565() {
     video_pixel_table[3] = 0x001F;  // blue
 }
 
-class D3DTest : public testing::Test {
+class D3DTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
-        devices_ = &host::headless::install();
+        ModuleTest::SetUp();
+        devices_ = dev;
         devices_->process.setCurrentDirectory(dir_.path());
-        debugReset();
         debugText().clear();
         debug_set_output(captureDebug);
         setColourTable565();
     }
 
     void TearDown() override {
-        d3d_Release();
+        d3d_Release();  // before the display object it uses goes
         object_.reset();
-        host::headless::uninstall();
-        debugReset();
+        ModuleTest::TearDown();
     }
 
     host::SoftDisplaySystem& system() { return devices_->display; }

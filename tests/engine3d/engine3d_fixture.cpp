@@ -57,15 +57,6 @@ u8* loadPicture(const char* name, int* width, int* height) {
     return pixels;
 }
 
-void resetLibrary() {
-    objcacheFree();
-    textureCloseAll();
-    lightReset();
-    objectReset();
-    motionReset();
-    lib3dReset();
-}
-
 }  // namespace
 
 std::string& printed() { return g_printed; }
@@ -113,8 +104,7 @@ Object3D* cube() {
 }
 
 void Engine3dTest::SetUp() {
-    host::headless::install();
-    resetLibrary();
+    ModuleTest::SetUp();
     g_printed.clear();
     g_live = 0;
     g_pictureLoads = 0;
@@ -126,10 +116,7 @@ void Engine3dTest::SetUp() {
     lightModuleInit();
 }
 
-void Engine3dTest::TearDown() {
-    resetLibrary();
-    host::headless::uninstall();
-}
+void Engine3dTest::TearDown() { ModuleTest::TearDown(); }
 
 void Engine3dTest::useTempDir() { ASSERT_TRUE(host::process().setCurrentDirectory(tmp.path())); }
 

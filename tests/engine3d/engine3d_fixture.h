@@ -18,6 +18,7 @@
 #include "engine3d/texture.h"
 #include "host/headless/headless.h"
 #include "support/test_support.h"
+#include "support/reset_all.h"
 
 namespace e3dtest {
 
@@ -38,7 +39,7 @@ Object3D* build(const std::vector<Point3D>& points, const std::vector<std::vecto
 // An axis-aligned cube of side 2 about the origin with outward faces.
 Object3D* cube();
 
-class Engine3dTest : public testing::Test {
+class Engine3dTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine3d/hwpoly.h"
 #include "engine3d_fixture.h"
 
 namespace e3dtest {
@@ -33,13 +34,13 @@ class Sprite3dTest : public Engine3dTest {
 protected:
     void SetUp() override {
         Engine3dTest::SetUp();
-        sprite3dReset();
         g_now = 1000;
         g_mixRefs.clear();
         g_mixGets = 0;
         g_calls = 0;
         g_endOnCall = 0;
         lib3dSetTimeFunction(fakeTime);
+        lib3dSetTickRate(1000);
     }
     void TearDown() override {
         EXPECT_EQ(liveBlocks(), 0) << "sprite blocks left behind";

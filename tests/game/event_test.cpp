@@ -11,6 +11,7 @@
 #include "host/headless/headless.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "support/reset_all.h"
 
 namespace {
 
@@ -44,24 +45,16 @@ void repeatSelf(void* argument) {
     if (++g_repeats < 3) EVENT_RESCHEDULE(g_self, 10);
 }
 
-class EventTest : public testing::Test {
+class EventTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
-        dev = &host::headless::install();
+        ModuleTest::SetUp();
         dev->clock.set(1000);
-        eventReset();
-        trackedReset();
         g_ran.clear();
         g_debug.clear();
         g_self = kNoEvent;
         g_repeats = 0;
         debug_set_output(captureDebug);
-    }
-    void TearDown() override {
-        eventReset();
-        debug_set_output(nullptr);
-        trackedReset();
-        host::headless::uninstall();
     }
     // Moves the clock to `at` and runs the due events.
     void updateAt(u32 at) {
@@ -69,7 +62,6 @@ protected:
         eventUpdate();
     }
     using Names = std::vector<std::string>;
-    host::headless::Devices* dev = nullptr;
 };
 
 TEST_F(EventTest, RunInDeadlineOrderAndEqualDeadlinesInInsertionOrder) {

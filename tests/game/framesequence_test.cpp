@@ -6,6 +6,7 @@
 
 #include "engine3d/lib3d.h"
 #include "engine3d/sprite3d.h"
+#include "game/data/framesequence.h"
 #include "game/data/paths.h"
 #include "game/data/pcx.h"
 #include "krx/core/alloc.h"
@@ -26,17 +27,9 @@ class FrameSequence : public picturetest::PictureTest {
 protected:
     void SetUp() override {
         PictureTest::SetUp();
-        pathsReset();
-        sprite3dReset();
         pictureSetNameHook([](const char* name) { return gameResolvePath(name); });
         // As in the game: the sprite frees the pictures the loader made.
         lib3dSetAllocHooks(allocHook, reallocHook, freeHook);
-    }
-    void TearDown() override {
-        lib3dSetAllocHooks(nullptr, nullptr, nullptr);
-        pictureSetNameHook(nullptr);
-        pathsReset();
-        PictureTest::TearDown();
     }
     // A w x h picture whose pixel i is seed + i, under gfx\ in upper case.
     std::vector<u8> picture(const std::string& file, int w, int h, int seed) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/headless/headless.h"
+#include "support/reset_all.h"
 #include "support/test_support.h"
 
 namespace gametest {
@@ -15,9 +16,7 @@ namespace gametest {
 // Everything written on the debug channel since the fixture started.
 std::string& debugLog();
 
-void resetShellModules();
-
-class GameDir : public testing::Test {
+class GameDir : public testsupport::ModuleTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -27,7 +26,6 @@ protected:
     }
 
     testsupport::TempDir dir;
-    host::headless::Devices* dev = nullptr;
 };
 
 }  // namespace gametest

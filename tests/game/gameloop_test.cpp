@@ -16,6 +16,7 @@
 #include "krx/input/input.h"
 #include "krx/gfx/screen.h"
 #include "script/intrpret.h"
+#include "support/reset_all.h"
 
 namespace {
 
@@ -38,27 +39,14 @@ bool has(const Steps& steps, const std::string& name) {
     return false;
 }
 
-class GameLoopTest : public testing::Test {
+class GameLoopTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
-        dev = &host::headless::install();
+        ModuleTest::SetUp();
         dev->clock.set(5000);
-        gameLoopReset();
-        eventReset();
-        interpretReset();
-        inputReset();
         g_steps.clear();
         g_eventTimes.clear();
         setStepTraceSink(recordStep);
-    }
-    void TearDown() override {
-        setStepTraceSink(nullptr);
-        gameLoopReset();
-        eventReset();
-        interpretReset();
-        inputReset();
-        trackedReset();
-        host::headless::uninstall();
     }
     // One tick at the given time; its steps.
     Steps tickAt(u32 at) {
@@ -68,7 +56,6 @@ protected:
         return g_steps;
     }
     static bool simulated(const Steps& s) { return has(s, "shipUpdateAll"); }
-    host::headless::Devices* dev = nullptr;
 };
 
 TEST_F(GameLoopTest, OneSimulatedTickRunsTheStepsInOrder) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/shell/gamespeed.h"
+#include "support/reset_all.h"
 
 namespace {
 
@@ -57,15 +58,14 @@ private:
     std::string type_;
 };
 
-class GameSpeed : public testing::Test {
+class GameSpeed : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
-        gameSpeedReset();
+        ModuleTest::SetUp();
         setShipEnumerator([this](const ShipVisitor& visit) {
             for (FakeShip* s : ships) visit(*s);
         });
     }
-    void TearDown() override { gameSpeedReset(); }
     FakeShip& add(FakeShip& s) {
         ships.push_back(&s);
         registerShipSpeeds(s);

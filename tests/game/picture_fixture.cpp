@@ -1,15 +1,9 @@
 #include "picture_fixture.h"
 
-#include "game/toolkit/fontmgr.h"
-#include "game/toolkit/mousemgr.h"
-#include "game/data/pcx.h"
-#include "game/toolkit/scale.h"
-#include "host/headless/headless.h"
 #include "host/process.h"
-#include "krx/gfx/color.h"
-#include "krx/files/db.h"
 #include "krx/core/debug.h"
-#include "krx/gfx/text.h"
+#include "krx/files/db.h"
+#include "krx/gfx/color.h"
 
 namespace picturetest {
 
@@ -20,17 +14,6 @@ namespace {
 int captureDebug(const char* text) {
     PictureTest::log += text;  // NOLINT: the fixture's own log
     return 0;
-}
-
-void resetModules() {
-    mousemgrReset();
-    fontmgrReset();
-    pictureReset();
-    scaleReset();
-    textReset();
-    colorReset();
-    dbReset();
-    debugReset();
 }
 
 }  // namespace
@@ -54,8 +37,7 @@ int gameIndexOf(int r, int g, int b) {
 }
 
 void PictureTest::SetUp() {
-    host::headless::install();
-    resetModules();
+    ModuleTest::SetUp();
     log.clear();
     debug_set_output(captureDebug);
     ASSERT_TRUE(host::process().setCurrentDirectory(dir.path()));
@@ -63,7 +45,7 @@ void PictureTest::SetUp() {
     useGamePalette(gamePalette());
 }
 
-void PictureTest::TearDown() { resetModules(); }
+void PictureTest::TearDown() { ModuleTest::TearDown(); }
 
 void PictureTest::put(const std::string& name, const std::vector<u8>& bytes) { dir.write(name, bytes); }
 void PictureTest::put(const std::string& name, const std::string& text) { dir.write(name, text); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/types.h"
+#include "support/reset_all.h"
 #include "support/test_support.h"
 
 namespace picturetest {
@@ -19,7 +20,7 @@ std::vector<u8> gamePalette();
 // The game index nearest to an 8-bit colour (what the inverse map gives).
 int gameIndexOf(int r, int g, int b);
 
-class PictureTest : public testing::Test {
+class PictureTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override;
     void TearDown() override;

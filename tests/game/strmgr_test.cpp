@@ -3,14 +3,11 @@
 #include <string>
 
 #include "game/data/strmgr.h"
+#include "support/reset_all.h"
 
 namespace {
 
-class StringPool : public testing::Test {
-protected:
-    void SetUp() override { strmgrReset(); }
-    void TearDown() override { strmgrReset(); }
-};
+class StringPool : public testsupport::ModuleTest {};
 
 TEST_F(StringPool, EqualTextsShareOneIndexByReference) {
     const i16 a = strmgrAddString("Shields");

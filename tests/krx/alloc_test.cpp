@@ -6,6 +6,7 @@
 
 #include "host/headless/headless.h"
 #include "krx/core/alloc.h"
+#include "support/reset_all.h"
 
 namespace {
 
@@ -15,15 +16,13 @@ int capture(const char* text) {
     return 0;
 }
 
-class TrackedTest : public testing::Test {
+class TrackedTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
-        host::headless::install();
-        trackedReset();
+        ModuleTest::SetUp();
         g_printed.clear();
         trackedSetPrintHook(capture);
     }
-    void TearDown() override { trackedReset(); }
 };
 
 TEST_F(TrackedTest, TotalsFollowEveryOperation) {

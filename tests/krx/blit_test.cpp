@@ -8,6 +8,7 @@
 
 #include "krx/gfx/blit.h"
 #include "krx/gfx/color.h"
+#include "support/reset_all.h"
 
 namespace {
 
@@ -114,7 +115,9 @@ TEST(BlitCopy, MaskedAndMirrored) {
     EXPECT_TRUE(c.guardIntact());
 }
 
-TEST(BlitFill, FillSwapAndShade) {
+class BlitFill : public testsupport::ModuleTest {};
+
+TEST_F(BlitFill, FillSwapAndShade) {
     Canvas c(6, 4);
     blit_fill(c.at(1, 1), 4, 2, c.pitch(), 0x1203);  // low byte only
     blit_fill(c.at(0, 0), 0, 4, c.pitch(), 5);       // nothing
@@ -123,12 +126,10 @@ TEST(BlitFill, FillSwapAndShade) {
     blit_swap_colors(c.origin(), 6, 4, c.pitch(), 3, 3);
     EXPECT_EQ(c.art(), lines({"333333", "3....3", "3....3", "333333"}));
 
-    colorReset();
     color_intensity_table[3][147] = 7;
     color_intensity_table[0][147] = 1;
     blit_shade(c.at(0, 0), 2, 2, c.pitch());
     EXPECT_EQ(c.art(), lines({"773333", "71...3", "3....3", "333333"}));
-    colorReset();
     EXPECT_TRUE(c.guardIntact());
 }
 
@@ -142,7 +143,7 @@ std::vector<u8> smallPattern(i16 width = 3, i16 height = 2) {
     return block;
 }
 
-TEST(BlitFill, PatternTilesFromItsOffsets) {
+TEST_F(BlitFill, PatternTilesFromItsOffsets) {
     const std::vector<u8> block = smallPattern();
     const auto* pattern = reinterpret_cast<const PatternPicture*>(block.data());
     struct Case {
@@ -162,7 +163,7 @@ TEST(BlitFill, PatternTilesFromItsOffsets) {
     }
 }
 
-TEST(BlitFill, EmptyPatternDrawsNothing) {
+TEST_F(BlitFill, EmptyPatternDrawsNothing) {
     for (auto [w, h] : {std::pair<i16, i16>{0, 2}, {3, 0}, {-1, 2}, {3, -4}}) {
         const std::vector<u8> block = smallPattern(w, h);
         Canvas c(5, 3);

@@ -12,6 +12,7 @@
 #include "krx/core/debug.h"
 #include "support/test_support.h"
 #include "palette/palette_writer.h"
+#include "support/reset_all.h"
 
 namespace {
 
@@ -86,22 +87,16 @@ int captureDebug(const char* text) {
 std::vector<Palette> g_screen;  // palettes the screen received
 void screenSetPalette(const u8* p) { g_screen.emplace_back(p, p + 768); }
 
-class ColorTest : public testing::Test {
+class ColorTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
-        host::headless::install();
-        colorReset();
-        debugReset();
+        ModuleTest::SetUp();
         debug_set_output(captureDebug);
         g_log.clear();
         g_screen.clear();
         ColorScreenHooks hooks;
         hooks.setPalette = screenSetPalette;
         colorSetScreenHooks(hooks);
-    }
-    void TearDown() override {
-        colorReset();
-        debugReset();
     }
 };
 

@@ -12,6 +12,7 @@
 #include "pack/archive_writer.h"
 #include "pack/lzss_encoder.h"
 #include "support/test_support.h"
+#include "support/reset_all.h"
 
 namespace {
 
@@ -42,11 +43,10 @@ const Kind kKinds[] = {
 };
 constexpr size_t kBig = 5 * kDbBlockSize + 1234;  // several blocks and a partial one
 
-class DbArchiveTest : public testing::Test {
+class DbArchiveTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
-        host::headless::install();
-        dbReset();
+        ModuleTest::SetUp();
         ASSERT_TRUE(host::process().setCurrentDirectory(tmp.path()));
         big = textData(kBig, 5);
         std::vector<ArchiveMember> members;
@@ -65,7 +65,6 @@ protected:
         db = db_open_database("data.dat", nullptr, "");
         ASSERT_GT(db, 0);
     }
-    void TearDown() override { dbReset(); }
 
     std::vector<u8> readAll(DbFile* f) {
         std::vector<u8> out(static_cast<size_t>(db_filelength(f)) + 16);
@@ -276,9 +275,9 @@ TEST_F(DbArchiveTest, ListsArchiveAndDiskTogether) {
     db_free_dir_list(names);
 }
 
-TEST(DbListing, LongNamesGetRoomInTheirSlots) {
-    host::headless::install();
-    dbReset();
+class DbListing : public testsupport::ModuleTest {};
+
+TEST_F(DbListing, LongNamesGetRoomInTheirSlots) {
     testsupport::TempDir tmp;
     ASSERT_TRUE(host::process().setCurrentDirectory(tmp.path()));
     std::string longName(100, 'q');
@@ -290,7 +289,6 @@ TEST(DbListing, LongNamesGetRoomInTheirSlots) {
     EXPECT_STREQ(names[0], "a.abc");
     EXPECT_EQ(std::string(names[1]), longName + ".abc");
     db_free_file_list(&names);
-    dbReset();
 }
 
 // ---------------------------------------------------------------------------
@@ -308,14 +306,12 @@ std::vector<u8> oneMember(MemberKind kind, const std::vector<u8>& data) {
     return a;
 }
 
-class DbDamageTest : public testing::Test {
+class DbDamageTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
-        host::headless::install();
-        dbReset();
+        ModuleTest::SetUp();
         ASSERT_TRUE(host::process().setCurrentDirectory(tmp.path()));
     }
-    void TearDown() override { dbReset(); }
     // Opens the bytes as the current database; -1 when the open fails.
     int openArchive(const std::vector<u8>& bytes) {
         dbReset();

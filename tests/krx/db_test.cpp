@@ -11,15 +11,14 @@
 #include "krx/core/memory.h"
 #include "krx/files/strmap.h"
 #include "support/test_support.h"
+#include "support/reset_all.h"
 
 namespace {
 
-class DbDiskTest : public testing::Test {
+class DbDiskTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
-        host::headless::install();
-        dbReset();
-        debugReset();
+        ModuleTest::SetUp();
         tmp.write("Data/Ships/Falcon.SHP", "line one\r\nline two\nlast");
         tmp.write("Data/Ships/Hawk.shp", "hawk");
         tmp.write("Data/Ships/notes.txt", "n");
@@ -28,10 +27,6 @@ protected:
         ASSERT_TRUE(host::process().setCurrentDirectory(tmp.path()));
         db = db_open_database(nullptr, nullptr, "");
         ASSERT_GT(db, 0);
-    }
-    void TearDown() override {
-        dbReset();
-        debugReset();
     }
     testsupport::TempDir tmp;
     int db = -1;
@@ -291,9 +286,9 @@ char* countingStrdup(const char* t) {
 void plainFree(void* p) { std::free(p); }
 void* otherAlloc(size_t) { return nullptr; }
 
-TEST(DbHooks, InstalledBeforeTheFirstAllocationOnly) {
-    host::headless::install();
-    dbReset();
+class DbHooks : public testsupport::ModuleTest {};
+
+TEST_F(DbHooks, InstalledBeforeTheFirstAllocationOnly) {
     testsupport::TempDir tmp;
     ASSERT_TRUE(host::process().setCurrentDirectory(tmp.path()));
     g_allocs = 0;
@@ -303,7 +298,6 @@ TEST(DbHooks, InstalledBeforeTheFirstAllocationOnly) {
     db_set_alloc_hooks(otherAlloc, countingStrdup, plainFree);  // too late: ignored
     EXPECT_GT(db_open_database(nullptr, nullptr, ""), 0);
     EXPECT_EQ(g_allocs, 3);
-    dbReset();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "host/headless/headless.h"
 #include "krx/core/debug.h"
 #include "support/test_support.h"
+#include "support/reset_all.h"
 
 namespace {
 
@@ -16,14 +17,12 @@ int capture(const char* text) {
     return 7;
 }
 
-class DebugTest : public testing::Test {
+class DebugTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
-        host::headless::install();
-        debugReset();
+        ModuleTest::SetUp();
         g_seen.clear();
     }
-    void TearDown() override { debugReset(); }
 
     static std::string row(int r) {
         std::string s;

@@ -14,6 +14,7 @@
 #include "krx/input/input.h"
 #include "krx/gfx/screen.h"
 #include "krx/ui/wm.h"
+#include "support/reset_all.h"
 
 namespace {
 
@@ -26,21 +27,17 @@ int recordArguments(int argc, char** argv) {
     return 7;  // ignored by the entry
 }
 
-class EntryTest : public testing::Test {
+class EntryTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
-        dev = &host::headless::install();
+        ModuleTest::SetUp();
         dev->process.setProgramPath("/games/zor/zor");
-        entryReset();
-        inputReset();
         g_args.clear();
         g_gameMainCalls = 0;
     }
     void TearDown() override {
-        entryReset();
-        inputReset();
+        ModuleTest::TearDown();
         host::clearExitHooks();
-        host::headless::uninstall();
     }
     std::vector<std::string> split(const char* commandLine) {
         CmdLine args;
@@ -51,7 +48,6 @@ protected:
         EXPECT_EQ(args.args, nullptr);
         return out;
     }
-    host::headless::Devices* dev = nullptr;
 };
 
 using Words = std::vector<std::string>;

@@ -11,6 +11,7 @@
 #include "krx/files/harray.h"
 #include "krx/files/slist.h"
 #include "support/test_support.h"
+#include "support/reset_all.h"
 
 namespace {
 
@@ -49,12 +50,10 @@ const ArrayStringPool kPool{
     [](int i) { --g_pool.refs.at(static_cast<size_t>(i)); },
 };
 
-class HarrayTest : public testing::Test {
+class HarrayTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
-        host::headless::install();
-        arrayReset();
-        debugReset();
+        ModuleTest::SetUp();
         debug_set_output(capture);
         g_log.clear();
         g_pool = FakePool{};
@@ -62,9 +61,9 @@ protected:
         start = trackedGetTotal();
     }
     void TearDown() override {
-        arrayReset();
+        arrayReset();  // frees every array, so the tracked total is back where it started
         EXPECT_EQ(trackedGetTotal(), start);
-        debugReset();
+        ModuleTest::TearDown();
     }
     static std::string text(const char* p) { return p ? p : "(null)"; }
     i64 start = 0;
@@ -160,18 +159,16 @@ TEST_F(HarrayTest, NumberingContinuesAfterFreeAll) {
     EXPECT_EQ(arrayNew(), 1);
 }
 
-class FileListTest : public testing::Test {
+class FileListTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
-        host::headless::install();
-        dbReset();
+        ModuleTest::SetUp();
         ASSERT_TRUE(host::process().setCurrentDirectory(tmp.path()));
         for (const char* n : {"zeta.sys", "Alpha.sys", "beta.sys", "Gamma.SYS", "_under.sys", "x.txt"})
             tmp.write(std::string("systems/") + n, "s");
         for (const char* d : {"b", "A", "c", "B2"}) tmp.mkdir(std::string("systems/") + d);
         ASSERT_GT(db_open_database(nullptr, nullptr, ""), 0);
     }
-    void TearDown() override { dbReset(); }
     testsupport::TempDir tmp;
 };
 

@@ -13,6 +13,7 @@
 #include "krx/input/input.h"
 #include "krx/input/keyboard.h"
 #include "krx/input/recorder.h"
+#include "support/reset_all.h"
 
 namespace inputtest {
 
@@ -93,12 +94,8 @@ inline void linkTestMouse() {
     inputSetMouseLink(link);
 }
 
-inline void resetModules() {
-    recReset();
-    inputReset();
-    kbReset();
-    dinputReset();
-}
+// Every module back to its start, as a new run of the program finds them.
+inline void resetModules() { testsupport::resetAllModules(); }
 
 struct Seen {
     int code;
@@ -108,17 +105,16 @@ struct Seen {
     bool operator==(const Seen&) const = default;
 };
 
-class InputFixture : public testing::Test {
+class InputFixture : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
-        dev = &host::headless::install();
-        resetModules();
+        ModuleTest::SetUp();
         linkTestMouse();
         ASSERT_EQ(input_init(0), 0);
     }
     void TearDown() override {
         input_exit();
-        resetModules();
+        ModuleTest::TearDown();
     }
 
     host::headless::ScriptedInput& script() { return dev->input; }
@@ -160,8 +156,6 @@ protected:
         for (const Seen& s : run(until, step)) out.push_back(s.code);
         return out;
     }
-
-    host::headless::Devices* dev = nullptr;
 };
 
 }  // namespace inputtest

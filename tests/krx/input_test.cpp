@@ -8,6 +8,7 @@
 #include "krx/core/bytes.h"
 #include "krx/core/memory.h"
 #include "support/test_support.h"
+#include "support/reset_all.h"
 
 namespace {
 
@@ -340,9 +341,9 @@ TEST_F(InputPoll, DisabledKeyboardIsNotRead) {
     EXPECT_EQ(codes(50), (std::vector<int>{'a'}));  // the change waited in the device
 }
 
-TEST(InputStart, FailsWithoutDevicesOrMouse) {
-    host::headless::install();
-    inputtest::resetModules();
+class InputStart : public testsupport::ModuleTest {};
+
+TEST_F(InputStart, FailsWithoutDevicesOrMouse) {
     host::setInputDevices(nullptr, nullptr, nullptr);
     EXPECT_EQ(input_init(0), -1);
     host::headless::install();
@@ -354,11 +355,11 @@ TEST(InputStart, FailsWithoutDevicesOrMouse) {
     // Nothing was left started.
     EXPECT_EQ(kb_init(), 0);
     EXPECT_EQ(dinput_init(), 1);
-    inputtest::resetModules();
 }
 
-TEST(InputHook, SystemKeysPassLockKeysChainOthersAreSwallowed) {
-    inputtest::resetModules();
+class InputHook : public testsupport::ModuleTest {};
+
+TEST_F(InputHook, SystemKeysPassLockKeysChainOthersAreSwallowed) {
     ASSERT_EQ(kb_init(), 0);
     constexpr u32 kAlt = 1u << 29;
     EXPECT_EQ(input_keyboard_hook(-1, 'A', 0), InputHookVerdict::CallNextHook);
@@ -373,27 +374,25 @@ TEST(InputHook, SystemKeysPassLockKeysChainOthersAreSwallowed) {
     EXPECT_EQ(input_keyboard_hook(0, kVirtualKeyEscape, 0), InputHookVerdict::PassToSystem);
     EXPECT_EQ(input_keyboard_hook(0, kVirtualKeyDelete, 0), InputHookVerdict::Swallow);
     EXPECT_EQ(input_keyboard_hook(0, kVirtualKeyDelete, kAlt), InputHookVerdict::PassToSystem);
-    inputtest::resetModules();
 }
 
-TEST(InputTime, ElapsedAndWaits) {
-    auto& dev = host::headless::install();
-    inputtest::resetModules();
-    dev.clock.set(100);
+class InputTime : public testsupport::ModuleTest {};
+
+TEST_F(InputTime, ElapsedAndWaits) {
+    dev->clock.set(100);
     EXPECT_EQ(input_elapsed(40), 60u);
     EXPECT_EQ(input_elapsed(101), 0x7FFFFFFFu);
     EXPECT_EQ(input_elapsed_between(10, 4), 6u);
     EXPECT_EQ(input_elapsed_between(4, 10), 0x7FFFFFFFu);
     EXPECT_EQ(input_busy_wait(25), 25u);
-    EXPECT_EQ(dev.clock.now(), 125u);
+    EXPECT_EQ(dev->clock.now(), 125u);
     static int runs;
     runs = 0;
     input_add_background([] { ++runs; });
     input_wait(20);
-    EXPECT_GE(dev.clock.now(), 145u);
+    EXPECT_GE(dev->clock.now(), 145u);
     EXPECT_GE(runs, 20);
     EXPECT_EQ(input_get_event(), -1);
-    inputtest::resetModules();
 }
 
 // ---- the screen dump ----

@@ -5,6 +5,7 @@
 
 #include "input_fixture.h"
 #include "krx/input/keylayout.h"
+#include "support/reset_all.h"
 
 namespace {
 
@@ -20,14 +21,12 @@ constexpr u8 kNum = 0x45;
 
 // ---- the byte stream straight into the keyboard module ----
 
-class KeyboardBytes : public testing::Test {
+class KeyboardBytes : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
-        host::headless::install();
-        inputtest::resetModules();
+        ModuleTest::SetUp();
         ASSERT_EQ(kb_init(), 0);
     }
-    void TearDown() override { inputtest::resetModules(); }
 
     static void feed(std::initializer_list<int> bytes) {
         for (int b : bytes) kb_key_event(b);
@@ -428,7 +427,9 @@ TEST_F(KeyPoll, ScanTableFollowsTheLayoutAtStartOrReset) {
     EXPECT_EQ(codes(dev->clock.now() + 30), (std::vector<int>{'q'}));
 }
 
-TEST(ScanTable, LayoutRowsAndFixedEntries) {
+class ScanTable : public testsupport::ModuleTest {};
+
+TEST_F(ScanTable, LayoutRowsAndFixedEntries) {
     struct Row {
         int code;
         int expect[kKeyLayoutCount];
@@ -445,7 +446,6 @@ TEST(ScanTable, LayoutRowsAndFixedEntries) {
         input_build_scan_table(layout);
         for (const Row& r : rows) EXPECT_EQ(inputScanTable()[r.code], r.expect[layout]) << layout << ":" << r.code;
     }
-    inputReset();
 }
 
 }  // namespace

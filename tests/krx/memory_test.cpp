@@ -7,6 +7,7 @@
 #include "host/headless/headless.h"
 #include "krx/core/debug.h"
 #include "krx/core/memory.h"
+#include "support/reset_all.h"
 
 namespace {
 
@@ -16,18 +17,12 @@ int capture(const char* text) {
     return 0;
 }
 
-class GuardedHeapTest : public testing::Test {
+class GuardedHeapTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
-        host::headless::install();
-        memReset();
-        debugReset();
+        ModuleTest::SetUp();
         debug_set_output(capture);
         g_log.clear();
-    }
-    void TearDown() override {
-        debugReset();
-        memReset();
     }
 };
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "krx/core/random.h"
+#include "support/reset_all.h"
 
 namespace {
 
@@ -12,16 +13,16 @@ std::vector<int> draw(int (*next)(), int n) {
     return v;
 }
 
-TEST(Random, KnownSequences) {
-    randomReset();
+class Random : public testsupport::ModuleTest {};
+
+TEST_F(Random, KnownSequences) {
     randomSeed(0);
     EXPECT_EQ(draw(randomNext, 5), (std::vector<int>{0, 21468, 9988, 22117, 3498}));
     // The C runtime's generator from its default seed.
     EXPECT_EQ(draw(crtRand, 3), (std::vector<int>{41, 18467, 6334}));
 }
 
-TEST(Random, GeneratorsAreIndependentAndRepeatable) {
-    randomReset();
+TEST_F(Random, GeneratorsAreIndependentAndRepeatable) {
     randomSeed(12345);
     auto first = draw(randomNext, 50);
     randomSeed(12345);
@@ -31,8 +32,7 @@ TEST(Random, GeneratorsAreIndependentAndRepeatable) {
     EXPECT_EQ(crtRand(), 41);
 }
 
-TEST(Random, StaysInRange) {
-    randomReset();
+TEST_F(Random, StaysInRange) {
     randomSeed(0xFFFFFFFFu);
     for (int i = 0; i < 100000; ++i) {
         int r = randomNext();

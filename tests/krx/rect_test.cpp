@@ -8,6 +8,7 @@
 #include "host/headless/headless.h"
 #include "krx/core/memory.h"
 #include "krx/gfx/rect.h"
+#include "support/reset_all.h"
 
 namespace {
 
@@ -50,17 +51,11 @@ void* limitedMalloc(size_t n) {
     return mem_default_malloc(n);
 }
 
-class RectTest : public testing::Test {
+class RectTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
-        host::headless::install();
-        memReset();
-        rectReset();
+        ModuleTest::SetUp();
         g_failAfter = -1;
-    }
-    void TearDown() override {
-        rectReset();
-        memReset();
     }
 };
 

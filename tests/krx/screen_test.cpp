@@ -10,6 +10,7 @@
 #include "krx/core/debug.h"
 #include "krx/gfx/screen.h"
 #include "support/test_support.h"
+#include "support/reset_all.h"
 
 namespace {
 
@@ -20,20 +21,19 @@ std::vector<Rect> g_refreshed;
 void countPalette() { ++g_paletteCalls; }
 void recordRefresh(const Rect& r) { g_refreshed.push_back(r); }
 
-class ScreenTest : public testing::Test {
+class ScreenTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
-        devices_ = &host::headless::install();
+        ModuleTest::SetUp();
+        devices_ = dev;
         devices_->process.setCurrentDirectory(dir_.path());
-        screenReset();
         d3dRegisterWithScreen();
         g_paletteCalls = 0;
         g_refreshed.clear();
     }
     void TearDown() override {
-        screenReset();
-        video_set_layer_hooks(nullptr);
-        host::headless::uninstall();
+        ModuleTest::TearDown();
+        video_set_layer_hooks(nullptr);  // registered once at start: no reset forgets them
     }
     host::SoftDisplay& display() { return *devices_->display.display(); }
     std::vector<std::string>& trace() { return devices_->display.trace(); }

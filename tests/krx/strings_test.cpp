@@ -10,6 +10,7 @@
 #include "krx/files/strings.h"
 #include "sdb/sdb_writer.h"
 #include "support/test_support.h"
+#include "support/reset_all.h"
 
 namespace {
 
@@ -29,13 +30,10 @@ const char* resolve(const char* name) {
     return path.c_str();
 }
 
-class StringsTest : public testing::Test {
+class StringsTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
-        host::headless::install();
-        dbReset();
-        stringsReset();
-        debugReset();
+        ModuleTest::SetUp();
         debug_set_output(capture);
         g_log.clear();
         g_language = 0;
@@ -48,11 +46,6 @@ protected:
         ASSERT_GT(db_open_database(nullptr, nullptr, ""), 0);
         stringsSetLanguageHook(language);
         stringsSetResolveHook(resolve);
-    }
-    void TearDown() override {
-        stringsReset();
-        dbReset();
-        debugReset();
     }
     void writeDb(const std::string& base, const std::vector<std::string>& texts) {
         std::string error;

@@ -7,6 +7,7 @@
 
 #include "krx/core/bytes.h"
 #include "krx/files/strmap.h"
+#include "support/reset_all.h"
 
 namespace {
 
@@ -31,13 +32,16 @@ std::vector<u8> contents(std::FILE* f) {
     return out;
 }
 
-class StrmapTest : public testing::Test {
+class StrmapTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
-        strmapReset();
+        ModuleTest::SetUp();
         ASSERT_EQ(strmap_init(&map, 0, 4, nullptr), 0);
     }
-    void TearDown() override { strmap_free(&map); }
+    void TearDown() override {
+        strmap_free(&map);
+        ModuleTest::TearDown();
+    }
     StringMap map{};
 };
 

@@ -12,6 +12,7 @@
 #include "krx/gfx/text.h"
 #include "support/test_support.h"
 #include "font/font_writer.h"
+#include "support/reset_all.h"
 
 namespace {
 
@@ -100,22 +101,12 @@ int captureDebug(const char* text) {
     return 0;
 }
 
-class TextTest : public testing::Test {
+class TextTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
-        host::headless::install();
-        textReset();
-        colorReset();
-        dbReset();
-        debugReset();
+        ModuleTest::SetUp();
         debug_set_output(captureDebug);
         g_log.clear();
-    }
-    void TearDown() override {
-        textReset();
-        colorReset();
-        dbReset();
-        debugReset();
     }
     // Installs the test font as built-in font 0 and selects it.
     void useTestFont() {

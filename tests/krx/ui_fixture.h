@@ -68,12 +68,7 @@ inline void countingTick() {
 
 class UiFixture : public WmFixture {
 protected:
-    void linkModules() override {
-        dialogReset();
-        menuReset();
-        buttonReset();
-        dlgInstallWindowLinks();
-    }
+    void linkModules() override { dlgInstallWindowLinks(); }
     void SetUp() override {
         WmFixture::SetUp();
         // The readable font replaces the block font.
@@ -91,10 +86,6 @@ protected:
     void TearDown() override {
         EXPECT_FALSE(watchdogFired()) << "a modal loop had to be ended by the watchdog";
         WmFixture::TearDown();
-        wmSetLinks({});
-        dialogReset();
-        menuReset();
-        buttonReset();
     }
 
   public:

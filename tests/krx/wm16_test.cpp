@@ -22,7 +22,7 @@ protected:
     }
     void TearDown() override {
         WmFixture::TearDown();
-        video_set_layer_hooks(nullptr);
+        video_set_layer_hooks(nullptr);  // registered once at start: no reset forgets them
     }
 };
 

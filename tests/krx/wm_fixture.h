@@ -30,6 +30,7 @@
 #include "krx/ui/wm.h"
 #include "krx/ui/wmdraw.h"
 #include "palette/palette_writer.h"
+#include "support/reset_all.h"
 #include "support/test_support.h"
 
 namespace wmtest {
@@ -69,29 +70,15 @@ inline const std::vector<u8>& greyTableFile() {
     return bytes;
 }
 
-inline void resetModules() {
-    wmReset();
-    mouseReset();
-    recReset();
-    inputReset();
-    kbReset();
-    dinputReset();
-    dbReset();
-    textReset();
-    colorReset();
-    screenReset();
-    rectReset();
-}
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 
-class WmFixture : public testing::Test {
+class WmFixture : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
-        dev = &host::headless::install();
+        ModuleTest::SetUp();
         dev->process.setCurrentDirectory(dir.path());
-        resetModules();
         linkModules();
         dir.write("font0.fon", fontFile());
         dir.write("color.pal", greyTableFile());
@@ -104,10 +91,6 @@ protected:
     virtual WmModeFunction mode() { return video_mode_320x200; }
     // Registers modules with the window manager before it starts.
     virtual void linkModules() {}
-    void TearDown() override {
-        resetModules();
-        host::headless::uninstall();
-    }
 
     host::headless::ScriptedInput& script() { return dev->input; }
 
@@ -198,7 +181,6 @@ protected:
     }
 
     testsupport::TempDir dir;
-    host::headless::Devices* dev = nullptr;
     int width = kWidth;
     int height = kHeight;
 };

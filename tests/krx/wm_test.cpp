@@ -22,23 +22,17 @@ std::vector<int> zOrder() {
 
 // ---- start-up ----------------------------------------------------------------------------
 
-class WmStartTest : public testing::Test {
+class WmStartTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
-        dev = &host::headless::install();
+        ModuleTest::SetUp();
         dev->process.setCurrentDirectory(dir.path());
-        wmtest::resetModules();
-    }
-    void TearDown() override {
-        wmtest::resetModules();
-        host::headless::uninstall();
     }
     void writeData() {
         dir.write("font0.fon", wmtest::fontFile());
         dir.write("color.pal", wmtest::greyTableFile());
     }
     testsupport::TempDir dir;
-    host::headless::Devices* dev = nullptr;
 };
 
 int failingMode() { return -1; }

@@ -6,10 +6,13 @@
 #include "krx/gfx/color.h"
 #include "font/font_writer.h"
 #include "palette/palette_writer.h"
+#include "support/reset_all.h"
 
 namespace {
 
-TEST(PaletteWriter, ParsesEntriesBlanksAndSixBitComponents) {
+class PaletteWriter : public testsupport::ModuleTest {};
+
+TEST_F(PaletteWriter, ParsesEntriesBlanksAndSixBitComponents) {
     palettewriter::PaletteSource p;
     std::string error;
     ASSERT_TRUE(palettewriter::parse("# greys\n0 0 0\n-\n255 128 7\nbits 6\n63 1 2\n", &p, &error)) << error;
@@ -31,7 +34,7 @@ TEST(PaletteWriter, ParsesEntriesBlanksAndSixBitComponents) {
     EXPECT_EQ(error, "line 257: more than 256 entries");
 }
 
-TEST(PaletteWriter, BlankEntriesAreWrittenBlank) {
+TEST_F(PaletteWriter, BlankEntriesAreWrittenBlank) {
     palettewriter::PaletteSource p;
     ASSERT_TRUE(palettewriter::parse("10 20 30\n-\n40 50 60\n", &p, nullptr));
     const std::vector<u8> file = palettewriter::buildTableFile(p, false);
@@ -42,7 +45,6 @@ TEST(PaletteWriter, BlankEntriesAreWrittenBlank) {
     EXPECT_EQ(file[255 * 3], 64);
     // Every cell maps to entry 0 or 2.
     for (size_t i = kColorFileMapOffset; i < file.size(); ++i) ASSERT_TRUE(file[i] == 0 || file[i] == 2);
-    colorReset();
 }
 
 TEST(FontWriter, RefusesBadDescriptions) {

@@ -92,24 +92,20 @@ void useMemoryFiles() {
     soundSetDefaultFileIO(memOpen, memClose, memRead, nullptr, memSeek, memTell, memLength);
 }
 
-void resetMediaModules() {
-    soundReset();
+void MediaTest::SetUp() {
+    ModuleTest::SetUp();
     memoryFiles().clear();
     g_open.clear();
-}
-
-void MediaTest::SetUp() {
-    dev = &host::headless::install();
     ASSERT_TRUE(dev->process.setCurrentDirectory(dir.path()));
-    resetMediaModules();
     debugLog().clear();
     debug_set_output(captureDebug);
 }
 
 void MediaTest::TearDown() {
     debug_set_output(nullptr);
-    resetMediaModules();
-    host::headless::uninstall();
+    ModuleTest::TearDown();
+    memoryFiles().clear();
+    g_open.clear();
 }
 
 }  // namespace mediatest

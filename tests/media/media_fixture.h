@@ -1,7 +1,7 @@
-// A fixture for the media modules: headless host devices (the null sound
-// device on the fake clock), a temporary directory made current, the media
-// modules reset, the debug channel captured, and files in memory behind
-// the sound layer's file hooks.
+// A fixture for the media modules: every module reset on headless host
+// devices (the null sound device on the fake clock), a temporary directory
+// made current, the debug channel captured, and files in memory behind the
+// sound layer's file hooks.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,14 +11,13 @@
 #include <vector>
 
 #include "host/headless/headless.h"
+#include "support/reset_all.h"
 #include "support/test_support.h"
 
 namespace mediatest {
 
 // Everything written on the debug channel since the fixture started.
 std::string& debugLog();
-
-void resetMediaModules();
 
 // Files the memory hooks serve: by name, read with a position. A file of
 // unknown length reports a huge length and runs dry at its real end.
@@ -32,7 +31,7 @@ int memoryOpens();  // files open through the hooks now
 // Installs the memory hooks as the sound layer's defaults.
 void useMemoryFiles();
 
-class MediaTest : public testing::Test {
+class MediaTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -42,7 +41,6 @@ protected:
     }
 
     testsupport::TempDir dir;
-    host::headless::Devices* dev = nullptr;
 };
 
 }  // namespace mediatest

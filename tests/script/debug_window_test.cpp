@@ -12,13 +12,8 @@ class ScriptErrorWindowTest : public wmtest::UiFixture {
 protected:
     void SetUp() override {
         UiFixture::SetUp();
-        interpretReset();
         interpretInit();
         interpretSetErrorHooks(nullptr, debug_window_puts);
-    }
-    void TearDown() override {
-        interpretReset();
-        UiFixture::TearDown();
     }
     // The first text line of the debug window.
     std::vector<u8> firstLine() {

@@ -5,6 +5,7 @@
 
 #include "krx/files/db.h"
 #include "krx/core/debug.h"
+#include "script/intlib.h"
 
 namespace scripttest {
 
@@ -75,15 +76,14 @@ std::string describe(ScriptProgram* p, ScriptValue v) {
 }
 
 void ScriptTest::SetUp() {
-    devices = &host::headless::install();
+    ModuleTest::SetUp();
+    devices = dev;
     devices->process.setCurrentDirectory(dir.path());
-    dbReset();
     db_open_database(nullptr, nullptr, "");
-    debugReset();
     debug_set_output(captureDebug);
     g_debug.clear();
     g_traces.clear();
-    interpretReset();
+    installLibrary();
     interpretInit();
     interpretSetOutputHook(captureDebug);
     interpretRegisterOperation(0x8180, "trace", opTrace);
@@ -95,11 +95,7 @@ void ScriptTest::SetUp() {
     g_callTarget = nullptr;
 }
 
-void ScriptTest::TearDown() {
-    interpretReset();
-    dbReset();
-    debugReset();
-}
+void ScriptTest::TearDown() { ModuleTest::TearDown(); }
 
 std::vector<u8> ScriptTest::assembleOk(const std::string& source) {
     scriptasm::AsmResult r = scriptasm::assemble(source, "test");
@@ -133,6 +129,8 @@ void ScriptTest::frames(int count, u32 msPerFrame) {
         devices->clock.advance(msPerFrame);
     }
 }
+
+void LibraryTest::installLibrary() { intlibInstall(); }
 
 std::string ScriptTest::debugText() const { return g_debug; }
 void ScriptTest::clearDebug() { g_debug.clear(); }

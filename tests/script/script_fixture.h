@@ -11,6 +11,7 @@
 #include "asm/script_asm.h"
 #include "host/headless/headless.h"
 #include "script/intrpret.h"
+#include "support/reset_all.h"
 #include "support/test_support.h"
 
 namespace scripttest {
@@ -29,10 +30,13 @@ std::vector<std::string>& traces();
 std::string describe(ScriptProgram* p, ScriptValue v);
 void setCallTarget(ScriptProgram* p);
 
-class ScriptTest : public testing::Test {
+class ScriptTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Runs between the interpreter's reset and its start: a fixture that
+    // wants the script library installs it here.
+    virtual void installLibrary() {}
 
     // Assembles or fails the test.
     std::vector<u8> assembleOk(const std::string& source);
@@ -53,6 +57,14 @@ protected:
 
     host::headless::Devices* devices = nullptr;
     testsupport::TempDir dir;
+};
+
+// ScriptTest with the script library installed, without the game's hooks:
+// the library's own operations are built, the others keep their stand-ins
+// (the fixture's test operations replace six of them).
+class LibraryTest : public ScriptTest {
+protected:
+    void installLibrary() override;
 };
 
 }  // namespace scripttest

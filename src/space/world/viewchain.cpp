@@ -1,0 +1,3 @@
+#include "space/world/viewchain.h"
+
+int viewContains(const Object3D* /*object*/) { return 0; }

@@ -1,0 +1,184 @@
+// Every module's reset, in one list.
+//
+// To register a new module: include its header below and add its reset
+// (the function that frees what the module holds and puts its state struct
+// back to the start) to resetAllModules(), in its layer's group. The groups
+// run from the top layer down, the reverse of the order in which start-up
+// brings the modules up, because a module's reset may release what it
+// holds through the modules below it (the window manager closes its files
+// through the file database, the model cache releases objects and
+// textures). Within a group, a module comes before the modules it uses.
+#include "support/reset_all.h"
+
+#include "engine3d/d3d.h"
+#include "engine3d/hwpoly.h"
+#include "engine3d/lib3d.h"
+#include "engine3d/light.h"
+#include "engine3d/motion.h"
+#include "engine3d/objcache.h"
+#include "engine3d/object.h"
+#include "engine3d/sprite3d.h"
+#include "engine3d/texture.h"
+#include "engine3d/view.h"
+#include "game/data/audiostream.h"
+#include "game/data/discprompt.h"
+#include "game/data/paths.h"
+#include "game/data/pcx.h"
+#include "game/data/strmgr.h"
+#include "game/shell/config.h"
+#include "game/shell/event.h"
+#include "game/shell/gameloop.h"
+#include "game/shell/gamemain.h"
+#include "game/shell/gamespeed.h"
+#include "game/shell/misc.h"
+#include "game/shell/steptrace.h"
+#include "game/toolkit/fontmgr.h"
+#include "game/toolkit/mousemgr.h"
+#include "game/toolkit/scale.h"
+#include "game/toolkit/winbutton.h"
+#include "game/toolkit/window.h"
+#include "game/toolkit/winregion.h"
+#include "game/toolkit/wintext.h"
+#include "krx/core/alloc.h"
+#include "krx/core/debug.h"
+#include "krx/core/entry.h"
+#include "krx/core/memory.h"
+#include "krx/core/random.h"
+#include "krx/files/db.h"
+#include "krx/files/harray.h"
+#include "krx/files/strings.h"
+#include "krx/files/strmap.h"
+#include "krx/gfx/color.h"
+#include "krx/gfx/rect.h"
+#include "krx/gfx/screen.h"
+#include "krx/gfx/text.h"
+#include "krx/input/dinput.h"
+#include "krx/input/input.h"
+#include "krx/input/keyboard.h"
+#include "krx/input/mouse.h"
+#include "krx/input/recorder.h"
+#include "krx/ui/button.h"
+#include "krx/ui/dialog.h"
+#include "krx/ui/menu.h"
+#include "krx/ui/wm.h"
+#include "media/sound.h"
+#include "script/export.h"
+#include "script/intlib.h"
+#include "script/intship.h"
+#include "script/intrpret.h"
+#include "frontend/options.h"
+#include "script/nevs.h"
+#include "station/engineer.h"
+#include "ai/combat/fire.h"
+#include "ship/combat/death.h"
+#include "ship/combat/disable.h"
+#include "ship/control/control.h"
+#include "ship/core/crewmsg.h"
+#include "ship/core/report.h"
+#include "ship/core/ship.h"
+#include "space/world/galaxy.h"
+#include "space/world/gameclock.h"
+#include "space/world/objmgr.h"
+#include "space/world/starfield.h"
+#include "space/world/starsys.h"
+
+namespace testsupport {
+
+void resetAllModules() {
+    // Movies, sound and music: the sounds go first, as their callbacks and
+    // file hooks reach the modules below.
+    soundReset();
+    // The bridge stations (built so far: the engineering stand-in).
+    engineerReset();
+    // The ship model: ships first (their parts leave the report queue).
+    shipReset();
+    crewReportReset();
+    crewMessageReset();
+    shipDeathReset();
+    shipDisableReset();
+    shipControlReset();
+    // The AI (built so far: the fire routine's stand-in).
+    fireStandInReset();
+    // The space world.
+    starfieldReset();
+    galaxyReset();
+    objmgrReset();
+    starsysReset();
+    gameClockReset();
+    optionsReset();
+    // The shell: game main, the frame tick, timed events.
+    gameLoopReset();
+    eventReset();
+    gameMainReset();
+    setStepTraceSink(nullptr);
+    // The shell's toolkit and data.
+    windowReset();
+    wintextReset();
+    winbuttonReset();
+    winregionReset();
+    mousemgrReset();
+    fontmgrReset();
+    scaleReset();
+    pictureReset();
+    audioStreamReset();
+    miscReset();
+    gameSpeedReset();
+    configReset();
+    discPromptReset();
+    pathsReset();
+    strmgrReset();
+    // The script interpreter (its reset also resets the exports) and its
+    // library.
+    interpretReset();
+    exportReset();
+    intlibReset();
+    nevsReset();
+    intshipModuleReset();
+    // The 3D library.
+    viewReset();
+    sprite3dReset();
+    hwpolyReset();
+    d3d_Release();
+    objcacheFree();
+    objectReset();
+    textureReset();
+    lightReset();
+    motionReset();
+    lib3dReset();
+    // The platform library: windows and dialogs, then the screen and
+    // drawing, input, files, and the core.
+    menuReset();
+    dialogReset();
+    buttonReset();
+    wmReset();
+    screenReset();
+    textReset();
+    colorReset();
+    rectReset();
+    mouseReset();
+    recReset();
+    inputReset();
+    kbReset();
+    dinputReset();
+    arrayReset();
+    stringsReset();
+    strmapReset();
+    dbReset();
+    entryReset();
+    randomReset();
+    trackedReset();
+    memReset();
+    debugReset();
+}
+
+void ModuleTest::SetUp() {
+    dev = &host::headless::install();
+    resetAllModules();
+}
+
+void ModuleTest::TearDown() {
+    resetAllModules();
+    host::headless::uninstall();
+}
+
+}  // namespace testsupport
