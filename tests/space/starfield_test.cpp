@@ -1,6 +1,14 @@
 #include "space/world/starfield.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "engine3d/motion.h"
+#include "engine3d/object.h"
+#include "engine3d/view.h"
+#include "frontend/options.h"
 #include "krx/core/random.h"
+#include "krx/gfx/color.h"
 #include "space/world/objdef.h"
 #include "space/world/objmgr.h"
 #include "space_fixture.h"
@@ -94,6 +102,62 @@ TEST_F(StarfieldTest, TheNinthFlareIsDroppedAndFogIsRemembered) {
     EXPECT_EQ(spaceGetFog(), 0xA5);
     spaceSetFog(0);
     EXPECT_EQ(spaceGetFog(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Synthetic colour tables for the drawing: every entry follows a formula, so
+// a wrong row or column shows.
+void syntheticColours() {
+    for (int c = 0; c < 256; ++c)
+        for (int l = 0; l < 256; ++l) color_intensity_table[c][l] = static_cast<u8>(c * 7 + l);
+    for (int v = 0; v < kInverseMapSize; ++v)
+        color_inverse_map[v] = static_cast<u8>(((v >> 10) & 31) * 7 + ((v >> 5) & 31) * 3 + (v & 31));
+}
+
+class StarfieldDrawTest : public StarfieldTest {
+protected:
+    void SetUp() override {
+        StarfieldTest::SetUp();
+        syntheticColours();
+        pixels.assign(kW * kH, 0);
+        view = viewCreate(0, pixels.data(), 0, 0, kW, kH, kW, nullptr, kW / 2, kH / 2, 1.5707964f,
+                          0.75f, 1.0f, 1000.0f, 1.0f, 0.0f);
+        camera = objectCreate();
+        viewSetCamera(view, camera);
+        viewSetCurrent(view);
+    }
+    void TearDown() override {
+        viewSetCurrent(nullptr);
+        viewFree(view);
+        objectFree(camera);
+        StarfieldTest::TearDown();
+    }
+    static constexpr int kW = 160, kH = 120;
+    std::vector<u8> pixels;
+    View3D* view = nullptr;
+    Object3D* camera = nullptr;
+};
+
+TEST_F(StarfieldDrawTest, OneFrameInTheEightBitBitmap) {
+    spaceInitStarfield();
+    // Turn the camera so that a good part of the field is in front.
+    objectSetRotation(camera, 0.3f, 1.1f, 0.0f);
+    showStarfield(view);
+    EXPECT_MATCHES_REFERENCE("space/starfield_8bit.pgm", testsupport::encodePgm(pixels.data(), kW, kH, kW));
+    int drawn = 0;
+    for (u8 p : pixels) drawn += p != 0;
+    EXPECT_GT(drawn, 5);
+    // With few_stars only slots 0-99 are drawn, background objects as points.
+    std::vector<u8> all = pixels;
+    std::fill(pixels.begin(), pixels.end(), 0);
+    optionsSetFlag(kOptionFewStars);
+    showStarfield(view);
+    int fewer = 0;
+    for (u8 p : pixels) fewer += p != 0;
+    EXPECT_LT(fewer, drawn);
 }
 
 }  // namespace

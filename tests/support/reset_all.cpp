@@ -61,6 +61,9 @@
 #include "krx/ui/dialog.h"
 #include "krx/ui/menu.h"
 #include "krx/ui/wm.h"
+#include "frontend/dialog.h"
+#include "game/scriptops/intdialog.h"
+#include "media/movie.h"
 #include "media/sound.h"
 #include "script/export.h"
 #include "script/intlib.h"
@@ -76,6 +79,8 @@
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/ship.h"
+#include "space/effects/fire.h"
+#include "space/effects/pointmgr.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
 #include "space/world/objmgr.h"
@@ -100,12 +105,19 @@ void resetAllModules() {
     // The AI (built so far: the fire routine's stand-in).
     fireStandInReset();
     // The space world.
+    fireReset();
+    pointmgrReset();
     starfieldReset();
     galaxyReset();
     objmgrReset();
     starsysReset();
     gameClockReset();
     optionsReset();
+    // Stand-ins that keep a log for tests.
+    dialogModuleReset();
+    movieModuleReset();
+    // The script operations of the game's code.
+    intdialogReset();
     // The shell: game main, the frame tick, timed events.
     gameLoopReset();
     eventReset();

@@ -354,7 +354,7 @@ void startSound(int enable) {
         readSoundRate("zor.cfg", &rate);
         debug_printf("Rate read: %d\n", rate);
         if (rate == 0) rate = kDefaultSoundRate;
-        const int result = h.soundInit ? h.soundInit(kSoundSlots, kSoundSlotSize, rate) : 0;
+        const int result = h.soundInit ? h.soundInit(kSoundRingSlots, kSoundRingSlotSize, rate) : 0;
         if (result != 0) {
             switch (result) {
                 case 1: std::printf("driver not loaded\n"); break;

@@ -167,8 +167,8 @@ void setSoundStartHooks(const SoundStartHooks& hooks);
 
 constexpr int kDefaultSoundRate = 22050;
 // The ring geometry of new streamed sounds: 8 slots of 16384 bytes.
-constexpr int kSoundSlots = 8;
-constexpr int kSoundSlotSize = 16384;
+constexpr int kSoundRingSlots = 8;
+constexpr int kSoundRingSlotSize = 16384;
 // Starts the sound layer (enable 1) or only the audio file module (0). A
 // sound-layer error ends the program with its message and status 1.
 void startSound(int enable);

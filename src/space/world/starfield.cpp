@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine3d/bitmap.h"
+#include "engine3d/hwpoly.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "engine3d/poly.h"
@@ -16,6 +17,7 @@
 #include "krx/core/debug.h"
 #include "krx/core/random.h"
 #include "krx/gfx/color.h"
+#include "krx/gfx/screen.h"
 #include "ship/ship.h"
 #include "space/world/objdef.h"
 #include "space/world/objframe.h"
@@ -159,17 +161,35 @@ bool projectStar(const ViewProjection& v, const Object3D* camera, const Point3D&
     return *x >= 0 && *x < v.width && *y >= 0 && *y < v.height;
 }
 
+// Where the stars go: the view's 8-bit bitmap, or (while a Direct3D frame
+// is open) the locked 16-bit back buffer at the view's screen position.
 struct Target {
     View3D* view;
+    int width, height;
     u8* pixels;
     int pitch;
-    int width, height;
+    u16* pixels16;
+    int pitch16;  // in pixels
+    int originX, originY;
+    int backWidth, backHeight;
 };
 
+void writePixel(const Target& t, int x, int y, int colour) {
+    if (x < 0 || y < 0 || x >= t.width || y >= t.height) return;
+    if (t.pixels16) {
+        const int bx = t.originX + x, by = t.originY + y;
+        if (bx < 0 || by < 0 || bx >= t.backWidth || by >= t.backHeight) return;
+        t.pixels16[static_cast<size_t>(by) * static_cast<size_t>(t.pitch16) + static_cast<size_t>(bx)] =
+            video_pixel_table[colour & 0xFF];
+    } else if (t.pixels) {
+        t.pixels[static_cast<size_t>(y) * static_cast<size_t>(t.pitch) + static_cast<size_t>(x)] =
+            static_cast<u8>(colour);
+    }
+}
+
 void putPixel(const Target& t, int x, int y, int colour) {
-    if (!t.pixels || x < 0 || y < 0 || x >= t.width || y >= t.height) return;
-    t.pixels[static_cast<size_t>(y) * static_cast<size_t>(t.pitch) + static_cast<size_t>(x)] =
-        static_cast<u8>(colour);
+    if (x < 0 || y < 0 || x >= t.width || y >= t.height) return;
+    writePixel(t, x, y, colour);
     viewMarkTile(t.view, x / 16, y / 16, 2);
 }
 
@@ -177,11 +197,8 @@ void drawGlow(const Target& t, int x, int y, u32 colour15) {
     const int colour = color_rgb15_to_index(static_cast<int>(colour15));
     for (int i = 0; i < kGlowLength; ++i) {
         const int shade = color_intensity(kGlowProfile[i], colour);
-        const int dx = x - kGlowLength / 2 + i, dy = y - kGlowLength / 2 + i;
-        if (t.pixels && dx >= 0 && dx < t.width)
-            t.pixels[static_cast<size_t>(y) * static_cast<size_t>(t.pitch) + static_cast<size_t>(dx)] = static_cast<u8>(shade);
-        if (t.pixels && dy >= 0 && dy < t.height)
-            t.pixels[static_cast<size_t>(dy) * static_cast<size_t>(t.pitch) + static_cast<size_t>(x)] = static_cast<u8>(shade);
+        writePixel(t, x - kGlowLength / 2 + i, y, shade);
+        writePixel(t, x, y - kGlowLength / 2 + i, shade);
     }
     bitmapMarkRedraw(x - kGlowLength / 2, y - kGlowLength / 2, x + kGlowLength / 2, y + kGlowLength / 2);
 }
@@ -399,13 +416,9 @@ void spaceTwinkleStar(StarSlot* slot) {
     slot->level = level;
 }
 
-void showStarfield(View3D* view) {
-    if (!g_field.on || !view || !polyDrawingEnabled()) return;
-    Object3D* camera = viewGetCamera(view);
-    ViewProjection v{};
-    if (!camera || !viewGetProjection(view, &v)) return;
-    Target t{view, nullptr, 0, 0, 0};
-    t.pixels = viewGetBuffer(view, &t.width, &t.height, &t.pitch);
+namespace {
+
+void drawStars(const Target& t, const ViewProjection& v, Object3D* camera) {
     const bool fewStars = optionsTestFlag(kOptionFewStars);
     const int count = fewStars ? kStarSlots / 2 : kStarSlots;
     const bool models = !fewStars && polyGetRenderMode() >= 5;
@@ -445,6 +458,46 @@ void showStarfield(View3D* view) {
             break;
         }
     }
+}
+
+// The same drawing into the locked 16-bit back buffer.
+void showStarfieldHardware(View3D* view, Object3D* camera, const ViewProjection& v) {
+    if (!hwpolyLockBackBuffer(0)) return;
+    Target t{};
+    t.view = view;
+    t.width = view->width;
+    t.height = view->height;
+    int pitchBytes = 0;
+    t.pixels16 = hwpolyBackBuffer(&pitchBytes);
+    t.pitch16 = pitchBytes / 2;
+    t.originX = view->bitmapX;
+    t.originY = view->bitmapY;
+    t.backWidth = hwpolyBackBufferWidth();
+    t.backHeight = hwpolyBackBufferHeight();
+    const ShipRecord* player = shipGetPlayer();
+    const bool warping = player && (shipGetFlags(player) & kWarpFlag);
+    drawStars(t, v, camera);
+    // Warp streaks go through the pipeline, so the buffer is given back first.
+    if (!warping) drawDust(t, v, camera);
+    hwpolyUnlockBackBuffer();
+    if (warping) drawDust(t, v, camera);
+}
+
+}  // namespace
+
+void showStarfield(View3D* view) {
+    if (!g_field.on || !view || !polyDrawingEnabled()) return;
+    Object3D* camera = viewGetCamera(view);
+    ViewProjection v{};
+    if (!camera || !viewGetProjection(view, &v)) return;
+    if (hwpolyIsActive()) {
+        showStarfieldHardware(view, camera, v);
+        return;
+    }
+    Target t{};
+    t.view = view;
+    t.pixels = viewGetBuffer(view, &t.width, &t.height, &t.pitch);
+    drawStars(t, v, camera);
     drawDust(t, v, camera);
 }
 
