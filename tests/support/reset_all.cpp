@@ -61,6 +61,9 @@
 #include "krx/ui/dialog.h"
 #include "krx/ui/menu.h"
 #include "krx/ui/wm.h"
+#include "frontend/dialog.h"
+#include "game/scriptops/intdialog.h"
+#include "media/movie.h"
 #include "script/export.h"
 #include "script/intlib.h"
 #include "script/intship.h"
@@ -106,6 +109,11 @@ void resetAllModules() {
     starsysReset();
     gameClockReset();
     optionsReset();
+    // Stand-ins that keep a log for tests.
+    dialogModuleReset();
+    movieModuleReset();
+    // The script operations of the game's code.
+    intdialogReset();
     // The shell: game main, the frame tick, timed events.
     gameLoopReset();
     eventReset();
