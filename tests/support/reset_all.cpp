@@ -70,6 +70,7 @@
 #include "frontend/dialog.h"
 #include "game/scriptops/intdialog.h"
 #include "media/movie.h"
+#include "media/sound.h"
 #include "script/export.h"
 #include "script/intlib.h"
 #include "script/intship.h"
@@ -95,6 +96,9 @@
 namespace testsupport {
 
 void resetAllModules() {
+    // Movies, sound and music: the sounds go first, as their callbacks and
+    // file hooks reach the modules below.
+    soundReset();
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
     // The ship model: ships first (their parts leave the report queue).
