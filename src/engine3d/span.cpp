@@ -171,7 +171,7 @@ void spanTextured(const SpanContext& c, int y, const Edge& left, i32 rightX) {
 }  // namespace
 
 void edgeSetup(Edge* edge, const EdgePoint& a, const EdgePoint& b, int line, EdgeAxis axis,
-               bool textured) {
+               bool textured, bool translucent) {
     const bool alongY = axis == EdgeAxis::AlongY;
     const i64 axisA = alongY ? a.y : a.x;
     const i64 axisB = alongY ? b.y : b.x;
@@ -184,8 +184,8 @@ void edgeSetup(Edge* edge, const EdgePoint& a, const EdgePoint& b, int line, Edg
     i32 step[5] = {};
     const int count = textured ? 5 : 3;
     const i64 magnitude = d < 0 ? -d : d;
-    if (magnitude >= kOne) {
-        const i64 reciprocal = (i64{1} << 32) / d;
+    if (magnitude >= kOne || translucent) {
+        const i64 reciprocal = magnitude >= kOne ? (i64{1} << 32) / d : d < 0 ? -kOne : kOne;
         for (int i = 0; i < count; ++i) {
             step[i] = static_cast<i32>(((static_cast<i64>(vb[i]) - va[i]) * reciprocal) >> 16);
             start[i] = static_cast<i32>(va[i] + ((p * step[i]) >> 16));
