@@ -1,6 +1,6 @@
 // The polygon pipeline over a 640x480 8-bit view: a mesh of 3,000 textured,
 // lit, z-tested triangles covering the view about twice, a third of them
-// across its edges, drawn by polyDrawObject in render mode 6, must take
+// clipped at its edges, drawn by polyDrawObject in render mode 6, must take
 // under 5 ms a frame single-threaded (release preset). Beside it: the same
 // frame through the Direct3D path into the headless software device, and a
 // flush of 500 translucent polygons.
@@ -90,53 +90,72 @@ struct Scene {
         lib3dSetColourModule(Lib3dColourModule{});
     }
 
-    // Triangles of about 200 square pixels facing the camera at depths
-    // from 1000 to 2000; every third one is centred on an edge of the view.
+    // Patches of 2 x 2 quads (8 triangles of about 300 square pixels, 9
+    // shared points) facing the camera at depths from 1000 to 2000; two in
+    // three patches lie across an edge of the view, cut through a column of
+    // their cells, so that a third of all triangles is clipped.
     Object3D* buildMesh() {
+        constexpr int kPatches = kTriangles / 8;
         Object3D* o = objectCreate();
-        const int points = kTriangles * 3;
+        const int points = kPatches * 9;
         o->pointCount = static_cast<u16>(points);
         o->points = objectAllocPoints(points);
         o->polygonCount = static_cast<u16>(kTriangles);
         o->polygons = objectAllocPolygons(kTriangles);
-        o->indexHeapSize = static_cast<u32>(points * 2);
+        o->indexHeapSize = static_cast<u32>(kTriangles * 3 * 2);
         o->indexHeap = objectAllocBytes(o->indexHeapSize);
-        o->texCoordHeapSize = static_cast<u32>(points * 8);
+        o->texCoordHeapSize = static_cast<u32>(kTriangles * 3 * 8);
         o->texCoordHeap = objectAllocBytes(o->texCoordHeapSize);
         auto* indices = reinterpret_cast<u16*>(o->indexHeap);
         auto* uv = reinterpret_cast<float*>(o->texCoordHeap);
         Lcg random;
-        for (int t = 0; t < kTriangles; ++t) {
+        int t = 0;
+        for (int patch = 0; patch < kPatches; ++patch) {
             const float z = kDistance * (1.0f + random.next());
-            // Screen position in units of the half view (-1..1).
+            const float cell = 24.5f * z / 320.0f;  // 24.5 pixels
+            // Centre in units of the half view (-1..1).
             float sx = random.next() * 2.0f - 1.0f, sy = random.next() * 2.0f - 1.0f;
-            if (t % 3 == 0) {
-                if (t % 2 == 0)
-                    sx = sx < 0 ? -1.0f : 1.0f;
-                else
-                    sy = sy < 0 ? -1.0f : 1.0f;
+            const float halfX = z, halfY = 0.75f * z;
+            float cx = sx * halfX, cy = sy * halfY;
+            switch (patch % 6) {
+                case 0: cx = -halfX + cell / 2; break;
+                case 1: cx = halfX - cell / 2; break;
+                case 2: cy = -halfY + cell / 2; break;
+                case 3: cy = halfY - cell / 2; break;
+                default: break;
             }
-            const float cx = sx * z, cy = sy * 0.75f * z;
-            const float size = 0.032f * z;  // 20 pixels high, about 200 square pixels
-            const Point3D corners[3] = {{cx - size, cy - size, z}, {cx + size, cy - size, z}, {cx, cy + size, z}};
-            Polygon3D& p = o->polygons[t];
-            p.indices = indices + 3 * t;
-            p.vertexCount = 3;
-            p.texCoords = uv + 6 * t;
-            for (int k = 0; k < 3; ++k) {
-                o->points[3 * t + k] = corners[k];
-                p.indices[2 - k] = static_cast<u16>(3 * t + k);  // facing the camera
-                p.texCoords[2 * (2 - k)] = 64.0f * static_cast<float>(k) / 2.0f;
-                p.texCoords[2 * (2 - k) + 1] = 32.0f * static_cast<float>(k % 2);
-            }
-            p.flags = kPolyTextured | kPolySmooth | kPolyDoubleSided;
-            p.kind = kKindTextured;
-            p.colour = static_cast<u8>(t);
-            p.diffuse = 1.0f;
-            p.specular = 0.5f;
-            p.texture = texture;  // the scene keeps the one reference
-            p.uMask = p.vMask = 63;
-            p.textureData = textureGetData(texture);
+            const int base = patch * 9;
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i)
+                    o->points[base + j * 3 + i] = {cx + (static_cast<float>(i) - 1.0f) * cell,
+                                                   cy + (static_cast<float>(j) - 1.0f) * cell, z};
+            for (int j = 0; j < 2; ++j)
+                for (int i = 0; i < 2; ++i) {
+                    const u16 a = static_cast<u16>(base + j * 3 + i), b = static_cast<u16>(a + 1);
+                    const u16 c = static_cast<u16>(a + 3), d = static_cast<u16>(a + 4);
+                    const u16 tris[2][3] = {{a, c, b}, {b, c, d}};  // facing the camera
+                    for (const auto& tri : tris) {
+                        Polygon3D& p = o->polygons[t];
+                        p.indices = indices + 3 * t;
+                        p.vertexCount = 3;
+                        p.texCoords = uv + 6 * t;
+                        for (int k = 0; k < 3; ++k) {
+                            p.indices[k] = tri[k];
+                            const int local = tri[k] - base;
+                            p.texCoords[2 * k] = 32.0f * static_cast<float>(local % 3);
+                            p.texCoords[2 * k + 1] = 32.0f * static_cast<float>(local / 3);
+                        }
+                        p.flags = kPolyTextured | kPolySmooth;
+                        p.kind = kKindTextured;
+                        p.colour = static_cast<u8>(t);
+                        p.diffuse = 1.0f;
+                        p.specular = 0.5f;
+                        p.texture = texture;  // the scene keeps the one reference
+                        p.uMask = p.vMask = 63;
+                        p.textureData = textureGetData(texture);
+                        ++t;
+                    }
+                }
         }
         objectPrepare(o);
         return o;
@@ -167,6 +186,10 @@ void BM_PolyMeshFrame(benchmark::State& state) {
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) covered += scene.view->zRows[y][x] != kDepthEmpty;
     state.counters["covered"] = static_cast<double>(covered) / (kWidth * kHeight);
+    // How many triangles were clipped (their out-codes are kept in their flags).
+    int clipped = 0;
+    for (int t = 0; t < kTriangles; ++t) clipped += (scene.mesh->polygons[t].flags & kOutAll) != 0;
+    state.counters["clipped"] = static_cast<double>(clipped) / kTriangles;
     host::headless::uninstall();
 }
 
