@@ -61,6 +61,7 @@
 #include "krx/ui/dialog.h"
 #include "krx/ui/menu.h"
 #include "krx/ui/wm.h"
+#include "media/sound.h"
 #include "script/export.h"
 #include "script/intlib.h"
 #include "script/intship.h"
@@ -71,9 +72,13 @@
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
 #include "ship/control/control.h"
+#include "ship/control/glitch.h"
+#include "ship/control/sensors.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/ship.h"
+#include "space/effects/warp.h"
+#include "space/space.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
 #include "space/world/objmgr.h"
@@ -90,12 +95,18 @@ void resetAllModules() {
     shipDeathReset();
     shipDisableReset();
     shipControlReset();
+    shipSensorsReset();
+    shipGlitchReset();
     // The AI (built so far: the fire routine's stand-in).
     fireStandInReset();
     // The space world.
     objmgrReset();
+    spaceStandInReset();
+    warpStandInReset();
     galaxyReset();
     gameClockReset();
+    // Sound (built so far: the sound layer's stand-in).
+    soundStandInReset();
     // The shell: game main, the frame tick, timed events.
     gameLoopReset();
     eventReset();

@@ -1,0 +1,3 @@
+#include "frontend/options.h"
+
+int optionsGetEfxVolume() { return 0; }
