@@ -108,6 +108,8 @@ TEST_F(GalaxyTest, GenerationIsRepeatableAndKeepsItsLimits) {
         EXPECT_EQ(a[i].period, b[i].period) << i;
         if (a[i].type == 1) {
             ++planets;
+            ASSERT_NE(a[i].name, nullptr) << "named after its class's model";
+            EXPECT_STREQ(a[i].name, a[i].directory);
             const float r = a[i].orbitA + a[i].centreOffset;
             EXPECT_GE(r, 500000.0f) << i;
             EXPECT_LT(r, 4184304.0f) << i;
