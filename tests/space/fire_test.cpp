@@ -65,7 +65,16 @@ TEST_F(FireTest, WithoutTheFileAThousandHitsLeaveNothingOnceTheirLightsFade) {
     EXPECT_EQ(lightCount(), 0);
 }
 
+int liveSounds() {
+    int n = 0;
+    for (SoundRecord* s = soundFirst(); s; s = s->next) ++n;
+    return n;
+}
+
 TEST_F(FireTest, TheLightFadesThroughTheRampAndRapidHitsUseBothSlots) {
+    ASSERT_EQ(soundInit(8, 16384, 22050), 0);
+    dir.write("phhull1.efx", std::string(100, '\x10'));
+    dir.write("phhull2.efx", std::string(100, '\x20'));
     fireInit();
     gameClearLastSimulatedTick();
     const Point3D at = {0, 0, 0};
@@ -84,13 +93,17 @@ TEST_F(FireTest, TheLightFadesThroughTheRampAndRapidHitsUseBothSlots) {
     fireExplosionSound(nullptr, nullptr, &at, here, here, here, 1);
     ASSERT_NE(fireSoundSlot(1, 0), nullptr);
     ASSERT_NE(fireSoundSlot(1, 1), nullptr);
-    EXPECT_EQ(fireSoundSlot(1, 0)->rewinds + fireSoundSlot(1, 1)->rewinds, 0);
+    EXPECT_EQ(liveSounds(), 2);
+    SoundRecord* slot0 = fireSoundSlot(1, 0);
+    SoundRecord* slot1 = fireSoundSlot(1, 1);
     fireExplosionSound(nullptr, nullptr, &at, here, here, here, 1);
-    EXPECT_EQ(fireSoundSlot(1, 0)->rewinds + fireSoundSlot(1, 1)->rewinds, 1);
+    EXPECT_EQ(liveSounds(), 2);  // one of them rewound, none made
+    EXPECT_EQ(fireSoundSlot(1, 0), slot0);
+    EXPECT_EQ(fireSoundSlot(1, 1), slot1);
     EXPECT_EQ(fireSoundSlot(1, 0)->group, 1);
     fireClearAll();
     EXPECT_EQ(fireSoundSlot(1, 0), nullptr);
-    EXPECT_EQ(soundCountRecords(), 0);
+    EXPECT_EQ(soundFirst(), nullptr);
 }
 
 TEST_F(FireTest, AnExplosionRidesOnAChildPartAndStaysWhenTheShipGoes) {

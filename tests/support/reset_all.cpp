@@ -20,6 +20,8 @@
 #include "engine3d/sprite3d.h"
 #include "engine3d/texture.h"
 #include "engine3d/view.h"
+#include "frontend/dialog.h"
+#include "frontend/key.h"
 #include "game/data/audiostream.h"
 #include "game/data/discprompt.h"
 #include "game/data/paths.h"
@@ -35,9 +37,13 @@
 #include "game/toolkit/fontmgr.h"
 #include "game/toolkit/mousemgr.h"
 #include "game/toolkit/scale.h"
+#include "game/toolkit/history.h"
+#include "game/toolkit/widget.h"
 #include "game/toolkit/winbutton.h"
 #include "game/toolkit/window.h"
 #include "game/toolkit/winregion.h"
+#include "game/toolkit/winoutput.h"
+#include "game/toolkit/winsys.h"
 #include "game/toolkit/wintext.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
@@ -64,6 +70,7 @@
 #include "frontend/dialog.h"
 #include "game/scriptops/intdialog.h"
 #include "media/movie.h"
+#include "media/sound.h"
 #include "script/export.h"
 #include "script/intlib.h"
 #include "script/intship.h"
@@ -89,6 +96,9 @@
 namespace testsupport {
 
 void resetAllModules() {
+    // Movies, sound and music: the sounds go first, as their callbacks and
+    // file hooks reach the modules below.
+    soundReset();
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
     // The ship model: ships first (their parts leave the report queue).
@@ -111,6 +121,7 @@ void resetAllModules() {
     optionsReset();
     // Stand-ins that keep a log for tests.
     dialogModuleReset();
+    keyStandInReset();
     movieModuleReset();
     // The script operations of the game's code.
     intdialogReset();
@@ -120,6 +131,10 @@ void resetAllModules() {
     gameMainReset();
     setStepTraceSink(nullptr);
     // The shell's toolkit and data.
+    winsysReset();
+    widgetReset();
+    winoutputReset();
+    historyReset();
     windowReset();
     wintextReset();
     winbuttonReset();

@@ -128,7 +128,8 @@ void release(Explosion* e) {
     TRACKED_FREE(e);
 }
 
-void slotDeleted(SoundRecord* /*sound*/, std::uintptr_t where) {
+void slotDeleted(void* data) {
+    const auto where = reinterpret_cast<std::uintptr_t>(data);
     const int set = static_cast<int>(where / kSoundSlots), slot = static_cast<int>(where % kSoundSlots);
     if (set < kExplosionSoundSets) g_fire.slots[set][slot] = nullptr;
 }
@@ -300,7 +301,8 @@ void fireExplosionSound(Object3D* root, Object3D* attached, const Point3D* posit
             soundDelete(sound);
             return;
         }
-        soundSetDeleteCallback(sound, slotDeleted, static_cast<std::uintptr_t>(soundSet * kSoundSlots + r));
+        soundSetDeleteCallback(sound, slotDeleted,
+                               reinterpret_cast<void*>(static_cast<std::uintptr_t>(soundSet * kSoundSlots + r)));
         slots[r] = sound;
     }
     soundSetGroup(sound, kExplosionGroup);

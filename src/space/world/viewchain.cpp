@@ -10,5 +10,4 @@ void soundPlayAt(const i32* /*quadrant*/, const i32* /*sector*/, const i32* /*sy
     sound->position[0] = position->x;
     sound->position[1] = position->y;
     sound->position[2] = position->z;
-    ++sound->plays;
 }
