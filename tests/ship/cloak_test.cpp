@@ -1,5 +1,6 @@
 // Cloaking and decloaking on the fake clock, and a ship's sounds: flat for
 // the player's own ship, positioned for the others, kept in slots or not.
+// The sounds play on the sound layer over the headless device.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,28 +12,26 @@
 #include "ship/control/shipsound.h"
 #include "ship/core/behaviour.h"
 #include "ship_fixture.h"
-#include "space/space.h"
 
 namespace shiptest {
 namespace {
 
-// The sound calls from the `from`th on, one line each.
-std::vector<std::string> soundCalls(size_t from = 0) {
-    std::vector<std::string> names;
-    const auto& calls = soundStandInCalls();
-    for (size_t i = from; i < calls.size(); ++i) {
-        const SoundStandInCall& call = calls[i];
-        std::string line = call.function;
-        if (!call.text.empty()) line += " " + call.text;
-        for (i64 v : call.values) line += " " + std::to_string(v);
-        names.push_back(line);
-    }
-    return names;
-}
-
 void countEnds(void* data, int /*reason*/) { ++*static_cast<int*>(data); }
 
-class Cloak : public ShipTest {
+// The sound layer started, with sound files of different lengths (so that
+// a test tells which file a sound holds).
+class WithSounds : public ShipTest {
+protected:
+    void SetUp() override {
+        ShipTest::SetUp();
+        ASSERT_EQ(soundInit(4, 160, 8000), 0);
+        const char* files[] = {"cloak.efx", "decloak.efx", "boom.efx", "hail.sfx", "tbmoff.efx"};
+        for (size_t i = 0; i < std::size(files); ++i)
+            dir.write(files[i], std::string(100 * (i + 1), '\x40'));
+    }
+};
+
+class Cloak : public WithSounds {
 protected:
     // A ship at (10, 20, 30) with weapons and shields on and a Cloak that
     // takes 1000 ms to activate (with power for `cloakLink`).
@@ -67,13 +66,15 @@ TEST_F(Cloak, CloakingBeginsWhenTheCloakHasActivated) {
     runUntil(now() + 1);
     EXPECT_EQ(ship->flags & (kShipCloaking | kShipVisible | kShipDecloaking), kShipCloaking);
     EXPECT_FALSE(weaponsOn(ship));
-    ASSERT_NE(ship->cloakSound, nullptr);
-    EXPECT_EQ(ship->cloakSound->group, kSoundGroupShip);
-    EXPECT_EQ(soundCalls(), (std::vector<std::string>{"soundAllocate 5 2058", "soundSetGroup 4",
-                                                      "soundLoad cloak.efx", "soundSetCallback 1"}));
-    ASSERT_EQ(soundPlayAtCalls().size(), 1u);
-    EXPECT_EQ(soundPlayAtCalls()[0].sound, ship->cloakSound);
-    EXPECT_EQ(soundPlayAtCalls()[0].position.y, 20.0f);
+    SoundRecord* sound = ship->cloakSound;
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->fileLength, 100u);  // "cloak.efx"
+    EXPECT_EQ(sound->group, kSoundGroupShip);
+    EXPECT_TRUE(sound->type & kSoundTypeAutoDelete);
+    EXPECT_TRUE(sound->mode & kSoundMode3D);
+    EXPECT_EQ(sound->position[1], 20.0f);  // placed at the ship
+    EXPECT_EQ(sound->endCallback, &shipSoundEmptySlot);
+    EXPECT_EQ(sound->endData, &ship->cloakSound);
 
     shipCloakComplete(ship);
     EXPECT_EQ(ship->flags & (kShipCloaking | kShipCloaked | kShipVisible), kShipCloaked);
@@ -88,8 +89,8 @@ TEST_F(Cloak, CloakingBeginsWhenTheCloakHasActivated) {
     EXPECT_FALSE(ship->object->flags & kObjectCloaked);
     EXPECT_FALSE(ship->cloak->flags & kResOn);
     EXPECT_TRUE(weaponsOn(ship));
-    EXPECT_EQ(soundCalls().back(), "soundSetCallback 1");
-    EXPECT_EQ(soundStandInCalls()[soundStandInCalls().size() - 2].text, "decloak.efx");
+    ASSERT_NE(ship->cloakSound, nullptr);
+    EXPECT_EQ(ship->cloakSound->fileLength, 200u);  // "decloak.efx"
     shipDecloakComplete(ship);
     EXPECT_EQ(ship->flags & (kShipDecloaking | kShipVisible), kShipVisible);
     EXPECT_EQ(objectGetOpacity(ship->object), 1.0f);
@@ -121,14 +122,14 @@ TEST_F(Cloak, DecloakingAVisibleShipDoesNothing) {
     runUntil(now() + 1000);
     shipDecloak(ship);
     EXPECT_TRUE(ship->cloak->flags & kResOn);
-    EXPECT_TRUE(soundCalls().empty());
+    EXPECT_EQ(ship->cloakSound, nullptr);
     ShipRecord* plain = makeShip("Plain");
     plain->flags = kShipCloaked;
     shipDecloak(plain);  // no Cloak resource
     EXPECT_EQ(plain->flags, kShipCloaked);
 }
 
-using ShipSounds = ShipTest;
+using ShipSounds = WithSounds;
 
 TEST_F(ShipSounds, OtherShipsArePositionedThePlayersOwnIsFlat) {
     ShipRecord* player = makeShip("Player");
@@ -137,53 +138,51 @@ TEST_F(ShipSounds, OtherShipsArePositionedThePlayersOwnIsFlat) {
     other->object = objectCreate();
     other->object->position = Point3D{1.0f, 2.0f, 3.0f};
     parts.push_back(other->object);
-    other->location.system[1] = 7;
 
-    EXPECT_EQ(shipPlaySound(other, "boom", nullptr, 0, 8, 1, nullptr, nullptr, nullptr), 1);
-    EXPECT_EQ(soundCalls(), (std::vector<std::string>{"soundAllocate 4 2058", "soundSetCallback 0",
-                                                      "soundLoad boom.efx"}));
-    ASSERT_EQ(soundPlayAtCalls().size(), 1u);
-    EXPECT_EQ(soundPlayAtCalls()[0].position.z, 3.0f);
-    EXPECT_EQ(soundPlayAtCalls()[0].location.system[1], 7);
+    int ends = 0;
+    EXPECT_EQ(shipPlaySound(other, "boom", nullptr, 0, 8, 1, countEnds, &ends, nullptr), 1);
+    SoundRecord* boom = soundFirst();
+    ASSERT_NE(boom, nullptr);
+    EXPECT_EQ(boom->fileLength, 300u);  // "boom.efx"
+    EXPECT_TRUE(boom->type & kSoundTypeAutoDelete);  // nobody keeps it
+    EXPECT_TRUE(boom->mode & kSoundMode3D);
+    EXPECT_EQ(boom->group, 0);
+    EXPECT_EQ(boom->position[2], 3.0f);
+    EXPECT_EQ(boom->desc.format.channels, 1);  // stereo is for flat sounds only
+    EXPECT_EQ(boom->endData, &ends);
 
-    size_t mark = soundStandInCalls().size();
     SoundRecord* slot = nullptr;
-    int data = 0;
-    EXPECT_EQ(shipPlaySound(player, "hail", &slot, 6, 8, 1, countEnds, &data, nullptr), 1);
-    EXPECT_EQ(soundCalls(mark), (std::vector<std::string>{"soundAllocate 6 8", "soundSetChannels 3",
-                                                          "soundLoad hail.sfx", "soundSetCallback 1",
-                                                          "soundVolume 0", "soundPlay"}));
-    EXPECT_EQ(soundPlayAtCalls().size(), 1u);  // not positioned
+    EXPECT_EQ(shipPlaySound(player, "hail", &slot, 6, 8, 1, countEnds, &ends, nullptr), 1);
     ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->fileLength, 400u);  // "hail.sfx"
+    EXPECT_FALSE(slot->mode & kSoundMode3D);
     EXPECT_EQ(slot->group, 0);  // flat sounds keep no group
+    EXPECT_EQ(slot->desc.format.channels, 2);
+    EXPECT_TRUE(slot->state & kSoundStatePlaying);
+    EXPECT_EQ(slot->volume, 0);  // the effects volume of the options
+    EXPECT_EQ(slot->endData, &ends);
 
-    // A second sound in the slot replaces the first (without 0x4: no end
-    // callback).
+    // A second sound in the slot replaces the first; without 0x4 it gets
+    // no end callback.
     SoundRecord* first = slot;
-    mark = soundStandInCalls().size();
-    EXPECT_EQ(shipPlaySound(player, "hail", &slot, 2, 8, 0, nullptr, nullptr, nullptr), 1);
-    EXPECT_EQ(soundCalls(mark), (std::vector<std::string>{"soundDelete", "soundAllocate 2 8",
-                                                          "soundLoad hail.sfx", "soundVolume 0",
-                                                          "soundPlay"}));
-    EXPECT_EQ(soundStandInCalls()[mark].sound, first);
-    EXPECT_EQ(data, 1);  // the replaced sound ended
-    EXPECT_NE(slot, nullptr);
+    EXPECT_EQ(shipPlaySound(player, "hail", &slot, 2, 8, 0, countEnds, &ends, nullptr), 1);
+    EXPECT_NE(slot, first);
+    EXPECT_EQ(ends, 1);  // the replaced sound ended
+    EXPECT_EQ(slot->endCallback, nullptr);
 }
 
 TEST_F(ShipSounds, AMissingSoundIsLoggedAndLeavesTheSlotEmpty) {
     ShipRecord* player = makeShip("Player");
     shipSetPlayerPointer(player);
     ShipRecord* other = makeShip("Other");
-    soundStandInFailLoad("gone.efx");
-    soundStandInFailLoad("gone.sfx");
     SoundRecord* slot = nullptr;
     EXPECT_EQ(shipPlaySound(other, "gone", &slot, 5, 8, 0, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(slot, nullptr);
     EXPECT_TRUE(logHas("Couldn't find sound gone.efx\n"));
-    EXPECT_EQ(shipPlaySound(player, "gone", nullptr, 0, 8, 0, nullptr, nullptr, nullptr), 0);
+    int ends = 0;
+    EXPECT_EQ(shipPlaySound(player, "gone", nullptr, 0, 8, 0, countEnds, &ends, nullptr), 0);
     EXPECT_TRUE(logHas("Couldn't find sound gone.sfx, error code 25\n"));
-    EXPECT_EQ(soundCalls().back(), "soundDelete");  // never played: freed at once
-    EXPECT_TRUE(soundPlayAtCalls().empty());
+    EXPECT_EQ(ends, 0);
 }
 
 TEST_F(ShipSounds, AnEffectEmptiesItsSlotWhenItEnds) {
@@ -192,7 +191,7 @@ TEST_F(ShipSounds, AnEffectEmptiesItsSlotWhenItEnds) {
     SoundRecord* slot = nullptr;
     EXPECT_EQ(shipPlayEffectAt("tbmoff.efx", where, where, where, &at, &slot, 5, 8), 1);
     ASSERT_NE(slot, nullptr);
-    soundDelete(slot);  // the layer frees a sound that has ended
+    soundDelete(slot);  // as the layer does when the sound has ended
     EXPECT_EQ(slot, nullptr);
 }
 

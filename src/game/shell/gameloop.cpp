@@ -15,7 +15,7 @@
 #include "game/shell/event.h"
 #include "game/shell/spaceflight.h"
 #include "game/shell/steptrace.h"
-#include "game/toolkit/widget.h"
+#include "game/toolkit/winoutput.h"
 #include "game/toolkit/window.h"
 #include "game/toolkit/winsys.h"
 #include "host/clock.h"
@@ -39,7 +39,8 @@
 #include "space/world/objmgr.h"
 #include "space/effects/pointmgr.h"
 #include "space/weapons/shot.h"
-#include "space/space.h"
+#include "space/world/starfield.h"
+#include "space/world/viewchain.h"
 #include "space/effects/warp.h"
 #include "space/weapons/zeltor.h"
 #include "station/objint.h"
@@ -339,7 +340,7 @@ void drawSpaceFrame() {
 
     GAME_STEP(hwpolyBeginFrame());
     if (!viewHasFog(view)) {
-        const int colour = spaceGetColor();
+        const int colour = spaceGetFog();
         if (colour) GAME_STEP(spaceSetFog(colour));
     }
     GAME_STEP(movieSpriteUpdateAll());

@@ -6,7 +6,7 @@
 #include "frontend/options.h"
 #include "krx/core/debug.h"
 #include "ship/core/ship.h"
-#include "space/space.h"
+#include "space/world/viewchain.h"
 
 namespace {
 
@@ -74,7 +74,6 @@ int shipPlaySoundAt(const char* fileName, const i32* quadrant, const i32* sector
     if (*slot) soundDelete(*slot);
     *slot = soundAllocate(flags, type);
     if (!*slot) return 0;
-    soundSetGroup(*slot, kSoundGroupShip);
     setReadBuffers(*slot, readBufferCount, readBufferSize);
     if (soundLoad(*slot, fileName) != 0) {
         debug_printf("Couldn't find sound %s\n", fileName);
@@ -82,6 +81,8 @@ int shipPlaySoundAt(const char* fileName, const i32* quadrant, const i32* sector
         *slot = nullptr;
         return 0;
     }
+    // The layer keeps a group only for a loaded sound.
+    soundSetGroup(*slot, kSoundGroupShip);
     setFileHooks(*slot, fileHooks);
     if (flags & kShipSoundAutoDelete) soundSetCallback(*slot, endCallback, callbackData);
     soundPlayAt(quadrant, sector, system, position, *slot);
