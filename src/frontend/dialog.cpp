@@ -108,3 +108,4 @@ int saySetReplyFlags(u32 flags) {
     return record("saySetReplyFlags", std::to_string(flags), g_dialog.flagsResult);
 }
 void mmSetSuspended(int on) { record("mmSetSuspended", std::to_string(on), 0); }
+void infobarShow() { record("infobarShow", "", 0); }

@@ -51,6 +51,9 @@ int saySetOptionFlags(u32 flags);
 int saySetReplyFlags(u32 flags);
 void mmSetSuspended(int on);
 
+// Redraws the info bar from the lines the message history shows.
+void infobarShow();
+
 // The stand-in's log and results (tests).
 struct DialogStandIn {
     std::vector<std::string> calls;  // "sayReply(name,text)"; none is "-"

@@ -20,6 +20,8 @@
 #include "engine3d/sprite3d.h"
 #include "engine3d/texture.h"
 #include "engine3d/view.h"
+#include "frontend/dialog.h"
+#include "frontend/key.h"
 #include "game/data/audiostream.h"
 #include "game/data/discprompt.h"
 #include "game/data/paths.h"
@@ -35,9 +37,13 @@
 #include "game/toolkit/fontmgr.h"
 #include "game/toolkit/mousemgr.h"
 #include "game/toolkit/scale.h"
+#include "game/toolkit/history.h"
+#include "game/toolkit/widget.h"
 #include "game/toolkit/winbutton.h"
 #include "game/toolkit/window.h"
 #include "game/toolkit/winregion.h"
+#include "game/toolkit/winoutput.h"
+#include "game/toolkit/winsys.h"
 #include "game/toolkit/wintext.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
@@ -117,6 +123,7 @@ void resetAllModules() {
     optionsReset();
     // Stand-ins that keep a log for tests.
     dialogModuleReset();
+    keyStandInReset();
     movieModuleReset();
     // The script operations of the game's code.
     intdialogReset();
@@ -126,6 +133,10 @@ void resetAllModules() {
     gameMainReset();
     setStepTraceSink(nullptr);
     // The shell's toolkit and data.
+    winsysReset();
+    widgetReset();
+    winoutputReset();
+    historyReset();
     windowReset();
     wintextReset();
     winbuttonReset();

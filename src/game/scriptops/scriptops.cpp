@@ -6,6 +6,7 @@
 #include "game/scriptops/intextra.h"
 #include "game/scriptops/intsound.h"
 #include "game/scriptops/intwindow.h"
+#include "game/toolkit/winsys.h"
 #include "script/intlib.h"
 
 namespace {
@@ -21,6 +22,7 @@ void registerOperations() {
 
 void scriptopsInstall() {
     IntlibGameHooks hooks;
+    hooks.addInputFilter = windowAddInputFilter;
     hooks.registerOperations = registerOperations;
     hooks.extraInit = intextraInit;
     hooks.extraClose = intextraClose;

@@ -15,7 +15,7 @@
 #include "game/shell/event.h"
 #include "game/shell/spaceflight.h"
 #include "game/shell/steptrace.h"
-#include "game/toolkit/widget.h"
+#include "game/toolkit/winoutput.h"
 #include "game/toolkit/window.h"
 #include "game/toolkit/winsys.h"
 #include "host/clock.h"
