@@ -83,11 +83,14 @@
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
 #include "ship/control/control.h"
+#include "ship/control/glitch.h"
+#include "ship/control/sensors.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/ship.h"
 #include "space/effects/fire.h"
 #include "space/effects/pointmgr.h"
+#include "space/effects/warp.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
 #include "space/world/objmgr.h"
@@ -110,12 +113,15 @@ void resetAllModules() {
     shipDeathReset();
     shipDisableReset();
     shipControlReset();
+    shipSensorsReset();
+    shipGlitchReset();
     // The AI (built so far: the fire routine's stand-in).
     fireStandInReset();
     // The space world.
     fireReset();
     pointmgrReset();
     starfieldReset();
+    warpStandInReset();
     galaxyReset();
     objmgrReset();
     starsysReset();
