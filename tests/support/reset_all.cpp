@@ -70,6 +70,7 @@
 #include "frontend/dialog.h"
 #include "game/scriptops/intdialog.h"
 #include "game/scriptops/intsound.h"
+#include "media/flic.h"
 #include "media/movie.h"
 #include "media/sound.h"
 #include "script/export.h"
@@ -103,6 +104,7 @@ void resetAllModules() {
     // Movies, sound and music: the sounds go first, as their callbacks and
     // file hooks reach the modules below.
     soundReset();
+    flicReset();
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
     // The ship model: ships first (their parts leave the report queue).
