@@ -45,6 +45,20 @@ float opPopNumber(ScriptProgram* program, const char* operation) {
     opError("Invalid type given to %s", operation);
 }
 
+float opPopFillComponent(ScriptProgram* program, const char* message) {
+    const ScriptValue v = opPop(program);
+    if (opIsFloat(v)) return opFloatOf(v);
+    if (opIsInt(v) && (v.payload == 0 || v.payload == 1)) return static_cast<float>(v.payload);
+    opError("%s", message);
+}
+
+float opPopTextComponent(ScriptProgram* program, const char* message) {
+    const ScriptValue v = opPop(program);
+    if (opIsFloat(v)) return opFloatOf(v);
+    if (opIsInt(v) && v.payload == 0) return 0.0f;
+    opError("%s", message);
+}
+
 std::string opText(ScriptProgram* program, ScriptValue value) {
     if (!opIsString(value)) return {};
     return interpretCopyString(program, value.tag, value.payload);

@@ -42,6 +42,12 @@ std::string opPopString(ScriptProgram* program, const char* message);
 // Pops a string, or the integer 0 for none (nullopt); anything else,
 // another integer included, is `message`.
 std::optional<std::string> opPopStringOrZero(ScriptProgram* program, const char* message);
+// A colour component of a fill: a float (0.0-1.0), or the integer 0 or 1;
+// anything else is `message`.
+float opPopFillComponent(ScriptProgram* program, const char* message);
+// A colour component of text: a float, or the integer 0; anything else is
+// `message`.
+float opPopTextComponent(ScriptProgram* program, const char* message);
 // The text of a string value, copied ("" for other kinds).
 std::string opText(ScriptProgram* program, ScriptValue value);
 

@@ -154,7 +154,7 @@ const Steps kShutdown = {"interpretRemoveAllPrograms", "freeCdList",
                          "movieSpriteFreeAll", "missionDataShutdown", "gameStopSpaceModules",
                          "fireExit", "gameFreeLights", "objmgrShutdown", "shipExitData",
                          "eventShutdown", "fontmgrShutdown", "stringsExit", "windowShutdown",
-                         "closeScreenSystem", "renderExit", "spaceFreeCatalogue", "flicExit",
+                         "closeScreenSystem", "renderExit", "spaceExit", "flicExit",
                          "joystickShutdown", "viewModuleExit", "movieClose", "musicClose",
                          "soundClose", "audioExit", "iconMgrClose", "menuFreeMissionFlags",
                          // Then the string pool, the report, the start directory.
@@ -228,7 +228,9 @@ TEST_F(GameMainTest, StartsRunsAndShutsDownInTheFixedOrder) {
     EXPECT_NE(testsupport::readText(programDir.file("options.cfg")).find("joystick = -1"),
               std::string::npos);
     EXPECT_NE(monoText().find("Memory left allocated: "), std::string::npos);
-    EXPECT_NE(monoText().find("MMX "), std::string::npos);
+    // The processor check's "MMX" line has scrolled off the 25 rows by now;
+    // the star-system installation's closing line shows start-up passed it.
+    EXPECT_NE(monoText().find(" ... Done"), std::string::npos) << monoText();
     EXPECT_FALSE(wm_is_initialized());
     EXPECT_TRUE(dev->process.acquireInstanceLock(kAutorunMutexName)) << "the autorun mutex is free";
 }

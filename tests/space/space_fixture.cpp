@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "krx/core/debug.h"
+#include "game/data/paths.h"
 #include "krx/files/db.h"
+#include "script/intrpret.h"
 #include "support/reset_all.h"
 
 namespace spacetest {
@@ -34,6 +36,8 @@ void SpaceTest::SetUp() {
     ASSERT_GE(db_open_database(nullptr, nullptr, ""), 0);
     debugLog().clear();
     debug_set_output(captureDebug);
+    // Data names are mapped as the game maps them.
+    interpretSetMapNameHook([](const char* name) { return std::string(gameResolvePath(name)); });
 }
 
 void SpaceTest::TearDown() {

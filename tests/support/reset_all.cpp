@@ -21,6 +21,8 @@
 #include "engine3d/sprite3d.h"
 #include "engine3d/texture.h"
 #include "engine3d/view.h"
+#include "frontend/dialog.h"
+#include "frontend/key.h"
 #include "game/data/audiostream.h"
 #include "game/data/discprompt.h"
 #include "game/data/paths.h"
@@ -36,9 +38,13 @@
 #include "game/toolkit/fontmgr.h"
 #include "game/toolkit/mousemgr.h"
 #include "game/toolkit/scale.h"
+#include "game/toolkit/history.h"
+#include "game/toolkit/widget.h"
 #include "game/toolkit/winbutton.h"
 #include "game/toolkit/window.h"
 #include "game/toolkit/winregion.h"
+#include "game/toolkit/winoutput.h"
+#include "game/toolkit/winsys.h"
 #include "game/toolkit/wintext.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
@@ -62,26 +68,44 @@
 #include "krx/ui/dialog.h"
 #include "krx/ui/menu.h"
 #include "krx/ui/wm.h"
+#include "frontend/dialog.h"
+#include "game/scriptops/intdialog.h"
+#include "game/scriptops/intsound.h"
+#include "media/flic.h"
+#include "media/movie.h"
+#include "media/sound.h"
 #include "script/export.h"
 #include "script/intlib.h"
 #include "script/intship.h"
 #include "script/intrpret.h"
+#include "frontend/options.h"
 #include "script/nevs.h"
 #include "station/engineer.h"
 #include "ai/combat/fire.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
 #include "ship/control/control.h"
+#include "ship/control/glitch.h"
+#include "ship/control/sensors.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/ship.h"
+#include "space/effects/fire.h"
+#include "space/effects/pointmgr.h"
+#include "space/effects/warp.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
 #include "space/world/objmgr.h"
+#include "space/world/starfield.h"
+#include "space/world/starsys.h"
 
 namespace testsupport {
 
 void resetAllModules() {
+    // Movies, sound and music: the sounds go first, as their callbacks and
+    // file hooks reach the modules below.
+    soundReset();
+    flicReset();
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
     // The ship model: ships first (their parts leave the report queue).
@@ -91,18 +115,37 @@ void resetAllModules() {
     shipDeathReset();
     shipDisableReset();
     shipControlReset();
+    shipSensorsReset();
+    shipGlitchReset();
     // The AI (built so far: the fire routine's stand-in).
     fireStandInReset();
     // The space world.
-    objmgrReset();
+    fireReset();
+    pointmgrReset();
+    starfieldReset();
+    warpStandInReset();
     galaxyReset();
+    objmgrReset();
+    starsysReset();
     gameClockReset();
+    optionsReset();
+    // Stand-ins that keep a log for tests.
+    dialogModuleReset();
+    keyStandInReset();
+    movieModuleReset();
+    // The script operations of the game's code.
+    intdialogReset();
+    intsoundReset();
     // The shell: game main, the frame tick, timed events.
     gameLoopReset();
     eventReset();
     gameMainReset();
     setStepTraceSink(nullptr);
     // The shell's toolkit and data.
+    winsysReset();
+    widgetReset();
+    winoutputReset();
+    historyReset();
     windowReset();
     wintextReset();
     winbuttonReset();

@@ -5,7 +5,7 @@
 
 #include "game/data/paths.h"
 #include "game/data/pcx.h"
-#include "game/toolkit/scale.h"
+#include "game/toolkit/window.h"
 #include "host/clock.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
@@ -47,14 +47,16 @@ int nextPromptEvent(int disc, int cannotCancel) {
 constexpr int kPromptFont = 104;
 constexpr int kPromptWidth = 640;
 constexpr int kPromptHeight = 480;
-constexpr u32 kPromptWindowFlags = 20 | 0x101;  // stay on top, modal; as a script window
+constexpr u32 kPromptWindowFlags = 20;  // stay on top, modal
+constexpr char kPromptWindow[] = "cdwindow";
 constexpr u32 kPromptTextFlags = 0x2000000;     // transparent line background
 constexpr float kPromptFadeMs = 500.0f;
 
 // What the prompt put up, for taking it down again.
 struct DiscPromptScreen {
     bool shown = false;
-    int window = -1;
+    int window = -1;          // the script window's slot
+    int previousWindow = -1;  // the script window current before
     u8* picture = nullptr;
     u8 savedPalette[kPaletteBytes] = {};
 };
@@ -77,35 +79,30 @@ void showDiscPrompt(int disc, DiscPromptScreen* screen) {
     std::memcpy(screen->savedPalette, color_get_palette(), kPaletteBytes);
     reportPaletteStack(color_push_palette());
 
-    screen->window = wm_create(0, 0, kPromptWidth, kPromptHeight, color_inverse_map[0],
-                               kPromptWindowFlags);
+    screen->previousWindow = windowGetCurrent();
+    screen->window = windowCreate(kPromptWindow, 0, 0, kPromptWidth, kPromptHeight,
+                                  color_inverse_map[0], kPromptWindowFlags);
+    if (screen->window >= 0) windowSelectIndex(screen->window);
     mouse_hide();
     screen->shown = true;
     if (screen->window < 0) return;
 
-    u8* buffer = wm_get_buffer(screen->window);
-    const int pitch = wm_get_width(screen->window);
-    const int rows = wm_get_height(screen->window);
     if (screen->picture) {
         color_build_inverse_map(pictureGetPalette(), nullptr);
         // Copied as it is when it has the window's size, else resampled.
-        if (width == pitch && height == rows)
-            std::memcpy(buffer, screen->picture,
-                        static_cast<size_t>(width) * static_cast<size_t>(height));
-        else
-            windowScaleImage(buffer, pitch, rows, screen->picture, width, height);
+        windowDrawPicture(screen->picture, width, height, width);
     } else {
         const int font = text_get_font();
         text_set_font(kPromptFont);
         char text[32];
         std::snprintf(text, sizeof text, "Insert CD %d", disc);
         const int tw = text_width(text), th = text_height();
-        wm_print(screen->window, text, tw, kPromptWidth / 2 - tw / 2, kPromptHeight / 2 - th / 2,
+        wm_print(windowGetCurrentId(), text, tw, kPromptWidth / 2 - tw / 2, kPromptHeight / 2 - th / 2,
                  color_inverse_map[31] | kPromptTextFlags);
         text_set_font(font);
     }
     color_set_black_palette();
-    wm_draw(screen->window);
+    windowRefresh();
     intlibFadeInNoPoll(kPromptFadeMs);
 }
 
@@ -113,9 +110,11 @@ void hideDiscPrompt(DiscPromptScreen* screen) {
     if (!screen->shown) return;
     if (screen->window >= 0) {
         intlibFadeOutNoPoll(kPromptFadeMs);
-        wm_delete(screen->window);
+        windowDelete(kPromptWindow);
+        windowSelectIndex(screen->previousWindow);
     }
     reportPaletteStack(color_pop_palette());
+    windowRefresh();
     color_set_palette(screen->savedPalette);
     mouse_show();
     if (screen->picture) TRACKED_FREE(screen->picture);

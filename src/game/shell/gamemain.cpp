@@ -18,6 +18,7 @@
 #include "frontend/key.h"
 #include "frontend/mainmenu.h"
 #include "game/shell/config.h"
+#include "game/data/audiostream.h"
 #include "game/toolkit/controls.h"
 #include "game/shell/event.h"
 #include "game/toolkit/fontmgr.h"
@@ -57,6 +58,7 @@
 #include "krx/gfx/text.h"
 #include "krx/ui/wm.h"
 #include "media/audio.h"
+#include "media/audiodec.h"
 #include "media/flic.h"
 #include "media/movie.h"
 #include "media/moviesprite.h"
@@ -67,7 +69,7 @@
 #include "ship/ship.h"
 #include "space/effects/fire.h"
 #include "space/world/objmgr.h"
-#include "space/space.h"
+#include "space/world/starsys.h"
 #include "station/library.h"
 #include "station/libstat.h"
 
@@ -85,8 +87,8 @@ constexpr int kDialogMarginY = 12;
 constexpr const char* kDialogFrame = "dlg3x3.gfx";
 constexpr const char* kSubtitleLetters = "sfgic";
 
-// Forwards the configuration's language, layout, fill mode and joystick
-// to the modules that own them; everything else stays with the default.
+// Forwards the configuration's language, layout, fill mode, joystick and
+// FLC frame mode to the modules that own them; everything else stays with the default.
 class GameConfigTarget final : public ConfigTarget {
 public:
     void setLanguage(int language) override;
@@ -100,6 +102,10 @@ public:
     void setFillMode(int mode) override {
         ConfigTarget::setFillMode(mode);
         polySetRenderMode(mode);
+    }
+    void setFlicAllFrames(bool all) override {
+        ConfigTarget::setFlicAllFrames(all);
+        all ? flicAllFrames() : flicFirstFrameOnly();
     }
 };
 
@@ -196,6 +202,20 @@ void installSoundHooks() {
     hooks.musicClose = musicClose;
     hooks.movieEnableSound = movieEnableSound;
     setSoundStartHooks(hooks);
+
+    // Streamed sound files: the decoder and the sound layer (the
+    // sound-effect cache joins with the space world).
+    AudioStreamServices audio;
+    audio.decoderOpen = audioDecoderOpen;
+    audio.decoderRead = audioDecoderRead;
+    audio.decoderClose = audioDecoderClose;
+    audio.soundAllocate = soundAllocate;
+    audio.soundSetFileIO = soundSetFileIO;
+    audio.soundSetReadBuffers = soundSetReadBuffers;
+    audio.soundSetChannels = soundSetChannels;
+    audio.soundLoad = soundLoad;
+    audio.soundDelete = soundDelete;
+    setAudioStreamServices(audio);
 }
 
 void suspendBackground(bool suspend) {
@@ -423,7 +443,7 @@ void modulesShutdown() {
     GAME_STEP(windowShutdown());
     GAME_STEP(closeScreenSystem());
     GAME_STEP(renderExit());
-    GAME_STEP(spaceFreeCatalogue());
+    GAME_STEP(spaceExit());
     GAME_STEP(flicExit());
     GAME_STEP(joystickShutdown());
     GAME_STEP(viewModuleExit());

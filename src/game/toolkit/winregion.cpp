@@ -342,14 +342,14 @@ int windowProcessRegionMouse(int window, int x, int y, int buttons) {
     return processWindow(window, x, y, buttons);
 }
 
-void windowTrackMouseNow() {
+int windowTrackMouseNow() {
     int x = 0, y = 0;
     const int index = windowUnderMouse(&x, &y);
     WindowSlot* slot = windowSlotAt(index);
-    if (!slot) return;
+    if (!slot) return 0;
     for (Region* r : slot->regions)
         if (r) r->inside = 0;
-    processWindow(index, x, y, mouse_get_buttons());
+    return processWindow(index, x, y, mouse_get_buttons());
 }
 
 void windowSetMouseTracking(bool on) { g_track.tracking = on; }

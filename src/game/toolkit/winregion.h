@@ -51,7 +51,9 @@ void windowTrackMouse();
 int windowProcessRegionMouse(int window, int x, int y, int buttons);
 // Every region of the window under the mouse is marked outside, then the
 // window is processed, so the regions under the mouse are entered again.
-void windowTrackMouseNow();
+// 1 when a region was entered or got an event; 0 also without a script
+// window under the mouse.
+int windowTrackMouseNow();
 // The mouse tracking flag (on at start; off while the game is paused).
 void windowSetMouseTracking(bool on);
 bool windowMouseTracking();

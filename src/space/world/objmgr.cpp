@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine3d/bitmap.h"
+#include "engine3d/bitmap.h"
 #include "engine3d/lw.h"
 #include "engine3d/object.h"
 #include "game/toolkit/icon.h"

@@ -20,6 +20,7 @@ struct RunImage;
 struct Object3D;
 struct Sprite3D;
 struct LwScene;
+struct RunImage;
 struct SpaceObject;
 
 // Types.
