@@ -1,9 +1,8 @@
 #include "frontend/options.h"
 
 namespace {
-constexpr int kFullVolume = 32767;
 u32 g_options = 0;
-int g_efxVolume = kFullVolume;
+int g_efxVolume = 0;
 }
 
 int optionsTestFlag(u32 bits) { return (g_options & bits) == bits; }
@@ -12,5 +11,5 @@ int optionsGetEfxVolume() { return g_efxVolume; }
 void optionsSetEfxVolume(int volume) { g_efxVolume = volume; }
 void optionsReset() {
     g_options = 0;
-    g_efxVolume = kFullVolume;
+    g_efxVolume = 0;
 }

@@ -88,6 +88,7 @@ protected:
         ControlsTest::SetUp();
         ASSERT_EQ(soundInit(8, 16384, 22050), 0);
         optionsSetFlag(kOptionSound);
+        optionsSetEfxVolume(32767);
         // Every file a different length, to tell them apart.
         int n = 0;
         for (const char* prefix : {"beepc", "beeper", "beepre"})

@@ -75,6 +75,7 @@
 #include "krx/ui/wm.h"
 #include "frontend/dialog.h"
 #include "game/scriptops/intdialog.h"
+#include "media/flic.h"
 #include "media/movie.h"
 #include "media/sound.h"
 #include "script/export.h"
@@ -88,11 +89,14 @@
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
 #include "ship/control/control.h"
+#include "ship/control/glitch.h"
+#include "ship/control/sensors.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/ship.h"
 #include "space/effects/fire.h"
 #include "space/effects/pointmgr.h"
+#include "space/effects/warp.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
 #include "space/world/objmgr.h"
@@ -105,6 +109,7 @@ void resetAllModules() {
     // Movies, sound and music: the sounds go first, as their callbacks and
     // file hooks reach the modules below.
     soundReset();
+    flicReset();
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
     // The ship model: ships first (their parts leave the report queue).
@@ -114,12 +119,15 @@ void resetAllModules() {
     shipDeathReset();
     shipDisableReset();
     shipControlReset();
+    shipSensorsReset();
+    shipGlitchReset();
     // The AI (built so far: the fire routine's stand-in).
     fireStandInReset();
     // The space world.
     fireReset();
     pointmgrReset();
     starfieldReset();
+    warpStandInReset();
     galaxyReset();
     objmgrReset();
     starsysReset();
