@@ -75,6 +75,7 @@
 #include "krx/ui/wm.h"
 #include "frontend/dialog.h"
 #include "game/scriptops/intdialog.h"
+#include "game/scriptops/intsound.h"
 #include "media/flic.h"
 #include "media/movie.h"
 #include "media/sound.h"
@@ -141,6 +142,7 @@ void resetAllModules() {
     movieModuleReset();
     // The script operations of the game's code.
     intdialogReset();
+    intsoundReset();
     // The shell: game main, the frame tick, timed events.
     gameLoopReset();
     eventReset();
