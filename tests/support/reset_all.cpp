@@ -21,7 +21,9 @@
 #include "engine3d/sprite3d.h"
 #include "engine3d/texture.h"
 #include "engine3d/view.h"
+#include "frontend/credits.h"
 #include "frontend/dialog.h"
+#include "frontend/joystick.h"
 #include "frontend/key.h"
 #include "game/data/audiostream.h"
 #include "game/data/discprompt.h"
@@ -38,7 +40,11 @@
 #include "game/toolkit/fontmgr.h"
 #include "game/toolkit/mousemgr.h"
 #include "game/toolkit/scale.h"
+#include "game/toolkit/controls.h"
 #include "game/toolkit/history.h"
+#include "game/toolkit/icon.h"
+#include "game/toolkit/scroll.h"
+#include "game/toolkit/scrolllist.h"
 #include "game/toolkit/widget.h"
 #include "game/toolkit/winbutton.h"
 #include "game/toolkit/window.h"
@@ -132,6 +138,8 @@ void resetAllModules() {
     // Stand-ins that keep a log for tests.
     dialogModuleReset();
     keyStandInReset();
+    joystickStandInReset();
+    creditsStandInReset();
     movieModuleReset();
     // The script operations of the game's code.
     intdialogReset();
@@ -142,6 +150,10 @@ void resetAllModules() {
     gameMainReset();
     setStepTraceSink(nullptr);
     // The shell's toolkit and data.
+    controlsReset();
+    iconReset();
+    scrollListReset();
+    scrollReset();
     winsysReset();
     widgetReset();
     winoutputReset();
