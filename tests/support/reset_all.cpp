@@ -17,6 +17,7 @@
 #include "engine3d/motion.h"
 #include "engine3d/objcache.h"
 #include "engine3d/object.h"
+#include "engine3d/poly.h"
 #include "engine3d/sprite3d.h"
 #include "engine3d/texture.h"
 #include "engine3d/view.h"
@@ -180,6 +181,7 @@ void resetAllModules() {
     nevsReset();
     intshipModuleReset();
     // The 3D library.
+    polyReset();
     viewReset();
     sprite3dReset();
     hwpolyReset();
