@@ -96,6 +96,7 @@
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/ship.h"
+#include "space/effects/cloak.h"
 #include "space/effects/fire.h"
 #include "space/effects/pointmgr.h"
 #include "space/effects/warp.h"
@@ -126,6 +127,7 @@ void resetAllModules() {
     // The AI (built so far: the fire routine's stand-in).
     fireStandInReset();
     // The space world.
+    cloakReset();
     fireReset();
     pointmgrReset();
     starfieldReset();
