@@ -1,5 +1,7 @@
 #include "frontend/options.h"
 
+#include "game/shell/config.h"
+
 namespace {
 u32 g_options = 0;
 }
@@ -7,4 +9,5 @@ u32 g_options = 0;
 int optionsTestFlag(u32 bits) { return (g_options & bits) == bits; }
 void optionsSetFlag(u32 bits) { g_options |= bits; }
 void optionsReset() { g_options = 0; }
-int optionsGetEfxVolume() { return 0; }
+// The configuration target's effects volume ("efxvolume").
+int optionsGetEfxVolume() { return configTarget().values.efxVolume; }

@@ -11,7 +11,7 @@ constexpr u32 kOptionLensFlare = 0x40;
 // True when all the given bits are set.
 int optionsTestFlag(u32 bits);
 void optionsSetFlag(u32 bits);
-// The sound-effects volume, 0 to 32767 (0 here).
+// The sound-effects volume, 0 to 32767: the configuration target's.
 int optionsGetEfxVolume();
 // Clears the word (tests).
 void optionsReset();

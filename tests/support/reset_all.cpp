@@ -33,6 +33,7 @@
 #include "game/shell/gamemain.h"
 #include "game/shell/gamespeed.h"
 #include "game/shell/misc.h"
+#include "game/shell/spaceflight.h"
 #include "game/shell/steptrace.h"
 #include "game/toolkit/fontmgr.h"
 #include "game/toolkit/mousemgr.h"
@@ -69,9 +70,12 @@
 #include "krx/ui/wm.h"
 #include "frontend/dialog.h"
 #include "game/scriptops/intdialog.h"
+#include "media/audio.h"
 #include "media/flic.h"
 #include "media/movie.h"
+#include "media/music.h"
 #include "media/sound.h"
+#include "media/voice.h"
 #include "script/export.h"
 #include "script/intlib.h"
 #include "script/intship.h"
@@ -100,9 +104,12 @@
 namespace testsupport {
 
 void resetAllModules() {
-    // Movies, sound and music: the sounds go first, as their callbacks and
-    // file hooks reach the modules below.
+    // Movies, sound and music: the music and the voice first, then the
+    // sounds, as their callbacks and file hooks reach the modules below.
+    musicReset();
+    voiceReset();
     soundReset();
+    audioReset();
     flicReset();
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
@@ -135,6 +142,7 @@ void resetAllModules() {
     intdialogReset();
     // The shell: game main, the frame tick, timed events.
     gameLoopReset();
+    gameStopSpaceModules();  // the in-space flag
     eventReset();
     gameMainReset();
     setStepTraceSink(nullptr);
