@@ -17,10 +17,13 @@
 #include "engine3d/motion.h"
 #include "engine3d/objcache.h"
 #include "engine3d/object.h"
+#include "engine3d/poly.h"
 #include "engine3d/sprite3d.h"
 #include "engine3d/texture.h"
 #include "engine3d/view.h"
+#include "frontend/credits.h"
 #include "frontend/dialog.h"
+#include "frontend/joystick.h"
 #include "frontend/key.h"
 #include "game/data/audiostream.h"
 #include "game/data/discprompt.h"
@@ -38,7 +41,11 @@
 #include "game/toolkit/fontmgr.h"
 #include "game/toolkit/mousemgr.h"
 #include "game/toolkit/scale.h"
+#include "game/toolkit/controls.h"
 #include "game/toolkit/history.h"
+#include "game/toolkit/icon.h"
+#include "game/toolkit/scroll.h"
+#include "game/toolkit/scrolllist.h"
 #include "game/toolkit/widget.h"
 #include "game/toolkit/winbutton.h"
 #include "game/toolkit/window.h"
@@ -70,6 +77,7 @@
 #include "krx/ui/wm.h"
 #include "frontend/dialog.h"
 #include "game/scriptops/intdialog.h"
+#include "game/scriptops/intsound.h"
 #include "media/audio.h"
 #include "media/flic.h"
 #include "media/movie.h"
@@ -137,9 +145,12 @@ void resetAllModules() {
     // Stand-ins that keep a log for tests.
     dialogModuleReset();
     keyStandInReset();
+    joystickStandInReset();
+    creditsStandInReset();
     movieModuleReset();
     // The script operations of the game's code.
     intdialogReset();
+    intsoundReset();
     // The shell: game main, the frame tick, timed events.
     gameLoopReset();
     gameStopSpaceModules();  // the in-space flag
@@ -147,6 +158,10 @@ void resetAllModules() {
     gameMainReset();
     setStepTraceSink(nullptr);
     // The shell's toolkit and data.
+    controlsReset();
+    iconReset();
+    scrollListReset();
+    scrollReset();
     winsysReset();
     widgetReset();
     winoutputReset();
@@ -174,6 +189,7 @@ void resetAllModules() {
     nevsReset();
     intshipModuleReset();
     // The 3D library.
+    polyReset();
     viewReset();
     sprite3dReset();
     hwpolyReset();
