@@ -1,6 +1,6 @@
-// The ship model's per-step update, drawing, collisions and start-up, as the
-// game main and the frame tick call them. The ship record and list are
-// ship/core/ship.h.
+// The ship model's per-step update, drawing and collisions, as the game
+// main and the frame tick call them. The ship record and list are
+// ship/core/ship.h, the start-up ship/core/catalog.h.
 // STAND-IN until those modules are built: every function here does nothing
 // and reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
 #pragma once
@@ -8,13 +8,12 @@
 #include "engine3d/math3d.h"
 #include "host/types.h"
 #include "ship/control/control.h"
+#include "ship/control/glitch.h"
+#include "ship/core/catalog.h"
 #include "ship/core/ship.h"
 
 struct SpaceObject;
 
-void shipInitData();
-void shipExitData();
-void shipInit();
 void shipUpdateAll();
 void shipDrawAll();
 void shipPreDraw();
@@ -23,8 +22,6 @@ void shipDrawBridgeDisplay();
 void shipCheckWeaponHits(ShipRecord* ship);
 void shipCollideShips(ShipRecord* a, ShipRecord* b);
 void shipCollideObject(ShipRecord* ship, SpaceObject* object);
-int shipDrawInterference(ShipRecord* ship, u8* buffer, int width, int height, int pitch,
-                         void* state, int bands, float strength, int flags);
 void shipPauseSounds(int pause);
 // A radar blip at a camera-space position.
 void shipAddBlip(const Point3D* position, int highlight, int colour1, int colour2, int colour3,

@@ -28,6 +28,7 @@ void scriptopsInstall() {
     hooks.extraClose = intextraClose;
     hooks.dialogInit = dialogInit;
     hooks.dialogClose = dialogClose;
+    hooks.stopAllSounds = intlibStopAllSounds;
     intlibSetGameHooks(hooks);
     intlibInstall();
     intextraInstallRecordHooks();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine3d/lw.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "krx/core/alloc.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr u32 kRechargeTick = 62;  // ms
 constexpr u32 kAlertUseBits = kResRedAlert | kResYellowAlert | kResGreenAlert;
-constexpr int kLifeSupportFirstStage = 17;
 constexpr int kLifeSupportLastStage = 21;
 
 // Stops rebalances from re-entering through their own calls.
@@ -67,16 +67,10 @@ bool anySubOn(const ShipResource* r) {
 // The "not on" or "destroyed" report of a failed activation; a sub-resource
 // stays silent while a sub-resource of the reporting resource is on.
 void reportActivationFailure(ShipResource* r) {
-    if (r->flags & kResDestroyed) {
+    if (r->flags & kResDestroyed)
         shipResourceReport(r, kMsgDestroyed);
-        return;
-    }
-    if (r->parent) {
-        const ShipResource* reporter = r;
-        while (reporter && !reporter->messages) reporter = reporter->parent;
-        if (reporter && anySubOn(reporter)) return;
-    }
-    shipResourceReport(r, kMsgNotOn);
+    else
+        shipReportNotOn(r);
 }
 
 void switchSubsOn(ShipResource* r) {
@@ -187,6 +181,15 @@ void freeAreas(PartArea*& areas, i32& count) {
 
 }  // namespace
 
+void shipReportNotOn(ShipResource* r) {
+    if (r->parent) {
+        const ShipResource* reporter = r;
+        while (reporter && !reporter->messages) reporter = reporter->parent;
+        if (reporter && anySubOn(reporter)) return;
+    }
+    shipResourceReport(r, kMsgNotOn);
+}
+
 i32 resourceDefaultActivateDelay(const char* name) {
     if (host::equalNoCase(name, "warp")) return 3000;
     if (host::equalNoCase(name, "impulse")) return 0;
@@ -228,6 +231,7 @@ void resourceFree(ShipResource* r) {
     SHIP_FREE(r->links);
     freeAreas(r->areas, r->areaCount);
     crewTableFree(r->messages);
+    lwFreeScene(static_cast<LwScene*>(r->scene));
     SHIP_FREE(r);
 }
 

@@ -162,6 +162,7 @@ void generateOrbits(RecordList& list, int parent, int category, float inner, flo
             const char* className = nullptr;
             const char* directory = bodyClass ? classModel(bodyClass, &className) : nullptr;
             body.directory = dupText(directory);
+            body.name = dupText(className);
             body.type = static_cast<u32>(category);
             body.parent = parent;
             body.tiltX = (static_cast<float>(randomNext()) * -0.0010071108f + 17.5f) * 0.017453292f;
