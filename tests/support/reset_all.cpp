@@ -81,6 +81,7 @@
 #include "script/nevs.h"
 #include "station/engineer.h"
 #include "ai/combat/fire.h"
+#include "ai/planner/aikernel.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
 #include "ship/control/control.h"
@@ -116,8 +117,9 @@ void resetAllModules() {
     shipControlReset();
     shipSensorsReset();
     shipGlitchReset();
-    // The AI (built so far: the fire routine's stand-in).
+    // The AI: the fire routine's stand-in, the kernel.
     fireStandInReset();
+    aiKernelReset();
     // The space world.
     fireReset();
     pointmgrReset();
