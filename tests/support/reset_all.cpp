@@ -103,6 +103,7 @@
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/ship.h"
+#include "space/effects/cloak.h"
 #include "space/effects/fire.h"
 #include "space/effects/pointmgr.h"
 #include "space/effects/warp.h"
@@ -139,6 +140,7 @@ void resetAllModules() {
     aiKernelReset();
     conditionReset();
     // The space world.
+    cloakReset();
     fireReset();
     pointmgrReset();
     starfieldReset();
