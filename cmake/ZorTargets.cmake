@@ -8,10 +8,13 @@ function(zor_apply_flags target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   if(ZOR_SANITIZE)
+    # float-cast-overflow is not part of GCC's "undefined" group: a float
+    # or double out of an integer's range reaching a cast is caught too.
     target_compile_options(${target} PUBLIC
-      -fsanitize=address,undefined -fno-sanitize-recover=undefined
+      -fsanitize=address,undefined,float-cast-overflow
+      -fno-sanitize-recover=undefined,float-cast-overflow
       -fno-omit-frame-pointer)
-    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined,float-cast-overflow)
   endif()
 endfunction()
 
@@ -39,12 +42,25 @@ function(zor_executable name)
   zor_apply_flags(${name})
 endfunction()
 
-# zor_test(<name> SOURCES <files...> [DEPS <targets...>])
-# A GoogleTest executable registered with CTest. Tests run with the
-# working directory set to the build's test folder; they make their own
-# data in temporary directories.
+# Environment of every test run: leak checking on, with the suppressions
+# of the SDL library's own leaks (and those of the system libraries it
+# loads), which no code of ours can free.
+set(ZOR_TEST_ENVIRONMENT
+  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+
+# How often ctest runs each test executable (in a new random order each
+# time, its seed printed by GoogleTest); the asan preset sets 3.
+set(ZOR_TEST_REPEAT 1 CACHE STRING "Runs of each test executable under ctest")
+
+# zor_test(<name> SOURCES <files...> [DEPS <targets...>] [SHARDS <n>])
+# A GoogleTest executable. Each executable (or each of its n shards) is one
+# CTest test that runs its cases in a shuffled order; GoogleTest prints the
+# seed ("Randomizing tests' orders with a seed of N"), and
+# --gtest_random_seed=N repeats that order. A failure names the failed cases
+# in the test's output. Tests run with the working directory set to the
+# build's test folder; they make their own data in temporary directories.
 function(zor_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;DEPS" ${ARGN})
   zor_executable(${name} SOURCES ${ARG_SOURCES}
     DEPS ${ARG_DEPS} GTest::gtest GTest::gmock zor_test_support)
   target_compile_definitions(${name} PRIVATE
@@ -53,6 +69,17 @@ function(zor_test name)
   # into the test files, while the code under test keeps the preset's
   # optimisation. Both keep the sanitizers.
   target_compile_options(${name} PRIVATE -O0)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  set(command $<TARGET_FILE:${name}> --gtest_shuffle --gtest_repeat=${ZOR_TEST_REPEAT})
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${command})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ZOR_TEST_ENVIRONMENT}")
+    return()
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${name}.${shard} COMMAND ${command})
+    # A sharded executable is the longest: its shards start first.
+    set_tests_properties(${name}.${shard} PROPERTIES COST 100 ENVIRONMENT
+      "${ZOR_TEST_ENVIRONMENT};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()

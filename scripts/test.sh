@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the asan preset (AddressSanitizer + UndefinedBehaviorSanitizer,
-# warnings as errors) and runs every test.
+# Checks that no build list or note holds a line twice, builds the asan
+# preset (AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors)
+# and runs every test executable three times in shuffled orders.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/check_duplicates.sh
 bash scripts/deps.sh
 jobs=$(nproc)
 cmake --preset asan

@@ -49,9 +49,6 @@ struct Lib3dState {
     Lib3dImageLoader imageLoader = nullptr;
     Lib3dImageLoader rawImageLoader = nullptr;
 
-    Lib3dTimeFunction time = nullptr;
-    u32 tickRate = 1000;
-
     Lib3dColourModule colour;
     Lib3dPolyModule poly;
     char errorText[512] = {};
@@ -290,13 +287,6 @@ u8* lib3dLoadRawImage(const char* name, int* width, int* height) {
     return g_lib3d.rawImageLoader ? g_lib3d.rawImageLoader(name, width, height) : nullptr;
 }
 
-// ---- time ---------------------------------------------------------------
-
-void lib3dSetTimeFunction(Lib3dTimeFunction routine) { g_lib3d.time = routine; }
-void lib3dSetTickRate(u32 ticksPerSecond) { g_lib3d.tickRate = ticksPerSecond; }
-u32 lib3dGetTickRate() { return g_lib3d.tickRate; }
-u32 lib3dGetTime() { return g_lib3d.time ? g_lib3d.time() : 0; }
-
 // ---- the colour module --------------------------------------------------
 
 void lib3dSetColourModule(const Lib3dColourModule& module) { g_lib3d.colour = module; }
@@ -316,6 +306,20 @@ u8 lib3dBlendColour(u32 newColour, u32 oldColour) {
     const u8* t = g_lib3d.colour.blendTable;
     return t ? t[((newColour & 0xFF) << 8) | (oldColour & 0xFF)] : 0;
 }
+
+u32 lib3dColourToRgb15(u32 colour) {
+    return g_lib3d.colour.indexToRgb15
+               ? static_cast<u32>(g_lib3d.colour.indexToRgb15(static_cast<int>(colour & 0xFF))) & 0x7FFF
+               : 0;
+}
+
+bool lib3dColourShadeable(u32 colour) {
+    const u8* t = g_lib3d.colour.shadeable;
+    return t && t[colour & 0xFF] != 0;
+}
+
+u8 lib3dBlackColour() { return lib3dColourFromRgb15(0); }
+u8 lib3dReferenceColour() { return lib3dColourFromRgb15(0x7FFF); }
 
 // ---- library start-up and shutdown --------------------------------------
 

@@ -1,5 +1,6 @@
 // Set-up of the 3D library and the hooks through which it reaches the host
-// program: memory, files, printing, pictures, time and the colour module.
+// program: memory, files, printing, pictures and the colour module (the
+// library clock is part of the frame control, hwpoly.h).
 // The library never allocates, opens a file, prints or loads a picture by
 // itself; the game installs its own functions at start-up. The defaults
 // let the library run standalone (tests, tools): the C allocator (ending
@@ -86,24 +87,21 @@ void lib3dSetRawImageLoader(Lib3dImageLoader loader);  // indices as stored
 u8* lib3dLoadImage(const char* name, int* width, int* height);
 u8* lib3dLoadRawImage(const char* name, int* width, int* height);
 
-// ---- time ---------------------------------------------------------------
-using Lib3dTimeFunction = u32 (*)();
-void lib3dSetTimeFunction(Lib3dTimeFunction routine);
-void lib3dSetTickRate(u32 ticksPerSecond);
-u32 lib3dGetTickRate();
-// The routine's result, or 0 while none is set.
-u32 lib3dGetTime();
-
 // ---- the colour module --------------------------------------------------
 // The platform library's colour module, reached through hooks: its start-up
 // and shutdown (run by renderInitModules and renderExit), its error text,
-// its allocation hooks, and three of its tables read directly:
+// its allocation hooks, a palette index's 5-5-5 RGB value, and four of its
+// tables read directly:
 //   inverseMap  32768 bytes: a 5-5-5 RGB value (red highest) to the nearest
 //               palette index;
 //   shading    256 x 256: entry colour x 256 + level, level 128 = unchanged;
-//   blend      256 x 256: entry new x 256 + old.
+//   blend      256 x 256: entry a x 256 + b, the mix of two colours; it
+//              tints textures and lit colours and lays translucent colours
+//              over old pixels;
+//   shadeable  256 bytes: 1 where a colour takes part in the tables.
 // Until the game installs them the start-up succeeds and the tables are
-// absent: colour lookups then give palette index 0.
+// absent: colour lookups then give palette index 0 and no colour is
+// shadeable.
 struct Lib3dColourModule {
     int (*init)() = nullptr;
     void (*exit)() = nullptr;
@@ -113,6 +111,8 @@ struct Lib3dColourModule {
     const u8* inverseMap = nullptr;
     const u8* shadingTable = nullptr;
     const u8* blendTable = nullptr;
+    const u8* shadeable = nullptr;
+    int (*indexToRgb15)(int index) = nullptr;
     // The colour's 16-level mix table (16 x 256: entry level x 256 + old
     // pixel), reference counted: each getMixTable takes one reference that a
     // freeMixTable of the same colour gives back. Used by the 3D sprites.
@@ -124,6 +124,12 @@ const Lib3dColourModule& lib3dColourModule();
 u8 lib3dColourFromRgb15(u32 rgb15);          // inverse map
 u8 lib3dShadeColour(u32 colour, u32 level);  // shading table
 u8 lib3dBlendColour(u32 newColour, u32 oldColour);
+u32 lib3dColourToRgb15(u32 colour);  // 0 without the hook
+bool lib3dColourShadeable(u32 colour);
+// The palette indices nearest black (the bitmaps' clear colour) and white
+// (the colour table's reference colour, which tints nothing).
+u8 lib3dBlackColour();
+u8 lib3dReferenceColour();
 
 // ---- library start-up and shutdown --------------------------------------
 // Failure bits of renderInitModules.

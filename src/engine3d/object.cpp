@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine3d/hwpoly.h"
 #include "engine3d/lib3d.h"
 #include "engine3d/lwob.h"
 #include "engine3d/texture.h"

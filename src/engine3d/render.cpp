@@ -1,6 +1,10 @@
 #include "engine3d/render.h"
 
-void renderEndFrame() {}
-void renderClearBackground() {}
-void renderDrawBackground() {}
-void renderFlushTranslucent() {}
+#include "engine3d/bitmap.h"
+#include "engine3d/poly.h"
+
+void renderEndFrame() { bitmapEndFrame(); }
+void renderFlush() { bitmapFlush(); }
+void renderDrawBackground() { bitmapDrawBackground(); }
+void renderClearBackground() { bitmapClearBackground(); }
+void renderFlushTranslucent() { polyFlushTranslucent(); }

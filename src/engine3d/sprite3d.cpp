@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine3d/hwpoly.h"
 #include "engine3d/lib3d.h"
 
 namespace {
@@ -217,3 +218,6 @@ float sprite3dGetFrameValue(const Sprite3D* sprite) {
 }
 
 void sprite3dReset() { g_sprite3d = Sprite3DState{}; }
+
+int sprite3dDraw(Sprite3D* sprite, int depthBias) { return sprite3dDrawScaled(sprite, depthBias, 1.0f); }
+int sprite3dDrawScaled(Sprite3D* /*sprite*/, int /*depthBias*/, float /*scale*/) { return 0; }

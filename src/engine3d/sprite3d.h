@@ -97,5 +97,11 @@ i32 sprite3dGetFrameWidth(const Sprite3D* sprite);   // -1 without frames
 i32 sprite3dGetFrameHeight(const Sprite3D* sprite);  // -1 without frames
 float sprite3dGetFrameValue(const Sprite3D* sprite); // the frame's scale; 0 without frames
 
+// Drawing into the current view with a depth bias (and a scale): 1 when
+// drawn. Stand-ins until drawing joins the views: nothing is drawn (0).
+// Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+int sprite3dDraw(Sprite3D* sprite, int depthBias);
+int sprite3dDrawScaled(Sprite3D* sprite, int depthBias, float scale);
+
 // Forgets the frame-id counter (tests).
 void sprite3dReset();

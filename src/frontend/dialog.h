@@ -1,9 +1,67 @@
 // Scripted dialogs and crew messages.
-// Stand-in until the module is built: every function does nothing and
-// reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+// Stand-in until the module is built: every routine records its call in
+// the stand-in's log and returns what a test sets (success by default: 0,
+// and 1 for the two flag setters; no dialog level open). Listed under
+// "Stand-ins" in docs/ARCHITECTURE.md.
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/types.h"
+
+struct ScriptProgram;
+
+// Start-up and shutdown of the dialog module (the script library calls
+// them last at its start-up and first at its shutdown).
+void dialogInit();
+void dialogClose();
+
+// The dialog media flag word (2 subtitles off, 4 speech off, 0x100 one
+// option pauses); toggling sets the bits unless all are set, else clears
+// them.
+u32 dialogGetFlags();
+void dialogToggleFlags(u32 bits);
+
+int sayStart(ScriptProgram* program);
+int saySetTitle(const char* title);
+int sayReply(const char* name, const char* text);
+int sayAddOptionGoto(const char* text, const char* reply);
+int sayAddOptionProc(const char* text, u32 procedure);
+int sayGotoReply(const char* name);
+int sayRestart();
+int sayEnd(int startMode);
+int sayQuit();
+int sayGetChoice();
+int sayGetLevel();
+int sayMessageBox(const char* text1, const char* text2, int timeout);
 int saySetOptionWindow(int x, int y, int width, int height, const char* frame);
 int saySetReplyWindow(int x, int y, int width, int height, const char* frame);
 int saySetBorder(int x, int y);
+int saySetScrollUp(int x, int y, const char* picture1, const char* picture2, const char* picture3,
+                   const char* picture4, int flag);
+int saySetScrollDown(int x, int y, const char* picture1, const char* picture2,
+                     const char* picture3, const char* picture4, int flag);
+int saySetOptionSpacing(int spacing);
+int saySetOptionColor(float red, float green, float blue);
+int saySetReplyColor(float red, float green, float blue);
+// Non-zero on success.
+int saySetOptionFlags(u32 flags);
+int saySetReplyFlags(u32 flags);
 void mmSetSuspended(int on);
+
+// The stand-in's log and results (tests).
+struct DialogStandIn {
+    std::vector<std::string> calls;  // "sayReply(name,text)"; none is "-"
+    int result = 0;                  // of every routine that reports success as 0
+    int flagsResult = 1;             // of the two flag setters
+    int endResult = 0;               // of sayEnd
+    int level = -1;                  // of sayGetLevel
+    int choice = 0;                  // of sayGetChoice
+    u32 flags = 0;                   // the media flag word
+    // Called at the start of every routine with its name.
+    std::function<void(const char* routine)> onCall;
+};
+DialogStandIn& dialogStandIn();
+void dialogModuleReset();

@@ -3,7 +3,24 @@
 // reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
 #pragma once
 
+#include "host/types.h"
+
 void networkInit();
 void networkClose();
 void playerData();
 void networkFlushDamageQueue();
+
+// Queries and notices of the ship model. As a stand-in they answer as in a
+// single-player game: no network game runs, every ship is local, and every
+// hit, death and blow-off is applied here.
+struct ShipRecord;
+struct ShipResource;
+int networkIsOpen();
+int networkIsLocalShip(const ShipRecord* ship);
+int networkDamageShip(ShipRecord* ship, int amount, int area, ShipRecord* attacker, int weaponType,
+                      int disabling, int direct);
+int networkDamageResource(ShipResource* resource, int amount, int disabling);
+int networkShipDied(ShipRecord* ship);
+int networkGeometryLoss(ShipResource* resource);
+// The notice of a ship's move to another sector and system (nothing here).
+void networkWarpQss(ShipRecord* ship, const i32* sector, const i32* system);

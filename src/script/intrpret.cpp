@@ -379,8 +379,8 @@ void interpretAddOpcode(u16 word, OpcodeHandler handler) {
 
 void interpretRegisterOperation(u16 word, const char* name, OpcodeHandler handler) {
     interpretAddOpcode(word, handler);
-    std::string& slotName = g_state.names[word & 0x3FF];
-    if (slotName.empty() && name) slotName = name;
+    // A later registration replaces a stand-in, name and all.
+    if (name) g_state.names[word & 0x3FF] = name;
 }
 
 int interpretOpcodeWord(std::string_view name) {

@@ -267,7 +267,8 @@ int interpretStringRefs(const ScriptProgram* program, u32 offset);
 
 void interpretAddOpcode(u16 word, OpcodeHandler handler);
 // Registers an operation with its name: the name table is shared with the
-// script assembler, so every registered operation is also a mnemonic.
+// script assembler, so every registered operation is also a mnemonic. A
+// later registration of the word replaces the handler and the name.
 void interpretRegisterOperation(u16 word, const char* name, OpcodeHandler handler);
 // The word of a registered operation by name (case-insensitive; '_' also
 // matches a space), or -1.

@@ -9,3 +9,5 @@ int libraryDelete(const char* name) {
     (void)name;
     return 1;
 }
+void libraryInit() {}
+void libraryFreeAll() {}

@@ -6,3 +6,6 @@
 int libraryCreate(const char* name);
 void librarySetDatabaseLocation(const char* name, const char* location);
 int libraryDelete(const char* name);
+// Empties the table of reference libraries; frees them all.
+void libraryInit();
+void libraryFreeAll();

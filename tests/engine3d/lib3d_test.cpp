@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "engine3d/hwpoly.h"
 #include "engine3d_fixture.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine3d/hwpoly.h"
 #include "engine3d_fixture.h"
 
 namespace e3dtest {
@@ -39,6 +40,7 @@ protected:
         g_calls = 0;
         g_endOnCall = 0;
         lib3dSetTimeFunction(fakeTime);
+        lib3dSetTickRate(1000);
     }
     void TearDown() override {
         EXPECT_EQ(liveBlocks(), 0) << "sprite blocks left behind";

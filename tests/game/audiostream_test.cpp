@@ -11,9 +11,9 @@
 
 // The compressed-audio decoder's test double: its data is a big-endian
 // sample count N followed by 2N bytes that "decode" to themselves.
-struct AudioDecoder {
+struct AudioStreamDecoder {
     AudioInputFn input;
-    int stream;
+    void* argument;
     u32 remaining;
 };
 
@@ -31,23 +31,23 @@ struct Fakes {
 };
 Fakes g_fakes;
 
-AudioDecoder* fakeOpen(AudioInputFn input, int stream, u32* samples) {
+AudioStreamDecoder* fakeOpen(AudioInputFn input, void* argument, int*, int*, u32* samples) {
     u8 head[4];
-    if (input(stream, head, 4) != 4) return nullptr;
+    if (input(argument, head, 4) != 4) return nullptr;
     ++g_fakes.decoderOpens;
     ++g_fakes.liveDecoders;
     *samples = loadBe32(head);
-    return new AudioDecoder{input, stream, *samples * 2};
+    return new AudioStreamDecoder{input, argument, *samples * 2};
 }
 
-int fakeRead(AudioDecoder* d, void* buffer, int count) {
+int fakeRead(AudioStreamDecoder* d, void* buffer, int count) {
     const int want = static_cast<int>(std::min<u32>(d->remaining, static_cast<u32>(count)));
-    const int got = d->input(d->stream, buffer, want);
+    const int got = d->input(d->argument, buffer, want);
     d->remaining -= static_cast<u32>(got);
     return got;
 }
 
-void fakeClose(AudioDecoder* d) {
+void fakeClose(AudioStreamDecoder* d) {
     --g_fakes.liveDecoders;
     delete d;
 }
@@ -198,25 +198,34 @@ TEST_F(AudioStreams, RawReadsStopAtTheEndOfTheImage) {
 
 TEST_F(AudioStreams, OpenAudioStreamHandsTheFunctionsToTheSoundLayer) {
     AudioStreamServices s = fakeServices();
-    s.soundAllocate = [](u32 type, int arg) {
-        g_fakes.soundCalls.push_back("alloc " + std::to_string(type) + " " + std::to_string(arg));
-        return reinterpret_cast<Sound*>(&g_fakes);
+    s.soundAllocate = [](u32 type, u32 mode) {
+        g_fakes.soundCalls.push_back("alloc " + std::to_string(type) + " " + std::to_string(mode));
+        return reinterpret_cast<SoundRecord*>(&g_fakes);
     };
-    s.soundSetFileIO = [](Sound*, const SoundFileFunctions& f) { g_fakes.functions = f; };
-    s.soundSetReadBuffers = [](Sound*, int count, int size) {
+    s.soundSetFileIO = [](SoundRecord*, auto open, auto close, auto read, auto write, auto seek,
+                          auto tell, auto length) {
+        g_fakes.functions = SoundFileFunctions{open, close, read, write, seek, tell, length};
+        return 0;
+    };
+    s.soundSetReadBuffers = [](SoundRecord*, int count, int size) {
         g_fakes.soundCalls.push_back("buffers " + std::to_string(count) + " " + std::to_string(size));
+        return 0;
     };
-    s.soundSetChannels = [](Sound*, int mode) {
+    s.soundSetChannels = [](SoundRecord*, int mode) {
         g_fakes.soundCalls.push_back("channels " + std::to_string(mode));
+        return 0;
     };
-    s.soundLoad = [](Sound*, const char* name) {
-        g_fakes.loadedStream = g_fakes.functions.open(name);
+    s.soundLoad = [](SoundRecord*, const char* name) {
+        g_fakes.loadedStream = g_fakes.functions.open(name, 0x8000);
         return g_fakes.loadedStream >= 0 ? 0 : 5;
     };
-    s.soundDelete = [](Sound*) { g_fakes.soundCalls.push_back("delete"); };
+    s.soundDelete = [](SoundRecord*) {
+        g_fakes.soundCalls.push_back("delete");
+        return 0;
+    };
     setAudioStreamServices(s);
 
-    Sound* sound = nullptr;
+    SoundRecord* sound = nullptr;
     EXPECT_EQ(openAudioStream(&sound, "plain", 0x80B, 7, 1), 0);
     EXPECT_NE(sound, nullptr);
     EXPECT_EQ(g_fakes.soundCalls,
@@ -228,7 +237,8 @@ TEST_F(AudioStreams, OpenAudioStreamHandsTheFunctionsToTheSoundLayer) {
     EXPECT_EQ(g_fakes.functions.read(h, buf, 4), 4);
     EXPECT_EQ(g_fakes.functions.tell(h), 4);
     EXPECT_EQ(g_fakes.functions.seek(h, 0, 0), 0);
-    EXPECT_EQ(g_fakes.functions.close(h), 0);
+    g_fakes.functions.close(h);
+    EXPECT_EQ(g_fakes.functions.tell(h), -1);  // closed
 
     g_fakes.soundCalls.clear();
     EXPECT_EQ(openAudioStream(&sound, "missing", 0x80A, 0, 0), kAudioStreamFailed);

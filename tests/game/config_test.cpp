@@ -292,13 +292,16 @@ SoundStartHooks recordingHooks() {
     SoundStartHooks h;
     h.soundSetNameFunc = [](const char* (*hook)(const char*)) {
         g_sound.calls.push_back(std::string("name:") + hook("music.mjl"));
+        return 0;
     };
-    h.soundSetMemoryFuncs = [] { g_sound.calls.push_back("memory"); };
-    h.soundInit = [](int device, int voices, int buffer, int stream, int rate) {
-        EXPECT_EQ(device, -1);
-        EXPECT_EQ(voices, 8);
-        EXPECT_EQ(buffer, 16384);
-        EXPECT_EQ(stream, 16384);
+    h.soundSetMemoryFuncs = [](void* (*allocate)(size_t), void* (*)(void*, size_t),
+                               void (*release)(void*)) {
+        release(allocate(16));  // the tracked allocator
+        g_sound.calls.push_back("memory");
+    };
+    h.soundInit = [](int slots, int slotSize, int rate) {
+        EXPECT_EQ(slots, 8);
+        EXPECT_EQ(slotSize, 16384);
         g_sound.rate = rate;
         g_sound.calls.push_back("init");
         return g_sound.initResult;

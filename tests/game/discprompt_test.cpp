@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "game/data/discprompt.h"
 #include "game/data/paths.h"
 #include "game/data/pcx.h"
+#include "game/toolkit/window.h"
 #include "krx/input/keylayout.h"
 #include "krx/wm_fixture.h"
 #include "pcx/pcx_writer.h"
-#include "script/intlib.h"
+#include "script/intfade.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ struct Seen {
     std::vector<u8> tablePalette;  // the palette the colour tables are built for
     bool mouseHidden = false;
     int topWindows = 0;
+    std::string scriptWindow;  // the current script window's name
 };
 Seen g_seen;
 int g_suspended = 0;
@@ -64,6 +67,8 @@ protected:
         g_seen.mouseHidden = mouse_is_hidden() != 0;
         int ids[kWmMaxWindows];
         g_seen.topWindows = wmZOrder(ids, kWmMaxWindows);
+        const WindowSlot* slot = windowGetCurrentSlot();
+        g_seen.scriptWindow = slot ? slot->name : "";
         return 7;
     }
 
@@ -143,6 +148,18 @@ TEST_F(DiscPrompt, ThePictureOfTheDiscInThePlayersLanguage) {
     for (int i = 0; i < 768; ++i) EXPECT_EQ(g_seen.tablePalette[i], picture.palette[i] >> 2);
     EXPECT_EQ(g_seen.palette, g_seen.tablePalette);
 
+    expectRestored();
+}
+
+TEST_F(DiscPrompt, ThePromptIsAScriptWindowAndTheCurrentOneComesBack) {
+    ASSERT_EQ(windowCreate("main", 10, 10, 100, 50, 0, 0), 0);
+    ASSERT_EQ(windowSelect("main"), 0);
+    windowsBefore = wmZOrder(ids, kWmMaxWindows);
+    EXPECT_EQ(waitForDisc(2, 1, record, nullptr), 7);
+    EXPECT_EQ(g_seen.scriptWindow, "cdwindow");
+    EXPECT_EQ(windowGetCurrent(), 0);
+    EXPECT_STREQ(windowGetCurrentSlot()->name, "main");
+    EXPECT_FALSE(windowSlotAt(1)->used());
     expectRestored();
 }
 

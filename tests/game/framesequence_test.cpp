@@ -6,6 +6,7 @@
 
 #include "engine3d/lib3d.h"
 #include "engine3d/sprite3d.h"
+#include "game/data/framesequence.h"
 #include "game/data/paths.h"
 #include "game/data/pcx.h"
 #include "krx/core/alloc.h"

@@ -90,7 +90,7 @@ std::vector<u8> fontFile() {
 
 std::vector<u8> mainProgram() {
     interpretInit();
-    interpretRegisterOperation(0x8190, "testquit", opTestQuit);
+    interpretRegisterOperation(0x818C, "testquit", opTestQuit);
     scriptasm::AsmResult r = scriptasm::assemble(R"(
 .main
 again:
@@ -101,7 +101,7 @@ again:
     EXPECT_TRUE(r.ok);
     // Start from a clean interpreter; only the test's operation stays.
     interpretReset();
-    interpretRegisterOperation(0x8190, "testquit", opTestQuit);
+    interpretRegisterOperation(0x818C, "testquit", opTestQuit);
     return r.image;
 }
 
@@ -117,7 +117,7 @@ const Steps kStartup = {
     "pictureSetNameHook", "mouseSetCursorHooks", "lib3dSetColourModule", "renderInit",
     "lib3dSetImageLoader", "lib3dSetRawImageLoader", "interpretSetOutputHook",
     "interpretSetErrorHooks",
-    "interpretSetMapNameHook", "windowSetHooks", "initScreenSystem", "color_set_file_hooks",
+    "interpretSetMapNameHook", "scriptopsInstall", "windowSetHooks", "initScreenSystem", "color_set_file_hooks",
     "color_set_load_hook", "setConfigTarget", "stringsSetResolveHook", "stringsSetLanguageHook",
     "arraySetStringPool",
     // 9: the file database (no "data.dat": loose files).
@@ -139,7 +139,7 @@ const Steps kStartup = {
     "lib3dSetFileHooks", "objectSetTimeSource", "renderInitModules", "lib3dSetTimeFunction",
     "lib3dSetTickRate", "movieSpriteSetSurface",
     // 28-29: the interpreter, empty start-ups, the once-only set-up.
-    "interpretInit", "libstatInit", "mainMenuInit", "iconMgrInit", "objmgrInitOnce", "shipInitData",
+    "interpretInit", "libstatInit", "mainMenuInit", "iconMgrInit", "objmgrStartup", "shipInitData",
     "objmgrInit", "shipInit", "gameCreateNullObject",
     // 30-33.
     "fireInit", "spaceInstallSystems", "flicInit", "libraryCreate", "librarySetDatabaseLocation",
@@ -152,9 +152,9 @@ const Steps kShutdown = {"interpretRemoveAllPrograms", "freeCdList",
                          // The modules, in their fixed order (joystick steering is off).
                          "writeConfigLine", "libraryDelete", "keyShutdown", "interpretClose",
                          "movieSpriteFreeAll", "missionDataShutdown", "gameStopSpaceModules",
-                         "fireExit", "gameFreeLights", "objmgrFreeOnce", "shipExitData",
+                         "fireExit", "gameFreeLights", "objmgrShutdown", "shipExitData",
                          "eventShutdown", "fontmgrShutdown", "stringsExit", "windowShutdown",
-                         "closeScreenSystem", "renderExit", "spaceFreeCatalogue", "flicExit",
+                         "closeScreenSystem", "renderExit", "spaceExit", "flicExit",
                          "joystickShutdown", "viewModuleExit", "movieClose", "musicClose",
                          "soundClose", "audioExit", "iconMgrClose", "menuFreeMissionFlags",
                          // Then the string pool, the report, the start directory.
@@ -169,6 +169,8 @@ protected:
         dev->process.setProgramPath(programPath);
         ASSERT_TRUE(dev->process.setCurrentDirectory(startDir.path()));
         programDir.write("font0.fon", fontFile());
+        // The objects catalogue is scanned at start-up.
+        programDir.write("objects/crna/crna.obj", "Name: crna\nType: corona\n");
         g_steps.clear();
     }
     void TearDown() override {
@@ -226,7 +228,9 @@ TEST_F(GameMainTest, StartsRunsAndShutsDownInTheFixedOrder) {
     EXPECT_NE(testsupport::readText(programDir.file("options.cfg")).find("joystick = -1"),
               std::string::npos);
     EXPECT_NE(monoText().find("Memory left allocated: "), std::string::npos);
-    EXPECT_NE(monoText().find("MMX "), std::string::npos);
+    // The processor check's "MMX" line has scrolled off the 25 rows by now;
+    // the star-system installation's closing line shows start-up passed it.
+    EXPECT_NE(monoText().find(" ... Done"), std::string::npos) << monoText();
     EXPECT_FALSE(wm_is_initialized());
     EXPECT_TRUE(dev->process.acquireInstanceLock(kAutorunMutexName)) << "the autorun mutex is free";
 }

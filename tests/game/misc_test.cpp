@@ -6,6 +6,7 @@
 
 #include "game/shell/gamespeed.h"
 #include "game/shell/misc.h"
+#include "game/data/discprompt.h"
 #include "game/data/paths.h"
 #include "game/data/strmgr.h"
 #include "game_fixture.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/data/discprompt.h"
 #include "game/data/paths.h"
 #include "game_fixture.h"
 #include "host/files.h"

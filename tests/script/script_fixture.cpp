@@ -5,6 +5,7 @@
 
 #include "krx/files/db.h"
 #include "krx/core/debug.h"
+#include "script/intlib.h"
 
 namespace scripttest {
 
@@ -82,6 +83,7 @@ void ScriptTest::SetUp() {
     debug_set_output(captureDebug);
     g_debug.clear();
     g_traces.clear();
+    installLibrary();
     interpretInit();
     interpretSetOutputHook(captureDebug);
     interpretRegisterOperation(0x8180, "trace", opTrace);
@@ -127,6 +129,8 @@ void ScriptTest::frames(int count, u32 msPerFrame) {
         devices->clock.advance(msPerFrame);
     }
 }
+
+void LibraryTest::installLibrary() { intlibInstall(); }
 
 std::string ScriptTest::debugText() const { return g_debug; }
 void ScriptTest::clearDebug() { g_debug.clear(); }

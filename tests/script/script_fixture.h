@@ -34,6 +34,9 @@ class ScriptTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Runs between the interpreter's reset and its start: a fixture that
+    // wants the script library installs it here.
+    virtual void installLibrary() {}
 
     // Assembles or fails the test.
     std::vector<u8> assembleOk(const std::string& source);
@@ -54,6 +57,14 @@ protected:
 
     host::headless::Devices* devices = nullptr;
     testsupport::TempDir dir;
+};
+
+// ScriptTest with the script library installed, without the game's hooks:
+// the library's own operations are built, the others keep their stand-ins
+// (the fixture's test operations replace six of them).
+class LibraryTest : public ScriptTest {
+protected:
+    void installLibrary() override;
 };
 
 }  // namespace scripttest

@@ -11,6 +11,7 @@
 #include "support/reset_all.h"
 
 #include "engine3d/d3d.h"
+#include "engine3d/hwpoly.h"
 #include "engine3d/lib3d.h"
 #include "engine3d/light.h"
 #include "engine3d/motion.h"
@@ -18,7 +19,9 @@
 #include "engine3d/object.h"
 #include "engine3d/sprite3d.h"
 #include "engine3d/texture.h"
+#include "engine3d/view.h"
 #include "game/data/audiostream.h"
+#include "game/data/discprompt.h"
 #include "game/data/paths.h"
 #include "game/data/pcx.h"
 #include "game/data/strmgr.h"
@@ -32,6 +35,10 @@
 #include "game/toolkit/fontmgr.h"
 #include "game/toolkit/mousemgr.h"
 #include "game/toolkit/scale.h"
+#include "game/toolkit/winbutton.h"
+#include "game/toolkit/window.h"
+#include "game/toolkit/winregion.h"
+#include "game/toolkit/wintext.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "krx/core/entry.h"
@@ -54,18 +61,73 @@
 #include "krx/ui/dialog.h"
 #include "krx/ui/menu.h"
 #include "krx/ui/wm.h"
+#include "frontend/dialog.h"
+#include "game/scriptops/intdialog.h"
+#include "media/movie.h"
+#include "media/sound.h"
 #include "script/export.h"
+#include "script/intlib.h"
+#include "script/intship.h"
 #include "script/intrpret.h"
+#include "frontend/options.h"
+#include "script/nevs.h"
+#include "station/engineer.h"
+#include "ai/combat/fire.h"
+#include "ship/combat/death.h"
+#include "ship/combat/disable.h"
+#include "ship/control/control.h"
+#include "ship/core/crewmsg.h"
+#include "ship/core/report.h"
+#include "ship/core/ship.h"
+#include "space/effects/fire.h"
+#include "space/effects/pointmgr.h"
+#include "space/world/galaxy.h"
+#include "space/world/gameclock.h"
+#include "space/world/objmgr.h"
+#include "space/world/starfield.h"
+#include "space/world/starsys.h"
 
 namespace testsupport {
 
 void resetAllModules() {
+    // Movies, sound and music: the sounds go first, as their callbacks and
+    // file hooks reach the modules below.
+    soundReset();
+    // The bridge stations (built so far: the engineering stand-in).
+    engineerReset();
+    // The ship model: ships first (their parts leave the report queue).
+    shipReset();
+    crewReportReset();
+    crewMessageReset();
+    shipDeathReset();
+    shipDisableReset();
+    shipControlReset();
+    // The AI (built so far: the fire routine's stand-in).
+    fireStandInReset();
+    // The space world.
+    fireReset();
+    pointmgrReset();
+    starfieldReset();
+    galaxyReset();
+    objmgrReset();
+    starsysReset();
+    gameClockReset();
+    optionsReset();
+    // Stand-ins that keep a log for tests.
+    dialogModuleReset();
+    movieModuleReset();
+    // The script operations of the game's code.
+    intdialogReset();
     // The shell: game main, the frame tick, timed events.
     gameLoopReset();
     eventReset();
     gameMainReset();
     setStepTraceSink(nullptr);
     // The shell's toolkit and data.
+    windowReset();
+    wintextReset();
+    winbuttonReset();
+    winregionReset();
     mousemgrReset();
     fontmgrReset();
     scaleReset();
@@ -74,13 +136,20 @@ void resetAllModules() {
     miscReset();
     gameSpeedReset();
     configReset();
+    discPromptReset();
     pathsReset();
     strmgrReset();
-    // The script interpreter (its reset also resets the exports).
+    // The script interpreter (its reset also resets the exports) and its
+    // library.
     interpretReset();
     exportReset();
+    intlibReset();
+    nevsReset();
+    intshipModuleReset();
     // The 3D library.
+    viewReset();
     sprite3dReset();
+    hwpolyReset();
     d3d_Release();
     objcacheFree();
     objectReset();

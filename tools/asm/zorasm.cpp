@@ -7,6 +7,7 @@
 
 #include "asm/script_asm.h"
 #include "common/tool_io.h"
+#include "script/intlib.h"
 #include "script/intrpret.h"
 
 namespace {
@@ -43,7 +44,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Registers every operation, so all their names are mnemonics.
+    // Registers every operation word, the script library's and the game's
+    // included, so all their names are mnemonics.
+    intlibInstall();
     interpretInit();
     const scriptasm::AsmResult result = scriptasm::assemble(source, input);
     for (const std::string& e : result.errors) std::fprintf(stderr, "%s\n", e.c_str());

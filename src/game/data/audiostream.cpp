@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -19,7 +20,7 @@ constexpr int kStereoMode = 3;
 
 struct AudioStream {
     bool used = false;
-    AudioDecoder* decoder = nullptr;
+    AudioStreamDecoder* decoder = nullptr;
     const u8* image = nullptr;
     size_t imageSize = 0;
     const u8* raw = nullptr;  // the raw part laid over the first decoded bytes
@@ -61,11 +62,19 @@ bool readHeader(AudioStream& s) {
     return true;
 }
 
+// The decoder's input: the stream's handle travels as the argument.
+int readRawInput(void* argument, void* buffer, int count) {
+    return audioStreamReadRaw(static_cast<int>(reinterpret_cast<intptr_t>(argument)), buffer, count);
+}
+
 // Opens the decoder over the image from the read offset.
 bool openDecoder(int handle, AudioStream& s) {
     const auto& svc = g_audio.services;
     u32 samples = 0;
-    s.decoder = svc.decoderOpen ? svc.decoderOpen(audioStreamReadRaw, handle, &samples) : nullptr;
+    int channels = 0, rate = 0;
+    void* argument = reinterpret_cast<void*>(static_cast<intptr_t>(handle));
+    s.decoder = svc.decoderOpen ? svc.decoderOpen(readRawInput, argument, &channels, &rate, &samples)
+                                : nullptr;
     if (!s.decoder) return false;
     s.length = samples > INT_MAX / 2 ? INT_MAX : static_cast<int>(samples * 2);
     if (samples == 0) debug_printf("\n");
@@ -94,28 +103,25 @@ void discard(int handle, i64 count, int chunk) {
     }
 }
 
+// The stream functions in the sound layer's hook forms.
+int openHook(const char* name, int) { return audioStreamOpen(name); }
+void closeHook(int stream) { audioStreamClose(stream); }
+
 }  // namespace
 
 void setAudioStreamServices(const AudioStreamServices& services) {
     g_audio.services = services;
 }
 
-int openAudioStream(Sound** sound, const char* name, u32 typeFlags, int argument, int stereo) {
+int openAudioStream(SoundRecord** sound, const char* name, u32 typeFlags, int argument, int stereo) {
     const auto& svc = g_audio.services;
     if (sound) *sound = nullptr;
     if (!sound || !svc.soundAllocate) return kAudioStreamFailed;
-    Sound* s = svc.soundAllocate((typeFlags & ~u32(1)) | 2, argument);
+    SoundRecord* s = svc.soundAllocate((typeFlags & ~u32(1)) | 2, static_cast<u32>(argument));
     if (!s) return kAudioStreamFailed;
     if (svc.soundSetFileIO) {
-        SoundFileFunctions f{};
-        f.open = audioStreamOpen;
-        f.close = audioStreamClose;
-        f.read = audioStreamRead;
-        f.write = nullptr;
-        f.seek = audioStreamSeek;
-        f.tell = audioStreamTell;
-        f.length = audioStreamLength;
-        svc.soundSetFileIO(s, f);
+        svc.soundSetFileIO(s, openHook, closeHook, audioStreamRead, nullptr, audioStreamSeek,
+                           audioStreamTell, audioStreamLength);
     }
     if (svc.soundSetReadBuffers) svc.soundSetReadBuffers(s, kReadBuffers, kReadBufferSize);
     if (stereo && svc.soundSetChannels) svc.soundSetChannels(s, kStereoMode);

@@ -6,24 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 
+#include "game/data/discprompt.h"
 #include "game/data/gamefile.h"
-#include "game/data/pcx.h"
-#include "game/toolkit/scale.h"
-#include "engine3d/sprite3d.h"
-#include "host/clock.h"
 #include "host/process.h"
-#include "krx/core/alloc.h"
-#include "krx/gfx/color.h"
 #include "krx/core/debug.h"
-#include "krx/input/input.h"
-#include "krx/input/keyboard.h"
-#include "krx/input/mouse.h"
-#include "krx/gfx/text.h"
-#include "krx/ui/wm.h"
-#include "krx/ui/wmdraw.h"
-#include "script/intlib.h"
 
 namespace {
 
@@ -33,7 +20,6 @@ constexpr const char* kSettingKeys[kPathSettingCount] = {
 };
 
 constexpr size_t kCdListLineMax = 254;
-constexpr u32 kDiscPollInterval = 500;
 
 struct PathsState {
     std::array<std::string, kPathSettingCount> settings;
@@ -41,7 +27,6 @@ struct PathsState {
     int nextBuffer = 0;
     bool haveCdList = false;
     std::vector<CdListRecord> cdList;
-    DiscPromptHooks hooks;
 };
 
 PathsState g_paths;
@@ -136,22 +121,6 @@ std::string_view upToUnderscore(std::string_view s) {
     if (u != std::string_view::npos) return s.substr(0, u);
     size_t dot = s.rfind('.');
     return dot == std::string_view::npos ? s : s.substr(0, dot);
-}
-
-// Waits so that two tests of the drive are at least the poll interval apart.
-void pace(bool* tested, u32* last) {
-    u32 now = host::ticks();
-    if (*tested && now - *last < kDiscPollInterval) {
-        host::clock().sleep(kDiscPollInterval - (now - *last));
-        now = host::ticks();
-    }
-    *tested = true;
-    *last = now;
-}
-
-int nextPromptEvent(int disc, int cannotCancel) {
-    if (g_paths.hooks.nextEvent) return g_paths.hooks.nextEvent(disc, cannotCancel);
-    return input_get_event();
 }
 
 // The movie path as a directory for the host: empty means the game directory.
@@ -427,205 +396,12 @@ int requireMovieDisc(const char* name, int cannotCancel) {
     return isDiscInDrive(disc);
 }
 
-// ---------------------------------------------------------------------------
-// The prompt
-
-namespace {
-
-constexpr int kPromptFont = 104;
-constexpr int kPromptWidth = 640;
-constexpr int kPromptHeight = 480;
-constexpr u32 kPromptWindowFlags = 20 | 0x101;  // stay on top, modal; as a script window
-constexpr u32 kPromptTextFlags = 0x2000000;     // transparent line background
-constexpr float kPromptFadeMs = 500.0f;
-
-// What the prompt put up, for taking it down again.
-struct DiscPromptScreen {
-    bool shown = false;
-    int window = -1;
-    u8* picture = nullptr;
-    u8 savedPalette[kPaletteBytes] = {};
-};
-
-void reportPaletteStack(int ok) {
-    if (!ok) debug_printf("%s\n", color_get_error());
-}
-
-// The full-screen "insert the disc" picture, faded in from black.
-void showDiscPrompt(int disc, DiscPromptScreen* screen) {
-    // The picture of the disc in the player's language.
-    static const char kLanguages[] = "efgis";
-    const int layout = kb_get_layout();
-    const char language[2] = {kLanguages[layout >= 0 && layout < 5 ? layout : 0], 0};
-    char name[32];
-    std::snprintf(name, sizeof name, "CD%d%s.gfx", disc, language);
-    int width = 0, height = 0;
-    screen->picture = pictureLoad(name, &width, &height);
-
-    std::memcpy(screen->savedPalette, color_get_palette(), kPaletteBytes);
-    reportPaletteStack(color_push_palette());
-
-    screen->window = wm_create(0, 0, kPromptWidth, kPromptHeight, color_inverse_map[0],
-                               kPromptWindowFlags);
-    mouse_hide();
-    screen->shown = true;
-    if (screen->window < 0) return;
-
-    u8* buffer = wm_get_buffer(screen->window);
-    const int pitch = wm_get_width(screen->window);
-    const int rows = wm_get_height(screen->window);
-    if (screen->picture) {
-        color_build_inverse_map(pictureGetPalette(), nullptr);
-        // Copied as it is when it has the window's size, else resampled.
-        if (width == pitch && height == rows)
-            std::memcpy(buffer, screen->picture,
-                        static_cast<size_t>(width) * static_cast<size_t>(height));
-        else
-            windowScaleImage(buffer, pitch, rows, screen->picture, width, height);
-    } else {
-        const int font = text_get_font();
-        text_set_font(kPromptFont);
-        char text[32];
-        std::snprintf(text, sizeof text, "Insert CD %d", disc);
-        const int tw = text_width(text), th = text_height();
-        wm_print(screen->window, text, tw, kPromptWidth / 2 - tw / 2, kPromptHeight / 2 - th / 2,
-                 color_inverse_map[31] | kPromptTextFlags);
-        text_set_font(font);
-    }
-    color_set_black_palette();
-    wm_draw(screen->window);
-    intlibFadeInNoPoll(kPromptFadeMs);
-}
-
-void hideDiscPrompt(DiscPromptScreen* screen) {
-    if (!screen->shown) return;
-    if (screen->window >= 0) {
-        intlibFadeOutNoPoll(kPromptFadeMs);
-        wm_delete(screen->window);
-    }
-    reportPaletteStack(color_pop_palette());
-    color_set_palette(screen->savedPalette);
-    mouse_show();
-    if (screen->picture) TRACKED_FREE(screen->picture);
-    screen->picture = nullptr;
-}
-
-}  // namespace
-
-int waitForDisc(int disc, int cannotCancel, DiscPollFn poll, const char* argument) {
-    const auto& h = g_paths.hooks;
-    if (h.suspendBackground) h.suspendBackground(true);
-    // The prompt needs the window system; without it only the poll runs.
-    DiscPromptScreen screen;
-    if (wm_is_initialized()) showDiscPrompt(disc, &screen);
-    const int result = poll ? poll(disc, cannotCancel, argument) : 0;
-    hideDiscPrompt(&screen);
-    if (h.suspendBackground) h.suspendBackground(false);
-    return result;
-}
-
-int discPollCallback(int disc, int cannotCancel, const char*) {
-    bool tested = false;
-    u32 last = 0;
-    for (;;) {
-        const int event = nextPromptEvent(disc, cannotCancel);
-        if (!cannotCancel && event == keycode::kEscape) return 0;
-        if (g_paths.hooks.serviceSound) g_paths.hooks.serviceSound();
-        pace(&tested, &last);
-        if (isDiscInDrive(disc)) {
-            if (g_paths.hooks.discardEvents) g_paths.hooks.discardEvents();
-            return 1;
-        }
-    }
-}
-
-int moviePollCallback(int disc, int cannotCancel, const char* name) {
-    bool tested = false;
-    u32 last = 0;
-    for (;;) {
-        const int event = nextPromptEvent(disc, cannotCancel);
-        if (!cannotCancel && event == keycode::kEscape) return 0;
-        pace(&tested, &last);
-        if (moviesDirHasEntry(name)) return 1;
-    }
-}
-
 int moviesDirHasEntry(const char* name) {
     if (!name || !*name) return 0;
     const std::string dir = moviePathDirectory() + "\\movies\\*";
     for (const host::DirEntry& e : host::listFiles(dir, host::PathOrigin::Player))
         if (host::equalNoCase(e.name, name)) return 1;
     return 0;
-}
-
-void setDiscPromptHooks(const DiscPromptHooks& hooks) { g_paths.hooks = hooks; }
-
-namespace {
-
-// A frame pattern may come from game data: it must hold exactly one integer
-// conversion ("%d" with flags and a width) and otherwise only "%%".
-bool isFramePattern(const char* pattern) {
-    int conversions = 0;
-    for (const char* p = pattern; *p; ++p) {
-        if (*p != '%') continue;
-        if (p[1] == '%') {
-            ++p;
-            continue;
-        }
-        ++p;
-        while (*p == '0' || *p == '-' || *p == '+' || *p == ' ') ++p;
-        for (int digits = 0; *p >= '0' && *p <= '9'; ++p)
-            if (++digits > 2) return false;
-        if (*p != 'd' && *p != 'i') return false;
-        ++conversions;
-    }
-    return conversions == 1;
-}
-
-std::string frameName(const char* pattern, int number) {
-    char name[kResolveBufferSize * 2];
-    std::snprintf(name, sizeof name, pattern, number);  // checked by isFramePattern
-    return name;
-}
-
-}  // namespace
-
-Sprite3D* loadFrameSequence(const char* pattern, u32 flags, int* width, int* height, float value) {
-    if (!pattern || !isFramePattern(pattern)) {
-        debug_printf("Bad frame pattern %s\n", pattern ? pattern : "(null)");
-        return nullptr;
-    }
-    // A long pattern can give names that the resolver cuts to one path:
-    // counting stops at the first frame whose path an earlier frame had.
-    std::vector<std::string> names;
-    std::set<std::string> paths;
-    while (names.size() < 0x7FFFFFFF) {
-        std::string name = frameName(pattern, static_cast<int>(names.size()) + 1);
-        const std::string path = gameResolvePath(name.c_str());
-        if (!gameFileExists(path.c_str())) break;
-        if (!paths.insert(path).second) {
-            debug_printf("Frame %d of %s repeats an earlier file\n",
-                         static_cast<int>(names.size()) + 1, pattern);
-            break;
-        }
-        names.push_back(std::move(name));
-    }
-    if (names.empty()) return nullptr;
-    const Point3D origin{0.0f, 0.0f, 0.0f};
-    Sprite3D* sprite = sprite3dCreate(flags, nullptr, 0, &origin, static_cast<i32>(names.size()));
-    int w = 0, h = 0;
-    for (const std::string& name : names) {
-        int fw = 0, fh = 0;
-        u8* picture = (flags & kSpriteCoverage) ? pictureLoad(name.c_str(), &fw, &fh)
-                                                : pictureLoadRemapped(name.c_str(), &fw, &fh);
-        if (!picture) break;
-        sprite3dAddFrame(sprite, picture, fw, fh, value);
-        w = fw;
-        h = fh;
-    }
-    if (width) *width = w;
-    if (height) *height = h;
-    return sprite;
 }
 
 void pathsReset() { g_paths = PathsState{}; }

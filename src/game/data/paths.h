@@ -78,43 +78,9 @@ int checkMovieDisc(const char* name);
 // Makes sure the disc of a movie or dialog medium is in the drive; 0 when
 // that failed or the user cancelled.
 int requireMovieDisc(const char* name, int cannotCancel);
-
-using DiscPollFn = int (*)(int disc, int cannotCancel, const char* argument);
-// The disc prompt: runs the poll function with the background processes
-// suspended and returns its result.
-int waitForDisc(int disc, int cannotCancel, DiscPollFn poll, const char* argument);
-int discPollCallback(int disc, int cannotCancel, const char* ignored);
-int moviePollCallback(int disc, int cannotCancel, const char* name);
 // 1 when the directory "movies" under the movie path lists an entry of that
 // name (without regard to case).
 int moviesDirHasEntry(const char* name);
 
-// What the disc prompt needs of the input, sound and background modules.
-// While it is up, the prompt shows a full-screen picture of the disc asked
-// for ("CD%d%s.gfx" with the language letter), or "Insert CD %d" without
-// one, faded in from black, and polls for the disc.
-struct DiscPromptHooks {
-    // The next input event while the prompt is up (a key code, -1 none);
-    // input_get_event when unset.
-    int (*nextEvent)(int disc, int cannotCancel) = nullptr;
-    // Services the sound streams.
-    void (*serviceSound)() = nullptr;
-    // Discards all pending input events.
-    void (*discardEvents)() = nullptr;
-    // Suspends (true) or resumes (false) the background processes.
-    void (*suspendBackground)(bool suspend) = nullptr;
-};
-void setDiscPromptHooks(const DiscPromptHooks& hooks);
-
-// Loads the numbered pictures of a pattern ("expl%02d.gfx" gives
-// expl01.gfx, expl02.gfx, ...; each name resolved by gameResolvePath) into
-// one 3D sprite with the given flags, every frame with `value` as its
-// scale; pictures are remapped to the game palette unless the flags hold
-// kSpriteCoverage. Width and height (when given) receive the last
-// picture's size. Null when the first picture is missing or the pattern
-// holds anything but one integer conversion.
-struct Sprite3D;
-Sprite3D* loadFrameSequence(const char* pattern, u32 flags, int* width, int* height, float value);
-
-// Back to the start: no settings, no disc list, default hooks.
+// Back to the start: no settings, no disc list.
 void pathsReset();

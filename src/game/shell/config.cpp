@@ -14,6 +14,7 @@
 #include "host/files.h"
 #include "host/process.h"
 #include "krx/gfx/color.h"
+#include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 
 void ConfigTarget::setGamma(float gamma) {
@@ -333,16 +334,27 @@ int readSoundRate(const char* name, int* rate) {
 
 void setSoundStartHooks(const SoundStartHooks& hooks) { g_config.sound = hooks; }
 
+namespace {
+
+// The sound layer allocates through the tracked allocator.
+void* soundAlloc(size_t bytes) { return trackedMalloc(bytes, __FILE__, __LINE__); }
+void* soundRealloc(void* block, size_t bytes) { return trackedRealloc(block, bytes, __FILE__, __LINE__); }
+void soundFree(void* block) {
+    if (block) trackedFree(block, __FILE__, __LINE__);
+}
+
+}  // namespace
+
 void startSound(int enable) {
     const SoundStartHooks& h = g_config.sound;
     if (enable) {
         if (h.soundSetNameFunc) h.soundSetNameFunc(gameResolvePath);
-        if (h.soundSetMemoryFuncs) h.soundSetMemoryFuncs();
+        if (h.soundSetMemoryFuncs) h.soundSetMemoryFuncs(soundAlloc, soundRealloc, soundFree);
         int rate = 0;
         readSoundRate("zor.cfg", &rate);
         debug_printf("Rate read: %d\n", rate);
         if (rate == 0) rate = kDefaultSoundRate;
-        const int result = h.soundInit ? h.soundInit(-1, 8, 16384, 16384, rate) : 0;
+        const int result = h.soundInit ? h.soundInit(kSoundRingSlots, kSoundRingSlotSize, rate) : 0;
         if (result != 0) {
             switch (result) {
                 case 1: std::printf("driver not loaded\n"); break;

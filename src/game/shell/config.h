@@ -148,9 +148,11 @@ int readSoundRate(const char* name, int* rate);
 // The sound layer, the music and the movie player's sound switch, as the
 // start-up uses them. A missing function is skipped.
 struct SoundStartHooks {
-    void (*soundSetNameFunc)(const char* (*hook)(const char*)) = nullptr;
-    void (*soundSetMemoryFuncs)() = nullptr;  // the tracked allocator's hooks
-    int (*soundInit)(int device, int voices, int bufferSize, int streamSize, int rate) = nullptr;
+    int (*soundSetNameFunc)(const char* (*hook)(const char*)) = nullptr;
+    // Given the tracked allocator's functions.
+    void (*soundSetMemoryFuncs)(void* (*allocate)(size_t), void* (*reallocate)(void*, size_t),
+                                void (*free)(void*)) = nullptr;
+    int (*soundInit)(int slotCount, int slotSize, int rate) = nullptr;
     void (*soundClose)() = nullptr;
     void (*audioInit)(int (*nameHook)(char* name)) = nullptr;
     void (*audioExit)() = nullptr;
@@ -164,6 +166,9 @@ struct SoundStartHooks {
 void setSoundStartHooks(const SoundStartHooks& hooks);
 
 constexpr int kDefaultSoundRate = 22050;
+// The ring geometry of new streamed sounds: 8 slots of 16384 bytes.
+constexpr int kSoundRingSlots = 8;
+constexpr int kSoundRingSlotSize = 16384;
 // Starts the sound layer (enable 1) or only the audio file module (0). A
 // sound-layer error ends the program with its message and status 1.
 void startSound(int enable);

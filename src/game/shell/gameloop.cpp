@@ -17,6 +17,7 @@
 #include "game/shell/steptrace.h"
 #include "game/toolkit/widget.h"
 #include "game/toolkit/window.h"
+#include "game/toolkit/winsys.h"
 #include "host/clock.h"
 #include "krx/input/input.h"
 #include "krx/input/keyboard.h"
@@ -32,14 +33,16 @@
 #include "script/intlib.h"
 #include "script/intrpret.h"
 #include "ship/ship.h"
-#include "space/cloak.h"
-#include "space/fire.h"
-#include "space/objmgr.h"
-#include "space/pointmgr.h"
-#include "space/shot.h"
-#include "space/space.h"
-#include "space/warp.h"
-#include "space/zeltor.h"
+#include "space/effects/cloak.h"
+#include "space/effects/fire.h"
+#include "space/world/objframe.h"
+#include "space/world/objmgr.h"
+#include "space/effects/pointmgr.h"
+#include "space/weapons/shot.h"
+#include "space/world/starfield.h"
+#include "space/world/viewchain.h"
+#include "space/effects/warp.h"
+#include "space/weapons/zeltor.h"
 #include "station/objint.h"
 
 namespace {
@@ -337,7 +340,7 @@ void drawSpaceFrame() {
 
     GAME_STEP(hwpolyBeginFrame());
     if (!viewHasFog(view)) {
-        const int colour = spaceGetColor();
+        const int colour = spaceGetFog();
         if (colour) GAME_STEP(spaceSetFog(colour));
     }
     GAME_STEP(movieSpriteUpdateAll());
@@ -363,7 +366,7 @@ void drawSpaceFrame() {
     GAME_STEP(shipDrawOverlays());
 
     int x = 0, y = 0, width = 0, height = 0;
-    viewGetRect(viewGetCurrent(), &x, &y, &width, &height);
+    viewGetRect(viewCurrent(), &x, &y, &width, &height);
     GAME_STEP(renderFlushTranslucent());
     GAME_STEP(spaceDrawFlares(0));
     GAME_STEP(hwpolyEndScene());

@@ -8,6 +8,7 @@
 #include "ai/planner/squadron.h"
 #include "engine3d/d3d.h"
 #include "engine3d/d3dtexcache.h"
+#include "engine3d/hwpoly.h"
 #include "engine3d/lib3d.h"
 #include "engine3d/motion.h"
 #include "engine3d/poly.h"
@@ -17,6 +18,7 @@
 #include "frontend/key.h"
 #include "frontend/mainmenu.h"
 #include "game/shell/config.h"
+#include "game/data/audiostream.h"
 #include "game/toolkit/controls.h"
 #include "game/shell/event.h"
 #include "game/toolkit/fontmgr.h"
@@ -24,13 +26,18 @@
 #include "game/toolkit/icon.h"
 #include "game/shell/misc.h"
 #include "game/toolkit/mousemgr.h"
+#include "game/data/discprompt.h"
 #include "game/data/paths.h"
 #include "game/data/pcx.h"
 #include "game/toolkit/screen.h"
 #include "game/shell/spaceflight.h"
 #include "game/shell/steptrace.h"
 #include "game/data/strmgr.h"
+#include "game/scriptops/scriptops.h"
+#include "game/toolkit/winbutton.h"
 #include "game/toolkit/window.h"
+#include "game/toolkit/winsys.h"
+#include "game/toolkit/wintext.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/process.h"
@@ -51,6 +58,7 @@
 #include "krx/gfx/text.h"
 #include "krx/ui/wm.h"
 #include "media/audio.h"
+#include "media/audiodec.h"
 #include "media/flic.h"
 #include "media/movie.h"
 #include "media/moviesprite.h"
@@ -59,9 +67,9 @@
 #include "net/network.h"
 #include "script/intrpret.h"
 #include "ship/ship.h"
-#include "space/fire.h"
-#include "space/objmgr.h"
-#include "space/space.h"
+#include "space/effects/fire.h"
+#include "space/world/objmgr.h"
+#include "space/world/starsys.h"
 #include "station/library.h"
 #include "station/libstat.h"
 
@@ -190,6 +198,20 @@ void installSoundHooks() {
     hooks.musicClose = musicClose;
     hooks.movieEnableSound = movieEnableSound;
     setSoundStartHooks(hooks);
+
+    // Streamed sound files: the decoder and the sound layer (the
+    // sound-effect cache joins with the space world).
+    AudioStreamServices audio;
+    audio.decoderOpen = audioDecoderOpen;
+    audio.decoderRead = audioDecoderRead;
+    audio.decoderClose = audioDecoderClose;
+    audio.soundAllocate = soundAllocate;
+    audio.soundSetFileIO = soundSetFileIO;
+    audio.soundSetReadBuffers = soundSetReadBuffers;
+    audio.soundSetChannels = soundSetChannels;
+    audio.soundLoad = soundLoad;
+    audio.soundDelete = soundDelete;
+    setAudioStreamServices(audio);
 }
 
 void suspendBackground(bool suspend) {
@@ -238,6 +260,8 @@ void registerHooks() {
     colour.inverseMap = color_inverse_map;
     colour.shadingTable = &color_intensity_table[0][0];
     colour.blendTable = &color_multiply_table[0][0];
+    colour.shadeable = color_valid;
+    colour.indexToRgb15 = color_index_to_rgb15;
     colour.getMixTable = color_get_mix_table;
     colour.freeMixTable = color_free_mix_table;
     GAME_STEP(lib3dSetColourModule(colour));
@@ -247,6 +271,7 @@ void registerHooks() {
     GAME_STEP(interpretSetOutputHook(debug_window_puts));
     GAME_STEP(interpretSetErrorHooks(showScriptError, debug_window_puts));
     GAME_STEP(interpretSetMapNameHook(mapScriptName));
+    GAME_STEP(scriptopsInstall());
     GAME_STEP(
         windowSetHooks(gameWindowCreateHook, nullptr, gameWindowDeleteHook, gameWindowDisplayHook));
     GAME_STEP(initScreenSystem());
@@ -377,7 +402,7 @@ void modulesInitOnce() {
     if (g_main.onceDone) return;
     g_main.onceDone = true;
     GAME_STEP(iconMgrInit());
-    GAME_STEP(objmgrInitOnce());
+    GAME_STEP(objmgrStartup());
     GAME_STEP(shipInitData());
     GAME_STEP(objmgrInit());
     GAME_STEP(shipInit());
@@ -388,7 +413,7 @@ void modulesFreeOnce() {
     if (!g_main.onceDone) return;
     g_main.onceDone = false;
     GAME_STEP(gameFreeLights());
-    GAME_STEP(objmgrFreeOnce());
+    GAME_STEP(objmgrShutdown());
     GAME_STEP(shipExitData());
 }
 
@@ -414,7 +439,7 @@ void modulesShutdown() {
     GAME_STEP(windowShutdown());
     GAME_STEP(closeScreenSystem());
     GAME_STEP(renderExit());
-    GAME_STEP(spaceFreeCatalogue());
+    GAME_STEP(spaceExit());
     GAME_STEP(flicExit());
     GAME_STEP(joystickShutdown());
     GAME_STEP(viewModuleExit());

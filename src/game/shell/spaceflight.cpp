@@ -1,8 +1,9 @@
 #include "game/shell/spaceflight.h"
 
-void gameWindowCreateHook(const char* /*name*/, u32* /*flags*/) {}
+void gameWindowCreateHook(int /*index*/, WindowSlot* /*slot*/, u32* /*flags*/) {}
 void gameWindowDeleteHook(int /*index*/, const char* /*name*/) {}
-void gameWindowDisplayHook(int /*index*/, const char* /*name*/) {}
+void gameWindowDisplayHook(int /*index*/, WindowSlot* /*slot*/, const u8* /*pixels*/, int /*width*/,
+                           int /*height*/) {}
 void gameStopSpaceModules() {}
 void gameCreateNullObject() {}
 void gameFreeLights() {}

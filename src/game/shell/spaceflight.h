@@ -7,10 +7,12 @@
 #include "host/types.h"
 
 struct View3D;
+struct WindowSlot;
 
-void gameWindowCreateHook(const char* name, u32* flags);
+// The script windows' hooks (see game/toolkit/window.h).
+void gameWindowCreateHook(int index, WindowSlot* slot, u32* flags);
 void gameWindowDeleteHook(int index, const char* name);
-void gameWindowDisplayHook(int index, const char* name);
+void gameWindowDisplayHook(int index, WindowSlot* slot, const u8* pixels, int width, int height);
 void gameStopSpaceModules();
 void gameCreateNullObject();
 void gameFreeLights();

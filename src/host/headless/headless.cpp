@@ -7,6 +7,7 @@
 #include "host/files.h"
 #include "host/input.h"
 #include "host/native_process.h"
+#include "host/sound.h"
 
 namespace host::headless {
 
@@ -85,6 +86,7 @@ Devices& install() {
     setClock(&g_devices->clock);
     setProcess(&g_devices->process);
     setDisplaySystem(&g_devices->display);
+    setSoundSystem(&g_devices->sound);
     setInputDevices(&g_devices->input.keyboard, &g_devices->input.mouse, &g_devices->input.pump);
     return *g_devices;
 }
@@ -93,6 +95,7 @@ void uninstall() {
     setClock(nullptr);
     setProcess(nullptr);
     setDisplaySystem(nullptr);
+    setSoundSystem(nullptr);
     setInputDevices(nullptr, nullptr, nullptr);
     g_devices.reset();
 }

@@ -11,6 +11,7 @@
 
 #include "host/clock.h"
 #include "host/headless/scripted_input.h"
+#include "host/null_sound.h"
 #include "host/process.h"
 #include "host/soft_display.h"
 
@@ -83,6 +84,9 @@ struct Devices {
     // through display.display() and plan faults with display.failAt().
     SoftDisplaySystem display;
     ScriptedInput input{clock};
+    // The null sound device: cursors move with the fake clock, each
+    // buffer keeps what it played.
+    NullSoundSystem sound;
 };
 
 // Installs fresh headless devices (replacing any installed ones) and

@@ -9,6 +9,8 @@
 #include "host/native_process.h"
 #include "host/sdl/sdl_display.h"
 #include "host/sdl/sdl_input.h"
+#include "host/sdl/sdl_sound.h"
+#include "host/sound.h"
 
 namespace host::sdl {
 
@@ -58,6 +60,7 @@ struct SdlDevices {
     SdlPresenter presenter;
     SoftDisplaySystem display;
     SdlInput input;
+    SdlSoundSystem sound;
 };
 
 DisplayOptions g_displayOptions;
@@ -74,6 +77,7 @@ bool install() {
     g_devices->presenter.setOptions(g_displayOptions);
     g_devices->display.setPresenter(&g_devices->presenter);
     setDisplaySystem(&g_devices->display);
+    setSoundSystem(&g_devices->sound);
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) == 0)
         setInputDevices(&g_devices->input.keyboard, &g_devices->input.mouse, &g_devices->input.pump);
     return true;
@@ -83,6 +87,7 @@ void uninstall() {
     setClock(nullptr);
     setProcess(nullptr);
     setDisplaySystem(nullptr);
+    setSoundSystem(nullptr);
     if (g_devices) g_devices->display.setPresenter(nullptr);  // displays may outlive us
     setInputDevices(nullptr, nullptr, nullptr);
     g_devices.reset();

@@ -1,0 +1,10 @@
+#include "ship/combat/disable.h"
+
+namespace {
+std::vector<ShipDisableCall> g_calls;
+}
+
+void shipDisable(ShipRecord* ship) { g_calls.push_back({"shipDisable", ship}); }
+void shipEnable(ShipRecord* ship) { g_calls.push_back({"shipEnable", ship}); }
+const std::vector<ShipDisableCall>& shipDisableCalls() { return g_calls; }
+void shipDisableReset() { g_calls.clear(); }

@@ -1,0 +1,167 @@
+#include "ship/core/report.h"
+
+#include <cstdio>
+#include <string>
+
+#include "game/data/strmgr.h"
+#include "host/clock.h"
+#include "krx/core/alloc.h"
+#include "ship/core/shipmem.h"
+#include "krx/files/strings.h"
+#include "ship/core/crewmsg.h"
+#include "ship/core/resource.h"
+#include "ship/core/ship.h"
+
+namespace {
+
+constexpr int kPriorityOutside = 100;  // ids outside 0..16
+constexpr int kPriorityNoResource = 100;
+
+struct ReportState {
+    CrewReport* head = nullptr;
+    CrewReport* tail = nullptr;
+    bool quiet = false;
+    int priorities[kReportPriorityIds] = {};
+};
+
+ReportState g_report;
+
+const char* orEmpty(const char* text) { return text ? text : ""; }
+
+bool isAncestor(const ShipResource* candidate, const ShipResource* resource) {
+    for (const ShipResource* p = resource->parent; p; p = p->parent)
+        if (p == candidate) return true;
+    return false;
+}
+
+// Whether the player would hear about this ship: its own, a friendly one,
+// or the ship the player has targeted.
+bool reportsReachPlayer(const ShipRecord* ship) {
+    ShipRecord* player = shipGetPlayer();
+    if (!ship || ship == player || (ship->flags & kShipFriendly)) return true;
+    const TargetRecord* target = player ? player->target : nullptr;
+    return target && target->type == 1 && target->pointer == ship;
+}
+
+}  // namespace
+
+void crewReportInitPriorities() {
+    for (int& p : g_report.priorities) p = 90;
+    g_report.priorities[0] = 65536;
+    g_report.priorities[kMsgRepaired] = 25;
+    g_report.priorities[kMsgDamaged] = 5;
+    g_report.priorities[kMsgDestroyed] = 0;
+    g_report.priorities[kMsgInitialDamage] = 20;
+    g_report.priorities[kMsgBelow75] = 15;
+    g_report.priorities[kMsgBelow50] = 10;
+    g_report.priorities[kMsgCritical] = 1;
+}
+
+void crewReportSetPriority(int id, int priority) {
+    if (id >= 0 && id < kReportPriorityIds) g_report.priorities[id] = priority;
+}
+
+int crewReportPriority(int id) {
+    return id >= 0 && id < kReportPriorityIds ? g_report.priorities[id] : kPriorityOutside;
+}
+
+void crewReportSetQuiet(bool quiet) { g_report.quiet = quiet; }
+bool crewReportQuiet() { return g_report.quiet; }
+
+void shipResourceReport(ShipResource* resource, int id) {
+    if (!resource || !shipGetPlayer()) return;
+    for (ShipResource* r = resource; r; r = r->parent)
+        if (r->messages) {
+            shipResourceMessage(r->messages, r->ship, r, id);
+            return;
+        }
+    ShipRecord* ship = resource->ship;
+    if (!ship || ship == shipGetPlayer()) return;
+    CrewMessageTable* table = crewFindGlobalTable(resource->name);
+    if (!table) return;
+    ShipResource* top = resource;
+    while (top->parent) top = top->parent;
+    shipResourceMessage(table, ship, top, id);
+}
+
+void shipResourceMessage(CrewMessageTable* table, ShipRecord* ship, ShipResource* resource, int id) {
+    if (g_report.quiet || !reportsReachPlayer(ship)) return;
+    const CrewMessageLine* line = crewMessageLookup(table, id);
+    if (!line) return;
+    // Copies: the pool may move while the report is built.
+    const std::string speaker = orEmpty(strmgrGetString(line->speaker));
+    std::string text = orEmpty(strmgrGetString(line->text));
+    if (line->databaseIndex >= 0) text = orEmpty(stringsGet(text.c_str(), line->databaseIndex));
+    const std::string voice = orEmpty(strmgrGetString(line->voice));
+    crewReportCompose(resource, id, speaker.c_str(), text.c_str(), voice.c_str());
+}
+
+void crewReportCompose(ShipResource* resource, int id, const char* speaker, const char* text,
+                       const char* voice) {
+    if (crewReportIsDuplicate(resource, id)) return;
+    const std::string voiceFile = std::string(orEmpty(voice)) + ".msf";
+    const std::string line = std::string(orEmpty(speaker)) + ":  " + orEmpty(text);
+    crewReportQueue(resource, id, voiceFile.c_str(), line.c_str());
+}
+
+int crewReportIsDuplicate(const ShipResource* resource, int id) {
+    for (const CrewReport* q = g_report.head; q; q = q->next) {
+        if (q->resource == resource && q->id == id) return 1;
+        if (resource && q->resource && isAncestor(q->resource, resource) &&
+            q->priority < q->resource->reportPriority + crewReportPriority(id))
+            return 1;
+    }
+    return 0;
+}
+
+void crewReportQueue(ShipResource* resource, int id, const char* voiceFile, const char* text) {
+    auto* report = static_cast<CrewReport*>(TRACKED_MALLOC(sizeof(CrewReport)));
+    *report = CrewReport{};
+    report->resource = resource;
+    report->id = id;
+    report->priority = (resource ? resource->reportPriority : kPriorityNoResource) +
+                       crewReportPriority(id);
+    report->deadline = host::ticks() + kReportLifetime;
+    report->text = TRACKED_STRDUP(orEmpty(text));
+    report->voice = TRACKED_STRDUP(orEmpty(voiceFile));
+    report->prev = g_report.tail;
+    if (g_report.tail)
+        g_report.tail->next = report;
+    else
+        g_report.head = report;
+    g_report.tail = report;
+}
+
+CrewReport* crewReportHead() { return g_report.head; }
+
+void crewReportUnlink(CrewReport* report) {
+    if (report->prev)
+        report->prev->next = report->next;
+    else
+        g_report.head = report->next;
+    if (report->next)
+        report->next->prev = report->prev;
+    else
+        g_report.tail = report->prev;
+    SHIP_FREE(report->text);
+    SHIP_FREE(report->voice);
+    SHIP_FREE(report);
+}
+
+void crewReportForget(const ShipResource* resource) {
+    for (CrewReport* q = g_report.head; q;) {
+        CrewReport* next = q->next;
+        if (q->resource == resource) crewReportUnlink(q);
+        q = next;
+    }
+}
+
+void crewReportFlush() {
+    while (g_report.head) crewReportUnlink(g_report.head);
+}
+
+void crewReportReset() {
+    crewReportFlush();
+    g_report = ReportState{};
+    crewReportInitPriorities();
+}

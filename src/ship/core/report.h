@@ -1,0 +1,92 @@
+// Crew reports: a change of a resource (switched, damaged, repaired, not
+// usable) becomes a queued line of text with a speaker and a voice file.
+// The message table that answers for the resource is found up its parent
+// chain; duplicates are dropped; the queue holds each report for 1000 ms
+// and the ship update plays the most urgent one.
+//
+// The crew message tables themselves (lines per message id, chosen with the
+// C runtime generator) are ship/core/crewmsg.h.
+#pragma once
+
+#include "host/types.h"
+
+struct ShipRecord;
+struct ShipResource;
+struct CrewMessageTable;
+
+// Message ids of the ship model (per table: the same number may mean other
+// lines for another resource).
+constexpr int kMsgNotOn = 1;
+constexpr int kMsgRepaired = 2;
+constexpr int kMsgDamaged = 3;
+constexpr int kMsgDestroyed = 5;
+constexpr int kMsgOnline = 6;
+constexpr int kMsgOffline = 7;
+constexpr int kMsgActivate = 8;
+constexpr int kMsgInitialDamage = 10;
+constexpr int kMsgBelow75 = 11;
+constexpr int kMsgBelow50 = 12;
+constexpr int kMsgCritical = 13;
+constexpr int kMsgCantUseRed = 14;
+constexpr int kMsgCantUseYellow = 15;
+constexpr int kMsgCantUseGreen = 16;
+constexpr int kMsgEmpty = 17;  // probe in a network game, photons out; life-support stage 17
+constexpr int kMsgTransportShieldsUp = 18;
+constexpr int kMsgTransportNoTarget = 19;
+constexpr int kMsgTransportOutOfRange = 20;
+
+constexpr int kReportPriorityIds = 17;
+constexpr u32 kReportLifetime = 1000;  // ms
+
+struct CrewReport {
+    ShipResource* resource;
+    i32 id;
+    i32 priority;  // lower is more urgent
+    u32 deadline;  // ms of the system tick
+    char* text;
+    char* voice;
+    i32 sound;  // 0 until played
+    CrewReport* next;
+    CrewReport* prev;
+};
+
+// The report lookup every caller goes through: only while a player ship
+// exists; the first resource up the parent chain with a table reports with
+// it; otherwise a computer ship uses the global table named like the
+// resource, in the name of the top-most resource.
+void shipResourceReport(ShipResource* resource, int id);
+
+void shipResourceMessage(CrewMessageTable* table, ShipRecord* ship, ShipResource* resource, int id);
+void crewReportCompose(ShipResource* resource, int id, const char* speaker, const char* text,
+                       const char* voice);
+void crewReportQueue(ShipResource* resource, int id, const char* voiceFile, const char* text);
+int crewReportPriority(int id);
+int crewReportIsDuplicate(const ShipResource* resource, int id);
+
+// The priority table (17 entries), filled by the module's start-up.
+void crewReportInitPriorities();
+void crewReportSetPriority(int id, int priority);
+
+// The quiet flag: no reports, and resources switch on without their delay.
+void crewReportSetQuiet(bool quiet);
+bool crewReportQuiet();
+// Sets the flag for its lifetime and puts the old value back.
+class CrewReportQuiet {
+public:
+    CrewReportQuiet() : old_(crewReportQuiet()) { crewReportSetQuiet(true); }
+    ~CrewReportQuiet() { crewReportSetQuiet(old_); }
+    CrewReportQuiet(const CrewReportQuiet&) = delete;
+    CrewReportQuiet& operator=(const CrewReportQuiet&) = delete;
+
+private:
+    bool old_;
+};
+
+// The queue, oldest first.
+CrewReport* crewReportHead();
+void crewReportUnlink(CrewReport* report);  // unlinks and frees
+// Drops every report of the resource (when it is freed).
+void crewReportForget(const ShipResource* resource);
+void crewReportFlush();
+
+void crewReportReset();

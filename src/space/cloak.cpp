@@ -1,3 +1,0 @@
-#include "space/cloak.h"
-
-void cloakDrawAll() {}

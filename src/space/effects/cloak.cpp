@@ -1,0 +1,3 @@
+#include "space/effects/cloak.h"
+
+void cloakDrawAll() {}

@@ -1,0 +1,10 @@
+// Warp effects.
+// Stand-in until the module is built: every function does nothing and
+// reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+#pragma once
+
+void warpAnimateEffects(int pass);
+
+struct ShipRecord;
+// The ship's maximum warp factor. Stand-in: 10.
+float warpGetMaxFactor(const ShipRecord* ship);

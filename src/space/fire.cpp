@@ -1,6 +1,0 @@
-#include "space/fire.h"
-
-void fireInit() {}
-void fireExit() {}
-void fireUpdateAll() {}
-void fireDrawAll() {}

@@ -1,9 +1,0 @@
-// Explosions.
-// Stand-in until the module is built: every function does nothing and
-// reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
-#pragma once
-
-void fireInit();
-void fireExit();
-void fireUpdateAll();
-void fireDrawAll();

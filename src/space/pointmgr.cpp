@@ -1,4 +1,0 @@
-#include "space/pointmgr.h"
-
-void pointmgrUpdateAll() {}
-void pointmgrDrawAll() {}

@@ -1,7 +1,0 @@
-// Point particles.
-// Stand-in until the module is built: every function does nothing and
-// reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
-#pragma once
-
-void pointmgrUpdateAll();
-void pointmgrDrawAll();

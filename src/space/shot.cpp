@@ -1,4 +1,0 @@
-#include "space/shot.h"
-
-void shotUpdateAll() {}
-void shotQueueFlares() {}

@@ -1,3 +1,0 @@
-#include "space/warp.h"
-
-void warpAnimateEffects(int /*pass*/) {}

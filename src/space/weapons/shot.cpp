@@ -1,0 +1,4 @@
+#include "space/weapons/shot.h"
+
+void shotUpdateAll() {}
+void shotQueueFlares() {}

@@ -1,0 +1,4 @@
+#include "space/weapons/zeltor.h"
+
+void zeltorUpdateAll() {}
+void zeltorDrawAll() {}

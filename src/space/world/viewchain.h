@@ -1,0 +1,18 @@
+// The view chain and positional sound: the root of the current view's
+// camera chain, whether an object carries the camera, sounds heard from a
+// place in space.
+// Stand-in until the module is built: viewContains gives 0; soundPlayAt
+// stores the position and counts the play. Listed under "Stand-ins" in
+// docs/ARCHITECTURE.md.
+#pragma once
+
+#include "engine3d/math3d.h"
+#include "host/types.h"
+
+struct Object3D;
+struct SoundRecord;
+
+int viewContains(const Object3D* object);
+// Plays a sound as heard from a world position of a location.
+void soundPlayAt(const i32 quadrant[3], const i32 sector[3], const i32 system[3],
+                 const Point3D* position, SoundRecord* sound);

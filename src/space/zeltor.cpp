@@ -1,4 +1,0 @@
-#include "space/zeltor.h"
-
-void zeltorUpdateAll() {}
-void zeltorDrawAll() {}

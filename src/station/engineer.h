@@ -1,0 +1,11 @@
+// The engineering station.
+// STAND-IN until the module is built: records its calls (for tests).
+// Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+#pragma once
+
+struct ShipRecord;
+
+// Returns the ship's systems from emergency power (the repair queue emptied).
+void engineerEmergencyPowerOff(ShipRecord* ship);
+int engineerEmergencyPowerOffCalls();
+void engineerReset();

@@ -1,0 +1,20 @@
+// The interpreter fixture with the script library installed as the game
+// installs it (scriptopsInstall): the operations that reach the window
+// system, the front end, the sound layer, ships and space are registered.
+#pragma once
+
+#include "script/script_fixture.h"
+
+namespace scriptopstest {
+
+using scripttest::traces;
+
+class GameOpsTest : public scripttest::ScriptTest {
+protected:
+    void installLibrary() override;
+    // The message of the script error the program met, or "" when it ran
+    // without one.
+    std::string errorOf(const std::string& body);
+};
+
+}  // namespace scriptopstest

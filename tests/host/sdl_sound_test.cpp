@@ -1,0 +1,97 @@
+// The sdl sound device under SDL's dummy audio driver: its callback runs on
+// SDL's audio thread and moves the buffers' cursors. Without an audio
+// driver the null device stands in.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "host/clock.h"
+#include "host/sdl/sdl.h"
+#include "host/sdl/sdl_sound.h"
+#include "host/sound.h"
+
+namespace {
+
+using host::SoundResult;
+
+class SdlSoundTest : public testing::Test {
+protected:
+    void TearDown() override {
+        device_.reset();
+        host::sdl::uninstall();
+        unsetenv("SDL_AUDIODRIVER");
+    }
+    host::sdl::SdlSoundSystem* start(const char* driver) {
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        EXPECT_TRUE(host::sdl::install());
+        auto* system = dynamic_cast<host::sdl::SdlSoundSystem*>(&host::soundSystem());
+        EXPECT_NE(system, nullptr);
+        EXPECT_EQ(host::soundSystem().open(device_), SoundResult::Ok);
+        return system;
+    }
+    std::unique_ptr<host::SoundBuffer> ramp(u32 bytes) {
+        host::SoundBufferDesc d;
+        d.flags = host::kSoundBufVolume | host::kSoundBufPan;
+        d.bytes = bytes;
+        d.format = {2, 16, 22050};
+        std::unique_ptr<host::SoundBuffer> b;
+        EXPECT_EQ(device_->createBuffer(d, b), SoundResult::Ok);
+        host::SoundLock l;
+        EXPECT_EQ(b->lock(bytes - 8, bytes, false, l), SoundResult::Ok);
+        EXPECT_EQ(l.firstBytes, 8u);
+        EXPECT_EQ(l.secondBytes, bytes - 8);
+        for (u32 i = 0; i < l.firstBytes; ++i) l.first[i] = static_cast<u8>(i);
+        for (u32 i = 0; i < l.secondBytes; ++i) l.second[i] = static_cast<u8>(i);
+        EXPECT_EQ(b->unlock(l), SoundResult::Ok);
+        return b;
+    }
+    std::unique_ptr<host::SoundDevice> device_;
+};
+
+TEST_F(SdlSoundTest, PlaysUnderTheDummyDriver) {
+    host::sdl::SdlSoundSystem* system = start("dummy");
+    ASSERT_TRUE(system && system->openedAudioDevice());
+    ASSERT_EQ(device_->createPrimary(), SoundResult::Ok);
+    EXPECT_EQ(device_->setPrimaryFormat({2, 16, 22050}), SoundResult::Ok);
+    auto b = ramp(22050 * 4);  // one second
+    u32 play = 1, write = 2;
+    ASSERT_EQ(b->cursors(play, write), SoundResult::Ok);
+    EXPECT_EQ(play, 0u);
+    EXPECT_EQ(write, 0u);  // equal while stopped
+    ASSERT_EQ(b->setVolume(-600), SoundResult::Ok);
+    ASSERT_EQ(b->setPan(-10000), SoundResult::Ok);
+    ASSERT_EQ(b->play(true), SoundResult::Ok);
+
+    // The audio thread moves the play cursor within a few callbacks.
+    const u32 deadline = host::ticks() + 5000;
+    do {
+        ASSERT_EQ(b->cursors(play, write), SoundResult::Ok);
+        if (play != 0) break;
+        std::this_thread::yield();
+    } while (static_cast<i32>(host::ticks() - deadline) < 0);
+    EXPECT_NE(play, 0u);
+    EXPECT_NE(write, play);  // the write cursor runs ahead while playing
+    u32 status = 0;
+    ASSERT_EQ(b->status(status), SoundResult::Ok);
+    EXPECT_EQ(status, host::kSoundStatusPlaying | host::kSoundStatusLooping);
+
+    ASSERT_EQ(b->stop(), SoundResult::Ok);
+    u32 stopped = 0;
+    ASSERT_EQ(b->cursors(stopped, write), SoundResult::Ok);
+    EXPECT_EQ(write, stopped);
+    ASSERT_EQ(b->status(status), SoundResult::Ok);
+    EXPECT_EQ(status, 0u);
+}
+
+TEST_F(SdlSoundTest, WithoutAnAudioDriverTheNullDeviceStandsIn) {
+    host::sdl::SdlSoundSystem* system = start("no-such-driver");
+    ASSERT_NE(system, nullptr);
+    EXPECT_FALSE(system->openedAudioDevice());
+    ASSERT_NE(device_, nullptr);
+    auto b = ramp(1000);
+    EXPECT_EQ(b->play(false), SoundResult::Ok);
+    EXPECT_EQ(system->fallback().buffers().size(), 1u);
+}
+
+}  // namespace

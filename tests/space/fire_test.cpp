@@ -1,0 +1,139 @@
+#include "space/effects/fire.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine3d/light.h"
+#include "engine3d/motion.h"
+#include "engine3d/object.h"
+#include "engine3d/sprite3d.h"
+#include "game/shell/gameloop.h"
+#include "media/sound.h"
+#include "pcx/pcx_writer.h"
+#include "space_fixture.h"
+
+namespace {
+
+using spacetest::SpaceTest;
+
+class FireTest : public SpaceTest {
+protected:
+    void writeFrames(const std::string& name, int count) {
+        pcxwriter::Picture picture;
+        picture.width = 4;
+        picture.height = 4;
+        picture.pixels.assign(16, 9);
+        std::string error;
+        for (int i = 1; i <= count; ++i) {
+            char file[64];
+            std::snprintf(file, sizeof file, "gfx/explos/%s%02d.pcx", name.c_str(), i);
+            dir.write(file, pcxwriter::encode(picture, pcxwriter::Options{}, &error));
+        }
+    }
+    void writeConfig(const std::string& text) { dir.write("gfx/explos/explos.cfg", text); }
+    const i32 here[3] = {0, 0, 0};
+};
+
+TEST_F(FireTest, TheConfigurationAsATable) {
+    writeFrames("boom", 2);
+    writeFrames("zap", 1);
+    writeConfig(
+        "# a comment: fire1: opaque: boom\n"
+        "fire1: opaque: boom\n"
+        "FIRE2:   transparent: 31,0,0: zap\n"
+        "zeltor: transparent: 1,2: zap\n"              // one comma: nothing
+        "zeltor: transparent: 1,2,3 zap\n"             // no second colon: nothing
+        "smoke: opaque: boom\n"                        // bad type
+        "fire1: glowing: boom\n"                       // bad mode
+        "fire1: opaque: " + std::string(70, 'x') + "\n");  // cut at 80: the rest is a line
+    fireInit();
+    EXPECT_EQ(fireAnimationCount(0), 1);
+    EXPECT_EQ(fireAnimationShade(0, 0), 0);
+    EXPECT_EQ(fireAnimationCount(1), 1);
+    EXPECT_EQ(fireAnimationCount(2), 0);
+    EXPECT_TRUE(logHas("Invalid type in explosions config file smoke\n"));
+    EXPECT_TRUE(logHas("Invalid type in explosions config file glowing\n"));
+}
+
+TEST_F(FireTest, WithoutTheFileAThousandHitsLeaveNothingOnceTheirLightsFade) {
+    fireInit();
+    gameClearLastSimulatedTick();
+    const Point3D at = {1, 2, 3};
+    for (int i = 0; i < 1000; ++i) fireCreateExplosion(nullptr, nullptr, &at, here, here, here, 1.0f, i % 2, 0, 4);
+    for (int tick = 0; tick < 30 && fireFirstExplosion(); ++tick) fireUpdateAll();
+    EXPECT_EQ(fireFirstExplosion(), nullptr);
+    EXPECT_EQ(lightCount(), 0);
+}
+
+int liveSounds() {
+    int n = 0;
+    for (SoundRecord* s = soundFirst(); s; s = s->next) ++n;
+    return n;
+}
+
+TEST_F(FireTest, TheLightFadesThroughTheRampAndRapidHitsUseBothSlots) {
+    ASSERT_EQ(soundInit(8, 16384, 22050), 0);
+    dir.write("phhull1.efx", std::string(100, '\x10'));
+    dir.write("phhull2.efx", std::string(100, '\x20'));
+    fireInit();
+    gameClearLastSimulatedTick();
+    const Point3D at = {0, 0, 0};
+    Explosion* e = fireCreateExplosion(nullptr, nullptr, &at, here, here, here, 1.0f, 1, 0, 1);
+    ASSERT_NE(e->light, nullptr);
+    EXPECT_FLOAT_EQ(lightGetIntensity(e->light), kFlashIntensity);
+    for (int i = 1; i <= 8; ++i) {
+        fireUpdateAll();
+        EXPECT_EQ(e->light->colour, fireStreakColours()[i % 8]) << i;
+    }
+    EXPECT_NEAR(lightGetIntensity(e->light), kFlashIntensity - 8 * kFlashFade, 1e-6);
+    // Set 1 has two files: the second hit takes the other slot, the third
+    // rewinds one.
+    SoundRecord* first = fireSoundSlot(1, 0) ? fireSoundSlot(1, 0) : fireSoundSlot(1, 1);
+    ASSERT_NE(first, nullptr);
+    fireExplosionSound(nullptr, nullptr, &at, here, here, here, 1);
+    ASSERT_NE(fireSoundSlot(1, 0), nullptr);
+    ASSERT_NE(fireSoundSlot(1, 1), nullptr);
+    EXPECT_EQ(liveSounds(), 2);
+    SoundRecord* slot0 = fireSoundSlot(1, 0);
+    SoundRecord* slot1 = fireSoundSlot(1, 1);
+    fireExplosionSound(nullptr, nullptr, &at, here, here, here, 1);
+    EXPECT_EQ(liveSounds(), 2);  // one of them rewound, none made
+    EXPECT_EQ(fireSoundSlot(1, 0), slot0);
+    EXPECT_EQ(fireSoundSlot(1, 1), slot1);
+    EXPECT_EQ(fireSoundSlot(1, 0)->group, 1);
+    fireClearAll();
+    EXPECT_EQ(fireSoundSlot(1, 0), nullptr);
+    EXPECT_EQ(soundFirst(), nullptr);
+}
+
+TEST_F(FireTest, AnExplosionRidesOnAChildPartAndStaysWhenTheShipGoes) {
+    writeFrames("boom", 3);
+    writeConfig("fire1: opaque: boom\n");
+    fireInit();
+    Object3D* ship = objectCreate();
+    Object3D* part = objectCreate();
+    objectAttach(ship, part);
+    objectSetPosition(ship, 100, 0, 0);
+    objectSetPosition(part, 0, 10, 0);
+    const Point3D hit = {1, 0, 0};  // in the part's frame
+    Explosion* e = fireCreateExplosion(ship, part, &hit, here, here, here, 0.5f, 0, 0, 0);
+    ASSERT_NE(e->sprite, nullptr);
+    EXPECT_FLOAT_EQ(e->sprite->position.x, 101.0f);
+    EXPECT_FLOAT_EQ(e->sprite->position.y, 10.0f);
+    // The ship turns a quarter about Z: the hull spot turns with it.
+    objectSetRotation(ship, 0, 0, 1.5707964f);
+    fireDrawAll();
+    const Point3D turned = e->sprite->position;
+    EXPECT_NEAR(std::hypot(turned.x - 100.0f, turned.y), std::hypot(1.0f, 10.0f), 1e-3);
+    EXPECT_GT(std::fabs(turned.x - 101.0f), 1.0f);
+    // Freeing the ship leaves the explosion in world space where it was.
+    objectFree(ship);
+    EXPECT_EQ(e->rootObject, nullptr);
+    EXPECT_EQ(e->attachedObject, nullptr);
+    EXPECT_NEAR(e->position.x, turned.x, 1e-3);
+    EXPECT_NEAR(e->position.y, turned.y, 1e-3);
+    fireDrawAll();
+    EXPECT_NEAR(e->sprite->position.x, turned.x, 1e-3);
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+#include "space/world/galaxy.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine3d/object.h"
+#include "krx/core/random.h"
+#include "space/world/objdef.h"
+#include "space/world/objmgr.h"
+#include "space/world/starsys.h"
+#include "space_fixture.h"
+#include "sys/sys_writer.h"
+
+namespace {
+
+using spacetest::SpaceTest;
+
+class GalaxyTest : public SpaceTest {
+protected:
+    void SetUp() override {
+        SpaceTest::SetUp();
+        for (const char* model : {"pl2", "pl3", "pl5", "pl8", "pl9", "pl10", "pl15", "pl20"})
+            writeObject(model, std::string("Name: ") + model + "\nanimation: default:m.lws\n");
+        writeObject("crna", "Type: corona\nanimation: default:crna.lws\n");
+        objmgrScanObjects();
+        spaceInstallSystems();
+    }
+    // The first location of sector (0,0,0) whose generated star has the class.
+    bool findStar(int wanted, i32 system[3]) {
+        const i32 q[3] = {0, 0, 0}, s[3] = {0, 0, 0};
+        for (int i = 0; i < 4096; ++i) {
+            system[0] = i & 15;
+            system[1] = (i >> 4) & 15;
+            system[2] = i >> 8;
+            const i32 kind = spaceGetSystemKind(q, s, system);
+            if (kind != -1 && ((kind >> 8) & 15) == wanted) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(GalaxyTest, CarryingAcrossSystemAndSectorBorders) {
+    struct Case {
+        const char* what;
+        i32 delta[3];
+        i32 system[3], sector[3], quadrant[3];
+        i32 wantSystem[3], wantSector[3], wantQuadrant[3];
+    };
+    const Case cases[] = {
+        {"+x from system 15 of sector 15", {1, 0, 0}, {15, 3, 3}, {15, 3, 3}, {0, 0, 0},
+         {0, 3, 3}, {0, 3, 3}, {0, 0, 0}},
+        {"-y from system 0 of sector 0", {0, -1, 0}, {3, 0, 3}, {3, 0, 3}, {0, 0, 0},
+         {3, 15, 3}, {3, 15, 3}, {0, 0, 0}},
+        {"+z within the sector", {0, 0, 1}, {3, 3, 4}, {3, 3, 3}, {2, 2, 2},
+         {3, 3, 5}, {3, 3, 3}, {2, 2, 2}},
+        {"a quadrant carry steps back towards 0", {1, 0, 0}, {15, 0, 0}, {15, 0, 0}, {2, 0, 0},
+         {0, 0, 0}, {0, 0, 0}, {2, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        i32 system[3], sector[3], quadrant[3];
+        for (int i = 0; i < 3; ++i) {
+            system[i] = c.system[i];
+            sector[i] = c.sector[i];
+            quadrant[i] = c.quadrant[i];
+        }
+        spaceCarryLocation(c.delta, system, sector, quadrant);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(system[i], c.wantSystem[i]) << c.what;
+            EXPECT_EQ(sector[i], c.wantSector[i]) << c.what;
+            EXPECT_EQ(quadrant[i], c.wantQuadrant[i]) << c.what;
+        }
+    }
+}
+
+TEST_F(GalaxyTest, AStarExistsOnlyForLowBytesZeroAndOne) {
+    const i32 q[3] = {0, 0, 0}, s[3] = {5, 6, 7};
+    int stars = 0;
+    for (int i = 0; i < 256; ++i) {
+        const i32 y[3] = {i & 15, i >> 4, 3};
+        randomSeed(spaceLocationHash(q, s, y));
+        const bool expected = (randomNext() & 255) <= 1;
+        const i32 kind = spaceGetSystemKind(q, s, y);
+        EXPECT_EQ(kind != -1, expected) << i;
+        if (kind != -1) {
+            ++stars;
+            EXPECT_LE((kind >> 8) & 15, 6) << "stars are of classes 0-6";
+        }
+    }
+    EXPECT_LT(stars, 20);
+}
+
+TEST_F(GalaxyTest, GenerationIsRepeatableAndKeepsItsLimits) {
+    i32 system[3];
+    ASSERT_TRUE(findStar(4, system)) << "a Main Sequence star in the sector";
+    const i32 q[3] = {0, 0, 0}, s[3] = {0, 0, 0};
+    PlanetRecord* a = nullptr;
+    PlanetRecord* b = nullptr;
+    int na = 0, nb = 0;
+    spaceGenerateSystem(q, s, system, &a, &na);
+    spaceGenerateSystem(q, s, system, &b, &nb);
+    ASSERT_EQ(na, nb);
+    ASSERT_GE(na, 1);
+    int planets = 0;
+    for (int i = 0; i < na; ++i) {
+        EXPECT_EQ(a[i].kind, b[i].kind) << i;
+        EXPECT_EQ(a[i].orbitA, b[i].orbitA) << i;
+        EXPECT_EQ(a[i].period, b[i].period) << i;
+        if (a[i].type == 1) {
+            ++planets;
+            const float r = a[i].orbitA + a[i].centreOffset;
+            EXPECT_GE(r, 500000.0f) << i;
+            EXPECT_LT(r, 4184304.0f) << i;
+            EXPECT_GE(a[i].period, 100.0f * 86400.0f);
+            EXPECT_LE(a[i].period, 1100.0f * 86400.0f + 1.0f);
+        }
+        if (a[i].type == 3) {
+            const u32 parentClass = (a[a[i].parent].kind >> 8) & 15;
+            EXPECT_NE(parentClass, 8u) << "Ice Rock planets have no moons";
+            EXPECT_EQ((a[i].kind >> 8) & 15, 7u) << "moons are of class 7";
+        }
+    }
+    EXPECT_LE(planets, 14);
+    EXPECT_STREQ(a[0].directory, "pl10");
+    spaceFreePlanetRecords(a, na);
+    spaceFreePlanetRecords(b, nb);
+}
+
+TEST_F(GalaxyTest, BuildingASystemMakesItsObjectsAndSettingItAgainBuildsNothing) {
+    objmgrInit();
+    i32 system[3];
+    ASSERT_TRUE(findStar(4, system));
+    const i32 q[3] = {0, 0, 0}, s[3] = {0, 0, 0};
+    spaceSetLocation(q, s, system);
+    SpaceObject* sun = spaceGetSun();
+    ASSERT_NE(sun, nullptr);
+    EXPECT_TRUE(sun->flags & kObjInSystem);
+    ASSERT_NE(sun->bodyData, nullptr);
+    const int planets = spaceGetPlanetCount();
+    int objects = 0;
+    for (SpaceObject* o = objmgrGetNext(nullptr); o; o = objmgrGetNext(o)) ++objects;
+    // Setting the same location again builds nothing.
+    spaceSetLocation(q, s, system);
+    EXPECT_EQ(spaceGetSun(), sun);
+    // Moving one system on deletes every object of the old system.
+    const i32 delta[3] = {1, 0, 0};
+    i32 y[3] = {system[0], system[1], system[2]}, sector[3] = {0, 0, 0}, quadrant[3] = {0, 0, 0};
+    spaceOffsetLocation(delta, y, sector, quadrant);
+    for (SpaceObject* o = objmgrGetNext(nullptr); o; o = objmgrGetNext(o)) EXPECT_NE(o, sun);
+    EXPECT_GE(objects, 1 + planets);
+    spaceForgetLocation();
+    objmgrDeleteAll();
+    EXPECT_EQ(spaceGetSun(), nullptr);
+}
+
+TEST_F(GalaxyTest, TheGalaxyGridIsReadXOutermost) {
+    std::vector<u8> bytes(4096, 0);
+    bytes[256 * 3 + 16 * 2 + 1] = 5;
+    dir.write("systems/quadrant.dat", bytes);
+    spaceReadQuadrantMap();
+    const i32 q[3] = {0, 0, 0}, s[3] = {3, 2, 1};
+    EXPECT_EQ(spaceGetSectorValue(q, s), 5);
+    EXPECT_EQ(spaceGetGalaxyGrid()[(1 * 16 + 2) * 16 + 3], 5);
+    dir.write("systems/quadrant.dat", std::vector<u8>(4095, 7));
+    spaceReadQuadrantMap();
+    EXPECT_EQ(spaceGetSectorValue(q, s), 0) << "a short file counts as missing";
+    EXPECT_TRUE(logHas("too short"));
+    EXPECT_EQ(spaceGetSectorColour(9), 0);
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include "space/world/objdef.h"
+
+#include <string>
+#include <vector>
+
+#include "engine3d/lw.h"
+#include "engine3d/object.h"
+#include "krx/core/debug.h"
+#include "space/world/objframe.h"
+#include "space/world/objmgr.h"
+#include "space_fixture.h"
+
+namespace {
+
+using spacetest::SpaceTest;
+
+class ObjdefTest : public SpaceTest {};
+
+TEST_F(ObjdefTest, DefinitionLinesAsATable) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* name;   // expected name
+        int type;           // expected type
+        const char* log;    // expected debug text ("" none)
+    };
+    const Case cases[] = {
+        {"keys without regard to case", "Name: Jupiter\nscale: 2.5\nTYPE: Planet\n", "Jupiter", 1, ""},
+        {"blanks skipped, carriage return cut", "name: \t Spaced\r\n", "Spaced", 0, ""},
+        {"a comment", "# name: hidden\n", "", 0, ""},
+        {"a line without ':'", "no colon here\n", "", 0, "loadObjectData: Malformed line no colon here\n"},
+        {"an unknown key", "colour: red\n", "", 0, "loadObjectData: Unknown command colour\n"},
+        {"an unknown type", "type: comet\n", "", 0, "Unknown type comet\n"},
+        {"the beam template", "type: ZELTOR\n", "", 7, ""},
+        {"a range without ':'", "range: far\n", "", 0, "loadObjectData: Malformed line range: far\n"},
+        {"an animation without ':'", "animation: spin\n", "", 0,
+         "loadObjectData: Malformed line animation: spin\n"},
+        {"an overlong line goes on as a second line",
+         "name: " + std::string(249, 'x') + "tail\n", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 0,
+         "loadObjectData: Malformed line tail\n"},
+    };
+    for (const Case& c : cases) {
+        spacetest::debugLog().clear();
+        writeObject("t", c.text);
+        SpaceObject* o = objmgrAlloc();
+        std::string texture;
+        EXPECT_EQ(loadObjectData(o, "objects/t/t.obj", "t", &texture), 1) << c.what;
+        EXPECT_STREQ(o->name, c.name) << c.what;
+        EXPECT_EQ(static_cast<int>(o->type), c.type) << c.what;
+        EXPECT_EQ(spacetest::debugLog(), c.log) << c.what;
+        objmgrDelete(o);
+    }
+}
+
+TEST_F(ObjdefTest, AnimationsTexturesAndLevelsAreRead) {
+    writeObject("rock", "animation: spin:spin.lws:idle\nAnimation: idle:-idle.lws\n"
+                        "animation: other:spin\ntexture: rocky\nrange: far:8000\nrange: near:0\n");
+    SpaceObject* o = objmgrAlloc();
+    std::string texture;
+    ASSERT_EQ(loadObjectData(o, "objects/rock/rock.obj", "rock", &texture), 1);
+    EXPECT_EQ(texture, "objects/rock/rocky");
+    ASSERT_EQ(o->animationCount, 3);
+    EXPECT_STREQ(o->animationScenes[0], "spin.sco");
+    EXPECT_STREQ(o->animationScenes[1], "-idle.sco");
+    EXPECT_STREQ(o->animationScenes[2], "spin") << "a name without extension names an animation";
+    EXPECT_EQ(o->nextAnimation[0], 1);
+    EXPECT_EQ(o->nextAnimation[1], -1);
+    ASSERT_EQ(o->levelCount, 2);
+    EXPECT_STREQ(o->levelDirectories[0], "far/");
+    EXPECT_EQ(o->levelRanges[0], 8000.0f);
+    EXPECT_EQ(loadObjectData(o, "objects/none/none.obj", "none", &texture), 0);
+    objmgrDelete(o);
+}
+
+TEST_F(ObjdefTest, AnimationPathsFollowNamedAnimations) {
+    writeObject("a", "animation: a:b\nanimation: b:-c.lws\nanimation: x:y\nanimation: y:x\n");
+    SpaceObject* o = objmgrAlloc();
+    std::string texture;
+    loadObjectData(o, "objects/a/a.obj", "a", &texture);
+    EXPECT_EQ(objmgrAnimationPath(o, "hi/", "-a"), "hi/c.sco");
+    EXPECT_EQ(objmgrAnimationPath(o, "", "+plain.sco"), "plain.sco");
+    // Two animations naming each other end the walk instead of looping.
+    EXPECT_FALSE(objmgrAnimationPath(o, "", "x").empty());
+    objmgrDelete(o);
+}
+
+TEST_F(ObjdefTest, TheCatalogueIsScannedAndSortedByType) {
+    writeObject("a_plan", "Name: Earthlike\nType: planet\n");
+    writeObject("b_sun", "type: sun\n");
+    writeObject("c_bg", "Type:   background\r\n");
+    dir.mkdir("objects/d_none");
+    writeObject("e_unk", "Type: zeltor\n");
+    objmgrScanObjects();
+    ASSERT_EQ(objmgrGetCatalogueCount(), 5);
+    const std::vector<std::string> dirs(objmgrGetCatalogueDirectories(),
+                                        objmgrGetCatalogueDirectories() + 5);
+    EXPECT_EQ(dirs, (std::vector<std::string>{"d_none", "e_unk", "a_plan", "b_sun", "c_bg"}));
+    const std::vector<int> types(objmgrGetCatalogueTypes(), objmgrGetCatalogueTypes() + 5);
+    EXPECT_EQ(types, (std::vector<int>{0, 0, 1, 4, 5}));
+    EXPECT_STREQ(objmgrGetDirectoryByName("EARTHLIKE"), "a_plan");
+    EXPECT_STREQ(objmgrGetClassName("B_SUN"), "b_sun");
+    EXPECT_EQ(objmgrGetClassName("nothing"), nullptr);
+}
+
+TEST_F(ObjdefTest, NoObjectsDirectoryIsFatal) {
+    EXPECT_EXIT(
+        {
+            spacetest::debugToStderr();
+            objmgrScanObjects();
+        },
+        testing::ExitedWithCode(1), "No objects directory!");
+}
+
+TEST_F(ObjdefTest, CreationLoadsLevelsSortedWithOneClipPerAnimation) {
+    writeObject("rock", "Type: asteroid\nanimation: default:rock.lws\nanimation: tumble:-rock.lws\n"
+                        "range: far:8000\nrange: near:0\n");
+    objmgrScanObjects();
+    SpaceObject* o = objmgrCreate("rock", 1, 2, 3);
+    EXPECT_EQ(o->type, static_cast<u32>(kObjAsteroid));
+    EXPECT_TRUE(logHas("rdr01ast")) << spacetest::debugLog();
+    ASSERT_EQ(o->levelCount, 2);
+    EXPECT_STREQ(o->levelDirectories[0], "near/");
+    EXPECT_EQ(o->scene, o->levelScenes[0]);
+    EXPECT_EQ(o->levelScenes[0]->clipCount, 2);
+    EXPECT_EQ(o->direction[0], 1);
+    EXPECT_EQ(o->direction[1], -1);
+    EXPECT_STREQ(o->animationScenes[1], "rock.sco") << "the '-' goes";
+    EXPECT_EQ(o->animationRunning, 1u) << "the default animation runs";
+    EXPECT_EQ(o->object->life, -1);
+    EXPECT_EQ(o->object->position.z, 3.0f);
+    // Near below 8000, far from 8000 on.
+    EXPECT_EQ(objmgrChooseLevel(o, 7999.0f), 0);
+    EXPECT_EQ(objmgrChooseLevel(o, 8000.0f), 1);
+    // A backwards animation starts at the last frame of its clip.
+    o->scene->clips[1].frameCount = 5;
+    EXPECT_EQ(objmgrSetAnimation(o, "TUMBLE"), 1);
+    EXPECT_EQ(o->scene->currentClip, 1);
+    EXPECT_EQ(o->scene->clips[1].currentFrame, 4);
+    EXPECT_EQ(objmgrSetAnimation(o, "nothing"), 0);
+    EXPECT_EQ(o->animationRunning, 0u);
+}
+
+TEST_F(ObjdefTest, ACoronaCreatedAfterPlanetsComesAfterThem) {
+    writeObject("pl", "Type: planet\nanimation: default:pl.lws\n");
+    writeObject("crna", "Type: corona\nanimation: default:crna.lws\n");
+    objmgrScanObjects();
+    SpaceObject* p1 = objmgrCreate("pl", 0, 0, 0);
+    SpaceObject* corona = objmgrCreate("crna", 0, 0, 0);
+    SpaceObject* p2 = objmgrCreate("pl", 0, 0, 0);
+    EXPECT_EQ(objmgrGetNext(nullptr), p2);
+    EXPECT_EQ(objmgrGetNext(p2), p1);
+    EXPECT_EQ(objmgrGetNext(p1), corona);
+    EXPECT_STREQ(p1->name, "pl") << "the class name, the directory without a Name line";
+}
+
+TEST_F(ObjdefTest, AnObjectWithoutAnimationsIsFatal) {
+    writeObject("bare", "Type: planet\n");
+    objmgrScanObjects();
+    EXPECT_EXIT(
+        {
+            spacetest::debugToStderr();
+            objmgrCreate("bare", 0, 0, 0);
+        },
+        testing::ExitedWithCode(1), "Couldn't load objects/bare/bare.obj");
+}
+
+}  // namespace

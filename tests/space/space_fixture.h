@@ -1,0 +1,35 @@
+// A fixture for the space world: headless host devices, a temporary game
+// directory made current with the file database on its loose files, every
+// space module reset, the debug channel captured.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/headless/headless.h"
+#include "support/test_support.h"
+
+namespace spacetest {
+
+std::string& debugLog();
+void resetSpaceModules();
+// Sends the debug channel to standard error (inside death tests).
+void debugToStderr();
+
+class SpaceTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    bool logHas(const std::string& text) const {
+        return debugLog().find(text) != std::string::npos;
+    }
+    // Writes "objects/<dir>/<dir>.obj".
+    void writeObject(const std::string& directory, const std::string& text) const;
+
+    testsupport::TempDir dir;
+    host::headless::Devices* dev = nullptr;
+};
+
+}  // namespace spacetest
