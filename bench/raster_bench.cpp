@@ -7,18 +7,19 @@
 //
 // The comparison: bench_raster --benchmark_filter=fill
 //   --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
-// prints each case's median pixels per second and, at the end, the ratio
-// of ours to llvmpipe's. ZOR_RASTER_PATH=plain measures the plain path.
+// prints each case's pixels per second and, at the end, how many times as
+// fast as llvmpipe each case is (medians). ZOR_RASTER_PATH=plain measures
+// the plain path.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "comparison.h"
 #include "reference/fill_case.h"
 #include "engine3d/d3d.h"
 #include "engine3d/d3dexec.h"
@@ -259,36 +260,6 @@ void registerFills() {
             }
 }
 
-// Prints the runs as usual and keeps each fill case's pixels per second
-// (the median when runs are repeated) for the table of ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            auto it = r.counters.find("pixels/s");
-            if ((single || median) && it != r.counters.end()) rates_[r.run_name.function_name] = it->second;
-        }
-    }
-    void printRatios() const {
-        bool header = false;
-        for (const auto& [name, rate] : rates_) {
-            if (name.rfind("fill/zor/", 0) != 0) continue;
-            auto ref = rates_.find("fill/llvmpipe/" + name.substr(9));
-            if (ref == rates_.end() || ref->second <= 0) continue;
-            if (!header) std::printf("\n%-26s %14s %14s %7s\n", "fill case", "zor Mpix/s", "llvmpipe", "ratio");
-            header = true;
-            std::printf("%-26s %14.1f %14.1f %7.2f\n", name.substr(9).c_str(), rate / 1e6, ref->second / 1e6,
-                        rate / ref->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> rates_;
-};
-
 // ---- The 3D layer and the presenters ------------------------------------------
 
 void colourTable() {
@@ -400,11 +371,12 @@ BENCHMARK(BM_FlipAndPresentSdl)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     registerFills();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    std::vector<benchcompare::Pair> pairs;
+    for (int mode = kFillFlat; mode <= kFillBlended; ++mode)
+        for (bool mesh : {false, true})
+            for (bool depth : {false, true}) {
+                const std::string name = caseName({mode, mesh, depth});
+                pairs.push_back({"fill " + name + " vs llvmpipe", "fill/zor/" + name, "fill/llvmpipe/" + name});
+            }
+    return benchcompare::run(argc, argv, pairs);
 }
