@@ -75,6 +75,9 @@ public:
     virtual void freeLibrary(int /*handle*/) {}
     // Shows or hides the system's mouse pointer over the program's window.
     virtual void showSystemCursor(bool /*show*/) {}
+    // The caption of the program's window: shown at once when the window
+    // exists, and given to it when it is made.
+    virtual void setWindowTitle(std::string_view /*title*/) {}
 };
 
 Process& process();

@@ -42,6 +42,7 @@ public:
     bool libraryHasEntry(int handle, std::string_view entry) override;
     void freeLibrary(int handle) override;
     void showSystemCursor(bool show) override { cursorShown = show; }
+    void setWindowTitle(std::string_view title) override { windowTitle.assign(title); }
 
     // Test controls.
     std::vector<ShownMessageBox> shown;        // every box, in order
@@ -62,6 +63,7 @@ public:
     // Libraries loaded and not freed.
     size_t librariesHeld() const { return libraries_.size(); }
     bool cursorShown = true;
+    std::string windowTitle;  // the last caption set
     // Answers volume-label queries for a root (host path) without a file.
     void setVolumeLabel(std::string root, VolumeLabel label) {
         volumeLabels_[std::move(root)] = std::move(label);
