@@ -1,4 +1,5 @@
-// LZSS decoding and archive member reads, in bytes per second.
+// LZSS decoding and archive member reads, in bytes per second; opens of
+// loose files in the game directory, in opens per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -122,5 +123,58 @@ BENCHMARK_F(ArchiveFixture, ReadBlockMemberByteByByte)(benchmark::State& state) 
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kMemberSize));
 }
+
+// 10,000 loose files three directories deep ("d0/e0/f0/file0.dat" ...),
+// each opened and closed through the file database once per iteration: the
+// cost of mapping and confining a game path.
+class LooseFileFixture : public benchmark::Fixture {
+public:
+    static constexpr int kFanOut = 10;        // directories per level
+    static constexpr int kFilesPerDir = 10;   // 10 x 10 x 10 x 10 files
+    void SetUp(const benchmark::State&) override {
+        host::headless::install();
+        dir = std::filesystem::temp_directory_path() / ("zor-bench-loose-" + std::to_string(::getpid()));
+        names.clear();
+        for (int a = 0; a < kFanOut; ++a)
+            for (int b = 0; b < kFanOut; ++b)
+                for (int c = 0; c < kFanOut; ++c) {
+                    const std::string sub = "d" + std::to_string(a) + "/e" + std::to_string(b) +
+                                            "/f" + std::to_string(c);
+                    std::filesystem::create_directories(dir / sub);
+                    for (int i = 0; i < kFilesPerDir; ++i) {
+                        const std::string file = sub + "/file" + std::to_string(i) + ".dat";
+                        std::ofstream(dir / file) << "x";
+                        std::string game = file;
+                        for (char& ch : game)
+                            if (ch == '/') ch = '\\';
+                        names.push_back(game);
+                    }
+                }
+        host::process().setCurrentDirectory(dir.string());
+        dbReset();
+        db_open_database(nullptr, nullptr, "");
+    }
+    void TearDown(const benchmark::State&) override {
+        dbReset();
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path dir;
+    std::vector<std::string> names;
+};
+
+BENCHMARK_DEFINE_F(LooseFileFixture, OpenLooseFilesThreeDeep)(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const std::string& name : names) {
+            DbFile* f = db_fopen(name.c_str(), "rb");
+            if (!f) {
+                state.SkipWithError("a loose file did not open");
+                return;
+            }
+            db_fclose(f);
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(names.size()));
+}
+BENCHMARK_REGISTER_F(LooseFileFixture, OpenLooseFilesThreeDeep)->Unit(benchmark::kMillisecond);
 
 }  // namespace

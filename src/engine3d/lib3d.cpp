@@ -7,6 +7,7 @@
 
 #include "engine3d/light.h"
 #include "engine3d/object.h"
+#include "engine3d/poly.h"
 #include "engine3d/texture.h"
 #include "host/files.h"
 #include "host/process.h"
@@ -50,7 +51,7 @@ struct Lib3dState {
     Lib3dImageLoader rawImageLoader = nullptr;
 
     Lib3dColourModule colour;
-    Lib3dPolyModule poly;
+    Lib3dPolyModule poly{polyInit, polyErrorText, polyExit};
     char errorText[512] = {};
 };
 

@@ -140,9 +140,10 @@ constexpr int kRenderFailPoly = 8;
 constexpr int kRenderFailObjects = 16;
 constexpr int kRenderFailRender = 32;
 
-// The polygon pipeline's start-up, error text and shutdown, reached through
-// a hook until that module is part of the library. The default start-up
-// succeeds with the text "poly: No errors\n".
+// The polygon pipeline's start-up, error text and shutdown: polyInit,
+// polyErrorText and polyExit (poly.h) unless renderSetPolyModule puts others
+// in their place (tests make the start-up fail that way); a null entry is
+// skipped.
 struct Lib3dPolyModule {
     int (*init)() = nullptr;
     const char* (*errorText)() = nullptr;

@@ -108,40 +108,33 @@ void texturedRun(const SpanContext& c, u8* row, u32* zrow, int x0, int x1, const
                  u32 z, i32 shade, u32 u, u32 v, i32 du, i32 dv) {
     const u32 uMask = c.uMask;
     const u32 vRows = c.vMask << 8;  // v with 8 fraction bits, masked to whole rows
-    const u8* texture = c.texture;
-    const u8* shading = c.shading;
-    const u8* tint = c.tint;
-    const u8* fog = c.fog;
+    const u8* __restrict texture = c.texture;
+    const u8* __restrict shading = c.shading;
+    const u8* __restrict tint = c.tint;
+    const u8* __restrict fog = c.fog;
     const u32 colour = c.colour;
     const u32 dz = static_cast<u32>(c.dz);
-    const i32 dshade = c.dshade;
-    auto pixel = [&](int x, i32 d) {
-        if (zrow[x] > z) {
-            zrow[x] = z;
+    const u32 dshade = static_cast<u32>(c.dshade);
+    u8* __restrict out = row + x0;
+    u8* const end = row + x1 + 1;
+    u32* __restrict depth = zrow + x0;
+    u32 lit = static_cast<u32>(shade);
+    u32 phase = static_cast<u32>(x0);
+    for (; out != end; ++out, ++depth, ++phase) {
+        if (*depth > z) {
+            *depth = z;
             u32 texel = texture[(v & vRows) + ((u >> 8) & uMask)];
             if (Tinted) texel = tint[(texel << 8) + colour];
-            const i32 lit = shade + d;
-            const u32 level = Clamp ? static_cast<u32>(std::clamp(lit >> 9, 0, 255))
-                                    : static_cast<u32>(lit) >> 9;
-            const u8 out = shading[(texel << 8) + level];
-            row[x] = Fog ? fog[out] : out;
+            const i32 s = static_cast<i32>(lit) + dither[phase & 3];
+            const u32 level = Clamp ? static_cast<u32>(std::clamp(s >> 9, 0, 255)) : static_cast<u32>(s) >> 9;
+            const u8 pixel = shading[(texel << 8) + level];
+            *out = Fog ? fog[pixel] : pixel;
         }
         z += dz;
-        shade = add(shade, dshade);
+        lit += dshade;
         u += static_cast<u32>(du);
         v += static_cast<u32>(dv);
-    };
-    // Four pixels a round, each with its own dither offset.
-    const i32 d0 = dither[x0 & 3], d1 = dither[(x0 + 1) & 3];
-    const i32 d2 = dither[(x0 + 2) & 3], d3 = dither[(x0 + 3) & 3];
-    int x = x0;
-    for (; x + 3 <= x1; x += 4) {
-        pixel(x, d0);
-        pixel(x + 1, d1);
-        pixel(x + 2, d2);
-        pixel(x + 3, d3);
     }
-    for (; x <= x1; ++x) pixel(x, dither[x & 3]);
 }
 
 template <bool Tinted, bool Fog>
@@ -171,7 +164,7 @@ void spanTextured(const SpanContext& c, int y, const Edge& left, i32 rightX) {
 }  // namespace
 
 void edgeSetup(Edge* edge, const EdgePoint& a, const EdgePoint& b, int line, EdgeAxis axis,
-               bool textured) {
+               bool textured, bool translucent) {
     const bool alongY = axis == EdgeAxis::AlongY;
     const i64 axisA = alongY ? a.y : a.x;
     const i64 axisB = alongY ? b.y : b.x;
@@ -184,8 +177,8 @@ void edgeSetup(Edge* edge, const EdgePoint& a, const EdgePoint& b, int line, Edg
     i32 step[5] = {};
     const int count = textured ? 5 : 3;
     const i64 magnitude = d < 0 ? -d : d;
-    if (magnitude >= kOne) {
-        const i64 reciprocal = (i64{1} << 32) / d;
+    if (magnitude >= kOne || translucent) {
+        const i64 reciprocal = magnitude >= kOne ? (i64{1} << 32) / d : d < 0 ? -kOne : kOne;
         for (int i = 0; i < count; ++i) {
             step[i] = static_cast<i32>(((static_cast<i64>(vb[i]) - va[i]) * reciprocal) >> 16);
             start[i] = static_cast<i32>(va[i] + ((p * step[i]) >> 16));

@@ -51,9 +51,11 @@ enum class EdgeAxis { AlongY, AlongX };
 
 // Sets up the edge from a to b for the scanline (or column) `line`: the
 // values at its pixel centre and their steps per line. Textured edges also
-// carry u and v.
+// carry u and v. The translucent queue's edges take a reciprocal of +-1.0
+// where the ends are less than a pixel apart (whole differences per line)
+// instead of the ordinary rules for short edges.
 void edgeSetup(Edge* edge, const EdgePoint& a, const EdgePoint& b, int line, EdgeAxis axis,
-               bool textured);
+               bool textured, bool translucent = false);
 // Steps an edge to the next line.
 inline void edgeStep(Edge* e) {
     e->pos = static_cast<i32>(static_cast<u32>(e->pos) + static_cast<u32>(e->dpos));

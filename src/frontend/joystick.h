@@ -12,3 +12,8 @@ void joystickGetPosition(int joystick, int* x, int* y, int* buttons);
 void joystickOnEnable(int joystick);
 void joystickOnDisable(int joystick);
 void joystickShutdown();
+// Clears the word, then fills it with joystick 0's or 1's button bits
+// (bit k: button k). The stand-in reports the word a test set.
+void joystickGetRawPosition(int joystick, int* buttons);
+void joystickStandInSetButtons(int buttons);
+void joystickStandInReset();

@@ -1,6 +1,7 @@
 #include "host/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <cerrno>
 #include <cctype>
 #include <cstring>
+#include <deque>
+#include <utility>
 
 #include "host/process.h"
 
@@ -51,6 +54,236 @@ std::string stripTextMode(const char* mode) {
     return m;
 }
 
+// ---- Paths confined to the game directory -----------------------------------------------
+//
+// A Game path is resolved one component at a time from the game directory,
+// opened once, with the *at calls: every directory on the way is opened
+// without following a link (O_NOFOLLOW), and a symbolic link met on the way
+// is read and its target walked in its place, so a link may lead anywhere
+// inside the game directory but a target that is absolute or climbs above
+// it is refused like a ".." climb. The operation then works on the last
+// component inside the directory that holds it, again without following a
+// link, so nothing replaced between the walk and the operation leads out.
+
+// A file descriptor, closed when it goes.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+constexpr int kMaxLinks = 40;  // links followed in one path, as the kernel allows
+
+// Where a confined path ends: the open directory that holds its last
+// component and that component's on-disk name ("." when the path names the
+// directory itself). `exists` is false when the directory has no such entry
+// (the name is then kept as given, so the entry can be created).
+struct Beneath {
+    Fd dir;
+    std::string name;
+    bool exists = false;
+    struct stat st {};
+};
+
+Fd openDirectoryAt(int dirfd, const char* name) {
+    return Fd(::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The on-disk spelling of one component in an open directory, with its
+// status (a link's own): an exact match wins, else the first
+// case-insensitive match in name order.
+std::optional<std::string> findComponentAt(int dirfd, const std::string& want, struct stat* st) {
+    if (::fstatat(dirfd, want.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0) return want;
+    Fd listing = openDirectoryAt(dirfd, ".");
+    if (listing.get() < 0) return std::nullopt;
+    DIR* d = ::fdopendir(listing.get());
+    if (!d) return std::nullopt;
+    listing.release();  // closedir closes it
+    std::optional<std::string> best;
+    while (dirent* e = ::readdir(d)) {
+        std::string_view n = e->d_name;
+        if (n == "." || n == "..") continue;
+        if (equalNoCase(n, want) && (!best || n < *best)) best = std::string(n);
+    }
+    ::closedir(d);
+    if (best && ::fstatat(dirfd, best->c_str(), st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return best;
+}
+
+std::optional<std::string> readLinkAt(int dirfd, const std::string& name) {
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlinkat(dirfd, name.c_str(), target.data(), target.size());
+        if (n < 0) return std::nullopt;
+        if (static_cast<size_t>(n) < target.size()) {
+            target.resize(static_cast<size_t>(n));
+            return target;
+        }
+        if (target.size() >= 4096) return std::nullopt;
+        target.resize(target.size() * 2);
+    }
+}
+
+// Resolves components (already split, no ".." above the start) beneath the
+// directory `root`. Nothing when the path leaves it or the links go round
+// (`refused` is then set), or when a directory on the way is missing or is
+// not one.
+std::optional<Beneath> resolveBeneath(const std::string& root, const std::vector<std::string>& parts,
+                                      bool* refused = nullptr) {
+    if (refused) *refused = false;
+    auto refuse = [refused]() -> std::optional<Beneath> {
+        if (refused) *refused = true;
+        return std::nullopt;
+    };
+    std::vector<Fd> walk;  // the directories from the root down
+    walk.emplace_back(::open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (walk.back().get() < 0) return std::nullopt;
+    std::deque<std::string> todo(parts.begin(), parts.end());
+    int links = 0;
+    while (!todo.empty()) {
+        const std::string comp = std::move(todo.front());
+        todo.pop_front();
+        if (comp.empty() || comp == ".") continue;
+        if (comp == "..") {
+            if (walk.size() == 1) return refuse();  // above the game directory
+            walk.pop_back();
+            continue;
+        }
+        const int dir = walk.back().get();
+        const bool last = std::all_of(todo.begin(), todo.end(),
+                                      [](const std::string& c) { return c.empty() || c == "."; });
+        struct stat st;
+        const std::optional<std::string> found = findComponentAt(dir, comp, &st);
+        if (!found) {
+            if (!last) return std::nullopt;
+            Beneath out;
+            out.dir = Fd(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
+            out.name = comp;
+            if (out.dir.get() < 0) return std::nullopt;
+            return out;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            const std::optional<std::string> target = readLinkAt(dir, *found);
+            if (++links > kMaxLinks || !target || target->empty() || (*target)[0] == '/')
+                return refuse();
+            // The target's components take the link's place.
+            std::vector<std::string> spliced;
+            size_t start = 0;
+            while (start <= target->size()) {
+                size_t end = target->find('/', start);
+                if (end == std::string::npos) end = target->size();
+                spliced.push_back(target->substr(start, end - start));
+                start = end + 1;
+            }
+            todo.insert(todo.begin(), spliced.begin(), spliced.end());
+            continue;
+        }
+        if (last) {
+            Beneath out;
+            out.dir = Fd(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
+            out.name = *found;
+            out.exists = true;
+            out.st = st;
+            if (out.dir.get() < 0) return std::nullopt;
+            return out;
+        }
+        if (!S_ISDIR(st.st_mode)) return std::nullopt;
+        Fd next = openDirectoryAt(dir, found->c_str());
+        if (next.get() < 0) return std::nullopt;
+        walk.push_back(std::move(next));
+    }
+    // The path names a directory the walk holds open.
+    Beneath out;
+    out.dir = std::move(walk.back());
+    out.name = ".";
+    out.exists = ::fstat(out.dir.get(), &out.st) == 0;
+    return out;
+}
+
+// A Game path resolved beneath the game directory (the current directory).
+std::optional<Beneath> resolveGamePath(std::string_view path) {
+    auto parts = splitPath(path, PathOrigin::Game);
+    if (!parts) return std::nullopt;
+    return resolveBeneath(process().currentDirectory(), *parts);
+}
+
+// The open(2) flags of a C mode ("r", "wb", "a+" ...).
+std::optional<int> openFlags(const std::string& mode) {
+    if (mode.empty()) return std::nullopt;
+    const bool update = mode.find('+') != std::string::npos;
+    switch (mode[0]) {
+        case 'r': return update ? O_RDWR : O_RDONLY;
+        case 'w': return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+        case 'a': return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+        default: return std::nullopt;
+    }
+}
+
+std::FILE* openGameFile(std::string_view path, const std::string& mode) {
+    auto at = resolveGamePath(path);
+    const std::optional<int> flags = openFlags(mode);
+    if (!at || !flags || at->name == ".") return nullptr;
+    if (!at->exists && !(*flags & O_CREAT)) return nullptr;
+    Fd fd(::openat(at->dir.get(), at->name.c_str(), *flags | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd.get() < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
+    std::FILE* f = ::fdopen(fd.get(), mode.c_str());
+    if (f) fd.release();
+    return f;
+}
+
+// Lists a directory of the game directory: its entries matching the
+// pattern, a link listed only when it leads to something inside.
+std::vector<DirEntry> listGameDirectory(std::string_view dirPart, const std::string& namePart) {
+    std::vector<DirEntry> out;
+    auto parts = splitPath(dirPart, PathOrigin::Game);
+    if (!parts) return out;
+    const std::string root = process().currentDirectory();
+    auto at = resolveBeneath(root, *parts);
+    if (!at || !at->exists || !S_ISDIR(at->st.st_mode)) return out;
+    Fd listing = openDirectoryAt(at->dir.get(), at->name.c_str());
+    if (listing.get() < 0) return out;
+    const int dirfd = listing.get();
+    Fd forReading(::fcntl(dirfd, F_DUPFD_CLOEXEC, 0));
+    DIR* d = forReading.get() >= 0 ? ::fdopendir(forReading.get()) : nullptr;
+    if (!d) return out;
+    forReading.release();  // closedir closes it
+    while (dirent* e = ::readdir(d)) {
+        std::string_view n = e->d_name;
+        if (n == "." || n == ".." || !wildcardMatch(namePart, n)) continue;
+        struct stat st;
+        if (::fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISLNK(st.st_mode)) {
+            std::vector<std::string> linkParts = *parts;
+            linkParts.emplace_back(n);
+            auto target = resolveBeneath(root, linkParts);
+            if (!target || !target->exists) continue;
+            st = target->st;
+        }
+        out.push_back({std::string(n), S_ISDIR(st.st_mode), static_cast<u64>(st.st_size)});
+    }
+    ::closedir(d);
+    return out;
+}
+
 }  // namespace
 
 bool equalNoCase(std::string_view a, std::string_view b) {
@@ -86,6 +319,8 @@ bool wildcardMatch(std::string_view pattern, std::string_view name) {
 
 std::optional<std::vector<std::string>> splitPath(std::string_view path, PathOrigin origin,
                                                   bool* absolute) {
+    // The system would end the path at a NUL: refused before anything else.
+    if (path.find('\0') != std::string_view::npos) return std::nullopt;
     std::string p(path);
     std::replace(p.begin(), p.end(), '\\', '/');
     bool abs = false;
@@ -127,6 +362,10 @@ std::optional<std::string> mapPath(std::string_view path, PathOrigin origin) {
     bool abs = false;
     auto parts = splitPath(path, origin, &abs);
     if (!parts) return std::nullopt;
+    bool refused = false;
+    if (origin == PathOrigin::Game && !resolveBeneath(process().currentDirectory(), *parts, &refused) &&
+        refused)
+        return std::nullopt;
     std::string cur = abs ? std::string("/") : process().currentDirectory();
     bool exists = true;
     for (const std::string& comp : *parts) {
@@ -147,6 +386,7 @@ std::optional<std::string> mapPath(std::string_view path, PathOrigin origin) {
 }
 
 std::FILE* openFile(std::string_view path, const char* mode, PathOrigin origin) {
+    if (origin == PathOrigin::Game) return openGameFile(path, stripTextMode(mode));
     auto host = mapPath(path, origin);
     if (!host) return nullptr;
     struct stat st;
@@ -155,29 +395,58 @@ std::FILE* openFile(std::string_view path, const char* mode, PathOrigin origin) 
 }
 
 bool fileExists(std::string_view path, PathOrigin origin) {
+    if (origin == PathOrigin::Game) {
+        auto at = resolveGamePath(path);
+        return at && at->exists && S_ISREG(at->st.st_mode);
+    }
     auto host = mapPath(path, origin);
     struct stat st;
     return host && ::stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool isDirectory(std::string_view path, PathOrigin origin) {
+    if (origin == PathOrigin::Game) {
+        auto at = resolveGamePath(path);
+        return at && at->exists && S_ISDIR(at->st.st_mode);
+    }
     auto host = mapPath(path, origin);
     struct stat st;
     return host && ::stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool removeFile(std::string_view path, PathOrigin origin) {
+    if (origin == PathOrigin::Game) {
+        auto at = resolveGamePath(path);
+        return at && at->exists && at->name != "." &&
+               ::unlinkat(at->dir.get(), at->name.c_str(), 0) == 0;
+    }
     auto host = mapPath(path, origin);
     return host && ::unlink(host->c_str()) == 0;
 }
 
 bool renameFile(std::string_view from, std::string_view to, PathOrigin origin) {
+    if (origin == PathOrigin::Game) {
+        auto a = resolveGamePath(from);
+        auto b = resolveGamePath(to);
+        return a && b && a->exists && a->name != "." && b->name != "." &&
+               ::renameat(a->dir.get(), a->name.c_str(), b->dir.get(), b->name.c_str()) == 0;
+    }
     auto a = mapPath(from, origin);
     auto b = mapPath(to, origin);
     return a && b && std::rename(a->c_str(), b->c_str()) == 0;
 }
 
 bool makeDirectory(std::string_view path, PathOrigin origin) {
+    if (origin == PathOrigin::Game) {
+        auto at = resolveGamePath(path);
+        if (!at) return false;
+        if (at->exists) return S_ISDIR(at->st.st_mode);
+        if (::mkdirat(at->dir.get(), at->name.c_str(), 0777) == 0) return true;
+        struct stat st;
+        return errno == EEXIST &&
+               ::fstatat(at->dir.get(), at->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISDIR(st.st_mode);
+    }
     auto host = mapPath(path, origin);
     if (!host) return false;
     if (::mkdir(host->c_str(), 0777) == 0) return true;
@@ -187,24 +456,29 @@ bool makeDirectory(std::string_view path, PathOrigin origin) {
 
 std::vector<DirEntry> listFiles(std::string_view pattern, PathOrigin origin) {
     std::vector<DirEntry> out;
+    if (pattern.find('\0') != std::string_view::npos) return out;
     std::string p(pattern);
     std::replace(p.begin(), p.end(), '\\', '/');
     size_t slash = p.rfind('/');
     std::string dirPart = slash == std::string::npos ? std::string(".") : p.substr(0, slash + 1);
     std::string namePart = slash == std::string::npos ? p : p.substr(slash + 1);
     if (namePart.empty()) namePart.push_back('*');
-    auto dir = mapPath(dirPart, origin);
-    if (!dir) return out;
-    DIR* d = ::opendir(dir->c_str());
-    if (!d) return out;
-    while (dirent* e = ::readdir(d)) {
-        std::string_view n = e->d_name;
-        if (n == "." || n == ".." || !wildcardMatch(namePart, n)) continue;
-        struct stat st;
-        if (::stat(joinPath(*dir, std::string(n)).c_str(), &st) != 0) continue;
-        out.push_back({std::string(n), S_ISDIR(st.st_mode), static_cast<u64>(st.st_size)});
+    if (origin == PathOrigin::Game) {
+        out = listGameDirectory(dirPart, namePart);
+    } else {
+        auto dir = mapPath(dirPart, origin);
+        if (!dir) return out;
+        DIR* d = ::opendir(dir->c_str());
+        if (!d) return out;
+        while (dirent* e = ::readdir(d)) {
+            std::string_view n = e->d_name;
+            if (n == "." || n == ".." || !wildcardMatch(namePart, n)) continue;
+            struct stat st;
+            if (::stat(joinPath(*dir, std::string(n)).c_str(), &st) != 0) continue;
+            out.push_back({std::string(n), S_ISDIR(st.st_mode), static_cast<u64>(st.st_size)});
+        }
+        ::closedir(d);
     }
-    ::closedir(d);
     std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) {
         std::string la = a.name, lb = b.name;
         std::transform(la.begin(), la.end(), la.begin(), lower);

@@ -14,3 +14,4 @@ int networkDamageResource(ShipResource* /*resource*/, int /*amount*/, int /*disa
 int networkShipDied(ShipRecord* /*ship*/) { return 1; }
 int networkGeometryLoss(ShipResource* /*resource*/) { return 1; }
 void networkWarpQss(ShipRecord* /*ship*/, const i32* /*sector*/, const i32* /*system*/) {}
+void networkCloakUsed(ShipRecord* /*ship*/, int /*on*/) {}

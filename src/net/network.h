@@ -24,3 +24,5 @@ int networkShipDied(ShipRecord* ship);
 int networkGeometryLoss(ShipResource* resource);
 // The notice of a ship's move to another sector and system (nothing here).
 void networkWarpQss(ShipRecord* ship, const i32* sector, const i32* system);
+// The notice of a ship that starts cloaking (1) or decloaking (0).
+void networkCloakUsed(ShipRecord* ship, int on);

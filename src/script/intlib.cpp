@@ -152,8 +152,4 @@ ProgramExitRoutine intlibExitHook(int index) {
 int intlibGetSayMsgTimeout() { return g_lib.sayMsgTimeout; }
 void intlibSetSayMsgTimeout(int seconds) { g_lib.sayMsgTimeout = seconds; }
 
-void intlibReset() {
-    g_lib = State{};
-    nevsReset();
-    intshipReset();
-}
+void intlibReset() { g_lib = State{}; }

@@ -11,11 +11,6 @@ void shipDrawBridgeDisplay() {}
 void shipCheckWeaponHits(ShipRecord* /*ship*/) {}
 void shipCollideShips(ShipRecord* /*a*/, ShipRecord* /*b*/) {}
 void shipCollideObject(ShipRecord* /*ship*/, SpaceObject* /*object*/) {}
-int shipDrawInterference(ShipRecord* /*ship*/, u8* /*buffer*/, int /*width*/, int /*height*/,
-                         int /*pitch*/, void* /*state*/, int /*bands*/, float /*strength*/,
-                         int /*flags*/) {
-    return 0;
-}
 void shipPauseSounds(int /*pause*/) {}
 void shipAddBlip(const Point3D* /*position*/, int /*highlight*/, int /*colour1*/, int /*colour2*/,
                  int /*colour3*/, float /*radius1*/, float /*radius2*/, float /*radius3*/) {}

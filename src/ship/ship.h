@@ -8,6 +8,7 @@
 #include "engine3d/math3d.h"
 #include "host/types.h"
 #include "ship/control/control.h"
+#include "ship/control/glitch.h"
 #include "ship/core/ship.h"
 
 struct SpaceObject;
@@ -23,8 +24,6 @@ void shipDrawBridgeDisplay();
 void shipCheckWeaponHits(ShipRecord* ship);
 void shipCollideShips(ShipRecord* a, ShipRecord* b);
 void shipCollideObject(ShipRecord* ship, SpaceObject* object);
-int shipDrawInterference(ShipRecord* ship, u8* buffer, int width, int height, int pitch,
-                         void* state, int bands, float strength, int flags);
 void shipPauseSounds(int pause);
 // A radar blip at a camera-space position.
 void shipAddBlip(const Point3D* position, int highlight, int colour1, int colour2, int colour3,

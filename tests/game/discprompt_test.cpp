@@ -18,8 +18,7 @@
 
 namespace {
 
-constexpr int kScreenW = 800;
-constexpr int kScreenH = 600;
+constexpr int kScreenW = 800;  // the 800 x 600 mode
 
 const char* resolve(const char* name) { return gameResolvePath(name); }
 

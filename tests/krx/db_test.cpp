@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,30 @@ TEST_F(DbDiskTest, NamesStayInsideTheGameDirectory) {
     EXPECT_EQ(db_file_info(rel.c_str(), nullptr), -1);
     std::string tooLong(300, 'a');
     EXPECT_EQ(db_fopen(tooLong.c_str(), "w"), nullptr);
+}
+
+TEST_F(DbDiskTest, LinksLeadingOutOfTheGameDirectoryAreRefused) {
+    testsupport::TempDir outside;
+    outside.write("secret.txt", "s");
+    ASSERT_EQ(::symlink(outside.path().c_str(), tmp.file("Outdir").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.file("secret.txt").c_str(), tmp.file("pw").c_str()), 0);
+    ASSERT_EQ(::symlink("Data/Ships", tmp.file("Fleet").c_str()), 0);
+    for (const char* name : {"OUTDIR\\SECRET.TXT", "@outdir\\secret.txt", "PW", "@pw"}) {
+        EXPECT_EQ(db_fopen(name, "rb"), nullptr) << name;
+        EXPECT_EQ(db_file_info(name, nullptr), -1) << name;
+    }
+    for (const char* name : {"OUTDIR\\NEW.TXT", "@OUTDIR\\NEW.TXT"})
+        EXPECT_EQ(db_fopen(name, "wb"), nullptr) << name;
+    char** names = nullptr;
+    EXPECT_EQ(db_get_file_list("OUTDIR\\*.*", &names), 0);
+    db_free_file_list(&names);
+    EXPECT_FALSE(std::filesystem::exists(outside.file("NEW.TXT")));
+    // A link that stays inside is followed.
+    for (const char* name : {"FLEET\\HAWK.SHP", "@fleet\\hawk.shp"}) {
+        DbFile* f = db_fopen(name, "rb");
+        EXPECT_NE(f, nullptr) << name;
+        if (f) db_fclose(f);
+    }
 }
 
 TEST_F(DbDiskTest, HandleLimitPerDatabase) {

@@ -168,18 +168,49 @@ TEST_F(StrmapTest, RefusesCorruptMaps) {
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     storeBe32(all[6].bytes.data() + 8, 0x40000000);
+    all.push_back({"capacity no map can have", mapBytes(1, 0x7FFFFFFF, {"a"})});
+    all.push_back({"capacity one above the most", mapBytes(1, kStrmapMaxCapacity + 1, {"a"})});
+    // The map loaded into holds entries of its own, which a failed load
+    // leaves exactly as they were.
+    const u32 one = 1, two = 2;
+    ASSERT_EQ(strmap_insert(&map, "kept", &one), 0);
+    ASSERT_EQ(strmap_insert(&map, "also", &two), 0);
+    const StringMap before = map;
     for (const Case& c : all) {
         std::FILE* f = streamOf(c.bytes);
         EXPECT_EQ(strmap_load(f, &map, nullptr), -1) << c.what;
-        EXPECT_LE(map.count, map.capacity) << c.what;
+        EXPECT_EQ(map.count, before.count) << c.what;
+        EXPECT_EQ(map.capacity, before.capacity) << c.what;
+        EXPECT_EQ(map.valueSize, before.valueSize) << c.what;
+        EXPECT_EQ(map.entries, before.entries) << c.what;
+        ASSERT_EQ(strmap_find(&map, "kept"), 1) << c.what;
+        EXPECT_EQ(*static_cast<const u32*>(strmapValue(&map, 1)), 1u) << c.what;
+        EXPECT_STREQ(strmapKey(&map, 0), "also") << c.what;
+        EXPECT_EQ(*static_cast<const u32*>(strmapValue(&map, 0)), 2u) << c.what;
         std::fclose(f);
     }
-    // A huge spare capacity is not allocated.
-    std::FILE* f = streamOf(mapBytes(1, 0x7FFFFFFF, {"a"}));
-    EXPECT_EQ(strmap_load(f, &map, nullptr), 0);
-    EXPECT_EQ(map.count, 1);
-    EXPECT_EQ(map.capacity, 1);
-    std::fclose(f);
+}
+
+TEST_F(StrmapTest, SpareCapacityIsKeptUpToTheMostAMapCanHave) {
+    // Saved and loaded again: the capacity comes back as it was.
+    for (int capacity : {1, 70000, kStrmapMaxCapacity}) {
+        StringMap big{};
+        ASSERT_EQ(strmap_init(&big, capacity, 0, nullptr), 0) << capacity;
+        ASSERT_EQ(strmap_insert(&big, "a", nullptr), 0);
+        std::FILE* f = std::tmpfile();
+        ASSERT_EQ(strmap_save(f, &big, nullptr), 0);
+        std::rewind(f);
+        EXPECT_EQ(strmap_load(f, &map, nullptr), 0) << capacity;
+        EXPECT_EQ(map.count, 1) << capacity;
+        EXPECT_EQ(map.capacity, capacity);
+        EXPECT_EQ(map.valueSize, 0u);
+        std::fclose(f);
+        strmap_free(&big);
+    }
+    // No map has more slots than the most.
+    StringMap tooBig{};
+    EXPECT_EQ(strmap_init(&tooBig, kStrmapMaxCapacity + 1, 0, nullptr), -1);
+    EXPECT_EQ(strmap_resize(&map, kStrmapMaxCapacity + 1), -1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "ship/core/crewmsg.h"
 #include "ship/core/repair.h"
 #include "ship_fixture.h"
+#include "space/effects/warp.h"
 #include "space/world/galaxy.h"
 
 namespace shiptest {
@@ -60,6 +61,10 @@ TEST_F(Control, WarpFactorsAreReadWithinTheirLimits) {
     ship->warp->warpFactor = 12.0f;
     EXPECT_FLOAT_EQ(shipGetWarpFactor(ship), 10.0f);
     EXPECT_FLOAT_EQ(ship->warp->warpFactor, 12.0f);
+    warpStandInSetMaxFactor(6.0f);
+    ship->warp->warpFactor = 8.0f;
+    EXPECT_FLOAT_EQ(shipGetWarpFactor(ship), 6.0f);
+    EXPECT_FLOAT_EQ(ship->warp->warpFactor, 8.0f);
 }
 
 TEST_F(Control, PlayerFireNeedsTheWeapon) {

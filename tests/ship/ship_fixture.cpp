@@ -2,6 +2,7 @@
 
 #include "support/reset_all.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine3d/lib3d.h"
@@ -17,6 +18,8 @@
 #include "ship/combat/disable.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
+#include "asm/script_asm.h"
+#include "script/intrpret.h"
 #include "station/engineer.h"
 
 namespace shiptest {
@@ -26,6 +29,19 @@ int captureDebug(const char* text) {
     debugLog() += text;
     return 0;
 }
+
+void opTrace(ScriptProgram* p) {
+    const ScriptValue v = interpretPopArg(p);
+    char text[300];
+    if (v.tag == kTagInt)
+        std::snprintf(text, sizeof text, "i:%d", static_cast<i32>(v.payload));
+    else
+        std::snprintf(text, sizeof text, "s:%s", interpretGetString(p, v.tag, v.payload));
+    traces().push_back(text);
+}
+
+bool g_interpreterStarted = false;
+
 }  // namespace
 
 std::string& debugLog() {
@@ -64,6 +80,8 @@ void ShipTest::SetUp() {
     dbReset();
     ASSERT_GE(db_open_database(nullptr, nullptr, ""), 0);
     debugLog().clear();
+    traces().clear();
+    g_interpreterStarted = false;
     debug_set_output(captureDebug);
 }
 
@@ -127,6 +145,39 @@ std::vector<int> ShipTest::reportIds() const {
     std::vector<int> ids;
     for (const CrewReport* r = crewReportHead(); r; r = r->next) ids.push_back(r->id);
     return ids;
+}
+
+}  // namespace shiptest
+
+namespace shiptest {
+
+std::vector<std::string>& traces() {
+    static std::vector<std::string> list;
+    return list;
+}
+
+ScriptProgram* ShipTest::script(const std::string& source) {
+    if (!g_interpreterStarted) {
+        interpretInit();
+        interpretRegisterOperation(0x8180, "trace", opTrace);
+        g_interpreterStarted = true;
+    }
+    scriptasm::AsmResult assembled = scriptasm::assemble(source, "test");
+    std::string errors;
+    for (const auto& e : assembled.errors) errors += e + "\n";
+    EXPECT_TRUE(assembled.ok) << errors;
+    if (!assembled.ok) return nullptr;
+    ScriptProgram* program = interpretLoadProgramImage("test.int", std::move(assembled.image));
+    if (!program) return nullptr;
+    interpretAddProgram(program);
+    interpretRun(program, kStartBudget);
+    return program;
+}
+
+ScriptHandler ShipTest::handler(ScriptProgram* program, const char* procedure) {
+    const int index = interpretFindProc(program, procedure);
+    EXPECT_GE(index, 0) << procedure;
+    return ScriptHandler{program, index};
 }
 
 }  // namespace shiptest

@@ -16,10 +16,13 @@
 #include "support/test_support.h"
 
 struct Object3D;
+struct ScriptProgram;
 
 namespace shiptest {
 
 std::string& debugLog();
+// What the scripts' "trace" operation recorded.
+std::vector<std::string>& traces();
 void resetShipModules();
 
 // A model part of `polygons` triangles over three points.
@@ -50,6 +53,13 @@ protected:
     void speaks(ShipRecord* ship, const char* resource, const std::vector<int>& ids);
     // The ids of the queued reports, oldest first.
     std::vector<int> reportIds() const;
+
+    // Starts the interpreter (once per test), assembles and starts a
+    // program. Its operation "trace" records the value it pops ("i:5",
+    // "s:abc") in traces().
+    ScriptProgram* script(const std::string& source);
+    // A procedure of the program as a handler.
+    ScriptHandler handler(ScriptProgram* program, const char* procedure);
 
     testsupport::TempDir dir;
     host::headless::Devices* dev = nullptr;

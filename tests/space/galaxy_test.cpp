@@ -16,6 +16,23 @@ namespace {
 
 using spacetest::SpaceTest;
 
+// The first Main Sequence star of sector (0,0,0): type, parent, class and
+// variant, orbit a, centre offset, tilts, period in days (colours are 0
+// without colour tables). Planets step out from 50 x the star's radius;
+// the Ice Rock (class 8) has no moons, the Medium Gas Giant four.
+const char* const kExpectedBodies =
+    "4 -1 400 0 0 0.0000 0.0000 0\n"
+    "1 0 c0c 1665856 676296 -1.0616 1.2089 1081\n"
+    "1 0 c12 1853031 752285 -0.2528 0.2642 615\n"
+    "1 0 a0f 2227383 904262 -0.0434 -0.2496 256\n"
+    "1 0 c0c 2414558 980251 0.0303 -0.2479 499\n"
+    "1 0 808 2976086 1208218 0.1717 -0.1602 650\n"
+    "3 3 718 28450 11550 -0.1675 0.1354 1050\n"
+    "3 4 716 35562 14438 -0.0752 0.0466 996\n"
+    "3 4 708 53344 21656 -0.0981 0.2773 539\n"
+    "3 4 714 71125 28875 0.1083 0.2749 152\n"
+    "3 4 70b 88906 36094 -0.0706 0.2441 582\n";
+
 class GalaxyTest : public SpaceTest {
 protected:
     void SetUp() override {
@@ -108,6 +125,8 @@ TEST_F(GalaxyTest, GenerationIsRepeatableAndKeepsItsLimits) {
         EXPECT_EQ(a[i].period, b[i].period) << i;
         if (a[i].type == 1) {
             ++planets;
+            ASSERT_NE(a[i].name, nullptr) << "named after its class's model";
+            EXPECT_STREQ(a[i].name, a[i].directory);
             const float r = a[i].orbitA + a[i].centreOffset;
             EXPECT_GE(r, 500000.0f) << i;
             EXPECT_LT(r, 4184304.0f) << i;
@@ -124,6 +143,26 @@ TEST_F(GalaxyTest, GenerationIsRepeatableAndKeepsItsLimits) {
     EXPECT_STREQ(a[0].directory, "pl10");
     spaceFreePlanetRecords(a, na);
     spaceFreePlanetRecords(b, nb);
+}
+
+TEST_F(GalaxyTest, OneLocationsBodiesAsATable) {
+    // Guards the order of the draws: any extra or missing draw changes this.
+    i32 system[3];
+    ASSERT_TRUE(findStar(4, system));
+    const i32 q[3] = {0, 0, 0}, s[3] = {0, 0, 0};
+    PlanetRecord* r = nullptr;
+    int n = 0;
+    spaceGenerateSystem(q, s, system, &r, &n);
+    std::string table;
+    for (int i = 0; i < n; ++i) {
+        char row[128];
+        std::snprintf(row, sizeof row, "%u %d %03x %.0f %.0f %.4f %.4f %.0f\n", r[i].type, r[i].parent,
+                      r[i].kind & 0xFFF, r[i].orbitA, r[i].centreOffset, r[i].tiltX, r[i].tiltZ,
+                      r[i].period / 86400.0f);
+        table += row;
+    }
+    spaceFreePlanetRecords(r, n);
+    EXPECT_EQ(table, kExpectedBodies) << table;
 }
 
 TEST_F(GalaxyTest, BuildingASystemMakesItsObjectsAndSettingItAgainBuildsNothing) {

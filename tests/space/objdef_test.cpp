@@ -165,3 +165,34 @@ TEST_F(ObjdefTest, AnObjectWithoutAnimationsIsFatal) {
 }
 
 }  // namespace
+
+#include "objdir/objdir_writer.h"
+
+namespace {
+
+TEST_F(ObjdefTest, TheObjectDirectoryWriterMakesWhatTheCatalogueReads) {
+    objdirtool::ObjectDirectory d;
+    std::string error;
+    ASSERT_TRUE(objdirtool::parse("directory rock\nobj Name: Big Rock\nobj Type: asteroid\n"
+                                  "obj animation: default:rock_spin.lws\nobj range: high:0\n"
+                                  "model high/rock\nbox Hull 0 0 0 2 2 2\nend\n"
+                                  "scene high/rock_spin 0 3 rock\n",
+                                  &d, &error))
+        << error;
+    ASSERT_TRUE(objdirtool::write(d, dir.path(), &error)) << error;
+    EXPECT_FALSE(testsupport::readFile(dir.file("objects/rock/high/obj/rock.lwo")).empty());
+    const std::string scene = testsupport::readText(dir.file("objects/rock/high/rock_spin.lws"));
+    EXPECT_EQ(scene.rfind("LWSC\n", 0), 0u);
+    EXPECT_NE(scene.find("LastFrame 3\n"), std::string::npos);
+    EXPECT_NE(scene.find("LoadObject obj/rock.lwo\n"), std::string::npos);
+    objmgrScanObjects();
+    EXPECT_STREQ(objmgrGetDirectoryByName("big rock"), "rock");
+    SpaceObject* o = objmgrCreate("rock", 0, 0, 0);
+    EXPECT_STREQ(o->levelDirectories[0], "high/");
+    objdirtool::ObjectDirectory noDirectory, noEnd;
+    EXPECT_FALSE(objdirtool::parse("obj Name: x\n", &noDirectory, &error)) << "no directory";
+    EXPECT_FALSE(objdirtool::parse("directory x\nmodel m\nbox Hull 0 0 0 1 1 1\n", &noEnd, &error));
+    EXPECT_NE(error.find("end"), std::string::npos);
+}
+
+}  // namespace

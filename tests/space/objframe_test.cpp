@@ -5,6 +5,8 @@
 #include "engine3d/lw.h"
 #include "engine3d/object.h"
 #include "game/shell/gameloop.h"
+#include "krx/core/random.h"
+#include "space/effects/fire.h"
 #include "space/world/galaxy.h"
 #include "space/world/objmgr.h"
 #include "space_fixture.h"
@@ -109,6 +111,32 @@ TEST_F(ObjframeTest, TheTickCountsLivesDownAndExpiredObjectsGoAtTheNextFrame) {
     objmgrDrawAll();
     EXPECT_EQ(objmgrGetNext(nullptr), forever);
     EXPECT_EQ(objmgrGetNext(forever), nullptr);
+}
+
+TEST_F(ObjframeTest, AnExpiredObjectExplodesWithTheSeededChance) {
+    // The first draw of each seed decides: below 4095 of 32768 it explodes.
+    int explosions = 0;
+    for (u32 seed = 0; seed < 40; ++seed) {
+        randomSeed(seed);
+        const bool explodes = randomNext() < 4095;
+        explosions += explodes;
+        SpaceObject* o = withRoot(kObjAsteroid);
+        o->object->life = 0;
+        o->object->position = {5, 6, 7};
+        randomSeed(seed);
+        objmgrDrawAll();
+        EXPECT_EQ(objmgrGetNext(nullptr), nullptr) << seed;
+        Explosion* e = fireFirstExplosion();
+        EXPECT_EQ(e != nullptr, explodes) << seed;
+        if (e) {
+            EXPECT_EQ(e->position.x, 5.0f);
+            EXPECT_EQ(e->scale, 1.0f);
+            EXPECT_NE(e->light, nullptr);
+        }
+        fireClearAll();
+    }
+    EXPECT_GT(explosions, 0);
+    EXPECT_LT(explosions, 40);
 }
 
 TEST_F(ObjframeTest, AClipEndingStartsItsNextAnimation) {

@@ -17,9 +17,14 @@
 #include "engine3d/motion.h"
 #include "engine3d/objcache.h"
 #include "engine3d/object.h"
+#include "engine3d/poly.h"
 #include "engine3d/sprite3d.h"
 #include "engine3d/texture.h"
 #include "engine3d/view.h"
+#include "frontend/credits.h"
+#include "frontend/dialog.h"
+#include "frontend/joystick.h"
+#include "frontend/key.h"
 #include "game/data/audiostream.h"
 #include "game/data/discprompt.h"
 #include "game/data/paths.h"
@@ -31,13 +36,22 @@
 #include "game/shell/gamemain.h"
 #include "game/shell/gamespeed.h"
 #include "game/shell/misc.h"
+#include "game/shell/spaceflight.h"
 #include "game/shell/steptrace.h"
 #include "game/toolkit/fontmgr.h"
 #include "game/toolkit/mousemgr.h"
 #include "game/toolkit/scale.h"
+#include "game/toolkit/controls.h"
+#include "game/toolkit/history.h"
+#include "game/toolkit/icon.h"
+#include "game/toolkit/scroll.h"
+#include "game/toolkit/scrolllist.h"
+#include "game/toolkit/widget.h"
 #include "game/toolkit/winbutton.h"
 #include "game/toolkit/window.h"
 #include "game/toolkit/winregion.h"
+#include "game/toolkit/winoutput.h"
+#include "game/toolkit/winsys.h"
 #include "game/toolkit/wintext.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
@@ -63,8 +77,13 @@
 #include "krx/ui/wm.h"
 #include "frontend/dialog.h"
 #include "game/scriptops/intdialog.h"
+#include "game/scriptops/intsound.h"
+#include "media/audio.h"
+#include "media/flic.h"
 #include "media/movie.h"
+#include "media/music.h"
 #include "media/sound.h"
+#include "media/voice.h"
 #include "script/export.h"
 #include "script/intlib.h"
 #include "script/intship.h"
@@ -76,11 +95,14 @@
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
 #include "ship/control/control.h"
+#include "ship/control/glitch.h"
+#include "ship/control/sensors.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/ship.h"
 #include "space/effects/fire.h"
 #include "space/effects/pointmgr.h"
+#include "space/effects/warp.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
 #include "space/world/objmgr.h"
@@ -90,9 +112,13 @@
 namespace testsupport {
 
 void resetAllModules() {
-    // Movies, sound and music: the sounds go first, as their callbacks and
-    // file hooks reach the modules below.
+    // Movies, sound and music: the music and the voice first, then the
+    // sounds, as their callbacks and file hooks reach the modules below.
+    musicReset();
+    voiceReset();
     soundReset();
+    audioReset();
+    flicReset();
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
     // The ship model: ships first (their parts leave the report queue).
@@ -102,12 +128,15 @@ void resetAllModules() {
     shipDeathReset();
     shipDisableReset();
     shipControlReset();
+    shipSensorsReset();
+    shipGlitchReset();
     // The AI (built so far: the fire routine's stand-in).
     fireStandInReset();
     // The space world.
     fireReset();
     pointmgrReset();
     starfieldReset();
+    warpStandInReset();
     galaxyReset();
     objmgrReset();
     starsysReset();
@@ -115,15 +144,28 @@ void resetAllModules() {
     optionsReset();
     // Stand-ins that keep a log for tests.
     dialogModuleReset();
+    keyStandInReset();
+    joystickStandInReset();
+    creditsStandInReset();
     movieModuleReset();
     // The script operations of the game's code.
     intdialogReset();
+    intsoundReset();
     // The shell: game main, the frame tick, timed events.
     gameLoopReset();
+    gameStopSpaceModules();  // the in-space flag
     eventReset();
     gameMainReset();
     setStepTraceSink(nullptr);
     // The shell's toolkit and data.
+    controlsReset();
+    iconReset();
+    scrollListReset();
+    scrollReset();
+    winsysReset();
+    widgetReset();
+    winoutputReset();
+    historyReset();
     windowReset();
     wintextReset();
     winbuttonReset();
@@ -147,6 +189,7 @@ void resetAllModules() {
     nevsReset();
     intshipModuleReset();
     // The 3D library.
+    polyReset();
     viewReset();
     sprite3dReset();
     hwpolyReset();

@@ -6,6 +6,7 @@
 #include "game/scriptops/intextra.h"
 #include "game/scriptops/intsound.h"
 #include "game/scriptops/intwindow.h"
+#include "game/toolkit/winsys.h"
 #include "script/intlib.h"
 
 namespace {
@@ -21,11 +22,13 @@ void registerOperations() {
 
 void scriptopsInstall() {
     IntlibGameHooks hooks;
+    hooks.addInputFilter = windowAddInputFilter;
     hooks.registerOperations = registerOperations;
     hooks.extraInit = intextraInit;
     hooks.extraClose = intextraClose;
     hooks.dialogInit = dialogInit;
     hooks.dialogClose = dialogClose;
+    hooks.stopAllSounds = intlibStopAllSounds;
     intlibSetGameHooks(hooks);
     intlibInstall();
     intextraInstallRecordHooks();

@@ -15,7 +15,7 @@
 #include "game/shell/event.h"
 #include "game/shell/spaceflight.h"
 #include "game/shell/steptrace.h"
-#include "game/toolkit/widget.h"
+#include "game/toolkit/winoutput.h"
 #include "game/toolkit/window.h"
 #include "game/toolkit/winsys.h"
 #include "host/clock.h"
@@ -120,7 +120,7 @@ bool collidesWithPlayer(int type) {
 void drawInterference(View3D* view) {
     ShipRecord* player = shipGetPlayer();
     if (!player || !shipShieldsBlocked()) return;
-    void* state = shipGetInterference(player);
+    ShipGlitchState** state = shipGetInterference(player);
     if (!state || !viewContains(shipGetObject3D(player))) return;
     const float before = g_loop.glitchLevel;
     g_loop.glitchLevel += g_loop.glitchStep;
@@ -136,7 +136,7 @@ void drawInterference(View3D* view) {
     int width = 0, height = 0, pitch = 0;
     u8* buffer = viewGetBuffer(view, &width, &height, &pitch);
     if (GAME_STEP(
-            shipDrawInterference(player, buffer, width, height, pitch, state, 16, strength, 0)))
+            shipSensorGlitch(player, buffer, width, height, pitch, state, kGlitchLines, strength, 0)))
         GAME_STEP(bitmapMergeDirty());
 }
 

@@ -87,8 +87,8 @@ constexpr int kDialogMarginY = 12;
 constexpr const char* kDialogFrame = "dlg3x3.gfx";
 constexpr const char* kSubtitleLetters = "sfgic";
 
-// Forwards the configuration's language, layout, fill mode and joystick
-// to the modules that own them; everything else stays with the default.
+// Forwards the configuration's language, layout, fill mode, joystick and
+// FLC frame mode to the modules that own them; everything else stays with the default.
 class GameConfigTarget final : public ConfigTarget {
 public:
     void setLanguage(int language) override;
@@ -102,6 +102,10 @@ public:
     void setFillMode(int mode) override {
         ConfigTarget::setFillMode(mode);
         polySetRenderMode(mode);
+    }
+    void setFlicAllFrames(bool all) override {
+        ConfigTarget::setFlicAllFrames(all);
+        all ? flicAllFrames() : flicFirstFrameOnly();
     }
 };
 

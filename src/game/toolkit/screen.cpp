@@ -1,4 +1,12 @@
 #include "game/toolkit/screen.h"
 
-void initScreenSystem() {}
-void closeScreenSystem() {}
+#include "game/toolkit/widget.h"
+#include "game/toolkit/winoutput.h"
+#include "game/toolkit/winsys.h"
+
+void initScreenSystem() {
+    win_widgets_init();
+    windowAddInputFilter(win_register_filter);
+}
+
+void closeScreenSystem() { win_widgets_shutdown(); }

@@ -8,6 +8,7 @@
 #include "game/data/pcx.h"
 #include "game/toolkit/scale.h"
 #include "game/toolkit/widget.h"
+#include "game/toolkit/winoutput.h"
 #include "game/toolkit/winregion.h"
 #include "krx/core/alloc.h"
 #include "krx/gfx/blit.h"
@@ -514,6 +515,28 @@ int windowPlayMovieRect(const char* name, int x, int y, int width, int height) {
 int windowSetMovieFlags(int flags) { return movieSetFlags(flags) == 0 ? 1 : 0; }
 int windowMovieRunning() { return movieIsPlaying(); }
 void windowAbortMovie() { movieAbort(); }
+
+// ---- labels and edit fields ------------------------------------------------------------
+
+int windowAddTextLabel(int x, int y, int width, int font, int justification, u32 colour,
+                       int background) {
+    const WindowSlot* slot = windowCurrentUsed();
+    if (!slot) return -1;
+    return win_label_add(slot->windowId, x, y, width, font, justification, colour, background);
+}
+
+int windowRemoveLabel(int label) { return win_label_remove(label); }
+
+int windowAddEditField(int label, char* text, int maxLength, void (*poll)()) {
+    return win_edit_field_add(label, text, maxLength, poll);
+}
+
+int windowRemoveEditFields(int field) {
+    const WindowSlot* slot = windowCurrentUsed();
+    if (!slot) return 0;
+    if (field != -1) return win_edit_field_remove(field);
+    return win_edit_field_remove_window(slot->windowId);
+}
 
 // ---- life cycle -------------------------------------------------------------------------------
 

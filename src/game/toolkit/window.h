@@ -131,6 +131,16 @@ int windowSetMovieFlags(int flags);
 int windowMovieRunning();
 void windowAbortMovie();
 
+// ---- labels and edit fields on the current window (see widget.h) ------------------------
+
+// The new label id, or -1 without a window.
+int windowAddTextLabel(int x, int y, int width, int font, int justification, u32 colour,
+                       int background);
+int windowRemoveLabel(int label);
+int windowAddEditField(int label, char* text, int maxLength, void (*poll)());
+// An id, or -1 for every edit field of the current window; 0 without one.
+int windowRemoveEditFields(int field);
+
 // ---- for the other window modules ------------------------------------------------------
 
 // The slot at an index (0-15), used or not; null outside.

@@ -1,7 +1,13 @@
 #include "game/toolkit/winsys.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "game/toolkit/mousemgr.h"
+#include "game/toolkit/scale.h"
+#include "game/toolkit/winoutput.h"
+#include "game/toolkit/winbutton.h"
 #include "game/toolkit/window.h"
 #include "game/toolkit/winregion.h"
 #include "game/toolkit/wintext.h"
@@ -10,16 +16,32 @@
 #include "krx/gfx/screen.h"
 #include "krx/input/input.h"
 #include "krx/ui/wm.h"
+#include "media/movie.h"
+#include "script/intlib.h"
+#include "script/intrpret.h"
 
 namespace {
 
-[[noreturn]] void startupFailed(int code, int width, int height) {
-    if (code != 8) {
-        char text[256];
-        windowStartupErrorText(code, width, height, text, sizeof text);
-        wm_error_box(text);
-    }
-    host::exitProcess(1);
+// The font each video mode makes current (the rest of each row is the
+// platform library's mode table).
+constexpr int kModeFonts[kVideoModeCount] = {3, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr int kDefaultMode = 1;
+constexpr int kStartupTextSize = 256;
+
+struct WinsysState {
+    std::vector<WindowInputFilter> filters;
+};
+WinsysState g_sys;
+
+// Pointer file names through the script name map. The pointer manager
+// keeps a name only until its next call; four buffers in turn.
+const char* mapPointerName(const char* name) {
+    static std::string names[4];
+    static int next = 0;
+    std::string& out = names[next];
+    next = (next + 1) % 4;
+    out = interpretMapName(name);
+    return out.c_str();
 }
 
 }  // namespace
@@ -44,25 +66,61 @@ void windowStartupErrorText(int code, int width, int height, char* out, int size
     }
 }
 
+void windowStartupFailed(int code, int width, int height) {
+    if (code != kWmModeQuit) {
+        char text[kStartupTextSize];
+        windowStartupErrorText(code, width, height, text, sizeof text);
+        wm_error_box(text);
+    }
+    host::exitProcess(1);
+}
+
 void initWindowSystem(int mode, int flags) {
-    if (mode < 0 || mode >= kVideoModeCount) mode = 1;
+    if (mode < 0 || mode >= kVideoModeCount) mode = kDefaultMode;
     const VideoModeEntry& entry = video_mode_table[mode];
+    intlibAddExitHook(windowProgramExitHook);
     windowTextDefaults();
     windowSetScreenSize(entry.width, entry.height);
     windowTableClear();
     video_check_cpu(1);
     const int result = wm_init(entry.mode, static_cast<u32>(flags));
-    if (result != 0) startupFailed(result, entry.width, entry.height);
+    if (result != kWmOk) windowStartupFailed(result, entry.width, entry.height);
+    windowSetFont(kModeFonts[mode]);
+    mouseResetScale();
+    mouseSetNameHook(mapPointerName);
+    windowBuildShadeTable();
 }
 
 void windowShutdown() {
     windowDeleteAll();
+    g_sys.filters.clear();
+    g_sys.filters.shrink_to_fit();
+    mouseShutdown();
     db_close_all();
     wm_exit();
 }
 
-int windowUpdate() { return 0; }
-int windowGetInput() { return input_get_event(); }
+int windowUpdate() {
+    movieStep();
+    mouseAnimate();
+    windowTrackMouse();
+    return win_register_update_all();
+}
+
+int windowGetInput() {
+    const int code = input_get_event();
+    // Every filter sees every code, in the order they were added; one that
+    // consumes it makes the result -1. A filter may add a filter (indices,
+    // not iterators).
+    bool consumed = false;
+    for (size_t i = 0; i < g_sys.filters.size(); ++i)
+        if (g_sys.filters[i](code)) consumed = true;
+    return consumed ? -1 : code;
+}
+
+void windowAddInputFilter(WindowInputFilter filter) {
+    if (filter) g_sys.filters.push_back(filter);
+}
 
 int windowSuspendInput() {
     windowSetMouseTracking(false);
@@ -73,3 +131,12 @@ int windowResumeInput() {
     windowSetMouseTracking(true);
     return 1;
 }
+
+void windowProgramExitHook(ScriptProgram* program) {
+    windowButtonsForgetProgram(program);
+    windowRegionsForgetProgram(program);
+}
+
+int windowInputFilterCount() { return static_cast<int>(g_sys.filters.size()); }
+
+void winsysReset() { g_sys = WinsysState{}; }

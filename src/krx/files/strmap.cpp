@@ -1,6 +1,5 @@
 #include "krx/files/strmap.h"
 
-#include <climits>
 #include <cstring>
 
 #include "krx/core/bytes.h"
@@ -16,10 +15,6 @@ struct StrmapState {
 };
 
 StrmapState g_strmap;
-
-// A loaded capacity may exceed the count by this many slots; more is taken
-// as damage and the map is given only the slots it fills.
-constexpr i64 kMaxSpareSlots = 65536;
 
 void* mapAlloc(size_t size) { return g_strmap.alloc(size == 0 ? 1 : size); }
 void mapFree(void* block) {
@@ -70,7 +65,7 @@ bool setCapacity(StringMap* map, i64 capacity) {
         map->capacity = 0;
         return true;
     }
-    if (capacity > INT_MAX / static_cast<i64>(sizeof(StrmapEntry))) return false;
+    if (capacity > kStrmapMaxCapacity) return false;
     size_t bytes = static_cast<size_t>(capacity) * sizeof(StrmapEntry);
     void* grown = map->entries ? g_strmap.realloc(map->entries, bytes) : mapAlloc(bytes);
     if (!grown) return false;
@@ -152,29 +147,30 @@ int save(Io io, const StringMap* map, void* context) {
     return 0;
 }
 
+// Reads a map into `aside` (an empty map with the caller's value
+// functions); on failure `aside` may hold what was read so far.
 template <class Io>
-int load(Io io, StringMap* map, void* context) {
-    if (!valid(map)) return -1;
-    freeEntries(map);
+int loadAside(Io io, StringMap* aside, void* context) {
     u8 header[16];
     if (!io.read(header, sizeof header)) return -1;
-    i64 count = static_cast<i32>(loadBe32(header));
-    i64 capacity = static_cast<i32>(loadBe32(header + 4));
-    u32 valueSize = loadBe32(header + 8);
-    map->valueSize = valueSize;
+    const i64 count = static_cast<i32>(loadBe32(header));
+    const i64 capacity = static_cast<i32>(loadBe32(header + 4));
+    const u32 valueSize = loadBe32(header + 8);
+    aside->valueSize = valueSize;
     // A damaged header must not size the slots: the count must fit the
-    // capacity and the bytes that follow (each entry takes at least its
-    // length byte and its value).
-    if (count < 0 || capacity < count || (count > 0 && capacity <= 0)) return -1;
+    // capacity, the capacity what a map can have, and the count the bytes
+    // that follow (each entry takes at least its length byte and its value).
+    if (count < 0 || capacity < count || (count > 0 && capacity <= 0) ||
+        capacity > kStrmapMaxCapacity)
+        return -1;
     if (count > 0) {
         i64 left = io.remaining();
         if (left < 0 || static_cast<u64>(count) * (1 + static_cast<u64>(valueSize)) >
                             static_cast<u64>(left))
             return -1;
     }
-    if (capacity - count > kMaxSpareSlots) capacity = count;
-    if (!setCapacity(map, capacity)) return -1;
-    if (map->entries) std::memset(map->entries, 0, sizeof(StrmapEntry) * map->capacity);
+    if (!setCapacity(aside, capacity)) return -1;
+    if (aside->entries) std::memset(aside->entries, 0, sizeof(StrmapEntry) * aside->capacity);
 
     for (i64 i = 0; i < count; ++i) {
         u8 len;
@@ -187,25 +183,43 @@ int load(Io io, StringMap* map, void* context) {
         }
         key[len] = 0;
         // Keys must be in strictly ascending order, or lookups would miss.
-        if (map->count > 0 && strmap_compare(map->entries[map->count - 1].key, key) >= 0) {
+        if (aside->count > 0 && strmap_compare(aside->entries[aside->count - 1].key, key) >= 0) {
             mapFree(key);
             return -1;
         }
         void* value = nullptr;
         if (valueSize != 0) {
             value = mapAlloc(valueSize);
-            bool ok = value && (io.hasReader(map) ? io.readValue(map, value, context) == 0
-                                                  : io.read(value, valueSize));
+            bool ok = value && (io.hasReader(aside) ? io.readValue(aside, value, context) == 0
+                                                    : io.read(value, valueSize));
             if (!ok) {
                 mapFree(key);
                 mapFree(value);
                 return -1;
             }
         }
-        map->entries[map->count].key = key;
-        map->entries[map->count].value = value;
-        ++map->count;
+        aside->entries[aside->count].key = key;
+        aside->entries[aside->count].value = value;
+        ++aside->count;
     }
+    return 0;
+}
+
+// The map is built aside and replaces the caller's only when the whole
+// file was accepted: a damaged file leaves the map as it was.
+template <class Io>
+int load(Io io, StringMap* map, void* context) {
+    if (!valid(map)) return -1;
+    StringMap aside = *map;
+    aside.count = 0;
+    aside.capacity = 0;
+    aside.entries = nullptr;
+    if (loadAside(io, &aside, context) != 0) {
+        freeEntries(&aside);
+        return -1;
+    }
+    freeEntries(map);
+    *map = aside;
     return 0;
 }
 

@@ -18,6 +18,10 @@ struct DbFile;
 
 constexpr u32 kStrmapMagic = 0xFEBAFEBAu;
 constexpr size_t kStrmapMaxKey = 255;
+// The most slots a map can have: strmap_init, strmap_resize and an insert's
+// growth refuse more, so a saved map never asks for more, and a loaded
+// header that does is damage.
+constexpr i32 kStrmapMaxCapacity = 1 << 20;
 
 // Value functions: a reader fills the value from the stream and returns 0,
 // or nonzero on failure; a writer writes it.

@@ -44,6 +44,7 @@ constexpr int kRight = 0x14D;
 constexpr int kEnd = 0x14F;
 constexpr int kDown = 0x150;
 constexpr int kPageDown = 0x151;
+constexpr int kDelete = 0x153;
 }  // namespace keycode
 
 // Queue of translated-on-demand keys: 64 slots, 63 usable.

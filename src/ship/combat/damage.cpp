@@ -199,14 +199,14 @@ struct DmgReader {
     }
 };
 
-void applyDeathCondition(ShipRecord* ship, int disabling) {
+}  // namespace
+
+void shipApplyDeathCondition(ShipRecord* ship, int disabling) {
     if (!disabling && !(ship->state2 & kShipDisableOnly))
         shipKill(ship);
     else
         shipDisable(ship);
 }
-
-}  // namespace
 
 void shipFreeDamageAreas(ShipRecord* ship) {
     for (int i = 0; i < ship->damageAreaCount; ++i) {
@@ -311,11 +311,13 @@ int resourceIsImmune(const ShipResource* r, int disabling) {
     return disabling ? (r->flags & kResImmuneDisabling) != 0 : (r->flags & kResImmuneNormal) != 0;
 }
 
-void damResDefault(ShipResource* r, int amount, int disabling) {
-    if (resourceIsImmune(r, disabling)) return;
+void damResDefault(ShipResource* r, int amount, int disabling) { damResApply(r, amount, disabling); }
+
+bool damResApply(ShipResource* r, int amount, int disabling) {
+    if (resourceIsImmune(r, disabling)) return false;
     ShipRecord* ship = r->ship;
     const float d = static_cast<float>(amount) * (ship ? ship->damageModifier : 1.0f) * r->damageModifier;
-    if (d == 0.0f) return;
+    if (d == 0.0f) return false;
     const float old = r->health;
     resourceAdjustHealth(r, -d * 0.01f);
     const float health = r->health;
@@ -334,10 +336,11 @@ void damResDefault(ShipResource* r, int amount, int disabling) {
         if (!disabling && (r->flags & kResBlowup)) shipBlowOffResource(r);
     }
     if ((r->flags & kResDeathCondition) && r->health == 0.0f && ship) {
-        applyDeathCondition(ship, disabling);
-        return;
+        shipApplyDeathCondition(ship, disabling);
+        return true;
     }
     if (r->health < 1.0f && ship) resourceQueueRepair(ship, r);
+    return false;
 }
 
 void damSysDefault(ShipRecord* ship, ShipSystem* s, int amount, int disabling) {
@@ -352,5 +355,5 @@ void damSysDefault(ShipRecord* ship, ShipSystem* s, int amount, int disabling) {
         }
     }
     if (s->damage > 0) systemQueueRepair(ship, s);
-    if ((s->flags & kSysDeathCondition) && s->damage >= s->capacity) applyDeathCondition(ship, disabling);
+    if ((s->flags & kSysDeathCondition) && s->damage >= s->capacity) shipApplyDeathCondition(ship, disabling);
 }

@@ -41,5 +41,10 @@ void shipTakeDamage(ShipRecord* ship, int amount, int area, ShipRecord* attacker
                     int disabling, int direct);
 
 void damResDefault(ShipResource* resource, int amount, int disabling);
+// damResDefault; true when it applied the ship's death condition.
+bool damResApply(ShipResource* resource, int amount, int disabling);
+// A death condition met: the ship is killed, or disabled by a disabling
+// hit or when its scripts asked for "disable only".
+void shipApplyDeathCondition(ShipRecord* ship, int disabling);
 void damSysDefault(ShipRecord* ship, ShipSystem* system, int amount, int disabling);
 int resourceIsImmune(const ShipResource* resource, int disabling);

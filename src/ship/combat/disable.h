@@ -1,4 +1,4 @@
-// Disabling and re-enabling a whole ship.
+// Disabling and re-enabling a whole ship; the tractor beam's release.
 // STAND-IN until the module is built: the functions only record their calls
 // (for tests). Listed under "Stand-ins" in docs/ARCHITECTURE.md.
 #pragma once
@@ -9,6 +9,7 @@ struct ShipRecord;
 
 void shipDisable(ShipRecord* ship);
 void shipEnable(ShipRecord* ship);
+void shipReleaseTractor(ShipRecord* ship);
 
 struct ShipDisableCall {
     const char* function;

@@ -45,6 +45,12 @@ int setResourceHandler(ShipRecord* ship, const char* name, ScriptHandler ShipRes
     return 1;
 }
 
+// The transporter's completion step: use it, then switch it off again.
+void transportThenOff(ShipResource* transporter) {
+    if (transporter->use) transporter->use(transporter);
+    shipTurnOffResource(transporter);
+}
+
 void replaceLine(CrewMessageLine*& line, const char* speaker, const char* text, const char* voice) {
     crewLineFree(line);
     line = crewLineCreate(speaker, text, voice);
@@ -229,6 +235,16 @@ void shipRepairResourceTo(ShipResource* resource, int percent) {
         return;
     }
     shipRepairResourceBy(resource, static_cast<float>(std::min(percent, 100)) * 0.01f - resource->health);
+}
+
+void shipUseTransporter(ShipRecord* ship) {
+    ShipResource* transporter = shipFindResource(ship, "Transporter");
+    if (!transporter) return;
+    if (transporter->flags & kResOn) {
+        if (transporter->use) transporter->use(transporter);
+        return;
+    }
+    shipTurnOnResourceThen(transporter, transportThenOff);
 }
 
 void shipControlReset() { g_control = ControlState{}; }

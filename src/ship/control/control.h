@@ -1,7 +1,7 @@
 // Ship control operations: location, stopping, Impulse power and speed,
 // the warp factor, the player's fire entry, hide, unscannable and friendly
 // marks, weapon colours, script handlers, the ship's own crew messages,
-// shield blocking under fog, repair to a percentage.
+// shield blocking under fog, repair to a percentage, the transporter.
 #pragma once
 
 #include "host/types.h"
@@ -39,4 +39,7 @@ void shipBlockShieldsAll(int on);
 int shipShieldsBlocked();
 // A destroyed resource is refused with its message.
 void shipRepairResourceTo(ShipResource* resource, int percent);
+// The transporter key: the "Transporter" resource's use behaviour, after
+// switching it on (and off again afterwards) when it is off.
+void shipUseTransporter(ShipRecord* ship);
 void shipControlReset();

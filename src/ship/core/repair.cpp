@@ -1,6 +1,7 @@
 #include "ship/core/repair.h"
 
 #include "host/clock.h"
+#include "krx/core/debug.h"
 #include "krx/core/alloc.h"
 #include "ship/core/shipmem.h"
 #include "net/network.h"
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr float kNoRepairTime = 2147483648.0f;  // shown while repairRate is 0
+constexpr float kShieldRepairPerMs = 0.000004f;  // health per ms of the step time
 
 struct ShipBox {
     ShipRecord* ship;
@@ -178,4 +180,45 @@ int shipRepairResourceBy(ShipResource* resource, float amount) {
     if (resource->flags & kResDestroyed) return 1;
     shipResourceReport(resource, kMsgRepaired);
     return 1;
+}
+
+int repairLife(ShipResource* resource) {
+    const bool wasOff = !(resource->flags & kResOn);
+    const int finished = repairDefault(resource);
+    ShipRecord* ship = resource->ship;
+    if (wasOff && (resource->flags & kResOn) && ship && ship->lifeSupportEvent != kNoEvent) {
+        eventRemove(ship->lifeSupportEvent);
+        ship->lifeSupportEvent = kNoEvent;
+        debug_printf("repair: Life support event deleted\n");
+    }
+    return finished;
+}
+
+int repairShields(ShipResource* shields) {
+    const ShipRecord* ship = shields->ship;
+    const float rate = ship ? ship->repairRate : 1.0f;
+    if (rate == 0.0f) return 0;
+    int finished = 0;
+    if (shields->flags & kResEnabled) {
+        for (int i = 0; i < shields->subCount; ++i) {
+            ShipResource* section = shields->subResources[i];
+            finished += section->health < 1.0f ? repairDefault(section) : 1;
+        }
+    }
+    const float total = shields->repairTime / rate;
+    const float elapsed = nowMs() - shields->repairStart;
+    if (elapsed < total) {
+        shields->repairRemaining = total - elapsed;
+        return 0;
+    }
+    shields->repairStart += elapsed;
+    if (shields->health < 1.0f) {
+        resourceAdjustHealth(shields, shields->repairTime * kShieldRepairPerMs);
+        if (shields->health >= 1.0f) ++finished;
+    } else {
+        ++finished;
+    }
+    if (!(shields->flags & kResEnabled) && (shields->flags & kResInterrupted) && resourceCanRun(shields))
+        shipTurnOnResource(shields);
+    return finished == shields->subCount + 1 ? 1 : 0;
 }

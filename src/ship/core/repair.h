@@ -33,6 +33,11 @@ void repairQueueClear(ShipRecord* ship);
 
 int repairSysDefault(ShipRecord* ship, ShipSystem* system);
 int repairDefault(ShipResource* resource);
+// repairDefault; Life Support back on ends the life-support countdown.
+int repairLife(ShipResource* resource);
+// Repairs every section (when the Shields are enabled) and the Shields as
+// a whole; 1 when all are whole again.
+int repairShields(ShipResource* shields);
 // Health += amount; a resource that damage switched off comes back on when
 // it has the health for its power. 1 when at full health.
 int shipRepairResourceBy(ShipResource* resource, float amount);

@@ -19,7 +19,6 @@ namespace {
 
 constexpr u32 kRechargeTick = 62;  // ms
 constexpr u32 kAlertUseBits = kResRedAlert | kResYellowAlert | kResGreenAlert;
-constexpr int kLifeSupportFirstStage = 17;
 constexpr int kLifeSupportLastStage = 21;
 
 // Stops rebalances from re-entering through their own calls.
@@ -67,16 +66,10 @@ bool anySubOn(const ShipResource* r) {
 // The "not on" or "destroyed" report of a failed activation; a sub-resource
 // stays silent while a sub-resource of the reporting resource is on.
 void reportActivationFailure(ShipResource* r) {
-    if (r->flags & kResDestroyed) {
+    if (r->flags & kResDestroyed)
         shipResourceReport(r, kMsgDestroyed);
-        return;
-    }
-    if (r->parent) {
-        const ShipResource* reporter = r;
-        while (reporter && !reporter->messages) reporter = reporter->parent;
-        if (reporter && anySubOn(reporter)) return;
-    }
-    shipResourceReport(r, kMsgNotOn);
+    else
+        shipReportNotOn(r);
 }
 
 void switchSubsOn(ShipResource* r) {
@@ -186,6 +179,15 @@ void freeAreas(PartArea*& areas, i32& count) {
 }
 
 }  // namespace
+
+void shipReportNotOn(ShipResource* r) {
+    if (r->parent) {
+        const ShipResource* reporter = r;
+        while (reporter && !reporter->messages) reporter = reporter->parent;
+        if (reporter && anySubOn(reporter)) return;
+    }
+    shipResourceReport(r, kMsgNotOn);
+}
 
 i32 resourceDefaultActivateDelay(const char* name) {
     if (host::equalNoCase(name, "warp")) return 3000;

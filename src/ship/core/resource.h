@@ -75,6 +75,21 @@ struct ShipSystem;
 struct ShipGenerator;
 struct StationScreen;
 
+// The Comm resource's per-kind record: the ships and space objects the
+// communications station can hail, and the one selected.
+constexpr i32 kCommShip = 1;
+constexpr i32 kCommObject = 2;
+struct CommEntry {
+    i32 type;  // kCommShip or kCommObject
+    void* pointer;
+};
+struct CommList {
+    CommEntry* entries;
+    i32 count;
+    i32 selection;
+    i32 dirty;
+};
+
 using ResourceActFn = int (*)(ShipResource* resource, int on);
 using ResourceUseFn = int (*)(ShipResource* resource);
 using ResourceDamageFn = void (*)(ShipResource* resource, int amount, int disabling);
@@ -152,8 +167,8 @@ struct ShipResource {
     EventHandle rechargeEvent;
     EventHandle activateEvent;
     ShipRecord* ship;
-    // Per-kind data: the warp factor, the Impulse word, the probe list, the
-    // comm record.
+    // Per-kind data: the warp factor, the Impulse word, the probe list or
+    // the comm record (CommList).
     float warpFactor;
     i32 kindWord;
     void* kindData;
@@ -230,8 +245,15 @@ bool resourceIsEnabled(const ShipResource* resource);
 ShipResource* shipFindResource(const ShipRecord* ship, const char* name);
 ShipSystem* shipFindSystem(const ShipRecord* ship, const char* name);
 
+// The "not on" report of a resource, which a sub-resource does not make
+// while a sub-resource of the resource that reports for it is on.
+void shipReportNotOn(ShipResource* resource);
+
 // ---- timing ---------------------------------------------------------------
 void shipStartRecharge(ShipResource* resource);
+// Stages 17 to 20 are reported and wait 180, 60, 30 and 30 s; stage 21
+// leaves the crew dead. Nothing while Life Support is on.
+constexpr int kLifeSupportFirstStage = 17;
 void lifeSupportCountdown(ShipRecord* ship, int stage);
 
 // Activation delay chosen by name: 3000 "warp", 0 "impulse", else 1000.

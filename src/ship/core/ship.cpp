@@ -229,8 +229,8 @@ ShipRecord* shipAlloc() {
     ship->torpedoes = 100;
     ship->maxTorpedoes = 100;
     for (auto& pair : ship->weaponSounds) {
-        pair = static_cast<i32*>(TRACKED_MALLOC(2 * sizeof(i32)));
-        pair[0] = pair[1] = 0;
+        pair = static_cast<SoundRecord**>(TRACKED_MALLOC(2 * sizeof(SoundRecord*)));
+        pair[0] = pair[1] = nullptr;
     }
     spaceGetLocation(ship->location.quadrant, ship->location.sector, ship->location.system);
 
@@ -256,6 +256,8 @@ void shipUnlinkAndRelease(ShipRecord* ship) {
         g_ship.tail = ship->prev;
     if (g_ship.player == ship) g_ship.player = nullptr;
     interpretFreeHandle(ship, kScriptHandleShip);
+    shipFreeTargets(ship);
+    SHIP_FREE(ship->glitch);
     for (auto& pair : ship->weaponSounds) SHIP_FREE(pair);
     SHIP_FREE(ship);
 }
@@ -402,7 +404,14 @@ float shipGetMaxAngularVelocity(const ShipRecord* ship, int axis) {
 }
 Object3D* shipGetObject3D(const ShipRecord* ship) { return ship ? ship->object : nullptr; }
 TargetRecord* shipGetCurrentTarget(const ShipRecord* ship) { return ship ? ship->target : nullptr; }
-void* shipGetInterference(const ShipRecord* ship) { return ship ? ship->glitch : nullptr; }
+
+void shipFreeTargets(ShipRecord* ship) {
+    SHIP_FREE(ship->target);
+    SHIP_FREE(ship->savedTarget);
+    SHIP_FREE(ship->subtarget);
+    SHIP_FREE(ship->savedSubtarget);
+}
+ShipGlitchState** shipGetInterference(ShipRecord* ship) { return ship ? &ship->glitch : nullptr; }
 
 void shipReset() {
     while (g_ship.head) {

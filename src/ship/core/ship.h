@@ -31,6 +31,7 @@ struct Sprite3D;
 struct ShipConditionList;
 struct ShipGlitchState;
 struct ScriptProgram;
+struct SoundRecord;
 
 // Ship flag word bits (`flags`).
 constexpr u32 kShipDying = 0x1;
@@ -168,12 +169,12 @@ struct ShipRecord {
     char secondarySound[kShipWeaponNameSize];
     char primarySound[kShipWeaponNameSize];
 
-    i32* weaponSounds[2];  // two pairs of sound handles
-    i32 cloakSound;
-    i32 collisionSound;
-    i32 warpSound;
-    i32 tractorSound;
-    i32 rumbleSound;
+    SoundRecord** weaponSounds[2];  // two pairs of sound slots
+    SoundRecord* cloakSound;
+    SoundRecord* collisionSound;
+    SoundRecord* warpSound;
+    SoundRecord* tractorSound;
+    SoundRecord* rumbleSound;
     u32 planetDamageTime;
 
     u32 flags;
@@ -374,11 +375,14 @@ void shipComputeTorpedoLifetime(ShipRecord* ship);
 // ---- accessors that the frame tick reads ----------------------------------
 // The current target record, or null (also for a null ship).
 TargetRecord* shipGetCurrentTarget(const ShipRecord* ship);
+// Frees the target and sub-target records, the current and the saved ones.
+void shipFreeTargets(ShipRecord* ship);
 u32 shipGetFlags(const ShipRecord* ship);
 const GalaxyLocation* shipGetLocation(const ShipRecord* ship);
 float shipGetMaxAngularVelocity(const ShipRecord* ship, int axis);
 Object3D* shipGetObject3D(const ShipRecord* ship);
-void* shipGetInterference(const ShipRecord* ship);
+// The slot of the ship's sensor-glitch state (made by the glitch itself).
+ShipGlitchState** shipGetInterference(ShipRecord* ship);
 
 // ---- configuration defaults (the twelve floats) ---------------------------
 struct ShipDefaults {

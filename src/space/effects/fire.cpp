@@ -143,8 +143,9 @@ void deleteSounds() {
 void freeAnimations() {
     for (ExplosionSet& set : g_fire.sets) {
         for (Sprite3D* sprite : set.animations) sprite3dFree(sprite);
-        set.animations.clear();
-        set.shades.clear();
+        // Given back whole: the shutdown report counts what is left.
+        std::vector<Sprite3D*>().swap(set.animations);
+        std::vector<u8>().swap(set.shades);
     }
 }
 

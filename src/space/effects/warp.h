@@ -6,5 +6,7 @@
 void warpAnimateEffects(int pass);
 
 struct ShipRecord;
-// The ship's maximum warp factor. Stand-in: 10.
+// The ship's maximum warp factor. Stand-in: 10, or what a test set.
 float warpGetMaxFactor(const ShipRecord* ship);
+void warpStandInSetMaxFactor(float factor);
+void warpStandInReset();

@@ -18,7 +18,7 @@
 #include "game/data/pcx.h"
 #include "game/shell/gameloop.h"
 #include "game/toolkit/icon.h"
-#include "game/toolkit/widget.h"
+#include "game/toolkit/winoutput.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "krx/core/random.h"
@@ -162,6 +162,7 @@ void generateOrbits(RecordList& list, int parent, int category, float inner, flo
             const char* className = nullptr;
             const char* directory = bodyClass ? classModel(bodyClass, &className) : nullptr;
             body.directory = dupText(directory);
+            body.name = dupText(className);
             body.type = static_cast<u32>(category);
             body.parent = parent;
             body.tiltX = (static_cast<float>(randomNext()) * -0.0010071108f + 17.5f) * 0.017453292f;
@@ -626,7 +627,8 @@ SpaceObject* spaceBuildSystem(const i32 quadrant[3], const i32 sector[3], const 
         l.system[i] = system[i] & 15;
     }
     for (int i = 0; i < count; ++i) {
-        win_statusbar_increment(static_cast<float>(i + 1) / static_cast<float>(count));
+        win_statusbar_increment("loading", __FILE__, static_cast<float>(i + 1) / static_cast<float>(count),
+                                __LINE__);
         PlanetRecord& record = records[i];
         if (!record.directory) {
             debug_printf("spaceBuildSystem: no model for body %d\n", i);
@@ -680,7 +682,7 @@ SpaceObject* spaceBuildSystem(const i32 quadrant[3], const i32 sector[3], const 
         colourObject(object, bodyColour(record));
     }
     spaceFreePlanetRecords(records, count);
-    win_statusbar_increment(1.0f);
+    win_statusbar_increment("loading", __FILE__, 1.0f, __LINE__);
     g_galaxy.sun = objmgrFindType(nullptr, kObjSun);
     return g_galaxy.sun;
 }

@@ -1,0 +1,79 @@
+#include "ship/control/cloak.h"
+
+#include "engine3d/object.h"
+#include "net/network.h"
+#include "ship/control/shipsound.h"
+#include "ship/core/resource.h"
+#include "ship/core/ship.h"
+
+namespace {
+
+// soundAllocate arguments of the cloak sounds: deleted when done, 16-bit.
+constexpr u32 kCloakSoundFlags = 5;
+constexpr u32 kCloakSoundType = 8;
+
+void playCloakSound(ShipRecord* ship, const char* file) {
+    const Point3D origin{0.0f, 0.0f, 0.0f};
+    shipPlayEffectAt(file, ship->location.quadrant, ship->location.sector, ship->location.system,
+                     ship->object ? &ship->object->position : &origin, &ship->cloakSound,
+                     kCloakSoundFlags, kCloakSoundType);
+}
+
+void deleteCloakSound(ShipRecord* ship) {
+    if (ship->cloakSound) soundDelete(ship->cloakSound);
+    ship->cloakSound = nullptr;
+}
+
+// The cloak start: the Cloak resource's completion step, or at once when it
+// is already on.
+void cloakStart(ShipResource* cloak) {
+    ShipRecord* ship = cloak->ship;
+    if (!ship || (ship->flags & (kShipCloaked | kShipCloaking))) return;
+    if (!cloak->use || cloak->use(cloak) != 0) return;
+    networkCloakUsed(ship, 1);
+    ship->flags &= ~(kShipDecloaking | kShipVisible);
+    ship->flags |= kShipCloaking;
+    playCloakSound(ship, "cloak.efx");
+}
+
+}  // namespace
+
+void shipCloak(ShipRecord* ship) {
+    if (!ship || !ship->cloak) return;
+    if (!(ship->cloak->flags & kResOn)) {
+        shipTurnOnResourceThen(ship->cloak, cloakStart);
+        return;
+    }
+    cloakStart(ship->cloak);
+}
+
+void shipDecloak(ShipRecord* ship) {
+    if (!ship || !ship->cloak || (ship->flags & (kShipDecloaking | kShipVisible))) return;
+    networkCloakUsed(ship, 0);
+    ship->flags &= ~(kShipCloaking | kShipCloaked);
+    if (!(ship->flags & kShipDecloaking)) {
+        if (ship->object) objectClearCloakFlag(ship->object);
+        ship->flags |= kShipDecloaking;
+    }
+    playCloakSound(ship, "decloak.efx");
+    shipTurnOffResource(ship->cloak);
+}
+
+void shipCloakComplete(ShipRecord* ship) {
+    if (!ship) return;
+    if (ship->object) {
+        objectSetOpacity(ship->object, 0.0f);
+        objectSetCloakFlag(ship->object);
+    }
+    ship->flags &= ~(kShipCloaking | kShipDecloaking | kShipVisible);
+    ship->flags |= kShipCloaked;
+    deleteCloakSound(ship);
+}
+
+void shipDecloakComplete(ShipRecord* ship) {
+    if (!ship) return;
+    if (ship->object) objectSetOpacity(ship->object, 1.0f);
+    ship->flags &= ~(kShipCloaking | kShipCloaked | kShipDecloaking);
+    ship->flags |= kShipVisible;
+    deleteCloakSound(ship);
+}

@@ -1,0 +1,12 @@
+// Cloaking and decloaking a ship. The fades run in the ship update, which
+// calls the completions when they finish; cloaking starts when the Cloak
+// resource is on (at once, or when its activation completes) and its use
+// behaviour allows it.
+#pragma once
+
+struct ShipRecord;
+
+void shipCloak(ShipRecord* ship);
+void shipDecloak(ShipRecord* ship);
+void shipCloakComplete(ShipRecord* ship);
+void shipDecloakComplete(ShipRecord* ship);

@@ -1,0 +1,21 @@
+// The stations' system screens: the image loader and pixel address the
+// interface utilities use.
+// STAND-IN until the module is built: these two are built as the stations
+// use them; the rest of the module is missing. Listed under "Stand-ins" in
+// docs/ARCHITECTURE.md.
+#pragma once
+
+#include "host/types.h"
+
+struct SystemsImage {
+    u8* pixels = nullptr;  // tracked allocator; the owner frees it
+    int width = 0;
+    int height = 0;
+    int pitch = 0;
+};
+
+// Loads a picture (its name through the picture loader's path mapping)
+// remapped to the game palette into the record; its width, 0 on failure.
+int systemsLoadImage(const char* name, SystemsImage* image);
+// The address of pixel (x, y), or null when x or y is -1.
+u8* systemsImagePixel(const SystemsImage* image, int x, int y);
