@@ -35,9 +35,12 @@ i=0
 while [ ! -s "$work/display" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 display=":$(cat "$work/display")"
+# The user's own runtime directory: the single-instance locks of other
+# copies of the game (other tests) are not this one's.
+mkdir -m 700 "$work/run"
 cd "$game" || exit 1
 start=$(date +%s%3N)
-env DISPLAY="$display" ZOR_SDL_REPORT_FIRST_FRAME=1 ZOR_SDL_CLOSE_AFTER_MS=2500 \
+env DISPLAY="$display" XDG_RUNTIME_DIR="$work/run" ZOR_SDL_REPORT_FIRST_FRAME=1 ZOR_SDL_CLOSE_AFTER_MS=2500 \
   ./zor >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
 i=0
