@@ -61,3 +61,11 @@ void lwFreeScene(LwScene* scene) {
 void lwAddScene(const char* /*name*/, const LwScene* /*scene*/) {}
 int lwFindScene(const char* /*name*/, LwScene** /*scene*/) { return 0; }
 void lwFreeScenes() {}
+
+namespace {
+LwLoadObjectHook g_loadObject = nullptr;
+}
+void lwSetLoadObjectHook(LwLoadObjectHook hook) { g_loadObject = hook; }
+LwLoadObjectHook lwGetLoadObjectHook() { return g_loadObject; }
+void lwInit() {}
+void lwExit() {}

@@ -53,3 +53,12 @@ void lwAddScene(const char* name, const LwScene* scene);
 // 1 and a new copy when a cached name equals the name exactly, else 0.
 int lwFindScene(const char* name, LwScene** scene);
 void lwFreeScenes();
+// The hook that loads the objects a scene names: (path, texture directory,
+// x, y, z) gives an Object3D or null. The stand-in only keeps it.
+using LwLoadObjectHook = Object3D* (*)(const char* path, const char* textureDirectory, float x,
+                                       float y, float z);
+void lwSetLoadObjectHook(LwLoadObjectHook hook);
+LwLoadObjectHook lwGetLoadObjectHook();
+// Nothing to start or end.
+void lwInit();
+void lwExit();

@@ -169,8 +169,9 @@ protected:
         dev->process.setProgramPath(programPath);
         ASSERT_TRUE(dev->process.setCurrentDirectory(startDir.path()));
         programDir.write("font0.fon", fontFile());
-        // The objects catalogue is scanned at start-up.
+        // The objects and ships catalogues are scanned at start-up.
         programDir.write("objects/crna/crna.obj", "Name: crna\nType: corona\n");
+        programDir.write("ships/shtl/shtl.shp", "Name: Shuttle\n");
         g_steps.clear();
     }
     void TearDown() override {

@@ -92,11 +92,13 @@
 #include "script/nevs.h"
 #include "station/engineer.h"
 #include "ai/combat/fire.h"
+#include "ai/planner/condition.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
 #include "ship/control/control.h"
 #include "ship/control/glitch.h"
 #include "ship/control/sensors.h"
+#include "ship/core/catalog.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/ship.h"
@@ -122,6 +124,7 @@ void resetAllModules() {
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
     // The ship model: ships first (their parts leave the report queue).
+    shipCatalogReset();
     shipReset();
     crewReportReset();
     crewMessageReset();
@@ -132,6 +135,7 @@ void resetAllModules() {
     shipGlitchReset();
     // The AI (built so far: the fire routine's stand-in).
     fireStandInReset();
+    conditionReset();
     // The space world.
     fireReset();
     pointmgrReset();
