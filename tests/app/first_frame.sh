@@ -5,15 +5,15 @@
 # resident size while the game idles at its start window, checks that no GL
 # library is mapped, and that the game ends with status 0 when its window
 # is closed. Without Xvfb the test is skipped (status 77).
-# Usage: first_frame.sh ZOR FONT OBJECTS [MAX_MS MAX_KB]
-# With MAX_MS and MAX_KB the limits are checked too (a build without
-# sanitizers: they make both the start and the process far bigger).
+# Usage: first_frame.sh ZOR DATA... (files and directories copied into the
+# game directory). With FIRST_FRAME_MAX_MS and FIRST_FRAME_MAX_KB set the
+# limits are checked too (a build without sanitizers: they make both the
+# start and the process far bigger).
 set -u
 zor=$1
-font=$2
-objects=$3
-max_ms=${4:-}
-max_kb=${5:-}
+shift
+max_ms=${FIRST_FRAME_MAX_MS:-}
+max_kb=${FIRST_FRAME_MAX_KB:-}
 command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is not installed: skipped"; exit 77; }
 work=$(mktemp -d)
 game="$work/game"
@@ -21,8 +21,7 @@ mkdir "$game"
 xpid=
 trap '[ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$work"' EXIT
 cp "$zor" "$game/zor"
-cp "$font" "$game/font0.fon"
-cp -R "$objects" "$game/objects"
+for data in "$@"; do cp -R "$data" "$game/"; done
 fail() {
   echo "FAILED: $1"
   cat "$work/err.txt" 2>/dev/null
