@@ -102,6 +102,7 @@
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/ship.h"
+#include "space/effects/cloak.h"
 #include "space/effects/fire.h"
 #include "space/effects/pointmgr.h"
 #include "space/effects/warp.h"
@@ -137,6 +138,7 @@ void resetAllModules() {
     fireStandInReset();
     conditionReset();
     // The space world.
+    cloakReset();
     fireReset();
     pointmgrReset();
     starfieldReset();
