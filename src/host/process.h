@@ -78,13 +78,10 @@ public:
     virtual void freeLibrary(int /*handle*/) {}
     // Shows or hides the system's mouse pointer over the program's window.
     virtual void showSystemCursor(bool /*show*/) {}
-<<<<<<< HEAD
+    virtual bool systemCursorShown() { return true; }
     // The caption of the program's window: shown at once when the window
     // exists, and given to it when it is made.
     virtual void setWindowTitle(std::string_view /*title*/) {}
-=======
-    virtual bool systemCursorShown() { return true; }
->>>>>>> main
 };
 
 Process& process();

@@ -43,11 +43,8 @@ public:
     bool libraryHasEntry(int handle, std::string_view entry) override;
     void freeLibrary(int handle) override;
     void showSystemCursor(bool show) override { cursorShown = show; }
-<<<<<<< HEAD
-    void setWindowTitle(std::string_view title) override { windowTitle.assign(title); }
-=======
     bool systemCursorShown() override { return cursorShown; }
->>>>>>> main
+    void setWindowTitle(std::string_view title) override { windowTitle.assign(title); }
 
     // Test controls.
     std::vector<ShownMessageBox> shown;        // every box, in order
