@@ -333,10 +333,12 @@ void installDebugSink(const SwitchResult& switches) {
 }
 
 void checkFreeSpace() {
-    const u64 free = host::process().freeDiskSpace(g_main.programDirectory);
-    if (free >= kMinimumFreeSpace) return;
+    // Only a query that succeeds can stop the game: an unknown free space
+    // lets it start.
+    const std::optional<u64> free = host::process().freeDiskSpace(g_main.programDirectory);
+    if (!free || *free >= kMinimumFreeSpace) return;
     host::process().showSystemCursor(true);
-    host::process().messageBox(kLowDiskTitle, kLowDiskText, host::MessageBoxKind::Ok);
+    host::process().messageBox(kLowDiskTitle, kLowDiskText, host::MessageBoxKind::Stop);
     host::exitProcess(1);
 }
 
