@@ -94,6 +94,10 @@
 #include "station/engineer.h"
 #include "ai/combat/fire.h"
 #include "ai/planner/aikernel.h"
+#include "net/comm/comm.h"
+#include "net/comm/ipx.h"
+#include "net/comm/modem.h"
+#include "net/comm/serial.h"
 #include "ai/planner/condition.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
@@ -124,6 +128,11 @@ void resetAllModules() {
     soundReset();
     audioReset();
     flicReset();
+    // The multiplayer transports: the drivers give back their ports first.
+    ipxReset();
+    modemReset();
+    serialReset();
+    commReset();
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
     // The ship model: ships first (their parts leave the report queue).
