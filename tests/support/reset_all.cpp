@@ -110,6 +110,7 @@
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
 #include "space/world/objmgr.h"
+#include "space/world/viewchain.h"
 #include "space/world/starfield.h"
 #include "space/world/starsys.h"
 
@@ -145,6 +146,7 @@ void resetAllModules() {
     starfieldReset();
     warpStandInReset();
     galaxyReset();
+    viewChainReset();
     objmgrReset();
     starsysReset();
     gameClockReset();
