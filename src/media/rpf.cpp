@@ -660,7 +660,9 @@ RpfView rpfView() {
 }
 
 void rpfReset() {
-    rpfShutdown();
+    // The frame buffers die with their display; only memory is given back.
+    rpfClose();
+    freeReadBuffer(g_player.stream);
     rpfSoundReset();
     g_player = PlayerState{};
 }

@@ -106,4 +106,6 @@ struct RpfView {
 };
 RpfView rpfView();
 
+// Back to the start without touching the display (tests): rpfShutdown
+// first while the display lives.
 void rpfReset();

@@ -82,6 +82,7 @@
 #include "media/flic.h"
 #include "media/movie.h"
 #include "media/music.h"
+#include "media/rpf.h"
 #include "media/sound.h"
 #include "media/voice.h"
 #include "script/export.h"
@@ -114,6 +115,7 @@ namespace testsupport {
 void resetAllModules() {
     // Movies, sound and music: the music and the voice first, then the
     // sounds, as their callbacks and file hooks reach the modules below.
+    rpfReset();
     musicReset();
     voiceReset();
     soundReset();

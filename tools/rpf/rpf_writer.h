@@ -73,7 +73,8 @@ struct BlockFrame {
 };
 
 // Lays the blocks out: map bytes and data (16-bit: the motion-stream offset
-// word, the main stream, the motion stream).
+// word, the main stream, the motion stream; the offset is 16 bits, so the
+// main stream holds at most 65533 bytes).
 BlockFrame blockCodes(const std::vector<Block>& blocks, bool hiColour);
 
 // A picture (8-bit indices, or 16-bit RGB 555 words as 2 bytes each) as
