@@ -75,6 +75,7 @@ TEST_F(WmStartTest, TheTitlesLockKeepsASecondCopyOut) {
     dev->process.holdElsewhere("Zor");
     wm_set_title("Zor");
     EXPECT_STREQ(wm_get_title(), "");
+    EXPECT_EQ(dev->process.windowTitle, "");  // this copy's window is never made
     EXPECT_EQ(wm_init(video_mode_320x200, 0), kWmOtherInstance);
     EXPECT_EQ(screenView().display, nullptr);
 }
@@ -83,8 +84,10 @@ TEST_F(WmStartTest, TheStartUpLockIsHandedOverToTheTitlesLock) {
     writeData();
     ASSERT_TRUE(host::process().acquireInstanceLock("KRX95MUTEX"));
     wm_set_title("Zor");
+    EXPECT_EQ(dev->process.windowTitle, "Zor");  // the caption reaches the window
     wm_set_title("Zor - a later caption");  // the lock keeps the first title's name
     EXPECT_STREQ(wm_get_title(), "Zor - a later caption");
+    EXPECT_EQ(dev->process.windowTitle, "Zor - a later caption");
     ASSERT_EQ(wm_init(video_mode_320x200, 0), kWmOk);
     // The start-up lock is free again, the title's is held until the end.
     EXPECT_TRUE(host::process().acquireInstanceLock("KRX95MUTEX"));
@@ -583,10 +586,17 @@ TEST_F(WmFixture, ChangingTheModeKeepsTheWindows) {
 namespace {
 
 TEST_F(WmFixture, ErrorBoxes) {
-    EXPECT_EQ(wm_error_box("Out of cheese"), 1);
-    ASSERT_FALSE(dev->process.shown.empty());
-    EXPECT_EQ(dev->process.shown.back().title, "Error");
-    EXPECT_EQ(dev->process.shown.back().text, "Out of cheese");
+    for (bool cursorBefore : {false, true}) {
+        dev->process.showSystemCursor(cursorBefore);
+        EXPECT_EQ(wm_error_box("Out of cheese"), 1);
+        ASSERT_FALSE(dev->process.shown.empty());
+        const host::headless::ShownMessageBox& box = dev->process.shown.back();
+        EXPECT_EQ(box.title, "Error");
+        EXPECT_EQ(box.text, "Out of cheese");
+        EXPECT_EQ(box.kind, host::MessageBoxKind::Stop);
+        EXPECT_TRUE(box.cursorShown);  // the arrow while it is open
+        EXPECT_EQ(dev->process.cursorShown, cursorBefore);
+    }
 }
 
 }  // namespace

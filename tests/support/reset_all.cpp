@@ -14,6 +14,7 @@
 #include "engine3d/hwpoly.h"
 #include "engine3d/lib3d.h"
 #include "engine3d/light.h"
+#include "engine3d/lw.h"
 #include "engine3d/motion.h"
 #include "engine3d/objcache.h"
 #include "engine3d/object.h"
@@ -93,14 +94,18 @@
 #include "script/nevs.h"
 #include "station/engineer.h"
 #include "ai/combat/fire.h"
+#include "ai/planner/aikernel.h"
+#include "ai/planner/condition.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
 #include "ship/control/control.h"
 #include "ship/control/glitch.h"
 #include "ship/control/sensors.h"
+#include "ship/core/catalog.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/ship.h"
+#include "space/effects/cloak.h"
 #include "space/effects/fire.h"
 #include "space/effects/pointmgr.h"
 #include "space/effects/warp.h"
@@ -124,6 +129,7 @@ void resetAllModules() {
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
     // The ship model: ships first (their parts leave the report queue).
+    shipCatalogReset();
     shipReset();
     crewReportReset();
     crewMessageReset();
@@ -132,9 +138,12 @@ void resetAllModules() {
     shipControlReset();
     shipSensorsReset();
     shipGlitchReset();
-    // The AI (built so far: the fire routine's stand-in).
+    // The AI: the fire routine's stand-in, the kernel.
     fireStandInReset();
+    aiKernelReset();
+    conditionReset();
     // The space world.
+    cloakReset();
     fireReset();
     pointmgrReset();
     starfieldReset();
@@ -191,6 +200,7 @@ void resetAllModules() {
     nevsReset();
     intshipModuleReset();
     // The 3D library.
+    lwReset();
     polyReset();
     viewReset();
     sprite3dReset();

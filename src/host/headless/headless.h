@@ -21,6 +21,7 @@ struct ShownMessageBox {
     std::string title;
     std::string text;
     MessageBoxKind kind;
+    bool cursorShown;  // the system cursor, while the box was open
 };
 
 class HeadlessProcess final : public Process {
@@ -33,7 +34,7 @@ public:
     std::string programPath() override { return programPath_; }
     std::string currentDirectory() override { return cwd_; }
     bool setCurrentDirectory(std::string_view path) override;
-    u64 freeDiskSpace(std::string_view) override { return freeSpace_; }
+    std::optional<u64> freeDiskSpace(std::string_view) override { return freeSpace_; }
     // A label set with setVolumeLabel, else the label file rule.
     VolumeLabel volumeLabel(std::string_view root) override;
     bool registerWindowClass(std::string_view name) override;
@@ -42,12 +43,15 @@ public:
     bool libraryHasEntry(int handle, std::string_view entry) override;
     void freeLibrary(int handle) override;
     void showSystemCursor(bool show) override { cursorShown = show; }
+    bool systemCursorShown() override { return cursorShown; }
+    void setWindowTitle(std::string_view title) override { windowTitle.assign(title); }
 
     // Test controls.
     std::vector<ShownMessageBox> shown;        // every box, in order
     std::deque<MessageBoxResult> answers;      // next answers; default Ok/Yes
     void setProgramPath(std::string p) { programPath_ = std::move(p); }
-    void setFreeDiskSpace(u64 bytes) { freeSpace_ = bytes; }
+    // Nothing makes the query fail.
+    void setFreeDiskSpace(std::optional<u64> bytes) { freeSpace_ = bytes; }
     // Marks a lock as held by some other process.
     void holdElsewhere(std::string name) { locks_.insert(std::move(name)); }
     // The entry's start-up checks: a failing window class, an unsupported
@@ -62,6 +66,7 @@ public:
     // Libraries loaded and not freed.
     size_t librariesHeld() const { return libraries_.size(); }
     bool cursorShown = true;
+    std::string windowTitle;  // the last caption set
     // Answers volume-label queries for a root (host path) without a file.
     void setVolumeLabel(std::string root, VolumeLabel label) {
         volumeLabels_[std::move(root)] = std::move(label);
@@ -74,7 +79,7 @@ private:
     std::map<std::string, VolumeLabel> volumeLabels_;
     std::string programPath_;
     std::string cwd_;
-    u64 freeSpace_ = u64(1) << 30;
+    std::optional<u64> freeSpace_ = u64(1) << 30;
 };
 
 struct Devices {

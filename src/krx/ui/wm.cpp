@@ -344,6 +344,7 @@ void wm_set_title(const char* title) {
     std::strncpy(g_wm.title, title, kTitleMax);
     g_wm.title[kTitleMax] = '\0';
     g_wm.titleSet = true;
+    host::process().setWindowTitle(g_wm.title);
 }
 
 const char* wm_get_title() { return g_wm.title; }
@@ -491,7 +492,12 @@ void wm_exit() {
 int wm_is_initialized() { return g_wm.running ? 1 : 0; }
 
 int wm_error_box(const char* text) {
-    host::process().messageBox("Error", text ? text : "", host::MessageBoxKind::Ok);
+    // The system's arrow while the box is open, then the cursor as it was.
+    host::Process& process = host::process();
+    const bool cursorWasShown = process.systemCursorShown();
+    process.showSystemCursor(true);
+    process.messageBox("Error", text ? text : "", host::MessageBoxKind::Stop);
+    process.showSystemCursor(cursorWasShown);
     return 1;
 }
 
