@@ -83,6 +83,7 @@
 #include "media/flic.h"
 #include "media/movie.h"
 #include "media/music.h"
+#include "media/rpf.h"
 #include "media/sound.h"
 #include "media/voice.h"
 #include "script/export.h"
@@ -93,6 +94,7 @@
 #include "script/nevs.h"
 #include "station/engineer.h"
 #include "ai/combat/fire.h"
+#include "ai/planner/aikernel.h"
 #include "ai/planner/condition.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
@@ -119,6 +121,7 @@ namespace testsupport {
 void resetAllModules() {
     // Movies, sound and music: the music and the voice first, then the
     // sounds, as their callbacks and file hooks reach the modules below.
+    rpfReset();
     musicReset();
     voiceReset();
     soundReset();
@@ -136,8 +139,9 @@ void resetAllModules() {
     shipControlReset();
     shipSensorsReset();
     shipGlitchReset();
-    // The AI (built so far: the fire routine's stand-in).
+    // The AI: the fire routine's stand-in, the kernel.
     fireStandInReset();
+    aiKernelReset();
     conditionReset();
     // The space world.
     cloakReset();
