@@ -83,6 +83,7 @@
 #include "media/flic.h"
 #include "media/movie.h"
 #include "media/music.h"
+#include "media/rpf.h"
 #include "media/sound.h"
 #include "media/voice.h"
 #include "script/export.h"
@@ -115,6 +116,7 @@
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
 #include "space/world/objmgr.h"
+#include "space/world/viewchain.h"
 #include "space/world/starfield.h"
 #include "space/world/starsys.h"
 
@@ -123,6 +125,7 @@ namespace testsupport {
 void resetAllModules() {
     // Movies, sound and music: the music and the voice first, then the
     // sounds, as their callbacks and file hooks reach the modules below.
+    rpfReset();
     musicReset();
     voiceReset();
     soundReset();
@@ -156,6 +159,7 @@ void resetAllModules() {
     starfieldReset();
     warpStandInReset();
     galaxyReset();
+    viewChainReset();
     objmgrReset();
     starsysReset();
     gameClockReset();
