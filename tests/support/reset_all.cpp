@@ -14,6 +14,7 @@
 #include "engine3d/hwpoly.h"
 #include "engine3d/lib3d.h"
 #include "engine3d/light.h"
+#include "engine3d/lw.h"
 #include "engine3d/motion.h"
 #include "engine3d/objcache.h"
 #include "engine3d/object.h"
@@ -82,6 +83,7 @@
 #include "media/flic.h"
 #include "media/movie.h"
 #include "media/music.h"
+#include "media/rpf.h"
 #include "media/sound.h"
 #include "media/voice.h"
 #include "script/export.h"
@@ -92,6 +94,11 @@
 #include "script/nevs.h"
 #include "station/engineer.h"
 #include "ai/combat/fire.h"
+#include "ai/planner/aikernel.h"
+#include "net/comm/comm.h"
+#include "net/comm/ipx.h"
+#include "net/comm/modem.h"
+#include "net/comm/serial.h"
 #include "ai/planner/condition.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
@@ -109,6 +116,7 @@
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
 #include "space/world/objmgr.h"
+#include "space/world/viewchain.h"
 #include "space/world/starfield.h"
 #include "space/world/starsys.h"
 
@@ -117,11 +125,17 @@ namespace testsupport {
 void resetAllModules() {
     // Movies, sound and music: the music and the voice first, then the
     // sounds, as their callbacks and file hooks reach the modules below.
+    rpfReset();
     musicReset();
     voiceReset();
     soundReset();
     audioReset();
     flicReset();
+    // The multiplayer transports: the drivers give back their ports first.
+    ipxReset();
+    modemReset();
+    serialReset();
+    commReset();
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
     // The ship model: ships first (their parts leave the report queue).
@@ -134,8 +148,9 @@ void resetAllModules() {
     shipControlReset();
     shipSensorsReset();
     shipGlitchReset();
-    // The AI (built so far: the fire routine's stand-in).
+    // The AI: the fire routine's stand-in, the kernel.
     fireStandInReset();
+    aiKernelReset();
     conditionReset();
     // The space world.
     cloakReset();
@@ -144,6 +159,7 @@ void resetAllModules() {
     starfieldReset();
     warpStandInReset();
     galaxyReset();
+    viewChainReset();
     objmgrReset();
     starsysReset();
     gameClockReset();
@@ -195,6 +211,7 @@ void resetAllModules() {
     nevsReset();
     intshipModuleReset();
     // The 3D library.
+    lwReset();
     polyReset();
     viewReset();
     sprite3dReset();

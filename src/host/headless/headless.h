@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "host/headless/datagram_hub.h"
 #include "host/headless/scripted_input.h"
+#include "host/headless/serial_fakes.h"
 #include "host/null_sound.h"
 #include "host/process.h"
 #include "host/soft_display.h"
@@ -44,6 +46,7 @@ public:
     void freeLibrary(int handle) override;
     void showSystemCursor(bool show) override { cursorShown = show; }
     bool systemCursorShown() override { return cursorShown; }
+    void setWindowTitle(std::string_view title) override { windowTitle.assign(title); }
 
     // Test controls.
     std::vector<ShownMessageBox> shown;        // every box, in order
@@ -65,6 +68,7 @@ public:
     // Libraries loaded and not freed.
     size_t librariesHeld() const { return libraries_.size(); }
     bool cursorShown = true;
+    std::string windowTitle;  // the last caption set
     // Answers volume-label queries for a root (host path) without a file.
     void setVolumeLabel(std::string root, VolumeLabel label) {
         volumeLabels_[std::move(root)] = std::move(label);
@@ -90,6 +94,11 @@ struct Devices {
     // The null sound device: cursors move with the fake clock, each
     // buffer keeps what it played.
     NullSoundSystem sound;
+    // The datagram network: ports of this process joined in memory.
+    DatagramHub network;
+    // Serial ports: what tests plug in (null-modem cables, scripted
+    // modems); an empty index has no hardware.
+    HeadlessSerialSystem serial;
 };
 
 // Installs fresh headless devices (replacing any installed ones) and
