@@ -14,6 +14,7 @@
 #include "engine3d/hwpoly.h"
 #include "engine3d/lib3d.h"
 #include "engine3d/light.h"
+#include "engine3d/lw.h"
 #include "engine3d/motion.h"
 #include "engine3d/objcache.h"
 #include "engine3d/object.h"
@@ -195,6 +196,7 @@ void resetAllModules() {
     nevsReset();
     intshipModuleReset();
     // The 3D library.
+    lwReset();
     polyReset();
     viewReset();
     sprite3dReset();

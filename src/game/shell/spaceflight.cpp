@@ -16,3 +16,4 @@ void gameFreeLights() {}
 View3D* gameSpaceView() { return nullptr; }
 void gameForgetSpaceView() {}
 int gameSpaceViewWindow() { return -1; }
+void gameSetLightDirection(const Point3D* /*direction*/) {}

@@ -24,3 +24,6 @@ View3D* gameSpaceView();
 // Forgets the space view after its owner freed it.
 void gameForgetSpaceView();
 int gameSpaceViewWindow();
+// Sets the direction of the game's world light when there is one.
+struct Point3D;
+void gameSetLightDirection(const Point3D* direction);
