@@ -28,7 +28,9 @@ int networkDamageShip(ShipRecord* /*ship*/, int /*amount*/, int /*area*/, ShipRe
                       int /*weaponType*/, int /*disabling*/, int /*direct*/) {
     return 1;
 }
-int networkDamageResource(ShipResource* /*resource*/, int /*amount*/, int /*disabling*/) { return 1; }
+int networkDamageResource(ShipResource* /*resource*/, int /*amount*/, int /*disabling*/) {
+    return 1;
+}
 int networkShipDied(ShipRecord* /*ship*/) { return 1; }
 int networkGeometryLoss(ShipResource* /*resource*/) { return 1; }
 void networkWarpQss(ShipRecord* /*ship*/, const i32* /*sector*/, const i32* /*system*/) {}
@@ -36,10 +38,12 @@ void networkCloakUsed(ShipRecord* /*ship*/, int /*on*/) {}
 void networkTractorShip(ShipRecord* ship, ShipRecord* target) { notice("tractor", ship, target); }
 void networkWarpGfx(ShipRecord* ship, int on) { notice(on ? "warpgfx-on" : "warpgfx-off", ship); }
 void networkZeltorFire(ShipRecord* ship, int /*mount*/) { notice("zeltor", ship); }
-void networkZeltorFireAt(ShipRecord* ship, int /*mount*/, const Point3D* /*point*/, int /*a*/, int /*b*/) {
+void networkZeltorFireAt(ShipRecord* ship, int /*mount*/, const Point3D* /*point*/, int /*a*/,
+                         int /*b*/) {
     notice("zeltorat", ship);
 }
-void networkPhotonFireAt(ShipRecord* ship, int /*mount*/, const Point3D* /*point*/, int /*a*/, int /*b*/) {
+void networkPhotonFireAt(ShipRecord* ship, int /*mount*/, const Point3D* /*point*/, int /*a*/,
+                         int /*b*/) {
     notice("photonat", ship);
 }
 void networkStandInSetOpen(int open) { g_net.open = open; }

@@ -91,6 +91,7 @@
 #include "script/intrpret.h"
 #include "frontend/options.h"
 #include "script/nevs.h"
+#include "net/network.h"
 #include "station/engineer.h"
 #include "ai/combat/fire.h"
 #include "ai/planner/condition.h"
@@ -106,6 +107,7 @@
 #include "space/effects/cloak.h"
 #include "space/effects/fire.h"
 #include "space/effects/pointmgr.h"
+#include "space/effects/tractor.h"
 #include "space/effects/warp.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
@@ -140,6 +142,7 @@ void resetAllModules() {
     conditionReset();
     // The space world.
     cloakReset();
+    tractorReset();
     fireReset();
     pointmgrReset();
     starfieldReset();
@@ -150,6 +153,7 @@ void resetAllModules() {
     gameClockReset();
     optionsReset();
     // Stand-ins that keep a log for tests.
+    networkStandInReset();
     dialogModuleReset();
     keyStandInReset();
     joystickStandInReset();

@@ -60,18 +60,22 @@ void unlinkBeam(TractorBeam* beam) {
     beam->next = beam->prev = nullptr;
 }
 
-void freeBeam(TractorBeam* beam) {
+void releaseBeam(TractorBeam* beam) {
     unlinkBeam(beam);
-    if (beam->ship && beam->ship->tractorVisual == beam) beam->ship->tractorVisual = nullptr;
     if (beam->object) objectFree(beam->object);
     TRACKED_FREE(beam->pulse);
     TRACKED_FREE(beam->templateZ);
     TRACKED_FREE(beam);
 }
 
+void freeBeam(TractorBeam* beam) {
+    if (beam->ship && beam->ship->tractorVisual == beam) beam->ship->tractorVisual = nullptr;
+    releaseBeam(beam);
+}
+
 // A beam must not outlive either of its ships.
 void tractorShipDeleted(ShipRecord* ship) {
-    for (TractorBeam* b = g_tractor.head, *next = nullptr; b; b = next) {
+    for (TractorBeam *b = g_tractor.head, *next = nullptr; b; b = next) {
         next = b->next;
         if (b->ship == ship || b->target == ship) freeBeam(b);
     }
@@ -92,7 +96,8 @@ void setRadius(TractorBeam* beam) {
     Object3D* o = beam->object;
     o->radius = 2.0f * beam->length;
     const double squared = static_cast<double>(o->radius) * o->radius;
-    o->squaredRadius = squared >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<i32>(squared);
+    o->squaredRadius =
+        squared >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<i32>(squared);
 }
 
 void placeBeam(TractorBeam* beam, const Point3D& emitter) {
@@ -109,13 +114,15 @@ void stretchPoints(TractorBeam* beam) {
     if (g_tractor.length == 0.0f) return;
     Object3D* o = beam->object;
     for (int i = 0; i < o->pointCount; ++i)
-        if (beam->templateZ[i] != 0.0f) o->points[i].z = beam->templateZ[i] / g_tractor.length * beam->length;
+        if (beam->templateZ[i] != 0.0f)
+            o->points[i].z = beam->templateZ[i] / g_tractor.length * beam->length;
 }
 
 // Colours, pulses, base shades and the stretch to the beam's length.
 void shapeBeam(TractorBeam* beam, const Object3D* model, float width) {
     Object3D* o = beam->object;
-    for (int i = 0; i < o->polygonCount; ++i) o->polygons[i].colour = beam->ship->primaryDisablingColor;
+    for (int i = 0; i < o->polygonCount; ++i)
+        o->polygons[i].colour = beam->ship->primaryDisablingColor;
     const int n = o->pointCount;
     beam->pulse = static_cast<i32*>(TRACKED_CALLOC(n > 0 ? n : 1, sizeof(i32)));
     beam->templateZ = static_cast<float*>(TRACKED_CALLOC(n > 0 ? n : 1, sizeof(float)));
@@ -126,7 +133,8 @@ void shapeBeam(TractorBeam* beam, const Object3D* model, float width) {
     for (int i = 0; i < n; ++i) {
         const float z = model->points[i].z;
         beam->pulse[i] = (randomNext() & 1) ? 1 : -1;
-        o->pointLight[i] = z <= kTractorBaseLimit ? static_cast<float>(randomNext()) * kShadeScale : 0.0f;
+        o->pointLight[i] =
+            z <= kTractorBaseLimit ? static_cast<float>(randomNext()) * kShadeScale : 0.0f;
         beam->templateZ[i] = z;
         if (z == 0.0f || g_tractor.length == 0.0f) continue;
         o->points[i].x *= width;
@@ -214,9 +222,11 @@ void tractorEmitterPoint(const ShipRecord* ship, float out[3]) {
     Point3D p;
     if (viewContains(o)) {
         const Matrix3& m = o->orientation;
-        p = Point3D{m.m[1] * kPlayerEmitterOffset, m.m[4] * kPlayerEmitterOffset, m.m[7] * kPlayerEmitterOffset};
+        p = Point3D{m.m[1] * kPlayerEmitterOffset, m.m[4] * kPlayerEmitterOffset,
+                    m.m[7] * kPlayerEmitterOffset};
     } else {
-        const Point3D emitter{ship->tractorEmitter[0], ship->tractorEmitter[1], ship->tractorEmitter[2]};
+        const Point3D emitter{ship->tractorEmitter[0], ship->tractorEmitter[1],
+                              ship->tractorEmitter[2]};
         vecMulMatrix(&emitter, &o->orientation, &p);
     }
     out[0] = p.x + o->position.x;
@@ -233,8 +243,10 @@ void tractorCreate(ShipRecord* ship, ShipRecord* target) {
         beam->target = target;
         beam->object = objectDuplicate(model);
         // Overlapping ships give a beam of no length, never a negative one.
-        beam->length = std::fmax(distance(positionOf(ship), positionOf(target)) - target->radius, 0.0f);
-        const float width = target->radius * (target->radius < kTractorNarrowRadius ? kWideFactor : kNarrowFactor);
+        beam->length =
+            std::fmax(distance(positionOf(ship), positionOf(target)) - target->radius, 0.0f);
+        const float width =
+            target->radius * (target->radius < kTractorNarrowRadius ? kWideFactor : kNarrowFactor);
         shapeBeam(beam, model, width);
         float emitter[3];
         tractorEmitterPoint(ship, emitter);
@@ -258,7 +270,7 @@ void tractorDelete(ShipRecord* ship) {
 }
 
 void tractorUpdateAll() {
-    for (TractorBeam* b = g_tractor.head, *next = nullptr; b; b = next) {
+    for (TractorBeam *b = g_tractor.head, *next = nullptr; b; b = next) {
         next = b->next;
         updateBeam(b);
     }
@@ -274,7 +286,8 @@ SpaceObject* tractorTemplate() { return g_tractor.templ; }
 float tractorTemplateLength() { return g_tractor.length; }
 
 void tractorReset() {
-    while (g_tractor.head) freeBeam(g_tractor.head);
+    // The ships may be gone already: only the beams' own parts are freed.
+    while (g_tractor.head) releaseBeam(g_tractor.head);
     // The registry's and the ship list's own resets drop the object and the
     // callbacks.
     g_tractor = TractorState{};
