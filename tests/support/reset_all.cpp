@@ -94,6 +94,9 @@
 #include "net/network.h"
 #include "station/engineer.h"
 #include "ai/combat/fire.h"
+#include "ai/planner/shipai.h"
+#include "station/systems.h"
+#include "ship/ship.h"
 #include "ai/planner/condition.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
@@ -127,6 +130,7 @@ void resetAllModules() {
     flicReset();
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
+    systemsStandInReset();
     // The ship model: ships first (their parts leave the report queue).
     shipCatalogReset();
     shipReset();
@@ -137,8 +141,10 @@ void resetAllModules() {
     shipControlReset();
     shipSensorsReset();
     shipGlitchReset();
+    shipStandInReset();
     // The AI (built so far: the fire routine's stand-in).
     fireStandInReset();
+    shipAIStandInReset();
     conditionReset();
     // The space world.
     cloakReset();
@@ -146,7 +152,7 @@ void resetAllModules() {
     fireReset();
     pointmgrReset();
     starfieldReset();
-    warpStandInReset();
+    warpReset();
     galaxyReset();
     objmgrReset();
     starsysReset();
