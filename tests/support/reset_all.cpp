@@ -99,6 +99,10 @@
 #include "station/systems.h"
 #include "ship/ship.h"
 #include "ai/planner/aikernel.h"
+#include "net/comm/comm.h"
+#include "net/comm/ipx.h"
+#include "net/comm/modem.h"
+#include "net/comm/serial.h"
 #include "ai/planner/condition.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
@@ -132,6 +136,11 @@ void resetAllModules() {
     soundReset();
     audioReset();
     flicReset();
+    // The multiplayer transports: the drivers give back their ports first.
+    ipxReset();
+    modemReset();
+    serialReset();
+    commReset();
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
     systemsStandInReset();
