@@ -92,8 +92,12 @@
 #include "script/intrpret.h"
 #include "frontend/options.h"
 #include "script/nevs.h"
+#include "net/network.h"
 #include "station/engineer.h"
 #include "ai/combat/fire.h"
+#include "ai/planner/shipai.h"
+#include "station/systems.h"
+#include "ship/ship.h"
 #include "ai/planner/aikernel.h"
 #include "net/comm/comm.h"
 #include "net/comm/ipx.h"
@@ -112,6 +116,7 @@
 #include "space/effects/cloak.h"
 #include "space/effects/fire.h"
 #include "space/effects/pointmgr.h"
+#include "space/effects/tractor.h"
 #include "space/effects/warp.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
@@ -138,6 +143,7 @@ void resetAllModules() {
     commReset();
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
+    systemsStandInReset();
     // The ship model: ships first (their parts leave the report queue).
     shipCatalogReset();
     shipReset();
@@ -148,16 +154,19 @@ void resetAllModules() {
     shipControlReset();
     shipSensorsReset();
     shipGlitchReset();
-    // The AI: the fire routine's stand-in, the kernel.
+    shipStandInReset();
+    // The AI: the fire routine's stand-in, the kernel, the ship agents' stand-in.
     fireStandInReset();
     aiKernelReset();
+    shipAIStandInReset();
     conditionReset();
     // The space world.
     cloakReset();
+    tractorReset();
     fireReset();
     pointmgrReset();
     starfieldReset();
-    warpStandInReset();
+    warpReset();
     galaxyReset();
     viewChainReset();
     objmgrReset();
@@ -165,6 +174,7 @@ void resetAllModules() {
     gameClockReset();
     optionsReset();
     // Stand-ins that keep a log for tests.
+    networkStandInReset();
     dialogModuleReset();
     keyStandInReset();
     joystickStandInReset();
