@@ -52,18 +52,29 @@ int main(int argc, char** argv) {
         int i = 1;
         for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
             const char* v = argv[i + 1];
-            if (!std::strcmp(argv[i], "--sheet")) sheet = v;
-            else if (!std::strcmp(argv[i], "--strokes")) strokes = v;
-            else if (!std::strcmp(argv[i], "--size")) size = std::strtof(v, nullptr);
-            else if (!std::strcmp(argv[i], "--weight")) weight = std::strtof(v, nullptr);
+            if (!std::strcmp(argv[i], "--sheet"))
+                sheet = v;
+            else if (!std::strcmp(argv[i], "--strokes"))
+                strokes = v;
+            else if (!std::strcmp(argv[i], "--size"))
+                size = std::strtof(v, nullptr);
+            else if (!std::strcmp(argv[i], "--weight"))
+                weight = std::strtof(v, nullptr);
             else if (!std::strcmp(argv[i], "--cell")) {
-                if (std::sscanf(v, "%dx%d", &layout.cellWidth, &layout.cellHeight) != 2) return usage();
-            } else if (!std::strcmp(argv[i], "--first")) layout.firstCode = std::atoi(v);
-            else if (!std::strcmp(argv[i], "--count")) layout.count = std::atoi(v);
-            else if (!std::strcmp(argv[i], "--spacing")) spacing = std::atoi(v);
-            else if (!std::strcmp(argv[i], "--space")) space = std::atoi(v);
-            else if (!std::strcmp(argv[i], "--gap")) gap = std::atoi(v);
-            else return usage();
+                if (std::sscanf(v, "%dx%d", &layout.cellWidth, &layout.cellHeight) != 2)
+                    return usage();
+            } else if (!std::strcmp(argv[i], "--first"))
+                layout.firstCode = std::atoi(v);
+            else if (!std::strcmp(argv[i], "--count"))
+                layout.count = std::atoi(v);
+            else if (!std::strcmp(argv[i], "--spacing"))
+                spacing = std::atoi(v);
+            else if (!std::strcmp(argv[i], "--space"))
+                space = std::atoi(v);
+            else if (!std::strcmp(argv[i], "--gap"))
+                gap = std::atoi(v);
+            else
+                return usage();
         }
         if ((!sheet && !strokes) || i != argc - 1) return usage();
         output = argv[i];
@@ -86,16 +97,18 @@ int main(int argc, char** argv) {
             return toolio::writeOutput("zorowm", output, bytes) ? 0 : 1;
         }
         pcxwriter::Picture picture;
-        if (!toolio::readWholeFile(sheet, &text) || !pcxwriter::readPnm(text, nullptr, &picture, &error)) {
-            std::fprintf(stderr, "zorowm: %s: %s\n", sheet, error.empty() ? "cannot read" : error.c_str());
+        if (!toolio::readWholeFile(sheet, &text) ||
+            !pcxwriter::readPnm(text, nullptr, &picture, &error)) {
+            std::fprintf(stderr, "zorowm: %s: %s\n", sheet,
+                         error.empty() ? "cannot read" : error.c_str());
             return 1;
         }
         if (text.compare(0, 2, "P5") != 0) {
             std::fprintf(stderr, "zorowm: %s: the sheet must be a grey PGM\n", sheet);
             return 1;
         }
-        if (!owmwriter::fromSheet(picture.pixels.data(), picture.width, picture.height, layout, &font,
-                                  &error)) {
+        if (!owmwriter::fromSheet(picture.pixels.data(), picture.width, picture.height, layout,
+                                  &font, &error)) {
             std::fprintf(stderr, "zorowm: %s: %s\n", sheet, error.c_str());
             return 1;
         }

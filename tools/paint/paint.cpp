@@ -38,12 +38,26 @@ struct Random {
     float unit() { return static_cast<float>(next() & 0xFFFFFF) / 16777216.0f; }
 };
 
+// Where drawing may change pixels: everywhere, a rectangle or a disc.
+struct Clip {
+    enum Kind { None, Rect, Disc } kind = None;
+    float a = 0, b = 0, c = 0, d = 0;  // x, y, w, h or cx, cy, r
+    bool allows(int x, int y) const {
+        if (kind == Rect) return x >= a && y >= b && x < a + c && y < b + d;
+        if (kind == Disc) return std::hypot(x + 0.5f - a, y + 0.5f - b) < c;
+        return true;
+    }
+};
+
 struct Canvas {
     int width = 0;
     int height = 0;
     std::vector<Colour> pixels;
+    Clip clip;
     Colour& at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
-    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    bool inside(int x, int y) const {
+        return x >= 0 && y >= 0 && x < width && y < height && clip.allows(x, y);
+    }
     // Lays a colour over a pixel with a coverage 0..1.
     void blend(int x, int y, const Colour& c, float cover) {
         if (!inside(x, y) || cover <= 0.0f) return;
@@ -104,10 +118,13 @@ bool Painter::number(const Line& line, size_t i, float* out) {
         *out = a;
         return true;
     }
-    if (end != w.c_str() + range) return fail(line, "bad number \"" + w + "\"");
+    const std::string first = w.substr(0, range);
+    const float from = std::strtof(first.c_str(), &end);
+    if (first.empty() || *end) return fail(line, "bad number \"" + w + "\"");
     const float b = std::strtof(w.c_str() + range + 2, &end);
-    if (*end || !std::isfinite(a) || !std::isfinite(b)) return fail(line, "bad number \"" + w + "\"");
-    *out = a + (b - a) * t_;
+    if (*end || !std::isfinite(from) || !std::isfinite(b))
+        return fail(line, "bad number \"" + w + "\"");
+    *out = from + (b - from) * t_;
     return true;
 }
 
@@ -126,7 +143,8 @@ bool Painter::colour(const Line& line, size_t i, Colour* out) {
         *out = Colour{};
         return true;
     }
-    if ((w.size() != 7 && w.size() != 9) || w[0] != '#') return fail(line, "bad colour \"" + w + "\"");
+    if ((w.size() != 7 && w.size() != 9) || w[0] != '#')
+        return fail(line, "bad colour \"" + w + "\"");
     char* end = nullptr;
     const unsigned long v = std::strtoul(w.c_str() + 1, &end, 16);
     if (*end) return fail(line, "bad colour \"" + w + "\"");
@@ -157,7 +175,8 @@ struct Noise {
                 return lattices[o][static_cast<size_t>(j) * px[o] + i];
             };
             const float top = value(x0, y0) + (value(x0 + 1, y0) - value(x0, y0)) * sx;
-            const float bottom = value(x0, y0 + 1) + (value(x0 + 1, y0 + 1) - value(x0, y0 + 1)) * sx;
+            const float bottom =
+                value(x0, y0 + 1) + (value(x0 + 1, y0 + 1) - value(x0, y0 + 1)) * sx;
             sum += (top + (bottom - top) * sy) * weight;
             total += weight;
             weight *= 0.5f;
@@ -208,7 +227,8 @@ bool Painter::noise(const Line& line) {
             for (size_t i = 1; i < ramp.size(); ++i) {
                 if (v < ramp[i - 1].first) break;
                 const float span = ramp[i].first - ramp[i - 1].first;
-                const float f = span > 0 ? std::clamp((v - ramp[i - 1].first) / span, 0.0f, 1.0f) : 1.0f;
+                const float f =
+                    span > 0 ? std::clamp((v - ramp[i - 1].first) / span, 0.0f, 1.0f) : 1.0f;
                 const Colour& a = ramp[i - 1].second;
                 const Colour& b = ramp[i].second;
                 c = Colour{a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f,
@@ -230,7 +250,8 @@ bool Painter::text(const Line& line) {
     if (!hasFont_) return fail(line, "text before a font");
     if (!(size >= 1 && size <= 400 && weight > 0 && weight <= size)) return fail(line, "bad size");
     const std::string& align = line.words[6];
-    const strokefont::Coverage cov = strokefont::renderText(font_, line.words[7], size, weight, weight * 1.5f);
+    const strokefont::Coverage cov =
+        strokefont::renderText(font_, line.words[7], size, weight, weight * 1.5f);
     int left = x;
     if (align == "centre")
         left = x - cov.width / 2;
@@ -287,7 +308,31 @@ bool Painter::execute(const Line& line) {
     }
     if (op == "clear") {
         if (!colour(line, 1, &c)) return false;
-        std::fill(canvas_.pixels.begin(), canvas_.pixels.end(), c);
+        for (int y = 0; y < canvas_.height; ++y)
+            for (int x = 0; x < canvas_.width; ++x)
+                if (canvas_.inside(x, y)) canvas_.at(x, y) = c;
+        return true;
+    }
+    if (op == "clip") {
+        const std::string kind = line.words.size() > 1 ? line.words[1] : "";
+        Clip clip;
+        if (kind == "none" && line.words.size() == 2) {
+            canvas_.clip = clip;
+            return true;
+        }
+        if (kind == "rect" && line.words.size() == 6) {
+            clip.kind = Clip::Rect;
+            if (!number(line, 2, &clip.a) || !number(line, 3, &clip.b) ||
+                !number(line, 4, &clip.c) || !number(line, 5, &clip.d))
+                return false;
+        } else if (kind == "disc" && line.words.size() == 5) {
+            clip.kind = Clip::Disc;
+            if (!number(line, 2, &clip.a) || !number(line, 3, &clip.b) || !number(line, 4, &clip.c))
+                return false;
+        } else {
+            return fail(line, "clip none, clip rect X Y W H or clip disc CX CY R");
+        }
+        canvas_.clip = clip;
         return true;
     }
     if (op == "rect" || op == "box") {
@@ -343,8 +388,8 @@ bool Painter::execute(const Line& line) {
                     f = std::min(1.0f, std::sqrt(dx * dx + dy * dy) * 2.0f);
                 } else
                     return fail(line, "direction is h, v or r");
-                const Colour m{c.r + (c2.r - c.r) * f, c.g + (c2.g - c.g) * f, c.b + (c2.b - c.b) * f,
-                               c.a + (c2.a - c.a) * f};
+                const Colour m{c.r + (c2.r - c.r) * f, c.g + (c2.g - c.g) * f,
+                               c.b + (c2.b - c.b) * f, c.a + (c2.a - c.a) * f};
                 canvas_.blend(x + i, y + j, m, 1.0f);
             }
         return true;
@@ -361,8 +406,10 @@ bool Painter::execute(const Line& line) {
         if (op != "ring" && line.words.size() > colourAt + 1 && !number(line, colourAt + 1, &extra))
             return false;
         if (r <= 0) return true;
-        const int x0 = static_cast<int>(std::floor(cx - r - extra)), x1 = static_cast<int>(std::ceil(cx + r + extra));
-        const int y0 = static_cast<int>(std::floor(cy - r - extra)), y1 = static_cast<int>(std::ceil(cy + r + extra));
+        const int x0 = static_cast<int>(std::floor(cx - r - extra)),
+                  x1 = static_cast<int>(std::ceil(cx + r + extra));
+        const int y0 = static_cast<int>(std::floor(cy - r - extra)),
+                  y1 = static_cast<int>(std::ceil(cy + r + extra));
         for (int y = std::max(0, y0); y <= std::min(canvas_.height - 1, y1); ++y)
             for (int x = std::max(0, x0); x <= std::min(canvas_.width - 1, x1); ++x) {
                 const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
@@ -370,8 +417,9 @@ bool Painter::execute(const Line& line) {
                     const float soft = std::max(extra, 0.01f);
                     canvas_.blend(x, y, c, std::clamp((r - d) / soft + 0.5f, 0.0f, 1.0f));
                 } else if (op == "ring") {
-                    canvas_.blend(x, y, c, std::clamp(extra * 0.5f + 0.5f - std::fabs(d - r), 0.0f, 1.0f));
-                } else if (d < r) {
+                    canvas_.blend(x, y, c,
+                                  std::clamp(extra * 0.5f + 0.5f - std::fabs(d - r), 0.0f, 1.0f));
+                } else if (d < r && canvas_.inside(x, y)) {
                     const float f = std::pow(1.0f - d / r, extra) * c.a;
                     Colour& p = canvas_.at(x, y);
                     // Light added to nothing starts from black; too faint
@@ -392,13 +440,51 @@ bool Painter::execute(const Line& line) {
         if (!number(line, 1, &ax) || !number(line, 2, &ay) || !number(line, 3, &bx) ||
             !number(line, 4, &by) || !number(line, 5, &w) || !colour(line, 6, &c))
             return false;
-        const int x0 = static_cast<int>(std::floor(std::min(ax, bx) - w)), x1 = static_cast<int>(std::ceil(std::max(ax, bx) + w));
-        const int y0 = static_cast<int>(std::floor(std::min(ay, by) - w)), y1 = static_cast<int>(std::ceil(std::max(ay, by) + w));
+        const int x0 = static_cast<int>(std::floor(std::min(ax, bx) - w)),
+                  x1 = static_cast<int>(std::ceil(std::max(ax, bx) + w));
+        const int y0 = static_cast<int>(std::floor(std::min(ay, by) - w)),
+                  y1 = static_cast<int>(std::ceil(std::max(ay, by) + w));
         for (int y = std::max(0, y0); y <= std::min(canvas_.height - 1, y1); ++y)
             for (int x = std::max(0, x0); x <= std::min(canvas_.width - 1, x1); ++x)
                 canvas_.blend(x, y, c,
-                              std::clamp(w * 0.5f + 0.5f - segmentDistance(x + 0.5f, y + 0.5f, ax, ay, bx, by),
+                              std::clamp(w * 0.5f + 0.5f -
+                                             segmentDistance(x + 0.5f, y + 0.5f, ax, ay, bx, by),
                                          0.0f, 1.0f));
+        return true;
+    }
+    if (op == "poly") {
+        if (!colour(line, 1, &c)) return false;
+        if (line.words.size() < 8 || line.words.size() % 2 != 0)
+            return fail(line, "poly COLOUR X Y X Y X Y ...");
+        std::vector<float> xs, ys;
+        for (size_t i = 2; i + 1 < line.words.size(); i += 2) {
+            float x, y;
+            if (!number(line, i, &x) || !number(line, i + 1, &y)) return false;
+            xs.push_back(x);
+            ys.push_back(y);
+        }
+        const float left = *std::min_element(xs.begin(), xs.end()),
+                    right = *std::max_element(xs.begin(), xs.end());
+        const float top = *std::min_element(ys.begin(), ys.end()),
+                    bottom = *std::max_element(ys.begin(), ys.end());
+        // Coverage from 4 x 4 samples a pixel, inside by the even-odd rule.
+        for (int y = std::max(0, static_cast<int>(top));
+             y <= std::min(canvas_.height - 1, static_cast<int>(bottom)); ++y)
+            for (int x = std::max(0, static_cast<int>(left));
+                 x <= std::min(canvas_.width - 1, static_cast<int>(right)); ++x) {
+                int hits = 0;
+                for (int sy = 0; sy < 4; ++sy)
+                    for (int sx = 0; sx < 4; ++sx) {
+                        const float px = x + (sx + 0.5f) / 4, py = y + (sy + 0.5f) / 4;
+                        bool in = false;
+                        for (size_t i = 0, j = xs.size() - 1; i < xs.size(); j = i++)
+                            if ((ys[i] > py) != (ys[j] > py) &&
+                                px < xs[i] + (py - ys[i]) * (xs[j] - xs[i]) / (ys[j] - ys[i]))
+                                in = !in;
+                        hits += in;
+                    }
+                canvas_.blend(x, y, c, hits / 16.0f);
+            }
         return true;
     }
     if (op == "noise") return noise(line);
@@ -418,7 +504,8 @@ bool Painter::execute(const Line& line) {
                     const int wx = ((x % canvas_.width) + canvas_.width) % canvas_.width;
                     if (y < 0 || y >= canvas_.height) continue;
                     const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
-                    canvas_.blend(wx, y, c, std::clamp(1.0f - d / std::max(r, 0.5f), 0.0f, 1.0f) * 1.5f);
+                    canvas_.blend(wx, y, c,
+                                  std::clamp(1.0f - d / std::max(r, 0.5f), 0.0f, 1.0f) * 1.5f);
                 }
         }
         return true;
@@ -446,13 +533,10 @@ bool Painter::execute(const Line& line) {
         if (ll <= 0 || r <= 0) return fail(line, "shade needs a light direction and a radius");
         for (int y = 0; y < canvas_.height; ++y)
             for (int x = 0; x < canvas_.width; ++x) {
-                Colour& p = canvas_.at(x, y);
                 const float dx = (x + 0.5f - cx) / r, dy = (y + 0.5f - cy) / r;
                 const float d2 = dx * dx + dy * dy;
-                if (d2 >= 1.0f) {
-                    p = Colour{};
-                    continue;
-                }
+                if (d2 >= 1.0f || !canvas_.inside(x, y)) continue;
+                Colour& p = canvas_.at(x, y);
                 const float nz = std::sqrt(1.0f - d2);
                 const float light = std::max(0.0f, (dx * lx + dy * ly + nz * lz) / ll);
                 const float f = std::min(1.0f, ambient + (1.0f - ambient) * light);
@@ -487,7 +571,8 @@ u8 Painter::nearest(int r, int g, int b) {
 }
 
 Picture Painter::quantise() {
-    static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    static constexpr int kBayer[4][4] = {
+        {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
     Picture out;
     out.width = canvas_.width;
     out.height = canvas_.height;
@@ -500,8 +585,12 @@ Picture Painter::quantise() {
                 index = 0;
                 continue;
             }
-            const float offset = dither_ ? (kBayer[y & 3][x & 3] + 0.5f) / 16.0f * kDitherStep - kDitherStep / 2 : 0.0f;
-            auto level = [&](float v) { return static_cast<int>(std::clamp(std::lround(v + offset), 0L, 255L)); };
+            const float offset =
+                dither_ ? (kBayer[y & 3][x & 3] + 0.5f) / 16.0f * kDitherStep - kDitherStep / 2
+                        : 0.0f;
+            auto level = [&](float v) {
+                return static_cast<int>(std::clamp(std::lround(v + offset), 0L, 255L));
+            };
             index = nearest(level(p.r), level(p.g), level(p.b));
         }
     return out;
@@ -528,6 +617,7 @@ bool Painter::run(const std::vector<Line>& lines, std::vector<Picture>* frames) 
         canvas_.width = w;
         canvas_.height = h;
         canvas_.pixels.assign(static_cast<size_t>(w) * h, Colour{});
+        canvas_.clip = Clip{};
         seed_ = 1;
         random_.state = seed_;
         dither_ = true;
@@ -567,7 +657,8 @@ bool split(std::string_view text, std::vector<Line>* lines, std::string* error) 
                 continue;
             }
             size_t stop = i;
-            while (stop < raw.size() && raw[stop] != ' ' && raw[stop] != '\t' && raw[stop] != '\r') ++stop;
+            while (stop < raw.size() && raw[stop] != ' ' && raw[stop] != '\t' && raw[stop] != '\r')
+                ++stop;
             line.words.emplace_back(raw.substr(i, stop - i));
             i = stop;
         }

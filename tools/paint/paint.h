@@ -21,14 +21,17 @@
 //   ring CX CY R WIDTH COLOUR
 //   glow CX CY R COLOUR [POWER] adds COLOUR x (1 - d/R)^POWER (2)
 //   line X1 Y1 X2 Y2 WIDTH COLOUR
+//   poly COLOUR X Y X Y X Y ... a filled polygon (smooth edges)
 //   noise X Y W H PX PY OCTAVES V:COLOUR...   fractal noise through a
 //                               colour ramp; PX, PY whole periods across
 //                               the area, so the pattern wraps round
 //   spots COUNT RMIN RMAX COLOUR  random soft discs (craters, blobs)
 //   stars COUNT COLOUR          random points of random brightness
 //   shade CX CY R LX LY LZ AMBIENT  lights the pixels inside the disc as a
-//                               sphere lit from direction L; outside it
-//                               becomes transparent
+//                               sphere lit from direction L (x right, y
+//                               down, z toward the viewer)
+//   clip rect X Y W H | clip disc CX CY R | clip none
+//                               later drawing changes only pixels inside
 //   font FILE                   a stroke font (path from the description's
 //                               folder), for text
 //   text X Y SIZE WEIGHT COLOUR left|centre|right "TEXT"
@@ -50,8 +53,8 @@ struct Picture {
 };
 
 struct Options {
-    u8 palette[768] = {};  // 8-bit components
-    u8 exclude[256] = {};  // non-zero: never chosen
+    u8 palette[768] = {};       // 8-bit components
+    u8 exclude[256] = {};       // non-zero: never chosen
     std::string baseDirectory;  // where "font" paths start
 };
 

@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
     }
     const std::string out = argv[4];
     if (frames.size() > 1 && !oneNumberField(out)) {
-        std::fprintf(stderr, "zorpaint: %s: a sequence needs one %%d field in its name\n", out.c_str());
+        std::fprintf(stderr, "zorpaint: %s: a sequence needs one %%d field in its name\n",
+                     out.c_str());
         return 1;
     }
     for (size_t f = 0; f < frames.size(); ++f) {

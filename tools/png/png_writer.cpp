@@ -53,15 +53,17 @@ void literal(BitWriter& w, int symbol) {
         w.code(0xC0 + symbol - 280, 8);
 }
 
-constexpr std::array<int, 29> kLengthBase = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                             31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::array<int, 29> kLengthBase = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                             15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                             67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::array<int, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                               2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<int, 30> kDistanceBase = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                               33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
-                                               1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr std::array<int, 30> kDistanceExtra = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                                6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr std::array<int, 30> kDistanceBase = {
+    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::array<int, 30> kDistanceExtra = {0, 0, 0,  0,  1,  1,  2,  2,  3,  3,
+                                                4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
+                                                9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 void match(BitWriter& w, int length, int distance) {
     int l = 28;
@@ -127,10 +129,12 @@ std::vector<u8> deflate(const std::vector<u8>& data) {
         int bestLength = 0, bestDistance = 0;
         if (i + kMinMatch <= n) {
             int candidate = head[hash3(&data[static_cast<size_t>(i)])];
-            for (int tries = 0; candidate >= 0 && tries < kMaxChain && i - candidate <= kWindow; ++tries) {
+            for (int tries = 0; candidate >= 0 && tries < kMaxChain && i - candidate <= kWindow;
+                 ++tries) {
                 const int limit = std::min(kMaxMatch, n - i);
                 int length = 0;
-                while (length < limit && data[static_cast<size_t>(candidate + length)] == data[static_cast<size_t>(i + length)])
+                while (length < limit && data[static_cast<size_t>(candidate + length)] ==
+                                             data[static_cast<size_t>(i + length)])
                     ++length;
                 if (length > bestLength) {
                     bestLength = length;
@@ -168,7 +172,8 @@ std::vector<u8> encodeRgb(const u8* rgb, int width, int height) {
         }
         const bool up = y > 0 && zerosUp > zerosNone;
         raw.push_back(up ? 2 : 0);
-        for (size_t x = 0; x < row; ++x) raw.push_back(up ? static_cast<u8>(line[x] - line[x - row]) : line[x]);
+        for (size_t x = 0; x < row; ++x)
+            raw.push_back(up ? static_cast<u8>(line[x] - line[x - row]) : line[x]);
     }
     std::vector<u8> z = {0x78, 0x01};  // deflate, 32 KB window, no dictionary
     const std::vector<u8> compressed = deflate(raw);

@@ -33,7 +33,8 @@ bool readCode(std::string_view text, int* code, std::string_view* rest) {
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -145,7 +146,8 @@ Coverage renderGlyph(const Glyph& glyph, float size, float weight) {
             const float px = x + 0.5f, py = y + 0.5f;
             float nearest = 1e9f;
             for (const auto& stroke : strokes) {
-                if (stroke.size() == 1) nearest = std::min(nearest, segmentDistance(px, py, stroke[0], stroke[0]));
+                if (stroke.size() == 1)
+                    nearest = std::min(nearest, segmentDistance(px, py, stroke[0], stroke[0]));
                 for (size_t i = 1; i < stroke.size(); ++i)
                     nearest = std::min(nearest, segmentDistance(px, py, stroke[i - 1], stroke[i]));
             }

@@ -21,8 +21,8 @@
 
 namespace strokefont {
 
-constexpr float kCapHeight = 8.0f;   // grid units from the top to the baseline
-constexpr float kDescent = 3.0f;     // grid units below the baseline
+constexpr float kCapHeight = 8.0f;    // grid units from the top to the baseline
+constexpr float kDescent = 3.0f;      // grid units below the baseline
 constexpr float kSmallHeight = 5.0f;  // height of derived small letters
 
 struct Point {
