@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "game/toolkit/history.h"
 #include "media/voice.h"
 
 namespace {
@@ -116,3 +117,12 @@ int saySetReplyFlags(u32 flags) {
 void mmSetSuspended(int on) { record("mmSetSuspended", std::to_string(on), 0); }
 void mmQueueUpdate() {}
 void infobarShow() { record("infobarShow", "", 0); }
+void mmLogMessage(const char* line) {
+    record("mmLogMessage", text(line), 0);
+    historyAddMessage(line);
+}
+int mmInfobarSuppressed() { return g_dialog.infobarSuppressed; }
+void mmSayMessage(const char* speaker, const char* line, const char* media, int flags) {
+    record("mmSayMessage", text(speaker) + "," + text(line) + "," + text(media) + "," + std::to_string(flags),
+           0);
+}

@@ -3,6 +3,8 @@
 // reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
 #pragma once
 
+#include <vector>
+
 #include "host/types.h"
 
 void networkInit();
@@ -26,3 +28,25 @@ int networkGeometryLoss(ShipResource* resource);
 void networkWarpQss(ShipRecord* ship, const i32* sector, const i32* system);
 // The notice of a ship that starts cloaking (1) or decloaking (0).
 void networkCloakUsed(ShipRecord* ship, int on);
+// The ship model's other notices; the stand-in records them.
+struct Point3D;
+void networkZeltorFire(ShipRecord* ship, int mount);
+void networkZeltorFireAt(ShipRecord* ship, int mount, const Point3D* point, float a, float b);
+void networkPhotonFireAt(ShipRecord* ship, int mount, const Point3D* point, float a, float b);
+void networkTractorShip(ShipRecord* ship, ShipRecord* target);
+void networkAlertChange(ShipRecord* ship, u32 level);
+void networkDisabling(ShipRecord* ship, int on);
+void networkTargeting(ShipRecord* ship, int weapon, int on);
+void networkFireProbe(ShipRecord* ship);
+void networkShipLeaving(ShipRecord* ship);
+
+// The stand-in's log of notices ("networkFireProbe", ...) and the answer of
+// networkIsOpen (0 unless a test sets it).
+struct NetworkStandInCall {
+    const char* function;
+    const ShipRecord* ship;
+    int value;
+};
+std::vector<NetworkStandInCall>& networkStandInCalls();
+void networkStandInSetOpen(int open);
+void networkStandInReset();

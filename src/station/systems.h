@@ -1,7 +1,9 @@
 // The stations' system screens: the image loader and pixel address the
 // interface utilities use.
 // STAND-IN until the module is built: these two are built as the stations
-// use them; the rest of the module is missing. Listed under "Stand-ins" in
+// use them; systemsIsActive answers what a test set and
+// systemsExitInterface records its calls; the rest of the module is
+// missing. Listed under "Stand-ins" in
 // docs/ARCHITECTURE.md.
 #pragma once
 
@@ -19,3 +21,12 @@ struct SystemsImage {
 int systemsLoadImage(const char* name, SystemsImage* image);
 // The address of pixel (x, y), or null when x or y is -1.
 u8* systemsImagePixel(const SystemsImage* image, int x, int y);
+
+// 1 while a full-screen interface (a station, a menu, a dialog picture) is
+// up; systemsExitInterface makes the running station loop exit.
+int systemsIsActive();
+void systemsExitInterface();
+// The stand-in's answer and the number of exit requests (tests).
+void systemsStandInSetActive(int active);
+int systemsStandInExitCalls();
+void systemsStandInReset();

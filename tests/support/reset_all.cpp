@@ -93,6 +93,12 @@
 #include "frontend/options.h"
 #include "script/nevs.h"
 #include "station/engineer.h"
+#include "station/systems.h"
+#include "net/network.h"
+#include "ai/planner/shipai.h"
+#include "ship/bridge/screen.h"
+#include "space/effects/tractor.h"
+#include "space/weapons/zeltor.h"
 #include "ai/combat/fire.h"
 #include "ai/planner/aikernel.h"
 #include "ai/planner/condition.h"
@@ -128,18 +134,21 @@ void resetAllModules() {
     flicReset();
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
+    systemsStandInReset();
     // The ship model: ships first (their parts leave the report queue).
     shipCatalogReset();
     shipReset();
     crewReportReset();
     crewMessageReset();
     shipDeathReset();
+    shipScreenStandInReset();
     shipDisableReset();
     shipControlReset();
     shipSensorsReset();
     shipGlitchReset();
     // The AI: the fire routine's stand-in, the kernel.
     fireStandInReset();
+    aiStandInReset();
     aiKernelReset();
     conditionReset();
     // The space world.
@@ -148,6 +157,8 @@ void resetAllModules() {
     pointmgrReset();
     starfieldReset();
     warpStandInReset();
+    tractorStandInReset();
+    weaponStandInReset();
     galaxyReset();
     objmgrReset();
     starsysReset();
@@ -155,6 +166,7 @@ void resetAllModules() {
     optionsReset();
     // Stand-ins that keep a log for tests.
     dialogModuleReset();
+    networkStandInReset();
     keyStandInReset();
     joystickStandInReset();
     creditsStandInReset();

@@ -1,6 +1,9 @@
 #include "ai/planner/shipai.h"
 
 #include "ai/flight/vector3d.h"
+#include "ai/planner/condition.h"
+#include "game/shell/gameloop.h"
+#include "krx/core/debug.h"
 #include "space/world/objmgr.h"
 
 namespace {
@@ -73,3 +76,57 @@ void DeleteAllObjectAIs() {
 
 void InitAI() {}
 void ShutdownAI() {}
+
+// ---- the ship's agent (stand-ins) -------------------------------------------
+
+namespace {
+
+struct ShipAgentStandIn {
+    std::vector<AIStandInCall> calls;
+    double lastStep = 1.0;
+};
+
+ShipAgentStandIn& shipAgents() {
+    static ShipAgentStandIn state;
+    return state;
+}
+
+}  // namespace
+
+int TickShipAI(ShipRecord* /*ship*/) { return 0; }
+void UpdateShipAIMotion(ShipRecord* /*ship*/) {}
+void* GetShipAI(ShipRecord* /*ship*/) { return nullptr; }
+void ReleaseShipAI(ShipRecord* ship) { FreeShipAIConditions(ship); }
+void* LoadAttackRecord(ShipRecord* /*ship*/) { return nullptr; }
+
+int SendShipAIMessage(ShipRecord* ship, const char* word, int /*kind*/, const void* /*argument*/) {
+    if (!ship) return 0;
+    shipAgents().calls.push_back({"SendShipAIMessage", ship, word ? word : "", {0, 0, 0}, 0.0});
+    return 0;
+}
+
+void MakeShipGoTo(ShipRecord* ship, const float point[3]) {
+    shipAgents().calls.push_back({"MakeShipGoTo", ship, "", {point[0], point[1], point[2]}, 0.0});
+}
+
+void MakeShipFlyInDirection(ShipRecord* ship, const float direction[3], float speed) {
+    shipAgents().calls.push_back(
+        {"MakeShipFlyInDirection", ship, "", {direction[0], direction[1], direction[2]}, speed});
+}
+
+void MakeCameraFollow2(ShipRecord* ship, double x, double y, double z) {
+    shipAgents().calls.push_back({"MakeCameraFollow2", ship, "", {x, y, z}, 0.0});
+}
+
+double GetAITimeStep() {
+    const double step = static_cast<double>(gameGetFrameDelta()) * 0.001;
+    if (step <= 0.0) {
+        debug_printf("WARNING: dt <= 0!\n");
+        return shipAgents().lastStep;
+    }
+    shipAgents().lastStep = step;
+    return step;
+}
+
+std::vector<AIStandInCall>& aiStandInCalls() { return shipAgents().calls; }
+void aiStandInReset() { shipAgents() = ShipAgentStandIn{}; }

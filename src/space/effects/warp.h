@@ -4,6 +4,8 @@
 #pragma once
 
 void warpAnimateEffects(int pass);
+// Per tick from the ship update: frees the flashes that ended.
+void warpUpdateEffects();
 // The warp effects' start and end (the ship module's start-up).
 void warpInit();
 void warpExit();
