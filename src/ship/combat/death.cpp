@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -40,9 +41,9 @@ constexpr float kBreakUpSpeed = 37.5f;
 constexpr float kBreakUpSpeedRange = 0.000763f;  // x randomNext(): up to 25 more
 constexpr float kBlowOffSpeed = 2.5f;
 constexpr float kBlowOffSpeedRange = 0.0000458f;  // up to 1.5 more
-constexpr float kSpinZ = 0.0698f;  // 4 degrees
-constexpr float kSpinXY = 0.0349f;  // 2 degrees
-constexpr i32 kPieceLifeBase = 1500;  // ms
+constexpr float kSpinZ = 0.0698f;                 // 4 degrees
+constexpr float kSpinXY = 0.0349f;                // 2 degrees
+constexpr i32 kPieceLifeBase = 1500;              // ms
 constexpr int kBlastPenetration = 2;
 constexpr float kBlastRadiusPerUnit = 0.0666667f;
 constexpr int kBlastKind = 3;
@@ -56,8 +57,8 @@ constexpr int kPieceExplosionSounds = 6;
 constexpr u32 kWarpStates = kShipWarpingOut | kShipWarpingIn | kShipHyperspace;
 
 const Point3D kCameraOffsets[kCameraModes] = {
-    {0.0f, 0.0f, 0.0f}, {-1.0f, 0.5f, -1.0f}, {-1.0f, -0.5f, 1.0f},
-    {1.0f, -0.5f, -1.0f}, {1.0f, 0.5f, 1.0f}, {0.0f, 0.25f, -1.0f},
+    {0.0f, 0.0f, 0.0f},   {-1.0f, 0.5f, -1.0f}, {-1.0f, -0.5f, 1.0f},
+    {1.0f, -0.5f, -1.0f}, {1.0f, 0.5f, 1.0f},   {0.0f, 0.25f, -1.0f},
 };
 
 struct DeathState {
@@ -80,7 +81,9 @@ std::string rangeName(const ShipRecord* ship) {
     return prefix;
 }
 
-LwScene* firstScene(const ShipRecord* ship) { return ship->rangeCount > 0 ? ship->rangeScenes[0] : nullptr; }
+LwScene* firstScene(const ShipRecord* ship) {
+    return ship->rangeCount > 0 ? ship->rangeScenes[0] : nullptr;
+}
 
 int partIndex(const LwScene* scene, const Object3D* part) {
     for (int i = 0; i < scene->objectCount; ++i)
@@ -105,10 +108,13 @@ void worldPlacement(const Object3D* part, Point3D* position, Matrix3* orientatio
 
 // The debris files of a part's pieces2 directory, ".lwo" then ".lwb".
 std::vector<std::string> debrisFiles(const ShipRecord* ship, const LwScene* scene, int part) {
-    const std::string directory = shipPieceFileName(ship, scene, part, rangeName(ship).c_str(), "pieces2", true);
+    const std::string directory =
+        shipPieceFileName(ship, scene, part, rangeName(ship).c_str(), "pieces2", true);
     std::vector<std::string> files;
     for (const char kind : {'o', 'b'}) {
-        const std::string pattern = directory + "/*.lw" + kind;
+        // The file database lists with Windows separators.
+        std::string pattern = directory + "/*.lw" + kind;
+        std::replace(pattern.begin(), pattern.end(), '/', '\\');
         int count = 0;
         char** names = fileListFiles(pattern.c_str(), &count);
         for (int i = 0; i < count; ++i) files.push_back(directory + "/" + names[i]);
@@ -118,17 +124,20 @@ std::vector<std::string> debrisFiles(const ShipRecord* ship, const LwScene* scen
 }
 
 Object3D* loadPiece(const ShipRecord* ship, const std::string& path) {
-    return objcacheLoad(path.c_str(), ship->textureDir[0] ? ship->textureDir : nullptr, 0.0f, 0.0f, 0.0f,
-                        ship->scale);
+    return objcacheLoad(path.c_str(), ship->textureDir[0] ? ship->textureDir : nullptr, 0.0f, 0.0f,
+                        0.0f, ship->scale);
 }
 
 // Sends one piece off as debris: a space object of type 0 in the ship's
 // star system, drifting away from the ship and spinning, for a lifetime.
-void launchPiece(const ShipRecord* ship, Object3D* piece, float speedBase, float speedRange, int spins) {
+void launchPiece(const ShipRecord* ship, Object3D* piece, float speedBase, float speedRange,
+                 int spins) {
     objectComputeRadius(piece);
-    const Point3D centre{(piece->boxMin.x + piece->boxMax.x) * 0.5f, (piece->boxMin.y + piece->boxMax.y) * 0.5f,
+    const Point3D centre{(piece->boxMin.x + piece->boxMax.x) * 0.5f,
+                         (piece->boxMin.y + piece->boxMax.y) * 0.5f,
                          (piece->boxMin.z + piece->boxMax.z) * 0.5f};
-    const Point3D local{centre.x - piece->pivot.x, centre.y - piece->pivot.y, centre.z - piece->pivot.z};
+    const Point3D local{centre.x - piece->pivot.x, centre.y - piece->pivot.y,
+                        centre.z - piece->pivot.z};
     Point3D world;
     vecMulMatrix(&local, &piece->orientation, &world);
     vecAdd(&world, &piece->position);
@@ -165,7 +174,8 @@ void launchPiece(const ShipRecord* ship, Object3D* piece, float speedBase, float
     objmgrSetLocation(debris, ship->location.sector, ship->location.system);
 }
 
-void launchOrFree(const ShipRecord* ship, Object3D* piece, float speedBase, float speedRange, int spins) {
+void launchOrFree(const ShipRecord* ship, Object3D* piece, float speedBase, float speedRange,
+                  int spins) {
     if (piece->polygonCount == 0) {
         objectFreeOne(piece);
         return;
@@ -217,7 +227,8 @@ void breakIntoPieces(ShipRecord* ship) {
 void deathMessage(ShipRecord* ship) {
     const CrewMessageLine* line = ship->deathMessage;
     if (!line) return;
-    const std::string speaker = strmgrGetString(line->speaker) ? strmgrGetString(line->speaker) : "";
+    const std::string speaker =
+        strmgrGetString(line->speaker) ? strmgrGetString(line->speaker) : "";
     const std::string text = strmgrGetString(line->text) ? strmgrGetString(line->text) : "";
     const std::string voice = strmgrGetString(line->voice) ? strmgrGetString(line->voice) : "";
     crewReportCompose(nullptr, kMsgDestroyed, speaker.c_str(), text.c_str(), voice.c_str());
@@ -237,7 +248,8 @@ Object3D* matchPart(Object3D* first, Object3D* other, const Object3D* target) {
 
 void collectTree(Object3D* part, std::vector<Object3D*>& out) {
     out.push_back(part);
-    for (Object3D* child = part->firstChild; child; child = child->nextSibling) collectTree(child, out);
+    for (Object3D* child = part->firstChild; child; child = child->nextSibling)
+        collectTree(child, out);
 }
 
 bool contains(const std::vector<Object3D*>& parts, const Object3D* part) {
@@ -307,9 +319,11 @@ void freeBelow(LwScene* scene, Object3D* part) {
 // The part gives way to its damaged version (pieces1), under the same
 // parent with the same placement; the parts below it are freed. The old
 // part is detached and returned (the caller frees it).
-Object3D* replaceWithDamaged(ShipRecord* ship, LwScene* scene, Object3D* part, Object3D** replacement) {
+Object3D* replaceWithDamaged(ShipRecord* ship, LwScene* scene, Object3D* part,
+                             Object3D** replacement) {
     const int index = partIndex(scene, part);
-    const std::string path = shipPieceFileName(ship, scene, index, rangeName(ship).c_str(), "pieces1", false);
+    const std::string path =
+        shipPieceFileName(ship, scene, index, rangeName(ship).c_str(), "pieces1", false);
     if (!gameFileExists(path.c_str())) {
         debug_printf("Couldn't load object %s\n", path.c_str());
         host::exitProcess(1);
@@ -353,7 +367,8 @@ void sparks(ShipRecord* ship, Object3D* part) {
     Point3D velocity{towards.x - start.x, towards.y - start.y, towards.z - start.z};
     vecNormalize(&velocity);
     vecScale(&velocity, &velocity, kStreakSpeed);
-    fireAddStreak(ship->object, part, &start, &velocity, 10.0f, kStreakSpread, 2.0f, -0.375f, kStreakLifetime);
+    fireAddStreak(ship->object, part, &start, &velocity, 10.0f, kStreakSpread, 2.0f, -0.375f,
+                  kStreakLifetime);
     Point3D world = start;
     for (const Object3D* o = part; o; o = o->parent) {
         const Point3D local{world.x - o->pivot.x, world.y - o->pivot.y, world.z - o->pivot.z};
@@ -361,8 +376,8 @@ void sparks(ShipRecord* ship, Object3D* part) {
         vecAdd(&world, &o->position);
     }
     const GalaxyLocation& l = ship->location;
-    fireCreateExplosion(nullptr, nullptr, &world, l.quadrant, l.sector, l.system, kPieceExplosionScale, 1, 0,
-                        kPieceExplosionSounds);
+    fireCreateExplosion(nullptr, nullptr, &world, l.quadrant, l.sector, l.system,
+                        kPieceExplosionScale, 1, 0, kPieceExplosionSounds);
 }
 
 // The removed part's debris fly off, placed where it was; without debris
@@ -391,7 +406,8 @@ void blowAway(ShipRecord* ship, LwScene* scene, Object3D* removed, int index, co
 // ---- death -------------------------------------------------------------------------------
 
 void shipKill(ShipRecord* ship) {
-    if (!ship || host::equalNoCase(ship->name, "external camera") || (ship->flags & kShipDying)) return;
+    if (!ship || host::equalNoCase(ship->name, "external camera") || (ship->flags & kShipDying))
+        return;
     if (!networkShipDied(ship)) return;
     ship->deathTotal = kDeathTime;
     ship->deathElapsed = 0;
@@ -424,7 +440,8 @@ void shipBreakUp(ShipRecord* ship) {
         const Point3D at = ship->object ? ship->object->position : Point3D{};
         const GalaxyLocation& l = ship->location;
         shotBlastDamage(&at, l.quadrant, l.sector, l.system, units / 10, kBlastPenetration,
-                        static_cast<float>(units) * kBlastRadiusPerUnit, 1.0f, ship, ship, kBlastKind, 0);
+                        static_cast<float>(units) * kBlastRadiusPerUnit, 1.0f, ship, ship,
+                        kBlastKind, 0);
     }
 }
 
@@ -459,7 +476,8 @@ void shipBlowOffResource(ShipResource* resource) {
         if (!part) continue;
         for (int k = 1; k < ship->rangeCount; ++k) {
             LwScene* scene = ship->rangeScenes[k];
-            Object3D* match = scene ? matchPart(first->root->firstChild, scene->root->firstChild, part) : nullptr;
+            Object3D* match =
+                scene ? matchPart(first->root->firstChild, scene->root->firstChild, part) : nullptr;
             if (!match) {
                 debug_printf("Couldn't find object at same level, detail level %d\n", k);
                 host::exitProcess(1);
@@ -468,9 +486,8 @@ void shipBlowOffResource(ShipResource* resource) {
             Object3D* damaged = nullptr;
             objectFree(replaceWithDamaged(ship, scene, match, &damaged));
         }
-        resource->areas[a].part = nullptr;
-        SHIP_FREE(resource->areas[a].polygons);
-        resource->areas[a].count = 0;
+        // The resources on the part (this one among them) are destroyed
+        // and their areas on it cleared.
         releaseTree(ship, part);
         const int index = partIndex(first, part);
         Point3D where;
@@ -536,7 +553,9 @@ void shipForgetExternalCamera(const ShipRecord* ship) {
 
 int shipGetCameraMode() { return g_death.cameraMode; }
 
-void shipStepCameraMode() { shipSetCameraMode(shipGetPlayer(), (g_death.cameraMode + 1) % kCameraModes); }
+void shipStepCameraMode() {
+    shipSetCameraMode(shipGetPlayer(), (g_death.cameraMode + 1) % kCameraModes);
+}
 
 void shipSetCameraMode(ShipRecord* ship, int mode) {
     ShipRecord* camera = shipGetExternalCamera();
@@ -562,10 +581,11 @@ void shipSetCameraMode(ShipRecord* ship, int mode) {
     shipMakePlayer(ship);
 }
 
-std::string shipPieceFileName(const ShipRecord* ship, const LwScene* scene, int part, const char* range,
-                              const char* kind, bool cutExtension) {
+std::string shipPieceFileName(const ShipRecord* ship, const LwScene* scene, int part,
+                              const char* range, const char* kind, bool cutExtension) {
     std::string name;
-    if (scene && part >= 0 && part < scene->objectCount) name.assign(scene->names[part], strnlen(scene->names[part], kLwNameSize));
+    if (scene && part >= 0 && part < scene->objectCount)
+        name.assign(scene->names[part], strnlen(scene->names[part], kLwNameSize));
     if (cutExtension) {
         const size_t dot = name.find_last_of('.');
         if (dot == std::string::npos) {

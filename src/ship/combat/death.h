@@ -46,7 +46,7 @@ int shipGetCameraMode();
 
 // "ships/<class>/<range>/<kind>/<part name>", the part's name cut at its
 // last '.' when asked (a name without one ends the program).
-std::string shipPieceFileName(const ShipRecord* ship, const LwScene* scene, int part, const char* range,
-                              const char* kind, bool cutExtension);
+std::string shipPieceFileName(const ShipRecord* ship, const LwScene* scene, int part,
+                              const char* range, const char* kind, bool cutExtension);
 
 void shipDeathReset();

@@ -5,7 +5,8 @@
 void shipSetAlert(ShipRecord* ship, u32 level) {
     if (!ship) return;
     ship->flags &= ~kShipAlertMask;
-    if (level == kShipRedAlert || level == kShipYellowAlert || level == kShipGreenAlert) ship->flags |= level;
+    if (level == kShipRedAlert || level == kShipYellowAlert || level == kShipGreenAlert)
+        ship->flags |= level;
 }
 
 void shipCombatRegister(ShipRecord* /*firer*/) {}

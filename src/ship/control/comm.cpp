@@ -36,17 +36,21 @@ void addCommEntry(ShipRecord* ship, void* pointer, i32 type) {
         debug_printf("Invalid comm target given\n");
         return;
     }
-    auto* grown = static_cast<CommEntry*>(TRACKED_MALLOC(sizeof(CommEntry) * static_cast<size_t>(list->count + 1)));
-    if (list->count) std::memcpy(grown, list->entries, sizeof(CommEntry) * static_cast<size_t>(list->count));
+    auto* grown = static_cast<CommEntry*>(
+        TRACKED_MALLOC(sizeof(CommEntry) * static_cast<size_t>(list->count + 1)));
+    if (list->count)
+        std::memcpy(grown, list->entries, sizeof(CommEntry) * static_cast<size_t>(list->count));
     grown[list->count] = CommEntry{type, pointer};
     SHIP_FREE(list->entries);
     list->entries = grown;
     ++list->count;
     list->dirty = 1;
     if (type == kCommShip)
-        debug_printf("Adding %s ship to comm list\n", pointer ? static_cast<ShipRecord*>(pointer)->name : "");
+        debug_printf("Adding %s ship to comm list\n",
+                     pointer ? static_cast<ShipRecord*>(pointer)->name : "");
     else
-        debug_printf("Adding %s object to comm list\n", pointer ? objmgrGetName(static_cast<SpaceObject*>(pointer)) : "");
+        debug_printf("Adding %s object to comm list\n",
+                     pointer ? objmgrGetName(static_cast<SpaceObject*>(pointer)) : "");
 }
 
 void removeCommEntry(ShipRecord* ship, void* pointer, i32 type) {
@@ -55,7 +59,8 @@ void removeCommEntry(ShipRecord* ship, void* pointer, i32 type) {
     for (int i = 0; i < list->count; ++i) {
         if (list->entries[i].type != type || list->entries[i].pointer != pointer) continue;
         list->dirty = 1;
-        std::memmove(&list->entries[i], &list->entries[i + 1], sizeof(CommEntry) * static_cast<size_t>(list->count - i - 1));
+        std::memmove(&list->entries[i], &list->entries[i + 1],
+                     sizeof(CommEntry) * static_cast<size_t>(list->count - i - 1));
         --list->count;
         break;
     }
@@ -77,7 +82,8 @@ void shipSetCommSelection(ShipRecord* ship, i32 index) {
     CommList* list = listOf(ship);
     const i32 count = list ? list->count : 0;
     if (index < 0 || index >= count) {
-        debug_printf("shipSetCommSelection: ship %s: no entry %d in its comm list of %d\n", ship->name, index, count);
+        debug_printf("shipSetCommSelection: ship %s: no entry %d in its comm list of %d\n",
+                     ship->name, index, count);
         return;
     }
     list->selection = index;

@@ -12,6 +12,7 @@
 #include "engine3d/texture.h"
 #include "game/data/gamefile.h"
 #include "game/data/paths.h"
+#include "game/shell/event.h"
 #include "game/toolkit/icon.h"
 #include "game/toolkit/winoutput.h"
 #include "host/files.h"
@@ -20,12 +21,12 @@
 #include "krx/gfx/color.h"
 #include "media/sound.h"
 #include "ship/bridge/screen.h"
+#include "ship/combat/damage.h"
 #include "ship/control/alert.h"
 #include "ship/control/cloak.h"
 #include "ship/control/comm.h"
 #include "ship/control/control.h"
 #include "ship/control/probe.h"
-#include "ship/combat/damage.h"
 #include "ship/core/report.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
@@ -37,14 +38,15 @@
 #include "station/engineer.h"
 #include "station/stations.h"
 #include "station/systems.h"
-#include "game/shell/event.h"
 
 namespace {
 
 constexpr const char* kLoading = "loading";
 constexpr u8 kNoSurface = 255;
 
-void progress(float fraction, int line) { win_statusbar_increment(kLoading, __FILE__, fraction, line); }
+void progress(float fraction, int line) {
+    win_statusbar_increment(kLoading, __FILE__, fraction, line);
+}
 
 bool startsWith(const char* text, const char* prefix) {
     return strncasecmp(text, prefix, std::strlen(prefix)) == 0;
@@ -267,9 +269,13 @@ WeaponMount* mountNumber(ShipRecord* ship, WeaponMount*& mounts, i16& count, con
         return nullptr;
     }
     if (number > count) {
-        auto* grown = static_cast<WeaponMount*>(TRACKED_MALLOC(sizeof(WeaponMount) * static_cast<size_t>(number)));
-        std::memset(static_cast<void*>(grown), 0, sizeof(WeaponMount) * static_cast<size_t>(number));
-        if (count > 0) std::memcpy(static_cast<void*>(grown), mounts, sizeof(WeaponMount) * static_cast<size_t>(count));
+        auto* grown = static_cast<WeaponMount*>(
+            TRACKED_MALLOC(sizeof(WeaponMount) * static_cast<size_t>(number)));
+        std::memset(static_cast<void*>(grown), 0,
+                    sizeof(WeaponMount) * static_cast<size_t>(number));
+        if (count > 0)
+            std::memcpy(static_cast<void*>(grown), mounts,
+                        sizeof(WeaponMount) * static_cast<size_t>(count));
         SHIP_FREE(mounts);
         mounts = grown;
         count = static_cast<i16>(number);
@@ -284,8 +290,10 @@ void readPartMounts(ShipRecord* ship, Object3D* part) {
         bool start;
     };
     static constexpr Kind kKinds[] = {
-        {"ZeltorStart ", true, true}, {"ZeltorDir ", true, false},
-        {"PhotonStart ", false, true}, {"PhotonDir ", false, false},
+        {"ZeltorStart ", true, true},
+        {"ZeltorDir ", true, false},
+        {"PhotonStart ", false, true},
+        {"PhotonDir ", false, false},
     };
     for (int i = 0; i < part->surfaceCount; ++i) {
         const Surface3D& surface = part->surfaces[i];
@@ -300,8 +308,9 @@ void readPartMounts(ShipRecord* ship, Object3D* part) {
         for (const Kind& kind : kKinds) {
             if (!startsWith(surface.name, kind.prefix)) continue;
             const char* number = surface.name + std::strlen(kind.prefix);
-            WeaponMount* mount = kind.beam ? mountNumber(ship, ship->beamMounts, ship->beamCount, number)
-                                           : mountNumber(ship, ship->tubes, ship->tubeCount, number);
+            WeaponMount* mount = kind.beam
+                                     ? mountNumber(ship, ship->beamMounts, ship->beamCount, number)
+                                     : mountNumber(ship, ship->tubes, ship->tubeCount, number);
             if (!mount) break;
             if (kind.start) {
                 mount->start = point;
@@ -323,7 +332,8 @@ void readMountsFrom(ShipRecord* ship, Object3D* part) {
 }
 
 void shipReadMounts(ShipRecord* ship) {
-    if (ship->currentScene && ship->currentScene->root) readMountsFrom(ship, ship->currentScene->root->firstChild);
+    if (ship->currentScene && ship->currentScene->root)
+        readMountsFrom(ship, ship->currentScene->root->firstChild);
 }
 
 // The direction point becomes the unit vector from the start; a mount with
@@ -357,14 +367,17 @@ void buildShieldMap(ShipRecord* ship) {
     Object3D* mesh = ship->shield ? ship->shield->object : nullptr;
     if (!mesh) return;
     const LwScene* first = ship->rangeCount > 0 ? ship->rangeScenes[0] : nullptr;
-    if (first && first->root && first->root->firstChild) mesh->pivot = first->root->firstChild->pivot;
+    if (first && first->root && first->root->firstChild)
+        mesh->pivot = first->root->firstChild->pivot;
     if (mesh->surfaceCount > 1) {
         const auto sections = static_cast<size_t>(mesh->surfaceCount);
-        ship->shieldSections = static_cast<ShipResource**>(TRACKED_MALLOC(sizeof(ShipResource*) * sections));
+        ship->shieldSections =
+            static_cast<ShipResource**>(TRACKED_MALLOC(sizeof(ShipResource*) * sections));
         ship->shieldSectionCount = mesh->surfaceCount;
         for (int i = 0; i < mesh->surfaceCount; ++i) {
             ship->shieldSections[i] = shipFindResource(ship, mesh->surfaces[i].name);
-            if (!ship->shieldSections[i]) debug_printf("Couldn't find shield surface %s\n", mesh->surfaces[i].name);
+            if (!ship->shieldSections[i])
+                debug_printf("Couldn't find shield surface %s\n", mesh->surfaces[i].name);
         }
         const size_t polygons = mesh->polygonCount > 0 ? mesh->polygonCount : 1;
         ship->shieldPolygonSurface = static_cast<u8*>(TRACKED_MALLOC(polygons));
@@ -391,26 +404,32 @@ bool hasDecalSurfaces(ShipRecord* ship) {
 
 void shipReleaseSurfaces(ShipRecord* ship) {
     if (ship->object) objectFreeSurfaces(ship->object);
-    forEachRangeScene(ship, [](LwScene* scene) { forEachPart(scene, [](Object3D* part, int) { objectFreeSurfaces(part); }); });
+    forEachRangeScene(ship, [](LwScene* scene) {
+        forEachPart(scene, [](Object3D* part, int) { objectFreeSurfaces(part); });
+    });
 }
 
 void loadIcons(ShipRecord* ship, float x, float y, float z) {
     const std::string probe = std::string(ship->classDir) + "0000.icn";
     const char* resolved = gameResolvePath(probe.c_str());
-    const std::string pattern =
-        resolved && gameFileExists(resolved) ? std::string(ship->classDir) + "%04d.icn" : std::string("def%04d.gfx");
+    const std::string pattern = resolved && gameFileExists(resolved)
+                                    ? std::string(ship->classDir) + "%04d.icn"
+                                    : std::string("def%04d.gfx");
     ship->icons = iconMgrLoad(0, pattern.c_str(), x, y, z, kShipIconScale);
 }
 
 void warnUndamageable(const ShipRecord* ship) {
     if (ship->impulse && ship->impulse->capacity == 0)
-        debug_printf("Warning, ship %s (%s) doesn't have power to its impulse engines\n", ship->name, ship->defName);
-    const char* names[] = {"warp", "shields", "impulse", "sensors", "comm", "life support", "tractor beam",
-                           ship->primaryName, ship->secondaryName, "hull", "cloak"};
+        debug_printf("Warning, ship %s (%s) doesn't have power to its impulse engines\n",
+                     ship->name, ship->defName);
+    const char* names[] = {
+        "warp",         "shields",         "impulse",           "sensors", "comm", "life support",
+        "tractor beam", ship->primaryName, ship->secondaryName, "hull",    "cloak"};
     for (const char* name : names) {
         const ShipResource* r = shipFindResource(ship, name);
         if (r && !engineerSystemFilter(r))
-            debug_printf("Warning, ship %s's (%s) %s can't be damaged\n", ship->name, ship->defName, name);
+            debug_printf("Warning, ship %s's (%s) %s can't be damaged\n", ship->name, ship->defName,
+                         name);
     }
 }
 
@@ -447,7 +466,8 @@ void finishShip(ShipRecord* ship, float x, float y, float z) {
 }
 
 void copyDefaultRotation(ShipRecord* ship) {
-    for (int axis = 0; axis < 3; ++axis) ship->maxAngularVelocity[axis] = shipDefaults().maxAngularVelocity[axis];
+    for (int axis = 0; axis < 3; ++axis)
+        ship->maxAngularVelocity[axis] = shipDefaults().maxAngularVelocity[axis];
 }
 
 ShipRecord* failed(ShipRecord* ship, const char* name) {
@@ -470,7 +490,8 @@ void retargetAreas(PartArea* areas, int count, const Object3D* from, Object3D* t
 Object3D* cloneDecalObject(ShipRecord* ship, LwScene* scene, int index) {
     Object3D* old = scene->objects[index];
     Object3D* copy = objectDuplicate(old);
-    for (int p = 0; p < old->polygonCount; ++p) objectSetPolyData(copy, p, objectGetPolyData(old, p), nullptr);
+    for (int p = 0; p < old->polygonCount; ++p)
+        objectSetPolyData(copy, p, objectGetPolyData(old, p), nullptr);
     objectSetUserData(copy, objectGetUserData(old));
     for (int i = 0; i < ship->beamCount; ++i)
         if (ship->beamMounts[i].part == old) ship->beamMounts[i].part = copy;
@@ -589,7 +610,8 @@ ShipRecord* loadShipState(const char* name, u32 stateFlags, float x, float y, fl
         if (ship->cloak)
             shipCloakComplete(ship);
         else
-            debug_printf("loadShipState: %s asked to load cloaked, no cloaking device\n", ship->name);
+            debug_printf("loadShipState: %s asked to load cloaked, no cloaking device\n",
+                         ship->name);
     }
     return ship;
 }
@@ -661,7 +683,9 @@ void shipApplyDecals(ShipRecord* ship) {
             Object3D* part = scene->objects[i];
             if (!part) continue;
             const u8 parent = scene->parents[i];
-            Object3D* to = parent == kLwRoot || parent >= scene->objectCount ? nullptr : scene->objects[parent];
+            Object3D* to = parent == kLwRoot || parent >= scene->objectCount
+                               ? nullptr
+                               : scene->objects[parent];
             objectAttach(to ? to : scene->root, part);
         }
         objectComputeRadius(scene->root);
@@ -712,6 +736,14 @@ void freeScenes(ShipRecord* ship) {
 
 void shipReleaseModel(ShipRecord* ship) {
     if (!ship) return;
+    if (ship->comm) shipFreeCommList(ship->comm);
+    if (ShipResource* probe = ship->probe) {
+        if (auto* list = static_cast<ProbeList*>(probe->kindData)) {
+            SHIP_FREE(list->probes);
+            SHIP_FREE(list);
+            probe->kindData = nullptr;
+        }
+    }
     freeMountsObjectIcons(ship);
     shieldFree(ship->shield);
     ship->shield = nullptr;
@@ -747,9 +779,9 @@ void shipFree(ShipRecord* ship) {
     shipFreeParts(ship);
 
     freeShieldMap(ship);
-    for (EventHandle* event : {&ship->repairEvent, &ship->deathEvents[0], &ship->deathEvents[1],
-                               &ship->deathEvents[2], &ship->primaryFireEvent, &ship->secondaryFireEvent,
-                               &ship->lifeSupportEvent}) {
+    for (EventHandle* event :
+         {&ship->repairEvent, &ship->deathEvents[0], &ship->deathEvents[1], &ship->deathEvents[2],
+          &ship->primaryFireEvent, &ship->secondaryFireEvent, &ship->lifeSupportEvent}) {
         if (*event != kNoEvent) eventRemove(*event);
         *event = kNoEvent;
     }
@@ -763,8 +795,8 @@ void shipFree(ShipRecord* ship) {
                     pair[i] = nullptr;
                     soundDelete(sound);
                 }
-    for (SoundRecord** slot : {&ship->cloakSound, &ship->collisionSound, &ship->warpSound, &ship->tractorSound,
-                               &ship->rumbleSound})
+    for (SoundRecord** slot : {&ship->cloakSound, &ship->collisionSound, &ship->warpSound,
+                               &ship->tractorSound, &ship->rumbleSound})
         if (SoundRecord* sound = *slot) {
             *slot = nullptr;
             soundDelete(sound);

@@ -43,8 +43,9 @@ void shipApplyDecals(ShipRecord* ship);
 
 // Releases everything the ship holds, in order, and the record.
 void shipFree(ShipRecord* ship);
-// Only the model: mounts, object, icons, shield, scenes, beam visuals
-// (the module reset, which frees the rest of a record itself).
+// Only the comm and probe lists and the model: mounts, object, icons,
+// shield, scenes, beam visuals (the module reset, which frees the rest of
+// a record itself).
 void shipReleaseModel(ShipRecord* ship);
 
 // The scene file of a clip (after the range prefix), clip names resolved;

@@ -10,7 +10,6 @@
 #include "krx/core/debug.h"
 #include "krx/core/random.h"
 #include "net/network.h"
-#include "ship/core/shipmem.h"
 #include "ship/bridge/screen.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
@@ -24,6 +23,7 @@
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/core/shipdef.h"
+#include "ship/core/shipmem.h"
 #include "space/effects/chain.h"
 #include "space/effects/fire.h"
 #include "space/effects/shield.h"
@@ -53,7 +53,9 @@ struct FireDoneBox {
     ShipResource* resource;
 };
 
-void fireDoneEvent(void* argument) { shipWeaponFireDone(static_cast<FireDoneBox*>(argument)->resource); }
+void fireDoneEvent(void* argument) {
+    shipWeaponFireDone(static_cast<FireDoneBox*>(argument)->resource);
+}
 
 void cancel(EventHandle& event) {
     if (event != kNoEvent) eventRemove(event);
@@ -109,11 +111,12 @@ void smallExplosion(ShipRecord* ship) {
     }
     if (!part) return;
     const Point3D at = part->points[randomNext() % part->pointCount];
-    const float scale = kSmallExplosionBase + kSmallExplosionGrowth * static_cast<float>(ship->deathElapsed) /
+    const float scale = kSmallExplosionBase + kSmallExplosionGrowth *
+                                                  static_cast<float>(ship->deathElapsed) /
                                                   static_cast<float>(ship->deathTotal);
     const GalaxyLocation& l = ship->location;
-    fireCreateExplosion(ship->object, part, &at, l.quadrant, l.sector, l.system, scale, 1, kSmallExplosionType,
-                        kSmallExplosionSounds);
+    fireCreateExplosion(ship->object, part, &at, l.quadrant, l.sector, l.system, scale, 1,
+                        kSmallExplosionType, kSmallExplosionSounds);
 }
 
 // Step 3: the crew died of life-support failure.
@@ -146,7 +149,8 @@ void crewDied(ShipRecord* ship) {
 void lifeSupportStep(ShipRecord* ship) {
     ShipResource* life = ship->lifeSupport;
     if (ship->lifeSupportEvent == kNoEvent) {
-        if (life && !(life->flags & kResOn) && !networkIsOpen()) lifeSupportCountdown(ship, kLifeSupportFirstStage);
+        if (life && !(life->flags & kResOn) && !networkIsOpen())
+            lifeSupportCountdown(ship, kLifeSupportFirstStage);
     } else if (!life || (life->flags & kResOn)) {
         cancel(ship->lifeSupportEvent);
         debug_printf("updateShip: Life support event deleted\n");
@@ -257,7 +261,8 @@ void animate(ShipRecord* ship) {
     const int ended = lwAdvance(scene, direction);
     if (ended && known && ship->clipNext && ship->clipNext[clip] != kNoClip) {
         const int next = ship->clipNext[clip];
-        if (next < scene->clipCount) lwSetClip(scene, next, ship->clipDirection ? ship->clipDirection[next] : 1);
+        if (next < scene->clipCount)
+            lwSetClip(scene, next, ship->clipDirection ? ship->clipDirection[next] : 1);
     }
     if (ship == shipGetPlayer()) lwApplyFrame(scene);
     LwScene* first = ship->rangeCount > 0 ? ship->rangeScenes[0] : nullptr;
@@ -274,8 +279,8 @@ void placeSounds(ShipRecord* ship) {
     const GalaxyLocation& l = ship->location;
     const Point3D* at = &ship->object->position;
     const bool player = ship == shipGetPlayer();
-    SoundRecord* sounds[] = {ship->cloakSound, ship->collisionSound, player ? nullptr : ship->warpSound,
-                             ship->tractorSound};
+    SoundRecord* sounds[] = {ship->cloakSound, ship->collisionSound,
+                             player ? nullptr : ship->warpSound, ship->tractorSound};
     for (SoundRecord* sound : sounds)
         if (sound) soundPlayAt(l.quadrant, l.sector, l.system, at, sound);
 }
@@ -296,7 +301,8 @@ void blowOffPending(ShipRecord* ship) {
 
 void clipRate(ShipRecord* ship) {
     if (ship->animClipFactor == -1.0f || !ship->currentScene) return;
-    float rate = ship->maxVelocity > 0.0f ? ship->speed / ship->maxVelocity * ship->animClipFactor : 0.0f;
+    float rate =
+        ship->maxVelocity > 0.0f ? ship->speed / ship->maxVelocity * ship->animClipFactor : 0.0f;
     if (rate > ship->animClipCap) rate = ship->animClipCap;
     lwSetClipRate(ship->currentScene, rate);
 }
@@ -325,8 +331,10 @@ void pauseResource(ShipResource* r, int paused, u32 now, bool top) {
     }
     // On pause the start becomes minus the elapsed time; on resume it is
     // put back relative to now. u32 arithmetic keeps it right across a wrap.
-    if (r->flags & kResRecharging) r->rechargeStart = paused ? r->rechargeStart - now : r->rechargeStart + now;
-    if (r->flags & kResRepairQueued) r->repairStart = paused ? r->repairStart - now : r->repairStart + now;
+    if (r->flags & kResRecharging)
+        r->rechargeStart = paused ? r->rechargeStart - now : r->rechargeStart + now;
+    if (r->flags & kResRepairQueued)
+        r->repairStart = paused ? r->repairStart - now : r->repairStart + now;
 }
 
 }  // namespace
@@ -510,7 +518,8 @@ void shipPauseTimers(int paused) {
         for (int i = 0; i < ship->resourceCount; ++i) {
             ShipResource* r = ship->resources[i];
             pauseResource(r, paused, now, true);
-            for (int j = 0; j < r->subCount; ++j) pauseResource(r->subResources[j], paused, now, false);
+            for (int j = 0; j < r->subCount; ++j)
+                pauseResource(r->subResources[j], paused, now, false);
         }
         for (int i = 0; i < ship->systemCount; ++i) {
             ShipSystem* s = ship->systems[i];
@@ -518,7 +527,8 @@ void shipPauseTimers(int paused) {
                 s->flags |= kSysPausedTimers;
             else
                 s->flags &= ~kSysPausedTimers;
-            if (s->flags & kSysRepairQueued) s->repairStart = paused ? s->repairStart - now : s->repairStart + now;
+            if (s->flags & kSysRepairQueued)
+                s->repairStart = paused ? s->repairStart - now : s->repairStart + now;
         }
     }
 }

@@ -13,7 +13,7 @@ struct ShipRecord;
 struct ShipResource;
 struct WeaponMount;
 
-constexpr u32 kFireDoneDelay = 100;  // ms a weapon stays "firing"
+constexpr u32 kFireDoneDelay = 100;         // ms a weapon stays "firing"
 constexpr float kSectorBound = 4194304.0f;  // 2^22: a sector spans +-2^22 units
 constexpr float kSectorShift = 8388609.0f;  // 2^23 + 1
 constexpr i32 kSmallExplosionStep = 250;    // ms between small explosions of a dying ship
@@ -55,4 +55,3 @@ void shipWrapSector(ShipRecord* ship);
 // The game's pause hook: pausing (1) and resuming (0) keep the elapsed part
 // of every running recharge and repair step.
 void shipPauseTimers(int paused);
-
