@@ -1,6 +1,8 @@
 #include "ship/ship.h"
 
-void shipDrawAll() {}
+#include "space/effects/tractor.h"
+
+void shipDrawAll() { tractorDrawAll(); }
 void shipPreDraw() {}
 void shipDrawOverlays() {}
 void shipDrawBridgeDisplay() {}

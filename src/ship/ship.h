@@ -3,7 +3,8 @@
 // creation (ship/core/create.h), death (ship/combat/death.h), and the
 // drawing and collision entries below.
 // STAND-IN until those are built: the drawing and collision entries below
-// do nothing. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+// do nothing (but the ship drawing draws the tractor beams). Listed under
+// "Stand-ins" in docs/ARCHITECTURE.md.
 #pragma once
 
 #include "engine3d/math3d.h"

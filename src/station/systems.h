@@ -1,10 +1,9 @@
 // The stations' system screens: the image loader and pixel address the
-// interface utilities use.
-// STAND-IN until the module is built: these two are built as the stations
-// use them; systemsIsActive answers what a test set and
-// systemsExitInterface records its calls; the rest of the module is
-// missing. Listed under "Stand-ins" in
-// docs/ARCHITECTURE.md.
+// interface utilities use, and whether a full-screen interface is up.
+// STAND-IN until the module is built: the image loader and the pixel
+// address are built as the stations use them; systemsIsActive answers what
+// a test sets and systemsExitInterface counts its calls; the rest of the
+// module is missing. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
 #pragma once
 
 #include "host/types.h"
@@ -26,7 +25,8 @@ u8* systemsImagePixel(const SystemsImage* image, int x, int y);
 // up; systemsExitInterface makes the running station loop exit.
 int systemsIsActive();
 void systemsExitInterface();
-// The stand-in's answer and the number of exit requests (tests).
+// For tests: the answer of systemsIsActive, and the exit calls since the
+// last reset.
 void systemsStandInSetActive(int active);
 int systemsStandInExitCalls();
 void systemsStandInReset();

@@ -246,6 +246,7 @@ TEST_F(Death, ThePlayersDeathPassesTheViewToTheCamera) {
 TEST_F(Death, CameraModesCycle) {
     ShipRecord* camera = makeShip("External Camera");
     camera->object = objectCreate();
+    GetShipAI(camera);  // with an agent, its orders are heard
     shipSetExternalCamera(camera);
     ShipRecord* ship = makeModelShip();
     shipSetPlayerPointer(ship);
@@ -257,15 +258,16 @@ TEST_F(Death, CameraModesCycle) {
     }
     EXPECT_EQ(modes, (std::vector<int>{1, 2, 3, 4, 5, 0}));
     int follows = 0;
-    for (const AIStandInCall& c : aiStandInCalls()) {
-        if (c.function != "MakeCameraFollow2") continue;
+    for (const ShipAIOrder& c : shipAIStandInOrders()) {
+        if (c.word != "camerafollow2") continue;
         ++follows;
         const double length = std::sqrt(c.values[0] * c.values[0] + c.values[1] * c.values[1] +
                                         c.values[2] * c.values[2]);
         EXPECT_NEAR(length, 5.0 * shipSceneRadius(ship), 1e-3);
     }
     EXPECT_EQ(follows, 5);
-    EXPECT_EQ(aiStandInCalls().back().word, "off");
+    EXPECT_EQ(shipAIStandInOrders().back().word, "off");
+    EXPECT_EQ(shipAIStandInOrders().back().ship, "External Camera");
     EXPECT_EQ(shipGetPlayer(), ship);
     // Warping blocks the key.
     ship->flags |= kShipWarpingOut;

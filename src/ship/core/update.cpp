@@ -389,7 +389,7 @@ void shipFirePrimary(ShipRecord* ship, int n, const Point3D* point, float a, flo
     mount->beamValues[0] = a;
     mount->beamValues[1] = b;
     ship->flags |= kShipFirePrimary;
-    networkZeltorFireAt(ship, n, point, a, b);
+    networkZeltorFireAt(ship, n, point, static_cast<int>(a), static_cast<int>(b));
     shipCombatRegister(ship);
 }
 
@@ -400,7 +400,7 @@ void shipFireSecondary(ShipRecord* ship, int n, const Point3D* point, i32 flight
     mount->aimPoint = *point;
     mount->flightTime = flightTime;
     ship->flags |= kShipFireSecondary;
-    networkPhotonFireAt(ship, n, point, 0.0f, 0.0f);
+    networkPhotonFireAt(ship, n, point, 0, 0);
     shipCombatRegister(ship);
 }
 
