@@ -41,6 +41,7 @@
 #include "game/toolkit/mousemgr.h"
 #include "game/toolkit/scale.h"
 #include "game/toolkit/controls.h"
+#include "game/toolkit/dispbuf.h"
 #include "game/toolkit/history.h"
 #include "game/toolkit/icon.h"
 #include "game/toolkit/scroll.h"
@@ -150,6 +151,7 @@ void resetAllModules() {
     gameMainReset();
     setStepTraceSink(nullptr);
     // The shell's toolkit and data.
+    dispbufReset();
     controlsReset();
     iconReset();
     scrollListReset();
