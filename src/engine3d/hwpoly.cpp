@@ -326,7 +326,7 @@ void hwpolyFanTexturedTranslucent(const TlVertex* v, int n, const TextureImage* 
 int hwpolyHasPoints() { return g_hw.info.lineCaps ? 1 : 0; }
 int hwpolyHasLines() { return g_hw.info.lineCaps2 ? 1 : 0; }
 int hwpolyTransparencyAtLeast(int level) { return level <= g_hw.info.transparencyMode ? 1 : 0; }
-int hwpolyPaletteCached(u32 paletteId) { return d3d_PaletteCacheFind(paletteId) >= 0 ? 1 : 0; }
+int hwpolyPaletteCached(u32 paletteId) { return d3d_PaletteCacheFind(paletteId) ? 1 : 0; }
 
 // ---- back buffer ------------------------------------------------------------
 

@@ -3,9 +3,13 @@
 // ships). A sprite carries a list of animation frames, 8-bit pictures with a
 // world scale, and plays them at a frame rate or through a step callback.
 //
-// This file holds the sprite records, their frames and their animation.
-// Drawing into a view joins them when the views and the polygon pipeline are
-// part of the library.
+// Drawing places the sprite's current frame at the depth of its position in
+// the current view: into the 8-bit bitmap with a z-buffer test, or in a
+// hardware frame as a textured quad through the texture cache (or straight
+// into the locked back buffer on devices without the needed blending).
+// Ordinary pictures have index 0 transparent; coverage pictures (flag
+// 0x8000 at creation) hold levels 0-15 of the sprite's colour over what
+// lies behind.
 #pragma once
 
 #include "engine3d/math3d.h"
@@ -21,6 +25,11 @@ constexpr u32 kSpriteCoverage = 0x8000;   // pixel values 0-15 are coverage leve
 constexpr i32 kSpriteDefaultRate = 15;  // frames per second at creation
 
 struct Sprite3D;
+struct Sprite3DDrawState;
+
+// Draws the described picture into the view's pixels (rows pitch bytes
+// apart) or the hardware frame.
+using Sprite3DDrawRoutine = void (*)(const Sprite3DDrawState& state, u8* pixels, int pitch);
 
 // Called for each animation step of a sprite with kSpriteStepCallback; a
 // non-zero result ends the animation. The argument is an index or handle of
@@ -44,6 +53,7 @@ struct Sprite3D {
     i32 frameCapacity;
     Sprite3DStepCallback stepCallback;
     u32 stepArgument;
+    Sprite3DDrawRoutine drawRoutine;  // coverage when created with 0x8000, else image
     u32 flags;
     Point3D position;
     u8* mixTable;  // the colour's 16-level mix table (one reference), or null
@@ -97,11 +107,42 @@ i32 sprite3dGetFrameWidth(const Sprite3D* sprite);   // -1 without frames
 i32 sprite3dGetFrameHeight(const Sprite3D* sprite);  // -1 without frames
 float sprite3dGetFrameValue(const Sprite3D* sprite); // the frame's scale; 0 without frames
 
-// Drawing into the current view with a depth bias (and a scale): 1 when
-// drawn. Stand-ins until drawing joins the views: nothing is drawn (0).
-// Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+// What the last draw placed: the picture, the 16.16 texel start and step
+// per screen pixel, the clipped and the full rectangle in bitmap pixels,
+// the z-buffer depth, the mix table, colour and frame id.
+struct Sprite3DDrawState {
+    const u8* image;
+    i32 imageWidth, imageHeight;
+    i32 uStart, vStart;
+    i32 uStep, vStep;
+    i32 left, top;
+    i32 fullLeft, fullTop;
+    i32 width, height;
+    i32 fullWidth, fullHeight;
+    i32 depth;
+    const u8* mixTable;
+    u8 colour;
+    u32 frameId;
+    float viewZ;  // the camera-space depth (for the fog)
+};
+
+// Draws the current frame into the current view, its depth pulled nearer
+// by depthBias x 65536 (not below 0), at scale times its size: 1 when
+// drawn; 0 behind the camera, outside the view, without a frame, or when
+// the view has no camera or bitmap.
 int sprite3dDraw(Sprite3D* sprite, int depthBias);
 int sprite3dDrawScaled(Sprite3D* sprite, int depthBias, float scale);
+// Results of the last draw: its state, its rectangle (right and bottom
+// inclusive), depth, screen centre and camera-space position.
+const Sprite3DDrawState& sprite3dGetDrawState();
+void sprite3dGetDrawnRect(int* left, int* top, int* right, int* bottom);
+i32 sprite3dGetDrawnDepth();
+void sprite3dGetDrawnCentre(int* x, int* y);
+void sprite3dGetDrawnPosition(Point3D* out);
 
-// Forgets the frame-id counter (tests).
+// The two draw routines (a sprite's drawRoutine is one of them).
+void sprite3dDrawImage(const Sprite3DDrawState& state, u8* pixels, int pitch);
+void sprite3dDrawCoverage(const Sprite3DDrawState& state, u8* pixels, int pitch);
+
+// Forgets the frame-id counter and the last draw (tests).
 void sprite3dReset();

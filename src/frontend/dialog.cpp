@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "media/voice.h"
+
 namespace {
 
 DialogStandIn g_dialog;
@@ -30,7 +32,11 @@ std::string numbers(std::initializer_list<double> values) {
 DialogStandIn& dialogStandIn() { return g_dialog; }
 void dialogModuleReset() { g_dialog = DialogStandIn{}; }
 
-void dialogInit() { record("dialogInit", "", 0); }
+// The voice layer starts with the dialog module.
+void dialogInit() {
+    record("dialogInit", "", 0);
+    voiceInit();
+}
 void dialogClose() { record("dialogClose", "", 0); }
 
 u32 dialogGetFlags() { return g_dialog.flags; }
@@ -108,4 +114,5 @@ int saySetReplyFlags(u32 flags) {
     return record("saySetReplyFlags", std::to_string(flags), g_dialog.flagsResult);
 }
 void mmSetSuspended(int on) { record("mmSetSuspended", std::to_string(on), 0); }
+void mmQueueUpdate() {}
 void infobarShow() { record("infobarShow", "", 0); }

@@ -50,6 +50,8 @@ int saySetReplyColor(float red, float green, float blue);
 int saySetOptionFlags(u32 flags);
 int saySetReplyFlags(u32 flags);
 void mmSetSuspended(int on);
+// The crew-message queue's per-frame step (nothing yet).
+void mmQueueUpdate();
 
 // Redraws the info bar from the lines the message history shows.
 void infobarShow();

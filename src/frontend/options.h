@@ -12,7 +12,7 @@ constexpr u32 kOptionSound = 0x1000;  // sound effects on
 // True when all the given bits are set.
 int optionsTestFlag(u32 bits);
 void optionsSetFlag(u32 bits);
-// The sound-effects volume, 0 to 32767 (0 unless a test sets it).
+// The sound-effects volume, 0 to 32767: the configuration target's.
 int optionsGetEfxVolume();
 void optionsSetEfxVolume(int volume);
 // Clears the word (tests).

@@ -74,10 +74,10 @@ bool NativeProcess::setCurrentDirectory(std::string_view path) {
     return ::chdir(std::string(path).c_str()) == 0;
 }
 
-u64 NativeProcess::freeDiskSpace(std::string_view directory) {
+std::optional<u64> NativeProcess::freeDiskSpace(std::string_view directory) {
     struct statvfs st;
     std::string dir = directory.empty() ? std::string(".") : std::string(directory);
-    if (::statvfs(dir.c_str(), &st) != 0) return 0;
+    if (::statvfs(dir.c_str(), &st) != 0) return std::nullopt;
     return static_cast<u64>(st.f_bavail) * st.f_frsize;
 }
 

@@ -20,7 +20,7 @@ public:
     std::string programPath() override;
     std::string currentDirectory() override;
     bool setCurrentDirectory(std::string_view path) override;
-    u64 freeDiskSpace(std::string_view directory) override;
+    std::optional<u64> freeDiskSpace(std::string_view directory) override;
 
 private:
     std::map<std::string, int> locks_;  // name -> locked descriptor

@@ -3,6 +3,7 @@
 // ordered exit.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,8 @@
 
 namespace host {
 
-enum class MessageBoxKind { Ok, OkCancel, YesNo };
+// Stop: an OK box with the stop sign, kept above every other window.
+enum class MessageBoxKind { Ok, OkCancel, YesNo, Stop };
 enum class MessageBoxResult { Ok, Cancel, Yes, No };
 
 // The result of a volume-label query. On this host a disc is a directory:
@@ -52,8 +54,9 @@ public:
     virtual std::string currentDirectory() = 0;
     virtual bool setCurrentDirectory(std::string_view path) = 0;
 
-    // Free bytes on the drive that holds the given directory.
-    virtual u64 freeDiskSpace(std::string_view directory) = 0;
+    // Free bytes on the drive that holds the given directory; nothing when
+    // the query fails.
+    virtual std::optional<u64> freeDiskSpace(std::string_view directory) = 0;
 
     // The volume label of the disc whose root directory (a host path) is
     // given. By default the label file rule of readVolumeLabelFile.
@@ -75,6 +78,7 @@ public:
     virtual void freeLibrary(int /*handle*/) {}
     // Shows or hides the system's mouse pointer over the program's window.
     virtual void showSystemCursor(bool /*show*/) {}
+    virtual bool systemCursorShown() { return true; }
 };
 
 Process& process();

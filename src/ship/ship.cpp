@@ -1,8 +1,5 @@
 #include "ship/ship.h"
 
-void shipInitData() {}
-void shipExitData() {}
-void shipInit() {}
 void shipUpdateAll() {}
 void shipDrawAll() {}
 void shipPreDraw() {}

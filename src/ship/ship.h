@@ -1,6 +1,6 @@
-// The ship model's per-step update, drawing, collisions and start-up, as the
-// game main and the frame tick call them. The ship record and list are
-// ship/core/ship.h.
+// The ship model's per-step update, drawing and collisions, as the game
+// main and the frame tick call them. The ship record and list are
+// ship/core/ship.h, the start-up ship/core/catalog.h.
 // STAND-IN until those modules are built: every function here does nothing
 // and reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
 #pragma once
@@ -9,13 +9,11 @@
 #include "host/types.h"
 #include "ship/control/control.h"
 #include "ship/control/glitch.h"
+#include "ship/core/catalog.h"
 #include "ship/core/ship.h"
 
 struct SpaceObject;
 
-void shipInitData();
-void shipExitData();
-void shipInit();
 void shipUpdateAll();
 void shipDrawAll();
 void shipPreDraw();

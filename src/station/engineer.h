@@ -8,4 +8,6 @@ struct ShipRecord;
 // Returns the ship's systems from emergency power (the repair queue emptied).
 void engineerEmergencyPowerOff(ShipRecord* ship);
 int engineerEmergencyPowerOffCalls();
+// The engineering display's damage-control values back to the start.
+void engineerResetDC();
 void engineerReset();

@@ -44,3 +44,6 @@ int scanRangeBand(float distanceSquared) {
     }
     return 1;
 }
+
+void scanInitStrings() {}
+void scanShutdown() {}

@@ -1,5 +1,7 @@
 // Scan readouts of the science station. Built so far: the distance and the
-// range band that the ship model's range functions use.
+// range band that the ship model's range functions use. STAND-IN for the
+// rest: scanInitStrings and scanShutdown (the scanner texts) do nothing.
+// Listed under "Stand-ins" in docs/ARCHITECTURE.md.
 #pragma once
 
 // Kinds of targets (the science kinds).
@@ -17,3 +19,6 @@ struct ShipRecord;
 float scanObjectDistance(const ShipRecord* ship, const void* target, int kind);
 // 1 to 9 by the squared distance; the thresholds are exact and strict.
 int scanRangeBand(float distanceSquared);
+
+void scanInitStrings();
+void scanShutdown();

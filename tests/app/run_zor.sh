@@ -5,17 +5,20 @@
 # in its own directory. Only the input poll of the running game hands the
 # close to the window procedure, so a clean exit shows the loop ran. (A
 # missing main.int is reported in the on-screen debug window.)
-# Usage: run_zor.sh ZOR FONT OBJECTS (the sample objects directory)
+# Usage: run_zor.sh ZOR FONT OBJECTS SHIPS (the sample objects and ships
+# directories)
 set -u
 zor=$1
 font=$2
 objects=$3
+ships=$4
 game=$(mktemp -d)
 elsewhere=$(mktemp -d)
 trap 'rm -rf "$game" "$elsewhere"' EXIT
 cp "$zor" "$game/zor"
 cp "$font" "$game/font0.fon"
 cp -R "$objects" "$game/objects"
+cp -R "$ships" "$game/ships"
 cd "$elsewhere"
 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ZOR_SDL_CLOSE_AFTER_MS=1000 \
   "$game/zor" -df >"$elsewhere/out.txt" 2>&1

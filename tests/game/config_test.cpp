@@ -312,7 +312,10 @@ SoundStartHooks recordingHooks() {
         g_sound.calls.push_back("audio");
     };
     h.audioExit = [] { g_sound.calls.push_back("audioExit"); };
-    h.musicOpenDatabase = [] { g_sound.calls.push_back("musicDb"); };
+    h.musicOpenDatabase = [] {
+        g_sound.calls.push_back("musicDb");
+        return 0;
+    };
     h.musicSetLoader = [](const char* (*)(const char*)) { g_sound.calls.push_back("loader"); };
     h.musicLoadList = [](const char* path) { g_sound.calls.push_back(std::string("list:") + path); };
     h.musicClose = [] { g_sound.calls.push_back("musicClose"); };

@@ -169,8 +169,9 @@ protected:
         dev->process.setProgramPath(programPath);
         ASSERT_TRUE(dev->process.setCurrentDirectory(startDir.path()));
         programDir.write("font0.fon", fontFile());
-        // The objects catalogue is scanned at start-up.
+        // The objects and ships catalogues are scanned at start-up.
         programDir.write("objects/crna/crna.obj", "Name: crna\nType: corona\n");
+        programDir.write("ships/shtl/shtl.shp", "Name: Shuttle\n");
         g_steps.clear();
     }
     void TearDown() override {
@@ -261,9 +262,23 @@ TEST_F(GameMainTest, AFailureOfThe3DLibraryIsFatal) {
 
 TEST_F(GameMainTest, LessThanTwelveMegabytesFreeShowsTheLowDiskBox) {
     dev->process.setFreeDiskSpace(kMinimumFreeSpace - 1);
+    // Says, as the process ends, which kind of box was shown last.
+    host::addExitHook([] {
+        const auto& shown = host::headless::devices().process.shown;
+        if (!shown.empty() && shown.back().kind == host::MessageBoxKind::Stop)
+            std::fputs("(a stop box)\n", stderr);
+    });
     EXPECT_EXIT(run({}), testing::ExitedWithCode(1),
                 "Low Disk Space Notification: Insufficient disk space to run Vondrake: "
-                "Ostravel Pellumin.");
+                "Ostravel Pellumin.(.|\n)*\\(a stop box\\)");
+}
+
+TEST_F(GameMainTest, AFailedFreeSpaceQueryLetsTheGameStart) {
+    dev->process.setFreeDiskSpace(std::nullopt);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run({"-h"}), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Usage: zor"), std::string::npos);
+    EXPECT_TRUE(dev->process.shown.empty());
 }
 
 TEST_F(GameMainTest, ExactlyTwelveMegabytesFreePasses) {

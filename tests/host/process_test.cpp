@@ -60,7 +60,8 @@ TEST(CurrentDirectory, HeadlessIsVirtualAndChecked) {
 TEST(ProcessServices, NativeBasics) {
     host::NativeProcess p;
     EXPECT_NE(p.programPath().find("host_tests"), std::string::npos);
-    EXPECT_GT(p.freeDiskSpace("."), 0u);
+    EXPECT_GT(p.freeDiskSpace(".").value_or(0), 0u);
+    EXPECT_FALSE(p.freeDiskSpace("/no/such/directory").has_value());
     EXPECT_FALSE(p.currentDirectory().empty());
 }
 

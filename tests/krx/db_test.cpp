@@ -153,6 +153,18 @@ TEST_F(DbDiskTest, NamesStayInsideTheGameDirectory) {
     EXPECT_EQ(db_fopen(tooLong.c_str(), "w"), nullptr);
 }
 
+TEST_F(DbDiskTest, ADiskListingNamesDirectoriesThatMatchItsPattern) {
+    // Listing step 4 adds each matching entry's name: a directory whose name
+    // matches the pattern is listed with the files.
+    tmp.mkdir("Data/Ships/Escorts.shp");
+    char** names = nullptr;
+    ASSERT_EQ(db_get_file_list("DATA\\SHIPS\\*.SHP", &names), 3);
+    EXPECT_STREQ(names[0], "Escorts.shp");
+    EXPECT_STREQ(names[1], "Falcon.SHP");
+    EXPECT_STREQ(names[2], "Hawk.shp");
+    db_free_file_list(&names);
+}
+
 TEST_F(DbDiskTest, LinksLeadingOutOfTheGameDirectoryAreRefused) {
     testsupport::TempDir outside;
     outside.write("secret.txt", "s");

@@ -151,6 +151,20 @@ TEST_F(MenuTest, PressDragAndReleaseChoosesWithTheMouse) {
     EXPECT_EQ(g_pulldown.left, kWinX + bar->menus[1].left);
 }
 
+TEST_F(MenuTest, AReleaseQueuedBehindAKeyStillChooses) {
+    auto [tx, ty] = title(1);
+    moveTo(tx, ty);
+    leftDown();
+    auto [ix, iy] = item(1, 1);
+    moveTo(ix, iy);
+    // The key and the release reach the same poll; the loop is handed the key.
+    when += 20;
+    script().press(when, scan::of('x'));
+    script().mouseButtons(when, false, false);
+    script().release(when + 5, scan::of('x'));
+    EXPECT_EQ(run(), (std::vector<int>{kAltE, 1}));  // chosen, the pull-down closed
+}
+
 TEST_F(MenuTest, SlidingAlongTheBarSwitchesMenus) {
     auto [fx, fy] = title(0);
     moveTo(fx, fy);

@@ -274,12 +274,12 @@ TEST_F(MouseTest, ChangesAreRecordedAndPlayedBack) {
     mouse_apply(0, 0, 0);
     rec_stop();
     rec_update();
-    std::FILE* f = std::fopen(dir.file("moves.rec").c_str(), "rb");
+    DbFile* f = db_fopen("moves.rec", "rb");
     ASSERT_NE(f, nullptr);
     std::vector<RecorderEvent> events;
     RecorderEvent e;
     while (rec_read_event(&e, f)) events.push_back(e);
-    std::fclose(f);
+    db_fclose(f);
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[0].type, kRecEventStart);
     EXPECT_EQ(events[1].data[0], 5);

@@ -2,13 +2,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "host/process.h"
 #include "input_fixture.h"
 #include "krx/core/bytes.h"
+#include "krx/files/db.h"
 #include "krx/input/keylayout.h"
+#include "pack/archive_writer.h"
 #include "support/test_support.h"
 
 namespace {
@@ -24,13 +27,31 @@ void onDone() {
     ++g_doneCalls;
 }
 
+// The recordings' bytes as events, read through the file database.
+std::vector<RecorderEvent> parse(const std::vector<u8>& bytes) {
+    std::vector<RecorderEvent> out;
+    std::FILE* stream = fmemopen(const_cast<u8*>(bytes.data()), bytes.size(), "rb");
+    DbFile* f = stream ? dbAdoptStream(stream, "rb") : nullptr;
+    if (!f) {
+        if (stream) std::fclose(stream);
+        return out;
+    }
+    RecorderEvent e;
+    while (rec_read_event(&e, f)) out.push_back(e);
+    db_fclose(f);
+    return out;
+}
+
+// Recordings are game paths: a temporary game directory, opened as the
+// file database.
 class Recorder : public InputFixture {
 protected:
     void SetUp() override {
         InputFixture::SetUp();
         g_done = false;
         g_doneCalls = 0;
-        path = tmp.file("session.rec");
+        ASSERT_TRUE(host::process().setCurrentDirectory(tmp.path()));
+        ASSERT_GE(db_open_database(nullptr, nullptr, ""), 0);
     }
 
     // Starts the input modules again, as a later run of the program would.
@@ -39,6 +60,7 @@ protected:
         inputtest::resetModules();
         inputtest::linkTestMouse();
         ASSERT_EQ(input_init(0), 0);
+        ASSERT_GE(db_open_database(nullptr, nullptr, ""), 0);
     }
 
     // Polls every `step` ms until the playback has ended.
@@ -63,15 +85,7 @@ protected:
         return v;
     }
 
-    std::vector<RecorderEvent> readBack() {
-        std::vector<RecorderEvent> out;
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) return out;
-        RecorderEvent e;
-        while (rec_read_event(&e, f)) out.push_back(e);
-        std::fclose(f);
-        return out;
-    }
+    std::vector<RecorderEvent> readBack() { return parse(testsupport::readFile(tmp.file(path))); }
 
     void stopRecording() {
         rec_stop();
@@ -80,7 +94,7 @@ protected:
     }
 
     testsupport::TempDir tmp;
-    std::string path;
+    std::string path = "session.rec";
 };
 
 TEST_F(Recorder, PlaybackGivesTheSameEventsAndTiming) {
@@ -167,7 +181,7 @@ TEST_F(Recorder, FileHoldsTheStartMarkerAndTheRawBytes) {
     EXPECT_EQ(events[3].data[1], -4);
     EXPECT_EQ(events[3].data[2], 0);
     // 24-byte marker, two 14-byte keys, a 24-byte mouse change.
-    EXPECT_EQ(testsupport::readFile(path).size(), 24u + 14 + 14 + 24);
+    EXPECT_EQ(testsupport::readFile(tmp.file(path)).size(), 24u + 14 + 14 + 24);
 }
 
 TEST_F(Recorder, PlaybackSwitchesToTheRecordedLayoutAndRestoresIt) {
@@ -191,7 +205,7 @@ TEST_F(Recorder, PlaybackSwitchesToTheRecordedLayoutAndRestoresIt) {
 }
 
 TEST_F(Recorder, OnlyAStartMarkerEndsRightAfterIt) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    DbFile* f = db_fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     RecorderEvent start;
     start.type = kRecEventStart;
@@ -199,7 +213,7 @@ TEST_F(Recorder, OnlyAStartMarkerEndsRightAfterIt) {
     start.data[1] = 50;
     start.data[2] = kLayoutSpanish;
     ASSERT_EQ(rec_write_event(&start, f), 1);
-    std::fclose(f);
+    db_fclose(f);
     ASSERT_EQ(rec_play(path.c_str(), 0, onDone), 1);
     input_get_event();  // plays the marker
     EXPECT_EQ(kb_get_layout(), kLayoutSpanish);
@@ -270,10 +284,42 @@ TEST_F(Recorder, RealMouseStopsPlaybackWhenAsked) {
     }
 }
 
-TEST_F(Recorder, BusyRecorderRefusesToStartAgain) {
-    EXPECT_EQ(rec_play(tmp.file("missing.rec").c_str(), 0, onDone), 0);
+TEST_F(Recorder, ARecordingPlaysFromAnArchiveAndNamesStayInTheGameDirectory) {
+    dev->clock.set(1000);
+    ASSERT_EQ(rec_start(path.c_str()), 1);
+    tap(1020, 0x1E);
+    tap(1100, 0x30);
+    const auto recorded = run(1200);
+    stopRecording();
+    // The recording packed into the game's archive, the loose file gone.
+    std::string error;
+    const std::vector<u8> archive = pack::buildArchive(
+        {{"demos\\first.rec", testsupport::readFile(tmp.file(path)), pack::MemberKind::Compressed}},
+        &error);
+    ASSERT_FALSE(archive.empty()) << error;
+    tmp.write("data.dat", archive);
+    std::remove(tmp.file(path).c_str());
+    restart();
+    dbReset();
+    ASSERT_GE(db_open_database("data.dat", nullptr, nullptr), 0);
+    ASSERT_EQ(rec_play("DEMOS\\FIRST.REC", 0, onDone), 1);
+    EXPECT_EQ(relative(playUntilDone()), relative(recorded));
+    // Names that climb out of the game directory are refused.
+    dbReset();
+    ASSERT_GE(db_open_database(nullptr, nullptr, ""), 0);
+    testsupport::TempDir outside;
+    const std::string up = "..\\" + outside.path().substr(outside.path().rfind('/') + 1);
+    EXPECT_EQ(rec_start((up + "\\escape.rec").c_str()), 0);
+    EXPECT_EQ(rec_start("..\\escape.rec"), 0);
+    EXPECT_EQ(rec_play((up + "\\escape.rec").c_str(), 0, onDone), 0);
+    EXPECT_FALSE(std::filesystem::exists(outside.file("escape.rec")));
     EXPECT_EQ(rec_get_state(), kRecIdle);
-    EXPECT_EQ(rec_start(tmp.file("no/such/dir/x.rec").c_str()), 0);
+}
+
+TEST_F(Recorder, BusyRecorderRefusesToStartAgain) {
+    EXPECT_EQ(rec_play("missing.rec", 0, onDone), 0);
+    EXPECT_EQ(rec_get_state(), kRecIdle);
+    EXPECT_EQ(rec_start("no\\such\\dir\\x.rec"), 0);
     EXPECT_EQ(rec_get_state(), kRecIdle);
     ASSERT_EQ(rec_start(path.c_str()), 1);
     EXPECT_EQ(rec_start(path.c_str()), 0);
@@ -330,13 +376,13 @@ TEST_F(Recorder, DamagedRecordingsAreRefused) {
         {"huge time after a small one", join({marker(), keyRecord(0x7FFFFFF0u, 1, 0x1E), keyRecord(3, 2, 0x9E)})},
     };
     for (const auto& c : cases) {
-        const std::string file = tmp.write("bad.rec", c.bytes);
-        EXPECT_EQ(rec_play(file.c_str(), 0, onDone), 0) << c.what;
+        tmp.write("bad.rec", c.bytes);
+        EXPECT_EQ(rec_play("bad.rec", 0, onDone), 0) << c.what;
         EXPECT_EQ(rec_get_state(), kRecIdle) << c.what;
     }
     // The good one plays, and a second start marker begins a new segment.
-    const std::string file = tmp.write("good.rec", join({good, marker(2), keyRecord(1, 1, 0x15)}));
-    EXPECT_EQ(rec_play(file.c_str(), 0, onDone), 1);
+    tmp.write("good.rec", join({good, marker(2), keyRecord(1, 1, 0x15)}));
+    EXPECT_EQ(rec_play("good.rec", 0, onDone), 1);
     playUntilDone();
     EXPECT_TRUE(g_done);
     EXPECT_EQ(kb_get_layout(), kLayoutEnglish);
@@ -345,20 +391,18 @@ TEST_F(Recorder, DamagedRecordingsAreRefused) {
 TEST_F(Recorder, TimesThatLeapAheadDoNotStallThePlayback) {
     // Times rising by about 25 days over two polls: each poll waits a
     // second at most, and the events still play at their polls.
-    const std::string file = tmp.write(
-        "leap.rec", join({marker(), keyRecord(0x7FFFFF00u, 2, 0x1E), keyRecord(0x7FFFFF10u, 3, 0x9E)}));
+    tmp.write("leap.rec", join({marker(), keyRecord(0x7FFFFF00u, 2, 0x1E), keyRecord(0x7FFFFF10u, 3, 0x9E)}));
     dev->clock.set(1000);
-    ASSERT_EQ(rec_play(file.c_str(), 0, onDone), 1);
+    ASSERT_EQ(rec_play("leap.rec", 0, onDone), 1);
     const auto played = playUntilDone(10);
     EXPECT_TRUE(g_done);
     EXPECT_EQ(played.size(), 1u);
     EXPECT_LT(dev->clock.now(), 1000u + 5000u);
 }
 
-TEST(RecorderEvents, ReadAndWriteRejectUnknownTypesAndShortFiles) {
-    testsupport::TempDir tmp;
-    const std::string p = tmp.file("e.rec");
-    std::FILE* f = std::fopen(p.c_str(), "wb");
+TEST_F(Recorder, EventsReadAndWriteRejectUnknownTypesAndShortFiles) {
+    DbFile* f = db_fopen("e.rec", "wb");
+    ASSERT_NE(f, nullptr);
     RecorderEvent bad;
     bad.type = 4;
     EXPECT_EQ(rec_write_event(&bad, f), 0);
@@ -368,16 +412,16 @@ TEST(RecorderEvents, ReadAndWriteRejectUnknownTypesAndShortFiles) {
     key.poll = 7;
     key.data[0] = 0xAB;
     EXPECT_EQ(rec_write_event(&key, f), 1);
-    std::fclose(f);
-    EXPECT_EQ(testsupport::readFile(p),
+    db_fclose(f);
+    EXPECT_EQ(testsupport::readFile(tmp.file("e.rec")),
               (std::vector<u8>{0, 0, 0, 2, 1, 2, 3, 4, 0, 0, 0, 7, 0, 0xAB}));
-    f = std::fopen(p.c_str(), "rb");
+    f = db_fopen("e.rec", "rb");
     RecorderEvent back;
     EXPECT_EQ(rec_read_event(&back, f), 1);
     EXPECT_EQ(back.time, 0x01020304u);
     EXPECT_EQ(back.data[0], 0xAB);
     EXPECT_EQ(rec_read_event(&back, f), 0);
-    std::fclose(f);
+    db_fclose(f);
 }
 
 // ---- writing failures ----
@@ -391,7 +435,7 @@ struct FlakyFile {
 };
 FlakyFile g_flaky;
 
-std::FILE* openFlaky(const char*, const char* mode) {
+DbFile* openFlaky(const char*, const char* mode) {
     if (mode[0] != 'w') return nullptr;
     g_flaky.bytes.clear();
     g_flaky.pos = 0;
@@ -416,23 +460,15 @@ std::FILE* openFlaky(const char*, const char* mode) {
         *offset = static_cast<off64_t>(g_flaky.pos);
         return 0;
     };
-    return fopencookie(&g_flaky, "w", io);
-}
-
-std::vector<RecorderEvent> parse(const std::vector<u8>& bytes) {
-    std::vector<RecorderEvent> out;
-    std::FILE* f = fmemopen(const_cast<u8*>(bytes.data()), bytes.size(), "rb");
-    if (!f) return out;
-    RecorderEvent e;
-    while (rec_read_event(&e, f)) out.push_back(e);
-    std::fclose(f);
-    return out;
+    std::FILE* stream = fopencookie(&g_flaky, "w", io);
+    return stream ? dbAdoptStream(stream, "wb") : nullptr;
 }
 
 class RecorderFlush : public InputFixture {
 protected:
     void SetUp() override {
         InputFixture::SetUp();
+        ASSERT_GE(db_open_database(nullptr, nullptr, ""), 0);
         g_flaky = FlakyFile{};
         recSetFileOpener(openFlaky);
     }
@@ -478,22 +514,18 @@ using RecorderExit = InputFixture;
 
 TEST_F(RecorderExit, ExitOfTheProcessKeepsARunningRecording) {
     // Death tests run in a fresh copy of the program: the file needs a name
-    // both copies know.
+    // both copies know, in the test's working directory (the build's).
+    ASSERT_GE(db_open_database(nullptr, nullptr, ""), 0);
     const std::string file = host::process().currentDirectory() + "/recorder_exit_test.rec";
     std::remove(file.c_str());
     EXPECT_EXIT(
         {
-            rec_start(file.c_str());
+            rec_start("recorder_exit_test.rec");
             for (int i = 0; i < 10; ++i) kb_key_event(0x1E);
             host::exitProcess(0);
         },
         testing::ExitedWithCode(0), "");
-    std::vector<RecorderEvent> events;
-    if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
-        RecorderEvent e;
-        while (rec_read_event(&e, f)) events.push_back(e);
-        std::fclose(f);
-    }
+    const std::vector<RecorderEvent> events = parse(testsupport::readFile(file));
     std::remove(file.c_str());
     ASSERT_EQ(events.size(), 11u);
     EXPECT_EQ(events[10].data[0], 0x1E);

@@ -583,10 +583,17 @@ TEST_F(WmFixture, ChangingTheModeKeepsTheWindows) {
 namespace {
 
 TEST_F(WmFixture, ErrorBoxes) {
-    EXPECT_EQ(wm_error_box("Out of cheese"), 1);
-    ASSERT_FALSE(dev->process.shown.empty());
-    EXPECT_EQ(dev->process.shown.back().title, "Error");
-    EXPECT_EQ(dev->process.shown.back().text, "Out of cheese");
+    for (bool cursorBefore : {false, true}) {
+        dev->process.showSystemCursor(cursorBefore);
+        EXPECT_EQ(wm_error_box("Out of cheese"), 1);
+        ASSERT_FALSE(dev->process.shown.empty());
+        const host::headless::ShownMessageBox& box = dev->process.shown.back();
+        EXPECT_EQ(box.title, "Error");
+        EXPECT_EQ(box.text, "Out of cheese");
+        EXPECT_EQ(box.kind, host::MessageBoxKind::Stop);
+        EXPECT_TRUE(box.cursorShown);  // the arrow while it is open
+        EXPECT_EQ(dev->process.cursorShown, cursorBefore);
+    }
 }
 
 }  // namespace

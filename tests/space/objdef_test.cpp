@@ -112,7 +112,9 @@ TEST_F(ObjdefTest, NoObjectsDirectoryIsFatal) {
 }
 
 TEST_F(ObjdefTest, CreationLoadsLevelsSortedWithOneClipPerAnimation) {
-    writeObject("rock", "Type: asteroid\nanimation: default:rock.lws\nanimation: tumble:-rock.lws\n"
+    // The tumble is 5 frames long at the near level.
+    writeScene("near/tumble.sco", 5);
+    writeObject("rock", "Type: asteroid\nanimation: default:rock.lws\nanimation: tumble:-tumble.lws\n"
                         "range: far:8000\nrange: near:0\n");
     objmgrScanObjects();
     SpaceObject* o = objmgrCreate("rock", 1, 2, 3);
@@ -124,7 +126,7 @@ TEST_F(ObjdefTest, CreationLoadsLevelsSortedWithOneClipPerAnimation) {
     EXPECT_EQ(o->levelScenes[0]->clipCount, 2);
     EXPECT_EQ(o->direction[0], 1);
     EXPECT_EQ(o->direction[1], -1);
-    EXPECT_STREQ(o->animationScenes[1], "rock.sco") << "the '-' goes";
+    EXPECT_STREQ(o->animationScenes[1], "tumble.sco") << "the '-' goes";
     EXPECT_EQ(o->animationRunning, 1u) << "the default animation runs";
     EXPECT_EQ(o->object->life, -1);
     EXPECT_EQ(o->object->position.z, 3.0f);
@@ -132,7 +134,6 @@ TEST_F(ObjdefTest, CreationLoadsLevelsSortedWithOneClipPerAnimation) {
     EXPECT_EQ(objmgrChooseLevel(o, 7999.0f), 0);
     EXPECT_EQ(objmgrChooseLevel(o, 8000.0f), 1);
     // A backwards animation starts at the last frame of its clip.
-    o->scene->clips[1].frameCount = 5;
     EXPECT_EQ(objmgrSetAnimation(o, "TUMBLE"), 1);
     EXPECT_EQ(o->scene->currentClip, 1);
     EXPECT_EQ(o->scene->clips[1].currentFrame, 4);

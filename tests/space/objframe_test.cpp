@@ -142,10 +142,13 @@ TEST_F(ObjframeTest, AnExpiredObjectExplodesWithTheSeededChance) {
 TEST_F(ObjframeTest, AClipEndingStartsItsNextAnimation) {
     gameClearLastSimulatedTick();
     SpaceObject* o = withRoot(kObjPlanet);
+    // 100 frames a second: one frame a simulated step of 10 ms.
+    writeScene("a", 2, 100);
+    writeScene("b", 3, 100);
     LwScene* scene = lwLoadSceneFile(nullptr, "a", nullptr);
+    ASSERT_NE(scene, nullptr);
     lwLoadSceneFile(scene, "b", nullptr);
-    scene->clips[0].frameCount = 2;
-    scene->clips[1].frameCount = 3;
+    ASSERT_EQ(scene->clipCount, 2);
     o->scene = scene;
     o->animationCount = 2;
     i8 next[2] = {1, -1};

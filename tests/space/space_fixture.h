@@ -25,8 +25,13 @@ protected:
     bool logHas(const std::string& text) const {
         return debugLog().find(text) != std::string::npos;
     }
-    // Writes "objects/<dir>/<dir>.obj".
+    // Writes "objects/<dir>/<dir>.obj", and for each of its animation
+    // files at each of its range directories a scene without objects, one
+    // frame long, unless one is there already.
     void writeObject(const std::string& directory, const std::string& text) const;
+    // Writes a scene without objects of the given length and rate where
+    // lwLoadSceneFile(scene, name) looks for it.
+    void writeScene(const std::string& name, int frames, int framesPerSecond = 15) const;
 
     testsupport::TempDir dir;
     host::headless::Devices* dev = nullptr;

@@ -14,6 +14,7 @@
 #include "engine3d/hwpoly.h"
 #include "engine3d/lib3d.h"
 #include "engine3d/light.h"
+#include "engine3d/lw.h"
 #include "engine3d/motion.h"
 #include "engine3d/objcache.h"
 #include "engine3d/object.h"
@@ -36,6 +37,7 @@
 #include "game/shell/gamemain.h"
 #include "game/shell/gamespeed.h"
 #include "game/shell/misc.h"
+#include "game/shell/spaceflight.h"
 #include "game/shell/steptrace.h"
 #include "game/toolkit/fontmgr.h"
 #include "game/toolkit/mousemgr.h"
@@ -78,9 +80,12 @@
 #include "frontend/dialog.h"
 #include "game/scriptops/intdialog.h"
 #include "game/scriptops/intsound.h"
+#include "media/audio.h"
 #include "media/flic.h"
 #include "media/movie.h"
+#include "media/music.h"
 #include "media/sound.h"
+#include "media/voice.h"
 #include "script/export.h"
 #include "script/intlib.h"
 #include "script/intship.h"
@@ -89,14 +94,17 @@
 #include "script/nevs.h"
 #include "station/engineer.h"
 #include "ai/combat/fire.h"
+#include "ai/planner/condition.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
 #include "ship/control/control.h"
 #include "ship/control/glitch.h"
 #include "ship/control/sensors.h"
+#include "ship/core/catalog.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/ship.h"
+#include "space/effects/cloak.h"
 #include "space/effects/fire.h"
 #include "space/effects/pointmgr.h"
 #include "space/effects/warp.h"
@@ -109,13 +117,17 @@
 namespace testsupport {
 
 void resetAllModules() {
-    // Movies, sound and music: the sounds go first, as their callbacks and
-    // file hooks reach the modules below.
+    // Movies, sound and music: the music and the voice first, then the
+    // sounds, as their callbacks and file hooks reach the modules below.
+    musicReset();
+    voiceReset();
     soundReset();
+    audioReset();
     flicReset();
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
     // The ship model: ships first (their parts leave the report queue).
+    shipCatalogReset();
     shipReset();
     crewReportReset();
     crewMessageReset();
@@ -126,7 +138,9 @@ void resetAllModules() {
     shipGlitchReset();
     // The AI (built so far: the fire routine's stand-in).
     fireStandInReset();
+    conditionReset();
     // The space world.
+    cloakReset();
     fireReset();
     pointmgrReset();
     starfieldReset();
@@ -147,6 +161,7 @@ void resetAllModules() {
     intsoundReset();
     // The shell: game main, the frame tick, timed events.
     gameLoopReset();
+    gameStopSpaceModules();  // the in-space flag
     eventReset();
     gameMainReset();
     setStepTraceSink(nullptr);
@@ -183,6 +198,7 @@ void resetAllModules() {
     nevsReset();
     intshipModuleReset();
     // The 3D library.
+    lwReset();
     polyReset();
     viewReset();
     sprite3dReset();

@@ -70,3 +70,6 @@ void DeleteAllObjectAIs() {
     if (g_agents.registered) objmgrRemoveDeleteCallback(onObjectDeleted);
     g_agents = AgentList{};
 }
+
+void InitAI() {}
+void ShutdownAI() {}

@@ -27,3 +27,7 @@ void MakeObjectOrbit(SpaceObject* object, SpaceObject* centre, const Point3D* ax
                      const Point3D* spinAxis, float spinPeriod);
 // Frees every agent (tests, the end of space flight).
 void DeleteAllObjectAIs();
+
+// The AI's start and end (the ship module's start-up); they do nothing yet.
+void InitAI();
+void ShutdownAI();

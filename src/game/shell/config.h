@@ -156,10 +156,10 @@ struct SoundStartHooks {
     void (*soundClose)() = nullptr;
     void (*audioInit)(int (*nameHook)(char* name)) = nullptr;
     void (*audioExit)() = nullptr;
-    void (*musicOpenDatabase)() = nullptr;
+    int (*musicOpenDatabase)() = nullptr;
     void (*musicSetLoader)(const char* (*loader)(const char*)) = nullptr;
     void (*musicLoadList)(const char* path) = nullptr;
-    void (*musicStop)() = nullptr;
+    int (*musicStop)() = nullptr;
     void (*musicClose)() = nullptr;
     void (*movieEnableSound)(int on) = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "engine3d/d3dtexcache.h"
 #include "engine3d/hwpoly.h"
 #include "engine3d/lib3d.h"
+#include "engine3d/lw.h"
 #include "engine3d/motion.h"
 #include "engine3d/poly.h"
 #include "engine3d/view.h"
@@ -68,6 +69,7 @@
 #include "script/intrpret.h"
 #include "ship/ship.h"
 #include "space/effects/fire.h"
+#include "space/world/galaxy.h"
 #include "space/world/objmgr.h"
 #include "space/world/starsys.h"
 #include "station/library.h"
@@ -225,6 +227,24 @@ void suspendBackground(bool suspend) {
         input_enable_background();
 }
 
+// The scenes' services: script names, the frame time, the current sun
+// and the world light.
+bool sunPosition(Point3D* out) {
+    const SpaceObject* sun = spaceGetSun();
+    if (!sun || !sun->object) return false;
+    *out = sun->object->position;
+    return true;
+}
+
+void installSceneHooks() {
+    LwGameHooks hooks;
+    hooks.mapName = interpretMapName;
+    hooks.frameDelta = gameGetFrameDelta;
+    hooks.sunPosition = sunPosition;
+    hooks.setLightDirection = gameSetLightDirection;
+    lwSetGameHooks(hooks);
+}
+
 void installDiscPromptHooks() {
     DiscPromptHooks hooks;
     hooks.serviceSound = soundUpdate;
@@ -285,6 +305,7 @@ void registerHooks() {
     GAME_STEP(setConfigTarget(&g_main.configTarget));
     installSoundHooks();
     installDiscPromptHooks();
+    installSceneHooks();
     GAME_STEP(stringsSetResolveHook(gameResolvePath));
     GAME_STEP(stringsSetLanguageHook(kb_get_layout));
     GAME_STEP(arraySetStringPool(&kArrayPool));
@@ -312,10 +333,12 @@ void installDebugSink(const SwitchResult& switches) {
 }
 
 void checkFreeSpace() {
-    const u64 free = host::process().freeDiskSpace(g_main.programDirectory);
-    if (free >= kMinimumFreeSpace) return;
+    // Only a query that succeeds can stop the game: an unknown free space
+    // lets it start.
+    const std::optional<u64> free = host::process().freeDiskSpace(g_main.programDirectory);
+    if (!free || *free >= kMinimumFreeSpace) return;
     host::process().showSystemCursor(true);
-    host::process().messageBox(kLowDiskTitle, kLowDiskText, host::MessageBoxKind::Ok);
+    host::process().messageBox(kLowDiskTitle, kLowDiskText, host::MessageBoxKind::Stop);
     host::exitProcess(1);
 }
 

@@ -30,7 +30,7 @@ void HeadlessProcess::releaseInstanceLock(std::string_view name) { locks_.erase(
 MessageBoxResult HeadlessProcess::messageBox(std::string_view title, std::string_view text,
                                              MessageBoxKind kind) {
     reportToStderr(title, text);
-    shown.push_back({std::string(title), std::string(text), kind});
+    shown.push_back({std::string(title), std::string(text), kind, cursorShown});
     if (!answers.empty()) {
         MessageBoxResult r = answers.front();
         answers.pop_front();

@@ -21,6 +21,7 @@ struct ShownMessageBox {
     std::string title;
     std::string text;
     MessageBoxKind kind;
+    bool cursorShown;  // the system cursor, while the box was open
 };
 
 class HeadlessProcess final : public Process {
@@ -33,7 +34,7 @@ public:
     std::string programPath() override { return programPath_; }
     std::string currentDirectory() override { return cwd_; }
     bool setCurrentDirectory(std::string_view path) override;
-    u64 freeDiskSpace(std::string_view) override { return freeSpace_; }
+    std::optional<u64> freeDiskSpace(std::string_view) override { return freeSpace_; }
     // A label set with setVolumeLabel, else the label file rule.
     VolumeLabel volumeLabel(std::string_view root) override;
     bool registerWindowClass(std::string_view name) override;
@@ -42,12 +43,14 @@ public:
     bool libraryHasEntry(int handle, std::string_view entry) override;
     void freeLibrary(int handle) override;
     void showSystemCursor(bool show) override { cursorShown = show; }
+    bool systemCursorShown() override { return cursorShown; }
 
     // Test controls.
     std::vector<ShownMessageBox> shown;        // every box, in order
     std::deque<MessageBoxResult> answers;      // next answers; default Ok/Yes
     void setProgramPath(std::string p) { programPath_ = std::move(p); }
-    void setFreeDiskSpace(u64 bytes) { freeSpace_ = bytes; }
+    // Nothing makes the query fail.
+    void setFreeDiskSpace(std::optional<u64> bytes) { freeSpace_ = bytes; }
     // Marks a lock as held by some other process.
     void holdElsewhere(std::string name) { locks_.insert(std::move(name)); }
     // The entry's start-up checks: a failing window class, an unsupported
@@ -74,7 +77,7 @@ private:
     std::map<std::string, VolumeLabel> volumeLabels_;
     std::string programPath_;
     std::string cwd_;
-    u64 freeSpace_ = u64(1) << 30;
+    std::optional<u64> freeSpace_ = u64(1) << 30;
 };
 
 struct Devices {

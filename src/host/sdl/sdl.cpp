@@ -28,12 +28,17 @@ public:
         // Before the window exists there is no pointer of ours to show.
         if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
     }
+    bool systemCursorShown() override {
+        return !SDL_WasInit(SDL_INIT_VIDEO) || SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
+    }
     MessageBoxResult messageBox(std::string_view title, std::string_view text,
                                 MessageBoxKind kind) override {
         reportToStderr(title, text);
         std::string t(title), m(text);
-        if (kind == MessageBoxKind::Ok) {
-            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, t.c_str(), m.c_str(), nullptr);
+        if (kind == MessageBoxKind::Ok || kind == MessageBoxKind::Stop) {
+            SDL_ShowSimpleMessageBox(
+                kind == MessageBoxKind::Stop ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION,
+                t.c_str(), m.c_str(), nullptr);
             return MessageBoxResult::Ok;
         }
         const bool yesNo = kind == MessageBoxKind::YesNo;

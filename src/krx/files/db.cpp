@@ -622,6 +622,18 @@ DbFile* db_fopen(const char* name, const char* mode) {
     return openMember(db, name, modeFlag);
 }
 
+std::FILE* dbDiskStream(DbFile* file) {
+    return file && file->inUse && isDisk(file) ? file->stream : nullptr;
+}
+
+DbFile* dbAdoptStream(std::FILE* stream, const char* mode) {
+    DbRecord* db = currentRecord();
+    if (!db || !stream || !mode) return nullptr;
+    DbFile* f = newHandle(db, (std::strchr(mode, 'b') ? kDbBinary : kDbText) | kDbDisk, 0);
+    if (f) f->stream = stream;
+    return f;
+}
+
 int db_fclose(DbFile* file) {
     if (!file || !file->inUse) return -1;
     closeHandle(file);
@@ -779,8 +791,9 @@ int db_get_file_list(const char* pattern, char*** names) {
         std::string path;
         if (buildPath(bare ? "" : db->disk, rest, path)) {
             upperCase(path);
+            // Every matching entry, a directory too (listing step 4).
             for (const host::DirEntry& e : host::listFiles(path, host::PathOrigin::Game))
-                if (!e.directory) set.add(e.name);
+                set.add(e.name);
         }
     }
     if (set.names.empty()) return 0;

@@ -114,6 +114,14 @@ void db_free_file_list(char*** names);  // frees and clears the pointer
 int db_list_dir(const char* path, char*** names);
 void db_free_dir_list(char** names);
 
+// The stream under a disk file (null for an archive member): for a caller
+// that must flush it, clear its error or cut it back after a failed write.
+std::FILE* dbDiskStream(DbFile* file);
+// A disk-file handle of the current database over a stream the caller
+// opened (the handle closes it); null without a current database or a
+// free handle. For callers that make their own streams (tests).
+DbFile* dbAdoptStream(std::FILE* stream, const char* mode);
+
 // Big-endian readers through db_fgetc: 0, or -1 when a byte is missing.
 int db_read_u8(DbFile* file, u8* value);
 int db_read_be16(DbFile* file, u16* value);

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "host/clock.h"
-#include "host/files.h"
 #include "host/process.h"
 #include "krx/core/bytes.h"
 #include "krx/core/debug.h"
+#include "krx/files/db.h"
 #include "krx/input/dinput.h"
 #include "krx/input/input.h"
 #include "krx/input/keyboard.h"
@@ -17,16 +17,17 @@
 
 namespace {
 
-std::FILE* openWithHost(const char* name, const char* mode) {
-    return host::openFile(name, mode, host::PathOrigin::Player);
-}
+// A recording named by the game is a game path: opened through the file
+// database, so it may be read from an archive and never leaves the game
+// directory.
+DbFile* openThroughDatabase(const char* name, const char* mode) { return db_fopen(name, mode); }
 
 struct RecState {
     u32 state = kRecIdle;
     RecorderEvent* buffer = nullptr;
     int count = 0;      // recording: events buffered; playing: events read
     int readIndex = 0;  // playing: next event to play
-    std::FILE* file = nullptr;
+    DbFile* file = nullptr;
     u32 startTick = 0;
     u32 poll = 0;
     RecorderEvent last;
@@ -35,7 +36,7 @@ struct RecState {
     RecCompletion completion = nullptr;
     int restoreLayout = 0;
     bool restoreLayoutNoted = false;
-    RecOpenFn opener = openWithHost;
+    RecOpenFn opener = openThroughDatabase;
 };
 
 RecState g_rec;
@@ -55,7 +56,7 @@ bool allocateBuffer() {
 }
 
 void releaseFileAndBuffer() {
-    if (g_rec.file) std::fclose(g_rec.file);
+    if (g_rec.file) db_fclose(g_rec.file);
     g_rec.file = nullptr;
     if (g_rec.buffer) mem_free(g_rec.buffer);
     g_rec.buffer = nullptr;
@@ -99,10 +100,10 @@ void appendEvent(const RecorderEvent& e) {
 enum class ReadResult { Ok, End, Damaged };
 
 // Reads one event. End: the file ended exactly before a record.
-ReadResult readEvent(RecorderEvent* e, std::FILE* f) {
+ReadResult readEvent(RecorderEvent* e, DbFile* f) {
     u8 bytes[24];
-    const size_t got = std::fread(bytes, 1, 12, f);
-    if (got == 0 && std::feof(f)) return ReadResult::End;
+    const size_t got = db_fread(bytes, 1, 12, f);
+    if (got == 0 && db_feof(f) == 1) return ReadResult::End;
     if (got != 12) return ReadResult::Damaged;
     ByteReader head(bytes, 12);
     const i32 type = static_cast<i32>(head.be32());
@@ -113,7 +114,7 @@ ReadResult readEvent(RecorderEvent* e, std::FILE* f) {
     case kRecEventKey: rest = 2; break;
     default: return ReadResult::Damaged;
     }
-    if (std::fread(bytes + 12, 1, rest, f) != rest) return ReadResult::Damaged;
+    if (db_fread(bytes + 12, 1, rest, f) != rest) return ReadResult::Damaged;
     ByteReader r(bytes, 12 + rest);
     RecorderEvent out;
     out.type = static_cast<i32>(r.be32());
@@ -132,7 +133,7 @@ ReadResult readEvent(RecorderEvent* e, std::FILE* f) {
 // known type, a start marker first, a layout that exists, key bytes that are
 // bytes, only the two buttons, and time and poll numbers that never go back
 // between one start marker and the next.
-bool recordingIsSound(std::FILE* f) {
+bool recordingIsSound(DbFile* f) {
     RecorderEvent e;
     RecorderEvent prev;
     bool first = true;
@@ -291,7 +292,7 @@ int rec_play(const char* fileName, int options, RecCompletion completion) {
         return 0;
     }
     const bool sound = recordingIsSound(g_rec.file);
-    if (!sound || std::fseek(g_rec.file, 0, SEEK_SET) != 0 || readBatch() == 0) {
+    if (!sound || db_fseek(g_rec.file, 0, 0) != 0 || readBatch() == 0) {
         if (!sound) debug_printf("recorder: %s is not a sound recording\n", fileName);
         releaseFileAndBuffer();
         return 0;
@@ -341,15 +342,16 @@ int rec_flush() {
     if (!g_rec.file || !g_rec.buffer) return 0;
     // On a failed write the file goes back to where this flush began, so
     // the next flush writes the same events again without duplicating any.
-    const long start = std::ftell(g_rec.file);
+    std::FILE* stream = dbDiskStream(g_rec.file);
+    const long start = stream ? std::ftell(stream) : -1;
     bool ok = start >= 0;
     for (int i = 0; ok && i < g_rec.count; ++i) ok = rec_write_event(&g_rec.buffer[i], g_rec.file) == 1;
-    if (ok) ok = std::fflush(g_rec.file) == 0;
+    if (ok) ok = std::fflush(stream) == 0;
     if (!ok) {
-        std::clearerr(g_rec.file);
+        if (stream) std::clearerr(stream);
         if (start >= 0) {
-            std::fseek(g_rec.file, start, SEEK_SET);
-            const int fd = fileno(g_rec.file);
+            std::fseek(stream, start, SEEK_SET);
+            const int fd = fileno(stream);
             if (fd >= 0 && ftruncate(fd, start) != 0) {
                 // Nothing more to do: the next flush overwrites from here.
             }
@@ -360,27 +362,21 @@ int rec_flush() {
     return 1;
 }
 
-int rec_write_event(const RecorderEvent* event, std::FILE* file) {
+int rec_write_event(const RecorderEvent* event, DbFile* file) {
     if (!event || !file) return 0;
-    ByteWriter out;
-    out.be32(static_cast<u32>(event->type));
-    out.be32(event->time);
-    out.be32(event->poll);
-    switch (event->type) {
-    case kRecEventStart:
-    case kRecEventMouse:
-        for (i32 d : event->data) out.be32(static_cast<u32>(d));
-        break;
-    case kRecEventKey:
-        out.be16(static_cast<u16>(event->data[0]));
-        break;
-    default:
+    if (event->type != kRecEventStart && event->type != kRecEventMouse && event->type != kRecEventKey)
         return 0;
+    bool ok = db_write_be32(file, static_cast<u32>(event->type)) == 0 &&
+              db_write_be32(file, event->time) == 0 && db_write_be32(file, event->poll) == 0;
+    if (event->type == kRecEventKey) {
+        ok = ok && db_write_be16(file, static_cast<u16>(event->data[0])) == 0;
+    } else {
+        for (i32 d : event->data) ok = ok && db_write_be32(file, static_cast<u32>(d)) == 0;
     }
-    return std::fwrite(out.data().data(), 1, out.size(), file) == out.size() ? 1 : 0;
+    return ok ? 1 : 0;
 }
 
-int rec_read_event(RecorderEvent* event, std::FILE* file) {
+int rec_read_event(RecorderEvent* event, DbFile* file) {
     if (!event || !file) return 0;
     return readEvent(event, file) == ReadResult::Ok ? 1 : 0;
 }
@@ -415,7 +411,7 @@ bool recIsRecording() { return baseState() == kRecRecording; }
 bool recIsPlaying() { return baseState() == kRecPlaying; }
 int recActiveOptions() { return recIsPlaying() ? g_rec.activeOptions : 0; }
 
-void recSetFileOpener(RecOpenFn opener) { g_rec.opener = opener ? opener : openWithHost; }
+void recSetFileOpener(RecOpenFn opener) { g_rec.opener = opener ? opener : openThroughDatabase; }
 
 void recExitHook() {
     if (baseState() == kRecRecording) {

@@ -5,6 +5,8 @@
 // mouse feed it.
 #pragma once
 
+struct DbFile;
+
 #include <cstdio>
 
 #include "host/types.h"
@@ -48,8 +50,8 @@ u32 rec_get_state();
 int rec_update();
 int rec_flush();
 // One event in the file's big-endian form (24 bytes, or 14 for a key).
-int rec_write_event(const RecorderEvent* event, std::FILE* file);
-int rec_read_event(RecorderEvent* event, std::FILE* file);
+int rec_write_event(const RecorderEvent* event, DbFile* file);
+int rec_read_event(RecorderEvent* event, DbFile* file);
 
 // Feeds from the keyboard and mouse modules; they do nothing unless a
 // recording runs.
@@ -61,9 +63,10 @@ bool recIsPlaying();
 // The playback options in force (from the start marker on), else 0.
 int recActiveOptions();
 
-// How recordings are opened; the default is the host file layer with the
-// name taken as the user gave it.
-using RecOpenFn = std::FILE* (*)(const char* name, const char* mode);
+// How recordings are opened; the default is the file database (db_fopen):
+// a recording's name is a game path, read from loose files or an archive,
+// written as a loose file inside the game directory.
+using RecOpenFn = DbFile* (*)(const char* name, const char* mode);
 void recSetFileOpener(RecOpenFn opener);
 
 // Ends a running recording or playback at program exit, writing out the

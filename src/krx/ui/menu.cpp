@@ -227,19 +227,21 @@ int dlg_menu_track(int window, const Rect& rect, const char* const* items, int c
         WinRecord* bw = bar ? barWindow(bar, barId) : nullptr;
         int next = current;
         bool step6 = false;
-        if (e == kInputMouseEvent) {
-            if (bw && onBar(bar, bw, mx, my)) {
-                const int k = titleAt(bar, bw, mx, my);
-                if (k >= 0 && k != index) {
-                    result = -2 - k;
-                    break;
-                }
-            }
-            const int word = mouse_get_buttons();
-            if ((word & kMouseLeftRelease) || ((word & kMouseLeftPress) && !(word & kMouseLeftHeld))) {
-                result = inItems(mx, my) ? current : -1;
+        if (e == kInputMouseEvent && bw && onBar(bar, bw, mx, my)) {
+            const int k = titleAt(bar, bw, mx, my);
+            if (k >= 0 && k != index) {
+                result = -2 - k;
                 break;
             }
+        }
+        // The button word on every pass: a release that came in the same
+        // poll as a key is seen although the event is the key.
+        const int word = mouse_get_buttons();
+        if ((word & kMouseLeftRelease) || ((word & kMouseLeftPress) && !(word & kMouseLeftHeld))) {
+            result = inItems(mx, my) ? current : -1;
+            break;
+        }
+        if (e == kInputMouseEvent) {
             step6 = true;
         } else if (e == keycode::kEscape) {
             result = -1;

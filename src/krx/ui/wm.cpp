@@ -491,7 +491,12 @@ void wm_exit() {
 int wm_is_initialized() { return g_wm.running ? 1 : 0; }
 
 int wm_error_box(const char* text) {
-    host::process().messageBox("Error", text ? text : "", host::MessageBoxKind::Ok);
+    // The system's arrow while the box is open, then the cursor as it was.
+    host::Process& process = host::process();
+    const bool cursorWasShown = process.systemCursorShown();
+    process.showSystemCursor(true);
+    process.messageBox("Error", text ? text : "", host::MessageBoxKind::Stop);
+    process.showSystemCursor(cursorWasShown);
     return 1;
 }
 

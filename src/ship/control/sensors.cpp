@@ -2,6 +2,7 @@
 
 #include "host/clock.h"
 #include "krx/core/random.h"
+#include "ship/bridge/screen.h"
 #include "ship/control/control.h"
 #include "ship/core/resource.h"
 #include "ship/core/shipmem.h"
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr int kFlickerExtraHide = 500;  // ms
+constexpr u32 kBandNearLast = 7;
 
 struct SensorsState {
     bool hidden = false;
@@ -97,8 +99,12 @@ void shipUpdateTargetBand(ShipRecord* ship, TargetRecord** slot) {
     const int range = shipGetRange(ship, target->pointer, target->type == 1 ? kScanShip : kScanPlanet,
                                    &distance);
     const float blur = ship->sensors ? (1.0f - shipResourceEfficiency(ship->sensors)) * 3.0f : 0.0f;
+    const u32 before = target->rangeBand;
     target->distanceSquared = distance;
     target->rangeBand = static_cast<u32>(blur + static_cast<float>(range));
+    // Bands 8 and 9 hide the target's damage display.
+    if ((before <= kBandNearLast) != (target->rangeBand <= kBandNearLast) && ship == shipGetPlayer())
+        shipMarkInterfaceDirty(ship, kModeTargetDamage);
 }
 
 void shipSensorsReset() { g_sensors = SensorsState{}; }

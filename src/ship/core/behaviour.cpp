@@ -18,6 +18,7 @@
 #include "ship/core/repair.h"
 #include "ship/core/report.h"
 #include "space/effects/warp.h"
+#include "station/stations.h"
 #include "space/world/objmgr.h"
 
 namespace {
@@ -173,6 +174,15 @@ SystemDamageFn lookupSysDamage(const char* name) {
 }
 SystemRepairFn lookupSysRepair(const char* name) {
     return isDefault(name) ? repairSysDefault : lookup(kSysRepairTable, name);
+}
+
+StationFn lookupDo(const char* name) {
+    if (!name) return nullptr;
+    int count = 0;
+    const StationEntry* table = stationFunctionTable(&count);
+    for (int i = 0; i < count; ++i)
+        if (host::equalNoCase(table[i].name, name)) return table[i].fn;
+    return nullptr;
 }
 
 // ---- shared steps -----------------------------------------------------------

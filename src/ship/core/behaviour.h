@@ -30,6 +30,8 @@ ResourceDamageFn lookupDamRes(const char* name);
 ResourceRepairFn lookupRepair(const char* name);
 SystemDamageFn lookupSysDamage(const char* name);
 SystemRepairFn lookupSysRepair(const char* name);
+// The stations' table (owned by the stations).
+StationFn lookupDo(const char* name);
 
 // ---- shared steps ---------------------------------------------------------
 // 1 allowed, 0 refused: without an act hook allowed; otherwise the hook's

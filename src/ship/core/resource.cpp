@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine3d/lw.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "krx/core/alloc.h"
@@ -230,6 +231,7 @@ void resourceFree(ShipResource* r) {
     SHIP_FREE(r->links);
     freeAreas(r->areas, r->areaCount);
     crewTableFree(r->messages);
+    lwFreeScene(static_cast<LwScene*>(r->scene));
     SHIP_FREE(r);
 }
 

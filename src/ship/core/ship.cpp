@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ai/flight/travel.h"
+#include "ai/planner/condition.h"
 #include "engine3d/object.h"
 #include "game/shell/gamespeed.h"
 #include "host/files.h"
@@ -15,6 +16,7 @@
 #include "script/intship.h"
 #include "space/world/galaxy.h"
 #include "ship/core/resource.h"
+#include "ship/core/shipdef.h"
 #include "ship/control/control.h"
 #include "station/scan.h"
 
@@ -201,7 +203,7 @@ ShipRecord* shipAlloc() {
     ship->primaryDisablingColor = g_ship.colours.primaryDisabling;
     ship->secondaryColor = g_ship.colours.secondary;
     ship->secondaryDisablingColor = g_ship.colours.secondaryDisabling;
-    ship->screens = ship->screenLevels;
+    shipInitScreenLevels(ship);
     for (int axis = 0; axis < 3; ++axis) {
         ship->maxAngularAcceleration[axis] = d.maxAngularAcceleration[axis];
         ship->maxAcceleration[axis] = d.maxAcceleration[axis];
@@ -244,7 +246,7 @@ ShipRecord* shipAlloc() {
     return ship;
 }
 
-void shipUnlinkAndRelease(ShipRecord* ship) {
+void shipUnlink(ShipRecord* ship) {
     if (!ship) return;
     if (ship->prev)
         ship->prev->next = ship->next;
@@ -254,9 +256,19 @@ void shipUnlinkAndRelease(ShipRecord* ship) {
         ship->next->prev = ship->prev;
     else if (g_ship.tail == ship)
         g_ship.tail = ship->prev;
+    ship->prev = ship->next = nullptr;
     if (g_ship.player == ship) g_ship.player = nullptr;
+}
+
+void shipUnlinkAndRelease(ShipRecord* ship) {
+    if (!ship) return;
+    shipUnlink(ship);
     interpretFreeHandle(ship, kScriptHandleShip);
     shipFreeTargets(ship);
+    FreeShipAIConditions(ship);
+    shipFreeScreens(ship);
+    shipFreeRadar(ship);
+    shipFreeClips(ship);
     SHIP_FREE(ship->glitch);
     for (auto& pair : ship->weaponSounds) SHIP_FREE(pair);
     SHIP_FREE(ship);
@@ -393,6 +405,14 @@ void shipSetPosition(ShipRecord* ship, float x, float y, float z) {
         if (ship->object) ship->historyOrientation[i] = ship->object->orientation;
     }
     ship->historyDelta[0] = ship->historyDelta[1] = kHistoryDelta;
+}
+
+void shipSetName(ShipRecord* ship, const char* name) {
+    if (!ship) return;
+    shipCopyName(ship->name, name);
+    const ShipRecord* player = shipGetPlayer();
+    const TargetRecord* target = player ? player->target : nullptr;
+    if (target && target->type == 1 && target->pointer == ship) shipRefreshTargetName();
 }
 
 u32 shipGetFlags(const ShipRecord* ship) { return ship ? ship->flags : 0; }

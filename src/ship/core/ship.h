@@ -14,6 +14,7 @@
 #include "engine3d/math3d.h"
 #include "game/shell/event.h"
 #include "host/types.h"
+#include "ship/bridge/screen.h"
 #include "space/world/location.h"
 
 struct Object3D;
@@ -25,10 +26,9 @@ struct DamageArea;
 struct RepairEntry;
 struct CrewMessageTable;
 struct CrewMessageLine;
-struct BridgeScreen;
 struct RadarDisplay;
 struct Sprite3D;
-struct ShipConditionList;
+struct AICondition;
 struct ShipGlitchState;
 struct ScriptProgram;
 struct SoundRecord;
@@ -123,8 +123,8 @@ struct ShipRecord {
     char baseName[kShipNameSize];
     char classDir[kShipClassDirSize];
     char defName[kShipDefNameSize];
-    BridgeScreen** screens;  // points at screenLevels until the bridge replaces it
-    BridgeScreen* screenLevels[kShipScreenLevels];
+    ScreenLevel* screens;  // the current level of screenLevels
+    ScreenLevel screenLevels[kShipScreenLevels];
     Sprite3D* icons;
     Object3D* object;
     ShipRecord* launcher;  // a probe's launching ship
@@ -275,8 +275,8 @@ struct ShipRecord {
     void* ai;
     void* attackLearning;
     float personality[3];
-    ShipConditionList* fleeWhen;
-    ShipConditionList* attackWhen;
+    AICondition* fleeWhen;
+    AICondition* attackWhen;
     float minTimeToRecloak;  // s
     float maxTimeCloaked;    // s
     float secondsUncloaked;
@@ -311,8 +311,12 @@ struct ShipRecord {
 // Allocates a zeroed record with the defaults, appends it to the list and
 // gives it a script handle.
 ShipRecord* shipAlloc();
+// Takes the record out of the list (and clears the player pointer when it
+// was the player's); nothing happens for a ship that is not in it.
+void shipUnlink(ShipRecord* ship);
 // Unlinks the record and frees what the record itself owns (the sound
-// pairs); the parts that other modules own are freed by shipFree.
+// pairs, targets, conditions, screens, radar, clips); the resources and
+// systems are freed by shipFreeParts.
 void shipUnlinkAndRelease(ShipRecord* ship);
 ShipRecord* shipGetPlayer();
 void shipSetPlayerPointer(ShipRecord* ship);
@@ -371,6 +375,11 @@ void shipSetPosition(ShipRecord* ship, float x, float y, float z);
 // 8400000 / (velocity x 20) for the beam, and the torpedo lifetime from its
 // velocity and acceleration.
 void shipComputeTorpedoLifetime(ShipRecord* ship);
+
+// `name` (at most 31 characters); when the ship is the player's current
+// target, the target readout is redrawn. (The registry decals on the hull
+// join with the ship's model.)
+void shipSetName(ShipRecord* ship, const char* name);
 
 // ---- accessors that the frame tick reads ----------------------------------
 // The current target record, or null (also for a null ship).

@@ -4,6 +4,9 @@
 #pragma once
 
 void warpAnimateEffects(int pass);
+// The warp effects' start and end (the ship module's start-up).
+void warpInit();
+void warpExit();
 
 struct ShipRecord;
 // The ship's maximum warp factor. Stand-in: 10, or what a test set.

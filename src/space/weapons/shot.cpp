@@ -2,3 +2,4 @@
 
 void shotUpdateAll() {}
 void shotQueueFlares() {}
+int shotLoadSprite(const char* /*kind*/) { return 1; }

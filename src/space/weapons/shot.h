@@ -5,3 +5,6 @@
 
 void shotUpdateAll();
 void shotQueueFlares();
+// Loads the sprite of a torpedo kind; 1 when the kind is known (the
+// stand-in knows every kind).
+int shotLoadSprite(const char* kind);

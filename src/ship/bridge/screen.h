@@ -1,0 +1,155 @@
+// A ship's bridge screens: the level stack in the ship record, the screens
+// of a level (background, hot-spot regions, the 3D view rectangle, flic
+// displays, crew animation groups, interfaces) and the calls that a bridge
+// screen definition file makes to build them. Rectangles are given in
+// 640 x 480 coordinates and stored scaled to the screen.
+#pragma once
+
+#include "game/shell/event.h"
+#include "host/types.h"
+
+struct ShipRecord;
+struct ShipGlitchState;
+
+constexpr int kBridgeNameSize = 32;
+constexpr int kInterfaceNameSize = 16;
+constexpr int kFlicNameSize = 16;
+constexpr int kAnimGroupNameSize = 16;
+
+// Interface modes (the low 13 bits of the valid-mode mask).
+constexpr u32 kModeRadar = 0x1;
+constexpr u32 kModeTargetDamage = 0x2;
+constexpr u32 kModePlayerDamage = 0x4;
+constexpr u32 kModeSubmenu = 0x8;
+constexpr u32 kModeAlert = 0x10;
+constexpr u32 kModeSpeed = 0x20;
+constexpr u32 kModeZeltor = 0x40;
+constexpr u32 kModeFZeltor = 0x80;
+constexpr u32 kModePhoton = 0x100;
+constexpr u32 kModeFPhoton = 0x200;
+constexpr u32 kModeBillboard = 0x400;
+constexpr u32 kModeFNumPhoton = 0x800;
+constexpr u32 kModeNumPhoton = 0x1000;
+constexpr u32 kModeMask = 0x1FFF;
+
+struct BridgeRegion {
+    i16* points;  // x, y pairs
+    i16 pointCount;
+    char name[kBridgeNameSize];
+    char text1[kBridgeNameSize];
+    char text2[kBridgeNameSize];
+    i32 value;
+};
+
+struct BridgeView3D {
+    i32 x, y, width, height;
+    char name[kBridgeNameSize];
+};
+
+struct FlicDisplay {
+    i16 rect[4];  // x, y, width, height
+    char file[kFlicNameSize];
+    i32 buffer;   // display buffer, -1 while none
+};
+
+struct AnimGroup {
+    char name[kAnimGroupNameSize];
+    i16 x, y;
+    char** movies;
+    i32 movieCount;
+    i32 shown;  // -1 none
+    void* sprite;
+    EventHandle timer;
+    i32 ended;
+};
+
+// Graphic kinds.
+constexpr i32 kGraphicNone = 0;
+constexpr i32 kGraphicPicture = 1;
+constexpr i32 kGraphicFlic = 2;
+
+struct InterfaceGraphic {
+    i32 kind;
+    i32 width, height;
+    void* data;
+};
+
+struct BridgeInterface {
+    char name[kInterfaceNameSize];
+    i16 x, y, width, height;
+    char* frameName;  // owned, may be null
+    InterfaceGraphic* graphics;
+    char** graphicNames;  // owned, entries may be null
+    u16 graphicCount;
+    u16 pitch;
+    u8* destination;
+    u8* panel;  // width x height, owned
+    i32 window;  // -1 until shown
+    void* framePicture;
+    u32 validModes;
+    u32 currentMode;
+    u16 kind;
+    u16 dirty;
+    ShipGlitchState* glitch;
+};
+
+struct BridgeScreen {
+    char name[kBridgeNameSize];
+    char background[kBridgeNameSize];
+    BridgeRegion* regions;
+    u16 regionCount;
+    BridgeView3D* view;
+    FlicDisplay* displays;
+    u16 displayCount;
+    AnimGroup* anims;
+    u16 animCount;
+    BridgeInterface* interfaces;
+    i32 interfaceCount;
+};
+
+struct ScreenLevel {
+    BridgeScreen* current;
+    BridgeScreen* screens;
+    i32 screenCount;
+    i32 window;   // -1 until known
+    i16 rect[4];  // x, y, width, height in screen pixels
+};
+
+// 640 x 480 coordinates to the screen's: (size x v + 639) / 640 and
+// (size x v + 479) / 480.
+int shipScaleX(int x);
+int shipScaleY(int y);
+
+// The base level of a new ship: 640 x 480 (scaled), no window, one screen
+// "default".
+void shipInitScreenLevels(ShipRecord* ship);
+// Frees the screens of the current level with everything they hold.
+void shipFreeScreens(ShipRecord* ship);
+
+// A screen of the current level by name (case-blind); null gives the
+// current screen.
+BridgeScreen* shipFindScreen(ShipRecord* ship, const char* name);
+// Finds or appends the screen; copies the name and the background.
+BridgeScreen* shipDefineScreen(ShipRecord* ship, const char* name, const char* background);
+void shipSelectScreen(ShipRecord* ship, const char* name);
+int shipSetBridgeInterface(ShipRecord* ship, const char* screen, const char* name, int kind, int x,
+                           int y, int width, int height, const char* frame);
+BridgeInterface* shipFindInterface(BridgeScreen* screen, const char* name);
+// ORs the mode bits into the interface's valid modes; graphics names are
+// kept when the interface has none yet.
+int shipAddInterfaceModes(ShipRecord* ship, const char* screen, const char* interfaceName, u32 high,
+                          u32 low, int count, const char* const* names);
+int shipAddAnimGroup(ShipRecord* ship, const char* screen, const char* group, const char* file, int x,
+                     int y);
+int shipAddAnimFile(ShipRecord* ship, const char* screen, const char* group, const char* file);
+int shipAddFlicDisplay(ShipRecord* ship, const char* screen, const int rect[4], const char* file);
+int shipSetScreenView(ShipRecord* ship, const char* screen, const char* name, const int rect[4]);
+int shipAddRegion(ShipRecord* ship, const char* screen, const char* name, int x, int y);
+int shipSetRegionTexts(ShipRecord* ship, const char* screen, const char* name, const char* text1,
+                       const char* text2, int value);
+
+// The first interface of the ship's current screen whose current mode is
+// `mode` is marked for redraw.
+void shipMarkInterfaceDirty(ShipRecord* ship, u32 mode);
+// The player's target readout (the interface showing mode 0x2).
+void shipRefreshTargetName();

@@ -1,0 +1,4 @@
+#include "space/effects/tractor.h"
+
+void tractorInit() {}
+void tractorExit() {}

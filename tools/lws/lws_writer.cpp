@@ -1,0 +1,107 @@
+#include "lws/lws_writer.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "common/tool_io.h"
+
+namespace lwswriter {
+
+namespace {
+
+std::string number(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+    return text;
+}
+
+}  // namespace
+
+std::string encode(const Scene& scene) {
+    std::ostringstream out;
+    out << "LWSC\n1\n\n";
+    out << "FirstFrame " << scene.firstFrame << "\n";
+    out << "LastFrame " << scene.lastFrame << "\n";
+    out << "FrameStep " << scene.frameStep << "\n";
+    out << "FramesPerSecond " << number(scene.framesPerSecond) << "\n\n";
+    for (const Object& o : scene.objects) {
+        if (o.null)
+            out << "AddNullObject " << o.name << "\n";
+        else if (o.name.find('/') != std::string::npos || o.name.find('\\') != std::string::npos)
+            out << "LoadObject " << o.name << "\n";
+        else
+            out << "LoadObject Objects/" << o.name << "\n";
+        if (o.motion) {
+            out << "ObjectMotion (unnamed)\n  9\n";
+            out << "  " << (o.keyCount >= 0 ? o.keyCount : static_cast<int>(o.keys.size())) << "\n";
+            for (const Key& k : o.keys) {
+                out << "  " << number(k.x) << " " << number(k.y) << " " << number(k.z) << " "
+                    << number(k.heading) << " " << number(k.pitch) << " " << number(k.bank)
+                    << " 1 1 1\n";
+                out << "  " << k.frame << " 0 0 0 0\n";
+            }
+            out << "EndBehavior 1\n";
+        }
+        if (o.parent > 0) out << "ParentObject " << o.parent << "\n";
+        if (o.hasPivot)
+            out << "PivotPoint " << number(o.pivot[0]) << " " << number(o.pivot[1]) << " "
+                << number(o.pivot[2]) << "\n";
+        out << "ShadowOptions 7\n\n";
+    }
+    out << "AmbientColor 255 255 255\nAmbIntensity 0.25\n";
+    return out.str();
+}
+
+bool writeFile(const Scene& scene, const std::string& hostPath) {
+    return toolio::writeWholeFile(hostPath.c_str(), encode(scene));
+}
+
+bool parseDescription(std::string_view text, Scene& scene, std::string* error) {
+    std::istringstream in{std::string(text)};
+    std::string line;
+    int lineNumber = 0;
+    auto fail = [&](const std::string& message) {
+        if (error) *error = "line " + std::to_string(lineNumber) + ": " + message;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.resize(hash);
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word)) continue;
+        Object* last = scene.objects.empty() ? nullptr : &scene.objects.back();
+        if (word == "frames") {
+            if (!(words >> scene.firstFrame >> scene.lastFrame)) return fail("frames FIRST LAST");
+        } else if (word == "fps") {
+            if (!(words >> scene.framesPerSecond)) return fail("fps N");
+        } else if (word == "step") {
+            if (!(words >> scene.frameStep)) return fail("step N");
+        } else if (word == "object" || word == "null") {
+            Object o;
+            o.null = word == "null";
+            if (!(words >> o.name)) return fail(word + " NAME");
+            scene.objects.push_back(o);
+        } else if (!last) {
+            return fail("'" + word + "' before any object");
+        } else if (word == "parent") {
+            if (!(words >> last->parent)) return fail("parent N");
+        } else if (word == "pivot") {
+            if (!(words >> last->pivot[0] >> last->pivot[1] >> last->pivot[2])) return fail("pivot X Y Z");
+            last->hasPivot = true;
+        } else if (word == "key") {
+            Key k;
+            if (!(words >> k.frame >> k.x >> k.y >> k.z >> k.heading >> k.pitch >> k.bank))
+                return fail("key FRAME X Y Z HEADING PITCH BANK");
+            last->keys.push_back(k);
+        } else if (word == "keycount") {
+            if (!(words >> last->keyCount)) return fail("keycount N");
+        } else {
+            return fail("unknown statement '" + word + "'");
+        }
+    }
+    return true;
+}
+
+}  // namespace lwswriter
