@@ -3,6 +3,7 @@
 // reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
 #pragma once
 
+#include <string>
 #include <vector>
 
 void keyInitFunctionTable();
@@ -13,4 +14,14 @@ void keyDispatch(int key);
 // The stand-in records the calls: every argument since the last reset.
 void keyEnableDispatch(int enable);
 const std::vector<int>& keyEnableDispatchCalls();
+// The key bindings ("custom.kbf"), entered with space flight.
+void keyLoadBindings();
+// Closes any open key submenu.
+void keyResetSubmenu();
+// Runs the running script's exit-mission callback.
+void keyExitMission();
+// The full-screen message-history screen (modal).
+void doHistoryInterface();
+// The names of the four above, in the order they were called (tests).
+const std::vector<std::string>& keyStandInCalls();
 void keyStandInReset();

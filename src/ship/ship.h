@@ -13,6 +13,21 @@
 #include "ship/core/ship.h"
 
 struct SpaceObject;
+struct BridgeScreen;
+
+// Creation and the external camera. Stand-ins: shipCreate appends a bare
+// record (no model) named after the definition; shipSetExternalCamera
+// only remembers the ship (shipGetExternalCamera).
+ShipRecord* shipCreate(const char* name, float x, float y, float z);
+void shipSetExternalCamera(ShipRecord* ship);
+ShipRecord* shipGetExternalCamera();
+// The bridge screens' display side. Stand-ins: shipShowScreen counts its
+// calls (shipShowScreenCalls); shipEnterBridgeScreen takes the current
+// window for a level without one and sets the station screen up.
+void shipShowScreen(BridgeScreen* screen);
+int shipShowScreenCalls();
+void shipEnterBridgeScreen(ShipRecord* ship, const u8* palette);
+void shipStandInReset();
 
 void shipUpdateAll();
 void shipDrawAll();

@@ -117,7 +117,7 @@ const Steps kStartup = {
     "pictureSetNameHook", "mouseSetCursorHooks", "lib3dSetColourModule", "renderInit",
     "lib3dSetImageLoader", "lib3dSetRawImageLoader", "interpretSetOutputHook",
     "interpretSetErrorHooks",
-    "interpretSetMapNameHook", "scriptopsInstall", "windowSetHooks", "initScreenSystem", "color_set_file_hooks",
+    "interpretSetMapNameHook", "scriptopsInstall", "windowSetHooks", "windowSetResizeHook", "initScreenSystem", "color_set_file_hooks",
     "color_set_load_hook", "setConfigTarget", "stringsSetResolveHook", "stringsSetLanguageHook",
     "arraySetStringPool",
     // 9: the file database (no "data.dat": loose files).
@@ -140,7 +140,8 @@ const Steps kStartup = {
     "lib3dSetTickRate", "movieSpriteSetSurface",
     // 28-29: the interpreter, empty start-ups, the once-only set-up.
     "interpretInit", "libstatInit", "mainMenuInit", "iconMgrInit", "objmgrStartup", "shipInitData",
-    "objmgrInit", "shipInit", "gameCreateNullObject",
+    "objmgrInit", "shipInit", "gameCreateNullObject", "lightCreate", "lightSetAmbient",
+    "objectSetLoadDivisor", "shipCreate", "shipSetExternalCamera",
     // 30-33.
     "fireInit", "spaceInstallSystems", "flicInit", "libraryCreate", "librarySetDatabaseLocation",
     "makeSaveDirectory", "saySetOptionWindow", "saySetReplyWindow", "saySetBorder",
@@ -152,7 +153,7 @@ const Steps kShutdown = {"interpretRemoveAllPrograms", "freeCdList",
                          // The modules, in their fixed order (joystick steering is off).
                          "writeConfigLine", "libraryDelete", "keyShutdown", "interpretClose",
                          "movieSpriteFreeAll", "missionDataShutdown", "gameStopSpaceModules",
-                         "fireExit", "gameFreeLights", "objmgrShutdown", "shipExitData",
+                         "fireExit", "gameFreeLights", "lightFreeAll", "objmgrShutdown", "shipExitData",
                          "eventShutdown", "fontmgrShutdown", "stringsExit", "windowShutdown",
                          "closeScreenSystem", "renderExit", "spaceExit", "flicExit",
                          "joystickShutdown", "viewModuleExit", "movieClose", "musicClose",

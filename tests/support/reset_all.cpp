@@ -36,6 +36,7 @@
 #include "game/shell/gameloop.h"
 #include "game/shell/gamemain.h"
 #include "game/shell/gamespeed.h"
+#include "game/shell/spaceflight.h"
 #include "game/shell/misc.h"
 #include "game/shell/spaceflight.h"
 #include "game/shell/steptrace.h"
@@ -46,6 +47,7 @@
 #include "game/toolkit/dispbuf.h"
 #include "game/toolkit/history.h"
 #include "game/toolkit/icon.h"
+#include "game/toolkit/screen.h"
 #include "game/toolkit/scroll.h"
 #include "game/toolkit/scrolllist.h"
 #include "game/toolkit/widget.h"
@@ -93,6 +95,7 @@
 #include "frontend/options.h"
 #include "script/nevs.h"
 #include "station/engineer.h"
+#include "station/library.h"
 #include "ai/combat/fire.h"
 #include "ai/planner/condition.h"
 #include "ship/combat/death.h"
@@ -104,6 +107,7 @@
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/ship.h"
+#include "ship/ship.h"
 #include "space/effects/cloak.h"
 #include "space/effects/fire.h"
 #include "space/effects/pointmgr.h"
@@ -126,9 +130,11 @@ void resetAllModules() {
     flicReset();
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
+    libraryStandInReset();
     // The ship model: ships first (their parts leave the report queue).
     shipCatalogReset();
     shipReset();
+    shipStandInReset();
     crewReportReset();
     crewMessageReset();
     shipDeathReset();
@@ -160,12 +166,14 @@ void resetAllModules() {
     intdialogReset();
     intsoundReset();
     // The shell: game main, the frame tick, timed events.
+    spaceflightReset();
     gameLoopReset();
     gameStopSpaceModules();  // the in-space flag
     eventReset();
     gameMainReset();
     setStepTraceSink(nullptr);
     // The shell's toolkit and data.
+    stationScreenReset();
     dispbufReset();
     controlsReset();
     iconReset();

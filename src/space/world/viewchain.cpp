@@ -1,6 +1,8 @@
 #include "space/world/viewchain.h"
 
+#include "engine3d/view.h"
 #include "media/sound.h"
+#include "ship/core/ship.h"
 
 int viewContains(const Object3D* /*object*/) { return 0; }
 
@@ -10,4 +12,9 @@ void soundPlayAt(const i32* /*quadrant*/, const i32* /*sector*/, const i32* /*sy
     sound->position[0] = position->x;
     sound->position[1] = position->y;
     sound->position[2] = position->z;
+}
+
+void viewAttachToShip(View3D* view, ShipRecord* ship) {
+    viewClearCamera(view);
+    if (ship) viewSetCamera(view, shipGetObject3D(ship));
 }
