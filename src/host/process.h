@@ -79,6 +79,9 @@ public:
     // Shows or hides the system's mouse pointer over the program's window.
     virtual void showSystemCursor(bool /*show*/) {}
     virtual bool systemCursorShown() { return true; }
+    // The caption of the program's window: shown at once when the window
+    // exists, and given to it when it is made.
+    virtual void setWindowTitle(std::string_view /*title*/) {}
 };
 
 Process& process();

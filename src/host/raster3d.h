@@ -6,6 +6,14 @@
 // the pixels whose centres lie inside it, with the top-left rule for
 // centres on an edge. Depth 0..1 maps to z values 0..65535 and the z-buffer
 // is cleared to 65535.
+//
+// A primitive with a vertex whose position or depth is not a finite number
+// of magnitude below 2^20 draws nothing; so does a textured one whose
+// texture coordinates (or, with perspective correction, reciprocal w) are
+// not. Every conversion of an interpolated value to an integer is defined
+// for every float (values out of range take the processor's "indefinite"
+// integer, as the packed conversions do), so no input leads to undefined
+// behaviour.
 #pragma once
 
 #include <array>
@@ -75,5 +83,16 @@ inline u16 pack565(int r, int g, int b) {
 
 // Reads one texel as 0xAARRGGBB (wrapping coordinates).
 u32 fetchTexel(const Texture& t, int x, int y);
+
+// The span routines come in two forms that give the same pixels: one that
+// works on eight pixels at a time with SSE2 (x86-64) and a plain one for
+// other machines. The packed form is used where it was compiled, unless the
+// environment variable ZOR_RASTER_PATH is "plain" when the first primitive
+// is drawn, or a test chooses the plain form.
+enum class Path { Packed, Plain };
+void setPath(Path path);
+Path currentPath();
+// Back to the form the machine and the environment choose (tests).
+void resetPath();
 
 }  // namespace host::raster

@@ -20,7 +20,10 @@ bool textureFormat(const PixelFormat& f, raster::TexelFormat& out, bool& alpha) 
 }
 
 u16 pack565(const ColorValue& c) {
-    auto ch = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    auto ch = [](float v) {
+        if (!(v >= 0.0f)) return 0;  // NaN too
+        return static_cast<int>(std::min(v, 1.0f) * 255.0f + 0.5f);
+    };
     return raster::pack565(ch(c.r), ch(c.g), ch(c.b));
 }
 

@@ -1,9 +1,12 @@
 // Execute buffers built by the layer and run by the software device: the
 // pixels and z values they leave in a 128x96 off-screen render surface,
-// checked at chosen points and compared with reference pictures.
+// checked at chosen points and compared with reference pictures. Every
+// test runs with both forms of the rasterizer's span routines, against the
+// same pictures.
 #include <cstring>
 
 #include "d3d_fixture.h"
+#include "host/raster3d.h"
 
 namespace {
 
@@ -23,10 +26,11 @@ TlVertex vtx(float x, float y, float z, u32 color, float u = 0, float v = 0, flo
 
 u16 rgb565(int r, int g, int b) { return static_cast<u16>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)); }
 
-class RenderTest : public D3DTest {
+class RenderTest : public D3DTest, public testing::WithParamInterface<host::raster::Path> {
 protected:
     void SetUp() override {
         D3DTest::SetUp();
+        host::raster::setPath(GetParam());
         ASSERT_TRUE(start(kW, kH));
         ASSERT_TRUE(d3d_SetBackground(0.0f, 0.0f, 0.25f));
         const D3DState& s = d3dState();
@@ -51,6 +55,11 @@ protected:
                                  {host::kStateTextureMin, host::kTexFilterNearest},
                                  {host::kStateLastPixel, 0}};
         for (auto& st : states) d3d_SetRenderState(st[0], st[1]);
+    }
+
+    void TearDown() override {
+        host::raster::resetPath();
+        D3DTest::TearDown();
     }
 
     void finish() {
@@ -83,7 +92,7 @@ protected:
     std::vector<u16> depth_;
 };
 
-TEST_F(RenderTest, FlatTriangleTakesTheFirstVertexColour) {
+TEST_P(RenderTest, FlatTriangleTakesTheFirstVertexColour) {
     d3d_SetRenderState(host::kStateShadeMode, host::kShadeFlat);
     fan({vtx(10, 10, 0.5f, 0xFFFF0000), vtx(110, 20, 0.5f, 0xFF00FF00), vtx(40, 85, 0.5f, 0xFF0000FF)});
     finish();
@@ -99,7 +108,7 @@ TEST_F(RenderTest, FlatTriangleTakesTheFirstVertexColour) {
     expectReference("flat");
 }
 
-TEST_F(RenderTest, GouraudTriangleWithDepthTest) {
+TEST_P(RenderTest, GouraudTriangleWithDepthTest) {
     fan({vtx(4, 4, 0.2f, 0xFFFF0000), vtx(124, 4, 0.5f, 0xFF00FF00), vtx(64, 92, 0.8f, 0xFF0000FF)});
     // A farther white triangle drawn afterwards shows only where the first is not.
     fan({vtx(0, 40, 0.9f, 0xFFFFFFFF), vtx(127, 40, 0.9f, 0xFFFFFFFF), vtx(64, 95, 0.9f, 0xFFFFFFFF)});
@@ -131,7 +140,7 @@ protected:
     TextureImage image_;
 };
 
-TEST_F(TexturedRenderTest, PerspectiveCorrectTexturedQuad) {
+TEST_P(TexturedRenderTest, PerspectiveCorrectTexturedQuad) {
     d3d_SetTexture(&image_);
     // A floor: near edge at the bottom (w = 1), far edge at the top (w = 4).
     fan({vtx(40, 10, 0.9f, 0xFFFFFFFF, 0, 0, 0.25f), vtx(88, 10, 0.9f, 0xFFFFFFFF, 2, 0, 0.25f),
@@ -150,7 +159,7 @@ TEST_F(TexturedRenderTest, PerspectiveCorrectTexturedQuad) {
     expectReference("textured_perspective");
 }
 
-TEST_F(TexturedRenderTest, LinearFilteringBlendsNeighbouringTexels) {
+TEST_P(TexturedRenderTest, LinearFilteringBlendsNeighbouringTexels) {
     d3d_SetRenderState(host::kStateTextureMag, host::kTexFilterLinear);
     d3d_SetRenderState(host::kStateTextureMin, host::kTexFilterLinear);
     d3d_SetTexture(&image_);
@@ -167,7 +176,7 @@ TEST_F(TexturedRenderTest, LinearFilteringBlendsNeighbouringTexels) {
     expectReference("textured_linear");
 }
 
-TEST_F(RenderTest, TranslucentQuadBlendsBySourceAlpha) {
+TEST_P(RenderTest, TranslucentQuadBlendsBySourceAlpha) {
     fan({vtx(10, 10, 0.5f, 0xFF0000FF), vtx(80, 10, 0.5f, 0xFF0000FF), vtx(80, 80, 0.5f, 0xFF0000FF),
          vtx(10, 80, 0.5f, 0xFF0000FF)});
     const u32 translucent[][2] = {{host::kStateSrcBlend, host::kBlendSrcAlpha},
@@ -190,7 +199,7 @@ TEST_F(RenderTest, TranslucentQuadBlendsBySourceAlpha) {
     expectReference("translucent");
 }
 
-TEST_F(RenderTest, VertexFogMixesTowardsTheFogColour) {
+TEST_P(RenderTest, VertexFogMixesTowardsTheFogColour) {
     d3d_SetRenderState(host::kStateFogEnable, 1);
     d3d_SetRenderState(host::kStateFogColor, 0x00C0C0C0);
     // Fog factor (specular alpha) 255 on the left, 0 on the right; a little
@@ -206,7 +215,7 @@ TEST_F(RenderTest, VertexFogMixesTowardsTheFogColour) {
     expectReference("fog");
 }
 
-TEST_F(RenderTest, LinesAndPoints) {
+TEST_P(RenderTest, LinesAndPoints) {
     TlVertex strip[] = {vtx(5, 5, 0.5f, 0xFFFF0000), vtx(120, 20, 0.5f, 0xFF00FF00), vtx(60, 90, 0.5f, 0xFF0000FF),
                         vtx(5, 5, 0.5f, 0xFFFFFFFF)};
     d3d_AddLines(strip, 4);
@@ -228,7 +237,7 @@ TEST_F(RenderTest, LinesAndPoints) {
     expectReference("lines_points");
 }
 
-TEST_F(RenderTest, ClippedAtTheViewportEdges) {
+TEST_P(RenderTest, ClippedAtTheViewportEdges) {
     // Larger than the surface on every side.
     fan({vtx(-200, -50, 0.5f, 0xFF808080), vtx(300, -60, 0.5f, 0xFF808080), vtx(64, 400, 0.5f, 0xFF808080)});
     ASSERT_TRUE(d3d_FlushExecuteBuffer());
@@ -253,7 +262,7 @@ TEST_F(RenderTest, ClippedAtTheViewportEdges) {
 
 // Two triangles sharing an edge cover every pixel of their square once:
 // with additive blending any pixel drawn twice would show.
-TEST_F(RenderTest, SharedEdgesAreDrawnOnce) {
+TEST_P(RenderTest, SharedEdgesAreDrawnOnce) {
     const D3DState& s = d3dState();
     s.d3d->clear(s.viewport, nullptr, 0, host::kClearTarget);
     d3d_SetBackground(0, 0, 0);
@@ -266,5 +275,14 @@ TEST_F(RenderTest, SharedEdgesAreDrawnOnce) {
     finish();
     for (u16 p : colour_) ASSERT_TRUE(p == 0 || p == rgb565(0x40, 0x40, 0x40)) << std::hex << p;
 }
+
+std::string pathName(const testing::TestParamInfo<host::raster::Path>& info) {
+    return info.param == host::raster::Path::Packed ? "Packed" : "Plain";
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, RenderTest,
+                         testing::Values(host::raster::Path::Packed, host::raster::Path::Plain), pathName);
+INSTANTIATE_TEST_SUITE_P(Forms, TexturedRenderTest,
+                         testing::Values(host::raster::Path::Packed, host::raster::Path::Plain), pathName);
 
 }  // namespace

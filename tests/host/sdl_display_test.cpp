@@ -1,11 +1,15 @@
 // The sdl back-end's presenter under SDL's offscreen video driver: what is
-// put on the front surface is what the window shows.
+// put on the front surface is what the window shows, scaled and
+// letterboxed, with the program's caption, and without any GL library.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "host/display.h"
+#include "host/process.h"
 #include "host/sdl/sdl.h"
 #include "host/sdl/sdl_display.h"
 
@@ -17,8 +21,7 @@ class SdlDisplayTest : public testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_RENDER_DRIVER", "software", 1);
-        host::sdl::setDisplayOptions({1, false, false});
+        host::sdl::setDisplayOptions({1, false, false, false});
         ASSERT_TRUE(host::sdl::install());
         ASSERT_EQ(host::displaySystem().create(0, object_), Result::Ok);
         ASSERT_EQ(object_->setCooperativeLevel(host::kCoopExclusive | host::kCoopFullscreen), Result::Ok);
@@ -27,13 +30,32 @@ protected:
         object_.reset();
         host::sdl::uninstall();
     }
-    std::vector<u16> shown() {
+    std::vector<u16> shown(int width = 640, int height = 480) {
         std::vector<u16> out;
         int w = 0, h = 0;
         EXPECT_TRUE(host::sdl::presenter()->readBack(out, w, h));
-        EXPECT_EQ(w, 640);
-        EXPECT_EQ(h, 480);
+        EXPECT_EQ(w, width);
+        EXPECT_EQ(h, height);
         return out;
+    }
+    // A 16-bit primary surface whose pixel (x, y) is its own pattern value.
+    host::SurfaceId patterned(std::vector<u16>& picture) {
+        EXPECT_EQ(object_->setMode(640, 480, 16), Result::Ok);
+        host::SurfaceDesc d;
+        d.caps = host::kSurfacePrimary;
+        host::SurfaceId primary = 0;
+        EXPECT_EQ(object_->createSurface(d, primary), Result::Ok);
+        host::LockedSurface lk;
+        EXPECT_EQ(object_->lock(primary, lk, true), Result::Ok);
+        picture.assign(640 * 480, 0);
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const u16 v = static_cast<u16>((x * 31 / 639) << 11 | (y * 63 / 479) << 5 | ((x ^ y) & 31));
+                picture[y * 640 + x] = v;
+                std::memcpy(lk.pixels + y * lk.pitch + x * 2, &v, 2);
+            }
+        EXPECT_EQ(object_->unlock(primary), Result::Ok);
+        return primary;
     }
     std::unique_ptr<host::DisplayDevice> object_;
 };
@@ -83,6 +105,54 @@ TEST_F(SdlDisplayTest, EightBitModesShowThroughThePalette) {
     ASSERT_EQ(object_->attachPalette(primary, p), Result::Ok);
     ASSERT_EQ(object_->fillRect(primary, nullptr, 7), Result::Ok);
     for (u16 v : shown()) ASSERT_EQ(v, 0x07E0);
+}
+
+TEST_F(SdlDisplayTest, ABiggerWindowShowsThePictureScaledAndLetterboxed) {
+    object_.reset();
+    host::sdl::uninstall();
+    host::sdl::setDisplayOptions({2, false, false, false});
+    ASSERT_TRUE(host::sdl::install());
+    ASSERT_EQ(host::displaySystem().create(0, object_), Result::Ok);
+    ASSERT_EQ(object_->setCooperativeLevel(host::kCoopExclusive | host::kCoopFullscreen), Result::Ok);
+    std::vector<u16> picture;
+    const host::SurfaceId primary = patterned(picture);
+    // Twice the size, nearest: every 2 x 2 block is one picture pixel.
+    const std::vector<u16> big = shown(1280, 960);
+    for (int y = 0; y < 960; y += 7)
+        for (int x = 0; x < 1280; x += 5) ASSERT_EQ(big[y * 1280 + x], picture[(y / 2) * 640 + x / 2]) << x << "," << y;
+    // A wider window keeps the aspect ratio: black bars left and right.
+    host::sdl::presenter()->setWindowSize(1600, 960);
+    host::LockedSurface lk;
+    ASSERT_EQ(object_->lock(primary, lk, true), Result::Ok);  // unlocking the primary shows it again
+    ASSERT_EQ(object_->unlock(primary), Result::Ok);
+    const std::vector<u16> wide = shown(1600, 960);
+    EXPECT_EQ(wide[500 * 1600 + 10], 0);
+    EXPECT_EQ(wide[500 * 1600 + 1590], 0);
+    EXPECT_EQ(wide[(2 * 100 + 1) * 1600 + 160 + 2 * 300], picture[100 * 640 + 300]);
+}
+
+TEST_F(SdlDisplayTest, TheWindowCarriesTheProgramsCaption) {
+    host::process().setWindowTitle("Ostravel Pellumin v1.15");  // before the window exists
+    ASSERT_EQ(object_->setMode(640, 480, 16), Result::Ok);
+    EXPECT_EQ(host::sdl::presenter()->windowTitle(), "Ostravel Pellumin v1.15");
+    host::process().setWindowTitle("Another caption");  // while it exists
+    EXPECT_EQ(host::sdl::presenter()->windowTitle(), "Another caption");
+}
+
+// The presenter draws into the window's own surface: no GL, EGL or LLVM
+// library is mapped into the process after a frame has been shown.
+TEST_F(SdlDisplayTest, PresentingLoadsNoGlLibrary) {
+    std::vector<u16> picture;
+    patterned(picture);
+    EXPECT_EQ(shown(), picture);
+    std::ifstream maps("/proc/self/maps");
+    ASSERT_TRUE(maps.good());
+    std::string line;
+    for (const char* library : {"libGL", "libEGL", "libGLX", "libLLVM", "_dri.so", "libgallium"}) {
+        maps.clear();
+        maps.seekg(0);
+        while (std::getline(maps, line)) EXPECT_EQ(line.find(library), std::string::npos) << line;
+    }
 }
 
 }  // namespace

@@ -115,6 +115,27 @@ TEST(BlitCopy, MaskedAndMirrored) {
     EXPECT_TRUE(c.guardIntact());
 }
 
+// The sixteen-byte paths and the bytewise rest meet at every width.
+TEST(BlitCopy, MaskedAndMirroredMatchBytewiseCopiesAtEveryWidth) {
+    std::mt19937 rng(11);
+    std::vector<u8> src(48 * 2), mask(48 * 2);
+    for (u8& p : src) p = (rng() % 3 == 0) ? 0 : static_cast<u8>(1 + rng() % 250);
+    for (u8& m : mask) m = static_cast<u8>(rng() % 2 ? 0 : rng() % 256);
+    for (int width = 0; width <= 40; ++width) {
+        std::vector<u8> masked(48 * 2, 5), mirrored(48 * 2, 5), refMasked(48 * 2, 5), refMirrored(48 * 2, 5);
+        blit_copy_masked(src.data(), width, 2, 48, mask.data(), 48, masked.data(), 48);
+        blit_copy_mirrored(src.data(), width, 2, 48, mirrored.data(), 48);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < width; ++x) {
+                const u8 s = src[y * 48 + x], m = mask[y * 48 + x], r = src[y * 48 + width - 1 - x];
+                if (s && m) refMasked[y * 48 + x] = s;
+                if (r) refMirrored[y * 48 + x] = r;
+            }
+        ASSERT_EQ(masked, refMasked) << "width " << width;
+        ASSERT_EQ(mirrored, refMirrored) << "width " << width;
+    }
+}
+
 class BlitFill : public testsupport::ModuleTest {};
 
 TEST_F(BlitFill, FillSwapAndShade) {

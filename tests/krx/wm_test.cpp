@@ -75,6 +75,7 @@ TEST_F(WmStartTest, TheTitlesLockKeepsASecondCopyOut) {
     dev->process.holdElsewhere("Zor");
     wm_set_title("Zor");
     EXPECT_STREQ(wm_get_title(), "");
+    EXPECT_EQ(dev->process.windowTitle, "");  // this copy's window is never made
     EXPECT_EQ(wm_init(video_mode_320x200, 0), kWmOtherInstance);
     EXPECT_EQ(screenView().display, nullptr);
 }
@@ -83,8 +84,10 @@ TEST_F(WmStartTest, TheStartUpLockIsHandedOverToTheTitlesLock) {
     writeData();
     ASSERT_TRUE(host::process().acquireInstanceLock("KRX95MUTEX"));
     wm_set_title("Zor");
+    EXPECT_EQ(dev->process.windowTitle, "Zor");  // the caption reaches the window
     wm_set_title("Zor - a later caption");  // the lock keeps the first title's name
     EXPECT_STREQ(wm_get_title(), "Zor - a later caption");
+    EXPECT_EQ(dev->process.windowTitle, "Zor - a later caption");
     ASSERT_EQ(wm_init(video_mode_320x200, 0), kWmOk);
     // The start-up lock is free again, the title's is held until the end.
     EXPECT_TRUE(host::process().acquireInstanceLock("KRX95MUTEX"));

@@ -86,6 +86,7 @@
 #include "media/flic.h"
 #include "media/movie.h"
 #include "media/music.h"
+#include "media/rpf.h"
 #include "media/sound.h"
 #include "media/voice.h"
 #include "script/export.h"
@@ -97,6 +98,7 @@
 #include "station/engineer.h"
 #include "station/library.h"
 #include "ai/combat/fire.h"
+#include "ai/planner/aikernel.h"
 #include "ai/planner/condition.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
@@ -115,6 +117,7 @@
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
 #include "space/world/objmgr.h"
+#include "space/world/viewchain.h"
 #include "space/world/starfield.h"
 #include "space/world/starsys.h"
 
@@ -123,6 +126,7 @@ namespace testsupport {
 void resetAllModules() {
     // Movies, sound and music: the music and the voice first, then the
     // sounds, as their callbacks and file hooks reach the modules below.
+    rpfReset();
     musicReset();
     voiceReset();
     soundReset();
@@ -142,8 +146,9 @@ void resetAllModules() {
     shipControlReset();
     shipSensorsReset();
     shipGlitchReset();
-    // The AI (built so far: the fire routine's stand-in).
+    // The AI: the fire routine's stand-in, the kernel.
     fireStandInReset();
+    aiKernelReset();
     conditionReset();
     // The space world.
     cloakReset();
@@ -152,6 +157,7 @@ void resetAllModules() {
     starfieldReset();
     warpStandInReset();
     galaxyReset();
+    viewChainReset();
     objmgrReset();
     starsysReset();
     gameClockReset();

@@ -71,6 +71,7 @@
 #include "space/effects/fire.h"
 #include "space/world/galaxy.h"
 #include "space/world/objmgr.h"
+#include "space/world/viewchain.h"
 #include "space/world/starsys.h"
 #include "station/library.h"
 #include "station/libstat.h"
@@ -243,6 +244,8 @@ void installSceneHooks() {
     hooks.sunPosition = sunPosition;
     hooks.setLightDirection = gameSetLightDirection;
     lwSetGameHooks(hooks);
+    // Streamed 3D sounds follow the listener.
+    soundSetPositionHook(soundUpdatePosition);
 }
 
 void installDiscPromptHooks() {

@@ -44,6 +44,7 @@ public:
     void freeLibrary(int handle) override;
     void showSystemCursor(bool show) override { cursorShown = show; }
     bool systemCursorShown() override { return cursorShown; }
+    void setWindowTitle(std::string_view title) override { windowTitle.assign(title); }
 
     // Test controls.
     std::vector<ShownMessageBox> shown;        // every box, in order
@@ -65,6 +66,7 @@ public:
     // Libraries loaded and not freed.
     size_t librariesHeld() const { return libraries_.size(); }
     bool cursorShown = true;
+    std::string windowTitle;  // the last caption set
     // Answers volume-label queries for a root (host path) without a file.
     void setVolumeLabel(std::string root, VolumeLabel label) {
         volumeLabels_[std::move(root)] = std::move(label);

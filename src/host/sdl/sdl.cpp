@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,7 @@ public:
     bool systemCursorShown() override {
         return !SDL_WasInit(SDL_INIT_VIDEO) || SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
     }
+    void setWindowTitle(std::string_view title) override;
     MessageBoxResult messageBox(std::string_view title, std::string_view text,
                                 MessageBoxKind kind) override {
         reportToStderr(title, text);
@@ -68,9 +70,22 @@ struct SdlDevices {
     SdlSoundSystem sound;
 };
 
-DisplayOptions g_displayOptions;
+// The options of the next window: the presenter comes from the environment
+// ("ZOR_PRESENTER=renderer" for an SDL renderer) until a caller sets them.
+DisplayOptions environmentOptions() {
+    DisplayOptions o;
+    const char* presenter = std::getenv("ZOR_PRESENTER");
+    o.renderer = presenter && std::string_view(presenter) == "renderer";
+    return o;
+}
+
+DisplayOptions g_displayOptions = environmentOptions();
 
 std::unique_ptr<SdlDevices> g_devices;
+
+void SdlProcess::setWindowTitle(std::string_view title) {
+    if (g_devices) g_devices->presenter.setTitle(title);
+}
 
 }  // namespace
 

@@ -2,23 +2,69 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace host::sdl {
 
+namespace {
+
+// When set, the first present writes the wall-clock time (ms since the
+// epoch) to standard error, so a test can measure the time from launch to
+// the first frame.
+constexpr const char* kReportFirstFrame = "ZOR_SDL_REPORT_FIRST_FRAME";
+
+// The largest rectangle of the picture's aspect ratio centred in the window.
+SDL_Rect letterbox(int windowWidth, int windowHeight, int width, int height) {
+    const double scale = std::min(static_cast<double>(windowWidth) / width,
+                                  static_cast<double>(windowHeight) / height);
+    SDL_Rect r;
+    r.w = std::max(1, static_cast<int>(width * scale + 0.5));
+    r.h = std::max(1, static_cast<int>(height * scale + 0.5));
+    r.w = std::min(r.w, windowWidth);
+    r.h = std::min(r.h, windowHeight);
+    r.x = (windowWidth - r.w) / 2;
+    r.y = (windowHeight - r.h) / 2;
+    return r;
+}
+
+// Blackens the window surface around the picture's rectangle.
+void clearBorders(SDL_Surface* ws, const SDL_Rect& picture) {
+    const Uint32 black = SDL_MapRGB(ws->format, 0, 0, 0);
+    const SDL_Rect borders[] = {
+        {0, 0, ws->w, picture.y},
+        {0, picture.y + picture.h, ws->w, ws->h - picture.y - picture.h},
+        {0, picture.y, picture.x, picture.h},
+        {picture.x + picture.w, picture.y, ws->w - picture.x - picture.w, picture.h},
+    };
+    for (const SDL_Rect& b : borders)
+        if (b.w > 0 && b.h > 0) SDL_FillRect(ws, &b, black);
+}
+
+}  // namespace
+
 struct SdlPresenter::Impl {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    std::string title = "zor";  // until the program names its window
     int width = 0;
     int height = 0;
     bool is16 = true;
     bool presented = false;
     bool videoStarted = false;
+    bool surfaceFailed = false;  // reported once
     std::vector<u32> converted;  // 8-bit frames expanded through the palette
 
-    // The streaming texture has the frames' depth; a new depth needs a new one.
+    // Window surface: the picture at its own size in the window's format,
+    // when it has to be scaled.
+    SDL_Surface* frame = nullptr;
+
+    // Renderer: a streaming texture of the frames' depth.
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+
     void setDepth(bool frames16) {
         if (texture && frames16 != is16) {
             SDL_DestroyTexture(texture);
@@ -26,20 +72,57 @@ struct SdlPresenter::Impl {
         }
         is16 = frames16;
     }
+
+    // The front surface as pixels SDL can convert: 16-bit frames as they
+    // are, 8-bit ones expanded through the palette.
+    void source(const LockedSurface& front, const PaletteEntry* palette, const void*& pixels, int& pitch,
+                Uint32& format) {
+        if (is16) {
+            pixels = front.pixels, pitch = front.pitch, format = SDL_PIXELFORMAT_RGB565;
+            return;
+        }
+        converted.resize(static_cast<size_t>(front.width) * front.height);
+        for (int y = 0; y < front.height; ++y) {
+            const u8* row = front.pixels + static_cast<size_t>(y) * front.pitch;
+            u32* out = converted.data() + static_cast<size_t>(y) * front.width;
+            for (int x = 0; x < front.width; ++x) {
+                const u8 i = row[x];
+                const PaletteEntry e = palette ? palette[i] : PaletteEntry{i, i, i, 0};
+                out[x] = (u32(e.red) << 16) | (u32(e.green) << 8) | e.blue;
+            }
+        }
+        pixels = converted.data(), pitch = front.width * 4, format = SDL_PIXELFORMAT_XRGB8888;
+    }
 };
 
 SdlPresenter::SdlPresenter() : impl_(std::make_unique<Impl>()) {}
 
 SdlPresenter::~SdlPresenter() {
+    if (impl_->frame) SDL_FreeSurface(impl_->frame);
     if (impl_->texture) SDL_DestroyTexture(impl_->texture);
     if (impl_->renderer) SDL_DestroyRenderer(impl_->renderer);
     if (impl_->window) SDL_DestroyWindow(impl_->window);
     if (impl_->videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+void SdlPresenter::setTitle(std::string_view title) {
+    impl_->title.assign(title);
+    if (impl_->window) SDL_SetWindowTitle(impl_->window, impl_->title.c_str());
+}
+
+std::string SdlPresenter::windowTitle() const {
+    return impl_->window ? std::string(SDL_GetWindowTitle(impl_->window)) : std::string();
+}
+
+void SdlPresenter::setWindowSize(int width, int height) {
+    if (impl_->window) SDL_SetWindowSize(impl_->window, width, height);
+}
+
 bool SdlPresenter::ensureWindow(int width, int height) {
     Impl& m = *impl_;
     if (!m.videoStarted) {
+        // The window surface without GL: SDL's own software framebuffer.
+        if (!options_.renderer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr, "display: no video: %s\n", SDL_GetError());
             return false;
@@ -50,29 +133,31 @@ bool SdlPresenter::ensureWindow(int width, int height) {
         int scale = options_.windowScale < 1 ? 1 : options_.windowScale;
         Uint32 flags = SDL_WINDOW_RESIZABLE;
         if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        m.window = SDL_CreateWindow("zor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
+        m.window = SDL_CreateWindow(m.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
                                     480 * scale, flags);
         if (!m.window) {
             std::fprintf(stderr, "display: no window: %s\n", SDL_GetError());
             return false;
         }
-        m.renderer = SDL_CreateRenderer(m.window, -1, 0);
-        if (!m.renderer) m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
-        if (!m.renderer) {
-            std::fprintf(stderr, "display: no renderer: %s\n", SDL_GetError());
-            return false;
+        if (options_.renderer) {
+            m.renderer = SDL_CreateRenderer(m.window, -1, 0);
+            if (!m.renderer) m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
+            if (!m.renderer) {
+                std::fprintf(stderr, "display: no renderer: %s\n", SDL_GetError());
+                return false;
+            }
         }
     }
-    if (!m.texture || m.width != width || m.height != height) {
+    if (m.renderer && (!m.texture || m.width != width || m.height != height)) {
         if (m.texture) SDL_DestroyTexture(m.texture);
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, options_.linear ? "linear" : "nearest");
         Uint32 format = m.is16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_XRGB8888;
         m.texture = SDL_CreateTexture(m.renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!m.texture) return false;
-        m.width = width;
-        m.height = height;
         SDL_RenderSetLogicalSize(m.renderer, width, height);  // letterboxed
     }
+    m.width = width;
+    m.height = height;
     return true;
 }
 
@@ -83,46 +168,98 @@ void SdlPresenter::modeChanged(int width, int height, int bits) {
     ensureWindow(width, height);
 }
 
-void SdlPresenter::present(const LockedSurface& front, const PaletteEntry* palette) {
+bool SdlPresenter::presentToSurface(const LockedSurface& front, const PaletteEntry* palette) {
     Impl& m = *impl_;
-    m.setDepth(front.format.bits == 16);
-    if (!ensureWindow(front.width, front.height)) return;
-    if (m.is16) {
-        SDL_UpdateTexture(m.texture, nullptr, front.pixels, front.pitch);
-    } else {
-        m.converted.resize(static_cast<size_t>(front.width) * front.height);
-        for (int y = 0; y < front.height; ++y) {
-            const u8* row = front.pixels + static_cast<size_t>(y) * front.pitch;
-            for (int x = 0; x < front.width; ++x) {
-                u8 i = row[x];
-                PaletteEntry e = palette ? palette[i] : PaletteEntry{i, i, i, 0};
-                m.converted[static_cast<size_t>(y) * front.width + x] =
-                    (u32(e.red) << 16) | (u32(e.green) << 8) | e.blue;
-            }
-        }
-        SDL_UpdateTexture(m.texture, nullptr, m.converted.data(), front.width * 4);
+    SDL_Surface* ws = SDL_GetWindowSurface(m.window);
+    if (!ws) {
+        if (!m.surfaceFailed) std::fprintf(stderr, "display: no window surface: %s\n", SDL_GetError());
+        m.surfaceFailed = true;
+        return false;
     }
+    const void* pixels = nullptr;
+    int pitch = 0;
+    Uint32 format = 0;
+    m.source(front, palette, pixels, pitch, format);
+    const SDL_Rect picture = letterbox(ws->w, ws->h, front.width, front.height);
+    clearBorders(ws, picture);
+    if (picture.w == front.width && picture.h == front.height) {
+        // At its own size the picture is converted straight into the window.
+        if (SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) != 0) return false;
+        u8* at = static_cast<u8*>(ws->pixels) + static_cast<size_t>(picture.y) * ws->pitch +
+                 static_cast<size_t>(picture.x) * ws->format->BytesPerPixel;
+        SDL_ConvertPixels(front.width, front.height, format, pixels, pitch, ws->format->format, at, ws->pitch);
+        if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
+    } else {
+        if (!m.frame || m.frame->w != front.width || m.frame->h != front.height ||
+            m.frame->format->format != ws->format->format) {
+            if (m.frame) SDL_FreeSurface(m.frame);
+            m.frame = SDL_CreateRGBSurfaceWithFormat(0, front.width, front.height, 32, ws->format->format);
+            if (!m.frame) return false;
+            SDL_SetSurfaceBlendMode(m.frame, SDL_BLENDMODE_NONE);
+        }
+        SDL_ConvertPixels(front.width, front.height, format, pixels, pitch, m.frame->format->format,
+                          m.frame->pixels, m.frame->pitch);
+        SDL_Rect to = picture;
+        if (!options_.linear || SDL_SoftStretchLinear(m.frame, nullptr, ws, &to) != 0) {
+            to = picture;
+            SDL_BlitScaled(m.frame, nullptr, ws, &to);
+        }
+    }
+    return SDL_UpdateWindowSurface(m.window) == 0;
+}
+
+bool SdlPresenter::presentToRenderer(const LockedSurface& front, const PaletteEntry* palette) {
+    Impl& m = *impl_;
+    const void* pixels = nullptr;
+    int pitch = 0;
+    Uint32 format = 0;
+    m.source(front, palette, pixels, pitch, format);
+    SDL_UpdateTexture(m.texture, nullptr, pixels, pitch);
     SDL_SetRenderDrawColor(m.renderer, 0, 0, 0, 255);
     SDL_RenderClear(m.renderer);
     SDL_RenderCopy(m.renderer, m.texture, nullptr, nullptr);
     SDL_RenderPresent(m.renderer);
+    return true;
+}
+
+void SdlPresenter::present(const LockedSurface& front, const PaletteEntry* palette) {
+    Impl& m = *impl_;
+    m.setDepth(front.format.bits == 16);
+    if (!ensureWindow(front.width, front.height)) return;
+    const bool shown = m.renderer ? presentToRenderer(front, palette) : presentToSurface(front, palette);
+    if (!shown) return;
+    if (presents_ == 0 && std::getenv(kReportFirstFrame)) {
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        std::fprintf(stderr, "display: first frame at %lld ms\n",
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
+    }
     m.presented = true;
     ++presents_;
 }
 
 bool SdlPresenter::readBack(std::vector<u16>& out, int& width, int& height) {
     Impl& m = *impl_;
-    if (!m.presented || !m.renderer) return false;
-    SDL_RenderClear(m.renderer);
-    SDL_RenderCopy(m.renderer, m.texture, nullptr, nullptr);
-    int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(m.renderer, &w, &h) != 0) return false;
-    out.assign(static_cast<size_t>(w) * h, 0);
-    if (SDL_RenderReadPixels(m.renderer, nullptr, SDL_PIXELFORMAT_RGB565, out.data(), w * 2) != 0)
-        return false;
-    width = w;
-    height = h;
-    return true;
+    if (!m.presented || !m.window) return false;
+    if (m.renderer) {
+        SDL_RenderClear(m.renderer);
+        SDL_RenderCopy(m.renderer, m.texture, nullptr, nullptr);
+        int w = 0, h = 0;
+        if (SDL_GetRendererOutputSize(m.renderer, &w, &h) != 0) return false;
+        out.assign(static_cast<size_t>(w) * h, 0);
+        if (SDL_RenderReadPixels(m.renderer, nullptr, SDL_PIXELFORMAT_RGB565, out.data(), w * 2) != 0)
+            return false;
+        width = w, height = h;
+        return true;
+    }
+    SDL_Surface* ws = SDL_GetWindowSurface(m.window);
+    if (!ws) return false;
+    out.assign(static_cast<size_t>(ws->w) * ws->h, 0);
+    if (SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) != 0) return false;
+    const int r = SDL_ConvertPixels(ws->w, ws->h, ws->format->format, ws->pixels, ws->pitch, SDL_PIXELFORMAT_RGB565,
+                                    out.data(), ws->w * 2);
+    if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
+    width = ws->w, height = ws->h;
+    return r == 0;
 }
 
 }  // namespace host::sdl

@@ -2,9 +2,18 @@
 // that shows the front surface in a window. The picture keeps the mode's
 // aspect ratio (letterboxed) and is scaled with nearest or linear
 // filtering. The window appears when the first display mode is set.
+//
+// By default the picture goes to the window's own surface (converted to its
+// format and scaled in software, with SDL's framebuffer acceleration off),
+// so no GL library is loaded: a quick start and a small process. An SDL
+// renderer (which may load GL) is used instead when the options ask for it;
+// install() takes that from the environment variable ZOR_PRESENTER set to
+// "renderer".
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/soft_display.h"
@@ -16,6 +25,7 @@ struct DisplayOptions {
     int windowScale = 1;        // initial window size: 640x480 times this
     bool linear = false;        // linear instead of nearest scaling
     bool fullscreen = false;    // borderless full-screen window on the desktop
+    bool renderer = false;      // present through an SDL renderer
 };
 
 class SdlPresenter final : public Presenter {
@@ -25,13 +35,23 @@ public:
     void setOptions(const DisplayOptions& o) { options_ = o; }
     void modeChanged(int width, int height, int bits) override;
     void present(const LockedSurface& front, const PaletteEntry* palette) override;
-    // Draws the last presented picture again and reads the window back as
-    // RGB 565 values; false when nothing has been presented.
+    // The window's caption: set now when the window exists, and used when
+    // it is made.
+    void setTitle(std::string_view title);
+    // The caption the window shows ("" without a window).
+    std::string windowTitle() const;
+    // Resizes the window as its user would (tests).
+    void setWindowSize(int width, int height);
+    // Reads the window's picture back as RGB 565 values (the last presented
+    // picture, drawn again through a renderer); false when nothing has been
+    // presented.
     bool readBack(std::vector<u16>& out, int& width, int& height);
     u64 presentCount() const { return presents_; }
 
 private:
     bool ensureWindow(int width, int height);
+    bool presentToSurface(const LockedSurface& front, const PaletteEntry* palette);
+    bool presentToRenderer(const LockedSurface& front, const PaletteEntry* palette);
     struct Impl;
     std::unique_ptr<Impl> impl_;
     DisplayOptions options_;

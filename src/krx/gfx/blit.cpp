@@ -9,6 +9,11 @@
 
 #include "krx/gfx/color.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define ZOR_BLIT_SSE2 1
+#endif
+
 namespace {
 
 inline u8* rowAt(u8* base, int row, int pitch) { return base + std::ptrdiff_t(row) * pitch; }
@@ -37,6 +42,45 @@ inline void mergeUnit(u8* dst, const u8* src) {
     std::memcpy(&d, dst, 8);
     d = (s & mask) | (d & ~mask);
     std::memcpy(dst, &d, 8);
+}
+
+#if ZOR_BLIT_SSE2
+// Sixteen source bytes over the destination: a compare with zero gives the
+// mask of the bytes to keep, and the merge is two logical operations (the
+// source is zero wherever the destination is kept).
+inline __m128i merge16(__m128i s, __m128i d) {
+    const __m128i keep = _mm_cmpeq_epi8(s, _mm_setzero_si128());
+    return _mm_or_si128(_mm_and_si128(keep, d), s);
+}
+#endif
+
+// Merges the non-zero bytes of src[0..n) over dst: sixteen at a time where
+// the processor allows (four such units a round, with the destination
+// aligned to 16 bytes), the rest eight at a time and bytewise.
+inline void mergeRow(u8* dst, const u8* src, int n) {
+    int k = 0;
+#if ZOR_BLIT_SSE2
+    if (n >= 32 && (reinterpret_cast<std::uintptr_t>(dst) & 8)) {
+        mergeUnit(dst, src);
+        k = 8;
+    }
+    for (; k + 64 <= n; k += 64) {
+        __m128i* d = reinterpret_cast<__m128i*>(dst + k);
+        const __m128i* s = reinterpret_cast<const __m128i*>(src + k);
+        const __m128i s0 = _mm_loadu_si128(s), s1 = _mm_loadu_si128(s + 1);
+        const __m128i s2 = _mm_loadu_si128(s + 2), s3 = _mm_loadu_si128(s + 3);
+        _mm_storeu_si128(d, merge16(s0, _mm_loadu_si128(d)));
+        _mm_storeu_si128(d + 1, merge16(s1, _mm_loadu_si128(d + 1)));
+        _mm_storeu_si128(d + 2, merge16(s2, _mm_loadu_si128(d + 2)));
+        _mm_storeu_si128(d + 3, merge16(s3, _mm_loadu_si128(d + 3)));
+    }
+    for (; k + 16 <= n; k += 16) {
+        __m128i* d = reinterpret_cast<__m128i*>(dst + k);
+        _mm_storeu_si128(d, merge16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k)), _mm_loadu_si128(d)));
+    }
+#endif
+    for (; k + 8 <= n; k += 8) mergeUnit(dst + k, src + k);
+    copyNonZero(dst + k, src + k, n - k);
 }
 
 }  // namespace
@@ -73,12 +117,11 @@ void asm_copy_block_trans(u8* dst, int dstPitch, const u8* src, int srcPitch, in
     for (int y = 0; y < height; ++y) {
         u8* d = rowAt(dst, y, dstPitch);
         const u8* s = rowAt(src, y, srcPitch);
+        // The head brings the destination to an 8-byte boundary, as the
+        // Part's copier does; the merge itself does not depend on it.
         const BlitRowSplit split = blitRowSplit(d, width);
         copyNonZero(d, s, split.head);
-        d += split.head;
-        s += split.head;
-        for (int i = 0; i < split.body; ++i, d += 8, s += 8) mergeUnit(d, s);
-        copyNonZero(d, s, split.tail);
+        mergeRow(d + split.head, s + split.head, width - split.head);
     }
 }
 
@@ -289,7 +332,19 @@ void blit_copy_masked(const u8* src, int width, int height, int srcPitch, const 
         const u8* s = rowAt(src, y, srcPitch);
         const u8* m = rowAt(mask, y, maskPitch);
         u8* d = rowAt(dst, y, dstPitch);
-        for (int x = 0; x < width; ++x)
+        int x = 0;
+#if ZOR_BLIT_SSE2
+        const __m128i zero = _mm_setzero_si128();
+        for (; x + 16 <= width; x += 16) {
+            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+            const __m128i mv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x));
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+            // A zero mask byte makes the source byte count as transparent.
+            const __m128i shown = _mm_andnot_si128(_mm_cmpeq_epi8(mv, zero), sv);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), merge16(shown, dv));
+        }
+#endif
+        for (; x < width; ++x)
             if (m[x] && s[x]) d[x] = s[x];
     }
 }
@@ -299,7 +354,20 @@ void blit_copy_mirrored(const u8* src, int width, int height, int srcPitch, u8* 
     for (int y = 0; y < height; ++y) {
         const u8* s = rowAt(src, y, srcPitch);
         u8* d = rowAt(dst, y, dstPitch);
-        for (int x = 0; x < width; ++x) {
+        int x = 0;
+#if ZOR_BLIT_SSE2
+        // Sixteen source bytes ending at width - x, reversed: swap the words,
+        // the pairs of words, the halves and the bytes within each word.
+        for (; x + 16 <= width; x += 16) {
+            __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + width - x - 16));
+            sv = _mm_shuffle_epi32(sv, _MM_SHUFFLE(0, 1, 2, 3));
+            sv = _mm_shufflelo_epi16(_mm_shufflehi_epi16(sv, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+            sv = _mm_or_si128(_mm_slli_epi16(sv, 8), _mm_srli_epi16(sv, 8));
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), merge16(sv, dv));
+        }
+#endif
+        for (; x < width; ++x) {
             const u8 p = s[width - 1 - x];
             if (p) d[x] = p;
         }

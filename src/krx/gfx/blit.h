@@ -41,8 +41,11 @@ void blit_copy_mirrored(const u8* src, int width, int height, int srcPitch, u8* 
 void blit_circle(int cx, int pitch, u8* buffer, int cy, int radius, int colour);
 
 // The block copiers behind blit_copy and blit_copy_trans (note the order
-// of the arguments). Only the plain paths exist; they give the same pixels
-// whatever the processor offers, so the screen's MMX switch is not read.
+// of the arguments). The transparent copies (and the masked and mirrored
+// ones) merge sixteen bytes at a time with SSE2 where it was compiled (the
+// "MMX path"), and eight at a time and bytewise for the rest of a row and on
+// other machines; every path gives the same pixels, so the screen's MMX
+// switch is not read.
 void asm_copy_block(u8* dst, int dstPitch, const u8* src, int srcPitch, int width, int height);
 void asm_copy_block_trans(u8* dst, int dstPitch, const u8* src, int srcPitch, int width,
                           int height);

@@ -344,6 +344,7 @@ void wm_set_title(const char* title) {
     std::strncpy(g_wm.title, title, kTitleMax);
     g_wm.title[kTitleMax] = '\0';
     g_wm.titleSet = true;
+    host::process().setWindowTitle(g_wm.title);
 }
 
 const char* wm_get_title() { return g_wm.title; }

@@ -1,0 +1,175 @@
+// The rasterizer's two forms of the span routines give the same pixels,
+// and primitives with values out of range draw nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/raster3d.h"
+
+namespace {
+
+using host::TlVertex;
+using namespace host::raster;
+
+constexpr int kW = 96, kH = 80;
+
+struct Canvas {
+    std::vector<u16> colour = std::vector<u16>(kW * kH, 0x1234);
+    std::vector<u16> z = std::vector<u16>(kW * kH, 0xFFFF);
+    Target target() {
+        Target t;
+        t.color = colour.data(), t.colorPitch = kW;
+        t.z = z.data(), t.zPitch = kW;
+        t.clip = {0, 0, kW, kH};
+        return t;
+    }
+};
+
+class RasterTest : public testing::Test {
+protected:
+    void TearDown() override { resetPath(); }
+};
+
+TlVertex vertex(float x, float y, float z, u32 colour, float u = 0, float v = 0, float rhw = 1) {
+    TlVertex t;
+    t.sx = x, t.sy = y, t.sz = z, t.rhw = rhw;
+    t.color = colour, t.specular = 0xFF102030;
+    t.tu = u, t.tv = v;
+    return t;
+}
+
+TEST_F(RasterTest, ValuesOutOfRangeDrawNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<u8> texels(16 * 16, 7);
+    const u32 palette[256] = {};
+    Texture texture;
+    texture.texels = texels.data(), texture.pitch = 16, texture.width = texture.height = 16;
+    texture.format = TexelFormat::Palette8, texture.palette = palette;
+    struct Case {
+        const char* what;
+        bool textured;
+        TlVertex bad;
+    };
+    const Case cases[] = {
+        {"texture u NaN", true, vertex(40, 70, 0.5f, 0xFFFFFFFF, nan, 0)},
+        {"texture v 1e20", true, vertex(40, 70, 0.5f, 0xFFFFFFFF, 0, 1e20f)},
+        {"texture u -1e20", true, vertex(40, 70, 0.5f, 0xFFFFFFFF, -1e20f, 0)},
+        {"reciprocal w NaN", true, vertex(40, 70, 0.5f, 0xFFFFFFFF, 0, 0, nan)},
+        {"reciprocal w 1e20", true, vertex(40, 70, 0.5f, 0xFFFFFFFF, 0, 0, 1e20f)},
+        {"x NaN", false, vertex(nan, 70, 0.5f, 0xFFFFFFFF)},
+        {"y infinite", false, vertex(40, inf, 0.5f, 0xFFFFFFFF)},
+        {"x 1e20", false, vertex(1e20f, 70, 0.5f, 0xFFFFFFFF)},
+        {"depth NaN", false, vertex(40, 70, nan, 0xFFFFFFFF)},
+        {"depth 4e20", false, vertex(40, 70, 4e20f, 0xFFFFFFFF)},
+    };
+    for (Path path : {Path::Packed, Path::Plain}) {
+        setPath(path);
+        for (const Case& c : cases) {
+            std::array<u32, host::kRenderStateCount> states{};
+            states[host::kStateZEnable] = 1;
+            states[host::kStateZWriteEnable] = 1;
+            states[host::kStateZFunc] = host::kCmpLessEqual;
+            states[host::kStateShadeMode] = host::kShadeGouraud;
+            states[host::kStateTexturePerspective] = 1;
+            states[host::kStateSpecularEnable] = 1;
+            const Pipeline p = decodeStates(states, c.textured ? &texture : nullptr);
+            Canvas canvas;
+            const Target t = canvas.target();
+            const TlVertex a = vertex(5, 5, 0.5f, 0xFFFF0000), b = vertex(90, 10, 0.5f, 0xFF00FF00);
+            drawTriangle(t, p, a, b, c.bad, host::kTriEdge1 | host::kTriEdge2 | host::kTriEdge3);
+            drawLine(t, p, a, c.bad);
+            drawPoint(t, p, c.bad);
+            EXPECT_EQ(canvas.colour, Canvas().colour) << c.what;
+            EXPECT_EQ(canvas.z, Canvas().z) << c.what;
+        }
+    }
+    // The same triangle with sound values draws.
+    std::array<u32, host::kRenderStateCount> states{};
+    Canvas canvas;
+    drawTriangle(canvas.target(), decodeStates(states, &texture), vertex(5, 5, 0.5f, 0xFFFF0000),
+                 vertex(90, 10, 0.5f, 0xFF00FF00), vertex(40, 70, 0.5f, 0xFFFFFFFF, 0.5f, 0.5f), 0);
+    EXPECT_NE(canvas.colour, Canvas().colour);
+}
+
+// Random scenes under random render states: every texel format and size,
+// perspective, filtering, texture blends, depth and alpha tests, blending,
+// specular and fog, long and short rows, clipping. The packed form must
+// leave exactly the colours and z values of the plain one.
+TEST_F(RasterTest, BothFormsGiveTheSamePixels) {
+    std::mt19937 rng(2024);
+    auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto whole = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const TexelFormat formats[] = {TexelFormat::Palette8, TexelFormat::Rgb565, TexelFormat::Rgb555,
+                                   TexelFormat::Argb1555, TexelFormat::Argb4444};
+    const int sizes[] = {1, 2, 8, 64, 5, 12};
+    for (int scene = 0; scene < 300; ++scene) {
+        Texture texture;
+        texture.format = formats[whole(0, 4)];
+        texture.width = sizes[whole(0, 5)], texture.height = sizes[whole(0, 5)];
+        const int bytes = texture.format == TexelFormat::Palette8 ? 1 : 2;
+        texture.pitch = texture.width * bytes + 2 * whole(0, 2);
+        std::vector<u8> texels(static_cast<size_t>(texture.pitch) * texture.height);
+        for (u8& b : texels) b = static_cast<u8>(rng());
+        std::vector<u32> palette(256);
+        for (u32& c : palette) c = 0xFF000000u | static_cast<u32>(rng());
+        texture.texels = texels.data();
+        texture.palette = palette.data();
+        texture.hasAlpha = texture.format == TexelFormat::Argb1555 || texture.format == TexelFormat::Argb4444;
+
+        std::array<u32, host::kRenderStateCount> st{};
+        st[host::kStateTexturePerspective] = whole(0, 1);
+        st[host::kStateTextureMag] = whole(0, 3) ? host::kTexFilterNearest : host::kTexFilterLinear;
+        st[host::kStateTextureMapBlend] = whole(0, 5);
+        st[host::kStateZEnable] = whole(0, 2) != 0;
+        st[host::kStateZWriteEnable] = whole(0, 3) != 0;
+        st[host::kStateZFunc] = whole(0, 9);
+        st[host::kStateShadeMode] = whole(0, 2) ? host::kShadeGouraud : host::kShadeFlat;
+        st[host::kStateBlendEnable] = whole(0, 1);
+        st[host::kStateSrcBlend] = whole(0, 7);
+        st[host::kStateDestBlend] = whole(0, 7);
+        st[host::kStateAlphaTestEnable] = whole(0, 2) == 0;
+        st[host::kStateAlphaFunc] = whole(0, 9);
+        st[host::kStateAlphaRef] = whole(0, 255);
+        st[host::kStateSpecularEnable] = whole(0, 1);
+        st[host::kStateFogEnable] = whole(0, 2) == 0;
+        st[host::kStateFogColor] = static_cast<u32>(rng());
+        const Pipeline p = decodeStates(st, whole(0, 1) ? &texture : nullptr);
+
+        std::vector<TlVertex> triangles;
+        const bool rowsOnly = whole(0, 2) == 0;  // attributes that change with y only
+        for (int k = whole(3, 18); k > 0; --k) {
+            TlVertex v = vertex(real(-30, 130), real(-30, 110), real(-0.2f, 1.2f), static_cast<u32>(rng()),
+                                real(-4, 4), real(-4, 4), real(0.1f, 3));
+            v.specular = whole(0, 1) ? 0xFF000000u : static_cast<u32>(rng());
+            if (rowsOnly) {
+                const float t = std::fmax(0.0f, v.sy / kH);
+                v.sz = 0.1f + 0.8f * t, v.rhw = 1 / (1 + t), v.tv = 3 * t, v.tu = 0.5f;
+                v.color = 0x80000040u | (static_cast<u32>(t * 200) << 8);
+            }
+            triangles.push_back(v);
+        }
+        Canvas canvas[2];
+        for (int form = 0; form < 2; ++form) {
+            setPath(form == 0 ? Path::Packed : Path::Plain);
+            for (size_t k = 0; k + 2 < triangles.size(); k += 3)
+                drawTriangle(canvas[form].target(), p, triangles[k], triangles[k + 1], triangles[k + 2], 0);
+        }
+        ASSERT_EQ(canvas[0].colour, canvas[1].colour) << "scene " << scene;
+        ASSERT_EQ(canvas[0].z, canvas[1].z) << "scene " << scene;
+    }
+}
+
+TEST_F(RasterTest, TheFormCanBeChosenAndPutBack) {
+    const Path machine = currentPath();
+    setPath(Path::Plain);
+    EXPECT_EQ(currentPath(), Path::Plain);
+    resetPath();
+    EXPECT_EQ(currentPath(), machine);
+}
+
+}  // namespace
