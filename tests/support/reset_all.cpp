@@ -95,10 +95,18 @@
 #include "script/intrpret.h"
 #include "frontend/options.h"
 #include "script/nevs.h"
+#include "net/network.h"
 #include "station/engineer.h"
 #include "station/library.h"
 #include "ai/combat/fire.h"
+#include "ai/planner/shipai.h"
+#include "station/systems.h"
+#include "ship/ship.h"
 #include "ai/planner/aikernel.h"
+#include "net/comm/comm.h"
+#include "net/comm/ipx.h"
+#include "net/comm/modem.h"
+#include "net/comm/serial.h"
 #include "ai/planner/condition.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
@@ -109,10 +117,10 @@
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/ship.h"
-#include "ship/ship.h"
 #include "space/effects/cloak.h"
 #include "space/effects/fire.h"
 #include "space/effects/pointmgr.h"
+#include "space/effects/tractor.h"
 #include "space/effects/warp.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
@@ -132,13 +140,18 @@ void resetAllModules() {
     soundReset();
     audioReset();
     flicReset();
+    // The multiplayer transports: the drivers give back their ports first.
+    ipxReset();
+    modemReset();
+    serialReset();
+    commReset();
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
     libraryStandInReset();
+    systemsStandInReset();
     // The ship model: ships first (their parts leave the report queue).
     shipCatalogReset();
     shipReset();
-    shipStandInReset();
     crewReportReset();
     crewMessageReset();
     shipDeathReset();
@@ -146,16 +159,19 @@ void resetAllModules() {
     shipControlReset();
     shipSensorsReset();
     shipGlitchReset();
-    // The AI: the fire routine's stand-in, the kernel.
+    shipStandInReset();
+    // The AI: the fire routine's stand-in, the kernel, the ship agents' stand-in.
     fireStandInReset();
     aiKernelReset();
+    shipAIStandInReset();
     conditionReset();
     // The space world.
     cloakReset();
+    tractorReset();
     fireReset();
     pointmgrReset();
     starfieldReset();
-    warpStandInReset();
+    warpReset();
     galaxyReset();
     viewChainReset();
     objmgrReset();
@@ -163,6 +179,7 @@ void resetAllModules() {
     gameClockReset();
     optionsReset();
     // Stand-ins that keep a log for tests.
+    networkStandInReset();
     dialogModuleReset();
     keyStandInReset();
     joystickStandInReset();
