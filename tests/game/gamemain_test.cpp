@@ -119,7 +119,7 @@ const Steps kStartup = {
     "lib3dSetImageLoader", "lib3dSetRawImageLoader", "interpretSetOutputHook",
     "interpretSetErrorHooks",
     "interpretSetMapNameHook", "scriptopsInstall", "windowSetHooks", "windowSetResizeHook", "initScreenSystem", "color_set_file_hooks",
-    "color_set_load_hook", "setConfigTarget", "stringsSetResolveHook", "stringsSetLanguageHook",
+    "color_set_load_hook", "setConfigTarget", "stringsSetResolveHook",
     "arraySetStringPool",
     // the file database (no "data.dat": loose files),
     "db_set_alloc_hooks", "strmap_set_alloc_hooks", "db_open_database", "db_open_database",

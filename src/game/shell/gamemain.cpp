@@ -311,7 +311,6 @@ void registerHooks() {
     installDiscPromptHooks();
     installSceneHooks();
     GAME_STEP(stringsSetResolveHook(gameResolvePath));
-    GAME_STEP(stringsSetLanguageHook(kb_get_layout));
     GAME_STEP(arraySetStringPool(&kArrayPool));
 }
 
