@@ -3,8 +3,9 @@
 // creation (ship/core/create.h), death (ship/combat/death.h), and the
 // drawing and collision entries below.
 // STAND-IN until those are built: the drawing and collision entries below
-// do nothing (but the ship drawing draws the tractor beams). Listed under
-// "Stand-ins" in docs/ARCHITECTURE.md.
+// do nothing (but the ship drawing draws the tractor beams); the bridge
+// screen entries are as described with them. Listed under "Stand-ins" in
+// docs/ARCHITECTURE.md.
 #pragma once
 
 #include "engine3d/math3d.h"
@@ -28,3 +29,13 @@ void shipCollideObject(ShipRecord* ship, SpaceObject* object);
 // A radar blip at a camera-space position.
 void shipAddBlip(const Point3D* position, int highlight, int colour1, int colour2, int colour3,
                  float radius1, float radius2, float radius3);
+
+// Entering a bridge screen (the ship and a 768-byte palette or null) and
+// showing what a screen shows (its animations and gauges). Stand-ins:
+// shipEnterBridgeScreen takes the current window for a level without one
+// and sets the station screen up; shipShowScreen counts its calls
+// (shipShowScreenCalls).
+void shipEnterBridgeScreen(ShipRecord* ship, const u8* palette);
+void shipShowScreen(BridgeScreen* screen);
+int shipShowScreenCalls();
+void shipStandInReset();

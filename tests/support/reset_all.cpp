@@ -36,6 +36,7 @@
 #include "game/shell/gameloop.h"
 #include "game/shell/gamemain.h"
 #include "game/shell/gamespeed.h"
+#include "game/shell/spaceflight.h"
 #include "game/shell/misc.h"
 #include "game/shell/spaceflight.h"
 #include "game/shell/steptrace.h"
@@ -43,8 +44,10 @@
 #include "game/toolkit/mousemgr.h"
 #include "game/toolkit/scale.h"
 #include "game/toolkit/controls.h"
+#include "game/toolkit/dispbuf.h"
 #include "game/toolkit/history.h"
 #include "game/toolkit/icon.h"
+#include "game/toolkit/screen.h"
 #include "game/toolkit/scroll.h"
 #include "game/toolkit/scrolllist.h"
 #include "game/toolkit/widget.h"
@@ -95,8 +98,10 @@
 #include "net/network.h"
 #include "station/engineer.h"
 #include "ship/bridge/screen.h"
+#include "ship/ship.h"
 #include "space/effects/tractor.h"
 #include "space/weapons/zeltor.h"
+#include "station/library.h"
 #include "ai/combat/fire.h"
 #include "ai/planner/shipai.h"
 #include "station/systems.h"
@@ -145,6 +150,7 @@ void resetAllModules() {
     commReset();
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
+    libraryStandInReset();
     systemsStandInReset();
     // The ship model: ships first (their parts leave the report queue).
     shipCatalogReset();
@@ -157,6 +163,7 @@ void resetAllModules() {
     shipControlReset();
     shipSensorsReset();
     shipGlitchReset();
+    shipStandInReset();
     // The AI: the fire routine's stand-in, the kernel, the ship agents' stand-in.
     fireStandInReset();
     aiKernelReset();
@@ -187,12 +194,15 @@ void resetAllModules() {
     intdialogReset();
     intsoundReset();
     // The shell: game main, the frame tick, timed events.
+    spaceflightReset();
     gameLoopReset();
     gameStopSpaceModules();  // the in-space flag
     eventReset();
     gameMainReset();
     setStepTraceSink(nullptr);
     // The shell's toolkit and data.
+    stationScreenReset();
+    dispbufReset();
     controlsReset();
     iconReset();
     scrollListReset();

@@ -12,6 +12,9 @@
 
 struct ShipRecord;
 
+// The torpedo shots' start (their ship-delete callback) and release.
+void shotInit();
+void shotExit();
 void shotUpdateAll();
 void shotQueueFlares();
 // Loads the sprite of a torpedo kind; 1 when the kind is known (the

@@ -6,6 +6,8 @@ namespace {
 int g_hitResult = -1;
 }
 
+void initZeltor() {}
+void zeltorExit() {}
 void zeltorUpdateAll() {}
 void zeltorDrawAll() {}
 

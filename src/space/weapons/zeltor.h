@@ -10,6 +10,9 @@
 struct ShipRecord;
 struct Object3D;
 
+// The beam shots' start (the beam template) and release.
+void initZeltor();
+void zeltorExit();
 void zeltorUpdateAll();
 void zeltorDrawAll();
 
