@@ -148,7 +148,7 @@ TEST_F(Tractor, TheTestIsMadeAgainWhenTheBeamIsActive) {
 }
 
 TEST_F(Tractor, TheToggleReleasesThenEngagesAtTheRadiiOffset) {
-    ShipRecord* ship = holder();            // radius 50
+    ShipRecord* ship = holder();           // radius 50
     ShipRecord* target = other("Target");  // radius 70
     setTarget(ship, target, 1);
     shipToggleTractor(ship);

@@ -18,7 +18,7 @@ struct ScriptProgram;
 
 constexpr float kDisabledRepairRate = 0.1f;
 constexpr float kRestoreRepair = 1000.0f;
-constexpr u8 kWeaponDisabling = 0x8;  // primaryFlags
+constexpr u8 kWeaponDisabling = 0x8;   // primaryFlags
 constexpr u8 kWeaponTargeting = 0x10;  // primaryFlags and secondaryFlags
 constexpr int kTargetingBeam = 0;
 constexpr int kTargetingTorpedo = 1;

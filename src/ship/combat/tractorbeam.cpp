@@ -139,7 +139,9 @@ void shipToggleTractor(ShipRecord* ship) {
     shipEngageTractor(ship, offset);
 }
 
-ShipRecord* shipGetTractoredShip(const ShipRecord* ship) { return ship ? ship->tractorTarget : nullptr; }
+ShipRecord* shipGetTractoredShip(const ShipRecord* ship) {
+    return ship ? ship->tractorTarget : nullptr;
+}
 
 void shipStopTractorSound(ShipRecord* ship) {
     if (!ship || !ship->tractorSound) return;
