@@ -82,6 +82,7 @@
 #include "media/audio.h"
 #include "media/flic.h"
 #include "media/movie.h"
+#include "media/moviesprite.h"
 #include "media/music.h"
 #include "media/rpf.h"
 #include "media/sound.h"
@@ -120,6 +121,8 @@ namespace testsupport {
 void resetAllModules() {
     // Movies, sound and music: the music and the voice first, then the
     // sounds, as their callbacks and file hooks reach the modules below.
+    movieSpriteReset();
+    movieModuleReset();
     rpfReset();
     musicReset();
     voiceReset();
@@ -158,7 +161,6 @@ void resetAllModules() {
     keyStandInReset();
     joystickStandInReset();
     creditsStandInReset();
-    movieModuleReset();
     // The script operations of the game's code.
     intdialogReset();
     intsoundReset();
