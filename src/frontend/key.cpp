@@ -7,8 +7,14 @@ void keyDispatch(int /*key*/) {}
 
 namespace {
 std::vector<int> g_enableCalls;
+std::vector<int> g_suspendCalls;
 }  // namespace
 
 void keyEnableDispatch(int enable) { g_enableCalls.push_back(enable); }
 const std::vector<int>& keyEnableDispatchCalls() { return g_enableCalls; }
-void keyStandInReset() { g_enableCalls.clear(); }
+void keySuspendDispatch(int on) { g_suspendCalls.push_back(on); }
+const std::vector<int>& keySuspendDispatchCalls() { return g_suspendCalls; }
+void keyStandInReset() {
+    g_enableCalls.clear();
+    g_suspendCalls.clear();
+}

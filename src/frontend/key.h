@@ -13,4 +13,8 @@ void keyDispatch(int key);
 // The stand-in records the calls: every argument since the last reset.
 void keyEnableDispatch(int enable);
 const std::vector<int>& keyEnableDispatchCalls();
+// Suspends (1) or resumes (0) the key dispatch. The stand-in records the
+// arguments since the last reset.
+void keySuspendDispatch(int on);
+const std::vector<int>& keySuspendDispatchCalls();
 void keyStandInReset();

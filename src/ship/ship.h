@@ -2,7 +2,10 @@
 // main and the frame tick call them. The ship record and list are
 // ship/core/ship.h, the start-up ship/core/catalog.h.
 // STAND-IN until those modules are built: every function here does nothing
-// and reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+// and reports success, but for the calls into the built space modules (the
+// warp flashes and tractor beams per step, the tractor beams per frame,
+// the beam and torpedo hit tests). Listed under "Stand-ins" in
+// docs/ARCHITECTURE.md.
 #pragma once
 
 #include "engine3d/math3d.h"
@@ -12,7 +15,10 @@
 #include "ship/core/catalog.h"
 #include "ship/core/ship.h"
 
+#include <vector>
+
 struct SpaceObject;
+struct ShipResource;
 
 void shipUpdateAll();
 void shipDrawAll();
@@ -26,3 +32,24 @@ void shipPauseSounds(int pause);
 // A radar blip at a camera-space position.
 void shipAddBlip(const Point3D* position, int highlight, int colour1, int colour2, int colour3,
                  float radius1, float radius2, float radius3);
+
+// Camera modes, the bridge and the player's ship (Parts of the bridge and
+// the external camera). The stand-ins record their calls; shipMakePlayer
+// also makes the ship the player's.
+void shipSetCameraMode(ShipRecord* ship, int mode);
+void shipEnterBridge(ShipRecord* ship);
+void shipEnterBridgeScreen(ShipRecord* ship, const char* screenName);
+void shipMakePlayer(ShipRecord* ship);
+struct ShipStandInCall {
+    const char* function;
+    ShipRecord* ship;
+    int value;
+};
+const std::vector<ShipStandInCall>& shipStandInCalls();
+void shipStandInReset();
+
+// The resource of weapon mount n: the weapon resource's sub-resource of the
+// same index, or the weapon resource itself when it has no sub-resources;
+// null without the weapon or outside its sub-resources.
+ShipResource* shipGetPrimaryMount(const ShipRecord* ship, int n);
+ShipResource* shipGetSecondaryMount(const ShipRecord* ship, int n);

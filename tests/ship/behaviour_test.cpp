@@ -270,17 +270,20 @@ TEST_F(Behaviours, WarpFactorIsSetWhenWarpSwitchesOn) {
         const char* name;
         float factor, maximum, expected;
     };
+    // The maximum comes from the power the resource can have: 9.9 from
+    // 8000 units, 6 from 5000.
     const Case cases[] = {
-        {"factor 0 becomes 1.0", 0.0f, 10.0f, 1.0f},
-        {"within the maximum", 3.0f, 10.0f, 3.0f},
+        {"factor 0 becomes 1.0", 0.0f, 9.9f, 1.0f},
+        {"within the maximum", 3.0f, 9.9f, 3.0f},
         {"8 with a maximum of 6", 8.0f, 6.0f, 6.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ShipRecord* ship = makeShip();
-        ShipResource* warp = addResource(ship, "Warp");
+        addGenerator(ship, 20000);
+        ShipResource* warp = addResource(ship, "Warp", 100, c.maximum > 6.0f ? 8000 : 5000);
+        ship->warp = warp;
         warp->warpFactor = c.factor;
-        warpStandInSetMaxFactor(c.maximum);
         EXPECT_EQ(actWarp(warp, 1), 0);
         EXPECT_FLOAT_EQ(warp->warpFactor, c.expected);
         warp->warpFactor = c.factor;
