@@ -114,5 +114,7 @@ int saySetReplyFlags(u32 flags) {
     return record("saySetReplyFlags", std::to_string(flags), g_dialog.flagsResult);
 }
 void mmSetSuspended(int on) { record("mmSetSuspended", std::to_string(on), 0); }
+void mmSetEnabled(int on) { record("mmSetEnabled", std::to_string(on), 0); }
+void mmStopAll() { record("mmStopAll", "", 0); }
 void mmQueueUpdate() {}
 void infobarShow() { record("infobarShow", "", 0); }

@@ -50,6 +50,9 @@ int saySetReplyColor(float red, float green, float blue);
 int saySetOptionFlags(u32 flags);
 int saySetReplyFlags(u32 flags);
 void mmSetSuspended(int on);
+// The crew-message system on or off; every message stopped.
+void mmSetEnabled(int on);
+void mmStopAll();
 // The crew-message queue's per-frame step (nothing yet).
 void mmQueueUpdate();
 

@@ -19,6 +19,7 @@
 
 struct SpaceObject;
 struct ShipResource;
+struct BridgeScreen;
 
 void shipUpdateAll();
 void shipDrawAll();
@@ -35,11 +36,23 @@ void shipAddBlip(const Point3D* position, int highlight, int colour1, int colour
 
 // Camera modes, the bridge and the player's ship (Parts of the bridge and
 // the external camera). The stand-ins record their calls; shipMakePlayer
-// also makes the ship the player's.
+// also makes the ship the player's; shipEnterBridgeScreen (the ship and a
+// 768-byte palette or null) also takes the current window for a level
+// without one and sets the station screen up.
 void shipSetCameraMode(ShipRecord* ship, int mode);
 void shipEnterBridge(ShipRecord* ship);
-void shipEnterBridgeScreen(ShipRecord* ship, const char* screenName);
+void shipEnterBridgeScreen(ShipRecord* ship, const u8* palette);
 void shipMakePlayer(ShipRecord* ship);
+// Creation and the external camera. Stand-ins: shipCreate appends a bare
+// record (no model) named after the definition; shipSetExternalCamera
+// only remembers the ship (shipGetExternalCamera).
+ShipRecord* shipCreate(const char* name, float x, float y, float z);
+void shipSetExternalCamera(ShipRecord* ship);
+ShipRecord* shipGetExternalCamera();
+// What the current screen shows (its animations and gauges). Stand-in:
+// counts its calls (shipShowScreenCalls).
+void shipShowScreen(BridgeScreen* screen);
+int shipShowScreenCalls();
 struct ShipStandInCall {
     const char* function;
     ShipRecord* ship;

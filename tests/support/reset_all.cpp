@@ -36,6 +36,7 @@
 #include "game/shell/gameloop.h"
 #include "game/shell/gamemain.h"
 #include "game/shell/gamespeed.h"
+#include "game/shell/spaceflight.h"
 #include "game/shell/misc.h"
 #include "game/shell/spaceflight.h"
 #include "game/shell/steptrace.h"
@@ -43,8 +44,10 @@
 #include "game/toolkit/mousemgr.h"
 #include "game/toolkit/scale.h"
 #include "game/toolkit/controls.h"
+#include "game/toolkit/dispbuf.h"
 #include "game/toolkit/history.h"
 #include "game/toolkit/icon.h"
+#include "game/toolkit/screen.h"
 #include "game/toolkit/scroll.h"
 #include "game/toolkit/scrolllist.h"
 #include "game/toolkit/widget.h"
@@ -95,6 +98,7 @@
 #include "script/nevs.h"
 #include "net/network.h"
 #include "station/engineer.h"
+#include "station/library.h"
 #include "ai/combat/fire.h"
 #include "ai/planner/shipai.h"
 #include "station/systems.h"
@@ -146,6 +150,7 @@ void resetAllModules() {
     commReset();
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
+    libraryStandInReset();
     systemsStandInReset();
     // The ship model: ships first (their parts leave the report queue).
     shipCatalogReset();
@@ -186,12 +191,15 @@ void resetAllModules() {
     intdialogReset();
     intsoundReset();
     // The shell: game main, the frame tick, timed events.
+    spaceflightReset();
     gameLoopReset();
     gameStopSpaceModules();  // the in-space flag
     eventReset();
     gameMainReset();
     setStepTraceSink(nullptr);
     // The shell's toolkit and data.
+    stationScreenReset();
+    dispbufReset();
     controlsReset();
     iconReset();
     scrollListReset();

@@ -301,6 +301,7 @@ void registerHooks() {
     GAME_STEP(scriptopsInstall());
     GAME_STEP(
         windowSetHooks(gameWindowCreateHook, nullptr, gameWindowDeleteHook, gameWindowDisplayHook));
+    GAME_STEP(windowSetResizeHook(gameWindowResizeHook));
     GAME_STEP(initScreenSystem());
     GAME_STEP(color_set_file_hooks(fileOpenHook, fileReadHook, colorCloseHook));
     GAME_STEP(color_set_load_hook(gameResolvePath));

@@ -370,6 +370,8 @@ i32 resourcePowerMaximum(const ShipResource* r) {
     return sum;
 }
 
+i32 shipResourcePoweredAmount(const ShipResource* r) { return r ? resourcePowerMaximum(r) : 0; }
+
 i32 resourcePowerDemand(const ShipResource* r) {
     if (r->health == 0.0f) return kUnlimitedUnits;
     return static_cast<i32>(static_cast<float>(r->level) / r->health);

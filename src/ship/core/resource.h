@@ -220,6 +220,8 @@ void shipFreeParts(ShipRecord* ship);
 i32 resourcePowerSupplied(const ShipResource* resource);
 i32 resourcePowerMaximum(const ShipResource* resource);
 i32 resourcePowerDemand(const ShipResource* resource);
+// The sum of the maxima of the connected links (the readouts' "powered").
+i32 shipResourcePoweredAmount(const ShipResource* resource);
 float shipResourceEfficiency(const ShipResource* resource);
 // The engineering gauges' limit: the highest level the resource can take.
 i32 getResourceLevelLimit(const ShipResource* resource);

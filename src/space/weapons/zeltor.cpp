@@ -1,4 +1,6 @@
 #include "space/weapons/zeltor.h"
 
+void initZeltor() {}
+void zeltorExit() {}
 void zeltorUpdateAll() {}
 void zeltorDrawAll() {}
