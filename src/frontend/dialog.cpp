@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "game/toolkit/history.h"
 #include "media/voice.h"
 
 namespace {
@@ -118,3 +119,12 @@ void mmSetEnabled(int on) { record("mmSetEnabled", std::to_string(on), 0); }
 void mmStopAll() { record("mmStopAll", "", 0); }
 void mmQueueUpdate() {}
 void infobarShow() { record("infobarShow", "", 0); }
+void mmLogMessage(const char* line) {
+    record("mmLogMessage", text(line), 0);
+    historyAddMessage(line);
+}
+int mmInfobarSuppressed() { return g_dialog.infobarSuppressed; }
+void mmSayMessage(const char* speaker, const char* line, const char* media, int flags) {
+    record("mmSayMessage", text(speaker) + "," + text(line) + "," + text(media) + "," + std::to_string(flags),
+           0);
+}

@@ -58,6 +58,12 @@ void mmQueueUpdate();
 
 // Redraws the info bar from the lines the message history shows.
 void infobarShow();
+// Adds a line to the message history (the stand-in also records it).
+void mmLogMessage(const char* text);
+// 1 while the option that keeps the info bar hidden is set.
+int mmInfobarSuppressed();
+// Says a message at once, outside a dialog.
+void mmSayMessage(const char* speaker, const char* text, const char* media, int flags);
 
 // The stand-in's log and results (tests).
 struct DialogStandIn {
@@ -68,6 +74,7 @@ struct DialogStandIn {
     int level = -1;                  // of sayGetLevel
     int choice = 0;                  // of sayGetChoice
     u32 flags = 0;                   // the media flag word
+    int infobarSuppressed = 0;       // of mmInfobarSuppressed
     // Called at the start of every routine with its name.
     std::function<void(const char* routine)> onCall;
 };

@@ -125,9 +125,10 @@ TEST_F(SpaceFlightTest, EnteringTwiceStartsTheModulesOnce) {
         EXPECT_EQ(step->start, s.start) << s.step;
         EXPECT_EQ(step->end, s.end) << s.step;
     }
-    // The placeholder ship is the external camera.
+    // The placeholder ship is the external camera; "nullobj" has no
+    // definition, so it is the "External Camera" pseudo-ship.
     ASSERT_NE(shipGetExternalCamera(), nullptr);
-    EXPECT_STREQ(shipGetExternalCamera()->name, "nullobj");
+    EXPECT_STREQ(shipGetExternalCamera()->name, "External Camera");
 
     // Again: nothing. A second start only fills the bar.
     g_trace.clear();

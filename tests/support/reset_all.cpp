@@ -98,11 +98,14 @@
 #include "script/nevs.h"
 #include "net/network.h"
 #include "station/engineer.h"
+#include "ship/bridge/screen.h"
+#include "ship/ship.h"
+#include "space/effects/tractor.h"
+#include "space/weapons/zeltor.h"
 #include "station/library.h"
 #include "ai/combat/fire.h"
 #include "ai/planner/shipai.h"
 #include "station/systems.h"
-#include "ship/ship.h"
 #include "ai/planner/aikernel.h"
 #include "net/comm/comm.h"
 #include "net/comm/ipx.h"
@@ -158,6 +161,7 @@ void resetAllModules() {
     crewReportReset();
     crewMessageReset();
     shipDeathReset();
+    shipScreenStandInReset();
     shipDisableReset();
     shipControlReset();
     shipSensorsReset();
@@ -175,6 +179,7 @@ void resetAllModules() {
     pointmgrReset();
     starfieldReset();
     warpReset();
+    weaponStandInReset();
     galaxyReset();
     viewChainReset();
     objmgrReset();
