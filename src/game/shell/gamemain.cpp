@@ -301,6 +301,7 @@ void registerHooks() {
     GAME_STEP(scriptopsInstall());
     GAME_STEP(
         windowSetHooks(gameWindowCreateHook, nullptr, gameWindowDeleteHook, gameWindowDisplayHook));
+    GAME_STEP(windowSetResizeHook(gameWindowResizeHook));
     GAME_STEP(initScreenSystem());
     GAME_STEP(color_set_file_hooks(fileOpenHook, fileReadHook, colorCloseHook));
     GAME_STEP(color_set_load_hook(gameResolvePath));
@@ -310,7 +311,6 @@ void registerHooks() {
     installDiscPromptHooks();
     installSceneHooks();
     GAME_STEP(stringsSetResolveHook(gameResolvePath));
-    GAME_STEP(stringsSetLanguageHook(kb_get_layout));
     GAME_STEP(arraySetStringPool(&kArrayPool));
 }
 
@@ -542,7 +542,7 @@ int gameMain(int argc, char** argv) {
         GAME_STEP(startSound(0));
     }
     GAME_STEP(viewModuleInit());
-    GAME_STEP(movieInit(kVideoMode640x480x16));
+    GAME_STEP(movieInit());
     GAME_STEP(movieSetSubtitleFont(kSubtitleFont));
     GAME_STEP(movieSetSubtitleNameFunc(subtitleFileName));
     GAME_STEP(readCdList());
