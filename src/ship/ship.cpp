@@ -3,6 +3,8 @@
 #include "ship/core/resource.h"
 #include "space/effects/tractor.h"
 #include "space/effects/warp.h"
+#include "space/weapons/shot.h"
+#include "space/weapons/zeltor.h"
 
 namespace {
 std::vector<ShipStandInCall> g_calls;
@@ -22,7 +24,10 @@ void shipDrawAll() { tractorDrawAll(); }
 void shipPreDraw() {}
 void shipDrawOverlays() {}
 void shipDrawBridgeDisplay() {}
-void shipCheckWeaponHits(ShipRecord* /*ship*/) {}
+void shipCheckWeaponHits(ShipRecord* ship) {
+    zeltorCheckHits(ship);
+    shotCheckHits(ship);
+}
 void shipCollideShips(ShipRecord* /*a*/, ShipRecord* /*b*/) {}
 void shipCollideObject(ShipRecord* /*ship*/, SpaceObject* /*object*/) {}
 void shipPauseSounds(int /*pause*/) {}

@@ -117,6 +117,8 @@
 #include "space/effects/fire.h"
 #include "space/effects/pointmgr.h"
 #include "space/effects/tractor.h"
+#include "space/weapons/shot.h"
+#include "space/weapons/zeltor.h"
 #include "space/effects/warp.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
@@ -163,6 +165,8 @@ void resetAllModules() {
     // The space world.
     cloakReset();
     tractorReset();
+    shotReset();
+    zeltorReset();
     fireReset();
     pointmgrReset();
     starfieldReset();
