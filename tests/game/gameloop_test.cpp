@@ -127,7 +127,7 @@ TEST_F(GameLoopTest, APauseLetsOnlyTheTimersRunAndResumeStepsByTenMilliseconds) 
     g_steps.clear();
     gamePause(1);
     EXPECT_EQ(g_steps, (Steps{"interpretPauseBegin", "windowSuspendInput", "eventPause",
-                              "shipPauseSounds", "mmSetSuspended"}));
+                              "shipPauseTimers", "mmSetSuspended"}));
     EXPECT_TRUE(gamePaused());
     for (u32 t = 5020; t <= 15000; t += 1000) {
         const Steps s = tickAt(t);

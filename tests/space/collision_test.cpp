@@ -134,22 +134,16 @@ TEST(Collision, ChangesComeBackInEachBodysOwnFrame) {
 
 class CollisionShips : public spacetest::SpaceTest {
 protected:
+    // The ship module's release frees the ship's object.
     ShipRecord* ship(const char* name, Point3D at, Point3D velocity, float radius) {
         ShipRecord* s = shipAlloc();
         shipCopyName(s->name, name);
         s->object = objectCreate();
-        objects.push_back(s->object);
         objectSetPositionV(s->object, &at);
         s->object->localVelocity = velocity;
         s->radius = radius;
         return s;
     }
-    void TearDown() override {
-        for (Object3D* o : objects) objectFree(o);
-        objects.clear();
-        SpaceTest::TearDown();
-    }
-    std::vector<Object3D*> objects;
 };
 
 TEST_F(CollisionShips, AnImmovableShipStaysAndTheOtherIsReversedExactly) {

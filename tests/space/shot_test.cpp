@@ -146,7 +146,7 @@ TEST_F(ShotTest, TheLifetimeOverrideAsATable) {
     };
     ShipRecord* a = armedShip("Launcher", {0, 0, 0}, false);
     for (const Case& c : cases) {
-        a->tubes[0].request[3] = c.requested;
+        a->tubes[0].flightTime = c.requested;
         a->secondaryFlags = c.guided ? 0x1 : 0;
         shotFire(a, 0, &kForward);
         ShotRecord* s = shotFirstPending();

@@ -1,26 +1,18 @@
 #include "weapons_fixture.h"
 
-#include <cstring>
-
 #include "engine3d/lib3d.h"
-#include "engine3d/lw.h"
-#include "engine3d/motion.h"
-#include "engine3d/object.h"
 #include "game/data/paths.h"
 #include "game/data/pcx.h"
 #include "game/shell/gameloop.h"
 #include "krx/core/alloc.h"
-#include "lwob/lwob_writer.h"
 #include "objdir/objdir_writer.h"
 #include "pcx/pcx_writer.h"
-#include "ship/combat/damage.h"
-#include "ship/core/report.h"
+#include "ship/core/catalog.h"
+#include "ship/core/create.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
-#include "ship/core/shipdef.h"
+#include "ship/core/update.h"
 #include "ship/def_writer.h"
-#include "ship/ship.h"
-#include "sld/sld_writer.h"
 #include "space/effects/shield.h"
 #include "space/weapons/shot.h"
 #include "space/weapons/zeltor.h"
@@ -43,6 +35,7 @@ void recordDamage(ShipRecord* ship, int amount, int weaponKind, ShipRecord* atta
 std::string definition() {
     using shipwriter::ShpResource;
     shipwriter::ShpFile f;
+    f.value("Name", "Armed");
     f.generator("Main", 100000, 32);
     f.resource(ShpResource("Hull").power(0));
     f.resource(ShpResource("Shields").behaviours("actShields", "useShields"));
@@ -57,7 +50,24 @@ std::string definition() {
     f.value("PrimaryDamage", "20").value("PrimaryEfficiency", "2");
     f.value("SecondaryDamage", "40").value("SecondaryEfficiency", "1");
     f.value("SecondaryType", "torp");
+    f.line("Animation", {"default", "wpn_main"});
+    f.line("Range", {"high", "0"});
     return f.text();
+}
+
+// The hull: a box, then the mounts' markers on its front face (polygons 6
+// to 9, in no damage area).
+std::string classText() {
+    return "class wpn\nship wpn\n" + definition() +
+           "end\n"
+           "dmg wpn\narea Hull\npart 0 1 1 1 1 1 1 0 0 0 0\nend\n"
+           "model high/obj/hull.lwo\n"
+           "box Hull 0 0 0 40 40 40\n"
+           "marker \"ZeltorStart 1\" 0 0 21\nmarker \"ZeltorDir 1\" 0 0 22\n"
+           "marker \"PhotonStart 1\" 0 0 21\nmarker \"PhotonDir 1\" 0 0 22\n"
+           "end\n"
+           "scene high/wpn_main.lws\nframes 0 0\nobject hull.lwo\nkey 0 0 0 0 0 0 0\nend\n"
+           "shield\nshield 60 60 60 12 8\nend\n";
 }
 
 }  // namespace
@@ -72,9 +82,9 @@ void WeaponsTest::SetUp() {
     // Pictures and models share the tracked allocator, as in the game.
     lib3dSetAllocHooks(trackedMalloc, trackedRealloc, trackedFree);
     pictureSetNameHook([](const char* name) { return gameResolvePath(name); });
+    std::string error;
     // The beam template: a bar along +z, 400 long.
     objdirtool::ObjectDirectory d;
-    std::string error;
     ASSERT_TRUE(objdirtool::parse(
         "directory zelt\nobj Name: Beam\nobj Type: zeltor\n"
         "obj animation: default:zelt_bolt.lws\nobj range: high:0\n"
@@ -89,58 +99,35 @@ void WeaponsTest::SetUp() {
     picture.pixels.assign(16, 12);
     for (const char* file : {"gfx/torp01.pcx", "gfx/torp02.pcx"})
         dir.write(file, pcxwriter::encode(picture, pcxwriter::Options{}, &error));
-    // The hull and the shield meshes.
-    lwobwriter::Model hull;
-    lwobwriter::addBox(hull, "Hull", {0, 0, 0}, {2 * kHullHalf, 2 * kHullHalf, 2 * kHullHalf});
-    dir.write("hull.lwo", lwobwriter::encode(hull));
-    lwobwriter::Model shield;
-    lwobwriter::addShield(shield, {kShieldRadius, kShieldRadius, kShieldRadius}, 12, 8);
-    dir.write("shield.lwo", lwobwriter::encode(shield));
-    dir.write("shield.sld", sldtool::encodeForModel(shield));
-    dir.write("ships/test/test.shp", definition());
+    // The ship class.
+    const auto files = shipwriter::parseClassDescription(classText(), &error);
+    ASSERT_TRUE(error.empty()) << error;
+    for (const auto& [path, bytes] : files) dir.write(path, bytes);
 
     objmgrScanObjects();
     objmgrInit();
     // The ships are made in the current star system.
     const i32 zero[3] = {0, 0, 0};
     spaceSetLocation(zero, zero, zero);
+    shipInit();
+    shipScanCatalogue();
     initZeltor();
     shotInit();
-    ASSERT_TRUE(shotLoadSprite("torp"));
     gameClearLastSimulatedTick();  // 10 ms steps
     damages().clear();
     shipDamageCallback(recordDamage);
 }
 
 void WeaponsTest::TearDown() {
-    for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s)) shipCallDeleteCallbacks(s);
     zeltorExit();
     shotExit();
-    for (Armed& a : armed) {
-        ShipRecord* s = a.ship;
-        if (auto* shield = static_cast<ShieldRecord*>(s->shield)) shieldFree(shield);
-        if (s->shieldSections) TRACKED_FREE_AND_CLEAR(s->shieldSections);
-        if (s->shieldPolygonSurface) TRACKED_FREE_AND_CLEAR(s->shieldPolygonSurface);
-        TRACKED_FREE_AND_CLEAR(s->beamMounts);
-        TRACKED_FREE_AND_CLEAR(s->tubes);
-        s->currentScene = nullptr;
-        objectDetach(a.scene->root);
-        objectFree(a.scene->root);
-        delete a.scene;
-        objectFree(s->object);
-    }
-    armed.clear();
     SpaceTest::TearDown();
 }
 
 ShipRecord* WeaponsTest::armedShip(const char* name, Point3D at, bool shielded) {
-    ShipRecord* ship = shipAlloc();
-    shipCopyName(ship->classDir, "test");
-    shipCopyName(ship->defName, "test");
-    {
-        CrewReportQuiet quiet;
-        loadShipSystems(ship, "ships/test/test.shp");
-    }
+    ShipRecord* ship = shipCreate("wpn", at.x, at.y, at.z);
+    EXPECT_NE(ship, nullptr);
+    if (!ship) return nullptr;
     shipCopyName(ship->name, name);
     // Speeds and lifetimes the tests count with: 200 units and 10 ms a step.
     ship->primaryVelocity = 20000.0f;
@@ -148,54 +135,7 @@ ShipRecord* WeaponsTest::armedShip(const char* name, Point3D at, bool shielded) 
     ship->secondaryVelocity = 4000.0f;
     ship->secondaryAcceleration = 0.0f;
     ship->secondaryLifetime = 2000;
-
-    // The model: an empty root carrying the scene, as a ship's hit test has it.
-    ship->object = objectCreate();
-    objectSetPositionV(ship->object, &at);
-    auto* scene = new LwScene{};
-    scene->root = objectCreate();
-    scene->objectCount = 1;
-    Object3D* hull = objectLoad("hull.lwo", nullptr);
-    EXPECT_NE(hull, nullptr);
-    objectAttach(scene->root, hull);
-    objectAttach(ship->object, scene->root);
-    ship->currentScene = scene;
-    ship->radius = objectComputeRadius(hull);
-    // One damage area over the hull: the Hull resource.
-    ship->damageAreas = static_cast<DamageArea*>(TRACKED_CALLOC(1, sizeof(DamageArea)));
-    ship->damageAreas[0].resources =
-        static_cast<ShipResource**>(TRACKED_CALLOC(1, sizeof(ShipResource*)));
-    ship->damageAreas[0].resources[0] = ship->hull;
-    ship->damageAreas[0].resourceCount = 1;
-    ship->damageAreaCount = 1;
-    for (int p = 0; p < hull->polygonCount; ++p) objectSetPolyData(hull, p, 1, nullptr);
-
-    // The beam mount and the torpedo tube on the hull's front face.
-    ship->beamMounts = static_cast<WeaponMount*>(TRACKED_CALLOC(1, sizeof(WeaponMount)));
-    ship->tubes = static_cast<WeaponMount*>(TRACKED_CALLOC(1, sizeof(WeaponMount)));
-    for (WeaponMount* m : {ship->beamMounts, ship->tubes}) {
-        m->start = Point3D{0, 0, kHullHalf + 1.0f};
-        m->direction = Point3D{0, 0, 1};
-        m->part = hull;
-    }
-    ship->beamCount = ship->tubeCount = 1;
-
-    if (shielded) {
-        auto* shield = shieldLoad("shield.lwo", &at);
-        EXPECT_NE(shield, nullptr);
-        ship->shield = shield;
-        Object3D* mesh = shield->object;
-        ship->shieldSectionCount = mesh->surfaceCount;
-        ship->shieldSections = static_cast<ShipResource**>(
-            TRACKED_CALLOC(static_cast<size_t>(mesh->surfaceCount), sizeof(ShipResource*)));
-        ship->shieldPolygonSurface = static_cast<u8*>(TRACKED_CALLOC(mesh->polygonCount, 1));
-        for (int s = 0; s < mesh->surfaceCount; ++s) {
-            ship->shieldSections[s] = shipFindResource(ship, mesh->surfaces[s].name);
-            for (int k = 0; k < mesh->surfaces[s].polygonCount; ++k)
-                ship->shieldPolygonSurface[mesh->surfaces[s].polygonList[k]] = static_cast<u8>(s);
-        }
-    }
-    armed.push_back(Armed{ship, hull, scene});
+    if (!shielded && ship->shields) ship->shields->flags &= ~kResOn;
     return ship;
 }
 
@@ -205,15 +145,7 @@ void WeaponsTest::step() {
     for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s)) shipCheckWeaponHits(s);
 }
 
-ShieldRecord* WeaponsTest::shieldOf(const ShipRecord* ship) const {
-    return static_cast<ShieldRecord*>(ship->shield);
-}
-
-Object3D* WeaponsTest::hullOf(const ShipRecord* ship) const {
-    for (const Armed& a : armed)
-        if (a.ship == ship) return a.hull;
-    return nullptr;
-}
+ShieldRecord* WeaponsTest::shieldOf(const ShipRecord* ship) const { return ship->shield; }
 
 float WeaponsTest::health(const ShipRecord* ship, const char* resource) {
     const ShipResource* r = shipFindResource(ship, resource);

@@ -1,9 +1,10 @@
 // A fixture for the beam and torpedo tests: the "Zelt" beam template from
 // the object-directory writer, a torpedo sprite from the PCX writer, and
-// armed ships read from a definition of the .shp writer (Hull, Shields with
-// six facings, Zeltors and Photons with one mount each) given by hand what
-// ship creation would give them: a hull box in a scene, the beam mount and
-// torpedo tube on it, a shield mesh with its facing map, one damage area.
+// ships of the class "wpn" made by ship creation from a class description
+// of the ship writers: a hull box 40 on a side with its beam mount and
+// torpedo tube on its front face, a shield of radius 60 whose six facings
+// are resources, Zeltors and Photons with one mount each, and one damage
+// area over the hull that damages the Hull resource.
 #pragma once
 
 #include <string>
@@ -13,8 +14,6 @@
 #include "space_fixture.h"
 
 struct ShipRecord;
-struct Object3D;
-struct LwScene;
 struct ShieldRecord;
 
 namespace weapontest {
@@ -38,21 +37,14 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // An armed ship at a point, facing +z, in the current star system.
+    // A ship of the class at a point, facing +z, in the current star
+    // system; without `shielded` its Shields are off.
     ShipRecord* armedShip(const char* name, Point3D at, bool shielded = true);
     // One simulation step of the weapons and the collision pass.
     void step();
     ShieldRecord* shieldOf(const ShipRecord* ship) const;
-    Object3D* hullOf(const ShipRecord* ship) const;
     // The health of a resource of the ship found by name.
     static float health(const ShipRecord* ship, const char* resource);
-
-    struct Armed {
-        ShipRecord* ship;
-        Object3D* hull;
-        LwScene* scene;
-    };
-    std::vector<Armed> armed;
 };
 
 }  // namespace weapontest

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "engine3d/light.h"
+#include "engine3d/lw.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "engine3d/poly.h"
 #include "engine3d/view.h"
 #include "ship/combat/damage.h"
+#include "ship/core/create.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/ship.h"
@@ -142,6 +144,9 @@ TEST_F(ZeltorTest, AppliedHitsAndTheBleedAsATable) {
          kHitPassedFacing,
          0},
     };
+    // The hull's model hangs from the ship's object while hits are tested.
+    Object3D* model = b->rangeScenes[0]->root;
+    objectAttach(b->object, model);
     for (const Case& c : cases) {
         ShipResource* facing = shipFindResource(b, "ShieldAft");
         ShipResource* hull = shipFindResource(b, "Hull");
@@ -173,6 +178,7 @@ TEST_F(ZeltorTest, AppliedHitsAndTheBleedAsATable) {
     EXPECT_TRUE(damages().empty());
     b->shieldPolygonSurface = map;
     b->shields = shields;
+    objectDetach(model);
 }
 
 TEST_F(ZeltorTest, TheBleedFormulaAsATable) {
@@ -277,9 +283,8 @@ TEST_F(ZeltorTest, ADeletedOwnerLeavesTheBoltFlying) {
     ShipRecord* a = armedShip("Attacker", {0, 0, 0}, false);
     ShipRecord* b = armedShip("Target", {0, 0, 600});
     ZeltorBeam* bolt = fireAt(a);
-    shipCallDeleteCallbacks(a);
+    shipFree(a);
     EXPECT_EQ(bolt->owner, nullptr);
-    EXPECT_EQ(a->beamVisual, nullptr) << "the ship's beam model went with it";
     for (int i = 0; i < 3 && !(bolt->flags & kZeltorCut); ++i) step();
     ASSERT_TRUE(bolt->flags & kZeltorCut);
     ASSERT_EQ(damages().size(), 1u);

@@ -36,6 +36,7 @@
 #include "game/shell/gameloop.h"
 #include "game/shell/gamemain.h"
 #include "game/shell/gamespeed.h"
+#include "game/shell/spaceflight.h"
 #include "game/shell/misc.h"
 #include "game/shell/spaceflight.h"
 #include "game/shell/steptrace.h"
@@ -43,8 +44,10 @@
 #include "game/toolkit/mousemgr.h"
 #include "game/toolkit/scale.h"
 #include "game/toolkit/controls.h"
+#include "game/toolkit/dispbuf.h"
 #include "game/toolkit/history.h"
 #include "game/toolkit/icon.h"
+#include "game/toolkit/screen.h"
 #include "game/toolkit/scroll.h"
 #include "game/toolkit/scrolllist.h"
 #include "game/toolkit/widget.h"
@@ -94,10 +97,14 @@
 #include "script/nevs.h"
 #include "net/network.h"
 #include "station/engineer.h"
+#include "ship/bridge/screen.h"
+#include "ship/ship.h"
+#include "space/effects/tractor.h"
+#include "space/weapons/zeltor.h"
+#include "station/library.h"
 #include "ai/combat/fire.h"
 #include "ai/planner/shipai.h"
 #include "station/systems.h"
-#include "ship/ship.h"
 #include "ai/planner/aikernel.h"
 #include "net/comm/comm.h"
 #include "net/comm/ipx.h"
@@ -118,7 +125,6 @@
 #include "space/effects/pointmgr.h"
 #include "space/effects/tractor.h"
 #include "space/weapons/shot.h"
-#include "space/weapons/zeltor.h"
 #include "space/effects/warp.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
@@ -145,6 +151,7 @@ void resetAllModules() {
     commReset();
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
+    libraryStandInReset();
     systemsStandInReset();
     // The ship model: ships first (their parts leave the report queue).
     shipCatalogReset();
@@ -152,6 +159,7 @@ void resetAllModules() {
     crewReportReset();
     crewMessageReset();
     shipDeathReset();
+    shipScreenStandInReset();
     shipDisableReset();
     shipControlReset();
     shipSensorsReset();
@@ -188,12 +196,15 @@ void resetAllModules() {
     intdialogReset();
     intsoundReset();
     // The shell: game main, the frame tick, timed events.
+    spaceflightReset();
     gameLoopReset();
     gameStopSpaceModules();  // the in-space flag
     eventReset();
     gameMainReset();
     setStepTraceSink(nullptr);
     // The shell's toolkit and data.
+    stationScreenReset();
+    dispbufReset();
     controlsReset();
     iconReset();
     scrollListReset();

@@ -243,7 +243,7 @@ void gamePause(int pause) {
             GAME_STEP(windowResumeInput());
         }
         GAME_STEP(eventPause(on));
-        GAME_STEP(shipPauseSounds(on));
+        GAME_STEP(shipPauseTimers(on));
         GAME_STEP(mmSetSuspended(on));
         g_loop.paused = on;
     }

@@ -22,9 +22,11 @@
 #include "krx/files/strings.h"
 #include "script/intlib.h"
 #include "script/intship.h"
+#include "ship/combat/death.h"
 #include "ship/combat/disable.h"
 #include "ship/control/control.h"
 #include "ship/control/glitch.h"
+#include "ship/core/create.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/resource.h"
@@ -105,6 +107,7 @@ void shipDeletedUnlink(ShipRecord* ship) {
 
 // Delete and died callback 2: the other ships let go of the ship.
 void shipGone(ShipRecord* ship) {
+    shipForgetExternalCamera(ship);
     if (ship == shipGetPlayer()) {
         engineerResetDC();
         shipSetPlayerPointer(nullptr);
@@ -154,12 +157,7 @@ void programExited(ScriptProgram* program) {
 }
 
 void freeEveryShip() {
-    while (ShipRecord* ship = shipGetNext(nullptr)) {
-        shipCallDeleteCallbacks(ship);
-        shipFreeParts(ship);
-        shipFreeMessages(ship);
-        shipUnlinkAndRelease(ship);
-    }
+    while (ShipRecord* ship = shipGetNext(nullptr)) shipFree(ship);
 }
 
 // "Name:" (exactly) in the first lines of a definition; the definition

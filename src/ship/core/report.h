@@ -13,6 +13,7 @@
 struct ShipRecord;
 struct ShipResource;
 struct CrewMessageTable;
+struct SoundRecord;
 
 // Message ids of the ship model (per table: the same number may mean other
 // lines for another resource).
@@ -45,7 +46,7 @@ struct CrewReport {
     u32 deadline;  // ms of the system tick
     char* text;
     char* voice;
-    i32 sound;  // 0 until played
+    SoundRecord* sound;  // null until played
     CrewReport* next;
     CrewReport* prev;
 };
@@ -87,6 +88,17 @@ CrewReport* crewReportHead();
 void crewReportUnlink(CrewReport* report);  // unlinks and frees
 // Drops every report of the resource (when it is freed).
 void crewReportForget(const ShipResource* resource);
+// Frees the queue, the report playing and the finished ones.
 void crewReportFlush();
+
+// The queue's service, once per ship update: expired reports are dropped;
+// the most urgent one left (lowest priority number, the oldest on a tie)
+// starts when nothing plays or it is more urgent than the one playing: its
+// text goes to the message history, the info bar is shown (unless the
+// option hides it) and its voice plays with priority 5, 8 and its own
+// priority. A voice that cannot start drops the report.
+void crewReportServe();
+// The report playing, or null.
+const CrewReport* crewReportPlaying();
 
 void crewReportReset();

@@ -429,7 +429,7 @@ void shotFire(ShipRecord* ship, int n, const Point3D* aim) {
     s->lifetime = ship->secondaryLifetime;
     // An unguided torpedo may be asked to burst earlier: the time stored
     // with the tube's fire request.
-    const i32 requested = ship->tubes[n].request[3];
+    const i32 requested = ship->tubes[n].flightTime;
     if (!(ship->secondaryFlags & 0x1) && requested >= 1 && requested < s->lifetime)
         s->lifetime = requested + kRequestMargin;
     s->age = 0;

@@ -51,8 +51,6 @@ struct ZeltorState {
     bool objectCallback = false;
     bool shipCallback = false;
     u16 soundIndex = 0;  // the player's two beam sound slots, in turn
-    // The ships' beam models made here (freed with their ship).
-    std::vector<Object3D*> visuals;
 };
 
 ZeltorState g_zeltor;
@@ -78,27 +76,16 @@ void colourTree(Object3D* o, u8 colour) {
     }
 }
 
-void forgetVisual(Object3D*& visual) {
-    if (!visual) return;
-    auto& list = g_zeltor.visuals;
-    list.erase(std::remove(list.begin(), list.end(), visual), list.end());
-    objectFree(visual);
-    visual = nullptr;
-}
-
 void zeltorTemplateDeleted(SpaceObject* object) {
     if (object == g_zeltor.templ) g_zeltor.templ = nullptr;
 }
 
-// A deleted ship leaves its bolts flying without an owner; its beam models
-// go with it.
+// A deleted ship leaves its bolts flying without an owner.
 void zeltorShipDeleted(ShipRecord* ship) {
     for (ZeltorBeam* b = g_zeltor.head; b; b = b->next) {
         if (b->owner == ship) b->owner = nullptr;
         if (b->ignoredShip == ship) b->ignoredShip = nullptr;
     }
-    forgetVisual(ship->beamVisual);
-    forgetVisual(ship->beamDisablingVisual);
 }
 
 void unlink(ZeltorBeam* b) {
@@ -293,9 +280,9 @@ void zeltorFire(ShipRecord* ship, int n, const Point3D* direction, float speed) 
     Object3D*& visual = disabling ? ship->beamDisablingVisual : ship->beamVisual;
     if (!visual) {
         if (Object3D* tree = templateTree(g_zeltor.templ)) {
+            // The ship's beam model is the ship's: its release frees it.
             visual = objectDuplicateTree(tree);
             colourTree(visual, colour);
-            g_zeltor.visuals.push_back(visual);
         }
     }
     b->object = visual ? objectDuplicateTree(visual) : nullptr;
@@ -515,7 +502,5 @@ SpaceObject* zeltorTemplate() { return g_zeltor.templ; }
 void zeltorReset() {
     g_zeltor.shuttingDown = true;
     clearLists();
-    // The ships may be gone: their beam models are freed from the list.
-    for (Object3D* v : g_zeltor.visuals) objectFree(v);
     g_zeltor = ZeltorState{};
 }
