@@ -13,6 +13,7 @@
 #include "engine3d/sprite3d.h"
 #include "frontend/options.h"
 #include "game/data/paths.h"
+#include "game/shell/config.h"
 #include "ship/combat/damage.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
@@ -270,6 +271,7 @@ TEST_F(ShotTest, TheSoundEffectCacheKeepsFilesAndMisses) {
     dir.write(path, std::string("RIFFdata"));
     g_loaded.clear();
     u32 size = 7;
+    configTarget().setOption(kOptionSound, false);
     EXPECT_EQ(shotGetSoundData("boom.efx", &size, loaded), nullptr) << "sound effects off";
     EXPECT_EQ(size, 0u);
     optionsSetFlag(kOptionSound);

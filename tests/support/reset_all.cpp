@@ -85,6 +85,7 @@
 #include "media/audio.h"
 #include "media/flic.h"
 #include "media/movie.h"
+#include "media/moviesprite.h"
 #include "media/music.h"
 #include "media/rpf.h"
 #include "media/sound.h"
@@ -138,6 +139,8 @@ namespace testsupport {
 void resetAllModules() {
     // Movies, sound and music: the music and the voice first, then the
     // sounds, as their callbacks and file hooks reach the modules below.
+    movieSpriteReset();
+    movieModuleReset();
     rpfReset();
     musicReset();
     voiceReset();
@@ -191,7 +194,6 @@ void resetAllModules() {
     keyStandInReset();
     joystickStandInReset();
     creditsStandInReset();
-    movieModuleReset();
     // The script operations of the game's code.
     intdialogReset();
     intsoundReset();

@@ -544,7 +544,7 @@ int gameMain(int argc, char** argv) {
         GAME_STEP(startSound(0));
     }
     GAME_STEP(viewModuleInit());
-    GAME_STEP(movieInit(kVideoMode640x480x16));
+    GAME_STEP(movieInit());
     GAME_STEP(movieSetSubtitleFont(kSubtitleFont));
     GAME_STEP(movieSetSubtitleNameFunc(subtitleFileName));
     GAME_STEP(readCdList());
