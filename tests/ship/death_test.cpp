@@ -229,7 +229,7 @@ TEST_F(Death, TheCrewDiesOfLifeSupportFailure) {
     EXPECT_EQ(ship->impulse->health, 0.0f);
     EXPECT_FALSE(resourceIsEnabled(ship->impulse));
     EXPECT_EQ(ship->hull->health, 1.0f);
-    ASSERT_EQ(shipDisableCalls().size(), 1u);
+    EXPECT_TRUE(ship->flags & kShipDisabled);
     EXPECT_EQ(g_died, 1);
     EXPECT_EQ(shipGetPlayer(), ship);  // the player's ship still
     EXPECT_EQ(shipGetPlayerDeathState(), 2);

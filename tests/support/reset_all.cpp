@@ -104,6 +104,7 @@
 #include "space/weapons/zeltor.h"
 #include "station/library.h"
 #include "ai/combat/fire.h"
+#include "ai/combat/tractor.h"
 #include "ai/planner/shipai.h"
 #include "station/systems.h"
 #include "ai/planner/aikernel.h"
@@ -170,6 +171,7 @@ void resetAllModules() {
     shipStandInReset();
     // The AI: the fire routine's stand-in, the kernel, the ship agents' stand-in.
     fireStandInReset();
+    canTractorStandInReset();
     aiKernelReset();
     shipAIStandInReset();
     conditionReset();
