@@ -241,6 +241,31 @@ TEST_F(GalaxyTest, BodiesHaveTheirPlacesAtTheDateRightAfterStartUp) {
     objmgrDeleteAll();
 }
 
+TEST_F(GalaxyTest, OrbitAxesTurnAsTheEngineTurnsVectors) {
+    // Turned about X and Z in the sense of the engine's vector rotations
+    // (the stations' orbit drawing turns them the same way).
+    PlanetRecord r{};
+    r.tiltX = 0.5f;
+    r.tiltZ = 0.25f;
+    struct Case {
+        float offset;
+        double normal[3], major[3];
+    };
+    const Case cases[] = {
+        {100.0f, {0.0, std::sin(0.5), std::cos(0.5)}, {std::cos(0.25), -std::sin(0.25), 0.0}},
+        {-100.0f, {0.0, -std::sin(0.5), -std::cos(0.5)}, {std::cos(0.25), -std::sin(0.25), 0.0}},
+    };
+    for (const Case& c : cases) {
+        r.centreOffset = c.offset;
+        double normal[3], major[3];
+        spaceOrbitAxes(&r, normal, major);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(normal[k], c.normal[k], 1e-6) << c.offset << " normal " << k;
+            EXPECT_NEAR(major[k], c.major[k], 1e-6) << c.offset << " major " << k;
+        }
+    }
+}
+
 TEST_F(GalaxyTest, TheGalaxyGridIsReadXOutermost) {
     std::vector<u8> bytes(4096, 0);
     bytes[256 * 3 + 16 * 2 + 1] = 5;
