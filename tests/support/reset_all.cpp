@@ -104,6 +104,7 @@
 #include "space/weapons/zeltor.h"
 #include "station/library.h"
 #include "ai/combat/fire.h"
+#include "ai/combat/tractor.h"
 #include "ai/planner/shipai.h"
 #include "station/systems.h"
 #include "ai/planner/aikernel.h"
@@ -125,6 +126,7 @@
 #include "space/effects/fire.h"
 #include "space/effects/pointmgr.h"
 #include "space/effects/tractor.h"
+#include "space/weapons/shot.h"
 #include "space/effects/warp.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
@@ -169,17 +171,19 @@ void resetAllModules() {
     shipStandInReset();
     // The AI: the fire routine's stand-in, the kernel, the ship agents' stand-in.
     fireStandInReset();
+    canTractorStandInReset();
     aiKernelReset();
     shipAIStandInReset();
     conditionReset();
     // The space world.
     cloakReset();
     tractorReset();
+    shotReset();
+    zeltorReset();
     fireReset();
     pointmgrReset();
     starfieldReset();
     warpReset();
-    weaponStandInReset();
     galaxyReset();
     viewChainReset();
     objmgrReset();

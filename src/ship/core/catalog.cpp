@@ -24,6 +24,7 @@
 #include "script/intship.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
+#include "ship/combat/tractorbeam.h"
 #include "ship/control/control.h"
 #include "ship/control/glitch.h"
 #include "ship/core/create.h"
@@ -154,6 +155,7 @@ void programExited(ScriptProgram* program) {
         clearHandler(s->scanHandler, program);
         clearHandler(s->failureHandler, program);
     }
+    shipDisablingProgramExited(program);
 }
 
 void freeEveryShip() {
@@ -269,6 +271,7 @@ void shipExit() {
     if (c.ghost) objectFree(c.ghost);
     c.ghost = nullptr;
     crewMessageReset();
+    shipSetDisablingHandler(nullptr, 0);
     shipGlitchFreeTables();
     crewReportFlush();
     scanShutdown();

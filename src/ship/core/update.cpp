@@ -138,6 +138,9 @@ void crewDied(ShipRecord* ship) {
             shipDisableResource(r);
         }
         shipDisable(ship);
+        // A dead crew repairs nothing: the disabled ship's own rate would
+        // bring its disabling resources back.
+        ship->repairRate = 0.0f;
         ship->flags &= ~kShipCrewDead;
     }
     shipCallDiedCallbacks(ship);
