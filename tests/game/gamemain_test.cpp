@@ -127,7 +127,7 @@ const Steps kStartup = {
     // Wiring: the hooks,
     "dlgInstallWindowLinks", "input_set_focus_handler", "video_set_palette_hook",
     "d3dRegisterWithScreen",
-    "pictureSetNameHook", "mouseSetCursorHooks", "lib3dSetColourModule", "renderInit",
+    "pictureSetNameHook", "lib3dSetColourModule", "renderInit",
     "lib3dSetImageLoader", "lib3dSetRawImageLoader", "interpretSetOutputHook",
     "interpretSetErrorHooks",
     "interpretSetMapNameHook", "scriptopsInstall", "windowSetHooks", "initScreenSystem", "color_set_file_hooks",
