@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "game/toolkit/history.h"
 #include "media/voice.h"
 
 namespace {
@@ -114,5 +115,16 @@ int saySetReplyFlags(u32 flags) {
     return record("saySetReplyFlags", std::to_string(flags), g_dialog.flagsResult);
 }
 void mmSetSuspended(int on) { record("mmSetSuspended", std::to_string(on), 0); }
+void mmSetEnabled(int on) { record("mmSetEnabled", std::to_string(on), 0); }
+void mmStopAll() { record("mmStopAll", "", 0); }
 void mmQueueUpdate() {}
 void infobarShow() { record("infobarShow", "", 0); }
+void mmLogMessage(const char* line) {
+    record("mmLogMessage", text(line), 0);
+    historyAddMessage(line);
+}
+int mmInfobarSuppressed() { return g_dialog.infobarSuppressed; }
+void mmSayMessage(const char* speaker, const char* line, const char* media, int flags) {
+    record("mmSayMessage", text(speaker) + "," + text(line) + "," + text(media) + "," + std::to_string(flags),
+           0);
+}

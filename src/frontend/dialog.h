@@ -50,11 +50,20 @@ int saySetReplyColor(float red, float green, float blue);
 int saySetOptionFlags(u32 flags);
 int saySetReplyFlags(u32 flags);
 void mmSetSuspended(int on);
+// The crew-message system on or off; every message stopped.
+void mmSetEnabled(int on);
+void mmStopAll();
 // The crew-message queue's per-frame step (nothing yet).
 void mmQueueUpdate();
 
 // Redraws the info bar from the lines the message history shows.
 void infobarShow();
+// Adds a line to the message history (the stand-in also records it).
+void mmLogMessage(const char* text);
+// 1 while the option that keeps the info bar hidden is set.
+int mmInfobarSuppressed();
+// Says a message at once, outside a dialog.
+void mmSayMessage(const char* speaker, const char* text, const char* media, int flags);
 
 // The stand-in's log and results (tests).
 struct DialogStandIn {
@@ -65,6 +74,7 @@ struct DialogStandIn {
     int level = -1;                  // of sayGetLevel
     int choice = 0;                  // of sayGetChoice
     u32 flags = 0;                   // the media flag word
+    int infobarSuppressed = 0;       // of mmInfobarSuppressed
     // Called at the start of every routine with its name.
     std::function<void(const char* routine)> onCall;
 };

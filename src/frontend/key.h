@@ -3,6 +3,7 @@
 // reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
 #pragma once
 
+#include <string>
 #include <vector>
 
 void keyInitFunctionTable();
@@ -17,4 +18,14 @@ const std::vector<int>& keyEnableDispatchCalls();
 // arguments since the last reset.
 void keySuspendDispatch(int on);
 const std::vector<int>& keySuspendDispatchCalls();
+// The key bindings ("custom.kbf"), entered with space flight.
+void keyLoadBindings();
+// Closes any open key submenu.
+void keyResetSubmenu();
+// Runs the running script's exit-mission callback.
+void keyExitMission();
+// The full-screen message-history screen (modal).
+void doHistoryInterface();
+// The names of the four above, in the order they were called (tests).
+const std::vector<std::string>& keyStandInCalls();
 void keyStandInReset();

@@ -46,6 +46,15 @@ void networkPhotonFireAt(ShipRecord* ship, int /*mount*/, const Point3D* /*point
                          int /*b*/) {
     notice("photonat", ship);
 }
+void networkAlertChange(ShipRecord* ship, u32 level) {
+    notice(("alert-" + std::to_string(level)).c_str(), ship);
+}
+void networkDisabling(ShipRecord* ship, int on) { notice(on ? "disabling-on" : "disabling-off", ship); }
+void networkTargeting(ShipRecord* ship, int weapon, int on) {
+    notice(("targeting-" + std::to_string(weapon) + (on ? "-on" : "-off")).c_str(), ship);
+}
+void networkFireProbe(ShipRecord* ship) { notice("probe", ship); }
+void networkShipLeaving(ShipRecord* ship) { notice("leaving", ship); }
 void networkStandInSetOpen(int open) { g_net.open = open; }
 const std::vector<std::string>& networkStandInNotices() { return g_net.notices; }
 void networkStandInReset() { g_net = NetworkStandIn{}; }

@@ -37,6 +37,12 @@ void networkWarpGfx(ShipRecord* ship, int on);
 void networkZeltorFire(ShipRecord* ship, int mount);
 void networkZeltorFireAt(ShipRecord* ship, int mount, const Point3D* point, int a, int b);
 void networkPhotonFireAt(ShipRecord* ship, int mount, const Point3D* point, int a, int b);
+// Notices of the ship model.
+void networkAlertChange(ShipRecord* ship, u32 level);
+void networkDisabling(ShipRecord* ship, int on);
+void networkTargeting(ShipRecord* ship, int weapon, int on);
+void networkFireProbe(ShipRecord* ship);
+void networkShipLeaving(ShipRecord* ship);
 
 // For tests: whether a network game runs (networkIsOpen), and the notices
 // above as "name ship" lines since the last reset.

@@ -11,3 +11,11 @@ int libraryDelete(const char* name) {
 }
 void libraryInit() {}
 void libraryFreeAll() {}
+
+namespace {
+int g_libraryCalls = 0;
+}
+
+void doLibrary(ShipRecord* /*ship*/, ShipSystem* /*science*/) { ++g_libraryCalls; }
+int doLibraryCalls() { return g_libraryCalls; }
+void libraryStandInReset() { g_libraryCalls = 0; }

@@ -9,3 +9,11 @@ int libraryDelete(const char* name);
 // Empties the table of reference libraries; frees them all.
 void libraryInit();
 void libraryFreeAll();
+
+struct ShipRecord;
+struct ShipSystem;
+// Opens the science station in reference-library mode (modal). The
+// stand-in counts its calls.
+void doLibrary(ShipRecord* ship, ShipSystem* science);
+int doLibraryCalls();
+void libraryStandInReset();

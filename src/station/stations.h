@@ -22,3 +22,7 @@ void doEng(ShipRecord* ship);
 
 // The table, in order, and its length.
 const StationEntry* stationFunctionTable(int* count);
+
+// The communications station's objective list of a ship: freed with the
+// ship (none is made yet).
+void commDeleteObjectives(ShipRecord* ship);

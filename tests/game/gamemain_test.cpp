@@ -130,7 +130,7 @@ const Steps kStartup = {
     "pictureSetNameHook", "lib3dSetColourModule", "renderInit",
     "lib3dSetImageLoader", "lib3dSetRawImageLoader", "interpretSetOutputHook",
     "interpretSetErrorHooks",
-    "interpretSetMapNameHook", "scriptopsInstall", "windowSetHooks", "initScreenSystem", "color_set_file_hooks",
+    "interpretSetMapNameHook", "scriptopsInstall", "windowSetHooks", "windowSetResizeHook", "initScreenSystem", "color_set_file_hooks",
     "color_set_load_hook", "setConfigTarget", "stringsSetResolveHook",
     "arraySetStringPool",
     // the file database (no "data.dat": loose files),
@@ -156,7 +156,8 @@ const Steps kStartup = {
     // Interpreter: the interpreter and the modules that register with it
     // (the once-only set-up among them),
     "interpretInit", "libstatInit", "mainMenuInit", "iconMgrInit", "objmgrStartup", "shipInitData",
-    "objmgrInit", "shipInit", "gameCreateNullObject",
+    "objmgrInit", "shipInit", "gameCreateNullObject", "lightCreate", "lightSetAmbient",
+    "objectSetLoadDivisor", "shipCreate", "shipSetExternalCamera",
     // then the rest of the start-up.
     "fireInit", "spaceInstallSystems", "flicInit", "libraryCreate", "librarySetDatabaseLocation",
     "makeSaveDirectory", "saySetOptionWindow", "saySetReplyWindow", "saySetBorder",
@@ -168,7 +169,7 @@ const Steps kShutdown = {"interpretRemoveAllPrograms", "freeCdList",
                          // The modules, in their fixed order (joystick steering is off).
                          "writeConfigLine", "libraryDelete", "keyShutdown", "interpretClose",
                          "movieSpriteFreeAll", "missionDataShutdown", "gameStopSpaceModules",
-                         "fireExit", "gameFreeLights", "objmgrShutdown", "shipExitData",
+                         "fireExit", "gameFreeLights", "lightFreeAll", "objmgrShutdown", "shipExitData",
                          "eventShutdown", "fontmgrShutdown", "stringsExit", "windowShutdown",
                          "closeScreenSystem", "renderExit", "spaceExit", "flicExit",
                          "joystickShutdown", "viewModuleExit", "movieClose", "musicClose",

@@ -60,11 +60,11 @@ protected:
         return r;
     }
 
+    // An object at x; the ship or space object it is given to owns it.
     Object3D* objectAt(float x, float radius = 0.0f) {
         Object3D* o = objectCreate();
         o->position = Point3D{x, 0.0f, 0.0f};
         o->radius = radius;
-        parts.push_back(o);
         return o;
     }
 
@@ -384,7 +384,6 @@ TEST_F(Behaviours, TransporterReachesItsTarget) {
             handle = interpretGetShipHandle(other);
         } else if (c.kind == Object) {
             SpaceObject* moon = objmgrAddExternal(objectAt(c.distance, 100.0f), kObjMoon);
-            parts.pop_back();  // the object owns it now
             setTarget(ship, moon, 2);
             handle = interpretGetObjectHandle(moon);
         }
@@ -443,7 +442,13 @@ TEST_F(Behaviours, WarpIsRefusedWhileHeldOrDisabled) {
     EXPECT_EQ(useWarp(warp), 0);
     EXPECT_EQ(traces(), (std::vector<std::string>{"i:0", "i:1"}));
     ship->warpDestination = nullptr;
-    EXPECT_TRUE(shipDisableCalls().empty());  // no tractor released outside a network game
+    // Outside a network game a ship warps with the ship it holds.
+    ShipRecord* held = makeShip("Held");
+    ship->tractorTarget = held;
+    held->tractoredBy = ship;
+    EXPECT_EQ(useWarp(warp), 0);
+    EXPECT_EQ(ship->tractorTarget, held);
+    EXPECT_EQ(held->tractoredBy, ship);
 }
 
 TEST_F(Behaviours, CommHailsTheSelectedShipAndForgetsItWhenRefused) {
@@ -512,10 +517,9 @@ TEST_F(Behaviours, ShieldSectionDamageQueuesTheShieldsAndKillsOnce) {
     damResShields(fore, 100, 0);
     EXPECT_EQ(fore->health, 0.0f);
     EXPECT_TRUE(shields->flags & kResRepairQueued);
-    ASSERT_EQ(shipDeathCalls().size(), 1u);
-    EXPECT_EQ(shipDeathCalls()[0].subject, ship);
+    EXPECT_TRUE(ship->flags & kShipDying);
     damResShieldsEntry(fore, 0, 1);  // no damage; the mark at 0 disables
-    EXPECT_EQ(shipDisableCalls().size(), 1u);
+    EXPECT_TRUE(ship->flags & kShipDisabled);
 }
 
 TEST_F(Behaviours, ShieldsRepairWhenEverySectionAndTheWholeAreWhole) {

@@ -51,18 +51,15 @@ protected:
     ShipRecord* ship(const char* name, Point3D at, float radius) {
         ShipRecord* s = shipAlloc();
         shipCopyName(s->name, name);
-        s->object = objectCreate();
+        s->object = objectCreate();  // the ship owns it
         objectSetPositionV(s->object, &at);
         s->radius = radius;
         s->primaryDisablingColor = 77;
-        objects.push_back(s->object);
         return s;
     }
 
     void TearDown() override {
         tractorExit();
-        for (Object3D* o : objects) objectFree(o);
-        objects.clear();
         SpaceTest::TearDown();
     }
 
@@ -70,7 +67,6 @@ protected:
         return static_cast<TractorBeam*>(s->tractorVisual);
     }
 
-    std::vector<Object3D*> objects;
 };
 
 TEST_F(TractorTest, WidthAndLengthAsATable) {

@@ -111,8 +111,6 @@ protected:
         warpExit();
         for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s))
             shipCallDeleteCallbacks(s);
-        for (Object3D* o : objects) objectFree(o);
-        objects.clear();
         spaceForgetLocation();
         objmgrDeleteAll();
         SpaceTest::TearDown();
@@ -140,8 +138,7 @@ protected:
     ShipRecord* makeShip(const char* name, i32 power = 8000) {
         ShipRecord* s = shipAlloc();
         shipCopyName(s->name, name);
-        s->object = objectCreate();
-        objects.push_back(s->object);
+        s->object = objectCreate();  // the ship owns it
         s->radius = 50.0f;
         s->primaryGenerator = generatorCreate("Main", 20000, 1.0f, 0, nullptr);
         ShipResource* w = resourceCreate("Warp", 100, 1.0f, 2, kCreateEnable, nullptr, useWarp);
@@ -169,7 +166,6 @@ protected:
     }
 
     ScriptProgram* program = nullptr;
-    std::vector<Object3D*> objects;
     const i32 zero[3] = {0, 0, 0};
 };
 

@@ -36,6 +36,7 @@
 #include "game/shell/gameloop.h"
 #include "game/shell/gamemain.h"
 #include "game/shell/gamespeed.h"
+#include "game/shell/spaceflight.h"
 #include "game/shell/misc.h"
 #include "game/shell/spaceflight.h"
 #include "game/shell/steptrace.h"
@@ -43,8 +44,10 @@
 #include "game/toolkit/mousemgr.h"
 #include "game/toolkit/scale.h"
 #include "game/toolkit/controls.h"
+#include "game/toolkit/dispbuf.h"
 #include "game/toolkit/history.h"
 #include "game/toolkit/icon.h"
+#include "game/toolkit/screen.h"
 #include "game/toolkit/scroll.h"
 #include "game/toolkit/scrolllist.h"
 #include "game/toolkit/widget.h"
@@ -82,6 +85,7 @@
 #include "media/audio.h"
 #include "media/flic.h"
 #include "media/movie.h"
+#include "media/moviesprite.h"
 #include "media/music.h"
 #include "media/rpf.h"
 #include "media/sound.h"
@@ -94,10 +98,15 @@
 #include "script/nevs.h"
 #include "net/network.h"
 #include "station/engineer.h"
+#include "ship/bridge/screen.h"
+#include "ship/ship.h"
+#include "space/effects/tractor.h"
+#include "space/weapons/zeltor.h"
+#include "station/library.h"
 #include "ai/combat/fire.h"
+#include "ai/combat/tractor.h"
 #include "ai/planner/shipai.h"
 #include "station/systems.h"
-#include "ship/ship.h"
 #include "ai/planner/aikernel.h"
 #include "net/comm/comm.h"
 #include "net/comm/ipx.h"
@@ -117,6 +126,7 @@
 #include "space/effects/fire.h"
 #include "space/effects/pointmgr.h"
 #include "space/effects/tractor.h"
+#include "space/weapons/shot.h"
 #include "space/effects/warp.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
@@ -130,6 +140,8 @@ namespace testsupport {
 void resetAllModules() {
     // Movies, sound and music: the music and the voice first, then the
     // sounds, as their callbacks and file hooks reach the modules below.
+    movieSpriteReset();
+    movieModuleReset();
     rpfReset();
     musicReset();
     voiceReset();
@@ -143,6 +155,7 @@ void resetAllModules() {
     commReset();
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
+    libraryStandInReset();
     systemsStandInReset();
     // The ship model: ships first (their parts leave the report queue).
     shipCatalogReset();
@@ -150,6 +163,7 @@ void resetAllModules() {
     crewReportReset();
     crewMessageReset();
     shipDeathReset();
+    shipScreenStandInReset();
     shipDisableReset();
     shipControlReset();
     shipSensorsReset();
@@ -157,12 +171,15 @@ void resetAllModules() {
     shipStandInReset();
     // The AI: the fire routine's stand-in, the kernel, the ship agents' stand-in.
     fireStandInReset();
+    canTractorStandInReset();
     aiKernelReset();
     shipAIStandInReset();
     conditionReset();
     // The space world.
     cloakReset();
     tractorReset();
+    shotReset();
+    zeltorReset();
     fireReset();
     pointmgrReset();
     starfieldReset();
@@ -179,17 +196,19 @@ void resetAllModules() {
     keyStandInReset();
     joystickStandInReset();
     creditsStandInReset();
-    movieModuleReset();
     // The script operations of the game's code.
     intdialogReset();
     intsoundReset();
     // The shell: game main, the frame tick, timed events.
+    spaceflightReset();
     gameLoopReset();
     gameStopSpaceModules();  // the in-space flag
     eventReset();
     gameMainReset();
     setStepTraceSink(nullptr);
     // The shell's toolkit and data.
+    stationScreenReset();
+    dispbufReset();
     controlsReset();
     iconReset();
     scrollListReset();

@@ -3,11 +3,14 @@
 #include <cstring>
 
 #include "ai/flight/vector3d.h"
+#include "ai/planner/condition.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "game/shell/event.h"
+#include "game/shell/gameloop.h"
 #include "host/files.h"
 #include "krx/core/alloc.h"
+#include "krx/core/debug.h"
 #include "ship/core/ship.h"
 #include "space/world/objmgr.h"
 
@@ -107,13 +110,14 @@ struct ShipAgents {
     std::vector<ShipAIOrder> orders;
     u32 nextId = 1;
     bool registered = false;
+    double lastStep = 1.0;  // the last frame time above 0, in seconds
 };
 
 ShipAgents g_ships;
 
 void record(const ShipRecord* ship, const char* word, double a = 0.0, double b = 0.0,
-            double c = 0.0) {
-    g_ships.orders.push_back(ShipAIOrder{ship ? ship->name : "", word, {a, b, c}});
+            double c = 0.0, double d = 0.0) {
+    g_ships.orders.push_back(ShipAIOrder{ship ? ship->name : "", word, {a, b, c, d}});
 }
 
 void forgetStep(u32 id) {
@@ -200,6 +204,7 @@ void ReleaseShipAI(ShipRecord* ship) {
         }
     }
     ship->ai = nullptr;
+    FreeShipAIConditions(ship);
 }
 
 ShipRecord* FindShipByName(const char* name) {
@@ -242,8 +247,38 @@ void MakeCameraFollow(ShipRecord* ship, double distance, double angle) {
     record(ship, "camerafollow", distance, angle);
 }
 
+void MakeCameraFollow2(ShipRecord* ship, double x, double y, double z) {
+    record(ship, "camerafollow2", x, y, z);
+}
+
 void MakeCameraGoTo(ShipRecord* ship, const double offset[3]) {
     record(ship, "cameragoto", offset[0], offset[1], offset[2]);
+}
+
+void MakeShipGoTo(ShipRecord* ship, const float point[3]) {
+    if (!ship) return;
+    GetShipAI(ship);
+    record(ship, "goto", point[0], point[1], point[2]);
+}
+
+void MakeShipFlyInDirection(ShipRecord* ship, const float direction[3], float speed) {
+    if (!ship) return;
+    GetShipAI(ship);
+    record(ship, "flyindirection", direction[0], direction[1], direction[2], speed);
+}
+
+int TickShipAI(ShipRecord* /*ship*/) { return 0; }
+void UpdateShipAIMotion(ShipRecord* /*ship*/) {}
+void* LoadAttackRecord(ShipRecord* /*ship*/) { return nullptr; }
+
+double GetAITimeStep() {
+    const double step = static_cast<double>(gameGetFrameDelta()) * 0.001;
+    if (step <= 0.0) {
+        debug_printf("WARNING: dt <= 0!\n");
+        return g_ships.lastStep;
+    }
+    g_ships.lastStep = step;
+    return step;
 }
 
 const std::vector<ShipAIOrder>& shipAIStandInOrders() { return g_ships.orders; }

@@ -4,7 +4,8 @@
 // Stand-in until the module is built: MakeObjectOrbit keeps the orbit in a
 // small agent of its own, which the TickObjectAI stand-in moves without
 // spin. A ship's agent holds only its mode word ("immovable" and "movable"
-// set and clear 0x100000); every order is recorded. The warp-out order
+// set and clear 0x100000); every order is recorded. Releasing the agent
+// also frees the ship's flee and attack conditions. The warp-out order
 // calls the turn routine after the start delay and, when it succeeds, the
 // warp routine; the warp-in order places the ship at the arrival point and
 // calls the completion routine at the next timed-event pass. Listed under
@@ -70,17 +71,33 @@ void MakeShipWarpOut(ShipRecord* ship, ShipTurnRoutine turn, double turnValue, d
                      double warp1, double warp2, double warp3, ShipWarpRoutine warp);
 void MakeShipWarpIn(ShipRecord* ship, ShipWarpRoutine done, const double arrival[3], double first,
                     double second);
-// The external camera follows the ship at a distance and angle; goes to an
-// offset given in the ship's frame.
+// The external camera follows the ship at a distance and angle, or at an
+// offset (x, y, z); goes to an offset given in the ship's frame.
 void MakeCameraFollow(ShipRecord* ship, double distance, double angle);
+void MakeCameraFollow2(ShipRecord* ship, double x, double y, double z);
 void MakeCameraGoTo(ShipRecord* ship, const double offset[3]);
+// The go-to and fly-in-direction orders ("goto" with the point,
+// "flyindirection" with the direction and the speed as its fourth value).
+void MakeShipGoTo(ShipRecord* ship, const float point[3]);
+void MakeShipFlyInDirection(ShipRecord* ship, const float direction[3], float speed);
+
+// The agent's tick and motion step (nothing: a ship keeps the pose and
+// velocity it was given; TickShipAI answers 0), the attack-learning record
+// (null).
+int TickShipAI(ShipRecord* ship);
+void UpdateShipAIMotion(ShipRecord* ship);
+void* LoadAttackRecord(ShipRecord* ship);
+// The frame time in seconds (the frame delta x 0.001); a time that is not
+// above 0 prints "WARNING: dt <= 0!" and gives the last good one (1.0 at
+// first).
+double GetAITimeStep();
 
 // For tests: every order since the last reset, "word" with the ship's name
 // (and for the camera orders and the warp orders their values).
 struct ShipAIOrder {
     std::string ship;
     std::string word;
-    double values[3];
+    double values[4];
 };
 const std::vector<ShipAIOrder>& shipAIStandInOrders();
 // Frees every ship agent without touching the ships (they may be gone) and

@@ -69,6 +69,7 @@
 #include "script/intrpret.h"
 #include "ship/ship.h"
 #include "space/effects/fire.h"
+#include "space/weapons/shot.h"
 #include "space/world/galaxy.h"
 #include "space/world/objmgr.h"
 #include "space/world/viewchain.h"
@@ -206,9 +207,10 @@ void installSoundHooks() {
     hooks.movieEnableSound = movieEnableSound;
     setSoundStartHooks(hooks);
 
-    // Streamed sound files: the decoder and the sound layer (the
-    // sound-effect cache joins with the space world).
+    // Streamed sound files: the space world's sound-effect cache, the
+    // decoder and the sound layer.
     AudioStreamServices audio;
+    audio.soundData = [](const char* name, u32* size) { return shotGetSoundData(name, size, nullptr); };
     audio.decoderOpen = audioDecoderOpen;
     audio.decoderRead = audioDecoderRead;
     audio.decoderClose = audioDecoderClose;
@@ -295,6 +297,7 @@ void registerHooks() {
     GAME_STEP(scriptopsInstall());
     GAME_STEP(
         windowSetHooks(gameWindowCreateHook, nullptr, gameWindowDeleteHook, gameWindowDisplayHook));
+    GAME_STEP(windowSetResizeHook(gameWindowResizeHook));
     GAME_STEP(initScreenSystem());
     GAME_STEP(color_set_file_hooks(fileOpenHook, fileReadHook, colorCloseHook));
     GAME_STEP(color_set_load_hook(gameResolvePath));
@@ -535,7 +538,7 @@ int gameMain(int argc, char** argv) {
         GAME_STEP(startSound(0));
     }
     GAME_STEP(viewModuleInit());
-    GAME_STEP(movieInit(kVideoMode640x480x16));
+    GAME_STEP(movieInit());
     GAME_STEP(movieSetSubtitleFont(kSubtitleFont));
     GAME_STEP(movieSetSubtitleNameFunc(subtitleFileName));
     GAME_STEP(readCdList());
