@@ -275,12 +275,6 @@ void registerHooks() {
     GAME_STEP(video_set_palette_hook(paletteChanged));
     GAME_STEP(d3dRegisterWithScreen());
     GAME_STEP(pictureSetNameHook(gameResolvePath));
-    MouseCursorHooks cursor;
-    cursor.setShape = mouse_set_shape;
-    cursor.setSpeed = mouse_set_speed;
-    cursor.hide = mouse_hide;
-    cursor.show = mouse_show;
-    GAME_STEP(mouseSetCursorHooks(cursor));
     Lib3dColourModule colour;
     colour.init = color_init;
     colour.exit = color_exit;
