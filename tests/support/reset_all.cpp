@@ -115,9 +115,12 @@
 #include "ai/planner/condition.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
+#include "ship/control/alert.h"
+#include "ship/control/combatmusic.h"
 #include "ship/control/control.h"
 #include "ship/control/glitch.h"
 #include "ship/control/sensors.h"
+#include "ship/control/viewdir.h"
 #include "ship/core/catalog.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
@@ -165,6 +168,9 @@ void resetAllModules() {
     shipDeathReset();
     shipScreenStandInReset();
     shipDisableReset();
+    shipAlertReset();
+    shipCombatReset();
+    shipViewReset();
     shipControlReset();
     shipSensorsReset();
     shipGlitchReset();

@@ -25,6 +25,8 @@
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
 #include "ship/combat/tractorbeam.h"
+#include "ship/control/combatmusic.h"
+#include "ship/control/probe.h"
 #include "ship/control/control.h"
 #include "ship/control/glitch.h"
 #include "ship/core/create.h"
@@ -129,6 +131,8 @@ void shipGone(ShipRecord* ship) {
         ship->tractorTarget = nullptr;
     }
     if (ship->tractoredBy) ship->tractoredBy = nullptr;
+    shipRemoveFromProbeLists(ship);
+    shipCombatRemove(ship);
 }
 
 void objectGone(SpaceObject* object) {
@@ -232,6 +236,7 @@ void shipInit() {
     auto& c = g_catalog;
     if (c.initDone) return;
     c.initDone = true;
+    shipSetCombatMusicDelay(0);
     lwSetLoadObjectHook(loadShipObject);
     scanInitStrings();
     lwInit();
@@ -274,6 +279,7 @@ void shipExit() {
     shipSetDisablingHandler(nullptr, 0);
     shipGlitchFreeTables();
     crewReportFlush();
+    shipCombatFree();
     scanShutdown();
 }
 
