@@ -85,6 +85,7 @@
 #include "media/audio.h"
 #include "media/flic.h"
 #include "media/movie.h"
+#include "media/moviesprite.h"
 #include "media/music.h"
 #include "media/rpf.h"
 #include "media/sound.h"
@@ -97,8 +98,9 @@
 #include "script/nevs.h"
 #include "net/network.h"
 #include "station/engineer.h"
+#include "ship/bridge/display.h"
 #include "ship/bridge/screen.h"
-#include "ship/ship.h"
+#include "ship/bridge/shipdraw.h"
 #include "space/effects/tractor.h"
 #include "space/weapons/zeltor.h"
 #include "station/library.h"
@@ -158,12 +160,13 @@ void resetAllModules() {
     crewReportReset();
     crewMessageReset();
     shipDeathReset();
-    shipScreenStandInReset();
+    shipScreenReset();
+    shipDisplayReset();
+    shipDrawReset();
     shipDisableReset();
     shipControlReset();
     shipSensorsReset();
     shipGlitchReset();
-    shipStandInReset();
     // The AI: the fire routine's stand-in, the kernel, the ship agents' stand-in.
     fireStandInReset();
     aiKernelReset();
@@ -190,6 +193,7 @@ void resetAllModules() {
     joystickStandInReset();
     creditsStandInReset();
     movieModuleReset();
+    movieSpriteStandInReset();
     // The script operations of the game's code.
     intdialogReset();
     intsoundReset();

@@ -10,3 +10,5 @@ void shipSetAlert(ShipRecord* ship, u32 level) {
 }
 
 void shipCombatRegister(ShipRecord* /*firer*/) {}
+
+int shipGetViewDirection() { return 3; }

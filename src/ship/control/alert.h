@@ -2,7 +2,8 @@
 // and the combat-music driver.
 // STAND-IN until the module is built: shipSetAlert only sets the alert bit
 // (0x20000 red, 0x40000 yellow, 0x80000 green; any other level clears
-// them), shipCombatRegister does nothing. Listed under "Stand-ins" in
+// them), shipCombatRegister does nothing, shipGetViewDirection gives 3
+// (forward). Listed under "Stand-ins" in
 // docs/ARCHITECTURE.md.
 #pragma once
 
@@ -14,3 +15,5 @@ void shipSetAlert(ShipRecord* ship, u32 level);
 // After every accepted fire request: the firer and its target join the
 // combat table when one of them is the player's ship.
 void shipCombatRegister(ShipRecord* firer);
+// The player's view direction: 3 forward, 1 aft, 0 and 2 the sides.
+int shipGetViewDirection();
