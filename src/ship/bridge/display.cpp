@@ -31,8 +31,8 @@
 #include "ship/core/catalog.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
-#include "ship/core/update.h"
 #include "ship/core/shipdef.h"
+#include "ship/core/update.h"
 #include "space/effects/shield.h"
 #include "space/world/objmgr.h"
 #include "space/world/viewchain.h"
@@ -81,16 +81,19 @@ struct Panel {
     int width, height;
 
     void set(int x, int y, u8 c) const {
-        if (x >= 0 && y >= 0 && x < width && y < height) pixels[static_cast<ptrdiff_t>(y) * width + x] = c;
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            pixels[static_cast<ptrdiff_t>(y) * width + x] = c;
     }
     u8 at(int x, int y) const { return pixels[static_cast<ptrdiff_t>(y) * width + x]; }
     void hline(int x0, int x1, int y, u8 c) const {
         if (y < 0 || y >= height) return;
-        for (int x = std::max(x0, 0); x <= std::min(x1, width - 1); ++x) pixels[static_cast<ptrdiff_t>(y) * width + x] = c;
+        for (int x = std::max(x0, 0); x <= std::min(x1, width - 1); ++x)
+            pixels[static_cast<ptrdiff_t>(y) * width + x] = c;
     }
     void vline(int x, int y0, int y1, u8 c) const {
         if (x < 0 || x >= width) return;
-        for (int y = std::max(y0, 0); y <= std::min(y1, height - 1); ++y) pixels[static_cast<ptrdiff_t>(y) * width + x] = c;
+        for (int y = std::max(y0, 0); y <= std::min(y1, height - 1); ++y)
+            pixels[static_cast<ptrdiff_t>(y) * width + x] = c;
     }
     void outline(int x0, int y0, int x1, int y1, u8 c) const {
         hline(x0, x1, y0, c);
@@ -98,7 +101,9 @@ struct Panel {
         vline(x0, y0, y1, c);
         vline(x1, y0, y1, c);
     }
-    void clear() const { std::memset(pixels, 0, static_cast<size_t>(width) * static_cast<size_t>(height)); }
+    void clear() const {
+        std::memset(pixels, 0, static_cast<size_t>(width) * static_cast<size_t>(height));
+    }
     // A picture at (x, y), clipped; colour 0 of the source left out when
     // transparent.
     void copy(const u8* source, int sw, int sh, int x, int y, bool transparent, int columnsFrom = 0,
@@ -158,6 +163,7 @@ void panelText(BridgeInterface* face, const char* text, int x, int y, int font, 
 }
 
 int textHeightOf(int font) {
+    if (!text_height) return 0;
     const int old = text_get_font();
     text_set_font(font);
     const int h = text_height();
@@ -166,6 +172,7 @@ int textHeightOf(int font) {
 }
 
 int textWidthOf(int font, const char* text) {
+    if (!text_width) return 0;
     const int old = text_get_font();
     text_set_font(font);
     const int w = text_width(text);
@@ -214,10 +221,11 @@ float radarRange(const ShipRecord* player) {
     return player && (player->flags & kShipLongRadar) ? kLongRadarRange : kRadarRange;
 }
 
-void plotCircle(const Panel& panel, const u8* mask, int maskW, int maskH, int cx, int cy, int dx, int dy,
-                float yScale, u8 c) {
+void plotCircle(const Panel& panel, const u8* mask, int maskW, int maskH, int cx, int cy, int dx,
+                int dy, float yScale, u8 c) {
     const int sy = static_cast<int>(static_cast<float>(dy) * yScale);
-    const int points[4][2] = {{cx + dx, cy + sy}, {cx - dx, cy + sy}, {cx + dx, cy - sy}, {cx - dx, cy - sy}};
+    const int points[4][2] = {
+        {cx + dx, cy + sy}, {cx - dx, cy + sy}, {cx + dx, cy - sy}, {cx - dx, cy - sy}};
     for (const auto& p : points) {
         if (p[0] < 0 || p[1] < 0 || p[0] >= panel.width || p[1] >= panel.height) continue;
         if (mask && p[0] < maskW && p[1] < maskH && mask[p[1] * maskW + p[0]]) continue;
@@ -226,7 +234,8 @@ void plotCircle(const Panel& panel, const u8* mask, int maskW, int maskH, int cx
 }
 
 // The midpoint method, both octants of a quadrant per step.
-void drawCircle(const Panel& panel, const u8* mask, int maskW, int maskH, int cx, int cy, int radius, u8 c) {
+void drawCircle(const Panel& panel, const u8* mask, int maskW, int maskH, int cx, int cy,
+                int radius, u8 c) {
     if (radius <= 0) return;
     const float yScale = static_cast<float>(panel.height) / static_cast<float>(panel.width);
     int x = 0, y = radius, d = 1 - radius;
@@ -248,7 +257,8 @@ void drawCircle(const Panel& panel, const u8* mask, int maskW, int maskH, int cx
 bool isSubtargetOf(const ShipRecord* player, const RadarPart& member) {
     const SubtargetRecord* sub = player ? player->subtarget : nullptr;
     if (!sub || !member.part) return false;
-    if (member.kind == kRadarPartSystem) return sub->type == kSubtargetTypeSystem && sub->target == member.part;
+    if (member.kind == kRadarPartSystem)
+        return sub->type == kSubtargetTypeSystem && sub->target == member.part;
     if (sub->type != kSubtargetTypeResource) return false;
     for (const ShipResource* r = static_cast<const ShipResource*>(sub->target); r; r = r->parent)
         if (r == member.part) return true;
@@ -264,7 +274,9 @@ u8 sectionColour(const ShipRecord* ship, const RadarSection* section, bool marke
         if (!m.part) continue;
         if (m.kind == kRadarPartSystem) {
             const auto* s = static_cast<const ShipSystem*>(m.part);
-            sum += s->capacity > 0 ? 1.0f - static_cast<float>(s->damage) / static_cast<float>(s->capacity) : 1.0f;
+            sum += s->capacity > 0
+                       ? 1.0f - static_cast<float>(s->damage) / static_cast<float>(s->capacity)
+                       : 1.0f;
             ++active;
         } else {
             const auto* r = static_cast<const ShipResource*>(m.part);
@@ -274,8 +286,9 @@ u8 sectionColour(const ShipRecord* ship, const RadarSection* section, bool marke
     }
     if (active == 0 && !section->on) return colour(DisplayColour::Idle);
     const float a = section->partCount > 0 ? sum / static_cast<float>(section->partCount) : 0.0f;
-    u8 c = a >= 0.75f ? colour(DisplayColour::Green) : a >= 0.4f ? colour(DisplayColour::Warning)
-                                                                  : colour(DisplayColour::Red);
+    u8 c = a >= 0.75f  ? colour(DisplayColour::Green)
+           : a >= 0.4f ? colour(DisplayColour::Warning)
+                       : colour(DisplayColour::Red);
     if (marked) c = shade(c, g_display.pulse >> 9);
     return c;
 }
@@ -305,16 +318,18 @@ void drawRadarPanel(ShipRecord* player, BridgeInterface* face) {
     if (backgroundPixels)
         panel.copy(backgroundPixels, background->width, background->height, 0, 0, false, 0,
                    std::min(background->width, panel.width));
-    shipDrawRadar(face, backgroundPixels, background ? background->width : 0, background ? background->height : 0);
+    shipDrawRadar(face, backgroundPixels, background ? background->width : 0,
+                  background ? background->height : 0);
     float factor = 1.0f;
     if (sensorsGlitching(player, &factor))
-        shipSensorGlitch(player, panel.pixels, panel.width, panel.height, panel.width, &face->glitch, kGlitchMask,
-                         factor, kGlitchDuration);
+        shipSensorGlitch(player, panel.pixels, panel.width, panel.height, panel.width,
+                         &face->glitch, kGlitchMask, factor, kGlitchDuration);
     if (graphic(face, 2)) {
         static constexpr int kOverlay[4] = {5, 4, 3, 2};  // by view direction 0..3
         const int direction = std::clamp(shipGetViewDirection(), 0, 3);
         const InterfaceGraphic* overlay = graphic(face, kOverlay[direction]);
-        if (const u8* pixels = pictureOf(overlay)) panel.copy(pixels, overlay->width, overlay->height, 0, 0, true);
+        if (const u8* pixels = pictureOf(overlay))
+            panel.copy(pixels, overlay->width, overlay->height, 0, 0, true);
     }
     face->dirty = 1;
 }
@@ -324,7 +339,8 @@ bool drawTargetPanel(ShipRecord* player, BridgeInterface* face) {
     const Panel panel = panelOf(face);
     float factor = 1.0f;
     bool glitch = false;
-    if (sensorsGlitching(player, &factor) && shipResourceEfficiency(player->sensors) * factor <= kGlitchCeiling) {
+    if (sensorsGlitching(player, &factor) &&
+        shipResourceEfficiency(player->sensors) * factor <= kGlitchCeiling) {
         panel.clear();
         glitch = true;
         face->glitching = 1;
@@ -347,8 +363,8 @@ bool drawTargetPanel(ShipRecord* player, BridgeInterface* face) {
         shipDrawDamage(static_cast<ShipRecord*>(t->pointer), face);
     }
     if (glitch) {
-        shipSensorGlitch(player, panel.pixels, panel.width, panel.height, panel.width, &face->glitch, kGlitchMask,
-                         factor, kGlitchDuration);
+        shipSensorGlitch(player, panel.pixels, panel.width, panel.height, panel.width,
+                         &face->glitch, kGlitchMask, factor, kGlitchDuration);
         face->dirty = 1;
     }
     return true;
@@ -360,7 +376,10 @@ void drawAlertPanel(ShipRecord* player, BridgeInterface* face) {
         return;
     }
     const u32 alert = player->flags & kShipAlertMask;
-    const int index = alert == kShipRedAlert ? 0 : alert == kShipYellowAlert ? 1 : alert == kShipGreenAlert ? 2 : -1;
+    const int index = alert == kShipRedAlert      ? 0
+                      : alert == kShipYellowAlert ? 1
+                      : alert == kShipGreenAlert  ? 2
+                                                  : -1;
     if (index < 0) {
         shipClearPanel(face);
         return;
@@ -373,12 +392,15 @@ void speedBar(const Panel& panel, const BridgeInterface* face, int n, int value,
     const InterfaceGraphic* g = graphic(face, n);
     const u8* pixels = pictureOf(g);
     if (!pixels) {
-        const char* name = n < face->graphicCount && face->graphicNames[n] ? face->graphicNames[n] : "";
+        const char* name =
+            n < face->graphicCount && face->graphicNames[n] ? face->graphicNames[n] : "";
         debug_printf(what, name);
         return;
     }
-    const int width = std::clamp(std::abs(value) + kSpeedMargin, 0, std::min(panel.width, g->width));
-    panel.copy(pixels, g->width, std::min(g->height, panel.height), 0, 0, true, g->width - width, width);
+    const int width =
+        std::clamp(std::abs(value) + kSpeedMargin, 0, std::min(panel.width, g->width));
+    panel.copy(pixels, g->width, std::min(g->height, panel.height), 0, 0, true, g->width - width,
+               width);
 }
 
 void drawSpeedPanel(ShipRecord* player, BridgeInterface* face) {
@@ -409,7 +431,8 @@ void beamColumn(const Panel& panel, int x, int ready, float f, u8 c) {
     }
     const int room = h - ready - 4;
     const int k = std::min(static_cast<int>(static_cast<float>(room) * f), room);
-    panel.vline(x, h - 2 - k, h - 2, shade(shade(c, kBarDimLevel), static_cast<int>(f * 65536.0f) >> 9));
+    panel.vline(x, h - 2 - k, h - 2,
+                shade(shade(c, kBarDimLevel), static_cast<int>(f * 65536.0f) >> 9));
 }
 
 void drawBeamPanel(ShipRecord* player, BridgeInterface* face, bool packed) {
@@ -439,7 +462,8 @@ void drawBeamPanel(ShipRecord* player, BridgeInterface* face, bool packed) {
             panel.set(w - 3, y, tick);
         }
     }
-    const u8 bar = (player->primaryFlags & kDisablingMode) ? colour(DisplayColour::Blue) : colour(DisplayColour::Green);
+    const u8 bar = (player->primaryFlags & kDisablingMode) ? colour(DisplayColour::Blue)
+                                                           : colour(DisplayColour::Green);
     float x = static_cast<float>(x0) + spacing;
     for (int pass = 0; pass < 2; ++pass)
         for (int i = 0; i < n; ++i) {
@@ -447,14 +471,16 @@ void drawBeamPanel(ShipRecord* player, BridgeInterface* face, bool packed) {
             if (forward != (pass == 0)) continue;
             const ShipResource* r = shipGetPrimaryMount(player, i);
             // Bars within the panel only: packed gauges of many mounts are clipped.
-            if (r && (r->flags & kResOn)) beamColumn(panel, static_cast<int>(x), ready, shipChargeFraction(r), bar);
+            if (r && (r->flags & kResOn))
+                beamColumn(panel, static_cast<int>(x), ready, shipChargeFraction(r), bar);
             x += spacing;
         }
     face->dirty = 1;
 }
 
 bool hasTorpedoPanel(const ShipRecord* player) {
-    return player->tubeCount > 0 && player->secondaryWeapon && player->secondaryWeapon->subCount > 0;
+    return player->tubeCount > 0 && player->secondaryWeapon &&
+           player->secondaryWeapon->subCount > 0;
 }
 
 void drawTorpedoIcons(ShipRecord* player, BridgeInterface* face) {
@@ -468,7 +494,8 @@ void drawTorpedoIcons(ShipRecord* player, BridgeInterface* face) {
     float x = (spacing - static_cast<float>(icon ? icon->width : 0)) / 2.0f + 2.0f;
     for (int i = 0; i < n; ++i) {
         const ShipResource* r = shipGetSecondaryMount(player, i);
-        if (pixels && r && (r->flags & kResOn) && player->torpedoes > i && shipChargeFraction(r) >= 1.0f)
+        if (pixels && r && (r->flags & kResOn) && player->torpedoes > i &&
+            shipChargeFraction(r) >= 1.0f)
             panel.copy(pixels, icon->width, icon->height, static_cast<int>(x), 0, false);
         x += spacing;
     }
@@ -507,7 +534,8 @@ void drawTorpedoColumns(ShipRecord* player, BridgeInterface* face) {
                     if (pixels) panel.copy(pixels, g, gh, x + 1, 1, false);
                     stripes(panel, x + 1, x + cw - 1, gh + 1, spacing, stripe);
                 } else if (spacing > 0) {
-                    const int v = static_cast<int>(static_cast<float>(stripeArea) * f) / spacing * spacing;
+                    const int v =
+                        static_cast<int>(static_cast<float>(stripeArea) * f) / spacing * spacing;
                     stripes(panel, x + 1, x + cw - 1, h - 2 - v, spacing, stripe);
                 }
             }
@@ -532,11 +560,14 @@ const char* subtargetName(const ShipRecord* player) {
     const SubtargetRecord* sub = player->subtarget;
     if (!sub) return nullptr;
     switch (sub->type) {
-        case kSubtargetTypeResource: return systemDisplayName(static_cast<const ShipResource*>(sub->target)->name);
-        case kSubtargetTypeSystem: return systemDisplayName(static_cast<const ShipSystem*>(sub->target)->name);
+        case kSubtargetTypeResource:
+            return systemDisplayName(static_cast<const ShipResource*>(sub->target)->name);
+        case kSubtargetTypeSystem:
+            return systemDisplayName(static_cast<const ShipSystem*>(sub->target)->name);
         case kSubtargetTypePart: {
             const auto* object = static_cast<const SpaceObject*>(player->target->pointer);
-            if (player->target->type == kTargetObject && sub->partIndex >= 0 && sub->partIndex < object->partCount)
+            if (player->target->type == kTargetObject && sub->partIndex >= 0 &&
+                sub->partIndex < object->partCount)
                 return object->parts[sub->partIndex].name;
             return nullptr;
         }
@@ -559,22 +590,26 @@ void drawOverlays(ShipRecord* player, BridgeInterface* face) {
     if (mode == kModePlayerDamage) {
         if (!player->cloak) return;
         const bool cloaked = player->flags & kShipCloaked;
-        panelText(face, zorText(cloaked ? kTextCloaked : kTextUncloaked), -1, face->height - lineHeight - 3,
-                  kSmallFont,
-                  cloaked ? colour(DisplayColour::CloakedText) : colour(DisplayColour::UncloakedText));
+        panelText(
+            face, zorText(cloaked ? kTextCloaked : kTextUncloaked), -1,
+            face->height - lineHeight - 3, kSmallFont,
+            cloaked ? colour(DisplayColour::CloakedText) : colour(DisplayColour::UncloakedText));
         return;
     }
     const TargetRecord* t = player->target;
     if (!t) return;
     const bool far = t->type == kTargetShip && t->rangeBand > kFarBand;
-    if (bits & 1) panelText(face, shipDistanceText(t->distanceSquared).c_str(), 12, 2, kSmallFont, green);
+    if (bits & 1)
+        panelText(face, shipDistanceText(t->distanceSquared).c_str(), 12, 2, kSmallFont, green);
     if ((bits & 2) && !far) {
-        const char* name = scanGetTargetName(player, t->pointer, t->type == kTargetShip ? kScanShip : kScanPlanet);
+        const char* name =
+            scanGetTargetName(player, t->pointer, t->type == kTargetShip ? kScanShip : kScanPlanet);
         panelText(face, name ? name : "", -1, face->height - lineHeight - 4, kSmallFont, green);
     }
     if ((bits & 4) && !far)
         if (const char* name = subtargetName(player))
-            panelText(face, name, face->width - textWidthOf(kSmallFont, name) - 12, 2, kSmallFont, green);
+            panelText(face, name, face->width - textWidthOf(kSmallFont, name) - 12, 2, kSmallFont,
+                      green);
 }
 
 // ---- to the screen -------------------------------------------------------------------
@@ -605,7 +640,8 @@ void toScreen(BridgeInterface* face) {
         if (face->destination)
             for (int y = 0; y < face->height; ++y)
                 std::memcpy(face->destination + static_cast<ptrdiff_t>(y) * face->pitch,
-                            panel.pixels + static_cast<ptrdiff_t>(y) * panel.width, static_cast<size_t>(panel.width));
+                            panel.pixels + static_cast<ptrdiff_t>(y) * panel.width,
+                            static_cast<size_t>(panel.width));
         movieSpriteDraw3D(rect);
         if (face->dirty) windowRefreshRect(rect.left, rect.top, rect.right, rect.bottom);
     } else {
@@ -663,7 +699,8 @@ void drawCrosshair(const ShipRecord* player) {
         const int w = std::min(iw - (x0 - x), vw - x0), h = std::min(ih - (y0 - y), vh - y0);
         if (w > 0 && h > 0)
             shipBlendPicture(coverage + (y0 - y) * iw + (x0 - x), w, h, iw,
-                             view->pixels + static_cast<ptrdiff_t>(y0) * view->pitch + x0, view->pitch, green);
+                             view->pixels + static_cast<ptrdiff_t>(y0) * view->pitch + x0,
+                             view->pitch, green);
     }
     Rect rect{vx + x, vy + y, vx + x + iw - 1, vy + y + ih - 1};
     clipRectToView(&rect);
@@ -675,10 +712,11 @@ u8 shipDisplayColour(DisplayColour c) { return color_inverse_map[static_cast<u32
 
 void shipClearBlips() { g_display.blipCount = 0; }
 
-void shipAddBlip(const Point3D* position, int highlight, int colour1, int colour2, int colour3, float radius1,
-                 float radius2, float radius3) {
+void shipAddBlip(const Point3D* position, int highlight, int colour1, int colour2, int colour3,
+                 float radius1, float radius2, float radius3) {
     const ShipRecord* player = shipGetPlayer();
-    if (!player || !player->sensors || !(player->sensors->flags & kResOn) || !shipRadarPanel()) return;
+    if (!player || !player->sensors || !(player->sensors->flags & kResOn) || !shipRadarPanel())
+        return;
     if (g_display.blipCount >= kMaxBlips) {
         debug_printf("Too many blips, max %d!!\r", kMaxBlips);
         return;
@@ -697,25 +735,31 @@ void shipAddBlip(const Point3D* position, int highlight, int colour1, int colour
 int shipBlipCount() { return g_display.blipCount; }
 const RadarBlip* shipBlips() { return g_display.blips; }
 
-void shipDrawRadar(BridgeInterface* face, const u8* background, int backgroundWidth, int backgroundHeight) {
+void shipDrawRadar(BridgeInterface* face, const u8* background, int backgroundWidth,
+                   int backgroundHeight) {
     if (!face || !face->panel) return;
     const Panel panel = panelOf(face);
     const int w = panel.width, h = panel.height;
     const float range = radarRange(shipGetPlayer());
     const u8* mask = face->framePicture;
     const int maskW = face->frameWidth, maskH = face->frameHeight;
-    auto masked = [&](int x, int y) { return mask && x < maskW && y < maskH && mask[y * maskW + x] != 0; };
+    auto masked = [&](int x, int y) {
+        return mask && x < maskW && y < maskH && mask[y * maskW + x] != 0;
+    };
     auto backgroundSet = [&](int x, int y) {
-        return background && x < backgroundWidth && y < backgroundHeight && background[y * backgroundWidth + x] != 0;
+        return background && x < backgroundWidth && y < backgroundHeight &&
+               background[y * backgroundWidth + x] != 0;
     };
     for (int i = 0; i < g_display.blipCount; ++i) {
         const RadarBlip& b = g_display.blips[i];
         const Point3D& p = b.position;
-        const bool inside = std::fabs(p.x) < range && std::fabs(p.y) < range && std::fabs(p.z) < range;
+        const bool inside =
+            std::fabs(p.x) < range && std::fabs(p.y) < range && std::fabs(p.z) < range;
         if (!inside && !(b.radii[0] >= 1000.0f)) continue;
         const int px = w / 2 + static_cast<int>(p.x * static_cast<float>(w) / (2.0f * range));
         const int py = h / 2 - static_cast<int>(p.z * static_cast<float>(h) / (2.0f * range));
-        const int top = std::clamp(py - static_cast<int>(p.y * static_cast<float>(h) / (2.0f * range)), 0, h - 1);
+        const int top = std::clamp(
+            py - static_cast<int>(p.y * static_cast<float>(h) / (2.0f * range)), 0, h - 1);
         u8 c[3] = {b.colours[0], b.colours[1], b.colours[2]};
         const bool below = p.y < 0.0f;
         if (b.highlight)
@@ -723,7 +767,7 @@ void shipDrawRadar(BridgeInterface* face, const u8* background, int backgroundWi
         else if (below)
             for (u8& each : c) each = shade(each, kBelowLevel);
         if (inside && px >= 0 && px < w && py >= 0 && py < h) {
-            const int step = top <= py ? 1 : -1;
+            const int step = top <= py ? -1 : 1;
             for (int y = py;; y += step) {
                 if (!masked(px, y) && !(below && backgroundSet(px, y))) panel.set(px, y, c[0]);
                 if (y == top) break;
@@ -763,15 +807,16 @@ int shipDrawDamage(ShipRecord* ship, BridgeInterface* face) {
         return 1;
     }
     updatePulse();
-    const bool targeted = player->target && player->target->type == kTargetShip && player->target->pointer == ship &&
-                          ship != player;
+    const bool targeted = player->target && player->target->type == kTargetShip &&
+                          player->target->pointer == ship && ship != player;
     bool changed = false;
     for (int i = 0; i < radar->sectionCount; ++i) {
         RadarSection* section = radar->sections[i];
         if (!section) continue;
         bool marked = false;
         if (targeted)
-            for (int m = 0; m < section->partCount && !marked; ++m) marked = isSubtargetOf(player, section->parts[m]);
+            for (int m = 0; m < section->partCount && !marked; ++m)
+                marked = isSubtargetOf(player, section->parts[m]);
         const u8 c = sectionColour(ship, section, marked);
         if (c != section->colour) changed = true;
         section->colour = c;
@@ -780,9 +825,10 @@ int shipDrawDamage(ShipRecord* ship, BridgeInterface* face) {
         for (RadarSection* section : radar->shieldSections) {
             if (!section || section->partCount == 0) continue;
             const auto* r = static_cast<const ShipResource*>(section->parts[0].part);
-            const u8 c = r && (r->flags & kResOn)
-                             ? shade(shieldColour(ship), static_cast<int>(r->health * 65536.0f) >> 9)
-                             : 0;
+            const u8 c =
+                r && (r->flags & kResOn)
+                    ? shade(shieldColour(ship), static_cast<int>(r->health * 65536.0f) >> 9)
+                    : 0;
             if (c != section->colour) changed = true;
             section->colour = c;
         }
@@ -792,7 +838,8 @@ int shipDrawDamage(ShipRecord* ship, BridgeInterface* face) {
     drawRunsCentred(panel, radar->runs, disabled ? colour(DisplayColour::Red) : green);
     if (!disabled) {
         for (int i = 0; i < radar->sectionCount; ++i)
-            if (radar->sections[i]) drawRunsCentred(panel, radar->sections[i]->runs, radar->sections[i]->colour);
+            if (radar->sections[i])
+                drawRunsCentred(panel, radar->sections[i]->runs, radar->sections[i]->colour);
         for (RadarSection* section : radar->shieldSections)
             if (section && section->colour) drawRunsCentred(panel, section->runs, section->colour);
     }
@@ -829,7 +876,8 @@ int shipDrawAlertLamp(BridgeInterface* face, int index) {
         if (FlicPlayer* flic = flicLoad(face->graphicNames[index])) {
             flicPreloadSmall(flic, kFlicPreload);
             const FlicImage* image = flicGetImage(flic);
-            g = InterfaceGraphic{kGraphicFlic, image ? image->width : 0, image ? image->height : 0, flic};
+            g = InterfaceGraphic{kGraphicFlic, image ? image->width : 0, image ? image->height : 0,
+                                 flic};
         }
     }
     if (g.kind == kGraphicPicture) {
@@ -842,7 +890,8 @@ int shipDrawAlertLamp(BridgeInterface* face, int index) {
         const FlicImage* image = flicGetImage(flic);
         if (!image || image->width <= 0 || image->height <= 0) return 0;
         // Decoded apart and copied in, so a larger animation stays inside.
-        std::vector<u8> frame(static_cast<size_t>(image->width) * static_cast<size_t>(image->height));
+        std::vector<u8> frame(static_cast<size_t>(image->width) *
+                              static_cast<size_t>(image->height));
         if (flicNextFrame(flic, frame.data(), image->width) == kFlicOk) {
             panel.copy(frame.data(), image->width, image->height, 0, 0, false);
             face->dirty = 1;
@@ -889,21 +938,44 @@ void shipDrawBridge() {
         BridgeInterface* face = &screen->interfaces[i];
         if (!face->panel || face->width <= 0 || face->height <= 0) continue;
         switch (face->currentMode & kModeMask) {
-            case kModeRadar: drawRadarPanel(player, face); break;
+            case kModeRadar:
+                drawRadarPanel(player, face);
+                break;
             case kModeTargetDamage:
                 if (!drawTargetPanel(player, face)) continue;
                 break;
-            case kModePlayerDamage: shipDrawDamage(player, face); break;
-            case kModeAlert: drawAlertPanel(player, face); break;
-            case kModeSpeed: drawSpeedPanel(player, face); break;
-            case kModeZeltor: drawBeamPanel(player, face, false); break;
-            case kModeFZeltor: drawBeamPanel(player, face, true); break;
-            case kModePhoton: drawTorpedoIcons(player, face); break;
-            case kModeFPhoton: drawTorpedoColumns(player, face); break;
-            case kModeBillboard: face->dirty = billboardDraw(face->panel, face->width, face->height) ? 1 : 0; break;
-            case kModeFNumPhoton: drawTorpedoCount(player, face, false); break;
-            case kModeNumPhoton: drawTorpedoCount(player, face, true); break;
-            default: break;  // the submenu is drawn by the keys
+            case kModePlayerDamage:
+                shipDrawDamage(player, face);
+                break;
+            case kModeAlert:
+                drawAlertPanel(player, face);
+                break;
+            case kModeSpeed:
+                drawSpeedPanel(player, face);
+                break;
+            case kModeZeltor:
+                drawBeamPanel(player, face, false);
+                break;
+            case kModeFZeltor:
+                drawBeamPanel(player, face, true);
+                break;
+            case kModePhoton:
+                drawTorpedoIcons(player, face);
+                break;
+            case kModeFPhoton:
+                drawTorpedoColumns(player, face);
+                break;
+            case kModeBillboard:
+                face->dirty = billboardDraw(face->panel, face->width, face->height) ? 1 : 0;
+                break;
+            case kModeFNumPhoton:
+                drawTorpedoCount(player, face, false);
+                break;
+            case kModeNumPhoton:
+                drawTorpedoCount(player, face, true);
+                break;
+            default:
+                break;  // the submenu is drawn by the keys
         }
         drawOverlays(player, face);
         if (face->framePicture)

@@ -62,7 +62,8 @@ const RadarBlip* shipBlips();
 
 // The panels.
 void shipDrawBridge();
-void shipDrawRadar(BridgeInterface* panel, const u8* background, int backgroundWidth, int backgroundHeight);
+void shipDrawRadar(BridgeInterface* panel, const u8* background, int backgroundWidth,
+                   int backgroundHeight);
 int shipDrawDamage(ShipRecord* ship, BridgeInterface* panel);
 int shipDrawObjectPicture(SpaceObject* object, BridgeInterface* panel);
 int shipDrawAlertLamp(BridgeInterface* panel, int index);

@@ -69,9 +69,15 @@ void freeAnim(AnimGroup& group) {
     group.timer = kNoEvent;
 }
 
+void freeGraphic(InterfaceGraphic& graphic);
+
 void freeInterface(BridgeInterface& face) {
     SHIP_FREE(face.frameName);
-    for (int i = 0; i < face.graphicCount; ++i) SHIP_FREE(face.graphicNames[i]);
+    SHIP_FREE(face.framePicture);
+    for (int i = 0; i < face.graphicCount; ++i) {
+        if (face.graphics) freeGraphic(face.graphics[i]);
+        SHIP_FREE(face.graphicNames[i]);
+    }
     SHIP_FREE(face.graphicNames);
     SHIP_FREE(face.graphics);
     SHIP_FREE(face.panel);
@@ -105,6 +111,10 @@ void addMovie(AnimGroup& group, const char* file) {
     char** slot = appendEntry(group.movies, group.movieCount);
     *slot = copyText(file ? file : "");
 }
+
+// Appends an interface; the radar panel, when it is one of the screen's,
+// is re-aimed into the moved array.
+BridgeInterface* appendInterface(BridgeScreen* screen);
 
 }  // namespace
 
@@ -181,7 +191,7 @@ int shipSetBridgeInterface(ShipRecord* ship, const char* screenName, const char*
         debug_printf("shipSetBridgeInterface: %s already defined\n", name);
         return 0;
     }
-    BridgeInterface* face = appendEntry(screen->interfaces, screen->interfaceCount);
+    BridgeInterface* face = appendInterface(screen);
     shipCopyName(face->name, name);
     face->kind = static_cast<u16>(kind);
     face->x = scaled16(shipScaleX(x));
@@ -594,6 +604,20 @@ void shipReleaseScreen(BridgeScreen* screen) {
 
 BridgeInterface* shipRadarPanel() { return g_screens.radarPanel; }
 
+namespace {
+
+BridgeInterface* appendInterface(BridgeScreen* screen) {
+    BridgeInterface* radar = g_screens.radarPanel;
+    const ptrdiff_t index = radar && radar >= screen->interfaces && radar < screen->interfaces + screen->interfaceCount
+                                ? radar - screen->interfaces
+                                : -1;
+    BridgeInterface* face = appendEntry(screen->interfaces, screen->interfaceCount);
+    if (index >= 0) g_screens.radarPanel = &screen->interfaces[index];
+    return face;
+}
+
+}  // namespace
+
 // ---- interface modes ------------------------------------------------------------------
 
 BridgeInterface* shipFindInterfaceByMode(ShipRecord* ship, u32 bits) {
@@ -666,7 +690,8 @@ void shipClearPanel(BridgeInterface* face) {
 }
 
 void shipPanelText(BridgeInterface* face, const char* text, int x, int y, int font, int colour) {
-    if (!face || !face->panel || !text) return;
+    // Nothing to write with before the text module has started.
+    if (!face || !face->panel || !text || !text_width || !text_height || !text_draw) return;
     const int old = text_get_font();
     text_set_font(font);
     const int w = text_width(text);

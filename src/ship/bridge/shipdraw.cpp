@@ -50,7 +50,9 @@ struct DrawState {
 
 DrawState g_draw;
 
-bool inCurrentSystem(const GalaxyLocation& l) { return spaceIsCurrentLocation(l.quadrant, l.sector, l.system); }
+bool inCurrentSystem(const GalaxyLocation& l) {
+    return spaceIsCurrentLocation(l.quadrant, l.sector, l.system);
+}
 
 // Whether the object is the camera or carries it.
 bool carriesCamera(const Object3D* object, const Object3D* camera) {
@@ -100,8 +102,10 @@ void chooseRange(ShipRecord* ship, float distance) {
     if (!next || next == now || !now) return;
     const int clip = now->currentClip;
     if (clip >= 0 && clip < next->clipCount) {
-        lwSetClip(next, clip, ship->clipDirection && clip < ship->clipCount ? ship->clipDirection[clip] : 1);
-        next->clips[clip].currentFrame = std::min<i16>(now->clips[clip].currentFrame, next->clips[clip].frameCount - 1);
+        lwSetClip(next, clip,
+                  ship->clipDirection && clip < ship->clipCount ? ship->clipDirection[clip] : 1);
+        next->clips[clip].currentFrame =
+            std::min<i16>(now->clips[clip].currentFrame, next->clips[clip].frameCount - 1);
     }
     ship->currentScene = next;
 }
@@ -187,14 +191,15 @@ bool targetBox(const TargetRecord* t, int box[4]) {
         x0 = x1 = p[0] >> 16;
         y0 = y1 = p[1] >> 16;
     }
-    box[0] = x0 - kBoxWiden, box[1] = y0 - kBoxWiden, box[2] = x1 + kBoxWiden, box[3] = y1 + kBoxWiden;
+    box[0] = x0 - kBoxWiden, box[1] = y0 - kBoxWiden, box[2] = x1 + kBoxWiden,
+    box[3] = y1 + kBoxWiden;
     int w = 0, h = 0;
     if (!viewSize(&w, &h)) return false;
     return !(box[2] < 0 || box[3] < 0 || box[0] >= w || box[1] >= h);
 }
 
-void updateLock(bool& shown, Sprite3D* sprite, ShipRecord* player, int weapon, const ShipResource* resource,
-                u8 flags) {
+void updateLock(bool& shown, Sprite3D* sprite, ShipRecord* player, int weapon,
+                const ShipResource* resource, u8 flags) {
     Point3D at;
     if ((flags & kTargetingFlag) && resource && (resource->flags & kResOn) && sprite &&
         shipWeaponLockPoint(player, weapon, &at)) {
@@ -211,23 +216,27 @@ void updateLock(bool& shown, Sprite3D* sprite, ShipRecord* player, int weapon, c
 void shipPreDraw() {}
 
 int shipDrawOne(ShipRecord* ship) {
-    if (!ship || (ship->flags & (kShipDeleted | kShipHidden)) || !inCurrentSystem(ship->location)) return 0;
+    if (!ship || (ship->flags & (kShipDeleted | kShipHidden)) || !inCurrentSystem(ship->location))
+        return 0;
     const View3D* view = viewCurrent();
     const Object3D* camera = view ? viewGetCamera(view) : nullptr;
     if (view && ship->object && !carriesCamera(ship->object, camera)) {
         const bool cloaking = ship->flags & (kShipCloaking | kShipCloaked | kShipDecloaking);
         const ShipRecord* player = shipGetPlayer();
-        const bool targeted = player && ship != player && player->target && player->target->type == kTargetShip &&
+        const bool targeted = player && ship != player && player->target &&
+                              player->target->type == kTargetShip &&
                               player->target->pointer == ship;
         const u32 mode = cloaking ? kModeCloaked : targeted ? kModeTargeted : 0;
         const float distance = lwDrawScene(ship->object, ship->currentScene, mode);
         if (distance != -1.0f) chooseRange(ship, distance);
-        polyGetDrawnRect(&ship->screenRect[0], &ship->screenRect[1], &ship->screenRect[2], &ship->screenRect[3]);
-        if (cloaking && ship->screenRect[2] >= ship->screenRect[0] && ship->screenRect[3] >= ship->screenRect[1]) {
+        polyGetDrawnRect(&ship->screenRect[0], &ship->screenRect[1], &ship->screenRect[2],
+                         &ship->screenRect[3]);
+        if (cloaking && ship->screenRect[2] >= ship->screenRect[0] &&
+            ship->screenRect[3] >= ship->screenRect[1]) {
             const float opacity = objectGetOpacity(ship->object);
             const int strength = opacity == 0.0f ? 1 : static_cast<int>((1.0f - opacity) * 4.0f);
-            cloakQueueEffect(ship->screenRect[0], ship->screenRect[1], ship->screenRect[2], ship->screenRect[3],
-                             static_cast<u32>(polyGetDrawnDepth()), strength);
+            cloakQueueEffect(ship->screenRect[0], ship->screenRect[1], ship->screenRect[2],
+                             ship->screenRect[3], static_cast<u32>(polyGetDrawnDepth()), strength);
         }
         shieldDraw(ship->shield);
     }
@@ -242,16 +251,20 @@ void shipDrawAll() {
     for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s)) {
         if (s->tractoredBy && (s->tractoredBy->flags & kShipHidden)) continue;
         if (s == camera || host::equalNoCase(s->name, "external camera")) continue;
-        if (!shipDrawOne(s) || s == player || (s->flags & (kShipUnscannable | kShipCloaked))) continue;
+        if (!shipDrawOne(s) || s == player || (s->flags & (kShipUnscannable | kShipCloaked)))
+            continue;
         if (!shipRadarPanel() || !player || !player->object || !s->object) continue;
         const Point3D at = blipPosition(s, player);
-        const bool highlight = player->target && player->target->type == kTargetShip && player->target->pointer == s;
-        const u8 colour = shipDisplayColour((s->flags & kShipFriendly) ? DisplayColour::Blue : DisplayColour::Red);
+        const bool highlight =
+            player->target && player->target->type == kTargetShip && player->target->pointer == s;
+        const u8 colour = shipDisplayColour((s->flags & kShipFriendly) ? DisplayColour::Blue
+                                                                       : DisplayColour::Red);
         shipAddBlip(&at, highlight ? 1 : 0, colour, 0, 0, s->radius, -1.0f, -1.0f);
     }
     if (player && player->target && player->target->type == kTargetShip) {
         if (g_draw.beamLockShown && shipBeamLockSprite()) sprite3dDraw(shipBeamLockSprite(), 0);
-        if (g_draw.torpedoLockShown && shipTorpedoLockSprite()) sprite3dDraw(shipTorpedoLockSprite(), 0);
+        if (g_draw.torpedoLockShown && shipTorpedoLockSprite())
+            sprite3dDraw(shipTorpedoLockSprite(), 0);
     } else {
         g_draw.beamLockShown = g_draw.torpedoLockShown = false;
     }
@@ -280,7 +293,8 @@ void shipDrawCross(const int tl[2], const int br[2], int length, int colour, i32
     screenLine(br[0], my, br[0] - length, my, colour, depth);
 }
 
-void shipMarkPoint(const Object3D* part, const Point3D* point, const Object3D* object, float depthOffset) {
+void shipMarkPoint(const Object3D* part, const Point3D* point, const Object3D* object,
+                   float depthOffset) {
     Point3D world = *point;
     const Object3D* top = nullptr;
     for (const Object3D* o = part; o; o = o->parent) {
@@ -297,7 +311,8 @@ void shipMarkPoint(const Object3D* part, const Point3D* point, const Object3D* o
     }
     Point3D c;
     if (!toCamera(world, &c) || c.z <= 0.0f) return;
-    const Point3D corners[2] = {{c.x - kPointReach, c.y + kPointReach, c.z}, {c.x + kPointReach, c.y - kPointReach, c.z}};
+    const Point3D corners[2] = {{c.x - kPointReach, c.y + kPointReach, c.z},
+                                {c.x + kPointReach, c.y - kPointReach, c.z}};
     i32 a[3], b[3];
     if ((polyOutcode(&corners[0]) & kOutAll) || (polyOutcode(&corners[1]) & kOutAll)) return;
     polyProjectPoint(&corners[0], a);
@@ -324,9 +339,9 @@ void shipDrawTargetMarkers() {
     if (targetBox(t, box)) {
         const bool red = player->flags & kShipRedAlert;
         const u32 band = red ? t->rangeBand : 9;
-        const DisplayColour c = band > kMiddleBand ? DisplayColour::FarMarker
-                                                   : band == kMiddleBand ? DisplayColour::MiddleMarker
-                                                                         : DisplayColour::NearMarker;
+        const DisplayColour c = band > kMiddleBand    ? DisplayColour::FarMarker
+                                : band == kMiddleBand ? DisplayColour::MiddleMarker
+                                                      : DisplayColour::NearMarker;
         const int tl[2] = {box[0], box[1]}, br[2] = {box[2], box[3]};
         shipDrawBrackets(tl, br, kBracketLength, shipDisplayColour(c), 1);
         if (band <= kCloseBand) shipDrawCross(tl, br, kCrossLength, shipDisplayColour(c), 1);
@@ -341,7 +356,8 @@ void shipDrawTargetMarkers() {
             const LwScene* scene = object->scene;
             if (part.sceneObject < static_cast<u32>(scene->objectCount)) {
                 const Object3D* o = scene->objects[part.sceneObject];
-                if (o && part.polygon < o->polygonCount && o->polygons[part.polygon].vertexCount > 0) {
+                if (o && part.polygon < o->polygonCount &&
+                    o->polygons[part.polygon].vertexCount > 0) {
                     const Point3D point = o->points[o->polygons[part.polygon].indices[0]];
                     shipMarkPoint(o, &point, object->object, kPartDepthOffset);
                 }
@@ -358,14 +374,16 @@ void shipDrawTargetMarkers() {
                 const auto* r = static_cast<const ShipResource*>(sub->target);
                 shipMarkAreas(r->areas, r->areaCount, target->object);
                 for (int i = 0; i < r->subCount; ++i)
-                    shipMarkAreas(r->subResources[i]->areas, r->subResources[i]->areaCount, target->object);
+                    shipMarkAreas(r->subResources[i]->areas, r->subResources[i]->areaCount,
+                                  target->object);
             }
         }
     }
     if (t->type == kTargetShip) {
-        updateLock(g_draw.beamLockShown, shipBeamLockSprite(), player, 0, player->primaryWeapon, player->primaryFlags);
-        updateLock(g_draw.torpedoLockShown, shipTorpedoLockSprite(), player, 1, player->secondaryWeapon,
-                   player->secondaryFlags);
+        updateLock(g_draw.beamLockShown, shipBeamLockSprite(), player, 0, player->primaryWeapon,
+                   player->primaryFlags);
+        updateLock(g_draw.torpedoLockShown, shipTorpedoLockSprite(), player, 1,
+                   player->secondaryWeapon, player->secondaryFlags);
     }
 }
 

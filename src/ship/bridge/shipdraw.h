@@ -25,11 +25,14 @@ void shipDrawTargetMarkers();
 
 // Corner brackets and the cross marker around a screen box (pixels,
 // inclusive), at a depth, in front of everything else at that depth.
-void shipDrawBrackets(const int topLeft[2], const int bottomRight[2], int length, int colour, i32 depth);
-void shipDrawCross(const int topLeft[2], const int bottomRight[2], int length, int colour, i32 depth);
+void shipDrawBrackets(const int topLeft[2], const int bottomRight[2], int length, int colour,
+                      i32 depth);
+void shipDrawCross(const int topLeft[2], const int bottomRight[2], int length, int colour,
+                   i32 depth);
 // Brackets around a point of a part (in the part's frame, through its
 // parents), and around every model area's centre.
-void shipMarkPoint(const Object3D* part, const Point3D* point, const Object3D* object, float depthOffset);
+void shipMarkPoint(const Object3D* part, const Point3D* point, const Object3D* object,
+                   float depthOffset);
 void shipMarkAreas(const PartArea* areas, int count, const Object3D* object);
 
 // The lock sprites' shown flags (set while a lock is shown).

@@ -20,7 +20,9 @@ namespace {
 
 constexpr float kNearestStart = 70368744177664.0f;  // 2^46
 
-bool inCurrentSystem(const GalaxyLocation& l) { return spaceIsCurrentLocation(l.quadrant, l.sector, l.system); }
+bool inCurrentSystem(const GalaxyLocation& l) {
+    return spaceIsCurrentLocation(l.quadrant, l.sector, l.system);
+}
 
 bool hasParts(const SpaceObject* object) { return object->partCount > 0; }
 
@@ -44,7 +46,8 @@ void clearSubtarget(ShipRecord* ship) { SHIP_FREE(ship->subtarget); }
 // backwards, for null), to the first that passes.
 template <typename Pass>
 ShipRecord* walkShips(const ShipRecord* from, bool forward, Pass pass) {
-    ShipRecord* s = forward ? shipGetNext(const_cast<ShipRecord*>(from)) : shipGetPrev(const_cast<ShipRecord*>(from));
+    ShipRecord* s = forward ? shipGetNext(const_cast<ShipRecord*>(from))
+                            : shipGetPrev(const_cast<ShipRecord*>(from));
     for (; s; s = forward ? shipGetNext(s) : shipGetPrev(s))
         if (pass(s)) return s;
     return nullptr;
@@ -65,17 +68,23 @@ void step(ShipRecord* ship, bool forward, bool partOwners) {
     };
     const TargetRecord* t = ship->target;
     if (t && t->type == kTargetObject && !partOwners) {
-        if (SpaceObject* o = walkObjects(static_cast<SpaceObject*>(t->pointer), forward, objectPass))
+        if (SpaceObject* o =
+                walkObjects(static_cast<SpaceObject*>(t->pointer), forward, objectPass))
             return shipSetCurrentTarget(ship, o, kTargetObject);
-        if (ShipRecord* s = walkShips(nullptr, forward, shipPass)) return shipSetCurrentTarget(ship, s, kTargetShip);
+        if (ShipRecord* s = walkShips(nullptr, forward, shipPass))
+            return shipSetCurrentTarget(ship, s, kTargetShip);
         if (SpaceObject* o = walkObjects(nullptr, forward, objectPass))
             return shipSetCurrentTarget(ship, o, kTargetObject);
         return shipSetCurrentTarget(ship, nullptr, 0);
     }
-    const ShipRecord* from = t && t->type == kTargetShip ? static_cast<ShipRecord*>(t->pointer) : nullptr;
-    if (ShipRecord* s = walkShips(from, forward, shipPass)) return shipSetCurrentTarget(ship, s, kTargetShip);
-    if (SpaceObject* o = walkObjects(nullptr, forward, objectPass)) return shipSetCurrentTarget(ship, o, kTargetObject);
-    if (ShipRecord* s = walkShips(nullptr, forward, shipPass)) return shipSetCurrentTarget(ship, s, kTargetShip);
+    const ShipRecord* from =
+        t && t->type == kTargetShip ? static_cast<ShipRecord*>(t->pointer) : nullptr;
+    if (ShipRecord* s = walkShips(from, forward, shipPass))
+        return shipSetCurrentTarget(ship, s, kTargetShip);
+    if (SpaceObject* o = walkObjects(nullptr, forward, objectPass))
+        return shipSetCurrentTarget(ship, o, kTargetObject);
+    if (ShipRecord* s = walkShips(nullptr, forward, shipPass))
+        return shipSetCurrentTarget(ship, s, kTargetShip);
     shipSetCurrentTarget(ship, nullptr, 0);
 }
 
@@ -103,13 +112,15 @@ void nextShipSubtarget(ShipRecord* ship, const ShipRecord* target) {
             if (entryNames(target, names[i], kinds[i], sub)) found = i;
         if (found >= 0) {
             for (int i = found + 1; i < count; ++i)
-                if (void* p = entryOn(target, names[i], kinds[i])) return shipSetSubtarget(ship, p, kinds[i]);
+                if (void* p = entryOn(target, names[i], kinds[i]))
+                    return shipSetSubtarget(ship, p, kinds[i]);
         }
         clearSubtarget(ship);
         start = 0;
     }
     for (int i = start; i < count; ++i)
-        if (void* p = entryOn(target, names[i], kinds[i])) return shipSetSubtarget(ship, p, kinds[i]);
+        if (void* p = entryOn(target, names[i], kinds[i]))
+            return shipSetSubtarget(ship, p, kinds[i]);
 }
 
 }  // namespace
@@ -145,7 +156,8 @@ void shipSetCurrentTarget(ShipRecord* ship, void* target, u32 type) {
     t->type = type;
     t->pointer = target;
     float distance = 0.0f;
-    t->rangeBand = static_cast<u32>(shipGetRange(ship, target, type == kTargetShip ? kScanShip : kScanPlanet, &distance));
+    t->rangeBand = static_cast<u32>(
+        shipGetRange(ship, target, type == kTargetShip ? kScanShip : kScanPlanet, &distance));
     t->distanceSquared = distance;
     clearSubtarget(ship);
     if (type == kTargetShip) {
@@ -157,7 +169,9 @@ void shipSetCurrentTarget(ShipRecord* ship, void* target, u32 type) {
     }
 }
 
-SubtargetRecord* shipGetSubtarget(const ShipRecord* ship) { return ship ? ship->subtarget : nullptr; }
+SubtargetRecord* shipGetSubtarget(const ShipRecord* ship) {
+    return ship ? ship->subtarget : nullptr;
+}
 
 void shipSetSubtarget(ShipRecord* ship, void* pointer, i32 type, i32 index) {
     if (!ship) return;
@@ -165,7 +179,8 @@ void shipSetSubtarget(ShipRecord* ship, void* pointer, i32 type, i32 index) {
     SHIP_FREE(ship->savedSubtarget);
     SubtargetRecord* sub = ship->subtarget;
     if (sub && sub->type == type &&
-        ((type == kSubtargetTypePart && sub->partIndex == index) || (type != kSubtargetTypePart && sub->target == pointer)))
+        ((type == kSubtargetTypePart && sub->partIndex == index) ||
+         (type != kSubtargetTypePart && sub->target == pointer)))
         return;
     const TargetRecord* t = ship->target;
     if (!t) {
@@ -173,12 +188,15 @@ void shipSetSubtarget(ShipRecord* ship, void* pointer, i32 type, i32 index) {
         return;
     }
     auto store = [&](void* p, i32 i) {
-        if (!ship->subtarget) ship->subtarget = static_cast<SubtargetRecord*>(TRACKED_MALLOC(sizeof(SubtargetRecord)));
+        if (!ship->subtarget)
+            ship->subtarget =
+                static_cast<SubtargetRecord*>(TRACKED_MALLOC(sizeof(SubtargetRecord)));
         *ship->subtarget = SubtargetRecord{type, p, i};
     };
     switch (type) {
         case kSubtargetTypeResource:
-            if (pointer && static_cast<ShipResource*>(pointer)->ship == t->pointer) store(pointer, 0);
+            if (pointer && static_cast<ShipResource*>(pointer)->ship == t->pointer)
+                store(pointer, 0);
             return;
         case kSubtargetTypeSystem: {
             // A system knows its ship; an unknown system is not stored.
@@ -196,11 +214,13 @@ void shipSetSubtarget(ShipRecord* ship, void* pointer, i32 type, i32 index) {
 void shipNextSubtarget(ShipRecord* ship) {
     const TargetRecord* t = ship ? ship->target : nullptr;
     if (!t) return;
-    if (t->type == kTargetShip) return nextShipSubtarget(ship, static_cast<ShipRecord*>(t->pointer));
+    if (t->type == kTargetShip)
+        return nextShipSubtarget(ship, static_cast<ShipRecord*>(t->pointer));
     const auto* object = static_cast<SpaceObject*>(t->pointer);
     if (!hasParts(object)) return;
     const SubtargetRecord* sub = ship->subtarget;
-    const i32 next = sub && sub->type == kSubtargetTypePart ? (sub->partIndex + 1) % object->partCount : 0;
+    const i32 next =
+        sub && sub->type == kSubtargetTypePart ? (sub->partIndex + 1) % object->partCount : 0;
     shipSetSubtarget(ship, nullptr, kSubtargetTypePart, next);
 }
 
@@ -224,7 +244,8 @@ void shipTargetNearest(ShipRecord* ship) {
     if (player && player->object) {
         float bestSquared = kNearestStart;
         for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s)) {
-            if (s == player || host::equalNoCase(s->name, "external camera") || !s->object) continue;
+            if (s == player || host::equalNoCase(s->name, "external camera") || !s->object)
+                continue;
             if (!inCurrentSystem(s->location) || (s->flags & kNearestExcluded)) continue;
             const Point3D& a = s->object->position;
             const Point3D& b = player->object->position;
@@ -248,11 +269,13 @@ void shipCallScanHandler(ShipRecord* ship) {
     // Without a target the handler gets the null handle.
     u32 handle = 0;
     if (const TargetRecord* t = ship->target) {
-        handle = t->type == kTargetShip ? interpretGetShipHandle(static_cast<const ShipRecord*>(t->pointer))
-                                        : interpretGetObjectHandle(static_cast<const SpaceObject*>(t->pointer));
+        handle = t->type == kTargetShip
+                     ? interpretGetShipHandle(static_cast<const ShipRecord*>(t->pointer))
+                     : interpretGetObjectHandle(static_cast<const SpaceObject*>(t->pointer));
     }
     const ScriptArg arg = ScriptArg::integer(static_cast<i32>(handle));
-    interpretCallProc(ship->scanHandler.program, static_cast<u32>(ship->scanHandler.procedure), &arg, 1);
+    interpretCallProc(ship->scanHandler.program, static_cast<u32>(ship->scanHandler.procedure),
+                      &arg, 1);
 }
 
 void shipMarkIdentified(ShipRecord* ship, int on) {
