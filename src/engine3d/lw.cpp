@@ -328,7 +328,8 @@ void readMotion(SceneText& text, LwClip& clip, int object, int firstFrame, int l
         matMultiply(&rx, &zy, &clip.frames[at].matrices[object]);
         clip.frames[at].positions[object] = {number(v[0]) / divisor, number(v[1]) / divisor,
                                             number(v[2]) / divisor};
-        if (!keyed[static_cast<size_t>(at)]) ++stored;
+        // Every stored key counts, a frame keyed twice too.
+        ++stored;
         keyed[static_cast<size_t>(at)] = true;
     }
     // A frame without a key repeats the last keyed one (identity and the

@@ -175,6 +175,22 @@ TEST_F(LwTest, KeysTurnAndPlaceTheObjects) {
     EXPECT_GT(clip.boxMax[3].x, clip.boxMax[0].x);
 }
 
+TEST_F(LwTest, KeysAreReadUntilAsManyAsTheFramesWereStored) {
+    // Frames 0-2 and four keys, frame 0 keyed twice: the third stored key
+    // ends the reading, so frame 2 repeats frame 1.
+    lws::Scene s = twoObjects(0, 2);
+    s.objects[0].keys = {key(0), key(0, 5, 0, 0), key(1, 6, 0, 0), key(2, 9, 0, 0)};
+    write("twice", s);
+    scene = lwLoadSceneFile(nullptr, "twice", nullptr);
+    ASSERT_NE(scene, nullptr);
+    const LwClip& clip = scene->clips[0];
+    EXPECT_VEC_NEAR(clip.frames[0].positions[0], 5, 0, 0, 1e-5f);
+    EXPECT_VEC_NEAR(clip.frames[1].positions[0], 6, 0, 0, 1e-5f);
+    EXPECT_VEC_NEAR(clip.frames[2].positions[0], 6, 0, 0, 1e-5f);
+    // The turret's section still follows.
+    EXPECT_NEAR(clip.frames[2].positions[1].y, 1.0f, 1e-5f);
+}
+
 TEST_F(LwTest, ARepeatedObjectIsACopyNamedWithItsNumber) {
     lws::Scene s = twoObjects();
     lws::Object again = s.objects[0];

@@ -70,7 +70,7 @@ TEST_F(GameLoopTest, OneSimulatedTickRunsTheStepsInOrder) {
                             "shotUpdateAll", "zeltorUpdateAll", "eventUpdate", "fireUpdateAll",
                             "pointmgrUpdateAll", "networkFlushDamageQueue",
                             // No space view: the 2D frame of movie sprites.
-                            "movieSpriteUpdateAll", "movieSpriteSaveAll",
+                            "movieSpriteUpdateAll", "movieSpriteFlushAll",
                             "win_register_run_timers"};
     EXPECT_EQ(tickAt(5000), expected);
     EXPECT_EQ(gameGetFrameCount(), 1u);
@@ -92,7 +92,7 @@ TEST_F(GameLoopTest, WithASpaceViewOpenTheTickDrawsAFrameOfSpace) {
         "shipDrawTargetMarkers", "renderFlushTranslucent", "spaceDrawFlares", "hwpolyEndScene",
         // The second pass.
         "warpAnimateEffects", "shotQueueFlares", "cloakDrawAll", "spaceDrawFlares",
-        "renderDrawBackground", "shipDrawBridge", "movieSpriteDraw3D", "hwpolyAddDirtyRect",
+        "renderDrawBackground", "shipDrawBridge", "movieSpriteRedrawRect", "hwpolyAddDirtyRect",
         "hwpolySyncBackBuffer", "hwpolyEndFrame", "hookViewBlits", "windowRefreshAbove",
         "unhookViewBlits", "hwpolyFlip", "win_register_run_timers"};
     EXPECT_EQ(drawing, expected);
@@ -109,7 +109,7 @@ TEST_F(GameLoopTest, NothingIsSimulatedBelowTenMillisecondsAndNoTimeIsLost) {
         const Steps s = tickAt(t);
         if (!simulated(s)) {
             EXPECT_EQ(s.back(), "win_register_run_timers");
-            EXPECT_TRUE(has(s, "movieSpriteSaveAll"));
+            EXPECT_TRUE(has(s, "movieSpriteFlushAll"));
             EXPECT_LT(gameGetFrameDelta(), kSimulationStep);
             continue;
         }
@@ -132,7 +132,7 @@ TEST_F(GameLoopTest, APauseLetsOnlyTheTimersRunAndResumeStepsByTenMilliseconds) 
     for (u32 t = 5020; t <= 15000; t += 1000) {
         const Steps s = tickAt(t);
         EXPECT_FALSE(simulated(s));
-        EXPECT_FALSE(has(s, "movieSpriteSaveAll"));
+        EXPECT_FALSE(has(s, "movieSpriteFlushAll"));
         EXPECT_EQ(s.back(), "win_register_run_timers");
     }
     EXPECT_EQ(gameGetFrameCount(), 1u);

@@ -11,6 +11,8 @@
 
 #include "engine3d/view.h"
 #include "frontend/key.h"
+#include "frontend/options.h"
+#include "game/shell/config.h"
 #include "game/shell/gameloop.h"
 #include "game/shell/spaceflight.h"
 #include "game/toolkit/mousemgr.h"
@@ -281,6 +283,7 @@ TEST_F(StationScreenTest, ControlFunctionsAsATable) {
     for (const char* t : targets) control(t, 0, 0, 10, 10, t);
     const int window = bridgeWindow(800, 600, 0, 0, 800, 600);
     setupStationScreen(ship, nullptr);
+    configTarget().setOption(kOptionSound, false);  // no click sounds: the test has no sound files
 
     struct Case {
         const char* control;

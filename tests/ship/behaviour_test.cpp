@@ -442,7 +442,13 @@ TEST_F(Behaviours, WarpIsRefusedWhileHeldOrDisabled) {
     EXPECT_EQ(useWarp(warp), 0);
     EXPECT_EQ(traces(), (std::vector<std::string>{"i:0", "i:1"}));
     ship->warpDestination = nullptr;
-    EXPECT_TRUE(shipDisableCalls().empty());  // no tractor released outside a network game
+    // Outside a network game a ship warps with the ship it holds.
+    ShipRecord* held = makeShip("Held");
+    ship->tractorTarget = held;
+    held->tractoredBy = ship;
+    EXPECT_EQ(useWarp(warp), 0);
+    EXPECT_EQ(ship->tractorTarget, held);
+    EXPECT_EQ(held->tractoredBy, ship);
 }
 
 TEST_F(Behaviours, CommHailsTheSelectedShipAndForgetsItWhenRefused) {
@@ -513,7 +519,7 @@ TEST_F(Behaviours, ShieldSectionDamageQueuesTheShieldsAndKillsOnce) {
     EXPECT_TRUE(shields->flags & kResRepairQueued);
     EXPECT_TRUE(ship->flags & kShipDying);
     damResShieldsEntry(fore, 0, 1);  // no damage; the mark at 0 disables
-    EXPECT_EQ(shipDisableCalls().size(), 1u);
+    EXPECT_TRUE(ship->flags & kShipDisabled);
 }
 
 TEST_F(Behaviours, ShieldsRepairWhenEverySectionAndTheWholeAreWhole) {

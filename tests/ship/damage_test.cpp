@@ -117,8 +117,8 @@ TEST_F(Damage, DeathConditionsKillOrDisable) {
         res->flags |= kResDeathCondition;
         shipTakeDamage(ship, 100, 1, nullptr, kWeaponBeam, c.disabling, 1);
         const bool killed = (ship->flags & kShipDying) != 0;
-        EXPECT_EQ(killed ? "shipKill" : (shipDisableCalls().empty() ? "" : shipDisableCalls()[0].function),
-                  std::string(c.expected));
+        const bool disabled = (ship->flags & kShipDisabled) != 0;
+        EXPECT_EQ(killed ? "shipKill" : (disabled ? "shipDisable" : ""), std::string(c.expected));
         // A dead or disabled death condition is not queued for repair.
         EXPECT_FALSE(res->flags & kResRepairQueued);
     }

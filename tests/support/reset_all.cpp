@@ -105,6 +105,7 @@
 #include "space/weapons/zeltor.h"
 #include "station/library.h"
 #include "ai/combat/fire.h"
+#include "ai/combat/tractor.h"
 #include "ai/planner/shipai.h"
 #include "station/systems.h"
 #include "ai/planner/aikernel.h"
@@ -115,9 +116,12 @@
 #include "ai/planner/condition.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
+#include "ship/control/alert.h"
+#include "ship/control/combatmusic.h"
 #include "ship/control/control.h"
 #include "ship/control/glitch.h"
 #include "ship/control/sensors.h"
+#include "ship/control/viewdir.h"
 #include "ship/core/catalog.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
@@ -126,6 +130,7 @@
 #include "space/effects/fire.h"
 #include "space/effects/pointmgr.h"
 #include "space/effects/tractor.h"
+#include "space/weapons/shot.h"
 #include "space/effects/warp.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
@@ -139,6 +144,8 @@ namespace testsupport {
 void resetAllModules() {
     // Movies, sound and music: the music and the voice first, then the
     // sounds, as their callbacks and file hooks reach the modules below.
+    movieSpriteReset();
+    movieModuleReset();
     rpfReset();
     musicReset();
     voiceReset();
@@ -164,22 +171,27 @@ void resetAllModules() {
     shipDisplayReset();
     shipDrawReset();
     shipDisableReset();
+    shipAlertReset();
+    shipCombatReset();
+    shipViewReset();
     shipControlReset();
     shipSensorsReset();
     shipGlitchReset();
     // The AI: the fire routine's stand-in, the kernel, the ship agents' stand-in.
     fireStandInReset();
+    canTractorStandInReset();
     aiKernelReset();
     shipAIStandInReset();
     conditionReset();
     // The space world.
     cloakReset();
     tractorReset();
+    shotReset();
+    zeltorReset();
     fireReset();
     pointmgrReset();
     starfieldReset();
     warpReset();
-    weaponStandInReset();
     galaxyReset();
     viewChainReset();
     objmgrReset();
@@ -192,8 +204,6 @@ void resetAllModules() {
     keyStandInReset();
     joystickStandInReset();
     creditsStandInReset();
-    movieModuleReset();
-    movieSpriteStandInReset();
     // The script operations of the game's code.
     intdialogReset();
     intsoundReset();

@@ -325,7 +325,7 @@ void drawBufferFlic(DisplayBuffer* b, FlicPlayer* player) {
             }
         }
     }
-    movieSpriteDraw3D(Rect{b->x, b->y, b->x + b->width, b->y + b->height});
+    movieSpriteRedrawRect(Rect{b->x, b->y, b->x + b->width, b->y + b->height});
 }
 
 void drawBufferInvalid(DisplayBuffer* b) {

@@ -225,9 +225,8 @@ void setupStationScreen(ShipRecord* ship, const u8* palette) {
     windowRefreshRect(level->rect[0], level->rect[1], level->rect[0] + level->rect[2] - 1,
                       level->rect[1] + level->rect[3] - 1);
     mouseRefresh();
-    movieSpriteRestoreAll();
-    movieSpriteUpdateAll();
-    movieSpriteSaveAll();
+    movieSpriteUpdateAll();  // restores the backgrounds first
+    movieSpriteFlushAll();
     if (palette) color_set_palette(palette);
 }
 

@@ -26,6 +26,7 @@
 #include "ship/bridge/screen.h"
 #include "ship/bridge/target.h"
 #include "ship/control/alert.h"
+#include "ship/control/viewdir.h"
 #include "ship/control/control.h"
 #include "ship/control/glitch.h"
 #include "ship/core/catalog.h"
@@ -642,7 +643,7 @@ void toScreen(BridgeInterface* face) {
                 std::memcpy(face->destination + static_cast<ptrdiff_t>(y) * face->pitch,
                             panel.pixels + static_cast<ptrdiff_t>(y) * panel.width,
                             static_cast<size_t>(panel.width));
-        movieSpriteDraw3D(rect);
+        movieSpriteRedrawRect(rect);
         if (face->dirty) windowRefreshRect(rect.left, rect.top, rect.right, rect.bottom);
     } else {
         if (hwpolyIsActive()) {
@@ -655,7 +656,7 @@ void toScreen(BridgeInterface* face) {
                     if (s[x]) d[x] = s[x];
             }
         }
-        movieSpriteDraw3D(rect);
+        movieSpriteRedrawRect(rect);
         if (face->dirty) clipRectToView(&rect);
     }
     face->dirty = 0;

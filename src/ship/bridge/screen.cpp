@@ -335,7 +335,6 @@ namespace {
 
 constexpr u32 kRetryDelay = 50;      // ms between tries to enter the bridge
 constexpr int kFlicPreload = 40000;  // bytes a flic preloads
-constexpr u32 kOptionMovieSprites = 0x100;
 constexpr int kAnimPause = 2000;        // ms before the next crew movie, plus
 constexpr int kAnimPauseRange = 10000;  // up to this many more
 
@@ -378,16 +377,22 @@ void animTimerEnded(void* argument) {
     playRandomMovie(*group);
 }
 
-void animEnded(MovieSprite* /*sprite*/, void* data) {
+// A movie of the group ended: another follows after a random pause. The
+// sprite stays until then.
+int animEnded(void* data) {
     auto* group = static_cast<AnimGroup*>(data);
     group->ended = 1;
-    if (group->timer != kNoEvent) return;
-    auto* box = static_cast<AnimGroup**>(TRACKED_MALLOC(sizeof(AnimGroup*)));
-    *box = group;
-    const int wait = kAnimPause + randomNext() * kAnimPauseRange / 32767;
-    group->timer = EVENT_ADD(animTimerEnded, box, static_cast<u32>(wait));
+    if (group->timer == kNoEvent) {
+        auto* box = static_cast<AnimGroup**>(TRACKED_MALLOC(sizeof(AnimGroup*)));
+        *box = group;
+        const int wait = kAnimPause + randomNext() * kAnimPauseRange / 32767;
+        group->timer = EVENT_ADD(animTimerEnded, box, static_cast<u32>(wait));
+    }
+    return 1;
 }
 
+// A movie chained into the sprite would free it on a failure, so each
+// movie gets a sprite of its own.
 void playRandomMovie(AnimGroup& group) {
     if (group.movieCount <= 0) return;
     group.shown = randomNext() % group.movieCount;
@@ -397,10 +402,8 @@ void playRandomMovie(AnimGroup& group) {
     const std::string mspPath = msp ? msp : "";
     const char* mra = gameResolvePath((base + ".mra").c_str());
     const std::string mraPath = mra ? mra : "";
-    if (group.sprite)
-        movieSpriteOpen(group.sprite, mspPath.c_str(), mraPath.c_str());
-    else
-        group.sprite = movieSpriteCreate(mspPath.c_str(), mraPath.c_str(), group.x, group.y, 0, 10, windowGetCurrent());
+    if (group.sprite) movieSpriteFree(group.sprite);
+    group.sprite = movieSpriteCreate(mspPath.c_str(), mraPath.c_str(), group.x, group.y, 0, 10, windowGetCurrent());
     if (group.sprite) movieSpriteSetCallback(group.sprite, animEnded, &group);
 }
 
@@ -564,7 +567,7 @@ void shipShowScreen(BridgeScreen* screen) {
         attachFlicToBuffer(display.file, display.buffer);
         preloadBufferFlicSmall(display.buffer, kFlicPreload);
     }
-    if (optionsTestFlag(kOptionMovieSprites))
+    if (optionsTestFlag(kOptionMovieSprite))
         for (int i = 0; i < screen->animCount; ++i) playRandomMovie(screen->anims[i]);
     u8* buffer = windowGetBuffer();
     const int pitch = windowGetWidth();

@@ -14,7 +14,6 @@
 #include "engine3d/object.h"
 #include "frontend/key.h"
 #include "game/data/gamefile.h"
-#include "game/data/strmgr.h"
 #include "game/shell/gameloop.h"
 #include "host/files.h"
 #include "host/process.h"
@@ -24,7 +23,6 @@
 #include "net/network.h"
 #include "ship/bridge/screen.h"
 #include "ship/core/create.h"
-#include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
@@ -224,16 +222,6 @@ void breakIntoPieces(ShipRecord* ship) {
     for (Object3D* piece : pieces) launchOrFree(ship, piece, kBreakUpSpeed, kBreakUpSpeedRange, 2);
 }
 
-void deathMessage(ShipRecord* ship) {
-    const CrewMessageLine* line = ship->deathMessage;
-    if (!line) return;
-    const std::string speaker =
-        strmgrGetString(line->speaker) ? strmgrGetString(line->speaker) : "";
-    const std::string text = strmgrGetString(line->text) ? strmgrGetString(line->text) : "";
-    const std::string voice = strmgrGetString(line->voice) ? strmgrGetString(line->voice) : "";
-    crewReportCompose(nullptr, kMsgDestroyed, speaker.c_str(), text.c_str(), voice.c_str());
-}
-
 // ---- blow-off ------------------------------------------------------------------------
 
 // The part of `other`'s tree at the place of `target` in `first`'s tree.
@@ -431,7 +419,7 @@ void shipBreakUp(ShipRecord* ship) {
     shipPlayerDied(ship, 1);
     shipDelete(ship);
     if (!(ship->flags & kShipExplodeNow)) shipCallDiedCallbacks(ship);
-    deathMessage(ship);
+    crewReportSayLine(ship->deathMessage, kMsgDestroyed);
     breakIntoPieces(ship);
     ship->flags |= kShipBrokenUp;
     ship->flags &= ~kShipExplodeNow;

@@ -26,6 +26,9 @@
 #include "ship/bridge/target.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
+#include "ship/combat/tractorbeam.h"
+#include "ship/control/combatmusic.h"
+#include "ship/control/probe.h"
 #include "ship/control/control.h"
 #include "ship/control/glitch.h"
 #include "ship/core/create.h"
@@ -116,6 +119,8 @@ void shipGone(ShipRecord* ship) {
         ship->tractorTarget = nullptr;
     }
     if (ship->tractoredBy) ship->tractoredBy = nullptr;
+    shipRemoveFromProbeLists(ship);
+    shipCombatRemove(ship);
 }
 
 void objectGone(SpaceObject* object) {
@@ -142,6 +147,7 @@ void programExited(ScriptProgram* program) {
         clearHandler(s->scanHandler, program);
         clearHandler(s->failureHandler, program);
     }
+    shipDisablingProgramExited(program);
 }
 
 void freeEveryShip() {
@@ -218,6 +224,7 @@ void shipInit() {
     auto& c = g_catalog;
     if (c.initDone) return;
     c.initDone = true;
+    shipSetCombatMusicDelay(0);
     lwSetLoadObjectHook(loadShipObject);
     scanInitStrings();
     lwInit();
@@ -257,8 +264,10 @@ void shipExit() {
     if (c.ghost) objectFree(c.ghost);
     c.ghost = nullptr;
     crewMessageReset();
+    shipSetDisablingHandler(nullptr, 0);
     shipGlitchFreeTables();
     crewReportFlush();
+    shipCombatFree();
     scanShutdown();
 }
 

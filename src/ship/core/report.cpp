@@ -160,6 +160,15 @@ void shipResourceMessage(CrewMessageTable* table, ShipRecord* ship, ShipResource
     crewReportCompose(resource, id, speaker.c_str(), text.c_str(), voice.c_str());
 }
 
+void crewReportSayLine(const CrewMessageLine* line, int id) {
+    if (!line) return;
+    const std::string speaker = orEmpty(strmgrGetString(line->speaker));
+    std::string text = orEmpty(strmgrGetString(line->text));
+    if (line->databaseIndex >= 0) text = orEmpty(stringsGet(text.c_str(), line->databaseIndex));
+    const std::string voice = orEmpty(strmgrGetString(line->voice));
+    crewReportCompose(nullptr, id, speaker.c_str(), text.c_str(), voice.c_str());
+}
+
 void crewReportCompose(ShipResource* resource, int id, const char* speaker, const char* text,
                        const char* voice) {
     if (crewReportIsDuplicate(resource, id)) return;

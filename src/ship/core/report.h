@@ -13,6 +13,7 @@
 struct ShipRecord;
 struct ShipResource;
 struct CrewMessageTable;
+struct CrewMessageLine;
 struct SoundRecord;
 
 // Message ids of the ship model (per table: the same number may mean other
@@ -35,6 +36,12 @@ constexpr int kMsgEmpty = 17;  // probe in a network game, photons out; life-sup
 constexpr int kMsgTransportShieldsUp = 18;
 constexpr int kMsgTransportNoTarget = 19;
 constexpr int kMsgTransportOutOfRange = 20;
+// Ids of the ship's own lines, which no resource says (disabled, and the
+// two planet warnings); their urgencies are those of a lost, a half-lost
+// and a critical resource.
+constexpr int kMsgShipDisabled = kMsgDamaged;
+constexpr int kMsgPlanetNear = kMsgBelow50;
+constexpr int kMsgPlanetTooClose = kMsgCritical;
 
 constexpr int kReportPriorityIds = 17;
 constexpr u32 kReportLifetime = 1000;  // ms
@@ -60,6 +67,9 @@ void shipResourceReport(ShipResource* resource, int id);
 void shipResourceMessage(CrewMessageTable* table, ShipRecord* ship, ShipResource* resource, int id);
 void crewReportCompose(ShipResource* resource, int id, const char* speaker, const char* text,
                        const char* voice);
+// One of the ship's own crew lines (death, disabled, planet warnings) as a
+// report without a resource; nothing for a null line.
+void crewReportSayLine(const CrewMessageLine* line, int id);
 void crewReportQueue(ShipResource* resource, int id, const char* voiceFile, const char* text);
 int crewReportPriority(int id);
 int crewReportIsDuplicate(const ShipResource* resource, int id);

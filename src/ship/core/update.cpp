@@ -13,7 +13,7 @@
 #include "ship/bridge/screen.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
-#include "ship/control/alert.h"
+#include "ship/control/combatmusic.h"
 #include "ship/control/cloak.h"
 #include "ship/control/control.h"
 #include "ship/control/probe.h"
@@ -138,6 +138,9 @@ void crewDied(ShipRecord* ship) {
             shipDisableResource(r);
         }
         shipDisable(ship);
+        // A dead crew repairs nothing: the disabled ship's own rate would
+        // bring its disabling resources back.
+        ship->repairRate = 0.0f;
         ship->flags &= ~kShipCrewDead;
     }
     shipCallDiedCallbacks(ship);

@@ -557,9 +557,9 @@ void spaceGenerateSystem(const i32 quadrant[3], const i32 sector[3], const i32 s
 
 void spaceOrbitAxes(const PlanetRecord* record, double normal[3], double major[3]) {
     Point3D n = {0.0f, 0.0f, record->centreOffset < 0.0f ? -1.0f : 1.0f};
-    vecRotateX(&n, -record->tiltX);  // vecRotateX turns opposite to the matrix
+    vecRotateX(&n, record->tiltX);
     Point3D m = {1.0f, 0.0f, 0.0f};
-    vecRotateZ(&m, -record->tiltZ);
+    vecRotateZ(&m, record->tiltZ);
     normal[0] = n.x;
     normal[1] = n.y;
     normal[2] = n.z;
