@@ -26,3 +26,11 @@ void shipPauseSounds(int pause);
 // A radar blip at a camera-space position.
 void shipAddBlip(const Point3D* position, int highlight, int colour1, int colour2, int colour3,
                  float radius1, float radius2, float radius3);
+
+// The combat music (stand-ins: the delay is stored, the state is what a
+// test sets).
+void shipSetCombatMusicDelay(int milliseconds);
+int shipGetCombatMusicDelay();
+int shipGetCombatMusicState();
+void shipStandInSetCombatMusicState(int state);
+void shipCombatMusicStandInReset();

@@ -26,6 +26,7 @@
 #include "frontend/dialog.h"
 #include "frontend/joystick.h"
 #include "frontend/key.h"
+#include "frontend/mainmenu.h"
 #include "game/data/audiostream.h"
 #include "game/data/discprompt.h"
 #include "game/data/paths.h"
@@ -78,6 +79,7 @@
 #include "krx/ui/wm.h"
 #include "frontend/dialog.h"
 #include "game/scriptops/intdialog.h"
+#include "game/scriptops/intflow.h"
 #include "game/scriptops/intsound.h"
 #include "media/audio.h"
 #include "media/flic.h"
@@ -92,7 +94,9 @@
 #include "script/intrpret.h"
 #include "frontend/options.h"
 #include "script/nevs.h"
+#include "station/comm.h"
 #include "station/engineer.h"
+#include "station/library.h"
 #include "ai/combat/fire.h"
 #include "ai/planner/aikernel.h"
 #include "ai/planner/condition.h"
@@ -105,6 +109,7 @@
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/ship.h"
+#include "ship/ship.h"
 #include "space/effects/cloak.h"
 #include "space/effects/fire.h"
 #include "space/effects/pointmgr.h"
@@ -129,6 +134,8 @@ void resetAllModules() {
     flicReset();
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
+    commStandInReset();
+    libraryStandInClear();
     // The ship model: ships first (their parts leave the report queue).
     shipCatalogReset();
     shipReset();
@@ -139,6 +146,7 @@ void resetAllModules() {
     shipControlReset();
     shipSensorsReset();
     shipGlitchReset();
+    shipCombatMusicStandInReset();
     // The AI: the fire routine's stand-in, the kernel.
     fireStandInReset();
     aiKernelReset();
@@ -158,11 +166,13 @@ void resetAllModules() {
     // Stand-ins that keep a log for tests.
     dialogModuleReset();
     keyStandInReset();
+    mainMenuStandInReset();
     joystickStandInReset();
     creditsStandInReset();
     movieModuleReset();
     // The script operations of the game's code.
     intdialogReset();
+    intflowReset();
     intsoundReset();
     // The shell: game main, the frame tick, timed events.
     gameLoopReset();
