@@ -4,9 +4,11 @@
 #include <string>
 
 #include "frontend/dialog.h"
+#include "game/scriptops/opwindow.h"
 #include "game/toolkit/history.h"
 #include "game/toolkit/window.h"
 #include "game/toolkit/winoutput.h"
+#include "host/clock.h"
 #include "krx/gfx/color.h"
 #include "krx/input/input.h"
 #include "krx/ui/dialog.h"
@@ -35,6 +37,7 @@ void opSetStatusBar(ScriptProgram* p) {
     const std::string& empty = a.string(3, "Invalid arg 3 given to setstatusbar");
     const std::string& full = a.string(2, "Invalid arg 2 given to setstatusbar");
     a.string(1, "Invalid arg 1 given to setstatusbar");
+    opSelectProgramWindow(p);
     win_statusbar_add(nullptr, __FILE__, windowGetCurrentId(), full.c_str(), empty.c_str(), x, y,
                       __LINE__);
 }
@@ -241,8 +244,8 @@ void opIoGetInt(ScriptProgram* p) {
 
 void opWaitKey(ScriptProgram* p) {
     OpBusy busy(p);
-    while (input_get_event() == -1) {
-    }
+    // An idle poll waits a millisecond, so the wait does not spin.
+    while (input_get_event() == -1) host::clock().sleep(1);
 }
 
 }  // namespace
