@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "game/toolkit/history.h"
 #include "media/voice.h"
 
 namespace {
@@ -171,5 +172,12 @@ int mmPollMessage(int key) { return record("mmPollMessage", std::to_string(key),
 void mmEndMessage(int stopMedia) { record("mmEndMessage", std::to_string(stopMedia), 0); }
 int mmIsSoundPlaying() { return g_dialog.soundPlaying; }
 void mmSetSuspended(int on) { record("mmSetSuspended", std::to_string(on), 0); }
+void mmSetEnabled(int on) { record("mmSetEnabled", std::to_string(on), 0); }
+void mmStopAll() { record("mmStopAll", "", 0); }
 void mmQueueUpdate() {}
 void infobarShow() { record("infobarShow", "", 0); }
+void mmLogMessage(const char* line) {
+    record("mmLogMessage", text(line), 0);
+    historyAddMessage(line);
+}
+int mmInfobarSuppressed() { return g_dialog.infobarSuppressed; }

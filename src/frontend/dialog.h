@@ -60,8 +60,9 @@ int sayAddScoredOptionProc(const char* text, u32 procedure, int score);
 // The dialog media callback.
 void dialogSetMediaCallback(ScriptProgram* program, u32 procedure);
 
-// Messages with media: said outside a dialog, as replies and options of
-// the top dialog level, and queued. 0 on success.
+// Messages with media: said at once outside a dialog (shown for the
+// timeout in seconds, 0 none), as replies and options of the top dialog
+// level, and queued. 0 on success.
 int mmSayMessage(const char* speaker, const char* text, const char* media, int timeout);
 int mmDialogOption(const char* speaker, const char* text, const char* media);
 int mmDialogOptionGoto(const char* text, const char* reply, const char* media);
@@ -83,11 +84,18 @@ int mmPollMessage(int key);
 void mmEndMessage(int stopMedia);
 int mmIsSoundPlaying();
 void mmSetSuspended(int on);
+// The crew-message system on or off; every message stopped.
+void mmSetEnabled(int on);
+void mmStopAll();
 // The crew-message queue's per-frame step (nothing yet).
 void mmQueueUpdate();
 
 // Redraws the info bar from the lines the message history shows.
 void infobarShow();
+// Adds a line to the message history (the stand-in also records it).
+void mmLogMessage(const char* text);
+// 1 while the option that keeps the info bar hidden is set.
+int mmInfobarSuppressed();
 
 // The stand-in's log and results (tests).
 struct DialogStandIn {
@@ -102,6 +110,7 @@ struct DialogStandIn {
     int soundPlaying = 0;            // of mmIsSoundPlaying
     SayOptionCallback optionCallback = nullptr;
     u32 flags = 0;                   // the media flag word
+    int infobarSuppressed = 0;       // of mmInfobarSuppressed
     // Called at the start of every routine with its name.
     std::function<void(const char* routine)> onCall;
 };

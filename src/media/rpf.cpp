@@ -479,7 +479,11 @@ void rpfSetShowFunc(RpfShowFn show) { g_player.show = show ? show : noShow; }
 
 void rpfSetPaletteFunc(RpfPaletteFn palette) { g_player.palette = palette; }
 
-void rpfSetSurface(host::DisplayDevice* display) { g_player.display = display; }
+void rpfSetSurface(host::DisplayDevice* display) {
+    // Frame buffers made by another display object are not this one's.
+    if (display != g_player.display) g_player.stream.current = g_player.stream.previous = 0;
+    g_player.display = display;
+}
 
 void rpfSetScreen(int width, int height, int, int, void*, int, int, void*, int hiColour) {
     g_player.screenWidth = width;

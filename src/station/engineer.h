@@ -10,4 +10,11 @@ void engineerEmergencyPowerOff(ShipRecord* ship);
 int engineerEmergencyPowerOffCalls();
 // The engineering display's damage-control values back to the start.
 void engineerResetDC();
+// Marks the engineering power display for redraw (counted).
+void engineerMarkPowerDirty();
+int engineerMarkPowerDirtyCalls();
+struct ShipResource;
+// 1 when the resource has damage areas, is the "shields" resource, or has a
+// sub-resource that passes.
+int engineerSystemFilter(const ShipResource* resource);
 void engineerReset();

@@ -14,7 +14,6 @@ int record(const std::string& call, int result) {
 }  // namespace
 
 LibraryStandIn& libraryStandIn() { return g_library; }
-void libraryStandInClear() { g_library = LibraryStandIn{}; }
 
 int libraryCreate(const char* name) {
     return record("libraryCreate(" + text(name) + ")", g_library.result);
@@ -34,3 +33,14 @@ void libraryDeleteEntry(const char* library, const char* topic) {
 }
 void libraryInit() {}
 void libraryFreeAll() {}
+
+namespace {
+int g_libraryCalls = 0;
+}
+
+void doLibrary(ShipRecord* /*ship*/, ShipSystem* /*science*/) { ++g_libraryCalls; }
+int doLibraryCalls() { return g_libraryCalls; }
+void libraryStandInReset() {
+    g_libraryCalls = 0;
+    g_library = LibraryStandIn{};
+}

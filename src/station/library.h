@@ -25,4 +25,12 @@ struct LibraryStandIn {
     int result = 1;
 };
 LibraryStandIn& libraryStandIn();
-void libraryStandInClear();
+
+struct ShipRecord;
+struct ShipSystem;
+// Opens the science station in reference-library mode (modal). The
+// stand-in counts its calls.
+void doLibrary(ShipRecord* ship, ShipSystem* science);
+int doLibraryCalls();
+// Forgets the calls and the log (tests).
+void libraryStandInReset();

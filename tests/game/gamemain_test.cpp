@@ -107,44 +107,49 @@ again:
 
 // The start-up, in the order of the game's main function.
 const Steps kStartup = {
-    // 1-7: title, autorun mutex, random seed, program directory, free space,
-    // fill mode.
+    // Identity: the title, the autorun mutex, the random seed, the program
+    // directory, the free space.
     "wm_set_title", "takeAutorunMutex", "randomSeed", "initProgramDir", "checkFreeSpace",
+    // Switches: the fill mode (the command line is not a step).
     "polySetRenderMode",
-    // 8: the hooks.
+    // Wiring: the hooks,
     "dlgInstallWindowLinks", "input_set_focus_handler", "video_set_palette_hook",
     "d3dRegisterWithScreen",
     "pictureSetNameHook", "mouseSetCursorHooks", "lib3dSetColourModule", "renderInit",
     "lib3dSetImageLoader", "lib3dSetRawImageLoader", "interpretSetOutputHook",
     "interpretSetErrorHooks",
-    "interpretSetMapNameHook", "scriptopsInstall", "windowSetHooks", "initScreenSystem", "color_set_file_hooks",
-    "color_set_load_hook", "setConfigTarget", "stringsSetResolveHook", "stringsSetLanguageHook",
+    "interpretSetMapNameHook", "scriptopsInstall", "windowSetHooks", "windowSetResizeHook", "initScreenSystem", "color_set_file_hooks",
+    "color_set_load_hook", "setConfigTarget", "stringsSetResolveHook",
     "arraySetStringPool",
-    // 9: the file database (no "data.dat": loose files).
+    // the file database (no "data.dat": loose files),
     "db_set_alloc_hooks", "strmap_set_alloc_hooks", "db_open_database", "db_open_database",
     "setMainDatabase",
-    // 10-11: the allocators, the window system, the button sounds.
+    // the allocators, the window system and its button sounds.
     "mem_set_hooks", "initWindowSystem", "windowSetButtonSounds",
-    // 12-18: configuration, joysticks, layout, strings, options, pause key, fonts.
+    // Settings: the configuration, the joysticks, the language, the strings,
+    // the options (and the pause key), the fonts.
     "readConfigFile", "joystickInit", "joystickSetRange", "joystickSetRange", "kb_set_layout",
     "stringsInit", "readConfigFile", "input_set_pause_key", "fontmgrInit", "text_add_font_manager",
     "text_set_font",
-    // 19: the debug sink chosen by "-dm".
+    // Debug sink: the one "-dm" chooses.
     "debug_to_mono", "lib3dSetPrintHook", "trackedSetPrintHook",
-    // 21-24: sound and music, view module, movies, discs, keys, network, strings.
+    // Media and input: sound and music, the view module, movies, discs, keys,
+    // the network, custom strings.
     "startSound", "startMusic", "viewModuleInit", "movieInit", "movieSetSubtitleFont",
     "movieSetSubtitleNameFunc", "readCdList", "keyInitFunctionTable", "keyReset", "networkInit",
     "loadCustomStrings",
-    // 25-27: the 3D library.
+    // 3D library.
     "lib3dSetFileHooks", "objectSetTimeSource", "renderInitModules", "lib3dSetTimeFunction",
     "lib3dSetTickRate", "movieSpriteSetSurface",
-    // 28-29: the interpreter, empty start-ups, the once-only set-up.
+    // Interpreter: the interpreter and the modules that register with it
+    // (the once-only set-up among them),
     "interpretInit", "libstatInit", "mainMenuInit", "iconMgrInit", "objmgrStartup", "shipInitData",
-    "objmgrInit", "shipInit", "gameCreateNullObject",
-    // 30-33.
+    "objmgrInit", "shipInit", "gameCreateNullObject", "lightCreate", "lightSetAmbient",
+    "objectSetLoadDivisor", "shipCreate", "shipSetExternalCamera",
+    // then the rest of the start-up.
     "fireInit", "spaceInstallSystems", "flicInit", "libraryCreate", "librarySetDatabaseLocation",
     "makeSaveDirectory", "saySetOptionWindow", "saySetReplyWindow", "saySetBorder",
-    // 34: the run.
+    // Run.
     "input_add_background", "interpretStartProgram"};
 
 // The shutdown after the run.
@@ -152,7 +157,7 @@ const Steps kShutdown = {"interpretRemoveAllPrograms", "freeCdList",
                          // The modules, in their fixed order (joystick steering is off).
                          "writeConfigLine", "libraryDelete", "keyShutdown", "interpretClose",
                          "movieSpriteFreeAll", "missionDataShutdown", "gameStopSpaceModules",
-                         "fireExit", "gameFreeLights", "objmgrShutdown", "shipExitData",
+                         "fireExit", "gameFreeLights", "lightFreeAll", "objmgrShutdown", "shipExitData",
                          "eventShutdown", "fontmgrShutdown", "stringsExit", "windowShutdown",
                          "closeScreenSystem", "renderExit", "spaceExit", "flicExit",
                          "joystickShutdown", "viewModuleExit", "movieClose", "musicClose",

@@ -56,7 +56,6 @@ protected:
         inThisSystem(ship);
         ship->object = objectCreate();
         ship->object->position = Point3D{10.0f, 20.0f, 30.0f};
-        parts.push_back(ship->object);
         ship->primaryWeapon = addResource(ship, "Zeltors");
         ship->secondaryWeapon = addResource(ship, "Photons");
         ship->shields = addResource(ship, "Shields");
@@ -155,7 +154,6 @@ TEST_F(ShipSounds, OtherShipsArePositionedThePlayersOwnIsFlat) {
     inThisSystem(other);
     other->object = objectCreate();
     other->object->position = Point3D{1.0f, 2.0f, 3.0f};
-    parts.push_back(other->object);
 
     int ends = 0;
     EXPECT_EQ(shipPlaySound(other, "boom", nullptr, 0, 8, 1, countEnds, &ends, nullptr), 1);

@@ -133,7 +133,6 @@ TEST_F(ShipList, VelocityChangesAreNotClamped) {
 TEST_F(ShipList, PlacingAShipResetsItsMotionHistory) {
     ShipRecord* ship = makeShip();
     ship->object = makePart(1);
-    parts.push_back(ship->object);
     ship->object->orientation.m[1] = 0.5f;
     shipSetPosition(ship, 1.0f, 2.0f, 3.0f);
     EXPECT_EQ(ship->object->position.y, 2.0f);
@@ -180,8 +179,6 @@ TEST_F(ShipList, RangeBandsFollowTheSquaredGap) {
     ShipRecord* b = makeShip("B");
     a->object = makePart(1);
     b->object = makePart(1);
-    parts.push_back(a->object);
-    parts.push_back(b->object);
     a->object->radius = 10.0f;
     b->object->radius = 20.0f;
     b->object->position = Point3D{0.0f, 0.0f, 8100.0f};

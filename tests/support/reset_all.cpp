@@ -37,6 +37,7 @@
 #include "game/shell/gameloop.h"
 #include "game/shell/gamemain.h"
 #include "game/shell/gamespeed.h"
+#include "game/shell/spaceflight.h"
 #include "game/shell/misc.h"
 #include "game/shell/spaceflight.h"
 #include "game/shell/steptrace.h"
@@ -44,8 +45,10 @@
 #include "game/toolkit/mousemgr.h"
 #include "game/toolkit/scale.h"
 #include "game/toolkit/controls.h"
+#include "game/toolkit/dispbuf.h"
 #include "game/toolkit/history.h"
 #include "game/toolkit/icon.h"
+#include "game/toolkit/screen.h"
 #include "game/toolkit/scroll.h"
 #include "game/toolkit/scrolllist.h"
 #include "game/toolkit/widget.h"
@@ -84,6 +87,7 @@
 #include "media/audio.h"
 #include "media/flic.h"
 #include "media/movie.h"
+#include "media/moviesprite.h"
 #include "media/music.h"
 #include "media/rpf.h"
 #include "media/sound.h"
@@ -94,11 +98,23 @@
 #include "script/intrpret.h"
 #include "frontend/options.h"
 #include "script/nevs.h"
+#include "net/network.h"
 #include "station/comm.h"
 #include "station/engineer.h"
+#include "ship/bridge/screen.h"
+#include "ship/ship.h"
+#include "space/effects/tractor.h"
+#include "space/weapons/zeltor.h"
 #include "station/library.h"
 #include "ai/combat/fire.h"
+#include "ai/combat/tractor.h"
+#include "ai/planner/shipai.h"
+#include "station/systems.h"
 #include "ai/planner/aikernel.h"
+#include "net/comm/comm.h"
+#include "net/comm/ipx.h"
+#include "net/comm/modem.h"
+#include "net/comm/serial.h"
 #include "ai/planner/condition.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
@@ -109,10 +125,10 @@
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/ship.h"
-#include "ship/ship.h"
 #include "space/effects/cloak.h"
 #include "space/effects/fire.h"
 #include "space/effects/pointmgr.h"
+#include "space/effects/tractor.h"
 #include "space/effects/warp.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
@@ -126,37 +142,50 @@ namespace testsupport {
 void resetAllModules() {
     // Movies, sound and music: the music and the voice first, then the
     // sounds, as their callbacks and file hooks reach the modules below.
+    movieSpriteReset();
+    movieModuleReset();
     rpfReset();
     musicReset();
     voiceReset();
     soundReset();
     audioReset();
     flicReset();
+    // The multiplayer transports: the drivers give back their ports first.
+    ipxReset();
+    modemReset();
+    serialReset();
+    commReset();
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
     commStandInReset();
-    libraryStandInClear();
+    libraryStandInReset();
+    systemsStandInReset();
     // The ship model: ships first (their parts leave the report queue).
     shipCatalogReset();
     shipReset();
     crewReportReset();
     crewMessageReset();
     shipDeathReset();
+    shipScreenStandInReset();
     shipDisableReset();
     shipControlReset();
     shipSensorsReset();
     shipGlitchReset();
-    shipCombatMusicStandInReset();
-    // The AI: the fire routine's stand-in, the kernel.
+    shipStandInReset();
+    // The AI: the fire routine's stand-in, the kernel, the ship agents' stand-in.
     fireStandInReset();
+    canTractorStandInReset();
     aiKernelReset();
+    shipAIStandInReset();
     conditionReset();
     // The space world.
     cloakReset();
+    tractorReset();
     fireReset();
     pointmgrReset();
     starfieldReset();
-    warpStandInReset();
+    warpReset();
+    weaponStandInReset();
     galaxyReset();
     viewChainReset();
     objmgrReset();
@@ -164,23 +193,26 @@ void resetAllModules() {
     gameClockReset();
     optionsReset();
     // Stand-ins that keep a log for tests.
+    networkStandInReset();
     dialogModuleReset();
     keyStandInReset();
     mainMenuStandInReset();
     joystickStandInReset();
     creditsStandInReset();
-    movieModuleReset();
     // The script operations of the game's code.
     intdialogReset();
     intflowReset();
     intsoundReset();
     // The shell: game main, the frame tick, timed events.
+    spaceflightReset();
     gameLoopReset();
     gameStopSpaceModules();  // the in-space flag
     eventReset();
     gameMainReset();
     setStepTraceSink(nullptr);
     // The shell's toolkit and data.
+    stationScreenReset();
+    dispbufReset();
     controlsReset();
     iconReset();
     scrollListReset();

@@ -196,7 +196,7 @@ void frameProcess() {
         return;
     }
     if (g_loop.frameDelta < kSimulationStep) {
-        GAME_STEP(movieSpriteSaveAll());
+        GAME_STEP(movieSpriteFlushAll());
         GAME_STEP(win_register_run_timers());
         return;
     }
@@ -219,7 +219,7 @@ void frameProcess() {
     } else {
         ++g_loop.frameCount;
         GAME_STEP(movieSpriteUpdateAll());
-        GAME_STEP(movieSpriteSaveAll());
+        GAME_STEP(movieSpriteFlushAll());
     }
 
     g_loop.lastTick = g_loop.currentTick;
@@ -243,7 +243,7 @@ void gamePause(int pause) {
             GAME_STEP(windowResumeInput());
         }
         GAME_STEP(eventPause(on));
-        GAME_STEP(shipPauseSounds(on));
+        GAME_STEP(shipPauseTimers(on));
         GAME_STEP(mmSetSuspended(on));
         g_loop.paused = on;
     }
@@ -382,7 +382,7 @@ void drawSpaceFrame() {
     GAME_STEP(shipDrawBridgeDisplay());
 
     const Rect rect{x, y, x + width - 1, y + height - 1};
-    GAME_STEP(movieSpriteDraw3D(rect));
+    GAME_STEP(movieSpriteRedrawRect(rect));
     GAME_STEP(hwpolyAddDirtyRect(rect));
     GAME_STEP(hwpolySyncBackBuffer());
     GAME_STEP(hwpolyEndFrame());

@@ -301,6 +301,7 @@ void registerHooks() {
     GAME_STEP(scriptopsInstall());
     GAME_STEP(
         windowSetHooks(gameWindowCreateHook, nullptr, gameWindowDeleteHook, gameWindowDisplayHook));
+    GAME_STEP(windowSetResizeHook(gameWindowResizeHook));
     GAME_STEP(initScreenSystem());
     GAME_STEP(color_set_file_hooks(fileOpenHook, fileReadHook, colorCloseHook));
     GAME_STEP(color_set_load_hook(gameResolvePath));
@@ -310,7 +311,6 @@ void registerHooks() {
     installDiscPromptHooks();
     installSceneHooks();
     GAME_STEP(stringsSetResolveHook(gameResolvePath));
-    GAME_STEP(stringsSetLanguageHook(kb_get_layout));
     GAME_STEP(arraySetStringPool(&kArrayPool));
 }
 
@@ -486,7 +486,8 @@ void modulesShutdown() {
 int gameMain(int argc, char** argv) {
     const char* programPath = argc > 0 && argv[0] ? argv[0] : "";
 
-    // 1-5: title, autorun mutex, random seed, program directory, disk space.
+    // Identity: the title, the autorun mutex, the random seed, the program
+    // directory, the free space.
     GAME_STEP(wm_set_title(kGameTitle));
     g_main.holdsAutorun = GAME_STEP(takeAutorunMutex());
     if (!g_main.holdsAutorun) debug_printf("Couldn't create mutex\n");
@@ -494,7 +495,7 @@ int gameMain(int argc, char** argv) {
     GAME_STEP(initProgramDir(programPath));
     GAME_STEP(checkFreeSpace());
 
-    // 6-7: fill mode and switches.
+    // Switches: the fill mode, then the command line.
     GAME_STEP(polySetRenderMode(6));
     const SwitchResult switches = readSwitches(argc, argv);
     if (switches.action != SwitchAction::Run) {
@@ -504,14 +505,15 @@ int gameMain(int argc, char** argv) {
         return 0;
     }
 
-    // 8-11: hooks, the file database, the allocators, the window system.
+    // Wiring: the hooks, the file database, the allocators, the window system.
     registerHooks();
     openDatabase();
     GAME_STEP(mem_set_hooks(libMalloc, libRealloc, libFree));
     GAME_STEP(initWindowSystem(kVideoMode640x480x16, kWindowSystemFlags));
     GAME_STEP(windowSetButtonSounds(playBeepSound, playBeepSound, playBeeperSound));
 
-    // 12-18: configuration, joysticks, language, strings, options, fonts.
+    // Settings: the configuration, the joysticks, the language, the strings,
+    // the options, the fonts.
     GAME_STEP(readConfigFile("zor.cfg"));
     GAME_STEP(joystickInit());
     GAME_STEP(joystickSetRange(0, kJoystickRange, kJoystickRange));
@@ -528,11 +530,11 @@ int gameMain(int argc, char** argv) {
     GAME_STEP(text_add_font_manager(&fontmgrManager()));
     GAME_STEP(text_set_font(kFirstGameFontNumber));
 
-    // 19-20: the debug sink.
+    // Debug sink.
     installDebugSink(switches);
     debug_printf("MMX %s", video_use_mmx ? "enabled!\n" : "disabled.\n");
 
-    // 21-24: sound, movies, discs, keys, network, custom strings.
+    // Media and input: sound, movies, discs, keys, the network, custom strings.
     if (configTarget().testOption(kOptSoundEnable)) {
         GAME_STEP(startSound(1));
         GAME_STEP(startMusic());
@@ -540,7 +542,7 @@ int gameMain(int argc, char** argv) {
         GAME_STEP(startSound(0));
     }
     GAME_STEP(viewModuleInit());
-    GAME_STEP(movieInit(kVideoMode640x480x16));
+    GAME_STEP(movieInit());
     GAME_STEP(movieSetSubtitleFont(kSubtitleFont));
     GAME_STEP(movieSetSubtitleNameFunc(subtitleFileName));
     GAME_STEP(readCdList());
@@ -549,7 +551,7 @@ int gameMain(int argc, char** argv) {
     GAME_STEP(networkInit());
     GAME_STEP(loadCustomStrings());
 
-    // 25-27: the 3D library.
+    // 3D library.
     GAME_STEP(lib3dSetFileHooks(fileOpenHook, fileCloseHook, fileReadHook, fileSeekHook,
                                 fileWriteHook, fileTellHook));
     GAME_STEP(objectSetTimeSource(gameGetFrameDelta, 1000));
@@ -564,7 +566,7 @@ int gameMain(int argc, char** argv) {
     GAME_STEP(lib3dSetTickRate(1000));
     GAME_STEP(movieSpriteSetSurface());
 
-    // 28-33: the interpreter and the modules that register with it.
+    // Interpreter: the interpreter and the modules that register with it.
     GAME_STEP(interpretInit());
     GAME_STEP(libstatInit());
     GAME_STEP(mainMenuInit());
@@ -579,7 +581,7 @@ int gameMain(int argc, char** argv) {
     GAME_STEP(saySetReplyWindow(0, 0, 0, 0, kDialogFrame));
     GAME_STEP(saySetBorder(kDialogMarginX, kDialogMarginY));
 
-    // 34: the run.
+    // Run.
     gameRun();
 
     // Shutdown.

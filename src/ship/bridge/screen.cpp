@@ -297,3 +297,12 @@ void shipMarkInterfaceDirty(ShipRecord* ship, u32 mode) {
 }
 
 void shipRefreshTargetName() { shipMarkInterfaceDirty(shipGetPlayer(), kModeTargetDamage); }
+
+namespace {
+const ShipRecord* g_bridgeEntered = nullptr;
+}
+
+void shipMakePlayer(ShipRecord* ship) { shipSetPlayerPointer(ship); }
+void shipEnterBridge(ShipRecord* ship) { g_bridgeEntered = ship; }
+const ShipRecord* shipStandInBridgeEntered() { return g_bridgeEntered; }
+void shipScreenStandInReset() { g_bridgeEntered = nullptr; }

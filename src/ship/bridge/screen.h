@@ -153,3 +153,10 @@ int shipSetRegionTexts(ShipRecord* ship, const char* screen, const char* name, c
 void shipMarkInterfaceDirty(ShipRecord* ship, u32 mode);
 // The player's target readout (the interface showing mode 0x2).
 void shipRefreshTargetName();
+
+// STAND-INS until the screen stack is built: shipMakePlayer only makes the
+// ship the player's (null: none); shipEnterBridge records the ship.
+void shipMakePlayer(ShipRecord* ship);
+void shipEnterBridge(ShipRecord* ship);
+const ShipRecord* shipStandInBridgeEntered();
+void shipScreenStandInReset();

@@ -22,9 +22,12 @@
 #include "krx/files/strings.h"
 #include "script/intlib.h"
 #include "script/intship.h"
+#include "ship/combat/death.h"
 #include "ship/combat/disable.h"
+#include "ship/combat/tractorbeam.h"
 #include "ship/control/control.h"
 #include "ship/control/glitch.h"
+#include "ship/core/create.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/resource.h"
@@ -105,6 +108,7 @@ void shipDeletedUnlink(ShipRecord* ship) {
 
 // Delete and died callback 2: the other ships let go of the ship.
 void shipGone(ShipRecord* ship) {
+    shipForgetExternalCamera(ship);
     if (ship == shipGetPlayer()) {
         engineerResetDC();
         shipSetPlayerPointer(nullptr);
@@ -151,15 +155,11 @@ void programExited(ScriptProgram* program) {
         clearHandler(s->scanHandler, program);
         clearHandler(s->failureHandler, program);
     }
+    shipDisablingProgramExited(program);
 }
 
 void freeEveryShip() {
-    while (ShipRecord* ship = shipGetNext(nullptr)) {
-        shipCallDeleteCallbacks(ship);
-        shipFreeParts(ship);
-        shipFreeMessages(ship);
-        shipUnlinkAndRelease(ship);
-    }
+    while (ShipRecord* ship = shipGetNext(nullptr)) shipFree(ship);
 }
 
 // "Name:" (exactly) in the first lines of a definition; the definition
@@ -271,6 +271,7 @@ void shipExit() {
     if (c.ghost) objectFree(c.ghost);
     c.ghost = nullptr;
     crewMessageReset();
+    shipSetDisablingHandler(nullptr, 0);
     shipGlitchFreeTables();
     crewReportFlush();
     scanShutdown();

@@ -189,6 +189,7 @@ TEST_F(IntflowTest, MainMenuButtonPassesItsStartPage) {
 }
 
 TEST_F(IntflowTest, DifficultyVersionAndQuery) {
+    optionsReset();  // no option set, the defaults' difficulty too
     EXPECT_EQ(traced("getdifficulty"), "i:0");
     optionsSetFlag(0x200 | 0x800);
     EXPECT_EQ(traced("getdifficulty"), "i:1");
