@@ -35,7 +35,23 @@ void shipEnterBridgeScreen(ShipRecord* ship, const u8* palette) {
 }
 void shipShowScreen(BridgeScreen* /*screen*/) { ++g_showScreenCalls; }
 int shipShowScreenCalls() { return g_showScreenCalls; }
+namespace {
+ShipViewRect g_viewRect;
+
+int scaleUp(int value, int screen, u32 design) {
+    return static_cast<int>((static_cast<u32>(screen) * static_cast<u32>(value) + design - 1) / design);
+}
+}  // namespace
+
+void shipSetViewRect(ShipRecord* ship, int x, int y, int width, int height) {
+    const int w = windowGetScreenWidth(), h = windowGetScreenHeight();
+    g_viewRect = {ship, scaleUp(x, w, 640), scaleUp(y, h, 480), scaleUp(width, w, 640),
+                  scaleUp(height, h, 480)};
+}
+const ShipViewRect& shipStandInViewRect() { return g_viewRect; }
+
 void shipStandInReset() {
+    g_viewRect = ShipViewRect{};
     g_showScreenCalls = 0;
     g_combatMusicDelay = 0;
     g_combatMusicState = 0;

@@ -45,5 +45,15 @@ void shipStandInSetCombatMusicState(int state);
 void shipEnterBridgeScreen(ShipRecord* ship, const u8* palette);
 void shipShowScreen(BridgeScreen* screen);
 int shipShowScreenCalls();
+// The view rectangle of the ship's current bridge screen, given in 640 x
+// 480 units and scaled to the screen, rounding up: (screen width x value +
+// 639) / 640 for x and width, (screen height x value + 479) / 480 for y
+// and height. The stand-in keeps the scaled rectangle for tests.
+void shipSetViewRect(ShipRecord* ship, int x, int y, int width, int height);
+struct ShipViewRect {
+    const ShipRecord* ship = nullptr;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+const ShipViewRect& shipStandInViewRect();
 // Puts the stand-ins back (tests).
 void shipStandInReset();

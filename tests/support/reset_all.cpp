@@ -81,6 +81,7 @@
 #include "krx/ui/menu.h"
 #include "krx/ui/wm.h"
 #include "frontend/dialog.h"
+#include "game/scriptops/intcaptlog.h"
 #include "game/scriptops/intdialog.h"
 #include "game/scriptops/intflow.h"
 #include "game/scriptops/intsound.h"
@@ -202,6 +203,7 @@ void resetAllModules() {
     // The script operations of the game's code.
     intdialogReset();
     intflowReset();
+    intcaptlogReset();
     intsoundReset();
     // The shell: game main, the frame tick, timed events.
     spaceflightReset();

@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr int kLineBytes = 255;        // 254 characters and the terminator
-constexpr int kEditLength = 32;        // characters of an exported variable's line
+constexpr int kLineBytes = 255;  // 254 characters and the terminator
+constexpr int kEditLength = 32;  // characters of an exported variable's line
 constexpr u32 kShadowFlag = 0x10000;
 constexpr int kWhite15 = 0x7FFF;
 constexpr int kEditFont = 100;
@@ -50,7 +50,8 @@ void opAddLibEntry(ScriptProgram* p) {
     // The type is not tested: its payload is the entry's type, and only a
     // non-zero type carries data.
     const i32 type = a.raw(5);
-    const char* data = type != 0 ? a.string(4, "Invalid data given to addlibentry").c_str() : nullptr;
+    const char* data =
+        type != 0 ? a.string(4, "Invalid data given to addlibentry").c_str() : nullptr;
     if (!libraryAddEntry(library.c_str(), topic.c_str(), text.c_str(), data, type))
         opError("Error adding topic %s to library %s", topic.c_str(), library.c_str());
 }
@@ -103,7 +104,9 @@ void opArrayGetNumElements(ScriptProgram* p) {
     opPushInt(p, arrayGetNumElements(opPopInt(p, "Invalid arg1 passed to arraygetnumelements.")));
 }
 
-void opArrayClear(ScriptProgram* p) { arrayClear(opPopInt(p, "Invalid arg1 passed to arrayclear.")); }
+void opArrayClear(ScriptProgram* p) {
+    arrayClear(opPopInt(p, "Invalid arg1 passed to arrayclear."));
+}
 void opArrayFree(ScriptProgram* p) { arrayFree(opPopInt(p, "Invalid arg1 passed to arrayfree.")); }
 void opArrayFreeAll(ScriptProgram*) { arrayFreeAll(); }
 
@@ -356,7 +359,8 @@ int intdataStoreExportLine(const char* line) {
     const std::string value = edited.substr(colon2 + 1);
     int failed;
     if (tag == "INT") {
-        failed = exportSetVariableC(name.c_str(), kTagInt, static_cast<u32>(opDecimal(value.c_str())));
+        failed =
+            exportSetVariableC(name.c_str(), kTagInt, static_cast<u32>(opDecimal(value.c_str())));
     } else if (tag == "FLOAT") {
         const double d = std::strtod(value.c_str(), nullptr);
         // Beyond the single-precision range the value becomes infinite.
@@ -378,8 +382,7 @@ int intdataStoreExportLine(const char* line) {
     } else {
         return 1;
     }
-    if (failed)
-        opDebug("Error op_doeditexports, sel_func: exportStoreVariableByTag returned 1\n");
+    if (failed) opDebug("Error op_doeditexports, sel_func: exportStoreVariableByTag returned 1\n");
     return failed;
 }
 

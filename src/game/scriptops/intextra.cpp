@@ -1,6 +1,7 @@
 #include "game/scriptops/intextra.h"
 
 #include "frontend/dialog.h"
+#include "game/scriptops/intcaptlog.h"
 #include "game/scriptops/intdata.h"
 #include "game/scriptops/intflow.h"
 #include "game/scriptops/intiface.h"
@@ -49,6 +50,7 @@ void intextraInit() {
     intflowRegisterOperations();
     intifaceRegisterOperations();
     intdataRegisterOperations();
+    intcaptlogRegisterOperations();
     libraryInit();
     // Every dialog option the player chooses adds its score.
     saySetOptionCallback(intflowAddOptionScore);

@@ -9,6 +9,7 @@
 #include "frontend/options.h"
 #include "game/shell/gameloop.h"
 #include "game/shell/misc.h"
+#include "game/shell/spaceflight.h"
 #include "game/toolkit/controls.h"
 #include "host/clock.h"
 #include "script/intargs.h"
@@ -16,6 +17,7 @@
 #include "space/world/gameclock.h"
 #include "space/world/starsys.h"
 #include "station/comm.h"
+#include "station/systems.h"
 
 namespace {
 
@@ -33,8 +35,7 @@ State g_flow;
 // from the fifth down.
 void popMenuProcedures(const OpArgs& a, const char* operation, u32 procedures[5]) {
     for (int n = 5; n >= 1; --n) {
-        const std::string message =
-            "Invalid arg " + std::to_string(n) + " given to " + operation;
+        const std::string message = "Invalid arg " + std::to_string(n) + " given to " + operation;
         procedures[n - 1] = static_cast<u32>(a.integer(n, message.c_str()));
     }
 }
@@ -71,6 +72,31 @@ void opMainMenuButton(ScriptProgram* p) {
 }
 
 void opPauseGame(ScriptProgram* p) { gamePause(opPopInt(p, "invalid arg 1 to pausegame")); }
+
+void opEnterSpace(ScriptProgram*) { gameEnterSpace(); }
+
+// The wait of leavespace while a full-screen interface is up: the flight
+// is left once it has gone.
+int leaveSpaceWait(ScriptProgram*) {
+    if (systemsIsActive()) return 1;
+    gameLeaveSpace();
+    return 0;
+}
+
+void opLeaveSpace(ScriptProgram* p) {
+    if (!systemsIsActive()) {
+        gameLeaveSpace();
+        p->flags |= kProgYield;
+        return;
+    }
+    interpretWaitOn(p, leaveSpaceWait);
+    systemsAbortInterface();
+}
+
+void opExitStation(ScriptProgram* p) {
+    systemsExitInterface();
+    p->flags |= kProgYield;
+}
 
 void opQuit(ScriptProgram*) { gameQuit(); }
 
@@ -266,6 +292,9 @@ void intflowRegisterOperations() {
     interpretRegisterOperation(0x8131, "mainmenu", opMainMenu);
     interpretRegisterOperation(0x8187, "mainmenubutton", opMainMenuButton);
     interpretRegisterOperation(0x8132, "pausegame", opPauseGame);
+    interpretRegisterOperation(0x8111, "enterspace", opEnterSpace);
+    interpretRegisterOperation(0x8112, "leavespace", opLeaveSpace);
+    interpretRegisterOperation(0x818E, "exitstation", opExitStation);
     interpretRegisterOperation(0x80E9, "quit", opQuit);
     interpretRegisterOperation(0x818B, "showcredits", opShowCredits);
     interpretRegisterOperation(0x8188, "getdifficulty", opGetDifficulty);

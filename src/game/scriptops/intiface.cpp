@@ -99,11 +99,11 @@ void opMmSayOptScored(ScriptProgram* p) {
     const i32 score = a.integer(3, "Error in mmsayOptScored: non-integer score.");
     if (!a.isString(2) && !a.isInt(2)) opError("Invalid arg 2 to mmsayOptScored");
     OpBusy busy(p);
-    const int failed = a.isString(2) ? mmDialogScoredOptionGoto(a.textOrNull(1), a.text(2).c_str(),
-                                                                score, a.textOrNull(4))
-                                     : mmDialogScoredOptionProc(a.textOrNull(1),
-                                                                static_cast<u32>(a.raw(2)), score,
-                                                                a.textOrNull(4));
+    const int failed =
+        a.isString(2)
+            ? mmDialogScoredOptionGoto(a.textOrNull(1), a.text(2).c_str(), score, a.textOrNull(4))
+            : mmDialogScoredOptionProc(a.textOrNull(1), static_cast<u32>(a.raw(2)), score,
+                                       a.textOrNull(4));
     if (failed) opError("Error setting option (mmsayOptScored).");
 }
 
@@ -122,7 +122,9 @@ void opSetDiaMediaCallback(ScriptProgram* p) {
     dialogSetMediaCallback(p, static_cast<u32>(procedure));
 }
 
-void opHistory(ScriptProgram* p) { mmSetHistoryMode(opPopInt(p, "Invalid arg given to op_history.")); }
+void opHistory(ScriptProgram* p) {
+    mmSetHistoryMode(opPopInt(p, "Invalid arg given to op_history."));
+}
 
 void opHistoryClear(ScriptProgram*) { historyClear(); }
 

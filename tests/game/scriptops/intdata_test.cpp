@@ -120,13 +120,14 @@ TEST_F(IntdataTest, Arrays) {
     };
     for (const auto& c : cases) EXPECT_EQ(traced(c.body), c.result) << c.body;
     traced("arraynew\npush 5\narrayadd");
-    EXPECT_TRUE(debugHas(
-        "Warning: arg2 passed to arrayadd too high, setting it to zero, old val 5\n"));
+    EXPECT_TRUE(
+        debugHas("Warning: arg2 passed to arrayadd too high, setting it to zero, old val 5\n"));
 }
 
 TEST_F(IntdataTest, TextsAndConversions) {
     std::string error;
-    dir.write("missionen.SDB", sdbtool::writeStringDatabase({"zero", "Report to the bridge"}, &error));
+    dir.write("missionen.SDB",
+              sdbtool::writeStringDatabase({"zero", "Report to the bridge"}, &error));
     ASSERT_EQ(stringsInit(), 1);
     const struct {
         const char* body;
@@ -181,11 +182,11 @@ TEST_F(IntdataTest, RandomNumbersAndSeeds) {
         const char* text;
         u32 seed;
     } seeds[] = {
-        {"abc", 13368},              // one base-36 number
+        {"abc", 13368},  // one base-36 number
         {"", 0},
-        {"a-b", 10 + '-' + 11 * 2},  // the byte between, then the next place
-        {"1  2", 1 + ' ' + 2 * 2},   // white space before a number is skipped
-        {"\xE9", 0xFFFFFFE9u},       // a byte taken as signed
+        {"a-b", 10 + '-' + 11 * 2},                    // the byte between, then the next place
+        {"1  2", 1 + ' ' + 2 * 2},                     // white space before a number is skipped
+        {"\xE9", 0xFFFFFFE9u},                         // a byte taken as signed
         {"-1.", static_cast<u32>(0xFFFFFFFFu + '.')},  // the sign wraps the number
     };
     for (const auto& s : seeds) EXPECT_EQ(intdataTextSeed(s.text), s.seed) << s.text;
@@ -205,7 +206,8 @@ TEST_F(IntdataTest, FilesAreAppendedAndReadInsideTheGameDirectory) {
     EXPECT_EQ(testsupport::readText(dir.file("log.txt")), "abc12");
     EXPECT_EQ(errorOf("push \"..\\\\x.txt\"\npush \"a\"\nfilewrite"), "");
     EXPECT_TRUE(debugHas("Error opening ..\\x.txt for append.\n"));
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.path()).parent_path() / "x.txt"));
+    EXPECT_FALSE(
+        std::filesystem::exists(std::filesystem::path(dir.path()).parent_path() / "x.txt"));
     EXPECT_EQ(errorOf("push 1\npush \"a\"\nfilewrite"), "Invalid arg 1 to filewrite.");
     EXPECT_EQ(errorOf("push \"log.txt\"\npush 1.0\nfilewrite"), "Invalid arg2 to filewrite.");
 
@@ -219,7 +221,8 @@ TEST_F(IntdataTest, FilesAreAppendedAndReadInsideTheGameDirectory) {
         {"push \"lines.txt\"\npush \"last\"\nreadlnfile", "i:0"},  // no line after it
         {"push \"lines.txt\"\npush \"absent\"\nreadlnfile", "i:0"},
         {"push \"none.txt\"\npush 0\nreadlnfile", "i:0"},
-        {"push \"lines.txt\"\npush 1.0\nreadlnfile", "error: Error invalid arg2 passed to readlnfile"},
+        {"push \"lines.txt\"\npush 1.0\nreadlnfile",
+         "error: Error invalid arg2 passed to readlnfile"},
         {"push 3\npush 0\nreadlnfile", "error: Error invalid arg1 passed to readlnfile"},
     };
     for (const auto& c : cases) EXPECT_EQ(traced(c.body), c.result) << c.body;
@@ -266,7 +269,8 @@ TEST_F(IntdataTest, ExportedVariablesAreSavedAndLoaded) {
 }
 
 TEST_F(IntdataTest, EditedExportLinesAreStoredByTheirTag) {
-    ScriptProgram* p = start(".extvar A, B, C\n.main\nexport_var A\nexport_var B\nexport_var C\n.end\n");
+    ScriptProgram* p =
+        start(".extvar A, B, C\n.main\nexport_var A\nexport_var B\nexport_var C\n.end\n");
     ASSERT_FALSE(p->flags & kProgFailed) << debugText();
     const auto value = [](const char* name) {
         u16 tag;

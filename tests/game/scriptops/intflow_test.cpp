@@ -161,8 +161,7 @@ TEST_F(IntflowTest, TheMainMenuHoldsItsProgramBusyUntilItCloses) {
     ASSERT_FALSE(p->flags & kProgFailed) << debugText();
     EXPECT_EQ(tracesWhileUp, 0);  // neither the body nor a choice ran meanwhile
     EXPECT_TRUE(flagsWhileUp & kProgBusy);
-    EXPECT_EQ(mainMenuStandIn().calls,
-              std::vector<std::string>{"mainMenuStart(1,2,0,0,0,7,-1)"});
+    EXPECT_EQ(mainMenuStandIn().calls, std::vector<std::string>{"mainMenuStart(1,2,0,0,0,7,-1)"});
     frames(5);
     // The choice ran once the menu had closed, then the rest of the body.
     EXPECT_EQ(traces(), (std::vector<std::string>{"s:second", "i:5", "s:after"}));
@@ -246,8 +245,9 @@ TEST_F(IntflowTest, DateTimerAndShellCalls) {
 }
 
 TEST_F(IntflowTest, StarSystemCallsAreStoredWithTheProgram) {
-    ScriptProgram* p = start(".proc in()\n.end\n.proc out()\n.end\n.main\npush in\n"
-                             "setdefaultentercall\npush out\nsetdefaultexitcall\n.end\n");
+    ScriptProgram* p = start(
+        ".proc in()\n.end\n.proc out()\n.end\n.main\npush in\n"
+        "setdefaultentercall\npush out\nsetdefaultexitcall\n.end\n");
     ASSERT_FALSE(p->flags & kProgFailed) << debugText();
     u32 enterProgram, enterProcedure, exitProgram, exitProcedure;
     spaceGetDefaultHooks(&enterProgram, &enterProcedure, &exitProgram, &exitProcedure);

@@ -57,7 +57,8 @@ TEST_F(IntifaceTest, DialogArgumentsBecomeCallsOrErrors) {
          "mmDialogScoredOptionGoto(a,r,2,m)", ""},
         {"push \"a\"\npush 6\npush 2\npush 0\nmmsayOptScored", "mmDialogScoredOptionProc(a,6,2,-)",
          ""},
-        {"push \"a\"\npush 6.0\npush 2\npush 0\nmmsayOptScored", "", "Invalid arg 2 to mmsayOptScored"},
+        {"push \"a\"\npush 6.0\npush 2\npush 0\nmmsayOptScored", "",
+         "Invalid arg 2 to mmsayOptScored"},
         {"push \"a\"\npush 6\npush \"2\"\npush 0\nmmsayOptScored", "",
          "Error in mmsayOptScored: non-integer score."},
         {"push \"a\"\npush \"b\"\npush \"c\"\nmmqmessage", "mmQueueMessage(a,b,c)", ""},
@@ -89,9 +90,9 @@ TEST_F(IntifaceTest, DialogRoutinesRunBusyAndTheirFailuresAreErrors) {
                       "push 1\npush \"c\"\nmmsayOptScored\npush \"a\"\npush \"b\"\npush \"c\"\n"
                       "mmqmessage"),
               "");
-    EXPECT_EQ(busyIn, (std::vector<std::string>{"sayAddScoredOptionGoto", "mmSayMessage",
-                                                "mmDialogOption", "mmDialogOptionGoto",
-                                                "mmDialogScoredOptionGoto"}));
+    EXPECT_EQ(busyIn,
+              (std::vector<std::string>{"sayAddScoredOptionGoto", "mmSayMessage", "mmDialogOption",
+                                        "mmDialogOptionGoto", "mmDialogScoredOptionGoto"}));
 
     dialogStandIn().result = 1;
     const struct {
@@ -99,7 +100,8 @@ TEST_F(IntifaceTest, DialogRoutinesRunBusyAndTheirFailuresAreErrors) {
         const char* error;
     } failures[] = {
         {"push \"a\"\npush \"r\"\npush 1\nsayOptScored", "Error setting option (in sayOptScored)."},
-        {"push \"a\"\npush \"b\"\npush \"c\"\nmmSayMessage", "mmSayMessage:  Error setting option."},
+        {"push \"a\"\npush \"b\"\npush \"c\"\nmmSayMessage",
+         "mmSayMessage:  Error setting option."},
         {"push \"a\"\npush \"b\"\npush \"c\"\nmmsayReply", "Error setting option."},
         {"push \"a\"\npush 2\npush \"c\"\nmmsayOption", "Error setting option."},
         {"push \"a\"\npush 2\npush 1\npush \"c\"\nmmsayOptScored",

@@ -61,9 +61,9 @@ TEST_F(IoOpsTest, TheStatusBarGoesIntoTheProgramsWindow) {
               "");
     EXPECT_TRUE(win_statusbar_active());
     const int panel = windowSelect("panel");
-    EXPECT_EQ(pixel(panel, 2, 5), 9);    // the full part, half the bar
+    EXPECT_EQ(pixel(panel, 2, 5), 9);  // the full part, half the bar
     EXPECT_EQ(pixel(panel, 11, 5), 9);
-    EXPECT_EQ(pixel(panel, 12, 5), 3);   // then the empty part
+    EXPECT_EQ(pixel(panel, 12, 5), 3);  // then the empty part
     EXPECT_EQ(errorOf("push \"load\"\ndeletestatusbar"), "");
     EXPECT_FALSE(win_statusbar_active());
 
@@ -79,7 +79,8 @@ TEST_F(IoOpsTest, TheStatusBarGoesIntoTheProgramsWindow) {
          "Invalid arg 3 given to setstatusbar"},
         {"push 0\npush \"f\"\npush \"e\"\npush 1\npush 2\nsetstatusbar",
          "Invalid arg 1 given to setstatusbar"},
-        {"push \"b\"\npush 0\npush \"x\"\nupdatestatusbar", "Invalid type given to updatestatusbar"},
+        {"push \"b\"\npush 0\npush \"x\"\nupdatestatusbar",
+         "Invalid type given to updatestatusbar"},
         {"push 0\npush 0\npush 1\nupdatestatusbar", "Invalid arg 1 given to updatestatusbar"},
         {"push 0\ndeletestatusbar", "Invalid arg 1 given to deletestatusbar"},
     };
@@ -160,8 +161,7 @@ TEST_F(IoOpsTest, ShipListOfTheCatalogue) {
 }
 
 TEST_F(IoOpsTest, TheExportEditorStoresAnEditedLine) {
-    ScriptProgram* p =
-        run(".extvar Speed\n.main\nexport_var Speed\npush 5\nset Speed\n.end\n");
+    ScriptProgram* p = run(".extvar Speed\n.main\nexport_var Speed\npush 5\nset Speed\n.end\n");
     ASSERT_FALSE(p->flags & kProgFailed);
     key(wmtest::scan::kEnter);  // edit the first line, "Speed:INT:5"
     type("7");
