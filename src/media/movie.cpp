@@ -175,8 +175,13 @@ void bufferedShow(host::SurfaceId surface, int rowBytes, int height, int dx, int
     }
     u8* buffer = wm_get_buffer(g_movie.window);
     const int winW = wm_get_width(g_movie.window), winH = wm_get_height(g_movie.window);
-    bool ok = true;
-    if (!g_movie.scaled) {
+    // The rectangle comes from a script: one that leaves the window is
+    // refused like a stretch that does not fit.
+    bool ok = g_movie.rx >= 0 && g_movie.ry >= 0 && g_movie.rw >= 0 && g_movie.rh >= 0 &&
+              g_movie.rx <= winW - g_movie.rw && g_movie.ry <= winH - g_movie.rh;
+    if (!ok) {
+        // Nothing is drawn.
+    } else if (!g_movie.scaled) {
         // The whole frame scaled into the movie rectangle.
         windowScaleBlit(buffer + size_t(g_movie.ry) * size_t(winW) + size_t(g_movie.rx), g_movie.rw,
                         g_movie.rh, winW, frame.pixels, rowBytes, height, frame.pitch);

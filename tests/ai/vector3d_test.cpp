@@ -36,4 +36,32 @@ TEST(Vector3dTest, ValuesAsTheTypesDefineThem) {
     EXPECT_EQ(Matrix3d(o)[2][0], 7.0);
 }
 
+TEST(Vector3dTest, TheCollisionResponsesOperations) {
+    EXPECT_EQ(Vector3d(2, 4, 6) / 2.0, Vector3d(1, 2, 3));
+    EXPECT_THROW(Vector3d(1, 1, 1) / 0.0, DivideByZero);
+    const Matrix3d m(1, 2, 3, 4, 5, 6, 7, 8, 9);
+    EXPECT_EQ(m.TransposedTimes(Vector3d(1, 0, 0)), Vector3d(1, 2, 3));
+    EXPECT_EQ(m.TransposedTimes(Vector3d(0, 1, 1)), Vector3d(11, 13, 15));
+    struct Case {
+        Vector3d v, axis;
+        double angle;
+        Vector3d want;
+    };
+    const double quarter = 1.5707963267948966;
+    const Case cases[] = {
+        {{1, 0, 0}, {0, 0, 1}, quarter, {0, 1, 0}},       // right-handed about z
+        {{1, 0, 0}, {0, 0, 5}, -quarter, {0, -1, 0}},     // the axis is normalised
+        {{0, 2, 0}, {1, 0, 0}, 2 * quarter, {0, -2, 0}},  // length kept
+        {{1, 2, 3}, {1, 2, 3}, 1.0, {1, 2, 3}},           // along the axis: unchanged
+        {{1, 2, 3}, {0, 0, 0}, 1.0, {1, 2, 3}},           // no axis: unchanged
+    };
+    for (const Case& c : cases) {
+        const Vector3d r = RotateAboutAxis(c.v, c.axis, c.angle);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(r[i], c.want[i], 1e-12);
+    }
+    EXPECT_EQ(SafeAcos(1.0000001), 0.0);
+    EXPECT_DOUBLE_EQ(SafeAcos(-3.0), 3.141592653589793);
+    EXPECT_DOUBLE_EQ(SafeAcos(0.0), quarter);
+}
+
 }  // namespace

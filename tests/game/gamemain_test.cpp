@@ -61,7 +61,19 @@ using Steps = std::vector<std::string>;
 Steps g_steps;
 constexpr u32 kQuitAfterFrames = 3;
 
+// Every line of debug output, kept whole: the mono screen holds only its
+// last 25 rows, and start-up's first lines scroll off them.
+std::string g_debugLog;
+int keepDebugLine(const char* text) {
+    g_debugLog += text;
+    for (const char* c = text; *c; ++c) debug_mono_putc(static_cast<unsigned char>(*c));
+    return 0;
+}
+
 void recordStep(const char* step) {
+    // Once the game has chosen the mono screen, its output also goes to the
+    // log (the screen still shows every line).
+    if (debug_get_output() == debug_mono_puts) debug_set_output(keepDebugLine);
     std::string s(step);
     g_steps.push_back(s.substr(0, s.find('(')));
 }
@@ -115,7 +127,7 @@ const Steps kStartup = {
     // Wiring: the hooks,
     "dlgInstallWindowLinks", "input_set_focus_handler", "video_set_palette_hook",
     "d3dRegisterWithScreen",
-    "pictureSetNameHook", "mouseSetCursorHooks", "lib3dSetColourModule", "renderInit",
+    "pictureSetNameHook", "lib3dSetColourModule", "renderInit",
     "lib3dSetImageLoader", "lib3dSetRawImageLoader", "interpretSetOutputHook",
     "interpretSetErrorHooks",
     "interpretSetMapNameHook", "scriptopsInstall", "windowSetHooks", "windowSetResizeHook", "initScreenSystem", "color_set_file_hooks",
@@ -211,6 +223,7 @@ TEST_F(GameMainTest, StartsRunsAndShutsDownInTheFixedOrder) {
     programDir.write("scripts/main.int", mainProgram());
     // The run's idle loop gives the processor back one millisecond at a time.
     dev->clock.set(100000);
+    g_debugLog.clear();
     setStepTraceSink(recordStep);
 
     EXPECT_EQ(run({"-dm"}), 0);
@@ -234,9 +247,15 @@ TEST_F(GameMainTest, StartsRunsAndShutsDownInTheFixedOrder) {
     EXPECT_NE(testsupport::readText(programDir.file("options.cfg")).find("joystick = -1"),
               std::string::npos);
     EXPECT_NE(monoText().find("Memory left allocated: "), std::string::npos);
-    // The processor check's "MMX" line has scrolled off the 25 rows by now;
-    // the star-system installation's closing line shows start-up passed it.
+    // The star-system installation's closing line is still on the screen;
+    // the processor check's line has scrolled off it, so the log shows it
+    // (whole, and before the star systems').
     EXPECT_NE(monoText().find(" ... Done"), std::string::npos) << monoText();
+    const size_t mmx = g_debugLog.find("MMX ");
+    ASSERT_NE(mmx, std::string::npos) << g_debugLog;
+    const std::string mmxLine = g_debugLog.substr(mmx, g_debugLog.find('\n', mmx) + 1 - mmx);
+    EXPECT_TRUE(mmxLine == "MMX enabled!\n" || mmxLine == "MMX disabled.\n") << mmxLine;
+    EXPECT_LT(mmx, g_debugLog.find(" ... Done")) << g_debugLog;
     EXPECT_FALSE(wm_is_initialized());
     EXPECT_TRUE(dev->process.acquireInstanceLock(kAutorunMutexName)) << "the autorun mutex is free";
 }

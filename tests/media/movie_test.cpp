@@ -153,6 +153,40 @@ TEST_F(MovieTest, AbortAndErrors) {
     EXPECT_FALSE(movieIsPlaying());
 }
 
+// A rectangle from a script that does not lie in the window is refused
+// like a stretch that does not fit: nothing is written outside the
+// window's buffer, and the next step ends the movie with "Movie error".
+TEST_F(MovieTest, ABufferedRectangleOutsideTheWindowIsRefused) {
+    const int w = solid(0, 0, 100, 80, 0);
+    dir.write("a.rpf", movie(2, 1, false, 3));
+    struct Case {
+        const char* what;
+        int flags, x, y, width, height;
+    } cases[] = {
+        {"past the right edge", 0, 60, 0, 64, 20},
+        {"past the bottom edge", 0, 0, 70, 32, 20},
+        {"left of the window", 0, -8, 0, 32, 20},
+        {"above the window", 0, 0, -4, 32, 20},
+        {"stretched past the right edge", kMovieScaled, 90, 0, 30, 20},
+        {"stretched past the bottom edge", kMovieScaled, 0, 76, 30, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log().clear();
+        movieSetFlags(c.flags);
+        ASSERT_EQ(moviePlayRect(w, "a.rpf", c.x, c.y, c.width, c.height), 0);
+        movieStep();
+        EXPECT_TRUE(movieView().state & 0x1);
+        movieStep();
+        EXPECT_TRUE(logHas("Movie error\n"));
+        EXPECT_FALSE(movieIsPlaying());
+    }
+    // A rectangle inside the window still plays.
+    ASSERT_EQ(moviePlayRect(w, "a.rpf", 68, 72, 32, 8), 0);
+    EXPECT_EQ(playOut(), 4);
+    EXPECT_TRUE(logHas("Frames 3, dropped 0\n"));
+}
+
 TEST_F(MovieTest, Subtitles) {
     const int w = solid(0, 0, 640, 480, 0);
     dir.write("s.rpf", movie(2, 1, false, 4));

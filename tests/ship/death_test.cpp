@@ -90,29 +90,41 @@ TEST_F(Death, SmallExplosionsFor1500MsThenTheLargeOneThenTheBreakUp) {
     EXPECT_EQ(shipCount(), 0);
 }
 
+struct Blast {
+    ShipRecord* ship;
+    int amount;
+    int kind;
+    ShipRecord* attacker;
+};
+std::vector<Blast> g_blasts;
+void recordBlast(ShipRecord* ship, int amount, int kind, ShipRecord* attacker) {
+    g_blasts.push_back(Blast{ship, amount, kind, attacker});
+}
+
 TEST_F(Death, TheBlastComesFromTheGenerator) {
+    shipDamageCallback(recordBlast);
     for (int network : {0, 1}) {
-        weaponStandInReset();
+        g_blasts.clear();
         networkStandInSetOpen(network);
         ShipRecord* ship = makeModelShip(5.0f, 0.0f, 0.0f);
+        // A neighbour 10 away, its shields down: the blast (radius 20) meets
+        // it whole.
+        ShipRecord* near = makeModelShip(5.0f, 0.0f, 10.0f);
+        if (near->shields) near->shields->flags &= ~kResOn;
         ship->flags |= kShipExplodeNow;
         updateShip(ship);
         EXPECT_TRUE(ship->flags & kShipDeleted);
-        const auto blast = std::find_if(weaponStandInCalls().begin(), weaponStandInCalls().end(),
-                                        [](const WeaponStandInCall& c) {
-                                            return std::string(c.function) == "shotBlastDamage";
-                                        });
+        const auto blast = std::find_if(g_blasts.begin(), g_blasts.end(), [&](const Blast& b) {
+            return b.ship == near && b.attacker == ship;
+        });
         if (network) {
-            EXPECT_EQ(blast, weaponStandInCalls().end());  // the owner's machine sends the damage
+            EXPECT_EQ(blast, g_blasts.end());  // the owner's machine sends the damage
             continue;
         }
-        ASSERT_NE(blast, weaponStandInCalls().end());
-        EXPECT_EQ(blast->damage, 30);
-        EXPECT_NEAR(blast->radius, 20.0f, 1e-3f);
-        EXPECT_EQ(blast->penetration, 2);
+        ASSERT_NE(blast, g_blasts.end());
+        EXPECT_EQ(blast->amount, 30);  // 300 units / 10
         EXPECT_EQ(blast->kind, 3);
-        EXPECT_EQ(blast->disabling, 0);
-        EXPECT_EQ(blast->vector.x, 5.0f);
+        for (const Blast& b : g_blasts) EXPECT_NE(b.ship, ship) << "the exploding ship is left out";
     }
 }
 
@@ -236,7 +248,6 @@ TEST_F(Death, ThePlayersDeathPassesTheViewToTheCamera) {
     ASSERT_NE(camera, nullptr);
     EXPECT_STREQ(camera->name, "external camera");
     EXPECT_EQ(shipGetPlayer(), camera);
-    EXPECT_EQ(shipStandInBridgeEntered(), camera);
     const float d = 3.0f * ship->radius;
     EXPECT_FLOAT_EQ(camera->object->position.x, 100.0f + d);
     EXPECT_EQ(shipGetPlayerDeathState(), 1);

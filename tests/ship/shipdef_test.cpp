@@ -9,10 +9,12 @@
 
 #include "ai/flight/travel.h"
 #include "ai/planner/condition.h"
+#include "engine3d/lib3d.h"
 #include "frontend/options.h"
 #include "game/data/paths.h"
 #include "game/data/pcx.h"
 #include "game/toolkit/window.h"
+#include "krx/core/alloc.h"
 #include "krx/gfx/color.h"
 #include "pcx/pcx_writer.h"
 #include "ship/bridge/screen.h"
@@ -46,6 +48,11 @@ protected:
         color_inverse_map[(15 * 32 + 7) * 32 + 31] = kMixed;  // 0.5, 0.25, 1.0
         color_inverse_map[(31 * 32 + 0) * 32 + 15] = kClamped;  // 2, -1, 0.5
         picture("ships/test/damage/test.pcx");  // the damage display's base
+        // The torpedo kind "quantu" has a sprite (a kind without one falls
+        // back to "photon"); sprite pictures come from the tracked
+        // allocator, as the game's 3D library memory does.
+        lib3dSetAllocHooks(trackedMalloc, trackedRealloc, trackedFree);
+        picture("gfx/quantu01.pcx");
     }
     void TearDown() override {
         pictureSetNameHook(nullptr);

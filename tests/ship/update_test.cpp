@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine3d/light.h"
 #include "engine3d/object.h"
 #include "frontend/dialog.h"
 #include "game/shell/event.h"
@@ -16,39 +17,51 @@
 #include "ship/core/update.h"
 #include "ship_fixture.h"
 #include "space/weapons/shot.h"
+#include "space/weapons/zeltor.h"
 
 namespace shiptest {
 namespace {
 
 class Update : public ShipTest {
 protected:
-    // A ship with an object and `mounts` beam mounts (and tubes) on it.
+    // A ship with an object and `beams` beam mounts and `tubes` torpedo
+    // tubes on it, its weapons on.
     ShipRecord* armed(const char* name, int beams, int tubes) {
         ShipRecord* ship = makeShip(name);
         ship->object = objectCreate();
         ship->primaryWeapon = addResource(ship, "Zeltors");
         ship->secondaryWeapon = addResource(ship, "Photons");
-        ship->beamMounts = mounts(beams);
+        shipTurnOnResource(ship->primaryWeapon);
+        shipTurnOnResource(ship->secondaryWeapon);
+        ship->beamMounts = mounts(beams, ship->object);
         ship->beamCount = static_cast<i16>(beams);
-        ship->tubes = mounts(tubes);
+        ship->tubes = mounts(tubes, ship->object);
         ship->tubeCount = static_cast<i16>(tubes);
         return ship;
     }
-    static WeaponMount* mounts(int n) {
+    static WeaponMount* mounts(int n, Object3D* part) {
         if (n == 0) return nullptr;
         auto* m =
             static_cast<WeaponMount*>(TRACKED_MALLOC(sizeof(WeaponMount) * static_cast<size_t>(n)));
         std::memset(static_cast<void*>(m), 0, sizeof(WeaponMount) * static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) m[i].direction = Point3D{0, 0, 1};
+        for (int i = 0; i < n; ++i) {
+            m[i].direction = Point3D{0, 0, 1};
+            m[i].part = part;
+        }
         return m;
     }
-    static std::vector<std::string> firedBy(const std::vector<ShipRecord*>& ships) {
+    // The owners of the bolts in the order they were fired (the newest
+    // bolt is the first).
+    static std::vector<std::string> firedBy() {
         std::vector<std::string> out;
-        for (const WeaponStandInCall& c : weaponStandInCalls())
-            for (size_t i = 0; i < ships.size(); ++i)
-                if (c.ship == ships[i])
-                    out.push_back(std::string(c.function) + ":" + ships[i]->name);
+        for (ZeltorBeam* b = zeltorGetNext(nullptr); b; b = zeltorGetNext(b))
+            out.insert(out.begin(), b->owner ? b->owner->name : "");
         return out;
+    }
+    static int pendingShots() {
+        int n = 0;
+        for (ShotRecord* s = shotFirstPending(); s; s = s->next) ++n;
+        return n;
     }
 };
 
@@ -60,10 +73,7 @@ TEST_F(Update, AHeldShipIsUpdatedOnceRightAfterItsHolder) {
     held->tractoredBy = holder;
     for (ShipRecord* s : {held, holder, last}) shipFirePrimaryForward(s, 0);
     shipUpdateAll();
-    EXPECT_EQ(firedBy({held, holder, last}),
-              (std::vector<std::string>{"zeltorFireForwardIfReady:Holder",
-                                        "zeltorFireForwardIfReady:Held",
-                                        "zeltorFireForwardIfReady:Last"}));
+    EXPECT_EQ(firedBy(), (std::vector<std::string>{"Holder", "Held", "Last"}));
 }
 
 TEST_F(Update, TorpedoesAreTakenOnlyWhileTheCountLasts) {
@@ -88,7 +98,7 @@ TEST_F(Update, TorpedoesAreTakenOnlyWhileTheCountLasts) {
         const Point3D at{0, 0, 100};
         for (int n = 0; n < c.tubesAsked; ++n) shipFireSecondary(ship, n, &at, 0);
         updateShip(ship);
-        EXPECT_EQ(weaponStandInCalls().size(), static_cast<size_t>(c.shots)) << c.what;
+        EXPECT_EQ(pendingShots(), c.shots) << c.what;
         EXPECT_EQ(ship->torpedoes, c.left) << c.what;
         EXPECT_EQ(reportIds().size(), static_cast<size_t>(c.reports)) << c.what;
         EXPECT_FALSE(ship->flags & kShipFireSecondary) << c.what;
@@ -99,18 +109,25 @@ TEST_F(Update, TorpedoesAreTakenOnlyWhileTheCountLasts) {
 TEST_F(Update, SecondaryFiresBeforePrimaryAndBothStayFiring100ms) {
     ShipRecord* ship = armed("Ship", 1, 1);
     ShipResource* bank = addResource(ship, "Zeltors 1", 10, 10, ship->primaryWeapon);
+    shipTurnOnResource(bank);
     const Point3D at{0, 0, 50};
     shipFirePrimary(ship, 0, &at, 2.0f, 3.0f);
     shipFireSecondary(ship, 0, &at, 400);
     EXPECT_EQ(ship->tubes[0].flightTime, 400);
     EXPECT_EQ(ship->beamMounts[0].beamValues[1], 3.0f);
     updateShip(ship);
-    ASSERT_EQ(weaponStandInCalls().size(), 2u);
-    EXPECT_STREQ(weaponStandInCalls()[0].function, "shotFireIfReady");
-    EXPECT_STREQ(weaponStandInCalls()[1].function, "zeltorFireIfReady");
+    ShotRecord* shot = shotFirstPending();
+    ZeltorBeam* bolt = zeltorGetNext(nullptr);
+    ASSERT_NE(shot, nullptr);
+    ASSERT_NE(bolt, nullptr);
+    // The torpedo first: its light is the older one (lights are kept newest
+    // first).
+    Light3D* oldest = nullptr;
+    for (Light3D* l = lightNext(nullptr); l; l = lightNext(l)) oldest = l;
+    EXPECT_EQ(oldest, shot->light);
     // Fired at a point: along the unit vector from the mount to it.
-    EXPECT_FLOAT_EQ(weaponStandInCalls()[1].vector.z, 1.0f);
-    EXPECT_FLOAT_EQ(weaponStandInCalls()[1].radius, ship->primaryVelocity);
+    EXPECT_FLOAT_EQ(bolt->direction.z, 1.0f);
+    EXPECT_FLOAT_EQ(bolt->velocity.z, ship->primaryVelocity);
     EXPECT_TRUE(bank->flags & kResFiring);
     runUntil(99);
     EXPECT_TRUE(bank->flags & kResFiring);
@@ -124,7 +141,7 @@ TEST_F(Update, RequestsOutsideTheMountsOrRefusedFireNothing) {
     shipFirePrimaryForward(ship, 1);  // no mount 1
     shipFirePrimaryForward(nullptr, 0);
     ShipRecord* unarmed = makeShip("Unarmed");
-    unarmed->beamMounts = mounts(1);
+    unarmed->beamMounts = mounts(1, nullptr);
     unarmed->beamCount = 1;
     shipFirePrimaryForward(unarmed, 0);  // no weapon resource
     EXPECT_FALSE(ship->flags & kShipFirePrimary);

@@ -102,8 +102,9 @@
 #include "net/network.h"
 #include "station/comm.h"
 #include "station/engineer.h"
+#include "ship/bridge/display.h"
 #include "ship/bridge/screen.h"
-#include "ship/ship.h"
+#include "ship/bridge/shipdraw.h"
 #include "space/effects/tractor.h"
 #include "space/weapons/zeltor.h"
 #include "station/library.h"
@@ -119,9 +120,12 @@
 #include "ai/planner/condition.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
+#include "ship/control/alert.h"
+#include "ship/control/combatmusic.h"
 #include "ship/control/control.h"
 #include "ship/control/glitch.h"
 #include "ship/control/sensors.h"
+#include "ship/control/viewdir.h"
 #include "ship/core/catalog.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
@@ -130,6 +134,7 @@
 #include "space/effects/fire.h"
 #include "space/effects/pointmgr.h"
 #include "space/effects/tractor.h"
+#include "space/weapons/shot.h"
 #include "space/effects/warp.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
@@ -167,12 +172,16 @@ void resetAllModules() {
     crewReportReset();
     crewMessageReset();
     shipDeathReset();
-    shipScreenStandInReset();
+    shipScreenReset();
+    shipDisplayReset();
+    shipDrawReset();
     shipDisableReset();
+    shipAlertReset();
+    shipCombatReset();
+    shipViewReset();
     shipControlReset();
     shipSensorsReset();
     shipGlitchReset();
-    shipStandInReset();
     // The AI: the fire routine's stand-in, the kernel, the ship agents' stand-in.
     fireStandInReset();
     canTractorStandInReset();
@@ -182,11 +191,12 @@ void resetAllModules() {
     // The space world.
     cloakReset();
     tractorReset();
+    shotReset();
+    zeltorReset();
     fireReset();
     pointmgrReset();
     starfieldReset();
     warpReset();
-    weaponStandInReset();
     galaxyReset();
     viewChainReset();
     objmgrReset();

@@ -22,6 +22,11 @@ double Vector3d::Normalize() {
     return length;
 }
 
+Vector3d Vector3d::operator/(double s) const {
+    if (s == 0.0) throw DivideByZero{};
+    return {x / s, y / s, z / s};
+}
+
 Vector3d Vector3d::AnyPerpendicular(const Vector3d& v) {
     int k = 0;
     for (int i = 1; i < 3; ++i)
@@ -56,6 +61,10 @@ Vector3d Matrix3d::operator*(const Vector3d& v) const {
     return {rows[0].Dot(v), rows[1].Dot(v), rows[2].Dot(v)};
 }
 
+Vector3d Matrix3d::TransposedTimes(const Vector3d& v) const {
+    return rows[0] * v.x + rows[1] * v.y + rows[2] * v.z;
+}
+
 bool Matrix3d::operator==(const Matrix3d& o) const {
     return rows[0] == o.rows[0] && rows[1] == o.rows[1] && rows[2] == o.rows[2];
 }
@@ -65,3 +74,13 @@ Vector3d PerpendicularUnitInPlaneValue(const Vector3d& a, const Vector3d& b) {
     if (!(p.Normalize() >= kParallel)) p = Vector3d::AnyPerpendicular(a);
     return p;
 }
+
+Vector3d RotateAboutAxis(const Vector3d& v, const Vector3d& axis, double angle) {
+    Vector3d k = axis;
+    if (k.Normalize() == 0.0) return v;
+    // Rodrigues: v cos + (k x v) sin + k (k . v)(1 - cos).
+    const double c = std::cos(angle), s = std::sin(angle);
+    return v * c + Vector3d::Cross(k, v) * s + k * (k.Dot(v) * (1.0 - c));
+}
+
+double SafeAcos(double x) { return std::acos(x < -1.0 ? -1.0 : x > 1.0 ? 1.0 : x); }

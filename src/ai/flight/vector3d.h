@@ -36,6 +36,8 @@ struct Vector3d {
     Vector3d operator-(const Vector3d& o) const { return {x - o.x, y - o.y, z - o.z}; }
     Vector3d operator-() const { return {-x, -y, -z}; }
     Vector3d operator*(double s) const { return {x * s, y * s, z * s}; }
+    // Divided by s; s = 0 throws DivideByZero.
+    Vector3d operator/(double s) const;
     bool operator==(const Vector3d& o) const { return x == o.x && y == o.y && z == o.z; }
     double Dot(const Vector3d& o) const { return x * o.x + y * o.y + z * o.z; }
     static Vector3d Cross(const Vector3d& a, const Vector3d& b);
@@ -72,9 +74,18 @@ struct Matrix3d {
     void SetColumn(int k, const Vector3d& v);
 
     Vector3d operator*(const Vector3d& v) const;
+    // The transposed matrix times v: element i is column i . v (for an
+    // orientation, a world vector carried into the object's own frame).
+    Vector3d TransposedTimes(const Vector3d& v) const;
     bool operator==(const Matrix3d& o) const;
 };
 
 // The unit vector in the plane of a and b perpendicular to a, on b's side;
 // any perpendicular of a when b is parallel to a.
 Vector3d PerpendicularUnitInPlaneValue(const Vector3d& a, const Vector3d& b);
+
+// v turned right-handedly by `angle` radians about the axis (normalised
+// here); a zero axis leaves v as it is.
+Vector3d RotateAboutAxis(const Vector3d& v, const Vector3d& axis, double angle);
+// The arc cosine with its argument clamped to -1..1.
+double SafeAcos(double x);

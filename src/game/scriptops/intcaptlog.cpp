@@ -257,7 +257,9 @@ void opShipSetViewport(ScriptProgram* p) {
     const OpArgs a(p, 4);
     ShipRecord* player = shipGetPlayer();
     if (!player) return;
-    shipSetViewRect(player, a.raw(1), a.raw(2), a.raw(3), a.raw(4));
+    // The current screen's view, unnamed, scaled to the screen.
+    const int rect[4] = {a.raw(1), a.raw(2), a.raw(3), a.raw(4)};
+    shipSetScreenView(player, nullptr, nullptr, rect);
     shipEnterBridge(player);
 }
 

@@ -17,7 +17,8 @@
 #include "script/intfade.h"
 #include "script/intlib.h"
 #include "ship/core/catalog.h"
-#include "ship/ship.h"
+#include "ship/control/combatmusic.h"
+#include "ship/core/ship.h"
 
 namespace {
 
@@ -171,10 +172,13 @@ void opMusicTransSong(ScriptProgram* p) {
 }
 
 void opShipSetCombatMusicDelay(ScriptProgram* p) {
-    shipSetCombatMusicDelay(opPopInt(p, "Invalid arg1 passed to shipsetcombatmusicdelay."));
+    const i32 delay = opPopInt(p, "Invalid arg1 passed to shipsetcombatmusicdelay.");
+    shipSetCombatMusicDelay(static_cast<u32>(delay));
 }
 
-void opGetCombatMusic(ScriptProgram* p) { opPushInt(p, shipGetCombatMusicState()); }
+// The ship model's combat-music value: the ships its combat table holds
+// (0 while there is no fight).
+void opGetCombatMusic(ScriptProgram* p) { opPushInt(p, shipCombatCount()); }
 
 // ---- fades -------------------------------------------------------------------
 

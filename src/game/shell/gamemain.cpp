@@ -69,6 +69,7 @@
 #include "script/intrpret.h"
 #include "ship/ship.h"
 #include "space/effects/fire.h"
+#include "space/weapons/shot.h"
 #include "space/world/galaxy.h"
 #include "space/world/objmgr.h"
 #include "space/world/viewchain.h"
@@ -206,9 +207,10 @@ void installSoundHooks() {
     hooks.movieEnableSound = movieEnableSound;
     setSoundStartHooks(hooks);
 
-    // Streamed sound files: the decoder and the sound layer (the
-    // sound-effect cache joins with the space world).
+    // Streamed sound files: the space world's sound-effect cache, the
+    // decoder and the sound layer.
     AudioStreamServices audio;
+    audio.soundData = [](const char* name, u32* size) { return shotGetSoundData(name, size, nullptr); };
     audio.decoderOpen = audioDecoderOpen;
     audio.decoderRead = audioDecoderRead;
     audio.decoderClose = audioDecoderClose;
@@ -273,12 +275,6 @@ void registerHooks() {
     GAME_STEP(video_set_palette_hook(paletteChanged));
     GAME_STEP(d3dRegisterWithScreen());
     GAME_STEP(pictureSetNameHook(gameResolvePath));
-    MouseCursorHooks cursor;
-    cursor.setShape = mouse_set_shape;
-    cursor.setSpeed = mouse_set_speed;
-    cursor.hide = mouse_hide;
-    cursor.show = mouse_show;
-    GAME_STEP(mouseSetCursorHooks(cursor));
     Lib3dColourModule colour;
     colour.init = color_init;
     colour.exit = color_exit;

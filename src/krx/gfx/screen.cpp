@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "krx/gfx/blit.h"
-#include "krx/gfx/color.h"
 #include "krx/core/debug.h"
 
 u16 video_pixel_table[256];
@@ -165,11 +164,6 @@ int setModeAndHooks(int width, int height, int bits) {
         video_cursor_blit = video_blit_to_screen;
         video_cursor_blit_trans = nullptr;
     }
-    ColorScreenHooks colour;
-    colour.setPalette = video_set_palette;
-    colour.setRange = video_set_palette_range;
-    colour.setEntry = video_set_palette_entry;
-    colorSetScreenHooks(colour);
     return 0;
 }
 

@@ -106,7 +106,7 @@ TEST_F(FlightOpsTest, ExitStationTellsTheStationAndEndsTheSlice) {
 TEST_F(FlightOpsTest, BridgeViews) {
     ShipRecord* valiant = ship("Valiant");
     EXPECT_EQ(errorOf("push " + handleOf(valiant) + "\nshowview"), "");
-    EXPECT_EQ(shipStandInBridgeEntered(), valiant);
+    EXPECT_EQ(shipGetPlayer(), valiant);
     EXPECT_EQ(errorOf("push 12\nshowview"), "Error showing view");           // no tag
     EXPECT_EQ(errorOf("push -1073741815\nshowview"), "Error showing view");  // beyond the table
     EXPECT_EQ(errorOf("push \"x\"\nshowview"), "Error showing view");
@@ -118,16 +118,18 @@ TEST_F(FlightOpsTest, BridgeViews) {
 
     // The viewport of the player's bridge in 640 x 480 units, scaled up to
     // the 800 x 600 screen.
+    shipMakePlayer(nullptr);
     EXPECT_EQ(errorOf("push 1\npush 1\npush 320\npush 240\nshipsetviewport"), "");
-    EXPECT_EQ(shipStandInViewRect().ship, nullptr);  // no player ship yet
-    shipSetPlayerPointer(valiant);
+    BridgeScreen* screen = shipFindScreen(valiant, nullptr);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->view, nullptr);  // no player ship yet
+    shipMakePlayer(valiant);
     EXPECT_EQ(errorOf("push 1\npush 1\npush 320\npush 240\nshipsetviewport"), "");
-    const ShipViewRect& r = shipStandInViewRect();
-    EXPECT_EQ(r.ship, valiant);
-    EXPECT_EQ(r.x, 2);  // (800 + 639) / 640
-    EXPECT_EQ(r.y, 2);
-    EXPECT_EQ(r.width, 400);
-    EXPECT_EQ(r.height, 300);
+    ASSERT_NE(screen->view, nullptr);
+    EXPECT_EQ(screen->view->x, 2);  // (800 + 639) / 640
+    EXPECT_EQ(screen->view->y, 2);
+    EXPECT_EQ(screen->view->width, 400);
+    EXPECT_EQ(screen->view->height, 300);
 }
 
 TEST_F(FlightOpsTest, CaptainsLogTimesOutAfterAtLeastTwentySeconds) {
@@ -168,7 +170,7 @@ TEST_F(FlightOpsTest, CaptainsLogTimesOutAfterAtLeastTwentySeconds) {
     EXPECT_TRUE(dialogCalled("mmEndMessage(1)"));  // its sound had ended
     EXPECT_TRUE(dialogCalled("saySetReplyWindow(0,320,0,0,dlg3x3.gfx)"));
     EXPECT_EQ(dialogStandIn().calls.back(), "saySetReplyWindow(0,0,0,0,dlg3x3.gfx)");
-    EXPECT_EQ(shipStandInBridgeEntered(), valiant);  // the player's bridge again
+    EXPECT_EQ(shipGetPlayer(), valiant);  // the player's bridge again
     EXPECT_FALSE(intcaptlogRunning());
 }
 

@@ -8,7 +8,8 @@
 
 #include "frontend/dialog.h"
 #include "media/music.h"
-#include "ship/ship.h"
+#include "ship/control/combatmusic.h"
+#include "ship/core/ship.h"
 
 namespace scriptopstest {
 
@@ -165,10 +166,13 @@ TEST_F(IntifaceTest, CombatMusic) {
     EXPECT_EQ(shipGetCombatMusicDelay(), 2500);
     EXPECT_EQ(errorOf("push 2.5\nshipsetcombatmusicdelay"),
               "Invalid arg1 passed to shipsetcombatmusicdelay.");
-    shipStandInSetCombatMusicState(3);
     ScriptProgram* p = start(".main\ngetcombatmusic\ntrace\n.end\n");
     ASSERT_FALSE(p->flags & kProgFailed);
-    EXPECT_EQ(traces(), std::vector<std::string>{"i:3"});
+    shipSetPlayerPointer(shipAlloc());
+    shipCombatAdd(shipAlloc());  // a fight with one ship
+    p = start(".main\ngetcombatmusic\ntrace\n.end\n");
+    ASSERT_FALSE(p->flags & kProgFailed);
+    EXPECT_EQ(traces(), (std::vector<std::string>{"i:0", "i:1"}));
 }
 
 }  // namespace
