@@ -42,6 +42,17 @@ TEST_F(ShipList, WalksEmptyOneAndManyShips) {
     EXPECT_TRUE(c->flags & kShipDeleted);
 }
 
+TEST_F(ShipList, TheTorpedoLifetimeIsWorkedOutInDoubles) {
+    EXPECT_EQ(TimeToTravelDistance(100, 0, 10, 2), 12.5);  // 25 units in 5 s, then 75 at 10/s
+    // 180/s and 76000/s^2 (definition values 9 and 190 after the unit
+    // conversion): 33.3333... s, which single precision rounds up to 33334 ms.
+    ShipRecord* ship = makeShip();
+    ship->secondaryVelocity = 180.0f;
+    ship->secondaryAcceleration = 76000.0f;
+    shipComputeTorpedoLifetime(ship);
+    EXPECT_EQ(ship->secondaryLifetime, 33333);
+}
+
 TEST_F(ShipList, NewShipsTakeTheirDefaults) {
     ShipRecord* ship = makeShip();
     EXPECT_EQ(ship->flags, kShipVisible);
