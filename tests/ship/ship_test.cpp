@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "ai/flight/travel.h"
+#include "ai/planner/shipai.h"
 #include "krx/core/debug.h"
 #include "engine3d/object.h"
 #include "krx/core/alloc.h"
@@ -40,6 +41,15 @@ TEST_F(ShipList, WalksEmptyOneAndManyShips) {
     EXPECT_EQ(shipGetPrev(c), a);
     shipDelete(c);
     EXPECT_TRUE(c->flags & kShipDeleted);
+}
+
+TEST_F(ShipList, DeletingReleasesTheAgentAtOnce) {
+    ShipRecord* ship = makeShip("A");
+    ASSERT_NE(GetShipAI(ship), nullptr);
+    shipDelete(ship);
+    EXPECT_TRUE(ship->flags & kShipDeleted);
+    EXPECT_EQ(ship->ai, nullptr);  // not left running until the update frees the ship
+    EXPECT_EQ(shipGetNext(nullptr), ship);
 }
 
 TEST_F(ShipList, TheTorpedoLifetimeIsWorkedOutInDoubles) {

@@ -6,6 +6,7 @@
 
 #include "ai/flight/travel.h"
 #include "ai/planner/condition.h"
+#include "ai/planner/shipai.h"
 #include "engine3d/object.h"
 #include "game/shell/gamespeed.h"
 #include "host/files.h"
@@ -302,7 +303,7 @@ int shipCount() {
 
 void shipDelete(ShipRecord* ship) {
     if (!ship) return;
-    // The AI's release joins here when the AI kernel exists.
+    ReleaseShipAI(ship);
     ship->flags |= kShipDeleted;
 }
 
