@@ -115,6 +115,46 @@ TEST_F(WinbuttonTest, EventsRunTheProcedureThenTheCallback) {
     EXPECT_TRUE(wintest::notes().empty());
 }
 
+// Callbacks that take their button or its window away.
+void deleteButtonOnPress(i32, int state) {
+    if (state == kButtonStatePress) windowDeleteButton("gone");
+}
+void deleteWindowOnRelease(i32, int state) {
+    if (state == kButtonStateRelease) windowDelete("panel");
+}
+void deleteWindowOnEnter(i32, int state) {
+    if (state == kButtonStateEnter) windowDelete("panel");
+}
+
+TEST_F(WinbuttonTest, ACallbackMayDeleteItsButtonOrItsWindow) {
+    ASSERT_EQ(windowAddButton("gone", 10, 10, 40, 20, 0), 1);
+    ASSERT_EQ(windowSetButtonCallback("gone", deleteButtonOnPress, 0), 1);
+    clickAt(20, 20);
+    away();
+    run();
+    EXPECT_EQ(windowGetButtonId("gone"), -1);
+
+    ASSERT_EQ(windowAddButton("close", 10, 10, 40, 20, 0), 1);
+    ASSERT_EQ(windowSetButtonCallback("close", deleteWindowOnRelease, 0), 1);
+    clickAt(20, 20);
+    away();
+    run();
+    EXPECT_EQ(windowGetCurrentId(), -1);
+
+    // Entering a button whose callback deletes the window at once.
+    index = windowCreate("panel", kWinX, kWinY, 200, 100, 0, 0);
+    windowSelect("panel");
+    ASSERT_EQ(windowAddButton("trap", 10, 10, 40, 20, 0), 1);
+    ASSERT_EQ(windowSetButtonCallback("trap", deleteWindowOnEnter, 0), 1);
+    moveTo(kWinX + 20, kWinY + 20);
+    run();
+    leftDown();
+    run();
+    leftUp();
+    run();
+    EXPECT_EQ(windowGetCurrentId(), -1);
+}
+
 TEST_F(WinbuttonTest, ADisabledButtonPlaysOnlyItsSound) {
     ScriptProgram* program = startNotingProgram();
     windowAddButton("b", 10, 10, 40, 20, 0);
