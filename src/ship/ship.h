@@ -1,8 +1,8 @@
 // The ship model as the game main and the frame tick call it: the update
 // (ship/core/update.h), the module's start-up (ship/core/catalog.h),
-// creation (ship/core/create.h), death (ship/combat/death.h), and the
-// drawing and collision entries below.
-// STAND-IN until those are built: the drawing and collision entries below
+// creation (ship/core/create.h), death (ship/combat/death.h), collisions
+// (ship/combat/collide.h), and the drawing entries below.
+// STAND-IN until those are built: the drawing entries below
 // do nothing (but the ship drawing draws the tractor beams); the bridge
 // screen entries are as described with them. Listed under "Stand-ins" in
 // docs/ARCHITECTURE.md.
@@ -10,6 +10,7 @@
 
 #include "engine3d/math3d.h"
 #include "host/types.h"
+#include "ship/combat/collide.h"
 #include "ship/combat/death.h"
 #include "ship/control/control.h"
 #include "ship/control/glitch.h"
@@ -24,8 +25,6 @@ void shipDrawAll();
 void shipPreDraw();
 void shipDrawOverlays();
 void shipDrawBridgeDisplay();
-void shipCollideShips(ShipRecord* a, ShipRecord* b);
-void shipCollideObject(ShipRecord* ship, SpaceObject* object);
 // A radar blip at a camera-space position.
 void shipAddBlip(const Point3D* position, int highlight, int colour1, int colour2, int colour3,
                  float radius1, float radius2, float radius3);
