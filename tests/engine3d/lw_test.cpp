@@ -210,6 +210,18 @@ TEST_F(LwTest, ARepeatedObjectIsACopyNamedWithItsNumber) {
     EXPECT_VEC_NEAR(scene->clips[0].frames[0].positions[2], 0, 0, 5, 1e-5f);
 }
 
+TEST_F(LwTest, ALaterClipNamesItsObjectsWithoutRegardToCase) {
+    write("first", twoObjects());
+    lws::Scene other = twoObjects();
+    other.objects[0].name = "HULL.LWO";
+    other.objects[0].keys = {key(0, 0, 0, 7), key(1), key(2), key(3), key(4)};
+    write("second", other);
+    scene = lwLoadSceneFile(nullptr, "first", nullptr);
+    scene = lwLoadSceneFile(scene, "second", nullptr);
+    ASSERT_EQ(scene->clipCount, 2);
+    EXPECT_VEC_NEAR(scene->clips[1].frames[0].positions[0], 0, 0, 7, 1e-5f);
+}
+
 TEST_F(LwTest, LongNamesAreCutTheSameWayInTheListAndTheMotions) {
     lws::Scene s = twoObjects();
     s.objects[0].name = "averyveryverylongname.lwo";

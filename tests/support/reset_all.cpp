@@ -98,8 +98,9 @@
 #include "script/nevs.h"
 #include "net/network.h"
 #include "station/engineer.h"
+#include "ship/bridge/display.h"
 #include "ship/bridge/screen.h"
-#include "ship/ship.h"
+#include "ship/bridge/shipdraw.h"
 #include "space/effects/tractor.h"
 #include "space/weapons/zeltor.h"
 #include "station/library.h"
@@ -166,7 +167,9 @@ void resetAllModules() {
     crewReportReset();
     crewMessageReset();
     shipDeathReset();
-    shipScreenStandInReset();
+    shipScreenReset();
+    shipDisplayReset();
+    shipDrawReset();
     shipDisableReset();
     shipAlertReset();
     shipCombatReset();
@@ -174,7 +177,6 @@ void resetAllModules() {
     shipControlReset();
     shipSensorsReset();
     shipGlitchReset();
-    shipStandInReset();
     // The AI: the fire routine's stand-in, the kernel, the ship agents' stand-in.
     fireStandInReset();
     canTractorStandInReset();
