@@ -55,6 +55,7 @@ void networkTargeting(ShipRecord* ship, int weapon, int on) {
 }
 void networkFireProbe(ShipRecord* ship) { notice("probe", ship); }
 void networkShipLeaving(ShipRecord* ship) { notice("leaving", ship); }
+int billboardDraw(u8* /*panel*/, int /*width*/, int /*height*/) { return 0; }
 void networkStandInSetOpen(int open) { g_net.open = open; }
 const std::vector<std::string>& networkStandInNotices() { return g_net.notices; }
 void networkStandInReset() { g_net = NetworkStandIn{}; }

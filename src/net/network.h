@@ -37,6 +37,9 @@ void networkWarpGfx(ShipRecord* ship, int on);
 void networkZeltorFire(ShipRecord* ship, int mount);
 void networkZeltorFireAt(ShipRecord* ship, int mount, const Point3D* point, int a, int b);
 void networkPhotonFireAt(ShipRecord* ship, int mount, const Point3D* point, int a, int b);
+// The bridge display's billboard panel: non-zero when drawn (nothing is
+// drawn here).
+int billboardDraw(u8* panel, int width, int height);
 // Notices of the ship model.
 void networkAlertChange(ShipRecord* ship, u32 level);
 void networkDisabling(ShipRecord* ship, int on);

@@ -11,6 +11,7 @@ int g_powerDirtyCalls = 0;
 void engineerEmergencyPowerOff(ShipRecord* /*ship*/) { ++g_powerOffCalls; }
 int engineerEmergencyPowerOffCalls() { return g_powerOffCalls; }
 void engineerResetDC() {}
+void engineerRestoreDCValues(ShipRecord* /*ship*/) {}
 void engineerMarkPowerDirty() { ++g_powerDirtyCalls; }
 int engineerMarkPowerDirtyCalls() { return g_powerDirtyCalls; }
 

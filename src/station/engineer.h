@@ -10,6 +10,8 @@ void engineerEmergencyPowerOff(ShipRecord* ship);
 int engineerEmergencyPowerOffCalls();
 // The engineering display's damage-control values back to the start.
 void engineerResetDC();
+// A new player ship's damage-control values come back (nothing yet).
+void engineerRestoreDCValues(ShipRecord* ship);
 // Marks the engineering power display for redraw (counted).
 void engineerMarkPowerDirty();
 int engineerMarkPowerDirtyCalls();

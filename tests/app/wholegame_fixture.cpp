@@ -106,8 +106,10 @@ void WholeGame::TearDown() {
     ModuleTest::TearDown();
 }
 
-int WholeGame::run() {
-    std::vector<char*> argv = {programPath.data()};
+int WholeGame::run(std::vector<std::string> switches) {
+    switches.insert(switches.begin(), programPath);
+    std::vector<char*> argv;
+    for (std::string& s : switches) argv.push_back(s.data());
     return gameMain(static_cast<int>(argv.size()), argv.data());
 }
 

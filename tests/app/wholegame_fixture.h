@@ -44,8 +44,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Runs the game to its end; the result of `gameMain`.
-    int run();
+    // Runs the game to its end with the given switches; the result of
+    // `gameMain`.
+    int run(std::vector<std::string> switches = {});
     // A left click at a point of the 640 x 480 screen (the pointer starts in
     // the middle).
     void clickAt(u32 time, int x, int y);

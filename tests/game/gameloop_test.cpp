@@ -89,10 +89,10 @@ TEST_F(GameLoopTest, WithASpaceViewOpenTheTickDrawsAFrameOfSpace) {
         // The starfield in fill mode 6, then the mode as it was.
         "polySetRenderMode", "showStarfield", "polySetRenderMode", "shipDrawAll", "objmgrDrawAll",
         "zeltorDrawAll", "pointmgrDrawAll", "fireDrawAll", "warpAnimateEffects", "shotQueueFlares",
-        "shipDrawOverlays", "renderFlushTranslucent", "spaceDrawFlares", "hwpolyEndScene",
+        "shipDrawTargetMarkers", "renderFlushTranslucent", "spaceDrawFlares", "hwpolyEndScene",
         // The second pass.
         "warpAnimateEffects", "shotQueueFlares", "cloakDrawAll", "spaceDrawFlares",
-        "renderDrawBackground", "shipDrawBridgeDisplay", "movieSpriteRedrawRect", "hwpolyAddDirtyRect",
+        "renderDrawBackground", "shipDrawBridge", "movieSpriteRedrawRect", "hwpolyAddDirtyRect",
         "hwpolySyncBackBuffer", "hwpolyEndFrame", "hookViewBlits", "windowRefreshAbove",
         "unhookViewBlits", "hwpolyFlip", "win_register_run_timers"};
     EXPECT_EQ(drawing, expected);
@@ -291,7 +291,7 @@ TEST_F(GameLoopTest, FillModeZeroDrawsOnlyTheShipsTheBridgeAndTheMovieSprites) {
     const auto sim = std::find(s.begin(), s.end(), "networkFlushDamageQueue");
     ASSERT_NE(sim, s.end());
     EXPECT_EQ(Steps(sim + 1, s.end()),
-              (Steps{"shipDrawAll", "shipDrawBridgeDisplay", "movieSpriteUpdateAll",
+              (Steps{"shipDrawAll", "shipDrawBridge", "movieSpriteUpdateAll",
                      "win_register_run_timers"}));
     EXPECT_EQ(gameGetFrameCount(), 1u);
     polySetRenderMode(6);

@@ -107,10 +107,12 @@ TEST_F(StationScreenTest, TheBackgroundIsScaledIntoTheLevel) {
     putPicture("deck.pcx", 16, 12, picture);
     shipDefineScreen(ship, "default", "deck.pcx");
     const int window = bridgeWindow(100, 80, 10, 10, 80, 60);
+    ASSERT_EQ(shipSetBridgeInterface(ship, nullptr, "panel", 0, 0, 0, 64, 48, nullptr), 1);
     setupStationScreen(ship, nullptr);
     EXPECT_MATCHES_REFERENCE("game/station_screen_background.pgm", windowPicture(window));
     EXPECT_EQ(stationScreenShip(), ship);
-    EXPECT_EQ(shipShowScreenCalls(), 1);  // the screen's displays
+    // The screen was shown: its interface took the window.
+    EXPECT_EQ(shipFindInterface(ship->screens->current, "panel")->window, window);
 }
 
 class StationScreen320Test : public StationScreenTest {

@@ -124,6 +124,25 @@ TEST_F(ModemTest, DisconnectWhileDiallingStopsTheDial) {
     EXPECT_EQ(driver.disconnect(), kCommOk);  // never opened now: nothing to do
 }
 
+// Only the serial driver's init restarts the frame count: the modem's
+// frames count on through a second session.
+TEST_F(ModemTest, TheFrameCountRunsOnAcrossSessions) {
+    driver.settings.phone = "1";
+    for (const char* text : {"a", "b"}) {
+        if (text[0] == 'b') {
+            ASSERT_EQ(driver.init(), kCommOk);
+        }
+        ASSERT_EQ(driver.connect(), kCommOk);
+        ASSERT_GT(pollUntilConnected(), 0);
+        modem.data.clear();
+        int length = 1;
+        ASSERT_EQ(driver.send(nullptr, bytesOf(text).data(), &length), kCommOk);
+        EXPECT_EQ(modem.data, frame(bytesOf(text), commCrc16, text[0] == 'a' ? 0 : 1)) << text;
+        ASSERT_EQ(driver.disconnect(), kCommOk);
+        ASSERT_EQ(driver.shutdown(), kCommOk);
+    }
+}
+
 TEST_F(ModemTest, TheLifeCycleRefusesOutOfTurn) {
     EXPECT_EQ(driver.init(), kCommAlreadySelected);
     EXPECT_EQ(driver.flush(), kCommNotInitialised);

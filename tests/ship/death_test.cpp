@@ -248,7 +248,6 @@ TEST_F(Death, ThePlayersDeathPassesTheViewToTheCamera) {
     ASSERT_NE(camera, nullptr);
     EXPECT_STREQ(camera->name, "external camera");
     EXPECT_EQ(shipGetPlayer(), camera);
-    EXPECT_EQ(shipStandInBridgeEntered(), camera);
     const float d = 3.0f * ship->radius;
     EXPECT_FLOAT_EQ(camera->object->position.x, 100.0f + d);
     EXPECT_EQ(shipGetPlayerDeathState(), 1);

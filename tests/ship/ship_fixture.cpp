@@ -105,6 +105,8 @@ void ShipTest::TearDown() {
 
 void ShipTest::restart() {
     resetShipModules();
+    debugLog().clear();
+    debug_set_output(captureDebug);
     ASSERT_GE(db_open_database(nullptr, nullptr, ""), 0);
 }
 

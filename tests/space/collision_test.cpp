@@ -158,6 +158,7 @@ TEST_F(CollisionShips, AnImmovableShipStaysAndTheOtherIsReversedExactly) {
     EXPECT_FLOAT_EQ(ram->motionB[2], 14.0f);
     EXPECT_NEAR(ib, std::sqrt(4.0 + 16.0 + 196.0), 1e-6);
     EXPECT_EQ(wall->motionB[2], 0.0f);
+    EXPECT_NE(ram->ai, nullptr) << "both ships get an agent, the immovable one's partner too";
     // The collision velocity adds up; the last change is replaced.
     collisionResponse(ram, wall, &ib, &ia);
     EXPECT_FLOAT_EQ(ram->motionB[2], 28.0f);

@@ -14,6 +14,7 @@
 #include "frontend/options.h"
 #include "host/null_sound.h"
 #include "media/sound.h"
+#include "ship/control/viewdir.h"
 #include "ship/core/ship.h"
 #include "space/world/galaxy.h"
 #include "space_fixture.h"
@@ -43,9 +44,6 @@ int fileSeek(int, int offset, int origin) {
 }
 int fileTell(int) { return static_cast<int>(g_at); }
 int fileLength(int) { return static_cast<int>(g_file.size()); }
-
-int g_resets = 0;
-void countReset() { ++g_resets; }
 
 // A buffer with a 3D interface that notes what it is told.
 struct Fake3D final : host::Sound3DBuffer {
@@ -99,7 +97,6 @@ protected:
         pixels.assign(32 * 24, 0);
         view = viewCreate(0, pixels.data(), 0, 0, 32, 24, 32, nullptr, 16, 12, 1.5707964f, 1.0f, 1.0f,
                           1000.0f, 1.0f, 0.0f);
-        g_resets = 0;
         // Before space flight the current location is all -1.
         for (auto& triple : here)
             for (i32& v : triple) v = -1;
@@ -183,7 +180,6 @@ TEST_F(ViewChainTest, TheCameraChainsRootAndItsMembers) {
 
 TEST_F(ViewChainTest, TheCameraFollowsAShip) {
     viewSetCurrent(view);
-    viewChainSetViewResetHook(countReset);
     makePlayer();
     viewAttachToShip(view, ship);
     Object3D* follow = viewGetCamera(view);
@@ -191,9 +187,11 @@ TEST_F(ViewChainTest, TheCameraFollowsAShip) {
     EXPECT_EQ(follow->parent, ship->object);
     EXPECT_EQ(viewGetCurrent(), ship->object);
     EXPECT_EQ(viewContains(ship->object), 1);
-    EXPECT_EQ(g_resets, 1) << "the view looks forward again";
-    // Again: a new follow camera, the old one gone.
+    shipSetViewDirection(kViewAft);
+    EXPECT_EQ(shipGetViewDirection(), kViewAft);
+    // Again: a new follow camera, the old one gone, looking forward again.
     viewAttachToShip(view, ship);
+    EXPECT_EQ(shipGetViewDirection(), kViewForward);
     EXPECT_NE(viewGetCamera(view), nullptr);
     EXPECT_EQ(ship->object->firstChild, viewGetCamera(view));
     EXPECT_EQ(ship->object->firstChild->nextSibling, nullptr);
@@ -204,7 +202,6 @@ TEST_F(ViewChainTest, TheCameraFollowsAShip) {
     viewClearCamera(view);
     viewAttachToShip(view, nullptr);
     EXPECT_EQ(viewGetCamera(view), nullptr) << "no ship: no camera";
-    EXPECT_EQ(g_resets, 3);
 }
 
 TEST_F(ViewChainTest, ASoundElsewhereIsPausedAndNeverStarted) {

@@ -92,9 +92,9 @@ protected:
         objmgrScanObjects();
         objmgrInit();
         spaceInstallSystems();
-        // A date after the start: bodies of other systems are placed on
-        // their orbits by it.
-        spaceSetChrondel(1000000);
+        // The date stays where start-up leaves it (below 0): bodies of
+        // other systems are placed on their orbits by it.
+        ASSERT_LT(spaceGetChrondel(), 0);
         interpretInit();
         interpretRegisterOperation(0x8180, "trace", opTrace);
         g_traces.clear();

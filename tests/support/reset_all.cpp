@@ -98,8 +98,9 @@
 #include "script/nevs.h"
 #include "net/network.h"
 #include "station/engineer.h"
+#include "ship/bridge/display.h"
 #include "ship/bridge/screen.h"
-#include "ship/ship.h"
+#include "ship/bridge/shipdraw.h"
 #include "space/effects/tractor.h"
 #include "space/weapons/zeltor.h"
 #include "station/library.h"
@@ -115,9 +116,12 @@
 #include "ai/planner/condition.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
+#include "ship/control/alert.h"
+#include "ship/control/combatmusic.h"
 #include "ship/control/control.h"
 #include "ship/control/glitch.h"
 #include "ship/control/sensors.h"
+#include "ship/control/viewdir.h"
 #include "ship/core/catalog.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
@@ -163,12 +167,16 @@ void resetAllModules() {
     crewReportReset();
     crewMessageReset();
     shipDeathReset();
-    shipScreenStandInReset();
+    shipScreenReset();
+    shipDisplayReset();
+    shipDrawReset();
     shipDisableReset();
+    shipAlertReset();
+    shipCombatReset();
+    shipViewReset();
     shipControlReset();
     shipSensorsReset();
     shipGlitchReset();
-    shipStandInReset();
     // The AI: the fire routine's stand-in, the kernel, the ship agents' stand-in.
     fireStandInReset();
     canTractorStandInReset();

@@ -102,6 +102,7 @@ private:
     Random random_;
     u32 seed_ = 1;
     bool dither_ = true;
+    bool coverage_ = false;
     strokefont::Font font_;
     bool hasFont_ = false;
     std::unordered_map<u32, u8> nearestCache_;
@@ -139,6 +140,14 @@ bool Painter::integer(const Line& line, size_t i, int* out) {
 bool Painter::colour(const Line& line, size_t i, Colour* out) {
     if (i >= line.words.size()) return fail(line, "missing colour");
     const std::string& w = line.words[i];
+    if (const size_t range = w.find(".."); range != std::string::npos) {
+        Line ends{line.number, {w.substr(0, range), w.substr(range + 2)}};
+        Colour a, b;
+        if (!colour(ends, 0, &a) || !colour(ends, 1, &b)) return false;
+        *out = Colour{a.r + (b.r - a.r) * t_, a.g + (b.g - a.g) * t_, a.b + (b.b - a.b) * t_,
+                      a.a + (b.a - a.a) * t_};
+        return true;
+    }
     if (w == "none") {
         *out = Colour{};
         return true;
@@ -283,6 +292,12 @@ bool Painter::execute(const Line& line) {
         if (!integer(line, 1, &s)) return false;
         seed_ = static_cast<u32>(s);
         random_.state = seed_;
+        return true;
+    }
+    if (op == "output") {
+        if (line.words.size() != 2 || (line.words[1] != "palette" && line.words[1] != "coverage"))
+            return fail(line, "output palette|coverage");
+        coverage_ = line.words[1] == "coverage";
         return true;
     }
     if (op == "dither") {
@@ -585,6 +600,13 @@ Picture Painter::quantise() {
                 index = 0;
                 continue;
             }
+            if (coverage_) {
+                // A coverage level from the brightest channel: 1-7 fade in
+                // the sprite's colour, 8 is the colour, up to 15 white.
+                const float bright = std::max({p.r, p.g, p.b}) / 255.0f;
+                index = static_cast<u8>(std::clamp(std::lround(bright * 15.0f), 0L, 15L));
+                continue;
+            }
             const float offset =
                 dither_ ? (kBayer[y & 3][x & 3] + 0.5f) / 16.0f * kDitherStep - kDitherStep / 2
                         : 0.0f;
@@ -621,6 +643,7 @@ bool Painter::run(const std::vector<Line>& lines, std::vector<Picture>* frames) 
         seed_ = 1;
         random_.state = seed_;
         dither_ = true;
+        coverage_ = false;
         for (size_t i = first; i < lines.size(); ++i)
             if (!execute(lines[i])) return false;
         frames->push_back(quantise());

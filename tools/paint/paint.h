@@ -4,14 +4,18 @@
 // palette, through a 4 x 4 ordered dither; transparent pixels take index 0.
 //
 // Description, one command a line ('#' comments). Colours are "#rrggbb",
-// "#rrggbbaa" (aa the opacity) or "none" (transparent). Any number may be
-// written "A..B": over a sequence of frames it runs from A (first frame) to
-// B (last frame).
+// "#rrggbbaa" (aa the opacity) or "none" (transparent). Any number or colour
+// may be written "A..B": over a sequence of frames it runs from A (first
+// frame) to B (last frame).
 //
 //   size W H                    the canvas, transparent at first (first)
 //   frames N                    a sequence of N pictures (default 1)
 //   seed N                      the random generator's seed (noise, stars)
 //   dither on|off               ordered dither (on)
+//   output palette|coverage     palette entries (the default), or coverage
+//                               levels 0-15 from each pixel's brightest
+//                               channel (sprites drawn in one colour:
+//                               1-7 fade in, 8 the colour, 15 white)
 //   clear COLOUR
 //   rect X Y W H COLOUR
 //   box X Y W H COLOUR          a one-pixel outline

@@ -330,7 +330,7 @@ void drawSpaceFrame() {
     View3D* view = gameSpaceView();
     if (polyGetRenderMode() == 0) {
         GAME_STEP(shipDrawAll());
-        GAME_STEP(shipDrawBridgeDisplay());
+        GAME_STEP(shipDrawBridge());
         GAME_STEP(movieSpriteUpdateAll());
         ++g_loop.frameCount;
         return;
@@ -363,7 +363,7 @@ void drawSpaceFrame() {
     GAME_STEP(fireDrawAll());
     GAME_STEP(warpAnimateEffects(0));
     GAME_STEP(shotQueueFlares());
-    GAME_STEP(shipDrawOverlays());
+    GAME_STEP(shipDrawTargetMarkers());
 
     int x = 0, y = 0, width = 0, height = 0;
     viewGetRect(viewCurrent(), &x, &y, &width, &height);
@@ -379,7 +379,7 @@ void drawSpaceFrame() {
     drawInterference(view);
 
     GAME_STEP(renderDrawBackground());
-    GAME_STEP(shipDrawBridgeDisplay());
+    GAME_STEP(shipDrawBridge());
 
     const Rect rect{x, y, x + width - 1, y + height - 1};
     GAME_STEP(movieSpriteRedrawRect(rect));

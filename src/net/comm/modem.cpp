@@ -53,7 +53,8 @@ int modemInit() {
     State& g = g_modem;
     if (g.initialised) return kCommAlreadySelected;
     g.initialised = true;
-    g.link.reset();
+    // Only the serial driver's init restarts the frame count; the modem's
+    // runs on from session to session.
     g.at.reset();
     return kCommOk;
 }

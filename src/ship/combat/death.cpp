@@ -540,6 +540,7 @@ void shipForgetExternalCamera(const ShipRecord* ship) {
 }
 
 int shipGetCameraMode() { return g_death.cameraMode; }
+void shipResetCameraMode() { g_death.cameraMode = 0; }
 
 void shipStepCameraMode() {
     shipSetCameraMode(shipGetPlayer(), (g_death.cameraMode + 1) % kCameraModes);

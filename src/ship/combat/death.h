@@ -43,6 +43,8 @@ void shipForgetExternalCamera(const ShipRecord* ship);
 void shipStepCameraMode();
 void shipSetCameraMode(ShipRecord* ship, int mode);
 int shipGetCameraMode();
+// A full-screen push: the mode is 0 again (nothing else changes).
+void shipResetCameraMode();
 
 // "ships/<class>/<range>/<kind>/<part name>", the part's name cut at its
 // last '.' when asked (a name without one ends the program).

@@ -13,7 +13,7 @@
 #include "ship/bridge/screen.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
-#include "ship/control/alert.h"
+#include "ship/control/combatmusic.h"
 #include "ship/control/cloak.h"
 #include "ship/control/control.h"
 #include "ship/control/probe.h"

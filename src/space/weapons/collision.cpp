@@ -88,9 +88,11 @@ void collisionElastic(const Vector3d& positionA, const Vector3d& velocityA, cons
 
 void collisionResponse(ShipRecord* a, ShipRecord* b, double* impactA, double* impactB) {
     Vector3d changeA, changeB;
-    if (immovable(a)) {
+    // Both agents are fetched (and made) before either is asked.
+    const bool fixedA = immovable(a), fixedB = immovable(b);
+    if (fixedA) {
         changeB = storedVelocity(b) * -2.0;
-    } else if (immovable(b)) {
+    } else if (fixedB) {
         changeA = storedVelocity(a) * -2.0;
     } else {
         const double rA = a->radius, rB = b->radius;

@@ -7,6 +7,7 @@
 #include "frontend/options.h"
 #include "host/sound.h"
 #include "media/sound.h"
+#include "ship/control/viewdir.h"
 #include "ship/core/ship.h"
 #include "space/world/galaxy.h"
 
@@ -17,7 +18,6 @@ constexpr int kViewForward = 3;
 struct ViewChainState {
     Object3D* followCamera = nullptr;  // made for a followed ship
     bool watchingFrees = false;
-    void (*resetViewDirection)() = nullptr;
 };
 
 ViewChainState g_chain;
@@ -95,7 +95,7 @@ void viewAttachToShip(View3D* view, ShipRecord* ship) {
         viewSetCamera(view, g_chain.followCamera);
         objectAttach(model, g_chain.followCamera);
     }
-    if (g_chain.resetViewDirection) g_chain.resetViewDirection();
+    shipResetViewDirection();
 }
 
 void soundPlayAt(const i32 quadrant[3], const i32 sector[3], const i32 system[3],
@@ -157,6 +157,5 @@ void soundUpdatePosition(SoundRecord* sound) {
     b->setPosition(r.x, r.y, r.z);
 }
 
-void viewChainSetViewResetHook(void (*reset)()) { g_chain.resetViewDirection = reset; }
 
 void viewChainReset() { g_chain = ViewChainState{}; }

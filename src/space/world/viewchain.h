@@ -40,9 +40,5 @@ void soundPlayAt(const i32 quadrant[3], const i32 sector[3], const i32 system[3]
 // layer's position service).
 void soundUpdatePosition(SoundRecord* sound);
 
-// The ship module's reset of the player's view direction, reached through
-// a hook until that module has it.
-void viewChainSetViewResetHook(void (*reset)());
-
 // Forgets the follow camera and the hook (tests).
 void viewChainReset();
