@@ -1,10 +1,8 @@
 // The ship model as the game main and the frame tick call it: the update
 // (ship/core/update.h), the module's start-up (ship/core/catalog.h),
 // creation (ship/core/create.h), death (ship/combat/death.h), the drawing
-// (ship/bridge/shipdraw.h, ship/bridge/display.h), and the collision
-// entries below.
-// STAND-IN until those are built: the collision entries below do nothing.
-// Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+// (ship/bridge/shipdraw.h, ship/bridge/display.h) and collisions
+// (ship/combat/collide.h).
 #pragma once
 
 #include "engine3d/math3d.h"
@@ -12,6 +10,7 @@
 #include "ship/bridge/display.h"
 #include "ship/bridge/shipdraw.h"
 #include "ship/bridge/target.h"
+#include "ship/combat/collide.h"
 #include "ship/combat/death.h"
 #include "ship/control/control.h"
 #include "ship/control/glitch.h"
@@ -19,9 +18,3 @@
 #include "ship/core/create.h"
 #include "ship/core/ship.h"
 #include "ship/core/update.h"
-
-struct SpaceObject;
-
-void shipCollideShips(ShipRecord* a, ShipRecord* b);
-void shipCollideObject(ShipRecord* ship, SpaceObject* object);
-

@@ -246,8 +246,8 @@ TEST_F(GameLoopTest, ShipsCollideOnlyInThePlayersSystemAndThePlayerWithPlanetsTh
     }
     const Steps s = tickAt(5000);
     EXPECT_EQ(countOf(s, "shipCheckWeaponHits"), 3);  // every ship in play
-    EXPECT_EQ(countOf(s, "shipCollideShips"), 1);     // the player and the near ship
-    EXPECT_EQ(countOf(s, "shipCollideObject"), 4);    // planet, sun, moon, asteroid here
+    EXPECT_EQ(countOf(s, "shipCollidePair"), 1);      // the player and the near ship
+    EXPECT_EQ(countOf(s, "shipCheckSpaceObjectCollision"), 4);  // planet, sun, moon, asteroid here
     (void)near;
 }
 
@@ -257,8 +257,8 @@ TEST_F(GameLoopTest, WithoutAPlayerShipsCollideAnywhereButWithNoObject) {
     shipIn(4);
     shipIn(4);
     const Steps s = tickAt(5000);
-    EXPECT_EQ(countOf(s, "shipCollideShips"), 2);  // one pair in each system
-    EXPECT_EQ(countOf(s, "shipCollideObject"), 0);
+    EXPECT_EQ(countOf(s, "shipCollidePair"), 2);  // one pair in each system
+    EXPECT_EQ(countOf(s, "shipCheckSpaceObjectCollision"), 0);
 }
 
 TEST_F(GameLoopTest, JoystickSteeringTurnsThePlayerAndTheToggleNeedsACalibratedStick) {

@@ -127,7 +127,7 @@ const Steps kStartup = {
     // Wiring: the hooks,
     "dlgInstallWindowLinks", "input_set_focus_handler", "video_set_palette_hook",
     "d3dRegisterWithScreen",
-    "pictureSetNameHook", "lib3dSetColourModule", "renderInit",
+    "pictureSetNameHook", "renderInit",
     "lib3dSetImageLoader", "lib3dSetRawImageLoader", "interpretSetOutputHook",
     "interpretSetErrorHooks",
     "interpretSetMapNameHook", "scriptopsInstall", "windowSetHooks", "windowSetResizeHook", "initScreenSystem", "color_set_file_hooks",

@@ -85,7 +85,7 @@ TEST_F(SpaceFlightTest, EnteringTwiceStartsTheModulesOnce) {
         "prepareMissionData", "gameStartSpaceModules", "shipInit", "win_statusbar_increment",
         "objmgrInit", "win_statusbar_increment",
         // The placeholder ship within a narrowed bar.
-        "win_statusbar_get", "win_statusbar_modify", "gameCreateNullObject", "lightCreate",
+        "win_statusbar_get", "win_statusbar_set", "gameCreateNullObject", "lightCreate",
         "lightSetAmbient", "objectSetLoadDivisor", "shipCreate", "shipSetExternalCamera",
         "win_statusbar_modify", "win_statusbar_increment",
         // The space world.

@@ -223,10 +223,14 @@ TEST_F(ColorTest, MixTables) {
     }
     // The module keeps its own reference: freeing leaves the table, and a
     // second request returns it as it is, without building it again.
+    EXPECT_EQ(colorMixTableReferences(c), 1);
     color_free_mix_table(c);
+    EXPECT_EQ(colorMixTableReferences(c), 0);
     table[5] = 77;
     EXPECT_EQ(color_get_mix_table(c), table);
     EXPECT_EQ(table[5], 77);
+    EXPECT_EQ(colorMixTableReferences(c), 1);
+    EXPECT_EQ(colorMixTableReferences(c + 1), 0);  // none taken
     // A new palette rebuilds every existing mix table.
     ASSERT_EQ(color_build_inverse_map(greyRamp().data(), nullptr), 0);
     EXPECT_EQ(table[5], 5);

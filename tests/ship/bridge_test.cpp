@@ -479,6 +479,7 @@ TEST_F(BridgeHardware, APanelOverTheViewGoesToTheBackBuffer) {
     hwpolyUnlockBackBuffer();
     hwpolyBeginFrame();
     ASSERT_TRUE(hwpolyIsActive());
+    const std::vector<u8> viewBefore = pixels;
     shipDrawBridge();
     hwpolyEndFrame();
     std::vector<u8> bytes = display().pixels(d3dState().renderSurface);
@@ -486,7 +487,7 @@ TEST_F(BridgeHardware, APanelOverTheViewGoesToTheBackBuffer) {
     std::memcpy(after.data(), bytes.data(), bytes.size());
     EXPECT_MATCHES_REFERENCE("ship/bridge_columns16.ppm",
                              testsupport::encodePpm565(after.data(), kScreenW, kScreenH, kScreenW));
-    EXPECT_EQ(pixels, std::vector<u8>(40 * 30, 0));  // the 8-bit view is left alone
+    EXPECT_EQ(pixels, viewBefore);  // the 8-bit view is left alone
     viewSetCurrent(nullptr);
     objectDetach(camera);
     objectFree(camera);

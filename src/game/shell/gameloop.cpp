@@ -314,13 +314,13 @@ void checkCollisions() {
         // Ships collide only where the player is (anywhere without one).
         if (player && !sameStarSystem(a, player)) continue;
         for (ShipRecord* b = shipGetNext(a); b; b = shipGetNext(b)) {
-            if (!outOfPlay(b) && sameStarSystem(a, b)) GAME_STEP(shipCollideShips(a, b));
+            if (!outOfPlay(b) && sameStarSystem(a, b)) GAME_STEP(shipCollidePair(a, b));
         }
     }
     if (!player) return;
     for (SpaceObject* o = objmgrGetNext(nullptr); o; o = objmgrGetNext(o)) {
         if (collidesWithPlayer(objmgrGetType(o)) && shipInObjectSystem(player, o))
-            GAME_STEP(shipCollideObject(player, o));
+            GAME_STEP(shipCheckSpaceObjectCollision(player, o));
     }
 }
 

@@ -148,7 +148,7 @@ void gameStartSpaceModules() {
     int position = 0, start = 0, end = 0;
     GAME_STEP(win_statusbar_get(kBar, __FILE__, &position, &start, &end, __LINE__));
     const int point = start + static_cast<int>(static_cast<float>(end - start) * 0.60f);
-    GAME_STEP(win_statusbar_modify(kBar, __FILE__, position, position, point, __LINE__));
+    GAME_STEP(win_statusbar_set(kBar, __FILE__, position, point, __LINE__));
     GAME_STEP(gameCreateNullObject());
     GAME_STEP(win_statusbar_modify(kBar, __FILE__, position, start, end, __LINE__));
     bar(0.60f);

@@ -511,6 +511,11 @@ void color_free_mix_table(int colour) {
     }
 }
 
+int colorMixTableReferences(int colour) {
+    const u8* block = g_color.mix[colour & 0xFF];
+    return block ? static_cast<int>(mixCount(block)) - 1 : 0;
+}
+
 int color_push_palette() {
     if (g_color.stackDepth >= kPaletteStackDepth) {
         g_color.error = kOverflow;

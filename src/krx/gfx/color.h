@@ -69,6 +69,9 @@ void color_rebuild_index_tables(int index);
 void color_build_mix_table(u8* table, int colour);
 u8* color_get_mix_table(int colour);
 void color_free_mix_table(int colour);
+// References to the colour's mix table taken with color_get_mix_table and
+// not given back (the module keeps one of its own, not counted here).
+int colorMixTableReferences(int colour);
 int color_push_palette();
 int color_pop_palette();
 const char* color_get_error();
