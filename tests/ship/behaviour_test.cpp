@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine3d/object.h"
+#include "frontend/options.h"
 #include "game/shell/event.h"
 #include "script/intship.h"
 #include "ship/combat/damage.h"
@@ -306,6 +307,17 @@ TEST_F(Behaviours, CommonActAsksTheHookAndStartsTheRecharge) {
     EXPECT_TRUE(r->flags & kResOn);
     EXPECT_TRUE(r->flags & kResRecharging);
     EXPECT_EQ(traces(), std::vector<std::string>{"i:1"});
+}
+
+TEST_F(Behaviours, SensorsPlayASelectionBeep) {
+    // The beep files are missing: the message names the list drawn from.
+    optionsSetFlag(kOptionSound);
+    ShipRecord* ship = makeShip();
+    ShipResource* sensors = addResource(ship, "Sensors");
+    shipTurnOnResource(sensors);
+    EXPECT_EQ(useSensors(sensors), 0);
+    EXPECT_TRUE(logHas("Couldn't load sound beepre")) << debugLog();
+    EXPECT_FALSE(logHas("Couldn't load sound beepc"));
 }
 
 TEST_F(Behaviours, TractorNeedsAShipTarget) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "ai/flight/travel.h"
+#include "ai/planner/shipai.h"
 #include "krx/core/debug.h"
 #include "engine3d/object.h"
 #include "krx/core/alloc.h"
@@ -40,6 +41,26 @@ TEST_F(ShipList, WalksEmptyOneAndManyShips) {
     EXPECT_EQ(shipGetPrev(c), a);
     shipDelete(c);
     EXPECT_TRUE(c->flags & kShipDeleted);
+}
+
+TEST_F(ShipList, DeletingReleasesTheAgentAtOnce) {
+    ShipRecord* ship = makeShip("A");
+    ASSERT_NE(GetShipAI(ship), nullptr);
+    shipDelete(ship);
+    EXPECT_TRUE(ship->flags & kShipDeleted);
+    EXPECT_EQ(ship->ai, nullptr);  // not left running until the update frees the ship
+    EXPECT_EQ(shipGetNext(nullptr), ship);
+}
+
+TEST_F(ShipList, TheTorpedoLifetimeIsWorkedOutInDoubles) {
+    EXPECT_EQ(TimeToTravelDistance(100, 0, 10, 2), 12.5);  // 25 units in 5 s, then 75 at 10/s
+    // 180/s and 76000/s^2 (definition values 9 and 190 after the unit
+    // conversion): 33.3333... s, which single precision rounds up to 33334 ms.
+    ShipRecord* ship = makeShip();
+    ship->secondaryVelocity = 180.0f;
+    ship->secondaryAcceleration = 76000.0f;
+    shipComputeTorpedoLifetime(ship);
+    EXPECT_EQ(ship->secondaryLifetime, 33333);
 }
 
 TEST_F(ShipList, NewShipsTakeTheirDefaults) {

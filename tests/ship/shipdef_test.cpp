@@ -437,7 +437,7 @@ TEST_F(ShipDef, StandardResourcesAreBoundAndFinished) {
     // The torpedo lifetime from the dissipation rate is replaced last.
     const i32 lifetime = ship->secondaryLifetime;
     EXPECT_NE(lifetime, 12500);
-    EXPECT_EQ(lifetime, static_cast<i32>(TimeToTravelDistance(6000.0f, 2000.0f * 0.25f, 2000.0f, 8000.0f) * 1000.0f));
+    EXPECT_EQ(lifetime, static_cast<i32>(TimeToTravelDistance(6000.0, 2000.0 * 0.25, 2000.0, 8000.0) * 1000.0));
 }
 
 TEST_F(ShipDef, ShieldSectionsTakeTheClassPictureOrTheCommonOne) {

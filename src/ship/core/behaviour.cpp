@@ -312,7 +312,7 @@ int useZeltors(ShipResource* r) { return resourceUse(r, shipTargetHandle(r->ship
 int usePhotons(ShipResource* r) { return resourceUse(r, shipTargetHandle(r->ship), 0); }
 
 int useSensors(ShipResource* r) {
-    playBeepSound();
+    playBeepreSound();  // a selection beep
     return resourceUse(r, shipTargetHandle(r->ship), 0);
 }
 

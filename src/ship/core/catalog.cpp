@@ -20,6 +20,7 @@
 #include "krx/files/db.h"
 #include "krx/files/slist.h"
 #include "krx/files/strings.h"
+#include "net/network.h"
 #include "script/intlib.h"
 #include "script/intship.h"
 #include "ship/bridge/screen.h"
@@ -28,6 +29,7 @@
 #include "ship/combat/disable.h"
 #include "ship/combat/tractorbeam.h"
 #include "ship/control/combatmusic.h"
+#include "ship/control/comm.h"
 #include "ship/control/probe.h"
 #include "ship/control/control.h"
 #include "ship/control/glitch.h"
@@ -97,6 +99,8 @@ void shipDeletedUnlink(ShipRecord* ship) {
 
 // Delete and died callback 2: the other ships let go of the ship.
 void shipGone(ShipRecord* ship) {
+    shipRemoveFromCommLists(ship);
+    networkShipLeaving(ship);
     shipForgetExternalCamera(ship);
     shipForgetBridgeRetry(ship);
     if (ship == shipGetPlayer()) {

@@ -6,6 +6,7 @@
 
 #include "ai/flight/travel.h"
 #include "ai/planner/condition.h"
+#include "ai/planner/shipai.h"
 #include "engine3d/object.h"
 #include "game/shell/gamespeed.h"
 #include "host/files.h"
@@ -24,7 +25,7 @@
 namespace {
 
 constexpr float kPrimaryLifetimeScale = 8400000.0f;  // ms x units per second / 20
-constexpr float kTorpedoRange = 6000.0f;
+constexpr double kTorpedoRange = 6000.0;
 constexpr i32 kHistoryDelta = 50;
 
 template <typename Fn>
@@ -181,9 +182,9 @@ void shipResetDefaults() { g_ship.defaults = kStartDefaults; }
 ShipWeaponColours& shipWeaponColours() { return g_ship.colours; }
 
 void shipComputeTorpedoLifetime(ShipRecord* ship) {
-    const float time = TimeToTravelDistance(kTorpedoRange, ship->secondaryVelocity * 0.25f,
-                                            ship->secondaryVelocity, ship->secondaryAcceleration);
-    ship->secondaryLifetime = static_cast<i32>(time * 1000.0f);
+    const double time = TimeToTravelDistance(kTorpedoRange, ship->secondaryVelocity * 0.25,
+                                             ship->secondaryVelocity, ship->secondaryAcceleration);
+    ship->secondaryLifetime = static_cast<i32>(time * 1000.0);
 }
 
 ShipRecord* shipAlloc() {
@@ -302,7 +303,7 @@ int shipCount() {
 
 void shipDelete(ShipRecord* ship) {
     if (!ship) return;
-    // The AI's release joins here when the AI kernel exists.
+    ReleaseShipAI(ship);
     ship->flags |= kShipDeleted;
 }
 

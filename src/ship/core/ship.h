@@ -333,7 +333,7 @@ void shipSetPlayerPointer(ShipRecord* ship);
 ShipRecord* shipGetNext(ShipRecord* ship);
 ShipRecord* shipGetPrev(ShipRecord* ship);
 int shipCount();
-// Releases the AI (later) and marks the ship for deletion.
+// Releases the AI and marks the ship for deletion; the update frees it.
 void shipDelete(ShipRecord* ship);
 
 // ---- callbacks ------------------------------------------------------------
