@@ -405,6 +405,11 @@ TEST_F(ShipDef, EveryKeyAsATable) {
     }
 }
 
+TEST_F(ShipDef, TheTorpedoDisablingColourStartsAsTheNamedBlue) {
+    ShipRecord* ship = load(base());
+    EXPECT_EQ(ship->secondaryDisablingColor, kBlue);
+}
+
 TEST_F(ShipDef, StandardResourcesAreBoundAndFinished) {
     ShpFile f = base();
     for (const char* name : {"Warp", "Impulse", "Sensors", "Comm", "Life Support", "Cloak", "Probe"})
