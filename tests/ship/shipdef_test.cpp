@@ -599,6 +599,21 @@ TEST_F(ShipDef, EveryScreenWordReachesItsCallWithScaledRectangles) {
     EXPECT_EQ(screen->interfaces[0].dirty, 0);
 }
 
+TEST_F(ShipDef, AnInterfaceMayComeWithoutItsFramePicture) {
+    ScreenFile s;
+    s.raw("interface bare 3 10,20,30,40").raw("interface short 3 10,20,30");
+    dir.write("screens/bare.sdf", s.text());
+    ShipRecord* ship = makeShip();
+    shipReadScreenFile(ship, "Bridge", "bare.sdf");
+    const BridgeScreen* screen = shipFindScreen(ship, "Bridge");
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->interfaceCount, 1);
+    EXPECT_STREQ(screen->interfaces[0].name, "bare");
+    EXPECT_EQ(screen->interfaces[0].frameName, nullptr);
+    EXPECT_EQ(screen->interfaces[0].height, 40);
+    EXPECT_TRUE(logHas("shipReadScreenFile: Malformed line interface short 3 10,20,30\n"));
+}
+
 }  // namespace
 }  // namespace shiptest
 
