@@ -141,7 +141,12 @@ void shipInitScreenLevels(ShipRecord* ship) {
 void shipFreeScreens(ShipRecord* ship) {
     ScreenLevel* level = currentLevel(ship);
     if (!level) return;
-    for (int i = 0; i < level->screenCount; ++i) freeScreen(level->screens[i]);
+    // What a shown screen holds (display buffers, crew movie sprites and their
+    // timers, the radar panel's place) goes first.
+    for (int i = 0; i < level->screenCount; ++i) {
+        shipReleaseScreen(&level->screens[i]);
+        freeScreen(level->screens[i]);
+    }
     SHIP_FREE(level->screens);
     for (ScreenLevel& each : ship->screenLevels) each = ScreenLevel{};
 }
