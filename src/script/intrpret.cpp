@@ -482,7 +482,7 @@ void interpretRun(ScriptProgram* p, int budget) {
             }
             if ((p->flags & kStop) || p->exited) break;
             const bool unlimited = critical || budget < 0;
-            if (!unlimited) timing = false;
+            if (!unlimited) timing = false, sinceCheck = 0;
             if (p->flags & kProgWaiting) {
                 WaitCheck check = interpretWaitCheckRoutine(p->waitCheck);
                 int keepWaiting;
@@ -497,7 +497,9 @@ void interpretRun(ScriptProgram* p, int budget) {
                 p->flags &= ~kProgWaiting;
                 p->waitCheck = 0;
             }
-            if (unlimited && (!timing || sinceCheck >= kTimeCheckInterval)) checkTime();
+            // The clock is first read after some instructions: most calls
+            // from the game end long before.
+            if (unlimited && sinceCheck >= kTimeCheckInterval) checkTime();
             if (g.mode == InterpretMode::Reference) {
                 executeOne(p);
                 ++sinceCheck;

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "krx/core/bytes.h"
 #include "script/intrpret.h"
@@ -32,6 +33,10 @@
 namespace intrpret {
 
 namespace {
+
+// Guards of the entries: each is expected to pass.
+#define ZOR_REFUSE(condition) \
+    if (__builtin_expect(!!(condition), 0)) return false
 
 // The core instruction words the translation knows (slot numbers).
 enum Slot : u32 {
@@ -69,6 +74,7 @@ enum Kind : u8 {
     kCall,         // push a; to_return; push 16; to_return; push argc (tag); push b; call
                    // [; the callee's entry sequence at c]
     kEnter,        // push a; swap; check_arg_count; push 0 (tag times); push b; push_base
+                   // (c: the procedure's argument count)
     kLeave,        // [push E; jmp;] to_return; pop_to_base; swap_return; pop_base;
                    // from_return; from_return; push a; add; jmp [; return at a + 16]
     kReturn,
@@ -136,6 +142,7 @@ struct Regs {
     i32 fb;   // frame base (bytes)
     u32 pc;
     i32 frame;  // the frame base's value index, -1 when not at a boundary
+    u32 shortBy = 0;  // instructions of the last entry not run (a leave stopping before its stub)
     void setBase(i32 base) {
         fb = base;
         // base / 6 by a multiply (exact for every 32-bit value).
@@ -165,6 +172,11 @@ inline i32 firstOf(i32 base) {
 
 
 inline bool isHeap(const StackSlot& v) { return v.tag == kTagHeapString; }
+
+// A procedure's flag word (the index checked).
+inline u32 flagsOf(const ScriptProgram& p, u32 index) {
+    return loadBe32(p.image.data() + kStartupSize + 4 + index * kProcEntrySize + kEntryFlags);
+}
 inline bool isIntKind(u16 tag) { return (tag & kTagMask) == kTagInt; }
 inline bool isFloatKind(u16 tag) { return (tag & kTagMask) == kTagFloat; }
 inline bool isNumber(u16 tag) { return isIntKind(tag) || isFloatKind(tag); }
@@ -185,7 +197,7 @@ inline bool truth(const StackSlot& v) {
 
 // a OP b for the binary operations, as their instructions compute them:
 // false when the step would do something else (strings, errors).
-bool binarySlow(u32 op, const StackSlot& a, const StackSlot& b, StackSlot& out) {
+bool binaryAny(u32 op, const StackSlot& a, const StackSlot& b, StackSlot& out) {
     if (isHeap(a) || isHeap(b)) return false;  // popping releases a reference
     if (isCompare(op)) {
         if (!isNumber(a.tag) || !isNumber(b.tag)) return false;
@@ -243,10 +255,17 @@ bool binarySlow(u32 op, const StackSlot& a, const StackSlot& b, StackSlot& out) 
     }
 }
 
+// The same, out of line and returned in registers.
+[[gnu::noinline]] std::optional<StackSlot> binarySlow(u32 op, StackSlot a, StackSlot b) {
+    StackSlot out;
+    if (!binaryAny(op, a, b, out)) return std::nullopt;
+    return out;
+}
+
 // Two integers (the usual case) inline; the rest as above. (A compare of
 // two 32-bit integers through doubles is the integers' compare.)
 [[gnu::always_inline]] inline bool binary(u32 op, const StackSlot& a, const StackSlot& b, StackSlot& out) {
-    if (isIntKind(a.tag) && isIntKind(b.tag)) {
+    if (__builtin_expect(isIntKind(a.tag) && isIntKind(b.tag), 1)) {
         const i32 x = asI(a.word), y = asI(b.word);
         switch (op) {
         case kSlotEq: out = intValue(x == y); return true;
@@ -257,7 +276,7 @@ bool binarySlow(u32 op, const StackSlot& a, const StackSlot& b, StackSlot& out) 
         case kSlotGt: out = intValue(x > y); return true;
         case kSlotAdd: {
             const i64 sum = i64(x) + i64(y);
-            if (sum > 2147483647 || sum < -2147483647) break;
+            if (__builtin_expect(sum > 2147483647 || sum < -2147483647, 0)) break;
             out = intValue(static_cast<u32>(static_cast<i32>(sum)));
             return true;
         }
@@ -265,7 +284,10 @@ bool binarySlow(u32 op, const StackSlot& a, const StackSlot& b, StackSlot& out) 
         default: break;
         }
     }
-    return binarySlow(op, a, b, out);
+    const std::optional<StackSlot> slow = binarySlow(op, a, b);
+    if (!slow) return false;
+    out = *slow;
+    return true;
 }
 
 // A compare's result for two integers from its truth table over (less,
@@ -277,7 +299,7 @@ inline u16 compareOp(u32 slot) { return static_cast<u16>(slot | kCompareTable[sl
 
 // The outcome of a compare and branch: true to go on, false to jump.
 inline bool compareOutcome(u16 operation, const StackSlot& x, const StackSlot& y, bool& ok) {
-    if (isIntKind(x.tag) && isIntKind(y.tag)) return intCompare(operation, asI(x.word), asI(y.word));
+    if (__builtin_expect(isIntKind(x.tag) && isIntKind(y.tag), 1)) return intCompare(operation, asI(x.word), asI(y.word));
     StackSlot out;
     ok = binary(operation & 0x3FF, x, y, out);
     return out.word != 0;
@@ -294,144 +316,145 @@ template <u8 K>
     case kNoop:
         break;
     case kPush:
-        if (op.tag == kTagHeapString || !room(r.dn, 1)) return false;
+        ZOR_REFUSE(op.tag == kTagHeapString || !room(r.dn, 1));
         d[r.dn++] = StackSlot{op.a, op.tag};
         break;
     case kPop:
-        if (r.dn < 1 || isHeap(d[r.dn - 1])) return false;
+        ZOR_REFUSE(r.dn < 1 || isHeap(d[r.dn - 1]));
         --r.dn;
         break;
     case kDup:
-        if (r.dn < 1 || isHeap(d[r.dn - 1]) || !room(r.dn, 1)) return false;
+        ZOR_REFUSE(r.dn < 1 || isHeap(d[r.dn - 1]) || !room(r.dn, 1));
         d[r.dn] = d[r.dn - 1];
         ++r.dn;
         break;
     case kSwap:
-        if (r.dn < 2) return false;
+        ZOR_REFUSE(r.dn < 2);
         std::swap(d[r.dn - 1], d[r.dn - 2]);
         break;
     case kToReturn:
-        if (r.dn < 1 || !room(r.rn, 1)) return false;
+        ZOR_REFUSE(r.dn < 1 || !room(r.rn, 1));
         r.ret[r.rn++] = d[--r.dn];
         break;
     case kFromReturn:
-        if (r.rn < 1 || !room(r.dn, 1)) return false;
+        ZOR_REFUSE(r.rn < 1 || !room(r.dn, 1));
         d[r.dn++] = r.ret[--r.rn];
         break;
     case kSwapReturn:
-        if (r.rn < 2) return false;
+        ZOR_REFUSE(r.rn < 2);
         std::swap(r.ret[r.rn - 1], r.ret[r.rn - 2]);
         break;
     case kBinary: {
-        if (r.dn < 2) return false;
+        ZOR_REFUSE(r.dn < 2);
         StackSlot out;
-        if (!binary(op.b, d[r.dn - 2], d[r.dn - 1], out)) return false;
+        ZOR_REFUSE(!binary(op.b, d[r.dn - 2], d[r.dn - 1], out));
         d[--r.dn - 1] = out;
         break;
     }
     case kUnary: {
-        if (r.dn < 1 || isHeap(d[r.dn - 1])) return false;
+        ZOR_REFUSE(r.dn < 1 || isHeap(d[r.dn - 1]));
         StackSlot& v = d[r.dn - 1];
         v = intValue(op.b == kSlotNot ? (v.word == 0 ? 1 : 0) : 0u - v.word);
         break;
     }
     case kBinaryK: {
-        if (r.dn < 1 || !room(r.dn, 1)) return false;
+        ZOR_REFUSE(r.dn < 1 || !room(r.dn, 1));
         StackSlot out;
-        if (!binary(op.b, d[r.dn - 1], StackSlot{op.a, op.tag}, out)) return false;
+        ZOR_REFUSE(!binary(op.b, d[r.dn - 1], StackSlot{op.a, op.tag}, out));
         d[r.dn - 1] = out;
         break;
     }
     case kFetch: {
-        if (!room(r.dn, 1)) return false;
+        ZOR_REFUSE(!room(r.dn, 1));
         const i64 at = slotAt(op.b ? firstOf(p.globalsBase) : r.frame, op.a, r.dn);
-        if (at < 0 || isHeap(d[at])) return false;
+        ZOR_REFUSE(at < 0 || isHeap(d[at]));
         d[r.dn] = d[at];
         ++r.dn;
         break;
     }
     case kStore: {
-        if (r.dn < 1 || !room(r.dn, 1)) return false;
+        ZOR_REFUSE(r.dn < 1 || !room(r.dn, 1));
         const i64 at = slotAt(op.b ? firstOf(p.globalsBase) : r.frame, op.a, r.dn - 1);
-        if (at < 0 || isHeap(d[at])) return false;
+        ZOR_REFUSE(at < 0 || isHeap(d[at]));
         d[at] = d[--r.dn];
         break;
     }
     case kFetchBinaryK: {
-        if (!room(r.dn, 2)) return false;
+        ZOR_REFUSE(!room(r.dn, 2));
         const i64 at = slotAt(r.frame, op.b, r.dn);
-        if (at < 0) return false;
+        ZOR_REFUSE(at < 0);
         StackSlot out;
-        if (!binary(op.op, d[at], StackSlot{op.c, op.tag2}, out)) return false;
+        ZOR_REFUSE(!binary(op.op, d[at], StackSlot{op.c, op.tag2}, out));
         d[r.dn++] = out;
         break;
     }
     case kJump:
-        if (!room(r.dn, 1)) return false;
+        ZOR_REFUSE(!room(r.dn, 1));
         r.pc = op.a;
         return true;
     case kJz: {
-        if (r.dn < 1 || !room(r.dn, 1) || isHeap(d[r.dn - 1])) return false;
+        ZOR_REFUSE(r.dn < 1 || !room(r.dn, 1) || isHeap(d[r.dn - 1]));
         const bool jump = d[--r.dn].word == 0;
         r.pc = jump ? op.a : op.next;
         return true;
     }
     case kCompareJz: {
-        if (r.dn < 2) return false;
+        ZOR_REFUSE(r.dn < 2);
         bool ok = true;
         const bool on = compareOutcome(op.op, d[r.dn - 2], d[r.dn - 1], ok);
-        if (!ok) return false;
+        ZOR_REFUSE(!ok);
         r.dn -= 2;
         r.pc = on ? op.next : op.a;
         return true;
     }
     case kLocalKCompareJz: {
-        if (!room(r.dn, 2)) return false;
+        ZOR_REFUSE(!room(r.dn, 2));
         const i64 at = slotAt(r.frame, op.b, r.dn);
-        if (at < 0) return false;
+        ZOR_REFUSE(at < 0);
         bool ok = true;
         const bool on = compareOutcome(op.op, d[at], StackSlot{op.c, op.tag2}, ok);
-        if (!ok) return false;
+        ZOR_REFUSE(!ok);
         r.pc = on ? op.next : op.a;
         return true;
     }
     case kLocalsCompareJz: {
-        if (!room(r.dn, 2)) return false;
+        ZOR_REFUSE(!room(r.dn, 2));
         const i64 first = slotAt(r.frame, op.b, r.dn);
         const i64 second = slotAt(r.frame, op.c, r.dn);  // a slot below the first's copy
-        if (first < 0 || second < 0) return false;
+        ZOR_REFUSE(first < 0 || second < 0);
         bool ok = true;
         const bool on = compareOutcome(op.op, d[first], d[second], ok);
-        if (!ok) return false;
+        ZOR_REFUSE(!ok);
         r.pc = on ? op.next : op.a;
         return true;
     }
     case kIncLocal: {
-        if (!room(r.dn, 2)) return false;
+        ZOR_REFUSE(!room(r.dn, 2));
         const i64 at = slotAt(r.frame, op.a, r.dn);
-        if (at < 0) return false;
+        ZOR_REFUSE(at < 0);
         StackSlot out;
-        if (!binary(kSlotAdd, d[at], StackSlot{op.b, op.tag}, out)) return false;
+        ZOR_REFUSE(!binary(kSlotAdd, d[at], StackSlot{op.b, op.tag}, out));
         d[at] = out;
         break;
     }
     case kCall: {
-        // The procedure's entry is read now: cancel rewrites flag words.
-        if (!room(r.dn, 2) || !room(r.rn, 2) || op.b >= p.procedureCount) return false;
-        if (entryField(&p, op.b, kEntryFlags) & (kProcExternal | kProcCritical)) return false;
-        const u32 code = entryField(&p, op.b, kEntryCode);
+        // The procedure's flag word is read now (cancel rewrites flag
+        // words); its code address and argument count never change.
+        ZOR_REFUSE(!room(r.dn, 2) || !room(r.rn, 2) || op.b >= p.procedureCount);
+        ZOR_REFUSE(flagsOf(p, op.b) & (kProcExternal | kProcCritical));
         if (op.count == kCallCount) {
+            const u32 code = entryField(&p, op.b, kEntryCode);
             r.ret[r.rn++] = intValue(op.a);
             r.ret[r.rn++] = intValue(kReturnLocal);
             d[r.dn++] = intValue(op.tag);
             r.pc = code;
             return true;
         }
-        // With the callee's entry sequence (its index d, its locals tag2, its
-        // frame size op), as kEnter does it with the count pushed.
+        // With the callee's entry sequence (its locals tag2, its frame size
+        // op; its argument count was found to match the call's count when
+        // this was translated), as kEnter does it with the count pushed.
         const u32 locals = op.tag2, top = r.dn + locals;
-        if (code != op.c || !room(r.dn + 1, 1) || !room(top + 1, 0) || !room(r.rn + 2, 1)) return false;
-        if (op.d >= p.procedureCount || entryField(&p, op.d, kEntryArgs) != op.tag || op.op > top) return false;
+        ZOR_REFUSE(!room(r.dn + 1, 1) || !room(top + 1, 0) || !room(r.rn + 2, 1) || op.op > top);
         r.ret[r.rn++] = intValue(op.a);
         r.ret[r.rn++] = intValue(kReturnLocal);
         r.ret[r.rn++] = intValue(static_cast<u32>(r.fb));
@@ -442,11 +465,10 @@ template <u8 K>
     }
     case kEnter: {
         const u32 locals = op.tag;
-        if (r.dn < 1 || !room(r.dn, 1) || !room(r.dn + locals, 0) || !room(r.rn, 1)) return false;
-        if (isHeap(d[r.dn - 1]) || op.a >= p.procedureCount) return false;
-        if (entryField(&p, op.a, kEntryArgs) != d[r.dn - 1].word) return false;
+        ZOR_REFUSE(r.dn < 1 || !room(r.dn, 1) || !room(r.dn + locals, 0) || !room(r.rn, 1));
+        ZOR_REFUSE(isHeap(d[r.dn - 1]) || op.a >= p.procedureCount || op.c != d[r.dn - 1].word);
         const u32 top = r.dn - 1 + locals;  // values once the locals are pushed
-        if (i64(op.b) > i64(top) || static_cast<i32>(op.b) < 0) return false;
+        ZOR_REFUSE(i64(op.b) > i64(top) || static_cast<i32>(op.b) < 0);
         --r.dn;
         for (u32 k = 0; k < locals; ++k) d[r.dn++] = intValue(0);
         r.ret[r.rn++] = intValue(static_cast<u32>(r.fb));
@@ -459,28 +481,31 @@ template <u8 K>
         // caller's base comes back, and the jump goes by the return kind.
         // Entered by a jump (b bit 0): the jump's push needs its room. With
         // the return (b bit 1): only a local call's kind goes on to it.
-        if ((op.b & kLeaveJumped) && !room(r.dn, 1)) return false;
-        if (r.dn < 1 || r.rn < 2 || !room(r.rn, 1)) return false;
-        if (r.frame < 0 || u32(r.frame) > r.dn - 1 || r.fb + 18 >= i32(kStackBytes)) return false;
+        ZOR_REFUSE((op.b & kLeaveJumped) && !room(r.dn, 1));
+        ZOR_REFUSE(r.dn < 1 || r.rn < 2 || !room(r.rn, 1));
+        ZOR_REFUSE(r.frame < 0 || u32(r.frame) > r.dn - 1 || r.fb + 18 >= i32(kStackBytes));
         const u32 base = u32(r.frame);
         for (u32 k = base; k < r.dn - 1; ++k)
-            if (isHeap(d[k])) return false;
+            ZOR_REFUSE(isHeap(d[k]));
         const StackSlot saved = r.ret[r.rn - 1], kind = r.ret[r.rn - 2];
-        if (saved.tag != kTagInt || !isIntKind(kind.tag) || isHeap(kind)) return false;
+        ZOR_REFUSE(saved.tag != kTagInt || !isIntKind(kind.tag) || isHeap(kind));
         const i64 target = i64(asI(kind.word)) + i64(static_cast<i32>(op.a));
         if (target > 2147483647 || target < -2147483647 || u64(static_cast<u32>(target)) + 2 > p.image.size())
             return false;
-        const bool returns = op.b & kLeaveReturns;
-        if (returns && (kind.word != kReturnLocal || r.rn < 3 || isHeap(r.ret[r.rn - 3]))) return false;
+        // Another return kind's stub is left to run on its own: the entry
+        // stops one instruction short.
+        const bool returns = (op.b & kLeaveReturns) && kind.word == kReturnLocal;
+        ZOR_REFUSE(returns && (r.rn < 3 || isHeap(r.ret[r.rn - 3])));
         d[base] = d[r.dn - 1];
         r.dn = base + 1;
         r.rn -= 2;
         r.setBase(asI(saved.word));
         r.pc = returns ? r.ret[--r.rn].word : static_cast<u32>(target);
+        r.shortBy = (op.b & kLeaveReturns) && !returns ? 1 : 0;
         return true;
     }
     case kReturn:
-        if (r.rn < 1 || isHeap(r.ret[r.rn - 1])) return false;
+        ZOR_REFUSE(r.rn < 1 || isHeap(r.ret[r.rn - 1]));
         r.pc = r.ret[--r.rn].word;
         return true;
     default:
@@ -646,7 +671,8 @@ ScriptOp translate(const ScriptProgram& p, u32 pc, bool absorb = true) {
             if (absorb && index < p.procedureCount) {
                 const u32 code = entryField(&p, index, kEntryCode);
                 const ScriptOp enter = code < p.image.size() ? translate(p, code, false) : ScriptOp{};
-                if (enter.kind == kEnter && enter.b <= 0xFFFF && kCallCount + enter.count <= 255) {
+                if (enter.kind == kEnter && enter.b <= 0xFFFF && kCallCount + enter.count <= 255 &&
+                    enter.a < p.procedureCount && entryField(&p, enter.a, kEntryArgs) == in[4].operand) {
                     call.count = static_cast<u8>(kCallCount + enter.count);
                     call.next = enter.next;
                     call.c = code, call.tag2 = enter.tag, call.op = static_cast<u16>(enter.b), call.d = enter.a;
@@ -660,8 +686,13 @@ ScriptOp translate(const ScriptProgram& p, u32 pc, bool absorb = true) {
             while (k < known && isIntPush(in[k]) && in[k].operand == 0 && k + 1 < known &&
                    in[k + 1].slot == kSlotPush)
                 ++k;
-            if (k + 1 < known && isIntPush(in[k]) && slotIs(k + 1, kSlotPushBase))
-                return make(kEnter, k + 2, i0.operand, in[k].operand, static_cast<u16>(k - 3));
+            if (k + 1 < known && isIntPush(in[k]) && slotIs(k + 1, kSlotPushBase)) {
+                ScriptOp enter = make(kEnter, k + 2, i0.operand, in[k].operand, static_cast<u16>(k - 3));
+                // The procedure's argument count (it never changes); an
+                // index outside the table steps, and raises.
+                enter.c = i0.operand < p.procedureCount ? entryField(&p, i0.operand, kEntryArgs) : 0;
+                return enter;
+            }
         }
     }
     if (i0.slot == kSlotPush && i0.word != kTagHeapString && known >= 2 && isBinary(in[1].slot))
@@ -746,8 +777,9 @@ bool same(const Snapshot& a, const Snapshot& b) {
 
 // Runs an entry both ways from the same state: translated, then (from the
 // state before) as single steps; the results must be the same. The program
-// is left in the reference's state.
-bool checkedEntry(const ScriptOp& op, ScriptProgram& p) {
+// is left in the reference's state. Returns the instructions run (0: the
+// entry would not run, nothing changed).
+u32 checkedEntry(const ScriptOp& op, ScriptProgram& p) {
     // An entry changes values at most a few above the tops: the stacks are
     // kept up to there.
     auto keep = [](const StackSlot* stack, u32 top) {
@@ -760,15 +792,16 @@ bool checkedEntry(const ScriptOp& op, ScriptProgram& p) {
     const i32 fb = p.frameBase;
     const u32 dataTop = p.dataTop, returnTop = p.returnTop;
     Regs r = load(p);
-    if (!runEntry(op, r, view)) return false;
+    if (!runEntry(op, r, view)) return 0;
     save(r, p);
+    const u32 count = op.count - r.shortBy;
     const Snapshot fast = snapshot(p);
     std::copy(dataBefore.begin(), dataBefore.end(), p.dataStack.begin());
     std::copy(returnBefore.begin(), returnBefore.end(), p.returnStack.begin());
     p.pc = pc, p.frameBase = fb, p.dataTop = dataTop, p.returnTop = returnTop;
     bool raised = false;
     try {
-        for (u32 k = 0; k < op.count; ++k) executeOne(&p);
+        for (u32 k = 0; k < count; ++k) executeOne(&p);
     } catch (const ScriptError&) {
         raised = true;
     }
@@ -779,7 +812,7 @@ bool checkedEntry(const ScriptOp& op, ScriptProgram& p) {
                      op.kind, op.count, pc, p.name.c_str(), raised ? " (which raised an error)" : "");
         std::abort();
     }
-    return true;
+    return count;
 }
 
 // The entry at an address, translated when first reached (1-based; 0
@@ -798,8 +831,8 @@ u32 entryAt(ScriptProgram* p, u32 pc) {
 // r.pc: the entries after an entry and at its jump are remembered in it.
 [[gnu::always_inline]] inline u32 following(ScriptProgram* p, u32 index, u32 pc) {
     ScriptOp* op = &p->translated[index - 1];
-    if (pc == op->next) {
-        if (!op->nextEntry) {
+    if (__builtin_expect(pc == op->next, 1)) {
+        if (__builtin_expect(!op->nextEntry, 0)) {
             const u32 e = entryAt(p, pc);
             p->translated[index - 1].nextEntry = e;  // the vector may have moved
             return e;
@@ -807,7 +840,7 @@ u32 entryAt(ScriptProgram* p, u32 pc) {
         return op->nextEntry;
     }
     if (pc == op->a) {
-        if (!op->jumpEntry) {
+        if (__builtin_expect(!op->jumpEntry, 0)) {
             const u32 e = entryAt(p, pc);
             p->translated[index - 1].jumpEntry = e;
             return e;
@@ -823,9 +856,12 @@ enum class RunEnd { Done, One, Step };
 // The run itself: each entry's code ends in its own jump to the next
 // entry's, so the processor predicts each jump from where it is made.
 template <bool kUnlimited>
-RunEnd runEntries(ScriptProgram* p, Regs& regs, u32 entry, int& budget, u32 most, u32& done) {
-    // The registers stay in the processor's registers for the run.
+RunEnd runEntries(ScriptProgram* p, Regs& regs, u32 entry, int& budgetLeft, u32 most, u32& ran) {
+    // The registers, the budget and the count stay in the processor's
+    // registers for the run.
     Regs r = regs;
+    int budget = budgetLeft;
+    u32 done = 0;
     static void* const kCode[kKindCount] = {
         &&stop, &&one,
 #define ZOR_LABEL(K) &&code_##K,
@@ -836,7 +872,7 @@ RunEnd runEntries(ScriptProgram* p, Regs& regs, u32 entry, int& budget, u32 most
     // The first instruction's budget unit has been paid by the slice loop.
 #define ZOR_DISPATCH()                                                              \
     do {                                                                          \
-        if (!entry) goto stop;                                                    \
+        if (__builtin_expect(!entry, 0)) goto stop;                               \
         op = &p->translated[entry - 1];                                           \
         if (!kUnlimited) {                                                        \
             const u32 charge = op->count - (done == 0 ? 1 : 0);                    \
@@ -847,9 +883,13 @@ RunEnd runEntries(ScriptProgram* p, Regs& regs, u32 entry, int& budget, u32 most
     } while (0)
     ZOR_DISPATCH();
 #define ZOR_CODE(K)                                                                 \
-    code_##K : if (!entryRun<K>(*op, r, *p)) goto step;                             \
+    code_##K : if (__builtin_expect(!entryRun<K>(*op, r, *p), 0)) goto step;        \
     done += op->count;                                                            \
-    if (done >= most) goto stop;                                                  \
+    if constexpr (K == kLeave) {                                                  \
+        done -= r.shortBy;                                                        \
+        if (!kUnlimited) budget += static_cast<int>(r.shortBy);                   \
+    }                                                                             \
+    if (__builtin_expect(done >= most, 0)) goto stop;                             \
     entry = following(p, entry, r.pc);                                            \
     ZOR_DISPATCH();
     ZOR_ENTRY_KINDS(ZOR_CODE)
@@ -857,18 +897,18 @@ RunEnd runEntries(ScriptProgram* p, Regs& regs, u32 entry, int& budget, u32 most
 #undef ZOR_DISPATCH
 unaffordable:
     // Not charged: the slice loop goes on one step at a time.
-    regs = r;
+    regs = r, budgetLeft = budget, ran = done;
     return done > 0 ? RunEnd::Done : RunEnd::One;
 one:
     // Not run here: what it was charged goes back.
     if (!kUnlimited) budget += static_cast<int>(op->count - (done == 0 ? 1 : 0));
-    regs = r;
+    regs = r, budgetLeft = budget, ran = done;
     return done > 0 ? RunEnd::Done : RunEnd::One;
 step:
-    regs = r;
+    regs = r, budgetLeft = budget, ran = done;
     return RunEnd::Step;
 stop:
-    regs = r;
+    regs = r, budgetLeft = budget, ran = done;
     return RunEnd::Done;
 }
 
@@ -896,7 +936,7 @@ u32 runTranslated(ScriptProgram* p, int& budget, bool unlimited, u32 most) {
             if (op.kind == kOne || (!unlimited && u32(budget) < charge)) break;
             if (!unlimited) budget -= static_cast<int>(charge);
             save(r, *p);
-            const bool ran = checkedEntry(op, *p);
+            const u32 ran = checkedEntry(op, *p);
             r = load(*p);
             if (!ran) {
                 save(r, *p);
@@ -905,7 +945,8 @@ u32 runTranslated(ScriptProgram* p, int& budget, bool unlimited, u32 most) {
                 for (u32 k = 0; k < count; ++k) executeOne(p);
                 return done + count;
             }
-            done += op.count;
+            if (!unlimited) budget += static_cast<int>(op.count - ran);  // a leave short of its stub
+            done += ran;
             if (done >= most) break;
         }
         save(r, *p);
