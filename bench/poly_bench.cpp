@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "engine3d/trans.h"
 #include "engine3d/view.h"
 #include "host/headless/headless.h"
+#include "krx/gfx/color.h"
 #include "krx/gfx/screen.h"
 
 namespace {
@@ -45,12 +47,6 @@ std::vector<u8> table(int salt) {
     return t;
 }
 
-u8* mixTable(int colour) {
-    static std::vector<u8> mix(16 * 256);
-    for (int i = 0; i < 16 * 256; ++i) mix[static_cast<size_t>(i)] = static_cast<u8>(i + colour);
-    return mix.data();
-}
-
 struct Scene {
     std::vector<u8> shading = table(0), blend = table(3), inverse = std::vector<u8>(32768, 7);
     std::vector<u8> pixels = std::vector<u8>(kWidth * kHeight);
@@ -60,12 +56,10 @@ struct Scene {
     u32 texture = 0;
 
     Scene() {
-        Lib3dColourModule colour;
-        colour.shadingTable = shading.data();
-        colour.blendTable = blend.data();
-        colour.inverseMap = inverse.data();
-        colour.getMixTable = mixTable;
-        lib3dSetColourModule(colour);
+        // The colour module's tables (its mix tables are built from them).
+        std::memcpy(&color_intensity_table[0][0], shading.data(), shading.size());
+        std::memcpy(&color_multiply_table[0][0], blend.data(), blend.size());
+        std::memcpy(color_inverse_map, inverse.data(), inverse.size());
         textureModuleInit();
         auto* texels = static_cast<u8*>(LIB3D_MALLOC(64 * 64));
         for (int i = 0; i < 64 * 64; ++i) texels[i] = static_cast<u8>(i * 5);
@@ -87,7 +81,7 @@ struct Scene {
         viewFree(view);
         textureRelease(texture);
         lightFreeAll();
-        lib3dSetColourModule(Lib3dColourModule{});
+        colorReset();
     }
 
     // Patches of 2 x 2 quads (8 triangles of about 300 square pixels, 9

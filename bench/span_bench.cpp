@@ -4,11 +4,13 @@
 // drawn nearer than the last, so every pixel passes the depth test.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine3d/lib3d.h"
 #include "engine3d/span.h"
 #include "engine3d/view.h"
+#include "krx/gfx/color.h"
 
 namespace {
 
@@ -28,10 +30,8 @@ struct Scene {
             blend[i] = static_cast<u8>(i ^ (i >> 8));
         }
         for (size_t i = 0; i < texture.size(); ++i) texture[i] = static_cast<u8>(i * 13);
-        Lib3dColourModule colour;
-        colour.shadingTable = shading.data();
-        colour.blendTable = blend.data();
-        lib3dSetColourModule(colour);
+        std::memcpy(&color_intensity_table[0][0], shading.data(), shading.size());
+        std::memcpy(&color_multiply_table[0][0], blend.data(), blend.size());
         view = viewCreate(0, pixels.data(), 0, 0, kWidth, kHeight, kWidth, nullptr, kWidth / 2,
                           kHeight / 2, 1.5707964f, 1.0f, 1.0f, 1000.0f, 1.0f, 0.0f);
         viewSetCurrent(view);
@@ -46,7 +46,7 @@ struct Scene {
     }
     ~Scene() {
         viewFree(view);
-        lib3dSetColourModule(Lib3dColourModule{});
+        colorReset();
     }
 
     void frame(SpanFunction fill, i32 z) {

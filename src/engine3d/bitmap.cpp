@@ -366,8 +366,8 @@ void bitmapClearBackground() {
 
 void bitmapCopyShaded(const u8* source, int width, int height, u8* destination,
                       int destinationPitch, int colour) {
-    const u8* shading = lib3dColourModule().shadingTable;
-    if (!source || !destination || !shading) return;
+    const u8* shading = lib3dShadingTable();
+    if (!source || !destination) return;
     const u8* row = shading + (static_cast<size_t>(colour & 0xFF) << 8);
     for (int y = 0; y < height; ++y) {
         const u8* s = source + static_cast<size_t>(y) * static_cast<size_t>(width);
@@ -378,8 +378,8 @@ void bitmapCopyShaded(const u8* source, int width, int height, u8* destination,
 
 void bitmapCopyRLEShaded(const RunImage* runs, int width, int height, u8* destination, int pitch,
                          int colour) {
-    const u8* shading = lib3dColourModule().shadingTable;
-    if (!runs || !destination || !shading) return;
+    const u8* shading = lib3dShadingTable();
+    if (!runs || !destination) return;
     const u8* row = shading + (static_cast<size_t>(colour & 0xFF) << 8);
     forEachCopyRun(runs, height, [&](int y, int x, int n, const u8* bytes) {
         u8* d = destination + static_cast<ptrdiff_t>(y) * pitch;

@@ -10,6 +10,7 @@
 #include "engine3d/poly.h"
 #include "engine3d/texture.h"
 #include "host/files.h"
+#include "krx/gfx/color.h"
 #include "host/process.h"
 
 namespace {
@@ -50,7 +51,6 @@ struct Lib3dState {
     Lib3dImageLoader imageLoader = nullptr;
     Lib3dImageLoader rawImageLoader = nullptr;
 
-    Lib3dColourModule colour;
     Lib3dPolyModule poly{polyInit, polyErrorText, polyExit};
     char errorText[512] = {};
 };
@@ -290,34 +290,22 @@ u8* lib3dLoadRawImage(const char* name, int* width, int* height) {
 
 // ---- the colour module --------------------------------------------------
 
-void lib3dSetColourModule(const Lib3dColourModule& module) { g_lib3d.colour = module; }
-const Lib3dColourModule& lib3dColourModule() { return g_lib3d.colour; }
+const u8* lib3dShadingTable() { return &color_intensity_table[0][0]; }
+const u8* lib3dBlendTable() { return &color_multiply_table[0][0]; }
 
-u8 lib3dColourFromRgb15(u32 rgb15) {
-    const u8* t = g_lib3d.colour.inverseMap;
-    return t ? t[rgb15 & 0x7FFF] : 0;
-}
+u8 lib3dColourFromRgb15(u32 rgb15) { return color_inverse_map[rgb15 & 0x7FFF]; }
 
-u8 lib3dShadeColour(u32 colour, u32 level) {
-    const u8* t = g_lib3d.colour.shadingTable;
-    return t ? t[((colour & 0xFF) << 8) | (level & 0xFF)] : 0;
-}
+u8 lib3dShadeColour(u32 colour, u32 level) { return color_intensity_table[colour & 0xFF][level & 0xFF]; }
 
 u8 lib3dBlendColour(u32 newColour, u32 oldColour) {
-    const u8* t = g_lib3d.colour.blendTable;
-    return t ? t[((newColour & 0xFF) << 8) | (oldColour & 0xFF)] : 0;
+    return color_multiply_table[newColour & 0xFF][oldColour & 0xFF];
 }
 
 u32 lib3dColourToRgb15(u32 colour) {
-    return g_lib3d.colour.indexToRgb15
-               ? static_cast<u32>(g_lib3d.colour.indexToRgb15(static_cast<int>(colour & 0xFF))) & 0x7FFF
-               : 0;
+    return static_cast<u32>(color_index_to_rgb15(static_cast<int>(colour & 0xFF))) & 0x7FFF;
 }
 
-bool lib3dColourShadeable(u32 colour) {
-    const u8* t = g_lib3d.colour.shadeable;
-    return t && t[colour & 0xFF] != 0;
-}
+bool lib3dColourShadeable(u32 colour) { return color_valid[colour & 0xFF] != 0; }
 
 u8 lib3dBlackColour() { return lib3dColourFromRgb15(0); }
 u8 lib3dReferenceColour() { return lib3dColourFromRgb15(0x7FFF); }
@@ -331,8 +319,7 @@ void renderInit(Lib3dMallocHook malloc, Lib3dReallocHook realloc, Lib3dFreeHook 
     g_lib3d.gameRealloc = realloc;
     g_lib3d.gameFree = free;
     lib3dSetAllocHooks(malloc, realloc, free);
-    if (g_lib3d.colour.setAllocHooks)
-        g_lib3d.colour.setAllocHooks(renderAlloc, renderRealloc, renderFree);
+    color_set_alloc_hooks(renderAlloc, renderRealloc, renderFree);
 }
 
 void* renderAlloc(size_t size) {
@@ -356,7 +343,7 @@ int renderModuleInit() { return 1; }
 
 int renderInitModules() {
     int mask = 0;
-    if (g_lib3d.colour.init && !g_lib3d.colour.init()) mask |= kRenderFailColour;
+    if (!color_init()) mask |= kRenderFailColour;
     if (!lightModuleInit()) mask |= kRenderFailLights;
     if (!textureModuleInit()) mask |= kRenderFailTextures;
     if (g_lib3d.poly.init && !g_lib3d.poly.init()) mask |= kRenderFailPoly;
@@ -369,9 +356,7 @@ const char* renderErrorText(int mask) {
     char* text = g_lib3d.errorText;
     size_t size = sizeof g_lib3d.errorText;
     text[0] = 0;
-    if (mask & kRenderFailColour)
-        appendText(text, size,
-                   g_lib3d.colour.errorText ? g_lib3d.colour.errorText() : "color: No errors");
+    if (mask & kRenderFailColour) appendText(text, size, color_get_error());
     if (mask & kRenderFailLights) appendText(text, size, lightErrorText());
     if (mask & kRenderFailTextures) appendText(text, size, textureErrorText());
     if (mask & kRenderFailPoly)
@@ -386,7 +371,7 @@ void renderExit() {
     objectModuleExit();
     if (g_lib3d.poly.exit) g_lib3d.poly.exit();
     textureCloseAll();
-    if (g_lib3d.colour.exit) g_lib3d.colour.exit();
+    color_exit();
     lightFreeAll();
 }
 

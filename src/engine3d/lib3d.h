@@ -88,43 +88,30 @@ u8* lib3dLoadImage(const char* name, int* width, int* height);
 u8* lib3dLoadRawImage(const char* name, int* width, int* height);
 
 // ---- the colour module --------------------------------------------------
-// The platform library's colour module, reached through hooks: its start-up
-// and shutdown (run by renderInitModules and renderExit), its error text,
-// its allocation hooks, a palette index's 5-5-5 RGB value, and four of its
-// tables read directly:
-//   inverseMap  32768 bytes: a 5-5-5 RGB value (red highest) to the nearest
-//               palette index;
-//   shading    256 x 256: entry colour x 256 + level, level 128 = unchanged;
-//   blend      256 x 256: entry a x 256 + b, the mix of two colours; it
-//              tints textures and lit colours and lays translucent colours
-//              over old pixels;
-//   shadeable  256 bytes: 1 where a colour takes part in the tables.
-// Until the game installs them the start-up succeeds and the tables are
-// absent: colour lookups then give palette index 0 and no colour is
+// The platform library's colour module (krx/gfx/color): renderInitModules
+// and renderExit start and stop it (color_init, color_exit; its error text
+// joins renderErrorText), renderInit routes its allocation through the
+// game, and the drawing code reads its tables:
+//   inverse map  32768 bytes: a 5-5-5 RGB value (red highest) to the nearest
+//                palette index (color_inverse_map);
+//   shading      256 x 256: entry colour x 256 + level, level 128 = unchanged
+//                (color_intensity_table, lib3dShadingTable);
+//   blend        256 x 256: entry a x 256 + b, the mix of two colours; it
+//                tints textures and lit colours and lays translucent colours
+//                over old pixels (color_multiply_table, lib3dBlendTable);
+//   shadeable    256 bytes: 1 where a colour takes part in the tables
+//                (color_valid);
+// and the colours' 16-level mix tables (color_get_mix_table, given back
+// with color_free_mix_table), which the 3D sprites and translucent
+// polygons lay over old pixels. Until a colour table is loaded the tables
+// hold zeros: colour lookups give palette index 0 and no colour is
 // shadeable.
-struct Lib3dColourModule {
-    int (*init)() = nullptr;
-    void (*exit)() = nullptr;
-    const char* (*errorText)() = nullptr;
-    void (*setAllocHooks)(void* (*malloc)(size_t), void* (*realloc)(void*, size_t),
-                          void (*free)(void*)) = nullptr;
-    const u8* inverseMap = nullptr;
-    const u8* shadingTable = nullptr;
-    const u8* blendTable = nullptr;
-    const u8* shadeable = nullptr;
-    int (*indexToRgb15)(int index) = nullptr;
-    // The colour's 16-level mix table (16 x 256: entry level x 256 + old
-    // pixel), reference counted: each getMixTable takes one reference that a
-    // freeMixTable of the same colour gives back. Used by the 3D sprites.
-    u8* (*getMixTable)(int colour) = nullptr;
-    void (*freeMixTable)(int colour) = nullptr;
-};
-void lib3dSetColourModule(const Lib3dColourModule& module);
-const Lib3dColourModule& lib3dColourModule();
+const u8* lib3dShadingTable();
+const u8* lib3dBlendTable();
 u8 lib3dColourFromRgb15(u32 rgb15);          // inverse map
 u8 lib3dShadeColour(u32 colour, u32 level);  // shading table
 u8 lib3dBlendColour(u32 newColour, u32 oldColour);
-u32 lib3dColourToRgb15(u32 colour);  // 0 without the hook
+u32 lib3dColourToRgb15(u32 colour);
 bool lib3dColourShadeable(u32 colour);
 // The palette indices nearest black (the bitmaps' clear colour) and white
 // (the colour table's reference colour, which tints nothing).

@@ -279,15 +279,15 @@ float headerValue(SceneText& text, const char* keyword) {
     return number(w[1]);
 }
 
-// The object whose (cut) name equals the name's. Names longer than the
-// entries can lose their "-n" to the cut: the n-th of the equal entries is
-// then the n-th copy.
+// The object whose (cut) name equals the name's, case ignored as the object
+// list ignores it. Names longer than the entries can lose their "-n" to the
+// cut: the n-th of the equal entries is then the n-th copy.
 int objectNamed(const LwScene* scene, const std::string& name, int occurrence) {
     char entry[kLwNameSize];
     setName(entry, name);
     std::vector<int> matches;
     for (int i = 0; i < scene->objectCount; ++i)
-        if (std::strcmp(scene->names[i], entry) == 0) matches.push_back(i);
+        if (strcasecmp(scene->names[i], entry) == 0) matches.push_back(i);
     if (matches.empty()) return -1;
     return matches[static_cast<size_t>(std::min<int>(occurrence, static_cast<int>(matches.size()) - 1))];
 }
@@ -328,7 +328,8 @@ void readMotion(SceneText& text, LwClip& clip, int object, int firstFrame, int l
         matMultiply(&rx, &zy, &clip.frames[at].matrices[object]);
         clip.frames[at].positions[object] = {number(v[0]) / divisor, number(v[1]) / divisor,
                                             number(v[2]) / divisor};
-        if (!keyed[static_cast<size_t>(at)]) ++stored;
+        // Every stored key counts, a frame keyed twice too.
+        ++stored;
         keyed[static_cast<size_t>(at)] = true;
     }
     // A frame without a key repeats the last keyed one (identity and the

@@ -221,7 +221,7 @@ Prepared preparePolygon(const ObjectFrame& f, const Polygon3D& p, bool back, con
         flat = hazed(flat);
         out.shade = clampShade(flat + g_poly.baseLight);
     }
-    const u8* blend = lib3dColourModule().blendTable;
+    const u8* blend = lib3dBlendTable();
     for (int k = 0; k < n; ++k) {
         const u32 index = order[k];
         ProjectedVertex& v = vertexAt(index);
@@ -253,7 +253,7 @@ Prepared preparePolygon(const ObjectFrame& f, const Polygon3D& p, bool back, con
             v.v = toFixed(static_cast<double>(p.texCoords[2 * at + 1]) * 65536.0);
         }
         // Coloured light: marks of 0 (no coloured light) are left out.
-        if (perVertex && v.lightColour && blend)
+        if (perVertex && v.lightColour)
             out.mark = out.mark ? blend[(out.mark << 8) | v.lightColour] : v.lightColour;
     }
     if (perVertex)

@@ -198,14 +198,13 @@ void edgeSetup(Edge* edge, const EdgePoint& a, const EdgePoint& b, int line, Edg
 
 bool spanContextForView(SpanContext* context, const View3D* view) {
     if (!view || !view->rows || !view->zRows) return false;
-    const Lib3dColourModule& colour = lib3dColourModule();
     context->rows = view->rows;
     context->zRows = view->zRows;
     context->width = view->width;
-    context->shading = colour.shadingTable;
-    context->tint = colour.blendTable;
+    context->shading = lib3dShadingTable();
+    context->tint = lib3dBlendTable();
     context->fog = view->fogColour ? viewFogRemap() : nullptr;
-    return context->shading && context->tint;
+    return true;
 }
 
 SpanFunction spanFlatFor(bool fog) { return fog ? spanFlat<true> : spanFlat<false>; }

@@ -10,6 +10,7 @@
 #include "engine3d/object.h"
 #include "engine3d/poly.h"
 #include "engine3d/view.h"
+#include "krx/gfx/color.h"
 #include "krx/gfx/screen.h"
 
 namespace {
@@ -42,16 +43,13 @@ Sprite3DFrame* allocFrames(i32 count) {
     return frames;
 }
 
-// One reference to the colour's mix table, or null without the hook.
-u8* takeMixTable(u8 colour) {
-    const Lib3dColourModule& colourModule = lib3dColourModule();
-    return colourModule.getMixTable ? colourModule.getMixTable(colour) : nullptr;
-}
+// One reference to the colour's mix table, or null when there is no
+// memory for it.
+u8* takeMixTable(u8 colour) { return color_get_mix_table(colour); }
 
 void releaseMixTable(Sprite3D* sprite) {
     if (!sprite->mixTable) return;
-    const Lib3dColourModule& colourModule = lib3dColourModule();
-    if (colourModule.freeMixTable) colourModule.freeMixTable(sprite->colour);
+    color_free_mix_table(sprite->colour);
     sprite->mixTable = nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "engine3d/span.h"
 #include "engine3d/texture.h"
 #include "engine3d/view.h"
+#include "krx/gfx/color.h"
 
 namespace {
 
@@ -170,25 +171,23 @@ bool texturedRecord(const TransPoly& r) {
 }
 
 void drawSoftware(const TransPoly& r, const View3D* view, bool fog) {
-    const Lib3dColourModule& colour = lib3dColourModule();
     TransSpan s{};
     s.rows = view->rows;
     s.zRows = view->zRows;
     s.width = view->width;
-    s.shading = colour.shadingTable;
-    s.blend = colour.blendTable;
+    s.shading = lib3dShadingTable();
+    s.blend = lib3dBlendTable();
     s.fog = fog ? viewFogRemap() : nullptr;
     const bool textured = texturedRecord(r);
     TransSpanFunction fill;
     if (textured) {
-        if (!s.shading || !s.blend) return;
         s.texture = textureTexels(r.polygon->texture);
         s.uMask = r.polygon->uMask;
         s.vMask = r.polygon->vMask;
         fill = fog ? texturedSpan<true> : texturedSpan<false>;
     } else {
-        s.mix = colour.getMixTable ? colour.getMixTable(r.colour) : nullptr;
-        if (!s.mix) return;  // no colour to lay over
+        s.mix = color_get_mix_table(r.colour);
+        if (!s.mix) return;  // no memory for the colour's table
         const bool flip = g_trans.flushes & 1;
         for (int row = 0; row < 4; ++row)
             for (int col = 0; col < 4; ++col) {
@@ -202,7 +201,7 @@ void drawSoftware(const TransPoly& r, const View3D* view, bool fog) {
     for (int i = 0; i < count; ++i)
         triangle(s, fill, &r.vertices[order[i][0]], &r.vertices[order[i][1]],
                  &r.vertices[order[i][2]], textured, view->height);
-    if (!textured && colour.freeMixTable) colour.freeMixTable(r.colour);
+    if (!textured) color_free_mix_table(r.colour);
 }
 
 void drawHardware(const TransPoly& r, const View3D* view) {

@@ -16,4 +16,8 @@ void joystickShutdown();
 // (bit k: button k). The stand-in reports the word a test set.
 void joystickGetRawPosition(int joystick, int* buttons);
 void joystickStandInSetButtons(int buttons);
+// The stick's position (both sticks alike) and whether it counts as
+// calibrated (calibration then succeeds).
+void joystickStandInSetPosition(int x, int y);
+void joystickStandInSetCalibrated(bool calibrated);
 void joystickStandInReset();

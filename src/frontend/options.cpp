@@ -2,16 +2,13 @@
 
 #include "game/shell/config.h"
 
-namespace {
-u32 g_options = 0;
-}
-
-int optionsTestFlag(u32 bits) { return (g_options & bits) == bits; }
-void optionsSetFlag(u32 bits) { g_options |= bits; }
+// The option word is the configuration target's.
+int optionsTestFlag(u32 bits) { return configTarget().testOption(bits) ? 1 : 0; }
+void optionsSetFlag(u32 bits) { configTarget().setOption(bits, true); }
 // The effects volume is the configuration target's ("efxvolume").
 int optionsGetEfxVolume() { return configTarget().values.efxVolume; }
 void optionsSetEfxVolume(int volume) { configTarget().setEfxVolume(volume); }
 void optionsReset() {
-    g_options = 0;
+    configTarget().setOption(~0u, false);
     configTarget().setEfxVolume(0);
 }

@@ -1,6 +1,6 @@
 // The player's options word.
-// Stand-in until the module is built: no option is set, unless a test sets
-// the word. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+// Stand-in until the module is built: the word is the configuration
+// target's option word. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
 #pragma once
 
 #include "host/types.h"
@@ -15,5 +15,5 @@ void optionsSetFlag(u32 bits);
 // The sound-effects volume, 0 to 32767: the configuration target's.
 int optionsGetEfxVolume();
 void optionsSetEfxVolume(int volume);
-// Clears the word (tests).
+// Clears the word and the effects volume (tests).
 void optionsReset();

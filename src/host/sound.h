@@ -80,7 +80,17 @@ struct SoundLock {
     u32 secondBytes = 0;
 };
 
-class Sound3DBuffer;  // no back-end has one
+// The 3D interface of a buffer: where its source is, relative to the
+// listener, and the distances over which it fades. Every setting applies
+// at once. No back-end has one; the game's fall-back runs instead (tests
+// give fakes).
+class Sound3DBuffer {
+public:
+    virtual ~Sound3DBuffer() = default;
+    virtual SoundResult setMinDistance(float distance) = 0;
+    virtual SoundResult setMaxDistance(float distance) = 0;
+    virtual SoundResult setPosition(float x, float y, float z) = 0;
+};
 
 class SoundBuffer {
 public:

@@ -48,7 +48,8 @@ void freePrefix(AudioEntry& e) {
 
 // Reads the optional wrapper from the file's start and opens the decoder
 // after it. The prefix length comes from the file: one that does not fit
-// in it is refused before anything is allocated.
+// in it fails the open (with the open's failure line) before anything is
+// allocated.
 bool openStream(AudioEntry& e, const char* name) {
     freePrefix(e);
     db_fseek(e.file, 0, 0);
@@ -58,13 +59,13 @@ bool openStream(AudioEntry& e, const char* name) {
         const u32 length = readBe32(e.file, &ok);
         const long size = db_filelength(e.file);
         if (!ok || size < 8 || length > u32(size - 8)) {
-            debug_printf("AudioOpen: damaged prefix length in %s\n", name);
+            debug_printf("AudioOpen: Couldn't open %s for read\n", name);
             return false;
         }
         if (length > 0) {
             e.prefix = static_cast<u8*>(TRACKED_MALLOC(length));
             if (db_fread(e.prefix, 1, length, e.file) != length) {
-                debug_printf("AudioOpen: damaged prefix length in %s\n", name);
+                debug_printf("AudioOpen: Couldn't open %s for read\n", name);
                 freePrefix(e);
                 return false;
             }

@@ -516,6 +516,8 @@ void soundClose() {
 
 bool soundIsInitialised() { return g_sound.initialised; }
 
+host::SoundDevice* soundDevice() { return g_sound.initialised ? g_sound.device.get() : nullptr; }
+
 // ---- Sounds ----
 
 SoundRecord* soundAllocate(u32 type, u32 mode) {

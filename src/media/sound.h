@@ -147,6 +147,8 @@ void soundSetPositionHook(SoundPositionFn hook);
 int soundInit(int slotCount, int slotSize, int rate);  // 0, 8 or 32
 void soundClose();
 bool soundIsInitialised();
+// The sound device (for the movie sound), null while closed.
+host::SoundDevice* soundDevice();
 
 SoundRecord* soundAllocate(u32 type, u32 mode);  // null with error 21 before soundInit
 int soundSetReadBuffers(SoundRecord* sound, int slotCount, int slotSize);

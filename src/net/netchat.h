@@ -8,3 +8,5 @@
 void netchatSetActive(int on);
 int netchatIsActive();
 int netchatHandleKey(int key);
+// Clears the chat line's text.
+void netchatReset();

@@ -3,6 +3,9 @@
 // reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "host/types.h"
 
 void networkInit();
@@ -26,3 +29,26 @@ int networkGeometryLoss(ShipResource* resource);
 void networkWarpQss(ShipRecord* ship, const i32* sector, const i32* system);
 // The notice of a ship that starts cloaking (1) or decloaking (0).
 void networkCloakUsed(ShipRecord* ship, int on);
+
+// Notices of the space world's weapons and effects (nothing is sent here).
+struct Point3D;
+void networkTractorShip(ShipRecord* ship, ShipRecord* target);
+void networkWarpGfx(ShipRecord* ship, int on);
+void networkZeltorFire(ShipRecord* ship, int mount);
+void networkZeltorFireAt(ShipRecord* ship, int mount, const Point3D* point, int a, int b);
+void networkPhotonFireAt(ShipRecord* ship, int mount, const Point3D* point, int a, int b);
+// The bridge display's billboard panel: non-zero when drawn (nothing is
+// drawn here).
+int billboardDraw(u8* panel, int width, int height);
+// Notices of the ship model.
+void networkAlertChange(ShipRecord* ship, u32 level);
+void networkDisabling(ShipRecord* ship, int on);
+void networkTargeting(ShipRecord* ship, int weapon, int on);
+void networkFireProbe(ShipRecord* ship);
+void networkShipLeaving(ShipRecord* ship);
+
+// For tests: whether a network game runs (networkIsOpen), and the notices
+// above as "name ship" lines since the last reset.
+void networkStandInSetOpen(int open);
+const std::vector<std::string>& networkStandInNotices();
+void networkStandInReset();

@@ -1,28 +1,20 @@
-// The ship model's per-step update, drawing and collisions, as the game
-// main and the frame tick call them. The ship record and list are
-// ship/core/ship.h, the start-up ship/core/catalog.h.
-// STAND-IN until those modules are built: every function here does nothing
-// and reports success. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+// The ship model as the game main and the frame tick call it: the update
+// (ship/core/update.h), the module's start-up (ship/core/catalog.h),
+// creation (ship/core/create.h), death (ship/combat/death.h), the drawing
+// (ship/bridge/shipdraw.h, ship/bridge/display.h) and collisions
+// (ship/combat/collide.h).
 #pragma once
 
 #include "engine3d/math3d.h"
 #include "host/types.h"
+#include "ship/bridge/display.h"
+#include "ship/bridge/shipdraw.h"
+#include "ship/bridge/target.h"
+#include "ship/combat/collide.h"
+#include "ship/combat/death.h"
 #include "ship/control/control.h"
 #include "ship/control/glitch.h"
 #include "ship/core/catalog.h"
+#include "ship/core/create.h"
 #include "ship/core/ship.h"
-
-struct SpaceObject;
-
-void shipUpdateAll();
-void shipDrawAll();
-void shipPreDraw();
-void shipDrawOverlays();
-void shipDrawBridgeDisplay();
-void shipCheckWeaponHits(ShipRecord* ship);
-void shipCollideShips(ShipRecord* a, ShipRecord* b);
-void shipCollideObject(ShipRecord* ship, SpaceObject* object);
-void shipPauseSounds(int pause);
-// A radar blip at a camera-space position.
-void shipAddBlip(const Point3D* position, int highlight, int colour1, int colour2, int colour3,
-                 float radius1, float radius2, float radius3);
+#include "ship/core/update.h"

@@ -10,4 +10,13 @@ void engineerEmergencyPowerOff(ShipRecord* ship);
 int engineerEmergencyPowerOffCalls();
 // The engineering display's damage-control values back to the start.
 void engineerResetDC();
+// A new player ship's damage-control values come back (nothing yet).
+void engineerRestoreDCValues(ShipRecord* ship);
+// Marks the engineering power display for redraw (counted).
+void engineerMarkPowerDirty();
+int engineerMarkPowerDirtyCalls();
+struct ShipResource;
+// 1 when the resource has damage areas, is the "shields" resource, or has a
+// sub-resource that passes.
+int engineerSystemFilter(const ShipResource* resource);
 void engineerReset();

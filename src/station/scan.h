@@ -1,6 +1,8 @@
 // Scan readouts of the science station. Built so far: the distance and the
 // range band that the ship model's range functions use. STAND-IN for the
-// rest: scanInitStrings and scanShutdown (the scanner texts) do nothing.
+// rest: scanInitStrings and scanShutdown (the scanner texts) do nothing;
+// scanGetTargetName gives the name as it stands (a ship's or a space
+// object's).
 // Listed under "Stand-ins" in docs/ARCHITECTURE.md.
 #pragma once
 
@@ -22,3 +24,6 @@ int scanRangeBand(float distanceSquared);
 
 void scanInitStrings();
 void scanShutdown();
+// The target's name as the ship's sensors report it (kind 0x20 a ship,
+// 0x80 a space object).
+const char* scanGetTargetName(const ShipRecord* ship, const void* target, int kind);

@@ -16,3 +16,4 @@ const StationEntry* stationFunctionTable(int* count) {
     if (count) *count = static_cast<int>(sizeof kStations / sizeof kStations[0]);
     return kStations;
 }
+

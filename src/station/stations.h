@@ -22,3 +22,4 @@ void doEng(ShipRecord* ship);
 
 // The table, in order, and its length.
 const StationEntry* stationFunctionTable(int* count);
+

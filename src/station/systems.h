@@ -1,7 +1,9 @@
 // The stations' system screens: the image loader and pixel address the
-// interface utilities use.
-// STAND-IN until the module is built: these two are built as the stations
-// use them; the rest of the module is missing. Listed under "Stand-ins" in
+// interface utilities use, and whether a full-screen interface is up.
+// STAND-IN until the module is built: the image loader and the pixel
+// address are built as the stations use them; systemsIsActive answers what
+// a test sets, systemsExitInterface and systemsAbortInterface count their
+// calls; the rest of the module is missing. Listed under "Stand-ins" in
 // docs/ARCHITECTURE.md.
 #pragma once
 
@@ -19,3 +21,16 @@ struct SystemsImage {
 int systemsLoadImage(const char* name, SystemsImage* image);
 // The address of pixel (x, y), or null when x or y is -1.
 u8* systemsImagePixel(const SystemsImage* image, int x, int y);
+
+// 1 while a full-screen interface (a station, a menu, a dialog picture) is
+// up; systemsExitInterface makes the running station loop exit, and
+// systemsAbortInterface also marks it aborted.
+int systemsIsActive();
+void systemsExitInterface();
+void systemsAbortInterface();
+// For tests: the answer of systemsIsActive, and the exit calls since the
+// last reset.
+void systemsStandInSetActive(int active);
+int systemsStandInExitCalls();
+int systemsStandInAbortCalls();
+void systemsStandInReset();

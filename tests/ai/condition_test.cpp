@@ -101,6 +101,28 @@ TEST_F(Conditions, ComparisonsAsATable) {
     }
 }
 
+TEST_F(Conditions, TheNumberIsReadInSinglePrecision) {
+    // "%f" reads a float: a health of 0.1f equals the value 0.1, and 0.3f is
+    // not above 0.3.
+    health("Shields") = 0.1f;
+    parse({"begin", "Shields == 0.1", "end"});
+    EXPECT_TRUE(AIConditionHolds(ship->fleeWhen));
+    FreeShipAIConditions(ship);
+    health("Shields") = 0.3f;
+    parse({"begin", "Shields <= 0.3", "end"});
+    EXPECT_TRUE(AIConditionHolds(ship->fleeWhen));
+}
+
+TEST_F(Conditions, AComparisonAfterTheEndHasNoBlockToJoin) {
+    parse({"begin", "Shields < 1", "end", "Shields < 0.5", "and", "or"});
+    EXPECT_TRUE(logHas("(1) AI instruction pointer unexpectedly 0!\n")) << g_log;
+    ASSERT_NE(ship->fleeWhen, nullptr);
+    auto* root = dynamic_cast<RResourceInstruction*>(ship->fleeWhen->root);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->value, 1.0);
+    EXPECT_EQ(conditionInstructionCount(), 1);
+}
+
 TEST_F(Conditions, AResourceIsFoundBeforeASystem) {
     parse({"begin", "Engineering >= 1", "end"});
     EXPECT_NE(dynamic_cast<RResourceInstruction*>(ship->fleeWhen->root), nullptr);

@@ -32,6 +32,34 @@ TEST(OrbitTest, PositionsOnTheEdgeCases) {
     }
 }
 
+TEST(OrbitTest, ANegativeDateCountsFromTheLastApoapsisBeforeIt) {
+    // The date is negative until a script sets it: the time since the last
+    // apoapsis is still within one period, so t and t + T give one place.
+    const Vector3d centre(100, 200, 300);
+    const Vector3d u(1, 0, 0), v(0, 1, 0);
+    struct Case {
+        const char* what;
+        double a, b, T, t;
+    };
+    const Case cases[] = {
+        {"ellipse, just before 0", 10000, 8000, 10000, -1},
+        {"ellipse, half a period before 0", 10000, 8000, 10000, -5000},
+        {"ellipse, a start-up date", 10000, 8000, 8640000, -86394000},
+        {"circle, a quarter before 0", 5000, 5000, 1000, -250},
+    };
+    for (const Case& c : cases) {
+        const Vector3d p = OrbitPosition(centre, u, v, c.a, c.b, 0.0, c.T, c.t);
+        const double later = c.t + c.T * std::ceil(-c.t / c.T);
+        const Vector3d q = OrbitPosition(centre, u, v, c.a, c.b, 0.0, c.T, later);
+        ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << c.what;
+        EXPECT_NEAR(p.x, q.x, 1e-3) << c.what;
+        EXPECT_NEAR(p.y, q.y, 1e-3) << c.what;
+        EXPECT_NEAR(p.z, q.z, 1e-3) << c.what;
+    }
+    const Vector3d peri = OrbitPosition(centre, u, v, 10000, 8000, 0.0, 10000, -5000);
+    EXPECT_NEAR(peri.x, centre.x - 4000, 1e-6 * 16000) << "half a period before 0 is the periapsis";
+}
+
 TEST(OrbitTest, TheEndOfTheMinorAxisComesAtT1) {
     // a = 10000, b = 8000, c = 6000: t1 = (0.25 + 6000 / (2 pi 10000)) x 10000.
     const double t1 = (0.25 + 6000.0 / (2.0 * kPi * 10000.0)) * 10000.0;

@@ -3,8 +3,7 @@
 # dummy audio drivers. The sdl back-end's scripted close posts the window's
 # close after a second; the game must then end with status 0, having started
 # in its own directory. Only the input poll of the running game hands the
-# close to the window procedure, so a clean exit shows the loop ran. (A
-# missing main.int is reported in the on-screen debug window.)
+# close to the window procedure, so a clean exit shows the loop ran.
 # Usage: run_zor.sh ZOR FONT OBJECTS SHIPS (the sample objects and ships
 # directories)
 set -u

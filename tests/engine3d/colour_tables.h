@@ -2,10 +2,11 @@
 // formula the tests can compute themselves, so a wrong row or column shows.
 #pragma once
 
+#include <cstring>
 #include <vector>
 
-#include "engine3d/lib3d.h"
 #include "host/types.h"
+#include "krx/gfx/color.h"
 
 namespace e3dtest {
 
@@ -35,15 +36,20 @@ public:
         for (u32 i = 0; i < 256; ++i) shadeable_[i] = synthShadeable(i) ? 1 : 0;
     }
 
-    // Installs the tables as the library's colour module.
+    // Puts the tables into the colour module (krx/gfx/color), which the 3D
+    // library reads, with a table palette whose colours are synthRgb15 (the
+    // colours' mix tables are built from these when first asked for).
     void install() const {
-        Lib3dColourModule module;
-        module.inverseMap = inverse_.data();
-        module.shadingTable = shading_.data();
-        module.blendTable = blend_.data();
-        module.shadeable = shadeable_.data();
-        module.indexToRgb15 = [](int index) { return static_cast<int>(synthRgb15(static_cast<u32>(index))); };
-        lib3dSetColourModule(module);
+        std::memcpy(&color_intensity_table[0][0], shading_.data(), shading_.size());
+        std::memcpy(&color_multiply_table[0][0], blend_.data(), blend_.size());
+        std::memcpy(color_inverse_map, inverse_.data(), inverse_.size());
+        std::memcpy(color_valid, shadeable_.data(), shadeable_.size());
+        for (u32 i = 0; i < 256; ++i) {
+            const u32 c = synthRgb15(i);
+            color_table_palette[i * 3] = static_cast<u8>(((c >> 10) & 31) << 1);
+            color_table_palette[i * 3 + 1] = static_cast<u8>(((c >> 5) & 31) << 1);
+            color_table_palette[i * 3 + 2] = static_cast<u8>((c & 31) << 1);
+        }
     }
 
     const u8* shading() const { return shading_.data(); }

@@ -1,9 +1,13 @@
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine3d/hwpoly.h"
 #include "engine3d_fixture.h"
+#include "host/files.h"
+#include "krx/gfx/color.h"
 
 namespace {
 
@@ -21,28 +25,17 @@ TEST_F(Lib3dTest, ErrorTextsOfTheFailureMask) {
         {0, "No errors\n"},         {8, "poly: No errors\n"},
         {32, "No errors\n"},        {2, "light: No errors.\n"},
         {4, "texture: No errors."}, {16, "object: No errors.\n"},
-        {1, "color: No errors"},    {2 | 16 | 32, "light: No errors.\nobject: No errors.\n"},
+        {1, "color.c: No errors\n"}, {2 | 16 | 32, "light: No errors.\nobject: No errors.\n"},
     };
     for (const Case& c : cases) EXPECT_STREQ(renderErrorText(c.mask), c.text) << c.mask;
 }
 
-int g_colourInits, g_colourExits, g_polyExits;
+int g_polyExits;
 std::vector<std::string> g_gameAllocFiles;
-void* (*g_colourMalloc)(size_t);
-void (*g_colourFree)(void*);
+int g_colourFrees;
 
-int failingInit() {
-    ++g_colourInits;
-    return 0;
-}
-void countColourExit() { ++g_colourExits; }
 void countPolyExit() { ++g_polyExits; }
-const char* colourError() { return "color.c: color table not found\n"; }
 const char* polyError() { return "poly: broken\n"; }
-void takeColourAlloc(void* (*m)(size_t), void* (*)(void*, size_t), void (*f)(void*)) {
-    g_colourMalloc = m;
-    g_colourFree = f;
-}
 void* gameMalloc(size_t size, const char* file, int) {
     g_gameAllocFiles.push_back(file);
     return std::malloc(size);
@@ -53,13 +46,23 @@ void gameFree(void* b, const char* file, int) {
     std::free(b);
 }
 
+// The colour module's file hooks, over one file at a time.
+std::FILE* g_colourFile = nullptr;
+int openColourFile(const char* name, int) {
+    g_colourFile = host::openFile(name, "rb");
+    return g_colourFile ? 0 : -1;
+}
+int readColourFile(int, void* buffer, int count) {
+    return static_cast<int>(std::fread(buffer, 1, static_cast<size_t>(count), g_colourFile));
+}
+void closeColourFile(int) {
+    std::fclose(g_colourFile);
+    g_colourFile = nullptr;
+}
+
 TEST_F(Lib3dTest, StartUpReportsFailedModulesAndShutdownRunsEveryStep) {
-    g_colourInits = g_colourExits = g_polyExits = 0;
-    Lib3dColourModule colour;
-    colour.init = failingInit;
-    colour.exit = countColourExit;
-    colour.errorText = colourError;
-    lib3dSetColourModule(colour);
+    g_polyExits = g_colourFrees = 0;
+    // No colour table can be read: the colour module's start-up fails.
     Lib3dPolyModule poly;
     poly.init = [] { return 0; };
     poly.errorText = polyError;
@@ -68,36 +71,42 @@ TEST_F(Lib3dTest, StartUpReportsFailedModulesAndShutdownRunsEveryStep) {
 
     int mask = renderInitModules();
     EXPECT_EQ(mask, kRenderFailColour | kRenderFailPoly);
-    EXPECT_EQ(g_colourInits, 1);
     EXPECT_STREQ(renderErrorText(mask), "color.c: color table not found\npoly: broken\n");
 
-    // Shutdown frees textures and lights and runs the colour and pipeline exits.
+    // Shutdown frees textures and lights and runs the colour and pipeline
+    // exits (the colour module's frees the mix tables it keeps).
+    color_set_alloc_hooks(std::malloc, std::realloc, [](void* block) {
+        ++g_colourFrees;
+        std::free(block);
+    });
+    ASSERT_NE(color_get_mix_table(9), nullptr);
+    color_free_mix_table(9);
     lightCreate(0.5f, 1, 2, 3);
     u8* pixels = static_cast<u8*>(LIB3D_MALLOC(16));
     ASSERT_NE(textureInstall(pixels, 4, 4, 4, 0), 0u);
     renderExit();
-    EXPECT_EQ(g_colourExits, 1);
+    EXPECT_EQ(g_colourFrees, 1);
     EXPECT_EQ(g_polyExits, 1);
     EXPECT_EQ(lightCount(), 0);
     EXPECT_EQ(texturePageCount(), 0);
     EXPECT_EQ(e3dtest::liveBlocks(), 0);
 }
 
-TEST_F(Lib3dTest, WithoutHooksEverythingStarts) {
+TEST_F(Lib3dTest, WithAColourTableEverythingStarts) {
+    useTempDir();
+    tmp.write("color.pal", colorEncodeTableFile(true));
     lib3dReset();
+    color_set_file_hooks(openColourFile, readColourFile, closeColourFile);
     EXPECT_EQ(renderInitModules(), 0);
     renderExit();
 }
 
 TEST_F(Lib3dTest, RenderInitRoutesTheColourModulesAllocationThroughTheGame) {
     g_gameAllocFiles.clear();
-    Lib3dColourModule colour;
-    colour.setAllocHooks = takeColourAlloc;
-    lib3dSetColourModule(colour);
     renderInit(gameMalloc, gameRealloc, gameFree);
-    ASSERT_NE(g_colourMalloc, nullptr);
-    void* block = g_colourMalloc(10);
-    g_colourFree(block);
+    ASSERT_NE(color_get_mix_table(5), nullptr);
+    color_free_mix_table(5);
+    color_exit();  // frees the table the module kept
     void* own = LIB3D_MALLOC(4);
     LIB3D_FREE(own);
     ASSERT_EQ(g_gameAllocFiles.size(), 4u);

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "engine3d_fixture.h"
+#include "krx/gfx/color.h"
 
 namespace {
 
@@ -180,16 +181,12 @@ TEST_F(LightTest, LightsAreCarriedIntoTheModelFrame) {
 }
 
 TEST_F(LightTest, ColouredLightsTintThroughTheColourTables) {
-    static u8 shading[65536], blend[65536];
+    // The colour module's shading and blend tables (colour c, level l).
     for (int c = 0; c < 256; ++c)
         for (int l = 0; l < 256; ++l) {
-            shading[c * 256 + l] = static_cast<u8>(c == 0 ? 0 : l);
-            blend[c * 256 + l] = static_cast<u8>(c + l);
+            color_intensity_table[c][l] = static_cast<u8>(c == 0 ? 0 : l);
+            color_multiply_table[c][l] = static_cast<u8>(c + l);
         }
-    Lib3dColourModule colour;
-    colour.shadingTable = shading;
-    colour.blendTable = blend;
-    lib3dSetColourModule(colour);
 
     lightSetAmbient(0.5f);
     lightSetAmbientColour(9);

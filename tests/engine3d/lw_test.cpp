@@ -175,6 +175,22 @@ TEST_F(LwTest, KeysTurnAndPlaceTheObjects) {
     EXPECT_GT(clip.boxMax[3].x, clip.boxMax[0].x);
 }
 
+TEST_F(LwTest, KeysAreReadUntilAsManyAsTheFramesWereStored) {
+    // Frames 0-2 and four keys, frame 0 keyed twice: the third stored key
+    // ends the reading, so frame 2 repeats frame 1.
+    lws::Scene s = twoObjects(0, 2);
+    s.objects[0].keys = {key(0), key(0, 5, 0, 0), key(1, 6, 0, 0), key(2, 9, 0, 0)};
+    write("twice", s);
+    scene = lwLoadSceneFile(nullptr, "twice", nullptr);
+    ASSERT_NE(scene, nullptr);
+    const LwClip& clip = scene->clips[0];
+    EXPECT_VEC_NEAR(clip.frames[0].positions[0], 5, 0, 0, 1e-5f);
+    EXPECT_VEC_NEAR(clip.frames[1].positions[0], 6, 0, 0, 1e-5f);
+    EXPECT_VEC_NEAR(clip.frames[2].positions[0], 6, 0, 0, 1e-5f);
+    // The turret's section still follows.
+    EXPECT_NEAR(clip.frames[2].positions[1].y, 1.0f, 1e-5f);
+}
+
 TEST_F(LwTest, ARepeatedObjectIsACopyNamedWithItsNumber) {
     lws::Scene s = twoObjects();
     lws::Object again = s.objects[0];
@@ -192,6 +208,18 @@ TEST_F(LwTest, ARepeatedObjectIsACopyNamedWithItsNumber) {
     EXPECT_EQ(loadedPaths().size(), 2u);
     // Its motion section found it by the same name.
     EXPECT_VEC_NEAR(scene->clips[0].frames[0].positions[2], 0, 0, 5, 1e-5f);
+}
+
+TEST_F(LwTest, ALaterClipNamesItsObjectsWithoutRegardToCase) {
+    write("first", twoObjects());
+    lws::Scene other = twoObjects();
+    other.objects[0].name = "HULL.LWO";
+    other.objects[0].keys = {key(0, 0, 0, 7), key(1), key(2), key(3), key(4)};
+    write("second", other);
+    scene = lwLoadSceneFile(nullptr, "first", nullptr);
+    scene = lwLoadSceneFile(scene, "second", nullptr);
+    ASSERT_EQ(scene->clipCount, 2);
+    EXPECT_VEC_NEAR(scene->clips[1].frames[0].positions[0], 0, 0, 7, 1e-5f);
 }
 
 TEST_F(LwTest, LongNamesAreCutTheSameWayInTheListAndTheMotions) {

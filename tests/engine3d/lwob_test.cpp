@@ -9,6 +9,7 @@
 
 #include "engine3d_fixture.h"
 #include "krx/core/bytes.h"
+#include "krx/gfx/color.h"
 #include "lwob/lwob_writer.h"
 
 namespace {
@@ -104,11 +105,9 @@ TEST_F(LwobTest, BoxLoadsWithOutwardFacingPolygons) {
 }
 
 TEST_F(LwobTest, SurfaceSettingsReachThePolygons) {
-    static u8 inverse[32768];
-    for (int i = 0; i < 32768; ++i) inverse[i] = static_cast<u8>((i * 7) >> 3);
-    Lib3dColourModule colour;
-    colour.inverseMap = inverse;
-    lib3dSetColourModule(colour);
+    // The colour module's inverse map.
+    const u8* inverse = color_inverse_map;
+    for (int i = 0; i < 32768; ++i) color_inverse_map[i] = static_cast<u8>((i * 7) >> 3);
 
     lw::Model m;
     triangle(m, "Plain");

@@ -18,41 +18,20 @@
 
 namespace e3dtest {
 
-// mix[level][old] of a colour.
-inline u8 synthMix(u32 colour, u32 level, u32 old) {
-    return level == 0 ? static_cast<u8>(old) : static_cast<u8>(colour + level * 16 + old * 5);
+// The colour module's mix table of a colour: level `level` over old pixel
+// `old` (the reference taken to read it is given back).
+inline u8 mixOf(u32 colour, u32 level, u32 old) {
+    const u8* table = color_get_mix_table(static_cast<int>(colour));
+    const u8 mixed = table ? table[level * 256 + old] : 0;
+    color_free_mix_table(static_cast<int>(colour));
+    return mixed;
 }
 
-// The colour module's mix tables for synthMix, reference counted.
-struct MixTables {
-    static std::array<std::vector<u8>, 256>& tables() {
-        static std::array<std::vector<u8>, 256> t;
-        return t;
-    }
-    static int& references() {
-        static int n = 0;
-        return n;
-    }
-    static u8* get(int colour) {
-        std::vector<u8>& t = tables()[static_cast<size_t>(colour & 0xFF)];
-        if (t.empty()) {
-            t.resize(16 * 256);
-            for (u32 l = 0; l < 16; ++l)
-                for (u32 o = 0; o < 256; ++o) t[l * 256 + o] = synthMix(static_cast<u32>(colour & 0xFF), l, o);
-        }
-        ++references();
-        return t.data();
-    }
-    static void release(int) { --references(); }
-};
-
-inline void installColoursWithMix(const SyntheticColours& colours) {
-    colours.install();
-    Lib3dColourModule module = lib3dColourModule();
-    module.getMixTable = MixTables::get;
-    module.freeMixTable = MixTables::release;
-    lib3dSetColourModule(module);
-    MixTables::references() = 0;
+// References to mix tables taken and not given back, over every colour.
+inline int mixReferences() {
+    int references = 0;
+    for (int c = 0; c < 256; ++c) references += colorMixTableReferences(c);
+    return references;
 }
 
 // One dispatched polygon as the fill routine saw it.
@@ -104,7 +83,7 @@ class PolyViewTest : public Engine3dTest {
 protected:
     void SetUp() override {
         Engine3dTest::SetUp();
-        installColoursWithMix(colours);
+        colours.install();
         caught().clear();
     }
     void TearDown() override {

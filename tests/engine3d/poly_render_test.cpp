@@ -103,7 +103,7 @@ protected:
     void SetUp() override {
         D3DTest::SetUp();
         ASSERT_TRUE(start(kW, kH));
-        e3dtest::installColoursWithMix(colours);
+        colours.install();
         lib3dSetImageLoader(loadPicture);
         devices_->process.setCurrentDirectory(dir_.path());
         ASSERT_TRUE(lw::writeFile(sceneModel(), dir_.file("scene.lwo")));

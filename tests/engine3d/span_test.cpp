@@ -259,11 +259,12 @@ TEST_F(SpanTest, FogVariantsRemapEveryResult) {
     EXPECT_NE(fog[20], 20);
 }
 
-TEST_F(SpanTest, TheContextNeedsAViewWithTables) {
+TEST_F(SpanTest, TheContextNeedsAViewAndReadsTheColourModulesTables) {
     SpanContext c;
     EXPECT_FALSE(spanContextForView(&c, nullptr));
-    lib3dSetColourModule(Lib3dColourModule{});
-    EXPECT_FALSE(spanContextForView(&c, view));
+    ASSERT_TRUE(spanContextForView(&c, view));
+    EXPECT_EQ(c.shading, &color_intensity_table[0][0]);
+    EXPECT_EQ(c.tint, &color_multiply_table[0][0]);
 }
 
 }  // namespace

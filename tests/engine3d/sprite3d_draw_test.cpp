@@ -148,17 +148,17 @@ TEST_F(SpriteDrawTest, CoverageSpritesLayTheirColourOverThePixels) {
     ASSERT_EQ(sprite3dDraw(sprite, 0), 1);
     // 16 pixels for 8 texels: two pixels a texel, no offsets.
     EXPECT_EQ(at(24, 16), kClear) << "level 0";
-    EXPECT_EQ(at(26, 16), e3dtest::synthMix(60, 3, kClear));
-    EXPECT_EQ(at(36, 16), e3dtest::synthMix(60, 15, kClear)) << "level 18 counts as 15";
+    EXPECT_EQ(at(26, 16), e3dtest::mixOf(60, 3, kClear));
+    EXPECT_EQ(at(36, 16), e3dtest::mixOf(60, 15, kClear)) << "level 18 counts as 15";
     EXPECT_MATCHES_REFERENCE("engine3d/sprite_coverage.pgm", testsupport::encodePgm(pixels.data(), kW, kH, kW));
     bitmapInvalidate();
     bitmapEndFrame();
     viewSetFog(view, 150, 0.0f, 1.0f, 0.0f, 1.0f);
     viewSetDepthRange(view, 1.0f, 1000.0f);
     ASSERT_EQ(sprite3dDraw(sprite, 0), 1);
-    EXPECT_EQ(at(26, 16), viewFogRemap()[e3dtest::synthMix(60, 3, kClear)]);
+    EXPECT_EQ(at(26, 16), viewFogRemap()[e3dtest::mixOf(60, 3, kClear)]);
     EXPECT_MATCHES_REFERENCE("engine3d/sprite_coverage_fog.pgm", testsupport::encodePgm(pixels.data(), kW, kH, kW));
-    EXPECT_EQ(e3dtest::MixTables::references(), 1) << "the sprite holds one";
+    EXPECT_EQ(e3dtest::mixReferences(), 1) << "the sprite holds one";
 }
 
 class SpriteHardwareTest : public d3dtest::D3DTest {
@@ -166,7 +166,7 @@ protected:
     void SetUp() override {
         D3DTest::SetUp();
         ASSERT_TRUE(start(kW, kH));
-        e3dtest::installColoursWithMix(colours);
+        colours.install();
         pixels.assign(kW * kH, 0);
         view = viewCreate(0, pixels.data(), 0, 0, kW, kH, kW, nullptr, kW / 2, kH / 2, 1.5707964f,
                           1.0f, 1.0f, 1000.0f, 1.0f, 0.0f);

@@ -1,9 +1,10 @@
 #include "engine3d/sprite3d.h"
 
-#include <map>
+#include <cstdlib>
 
 #include "engine3d/hwpoly.h"
 #include "engine3d_fixture.h"
+#include "krx/gfx/color.h"
 
 namespace e3dtest {
 namespace {
@@ -11,16 +12,14 @@ namespace {
 u32 g_now = 0;
 u32 fakeTime() { return g_now; }
 
-// Mix-table references per colour, through fake colour-module hooks.
-std::map<int, int> g_mixRefs;
-int g_mixGets = 0;
-u8 g_mixTables[256][16];
-u8* fakeGetMixTable(int colour) {
-    ++g_mixGets;
-    ++g_mixRefs[colour];
-    return g_mixTables[colour & 0xFF];
+// References to the colour's mix table held in the colour module.
+int mixRefs(int colour) { return colorMixTableReferences(colour); }
+// The colour's mix table (the reference taken to find it given back).
+const u8* mixTableOf(int colour) {
+    const u8* table = color_get_mix_table(colour);
+    color_free_mix_table(colour);
+    return table;
 }
-void fakeFreeMixTable(int colour) { --g_mixRefs[colour]; }
 
 int g_calls = 0;
 int g_endOnCall = 0;
@@ -35,8 +34,6 @@ protected:
     void SetUp() override {
         Engine3dTest::SetUp();
         g_now = 1000;
-        g_mixRefs.clear();
-        g_mixGets = 0;
         g_calls = 0;
         g_endOnCall = 0;
         lib3dSetTimeFunction(fakeTime);
@@ -57,12 +54,6 @@ protected:
         for (int i = 0; i < count; ++i)
             sprite3dAddFrame(s, picture(4 + i, 2, static_cast<u8>(i + 1)), 4 + i, 2, 0.5f * (i + 1));
         return s;
-    }
-    static void useMixHooks() {
-        Lib3dColourModule m;
-        m.getMixTable = fakeGetMixTable;
-        m.freeMixTable = fakeFreeMixTable;
-        lib3dSetColourModule(m);
     }
 };
 
@@ -279,7 +270,6 @@ TEST_F(Sprite3dTest, SpritesAnimatedByDrawingIgnoreUpdates) {
 }
 
 TEST_F(Sprite3dTest, CopySharesFramesAndIdsAndFreeingItLeavesTheImages) {
-    useMixHooks();
     Sprite3D* s = withFrames(kSpriteLoop | kSpriteFixedSize, 3);
     sprite3dSetRate(s, 24);
     sprite3dSetShade(s, 7);
@@ -299,9 +289,9 @@ TEST_F(Sprite3dTest, CopySharesFramesAndIdsAndFreeingItLeavesTheImages) {
     EXPECT_EQ(c->currentFrame, 0);
     EXPECT_EQ(c->startTime, -1);
     EXPECT_VEC_NEAR(c->position, 5, 6, 7, 0);
-    EXPECT_EQ(g_mixRefs[7], 2);
+    EXPECT_EQ(mixRefs(7), 2);
     sprite3dFreeCopy(c);
-    EXPECT_EQ(g_mixRefs[7], 1);
+    EXPECT_EQ(mixRefs(7), 1);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(s->frames[i].image[0], i + 1);  // asan: still alive
 
     // Callback-stepped and frameless sprites are copied without frames.
@@ -319,29 +309,31 @@ TEST_F(Sprite3dTest, CopySharesFramesAndIdsAndFreeingItLeavesTheImages) {
     sprite3dFree(stepped);
     sprite3dFree(empty);
     sprite3dFree(s);
-    EXPECT_EQ(g_mixRefs[7], 0);
+    EXPECT_EQ(mixRefs(7), 0);
 }
 
 TEST_F(Sprite3dTest, MixTableReferencesStayBalanced) {
-    useMixHooks();
     Sprite3D* s = sprite3dCreate(kSpriteCoverage, nullptr, 0, nullptr, 0);
     sprite3dSetShade(s, 5);
-    EXPECT_EQ(s->mixTable, g_mixTables[5]);
+    EXPECT_EQ(s->mixTable, mixTableOf(5));
+    EXPECT_EQ(mixRefs(5), 1);
     sprite3dSetShade(s, 9);
     sprite3dSetShade(s, 9);
-    EXPECT_EQ(s->mixTable, g_mixTables[9]);
+    EXPECT_EQ(s->mixTable, mixTableOf(9));
+    EXPECT_EQ(mixRefs(5), 0);
+    EXPECT_EQ(mixRefs(9), 1);
     EXPECT_EQ(s->colour, 9);
     sprite3dSetShade(s, 0x1FF);  // only the low byte is a palette index
     EXPECT_EQ(s->colour, 0xFF);
     Sprite3D* c = sprite3dCopy(s, nullptr);
-    EXPECT_EQ(g_mixRefs[0xFF], 2);
+    EXPECT_EQ(mixRefs(0xFF), 2);
     sprite3dFreeCopy(c);
     sprite3dFree(s);
-    EXPECT_EQ(g_mixGets, 5);
-    for (const auto& [colour, refs] : g_mixRefs) EXPECT_EQ(refs, 0) << "colour " << colour;
+    for (int colour = 0; colour < 256; ++colour) EXPECT_EQ(mixRefs(colour), 0) << "colour " << colour;
 
-    // Without the hooks the colour is kept and no table is held.
-    lib3dSetColourModule(Lib3dColourModule{});
+    // When the colour module has no memory for a table the colour is kept
+    // and no table is held.
+    color_set_alloc_hooks([](size_t) -> void* { return nullptr; }, std::realloc, std::free);
     s = sprite3dCreate(kSpriteCoverage, nullptr, 0, nullptr, 0);
     sprite3dSetShade(s, 3);
     EXPECT_EQ(s->colour, 3);

@@ -13,7 +13,7 @@ namespace {
 
 using e3dtest::PolyViewTest;
 using e3dtest::screenPolygon;
-using e3dtest::synthMix;
+using e3dtest::mixOf;
 
 constexpr i32 kOne = 0x10000;
 
@@ -74,10 +74,10 @@ TEST_F(TransTest, FarPolygonsAreDrawnFirst) {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x) {
             const u32 l = levelAt(kOne, x, y, true);
-            ASSERT_EQ(at(x, y), synthMix(40, l, synthMix(30, l, kClear))) << x << "," << y;
+            ASSERT_EQ(at(x, y), mixOf(40, l, mixOf(30, l, kClear))) << x << "," << y;
             ASSERT_EQ(view->zRows[y][x], 100u);
         }
-    EXPECT_EQ(e3dtest::MixTables::references(), 0) << "every mix table given back";
+    EXPECT_EQ(e3dtest::mixReferences(), 0) << "every mix table given back";
     int count = 0;
     transRecords(&count);
     EXPECT_EQ(count, 0);
@@ -108,7 +108,7 @@ TEST_F(TransTest, TheDitherFlipsOnEveryOtherFlush) {
         // Shade 1.0 sits on a level boundary: the dither decides 7 or 8.
         const u32 row0[4] = {odd ? 8u : 7u, odd ? 7u : 8u, odd ? 8u : 7u, odd ? 7u : 8u};
         for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(at(x, 0), synthMix(30, row0[x], kClear)) << "flush " << flush << " x " << x;
+            EXPECT_EQ(at(x, 0), mixOf(30, row0[x], kClear)) << "flush " << flush << " x " << x;
     }
 }
 
@@ -141,7 +141,7 @@ TEST_F(TransTest, TexturedPolygonsBlendOverTheOldPixel) {
     bitmapEndFrame();
     transQueuePolygon(p);
     transFlush();
-    EXPECT_EQ(at(0, 0), synthMix(30, levelAt(kOne / 2, 0, 0, false), kClear));
+    EXPECT_EQ(at(0, 0), mixOf(30, levelAt(kOne / 2, 0, 0, false), kClear));
     textureRelease(handle);
 }
 

@@ -174,17 +174,19 @@ TEST_F(DiscPrompt, NoWindowSystemMeansOnlyThePoll) {
     EXPECT_EQ(color_pop_palette(), 0);
 }
 
-// Palettes sent to the screen during a fade.
+// Palettes the screen showed during a fade.
 std::vector<std::vector<u8>> g_sent;
+void recordScreenPalette() {
+    const u8* shown = video_get_palette();
+    g_sent.emplace_back(shown, shown + kPaletteBytes);
+}
 
 class Fades : public DiscPrompt {
 protected:
     void SetUp() override {
         DiscPrompt::SetUp();
         g_sent.clear();
-        ColorScreenHooks hooks;
-        hooks.setPalette = [](const u8* p) { g_sent.emplace_back(p, p + kPaletteBytes); };
-        colorSetScreenHooks(hooks);
+        video_set_palette_hook(recordScreenPalette);
         dev->clock.setAutoAdvance(7);
         for (int i = 0; i < kPaletteBytes; ++i) {
             from[i] = static_cast<u8>(i % 64);

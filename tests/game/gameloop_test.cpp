@@ -9,13 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "frontend/joystick.h"
 #include "game/shell/event.h"
+#include "engine3d/poly.h"
 #include "game/shell/steptrace.h"
 #include "host/headless/headless.h"
 #include "krx/core/alloc.h"
 #include "krx/input/input.h"
 #include "krx/gfx/screen.h"
 #include "script/intrpret.h"
+#include "ship/core/ship.h"
+#include "space/world/objmgr.h"
 #include "support/reset_all.h"
 
 namespace {
@@ -66,7 +70,7 @@ TEST_F(GameLoopTest, OneSimulatedTickRunsTheStepsInOrder) {
                             "shotUpdateAll", "zeltorUpdateAll", "eventUpdate", "fireUpdateAll",
                             "pointmgrUpdateAll", "networkFlushDamageQueue",
                             // No space view: the 2D frame of movie sprites.
-                            "movieSpriteUpdateAll", "movieSpriteSaveAll",
+                            "movieSpriteUpdateAll", "movieSpriteFlushAll",
                             "win_register_run_timers"};
     EXPECT_EQ(tickAt(5000), expected);
     EXPECT_EQ(gameGetFrameCount(), 1u);
@@ -85,10 +89,10 @@ TEST_F(GameLoopTest, WithASpaceViewOpenTheTickDrawsAFrameOfSpace) {
         // The starfield in fill mode 6, then the mode as it was.
         "polySetRenderMode", "showStarfield", "polySetRenderMode", "shipDrawAll", "objmgrDrawAll",
         "zeltorDrawAll", "pointmgrDrawAll", "fireDrawAll", "warpAnimateEffects", "shotQueueFlares",
-        "shipDrawOverlays", "renderFlushTranslucent", "spaceDrawFlares", "hwpolyEndScene",
+        "shipDrawTargetMarkers", "renderFlushTranslucent", "spaceDrawFlares", "hwpolyEndScene",
         // The second pass.
         "warpAnimateEffects", "shotQueueFlares", "cloakDrawAll", "spaceDrawFlares",
-        "renderDrawBackground", "shipDrawBridgeDisplay", "movieSpriteDraw3D", "hwpolyAddDirtyRect",
+        "renderDrawBackground", "shipDrawBridge", "movieSpriteRedrawRect", "hwpolyAddDirtyRect",
         "hwpolySyncBackBuffer", "hwpolyEndFrame", "hookViewBlits", "windowRefreshAbove",
         "unhookViewBlits", "hwpolyFlip", "win_register_run_timers"};
     EXPECT_EQ(drawing, expected);
@@ -105,7 +109,7 @@ TEST_F(GameLoopTest, NothingIsSimulatedBelowTenMillisecondsAndNoTimeIsLost) {
         const Steps s = tickAt(t);
         if (!simulated(s)) {
             EXPECT_EQ(s.back(), "win_register_run_timers");
-            EXPECT_TRUE(has(s, "movieSpriteSaveAll"));
+            EXPECT_TRUE(has(s, "movieSpriteFlushAll"));
             EXPECT_LT(gameGetFrameDelta(), kSimulationStep);
             continue;
         }
@@ -123,12 +127,12 @@ TEST_F(GameLoopTest, APauseLetsOnlyTheTimersRunAndResumeStepsByTenMilliseconds) 
     g_steps.clear();
     gamePause(1);
     EXPECT_EQ(g_steps, (Steps{"interpretPauseBegin", "windowSuspendInput", "eventPause",
-                              "shipPauseSounds", "mmSetSuspended"}));
+                              "shipPauseTimers", "mmSetSuspended"}));
     EXPECT_TRUE(gamePaused());
     for (u32 t = 5020; t <= 15000; t += 1000) {
         const Steps s = tickAt(t);
         EXPECT_FALSE(simulated(s));
-        EXPECT_FALSE(has(s, "movieSpriteSaveAll"));
+        EXPECT_FALSE(has(s, "movieSpriteFlushAll"));
         EXPECT_EQ(s.back(), "win_register_run_timers");
     }
     EXPECT_EQ(gameGetFrameCount(), 1u);
@@ -207,6 +211,91 @@ TEST_F(GameLoopTest, TheViewCopiesAreWrappedWhileHooked) {
     unhookViewBlits();
     EXPECT_EQ(video_screen_blit, original);
     video_screen_blit = nullptr;
+}
+
+// ---- the collision pass, joystick steering, fill mode 0 ----
+
+int countOf(const Steps& steps, const std::string& name) {
+    return static_cast<int>(std::count(steps.begin(), steps.end(), name));
+}
+
+// A ship in the given star system (sector 1 1 1).
+ShipRecord* shipIn(int system) {
+    ShipRecord* ship = shipAlloc();
+    ship->location = GalaxyLocation{{0, 0, 0}, {1, 1, 1}, {system, system, system}};
+    return ship;
+}
+
+TEST_F(GameLoopTest, ShipsCollideOnlyInThePlayersSystemAndThePlayerWithPlanetsThere) {
+    ShipRecord* player = shipIn(3);
+    ShipRecord* near = shipIn(3);
+    shipIn(4);                             // another system: no collision with it
+    ShipRecord* hidden = shipIn(3);
+    hidden->flags |= kShipOutOfPlay;       // out of play: neither hit nor collides
+    shipSetPlayerPointer(player);
+    const i32 sector[3] = {1, 1, 1}, here[3] = {3, 3, 3}, there[3] = {4, 4, 4};
+    struct Obj {
+        int type;
+        const i32* system;
+    } objects[] = {{kObjPlanet, here}, {kObjPlanet, there}, {kObjSun, here}, {kObjMoon, here},
+                   {kObjAsteroid, here}, {kObjZeltor, here}};
+    for (const Obj& o : objects) {
+        SpaceObject* object = objmgrAlloc();
+        objmgrSetType(object, o.type);
+        objmgrSetLocation(object, sector, o.system);
+    }
+    const Steps s = tickAt(5000);
+    EXPECT_EQ(countOf(s, "shipCheckWeaponHits"), 3);  // every ship in play
+    EXPECT_EQ(countOf(s, "shipCollidePair"), 1);      // the player and the near ship
+    EXPECT_EQ(countOf(s, "shipCheckSpaceObjectCollision"), 4);  // planet, sun, moon, asteroid here
+    (void)near;
+}
+
+TEST_F(GameLoopTest, WithoutAPlayerShipsCollideAnywhereButWithNoObject) {
+    shipIn(3);
+    shipIn(3);
+    shipIn(4);
+    shipIn(4);
+    const Steps s = tickAt(5000);
+    EXPECT_EQ(countOf(s, "shipCollidePair"), 2);  // one pair in each system
+    EXPECT_EQ(countOf(s, "shipCheckSpaceObjectCollision"), 0);
+}
+
+TEST_F(GameLoopTest, JoystickSteeringTurnsThePlayerAndTheToggleNeedsACalibratedStick) {
+    ShipRecord* player = shipIn(3);
+    shipSetPlayerPointer(player);
+    player->maxAngularVelocity[0] = 2.0f;
+    player->maxAngularVelocity[1] = 4.0f;
+    joystickStandInSetPosition(32, -16);  // of a range of 64 each way
+    tickAt(5000);
+    EXPECT_EQ(player->angularVelocity[0], 0.0f) << "no steering while it is off";
+    gameSetJoystickSteering(1);
+    tickAt(5010);
+    EXPECT_FLOAT_EQ(player->angularVelocity[0], 0.5f);  // -y / 64 of the pitch rate
+    EXPECT_FLOAT_EQ(player->angularVelocity[1], 2.0f);  // x / 64 of the yaw rate
+    // The toggle turns steering off; on again only when the stick is (or
+    // can be) calibrated.
+    gameToggleJoystick(0);
+    EXPECT_EQ(gameJoystickEnabled(), 0);
+    gameToggleJoystick(0);
+    EXPECT_EQ(gameJoystickEnabled(), 0);
+    joystickStandInSetCalibrated(true);
+    gameToggleJoystick(0);
+    EXPECT_EQ(gameJoystickEnabled(), 1);
+}
+
+TEST_F(GameLoopTest, FillModeZeroDrawsOnlyTheShipsTheBridgeAndTheMovieSprites) {
+    gameSetSpaceViewCamera(7);
+    polySetRenderMode(0);
+    const Steps s = tickAt(5000);
+    const auto sim = std::find(s.begin(), s.end(), "networkFlushDamageQueue");
+    ASSERT_NE(sim, s.end());
+    EXPECT_EQ(Steps(sim + 1, s.end()),
+              (Steps{"shipDrawAll", "shipDrawBridge", "movieSpriteUpdateAll",
+                     "win_register_run_timers"}));
+    EXPECT_EQ(gameGetFrameCount(), 1u);
+    polySetRenderMode(6);
+    gameSetSpaceViewCamera(-1);
 }
 
 }  // namespace

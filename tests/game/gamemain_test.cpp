@@ -61,7 +61,19 @@ using Steps = std::vector<std::string>;
 Steps g_steps;
 constexpr u32 kQuitAfterFrames = 3;
 
+// Every line of debug output, kept whole: the mono screen holds only its
+// last 25 rows, and start-up's first lines scroll off them.
+std::string g_debugLog;
+int keepDebugLine(const char* text) {
+    g_debugLog += text;
+    for (const char* c = text; *c; ++c) debug_mono_putc(static_cast<unsigned char>(*c));
+    return 0;
+}
+
 void recordStep(const char* step) {
+    // Once the game has chosen the mono screen, its output also goes to the
+    // log (the screen still shows every line).
+    if (debug_get_output() == debug_mono_puts) debug_set_output(keepDebugLine);
     std::string s(step);
     g_steps.push_back(s.substr(0, s.find('(')));
 }
@@ -107,44 +119,49 @@ again:
 
 // The start-up, in the order of the game's main function.
 const Steps kStartup = {
-    // 1-7: title, autorun mutex, random seed, program directory, free space,
-    // fill mode.
+    // Identity: the title, the autorun mutex, the random seed, the program
+    // directory, the free space.
     "wm_set_title", "takeAutorunMutex", "randomSeed", "initProgramDir", "checkFreeSpace",
+    // Switches: the fill mode (the command line is not a step).
     "polySetRenderMode",
-    // 8: the hooks.
+    // Wiring: the hooks,
     "dlgInstallWindowLinks", "input_set_focus_handler", "video_set_palette_hook",
     "d3dRegisterWithScreen",
-    "pictureSetNameHook", "mouseSetCursorHooks", "lib3dSetColourModule", "renderInit",
+    "pictureSetNameHook", "renderInit",
     "lib3dSetImageLoader", "lib3dSetRawImageLoader", "interpretSetOutputHook",
     "interpretSetErrorHooks",
-    "interpretSetMapNameHook", "scriptopsInstall", "windowSetHooks", "initScreenSystem", "color_set_file_hooks",
-    "color_set_load_hook", "setConfigTarget", "stringsSetResolveHook", "stringsSetLanguageHook",
+    "interpretSetMapNameHook", "scriptopsInstall", "windowSetHooks", "windowSetResizeHook", "initScreenSystem", "color_set_file_hooks",
+    "color_set_load_hook", "setConfigTarget", "stringsSetResolveHook",
     "arraySetStringPool",
-    // 9: the file database (no "data.dat": loose files).
+    // the file database (no "data.dat": loose files),
     "db_set_alloc_hooks", "strmap_set_alloc_hooks", "db_open_database", "db_open_database",
     "setMainDatabase",
-    // 10-11: the allocators, the window system, the button sounds.
+    // the allocators, the window system and its button sounds.
     "mem_set_hooks", "initWindowSystem", "windowSetButtonSounds",
-    // 12-18: configuration, joysticks, layout, strings, options, pause key, fonts.
+    // Settings: the configuration, the joysticks, the language, the strings,
+    // the options (and the pause key), the fonts.
     "readConfigFile", "joystickInit", "joystickSetRange", "joystickSetRange", "kb_set_layout",
     "stringsInit", "readConfigFile", "input_set_pause_key", "fontmgrInit", "text_add_font_manager",
     "text_set_font",
-    // 19: the debug sink chosen by "-dm".
+    // Debug sink: the one "-dm" chooses.
     "debug_to_mono", "lib3dSetPrintHook", "trackedSetPrintHook",
-    // 21-24: sound and music, view module, movies, discs, keys, network, strings.
+    // Media and input: sound and music, the view module, movies, discs, keys,
+    // the network, custom strings.
     "startSound", "startMusic", "viewModuleInit", "movieInit", "movieSetSubtitleFont",
     "movieSetSubtitleNameFunc", "readCdList", "keyInitFunctionTable", "keyReset", "networkInit",
     "loadCustomStrings",
-    // 25-27: the 3D library.
+    // 3D library.
     "lib3dSetFileHooks", "objectSetTimeSource", "renderInitModules", "lib3dSetTimeFunction",
     "lib3dSetTickRate", "movieSpriteSetSurface",
-    // 28-29: the interpreter, empty start-ups, the once-only set-up.
+    // Interpreter: the interpreter and the modules that register with it
+    // (the once-only set-up among them),
     "interpretInit", "libstatInit", "mainMenuInit", "iconMgrInit", "objmgrStartup", "shipInitData",
-    "objmgrInit", "shipInit", "gameCreateNullObject",
-    // 30-33.
+    "objmgrInit", "shipInit", "gameCreateNullObject", "lightCreate", "lightSetAmbient",
+    "objectSetLoadDivisor", "shipCreate", "shipSetExternalCamera",
+    // then the rest of the start-up.
     "fireInit", "spaceInstallSystems", "flicInit", "libraryCreate", "librarySetDatabaseLocation",
     "makeSaveDirectory", "saySetOptionWindow", "saySetReplyWindow", "saySetBorder",
-    // 34: the run.
+    // Run.
     "input_add_background", "interpretStartProgram"};
 
 // The shutdown after the run.
@@ -152,7 +169,7 @@ const Steps kShutdown = {"interpretRemoveAllPrograms", "freeCdList",
                          // The modules, in their fixed order (joystick steering is off).
                          "writeConfigLine", "libraryDelete", "keyShutdown", "interpretClose",
                          "movieSpriteFreeAll", "missionDataShutdown", "gameStopSpaceModules",
-                         "fireExit", "gameFreeLights", "objmgrShutdown", "shipExitData",
+                         "fireExit", "gameFreeLights", "lightFreeAll", "objmgrShutdown", "shipExitData",
                          "eventShutdown", "fontmgrShutdown", "stringsExit", "windowShutdown",
                          "closeScreenSystem", "renderExit", "spaceExit", "flicExit",
                          "joystickShutdown", "viewModuleExit", "movieClose", "musicClose",
@@ -206,6 +223,7 @@ TEST_F(GameMainTest, StartsRunsAndShutsDownInTheFixedOrder) {
     programDir.write("scripts/main.int", mainProgram());
     // The run's idle loop gives the processor back one millisecond at a time.
     dev->clock.set(100000);
+    g_debugLog.clear();
     setStepTraceSink(recordStep);
 
     EXPECT_EQ(run({"-dm"}), 0);
@@ -229,9 +247,15 @@ TEST_F(GameMainTest, StartsRunsAndShutsDownInTheFixedOrder) {
     EXPECT_NE(testsupport::readText(programDir.file("options.cfg")).find("joystick = -1"),
               std::string::npos);
     EXPECT_NE(monoText().find("Memory left allocated: "), std::string::npos);
-    // The processor check's "MMX" line has scrolled off the 25 rows by now;
-    // the star-system installation's closing line shows start-up passed it.
+    // The star-system installation's closing line is still on the screen;
+    // the processor check's line has scrolled off it, so the log shows it
+    // (whole, and before the star systems').
     EXPECT_NE(monoText().find(" ... Done"), std::string::npos) << monoText();
+    const size_t mmx = g_debugLog.find("MMX ");
+    ASSERT_NE(mmx, std::string::npos) << g_debugLog;
+    const std::string mmxLine = g_debugLog.substr(mmx, g_debugLog.find('\n', mmx) + 1 - mmx);
+    EXPECT_TRUE(mmxLine == "MMX enabled!\n" || mmxLine == "MMX disabled.\n") << mmxLine;
+    EXPECT_LT(mmx, g_debugLog.find(" ... Done")) << g_debugLog;
     EXPECT_FALSE(wm_is_initialized());
     EXPECT_TRUE(dev->process.acquireInstanceLock(kAutorunMutexName)) << "the autorun mutex is free";
 }

@@ -7,36 +7,13 @@
 #include "game/toolkit/mousemgr.h"
 #include "host/headless/headless.h"
 #include "krx/gfx/color.h"
+#include "krx/input/dinput.h"
+#include "krx/input/mouse.h"
 #include "pcx/pcx_writer.h"
 #include "picture_fixture.h"
 #include "pointer/pointer_writer.h"
 
 namespace {
-
-using Bytes = std::vector<u8>;
-
-// The cursor as the platform mouse would see it.
-struct Cursor {
-    int calls = 0;
-    bool arrow = false;  // built-in arrow selected
-    Bytes pixels;
-    int width = 0, height = 0, pitch = 0, hotX = 0, hotY = 0, transparent = -1;
-    double speed = 0;
-};
-Cursor g_cursor;
-
-int recordShape(const u8* image, int width, int height, int pitch, int hotX, int hotY, int transparent) {
-    ++g_cursor.calls;
-    g_cursor.arrow = image == nullptr;
-    g_cursor.pixels.assign(image, image ? image + size_t(width) * height : image);
-    g_cursor.width = width;
-    g_cursor.height = height;
-    g_cursor.pitch = pitch;
-    g_cursor.hotX = hotX;
-    g_cursor.hotY = hotY;
-    g_cursor.transparent = transparent;
-    return 0;
-}
 
 // The cube colour of game index i (see picturetest::gamePalette).
 void cubeColour(int i, u8* rgb) {
@@ -52,11 +29,9 @@ class MouseTest : public picturetest::PictureTest {
 protected:
     void SetUp() override {
         PictureTest::SetUp();
-        g_cursor = Cursor{};
-        MouseCursorHooks hooks;
-        hooks.setShape = recordShape;
-        hooks.setSpeed = [](double f) { g_cursor.speed = f; };
-        mouseSetCursorHooks(hooks);
+        // The platform mouse, which shows what the pointers hand it.
+        ASSERT_EQ(dinput_init(), 1);
+        ASSERT_EQ(mouse_init(), 0);
         mouseSetNameHook(pcxName);
     }
     // Pointer pictures ".mou" are PCX files: the name hook gives the stored
@@ -107,17 +82,19 @@ protected:
         put(name, text);
     }
     static void expectShows(int game, int hotX, int hotY) {
-        ASSERT_FALSE(g_cursor.arrow);
-        ASSERT_EQ(g_cursor.pixels.size(), 12u);
-        EXPECT_EQ(g_cursor.pixels[0], 0);
-        for (size_t i = 1; i < 12; ++i) EXPECT_EQ(g_cursor.pixels[i], game) << i;
-        EXPECT_EQ(g_cursor.width, 4);
-        EXPECT_EQ(g_cursor.height, 3);
-        EXPECT_EQ(g_cursor.pitch, 4);
-        EXPECT_EQ(g_cursor.transparent, 0);
-        EXPECT_EQ(g_cursor.hotX, hotX);
-        EXPECT_EQ(g_cursor.hotY, hotY);
+        const MouseShape shown = mouseShape();
+        ASSERT_NE(shown.image, mouseArrowImage());
+        ASSERT_EQ(shown.width, 4);
+        ASSERT_EQ(shown.height, 3);
+        ASSERT_EQ(shown.pitch, 4);
+        EXPECT_EQ(shown.image[0], 0);
+        for (size_t i = 1; i < 12; ++i) EXPECT_EQ(shown.image[i], game) << i;
+        EXPECT_EQ(shown.transparent, 0);
+        EXPECT_EQ(shown.hotX, hotX);
+        EXPECT_EQ(shown.hotY, hotY);
     }
+    // Shapes handed to the platform mouse so far.
+    static int shapesSet() { return mouseShape().changes; }
     static host::FakeClock& clock() { return host::headless::devices().clock; }
 };
 
@@ -146,10 +123,11 @@ TEST_F(MouseTest, StillPointersAndDescriptions) {
     EXPECT_EQ(mouseSetFrame("arrow.mou", 5), 1);
     expectShows(100, 0, 0);
 
+    mouse_set_speed(1.5);
     mouseResetScale();
-    EXPECT_EQ(g_cursor.speed, 1.0);
+    EXPECT_EQ(mouse_get_speed(), 1.0);
     mouseShutdown();
-    EXPECT_TRUE(g_cursor.arrow);
+    EXPECT_EQ(mouseShape().image, mouseArrowImage());
     EXPECT_EQ(mouseEntryInfo(0).type, M_FREE);
     EXPECT_EQ(mouseCurrentEntry(), -1);
 }
@@ -174,10 +152,10 @@ TEST_F(MouseTest, AnimationTurnsTowardItsTargetOnTheClock) {
         EXPECT_EQ(mouseAnimationInfo().currentFrame, frame);  // not yet due
         clock().advance(1);
     }
-    int calls = g_cursor.calls;
+    int calls = shapesSet();
     for (int i = 0; i < 5; ++i, clock().advance(100)) mouseAnimate();
     EXPECT_EQ(mouseAnimationInfo().currentFrame, 11);
-    EXPECT_EQ(g_cursor.calls, calls);  // standing still
+    EXPECT_EQ(shapesSet(), calls);  // standing still
 
     // The shorter way round, equal distances: from 0, 12 turns backward;
     // from 12, 0 turns forward.
@@ -198,9 +176,9 @@ TEST_F(MouseTest, AnimationTurnsTowardItsTargetOnTheClock) {
 
     // A target equal to the current frame leaves the animation still.
     EXPECT_EQ(mouseSetFrame("ring.mdf", 12), 1);
-    calls = g_cursor.calls;
+    calls = shapesSet();
     for (int i = 0; i < 3; ++i, clock().advance(100)) mouseAnimate();
-    EXPECT_EQ(g_cursor.calls, calls);
+    EXPECT_EQ(shapesSet(), calls);
 }
 
 TEST_F(MouseTest, FirstLoadWithAFrameAndDirection) {
@@ -286,9 +264,9 @@ TEST_F(MouseTest, DamagedPointersAreRefused) {
         SCOPED_TRACE(d.name);
         if (std::string(d.name) != "junk.mou") put(d.name, d.text);
         log.clear();
-        const int calls = g_cursor.calls;
+        const int calls = shapesSet();
         EXPECT_EQ(mouseLoad(d.name), 0);
-        EXPECT_EQ(g_cursor.calls, calls);  // the pointer shown stays
+        EXPECT_EQ(shapesSet(), calls);  // the pointer shown stays
         EXPECT_NE(log.find(d.message), std::string::npos) << log;
         EXPECT_EQ(mouseCacheFind(d.name), -1);
     }

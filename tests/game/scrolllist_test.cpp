@@ -116,6 +116,24 @@ TEST_F(ListTest, TypingWalksToAnEntryAndTheDelayActivatesIt) {
     EXPECT_EQ(scrollListGetSelected(l), 2);
 }
 
+TEST_F(ListTest, KeysBeyondTheCharactersMatchNoItem) {
+    items({"apple", "rat", "rose"});
+    scrollListSetTop(l, 0);
+    // Insert (0x152) is no 'R' (0x52); F1 (0x13B) no ';'.
+    EXPECT_EQ(scrollListHandleKey(l, 0x152, kListTyping), 0);
+    EXPECT_EQ(scrollListHandleKey(l, 0x13B, kListTyping), 0);
+    EXPECT_EQ(scrollListGetSelected(l), -1);
+    EXPECT_TRUE(g_calls.empty());
+    // A new search after the activation delay still finds by letter.
+    dev->clock.advance(600);
+    scrollListHandleKey(l, -1, kListTyping);
+    EXPECT_EQ(scrollListHandleKey(l, 'r', kListTyping), 1);
+    EXPECT_EQ(scrollListGetSelected(l), 1);
+    dev->clock.advance(10);
+    EXPECT_EQ(scrollListHandleKey(l, 0x16F, kListTyping), 0);  // 'o' + 0x100
+    EXPECT_EQ(scrollListGetSelected(l), 1);
+}
+
 TEST_F(ListTest, ArrowKeysRepeatAndAskForActivation) {
     items(numbered(10));
     scrollListSetTop(l, 0);

@@ -115,6 +115,46 @@ TEST_F(WinbuttonTest, EventsRunTheProcedureThenTheCallback) {
     EXPECT_TRUE(wintest::notes().empty());
 }
 
+// Callbacks that take their button or its window away.
+void deleteButtonOnPress(i32, int state) {
+    if (state == kButtonStatePress) windowDeleteButton("gone");
+}
+void deleteWindowOnRelease(i32, int state) {
+    if (state == kButtonStateRelease) windowDelete("panel");
+}
+void deleteWindowOnEnter(i32, int state) {
+    if (state == kButtonStateEnter) windowDelete("panel");
+}
+
+TEST_F(WinbuttonTest, ACallbackMayDeleteItsButtonOrItsWindow) {
+    ASSERT_EQ(windowAddButton("gone", 10, 10, 40, 20, 0), 1);
+    ASSERT_EQ(windowSetButtonCallback("gone", deleteButtonOnPress, 0), 1);
+    clickAt(20, 20);
+    away();
+    run();
+    EXPECT_EQ(windowGetButtonId("gone"), -1);
+
+    ASSERT_EQ(windowAddButton("close", 10, 10, 40, 20, 0), 1);
+    ASSERT_EQ(windowSetButtonCallback("close", deleteWindowOnRelease, 0), 1);
+    clickAt(20, 20);
+    away();
+    run();
+    EXPECT_EQ(windowGetCurrentId(), -1);
+
+    // Entering a button whose callback deletes the window at once.
+    index = windowCreate("panel", kWinX, kWinY, 200, 100, 0, 0);
+    windowSelect("panel");
+    ASSERT_EQ(windowAddButton("trap", 10, 10, 40, 20, 0), 1);
+    ASSERT_EQ(windowSetButtonCallback("trap", deleteWindowOnEnter, 0), 1);
+    moveTo(kWinX + 20, kWinY + 20);
+    run();
+    leftDown();
+    run();
+    leftUp();
+    run();
+    EXPECT_EQ(windowGetCurrentId(), -1);
+}
+
 TEST_F(WinbuttonTest, ADisabledButtonPlaysOnlyItsSound) {
     ScriptProgram* program = startNotingProgram();
     windowAddButton("b", 10, 10, 40, 20, 0);
@@ -180,11 +220,38 @@ TEST_F(WinbuttonTest, DeletingByNameOrAll) {
     EXPECT_EQ(windowDeleteButton(nullptr), 1);
     EXPECT_TRUE(windowSlotAt(index)->buttons.empty());
     EXPECT_EQ(windowDeleteButton("a"), 1);  // no buttons
-    // Rectangles outside the window are refused.
-    EXPECT_EQ(windowAddButton("out", 190, 90, 20, 20, 0), 0);
-    EXPECT_EQ(windowAddButton("neg", -1, 0, 20, 20, 0), 0);
-    EXPECT_EQ(windowAddButton("huge", 0, 0, 2147483647, 2147483647, 0), 0);
-    EXPECT_TRUE(windowSlotAt(index)->buttons.empty());
+}
+
+TEST_F(WinbuttonTest, AButtonOutsideItsWindowIsKeptWithoutAPlatformButton) {
+    // The platform refuses the rectangle; the script window still keeps
+    // the button, so that the calls on it succeed.
+    ASSERT_EQ(windowAddButton("edge", 10, 10, 40, 20, 0), 1);
+    const int edgeId = windowGetButtonId("edge");
+    ASSERT_GT(edgeId, 0);
+    EXPECT_EQ(windowAddButton("edge", 190, 90, 20, 20, 0), 1);  // replaces it
+    EXPECT_EQ(button_get_window(edgeId), -1);
+    EXPECT_EQ(windowGetButtonId("edge"), -1);
+    ASSERT_EQ(windowSlotAt(index)->buttons.size(), 1u);
+    EXPECT_EQ(button("edge")->x, 190);
+    EXPECT_EQ(button("edge")->width, 20);
+    EXPECT_TRUE(button("edge")->up.empty());
+    EXPECT_EQ(windowSetButtonText("edge", "ab"), 1);
+    EXPECT_EQ(windowSetButtonGfx("edge", nullptr, "missing.pcx", nullptr), 1);
+    const u8 pixels[4] = {1, 2, 3, 4};
+    EXPECT_EQ(windowSetButtonImages("edge", pixels, pixels, pixels, 2, 2, 2), 1);
+    EXPECT_TRUE(button("edge")->hover.empty());
+    EXPECT_EQ(windowSetButtonCallback("edge", onButton, 1), 1);
+    EXPECT_EQ(windowSetButtonFlags("edge", 0x10), 1);
+    // Extreme sizes make no images at all, also when the window is resized.
+    EXPECT_EQ(windowAddButton("neg", -1, 0, 20, 20, 0), 1);
+    EXPECT_EQ(windowAddButton("huge", 0, 0, 2147483647, 2147483647, kWinButtonShaped), 1);
+    EXPECT_TRUE(button("huge")->up.empty());
+    ASSERT_EQ(windowResize("panel", kWinX, kWinY, 400, 200), 0);
+    EXPECT_TRUE(button("huge")->up.empty());
+    EXPECT_EQ(button("edge")->x, 380);
+    EXPECT_EQ(windowGetButtonId("edge"), -1);
+    EXPECT_EQ(windowDeleteButton("edge"), 1);
+    EXPECT_EQ(windowSlotAt(index)->buttons.size(), 2u);
 }
 
 TEST_F(WinbuttonTest, ButtonsFollowTheScaleAndTheirImagesCanBeReplaced) {

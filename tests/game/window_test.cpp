@@ -334,7 +334,7 @@ TEST_F(WindowTest, GettersAndRefreshesOfTheCurrentWindow) {
     EXPECT_EQ(windowRaise(), 1);
     EXPECT_EQ(windowRefreshRectOf(0, 0, 0, 5, 5), 1);
     EXPECT_EQ(windowRefreshRectOf(3, 0, 0, 5, 5), 0);
-    EXPECT_EQ(windowPlayMovie("intro.rpf"), 1);
+    EXPECT_EQ(windowPlayMovie("intro.rpf"), 0);  // no such movie
     EXPECT_EQ(windowMovieRunning(), 0);
 }
 

@@ -130,6 +130,19 @@ TEST_F(WintextTest, PrintingShrinksOverTheGameFonts) {
     EXPECT_MATCHES_REFERENCE("game/window_text_shrink.pgm", windowPicture(w));
 }
 
+TEST_F(WintextTest, AShrunkLineMovesTheRectanglesBottomDownWithIt) {
+    useGameFonts();
+    windowSetFont(103);
+    windowShrinkFontToFit(1);
+    windowSetMinShrinkFont(100);
+    const int w = blackWindow(100, 60);
+    const u32 flags = static_cast<u32>(windowRgbIndex(31, 31, 31)) | kTextFlagTransparent;
+    // A box only as high as font 101: the line moves one row down and the
+    // bottom with it, so it is still drawn whole.
+    EXPECT_EQ(windowPrintRect(windowGetCurrentId(), "abcdefghij", 45, 5, 0, 0, flags, kJustifyLeft), 1);
+    EXPECT_EQ(inkedRows(w), (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
 TEST_F(WintextTest, OnlyWholeLinesArePrinted) {
     const int w = blackWindow(40, 40);
     const int id = windowGetCurrentId();

@@ -10,6 +10,7 @@
 #include "host/headless/headless.h"
 #include "krx/gfx/color.h"
 #include "krx/core/debug.h"
+#include "krx/gfx/screen.h"
 #include "support/test_support.h"
 #include "palette/palette_writer.h"
 #include "support/reset_all.h"
@@ -84,19 +85,22 @@ int captureDebug(const char* text) {
     return 0;
 }
 
-std::vector<Palette> g_screen;  // palettes the screen received
-void screenSetPalette(const u8* p) { g_screen.emplace_back(p, p + 768); }
+std::vector<Palette> g_screen;  // the screen's palette after each change
+void recordScreenPalette() {
+    const u8* shown = video_get_palette();
+    g_screen.emplace_back(shown, shown + 768);
+}
 
+// An 8-bit screen receives the palettes.
 class ColorTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
         ModuleTest::SetUp();
         debug_set_output(captureDebug);
         g_log.clear();
+        ASSERT_EQ(video_mode_320x200(), 0);
+        video_set_palette_hook(recordScreenPalette);
         g_screen.clear();
-        ColorScreenHooks hooks;
-        hooks.setPalette = screenSetPalette;
-        colorSetScreenHooks(hooks);
     }
 };
 
@@ -219,10 +223,14 @@ TEST_F(ColorTest, MixTables) {
     }
     // The module keeps its own reference: freeing leaves the table, and a
     // second request returns it as it is, without building it again.
+    EXPECT_EQ(colorMixTableReferences(c), 1);
     color_free_mix_table(c);
+    EXPECT_EQ(colorMixTableReferences(c), 0);
     table[5] = 77;
     EXPECT_EQ(color_get_mix_table(c), table);
     EXPECT_EQ(table[5], 77);
+    EXPECT_EQ(colorMixTableReferences(c), 1);
+    EXPECT_EQ(colorMixTableReferences(c + 1), 0);  // none taken
     // A new palette rebuilds every existing mix table.
     ASSERT_EQ(color_build_inverse_map(greyRamp().data(), nullptr), 0);
     EXPECT_EQ(table[5], 5);
@@ -320,21 +328,21 @@ TEST_F(ColorTest, GammaAndPaletteSetters) {
     EXPECT_EQ(color_get_palette()[0], 7);  // kept as given
 
     // Ranges and single entries; indices out of range change nothing.
-    std::vector<std::pair<int, int>> ranges;
-    static std::vector<std::pair<int, int>>* s_ranges;
-    s_ranges = &ranges;
-    ColorScreenHooks hooks;
-    hooks.setRange = [](const u8* e, int first, int count) { s_ranges->push_back({first, count * 1000 + e[0]}); };
-    hooks.setEntry = [](int i, int r, int, int) { s_ranges->push_back({i, r}); };
-    colorSetScreenHooks(hooks);
     color_set_gamma(1.0);
+    g_screen.clear();
     const u8 entries[6] = {1, 2, 3, 4, 5, 6};
     color_set_palette_range(entries, 254, 255);
     color_set_palette_range(entries, 255, 256);
     color_set_palette_range(entries, -1, 0);
+    ASSERT_EQ(g_screen.size(), 1u);
+    EXPECT_EQ(Palette(g_screen[0].begin() + 254 * 3, g_screen[0].end()),
+              Palette(entries, entries + 6));
+    EXPECT_EQ(g_screen[0][253 * 3], 7);  // the rest as before
     color_set_palette_entry(3, 60, 61, 62);
     color_set_palette_entry(256, 1, 1, 1);
-    EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{254, 2001}, {3, 60}}));
+    ASSERT_EQ(g_screen.size(), 2u);
+    EXPECT_EQ(Palette(g_screen[1].begin() + 3 * 3, g_screen[1].begin() + 4 * 3), (Palette{60, 61, 62}));
+    EXPECT_EQ(Palette(g_screen[1].begin() + 254 * 3, g_screen[1].end()), Palette(entries, entries + 6));
     EXPECT_EQ(color_get_palette()[254 * 3 + 5], 6);
     EXPECT_EQ(color_get_palette()[3 * 3 + 2], 62);
     color_set_black_palette();
@@ -462,7 +470,6 @@ TEST_F(ColorFileTest, InitLoadsColorPalOnce) {
 
     dir.write("color.pal", palettewriter::buildTableFile(greyAndCube().data(), nullptr, true));
     colorReset();
-    colorSetScreenHooks({screenSetPalette, nullptr, nullptr});
     color_set_file_hooks(hookOpen, hookRead, hookClose);
     g_screen.clear();
     EXPECT_EQ(color_init(), 1);

@@ -8,6 +8,7 @@
 #include "krx/files/db.h"
 #include "krx/core/debug.h"
 #include "krx/files/strings.h"
+#include "krx/input/keyboard.h"
 #include "sdb/sdb_writer.h"
 #include "support/test_support.h"
 #include "support/reset_all.h"
@@ -20,8 +21,6 @@ int capture(const char* text) {
     return 0;
 }
 
-int g_language = 0;
-int language() { return g_language; }
 
 // Every database resolves into the "strings" directory.
 const char* resolve(const char* name) {
@@ -36,7 +35,6 @@ protected:
         ModuleTest::SetUp();
         debug_set_output(capture);
         g_log.clear();
-        g_language = 0;
         ASSERT_TRUE(host::process().setCurrentDirectory(tmp.path()));
         for (const char* db : {"zor_", "script", "ship", "comm"}) {
             writeDb(std::string(db) + "en", {std::string(db) + " zero", "one", "two", "three", "four"});
@@ -44,7 +42,6 @@ protected:
         writeDb("zor_fr", {"zero fr", "un"});
         writeDb("zor_ge", {"null"});
         ASSERT_GT(db_open_database(nullptr, nullptr, ""), 0);
-        stringsSetLanguageHook(language);
         stringsSetResolveHook(resolve);
     }
     void writeDb(const std::string& base, const std::vector<std::string>& texts) {
@@ -92,9 +89,8 @@ TEST_F(StringsTest, LanguagesFallBackToEnglish) {
     };
     for (const Case& c : cases) {
         stringsReset();
-        stringsSetLanguageHook(language);
         stringsSetResolveHook(resolve);
-        g_language = c.language;
+        kb_set_layout(c.language);
         ASSERT_EQ(stringsInit(), 1);
         EXPECT_EQ(text(stringsGet("zor_", 0)), c.zor0) << c.language;
         EXPECT_EQ(text(stringsGet("zor_", 1)), c.zor1) << c.language;

@@ -218,7 +218,8 @@ TEST_F(AudioTest, APrefixLengthBeyondTheFileIsRefused) {
             AudioClose(h);
         }
     }
-    EXPECT_TRUE(logHas("AudioOpen: damaged prefix length in d.ozx\n"));
+    // The open's one failure line, as for a file that is not there.
+    EXPECT_TRUE(logHas("AudioOpen: Couldn't open d.ozx for read\n"));
 }
 
 TEST_F(AudioTest, TheSoundLayerStreamsAPackedFile) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine3d/object.h"
+#include "frontend/options.h"
 #include "game/shell/event.h"
 #include "script/intship.h"
 #include "ship/combat/damage.h"
@@ -60,11 +61,11 @@ protected:
         return r;
     }
 
+    // An object at x; the ship or space object it is given to owns it.
     Object3D* objectAt(float x, float radius = 0.0f) {
         Object3D* o = objectCreate();
         o->position = Point3D{x, 0.0f, 0.0f};
         o->radius = radius;
-        parts.push_back(o);
         return o;
     }
 
@@ -270,17 +271,20 @@ TEST_F(Behaviours, WarpFactorIsSetWhenWarpSwitchesOn) {
         const char* name;
         float factor, maximum, expected;
     };
+    // The maximum comes from the power the resource can have: 9.9 from
+    // 8000 units, 6 from 5000.
     const Case cases[] = {
-        {"factor 0 becomes 1.0", 0.0f, 10.0f, 1.0f},
-        {"within the maximum", 3.0f, 10.0f, 3.0f},
+        {"factor 0 becomes 1.0", 0.0f, 9.9f, 1.0f},
+        {"within the maximum", 3.0f, 9.9f, 3.0f},
         {"8 with a maximum of 6", 8.0f, 6.0f, 6.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ShipRecord* ship = makeShip();
-        ShipResource* warp = addResource(ship, "Warp");
+        addGenerator(ship, 20000);
+        ShipResource* warp = addResource(ship, "Warp", 100, c.maximum > 6.0f ? 8000 : 5000);
+        ship->warp = warp;
         warp->warpFactor = c.factor;
-        warpStandInSetMaxFactor(c.maximum);
         EXPECT_EQ(actWarp(warp, 1), 0);
         EXPECT_FLOAT_EQ(warp->warpFactor, c.expected);
         warp->warpFactor = c.factor;
@@ -303,6 +307,17 @@ TEST_F(Behaviours, CommonActAsksTheHookAndStartsTheRecharge) {
     EXPECT_TRUE(r->flags & kResOn);
     EXPECT_TRUE(r->flags & kResRecharging);
     EXPECT_EQ(traces(), std::vector<std::string>{"i:1"});
+}
+
+TEST_F(Behaviours, SensorsPlayASelectionBeep) {
+    // The beep files are missing: the message names the list drawn from.
+    optionsSetFlag(kOptionSound);
+    ShipRecord* ship = makeShip();
+    ShipResource* sensors = addResource(ship, "Sensors");
+    shipTurnOnResource(sensors);
+    EXPECT_EQ(useSensors(sensors), 0);
+    EXPECT_TRUE(logHas("Couldn't load sound beepre")) << debugLog();
+    EXPECT_FALSE(logHas("Couldn't load sound beepc"));
 }
 
 TEST_F(Behaviours, TractorNeedsAShipTarget) {
@@ -381,7 +396,6 @@ TEST_F(Behaviours, TransporterReachesItsTarget) {
             handle = interpretGetShipHandle(other);
         } else if (c.kind == Object) {
             SpaceObject* moon = objmgrAddExternal(objectAt(c.distance, 100.0f), kObjMoon);
-            parts.pop_back();  // the object owns it now
             setTarget(ship, moon, 2);
             handle = interpretGetObjectHandle(moon);
         }
@@ -440,7 +454,13 @@ TEST_F(Behaviours, WarpIsRefusedWhileHeldOrDisabled) {
     EXPECT_EQ(useWarp(warp), 0);
     EXPECT_EQ(traces(), (std::vector<std::string>{"i:0", "i:1"}));
     ship->warpDestination = nullptr;
-    EXPECT_TRUE(shipDisableCalls().empty());  // no tractor released outside a network game
+    // Outside a network game a ship warps with the ship it holds.
+    ShipRecord* held = makeShip("Held");
+    ship->tractorTarget = held;
+    held->tractoredBy = ship;
+    EXPECT_EQ(useWarp(warp), 0);
+    EXPECT_EQ(ship->tractorTarget, held);
+    EXPECT_EQ(held->tractoredBy, ship);
 }
 
 TEST_F(Behaviours, CommHailsTheSelectedShipAndForgetsItWhenRefused) {
@@ -509,10 +529,9 @@ TEST_F(Behaviours, ShieldSectionDamageQueuesTheShieldsAndKillsOnce) {
     damResShields(fore, 100, 0);
     EXPECT_EQ(fore->health, 0.0f);
     EXPECT_TRUE(shields->flags & kResRepairQueued);
-    ASSERT_EQ(shipDeathCalls().size(), 1u);
-    EXPECT_EQ(shipDeathCalls()[0].subject, ship);
+    EXPECT_TRUE(ship->flags & kShipDying);
     damResShieldsEntry(fore, 0, 1);  // no damage; the mark at 0 disables
-    EXPECT_EQ(shipDisableCalls().size(), 1u);
+    EXPECT_TRUE(ship->flags & kShipDisabled);
 }
 
 TEST_F(Behaviours, ShieldsRepairWhenEverySectionAndTheWholeAreWhole) {

@@ -9,7 +9,9 @@
 
 #include "engine3d/object.h"
 #include "krx/core/debug.h"
+#include "net/network.h"
 #include "script/intlib.h"
+#include "ship/control/comm.h"
 #include "ship/control/glitch.h"
 #include "ship/core/catalog.h"
 #include "ship/core/report.h"
@@ -140,6 +142,20 @@ TEST_F(Catalog, TheModulesCallbacksLetGoOfWhatIsDeleted) {
     shipExit();
     EXPECT_EQ(shipCount(), 0);
     EXPECT_EQ(shipGhostObject(), nullptr);
+}
+
+TEST_F(Catalog, ADeadShipLeavesTheCommListsAndTheNetworkIsTold) {
+    shipInit();
+    ShipRecord* caller = makeShip("Caller");
+    caller->comm = addResource(caller, "Comm");
+    ShipRecord* wreck = makeShip("Wreck");
+    addCommEntry(caller, wreck, kCommShip);
+    networkStandInReset();
+    shipCallDiedCallbacks(wreck);
+    const auto* list = static_cast<const CommList*>(caller->comm->kindData);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count, 0);
+    EXPECT_EQ(networkStandInNotices(), std::vector<std::string>{"leaving Wreck"});
 }
 
 TEST_F(Catalog, AnEndingProgramTakesItsHandlersAlong) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine3d/object.h"
+#include "engine3d/view.h"
 #include "media/sound.h"
 #include "ship/control/cloak.h"
 #include "ship/control/shipsound.h"
@@ -19,7 +20,8 @@ namespace {
 void countEnds(void* data, int /*reason*/) { ++*static_cast<int*>(data); }
 
 // The sound layer started, with sound files of different lengths (so that
-// a test tells which file a sound holds).
+// a test tells which file a sound holds), and a listener for positioned
+// sounds: the camera of the current view.
 class WithSounds : public ShipTest {
 protected:
     void SetUp() override {
@@ -28,7 +30,21 @@ protected:
         const char* files[] = {"cloak.efx", "decloak.efx", "boom.efx", "hail.sfx", "tbmoff.efx"};
         for (size_t i = 0; i < std::size(files); ++i)
             dir.write(files[i], std::string(100 * (i + 1), '\x40'));
+        view = viewAlloc();
+        viewSetCamera(view, objectCreate());
+        viewSetCurrent(view);
     }
+    void TearDown() override {
+        objectFree(viewGetCamera(view));
+        viewFree(view);
+        ShipTest::TearDown();
+    }
+    // Puts a ship in the current star system (before space flight: all -1).
+    static void inThisSystem(ShipRecord* ship) {
+        for (int i = 0; i < 3; ++i)
+            ship->location.quadrant[i] = ship->location.sector[i] = ship->location.system[i] = -1;
+    }
+    View3D* view = nullptr;
 };
 
 class Cloak : public WithSounds {
@@ -37,9 +53,9 @@ protected:
     // takes 1000 ms to activate (with power for `cloakLink`).
     ShipRecord* cloaker(i32 cloakLink = 200) {
         ShipRecord* ship = makeShip();
+        inThisSystem(ship);
         ship->object = objectCreate();
         ship->object->position = Point3D{10.0f, 20.0f, 30.0f};
-        parts.push_back(ship->object);
         ship->primaryWeapon = addResource(ship, "Zeltors");
         ship->secondaryWeapon = addResource(ship, "Photons");
         ship->shields = addResource(ship, "Shields");
@@ -135,9 +151,9 @@ TEST_F(ShipSounds, OtherShipsArePositionedThePlayersOwnIsFlat) {
     ShipRecord* player = makeShip("Player");
     shipSetPlayerPointer(player);
     ShipRecord* other = makeShip("Other");
+    inThisSystem(other);
     other->object = objectCreate();
     other->object->position = Point3D{1.0f, 2.0f, 3.0f};
-    parts.push_back(other->object);
 
     int ends = 0;
     EXPECT_EQ(shipPlaySound(other, "boom", nullptr, 0, 8, 1, countEnds, &ends, nullptr), 1);

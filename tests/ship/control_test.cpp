@@ -54,17 +54,21 @@ TEST_F(Control, ImpulsePowerGivesTheTopSpeed) {
 TEST_F(Control, WarpFactorsAreReadWithinTheirLimits) {
     ShipRecord* ship = makeShip();
     EXPECT_EQ(shipGetWarpFactor(ship), 0.0f);
-    ship->warp = addResource(ship, "Warp");
-    ship->warp->warpFactor = 9.95f;  // the maximum is 10
+    // The maximum warp factor comes from the power the Warp resource can
+    // have: 9.9 (the most there is) from 8000 units, 6 from 5000.
+    addGenerator(ship, 20000);
+    ship->warp = addResource(ship, "Warp", 100, 8000);
+    ship->warp->warpFactor = 9.95f;
     EXPECT_FLOAT_EQ(shipGetWarpFactor(ship), 9.9f);
-    EXPECT_FLOAT_EQ(ship->warp->warpFactor, 9.9f);
-    ship->warp->warpFactor = 12.0f;
-    EXPECT_FLOAT_EQ(shipGetWarpFactor(ship), 10.0f);
-    EXPECT_FLOAT_EQ(ship->warp->warpFactor, 12.0f);
-    warpStandInSetMaxFactor(6.0f);
-    ship->warp->warpFactor = 8.0f;
-    EXPECT_FLOAT_EQ(shipGetWarpFactor(ship), 6.0f);
-    EXPECT_FLOAT_EQ(ship->warp->warpFactor, 8.0f);
+    EXPECT_FLOAT_EQ(ship->warp->warpFactor, 9.95f) << "above the maximum: kept";
+    ship->warp->warpFactor = 7.5f;
+    EXPECT_FLOAT_EQ(shipGetWarpFactor(ship), 7.5f);
+    ShipRecord* slower = makeShip("Slower");
+    addGenerator(slower, 20000);
+    slower->warp = addResource(slower, "Warp", 100, 5000);
+    slower->warp->warpFactor = 8.0f;
+    EXPECT_FLOAT_EQ(shipGetWarpFactor(slower), 6.0f);
+    EXPECT_FLOAT_EQ(slower->warp->warpFactor, 8.0f);
 }
 
 TEST_F(Control, PlayerFireNeedsTheWeapon) {

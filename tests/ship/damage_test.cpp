@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine3d/object.h"
+#include "engine3d/lw.h"
 #include "ship/combat/damage.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
@@ -115,27 +116,31 @@ TEST_F(Damage, DeathConditionsKillOrDisable) {
         ship->state2 = c.state2;
         res->flags |= kResDeathCondition;
         shipTakeDamage(ship, 100, 1, nullptr, kWeaponBeam, c.disabling, 1);
-        const bool killed = !shipDeathCalls().empty();
-        EXPECT_EQ(killed ? "shipKill" : (shipDisableCalls().empty() ? "" : shipDisableCalls()[0].function),
-                  std::string(c.expected));
+        const bool killed = (ship->flags & kShipDying) != 0;
+        const bool disabled = (ship->flags & kShipDisabled) != 0;
+        EXPECT_EQ(killed ? "shipKill" : (disabled ? "shipDisable" : ""), std::string(c.expected));
         // A dead or disabled death condition is not queued for repair.
         EXPECT_FALSE(res->flags & kResRepairQueued);
     }
 }
 
 TEST_F(Damage, LostBlowupResourcesAreBlownOffByNormalDamageOnly) {
-    ShipRecord* ship = target("Warp");
-    res->flags |= kResBlowup;
-    shipTakeDamage(ship, 100, 1, nullptr, kWeaponBeam, 1, 1);
-    EXPECT_TRUE(shipDeathCalls().empty());
-    EXPECT_FALSE(resourceIsEnabled(res));
-    EXPECT_TRUE(res->flags & kResRepairQueued);
-    restart();
-    ship = target("Warp");
-    res->flags |= kResBlowup;
-    shipTakeDamage(ship, 100, 1, nullptr, kWeaponBeam, 0, 1);
-    ASSERT_EQ(shipDeathCalls().size(), 1u);
-    EXPECT_STREQ(shipDeathCalls()[0].function, "shipBlowOffResource");
+    // A ship with a model under a spread blast: a blow-off only marks the
+    // resource for the next update.
+    LwScene scene{};
+    scene.root = objectCreate();
+    for (int disabling : {1, 0}) {
+        restart();
+        ShipRecord* ship = target("Warp");
+        ship->currentScene = &scene;
+        ship->flags |= kShipBlowOffPending;
+        res->flags |= kResBlowup;
+        shipTakeDamage(ship, 100, 1, nullptr, kWeaponBeam, disabling, 1);
+        EXPECT_FALSE(resourceIsEnabled(res));
+        EXPECT_EQ((res->flags & kResBlowOffPending) != 0, disabling == 0) << disabling;
+        ship->currentScene = nullptr;
+    }
+    objectFree(scene.root);
 }
 
 TEST_F(Damage, AreaZeroAndOutsideAreasRunOnlyTheCallbacks) {

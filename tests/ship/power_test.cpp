@@ -3,7 +3,6 @@
 // recharge timing and the life-support countdown, on the fake clock.
 #include <gtest/gtest.h>
 
-#include "ship/combat/disable.h"
 #include "ship/core/report.h"
 #include "ship_fixture.h"
 
@@ -199,20 +198,25 @@ TEST_F(Power, LosingDisableResourcesSlowsRepairThenDisablesTheShip) {
     ShipResource* b = addResource(ship, "Crew");
     a->flags |= kResDisableShip;
     b->flags |= kResDisableShip;
+    watchDisabling();
     EXPECT_EQ(shipDisableResource(a), 0);
     EXPECT_FLOAT_EQ(ship->repairRate, 0.9f);
-    EXPECT_TRUE(shipDisableCalls().empty());
+    EXPECT_TRUE(disableEvents().empty());
     EXPECT_EQ(shipDisableResource(a), 1);
     EXPECT_EQ(shipDisableResource(b), 0);
-    ASSERT_EQ(shipDisableCalls().size(), 1u);
-    EXPECT_STREQ(shipDisableCalls()[0].function, "shipDisable");
-    // The first back leaves the ship disabled; the second enables it.
+    ASSERT_EQ(disableEvents().size(), 1u);
+    EXPECT_EQ(disableEvents()[0].disabled, 1);
+    EXPECT_TRUE(ship->flags & kShipDisabled);
+    EXPECT_FLOAT_EQ(ship->repairRate, 0.1f);  // a disabled ship's rate
+    // The first back leaves the ship disabled (a quarter faster); the
+    // second enables it.
     EXPECT_EQ(shipEnableResource(a), 0);
-    EXPECT_FLOAT_EQ(ship->repairRate, 1.0f);
-    EXPECT_EQ(shipDisableCalls().size(), 1u);
+    EXPECT_FLOAT_EQ(ship->repairRate, 0.125f);
+    EXPECT_EQ(disableEvents().size(), 1u);
     EXPECT_EQ(shipEnableResource(b), 0);
-    ASSERT_EQ(shipDisableCalls().size(), 2u);
-    EXPECT_STREQ(shipDisableCalls()[1].function, "shipEnable");
+    ASSERT_EQ(disableEvents().size(), 2u);
+    EXPECT_EQ(disableEvents()[1].disabled, 0);
+    EXPECT_FALSE(ship->flags & kShipDisabled);
     EXPECT_TRUE(logHas("Enabling resource Crew\n"));
 }
 

@@ -30,10 +30,10 @@ protected:
         resourceAdjustHealth(ship->sensors, efficiency - 1.0f);
         return ship;
     }
+    // An object at x; the ship it is given to owns it.
     Object3D* objectAt(float x) {
         Object3D* o = objectCreate();
         o->position = Point3D{x, 0.0f, 0.0f};
-        parts.push_back(o);
         return o;
     }
     static void setTarget(ShipRecord* ship, void* pointer, u32 type) {

@@ -15,7 +15,6 @@
 #include "krx/files/db.h"
 #include "krx/files/strings.h"
 #include "ship/combat/death.h"
-#include "ship/combat/disable.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "asm/script_asm.h"
@@ -50,6 +49,16 @@ std::string& debugLog() {
 }
 
 void resetShipModules() { testsupport::resetAllModules(); }
+
+std::vector<DisableEvent>& disableEvents() {
+    static std::vector<DisableEvent> events;
+    return events;
+}
+
+void watchDisabling() {
+    disableEvents().clear();
+    shipDisableCallback([](ShipRecord* ship, int disabled) { disableEvents().push_back({ship, disabled}); });
+}
 
 Object3D* makePart(int polygons, const std::vector<Point3D>& given) {
     const std::vector<Point3D> pts =
@@ -96,6 +105,8 @@ void ShipTest::TearDown() {
 
 void ShipTest::restart() {
     resetShipModules();
+    debugLog().clear();
+    debug_set_output(captureDebug);
     ASSERT_GE(db_open_database(nullptr, nullptr, ""), 0);
 }
 

@@ -25,6 +25,15 @@ std::string& debugLog();
 std::vector<std::string>& traces();
 void resetShipModules();
 
+// The disable callbacks' calls (ship, 1 disabled / 0 enabled) since
+// watchDisabling registered the recorder (the ship list's reset drops it).
+struct DisableEvent {
+    ShipRecord* ship;
+    int disabled;
+};
+std::vector<DisableEvent>& disableEvents();
+void watchDisabling();
+
 // A model part of `polygons` triangles over three points.
 Object3D* makePart(int polygons, const std::vector<Point3D>& points = {});
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "ai/flight/travel.h"
+#include "ai/planner/shipai.h"
 #include "krx/core/debug.h"
 #include "engine3d/object.h"
 #include "krx/core/alloc.h"
@@ -40,6 +41,26 @@ TEST_F(ShipList, WalksEmptyOneAndManyShips) {
     EXPECT_EQ(shipGetPrev(c), a);
     shipDelete(c);
     EXPECT_TRUE(c->flags & kShipDeleted);
+}
+
+TEST_F(ShipList, DeletingReleasesTheAgentAtOnce) {
+    ShipRecord* ship = makeShip("A");
+    ASSERT_NE(GetShipAI(ship), nullptr);
+    shipDelete(ship);
+    EXPECT_TRUE(ship->flags & kShipDeleted);
+    EXPECT_EQ(ship->ai, nullptr);  // not left running until the update frees the ship
+    EXPECT_EQ(shipGetNext(nullptr), ship);
+}
+
+TEST_F(ShipList, TheTorpedoLifetimeIsWorkedOutInDoubles) {
+    EXPECT_EQ(TimeToTravelDistance(100, 0, 10, 2), 12.5);  // 25 units in 5 s, then 75 at 10/s
+    // 180/s and 76000/s^2 (definition values 9 and 190 after the unit
+    // conversion): 33.3333... s, which single precision rounds up to 33334 ms.
+    ShipRecord* ship = makeShip();
+    ship->secondaryVelocity = 180.0f;
+    ship->secondaryAcceleration = 76000.0f;
+    shipComputeTorpedoLifetime(ship);
+    EXPECT_EQ(ship->secondaryLifetime, 33333);
 }
 
 TEST_F(ShipList, NewShipsTakeTheirDefaults) {
@@ -133,7 +154,6 @@ TEST_F(ShipList, VelocityChangesAreNotClamped) {
 TEST_F(ShipList, PlacingAShipResetsItsMotionHistory) {
     ShipRecord* ship = makeShip();
     ship->object = makePart(1);
-    parts.push_back(ship->object);
     ship->object->orientation.m[1] = 0.5f;
     shipSetPosition(ship, 1.0f, 2.0f, 3.0f);
     EXPECT_EQ(ship->object->position.y, 2.0f);
@@ -180,8 +200,6 @@ TEST_F(ShipList, RangeBandsFollowTheSquaredGap) {
     ShipRecord* b = makeShip("B");
     a->object = makePart(1);
     b->object = makePart(1);
-    parts.push_back(a->object);
-    parts.push_back(b->object);
     a->object->radius = 10.0f;
     b->object->radius = 20.0f;
     b->object->position = Point3D{0.0f, 0.0f, 8100.0f};

@@ -9,10 +9,12 @@
 
 #include "ai/flight/travel.h"
 #include "ai/planner/condition.h"
+#include "engine3d/lib3d.h"
 #include "frontend/options.h"
 #include "game/data/paths.h"
 #include "game/data/pcx.h"
 #include "game/toolkit/window.h"
+#include "krx/core/alloc.h"
 #include "krx/gfx/color.h"
 #include "pcx/pcx_writer.h"
 #include "ship/bridge/screen.h"
@@ -46,6 +48,11 @@ protected:
         color_inverse_map[(15 * 32 + 7) * 32 + 31] = kMixed;  // 0.5, 0.25, 1.0
         color_inverse_map[(31 * 32 + 0) * 32 + 15] = kClamped;  // 2, -1, 0.5
         picture("ships/test/damage/test.pcx");  // the damage display's base
+        // The torpedo kind "quantu" has a sprite (a kind without one falls
+        // back to "photon"); sprite pictures come from the tracked
+        // allocator, as the game's 3D library memory does.
+        lib3dSetAllocHooks(trackedMalloc, trackedRealloc, trackedFree);
+        picture("gfx/quantu01.pcx");
     }
     void TearDown() override {
         pictureSetNameHook(nullptr);
@@ -430,7 +437,7 @@ TEST_F(ShipDef, StandardResourcesAreBoundAndFinished) {
     // The torpedo lifetime from the dissipation rate is replaced last.
     const i32 lifetime = ship->secondaryLifetime;
     EXPECT_NE(lifetime, 12500);
-    EXPECT_EQ(lifetime, static_cast<i32>(TimeToTravelDistance(6000.0f, 2000.0f * 0.25f, 2000.0f, 8000.0f) * 1000.0f));
+    EXPECT_EQ(lifetime, static_cast<i32>(TimeToTravelDistance(6000.0, 2000.0 * 0.25, 2000.0, 8000.0) * 1000.0));
 }
 
 TEST_F(ShipDef, ShieldSectionsTakeTheClassPictureOrTheCommonOne) {

@@ -1,12 +1,15 @@
 #include "space/world/galaxy.h"
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine3d/object.h"
 #include "krx/core/random.h"
+#include "space/world/gameclock.h"
 #include "space/world/objdef.h"
+#include "space/world/objframe.h"
 #include "space/world/objmgr.h"
 #include "space/world/starsys.h"
 #include "space_fixture.h"
@@ -190,6 +193,77 @@ TEST_F(GalaxyTest, BuildingASystemMakesItsObjectsAndSettingItAgainBuildsNothing)
     spaceForgetLocation();
     objmgrDeleteAll();
     EXPECT_EQ(spaceGetSun(), nullptr);
+}
+
+TEST_F(GalaxyTest, BodiesHaveTheirPlacesAtTheDateRightAfterStartUp) {
+    // Ten minutes after the machine started, the game installed and no
+    // script has set the date yet: it is far below 0.
+    dev->clock.set(600000);
+    spaceInstallSystems();
+    ASSERT_LT(spaceGetChrondel(), 0);
+    objmgrInit();
+    i32 system[3];
+    ASSERT_TRUE(findStar(4, system));
+    const i32 q[3] = {0, 0, 0}, s[3] = {0, 0, 0};
+    auto finite = [](const Point3D& p) {
+        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    };
+    // Another system's records, as the stations and warp read them.
+    PlanetRecord* r = nullptr;
+    int n = 0;
+    spaceGetSystemPlanets(q, s, system, &r, &n);
+    ASSERT_GT(n, 1);
+    for (int i = 0; i < n; ++i) EXPECT_TRUE(finite(r[i].position)) << "record " << i;
+    // Ahead of the date by one period the planets stand where they stand now.
+    const Point3D firstPlanet = r[1].position;
+    const i32 period = static_cast<i32>(r[1].period);
+    spaceFreePlanetRecords(r, n);
+    spaceSetChrondel(spaceGetChrondel() + period);
+    spaceGetSystemPlanets(q, s, system, &r, &n);
+    EXPECT_NEAR(r[1].position.x, firstPlanet.x, 1.0f + std::fabs(firstPlanet.x) * 1e-5f);
+    EXPECT_NEAR(r[1].position.y, firstPlanet.y, 1.0f + std::fabs(firstPlanet.y) * 1e-5f);
+    EXPECT_NEAR(r[1].position.z, firstPlanet.z, 1.0f + std::fabs(firstPlanet.z) * 1e-5f);
+    spaceFreePlanetRecords(r, n);
+    // The current system's bodies, built and then moved on their orbits.
+    spaceInstallSystems();
+    ASSERT_LT(spaceGetChrondel(), 0);
+    spaceSetLocation(q, s, system);
+    dev->clock.advance(1000);
+    objmgrUpdateAll();
+    int bodies = 0;
+    for (SpaceObject* o = objmgrGetNext(nullptr); o; o = objmgrGetNext(o)) {
+        if (!o->object) continue;
+        EXPECT_TRUE(finite(o->object->position)) << o->name;
+        ++bodies;
+    }
+    EXPECT_GT(bodies, 1);
+    spaceForgetLocation();
+    objmgrDeleteAll();
+}
+
+TEST_F(GalaxyTest, OrbitAxesTurnAsTheEngineTurnsVectors) {
+    // Turned about X and Z in the sense of the engine's vector rotations
+    // (the stations' orbit drawing turns them the same way).
+    PlanetRecord r{};
+    r.tiltX = 0.5f;
+    r.tiltZ = 0.25f;
+    struct Case {
+        float offset;
+        double normal[3], major[3];
+    };
+    const Case cases[] = {
+        {100.0f, {0.0, std::sin(0.5), std::cos(0.5)}, {std::cos(0.25), -std::sin(0.25), 0.0}},
+        {-100.0f, {0.0, -std::sin(0.5), -std::cos(0.5)}, {std::cos(0.25), -std::sin(0.25), 0.0}},
+    };
+    for (const Case& c : cases) {
+        r.centreOffset = c.offset;
+        double normal[3], major[3];
+        spaceOrbitAxes(&r, normal, major);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(normal[k], c.normal[k], 1e-6) << c.offset << " normal " << k;
+            EXPECT_NEAR(major[k], c.major[k], 1e-6) << c.offset << " major " << k;
+        }
+    }
 }
 
 TEST_F(GalaxyTest, TheGalaxyGridIsReadXOutermost) {

@@ -1,9 +1,12 @@
 #include "space/world/objframe.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "engine3d/lw.h"
+#include "engine3d/math3d.h"
 #include "engine3d/object.h"
+#include "engine3d/view.h"
 #include "game/shell/gameloop.h"
 #include "krx/core/random.h"
 #include "space/effects/fire.h"
@@ -49,8 +52,11 @@ TEST_F(ObjframeTest, EveryLocationObjectsAreDrawnAnywhere) {
         int drawn;
     };
     const Case cases[] = {
-        {0, true, 1}, {0, false, 0}, {kObjHidden, true, 0},
-        {kObjEveryLocation | kObjHidden, false, 1}, {kObjEveryLocation, false, 1},
+        {0, true, 1},
+        {0, false, 0},
+        {kObjHidden, true, 0},
+        {kObjEveryLocation | kObjHidden, false, 1},
+        {kObjEveryLocation, false, 1},
     };
     spaceResetLocation();
     for (const Case& c : cases) {
@@ -60,6 +66,52 @@ TEST_F(ObjframeTest, EveryLocationObjectsAreDrawnAnywhere) {
         EXPECT_EQ(objmgrPrepareObject(o), c.drawn) << c.flags << " " << c.here;
         objmgrDelete(o);
     }
+}
+
+TEST_F(ObjframeTest, AHazeFacesACameraRidingOnAShip) {
+    // The view's camera is a child of the ship's object at the ship's centre
+    // (the follow camera): its own position is in the ship's frame.
+    std::vector<u8> pixels(64 * 48);
+    View3D* view = viewCreate(0, pixels.data(), 0, 0, 64, 48, 64, nullptr, 32, 24, 1.5707964f,
+                              0.75f, 1.0f, 100000.0f, 1.0f, 0.0f);
+    Object3D* ship = objectCreate();
+    Object3D* camera = objectCreate();
+    objectAttach(ship, camera);
+    viewSetCamera(view, camera);
+    viewSetCurrent(view);
+    struct Case {
+        const char* where;
+        Point3D ship;
+    };
+    const Case cases[] = {
+        {"beside the planet on +X", {5000.0f, 0.0f, 1000.0f}},
+        {"above it", {1000.0f, 6000.0f, 0.0f}},
+        {"behind it on -Z", {1000.0f, 0.0f, -7000.0f}},
+    };
+    SpaceObject* planet = withRoot(kObjPlanet);
+    planet->object->position = {1000.0f, 0.0f, 0.0f};
+    SpaceObject* haze = withRoot(kObjCorona);
+    PlanetData data{};
+    data.haze = haze;
+    planet->bodyData = &data;
+    spaceResetLocation();
+    for (const Case& c : cases) {
+        ship->position = c.ship;
+        objmgrPrepareObject(planet);
+        // The haze's Z axis (third column) points from the planet to the ship.
+        Point3D want{c.ship.x - 1000.0f, c.ship.y, c.ship.z};
+        vecNormalize(&want);
+        const float* m = haze->object->orientation.m;
+        EXPECT_NEAR(m[2], want.x, 1e-3) << c.where;
+        EXPECT_NEAR(m[5], want.y, 1e-3) << c.where;
+        EXPECT_NEAR(m[8], want.z, 1e-3) << c.where;
+    }
+    planet->bodyData = nullptr;
+    viewSetCurrent(nullptr);
+    viewFree(view);
+    objectDetach(camera);
+    objectFree(camera);
+    objectFree(ship);
 }
 
 TEST_F(ObjframeTest, CoronaFlickerStaysInItsRangeOnTheClock) {

@@ -1,11 +1,16 @@
 #include "space/world/starsys.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "krx/core/random.h"
 #include "space/world/galaxy.h"
+#include "space/world/gameclock.h"
 #include "space/world/objdef.h"
+#include "space/world/objframe.h"
+#include "space/world/objmgr.h"
+#include "engine3d/object.h"
 #include "space_fixture.h"
 #include "sys/sys_writer.h"
 
@@ -136,6 +141,51 @@ TEST_F(StarsysTest, TheLocationHashFollowsItsTable) {
     EXPECT_EQ(spaceLocationHash(q, s, y), expected);
     const i32 q16[3] = {17, 18, 19};
     EXPECT_EQ(spaceLocationHash(q16, s, y), expected) << "components masked to 0-15";
+}
+
+TEST_F(StarsysTest, ABodyWithoutAComputableOrbitStaysAtItsFilePlace) {
+    // A period of 0 divides by zero; semi-axes a < b have no focus. Such a
+    // body keeps the place the file gives it instead of taking NaN.
+    writeSys("systems/odd.sys",
+             "name Odd\nlocation 0 0 0 1 1 1 2 2 2\nsun 0 0 0 1027 Star Sol\n"
+             "plan 100 200 300 0 World Still 5000 4000 0 0 0 0\n"
+             "plan 400 500 600 0 World Flat 3000 4000 0 0 0 864000\n"
+             "plan 7 8 9 0 World Good 5000 5000 0 0 0 1000\n");
+    objmgrScanObjects();
+    spaceInstallSystems();
+    spaceSetChrondel(250);
+    const i32 q[3] = {0, 0, 0}, s[3] = {1, 1, 1}, y[3] = {2, 2, 2};
+    PlanetRecord* r = nullptr;
+    int n = 0;
+    spaceGetSystemPlanets(q, s, y, &r, &n);
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(r[1].position.x, 100.0f);
+    EXPECT_EQ(r[1].position.y, 200.0f);
+    EXPECT_EQ(r[1].position.z, 300.0f);
+    EXPECT_EQ(r[2].position.x, 400.0f);
+    EXPECT_EQ(r[2].position.z, 600.0f);
+    // A good orbit is still computed: a quarter turn of a circle.
+    EXPECT_NEAR(std::fabs(r[3].position.x) + std::fabs(r[3].position.y) + std::fabs(r[3].position.z),
+                5000.0f, 1.0f);
+    spaceFreePlanetRecords(r, n);
+    EXPECT_TRUE(logHas("spaceGetSystemPlanets: no orbit for body 1\n"));
+    EXPECT_TRUE(logHas("spaceGetSystemPlanets: no orbit for body 2\n"));
+    // Built and ticked, the bodies stay finite.
+    objmgrInit();
+    spaceSetLocation(q, s, y);
+    spaceSetChrondel(500);
+    objmgrUpdateAll();
+    int bodies = 0;
+    for (SpaceObject* o = objmgrGetNext(nullptr); o; o = objmgrGetNext(o)) {
+        if (!o->object) continue;
+        ++bodies;
+        EXPECT_TRUE(std::isfinite(o->object->position.x) && std::isfinite(o->object->position.y) &&
+                    std::isfinite(o->object->position.z))
+            << o->name;
+    }
+    EXPECT_EQ(bodies, 4);
+    spaceForgetLocation();
+    objmgrDeleteAll();
 }
 
 TEST_F(StarsysTest, ClassesKindsAndNames) {

@@ -26,6 +26,7 @@
 #include "frontend/dialog.h"
 #include "frontend/joystick.h"
 #include "frontend/key.h"
+#include "frontend/mainmenu.h"
 #include "game/data/audiostream.h"
 #include "game/data/discprompt.h"
 #include "game/data/paths.h"
@@ -36,6 +37,7 @@
 #include "game/shell/gameloop.h"
 #include "game/shell/gamemain.h"
 #include "game/shell/gamespeed.h"
+#include "game/shell/spaceflight.h"
 #include "game/shell/misc.h"
 #include "game/shell/spaceflight.h"
 #include "game/shell/steptrace.h"
@@ -43,8 +45,10 @@
 #include "game/toolkit/mousemgr.h"
 #include "game/toolkit/scale.h"
 #include "game/toolkit/controls.h"
+#include "game/toolkit/dispbuf.h"
 #include "game/toolkit/history.h"
 #include "game/toolkit/icon.h"
+#include "game/toolkit/screen.h"
 #include "game/toolkit/scroll.h"
 #include "game/toolkit/scrolllist.h"
 #include "game/toolkit/widget.h"
@@ -77,12 +81,16 @@
 #include "krx/ui/menu.h"
 #include "krx/ui/wm.h"
 #include "frontend/dialog.h"
+#include "game/scriptops/intcaptlog.h"
 #include "game/scriptops/intdialog.h"
+#include "game/scriptops/intflow.h"
 #include "game/scriptops/intsound.h"
 #include "media/audio.h"
 #include "media/flic.h"
 #include "media/movie.h"
+#include "media/moviesprite.h"
 #include "media/music.h"
+#include "media/rpf.h"
 #include "media/sound.h"
 #include "media/voice.h"
 #include "script/export.h"
@@ -91,14 +99,33 @@
 #include "script/intrpret.h"
 #include "frontend/options.h"
 #include "script/nevs.h"
+#include "net/network.h"
+#include "station/comm.h"
 #include "station/engineer.h"
+#include "ship/bridge/display.h"
+#include "ship/bridge/screen.h"
+#include "ship/bridge/shipdraw.h"
+#include "space/effects/tractor.h"
+#include "space/weapons/zeltor.h"
+#include "station/library.h"
 #include "ai/combat/fire.h"
+#include "ai/combat/tractor.h"
+#include "ai/planner/shipai.h"
+#include "station/systems.h"
+#include "ai/planner/aikernel.h"
+#include "net/comm/comm.h"
+#include "net/comm/ipx.h"
+#include "net/comm/modem.h"
+#include "net/comm/serial.h"
 #include "ai/planner/condition.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
+#include "ship/control/alert.h"
+#include "ship/control/combatmusic.h"
 #include "ship/control/control.h"
 #include "ship/control/glitch.h"
 #include "ship/control/sensors.h"
+#include "ship/control/viewdir.h"
 #include "ship/core/catalog.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
@@ -106,10 +133,13 @@
 #include "space/effects/cloak.h"
 #include "space/effects/fire.h"
 #include "space/effects/pointmgr.h"
+#include "space/effects/tractor.h"
+#include "space/weapons/shot.h"
 #include "space/effects/warp.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
 #include "space/world/objmgr.h"
+#include "space/world/viewchain.h"
 #include "space/world/starfield.h"
 #include "space/world/starsys.h"
 
@@ -118,53 +148,83 @@ namespace testsupport {
 void resetAllModules() {
     // Movies, sound and music: the music and the voice first, then the
     // sounds, as their callbacks and file hooks reach the modules below.
+    movieSpriteReset();
+    movieModuleReset();
+    rpfReset();
     musicReset();
     voiceReset();
     soundReset();
     audioReset();
     flicReset();
+    // The multiplayer transports: the drivers give back their ports first.
+    ipxReset();
+    modemReset();
+    serialReset();
+    commReset();
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
+    commStandInReset();
+    libraryStandInReset();
+    systemsStandInReset();
     // The ship model: ships first (their parts leave the report queue).
     shipCatalogReset();
     shipReset();
     crewReportReset();
     crewMessageReset();
     shipDeathReset();
+    shipScreenReset();
+    shipDisplayReset();
+    shipDrawReset();
     shipDisableReset();
+    shipAlertReset();
+    shipCombatReset();
+    shipViewReset();
     shipControlReset();
     shipSensorsReset();
     shipGlitchReset();
-    // The AI (built so far: the fire routine's stand-in).
+    // The AI: the fire routine's stand-in, the kernel, the ship agents' stand-in.
     fireStandInReset();
+    canTractorStandInReset();
+    aiKernelReset();
+    shipAIStandInReset();
     conditionReset();
     // The space world.
     cloakReset();
+    tractorReset();
+    shotReset();
+    zeltorReset();
     fireReset();
     pointmgrReset();
     starfieldReset();
-    warpStandInReset();
+    warpReset();
     galaxyReset();
+    viewChainReset();
     objmgrReset();
     starsysReset();
     gameClockReset();
     optionsReset();
     // Stand-ins that keep a log for tests.
+    networkStandInReset();
     dialogModuleReset();
     keyStandInReset();
+    mainMenuStandInReset();
     joystickStandInReset();
     creditsStandInReset();
-    movieModuleReset();
     // The script operations of the game's code.
     intdialogReset();
+    intflowReset();
+    intcaptlogReset();
     intsoundReset();
     // The shell: game main, the frame tick, timed events.
+    spaceflightReset();
     gameLoopReset();
     gameStopSpaceModules();  // the in-space flag
     eventReset();
     gameMainReset();
     setStepTraceSink(nullptr);
     // The shell's toolkit and data.
+    stationScreenReset();
+    dispbufReset();
     controlsReset();
     iconReset();
     scrollListReset();

@@ -1,5 +1,6 @@
 #include "owm/owm_writer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -208,6 +209,30 @@ std::vector<u8> encode(const FontSource& font, std::string* error) {
         return {};
     }
     return std::move(w.data());
+}
+
+bool fromStrokes(const strokefont::Font& strokes, float size, float weight, FontSource* out,
+                 std::string* error) {
+    if (!(size >= 1.0f && size <= 200.0f) || !(weight > 0.0f && weight <= size)) {
+        *error = "size or weight out of range";
+        return false;
+    }
+    *out = FontSource{};
+    out->height = strokefont::glyphBoxHeight(size, weight);
+    for (int code = 0; code < 256; ++code) {
+        strokefont::Glyph scratch;
+        const strokefont::Glyph* glyph = strokes.find(code, &scratch);
+        if (!glyph) continue;
+        const strokefont::Coverage c = strokefont::renderGlyph(*glyph, size, weight);
+        Glyph g;
+        g.width = c.width;
+        g.height = c.height;
+        g.levels.resize(c.values.size());
+        for (size_t i = 0; i < c.values.size(); ++i)
+            g.levels[i] = static_cast<u8>(std::lround(c.values[i] * 7.0f));
+        out->glyphs[code] = std::move(g);
+    }
+    return true;
 }
 
 }  // namespace owmwriter

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "host/types.h"
+#include "stroke/stroke_font.h"
 
 namespace owmwriter {
 
@@ -59,6 +60,13 @@ struct SheetLayout {
 // `grey` holds width * height bytes.
 bool fromSheet(const u8* grey, int width, int height, const SheetLayout& layout, FontSource* out,
                std::string* error);
+
+// A font rasterised from a stroke font at a size (capital height in
+// pixels) and stroke weight: every coverage becomes a level 0-7 (7 the
+// ink); every glyph box spans the whole font height. Metrics other than
+// the height are left to the caller.
+bool fromStrokes(const strokefont::Font& strokes, float size, float weight, FontSource* out,
+                 std::string* error);
 
 // The file's bytes; empty with a message when a glyph is taller than the
 // font or a metric is out of range.

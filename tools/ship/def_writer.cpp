@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <sstream>
 
+#include "lwob/lwob_writer.h"
+#include "lws/lws_writer.h"
 #include "ship_writer.h"
+#include "sld/sld_writer.h"
 
 namespace shipwriter {
 
@@ -164,6 +167,11 @@ std::vector<std::pair<std::string, std::string>> parseClassDescription(std::stri
             path = "screens/" + name + ".sdf";
         } else if (keyword == "suborder") {
             path = "ships/suborder.txt";
+        } else if (keyword == "model" || keyword == "scene" || keyword == "shield") {
+            if (classDir.empty()) return fail(keyword + " before any class");
+            if (name.empty() && keyword == "shield") name = "shield.lwb";
+            if (name.empty()) return fail(keyword + " without a path");
+            path = "ships/" + classDir + "/" + name;
         } else {
             return fail("unknown block " + keyword);
         }
@@ -183,6 +191,22 @@ std::vector<std::pair<std::string, std::string>> parseClassDescription(std::stri
             const DmgFile dmg = parseDmgDescription(body, &dmgError);
             if (!dmgError.empty()) return fail(dmgError);
             body = writeDmg(dmg);
+        } else if (keyword == "model" || keyword == "shield") {
+            lwobwriter::Model model;
+            std::string modelError;
+            if (!lwobwriter::parseDescription(body, model, &modelError)) return fail(modelError);
+            const std::vector<u8> bytes = lwobwriter::encode(model);
+            body.assign(bytes.begin(), bytes.end());
+            if (keyword == "shield") {
+                const std::vector<u8> sld = sldtool::encodeForModel(model);
+                const std::string sldPath = path.substr(0, path.find_last_of('.')) + ".sld";
+                files.emplace_back(sldPath, std::string(sld.begin(), sld.end()));
+            }
+        } else if (keyword == "scene") {
+            lwswriter::Scene scene;
+            std::string sceneError;
+            if (!lwswriter::parseDescription(body, scene, &sceneError)) return fail(sceneError);
+            body = lwswriter::encode(scene);
         }
         files.emplace_back(path, body);
     }

@@ -138,6 +138,12 @@ std::string writeSuborder(const std::vector<SuborderEntry>& entries);
 //   screen NAME            screens/NAME.sdf, its lines as written
 //   dmg NAME               ships/DIR/NAME.dmg, from the dmg description
 //   suborder               ships/suborder.txt, its lines as written
+//   model PATH             ships/DIR/PATH, a LightWave object from the
+//                          object writer's description (lwobtool)
+//   shield [PATH]          the same (shield.lwb by default) and its
+//                          neighbour file (".sld") beside it
+//   scene PATH             ships/DIR/PATH, a scene from the scene writer's
+//                          description (lwstool)
 // The files, with paths relative to the game directory, or an error.
 std::vector<std::pair<std::string, std::string>> parseClassDescription(std::string_view text,
                                                                        std::string* error);

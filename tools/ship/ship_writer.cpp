@@ -1,5 +1,6 @@
 #include "ship_writer.h"
 
+#include <cstdlib>
 #include <sstream>
 
 namespace shipwriter {
@@ -81,7 +82,8 @@ DmgFile parseDmgDescription(std::string_view text, std::string* error) {
             const auto bar = rest.find('|');
             DmgArea area;
             area.resources = splitList(std::string_view(rest).substr(0, bar));
-            if (bar != std::string::npos) area.systems = splitList(std::string_view(rest).substr(bar + 1));
+            if (bar != std::string::npos)
+                area.systems = splitList(std::string_view(rest).substr(bar + 1));
             file.areas.push_back(area);
         } else if (keyword == "part") {
             std::istringstream numbers(rest);
@@ -90,8 +92,24 @@ DmgFile parseDmgDescription(std::string_view text, std::string* error) {
                 *error = "line " + std::to_string(lineNumber) + ": part without an index";
                 return {};
             }
-            int area;
-            while (numbers >> area) part.polygonAreas.push_back(area);
+            // An area alone, or COUNT*AREA for that many polygons in a row.
+            std::string token;
+            while (numbers >> token) {
+                const auto star = token.find('*');
+                int count = 1, area = 0;
+                char* end = nullptr;
+                if (star != std::string::npos) {
+                    count = static_cast<int>(std::strtol(token.c_str(), &end, 10));
+                    if (end != token.c_str() + star || count < 0 || count > 65535) count = -1;
+                }
+                const char* at = token.c_str() + (star == std::string::npos ? 0 : star + 1);
+                area = static_cast<int>(std::strtol(at, &end, 10));
+                if (count < 0 || *end || end == at) {
+                    *error = "line " + std::to_string(lineNumber) + ": bad area " + token;
+                    return {};
+                }
+                part.polygonAreas.insert(part.polygonAreas.end(), static_cast<size_t>(count), area);
+            }
             file.parts.push_back(part);
         } else {
             *error = "line " + std::to_string(lineNumber) + ": unknown entry " + keyword;

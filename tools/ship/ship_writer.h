@@ -34,7 +34,7 @@ std::string checkDmgAgainstModel(const DmgFile& file, const std::vector<int>& po
 
 // The short description, one entry a line ('#' starts a comment):
 //   area RESOURCE, RESOURCE | SYSTEM, SYSTEM
-//   part INDEX AREA AREA ...
+//   part INDEX AREA AREA ...     (COUNT*AREA stands for COUNT polygons of AREA)
 // Empty error text on success.
 DmgFile parseDmgDescription(std::string_view text, std::string* error);
 

@@ -15,6 +15,9 @@ void TickObjectAI(SpaceObject* object) {
     agent->ran = true;
     agent->lastDate = now;
     if (!(agent->period > 0.0) || !agent->centre || !agent->centre->object || !object->object) return;
+    // Semi-axes a < b have no focus: the body keeps its place, as without
+    // a period.
+    if (!(agent->a >= agent->b)) return;
     const Point3D& c = agent->centre->object->position;
     const Vector3d p = OrbitPosition({c.x, c.y, c.z},
                                      {agent->apoapsis[0], agent->apoapsis[1], agent->apoapsis[2]},

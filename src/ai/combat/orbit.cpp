@@ -18,7 +18,10 @@ Vector3d OrbitPosition(const Vector3d& centre, const Vector3d& u, const Vector3d
                        double b, double angleOffset, double T, double t) {
     const Vector3d U = u;
     const Vector3d V = PerpendicularUnitInPlaneValue(u, v);
-    const double tau = std::fmod(t, T);
+    // The time since the last apoapsis: a date before 0 (the clock runs
+    // negative until it is first set) counts from the apoapsis before it.
+    double tau = std::fmod(t, T);
+    if (tau < 0.0) tau += T;
     if (a == b) {
         const double theta = 2.0 * kPi * tau / T + angleOffset;
         return centre + (U * std::cos(theta) + V * std::sin(theta)) * a;

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-float TimeToTravelDistance(float distance, float speed, float topSpeed, float rate) {
-    if (distance < 0.0f || rate == 0.0f) return distance / speed;
-    const float accelTime = (topSpeed - speed) / rate;
-    const float accelDistance = (speed + rate * accelTime / 2.0f) * accelTime;
+double TimeToTravelDistance(double distance, double speed, double topSpeed, double rate) {
+    if (distance < 0.0 || rate == 0.0) return distance / speed;
+    const double accelTime = (topSpeed - speed) / rate;
+    const double accelDistance = (speed + rate * accelTime / 2.0) * accelTime;
     if (accelDistance < distance) return accelTime + (distance - accelDistance) / topSpeed;
-    return (std::sqrt(speed * speed + 2.0f * rate * distance) - speed) / rate;
+    return (std::sqrt(speed * speed + 2.0 * rate * distance) - speed) / rate;
 }

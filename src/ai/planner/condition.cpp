@@ -88,15 +88,17 @@ bool readComparison(const char* line, std::string& name, std::string& op, double
     std::istringstream in(line);
     std::string number;
     if (!(in >> name >> op >> number)) return false;
+    // "%f" reads a float; the instruction keeps it as a double.
     char* end = nullptr;
-    value = std::strtod(number.c_str(), &end);
+    value = std::strtof(number.c_str(), &end);
     return end != number.c_str();
 }
 
 void comparison(ShipRecord* ship, AICondition* condition, std::string name, const std::string& op,
                 double value) {
     UnderscoreToBlank(name);
-    if (!condition) {
+    // After its "end" a condition has no stack: no block is in progress.
+    if (!condition || !condition->stack) {
         debug_printf("(1) AI instruction pointer unexpectedly 0!\n");
         return;
     }

@@ -1,6 +1,17 @@
 #include "ai/planner/shipai.h"
 
+#include <cstring>
+
 #include "ai/flight/vector3d.h"
+#include "ai/planner/condition.h"
+#include "engine3d/motion.h"
+#include "engine3d/object.h"
+#include "game/shell/event.h"
+#include "game/shell/gameloop.h"
+#include "host/files.h"
+#include "krx/core/alloc.h"
+#include "krx/core/debug.h"
+#include "ship/core/ship.h"
 #include "space/world/objmgr.h"
 
 namespace {
@@ -73,3 +84,207 @@ void DeleteAllObjectAIs() {
 
 void InitAI() {}
 void ShutdownAI() {}
+
+// ---- ships ------------------------------------------------------------------
+
+namespace {
+
+// A warp step waiting for its timed event.
+struct WarpStep {
+    u32 id;
+    ShipRecord* ship;
+    ShipTurnRoutine turn;
+    ShipWarpRoutine done;
+    double point[3];
+};
+
+struct PendingStep {
+    u32 id;
+    EventHandle event;
+    ShipRecord* ship;
+};
+
+struct ShipAgents {
+    std::vector<RShipIA*> agents;
+    std::vector<PendingStep> pending;
+    std::vector<ShipAIOrder> orders;
+    u32 nextId = 1;
+    bool registered = false;
+    double lastStep = 1.0;  // the last frame time above 0, in seconds
+};
+
+ShipAgents g_ships;
+
+void record(const ShipRecord* ship, const char* word, double a = 0.0, double b = 0.0,
+            double c = 0.0, double d = 0.0) {
+    g_ships.orders.push_back(ShipAIOrder{ship ? ship->name : "", word, {a, b, c, d}});
+}
+
+void forgetStep(u32 id) {
+    auto& list = g_ships.pending;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].id == id) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+// A deleted ship takes its agent and its waiting warp steps with it.
+void onShipDeleted(ShipRecord* ship) {
+    ReleaseShipAI(ship);
+    auto& list = g_ships.pending;
+    for (size_t i = 0; i < list.size();) {
+        if (list[i].ship == ship) {
+            eventRemove(list[i].event);
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+void registerOnce() {
+    if (g_ships.registered) return;
+    shipDeleteCallback(onShipDeleted);
+    g_ships.registered = true;
+}
+
+void schedule(EventCallback callback, const WarpStep& step, u32 delay) {
+    registerOnce();
+    auto* block = static_cast<WarpStep*>(TRACKED_MALLOC(sizeof(WarpStep)));
+    *block = step;
+    block->id = g_ships.nextId++;
+    const EventHandle event = EVENT_ADD(callback, block, delay);
+    g_ships.pending.push_back(PendingStep{block->id, event, step.ship});
+}
+
+void warpOutStep(void* argument) {
+    const WarpStep step = *static_cast<WarpStep*>(argument);
+    forgetStep(step.id);
+    if (step.turn && step.turn(step.ship) == 1 && step.done) step.done(step.ship);
+}
+
+void warpInStep(void* argument) {
+    const WarpStep step = *static_cast<WarpStep*>(argument);
+    forgetStep(step.id);
+    if (step.ship->object)
+        objectSetPosition(step.ship->object, static_cast<float>(step.point[0]),
+                          static_cast<float>(step.point[1]), static_cast<float>(step.point[2]));
+    if (step.done) step.done(step.ship);
+}
+
+bool ignoredWithoutAgent(const char* word) {
+    for (const char* w : {"+", "-", "learn", "on", "off", "save"})
+        if (std::strcmp(word, w) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+RShipIA* GetShipAI(ShipRecord* ship) {
+    if (!ship) return nullptr;
+    if (!ship->ai) {
+        registerOnce();
+        auto* agent = new RShipIA(ship);
+        g_ships.agents.push_back(agent);
+        ship->ai = agent;
+    }
+    return static_cast<RShipIA*>(ship->ai);
+}
+
+void ReleaseShipAI(ShipRecord* ship) {
+    if (!ship || !ship->ai) return;
+    auto& list = g_ships.agents;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == ship->ai) {
+            delete list[i];
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    }
+    ship->ai = nullptr;
+    FreeShipAIConditions(ship);
+}
+
+ShipRecord* FindShipByName(const char* name) {
+    if (!name) return nullptr;
+    for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s))
+        if (host::equalNoCase(s->name, name)) return s;
+    return nullptr;
+}
+
+int SendShipAIMessage(ShipRecord* ship, const char* word, int /*kind*/, const void* /*argument*/) {
+    if (!ship || !word) return 0;
+    if (!ship->ai && ignoredWithoutAgent(word)) return 0;
+    RShipIA* agent = GetShipAI(ship);
+    record(ship, word);
+    if (host::equalNoCase(word, "immovable")) agent->mode |= kAIModeImmovable;
+    if (host::equalNoCase(word, "movable")) agent->mode &= ~kAIModeImmovable;
+    return 1;
+}
+
+void MakeShipWarpOut(ShipRecord* ship, ShipTurnRoutine turn, double turnValue, double startDelay,
+                     double warp1, double /*warp2*/, double /*warp3*/, ShipWarpRoutine warp) {
+    if (!ship) return;
+    GetShipAI(ship);
+    record(ship, "warpout", turnValue, startDelay, warp1);
+    ship->flags |= kShipWarpingOut;
+    const double ms = startDelay > 0.0 ? startDelay * 1000.0 : 0.0;
+    schedule(warpOutStep, WarpStep{0, ship, turn, warp, {0.0, 0.0, 0.0}}, static_cast<u32>(ms));
+}
+
+void MakeShipWarpIn(ShipRecord* ship, ShipWarpRoutine done, const double arrival[3],
+                    double /*first*/, double /*second*/) {
+    if (!ship) return;
+    GetShipAI(ship);
+    record(ship, "warpin", arrival[0], arrival[1], arrival[2]);
+    ship->flags |= kShipWarpingIn;
+    schedule(warpInStep, WarpStep{0, ship, nullptr, done, {arrival[0], arrival[1], arrival[2]}}, 0);
+}
+
+void MakeCameraFollow(ShipRecord* ship, double distance, double angle) {
+    record(ship, "camerafollow", distance, angle);
+}
+
+void MakeCameraFollow2(ShipRecord* ship, double x, double y, double z) {
+    record(ship, "camerafollow2", x, y, z);
+}
+
+void MakeCameraGoTo(ShipRecord* ship, const double offset[3]) {
+    record(ship, "cameragoto", offset[0], offset[1], offset[2]);
+}
+
+void MakeShipGoTo(ShipRecord* ship, const float point[3]) {
+    if (!ship) return;
+    GetShipAI(ship);
+    record(ship, "goto", point[0], point[1], point[2]);
+}
+
+void MakeShipFlyInDirection(ShipRecord* ship, const float direction[3], float speed) {
+    if (!ship) return;
+    GetShipAI(ship);
+    record(ship, "flyindirection", direction[0], direction[1], direction[2], speed);
+}
+
+int TickShipAI(ShipRecord* /*ship*/) { return 0; }
+void UpdateShipAIMotion(ShipRecord* /*ship*/) {}
+void* LoadAttackRecord(ShipRecord* /*ship*/) { return nullptr; }
+
+double GetAITimeStep() {
+    const double step = static_cast<double>(gameGetFrameDelta()) * 0.001;
+    if (step <= 0.0) {
+        debug_printf("WARNING: dt <= 0!\n");
+        return g_ships.lastStep;
+    }
+    g_ships.lastStep = step;
+    return step;
+}
+
+const std::vector<ShipAIOrder>& shipAIStandInOrders() { return g_ships.orders; }
+
+void shipAIStandInReset() {
+    for (RShipIA* agent : g_ships.agents) delete agent;
+    // The timed events' own reset frees the waiting steps.
+    g_ships = ShipAgents{};
+}

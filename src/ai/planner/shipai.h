@@ -1,13 +1,25 @@
-// The AI's glue to ships and space objects: here only the orbit order of a
-// space object.
+// The AI's glue to ships and space objects: the orbit order of a space
+// object, a ship's agent with its mode word, the order words, the warp
+// orders and the camera orders.
 // Stand-in until the module is built: MakeObjectOrbit keeps the orbit in a
 // small agent of its own, which the TickObjectAI stand-in moves without
-// spin. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+// spin. A ship's agent holds only its mode word ("immovable" and "movable"
+// set and clear 0x100000); every order is recorded. Releasing the agent
+// also frees the ship's flee and attack conditions. The warp-out order
+// calls the turn routine after the start delay and, when it succeeds, the
+// warp routine; the warp-in order places the ship at the arrival point and
+// calls the completion routine at the next timed-event pass. Listed under
+// "Stand-ins" in docs/ARCHITECTURE.md.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engine3d/math3d.h"
+#include "host/types.h"
 
 struct SpaceObject;
+struct ShipRecord;
 
 // The orbit stored for an object (its `agent`).
 struct ObjectOrbitAgent {
@@ -31,3 +43,63 @@ void DeleteAllObjectAIs();
 // The AI's start and end (the ship module's start-up); they do nothing yet.
 void InitAI();
 void ShutdownAI();
+
+// ---- ships ------------------------------------------------------------------
+// Agent mode bits.
+constexpr u32 kAIModeImmovable = 0x100000;
+
+// The agent of a ship.
+class RShipIA {
+public:
+    explicit RShipIA(ShipRecord* owner) : ship(owner) {}
+    ShipRecord* ship;
+    u32 mode = 0;
+};
+
+// The ship's agent, made (and kept in the ship) on first use.
+RShipIA* GetShipAI(ShipRecord* ship);
+void ReleaseShipAI(ShipRecord* ship);
+// The first ship named so, without regard to case, or null.
+ShipRecord* FindShipByName(const char* name);
+// An order word with its argument kind and argument; 0 for a missing ship
+// and for the words a ship without an agent ignores.
+int SendShipAIMessage(ShipRecord* ship, const char* word, int kind, const void* argument);
+
+using ShipTurnRoutine = int (*)(ShipRecord* ship);
+using ShipWarpRoutine = void (*)(ShipRecord* ship);
+void MakeShipWarpOut(ShipRecord* ship, ShipTurnRoutine turn, double turnValue, double startDelay,
+                     double warp1, double warp2, double warp3, ShipWarpRoutine warp);
+void MakeShipWarpIn(ShipRecord* ship, ShipWarpRoutine done, const double arrival[3], double first,
+                    double second);
+// The external camera follows the ship at a distance and angle, or at an
+// offset (x, y, z); goes to an offset given in the ship's frame.
+void MakeCameraFollow(ShipRecord* ship, double distance, double angle);
+void MakeCameraFollow2(ShipRecord* ship, double x, double y, double z);
+void MakeCameraGoTo(ShipRecord* ship, const double offset[3]);
+// The go-to and fly-in-direction orders ("goto" with the point,
+// "flyindirection" with the direction and the speed as its fourth value).
+void MakeShipGoTo(ShipRecord* ship, const float point[3]);
+void MakeShipFlyInDirection(ShipRecord* ship, const float direction[3], float speed);
+
+// The agent's tick and motion step (nothing: a ship keeps the pose and
+// velocity it was given; TickShipAI answers 0), the attack-learning record
+// (null).
+int TickShipAI(ShipRecord* ship);
+void UpdateShipAIMotion(ShipRecord* ship);
+void* LoadAttackRecord(ShipRecord* ship);
+// The frame time in seconds (the frame delta x 0.001); a time that is not
+// above 0 prints "WARNING: dt <= 0!" and gives the last good one (1.0 at
+// first).
+double GetAITimeStep();
+
+// For tests: every order since the last reset, "word" with the ship's name
+// (and for the camera orders and the warp orders their values).
+struct ShipAIOrder {
+    std::string ship;
+    std::string word;
+    double values[4];
+};
+const std::vector<ShipAIOrder>& shipAIStandInOrders();
+// Frees every ship agent without touching the ships (they may be gone) and
+// cancels the pending warp steps.
+void shipAIStandInReset();

@@ -196,7 +196,7 @@ void frameProcess() {
         return;
     }
     if (g_loop.frameDelta < kSimulationStep) {
-        GAME_STEP(movieSpriteSaveAll());
+        GAME_STEP(movieSpriteFlushAll());
         GAME_STEP(win_register_run_timers());
         return;
     }
@@ -219,7 +219,7 @@ void frameProcess() {
     } else {
         ++g_loop.frameCount;
         GAME_STEP(movieSpriteUpdateAll());
-        GAME_STEP(movieSpriteSaveAll());
+        GAME_STEP(movieSpriteFlushAll());
     }
 
     g_loop.lastTick = g_loop.currentTick;
@@ -243,7 +243,7 @@ void gamePause(int pause) {
             GAME_STEP(windowResumeInput());
         }
         GAME_STEP(eventPause(on));
-        GAME_STEP(shipPauseSounds(on));
+        GAME_STEP(shipPauseTimers(on));
         GAME_STEP(mmSetSuspended(on));
         g_loop.paused = on;
     }
@@ -314,13 +314,13 @@ void checkCollisions() {
         // Ships collide only where the player is (anywhere without one).
         if (player && !sameStarSystem(a, player)) continue;
         for (ShipRecord* b = shipGetNext(a); b; b = shipGetNext(b)) {
-            if (!outOfPlay(b) && sameStarSystem(a, b)) GAME_STEP(shipCollideShips(a, b));
+            if (!outOfPlay(b) && sameStarSystem(a, b)) GAME_STEP(shipCollidePair(a, b));
         }
     }
     if (!player) return;
     for (SpaceObject* o = objmgrGetNext(nullptr); o; o = objmgrGetNext(o)) {
         if (collidesWithPlayer(objmgrGetType(o)) && shipInObjectSystem(player, o))
-            GAME_STEP(shipCollideObject(player, o));
+            GAME_STEP(shipCheckSpaceObjectCollision(player, o));
     }
 }
 
@@ -330,7 +330,7 @@ void drawSpaceFrame() {
     View3D* view = gameSpaceView();
     if (polyGetRenderMode() == 0) {
         GAME_STEP(shipDrawAll());
-        GAME_STEP(shipDrawBridgeDisplay());
+        GAME_STEP(shipDrawBridge());
         GAME_STEP(movieSpriteUpdateAll());
         ++g_loop.frameCount;
         return;
@@ -363,7 +363,7 @@ void drawSpaceFrame() {
     GAME_STEP(fireDrawAll());
     GAME_STEP(warpAnimateEffects(0));
     GAME_STEP(shotQueueFlares());
-    GAME_STEP(shipDrawOverlays());
+    GAME_STEP(shipDrawTargetMarkers());
 
     int x = 0, y = 0, width = 0, height = 0;
     viewGetRect(viewCurrent(), &x, &y, &width, &height);
@@ -379,10 +379,10 @@ void drawSpaceFrame() {
     drawInterference(view);
 
     GAME_STEP(renderDrawBackground());
-    GAME_STEP(shipDrawBridgeDisplay());
+    GAME_STEP(shipDrawBridge());
 
     const Rect rect{x, y, x + width - 1, y + height - 1};
-    GAME_STEP(movieSpriteDraw3D(rect));
+    GAME_STEP(movieSpriteRedrawRect(rect));
     GAME_STEP(hwpolyAddDirtyRect(rect));
     GAME_STEP(hwpolySyncBackBuffer());
     GAME_STEP(hwpolyEndFrame());

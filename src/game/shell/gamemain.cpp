@@ -69,8 +69,10 @@
 #include "script/intrpret.h"
 #include "ship/ship.h"
 #include "space/effects/fire.h"
+#include "space/weapons/shot.h"
 #include "space/world/galaxy.h"
 #include "space/world/objmgr.h"
+#include "space/world/viewchain.h"
 #include "space/world/starsys.h"
 #include "station/library.h"
 #include "station/libstat.h"
@@ -205,9 +207,10 @@ void installSoundHooks() {
     hooks.movieEnableSound = movieEnableSound;
     setSoundStartHooks(hooks);
 
-    // Streamed sound files: the decoder and the sound layer (the
-    // sound-effect cache joins with the space world).
+    // Streamed sound files: the space world's sound-effect cache, the
+    // decoder and the sound layer.
     AudioStreamServices audio;
+    audio.soundData = [](const char* name, u32* size) { return shotGetSoundData(name, size, nullptr); };
     audio.decoderOpen = audioDecoderOpen;
     audio.decoderRead = audioDecoderRead;
     audio.decoderClose = audioDecoderClose;
@@ -243,6 +246,8 @@ void installSceneHooks() {
     hooks.sunPosition = sunPosition;
     hooks.setLightDirection = gameSetLightDirection;
     lwSetGameHooks(hooks);
+    // Streamed 3D sounds follow the listener.
+    soundSetPositionHook(soundUpdatePosition);
 }
 
 void installDiscPromptHooks() {
@@ -270,25 +275,6 @@ void registerHooks() {
     GAME_STEP(video_set_palette_hook(paletteChanged));
     GAME_STEP(d3dRegisterWithScreen());
     GAME_STEP(pictureSetNameHook(gameResolvePath));
-    MouseCursorHooks cursor;
-    cursor.setShape = mouse_set_shape;
-    cursor.setSpeed = mouse_set_speed;
-    cursor.hide = mouse_hide;
-    cursor.show = mouse_show;
-    GAME_STEP(mouseSetCursorHooks(cursor));
-    Lib3dColourModule colour;
-    colour.init = color_init;
-    colour.exit = color_exit;
-    colour.errorText = color_get_error;
-    colour.setAllocHooks = color_set_alloc_hooks;
-    colour.inverseMap = color_inverse_map;
-    colour.shadingTable = &color_intensity_table[0][0];
-    colour.blendTable = &color_multiply_table[0][0];
-    colour.shadeable = color_valid;
-    colour.indexToRgb15 = color_index_to_rgb15;
-    colour.getMixTable = color_get_mix_table;
-    colour.freeMixTable = color_free_mix_table;
-    GAME_STEP(lib3dSetColourModule(colour));
     GAME_STEP(renderInit(render3dMalloc, render3dRealloc, render3dFree));
     GAME_STEP(lib3dSetImageLoader(pictureLoadRemapped));
     GAME_STEP(lib3dSetRawImageLoader(pictureLoad));
@@ -298,6 +284,7 @@ void registerHooks() {
     GAME_STEP(scriptopsInstall());
     GAME_STEP(
         windowSetHooks(gameWindowCreateHook, nullptr, gameWindowDeleteHook, gameWindowDisplayHook));
+    GAME_STEP(windowSetResizeHook(gameWindowResizeHook));
     GAME_STEP(initScreenSystem());
     GAME_STEP(color_set_file_hooks(fileOpenHook, fileReadHook, colorCloseHook));
     GAME_STEP(color_set_load_hook(gameResolvePath));
@@ -307,7 +294,6 @@ void registerHooks() {
     installDiscPromptHooks();
     installSceneHooks();
     GAME_STEP(stringsSetResolveHook(gameResolvePath));
-    GAME_STEP(stringsSetLanguageHook(kb_get_layout));
     GAME_STEP(arraySetStringPool(&kArrayPool));
 }
 
@@ -483,7 +469,8 @@ void modulesShutdown() {
 int gameMain(int argc, char** argv) {
     const char* programPath = argc > 0 && argv[0] ? argv[0] : "";
 
-    // 1-5: title, autorun mutex, random seed, program directory, disk space.
+    // Identity: the title, the autorun mutex, the random seed, the program
+    // directory, the free space.
     GAME_STEP(wm_set_title(kGameTitle));
     g_main.holdsAutorun = GAME_STEP(takeAutorunMutex());
     if (!g_main.holdsAutorun) debug_printf("Couldn't create mutex\n");
@@ -491,7 +478,7 @@ int gameMain(int argc, char** argv) {
     GAME_STEP(initProgramDir(programPath));
     GAME_STEP(checkFreeSpace());
 
-    // 6-7: fill mode and switches.
+    // Switches: the fill mode, then the command line.
     GAME_STEP(polySetRenderMode(6));
     const SwitchResult switches = readSwitches(argc, argv);
     if (switches.action != SwitchAction::Run) {
@@ -501,14 +488,15 @@ int gameMain(int argc, char** argv) {
         return 0;
     }
 
-    // 8-11: hooks, the file database, the allocators, the window system.
+    // Wiring: the hooks, the file database, the allocators, the window system.
     registerHooks();
     openDatabase();
     GAME_STEP(mem_set_hooks(libMalloc, libRealloc, libFree));
     GAME_STEP(initWindowSystem(kVideoMode640x480x16, kWindowSystemFlags));
     GAME_STEP(windowSetButtonSounds(playBeepSound, playBeepSound, playBeeperSound));
 
-    // 12-18: configuration, joysticks, language, strings, options, fonts.
+    // Settings: the configuration, the joysticks, the language, the strings,
+    // the options, the fonts.
     GAME_STEP(readConfigFile("zor.cfg"));
     GAME_STEP(joystickInit());
     GAME_STEP(joystickSetRange(0, kJoystickRange, kJoystickRange));
@@ -525,11 +513,11 @@ int gameMain(int argc, char** argv) {
     GAME_STEP(text_add_font_manager(&fontmgrManager()));
     GAME_STEP(text_set_font(kFirstGameFontNumber));
 
-    // 19-20: the debug sink.
+    // Debug sink.
     installDebugSink(switches);
     debug_printf("MMX %s", video_use_mmx ? "enabled!\n" : "disabled.\n");
 
-    // 21-24: sound, movies, discs, keys, network, custom strings.
+    // Media and input: sound, movies, discs, keys, the network, custom strings.
     if (configTarget().testOption(kOptSoundEnable)) {
         GAME_STEP(startSound(1));
         GAME_STEP(startMusic());
@@ -537,7 +525,7 @@ int gameMain(int argc, char** argv) {
         GAME_STEP(startSound(0));
     }
     GAME_STEP(viewModuleInit());
-    GAME_STEP(movieInit(kVideoMode640x480x16));
+    GAME_STEP(movieInit());
     GAME_STEP(movieSetSubtitleFont(kSubtitleFont));
     GAME_STEP(movieSetSubtitleNameFunc(subtitleFileName));
     GAME_STEP(readCdList());
@@ -546,7 +534,7 @@ int gameMain(int argc, char** argv) {
     GAME_STEP(networkInit());
     GAME_STEP(loadCustomStrings());
 
-    // 25-27: the 3D library.
+    // 3D library.
     GAME_STEP(lib3dSetFileHooks(fileOpenHook, fileCloseHook, fileReadHook, fileSeekHook,
                                 fileWriteHook, fileTellHook));
     GAME_STEP(objectSetTimeSource(gameGetFrameDelta, 1000));
@@ -561,7 +549,7 @@ int gameMain(int argc, char** argv) {
     GAME_STEP(lib3dSetTickRate(1000));
     GAME_STEP(movieSpriteSetSurface());
 
-    // 28-33: the interpreter and the modules that register with it.
+    // Interpreter: the interpreter and the modules that register with it.
     GAME_STEP(interpretInit());
     GAME_STEP(libstatInit());
     GAME_STEP(mainMenuInit());
@@ -576,7 +564,7 @@ int gameMain(int argc, char** argv) {
     GAME_STEP(saySetReplyWindow(0, 0, 0, 0, kDialogFrame));
     GAME_STEP(saySetBorder(kDialogMarginX, kDialogMarginY));
 
-    // 34: the run.
+    // Run.
     gameRun();
 
     // Shutdown.

@@ -17,6 +17,7 @@
 #include "krx/core/alloc.h"
 #include "krx/files/db.h"
 #include "krx/core/debug.h"
+#include "krx/input/mouse.h"
 
 namespace {
 
@@ -62,7 +63,6 @@ struct MouseState {
     // cursor's feet.
     std::vector<u8> display[2];
     int displayed = 0;
-    MouseCursorHooks cursor;
     MouseNameHook nameHook = nullptr;
     MouseClockHook clock = host::ticks;
     int rate = 1000;
@@ -267,7 +267,6 @@ std::unique_ptr<AnimatedPointer> readAnimation(DbFile* f, const std::string& fir
 
 }  // namespace
 
-void mouseSetCursorHooks(const MouseCursorHooks& hooks) { g_mouse.cursor = hooks; }
 void mouseSetNameHook(MouseNameHook hook) { g_mouse.nameHook = hook; }
 
 void mouseSetClock(MouseClockHook clock, int ticksPerSecond) {
@@ -275,23 +274,16 @@ void mouseSetClock(MouseClockHook clock, int ticksPerSecond) {
     g_mouse.rate = ticksPerSecond > 0 ? ticksPerSecond : 1000;
 }
 
-void mouseResetScale() {
-    if (g_mouse.cursor.setSpeed) g_mouse.cursor.setSpeed(1.0);
-}
+void mouseResetScale() { mouse_set_speed(1.0); }
 
 void mouseSetShape(const u8* pixels, int width, int height, int pitch, int hotX, int hotY,
                    int transparent) {
-    if (g_mouse.cursor.setShape)
-        g_mouse.cursor.setShape(pixels, width, height, pitch, hotX, hotY, transparent);
+    mouse_set_shape(pixels, width, height, pitch, hotX, hotY, transparent);
 }
 
-void mouseHide() {
-    if (g_mouse.cursor.hide) g_mouse.cursor.hide();
-}
+void mouseHide() { mouse_hide(); }
 
-void mouseShow() {
-    if (g_mouse.cursor.show) g_mouse.cursor.show();
-}
+void mouseShow() { mouse_show(); }
 
 int mouseCacheFind(const char* name) {
     int i = findEntry(name);

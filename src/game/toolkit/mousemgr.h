@@ -18,9 +18,9 @@
 // there. Animation files that announce more frames than they hold, whose
 // frames differ in size or whose pictures cannot be read are refused.
 //
-// The platform mouse draws whatever image this module hands it through
-// the cursor hooks; the image handed over stays valid and unchanged until
-// the next call of the shape hook.
+// The platform mouse (krx/input/mouse) draws whatever image this module
+// hands it; the image handed over stays valid and unchanged until the next
+// shape is set.
 #pragma once
 
 #include "host/types.h"
@@ -34,17 +34,6 @@ constexpr int kMouseMaxFrames = 255;
 constexpr int M_FREE = 0;
 constexpr int M_STATIC = 1;
 constexpr int M_ANIMATED = 2;
-
-// The platform mouse as this module uses it. A null image selects the
-// built-in arrow. Missing hooks do nothing.
-struct MouseCursorHooks {
-    int (*setShape)(const u8* image, int width, int height, int pitch, int hotX, int hotY,
-                    int transparent) = nullptr;
-    void (*setSpeed)(double factor) = nullptr;
-    void (*hide)() = nullptr;
-    void (*show)() = nullptr;
-};
-void mouseSetCursorHooks(const MouseCursorHooks& hooks);
 
 using MouseNameHook = const char* (*)(const char* name);
 using MouseClockHook = u32 (*)();

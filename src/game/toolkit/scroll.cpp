@@ -292,7 +292,9 @@ int scrollBy(ScrollDevice* d, int delta) {
     const i64 target = static_cast<i64>(d->position) + delta;
     int position = d->position;
     if (delta < 0) {
-        if (d->position <= low) return 0;
+        // Only at the lower bound itself: a position below it (-1 before
+        // the first set, or under a minimum set later) steps up to it.
+        if (d->position == low) return 0;
         position = target > low ? static_cast<int>(target) : low;
     } else if (delta > 0) {
         if (d->position >= high) return 0;

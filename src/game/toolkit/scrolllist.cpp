@@ -75,7 +75,8 @@ void selectAndNotify(ListDevice* l, int index) {
 
 int typedSearch(ListDevice* l, int key, u32 now) {
     l->lastKey = now;
-    const int k = lower(key);
+    // Keys beyond the characters (function and cursor keys) match nothing.
+    const int k = key >= 0 && key <= 0xFF ? lower(key) : -1;
     int found = -1;
     if (!l->activationPending) {
         l->typedLength = 0;

@@ -87,6 +87,17 @@ WindowButton* findNamed(const char* name) {
     return found.empty() ? nullptr : found.front();
 }
 
+// Whether a button's rectangle lies inside its window. One that does not
+// gets no images and no platform button (the platform refuses it anyway,
+// and a script's extreme sizes would make huge images); it keeps its
+// record, so the script's later calls on it still succeed.
+bool fitsWindow(int windowWidth, int windowHeight, int x, int y, int width, int height) {
+    return x >= 0 && y >= 0 && width >= 1 && height >= 1 &&
+           static_cast<i64>(x) + width <= windowWidth && static_cast<i64>(y) + height <= windowHeight;
+}
+
+bool hasImages(const WindowButton& b) { return !b.up.empty(); }
+
 u8* orNull(std::vector<u8>& image) { return image.empty() ? nullptr : image.data(); }
 
 size_t area(int width, int height) { return static_cast<size_t>(width) * static_cast<size_t>(height); }
@@ -166,11 +177,6 @@ int windowAddButton(const char* name, int x, int y, int width, int height, u32 f
     if (!slot) return 0;
     const int bx = windowScaleCoord(x, slot->scaleX), bw = windowScaleCoord(width, slot->scaleX);
     const int by = windowScaleCoord(y, slot->scaleY), bh = windowScaleCoord(height, slot->scaleY);
-    if (bx < 0 || by < 0 || bw < 1 || bh < 1 || static_cast<i64>(bx) + bw > slot->width ||
-        static_cast<i64>(by) + bh > slot->height) {
-        debug_printf("windowAddButton(): button %s does not fit its window\n", name ? name : "<null>");
-        return 0;
-    }
 
     WindowButton* b = findNamed(name);
     if (b) {
@@ -185,15 +191,19 @@ int windowAddButton(const char* name, int x, int y, int width, int height, u32 f
     b->y = by;
     b->width = bw;
     b->height = bh;
-    b->up.assign(area(bw, bh), 0);
-    b->down.assign(area(bw, bh), 0);
-    if (!(flags & kWinButtonShaped)) windowDrawBevels(bw, bh, b->up.data(), b->down.data(), nullptr);
-    b->buttonId = button_create(slot->windowId, bx, by, bw, bh, -1, -1, -1, -1, b->up.data(),
-                                b->down.data(), nullptr, flags);
+    if (fitsWindow(slot->width, slot->height, bx, by, bw, bh)) {
+        b->up.assign(area(bw, bh), 0);
+        b->down.assign(area(bw, bh), 0);
+        if (!(flags & kWinButtonShaped)) windowDrawBevels(bw, bh, b->up.data(), b->down.data(), nullptr);
+        b->buttonId = button_create(slot->windowId, bx, by, bw, bh, -1, -1, -1, -1, b->up.data(),
+                                    b->down.data(), nullptr, flags);
+    } else {
+        debug_printf("windowAddButton(): button %s does not fit its window\n", name ? name : "<null>");
+    }
     attachSounds(b->buttonId);
     attachStates(b->buttonId);
     b->flags |= kWinButtonAdded;
-    if (flags & kWinButtonShaped) button_set_mask(b->buttonId, b->up.data());
+    if (flags & kWinButtonShaped) button_set_mask(b->buttonId, orNull(b->up));
     return 1;
 }
 
@@ -275,7 +285,7 @@ int windowSetButtonGfx(const char* name, const char* down, const char* up, const
     WindowButton* b = findNamed(name);
     if (!b) return 0;
     auto load = [&](const char* picture, std::vector<u8>& image) {
-        if (!picture) return;
+        if (!picture || !hasImages(*b)) return;
         int pw = 0, ph = 0;
         u8* pixels = pictureLoadRemapped(picture, &pw, &ph);
         if (!pixels) return;
@@ -295,7 +305,7 @@ int windowSetButtonImages(const char* name, const u8* down, const u8* up, const 
     WindowButton* b = findNamed(name);
     if (!b) return 0;
     auto put = [&](const u8* source, std::vector<u8>& image) {
-        if (!source) return;
+        if (!source || !hasImages(*b)) return;
         image.assign(area(b->width, b->height), 0);
         windowScaleBlit(image.data(), b->width, b->height, b->width, source, width, height, pitch);
     };
@@ -351,21 +361,23 @@ void windowButtonsRebuild(WindowSlot* slot, int newWindowId, int newWidth, int n
         const int h = static_cast<int>(b.height * static_cast<i64>(newHeight) / oldHeight);
         const int x = static_cast<int>(b.x * static_cast<i64>(newWidth) / oldWidth);
         const int y = static_cast<int>(b.y * static_cast<i64>(newHeight) / oldHeight);
+        const bool fits = fitsWindow(newWidth, newHeight, x, y, w, h);
         if (!b.hover.empty()) {
-            std::vector<u8> hover(area(std::max(w, 0), std::max(h, 0)));
-            windowScaleImage(hover.data(), w, h, b.hover.data(), b.width, b.height);
+            std::vector<u8> hover(fits ? area(w, h) : 0);
+            if (fits) windowScaleImage(hover.data(), w, h, b.hover.data(), b.width, b.height);
             b.hover = std::move(hover);
         }
         // Fresh bevels: pictures and text on the old images are lost.
-        b.up.assign(area(std::max(w, 0), std::max(h, 0)), 0);
+        b.up.assign(fits ? area(w, h) : 0, 0);
         b.down.assign(b.up.size(), 0);
-        windowDrawBevels(w, h, b.up.data(), b.down.data(), nullptr);
+        if (fits) windowDrawBevels(w, h, b.up.data(), b.down.data(), nullptr);
         b.width = w;
         b.height = h;
         b.x = x;
         b.y = y;
-        b.buttonId = button_create(newWindowId, x, y, w, h, -1, -1, -1, -1, orNull(b.up),
-                                   orNull(b.down), orNull(b.hover), 0);
+        b.buttonId = fits ? button_create(newWindowId, x, y, w, h, -1, -1, -1, -1, orNull(b.up),
+                                          orNull(b.down), orNull(b.hover), 0)
+                          : -1;
         attachStates(b.buttonId);
     }
 }

@@ -50,8 +50,10 @@ struct WindowButton {
     i32 argument = 0;
 };
 
-// 1; a button of the same name is replaced. 0 without a current window,
-// or when the rectangle (times the scale) does not lie inside the window.
+// 1 (0 without a current window); a button of the same name is replaced.
+// A rectangle (times the scale) that does not lie inside the window makes
+// a button without images or platform button: it shows nothing and is
+// never hit, but calls on it succeed.
 int windowAddButton(const char* name, int x, int y, int width, int height, u32 flags);
 // A null name deletes every button of the window; 1, or 0 for an unknown
 // name (1 without a window or buttons).

@@ -28,6 +28,7 @@ struct WindowState {
     WindowSelectHook selectHook = nullptr;
     WindowDeleteHook deleteHook = nullptr;
     WindowDisplayHook displayHook = nullptr;
+    WindowResizeHook resizeHook = nullptr;
     int screenWidth = 640;
     int screenHeight = 480;
 };
@@ -122,6 +123,11 @@ int displayPicture(const char* name, bool remapped) {
 int resizeSlot(WindowSlot& slot, int x, int y, int width, int height) {
     const int id = wm_create(x, y, width, height, slot.colour, slot.flags);
     if (id < 0) return -1;
+    if (g_win.resizeHook) {
+        char copy[kWindowNameSize];
+        windowCopyName(copy, slot.name);
+        g_win.resizeHook(static_cast<int>(&slot - g_win.slots), copy);
+    }
     const u8* oldPixels = wm_get_buffer(slot.windowId);
     u8* newPixels = wm_get_buffer(id);
     if (oldPixels && newPixels)
@@ -205,6 +211,8 @@ void windowSetHooks(WindowCreateHook create, WindowSelectHook select, WindowDele
     if (remove) g_win.deleteHook = remove;
     if (display) g_win.displayHook = display;
 }
+
+void windowSetResizeHook(WindowResizeHook hook) { g_win.resizeHook = hook; }
 
 // ---- the table ------------------------------------------------------------------------
 

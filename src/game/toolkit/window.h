@@ -57,6 +57,10 @@ using WindowDisplayHook = void (*)(int index, WindowSlot* slot, const u8* pixels
 // A null hook keeps the old one.
 void windowSetHooks(WindowCreateHook create, WindowSelectHook select, WindowDeleteHook remove,
                     WindowDisplayHook display);
+// Runs before a resize replaces a window's platform window and buffer, so
+// that whatever draws into the old buffer lets go of it. Null clears it.
+using WindowResizeHook = void (*)(int index, const char* name);
+void windowSetResizeHook(WindowResizeHook hook);
 
 // ---- the table --------------------------------------------------------------------
 

@@ -181,6 +181,12 @@ int win_register_remove_window(int window) {
     return 1;
 }
 
+void* win_register_variable(int slot) {
+    if (slot < 0 || slot >= kOutputSlots) return nullptr;
+    const RegisteredOutput& o = g_out.outputs[static_cast<size_t>(slot)];
+    return o.used ? o.variable : nullptr;
+}
+
 // ---- the status bar -----------------------------------------------------------------------
 
 void win_statusbar_add(const char* /*name*/, const char* file, int window, const char* full,

@@ -45,6 +45,9 @@ int win_register_filter(int code);
 // The tick callbacks of the callback outputs; 1.
 int win_register_run_timers();
 int win_register_remove_window(int window);
+// The variable of a used slot, or null (a free slot or one outside 0-31):
+// an owner checks that the slot still holds its output before removing it.
+void* win_register_variable(int slot);
 
 void win_statusbar_add(const char* name, const char* file, int window, const char* full,
                        const char* empty, int x, int y, int line);

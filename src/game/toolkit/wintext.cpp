@@ -278,10 +278,11 @@ int windowPrintRectEx(int windowId, const char* text, int width, int height, int
             lines = splitLines(text, width, 0);
         }
     }
-    const int bottom = static_cast<int>(std::min<i64>(static_cast<i64>(y) + height, INT32_MAX));
     i64 top = y;
-    // A smaller font stays centred in the line.
+    // A smaller font stays centred in the line; the rectangle's bottom
+    // moves down with it.
     if (lines.size() == 1) top += (lineHeight - text_height()) / 2;
+    const int bottom = static_cast<int>(std::clamp<i64>(top + height, INT32_MIN, INT32_MAX));
     const i64 step = static_cast<i64>(text_height()) + extraSpacing;
     for (size_t i = 0; i < lines.size(); ++i) {
         const i64 lineY = top + static_cast<i64>(i) * step;

@@ -7,6 +7,8 @@
 #include "host/files.h"
 #include "host/input.h"
 #include "host/native_process.h"
+#include "host/netport.h"
+#include "host/serialport.h"
 #include "host/sound.h"
 
 namespace host::headless {
@@ -87,6 +89,8 @@ Devices& install() {
     setProcess(&g_devices->process);
     setDisplaySystem(&g_devices->display);
     setSoundSystem(&g_devices->sound);
+    setDatagramNetwork(&g_devices->network);
+    setSerialSystem(&g_devices->serial);
     setInputDevices(&g_devices->input.keyboard, &g_devices->input.mouse, &g_devices->input.pump);
     return *g_devices;
 }
@@ -96,6 +100,8 @@ void uninstall() {
     setProcess(nullptr);
     setDisplaySystem(nullptr);
     setSoundSystem(nullptr);
+    setDatagramNetwork(nullptr);
+    setSerialSystem(nullptr);
     setInputDevices(nullptr, nullptr, nullptr);
     g_devices.reset();
 }

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "host/headless/datagram_hub.h"
 #include "host/headless/scripted_input.h"
+#include "host/headless/serial_fakes.h"
 #include "host/null_sound.h"
 #include "host/process.h"
 #include "host/soft_display.h"
@@ -92,6 +94,11 @@ struct Devices {
     // The null sound device: cursors move with the fake clock, each
     // buffer keeps what it played.
     NullSoundSystem sound;
+    // The datagram network: ports of this process joined in memory.
+    DatagramHub network;
+    // Serial ports: what tests plug in (null-modem cables, scripted
+    // modems); an empty index has no hardware.
+    HeadlessSerialSystem serial;
 };
 
 // Installs fresh headless devices (replacing any installed ones) and

@@ -7,6 +7,7 @@
 #include "host/files.h"
 #include "krx/core/alloc.h"
 #include "krx/files/db.h"
+#include "krx/input/keyboard.h"
 #include "krx/core/debug.h"
 
 namespace {
@@ -22,14 +23,12 @@ struct SdbSlot {
     char* buffers[kStringsBuffers];
 };
 
-int englishLanguage() { return 0; }
 const char* unchangedName(const char* name) { return name; }
 
 struct StringsState {
     SdbSlot* slots = nullptr;
     int slotCount = 0;
     char fileName[64] = {};
-    StringsLanguageHook language = englishLanguage;
     StringsResolveHook resolve = unchangedName;
 };
 
@@ -97,7 +96,7 @@ int stringsOpen(const char* name) {
     if (slot >= kStringsSlots) return 0;
     SdbSlot& s = g_strings.slots[slot];
     errno = 0;
-    DbFile* f = openLanguage(name, g_strings.language());
+    DbFile* f = openLanguage(name, kb_get_layout());
     if (!f) f = openLanguage(name, 0);
     if (!f) {
         debug_printf("stringsOpen:  ERROR opening %s (errno=%d).\n", name, errno);
@@ -180,10 +179,6 @@ int stringsExit() {
     TRACKED_FREE_AND_CLEAR(g_strings.slots);
     g_strings.slotCount = 0;
     return 1;
-}
-
-void stringsSetLanguageHook(StringsLanguageHook hook) {
-    g_strings.language = hook ? hook : englishLanguage;
 }
 
 void stringsSetResolveHook(StringsResolveHook hook) {

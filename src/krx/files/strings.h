@@ -30,13 +30,11 @@ int stringsFindDatabase(const char* name);  // slot, or kStringsSlots
 int stringsFindSlot();
 int stringsClose(int slot);
 
-// The language is the keyboard layout's number (0 English .. 4 Spanish);
-// file names are mapped to their data directory by the path resolver.
-// Until hooks are set, the language is English and names are used as
-// they are.
-using StringsLanguageHook = int (*)();
+// The language is the keyboard layout's number (kb_get_layout: 0 English
+// .. 4 Spanish); file names are mapped to their data directory by the
+// path resolver, which the game installs (until then names are used as
+// they are).
 using StringsResolveHook = const char* (*)(const char* name);
-void stringsSetLanguageHook(StringsLanguageHook hook);
 void stringsSetResolveHook(StringsResolveHook hook);
 
 // Closes everything and restores the default hooks (for tests).

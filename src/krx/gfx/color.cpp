@@ -8,6 +8,7 @@
 
 #include "krx/core/bytes.h"
 #include "krx/core/debug.h"
+#include "krx/gfx/screen.h"
 
 u8 color_current_palette[kPaletteBytes];
 u8 color_gamma_table[64];
@@ -44,7 +45,6 @@ struct ColorState {
     ColorMallocHook malloc = defaultMalloc;
     ColorReallocHook realloc = defaultRealloc;
     ColorFreeHook free = defaultFree;
-    ColorScreenHooks screen;
     // Mix table blocks: a 32-bit reference count, then the table.
     u8* mix[256] = {};
     u8* stack[kPaletteStackDepth] = {};
@@ -107,10 +107,9 @@ void rebuildDerivedTables() {
 }
 
 void sendPalette() {
-    if (!g_color.screen.setPalette) return;
     u8 out[kPaletteBytes];
     for (int i = 0; i < kPaletteBytes; ++i) out[i] = gammaOf(color_current_palette[i]);
-    g_color.screen.setPalette(out);
+    video_set_palette(out);
 }
 
 // The incremental inverse colour map. Each palette entry spreads over the
@@ -239,7 +238,6 @@ void color_set_alloc_hooks(ColorMallocHook malloc, ColorReallocHook realloc, Col
     g_color.free = free ? free : defaultFree;
 }
 
-void colorSetScreenHooks(const ColorScreenHooks& hooks) { g_color.screen = hooks; }
 
 void color_set_palette(const u8* palette) {
     if (palette != color_current_palette) std::memmove(color_current_palette, palette, kPaletteBytes);
@@ -250,10 +248,9 @@ void color_set_palette_range(const u8* entries, int first, int last) {
     if (first < 0 || last > 255 || first > last) return;
     const int count = last - first + 1;
     std::memmove(color_current_palette + first * 3, entries, size_t(count) * 3);
-    if (!g_color.screen.setRange) return;
     u8 out[kPaletteBytes];
     for (int i = 0; i < count * 3; ++i) out[i] = gammaOf(color_current_palette[first * 3 + i]);
-    g_color.screen.setRange(out, first, count);
+    video_set_palette_range(out, first, count);
 }
 
 void color_set_palette_entry(int index, int r, int g, int b) {
@@ -262,7 +259,7 @@ void color_set_palette_entry(int index, int r, int g, int b) {
     e[0] = static_cast<u8>(r);
     e[1] = static_cast<u8>(g);
     e[2] = static_cast<u8>(b);
-    if (g_color.screen.setEntry) g_color.screen.setEntry(index, gammaOf(e[0]), gammaOf(e[1]), gammaOf(e[2]));
+    video_set_palette_entry(index, gammaOf(e[0]), gammaOf(e[1]), gammaOf(e[2]));
 }
 
 void color_set_black_palette() {
@@ -512,6 +509,11 @@ void color_free_mix_table(int colour) {
     } else {
         setMixCount(block, count);
     }
+}
+
+int colorMixTableReferences(int colour) {
+    const u8* block = g_color.mix[colour & 0xFF];
+    return block ? static_cast<int>(mixCount(block)) - 1 : 0;
 }
 
 int color_push_palette() {

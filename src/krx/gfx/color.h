@@ -3,8 +3,7 @@
 // bits 10-14, green in 5-9 and blue in 0-4. The tables below are read
 // directly by the drawing code of other modules; a 256 x 256 table is
 // indexed [row][column]. The module reads its files only through the file
-// hooks its owner sets and talks to the screen only through the screen
-// hooks.
+// hooks its owner sets.
 #pragma once
 
 #include <cstddef>
@@ -44,16 +43,9 @@ void color_set_file_hooks(ColorOpenHook open, ColorReadHook read, ColorCloseHook
 void color_set_load_hook(ColorLoadHook hook);
 void color_set_alloc_hooks(ColorMallocHook malloc, ColorReallocHook realloc, ColorFreeHook free);
 
-// Where palettes go on their way to the screen (after gamma). The screen
-// module connects its palette setters here; unset hooks drop the call.
-struct ColorScreenHooks {
-    void (*setPalette)(const u8* palette) = nullptr;                  // 768 bytes
-    void (*setRange)(const u8* entries, int first, int count) = nullptr;
-    void (*setEntry)(int index, int r, int g, int b) = nullptr;
-};
-void colorSetScreenHooks(const ColorScreenHooks& hooks);
-
-// Palette and screen.
+// Palette and screen: the palette setters keep the palette as given and
+// send it, through the gamma table, to the screen (video_set_palette and
+// the like; nothing shows while no display mode is set).
 void color_set_palette(const u8* palette);
 void color_set_palette_range(const u8* entries, int first, int last);
 void color_set_palette_entry(int index, int r, int g, int b);
@@ -77,6 +69,9 @@ void color_rebuild_index_tables(int index);
 void color_build_mix_table(u8* table, int colour);
 u8* color_get_mix_table(int colour);
 void color_free_mix_table(int colour);
+// References to the colour's mix table taken with color_get_mix_table and
+// not given back (the module keeps one of its own, not counted here).
+int colorMixTableReferences(int colour);
 int color_push_palette();
 int color_pop_palette();
 const char* color_get_error();

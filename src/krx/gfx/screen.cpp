@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "krx/gfx/blit.h"
-#include "krx/gfx/color.h"
 #include "krx/core/debug.h"
 
 u16 video_pixel_table[256];
@@ -165,11 +164,6 @@ int setModeAndHooks(int width, int height, int bits) {
         video_cursor_blit = video_blit_to_screen;
         video_cursor_blit_trans = nullptr;
     }
-    ColorScreenHooks colour;
-    colour.setPalette = video_set_palette;
-    colour.setRange = video_set_palette_range;
-    colour.setEntry = video_set_palette_entry;
-    colorSetScreenHooks(colour);
     return 0;
 }
 
@@ -347,6 +341,34 @@ void video_blit_to_screen16(const u8* source, int pitch, int height, int sx, int
                             int h, int dx, int dy) {
     video_blit16_rect(source, pitch, height, sx, sy, width, h, dx, dy);
 }
+
+void video_blit_rgb555(const u8* source, int pitch, int height, int sx, int sy, int width, int h,
+                       int dx, int dy) {
+    (void)height;
+    ScreenState& s = g_screen;
+    if (!s.active || !s.is16 || !source) return;
+    if (s.pageFlip && width > 0 && h > 0) video_add_dirty_rect({dx, dy, dx + width - 1, dy + h - 1});
+    host::LockedSurface lk;
+    if (!lockDraw(lk)) return;
+    if (lk.format.bits == 16 && clipTransfer(lk, sx, sy, width, h, dx, dy)) {
+        for (int y = 0; y < h; ++y) {
+            const u8* src = source + static_cast<ptrdiff_t>(sy + y) * pitch + sx * 2;
+            u8* dst = lk.pixels + static_cast<ptrdiff_t>(dy + y) * lk.pitch + dx * 2;
+            for (int x = 0; x < width; ++x) {
+                const u32 p = src[2 * x] | (src[2 * x + 1] << 8);
+                // Each 5-bit component widened to 8 bits, placed as the screen wants.
+                const u32 r = (p >> 10) & 31, g = (p >> 5) & 31, b = p & 31;
+                const u16 out = static_cast<u16>(placeChannel((r << 3) | (r >> 2), video_pixel_format.red) |
+                                                 placeChannel((g << 3) | (g >> 2), video_pixel_format.green) |
+                                                 placeChannel((b << 3) | (b >> 2), video_pixel_format.blue));
+                std::memcpy(dst + x * 2, &out, 2);
+            }
+        }
+    }
+    s.display->unlock(s.drawSurface);
+}
+
+host::DisplayDevice* video_get_display() { return g_screen.display.get(); }
 
 void video_blit16_trans(const u8* source, int pitch, int height, int sx, int sy, int width, int h,
                         int dx, int dy, int key) {

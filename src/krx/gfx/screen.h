@@ -73,6 +73,13 @@ void video_blit16_rect(const u8* source, int pitch, int height, int sx, int sy, 
                        int dx, int dy);
 void video_blit_to_screen16(const u8* source, int pitch, int height, int sx, int sy, int width,
                             int h, int dx, int dy);
+// 16-bit RGB 555 pixels (movie frames) onto the 16-bit screen; sx and width
+// count pixels. Nothing in the 8-bit modes.
+void video_blit_rgb555(const u8* source, int pitch, int height, int sx, int sy, int width, int h,
+                       int dx, int dy);
+// The display object of the current mode (the movie player's frame buffers
+// are made by it), or null.
+host::DisplayDevice* video_get_display();
 void video_blit16_trans(const u8* source, int pitch, int height, int sx, int sy, int width, int h,
                         int dx, int dy, int key);
 

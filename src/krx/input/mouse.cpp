@@ -36,6 +36,7 @@ struct MouseState {
     int hotX = 0;
     int hotY = 0;
     int transparent = 0;
+    int shapeChanges = 0;
     u8* save = nullptr;  // width x height: the picture under and with the cursor
     int saveSize = 0;
     // Animation.
@@ -162,6 +163,7 @@ int setShape(const u8* image, int width, int height, int pitch, int hotX, int ho
     m.hotX = hotX;
     m.hotY = hotY;
     m.transparent = transparent & 0xFF;
+    ++m.shapeChanges;
     m.x = hx - hotX;
     m.y = hy - hotY;
     keepHotSpotOnScreen();
@@ -445,6 +447,11 @@ void mouse_read_raw(int* x, int* y, int* buttons) {
 }
 
 const u8* mouseArrowImage() { return g_mouse.arrow; }
+
+MouseShape mouseShape() {
+    const MouseState& m = g_mouse;
+    return {m.image, m.width, m.height, m.pitch, m.hotX, m.hotY, m.transparent, m.shapeChanges};
+}
 
 void mouseReset() {
     if (g_mouse.frames) input_remove_background(mouse_anim_step);

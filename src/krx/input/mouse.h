@@ -57,6 +57,16 @@ void mouse_read_raw(int* x, int* y, int* buttons);
 bool mouseVisible();
 // The built-in arrow's 8 x 8 pixels with its current colours.
 const u8* mouseArrowImage();
+// The cursor's shape as last set (mouseArrowImage() for the arrow), and how
+// many shapes were set since the start.
+struct MouseShape {
+    const u8* image = nullptr;
+    int width = 0, height = 0, pitch = 0;
+    int hotX = 0, hotY = 0;
+    int transparent = 0;
+    int changes = 0;
+};
+MouseShape mouseShape();
 
 // Frees the save buffer and puts everything back to the starting state.
 void mouseReset();

@@ -552,193 +552,216 @@ void button_draw_all(WinRecord* w, const Rect& screenClip) {
 
 // ---- the mouse ----
 
-int button_process_mouse(WinRecord* W, int* code) {
+namespace {
+
+// The codes and callbacks of the mouse button that acts: the left one, or
+// the right one on a button that takes it.
+struct ButtonSide {
+    int pressCode;
+    int releaseCode;
+    ButtonCallback press;
+    ButtonCallback release;
+};
+
+ButtonSide sideOf(const ButtonRecord* b, bool right) {
+    if (right) return {b->rightPressCode, b->rightReleaseCode, b->rightPress, b->rightRelease};
+    return {b->pressCode, b->releaseCode, b->press, b->release};
+}
+
+// What the mouse did to a button: its code and callback, if any.
+struct Outcome {
+    int code = -1;
+    ButtonCallback callback = nullptr;
+};
+
+// Flips a toggle button: a pressed one comes up (unless it stays pressed),
+// a released one goes down if its group lets it. False when the group
+// refused the press.
+bool flipToggle(ButtonRecord* b, WinRecord* window, const ButtonSide& side, Outcome* out) {
+    if (isPressed(b)) {
+        if (!(b->flags & kButtonStayPressed)) {
+            b->flags &= ~kButtonPressed;
+            dropPressed(b);
+            *out = {side.releaseCode, side.release};
+        }
+        return true;
+    }
+    if (!groupPress(b, window)) return false;
+    b->flags |= kButtonPressed;
+    *out = {side.pressCode, side.press};
+    return true;
+}
+
+bool outside(const WinRecord* window, int x, int y) {
+    return x < window->left || x > window->right || y < window->top || y > window->bottom;
+}
+
+// The mouse left the window: its hovered button is left.
+int leaveWindow(WinRecord* window, int* code) {
+    ButtonRecord* hovered = window->hoveredButton;
+    if (hovered) {
+        *code = hovered->exitCode;
+        drawResting(hovered, window);
+        window->hoveredButton = nullptr;
+    }
+    if (*code == -1) {
+        if (hovered && enabled(hovered) && hovered->exit) hovered->exit(hovered->id, -1);
+        return -1;
+    }
+    g_button.currentWindow = window->id;
+    if (!enabled(hovered)) {
+        *code = -1;
+        return 0;
+    }
+    report(window->id, hovered, hovered->exit, code);
+    return 0;
+}
+
+// A button of another window is still hovered: it is left first. True
+// when that happened (the pass ends there).
+bool leaveOtherWindow(const WinRecord* window, int* code) {
+    const int current = g_button.currentWindow;
+    if (current == window->id || current < 0) return false;
+    WinRecord* other = wm_get(current);
+    if (!other) return false;
+    g_button.currentWindow = -1;
+    ButtonRecord* left = other->hoveredButton;
+    if (!left) return false;
+    *code = enabled(left) ? left->exitCode : -1;
+    drawResting(left, other);
+    other->hoveredButton = nullptr;
+    other->pressedButton = nullptr;
+    report(other->id, left, left->exit, code);
+    g_button.currentWindow = -1;
+    return true;
+}
+
+// A mouse button went down on the button the pointer is on (hovered, or
+// the one pressed earlier): a plain button goes down and reports its press;
+// a toggle that flips on the press flips. False when its group refused.
+bool pressButton(ButtonRecord* b, WinRecord* window, bool right, Outcome* out) {
+    window->hoveredButton = b;
+    window->pressedButton = b;
+    const ButtonSide side = sideOf(b, right);
+    bool accepted = true;
+    if (isToggle(b)) {
+        if (b->flags & kButtonToggleOnPress) accepted = flipToggle(b, window, side, out);
+    } else if (groupPress(b, window)) {
+        *out = {side.pressCode, side.press};
+    } else {
+        accepted = false;
+    }
+    if (accepted) drawRedraw(b, window, b->down);
+    return accepted;
+}
+
+// The mouse button came up on the button it went down on: a plain button
+// reports its release; a toggle that flips on the release flips.
+bool releaseButton(ButtonRecord* b, WinRecord* window, bool right, Outcome* out) {
+    window->pressedButton = nullptr;
+    window->hoveredButton = b;
+    const ButtonSide side = sideOf(b, right);
+    if (isToggle(b)) {
+        if (!(b->flags & kButtonToggleOnPress) && !flipToggle(b, window, side, out)) {
+            drawRedraw(b, window, b->up);
+            return false;
+        }
+    } else {
+        if (isPressed(b) && b->group) dropPressed(b);
+        *out = {side.releaseCode, side.release};
+    }
+    drawRedraw(b, window, b->hover ? b->hover : b->up);
+    return true;
+}
+
+}  // namespace
+
+int button_process_mouse(WinRecord* window, int* code) {
     int local = -1;
     if (!code) code = &local;
     *code = -1;
-    if (!running() || !W || (W->flags & kWinHidden)) return -1;
-    int hx = 0, hy = 0;
-    mouse_get_position(&hx, &hy);
-    const int m = mouse_get_buttons();
-    ButtonRecord* H = W->hoveredButton;
-    ButtonRecord* P = W->pressedButton;
+    if (!running() || !window || (window->flags & kWinHidden)) return -1;
+    int x = 0, y = 0;
+    mouse_get_position(&x, &y);
+    const int word = mouse_get_buttons();
+    ButtonRecord* hovered = window->hoveredButton;
+    ButtonRecord* pressed = window->pressedButton;
 
-    // Outside the window: the hovered button is left.
-    if (hx < W->left || hx > W->right || hy < W->top || hy > W->bottom) {
-        if (H) {
-            *code = H->exitCode;
-            drawResting(H, W);
-            W->hoveredButton = nullptr;
-        }
-        if (*code == -1) {
-            if (H && enabled(H) && H->exit) H->exit(H->id, -1);
-            return -1;
-        }
-        g_button.currentWindow = W->id;
-        if (!enabled(H)) {
-            *code = -1;
+    if (outside(window, x, y)) return leaveWindow(window, code);
+
+    if ((word & kMouseLeftPress) && !(window->flags & kWinClickNoRaise)) wm_show(window->id);
+    if (word == 0) {
+        window->pressedButton = nullptr;
+        pressed = nullptr;
+    }
+
+    // The search starts at the hovered button while the pointer stays on it;
+    // leaving it, or coming back onto the button a mouse button went down
+    // on, ends the pass.
+    ButtonRecord* start = window->firstButton;
+    if (hovered) {
+        if (!hit(hovered, window, x, y)) {
+            *code = enabled(hovered) ? hovered->exitCode : -1;
+            drawResting(hovered, window);
+            window->hoveredButton = nullptr;
+            report(window->id, hovered, hovered->exit, code);
             return 0;
         }
-        report(W->id, H, H->exit, code);
+        start = hovered;
+    } else if (pressed && hit(pressed, window, x, y)) {
+        *code = enabled(pressed) ? pressed->enterCode : -1;
+        drawResting(pressed, window);
+        window->hoveredButton = pressed;
+        report(window->id, pressed, pressed->enter, code);
         return 0;
     }
 
-    if ((m & kMouseLeftPress) && !(W->flags & kWinClickNoRaise)) wm_show(W->id);
-    if (m == 0) {
-        W->pressedButton = nullptr;
-        P = nullptr;
-    }
+    if (leaveOtherWindow(window, code)) return 0;
 
-    ButtonRecord* start = W->firstButton;
-    if (H) {
-        if (hit(H, W, hx, hy)) {
-            start = H;
-        } else {
-            *code = enabled(H) ? H->exitCode : -1;
-            drawResting(H, W);
-            W->hoveredButton = nullptr;
-            report(W->id, H, H->exit, code);
-            return 0;
-        }
-    } else if (P && hit(P, W, hx, hy)) {
-        // Back into the button a mouse button went down on.
-        *code = enabled(P) ? P->enterCode : -1;
-        drawResting(P, W);
-        W->hoveredButton = P;
-        report(W->id, P, P->enter, code);
-        return 0;
-    }
-
-    // Another window's button is still hovered: it is left first.
-    const int current = g_button.currentWindow;
-    if (current != W->id && current >= 0) {
-        if (WinRecord* other = wm_get(current)) {
-            g_button.currentWindow = -1;
-            if (ButtonRecord* X = other->hoveredButton) {
-                *code = enabled(X) ? X->exitCode : -1;
-                drawResting(X, other);
-                other->hoveredButton = nullptr;
-                other->pressedButton = nullptr;
-                report(other->id, X, X->exit, code);
-                g_button.currentWindow = -1;
-                return 0;
-            }
-        }
-    }
-
-    ButtonRecord* b = nullptr;
+    ButtonRecord* under = nullptr;
     for (ButtonRecord* c = start; c; c = c->next)
-        if (enabled(c) && hit(c, W, hx, hy)) {
-            b = c;
+        if (enabled(c) && hit(c, window, x, y)) {
+            under = c;
             break;
         }
 
-    ButtonRecord* taken = nullptr;
-    ButtonCallback callback = nullptr;
-    const bool press = (m & (kMouseLeftPress | kMouseRightPress)) != 0;
-    if (b && press) {
-        const bool right = !(m & kMouseLeftPress);
-        if (right && !(b->flags & kButtonRightButton)) b = nullptr;
-        if (b && (b == H || b == P)) {
-            W->hoveredButton = b;
-            W->pressedButton = b;
-            taken = b;
-            const int pressCode = right ? b->rightPressCode : b->pressCode;
-            const int releaseCode = right ? b->rightReleaseCode : b->releaseCode;
-            const ButtonCallback pressCallback = right ? b->rightPress : b->press;
-            const ButtonCallback releaseCallback = right ? b->rightRelease : b->release;
-            bool refused = false;
-            if (isToggle(b)) {
-                if (b->flags & kButtonToggleOnPress) {
-                    if (isPressed(b)) {
-                        if (!(b->flags & kButtonStayPressed)) {
-                            b->flags &= ~kButtonPressed;
-                            dropPressed(b);
-                            *code = releaseCode;
-                            callback = releaseCallback;
-                        }
-                    } else if (groupPress(b, W)) {
-                        b->flags |= kButtonPressed;
-                        *code = pressCode;
-                        callback = pressCallback;
-                    } else {
-                        refused = true;
-                    }
-                }
-            } else if (groupPress(b, W)) {
-                *code = pressCode;
-                callback = pressCallback;
-            } else {
-                refused = true;
-            }
-            if (refused)
-                taken = nullptr;
-            else
-                drawRedraw(b, W, b->down);
-        }
-    } else if (b && b == P && (m & (kMouseLeftRelease | kMouseRightRelease))) {
-        const bool right = !(m & kMouseLeftRelease);
-        W->pressedButton = nullptr;
-        W->hoveredButton = b;
-        taken = b;
-        const int pressCode = right ? b->rightPressCode : b->pressCode;
-        const int releaseCode = right ? b->rightReleaseCode : b->releaseCode;
-        const ButtonCallback pressCallback = right ? b->rightPress : b->press;
-        const ButtonCallback releaseCallback = right ? b->rightRelease : b->release;
-        bool refused = false;
-        if (isToggle(b)) {
-            if (!(b->flags & kButtonToggleOnPress)) {
-                if (isPressed(b)) {
-                    if (!(b->flags & kButtonStayPressed)) {
-                        b->flags &= ~kButtonPressed;
-                        dropPressed(b);
-                        *code = releaseCode;
-                        callback = releaseCallback;
-                    }
-                } else if (groupPress(b, W)) {
-                    b->flags |= kButtonPressed;
-                    *code = pressCode;
-                    callback = pressCallback;
-                } else {
-                    refused = true;
-                    drawRedraw(b, W, b->up);
-                }
-            }
-        } else {
-            if (isPressed(b) && b->group) dropPressed(b);
-            *code = releaseCode;
-            callback = releaseCallback;
-        }
-        if (refused)
-            taken = nullptr;
-        else
-            drawRedraw(b, W, b->hover ? b->hover : b->up);
-    } else if (b && !H && m == 0) {
-        W->hoveredButton = b;
-        taken = b;
-        *code = b->enterCode;
-        callback = b->enter;
-        if (b->hover) drawRedraw(b, W, b->hover);
+    ButtonRecord* taken = nullptr;  // the button this pass acted on
+    Outcome outcome;
+    const bool anyPress = (word & (kMouseLeftPress | kMouseRightPress)) != 0;
+    const bool anyRelease = (word & (kMouseLeftRelease | kMouseRightRelease)) != 0;
+    if (under && anyPress) {
+        const bool right = !(word & kMouseLeftPress);
+        if (right && !(under->flags & kButtonRightButton)) under = nullptr;
+        if (under && (under == hovered || under == pressed) && pressButton(under, window, right, &outcome))
+            taken = under;
+    } else if (under && under == pressed && anyRelease) {
+        const bool right = !(word & kMouseLeftRelease);
+        if (releaseButton(under, window, right, &outcome)) taken = under;
+    } else if (under && !hovered && word == 0) {
+        window->hoveredButton = under;
+        taken = under;
+        outcome = {under->enterCode, under->enter};
+        if (under->hover) drawRedraw(under, window, under->hover);
     }
+    *code = outcome.code;
 
-    // Dragging on a first press.
-    const bool firstPress = (m & (kMouseLeftPress | kMouseRightPress)) &&
-                            !(m & (kMouseLeftHeld | kMouseRightHeld));
+    // A first press drags the window (anywhere, or by a drag button).
+    const bool firstPress = anyPress && !(word & (kMouseLeftHeld | kMouseRightHeld));
     if (firstPress) {
-        if (!taken && (W->flags & kWinDragAnywhere)) {
-            wm_drag(W->id);
+        if (!taken && (window->flags & kWinDragAnywhere)) {
+            wm_drag(window->id);
         } else if (taken && (taken->flags & kButtonDrag)) {
-            const int windowId = W->id;
+            const int windowId = window->id;
             const int id = taken->id;
             wm_drag(windowId);
             // A background process may have ended the window meanwhile.
             WinRecord* now = nullptr;
-            if (buttonFind(id, &now) != taken || now != W) return 0;
-            drawRedraw(taken, W, taken->up);
+            if (buttonFind(id, &now) != taken || now != window) return 0;
+            drawRedraw(taken, window, taken->up);
         }
     }
 
-    report(W->id, taken, callback, code);
+    report(window->id, taken, outcome.callback, code);
     return 0;
 }
 

@@ -1,8 +1,29 @@
 #include "ship/bridge/screen.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "frontend/options.h"
+#include "game/data/gamefile.h"
+#include "game/data/paths.h"
+#include "game/data/pcx.h"
+#include "game/shell/spaceflight.h"
+#include "game/toolkit/dispbuf.h"
+#include "game/toolkit/screen.h"
 #include "game/toolkit/window.h"
+#include "game/toolkit/winregion.h"
+#include "krx/core/random.h"
+#include "krx/gfx/color.h"
+#include "krx/gfx/text.h"
+#include "krx/input/mouse.h"
+#include "media/flic.h"
+#include "media/moviesprite.h"
+#include "ship/combat/death.h"
+#include "space/world/galaxy.h"
+#include "station/engineer.h"
+#include "station/systems.h"
 #include "host/files.h"
 #include "krx/core/debug.h"
 #include "ship/control/glitch.h"
@@ -48,9 +69,15 @@ void freeAnim(AnimGroup& group) {
     group.timer = kNoEvent;
 }
 
+void freeGraphic(InterfaceGraphic& graphic);
+
 void freeInterface(BridgeInterface& face) {
     SHIP_FREE(face.frameName);
-    for (int i = 0; i < face.graphicCount; ++i) SHIP_FREE(face.graphicNames[i]);
+    SHIP_FREE(face.framePicture);
+    for (int i = 0; i < face.graphicCount; ++i) {
+        if (face.graphics) freeGraphic(face.graphics[i]);
+        SHIP_FREE(face.graphicNames[i]);
+    }
     SHIP_FREE(face.graphicNames);
     SHIP_FREE(face.graphics);
     SHIP_FREE(face.panel);
@@ -84,6 +111,10 @@ void addMovie(AnimGroup& group, const char* file) {
     char** slot = appendEntry(group.movies, group.movieCount);
     *slot = copyText(file ? file : "");
 }
+
+// Appends an interface; the radar panel, when it is one of the screen's,
+// is re-aimed into the moved array.
+BridgeInterface* appendInterface(BridgeScreen* screen);
 
 }  // namespace
 
@@ -160,7 +191,7 @@ int shipSetBridgeInterface(ShipRecord* ship, const char* screenName, const char*
         debug_printf("shipSetBridgeInterface: %s already defined\n", name);
         return 0;
     }
-    BridgeInterface* face = appendEntry(screen->interfaces, screen->interfaceCount);
+    BridgeInterface* face = appendInterface(screen);
     shipCopyName(face->name, name);
     face->kind = static_cast<u16>(kind);
     face->x = scaled16(shipScaleX(x));
@@ -235,7 +266,7 @@ int shipAddFlicDisplay(ShipRecord* ship, const char* screenName, const int rect[
     display->rect[2] = scaled16(shipScaleX(rect[2]));
     display->rect[3] = scaled16(shipScaleY(rect[3]));
     shipCopyName(display->file, file);
-    display->buffer = -1;
+    display->buffer = nullptr;
     return 1;
 }
 
@@ -297,3 +328,401 @@ void shipMarkInterfaceDirty(ShipRecord* ship, u32 mode) {
 }
 
 void shipRefreshTargetName() { shipMarkInterfaceDirty(shipGetPlayer(), kModeTargetDamage); }
+
+// ---- the screen stack, the bridge and the player's ship ----------------------------------
+
+namespace {
+
+constexpr u32 kRetryDelay = 50;      // ms between tries to enter the bridge
+constexpr int kFlicPreload = 40000;  // bytes a flic preloads
+constexpr int kAnimPause = 2000;        // ms before the next crew movie, plus
+constexpr int kAnimPauseRange = 10000;  // up to this many more
+
+struct ScreenState {
+    EventHandle retry = kNoEvent;
+    ShipRecord* retryShip = nullptr;
+    const u8* retryPalette = nullptr;
+    BridgeInterface* radarPanel = nullptr;
+};
+
+ScreenState g_screens;
+
+int levelIndex(const ShipRecord* ship) { return static_cast<int>(ship->screens - ship->screenLevels); }
+
+void setLevelRect(ScreenLevel* level, int x, int y, int width, int height) {
+    level->rect[0] = scaled16(shipScaleX(x));
+    level->rect[1] = scaled16(shipScaleY(y));
+    level->rect[2] = scaled16(shipScaleX(width));
+    level->rect[3] = scaled16(shipScaleY(height));
+}
+
+void retryBridge(void*) {
+    g_screens.retry = kNoEvent;
+    shipEnterBridgeScreen(g_screens.retryShip, g_screens.retryPalette);
+    if (g_screens.retry == kNoEvent) {
+        g_screens.retryShip = nullptr;
+        g_screens.retryPalette = nullptr;
+    }
+}
+
+u8 black() { return color_inverse_map[0]; }
+
+// ---- crew animations -----------------------------------------------------------------------
+
+void playRandomMovie(AnimGroup& group);
+
+void animTimerEnded(void* argument) {
+    auto* group = *static_cast<AnimGroup**>(argument);
+    group->timer = kNoEvent;
+    playRandomMovie(*group);
+}
+
+// A movie of the group ended: another follows after a random pause. The
+// sprite stays until then.
+int animEnded(void* data) {
+    auto* group = static_cast<AnimGroup*>(data);
+    group->ended = 1;
+    if (group->timer == kNoEvent) {
+        auto* box = static_cast<AnimGroup**>(TRACKED_MALLOC(sizeof(AnimGroup*)));
+        *box = group;
+        const int wait = kAnimPause + randomNext() * kAnimPauseRange / 32767;
+        group->timer = EVENT_ADD(animTimerEnded, box, static_cast<u32>(wait));
+    }
+    return 1;
+}
+
+// A movie chained into the sprite would free it on a failure, so each
+// movie gets a sprite of its own.
+void playRandomMovie(AnimGroup& group) {
+    if (group.movieCount <= 0) return;
+    group.shown = randomNext() % group.movieCount;
+    group.ended = 0;
+    const std::string base = group.movies[group.shown];
+    const char* msp = gameResolvePath((base + ".msp").c_str());
+    const std::string mspPath = msp ? msp : "";
+    const char* mra = gameResolvePath((base + ".mra").c_str());
+    const std::string mraPath = mra ? mra : "";
+    if (group.sprite) movieSpriteFree(group.sprite);
+    group.sprite = movieSpriteCreate(mspPath.c_str(), mraPath.c_str(), group.x, group.y, 0, 10, windowGetCurrent());
+    if (group.sprite) movieSpriteSetCallback(group.sprite, animEnded, &group);
+}
+
+// ---- graphics ------------------------------------------------------------------------------
+
+void loadGraphic(InterfaceGraphic& graphic, const char* name) {
+    if (graphic.kind != kGraphicNone || !name || !*name) return;
+    const char* path = gameResolvePath(name);
+    if (!path || !gameFileExists(path)) return;
+    int width = 0, height = 0;
+    if (u8* pixels = pictureLoad(name, &width, &height)) {
+        graphic = InterfaceGraphic{kGraphicPicture, width, height, pixels};
+        return;
+    }
+    if (FlicPlayer* flic = flicLoad(name)) {
+        flicPreloadSmall(flic, kFlicPreload);
+        const FlicImage* image = flicGetImage(flic);
+        graphic = InterfaceGraphic{kGraphicFlic, image ? image->width : 0, image ? image->height : 0, flic};
+    }
+}
+
+void freeGraphic(InterfaceGraphic& graphic) {
+    if (graphic.kind == kGraphicPicture) {
+        auto* pixels = static_cast<u8*>(graphic.data);
+        SHIP_FREE(pixels);
+    } else if (graphic.kind == kGraphicFlic) {
+        flicClose(static_cast<FlicPlayer*>(graphic.data));
+    }
+    graphic = InterfaceGraphic{};
+}
+
+u32 lowestBit(u32 bits) { return bits & (~bits + 1); }
+
+BridgeScreen* playerScreen() {
+    ShipRecord* player = shipGetPlayer();
+    return player && player->screens ? player->screens->current : nullptr;
+}
+
+// The panel's place in the window shows its frame picture, or black.
+void showFrame(BridgeInterface& face) {
+    if (!face.destination) return;
+    for (int y = 0; y < face.height; ++y) {
+        u8* row = face.destination + static_cast<ptrdiff_t>(y) * face.pitch;
+        if (face.framePicture && y < face.frameHeight) {
+            const int n = std::min<int>(face.width, face.frameWidth);
+            std::memcpy(row, face.framePicture + static_cast<ptrdiff_t>(y) * face.frameWidth, static_cast<size_t>(n));
+        } else {
+            std::memset(row, black(), static_cast<size_t>(face.width));
+        }
+    }
+}
+
+}  // namespace
+
+int shipPushScreen(ShipRecord* ship, int window, int x, int y, int width, int height) {
+    if (!ship || levelIndex(ship) >= kShipScreenLevels - 1) return 0;
+    ScreenLevel* next = ship->screens + 1;
+    *next = *ship->screens;
+    ship->screens = next;
+    next->window = window;
+    setLevelRect(next, x, y, width, height);
+    shipReleaseScreen(next->current);
+    setStationView(nullptr);
+    ship->flags |= kShipOverlayPushed;
+    shipResetCameraMode();
+    return 1;
+}
+
+int shipPopScreen(ShipRecord* ship) {
+    if (!ship || levelIndex(ship) == 0) return 0;
+    ScreenLevel* popped = ship->screens;
+    ScreenLevel* below = popped - 1;
+    // The index is taken before the array is looked at: a screen appended
+    // while pushed may have moved it.
+    const ptrdiff_t index = below->current - below->screens;
+    shipReleaseScreen(popped->current);
+    below->screens = popped->screens;
+    below->screenCount = popped->screenCount;
+    below->current = index >= 0 && index < below->screenCount ? &below->screens[index]
+                                                              : (below->screenCount > 0 ? &below->screens[0] : nullptr);
+    *popped = ScreenLevel{};
+    popped->window = -1;
+    ship->screens = below;
+    windowSelectIndex(below->window);
+    ship->flags &= ~kShipOverlayPushed;
+    return 1;
+}
+
+void shipSetScreenLevelWindow(ShipRecord* ship, int window, int x, int y, int width, int height) {
+    if (!ship || !ship->screens) return;
+    ship->screens->window = window;
+    setLevelRect(ship->screens, x, y, width, height);
+}
+
+void shipEnterBridge(ShipRecord* ship) { shipEnterBridgeScreen(ship, nullptr); }
+
+void shipEnterBridgeScreen(ShipRecord* ship, const u8* palette) {
+    if (!ship) return;
+    if (systemsIsActive()) {
+        systemsExitInterface();
+        g_screens.retryShip = ship;
+        g_screens.retryPalette = palette;
+        if (g_screens.retry == kNoEvent) g_screens.retry = EVENT_ADD(retryBridge, nullptr, kRetryDelay);
+        return;
+    }
+    mouse_show();
+    if (ship != shipGetPlayer()) shipMakePlayer(ship);
+    ScreenLevel* level = ship->screens;
+    if (level->window == -1) level->window = windowGetCurrent();
+    if (level->window == -1) return;
+    BridgeScreen* before = level->current;
+    shipReleaseScreen(before);
+    setupStationScreen(ship, palette);
+    if (before)
+        for (int i = 0; i < before->interfaceCount; ++i) before->interfaces[i].dirty = 1;
+}
+
+void shipForgetBridgeRetry(const ShipRecord* ship) {
+    if (!ship || g_screens.retryShip != ship) return;
+    if (g_screens.retry != kNoEvent) eventRemove(g_screens.retry);
+    g_screens.retry = kNoEvent;
+    g_screens.retryShip = nullptr;
+    g_screens.retryPalette = nullptr;
+}
+
+void shipMakePlayer(ShipRecord* ship) {
+    ShipRecord* old = shipGetPlayer();
+    if (old) old->proximityObject = nullptr;
+    if (!ship) {
+        if (old && old->screens) shipReleaseScreen(old->screens->current);
+        setupStationScreen(nullptr, nullptr);
+        windowDeleteRegion(nullptr);
+        g_screens.radarPanel = nullptr;
+        shipSetPlayerPointer(nullptr);
+        return;
+    }
+    if (ship == old) return;
+    const GalaxyLocation& l = ship->location;
+    if (!old || !spaceIsCurrentLocation(l.quadrant, l.sector, l.system))
+        spaceSetLocation(l.quadrant, l.sector, l.system);
+    if (!old) gameEnterSpace();
+    if (old && old->screens) shipReleaseScreen(old->screens->current);
+    shipSetPlayerPointer(ship);
+    ship->proximityObject = nullptr;
+    engineerRestoreDCValues(ship);
+    if (ShipRecord* camera = shipGetExternalCamera(); camera && camera != ship) camera->location = ship->location;
+    g_screens.radarPanel = shipFindInterfaceByMode(ship, kModeRadar);
+}
+
+void shipShowScreen(BridgeScreen* screen) {
+    g_screens.radarPanel = nullptr;
+    if (!screen) return;
+    const int window = windowGetCurrent();
+    for (int i = 0; i < screen->displayCount; ++i) {
+        FlicDisplay& display = screen->displays[i];
+        if (display.buffer) continue;
+        display.buffer = createDisplayBuffer(-1, -1, -1);
+        if (!display.buffer) continue;
+        attachBufferToWindow(window, display.buffer, display.rect[0], display.rect[1], display.rect[2],
+                             display.rect[3]);
+        attachFlicToBuffer(display.file, display.buffer);
+        preloadBufferFlicSmall(display.buffer, kFlicPreload);
+    }
+    if (optionsTestFlag(kOptionMovieSprite))
+        for (int i = 0; i < screen->animCount; ++i) playRandomMovie(screen->anims[i]);
+    u8* buffer = windowGetBuffer();
+    const int pitch = windowGetWidth();
+    for (int i = 0; i < screen->interfaceCount; ++i) {
+        BridgeInterface& face = screen->interfaces[i];
+        if (face.validModes & kModeRadar) g_screens.radarPanel = &face;
+        face.window = window;
+        face.pitch = static_cast<u16>(pitch);
+        face.destination = buffer ? buffer + static_cast<ptrdiff_t>(face.y) * pitch + face.x : nullptr;
+        if (!face.framePicture && face.frameName)
+            face.framePicture = pictureLoad(face.frameName, &face.frameWidth, &face.frameHeight);
+        for (int g = 0; g < face.graphicCount; ++g) loadGraphic(face.graphics[g], face.graphicNames[g]);
+        if (face.currentMode == 0) face.currentMode = lowestBit(face.validModes & kModeMask);
+    }
+}
+
+void shipReleaseScreen(BridgeScreen* screen) {
+    if (!screen) return;
+    for (int i = 0; i < screen->animCount; ++i) {
+        AnimGroup& group = screen->anims[i];
+        if (group.sprite) movieSpriteFree(group.sprite);
+        group.sprite = nullptr;
+        group.shown = -1;
+        if (group.timer != kNoEvent) eventRemove(group.timer);
+        group.timer = kNoEvent;
+    }
+    for (int i = 0; i < screen->displayCount; ++i)
+        if (screen->displays[i].buffer) destroyDisplayBuffer(&screen->displays[i].buffer);
+    for (int i = 0; i < screen->interfaceCount; ++i) {
+        BridgeInterface& face = screen->interfaces[i];
+        SHIP_FREE(face.framePicture);
+        face.frameWidth = face.frameHeight = 0;
+        for (int g = 0; g < face.graphicCount; ++g) freeGraphic(face.graphics[g]);
+        if (g_screens.radarPanel == &face) g_screens.radarPanel = nullptr;
+    }
+}
+
+BridgeInterface* shipRadarPanel() { return g_screens.radarPanel; }
+
+namespace {
+
+BridgeInterface* appendInterface(BridgeScreen* screen) {
+    BridgeInterface* radar = g_screens.radarPanel;
+    const ptrdiff_t index = radar && radar >= screen->interfaces && radar < screen->interfaces + screen->interfaceCount
+                                ? radar - screen->interfaces
+                                : -1;
+    BridgeInterface* face = appendEntry(screen->interfaces, screen->interfaceCount);
+    if (index >= 0) g_screens.radarPanel = &screen->interfaces[index];
+    return face;
+}
+
+}  // namespace
+
+// ---- interface modes ------------------------------------------------------------------
+
+BridgeInterface* shipFindInterfaceByMode(ShipRecord* ship, u32 bits) {
+    BridgeScreen* screen = shipFindScreen(ship, nullptr);
+    if (!screen) return nullptr;
+    for (int i = 0; i < screen->interfaceCount; ++i)
+        if (screen->interfaces[i].validModes & bits) return &screen->interfaces[i];
+    return nullptr;
+}
+
+i32 shipGetInterfaceMode(const char* name) {
+    const BridgeInterface* face = shipFindInterface(playerScreen(), name);
+    return face ? static_cast<i32>(face->currentMode) : -1;
+}
+
+void shipSetInterfaceMode(const char* name, u32 mode) {
+    BridgeInterface* face = shipFindInterface(playerScreen(), name);
+    if (!face) return;
+    if (!(mode & face->validModes)) {
+        debug_printf("Interface %s can't go to mode %x, valid modes %x\n", face->name, mode, face->validModes);
+        return;
+    }
+    face->currentMode = mode;
+    if (mode == kModeRadar) g_screens.radarPanel = face;
+    shipClearPanel(face);
+    showFrame(*face);
+    face->dirty = 1;
+    debug_printf("Setting interface %s to mode %x\n", face->name, mode);
+}
+
+void shipCycleInterfaceMode(const char* name, int up, u32 allowed) {
+    BridgeInterface* face = shipFindInterface(playerScreen(), name);
+    if (!face) return;
+    u32 candidates = face->validModes & allowed & kModeMask;
+    const ShipRecord* player = shipGetPlayer();
+    if (!player || !player->target) candidates &= ~kModeTargetDamage;
+    u32 mode = 0;
+    if (candidates) {
+        const u32 current = face->currentMode & kModeMask;
+        if (up) {
+            for (u32 bit = current ? current << 1 : 1; bit & kModeMask; bit <<= 1)
+                if (candidates & bit) {
+                    mode = bit;
+                    break;
+                }
+            if (!mode) mode = lowestBit(candidates);
+        } else {
+            for (u32 bit = current >> 1; bit; bit >>= 1)
+                if (candidates & bit) {
+                    mode = bit;
+                    break;
+                }
+            if (!mode)
+                for (u32 bit = 0x1000; bit; bit >>= 1)
+                    if (candidates & bit) {
+                        mode = bit;
+                        break;
+                    }
+        }
+    }
+    face->currentMode = mode;
+    shipClearPanel(face);
+}
+
+void shipClearPanel(BridgeInterface* face) {
+    if (!face) return;
+    if (face->panel && face->width > 0 && face->height > 0)
+        std::memset(face->panel, 0, static_cast<size_t>(face->width) * static_cast<size_t>(face->height));
+    face->dirty = 1;
+}
+
+void shipPanelText(BridgeInterface* face, const char* text, int x, int y, int font, int colour) {
+    // Nothing to write with before the text module has started.
+    if (!face || !face->panel || !text || !text_width || !text_height || !text_draw) return;
+    const int old = text_get_font();
+    text_set_font(font);
+    const int w = text_width(text);
+    const int h = text_height();
+    if (x == -1) x = (face->width - w) / 2;
+    if (y == -1) y = (face->height - h) / 2;
+    // The text is drawn into a box of its own and the part inside the panel
+    // copied, so nothing is written outside the panel.
+    if (w > 0 && h > 0) {
+        std::vector<u8> box(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+        text_draw(box.data(), text, w, w, static_cast<u32>(colour) & 0xFF);
+        const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+        const int x1 = std::min(x + w, static_cast<int>(face->width));
+        const int y1 = std::min(y + h, static_cast<int>(face->height));
+        for (int row = y0; row < y1; ++row)
+            if (x1 > x0)
+                std::memcpy(face->panel + static_cast<ptrdiff_t>(row) * face->width + x0,
+                            box.data() + static_cast<ptrdiff_t>(row - y) * w + (x0 - x), static_cast<size_t>(x1 - x0));
+    }
+    text_set_font(old);
+    face->dirty = 1;
+}
+
+void shipToggleRadarRange(ShipRecord* ship) {
+    if (ship) ship->flags ^= kShipLongRadar;
+}
+
+void shipScreenReset() {
+    if (g_screens.retry != kNoEvent) eventRemove(g_screens.retry);
+    g_screens = ScreenState{};
+}

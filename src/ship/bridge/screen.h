@@ -10,6 +10,8 @@
 
 struct ShipRecord;
 struct ShipGlitchState;
+struct DisplayBuffer;
+struct MovieSprite;
 
 constexpr int kBridgeNameSize = 32;
 constexpr int kInterfaceNameSize = 16;
@@ -49,7 +51,7 @@ struct BridgeView3D {
 struct FlicDisplay {
     i16 rect[4];  // x, y, width, height
     char file[kFlicNameSize];
-    i32 buffer;   // display buffer, -1 while none
+    DisplayBuffer* buffer;  // while the screen is shown
 };
 
 struct AnimGroup {
@@ -58,9 +60,10 @@ struct AnimGroup {
     char** movies;
     i32 movieCount;
     i32 shown;  // -1 none
-    void* sprite;
+    MovieSprite* sprite;
     EventHandle timer;
     i32 ended;
+    ShipRecord* ship;  // the owner, while its movies play
 };
 
 // Graphic kinds.
@@ -85,12 +88,14 @@ struct BridgeInterface {
     u8* destination;
     u8* panel;  // width x height, owned
     i32 window;  // -1 until shown
-    void* framePicture;
+    u8* framePicture;  // while shown; frameWidth x frameHeight
+    i32 frameWidth, frameHeight;
     u32 validModes;
     u32 currentMode;
     u16 kind;
     u16 dirty;
     ShipGlitchState* glitch;
+    u16 glitching;  // the target panel is marked for the glitch
 };
 
 struct BridgeScreen {
@@ -153,3 +158,49 @@ int shipSetRegionTexts(ShipRecord* ship, const char* screen, const char* name, c
 void shipMarkInterfaceDirty(ShipRecord* ship, u32 mode);
 // The player's target readout (the interface showing mode 0x2).
 void shipRefreshTargetName();
+
+// ---- the level stack ----------------------------------------------------
+// A full-screen overlay pushes a level (at most four in all): it copies the
+// current level, takes the window and rectangle (640 x 480 coordinates),
+// releases what the screen showed, closes the station view, sets flag
+// 0x4000 and the camera mode 0. 0 when the stack is full.
+int shipPushScreen(ShipRecord* ship, int window, int x, int y, int width, int height);
+// The level below takes over the screens (and any added meanwhile); 0 at
+// the base level.
+int shipPopScreen(ShipRecord* ship);
+void shipSetScreenLevelWindow(ShipRecord* ship, int window, int x, int y, int width, int height);
+
+// ---- the bridge and the player's ship ---------------------------------------
+// Shows the ship's bridge (making it the player's ship), drawing its
+// current level with setupStationScreen; the palette (768 bytes, or null)
+// is the station screen's. While a full-screen interface is up it asks it
+// to exit and tries again 50 ms later.
+void shipEnterBridgeScreen(ShipRecord* ship, const u8* palette);
+void shipEnterBridge(ShipRecord* ship);
+// A ship that goes away takes a pending retry with it.
+void shipForgetBridgeRetry(const ShipRecord* ship);
+// Null: no player ship.
+void shipMakePlayer(ShipRecord* ship);
+// Loads what a screen shows (flic displays, crew animations, the
+// interfaces' places, frames and graphics) and frees it again.
+void shipShowScreen(BridgeScreen* screen);
+void shipReleaseScreen(BridgeScreen* screen);
+// The player's radar panel: the interface with mode 0x1 of the screen shown.
+BridgeInterface* shipRadarPanel();
+
+// ---- interface modes (the player's current screen) --------------------------
+BridgeInterface* shipFindInterfaceByMode(ShipRecord* ship, u32 bits);
+// The current mode, or -1 for an unknown interface.
+i32 shipGetInterfaceMode(const char* name);
+void shipSetInterfaceMode(const char* name, u32 mode);
+// The next higher (up) or lower valid mode within `allowed`, wrapping;
+// mode 0x2 only while the player has a target.
+void shipCycleInterfaceMode(const char* name, int up, u32 allowed);
+void shipClearPanel(BridgeInterface* face);
+// x or y -1 centres the text; the box is clipped to the panel.
+void shipPanelText(BridgeInterface* face, const char* text, int x, int y, int font, int colour);
+// Flips flag 0x2000 (long radar range).
+void shipToggleRadarRange(ShipRecord* ship);
+
+// The module's state back to the start (tests).
+void shipScreenReset();

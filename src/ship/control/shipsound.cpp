@@ -127,6 +127,11 @@ int shipPlaySoundFlat(const char* fileName, SoundRecord** slot, u32 flags, u32 t
     return 1;
 }
 
+int shipPlayEffect(ShipRecord* ship, const char* name, SoundRecord** slot, u32 flags, u32 type,
+                   int stereo) {
+    return shipPlaySound(ship, name, slot, flags, type, stereo, shipSoundEmptySlot, slot, nullptr);
+}
+
 int shipPlayEffectAt(const char* fileName, const i32* quadrant, const i32* sector, const i32* system,
                      const Point3D* position, SoundRecord** slot, u32 flags, u32 type) {
     return shipPlaySoundAt(fileName, quadrant, sector, system, position, slot, flags, type,

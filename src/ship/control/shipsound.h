@@ -28,6 +28,9 @@ int shipPlaySoundAt(const char* fileName, const i32* quadrant, const i32* sector
 int shipPlaySoundFlat(const char* fileName, SoundRecord** slot, u32 flags, u32 type, int stereo,
                       SoundEndFn endCallback, void* callbackData, const SoundFileIO* fileHooks,
                       int readBufferCount, int readBufferSize);
+// shipPlaySound with an end callback that empties the slot.
+int shipPlayEffect(ShipRecord* ship, const char* name, SoundRecord** slot, u32 flags, u32 type,
+                   int stereo);
 // shipPlaySoundAt with an end callback that empties the slot.
 int shipPlayEffectAt(const char* fileName, const i32* quadrant, const i32* sector, const i32* system,
                      const Point3D* position, SoundRecord** slot, u32 flags, u32 type);

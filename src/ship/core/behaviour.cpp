@@ -11,7 +11,7 @@
 #include "script/intrpret.h"
 #include "script/intship.h"
 #include "ship/combat/damage.h"
-#include "ship/combat/disable.h"
+#include "ship/combat/tractorbeam.h"
 #include "ship/control/cloak.h"
 #include "ship/control/control.h"
 #include "ship/control/sensors.h"
@@ -312,7 +312,7 @@ int useZeltors(ShipResource* r) { return resourceUse(r, shipTargetHandle(r->ship
 int usePhotons(ShipResource* r) { return resourceUse(r, shipTargetHandle(r->ship), 0); }
 
 int useSensors(ShipResource* r) {
-    playBeepSound();
+    playBeepreSound();  // a selection beep
     return resourceUse(r, shipTargetHandle(r->ship), 0);
 }
 

@@ -20,11 +20,20 @@
 #include "krx/files/db.h"
 #include "krx/files/slist.h"
 #include "krx/files/strings.h"
+#include "net/network.h"
 #include "script/intlib.h"
 #include "script/intship.h"
+#include "ship/bridge/screen.h"
+#include "ship/bridge/target.h"
+#include "ship/combat/death.h"
 #include "ship/combat/disable.h"
+#include "ship/combat/tractorbeam.h"
+#include "ship/control/combatmusic.h"
+#include "ship/control/comm.h"
+#include "ship/control/probe.h"
 #include "ship/control/control.h"
 #include "ship/control/glitch.h"
+#include "ship/core/create.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/resource.h"
@@ -82,21 +91,6 @@ Object3D* loadShipObject(const char* path, const char* textureDirectory, float x
     return objectLoadPositioned(resolved ? resolved : path, textureDirectory, x, y, z);
 }
 
-// The targets that went away are dropped (the nearest-target choice comes
-// with the targeting).
-void dropTargetsOn(const void* gone) {
-    for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s)) {
-        if (s->target && s->target->pointer == gone) {
-            SHIP_FREE(s->target);
-            SHIP_FREE(s->subtarget);
-        }
-        if (s->savedTarget && s->savedTarget->pointer == gone) {
-            SHIP_FREE(s->savedTarget);
-            SHIP_FREE(s->savedSubtarget);
-        }
-    }
-}
-
 // Delete callback 1: the ship leaves the script handles and the list.
 void shipDeletedUnlink(ShipRecord* ship) {
     interpretFreeHandle(ship, kScriptHandleShip);
@@ -105,11 +99,15 @@ void shipDeletedUnlink(ShipRecord* ship) {
 
 // Delete and died callback 2: the other ships let go of the ship.
 void shipGone(ShipRecord* ship) {
+    shipRemoveFromCommLists(ship);
+    networkShipLeaving(ship);
+    shipForgetExternalCamera(ship);
+    shipForgetBridgeRetry(ship);
     if (ship == shipGetPlayer()) {
         engineerResetDC();
         shipSetPlayerPointer(nullptr);
     }
-    dropTargetsOn(ship);
+    shipRetargetFrom(ship);
     for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s)) {
         if (s == ship) continue;
         if (s->launcher == ship) s->launcher = nullptr;
@@ -125,10 +123,12 @@ void shipGone(ShipRecord* ship) {
         ship->tractorTarget = nullptr;
     }
     if (ship->tractoredBy) ship->tractoredBy = nullptr;
+    shipRemoveFromProbeLists(ship);
+    shipCombatRemove(ship);
 }
 
 void objectGone(SpaceObject* object) {
-    dropTargetsOn(object);
+    shipRetargetFrom(object);
     for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s))
         if (s->proximityObject == object) s->proximityObject = nullptr;
 }
@@ -151,15 +151,11 @@ void programExited(ScriptProgram* program) {
         clearHandler(s->scanHandler, program);
         clearHandler(s->failureHandler, program);
     }
+    shipDisablingProgramExited(program);
 }
 
 void freeEveryShip() {
-    while (ShipRecord* ship = shipGetNext(nullptr)) {
-        shipCallDeleteCallbacks(ship);
-        shipFreeParts(ship);
-        shipFreeMessages(ship);
-        shipUnlinkAndRelease(ship);
-    }
+    while (ShipRecord* ship = shipGetNext(nullptr)) shipFree(ship);
 }
 
 // "Name:" (exactly) in the first lines of a definition; the definition
@@ -232,6 +228,7 @@ void shipInit() {
     auto& c = g_catalog;
     if (c.initDone) return;
     c.initDone = true;
+    shipSetCombatMusicDelay(0);
     lwSetLoadObjectHook(loadShipObject);
     scanInitStrings();
     lwInit();
@@ -271,8 +268,10 @@ void shipExit() {
     if (c.ghost) objectFree(c.ghost);
     c.ghost = nullptr;
     crewMessageReset();
+    shipSetDisablingHandler(nullptr, 0);
     shipGlitchFreeTables();
     crewReportFlush();
+    shipCombatFree();
     scanShutdown();
 }
 

@@ -19,7 +19,8 @@ struct ShipBox {
     ShipRecord* ship;
 };
 
-float nowMs() { return static_cast<float>(host::ticks()); }
+// Milliseconds since a tick, across a wrap of the tick.
+float elapsedSince(u32 start) { return static_cast<float>(host::ticks() - start); }
 
 float stepTime(float time, float rate) { return rate == 0.0f ? kNoRepairTime : time / rate; }
 
@@ -47,7 +48,7 @@ bool interrupted(const ShipResource* r) {
 void systemQueueRepair(ShipRecord* ship, ShipSystem* system) {
     if (!system->repair || (system->flags & kSysRepairQueued)) return;
     system->flags |= kSysRepairQueued;
-    system->repairStart = nowMs();
+    system->repairStart = host::ticks();
     system->repairRemaining = stepTime(system->repairTime, ship->repairRate);
     pushEntry(ship, system, kRepairSystem);
 }
@@ -56,7 +57,7 @@ void resourceQueueRepair(ShipRecord* ship, ShipResource* resource) {
     if (!resource->repair || !networkIsLocalShip(ship) || (resource->flags & kResRepairQueued))
         return;
     resource->flags |= kResRepairQueued;
-    resource->repairStart = nowMs();
+    resource->repairStart = host::ticks();
     resource->repairRemaining = stepTime(resource->repairTime, ship->repairRate);
     pushEntry(ship, resource, kRepairResource);
 }
@@ -124,13 +125,13 @@ void repairQueueClear(ShipRecord* ship) {
 int repairSysDefault(ShipRecord* ship, ShipSystem* system) {
     if (ship->repairRate == 0.0f) return 0;
     const float total = system->repairTime / ship->repairRate;
-    const float elapsed = nowMs() - system->repairStart;
+    const float elapsed = elapsedSince(system->repairStart);
     if (elapsed < total) {
         system->repairRemaining = total - elapsed;
         return 0;
     }
     const auto points = static_cast<i32>(elapsed / total);
-    system->repairStart += static_cast<float>(points) * total;
+    system->repairStart += static_cast<u32>(static_cast<float>(points) * total);
     if (system->damage == 0) return 1;
     system->damage -= points;
     if (system->damage > 0) return 0;
@@ -144,12 +145,12 @@ int repairDefault(ShipResource* resource) {
     const float rate = ship ? ship->repairRate : 1.0f;
     if (rate == 0.0f) return 0;
     const float total = resource->repairTime / rate;
-    const float elapsed = nowMs() - resource->repairStart;
+    const float elapsed = elapsedSince(resource->repairStart);
     if (elapsed < total) {
         resource->repairRemaining = total - elapsed;
         return 0;
     }
-    resource->repairStart = nowMs();
+    resource->repairStart = host::ticks();
     if (resource->flags & kResDestroyed) return 0;
     return shipRepairResourceBy(resource, 0.01f);
 }
@@ -206,12 +207,12 @@ int repairShields(ShipResource* shields) {
         }
     }
     const float total = shields->repairTime / rate;
-    const float elapsed = nowMs() - shields->repairStart;
+    const float elapsed = elapsedSince(shields->repairStart);
     if (elapsed < total) {
         shields->repairRemaining = total - elapsed;
         return 0;
     }
-    shields->repairStart += elapsed;
+    shields->repairStart += static_cast<u32>(elapsed);
     if (shields->health < 1.0f) {
         resourceAdjustHealth(shields, shields->repairTime * kShieldRepairPerMs);
         if (shields->health >= 1.0f) ++finished;

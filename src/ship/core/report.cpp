@@ -3,7 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "frontend/dialog.h"
+#include "game/data/paths.h"
 #include "game/data/strmgr.h"
+#include "krx/core/debug.h"
+#include "media/voice.h"
 #include "host/clock.h"
 #include "krx/core/alloc.h"
 #include "ship/core/shipmem.h"
@@ -20,6 +24,8 @@ constexpr int kPriorityNoResource = 100;
 struct ReportState {
     CrewReport* head = nullptr;
     CrewReport* tail = nullptr;
+    CrewReport* playing = nullptr;  // unlinked from the queue while its voice plays
+    CrewReport* done = nullptr;     // finished or expired, freed at the end of a service
     bool quiet = false;
     int priorities[kReportPriorityIds] = {};
 };
@@ -27,6 +33,64 @@ struct ReportState {
 ReportState g_report;
 
 const char* orEmpty(const char* text) { return text ? text : ""; }
+
+constexpr u32 kVoiceType = 5;
+constexpr u32 kVoiceMode = 8;
+
+void freeTexts(CrewReport* report) {
+    SHIP_FREE(report->text);
+    SHIP_FREE(report->voice);
+}
+
+// Takes the report out of the queue without freeing it.
+void detach(CrewReport* report) {
+    if (report->prev)
+        report->prev->next = report->next;
+    else
+        g_report.head = report->next;
+    if (report->next)
+        report->next->prev = report->prev;
+    else
+        g_report.tail = report->prev;
+    report->next = report->prev = nullptr;
+}
+
+void moveToDone(CrewReport* report) {
+    report->next = g_report.done;
+    report->prev = nullptr;
+    g_report.done = report;
+}
+
+void discard(CrewReport* report) {
+    detach(report);
+    freeTexts(report);
+    if (report->sound) {
+        if (soundIsPlaying(report->sound))
+            debug_printf("Message in queue that has sound playing, shouldn't happen\n");
+        soundDelete(report->sound);
+        report->sound = nullptr;
+    }
+    moveToDone(report);
+}
+
+void freeDone() {
+    while (CrewReport* report = g_report.done) {
+        g_report.done = report->next;
+        freeTexts(report);
+        SHIP_FREE(report);
+    }
+}
+
+// The voice's end: the report is finished. Only the report playing is
+// touched (a flush may have freed an earlier one).
+void voiceEnded(void* data, int reason) {
+    if (reason != 1 || !data || data != g_report.playing) return;
+    CrewReport* report = g_report.playing;
+    g_report.playing = nullptr;
+    report->sound = nullptr;  // the voice layer owns and frees its sound
+    freeTexts(report);
+    moveToDone(report);
+}
 
 bool isAncestor(const ShipResource* candidate, const ShipResource* resource) {
     for (const ShipResource* p = resource->parent; p; p = p->parent)
@@ -96,6 +160,15 @@ void shipResourceMessage(CrewMessageTable* table, ShipRecord* ship, ShipResource
     crewReportCompose(resource, id, speaker.c_str(), text.c_str(), voice.c_str());
 }
 
+void crewReportSayLine(const CrewMessageLine* line, int id) {
+    if (!line) return;
+    const std::string speaker = orEmpty(strmgrGetString(line->speaker));
+    std::string text = orEmpty(strmgrGetString(line->text));
+    if (line->databaseIndex >= 0) text = orEmpty(stringsGet(text.c_str(), line->databaseIndex));
+    const std::string voice = orEmpty(strmgrGetString(line->voice));
+    crewReportCompose(nullptr, id, speaker.c_str(), text.c_str(), voice.c_str());
+}
+
 void crewReportCompose(ShipResource* resource, int id, const char* speaker, const char* text,
                        const char* voice) {
     if (crewReportIsDuplicate(resource, id)) return;
@@ -135,16 +208,8 @@ void crewReportQueue(ShipResource* resource, int id, const char* voiceFile, cons
 CrewReport* crewReportHead() { return g_report.head; }
 
 void crewReportUnlink(CrewReport* report) {
-    if (report->prev)
-        report->prev->next = report->next;
-    else
-        g_report.head = report->next;
-    if (report->next)
-        report->next->prev = report->prev;
-    else
-        g_report.tail = report->prev;
-    SHIP_FREE(report->text);
-    SHIP_FREE(report->voice);
+    detach(report);
+    freeTexts(report);
     SHIP_FREE(report);
 }
 
@@ -158,7 +223,43 @@ void crewReportForget(const ShipResource* resource) {
 
 void crewReportFlush() {
     while (g_report.head) crewReportUnlink(g_report.head);
+    if (CrewReport* playing = g_report.playing) {
+        g_report.playing = nullptr;
+        freeTexts(playing);
+        SHIP_FREE(playing);
+    }
+    freeDone();
 }
+
+void crewReportServe() {
+    const u32 now = host::ticks();
+    CrewReport* kept = nullptr;
+    for (CrewReport* q = g_report.head; q;) {
+        CrewReport* next = q->next;
+        if (static_cast<i32>(now - q->deadline) > 0)
+            discard(q);
+        else if (!kept || q->priority < kept->priority)
+            kept = q;
+        q = next;
+    }
+    if (kept && (!g_report.playing || g_report.playing->priority > kept->priority)) {
+        mmLogMessage(kept->text);
+        if (!mmInfobarSuppressed()) infobarShow();
+        const char* resolved = gameResolvePath(kept->voice);
+        SoundRecord* sound = nullptr;
+        if (!voicePlay(resolved ? resolved : kept->voice, &sound, kVoiceType, kVoiceMode, kept->priority,
+                       voiceEnded, kept)) {
+            discard(kept);
+        } else {
+            detach(kept);
+            kept->sound = sound;
+            g_report.playing = kept;
+        }
+    }
+    freeDone();
+}
+
+const CrewReport* crewReportPlaying() { return g_report.playing; }
 
 void crewReportReset() {
     crewReportFlush();

@@ -13,6 +13,8 @@
 struct ShipRecord;
 struct ShipResource;
 struct CrewMessageTable;
+struct CrewMessageLine;
+struct SoundRecord;
 
 // Message ids of the ship model (per table: the same number may mean other
 // lines for another resource).
@@ -34,6 +36,12 @@ constexpr int kMsgEmpty = 17;  // probe in a network game, photons out; life-sup
 constexpr int kMsgTransportShieldsUp = 18;
 constexpr int kMsgTransportNoTarget = 19;
 constexpr int kMsgTransportOutOfRange = 20;
+// Ids of the ship's own lines, which no resource says (disabled, and the
+// two planet warnings); their urgencies are those of a lost, a half-lost
+// and a critical resource.
+constexpr int kMsgShipDisabled = kMsgDamaged;
+constexpr int kMsgPlanetNear = kMsgBelow50;
+constexpr int kMsgPlanetTooClose = kMsgCritical;
 
 constexpr int kReportPriorityIds = 17;
 constexpr u32 kReportLifetime = 1000;  // ms
@@ -45,7 +53,7 @@ struct CrewReport {
     u32 deadline;  // ms of the system tick
     char* text;
     char* voice;
-    i32 sound;  // 0 until played
+    SoundRecord* sound;  // null until played
     CrewReport* next;
     CrewReport* prev;
 };
@@ -59,6 +67,9 @@ void shipResourceReport(ShipResource* resource, int id);
 void shipResourceMessage(CrewMessageTable* table, ShipRecord* ship, ShipResource* resource, int id);
 void crewReportCompose(ShipResource* resource, int id, const char* speaker, const char* text,
                        const char* voice);
+// One of the ship's own crew lines (death, disabled, planet warnings) as a
+// report without a resource; nothing for a null line.
+void crewReportSayLine(const CrewMessageLine* line, int id);
 void crewReportQueue(ShipResource* resource, int id, const char* voiceFile, const char* text);
 int crewReportPriority(int id);
 int crewReportIsDuplicate(const ShipResource* resource, int id);
@@ -87,6 +98,17 @@ CrewReport* crewReportHead();
 void crewReportUnlink(CrewReport* report);  // unlinks and frees
 // Drops every report of the resource (when it is freed).
 void crewReportForget(const ShipResource* resource);
+// Frees the queue, the report playing and the finished ones.
 void crewReportFlush();
+
+// The queue's service, once per ship update: expired reports are dropped;
+// the most urgent one left (lowest priority number, the oldest on a tie)
+// starts when nothing plays or it is more urgent than the one playing: its
+// text goes to the message history, the info bar is shown (unless the
+// option hides it) and its voice plays with priority 5, 8 and its own
+// priority. A voice that cannot start drops the report.
+void crewReportServe();
+// The report playing, or null.
+const CrewReport* crewReportPlaying();
 
 void crewReportReset();

@@ -42,7 +42,8 @@ struct CountdownBox {
     int stage;
 };
 
-float nowMs() { return static_cast<float>(host::ticks()); }
+// Milliseconds since a tick, across a wrap of the tick.
+float elapsedSince(u32 start) { return static_cast<float>(host::ticks() - start); }
 
 i32 unitsFor(i32 power, float rate) {
     return rate == 0.0f ? kUnlimitedUnits : static_cast<i32>(static_cast<float>(power) / rate);
@@ -132,7 +133,7 @@ void resourceRechargeTick(void* argument) {
     const float rate = r->ship ? r->ship->rechargeRate : 1.0f;
     if (rate == 0.0f) return;
     const float total = r->rechargeTime / rate;
-    const float elapsed = nowMs() - r->rechargeStart;
+    const float elapsed = elapsedSince(r->rechargeStart);
     if (elapsed >= total) {
         r->flags &= ~kResRecharging;
         r->rechargeRemaining = 0.0f;
@@ -370,6 +371,8 @@ i32 resourcePowerMaximum(const ShipResource* r) {
     return sum;
 }
 
+i32 shipResourcePoweredAmount(const ShipResource* r) { return r ? resourcePowerMaximum(r) : 0; }
+
 i32 resourcePowerDemand(const ShipResource* r) {
     if (r->health == 0.0f) return kUnlimitedUnits;
     return static_cast<i32>(static_cast<float>(r->level) / r->health);
@@ -595,7 +598,7 @@ void shipStartRecharge(ShipResource* r) {
     if (r->rechargeTime == 0.0f || (r->flags & kResRecharging) || r->rechargeEvent != kNoEvent)
         return;
     r->flags |= kResRecharging;
-    r->rechargeStart = nowMs();
+    r->rechargeStart = host::ticks();
     r->rechargeRemaining = r->rechargeTime;
     scheduleRecharge(r);
 }

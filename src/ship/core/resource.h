@@ -48,6 +48,7 @@ constexpr u32 kSysBlastHit = 0x80;
 constexpr u32 kSysBlastOnce = 0x100;
 constexpr u32 kSysDeathCondition = 0x200;
 constexpr u32 kSysDestroyed = 0x400;
+constexpr u32 kSysPausedTimers = 0x800;
 
 // Power-link flag bits.
 constexpr u16 kLinkConnected = 0x1;
@@ -155,10 +156,10 @@ struct ShipResource {
     ResourceRepairFn repair;
     float damageModifier;
     float repairTime;  // ms per step
-    float repairStart;
+    u32 repairStart;   // tick of the step's start (minus the time done, while paused)
     float repairRemaining;
     float repairTimeNominal;
-    float rechargeStart;
+    u32 rechargeStart;  // tick, as repairStart
     float rechargeTime;  // ms; 0: no recharge
     float rechargeRemaining;
     i32 activateDelay;  // ms
@@ -184,7 +185,7 @@ struct ShipSystem {
     SystemDamageFn damageFn;
     SystemRepairFn repair;
     float repairTime;  // ms per point
-    float repairStart;
+    u32 repairStart;   // tick, as a resource's
     float repairRemaining;
     float damageModifier;
     PartArea* areas;
@@ -220,6 +221,8 @@ void shipFreeParts(ShipRecord* ship);
 i32 resourcePowerSupplied(const ShipResource* resource);
 i32 resourcePowerMaximum(const ShipResource* resource);
 i32 resourcePowerDemand(const ShipResource* resource);
+// The sum of the maxima of the connected links (the readouts' "powered").
+i32 shipResourcePoweredAmount(const ShipResource* resource);
 float shipResourceEfficiency(const ShipResource* resource);
 // The engineering gauges' limit: the highest level the resource can take.
 i32 getResourceLevelLimit(const ShipResource* resource);

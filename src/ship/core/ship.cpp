@@ -6,6 +6,7 @@
 
 #include "ai/flight/travel.h"
 #include "ai/planner/condition.h"
+#include "ai/planner/shipai.h"
 #include "engine3d/object.h"
 #include "game/shell/gamespeed.h"
 #include "host/files.h"
@@ -15,6 +16,7 @@
 #include "krx/core/debug.h"
 #include "script/intship.h"
 #include "space/world/galaxy.h"
+#include "ship/core/create.h"
 #include "ship/core/resource.h"
 #include "ship/core/shipdef.h"
 #include "ship/control/control.h"
@@ -23,7 +25,7 @@
 namespace {
 
 constexpr float kPrimaryLifetimeScale = 8400000.0f;  // ms x units per second / 20
-constexpr float kTorpedoRange = 6000.0f;
+constexpr double kTorpedoRange = 6000.0;
 constexpr i32 kHistoryDelta = 50;
 
 template <typename Fn>
@@ -180,9 +182,9 @@ void shipResetDefaults() { g_ship.defaults = kStartDefaults; }
 ShipWeaponColours& shipWeaponColours() { return g_ship.colours; }
 
 void shipComputeTorpedoLifetime(ShipRecord* ship) {
-    const float time = TimeToTravelDistance(kTorpedoRange, ship->secondaryVelocity * 0.25f,
-                                            ship->secondaryVelocity, ship->secondaryAcceleration);
-    ship->secondaryLifetime = static_cast<i32>(time * 1000.0f);
+    const double time = TimeToTravelDistance(kTorpedoRange, ship->secondaryVelocity * 0.25,
+                                             ship->secondaryVelocity, ship->secondaryAcceleration);
+    ship->secondaryLifetime = static_cast<i32>(time * 1000.0);
 }
 
 ShipRecord* shipAlloc() {
@@ -274,6 +276,20 @@ void shipUnlinkAndRelease(ShipRecord* ship) {
     SHIP_FREE(ship);
 }
 
+void shipMoveToHead(ShipRecord* ship) {
+    if (!ship || g_ship.head == ship) return;
+    ShipRecord* player = g_ship.player;
+    shipUnlink(ship);
+    g_ship.player = player;
+    ship->next = g_ship.head;
+    ship->prev = nullptr;
+    if (g_ship.head)
+        g_ship.head->prev = ship;
+    else
+        g_ship.tail = ship;
+    g_ship.head = ship;
+}
+
 ShipRecord* shipGetPlayer() { return g_ship.player; }
 void shipSetPlayerPointer(ShipRecord* ship) { g_ship.player = ship; }
 ShipRecord* shipGetNext(ShipRecord* ship) { return ship ? ship->next : g_ship.head; }
@@ -287,7 +303,7 @@ int shipCount() {
 
 void shipDelete(ShipRecord* ship) {
     if (!ship) return;
-    // The AI's release joins here when the AI kernel exists.
+    ReleaseShipAI(ship);
     ship->flags |= kShipDeleted;
 }
 
@@ -347,6 +363,9 @@ void shipFreeCatalogue() {
 char** shipGetCatalogueDisplayNames() { return g_ship.catalogueDisplayNames; }
 int shipGetCatalogueCount() { return g_ship.catalogueCount; }
 u8* shipGetCatalogueScaled() { return g_ship.catalogueScaled; }
+const char* shipGetCatalogueDir(int index) {
+    return index >= 0 && index < g_ship.catalogueCount && g_ship.catalogueDirs ? g_ship.catalogueDirs[index] : nullptr;
+}
 int shipFindCatalogueDisplayName(const char* displayName) {
     return catalogueFind(g_ship.catalogueDisplayNames, displayName);
 }
@@ -407,9 +426,16 @@ void shipSetPosition(ShipRecord* ship, float x, float y, float z) {
     ship->historyDelta[0] = ship->historyDelta[1] = kHistoryDelta;
 }
 
+void shipRegisterSpeeds(ShipRecord* ship) {
+    if (!ship) return;
+    RecordSpeedAccess access(*ship);
+    registerShipSpeeds(access);
+}
+
 void shipSetName(ShipRecord* ship, const char* name) {
     if (!ship) return;
     shipCopyName(ship->name, name);
+    shipApplyDecals(ship);
     const ShipRecord* player = shipGetPlayer();
     const TargetRecord* target = player ? player->target : nullptr;
     if (target && target->type == 1 && target->pointer == ship) shipRefreshTargetName();
@@ -436,6 +462,7 @@ ShipGlitchState** shipGetInterference(ShipRecord* ship) { return ship ? &ship->g
 void shipReset() {
     while (g_ship.head) {
         ShipRecord* ship = g_ship.head;
+        shipReleaseModel(ship);
         shipFreeParts(ship);
         shipFreeMessages(ship);
         shipUnlinkAndRelease(ship);

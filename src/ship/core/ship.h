@@ -32,6 +32,8 @@ struct AICondition;
 struct ShipGlitchState;
 struct ScriptProgram;
 struct SoundRecord;
+struct LwScene;
+struct ShieldRecord;
 
 // Ship flag word bits (`flags`).
 constexpr u32 kShipDying = 0x1;
@@ -89,7 +91,11 @@ constexpr float kTorpedoArc = 0.3490658f;  // 20 degrees
 
 struct WeaponMount {
     u32 flags;
-    i32 request[6];  // the aim point and the request's values
+    // The fire request at a point: the point, the beam's two values (a, b)
+    // and the torpedo's flight time in ms (c).
+    Point3D aimPoint;
+    float beamValues[2];
+    i32 flightTime;
     Point3D start;   // in the coordinates of `part`
     Point3D direction;
     Object3D* part;
@@ -188,7 +194,7 @@ struct ShipRecord {
     Matrix3 historyOrientation[3];
     i32 historyDelta[2];
 
-    void* shield;  // the shield mesh record
+    ShieldRecord* shield;  // the shield mesh, or null
     GalaxyLocation location;
 
     i32 screenRect[4];
@@ -255,12 +261,12 @@ struct ShipRecord {
     char** clipScenes;
     u8* clipNext;       // 255 none
     i8* clipDirection;  // 1 forward, -1 backwards
-    void* currentScene;
+    LwScene* currentScene;  // the first range's scene; null without a model
     float animClipFactor;  // -1: none
     float animClipCap;
 
     // Range tables: a scene per range.
-    void** rangeScenes;
+    LwScene** rangeScenes;
     char** rangePrefixes;
     float* rangeDistances;
     i32 rangeCount;
@@ -318,6 +324,8 @@ void shipUnlink(ShipRecord* ship);
 // pairs, targets, conditions, screens, radar, clips); the resources and
 // systems are freed by shipFreeParts.
 void shipUnlinkAndRelease(ShipRecord* ship);
+// Moves a ship of the list to its head.
+void shipMoveToHead(ShipRecord* ship);
 ShipRecord* shipGetPlayer();
 void shipSetPlayerPointer(ShipRecord* ship);
 // The ship after `ship`, or the first ship for null; the ship before, or the
@@ -325,7 +333,7 @@ void shipSetPlayerPointer(ShipRecord* ship);
 ShipRecord* shipGetNext(ShipRecord* ship);
 ShipRecord* shipGetPrev(ShipRecord* ship);
 int shipCount();
-// Releases the AI (later) and marks the ship for deletion.
+// Releases the AI and marks the ship for deletion; the update frees it.
 void shipDelete(ShipRecord* ship);
 
 // ---- callbacks ------------------------------------------------------------
@@ -358,6 +366,8 @@ const char* shipGetCatalogueName(const char* displayName);
 const char* shipGetClassDir(const char* definitionName);
 // The per-entry byte "models scaled" (255 until scaled).
 u8* shipGetCatalogueScaled();
+// The class directory of entry `index`, or null.
+const char* shipGetCatalogueDir(int index);
 
 // ---- range ----------------------------------------------------------------
 // `other` is a ShipRecord for kind 32 and a SpaceObject for the body kinds.
@@ -376,10 +386,12 @@ void shipSetPosition(ShipRecord* ship, float x, float y, float z);
 // velocity and acceleration.
 void shipComputeTorpedoLifetime(ShipRecord* ship);
 
-// `name` (at most 31 characters); when the ship is the player's current
-// target, the target readout is redrawn. (The registry decals on the hull
-// join with the ship's model.)
+// `name` (at most 31 characters), then the registry decals on the hull;
+// when the ship is the player's current target, the target readout is
+// redrawn.
 void shipSetName(ShipRecord* ship, const char* name);
+// Stores the ship's speeds for the game-speed option (a new ship).
+void shipRegisterSpeeds(ShipRecord* ship);
 
 // ---- accessors that the frame tick reads ----------------------------------
 // The current target record, or null (also for a null ship).

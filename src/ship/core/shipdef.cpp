@@ -415,7 +415,7 @@ void keyRange(Loader& d, const std::string& v) {
     const i32 n = ship->rangeCount;
     appendTo(ship->rangePrefixes, n, ownedText(f[0] + "/"));
     appendTo(ship->rangeDistances, n, toFloat(f[1]));
-    appendTo(ship->rangeScenes, n, static_cast<void*>(nullptr));
+    appendTo(ship->rangeScenes, n, static_cast<LwScene*>(nullptr));
     ship->rangeCount = n + 1;
 }
 

@@ -557,9 +557,9 @@ void spaceGenerateSystem(const i32 quadrant[3], const i32 sector[3], const i32 s
 
 void spaceOrbitAxes(const PlanetRecord* record, double normal[3], double major[3]) {
     Point3D n = {0.0f, 0.0f, record->centreOffset < 0.0f ? -1.0f : 1.0f};
-    vecRotateX(&n, -record->tiltX);  // vecRotateX turns opposite to the matrix
+    vecRotateX(&n, record->tiltX);
     Point3D m = {1.0f, 0.0f, 0.0f};
-    vecRotateZ(&m, -record->tiltZ);
+    vecRotateZ(&m, record->tiltZ);
     normal[0] = n.x;
     normal[1] = n.y;
     normal[2] = n.z;
@@ -592,8 +592,17 @@ void spaceGetSystemPlanets(const i32 quadrant[3], const i32 sector[3], const i32
                             static_cast<float>(normal[2])};
         const float v[3] = {static_cast<float>(major[0]), static_cast<float>(major[1]),
                             static_cast<float>(major[2])};
-        float out[3];
-        OrbitPositionAtTime(centre, u, v, r.orbitA, r.orbitB, 0.0, r.period, now, out);
+        // A file's period of 0 (or less) or semi-axes a < b define no orbit
+        // (a division by zero, no focus): such a body stays where the file
+        // puts it.
+        float out[3] = {0.0f, 0.0f, 0.0f};
+        if (r.period > 0.0f && r.orbitA >= r.orbitB)
+            OrbitPositionAtTime(centre, u, v, r.orbitA, r.orbitB, 0.0, r.period, now, out);
+        if (!(r.period > 0.0f && r.orbitA >= r.orbitB) || !std::isfinite(out[0]) ||
+            !std::isfinite(out[1]) || !std::isfinite(out[2])) {
+            debug_printf("spaceGetSystemPlanets: no orbit for body %d\n", i);
+            continue;
+        }
         r.position = {out[0], out[1], out[2]};
     }
 }

@@ -96,7 +96,8 @@ void spaceGetSystemIcons(const i32 quadrant[3], const i32 sector[3], const i32 s
                          Sprite3D*** icons, PlanetRecord** records, int* count);
 void spaceFreeSystemObjects(PlanetRecord* records, Sprite3D** icons, int count);
 // The orbit of a record: the normal (0,0,1), reversed for a negative centre
-// offset, turned about X by tilt x; the major axis (1,0,0) turned about Z.
+// offset, turned about X by tilt x; the major axis (1,0,0) turned about Z;
+// both in the sense of vecRotateX and vecRotateZ.
 void spaceOrbitAxes(const PlanetRecord* record, double normal[3], double major[3]);
 
 // ---- the galaxy grid ------------------------------------------------------

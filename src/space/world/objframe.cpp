@@ -11,6 +11,7 @@
 #include "krx/core/random.h"
 #include "krx/gfx/color.h"
 #include "ship/ship.h"
+#include "space/effects/chain.h"
 #include "space/effects/fire.h"
 #include "space/world/galaxy.h"
 #include "space/world/objmgr.h"
@@ -23,9 +24,16 @@ constexpr int kExpirySoundSet = 6;
 
 int grey(int level) { return color_rgb15_to_index((level << 10) | (level << 5) | level); }
 
-// Hazes and coronas turn their face (Z) to the camera.
+// Hazes and coronas turn their face (Z) to the camera, at its place in the
+// world: the view's camera rides on the player's ship (the follow camera),
+// so its own position is in the ship's frame.
 void aimAtCamera(Object3D* object, const Object3D* camera) {
-    if (camera) objectAimAtObject(object, camera, 2, 0, 1, -1);
+    if (!camera) return;
+    const Object3D* root = camera;
+    while (root->parent) root = root->parent;
+    const Point3D at =
+        camera->parent ? chainToWorld(camera->position, camera->parent, root) : camera->position;
+    objectAimAt(object, &at, 2, 0, 1, -1);
 }
 
 void advanceAnimation(SpaceObject* object) {
@@ -63,7 +71,8 @@ void objmgrUpdateAll() {
         if (object->agent) TickObjectAI(object);
         Object3D* root = object->object;
         if (root && root->life > 0)
-            root->life = root->life > static_cast<i32>(delta) ? root->life - static_cast<i32>(delta) : 0;
+            root->life =
+                root->life > static_cast<i32>(delta) ? root->life - static_cast<i32>(delta) : 0;
         if (object->scene && object->animationRunning) advanceAnimation(object);
         if (root) objmgrMove(object);
         if (object->icon) sprite3dUpdate(object->icon);
@@ -130,7 +139,8 @@ void objmgrDrawAll() {
         if (object->flags & (kObjHidden | kObjNoBlip)) continue;
         Point3D position;
         polyGetDrawnViewPosition(&position);
-        if (camera && camera != playerObject) vecMulMatrix(&position, &camera->orientation, &position);
+        if (camera && camera != playerObject)
+            vecMulMatrix(&position, &camera->orientation, &position);
         const float r = root->radius;
         shipAddBlip(&position, object == targetObject, grey(25), grey(20), grey(15), r * 1.5f,
                     r * 2.0f, r * 2.5f);
@@ -155,7 +165,8 @@ int objmgrPrepareObject(SpaceObject* object) {
             }
         } else if (object->type == kObjSun && object->bodyData) {
             auto* sun = static_cast<SunData*>(object->bodyData);
-            if (sun->corona && sun->corona->object && objmgrFlickerCorona(sun, gameGetFrameDelta())) {
+            if (sun->corona && sun->corona->object &&
+                objmgrFlickerCorona(sun, gameGetFrameDelta())) {
                 objectSetPositionV(sun->corona->object, &root->position);
                 aimAtCamera(sun->corona->object, camera);
             }

@@ -226,6 +226,22 @@ TEST_F(IntbuttonTest, ButtonOperationsAsATable) {
     EXPECT_EQ(b->rightProcs[1], 6);
 }
 
+TEST_F(IntbuttonTest, AButtonRoundedPastTheWindowEdgeStillTakesItsSettings) {
+    // On 800 x 600 the window is 250 wide; x 1 and width 199 round up to 2
+    // and 249, one pixel past the edge: no platform button, but the button
+    // is there for the operations that follow.
+    windowSetScreenSize(800, 600);
+    ASSERT_EQ(errorOf("push \"wide\"\npush 0\npush 0\npush 200\npush 100\ncreatewin\n"
+                      "push \"wide\"\nselect\n"
+                      "push \"edge\"\npush 1\npush 8\npush 199\npush 10\naddbutton\n"
+                      "push \"edge\"\npush \"OK\"\naddbuttontext\n"
+                      "push \"edge\"\npush 1\npush 2\npush 3\npush 4\naddbuttonproc\n"
+                      "push \"edge\"\npush 0x40\naddbuttonflag"),
+              "");
+    ASSERT_EQ(windowGetWidth(), 250);
+    EXPECT_EQ(windowGetButtonId("edge"), -1);
+}
+
 TEST_F(IntbuttonTest, ZerosInAddButtonGfxSetOnlyTheUpPicture) {
     putPicture("up.pcx", 4, 4, std::vector<u8>(16, 77));
     ASSERT_EQ(errorOf("push \"b\"\npush 8\npush 8\npush 20\npush 10\naddbutton"), "");

@@ -9,6 +9,7 @@
 #include "frontend/dialog.h"
 #include "game/scriptops/intdialog.h"
 #include "media/movie.h"
+#include "rpf/rpf_writer.h"
 #include "script/intlib.h"
 
 namespace scriptopstest {
@@ -207,11 +208,17 @@ TEST_F(IntdialogTest, DialogOrMovieBusy) {
     struct Row {
         int level, playing, busy;
     };
+    dir.write("intro.rpf", rpfwriter::build({{0, {rpfwriter::show(), rpfwriter::endMovie()}}}));
     for (const Row r : {Row{-1, 0, 0}, Row{0, 0, 0}, Row{1, 0, 1}, Row{-1, 1, 1}, Row{2, 1, 1}}) {
         dialogStandIn().level = r.level;
-        movieStandIn().playing = r.playing;
+        if (r.playing && !movieIsPlaying()) {
+            ASSERT_EQ(moviePlay(-1, "intro.rpf"), 0);
+        } else if (!r.playing) {
+            movieEnd(1);
+        }
         EXPECT_EQ(intlibDialogOrMovieBusy(p), r.busy) << r.level << " " << r.playing;
     }
+    movieEnd(1);
 }
 
 }  // namespace

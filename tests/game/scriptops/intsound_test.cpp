@@ -1,5 +1,5 @@
-// Script movies against the movie player's stand-in, and script sounds on
-// the sound layer over the null sound device.
+// Script movies on the movie player, and script sounds on the sound layer
+// over the null sound device.
 #include "scriptops_fixture.h"
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "media/media_fixture.h"
 #include "media/movie.h"
 #include "media/sound.h"
+#include "rpf/rpf_writer.h"
 
 namespace scriptopstest {
 
@@ -17,46 +18,49 @@ namespace {
 
 using IntmovieTest = GameOpsTest;
 
+// A movie of two frames the player can open.
+void writeMovie(const testsupport::TempDir& dir, const std::string& name) {
+    dir.write(name, rpfwriter::build({{0, {rpfwriter::show(), rpfwriter::show(), rpfwriter::endMovie()}}}));
+}
+
 TEST_F(IntmovieTest, MovieNamesGetTheirExtensionAndFitTheBuffers) {
     const std::string long227(223, 'm');  // with ".rpf": 227 characters
     const std::string long99(95, 'm');    // with ".rpf": 99
     struct Case {
         std::string body;
-        std::string call;
+        std::string opened;  // the name the player looked for ("" none)
         std::string error;
     };
     const Case cases[] = {
-        {"push \"intro\"\nplaymovie", "moviePlay(intro.rpf)", ""},
-        {"push \"intro.flc\"\nplaymovie", "moviePlay(intro.flc)", ""},
-        {"push \"" + long227 + "\"\nplaymovie", "moviePlay(" + long227 + ".rpf)", ""},
+        {"push \"intro\"\nplaymovie", "intro.rpf", "Error playing movie"},
+        {"push \"intro.flc\"\nplaymovie", "intro.flc", "Error playing movie"},
+        {"push \"" + long227 + "\"\nplaymovie", long227 + ".rpf", "Error playing movie"},
         {"push \"" + long227 + "m\"\nplaymovie", "", "Error playing movie"},
         {"push 3\nplaymovie", "", "Invalid arg given to playmovie"},
-        {"push \"intro\"\npush 1\npush 2\npush 3\npush 4\nplaymovierect",
-         "moviePlayRect(intro.rpf,1,2,3,4)", ""},
-        {"push \"" + long99 + "\"\npush 1\npush 2\npush 3\npush 4\nplaymovierect",
-         "moviePlayRect(" + long99 + ".rpf,1,2,3,4)", ""},
-        {"push \"" + long99 + "m\"\npush 1\npush 2\npush 3\npush 4\nplaymovierect", "",
+        {"push \"intro\"\npush 1\npush 2\npush 3\npush 4\nplaymovierect", "intro.rpf", "Error playing movie"},
+        {"push \"" + long99 + "\"\npush 1\npush 2\npush 3\npush 4\nplaymovierect", long99 + ".rpf",
          "Error playing movie"},
-        {"push 5\nsetmovieflags", "movieSetFlags(5)", ""},
-        {"stopmovie", "movieAbort()", ""},
+        {"push \"" + long99 + "m\"\npush 1\npush 2\npush 3\npush 4\nplaymovierect", "", "Error playing movie"},
+        {"push 5\nsetmovieflags", "", ""},
+        {"stopmovie", "", ""},
     };
     for (const Case& c : cases) {
-        movieStandIn().calls.clear();
+        clearDebug();
         EXPECT_EQ(errorOf(c.body), c.error) << c.body;
-        const std::vector<std::string> expected =
-            c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call};
-        EXPECT_EQ(movieStandIn().calls, expected) << c.body;
+        EXPECT_EQ(debugHas("Couldn't find movie file"), !c.opened.empty()) << c.body;
+        if (!c.opened.empty()) {
+            EXPECT_TRUE(debugHas("Couldn't find movie file " + c.opened + "\n")) << c.body;
+        }
     }
-    movieStandIn().playResult = 1;
-    movieStandIn().flagsResult = 1;
-    EXPECT_EQ(errorOf("push \"intro\"\nplaymovie"), "Error playing movie");
-    EXPECT_EQ(errorOf("push \"i\"\npush 1\npush 2\npush 3\npush 4\nplaymovierect"),
-              "Error playing movie");
-    EXPECT_EQ(errorOf("push 1\nsetmovieflags"), "Error setting movie flags\n");
+    // A movie that is there starts.
+    writeMovie(dir, "intro.rpf");
+    EXPECT_EQ(errorOf("push \"intro\"\nplaymovie"), "");
+    EXPECT_TRUE(movieIsPlaying());
+    movieEnd(1);
 }
 
 TEST_F(IntmovieTest, TheProgramWaitsWhileAMoviePlaysOrASecondDialogLevelIsOpen) {
-    movieStandIn().playing = 1;
+    writeMovie(dir, "intro.rpf");
     ScriptProgram* p = start(R"(
 .main
     push "intro"
@@ -66,8 +70,9 @@ TEST_F(IntmovieTest, TheProgramWaitsWhileAMoviePlaysOrASecondDialogLevelIsOpen) 
 .end
 )");
     for (int i = 0; i < 3; ++i) frames(1);
+    EXPECT_TRUE(movieIsPlaying());
     EXPECT_TRUE(traces().empty());
-    movieStandIn().playing = 0;
+    movieEnd(1);
     dialogStandIn().level = 1;
     frames(2);
     EXPECT_TRUE(traces().empty());

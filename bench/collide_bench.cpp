@@ -1,0 +1,96 @@
+// The collision pass over 100 ships of a small class in one star system
+// (the weapon hit tests with nothing flying, 4950 pairs, no player) must
+// take under 1 ms. Release preset, single-threaded.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine3d/lw.h"
+#include "game/data/paths.h"
+#include "game/data/pcx.h"
+#include "game/shell/gameloop.h"
+#include "host/headless/headless.h"
+#include "krx/files/db.h"
+#include "ship/combat/collide.h"
+#include "ship/core/catalog.h"
+#include "ship/core/create.h"
+#include "ship/core/ship.h"
+#include "ship/def_writer.h"
+
+namespace {
+
+constexpr int kRows = 10;
+constexpr float kSpacing = 60.0f;  // the ships' spheres (radius 21) keep apart
+
+// A long box of one area, one clip.
+std::string classText() {
+    return "class blk\nship blk\nName: Block\n"
+           "Generator: Main:300:16:0\n"
+           "Resource: Hull Body:actLife:useLife:default:default:1000:0:on\n"
+           "Animation: default:blk_main\nRange: high:0\nend\n"
+           "dmg blk\narea Hull Body\npart 0 1 1 1 1 1 1\nend\n"
+           "model high/obj/block.lwo\nbox Hull 0 0 0 10 10 40\nend\n"
+           "scene high/blk_main.lws\nframes 0 0\nobject block.lwo\nkey 0 0 0 0 0 0 0\nend\n";
+}
+
+std::string mapName(const char* name) {
+    const char* resolved = gameResolvePath(name);
+    return resolved ? resolved : name;
+}
+
+struct World {
+    std::filesystem::path dir;
+    World() {
+        host::headless::install();
+        dir = std::filesystem::temp_directory_path() /
+              ("zor-bench-collide-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        std::string error;
+        for (const auto& [path, bytes] : shipwriter::parseClassDescription(classText(), &error)) {
+            const std::filesystem::path file = dir / path;
+            std::filesystem::create_directories(file.parent_path());
+            std::ofstream(file, std::ios::binary) << bytes;
+        }
+        host::process().setCurrentDirectory(dir.string());
+        db_open_database(nullptr, nullptr, "");
+        pictureSetNameHook(gameResolvePath);
+        LwGameHooks hooks;
+        hooks.mapName = mapName;
+        hooks.frameDelta = gameGetFrameDelta;
+        lwSetGameHooks(hooks);
+        shipInit();
+        shipScanCatalogue();
+    }
+    ~World() {
+        shipExit();
+        lwFreeScenes();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+void BM_CollisionPassHundredShips(benchmark::State& state) {
+    World world;
+    for (int i = 0; i < kRows * kRows; ++i)
+        shipCreate("blk", static_cast<float>(i % kRows) * kSpacing,
+                   static_cast<float>(i / kRows) * kSpacing, 0.0f);
+    for (auto _ : state) checkCollisions();
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows * kRows);
+}
+BENCHMARK(BM_CollisionPassHundredShips)->Unit(benchmark::kMicrosecond);
+
+// The same ships packed so that every neighbour's sphere overlaps (boxes
+// side by side, 15 apart): the box edges are tested too.
+void BM_CollisionPassHundredShipsPacked(benchmark::State& state) {
+    World world;
+    for (int i = 0; i < kRows * kRows; ++i)
+        shipCreate("blk", static_cast<float>(i % kRows) * 15.0f,
+                   static_cast<float>(i / kRows) * 15.0f, 0.0f);
+    for (auto _ : state) checkCollisions();
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows * kRows);
+}
+BENCHMARK(BM_CollisionPassHundredShipsPacked)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,205 @@
+#include "net/comm/ipx.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Entry {
+    u8 bytes[kIpxEntryBytes];
+    int received;  // bytes of the datagram kept (at most kIpxEntryBytes)
+};
+
+struct State {
+    bool initialised = false;
+    bool open = false;
+    std::unique_ptr<host::DatagramPort> port;
+    host::NetAddress self;
+    u16 socket = 0;
+    u32 sequence = 0;
+    std::vector<Entry> ring;  // kIpxRingEntries once initialised
+    int write = 0;
+    int read = 0;
+    int held = 0;  // entries between read and write
+};
+
+State g_ipx;
+
+void putLe16(u8* p, u16 v) {
+    p[0] = static_cast<u8>(v);
+    p[1] = static_cast<u8>(v >> 8);
+}
+
+void putLe32(u8* p, u32 v) {
+    putLe16(p, static_cast<u16>(v));
+    putLe16(p + 2, static_cast<u16>(v >> 16));
+}
+
+u16 le16(const u8* p) { return static_cast<u16>(p[0] | p[1] << 8); }
+
+// Moves what the port holds into the ring; when the ring is full the rest
+// waits in the port.
+void moveFromPort() {
+    State& g = g_ipx;
+    while (g.port && g.held < kIpxRingEntries) {
+        Entry& e = g.ring[g.write];
+        size_t size = 0;
+        if (!g.port->receive(e.bytes, sizeof e.bytes, &size)) break;
+        e.received = static_cast<int>(std::min<size_t>(size, sizeof e.bytes));
+        g.write = (g.write + 1) % kIpxRingEntries;
+        ++g.held;
+    }
+}
+
+}  // namespace
+
+int ipxMapError(host::NetStatus status) {
+    using host::NetStatus;
+    switch (status) {
+        case NetStatus::Ok:
+            return kCommOk;
+        case NetStatus::InvalidArgument:
+            return kCommInvalid;
+        case NetStatus::NoResources:
+            return kCommResources;
+        case NetStatus::MessageTooLong:
+            return kCommBadLength;
+        case NetStatus::AddressNotAvailable:
+        case NetStatus::NetworkDown:
+            return kCommNetworkDown;
+        case NetStatus::NotReady:
+            return kCommNetNotReady;
+        case NetStatus::NotStarted:
+            return kCommNotInitialised;
+        case NetStatus::AddressUnreadable:
+            return kCommAddressUnreadable;
+        case NetStatus::Other:
+            break;
+    }
+    return kCommOther;
+}
+
+int ipxInit() {
+    State& g = g_ipx;
+    if (g.initialised) return kCommAlreadySelected;
+    g.sequence = 0;
+    const host::NetStatus s = host::datagramNetwork().startup();
+    if (s != host::NetStatus::Ok) return ipxMapError(s);
+    g.ring.assign(kIpxRingEntries, Entry{});
+    g.write = g.read = g.held = 0;
+    g.initialised = true;
+    return kCommOk;
+}
+
+int ipxExit() {
+    State& g = g_ipx;
+    if (!g.initialised) return kCommNotInitialised;
+    // Ending the network closes the socket too.
+    g.port.reset();
+    g.open = false;
+    g.ring.clear();
+    g.ring.shrink_to_fit();
+    g.initialised = false;
+    return ipxMapError(host::datagramNetwork().cleanup());
+}
+
+int ipxConnect() {
+    State& g = g_ipx;
+    const u16 socket = commSettings().ipxSocket ? commSettings().ipxSocket : kIpxDefaultSocket;
+    if (!g.initialised) return kCommNotInitialised;
+    if (g.open) return kCommSocketOpen;
+    host::NetStatus s = host::NetStatus::Ok;
+    g.port = host::datagramNetwork().open(socket, &s);
+    if (!g.port) return ipxMapError(s == host::NetStatus::Ok ? host::NetStatus::Other : s);
+    g.self = g.port->address();
+    g.socket = socket;
+    g.open = true;
+    return kCommOk;
+}
+
+int ipxDisconnect() {
+    State& g = g_ipx;
+    if (!g.initialised) return kCommNotInitialised;
+    if (!g.open) return kCommSocketClosed;
+    g.port.reset();
+    g.open = false;
+    return kCommOk;
+}
+
+int ipxSend(const CommAddress* address, const u8* data, int* length) {
+    State& g = g_ipx;
+    if (!length) return kCommInvalid;
+    if (*length < 0 || *length > kCommMaxPacket) return kCommBadLength;
+    if (!data && *length > 0) return kCommInvalid;
+    if (!g.open) return kCommSocketClosed;
+    host::NetAddress to;
+    if (address) {
+        std::memcpy(to.network, address->network, 4);
+        std::memcpy(to.node, address->node, 6);
+        to.socket = address->socket;
+    } else {
+        std::memcpy(to.network, g.self.network, 4);
+        std::memset(to.node, 0xFF, 6);
+        to.socket = g.socket;
+    }
+    u8 datagram[kIpxHeaderBytes + kCommMaxPacket];
+    putLe32(datagram, g.sequence++);
+    putLe16(datagram + 4, static_cast<u16>(*length));
+    if (*length > 0) std::memcpy(datagram + kIpxHeaderBytes, data, static_cast<size_t>(*length));
+    const int size = kIpxHeaderBytes + *length;
+    const host::NetStatus s = g.port->sendTo(to, datagram, static_cast<size_t>(size));
+    if (s != host::NetStatus::Ok) return ipxMapError(s);
+    *length = size;
+    return kCommOk;
+}
+
+int ipxReceive(u8* buffer, int* length) {
+    State& g = g_ipx;
+    if (!buffer || !length) return kCommInvalid;
+    *length = 0;
+    if (!g.initialised) return kCommNotInitialised;
+    moveFromPort();
+    while (g.held > 0) {
+        Entry& e = g.ring[g.read];
+        g.read = (g.read + 1) % kIpxRingEntries;
+        --g.held;
+        // Damaged datagrams are dropped and the next one is tried: a
+        // header cut short, a length past 512 or past what arrived, and an
+        // empty payload (no packet is empty).
+        const int payload = e.received - kIpxHeaderBytes;
+        const int stated = payload >= 0 ? le16(e.bytes + 4) : -1;
+        if (stated > 0 && stated <= kCommMaxPacket && stated <= payload) {
+            std::memcpy(buffer, e.bytes + kIpxHeaderBytes, static_cast<size_t>(stated));
+            *length = stated;
+        }
+        std::memset(&e, 0, sizeof e);
+        if (*length > 0) break;
+    }
+    return kCommOk;
+}
+
+int ipxFlush() {
+    State& g = g_ipx;
+    if (!g.open) return kCommSocketClosed;
+    for (Entry& e : g.ring) std::memset(&e, 0, sizeof e);
+    g.write = g.read = g.held = 0;
+    return kCommOk;
+}
+
+int ipxIsOpen() { return g_ipx.open ? 1 : 0; }
+
+int ipxGetAddress(CommAddress* address) {
+    if (!address) return kCommInvalid;
+    std::memcpy(address->network, g_ipx.self.network, 4);
+    std::memcpy(address->node, g_ipx.self.node, 6);
+    address->socket = g_ipx.self.socket;
+    return kCommOk;
+}
+
+void ipxReset() {
+    const bool started = g_ipx.initialised;
+    g_ipx = State{};
+    if (started) host::datagramNetwork().cleanup();
+}

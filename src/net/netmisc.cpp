@@ -1,0 +1,4 @@
+#include "net/netmisc.h"
+
+void netmiscMuteMusic() {}
+void netmiscEndOptions() {}

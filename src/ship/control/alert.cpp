@@ -1,0 +1,80 @@
+#include "ship/control/alert.h"
+
+#include "media/sound.h"
+#include "net/network.h"
+#include "script/intship.h"
+#include "ship/control/shipsound.h"
+#include "ship/core/create.h"
+#include "ship/core/resource.h"
+#include "ship/core/ship.h"
+
+namespace {
+
+constexpr u32 kGatingBits = kResRedAlert | kResYellowAlert | kResGreenAlert;
+constexpr u32 kAlarmFlags = 6;
+constexpr u32 kAlarmType = 8;
+
+struct AlertState {
+    SoundRecord* alarm = nullptr;
+};
+
+AlertState g_alert;
+
+void soundAlarm(ShipRecord* ship, const char* name) {
+    if (ship == shipGetPlayer())
+        shipPlayEffect(ship, name, &g_alert.alarm, kAlarmFlags, kAlarmType, 1);
+}
+
+void silenceAlarm() {
+    if (SoundRecord* alarm = g_alert.alarm) {
+        g_alert.alarm = nullptr;
+        soundSetCallback(alarm, nullptr, nullptr);
+        soundDelete(alarm);
+    }
+}
+
+}  // namespace
+
+void shipSetAlert(ShipRecord* ship, u32 level) {
+    if (!ship || (ship->flags & kShipAlertMask) == level) return;
+    ship->flags &= ~kShipAlertMask;
+    if (level == kShipRedAlert) {
+        ship->flags |= kShipRedAlert;
+        shipApplyAlertGating(ship, kResRedAlert);
+        shipSetClip(ship, "red");
+        soundAlarm(ship, "redalrt1");
+    } else if (level == kShipYellowAlert) {
+        ship->flags |= kShipYellowAlert;
+        shipApplyAlertGating(ship, kResYellowAlert);
+        shipSetClip(ship, "yellow");
+        soundAlarm(ship, "yelalrt1");
+    } else if (level == kShipGreenAlert) {
+        ship->flags |= kShipGreenAlert;
+        shipApplyAlertGating(ship, kResGreenAlert);
+        silenceAlarm();
+        shipSetClip(ship, "green");
+    }
+    networkAlertChange(ship, level);
+}
+
+void shipRequestAlert(ShipRecord* ship, u32 level) {
+    if (!ship || (ship->flags & kShipAlertMask) == level) return;
+    if (!interpretShipAlertStatus(ship, level)) return;
+    shipSetAlert(ship, level);
+}
+
+void shipApplyAlertGating(ShipRecord* ship, u32 bit) {
+    if (!ship) return;
+    for (int i = 0; i < ship->resourceCount; ++i) {
+        ShipResource* r = ship->resources[i];
+        if (r->flags & bit)
+            shipTurnOnResource(r);
+        else if (r->flags & kGatingBits)
+            shipTurnOffResource(r);
+    }
+}
+
+SoundRecord* shipAlarmSound() { return g_alert.alarm; }
+
+// The sound layer's reset frees the sounds themselves.
+void shipAlertReset() { g_alert = AlertState{}; }

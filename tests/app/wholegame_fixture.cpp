@@ -1,0 +1,129 @@
+#include "app/wholegame_fixture.h"
+
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include "game/shell/gameloop.h"
+#include "game/shell/gamemain.h"
+#include "game/shell/steptrace.h"
+#include "host/headless/headless.h"
+#include "host/process.h"
+#include "krx/gfx/screen.h"
+#include "png/png_writer.h"
+#include "script/intrpret.h"
+
+namespace fs = std::filesystem;
+
+namespace wholegame {
+namespace {
+
+// The game-flow operation "quit" is still a stand-in of the script library
+// (its issue builds it): until then the tests give main.int's quit what the
+// operation does, right after the interpreter registered its operations.
+void opQuit(ScriptProgram*) { gameQuit(); }
+void installQuit(const char* step) {
+    if (std::string_view(step).starts_with("libstatInit"))
+        interpretRegisterOperation(0x80E9, "quit", opQuit);
+}
+
+std::vector<std::string> gameEntries() {
+    std::vector<std::string> entries;
+    std::stringstream list(ZOR_GAME_ENTRIES);
+    std::string entry;
+    while (std::getline(list, entry, ','))
+        if (!entry.empty()) entries.push_back(entry);
+    return entries;
+}
+
+}  // namespace
+
+void FrameCatcher::present(const host::LockedSurface& front, const host::PaletteEntry*) {
+    ++presents;
+    const u32 now = host::headless::devices().clock.now();
+    if (now >= catchBefore || front.width != kWidth || front.height != kHeight ||
+        front.format.bits != 16)
+        return;
+    frame.resize(static_cast<size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        std::memcpy(&frame[static_cast<size_t>(y) * kWidth],
+                    front.pixels + static_cast<size_t>(y) * front.pitch, kWidth * sizeof(u16));
+    frameTime = now;
+}
+
+std::map<std::string, std::string> snapshot(const std::string& directory) {
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(directory, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        const fs::path& p = it->path();
+        std::string what = it->is_directory() ? "dir" : std::to_string(fs::file_size(p, error));
+        what += " " + std::to_string(fs::last_write_time(p, error).time_since_epoch().count());
+        files[fs::relative(p, directory, error).string()] = what;
+    }
+    return files;
+}
+
+std::map<std::string, std::string> snapshotBuiltGame() {
+    std::map<std::string, std::string> files;
+    for (const std::string& entry : gameEntries()) {
+        const fs::path path = fs::path(ZOR_GAME_DIR) / entry;
+        std::error_code error;
+        files[entry] =
+            fs::is_directory(path, error) ? "dir" : std::to_string(fs::file_size(path, error));
+        files[entry] +=
+            " " + std::to_string(fs::last_write_time(path, error).time_since_epoch().count());
+        if (fs::is_directory(path, error))
+            for (const auto& [name, what] : snapshot(path.string()))
+                files[entry + "/" + name] = what;
+    }
+    return files;
+}
+
+void WholeGame::SetUp() {
+    ModuleTest::SetUp();
+    video_set_layer_hooks(nullptr);
+    host::clearExitHooks();
+    for (const std::string& entry : gameEntries()) {
+        const fs::path from = fs::path(ZOR_GAME_DIR) / entry;
+        ASSERT_TRUE(fs::exists(from)) << from << " is missing: build the sample data";
+        fs::copy(from, fs::path(game.path()) / entry, fs::copy_options::recursive);
+    }
+    programPath = game.path() + "/zor";
+    dev->process.setProgramPath(programPath);
+    ASSERT_TRUE(dev->process.setCurrentDirectory(elsewhere.path()));
+    dev->clock.set(kStart);
+    dev->display.setPresenter(&catcher);
+    setStepTraceSink(installQuit);
+}
+
+void WholeGame::TearDown() {
+    setStepTraceSink(nullptr);
+    dev->display.setPresenter(nullptr);
+    testsupport::resetAllModules();
+    video_set_layer_hooks(nullptr);
+    host::clearExitHooks();
+    ModuleTest::TearDown();
+}
+
+int WholeGame::run(std::vector<std::string> switches) {
+    switches.insert(switches.begin(), programPath);
+    std::vector<char*> argv;
+    for (std::string& s : switches) argv.push_back(s.data());
+    return gameMain(static_cast<int>(argv.size()), argv.data());
+}
+
+void WholeGame::clickAt(u32 time, int x, int y) {
+    dev->input.mouseMove(time, x - pointerX_, y - pointerY_);
+    pointerX_ = x;
+    pointerY_ = y;
+    dev->input.mouseButtons(time + 50, true, false);
+    dev->input.mouseButtons(time + 150, false, false);
+}
+
+std::vector<u8> WholeGame::framePng() const {
+    if (catcher.frame.empty()) return {};
+    return pngwriter::encode565(catcher.frame.data(), kWidth, kHeight, kWidth);
+}
+
+}  // namespace wholegame

@@ -1,0 +1,65 @@
+// The whole game on the headless back-end: zor's own start-up (`gameMain`)
+// in a temporary copy of the built sample game directory, driven by a
+// scripted queue of input on the fake clock, with every presented frame
+// watched.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/soft_display.h"
+#include "support/reset_all.h"
+#include "support/test_support.h"
+
+namespace wholegame {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr u32 kStart = 100000;  // the fake clock when the game starts
+
+// PC set-1 scan codes of the keys the tests press.
+constexpr u8 kEscape = 0x01;
+
+// Keeps the last 640 x 480 16-bit frame presented before a chosen time.
+class FrameCatcher final : public host::Presenter {
+public:
+    void modeChanged(int, int, int) override {}
+    void present(const host::LockedSurface& front, const host::PaletteEntry* palette) override;
+
+    u32 catchBefore = 0xFFFFFFFF;  // fake-clock time
+    std::vector<u16> frame;        // kWidth x kHeight, RGB 565
+    u32 frameTime = 0;
+    int presents = 0;
+};
+
+// Files below a directory with their sizes and times, to see what a run
+// changed.
+std::map<std::string, std::string> snapshot(const std::string& directory);
+// The same over the built game directory's entries (what the tests copy).
+std::map<std::string, std::string> snapshotBuiltGame();
+
+class WholeGame : public testsupport::ModuleTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the game to its end with the given switches; the result of
+    // `gameMain`.
+    int run(std::vector<std::string> switches = {});
+    // A left click at a point of the 640 x 480 screen (the pointer starts in
+    // the middle).
+    void clickAt(u32 time, int x, int y);
+    // The caught frame as a PNG.
+    std::vector<u8> framePng() const;
+
+    testsupport::TempDir game;       // the copy of the game directory
+    testsupport::TempDir elsewhere;  // the directory zor is started from
+    FrameCatcher catcher;
+    std::string programPath;
+
+private:
+    int pointerX_ = kWidth / 2, pointerY_ = kHeight / 2;
+};
+
+}  // namespace wholegame

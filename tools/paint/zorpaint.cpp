@@ -1,0 +1,88 @@
+// zorpaint: paints PCX pictures from a text description (see paint.h).
+//
+//   zorpaint --palette PALETTE DESCRIPTION OUT.pcx
+//
+// PALETTE is the game palette's description (palette_writer.h): the
+// pictures carry it and use only its entries. A description of several
+// frames writes one file per frame: OUT holds one "%d" field (with an
+// optional width, "%02d"), filled with the frame number from 1.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/tool_io.h"
+#include "paint/paint.h"
+#include "palette/palette_writer.h"
+#include "pcx/pcx_writer.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: zorpaint --palette PALETTE DESCRIPTION OUT.pcx\n");
+    return 2;
+}
+
+// OUT with one integer field ("%d", "%02d" ...) and nothing else to format.
+bool oneNumberField(const std::string& pattern) {
+    int fields = 0;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%') continue;
+        size_t j = i + 1;
+        while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') ++j;
+        if (j >= pattern.size() || pattern[j] != 'd') return false;
+        ++fields;
+        i = j;
+    }
+    return fields == 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5 || std::strcmp(argv[1], "--palette") != 0) return usage();
+    std::string text, error;
+    if (!toolio::readInput("zorpaint", argv[2], &text)) return 1;
+    palettewriter::PaletteSource palette;
+    if (!palettewriter::parse(text, &palette, &error)) {
+        std::fprintf(stderr, "zorpaint: %s: %s\n", argv[2], error.c_str());
+        return 1;
+    }
+    paint::Options options;
+    std::memcpy(options.palette, palette.rgb, sizeof options.palette);
+    std::memcpy(options.exclude, palette.exclude, sizeof options.exclude);
+    const std::string description = argv[3];
+    const size_t slash = description.find_last_of('/');
+    options.baseDirectory = slash == std::string::npos ? "." : description.substr(0, slash);
+    if (!toolio::readInput("zorpaint", argv[3], &text)) return 1;
+    std::vector<paint::Picture> frames;
+    if (!paint::paint(text, options, &frames, &error)) {
+        std::fprintf(stderr, "zorpaint: %s: %s\n", argv[3], error.c_str());
+        return 1;
+    }
+    const std::string out = argv[4];
+    if (frames.size() > 1 && !oneNumberField(out)) {
+        std::fprintf(stderr, "zorpaint: %s: a sequence needs one %%d field in its name\n",
+                     out.c_str());
+        return 1;
+    }
+    for (size_t f = 0; f < frames.size(); ++f) {
+        pcxwriter::Picture picture;
+        picture.width = frames[f].width;
+        picture.height = frames[f].height;
+        picture.pixels = frames[f].pixels;
+        std::memcpy(picture.palette, palette.rgb, sizeof picture.palette);
+        const std::vector<u8> bytes = pcxwriter::encode(picture, pcxwriter::Options{}, &error);
+        if (bytes.empty()) {
+            std::fprintf(stderr, "zorpaint: %s\n", error.c_str());
+            return 1;
+        }
+        std::string name = out;
+        if (frames.size() > 1) {
+            char buffer[1024];
+            std::snprintf(buffer, sizeof buffer, out.c_str(), static_cast<int>(f + 1));
+            name = buffer;
+        }
+        if (!toolio::writeOutput("zorpaint", name.c_str(), bytes)) return 1;
+    }
+    return 0;
+}
