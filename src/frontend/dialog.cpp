@@ -114,6 +114,63 @@ int saySetOptionFlags(u32 flags) {
 int saySetReplyFlags(u32 flags) {
     return record("saySetReplyFlags", std::to_string(flags), g_dialog.flagsResult);
 }
+void saySetOptionCallback(SayOptionCallback callback) { g_dialog.optionCallback = callback; }
+void sayStandInChooseOption(int score) {
+    if (g_dialog.optionCallback) g_dialog.optionCallback(score);
+}
+int sayAddScoredOptionGoto(const char* t, const char* reply, int score) {
+    return record("sayAddScoredOptionGoto", text(t) + "," + text(reply) + "," + std::to_string(score),
+                  g_dialog.result);
+}
+int sayAddScoredOptionProc(const char* t, u32 procedure, int score) {
+    return record("sayAddScoredOptionProc",
+                  text(t) + "," + std::to_string(procedure) + "," + std::to_string(score),
+                  g_dialog.result);
+}
+void dialogSetMediaCallback(ScriptProgram* /*program*/, u32 procedure) {
+    record("dialogSetMediaCallback", std::to_string(procedure), 0);
+}
+
+int mmSayMessage(const char* speaker, const char* t, const char* media, int timeout) {
+    return record("mmSayMessage",
+                  text(speaker) + "," + text(t) + "," + text(media) + "," + std::to_string(timeout),
+                  g_dialog.result);
+}
+int mmDialogOption(const char* speaker, const char* t, const char* media) {
+    return record("mmDialogOption", text(speaker) + "," + text(t) + "," + text(media),
+                  g_dialog.result);
+}
+int mmDialogOptionGoto(const char* t, const char* reply, const char* media) {
+    return record("mmDialogOptionGoto", text(t) + "," + text(reply) + "," + text(media),
+                  g_dialog.result);
+}
+int mmDialogOptionProc(const char* t, u32 procedure, const char* media) {
+    return record("mmDialogOptionProc", text(t) + "," + std::to_string(procedure) + "," + text(media),
+                  g_dialog.result);
+}
+int mmDialogScoredOptionGoto(const char* t, const char* reply, int score, const char* media) {
+    return record("mmDialogScoredOptionGoto",
+                  text(t) + "," + text(reply) + "," + std::to_string(score) + "," + text(media),
+                  g_dialog.result);
+}
+int mmDialogScoredOptionProc(const char* t, u32 procedure, int score, const char* media) {
+    return record("mmDialogScoredOptionProc",
+                  text(t) + "," + std::to_string(procedure) + "," + std::to_string(score) + "," +
+                      text(media),
+                  g_dialog.result);
+}
+void mmQueueMessage(const char* speaker, const char* t, const char* media) {
+    record("mmQueueMessage", text(speaker) + "," + text(t) + "," + text(media), 0);
+}
+void mmQueueClear() { record("mmQueueClear", "", 0); }
+void mmSetHistoryMode(int mode) { record("mmSetHistoryMode", std::to_string(mode), 0); }
+int mmStartMessage(const char* speaker, const char* t, const char* media) {
+    return record("mmStartMessage", text(speaker) + "," + text(t) + "," + text(media), 0);
+}
+int mmGetMessageBox() { return g_dialog.messageBox; }
+int mmPollMessage(int key) { return record("mmPollMessage", std::to_string(key), g_dialog.pollResult); }
+void mmEndMessage(int stopMedia) { record("mmEndMessage", std::to_string(stopMedia), 0); }
+int mmIsSoundPlaying() { return g_dialog.soundPlaying; }
 void mmSetSuspended(int on) { record("mmSetSuspended", std::to_string(on), 0); }
 void mmSetEnabled(int on) { record("mmSetEnabled", std::to_string(on), 0); }
 void mmStopAll() { record("mmStopAll", "", 0); }
@@ -124,7 +181,3 @@ void mmLogMessage(const char* line) {
     historyAddMessage(line);
 }
 int mmInfobarSuppressed() { return g_dialog.infobarSuppressed; }
-void mmSayMessage(const char* speaker, const char* line, const char* media, int flags) {
-    record("mmSayMessage", text(speaker) + "," + text(line) + "," + text(media) + "," + std::to_string(flags),
-           0);
-}

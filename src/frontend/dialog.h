@@ -49,6 +49,40 @@ int saySetReplyColor(float red, float green, float blue);
 // Non-zero on success.
 int saySetOptionFlags(u32 flags);
 int saySetReplyFlags(u32 flags);
+// The option callback: called with the chosen option's score whenever a
+// dialog option is chosen (the stand-in calls it from
+// sayStandInChooseOption).
+using SayOptionCallback = void (*)(int score);
+void saySetOptionCallback(SayOptionCallback callback);
+void sayStandInChooseOption(int score);
+int sayAddScoredOptionGoto(const char* text, const char* reply, int score);
+int sayAddScoredOptionProc(const char* text, u32 procedure, int score);
+// The dialog media callback.
+void dialogSetMediaCallback(ScriptProgram* program, u32 procedure);
+
+// Messages with media: said at once outside a dialog (shown for the
+// timeout in seconds, 0 none), as replies and options of the top dialog
+// level, and queued. 0 on success.
+int mmSayMessage(const char* speaker, const char* text, const char* media, int timeout);
+int mmDialogOption(const char* speaker, const char* text, const char* media);
+int mmDialogOptionGoto(const char* text, const char* reply, const char* media);
+int mmDialogOptionProc(const char* text, u32 procedure, const char* media);
+int mmDialogScoredOptionGoto(const char* text, const char* reply, int score, const char* media);
+int mmDialogScoredOptionProc(const char* text, u32 procedure, int score, const char* media);
+void mmQueueMessage(const char* speaker, const char* text, const char* media);
+void mmQueueClear();
+// Whether played messages go to the history and the info bar; -1 turns
+// message playback off.
+void mmSetHistoryMode(int mode);
+// One message played by hand: its media started and its text box opened;
+// the box (-1 none); a poll with the key read (4 nothing to wait for, 1
+// quit asked, 2 skip key, 3 media finished, 0 still playing); its end,
+// stopping the media when asked; whether its sound still plays.
+int mmStartMessage(const char* speaker, const char* text, const char* media);
+int mmGetMessageBox();
+int mmPollMessage(int key);
+void mmEndMessage(int stopMedia);
+int mmIsSoundPlaying();
 void mmSetSuspended(int on);
 // The crew-message system on or off; every message stopped.
 void mmSetEnabled(int on);
@@ -62,8 +96,6 @@ void infobarShow();
 void mmLogMessage(const char* text);
 // 1 while the option that keeps the info bar hidden is set.
 int mmInfobarSuppressed();
-// Says a message at once, outside a dialog.
-void mmSayMessage(const char* speaker, const char* text, const char* media, int flags);
 
 // The stand-in's log and results (tests).
 struct DialogStandIn {
@@ -73,6 +105,10 @@ struct DialogStandIn {
     int endResult = 0;               // of sayEnd
     int level = -1;                  // of sayGetLevel
     int choice = 0;                  // of sayGetChoice
+    int messageBox = 1;              // of mmGetMessageBox
+    int pollResult = 0;              // of mmPollMessage
+    int soundPlaying = 0;            // of mmIsSoundPlaying
+    SayOptionCallback optionCallback = nullptr;
     u32 flags = 0;                   // the media flag word
     int infobarSuppressed = 0;       // of mmInfobarSuppressed
     // Called at the start of every routine with its name.

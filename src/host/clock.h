@@ -14,6 +14,9 @@ public:
     virtual u32 ticks() = 0;
     // Waits (or, for a fake clock, advances) the given number of milliseconds.
     virtual void sleep(u32 ms) = 0;
+    // The wall clock: whole seconds since 1970-01-01 00:00 UTC (the real
+    // time of day by default).
+    virtual i64 wallSeconds();
 };
 
 // A clock that only moves when told to. Optionally it advances by a fixed
@@ -28,9 +31,14 @@ public:
     void setAutoAdvance(u32 msPerRead) { autoStep_ = msPerRead; }
     // The time now, without the automatic advance of a read.
     u32 now() const { return now_; }
+    // The wall clock of a fake clock: its base (0 unless set) plus the
+    // whole seconds of its tick.
+    i64 wallSeconds() override { return wallBase_ + now_ / 1000; }
+    void setWallBase(i64 seconds) { wallBase_ = seconds; }
 
 private:
     u32 now_;
+    i64 wallBase_ = 0;
     u32 autoStep_ = 0;
 };
 

@@ -1,6 +1,7 @@
 // The registry of installed host devices and the ordered process exit.
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <vector>
 
@@ -24,6 +25,8 @@ HostState& state() {
 }
 
 }  // namespace
+
+i64 Clock::wallSeconds() { return static_cast<i64>(std::time(nullptr)); }
 
 u32 FakeClock::ticks() {
     u32 t = now_;

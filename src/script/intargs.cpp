@@ -1,6 +1,8 @@
 #include "script/intargs.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -75,6 +77,47 @@ std::optional<std::string> opPopStringOrZero(ScriptProgram* program, const char*
     if (opIsString(v)) return opText(program, v);
     if (opIsInt(v) && v.payload == 0) return std::nullopt;
     opError("%s", message);
+}
+
+OpArgs::OpArgs(ScriptProgram* program, int count) : values_(count), texts_(count) {
+    for (int n = count - 1; n >= 0; --n) {
+        values_[n] = opPop(program);
+        texts_[n] = opText(program, values_[n]);
+    }
+}
+
+i32 OpArgs::integer(int n, const char* message) const {
+    if (!isInt(n)) opError("%s", message);
+    return raw(n);
+}
+
+float OpArgs::number(int n, const char* operation) const {
+    if (isInt(n)) return static_cast<float>(raw(n));
+    if (isFloat(n)) return opFloatOf((*this)[n]);
+    opError("Invalid type given to %s", operation);
+}
+
+const std::string& OpArgs::string(int n, const char* message) const {
+    if (!isString(n)) opError("%s", message);
+    return text(n);
+}
+
+i32 opDecimal(const char* text) {
+    const char* c = text;
+    while (*c == ' ' || (*c >= '\t' && *c <= '\r')) ++c;
+    const bool negative = *c == '-';
+    if (*c == '-' || *c == '+') ++c;
+    i64 value = 0;
+    const i64 limit = negative ? -static_cast<i64>(INT32_MIN) : INT32_MAX;
+    for (; *c >= '0' && *c <= '9'; ++c) value = std::min<i64>(value * 10 + (*c - '0'), limit);
+    return static_cast<i32>(negative ? -value : value);
+}
+
+i32 opTruncate(double value) {
+    if (!(value == value)) return 0;
+    if (value <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+    if (value >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+    return static_cast<i32>(value);
 }
 
 void opPushInt(ScriptProgram* program, i32 value) { interpretPushInt(program, value); }

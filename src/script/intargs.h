@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "script/intrpret.h"
 
@@ -50,6 +51,47 @@ float opPopFillComponent(ScriptProgram* program, const char* message);
 float opPopTextComponent(ScriptProgram* program, const char* message);
 // The text of a string value, copied ("" for other kinds).
 std::string opText(ScriptProgram* program, ScriptValue value);
+
+// The arguments of an operation popped together, last first, so that the
+// type tests run once all of them are off the stack, in the order the
+// operation chooses. Arguments are numbered from 1 in push order; the text
+// of every string argument is copied as it is popped.
+class OpArgs {
+public:
+    OpArgs(ScriptProgram* program, int count);
+    int count() const { return static_cast<int>(values_.size()); }
+    ScriptValue operator[](int n) const { return values_.at(n - 1); }
+    bool isInt(int n) const { return opIsInt((*this)[n]); }
+    bool isFloat(int n) const { return opIsFloat((*this)[n]); }
+    bool isString(int n) const { return opIsString((*this)[n]); }
+    // The payload as an integer, whatever the type.
+    i32 raw(int n) const { return opIntOf((*this)[n]); }
+    // An integer; anything else is the script error `message`.
+    i32 integer(int n, const char* message) const;
+    // A number (integer or float, as single precision); anything else is
+    // "Invalid type given to <operation>".
+    float number(int n, const char* operation) const;
+    // A string's text; anything else is `message`.
+    const std::string& string(int n, const char* message) const;
+    // The text of a string argument ("" for other kinds).
+    const std::string& text(int n) const { return texts_.at(n - 1); }
+    // The text of a string argument, or null for other kinds.
+    const char* textOrNull(int n) const { return isString(n) ? text(n).c_str() : nullptr; }
+
+private:
+    std::vector<ScriptValue> values_;
+    std::vector<std::string> texts_;
+};
+
+// The standard decimal conversion of a text: leading white space, a sign,
+// then digits (0 when there are none); beyond the 32-bit range it stays
+// at the nearest limit.
+i32 opDecimal(const char* text);
+
+// A number truncated toward zero to an integer; beyond the 32-bit range it
+// stays at the nearest limit, and NaN gives 0 (a script's number never
+// reaches an undefined conversion).
+i32 opTruncate(double value);
 
 void opPushInt(ScriptProgram* program, i32 value);
 void opPushFloat(ScriptProgram* program, float value);

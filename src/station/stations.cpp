@@ -17,4 +17,3 @@ const StationEntry* stationFunctionTable(int* count) {
     return kStations;
 }
 
-void commDeleteObjectives(ShipRecord* /*ship*/) {}

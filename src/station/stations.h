@@ -23,6 +23,3 @@ void doEng(ShipRecord* ship);
 // The table, in order, and its length.
 const StationEntry* stationFunctionTable(int* count);
 
-// The communications station's objective list of a ship: freed with the
-// ship (none is made yet).
-void commDeleteObjectives(ShipRecord* ship);

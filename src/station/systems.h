@@ -2,8 +2,9 @@
 // interface utilities use, and whether a full-screen interface is up.
 // STAND-IN until the module is built: the image loader and the pixel
 // address are built as the stations use them; systemsIsActive answers what
-// a test sets and systemsExitInterface counts its calls; the rest of the
-// module is missing. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+// a test sets, systemsExitInterface and systemsAbortInterface count their
+// calls; the rest of the module is missing. Listed under "Stand-ins" in
+// docs/ARCHITECTURE.md.
 #pragma once
 
 #include "host/types.h"
@@ -22,11 +23,14 @@ int systemsLoadImage(const char* name, SystemsImage* image);
 u8* systemsImagePixel(const SystemsImage* image, int x, int y);
 
 // 1 while a full-screen interface (a station, a menu, a dialog picture) is
-// up; systemsExitInterface makes the running station loop exit.
+// up; systemsExitInterface makes the running station loop exit, and
+// systemsAbortInterface also marks it aborted.
 int systemsIsActive();
 void systemsExitInterface();
+void systemsAbortInterface();
 // For tests: the answer of systemsIsActive, and the exit calls since the
 // last reset.
 void systemsStandInSetActive(int active);
 int systemsStandInExitCalls();
+int systemsStandInAbortCalls();
 void systemsStandInReset();

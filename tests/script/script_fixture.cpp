@@ -86,12 +86,13 @@ void ScriptTest::SetUp() {
     installLibrary();
     interpretInit();
     interpretSetOutputHook(captureDebug);
-    interpretRegisterOperation(0x8180, "trace", opTrace);
-    interpretRegisterOperation(0x8181, "tracepc", opTracePc);
-    interpretRegisterOperation(0x8182, "callgame", opCallGame);
-    interpretRegisterOperation(0x8183, "busyloop", opBusyLoop);
-    interpretRegisterOperation(0x8184, "callfail", opCallFail);
-    interpretRegisterOperation(0x8185, "removetarget", opRemoveTarget);
+    const u16 base = testOperationsBase();
+    interpretRegisterOperation(base, "trace", opTrace);
+    interpretRegisterOperation(base + 1, "tracepc", opTracePc);
+    interpretRegisterOperation(base + 2, "callgame", opCallGame);
+    interpretRegisterOperation(base + 3, "busyloop", opBusyLoop);
+    interpretRegisterOperation(base + 4, "callfail", opCallFail);
+    interpretRegisterOperation(base + 5, "removetarget", opRemoveTarget);
     g_callTarget = nullptr;
 }
 

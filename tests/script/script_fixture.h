@@ -16,7 +16,9 @@
 
 namespace scripttest {
 
-// Test operations, registered in free slots of the shared table:
+// Test operations, registered in six slots of the shared table from
+// ScriptTest::testOperationsBase() on (0x8180 by default; the offsets
+// below are from 0x8180):
 //   trace   (0x8180) pops a value and records it ("i:5", "f:1.5", "s:abc"
 //           for a string constant, "h:abc" for a heap string)
 //   tracepc (0x8181) records the program's name
@@ -37,6 +39,8 @@ protected:
     // Runs between the interpreter's reset and its start: a fixture that
     // wants the script library installs it here.
     virtual void installLibrary() {}
+    // The first of the six words the test operations take over.
+    virtual u16 testOperationsBase() const { return 0x8180; }
 
     // Assembles or fails the test.
     std::vector<u8> assembleOk(const std::string& source);

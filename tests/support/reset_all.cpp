@@ -26,6 +26,7 @@
 #include "frontend/dialog.h"
 #include "frontend/joystick.h"
 #include "frontend/key.h"
+#include "frontend/mainmenu.h"
 #include "game/data/audiostream.h"
 #include "game/data/discprompt.h"
 #include "game/data/paths.h"
@@ -80,7 +81,9 @@
 #include "krx/ui/menu.h"
 #include "krx/ui/wm.h"
 #include "frontend/dialog.h"
+#include "game/scriptops/intcaptlog.h"
 #include "game/scriptops/intdialog.h"
+#include "game/scriptops/intflow.h"
 #include "game/scriptops/intsound.h"
 #include "media/audio.h"
 #include "media/flic.h"
@@ -97,6 +100,7 @@
 #include "frontend/options.h"
 #include "script/nevs.h"
 #include "net/network.h"
+#include "station/comm.h"
 #include "station/engineer.h"
 #include "ship/bridge/display.h"
 #include "ship/bridge/screen.h"
@@ -159,6 +163,7 @@ void resetAllModules() {
     commReset();
     // The bridge stations (built so far: the engineering stand-in).
     engineerReset();
+    commStandInReset();
     libraryStandInReset();
     systemsStandInReset();
     // The ship model: ships first (their parts leave the report queue).
@@ -202,10 +207,13 @@ void resetAllModules() {
     networkStandInReset();
     dialogModuleReset();
     keyStandInReset();
+    mainMenuStandInReset();
     joystickStandInReset();
     creditsStandInReset();
     // The script operations of the game's code.
     intdialogReset();
+    intflowReset();
+    intcaptlogReset();
     intsoundReset();
     // The shell: game main, the frame tick, timed events.
     spaceflightReset();

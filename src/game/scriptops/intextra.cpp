@@ -1,5 +1,10 @@
 #include "game/scriptops/intextra.h"
 
+#include "frontend/dialog.h"
+#include "game/scriptops/intcaptlog.h"
+#include "game/scriptops/intdata.h"
+#include "game/scriptops/intflow.h"
+#include "game/scriptops/intiface.h"
 #include "krx/files/harray.h"
 #include "script/intship.h"
 #include "ship/core/ship.h"
@@ -40,9 +45,16 @@ void intextraInstallRecordHooks() {
 }
 
 void intextraInit() {
-    // The script-handle operations (shipdeathhandler and its siblings) are
-    // the script library's own; no other game operation is built yet.
+    // The game operations over their stand-ins (the script-handle
+    // operations, shipdeathhandler and its siblings, are the library's own).
+    intflowRegisterOperations();
+    intifaceRegisterOperations();
+    intdataRegisterOperations();
+    intcaptlogRegisterOperations();
     libraryInit();
+    // Every dialog option the player chooses adds its score.
+    saySetOptionCallback(intflowAddOptionScore);
+    intflowSetScore(0);
     shipDiedCallback(ShipDeathCallBack);
     shipDamageCallback(ShipDamageCallBack);
     shipDisableCallback(ShipDisableCallBack);

@@ -35,6 +35,7 @@
 #include "space/effects/chain.h"
 #include "space/effects/fire.h"
 #include "space/effects/shield.h"
+#include "station/comm.h"
 #include "station/engineer.h"
 #include "station/stations.h"
 #include "station/systems.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "script/intnames.h"
 #include "script/intship.h"
 #include "ship/core/ship.h"
 
@@ -50,6 +51,18 @@ TEST_F(IntextraTest, ShipsAreNamedByHandleAndTheirEventsReachTheScripts) {
                                                   "i:25"}));
     shipDelete(ship);
     EXPECT_EQ(interpretIsShipActive(handle), 0);
+}
+
+TEST_F(IntextraTest, GameOperationsKeepTheirWordsNames) {
+    // Every word registered by the game's code under the name the library
+    // gave it, so the assembler's mnemonics stay those of the table.
+    for (u16 word = 0x80A1; word <= 0x8194; ++word) {
+        if (word >= 0x80B8 && word <= 0x80BD) continue;  // the fixture's test words
+        const char* expected = intlibOperationName(word);
+        if (!expected) continue;
+        ASSERT_NE(interpretOpcodeName(word), nullptr) << std::hex << word;
+        EXPECT_STREQ(interpretOpcodeName(word), expected) << std::hex << word;
+    }
 }
 
 }  // namespace

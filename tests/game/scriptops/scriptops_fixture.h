@@ -12,6 +12,9 @@ using scripttest::traces;
 class GameOpsTest : public scripttest::ScriptTest {
 protected:
     void installLibrary() override;
+    // The test operations go to the six empty words 0x80B8-0x80BD, since
+    // the game operations use the fixture's usual words.
+    u16 testOperationsBase() const override { return 0x80B8; }
     // The message of the script error the program met, or "" when it ran
     // without one.
     std::string errorOf(const std::string& body);

@@ -1,0 +1,262 @@
+// The game-flow operations: arguments to calls or errors, the main menu's
+// busy mark, the difficulty bits, the custom-mission query, the score with
+// the dialog option scores, the game date and the script timer.
+#include "scriptops_fixture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frontend/dialog.h"
+#include "frontend/key.h"
+#include "frontend/mainmenu.h"
+#include "frontend/options.h"
+#include "game/scriptops/intflow.h"
+#include "game/shell/gameloop.h"
+#include "script/intship.h"
+#include "ship/core/ship.h"
+#include "space/world/gameclock.h"
+#include "space/world/starsys.h"
+#include "station/comm.h"
+
+namespace scriptopstest {
+
+namespace {
+
+class IntflowTest : public GameOpsTest {
+protected:
+    // A ship with a script handle; its handle as the assembler's literal.
+    std::string makeShip(const char* name) {
+        ShipRecord* ship = shipAlloc();
+        std::strcpy(ship->name, name);
+        return std::to_string(static_cast<i32>(interpretGetShipHandle(ship)));
+    }
+    // The value the body leaves for `trace`.
+    std::string traced(const std::string& body) {
+        traces().clear();
+        const std::string error = errorOf(body + "\ntrace");
+        if (!error.empty()) return "error: " + error;
+        return traces().empty() ? "" : traces().back();
+    }
+};
+
+struct Case {
+    std::string body;
+    std::string call;   // the stand-in's log line, "" for none
+    std::string error;  // the script error, "" for none
+};
+
+TEST_F(IntflowTest, ArgumentsBecomeCallsOrErrors) {
+    const std::string ship = makeShip("Valiant");
+    const Case cases[] = {
+        {"push 1\npush \"x\"\npush 3\npush 4\npush 5\npush 6\nmainmenu", "",
+         "Invalid arg 2 given to mainmenu"},
+        {"push 1\npush 2\npush 3\npush 4\npush 5.0\npush 6\nmainmenu", "",
+         "Invalid arg 5 given to mainmenu"},
+        {"push 1\npush 2\npush 3\npush 4\npush 5\npush \"v\"\npush 7.0\nmainmenubutton", "",
+         "Invalid arg 6 given to mainmenubutton"},
+        {"push 1.0\npausegame", "", "invalid arg 1 to pausegame"},
+        {"push 3\ndebug", "", "Non string passed to debug (use a sentence!)."},
+        {"push \"m1\"\npush 1\nsetmissionavalible", "menuSetMissionAvailable(m1,1)", ""},
+        {"push 1\npush 1\nsetmissionavalible", "", "Invalid arg1 passed to setmissionavalible."},
+        {"push \"m1\"\npush \"1\"\nsetmissionavalible", "",
+         "Invalid arg2 passed to setmissionavalible."},
+        {"push 7\nSetExitMissionCallback", "keySetExitMissionCallback(7)", ""},
+        {"push \"7\"\nSetExitMissionCallback", "", "Invalid arg 1 given to SetExitMissionCallback"},
+        {"push " + ship + "\npush \"o1\"\npush \"Find it\"\npush 1\nshipaddobjective",
+         "commAddObjective(Valiant,o1,Find it,1)", ""},
+        {"push " + ship + "\npush \"o1\"\npush \"Find it\"\npush 1.0\nshipaddobjective", "",
+         "Invalid arg 4 to shipaddobjective"},
+        {"push 1.0\npush 2\npush \"t\"\npush 1\nshipaddobjective", "",
+         "Invalid arg 2 to shipaddobjective"},  // every failing test: the first in table order
+        {"push 0\npush \"o1\"\npush \"t\"\npush 1\nshipaddobjective", "",
+         "Invalid ship passed to shipaddobjective"},
+        {"push " + ship + "\npush \"o1\"\nshipdeleteobjective", "commDeleteObjective(Valiant,o1)",
+         ""},
+        {"push -1073741815\npush \"o1\"\nshipdeleteobjective", "",
+         "Invalid ship passed to shipdeleteobjective"},  // beyond the table
+        {"push " + ship + "\npush \"o1\"\npush 2\nsetobjectivestate",
+         "commSetObjectiveState(Valiant,o1,2)", ""},
+        {"push " + ship + "\npush 5\npush 2\nsetobjectivestate", "",
+         "Invalid arg 2 to setobjectivestate"},
+        {"push -1\npush \"o1\"\npush 2\nsetobjectivestate", "",
+         "Invalid ship passed to shipsetobjectivestate"},
+        {"push " + ship + "\npush \"o1\"\npush 0\nsetobjectivevisible",
+         "commSetObjectiveVisible(Valiant,o1,0)", ""},
+        {"push \"s\"\npush \"o1\"\npush 0\nsetobjectivevisible", "",
+         "Invalid arg 1 to setobjectivevisisble"},
+        {"push " + ship + "\nshipdeleteobjectives", "commDeleteObjectives(Valiant)", ""},
+        {"push 0.5\nshipdeleteobjectives", "", "invalid arg 1 to shipdeleteobjectives"},
+        {"push 0\nshipdeleteobjectives", "", "Invalid ship passed to shipdeleteobjectives"},
+        {"push 1.5\nincrementScore", "", "Error in incrementScore: non-integer score."},
+        {"push \"9\"\nsetscore", "", "Error in setscore: non-integer score."},
+        {"push 1.5\nsetChrondel", "", "Error in getChrondel: non-integer date."},
+        {"push \"p\"\nsetdefaultentercall", "", "Invalid arg 1 to setdefaultentercall"},
+        {"push \"p\"\nsetdefaultexitcall", "", "Invalid arg 1 to setdefaultexitcall"},
+        {"push 5\npush 1\nregsolarsystementer", "", "Invalid arg 1 to reg.solarsystem"},
+        {"push \"Sol\"\npush \"p\"\nregsolarsystemexit", "", "Invalid arg 2 to reg.solarsystem"},
+        {"push \"Keys\"\nscriptkeystart", "keySubmenuStart(Keys)", ""},
+        {"push 1\nscriptkeystart", "", "Invalid arg1 passed to scriptkeystart."},
+        {"push 65\npush \"Alpha\"\npush 3\npush \"word\"\npush 1\npush 0.5\npush 0\nscriptkeyadd",
+         "keySubmenuAdd(65,Alpha,3,9001,word,1,0.5,0)", ""},
+        {"push 65\npush \"Alpha\"\npush 3\npush 42\npush 1\npush 1\npush 1\nscriptkeyadd",
+         "keySubmenuAdd(65,Alpha,3,C001,42,1,1,1)", ""},
+        {"push \"A\"\npush \"Alpha\"\npush 3\npush 0\npush 1\npush 1\npush 1\nscriptkeyadd", "",
+         "Invalid arg1 passed to scriptkeyadd"},
+        {"push 65\npush \"Alpha\"\npush 3.0\npush 0\npush 1\npush 1\npush 1\nscriptkeyadd", "",
+         "Invaild arg3 passed to scriptkeyadd"},
+        {"push 65\npush \"Alpha\"\npush 3\npush 0\npush 1\npush \"g\"\npush 1\nscriptkeyadd", "",
+         "Invalid type given to scriptkeyadd"},
+        {"scriptkeyshow", "keySubmenuShow()", ""},
+        {"push 1\npush 0\nqueryengine", "", "Invalid arg1 passed to queryengine"},
+        {"push \"createHandles\"\npush 0.0\nqueryengine", "", "Invalid arg2 passed to queryengine"},
+    };
+    for (const Case& c : cases) {
+        mainMenuStandIn().calls.clear();
+        keyStandIn().calls.clear();
+        commStandInCalls().clear();
+        EXPECT_EQ(errorOf(c.body), c.error) << c.body;
+        std::vector<std::string> calls = mainMenuStandIn().calls;
+        calls.insert(calls.end(), keyStandIn().calls.begin(), keyStandIn().calls.end());
+        calls.insert(calls.end(), commStandInCalls().begin(), commStandInCalls().end());
+        const std::string call = calls.empty() ? "" : calls.back();
+        EXPECT_EQ(call, c.call) << c.body;
+    }
+}
+
+TEST_F(IntflowTest, TheMainMenuHoldsItsProgramBusyUntilItCloses) {
+    int tracesWhileUp = -1;
+    u16 flagsWhileUp = 0;
+    mainMenuStandIn().onRun = [&](ScriptProgram* program) {
+        // The menu's loop: frames go by while the player looks.
+        frames(10);
+        tracesWhileUp = static_cast<int>(traces().size());
+        flagsWhileUp = program->flags;
+    };
+    mainMenuStandIn().choice = {2, 5};  // the second entry, with its argument
+    ScriptProgram* p = start(R"(
+.proc first(x)
+    push "first"
+    trace
+.end
+.proc second(x)
+    push "second"
+    trace
+    get x
+    trace
+.end
+.main
+    push first
+    push second
+    push 0
+    push 0
+    push 0
+    push 7
+    mainmenu
+    push "after"
+    trace
+.end
+)");
+    ASSERT_FALSE(p->flags & kProgFailed) << debugText();
+    EXPECT_EQ(tracesWhileUp, 0);  // neither the body nor a choice ran meanwhile
+    EXPECT_TRUE(flagsWhileUp & kProgBusy);
+    EXPECT_EQ(mainMenuStandIn().calls, std::vector<std::string>{"mainMenuStart(1,2,0,0,0,7,-1)"});
+    frames(5);
+    // The choice ran once the menu had closed, then the rest of the body.
+    EXPECT_EQ(traces(), (std::vector<std::string>{"s:second", "i:5", "s:after"}));
+    EXPECT_FALSE(p->flags & kProgBusy);
+}
+
+TEST_F(IntflowTest, AMenuClosedWithoutAChoiceStartsNothing) {
+    ScriptProgram* p = start(
+        ".proc first(x)\npush \"first\"\ntrace\n.end\n.main\npush first\npush 0\npush 0\npush 0\n"
+        "push 0\npush 0\nmainmenu\npush \"after\"\ntrace\n.end\n");
+    ASSERT_FALSE(p->flags & kProgFailed) << debugText();
+    frames(3);
+    EXPECT_EQ(traces(), std::vector<std::string>{"s:after"});
+}
+
+TEST_F(IntflowTest, MainMenuButtonPassesItsStartPage) {
+    ScriptProgram* p = start(
+        ".main\npush 1\npush 2\npush 3\npush 4\npush 5\npush \"variant\"\npush 3\nmainmenubutton\n"
+        ".end\n");
+    ASSERT_FALSE(p->flags & kProgFailed) << debugText();
+    ASSERT_EQ(mainMenuStandIn().calls.size(), 1u);
+    EXPECT_EQ(mainMenuStandIn().calls[0].substr(0, 24), "mainMenuStart(1,2,3,4,5,");
+    EXPECT_EQ(mainMenuStandIn().calls[0].substr(mainMenuStandIn().calls[0].size() - 3), ",3)");
+}
+
+TEST_F(IntflowTest, DifficultyVersionAndQuery) {
+    optionsReset();  // no option set, the defaults' difficulty too
+    EXPECT_EQ(traced("getdifficulty"), "i:0");
+    optionsSetFlag(0x200 | 0x800);
+    EXPECT_EQ(traced("getdifficulty"), "i:1");
+    optionsReset();
+    optionsSetFlag(0x800);
+    EXPECT_EQ(traced("getdifficulty"), "i:3");
+    EXPECT_EQ(traced("getversion"), "h:1.15");
+
+    mainMenuStandIn().team1 = 11;
+    mainMenuStandIn().team2 = 12;
+    const struct {
+        const char* body;
+        const char* result;
+    } queries[] = {
+        {"push \"createHandles\"\npush 0\nqueryengine", "i:11"},
+        {"push \"CREATEHANDLES\"\npush 1\nqueryengine", "i:12"},
+        {"push \"createHandles\"\npush 2\nqueryengine", "i:-1"},
+        {"push \"makeShips\"\npush 0\nqueryengine", "i:-1"},
+    };
+    for (const auto& q : queries) EXPECT_EQ(traced(q.body), q.result) << q.body;
+    EXPECT_TRUE(debugHas("Don't understand command to QueryEngine.\n"));
+}
+
+TEST_F(IntflowTest, ScoreWrapsAndTakesTheChosenOptionsScores) {
+    EXPECT_EQ(traced("getscore"), "i:0");
+    sayStandInChooseOption(5);  // a dialog option of score 5 was chosen
+    EXPECT_EQ(traced("getscore"), "i:5");
+    EXPECT_EQ(traced("push 2147483647\nsetscore\npush 1\nincrementScore\ngetscore"),
+              "i:-2147483648");
+    EXPECT_EQ(traced("push -3\nsetscore\npush 10\nincrementScore\ngetscore"), "i:7");
+}
+
+TEST_F(IntflowTest, DateTimerAndShellCalls) {
+    EXPECT_EQ(traced("push 5000\nsetChrondel\ngetChrondel"), "i:5000");
+    EXPECT_EQ(spaceGetChrondel(), 5000);
+
+    devices->clock.set(7000);
+    EXPECT_EQ(traced("timerelapsed"), "i:7");  // from time 0 before any start
+    EXPECT_EQ(traced("timerstart\ntimerelapsed"), "i:0");
+    devices->clock.advance(3999);
+    EXPECT_EQ(traced("timerelapsed"), "i:3");
+
+    EXPECT_EQ(errorOf("push 1\npausegame"), "");
+    EXPECT_EQ(gamePaused(), 1);
+    EXPECT_EQ(errorOf("push 0\npausegame"), "");
+    EXPECT_EQ(gamePaused(), 0);
+    EXPECT_EQ(errorOf("quit"), "");
+    EXPECT_EQ(gameQuitRequested(), 1);
+
+    clearDebug();
+    EXPECT_EQ(errorOf("push \"hello\"\ndebug\noptionsinterface"), "");
+    EXPECT_TRUE(debugHas("SCRIPT DEBUG: hello\n"));
+    EXPECT_TRUE(debugHas("optionsinterface:  unused function.\n"));
+}
+
+TEST_F(IntflowTest, StarSystemCallsAreStoredWithTheProgram) {
+    ScriptProgram* p = start(
+        ".proc in()\n.end\n.proc out()\n.end\n.main\npush in\n"
+        "setdefaultentercall\npush out\nsetdefaultexitcall\n.end\n");
+    ASSERT_FALSE(p->flags & kProgFailed) << debugText();
+    u32 enterProgram, enterProcedure, exitProgram, exitProcedure;
+    spaceGetDefaultHooks(&enterProgram, &enterProcedure, &exitProgram, &exitProcedure);
+    EXPECT_EQ(interpretProgramFromHandle(enterProgram), p);
+    EXPECT_EQ(enterProcedure, 1u);
+    EXPECT_EQ(interpretProgramFromHandle(exitProgram), p);
+    EXPECT_EQ(exitProcedure, 2u);
+}
+
+}  // namespace
+
+}  // namespace scriptopstest
