@@ -30,6 +30,7 @@
 #include "ship/bridge/shipdraw.h"
 #include "ship/bridge/target.h"
 #include "ship/core/catalog.h"
+#include "ship/core/create.h"
 #include "ship/core/shipdef.h"
 #include "ship/core/update.h"
 #include "ship_fixture.h"
@@ -195,6 +196,19 @@ TEST_F(Bridge, ThreePushesFitAndTheBaseLevelCannotBePopped) {
     EXPECT_FALSE(player->flags & kShipOverlayPushed);
     EXPECT_NE(shipFindScreen(player, "Help"), nullptr);
     EXPECT_STREQ(player->screens->current->name, "default");
+}
+
+TEST_F(Bridge, AFreedShipTakesWhatItsShownScreenHoldsAlong) {
+    ShipRecord* other = makeShip("Other");
+    ASSERT_EQ(shipSetBridgeInterface(other, nullptr, "radar", 0, 0, 0, 32, 32, nullptr), 1);
+    ASSERT_EQ(shipAddInterfaceModes(other, nullptr, "radar", 0, kModeRadar, 0, nullptr), 1);
+    const int rect[4] = {0, 0, 16, 16};
+    ASSERT_EQ(shipAddFlicDisplay(other, nullptr, rect, "blink.flc"), 1);
+    shipShowScreen(other->screens->current);
+    ASSERT_NE(other->screens->current->displays[0].buffer, nullptr);
+    ASSERT_EQ(shipRadarPanel(), shipFindInterface(other->screens->current, "radar"));
+    shipFree(other);
+    EXPECT_EQ(shipRadarPanel(), nullptr);  // not left aimed into the freed screen
 }
 
 TEST_F(Bridge, RectanglesAreScaledToTheScreen) {
