@@ -21,6 +21,10 @@ struct Pair {
     // How the ratio reads: "faster" prints reference time / our time (how
     // many times as fast we are), "time" prints our time / reference time.
     bool faster = true;
+    // The reference reports its own time (a program measuring itself, set
+    // with manual time): its real time is what counts, not this process's
+    // CPU time.
+    bool referenceManual = false;
 };
 
 class Reporter : public benchmark::ConsoleReporter {
@@ -31,20 +35,23 @@ public:
             const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
             const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
             if (!single && !median) continue;
-            seconds_[r.run_name.str()] = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            const double unit = benchmark::GetTimeUnitMultiplier(r.time_unit);
+            seconds_[r.run_name.str()] = r.GetAdjustedCPUTime() / unit;
+            real_[r.run_name.str()] = r.GetAdjustedRealTime() / unit;
         }
     }
 
-    // Seconds per iteration of a benchmark that ran, or 0.
-    double seconds(const std::string& name) const {
-        auto it = seconds_.find(name);
-        return it == seconds_.end() ? 0.0 : it->second;
+    // Seconds per iteration of a benchmark that ran (CPU or real time), or 0.
+    double seconds(const std::string& name, bool real = false) const {
+        const auto& table = real ? real_ : seconds_;
+        auto it = table.find(name);
+        return it == table.end() ? 0.0 : it->second;
     }
 
     void print(const std::vector<Pair>& pairs) const {
         bool header = false;
         for (const Pair& p : pairs) {
-            const double ours = seconds(p.ours), reference = seconds(p.reference);
+            const double ours = seconds(p.ours), reference = seconds(p.reference, p.referenceManual);
             if (ours <= 0 || reference <= 0) continue;
             if (!header) std::printf("\n%-34s %12s %12s %9s\n", "comparison", "ours", "reference", "ratio");
             header = true;
@@ -55,7 +62,7 @@ public:
     }
 
 private:
-    std::map<std::string, double> seconds_;
+    std::map<std::string, double> seconds_, real_;
 };
 
 // Runs the benchmarks named on the command line and prints the pairs.

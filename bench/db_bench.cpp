@@ -1,7 +1,12 @@
 // LZSS decoding and archive member reads, in bytes per second; opens of
 // loose files in the game directory, in opens per second.
+//
+// The decoder against the classic one (bench/reference/lzss_classic.c, built
+// at -O2) on a 50 MB stream of mixed text and binary: at least 700 MB/s and
+// twice the classic decoder's speed; the ratio is printed at the end.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +20,8 @@
 #include "krx/files/lzss.h"
 #include "pack/archive_writer.h"
 #include "pack/lzss_encoder.h"
+#include "comparison.h"
+#include "reference/lzss_classic.h"
 
 namespace {
 
@@ -47,6 +54,93 @@ void BM_LzssDecodeMemory(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
 }
 BENCHMARK(BM_LzssDecodeMemory);
+
+// 50 MB alternating, in blocks of 2 to 6 KB, between the kinds of data an
+// archive of the game holds: text (lines of words and numbers), 8-bit
+// pictures (rows of 320 pixels with runs and shapes, each row like the one
+// above), 16-bit sound (a mix of tones with noise) and tables (records of
+// 24 bytes whose fields change slowly).
+const std::vector<u8>& mixedData() {
+    static const std::vector<u8> data = [] {
+        constexpr size_t kSize = 50u << 20;
+        std::vector<u8> out;
+        out.reserve(kSize + 8192);
+        const std::vector<u8> text = sampleData(1 << 20);
+        u32 x = 777;
+        auto next = [&x] { return (x = x * 1103515245u + 12345u) >> 16; };
+        size_t textAt = 0;
+        u32 picture = 0, sound = 0, record = 0;
+        while (out.size() < kSize) {
+            const size_t chunk = 2048 + (next() & 4095);
+            const size_t end = out.size() + chunk;
+            switch (next() % 10) {
+            case 0: case 1: case 2: case 3:  // text
+                for (; out.size() < end; ++textAt) out.push_back(text[textAt % text.size()]);
+                break;
+            case 4: case 5: case 6: {  // picture rows
+                std::vector<u8> row(320);
+                for (; out.size() < end; ++picture) {
+                    for (int i = 0; i < 320; ++i) {
+                        const int shape = ((i / 40 + picture / 24) % 3 == 0) ? 200 : 0;
+                        row[i] = static_cast<u8>(shape ? shape + (picture & 7) : (i + picture) / 5);
+                    }
+                    if (next() % 4 == 0) row[next() % 320] = static_cast<u8>(next());
+                    out.insert(out.end(), row.begin(), row.end());
+                }
+                break;
+            }
+            case 7: case 8:  // 16-bit sound
+                for (; out.size() < end; ++sound) {
+                    const int v = static_cast<int>(3000 * std::sin(sound * 0.05) + 1500 * std::sin(sound * 0.31)) +
+                                  static_cast<int>(next() % 64) - 32;
+                    out.push_back(static_cast<u8>(v)), out.push_back(static_cast<u8>(v >> 8));
+                }
+                break;
+            default:  // table records
+                for (; out.size() < end; ++record) {
+                    const u32 fields[6] = {record, record / 16, 1000 + record % 7, next() % 4, 0x3F800000u, record * 3};
+                    const u8* b = reinterpret_cast<const u8*>(fields);
+                    out.insert(out.end(), b, b + sizeof fields);
+                }
+                break;
+            }
+        }
+        out.resize(kSize);
+        return out;
+    }();
+    return data;
+}
+
+const std::vector<u8>& mixedPacked() {
+    static const std::vector<u8> packed = pack::lzssEncode(mixedData());
+    return packed;
+}
+
+void BM_LzssDecode50MB(benchmark::State& state) {
+    const std::vector<u8>& packed = mixedPacked();
+    std::vector<u8> out(mixedData().size());
+    for (auto _ : state) {
+        const size_t n = lzssDecodeMemory(packed.data(), packed.size(), out.data(), out.size());
+        benchmark::DoNotOptimize(n);
+        benchmark::ClobberMemory();
+    }
+    if (out != mixedData()) state.SkipWithError("decoded bytes differ");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(out.size()));
+}
+BENCHMARK(BM_LzssDecode50MB)->Unit(benchmark::kMillisecond);
+
+void BM_LzssClassicDecode50MB(benchmark::State& state) {
+    const std::vector<u8>& packed = mixedPacked();
+    std::vector<u8> out(mixedData().size());
+    for (auto _ : state) {
+        const size_t n = lzssClassicDecode(packed.data(), packed.size(), out.data(), out.size());
+        benchmark::DoNotOptimize(n);
+        benchmark::ClobberMemory();
+    }
+    if (out != mixedData()) state.SkipWithError("decoded bytes differ");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(out.size()));
+}
+BENCHMARK(BM_LzssClassicDecode50MB)->Unit(benchmark::kMillisecond);
 
 void BM_LzssDecodeStream(benchmark::State& state) {
     std::vector<u8> data = sampleData(kMemberSize);
@@ -178,3 +272,8 @@ BENCHMARK_DEFINE_F(LooseFileFixture, OpenLooseFilesThreeDeep)(benchmark::State& 
 BENCHMARK_REGISTER_F(LooseFileFixture, OpenLooseFilesThreeDeep)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    return benchcompare::run(argc, argv,
+                             {{"LZSS 50 MB, classic decoder", "BM_LzssDecode50MB", "BM_LzssClassicDecode50MB"}});
+}

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -20,6 +21,18 @@ namespace intrpret {
 
 namespace {
 State g_state;
+
+// The mode tests may choose from the environment.
+InterpretMode environmentMode() {
+    const char* m = std::getenv("ZOR_SCRIPT_MODE");
+    if (m && std::strcmp(m, "reference") == 0) return InterpretMode::Reference;
+    if (m && std::strcmp(m, "checked") == 0) return InterpretMode::Checked;
+    return InterpretMode::Translated;
+}
+
+// Instructions between looks at the clock while a slice runs without a
+// budget.
+constexpr u32 kTimeCheckInterval = 1024;
 
 int stdoutOutput(const char* text) {
     std::fputs(text, stdout);
@@ -44,7 +57,10 @@ void setDefaults(State& g) {
 }
 
 struct DefaultsInstaller {
-    DefaultsInstaller() { setDefaults(g_state); }
+    DefaultsInstaller() {
+        setDefaults(g_state);
+        g_state.mode = environmentMode();
+    }
 } g_defaultsInstaller;
 
 // Formats the message and reports it: shows the error window and prints the
@@ -104,16 +120,6 @@ void assignHandle(ScriptProgram* p) {
     g.handles[p->handle] = p;
 }
 
-void executeOne(ScriptProgram* p) {
-    u16 word = interpretFetchWord(p);
-    p->currentOpcode = word;
-    if (!(word & 0x8000)) interpretRaise("Bad opcode %x %c %d.", word, word, word);
-    u32 slot = word & 0x3FF;
-    OpcodeHandler h = slot < u32(kOpcodeSlots) ? g_state.handlers[slot] : nullptr;
-    if (!h) interpretRaise("Undefined opcode %x.", word);
-    h(p);
-}
-
 struct WaitCheckGuard {
     WaitCheckGuard() { g_state.inWaitCheck = true; }
     ~WaitCheckGuard() { g_state.inWaitCheck = false; }
@@ -138,6 +144,16 @@ struct WalkGuard {
 }  // namespace
 
 State& state() { return g_state; }
+
+void executeOne(ScriptProgram* p) {
+    u16 word = interpretFetchWord(p);
+    p->currentOpcode = word;
+    if (!(word & 0x8000)) interpretRaise("Bad opcode %x %c %d.", word, word, word);
+    u32 slot = word & 0x3FF;
+    OpcodeHandler h = slot < u32(kOpcodeSlots) ? g_state.handlers[slot] : nullptr;
+    if (!h) interpretRaise("Undefined opcode %x.", word);
+    h(p);
+}
 
 void raiseOverflow() { interpretRaise("pushShortStack: Stack overflow."); }
 void raiseUnderflowShort() { interpretRaise("\nStack underflow short."); }
@@ -374,6 +390,7 @@ void interpretAddOpcode(u16 word, OpcodeHandler handler) {
         std::fputs("Too many opcodes!\n", stdout);
         host::exitProcess(1);
     }
+    if (g_state.handlers[slot] != handler) ++g_state.tableVersion;  // translations made before are stale
     g_state.handlers[slot] = handler;
 }
 
@@ -441,18 +458,31 @@ void interpretRun(ScriptProgram* p, int budget) {
         kProgFinished | kProgFailed | kProgHalted | kProgBusy | kProgYield | kProgSpawned;
     try {
         if ((p->flags & kProgCritical) && budget >= 0 && budget < 3) budget = 3;
-        // Instructions run without a budget (a call from the game, a
-        // condition, a critical section): a program that never returns or
-        // leaves its critical section would hang the game.
-        u32 unbudgeted = 0;
-        bool spun = false;  // a wait has kept this unbudgeted slice spinning
-        u32 spinStart = 0;
+        // A slice without a budget (a call from the game, a condition, a
+        // critical section) that runs or spins on a wait for too long of
+        // script time without yielding would hang the game.
+        bool timing = false;  // the slice runs without a budget since `since`
+        u32 since = 0;
+        u32 sinceCheck = 0;   // instructions since the clock was last read
+        auto checkTime = [&] {
+            sinceCheck = 0;
+            const u32 now = interpretTime();
+            if (!timing) {
+                timing = true;
+                since = now;
+            } else if (now - since > kUnbudgetedTimeLimit) {
+                interpretRaise("Script ran %u ms without yielding", kUnbudgetedTimeLimit);
+            }
+        };
         for (;;) {
-            if (!(p->flags & kProgCritical)) {
+            const bool critical = p->flags & kProgCritical;
+            if (!critical) {
                 if (budget == 0) break;
                 if (budget > 0) --budget;
             }
             if ((p->flags & kStop) || p->exited) break;
+            const bool unlimited = critical || budget < 0;
+            if (!unlimited) timing = false, sinceCheck = 0;
             if (p->flags & kProgWaiting) {
                 WaitCheck check = interpretWaitCheckRoutine(p->waitCheck);
                 int keepWaiting;
@@ -461,24 +491,21 @@ void interpretRun(ScriptProgram* p, int budget) {
                     keepWaiting = check ? check(p) : 0;
                 }
                 if (keepWaiting) {
-                    if (budget < 0 || (p->flags & kProgCritical)) {
-                        const u32 now = interpretTime();
-                        if (!spun) {
-                            spun = true;
-                            spinStart = now;
-                        } else if (now - spinStart > kUnbudgetedWaitLimit) {
-                            interpretRaise("Script waited %u ms without yielding",
-                                           kUnbudgetedWaitLimit);
-                        }
-                    }
+                    if (unlimited) checkTime();
                     continue;
                 }
                 p->flags &= ~kProgWaiting;
                 p->waitCheck = 0;
             }
-            if ((budget < 0 || (p->flags & kProgCritical)) && ++unbudgeted > kUnbudgetedLimit)
-                interpretRaise("Script ran %u instructions without yielding", kUnbudgetedLimit);
-            executeOne(p);
+            // The clock is first read after some instructions: most calls
+            // from the game end long before.
+            if (unlimited && sinceCheck >= kTimeCheckInterval) checkTime();
+            if (g.mode == InterpretMode::Reference) {
+                executeOne(p);
+                ++sinceCheck;
+            } else {
+                sinceCheck += runTranslated(p, budget, unlimited, kTimeCheckInterval);
+            }
         }
     } catch (const ScriptError&) {
         p->flags |= kProgFinished | kProgFailed;
@@ -693,11 +720,15 @@ ScriptProgram* interpretProgramFromHandle(u32 handle) {
 
 // ---- Start-up and shutdown -------------------------------------------------------
 
+void interpretSetMode(InterpretMode mode) { g_state.mode = mode; }
+InterpretMode interpretMode() { return g_state.mode; }
+
 void interpretInit() {
     State& g = g_state;
     g.enabled = true;
     registerDataOps();
     registerCallOps();
+    g.core = g.handlers;
     interpretWaitCheckHandle(waitTimeCheck);
     if (g.library.init) g.library.init();
     exportInit();
@@ -713,6 +744,9 @@ void interpretReset() {
     interpretRemoveAllPrograms();
     exportReset();
     g.handlers = {};
+    g.core = {};
+    ++g.tableVersion;
+    g.mode = environmentMode();
     for (auto& n : g.names) n.clear();
     g.enabled = false;
     g.current = nullptr;

@@ -67,13 +67,13 @@ constexpr u32 kStartupSize = 42;  // start-up code at offset 0
 constexpr u32 kProcEntrySize = 24;
 constexpr int kFrameBudget = 10;  // instructions per program and frame
 constexpr int kStartBudget = 24;  // first slice of a new program
-// Instructions one slice may run without a budget before it is a script error.
-constexpr u32 kUnbudgetedLimit = 1000000;
+// Script time (ms) a slice without a budget (a call from the game, a
+// condition, a critical section) may run, or spin on a wait, before it is a
+// script error: a program that never yields would hang the game.
+constexpr u32 kUnbudgetedTimeLimit = 10000;
 // Time slices that may be nested inside one another (a program starting a
 // program in its first slice, which starts another ...).
 constexpr int kMaxRunNesting = 32;
-// Script time (ms) an unbudgeted slice may spend spinning on waits.
-constexpr u32 kUnbudgetedWaitLimit = 60000;
 // Programs in the run list beyond which no further program is started.
 constexpr size_t kMaxPrograms = 1024;
 
@@ -86,8 +86,38 @@ struct ScriptValue {
     u32 payload = 0;
 };
 
+// A value as the stacks hold it: payload and tag in the machine's own byte
+// order. The stacks still count bytes as the format does (6 per value, the
+// payload's four big-endian bytes, then the tag's two): slot i holds bytes
+// 6i to 6i + 5 of that view, so a program that addresses its stack at an
+// odd offset sees exactly the bytes it would see in the format's layout.
+struct StackSlot {
+    u32 word = 0;
+    u16 tag = 0;
+};
+// Slots that cover the 4,096 bytes of a stack.
+constexpr u32 kStackSlots = (kScriptStackSize + 5) / 6;
+
 struct ScriptProgram;
 using OpcodeHandler = void (*)(ScriptProgram* program);
+
+// One entry of a program's translated code (see intrpret_fast.cpp): a run
+// of instructions, decoded once, with its operands in the machine's byte
+// order.
+struct ScriptOp {
+    u8 kind = 0;
+    u8 count = 0;  // instructions it stands for
+    u16 tag = 0;   // a literal's tag
+    u32 next = 0;  // the address after them
+    u32 a = 0;     // operands: literals, slots, addresses
+    u32 b = 0;
+    u32 c = 0;
+    u32 d = 0;
+    u16 op = 0;    // an operation's slot
+    u16 tag2 = 0;  // a second literal's tag
+    u32 nextEntry = 0;  // 1 + the entry at `next`, once known
+    u32 jumpEntry = 0;  // 1 + the entry at the jump target `a`, once known
+};
 // Decides whether a waiting program may go on: non-zero keeps it waiting.
 using WaitCheck = int (*)(ScriptProgram* program);
 using ProgramExitRoutine = void (*)(ScriptProgram* program);
@@ -100,9 +130,9 @@ struct ScriptProgram {
     u32 pc = 0;
     i32 frameBase = -1;
     i32 globalsBase = -1;
-    std::array<u8, kScriptStackSize> dataStack{};
-    std::array<u8, kScriptStackSize> returnStack{};
-    u32 dataTop = 0;
+    std::array<StackSlot, kStackSlots> dataStack{};
+    std::array<StackSlot, kStackSlots> returnStack{};
+    u32 dataTop = 0;    // bytes in use, 6 per value
     u32 returnTop = 0;
     u32 procedureCount = 0;       // N
     u32 identifiers = 0;          // image offset of the identifier block's length word
@@ -121,6 +151,9 @@ struct ScriptProgram {
     u32 exited = 0;
 
     // Interpreter bookkeeping.
+    std::vector<ScriptOp> translated;          // made as the code first runs
+    std::vector<u32> translatedAt;             // by address: 1 + entry, 0 for none yet
+    u32 translatedFor = 0;                     // the opcode table's version it was made for
     u32 handle = 0;                            // program handle (see interpretProgramHandle)
     int runDepth = 0;                          // time slices of this program now on the C++ stack
     bool started = false;                      // has had its first slice
@@ -219,6 +252,10 @@ void interpretError(const char* format, ...) __attribute__((format(printf, 1, 2)
 
 // ---- Stacks and the string heap --------------------------------------------
 
+// The raw big-endian primitives work on byte buffers (and on the program
+// image); the program's stacks are reached through the functions that take
+// the program.
+
 u16 interpretGetShort(const u8* buffer, u32 offset);
 u32 interpretGetLong(const u8* buffer, u32 offset);
 void interpretPutShort(u8* buffer, u32 offset, u16 value);
@@ -278,6 +315,15 @@ const char* interpretOpcodeName(u16 word);
 bool interpretOpcodeDefined(u16 word);
 
 void interpretRun(ScriptProgram* program, int budget);
+// How slices execute: each program's code translated once into a native
+// form (the default), one instruction at a time as the format describes it
+// (the reference the translation must match), or translated with every
+// translated run checked against the reference as it goes (tests). The
+// environment variable ZOR_SCRIPT_MODE ("reference" or "checked") chooses
+// at start-up and on each reset.
+enum class InterpretMode { Translated, Reference, Checked };
+void interpretSetMode(InterpretMode mode);
+InterpretMode interpretMode();
 u16 interpretFetchWord(ScriptProgram* program);
 u32 interpretFetchLong(ScriptProgram* program);
 ScriptProgram* interpretStartProgram(const char* name);

@@ -14,6 +14,11 @@ namespace intrpret {
 
 struct State {
     std::array<OpcodeHandler, kOpcodeSlots> handlers{};
+    // The core instructions' own handlers, as registered at start-up: a
+    // slot whose handler is still its core one may be translated.
+    std::array<OpcodeHandler, kOpcodeSlots> core{};
+    u32 tableVersion = 1;  // changes whenever a handler does
+    InterpretMode mode = InterpretMode::Translated;
     std::array<std::string, kOpcodeSlots> names{};
     bool enabled = false;
     ScriptProgram* current = nullptr;
@@ -63,20 +68,40 @@ bool withProgram(ScriptProgram* program, F&& f) {
     return true;
 }
 
-inline void pushRaw(u8* stack, u32& top, u16 tag, u32 payload) {
+// The byte view of a stack (see StackSlot): byte `at` of the format's layout.
+u8 stackByte(const StackSlot* stack, u32 at);
+void setStackByte(StackSlot* stack, u32 at, u8 value);
+// Six bytes of the view from `at` as a value, and back: at a multiple of 6
+// that is one slot.
+inline ScriptValue loadValue(const StackSlot* stack, u32 at) {
+    if (at % 6 == 0) return ScriptValue{stack[at / 6].tag, stack[at / 6].word};
+    u32 word = 0;
+    for (u32 k = 0; k < 4; ++k) word = (word << 8) | stackByte(stack, at + k);
+    return ScriptValue{static_cast<u16>(stackByte(stack, at + 4) << 8 | stackByte(stack, at + 5)), word};
+}
+inline void storeValue(StackSlot* stack, u32 at, ScriptValue v) {
+    if (at % 6 == 0) {
+        stack[at / 6] = StackSlot{v.payload, v.tag};
+        return;
+    }
+    for (u32 k = 0; k < 4; ++k) setStackByte(stack, at + k, static_cast<u8>(v.payload >> (24 - 8 * k)));
+    setStackByte(stack, at + 4, static_cast<u8>(v.tag >> 8));
+    setStackByte(stack, at + 5, static_cast<u8>(v.tag));
+}
+
+inline void pushRaw(StackSlot* stack, u32& top, u16 tag, u32 payload) {
     if (top + 6 >= kScriptStackSize) raiseOverflow();
-    storeBe32(stack + top, payload);
-    storeBe16(stack + top + 4, tag);
+    storeValue(stack, top, ScriptValue{tag, payload});
     top += 6;
 }
 
-inline ScriptValue popRaw(const u8* stack, u32& top) {
+inline ScriptValue popRaw(const StackSlot* stack, u32& top) {
     if (top < 6) {
         if (top < 2) raiseUnderflowShort();
         raiseUnderflowLong();
     }
     top -= 6;
-    return ScriptValue{loadBe16(stack + top + 4), loadBe32(stack + top)};
+    return loadValue(stack, top);
 }
 
 inline void pushData(ScriptProgram* p, u16 tag, u32 payload) {
@@ -142,6 +167,16 @@ void freeProgramNow(ScriptProgram* p);
 
 void registerDataOps();
 void registerCallOps();
+
+// Fetches and executes the instruction at the program's pc, one step as the
+// format describes it.
+void executeOne(ScriptProgram* p);
+// Executes from the program's pc through its translated code: the first
+// instruction's budget unit has been taken by the caller; the run goes on
+// while the budget allows (`unlimited`: no budget) and every instruction is
+// one that changes no run-state flag, and stops after `most` instructions.
+// Returns the instructions executed (at least one).
+u32 runTranslated(ScriptProgram* p, int& budget, bool unlimited, u32 most);
 
 // The time check that `wait` installs.
 int waitTimeCheck(ScriptProgram* p);

@@ -157,17 +157,15 @@ u32 slotOffset(const ScriptProgram* p, i32 base, ScriptValue index, const char* 
 }
 
 void fetchSlot(ScriptProgram* p, u32 off) {
-    const u8* s = p->dataStack.data() + off;
-    pushData(p, loadBe16(s + 4), loadBe32(s));
+    const ScriptValue v = loadValue(p->dataStack.data(), off);
+    pushData(p, v.tag, v.payload);
 }
 
 // Stores a value taken off the stack (its reference moves into the slot)
 // and releases what the slot held.
 void storeSlot(ScriptProgram* p, u32 off, ScriptValue v) {
-    u8* s = p->dataStack.data() + off;
-    ScriptValue old{loadBe16(s + 4), loadBe32(s)};
-    storeBe32(s, v.payload);
-    storeBe16(s + 4, v.tag);
+    const ScriptValue old = loadValue(p->dataStack.data(), off);
+    storeValue(p->dataStack.data(), off, v);
     if (old.tag == kTagHeapString) interpretStringRelease(p, old.tag, old.payload);
 }
 

@@ -93,43 +93,76 @@ u32 popLongStack(const u8* buffer, u32* top) {
     return loadBe32(buffer + *top);
 }
 
-void pushLong(ScriptProgram* p, u32 value) {
-    pushLongStack(p->dataStack.data(), &p->dataTop, value);
+// ---- The byte view of the stacks ------------------------------------------------
+
+u8 intrpret::stackByte(const StackSlot* stack, u32 at) {
+    const StackSlot& s = stack[at / 6];
+    const u32 k = at % 6;
+    return static_cast<u8>(k < 4 ? s.word >> (24 - 8 * k) : s.tag >> (k == 4 ? 8 : 0));
+}
+
+void intrpret::setStackByte(StackSlot* stack, u32 at, u8 value) {
+    StackSlot& s = stack[at / 6];
+    const u32 k = at % 6;
+    if (k < 4) {
+        const u32 shift = 24 - 8 * k;
+        s.word = (s.word & ~(0xFFu << shift)) | (u32(value) << shift);
+    } else {
+        const u32 shift = k == 4 ? 8 : 0;
+        s.tag = static_cast<u16>((s.tag & ~(0xFFu << shift)) | (u32(value) << shift));
+    }
 }
 
 namespace {
 
+// The 2- and 4-byte pushes and pops of the format, on the byte view.
+void pushBytes(StackSlot* stack, u32* top, u32 value, u32 bytes) {
+    if (*top + bytes >= kScriptStackSize) raiseOverflow();
+    for (u32 k = 0; k < bytes; ++k) setStackByte(stack, *top + k, static_cast<u8>(value >> (8 * (bytes - 1 - k))));
+    *top += bytes;
+}
+
+u32 popBytes(const StackSlot* stack, u32* top, u32 bytes) {
+    if (*top < bytes) {
+        if (bytes == 2) raiseUnderflowShort();
+        raiseUnderflowLong();
+    }
+    *top -= bytes;
+    u32 value = 0;
+    for (u32 k = 0; k < bytes; ++k) value = (value << 8) | stackByte(stack, *top + k);
+    return value;
+}
+
+u32 wordBelow(const StackSlot* stack, u32 top) { return popBytes(stack, &top, 4); }
+
 // Pushes a value's tag over its payload; a heap string gains the reference
 // the stack now holds.
-void pushTag(ScriptProgram* p, u8* buffer, u32* top, u16 tag) {
-    if (tag == kTagHeapString && *top >= 4)
-        interpretStringAddRef(p, tag, loadBe32(buffer + *top - 4));
-    pushShortStack(buffer, top, tag);
+void pushTag(ScriptProgram* p, StackSlot* stack, u32* top, u16 tag) {
+    if (tag == kTagHeapString && *top >= 4) interpretStringAddRef(p, tag, wordBelow(stack, *top));
+    pushBytes(stack, top, tag, 2);
 }
 
 }  // namespace
 
+void pushLong(ScriptProgram* p, u32 value) { pushBytes(p->dataStack.data(), &p->dataTop, value, 4); }
+
 void pushShort(ScriptProgram* p, u16 tag) { pushTag(p, p->dataStack.data(), &p->dataTop, tag); }
 
-u16 popShort(ScriptProgram* p) { return popShortStack(p->dataStack.data(), &p->dataTop); }
-u32 popLong(ScriptProgram* p) { return popLongStack(p->dataStack.data(), &p->dataTop); }
+u16 popShort(ScriptProgram* p) { return static_cast<u16>(popBytes(p->dataStack.data(), &p->dataTop, 2)); }
+u32 popLong(ScriptProgram* p) { return popBytes(p->dataStack.data(), &p->dataTop, 4); }
 
-void rpushLong(ScriptProgram* p, u32 value) {
-    pushLongStack(p->returnStack.data(), &p->returnTop, value);
-}
+void rpushLong(ScriptProgram* p, u32 value) { pushBytes(p->returnStack.data(), &p->returnTop, value, 4); }
 
-void rpushShort(ScriptProgram* p, u16 tag) {
-    pushTag(p, p->returnStack.data(), &p->returnTop, tag);
-}
+void rpushShort(ScriptProgram* p, u16 tag) { pushTag(p, p->returnStack.data(), &p->returnTop, tag); }
 
 u16 rpopShort(ScriptProgram* p) {
-    u16 tag = popShortStack(p->returnStack.data(), &p->returnTop);
+    const u16 tag = static_cast<u16>(popBytes(p->returnStack.data(), &p->returnTop, 2));
     if (tag == kTagHeapString && p->returnTop >= 4)
-        interpretStringRelease(p, tag, loadBe32(p->returnStack.data() + p->returnTop - 4));
+        interpretStringRelease(p, tag, wordBelow(p->returnStack.data(), p->returnTop));
     return tag;
 }
 
-u32 rpopLong(ScriptProgram* p) { return popLongStack(p->returnStack.data(), &p->returnTop); }
+u32 rpopLong(ScriptProgram* p) { return popBytes(p->returnStack.data(), &p->returnTop, 4); }
 
 void interpretPushValue(ScriptProgram* p, ScriptValue v) { pushData(p, v.tag, v.payload); }
 ScriptValue interpretPopValue(ScriptProgram* p) { return popData(p); }

@@ -442,9 +442,9 @@ int interpretShipAlertStatus(ShipRecord* ship, u32 alertFlag) {
     }
     i32 level = 0;
     switch (alertFlag) {
-        case kAlertFlagGreen: level = 1; break;
+        case kAlertFlagRed: level = 1; break;
         case kAlertFlagYellow: level = 2; break;
-        case kAlertFlagRed: level = 3; break;
+        case kAlertFlagGreen: level = 3; break;
         default: debug_printf("Unknown flag %x passed to interpretShipAlertStatus\n", alertFlag);
     }
     const ScriptArg args[2] = {ScriptArg::integer(static_cast<i32>(handle)),

@@ -32,9 +32,10 @@ constexpr u32 kKindObject = 2;  // I_OBJECT
 
 // The alert flags the ship model asks about, and the levels handed to the
 // alert handler.
-constexpr u32 kAlertFlagGreen = 0x20000;   // level 1
+// (the ship model's alert bits: 0x20000 red, 0x40000 yellow, 0x80000 green).
+constexpr u32 kAlertFlagRed = 0x20000;     // level 1
 constexpr u32 kAlertFlagYellow = 0x40000;  // level 2
-constexpr u32 kAlertFlagRed = 0x80000;     // level 3
+constexpr u32 kAlertFlagGreen = 0x80000;   // level 3
 
 // Ship flags that make a ship inactive for the scripts' motion operations.
 constexpr u32 kShipInactiveFlags = 0x1 | 0x80 | 0x2000000;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,82 @@ TEST(Lzss, DecodesTheWindowsEdgeCases) {
         std::vector<u8> out = decodeAll(c.packed, 64, &status);
         EXPECT_EQ(std::string(out.begin(), out.end()), c.expected) << c.what;
         EXPECT_EQ(status, LzssStatus::Ok) << c.what;
+    }
+}
+
+// The decoder copies references straight from its output once 4,096 bytes
+// are out, and whole groups without checks; any stream must still decode
+// exactly as the ring of the format's definition does. Random streams (any
+// window position, any length, short and overlapping distances, the
+// current slot) against a plain ring decoder.
+std::vector<u8> ringDecode(const std::vector<u8>& packed, size_t limit) {
+    u8 ring[kLzssWindow];
+    std::memset(ring, ' ', kLzssStart);
+    std::memset(ring + kLzssStart, 0, kLzssMaxMatch);
+    unsigned r = kLzssStart;
+    std::vector<u8> out;
+    size_t i = 0;
+    while (i < packed.size()) {
+        unsigned flags = packed[i++];
+        for (int bit = 0; bit < 8 && i < packed.size(); ++bit, flags >>= 1) {
+            if (flags & 1) {
+                if (out.size() >= limit) return out;
+                out.push_back(ring[r] = packed[i++]);
+                r = (r + 1) & (kLzssWindow - 1);
+                continue;
+            }
+            if (i + 2 > packed.size()) return out;
+            const unsigned pos = packed[i] | ((packed[i + 1] & 0xF0u) << 4), len = (packed[i + 1] & 0x0Fu) + 3;
+            i += 2;
+            for (unsigned k = 0; k < len; ++k) {
+                if (out.size() >= limit) return out;
+                out.push_back(ring[r] = ring[(pos + k) & (kLzssWindow - 1)]);
+                r = (r + 1) & (kLzssWindow - 1);
+            }
+        }
+    }
+    return out;
+}
+
+TEST(Lzss, RandomStreamsDecodeAsTheRingDoes) {
+    u32 x = 99;
+    auto next = [&x] { return (x = x * 1103515245u + 12345u) >> 16; };
+    for (int stream = 0; stream < 40; ++stream) {
+        std::vector<u8> packed;
+        size_t out = 0;
+        while (out < 20000) {
+            const u8 flags = static_cast<u8>(next());
+            packed.push_back(flags);
+            for (int bit = 0; bit < 8; ++bit) {
+                if (flags & (1 << bit)) {
+                    packed.push_back(static_cast<u8>(next()));
+                    ++out;
+                    continue;
+                }
+                // Mostly short distances back from the write position,
+                // sometimes any window position.
+                const unsigned r = static_cast<unsigned>(kLzssStart + out) & (kLzssWindow - 1);
+                const unsigned back = next() % 4 == 0 ? next() % 4096 : 1 + next() % 40;
+                const unsigned pos = (r - back) & (kLzssWindow - 1), len = next() % 16;
+                packed.push_back(static_cast<u8>(pos));
+                packed.push_back(static_cast<u8>(((pos >> 4) & 0xF0) | len));
+                out += len + 3;
+            }
+        }
+        const std::vector<u8> expected = ringDecode(packed, out);
+        LzssStatus status;
+        EXPECT_EQ(decodeAll(packed, expected.size(), &status), expected) << "stream " << stream;
+        EXPECT_EQ(status, LzssStatus::Ok) << "stream " << stream;
+        // From a stream, through the read-ahead buffer.
+        std::FILE* f = std::tmpfile();
+        ASSERT_NE(f, nullptr);
+        std::fwrite(packed.data(), 1, packed.size(), f);
+        std::fseek(f, 0, SEEK_SET);
+        std::vector<u8> viaStream(expected.size());
+        EXPECT_EQ(lzss_decode(f, viaStream.data(), viaStream.size(), static_cast<u32>(packed.size())),
+                  expected.size());
+        EXPECT_EQ(viaStream, expected) << "stream " << stream;
+        std::fclose(f);
     }
 }
 

@@ -274,7 +274,7 @@ TEST_F(IntshipTest, DamageAndDisableCallbacksPassTheirValues) {
 
 TEST_F(IntshipTest, TheAlertHandlerDecides) {
     const u32 a = shipHandle(alpha);
-    EXPECT_EQ(interpretShipAlertStatus(asShip(&alpha), kAlertFlagRed), 1);  // none set
+    EXPECT_EQ(interpretShipAlertStatus(asShip(&alpha), kAlertFlagGreen), 1);  // none set
     ScriptProgram* p = start(std::string(kHandlerProgram) + R"(
 .proc setup()
     push alert
@@ -286,13 +286,13 @@ TEST_F(IntshipTest, TheAlertHandlerDecides) {
 .end
 )");
     interpretCallProc(p, proc(p, "setup"), nullptr, 0);
-    EXPECT_EQ(interpretShipAlertStatus(asShip(&alpha), kAlertFlagGreen), 1);
-    EXPECT_EQ(interpretShipAlertStatus(asShip(&alpha), kAlertFlagYellow), 0);  // level 2 refused
     EXPECT_EQ(interpretShipAlertStatus(asShip(&alpha), kAlertFlagRed), 1);
+    EXPECT_EQ(interpretShipAlertStatus(asShip(&alpha), kAlertFlagYellow), 0);  // level 2 refused
+    EXPECT_EQ(interpretShipAlertStatus(asShip(&alpha), kAlertFlagGreen), 1);
     EXPECT_EQ(traces(), (std::vector<std::string>{"i:1", "i:2", "i:3"}));
     FakeRecord stranger{"Stranger"};
     clearDebug();
-    EXPECT_EQ(interpretShipAlertStatus(asShip(&stranger), kAlertFlagRed), 0);
+    EXPECT_EQ(interpretShipAlertStatus(asShip(&stranger), kAlertFlagGreen), 0);
     EXPECT_TRUE(debugHas("Couldn't find interpreter handle for ship Stranger\n"));
     interpretCallProc(p, proc(p, "clear"), nullptr, 0);
     EXPECT_EQ(interpretShipAlertStatus(asShip(&alpha), kAlertFlagYellow), 1);

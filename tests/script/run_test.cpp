@@ -230,49 +230,58 @@ TEST_F(ScriptTest, CriticalSectionIgnoresTheBudget) {
 }
 
 // Slices without a budget (critical sections, calls from the game,
-// conditions) that never end are script errors, not a hung game.
+// conditions) that run or spin on a wait for ten seconds of script time
+// without yielding are script errors, not a hung game.
 struct EndlessCase {
     const char* what;
     const char* source;
     bool callSpin;  // the game calls "spin"
-    const char* message;
 };
 
-constexpr const char* kTooManyInstructions = "Script ran 1000000 instructions without yielding";
-constexpr const char* kWaitedTooLong = "Script waited 60000 ms without yielding";
+constexpr const char* kTooLong = "Script ran 10000 ms without yielding";
 
 const EndlessCase kEndless[] = {
-    {"critical section", ".main\ncritical_start\nloop:\ngoto loop\n.end\n", false,
-     kTooManyInstructions},
-    {"call from the game", ".proc spin()\nloop:\ngoto loop\n.end\n.main\n.end\n", true,
-     kTooManyInstructions},
+    {"critical section", ".main\ncritical_start\nloop:\ngoto loop\n.end\n", false},
+    {"call from the game", ".proc spin()\nloop:\ngoto loop\n.end\n.main\n.end\n", true},
     {"condition",
      ".cond never\nloop:\ngoto loop\n.end\n.proc go()\nret 0\n.end\n"
      ".main\npush never\nconditional_call go\n.end\n",
-     false, kTooManyInstructions},
-    {"waiting critical section", ".main\ncritical_start\nloop:\npush 1000\nwait\ngoto loop\n.end\n",
-     false, kWaitedTooLong},
-    {"waiting call from the game",
-     ".proc spin()\nloop:\npush 1000\nwait\ngoto loop\n.end\n.main\n.end\n", true,
-     kWaitedTooLong},
+     false},
+    {"waiting critical section", ".main\ncritical_start\nloop:\npush 1000\nwait\ngoto loop\n.end\n", false},
+    {"waiting call from the game", ".proc spin()\nloop:\npush 1000\nwait\ngoto loop\n.end\n.main\n.end\n",
+     true},
 };
 
 class EndlessSliceTest : public ScriptTest, public testing::WithParamInterface<EndlessCase> {};
 
 TEST_P(EndlessSliceTest, EndsTheProgramWithAnError) {
     const EndlessCase& c = GetParam();
-    devices->clock.setAutoAdvance(10);  // waits spin on a clock that moves
+    devices->clock.setAutoAdvance(10);  // script time moves as the slice looks at it
     ScriptProgram* healthy = start(".main\nloop:\npush 1\ntrace\ngoto loop\n.end\n", "ok.int");
     ScriptProgram* p = start(c.source, "spin.int");
     ASSERT_NE(p, nullptr);
     if (c.callSpin) interpretCallProc(p, static_cast<u32>(interpretFindProc(p, "spin")), nullptr, 0);
     frames(2);
     EXPECT_TRUE(p->flags & kProgFailed) << c.what;
-    EXPECT_TRUE(debugHas(c.message)) << c.what;
+    EXPECT_TRUE(debugHas(kTooLong)) << c.what;
     traces().clear();
     frames(2);
     EXPECT_FALSE(traces().empty());
     EXPECT_FALSE(healthy->flags & kProgFailed);
+}
+
+// A long call from the game is not a hang: a procedure that sets up a
+// mission may run millions of instructions, and it runs to its end.
+TEST_F(ScriptTest, ALongCallFromTheGameRunsToItsEnd) {
+    ScriptProgram* p = start(
+        ".global done\n"
+        ".proc work()\n.local i\nloop:\nget i\npush 1\nadd\nset i\nget i\npush 150000\nlt\niftrue loop\n"
+        "push 1\nset done\n.end\n.main\n.end\n");
+    ASSERT_NE(p, nullptr);
+    // 1.5 million instructions, more than the old instruction limit.
+    interpretCallProc(p, static_cast<u32>(interpretFindProc(p, "work")), nullptr, 0);
+    EXPECT_FALSE(p->flags & kProgFailed);
+    EXPECT_EQ(p->dataStack[0].word, 1u);  // the global "done"
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndlessSliceTest, testing::ValuesIn(kEndless));

@@ -30,6 +30,7 @@
 #include "ship/bridge/shipdraw.h"
 #include "ship/bridge/target.h"
 #include "ship/core/catalog.h"
+#include "ship/core/create.h"
 #include "ship/core/shipdef.h"
 #include "ship/core/update.h"
 #include "ship_fixture.h"
@@ -197,6 +198,19 @@ TEST_F(Bridge, ThreePushesFitAndTheBaseLevelCannotBePopped) {
     EXPECT_STREQ(player->screens->current->name, "default");
 }
 
+TEST_F(Bridge, AFreedShipTakesWhatItsShownScreenHoldsAlong) {
+    ShipRecord* other = makeShip("Other");
+    ASSERT_EQ(shipSetBridgeInterface(other, nullptr, "radar", 0, 0, 0, 32, 32, nullptr), 1);
+    ASSERT_EQ(shipAddInterfaceModes(other, nullptr, "radar", 0, kModeRadar, 0, nullptr), 1);
+    const int rect[4] = {0, 0, 16, 16};
+    ASSERT_EQ(shipAddFlicDisplay(other, nullptr, rect, "blink.flc"), 1);
+    shipShowScreen(other->screens->current);
+    ASSERT_NE(other->screens->current->displays[0].buffer, nullptr);
+    ASSERT_EQ(shipRadarPanel(), shipFindInterface(other->screens->current, "radar"));
+    shipFree(other);
+    EXPECT_EQ(shipRadarPanel(), nullptr);  // not left aimed into the freed screen
+}
+
 TEST_F(Bridge, RectanglesAreScaledToTheScreen) {
     windowSetScreenSize(800, 600);
     shipPushScreen(player, 1, 1, 0, 640, 480);
@@ -289,6 +303,19 @@ TEST_F(Bridge, RadarAtShortAndLongRange) {
     }
 }
 
+// A body far above the plane whose ground point lies in the panel: its
+// stalk runs from the ground row up to the panel's top row.
+TEST_F(Bridge, ALargeBodyAboveTheRangeShowsItsStalk) {
+    BridgeInterface* face = panel("radar", kModeRadar, 40, 40);
+    shipSetInterfaceMode("radar", kModeRadar);
+    const u8 green = shipDisplayColour(DisplayColour::Green);
+    const Point3D high{0.0f, 15000.0f, 0.0f};
+    shipAddBlip(&high, 0, green, 0, 0, 3000.0f, -1.0f, -1.0f);
+    shipDrawBridge();
+    for (const int y : {20, 10, 0}) EXPECT_EQ(face->panel[y * 40 + 20], green) << y;
+    EXPECT_EQ(face->panel[0 * 40 + 21], green);  // right of the top
+}
+
 TEST_F(Bridge, ShipsAddTheirBlipsInThePlayersFrame) {
     panel("radar", kModeRadar, 40, 40);
     shipSetInterfaceMode("radar", kModeRadar);
@@ -379,6 +406,45 @@ TEST_F(Bridge, BeamGaugeColumns) {
     EXPECT_FLOAT_EQ(shipChargeFraction(banks[2]), 0.5f);
     EXPECT_MATCHES_REFERENCE("ship/bridge_beam_spread.pgm", pictureOf(face("spread")));
     EXPECT_MATCHES_REFERENCE("ship/bridge_beam_packed.pgm", pictureOf(face("packed")));
+}
+
+// Spread columns lie at multiples of the whole spacing (w - 2) / (n + 1).
+TEST_F(Bridge, SpreadBeamColumnsStepByTheWholeSpacing) {
+    player->primaryWeapon = addResource(player, "Zeltors");
+    player->beamCount = 3;
+    player->beamMounts = static_cast<WeaponMount*>(TRACKED_MALLOC(sizeof(WeaponMount) * 3));
+    std::memset(static_cast<void*>(player->beamMounts), 0, sizeof(WeaponMount) * 3);
+    for (int i = 0; i < 3; ++i)
+        addResource(player, ("Zeltors " + std::to_string(i + 1)).c_str(), 10, 10,
+                    player->primaryWeapon);
+    shipTurnOnResource(player->primaryWeapon);
+    BridgeInterface* gauge = panel("spread", kModeZeltor, 32, 40);  // spacing 30 / 4 = 7
+    shipDrawBridge();
+    const u8 green = shipDisplayColour(DisplayColour::Green);
+    std::vector<int> columns;
+    for (int x = 0; x < 32; ++x)
+        if (gauge->panel[2 * 32 + x] == green) columns.push_back(x);
+    EXPECT_EQ(columns, (std::vector<int>{7, 14, 21}));
+}
+
+// The speed bars: trunc((w - 13) x value / maximum); full speed fills the
+// panel.
+TEST_F(Bridge, FullSpeedFillsTheSpeedBar) {
+    BridgeInterface* bar = panel("speed", kModeSpeed, 20, 2);
+    const char* names[] = {"set.pcx", "current.pcx"};
+    shipAddInterfaceModes(player, nullptr, "speed", 0, 0, 2, names);
+    for (int n = 0; n < 2; ++n) {
+        auto* pixels = static_cast<u8*>(TRACKED_MALLOC(40));
+        std::memset(pixels, 50 + n, 40);
+        bar->graphics[n] = InterfaceGraphic{kGraphicPicture, 20, 2, pixels};
+    }
+    player->maxVelocity = 23.0f;
+    player->velocity[2] = 23.0f;
+    player->speed = 23.0f;
+    shipDrawBridge();
+    int shown = 0;
+    for (int x = 0; x < 20; ++x) shown += bar->panel[x] != 0;
+    EXPECT_EQ(shown, 20);
 }
 
 TEST_F(Bridge, TorpedoPanels) {

@@ -148,6 +148,25 @@ TEST_F(Death, AnOverlayDefersTheBreakUpWithOneExplosionAndOneDiedCall) {
     shipRemoveDiedCallback(countDied);
 }
 
+// The player's ship that dies under a station: once the station closes the
+// view still passes to the camera and the death is recorded.
+TEST_F(Death, ThePlayersDeferredDeathStillPassesTheViewToTheCamera) {
+    ShipRecord* ship = makeModelShip();
+    shipSetPlayerPointer(ship);
+    ship->flags |= kShipOverlayPushed;
+    shipKill(ship);
+    for (int step = 0; step < 200; ++step) updateShip(ship);
+    EXPECT_FALSE(ship->flags & kShipDeleted);
+    EXPECT_EQ(shipGetPlayerDeathState(), 0);
+    ship->flags &= ~kShipOverlayPushed;
+    updateShip(ship);
+    EXPECT_TRUE(ship->flags & kShipDeleted);
+    ShipRecord* camera = shipGetExternalCamera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(shipGetPlayer(), camera);
+    EXPECT_EQ(shipGetPlayerDeathState(), 1);
+}
+
 TEST_F(Death, KillingADyingShipOrTheCameraDoesNothing) {
     ShipRecord* ship = makeModelShip();
     shipKill(ship);

@@ -3,6 +3,7 @@
 // Every definition is written with the .shp writer of tools/ship.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "ship/core/repair.h"
 #include "ship/core/report.h"
 #include "ship/core/shipdef.h"
+#include "ship/core/shipmem.h"
 #include "ship/def_writer.h"
 #include "ship_fixture.h"
 
@@ -405,6 +407,11 @@ TEST_F(ShipDef, EveryKeyAsATable) {
     }
 }
 
+TEST_F(ShipDef, TheTorpedoDisablingColourStartsAsTheNamedBlue) {
+    ShipRecord* ship = load(base());
+    EXPECT_EQ(ship->secondaryDisablingColor, kBlue);
+}
+
 TEST_F(ShipDef, StandardResourcesAreBoundAndFinished) {
     ShpFile f = base();
     for (const char* name : {"Warp", "Impulse", "Sensors", "Comm", "Life Support", "Cloak", "Probe"})
@@ -592,6 +599,44 @@ TEST_F(ShipDef, EveryScreenWordReachesItsCallWithScaledRectangles) {
     shipMarkInterfaceDirty(ship, kModeTargetDamage);
     EXPECT_EQ(screen->interfaces[1].dirty, 1);
     EXPECT_EQ(screen->interfaces[0].dirty, 0);
+}
+
+TEST_F(ShipDef, FullScreenListsRefuseOneMoreEntry) {
+    ShipRecord* ship = makeShip();
+    ASSERT_EQ(shipAddRegion(ship, nullptr, "helm", 1, 2), 1);
+    BridgeScreen* screen = ship->screens->current;
+    // A region holding as many points as its 16-bit count can.
+    BridgeRegion& helm = screen->regions[0];
+    SHIP_FREE(helm.points);
+    helm.points = static_cast<i16*>(TRACKED_MALLOC(sizeof(i16) * 2 * 32767));
+    helm.pointCount = 32767;
+    EXPECT_EQ(shipAddRegion(ship, nullptr, "helm", 3, 4), 0);
+    EXPECT_EQ(helm.pointCount, 32767);
+    // A screen holding as many regions as its 16-bit count can.
+    SHIP_FREE(helm.points);
+    SHIP_FREE(screen->regions);
+    screen->regions = static_cast<BridgeRegion*>(TRACKED_MALLOC(sizeof(BridgeRegion) * 65535));
+    std::memset(static_cast<void*>(screen->regions), 0, sizeof(BridgeRegion) * 65535);
+    screen->regionCount = 65535;
+    EXPECT_EQ(shipAddRegion(ship, nullptr, "one more", 1, 1), 0);
+    EXPECT_EQ(screen->regionCount, 65535);
+    EXPECT_TRUE(logHas("shipAddRegion: no room for region one more\n")) << debugLog();
+    EXPECT_TRUE(logHas("shipAddRegion: region helm holds no more points\n"));
+}
+
+TEST_F(ShipDef, AnInterfaceMayComeWithoutItsFramePicture) {
+    ScreenFile s;
+    s.raw("interface bare 3 10,20,30,40").raw("interface short 3 10,20,30");
+    dir.write("screens/bare.sdf", s.text());
+    ShipRecord* ship = makeShip();
+    shipReadScreenFile(ship, "Bridge", "bare.sdf");
+    const BridgeScreen* screen = shipFindScreen(ship, "Bridge");
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->interfaceCount, 1);
+    EXPECT_STREQ(screen->interfaces[0].name, "bare");
+    EXPECT_EQ(screen->interfaces[0].frameName, nullptr);
+    EXPECT_EQ(screen->interfaces[0].height, 40);
+    EXPECT_TRUE(logHas("shipReadScreenFile: Malformed line interface short 3 10,20,30\n"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@ namespace {
 
 constexpr size_t kInputBuffer = 1024;
 constexpr size_t kMaxGroupIn = 17;                   // flag byte + 8 references
+constexpr size_t kReadAhead = 64;                    // input kept ahead for whole groups
 constexpr size_t kMaxGroupOut = 8 * kLzssMaxMatch;  // 144
 constexpr unsigned kMask = kLzssWindow - 1;
 
@@ -27,7 +28,7 @@ struct StreamInput {
     const u8* end = buffer;
     void refill() {
         size_t left = static_cast<size_t>(end - p);
-        if (left >= kMaxGroupIn || due == 0) return;
+        if (left >= kReadAhead || due == 0) return;
         std::memmove(buffer, p, left);
         size_t want = kInputBuffer - left;
         if (want > due) want = static_cast<size_t>(due);
@@ -39,6 +40,37 @@ struct StreamInput {
     }
 };
 
+// The output is contiguous, so once 4,096 bytes are out the window is the
+// last 4,096 output bytes: a reference is a copy from `distance` bytes back
+// in the output, and the ring is no longer needed. Before that a reference
+// may reach the window's initial spaces and zeros, so the first 4,096 bytes
+// go through the ring as well.
+inline unsigned distanceOf(size_t written, unsigned pos) {
+    const unsigned d = (static_cast<unsigned>(kLzssStart + written) - pos) & kMask;
+    return d == 0 ? static_cast<unsigned>(kLzssWindow) : d;  // the current slot is the oldest byte
+}
+
+// Bytes written fewer than this many bytes back may still be on their way
+// to the cache: a wide load spanning several of those stores waits for them,
+// while byte loads are served from the stores themselves.
+constexpr unsigned kRecent = 32;
+
+// Copies a reference of `len` bytes from `distance` back: older bytes 16 at
+// a time, recent ones (which may overlap what the copy writes: a distance
+// below the length repeats a pattern) byte by byte; a distance of 1 is a
+// run of one byte. Up to 32 bytes past the reference may be written.
+inline void copyBack(u8* at, unsigned distance, unsigned len) {
+    const u8* from = at - distance;
+    if (distance >= kRecent) {
+        std::memcpy(at, from, 16);
+        if (len > 16) std::memcpy(at + 16, from + 16, 16);
+    } else if (distance == 1) {
+        std::memset(at, *from, 32);
+    } else {
+        for (unsigned k = 0; k < len; ++k) at[k] = from[k];
+    }
+}
+
 // Decodes the stream behind `in`; `packed` counts the bytes of the stream
 // not yet consumed (those in the input's buffer included).
 template <class Input>
@@ -49,6 +81,10 @@ size_t decode(Input& in, u64 packed, u8* out, size_t outSize, LzssStatus* status
     unsigned r = kLzssStart;
     size_t w = 0;
     LzssStatus result = LzssStatus::Ok;
+    // A group whose copies may write up to a 32-byte unit past an item.
+    constexpr size_t kGroupRoom = kMaxGroupOut + 32;
+    // Input for a group read in 16-byte units (a literal's copy reads 16).
+    constexpr size_t kGroupReadIn = kMaxGroupIn + 16;
 
     for (;;) {
         in.refill();
@@ -58,25 +94,63 @@ size_t decode(Input& in, u64 packed, u8* out, size_t outSize, LzssStatus* status
             result = LzssStatus::Truncated;
             break;
         }
-        if (avail >= kMaxGroupIn && packed >= kMaxGroupIn && outSize - w >= kMaxGroupOut) {
+        if (avail >= kMaxGroupIn && packed >= kMaxGroupIn && outSize - w >= kGroupRoom) {
             // A whole group fits both the input and the output: no checks.
             const u8* p = in.p;
             unsigned flags = *p++;
-            for (int bit = 0; bit < 8; ++bit, flags >>= 1) {
-                if (flags & 1) {
-                    u8 c = *p++;
-                    out[w++] = c;
-                    window[r] = c;
-                    r = (r + 1) & kMask;
-                } else {
-                    unsigned pos = p[0] | ((p[1] & 0xF0u) << 4);
-                    unsigned len = (p[1] & 0x0Fu) + 3;
+            if (w >= kLzssWindow && avail >= kGroupReadIn) {
+                // A run of literals (the set bits at the bottom of the
+                // flags) is one 16-byte copy from the input; bytes copied
+                // past a run are overwritten by what follows. A reference
+                // to older bytes is one 16-byte copy too.
+                unsigned left = 8;
+                while (left) {
+                    const unsigned run = static_cast<unsigned>(__builtin_ctz(~flags | (1u << left)));
+                    std::memcpy(out + w, p, 16);
+                    w += run;
+                    p += run;
+                    flags >>= run;
+                    left -= run;
+                    if (!left) break;
+                    const unsigned pos = p[0] | ((p[1] & 0xF0u) << 4);
+                    const unsigned len = (p[1] & 0x0Fu) + 3;
+                    const unsigned distance = distanceOf(w, pos);
+                    if (len <= 16 && distance >= kRecent) std::memcpy(out + w, out + w - distance, 16);
+                    else copyBack(out + w, distance, len);
+                    w += len;
                     p += 2;
-                    for (unsigned k = 0; k < len; ++k) {
-                        u8 c = window[(pos + k) & kMask];
+                    flags >>= 1;
+                    --left;
+                }
+            } else if (w >= kLzssWindow) {
+                for (int bit = 0; bit < 8; ++bit, flags >>= 1) {
+                    if (flags & 1) {
+                        out[w++] = *p++;
+                    } else {
+                        const unsigned pos = p[0] | ((p[1] & 0xF0u) << 4);
+                        const unsigned len = (p[1] & 0x0Fu) + 3;
+                        p += 2;
+                        copyBack(out + w, distanceOf(w, pos), len);
+                        w += len;
+                    }
+                }
+            } else {
+                for (int bit = 0; bit < 8; ++bit, flags >>= 1) {
+                    if (flags & 1) {
+                        u8 c = *p++;
                         out[w++] = c;
                         window[r] = c;
                         r = (r + 1) & kMask;
+                    } else {
+                        unsigned pos = p[0] | ((p[1] & 0xF0u) << 4);
+                        unsigned len = (p[1] & 0x0Fu) + 3;
+                        p += 2;
+                        for (unsigned k = 0; k < len; ++k) {
+                            u8 c = window[(pos + k) & kMask];
+                            out[w++] = c;
+                            window[r] = c;
+                            r = (r + 1) & kMask;
+                        }
                     }
                 }
             }
@@ -117,7 +191,7 @@ size_t decode(Input& in, u64 packed, u8* out, size_t outSize, LzssStatus* status
                         result = LzssStatus::Overflow;
                         break;
                     }
-                    u8 c = window[(pos + k) & kMask];
+                    u8 c = w >= kLzssWindow ? out[w - distanceOf(w, (pos + k) & kMask)] : window[(pos + k) & kMask];
                     out[w++] = c;
                     window[r] = c;
                     r = (r + 1) & kMask;

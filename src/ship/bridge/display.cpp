@@ -407,9 +407,10 @@ void speedBar(const Panel& panel, const BridgeInterface* face, int n, int value,
 void drawSpeedPanel(ShipRecord* player, BridgeInterface* face) {
     const Panel panel = panelOf(face);
     const float top = player->maxVelocity;
-    const float scale = top != 0.0f ? static_cast<float>(panel.width - kSpeedMargin) / top : 0.0f;
-    const int set = static_cast<int>(scale * player->velocity[2]);
-    int current = static_cast<int>(scale * player->speed);
+    const auto room = static_cast<float>(panel.width - kSpeedMargin);
+    // Multiplied before the division: full speed fills the room exactly.
+    const int set = top != 0.0f ? static_cast<int>(room * player->velocity[2] / top) : 0;
+    int current = top != 0.0f ? static_cast<int>(room * player->speed / top) : 0;
     if (player->object && player->object->localVelocity.z < 0.0f) current = -std::abs(current);
     panel.clear();
     if (set < 0)
@@ -442,13 +443,13 @@ void drawBeamPanel(ShipRecord* player, BridgeInterface* face, bool packed) {
     const int w = panel.width, h = panel.height;
     const int n = player->beamCount;
     panel.clear();
-    float spacing = 0.0f;
+    int spacing = 0;
     int x0 = 0;
     if (packed) {
-        spacing = 5.0f;
+        spacing = 5;
         x0 = std::max(w - 5 * n - 6, 0);
     } else {
-        spacing = static_cast<float>(w - 2) / static_cast<float>(n + 1);
+        spacing = (w - 2) / (n + 1);  // whole pixels
     }
     const u8 frame = colour(DisplayColour::GaugeFrame);
     panel.outline(x0, 0, w - 1, h - 1, frame);
@@ -465,7 +466,7 @@ void drawBeamPanel(ShipRecord* player, BridgeInterface* face, bool packed) {
     }
     const u8 bar = (player->primaryFlags & kDisablingMode) ? colour(DisplayColour::Blue)
                                                            : colour(DisplayColour::Green);
-    float x = static_cast<float>(x0) + spacing;
+    int x = x0 + spacing;
     for (int pass = 0; pass < 2; ++pass)
         for (int i = 0; i < n; ++i) {
             const bool forward = player->beamMounts[i].flags & kMountForward;
@@ -473,7 +474,7 @@ void drawBeamPanel(ShipRecord* player, BridgeInterface* face, bool packed) {
             const ShipResource* r = shipGetPrimaryMount(player, i);
             // Bars within the panel only: packed gauges of many mounts are clipped.
             if (r && (r->flags & kResOn))
-                beamColumn(panel, static_cast<int>(x), ready, shipChargeFraction(r), bar);
+                beamColumn(panel, x, ready, shipChargeFraction(r), bar);
             x += spacing;
         }
     face->dirty = 1;
@@ -767,7 +768,9 @@ void shipDrawRadar(BridgeInterface* face, const u8* background, int backgroundWi
             for (u8& each : c) each = shade(each, kHighlightLevel);
         else if (below)
             for (u8& each : c) each = shade(each, kBelowLevel);
-        if (inside && px >= 0 && px < w && py >= 0 && py < h) {
+        // The stalk wherever the ground point lies in the panel (also for a
+        // large body beyond the range above or below the plane).
+        if (px >= 0 && px < w && py >= 0 && py < h) {
             const int step = top <= py ? -1 : 1;
             for (int y = py;; y += step) {
                 if (!masked(px, y) && !(below && backgroundSet(px, y))) panel.set(px, y, c[0]);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,11 @@ T* allocZeroed(size_t count) {
     return block;
 }
 
-// Appends one zeroed entry; the array may move.
+// Appends one zeroed entry; the array may move. Null when the count is as
+// high as its type goes (the screen file is untrusted).
 template <typename T, typename Count>
 T* appendEntry(T*& array, Count& count) {
+    if (count == std::numeric_limits<Count>::max()) return nullptr;
     T* grown = allocZeroed<T>(static_cast<size_t>(count) + 1);
     if (count > 0) std::memcpy(static_cast<void*>(grown), array, sizeof(T) * static_cast<size_t>(count));
     SHIP_FREE(array);
@@ -108,8 +111,7 @@ AnimGroup* findAnim(BridgeScreen* screen, const char* name) {
 }
 
 void addMovie(AnimGroup& group, const char* file) {
-    char** slot = appendEntry(group.movies, group.movieCount);
-    *slot = copyText(file ? file : "");
+    if (char** slot = appendEntry(group.movies, group.movieCount)) *slot = copyText(file ? file : "");
 }
 
 // Appends an interface; the radar panel, when it is one of the screen's,
@@ -141,7 +143,12 @@ void shipInitScreenLevels(ShipRecord* ship) {
 void shipFreeScreens(ShipRecord* ship) {
     ScreenLevel* level = currentLevel(ship);
     if (!level) return;
-    for (int i = 0; i < level->screenCount; ++i) freeScreen(level->screens[i]);
+    // What a shown screen holds (display buffers, crew movie sprites and their
+    // timers, the radar panel's place) goes first.
+    for (int i = 0; i < level->screenCount; ++i) {
+        shipReleaseScreen(&level->screens[i]);
+        freeScreen(level->screens[i]);
+    }
     SHIP_FREE(level->screens);
     for (ScreenLevel& each : ship->screenLevels) each = ScreenLevel{};
 }
@@ -162,6 +169,7 @@ BridgeScreen* shipDefineScreen(ShipRecord* ship, const char* name, const char* b
     if (!screen) {
         const ptrdiff_t current = level->current ? level->current - level->screens : 0;
         screen = appendEntry(level->screens, level->screenCount);
+        if (!screen) return nullptr;
         level->current = &level->screens[current];  // re-aimed into the new array
         shipCopyName(screen->name, name);
     }
@@ -192,6 +200,7 @@ int shipSetBridgeInterface(ShipRecord* ship, const char* screenName, const char*
         return 0;
     }
     BridgeInterface* face = appendInterface(screen);
+    if (!face) return 0;
     shipCopyName(face->name, name);
     face->kind = static_cast<u16>(kind);
     face->x = scaled16(shipScaleX(x));
@@ -236,6 +245,7 @@ int shipAddAnimGroup(ShipRecord* ship, const char* screenName, const char* group
     AnimGroup* anim = findAnim(screen, group);
     if (!anim) {
         anim = appendEntry(screen->anims, screen->animCount);
+        if (!anim) return 0;
         shipCopyName(anim->name, group);
         anim->x = scaled16(shipScaleX(x));
         anim->y = scaled16(shipScaleY(y));
@@ -261,6 +271,7 @@ int shipAddFlicDisplay(ShipRecord* ship, const char* screenName, const int rect[
     BridgeScreen* screen = shipFindScreen(ship, screenName);
     if (!screen) return 0;
     FlicDisplay* display = appendEntry(screen->displays, screen->displayCount);
+    if (!display) return 0;
     display->rect[0] = scaled16(shipScaleX(rect[0]));
     display->rect[1] = scaled16(shipScaleY(rect[1]));
     display->rect[2] = scaled16(shipScaleX(rect[2]));
@@ -288,7 +299,15 @@ int shipAddRegion(ShipRecord* ship, const char* screenName, const char* name, in
     BridgeRegion* region = findRegion(screen, name);
     if (!region) {
         region = appendEntry(screen->regions, screen->regionCount);
+        if (!region) {
+            debug_printf("shipAddRegion: no room for region %s\n", name ? name : "");
+            return 0;
+        }
         shipCopyName(region->name, name);
+    }
+    if (region->pointCount == std::numeric_limits<i16>::max()) {
+        debug_printf("shipAddRegion: region %s holds no more points\n", region->name);
+        return 0;
     }
     i16 pairs = region->pointCount;
     i16* point = nullptr;
@@ -615,7 +634,7 @@ BridgeInterface* appendInterface(BridgeScreen* screen) {
                                 ? radar - screen->interfaces
                                 : -1;
     BridgeInterface* face = appendEntry(screen->interfaces, screen->interfaceCount);
-    if (index >= 0) g_screens.radarPanel = &screen->interfaces[index];
+    if (face && index >= 0) g_screens.radarPanel = &screen->interfaces[index];
     return face;
 }
 

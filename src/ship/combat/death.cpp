@@ -412,7 +412,13 @@ void shipBreakUp(ShipRecord* ship) {
     ship->flags &= ~kShipDying;
     if (ship->flags & kShipOverlayPushed) {
         // Deferred until the overlay is popped; the died callbacks run once.
-        if (!(ship->flags & kShipExplodeNow)) shipCallDiedCallbacks(ship);
+        // They forget the player's ship, which the break-up still needs to
+        // pass the view to the camera: it stays the player's until then.
+        if (!(ship->flags & kShipExplodeNow)) {
+            const bool player = ship == shipGetPlayer();
+            shipCallDiedCallbacks(ship);
+            if (player && !shipGetPlayer()) shipSetPlayerPointer(ship);
+        }
         ship->flags |= kShipExplodeNow;
         return;
     }

@@ -12,6 +12,7 @@
 #include "host/files.h"
 #include "host/process.h"
 #include "krx/core/alloc.h"
+#include "krx/gfx/color.h"
 #include "ship/core/shipmem.h"
 #include "krx/core/debug.h"
 #include "script/intship.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr float kPrimaryLifetimeScale = 8400000.0f;  // ms x units per second / 20
 constexpr double kTorpedoRange = 6000.0;
 constexpr i32 kHistoryDelta = 50;
+constexpr int kBlue15 = 31;  // 5-5-5 (0, 0, 31)
 
 template <typename Fn>
 struct CallbackTable {
@@ -204,7 +206,7 @@ ShipRecord* shipAlloc() {
     ship->primaryColor = g_ship.colours.primary;
     ship->primaryDisablingColor = g_ship.colours.primaryDisabling;
     ship->secondaryColor = g_ship.colours.secondary;
-    ship->secondaryDisablingColor = g_ship.colours.secondaryDisabling;
+    ship->secondaryDisablingColor = color_inverse_map[kBlue15];  // the colour keys' "blue"
     shipInitScreenLevels(ship);
     for (int axis = 0; axis < 3; ++axis) {
         ship->maxAngularAcceleration[axis] = d.maxAngularAcceleration[axis];

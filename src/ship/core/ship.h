@@ -419,12 +419,12 @@ struct ShipDefaults {
 };
 ShipDefaults& shipDefaults();
 void shipResetDefaults();
-// Palette colours that new ships take for their weapons.
+// Palette colours that new ships take for their weapons (the torpedo's
+// disabling colour is the colour keys' "blue", from the colour table).
 struct ShipWeaponColours {
     u8 primary;
     u8 primaryDisabling;
     u8 secondary;
-    u8 secondaryDisabling;  // the colour the colour keys call "blue"
 };
 ShipWeaponColours& shipWeaponColours();
 

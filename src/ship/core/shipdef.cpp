@@ -861,11 +861,14 @@ std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
-bool readRect(const std::string& list, int rect[4], std::string* fifth) {
+// x,y,w,h and, when `fifth` is asked for, a name after them; a name that is
+// required must be there, an optional one (`fifthOptional`) is empty when
+// the list ends after the four numbers.
+bool readRect(const std::string& list, int rect[4], std::string* fifth, bool fifthOptional = false) {
     const std::vector<std::string> parts = splitList(list);
-    if (parts.size() < (fifth ? 5u : 4u)) return false;
+    if (parts.size() < (fifth && !fifthOptional ? 5u : 4u)) return false;
     for (int i = 0; i < 4; ++i) rect[i] = toInt(parts[static_cast<size_t>(i)]);
-    if (fifth) *fifth = parts[4];
+    if (fifth) *fifth = parts.size() > 4 ? parts[4] : std::string();
     return true;
 }
 
@@ -936,7 +939,8 @@ void screenLine(ShipRecord* ship, const char* screen, char* text) {
     } else if (host::equalNoCase(word.c_str(), "interface")) {
         int rect[4];
         std::string frame;
-        if (w.size() < 3 || !readRect(w[2], rect, &frame)) return screenLineMalformed(text);
+        // The frame picture may be left out: the interface has none.
+        if (w.size() < 3 || !readRect(w[2], rect, &frame, true)) return screenLineMalformed(text);
         shipSetBridgeInterface(ship, screen, w[0].c_str(), toInt(w[1]), rect[0], rect[1], rect[2], rect[3],
                                frame.c_str());
     } else if (host::equalNoCase(word.c_str(), "bridgeanim")) {
