@@ -228,6 +228,12 @@ HandleState intshipClassify(u32 handle, void** record) {
     return HandleState::Free;
 }
 
+ShipRecord* intshipShipOf(u32 handle) {
+    void* record = nullptr;
+    return intshipClassify(handle, &record) == HandleState::Ship ? static_cast<ShipRecord*>(record)
+                                                                  : nullptr;
+}
+
 // ---- Records to handles ---------------------------------------------------------
 
 u32 interpretFindShipHandle(const ShipRecord* ship) { return findHandle(ship, kKindShip); }

@@ -86,6 +86,9 @@ u32 intshipEntryCount();
 // kind of the entry, whatever the tag says), with the record.
 enum class HandleState { NoTag, Beyond, Free, Ship, Object };
 HandleState intshipClassify(u32 handle, void** record = nullptr);
+// The ship a handle names (its entry is a ship), or null, without a
+// message.
+ShipRecord* intshipShipOf(u32 handle);
 
 // ---- Records to handles (first match in table order) -------------------
 
