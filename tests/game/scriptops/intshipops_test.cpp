@@ -4,6 +4,7 @@
 // changes each operation makes to the ship model.
 #include "scriptops_fixture.h"
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "krx/gfx/color.h"
 #include "script/intship.h"
 #include "ship/bridge/screen.h"
+#include "game/data/strmgr.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
@@ -423,6 +425,271 @@ TEST_F(ShipOpsTest, ArgumentsOfTheWrongTypeAreTheirOperationsErrors) {
         {"op_shipdamageresource", "op_shipdamageresource not defined"},
     };
     for (const Row& row : rows) EXPECT_EQ(run(row.body), row.error) << row.body;
+}
+
+TEST_F(ShipOpsTest, StatisticsKeepTheirFailuresApartFromTheirValues) {
+    struct Row {
+        float health;
+        std::string pushed;
+    };
+    // 400 x 100 kept to 16 bits; hundredfolds that fall on the four
+    // failure codes 0xFFFC-0xFFFF are values like any other.
+    const Row rows[] = {{400.0f, "i:-25536"}, {655.325f, "i:-4"}, {655.355f, "i:-1"},
+                        {0.5f, "i:50"},       {-0.019f, "i:-1"}};
+    for (const Row& row : rows) {
+        shields->health = row.health;
+        EXPECT_EQ(run("push $S\npush \"shields\"\ngetshipstat\ntrace"), "") << row.health;
+        EXPECT_EQ(result(), row.pushed) << row.health;
+    }
+
+    // Power: supplied x 100 / maximum in integers, times the value.
+    shields->health = 0.5f;
+    clearDebug();
+    EXPECT_EQ(run("push $S\npush \"Shields\"\ngetshippower\ntrace"), "");
+    EXPECT_EQ(result(), "i:0");
+    EXPECT_TRUE(debugHas("WARNING!  maxPower for Valiant (handle 0) is zero for res Shields\n"));
+    ShipGenerator* generator = generatorCreate("Main", 10, 20.0f, 0, nullptr);
+    ship->primaryGenerator = generator;
+    PowerLink* link = generatorAddLink(generator, 200, kLinkPrimary);
+    resourceAttachLink(shields, link, kLinkPrimary);
+    link->flags |= kLinkConnected;
+    link->supply = 100;
+    EXPECT_EQ(run("push $S\npush \"Shields\"\ngetshippower\ntrace"), "");
+    EXPECT_EQ(result(), "i:25");
+    EXPECT_TRUE(debugHas("GetShipPower: pow 25  max 200 eff 50\n"));
+
+    // Speed over the top speed; a top speed of 0 gives 0.
+    ship->speed = 150.0f;
+    EXPECT_EQ(run("push $S\ngetshipspeed\ntrace"), "");
+    EXPECT_EQ(result(), "i:50");
+    ship->maxVelocity = 0.0f;
+    EXPECT_EQ(run("push $S\ngetshipspeed\ntrace"), "");
+    EXPECT_EQ(result(), "i:0");
+
+    // A bridge system without damage points gives 0.
+    shipAddSystem(ship, systemCreate("Sensors", 0));
+    EXPECT_EQ(run("push $S\npush \"Sensors\"\ngetShipSysDamage\ntrace"), "");
+    EXPECT_EQ(result(), "i:0");
+    EXPECT_EQ(run("push $S\npush \"Engines\"\ngetShipSysDamage\ntrace"), "");
+    EXPECT_EQ(result(), "i:-1");
+    ship->primaryGenerator = nullptr;
+    generatorFree(generator);
+}
+
+TEST_F(ShipOpsTest, LimitsAndRatesReachTheShip) {
+    EXPECT_EQ(run("push $S\npush 150\npush -150\npush 50\nsetshipspeed"), "");
+    EXPECT_EQ(ship->velocity[0], 300.0f);
+    EXPECT_EQ(ship->velocity[1], -300.0f);
+    EXPECT_EQ(ship->velocity[2], 150.0f);
+
+    // Every float rate round-trips, names without regard to case.
+    const char* floats[] = {"MaxAngAccelX", "MaxAngAccelY", "MaxAngAccelZ", "MaxAngVelX",
+                            "MaxAngVelY",   "MaxAngVelZ",   "MaxVelocity",  "MaxAccelX",
+                            "MaxAccelY",    "MaxAccelZ",    "REPAIR RATE",  "Armor Rating"};
+    float value = 1.25f;
+    for (const char* name : floats) {
+        const std::string n = std::string("\"") + name + "\"";
+        EXPECT_EQ(run("push $S\npush " + n + "\npush " + std::to_string(value) + "\nsetShipRate"), "");
+        EXPECT_EQ(run("push $S\npush " + n + "\ngetShipRate\ntrace"), "") << name;
+        char want[32];
+        std::snprintf(want, sizeof want, "f:%.10g", static_cast<double>(value));
+        EXPECT_EQ(result(), want) << name;
+        value += 1.0f;
+    }
+    EXPECT_EQ(ship->maxAngularAcceleration[0], 1.25f);
+    EXPECT_EQ(ship->maxAcceleration[2], 10.25f);
+    EXPECT_EQ(ship->repairRate, 11.25f);
+    EXPECT_EQ(ship->damageModifier, 12.25f);
+
+    EXPECT_EQ(run("push $S\npush \"Zeltor Damage\"\npush 12.9\nsetShipRate"), "");
+    EXPECT_EQ(ship->primaryDamage, 12);
+    EXPECT_EQ(run("push $S\npush \"photon damage\"\npush 40\nsetShipRate"), "");
+    EXPECT_EQ(run("push $S\npush \"Photon Damage\"\ngetShipRate\ntrace"), "");
+    EXPECT_EQ(result(), "f:40");
+
+    // The weapon recharges reach every sub-resource; the shields' repair.
+    ship->primaryWeapon = shields;
+    EXPECT_EQ(run("push $S\npush \"Zeltor Recharge\"\npush 750\nsetShipRate"), "");
+    EXPECT_EQ(shields->rechargeTime, 750.0f);
+    EXPECT_EQ(shields->subResources[1]->rechargeTime, 750.0f);
+    EXPECT_EQ(run("push $S\npush \"Shield Repair Rate\"\npush 900\nsetShipRate"), "");
+    EXPECT_EQ(shields->repairTime, 900.0f);
+    EXPECT_EQ(run("push $S\npush \"Shield Repair Rate\"\ngetShipRate\ntrace"), "");
+    EXPECT_EQ(result(), "f:900");
+    ship->primaryWeapon = nullptr;
+
+    // The generator's output, truncated; a ship without one is left alone.
+    EXPECT_EQ(run("push $S\npush \"Generator\"\npush 7.8\nsetShipRate"), "");
+    ShipGenerator* generator = generatorCreate("Main", 10, 1.0f, 0, nullptr);
+    ship->primaryGenerator = generator;
+    EXPECT_EQ(run("push $S\npush \"generator\"\npush 7.8\nsetShipRate"), "");
+    EXPECT_EQ(generator->output, 7);
+    ship->primaryGenerator = nullptr;
+    generatorFree(generator);
+
+    // A rate's error fits its 80-byte message whatever the name's length.
+    const std::string longName(200, 'r');
+    const std::string text = "Error (setShipRate):  invalid string " + longName + ".";
+    EXPECT_EQ(run("push $S\npush \"" + longName + "\"\npush 1\nsetShipRate"), text.substr(0, 79));
+    EXPECT_EQ(run("push $S\npush \"" + longName + "\"\ngetShipRate"),
+              ("Error (getShipRate):  invalid string " + longName).substr(0, 79));
+
+    EXPECT_EQ(run("push $S\npush 3.5\nshipsetarmorrating"), "");
+    EXPECT_EQ(run("push $S\nshipgetarmorrating\ntrace"), "");
+    EXPECT_EQ(result(), "f:3.5");
+}
+
+TEST_F(ShipOpsTest, ScriptDamageIsTheAmountOverTheArmour) {
+    ship->damageModifier = 2.0f;
+    shields->damageModifier = 2.5f;
+    EXPECT_EQ(run("push $S\npush \"Shields\"\npush 12\ndamageshipsys"), "");
+    EXPECT_EQ(run("push $S\npush \"Shields\"\npush 12\ndamageshipsubs"), "");
+    ASSERT_EQ(damageCalls().size(), 3u);
+    EXPECT_EQ(damageCalls()[0].resource, "Shields");
+    EXPECT_EQ(damageCalls()[0].amount, 2);  // 12 / 5, truncated
+    EXPECT_EQ(damageCalls()[1].resource, "Fore");
+    EXPECT_EQ(damageCalls()[2].resource, "Aft");
+    EXPECT_EQ(damageCalls()[2].amount, 2);
+    EXPECT_EQ(damageCalls()[2].disabling, 0);
+
+    // No armour deals nothing; a quotient beyond the integer range stays at
+    // its limit.
+    damageCalls().clear();
+    shields->damageModifier = 0.0f;
+    EXPECT_EQ(run("push $S\npush \"Shields\"\npush 12\ndamageshipsys"), "");
+    EXPECT_EQ(run("push $S\npush \"Shields\"\npush 12\ndamageshipsubs"), "");
+    EXPECT_TRUE(damageCalls().empty());
+    shields->damageModifier = 1e-30f;
+    EXPECT_EQ(run("push $S\npush \"Shields\"\npush 2000000000\ndamageshipsys"), "");
+    EXPECT_EQ(run("push $S\npush \"Shields\"\npush -2000000000\ndamageshipsys"), "");
+    ASSERT_EQ(damageCalls().size(), 2u);
+    EXPECT_EQ(damageCalls()[0].amount, 2147483647);
+    EXPECT_EQ(damageCalls()[1].amount, -2147483647 - 1);
+
+    // Repair to a percentage.
+    shields->health = 0.2f;
+    EXPECT_EQ(run("push $S\npush \"Shields\"\npush 60\nshipRepairResource"), "");
+    EXPECT_FLOAT_EQ(shields->health, 0.6f);
+}
+
+TEST_F(ShipOpsTest, ShipsAreMadeNamedAndRemovedByKind) {
+    // A name the catalogue lacks makes the camera pseudo-ship.
+    EXPECT_EQ(run("push \"Nowhere\"\nloadship\ntrace"), "");
+    EXPECT_EQ(result(), "i:" + signedOf(kTagShip | 3));  // the free entry
+    ShipRecord* camera = interpretGetShip(kTagShip | 3);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_STREQ(camera->name, "External Camera");
+    EXPECT_EQ(run("push \"Nowhere\"\npush 4194304\nloadshipstate\ntrace"), "");
+    ShipRecord* hidden = interpretGetShip(kTagShip | 4);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_TRUE(hidden->flags & kShipHidden);
+
+    // Names: a ship's and an object's.
+    EXPECT_EQ(run("push $S\npush \"Intrepid\"\nshipname\npush $S\nshipGetName\ntrace"), "");
+    EXPECT_EQ(result(), "h:Intrepid");
+    EXPECT_EQ(run("push $O\npush \"Beacon\"\nshipname"), "");
+    EXPECT_STREQ(objmgrGetName(object), "Beacon");
+
+    // A ship is marked for deletion and its handle stays, inactive; a
+    // space object goes at once, also through a ship handle whose entry
+    // now holds it.
+    EXPECT_EQ(run("push $S\ndeleteobject"), "");
+    EXPECT_TRUE(ship->flags & kShipDeleted);
+    EXPECT_EQ(run("push $S\nvalidShipHandle\ntrace\npush $S\nvalidhandle\ntrace"), "");
+    EXPECT_EQ(traces(), (std::vector<std::string>{"i:0", "i:1"}));
+    EXPECT_EQ(run("push $S\nblowShipUp"), "blowShipUp:  age of ship invalid.");
+    EXPECT_EQ(run("push $X\ndeleteobject"), "");
+    EXPECT_EQ(interpretHandleValid(kTagObject | 2), 0);
+    clearDebug();
+    EXPECT_EQ(run("push $O\ndeleteobject"), "Error deleting object");
+    EXPECT_TRUE(debugHas("deleteObjectInterpret: tag 40000002 not a ship or object\n"));
+    EXPECT_EQ(run("push $B\ndeleteobject"), "Error deleting object");
+    EXPECT_TRUE(debugHas("deleteObjectIntepret: invalid tag c0000009\n"));
+    EXPECT_EQ(run("push $T\ndeleteobject"), "Error deleting object");
+    EXPECT_TRUE(debugHas("deleteObjectInterpret: unknown tag 5 5\n"));
+}
+
+TEST_F(ShipOpsTest, StateMarksHandlersAndMessagesReachTheShip) {
+    // Alert, marks, torpedo colour, disabling.
+    EXPECT_EQ(run("push $S\npush 1\nshipSetAlertStatus\npush $S\nshipGetAlertStatus\ntrace"), "");
+    EXPECT_EQ(result(), "i:1");
+    EXPECT_EQ(ship->flags & kShipAlertMask, kShipRedAlert);
+    const std::pair<const char*, u32> marks[] = {{"shipSetIdentified", kShipIdentified},
+                                                 {"shipsetfriendly", kShipFriendly},
+                                                 {"shipsethidden", kShipHidden},
+                                                 {"shipsetunscannable", kShipUnscannable}};
+    for (const auto& [op, bit] : marks) {
+        EXPECT_EQ(run(std::string("push $S\npush 5\n") + op), "");
+        EXPECT_EQ(ship->flags & bit, bit) << op;
+        EXPECT_EQ(run(std::string("push $S\npush 0\n") + op), "");
+        EXPECT_EQ(ship->flags & bit, 0u) << op;
+    }
+    EXPECT_EQ(run("push \"green\"\npush $S\nshipphotoncolor"), "");
+    EXPECT_EQ(ship->secondaryColor, color_inverse_map[31 << 5]);
+    EXPECT_EQ(run("push $S\nshipdisableonly"), "");
+    EXPECT_EQ(ship->state2 & kShipDisableOnly, kShipDisableOnly);
+    ship->flags |= kShipDisabled;
+    shields->health = 0.0f;
+    EXPECT_EQ(run("push $S\nshipenable"), "");
+    EXPECT_FALSE(ship->flags & kShipDisabled);
+    EXPECT_EQ(shields->subResources[0]->health, 1.0f);
+
+    // Procedures are stored with the calling program; 0 stores none.
+    ScriptProgram* p = start(".proc used()\n.end\n.main\npush " + signedOf(kTagShip | 1) +
+                             "\npush \"Shields\"\npush used\nsetusehandler\npush " +
+                             signedOf(kTagShip | 1) + "\npush used\nshipresourcefail\npush " +
+                             signedOf(kTagShip | 1) + "\npush used\nshipsetscan\n.end\n");
+    ASSERT_FALSE(p->flags & kProgFailed) << debugText();
+    EXPECT_EQ(shields->useHook.program, p);
+    EXPECT_EQ(shields->subResources[1]->useHook.program, p);
+    EXPECT_NE(shields->useHook.procedure, 0);
+    EXPECT_EQ(ship->failureHandler.program, p);
+    EXPECT_EQ(ship->scanHandler.program, p);
+    EXPECT_EQ(run("push $S\npush \"Shields\"\npush 0\nsetactivatehandler\npush $S\npush 0\n"
+                  "shipresourcefail"),
+              "");
+    EXPECT_EQ(shields->actHook.program, nullptr);
+    EXPECT_EQ(ship->failureHandler.program, nullptr);
+
+    // Default messages: the ship's resource, or with 0 every enemy ship's;
+    // a handle of a ship that is gone adds nothing.
+    EXPECT_EQ(run("push $S\npush \"Shields\"\npush 2\npush \"Spock\"\npush \"Down\"\npush \"d.wav\"\n"
+                  "shipsetdefaultmessage"),
+              "");
+    ASSERT_NE(shields->messages, nullptr);
+    EXPECT_EQ(shields->messages->lineCounts[2], 1);
+    EXPECT_STREQ(strmgrGetString(shields->messages->lines[2][0].speaker), "Spock");
+    EXPECT_EQ(run("push 0\npush \"Warp\"\npush 1\npush \"a\"\npush \"db\"\npush 7\npush \"c\"\n"
+                  "shipSetDbaseIndexMsg\npush $F\npush \"Impulse\"\npush 1\npush \"a\"\npush \"b\"\n"
+                  "push \"c\"\nshipsetdefaultmessage"),
+              "");
+    const CrewMessageTable* warp = crewFindGlobalTable("Warp");
+    ASSERT_NE(warp, nullptr);
+    EXPECT_EQ(warp->lines[1][0].databaseIndex, 7);
+    EXPECT_EQ(crewFindGlobalTable("Impulse"), nullptr);
+    EXPECT_EQ(run("push $S\nshipflushdefaultmessage"), "");
+    EXPECT_EQ(shields->messages, nullptr);
+
+    EXPECT_EQ(run("push $S\npush \"Kirk\"\npush \"Gone\"\npush \"g.wav\"\nshipsetdeathmsg\npush $S\n"
+                  "push \"Kirk\"\npush \"Stuck\"\npush \"s.wav\"\nshipsetdisabledmsg"),
+              "");
+    ASSERT_NE(ship->deathMessage, nullptr);
+    ASSERT_NE(ship->disabledMessage, nullptr);
+    EXPECT_STREQ(strmgrGetString(ship->disabledMessage->text), "Stuck");
+}
+
+TEST_F(ShipOpsTest, ThePlayersShipAndItsPlanetMessages) {
+    EXPECT_EQ(run("push $S\nshipsetplayer"), "");
+    EXPECT_EQ(shipGetPlayer(), ship);
+    EXPECT_EQ(run("push \"Sulu\"\npush \"Close\"\npush \"c.wav\"\npush \"Sulu\"\npush 4\n"
+                  "push \"t.wav\"\nshipsetplanetmsgs"),
+              "");
+    ASSERT_NE(ship->planetNearMessage, nullptr);
+    ASSERT_NE(ship->planetTooCloseMessage, nullptr);
+    EXPECT_STREQ(strmgrGetString(ship->planetNearMessage->text), "Close");
+    EXPECT_STREQ(strmgrGetString(ship->planetTooCloseMessage->text), "");
+    EXPECT_EQ(run("push 0\nshipsetplayer"), "");
+    EXPECT_EQ(shipGetPlayer(), nullptr);
 }
 
 }  // namespace
