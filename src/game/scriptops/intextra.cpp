@@ -6,6 +6,8 @@
 #include "game/scriptops/intflow.h"
 #include "game/scriptops/intiface.h"
 #include "game/scriptops/intmotion.h"
+#include "game/scriptops/intshipops.h"
+#include "game/scriptops/intshipstat.h"
 #include "krx/files/harray.h"
 #include "script/intship.h"
 #include "ship/core/ship.h"
@@ -53,6 +55,8 @@ void intextraInit() {
     intdataRegisterOperations();
     intcaptlogRegisterOperations();
     intmotionRegisterOperations();
+    intshipopsRegisterOperations();
+    intshipstatRegisterOperations();
     libraryInit();
     // Every dialog option the player chooses adds its score.
     saySetOptionCallback(intflowAddOptionScore);
