@@ -5,6 +5,8 @@
 #include "game/scriptops/intdata.h"
 #include "game/scriptops/intflow.h"
 #include "game/scriptops/intiface.h"
+#include "game/scriptops/intshipops.h"
+#include "game/scriptops/intshipstat.h"
 #include "krx/files/harray.h"
 #include "script/intship.h"
 #include "ship/core/ship.h"
@@ -51,6 +53,8 @@ void intextraInit() {
     intifaceRegisterOperations();
     intdataRegisterOperations();
     intcaptlogRegisterOperations();
+    intshipopsRegisterOperations();
+    intshipstatRegisterOperations();
     libraryInit();
     // Every dialog option the player chooses adds its score.
     saySetOptionCallback(intflowAddOptionScore);
