@@ -60,8 +60,8 @@ void opLoadShipState(ScriptProgram* p) {
     if (!isExactString(a[1])) opError("Invalid type given to loadship %d", a[1].tag);
     const std::string& name = a.text(1);
     pushNewShip(p,
-                loadShipState(shipGetCatalogueName(name.c_str()), static_cast<u32>(a.raw(2)),
-                              0.0f, 0.0f, 0.0f),
+                loadShipState(shipGetCatalogueName(name.c_str()), static_cast<u32>(a.raw(2)), 0.0f,
+                              0.0f, 0.0f),
                 name);
 }
 
@@ -359,7 +359,8 @@ void opDamageShipSubs(ScriptProgram* p) {
 void opShipResourceFail(ScriptProgram* p) {
     const OpArgs a(p, 2);
     const i32 procedure = a.integer(2, "Invalid arg 2 given to shipresourcefail");
-    ShipRecord* ship = intshipShipOf(handleOf(a.integer(1, "Invalid arg 1 given to shipresourcefail")));
+    ShipRecord* ship =
+        intshipShipOf(handleOf(a.integer(1, "Invalid arg 1 given to shipresourcefail")));
     if (ship) shipSetFailureHandler(ship, p, procedure);
 }
 

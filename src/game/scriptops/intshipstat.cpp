@@ -160,7 +160,8 @@ void opSetShipSpeed(ScriptProgram* p) {
     }
     auto* ship = static_cast<ShipRecord*>(record);
     for (int i = 0; i < 3; ++i)
-        ship->velocity[i] = static_cast<float>(std::clamp(v[i], -100, 100)) / 100.0f * ship->maxVelocity;
+        ship->velocity[i] =
+            static_cast<float>(std::clamp(v[i], -100, 100)) / 100.0f * ship->maxVelocity;
 }
 
 void opGetShipResEff(ScriptProgram* p) {
@@ -248,16 +249,32 @@ struct RateError {
 };
 
 enum class Rate {
-    AngAccelX, AngAccelY, AngAccelZ, AngVelX, AngVelY, AngVelZ, MaxVelocity, AccelX, AccelY,
-    AccelZ, ZeltorDamage, PhotonDamage, ZeltorRecharge, PhotonRecharge, ShieldRepair, RepairRate,
-    ArmorRating, Generator, Unknown
+    AngAccelX,
+    AngAccelY,
+    AngAccelZ,
+    AngVelX,
+    AngVelY,
+    AngVelZ,
+    MaxVelocity,
+    AccelX,
+    AccelY,
+    AccelZ,
+    ZeltorDamage,
+    PhotonDamage,
+    ZeltorRecharge,
+    PhotonRecharge,
+    ShieldRepair,
+    RepairRate,
+    ArmorRating,
+    Generator,
+    Unknown
 };
 
 constexpr const char* kRateNames[] = {
-    "MaxAngAccelX", "MaxAngAccelY", "MaxAngAccelZ", "MaxAngVelX",      "MaxAngVelY",
-    "MaxAngVelZ",   "MaxVelocity",  "MaxAccelX",    "MaxAccelY",       "MaxAccelZ",
-    "Zeltor Damage", "Photon Damage", "Zeltor Recharge", "Photon Recharge",
-    "Shield Repair Rate", "Repair rate", "Armor Rating", "Generator",
+    "MaxAngAccelX",  "MaxAngAccelY",  "MaxAngAccelZ",    "MaxAngVelX",      "MaxAngVelY",
+    "MaxAngVelZ",    "MaxVelocity",   "MaxAccelX",       "MaxAccelY",       "MaxAccelZ",
+    "Zeltor Damage", "Photon Damage", "Zeltor Recharge", "Photon Recharge", "Shield Repair Rate",
+    "Repair rate",   "Armor Rating",  "Generator",
 };
 
 Rate rateOf(const std::string& name) {
@@ -269,28 +286,47 @@ Rate rateOf(const std::string& name) {
 // The field of a plain float rate, or null.
 float* floatRate(ShipRecord* ship, Rate rate) {
     switch (rate) {
-        case Rate::AngAccelX: return &ship->maxAngularAcceleration[0];
-        case Rate::AngAccelY: return &ship->maxAngularAcceleration[1];
-        case Rate::AngAccelZ: return &ship->maxAngularAcceleration[2];
-        case Rate::AngVelX: return &ship->maxAngularVelocity[0];
-        case Rate::AngVelY: return &ship->maxAngularVelocity[1];
-        case Rate::AngVelZ: return &ship->maxAngularVelocity[2];
-        case Rate::MaxVelocity: return &ship->maxVelocity;
-        case Rate::AccelX: return &ship->maxAcceleration[0];
-        case Rate::AccelY: return &ship->maxAcceleration[1];
-        case Rate::AccelZ: return &ship->maxAcceleration[2];
-        case Rate::RepairRate: return &ship->repairRate;
-        case Rate::ArmorRating: return &ship->damageModifier;
-        default: return nullptr;
+        case Rate::AngAccelX:
+            return &ship->maxAngularAcceleration[0];
+        case Rate::AngAccelY:
+            return &ship->maxAngularAcceleration[1];
+        case Rate::AngAccelZ:
+            return &ship->maxAngularAcceleration[2];
+        case Rate::AngVelX:
+            return &ship->maxAngularVelocity[0];
+        case Rate::AngVelY:
+            return &ship->maxAngularVelocity[1];
+        case Rate::AngVelZ:
+            return &ship->maxAngularVelocity[2];
+        case Rate::MaxVelocity:
+            return &ship->maxVelocity;
+        case Rate::AccelX:
+            return &ship->maxAcceleration[0];
+        case Rate::AccelY:
+            return &ship->maxAcceleration[1];
+        case Rate::AccelZ:
+            return &ship->maxAcceleration[2];
+        case Rate::RepairRate:
+            return &ship->repairRate;
+        case Rate::ArmorRating:
+            return &ship->damageModifier;
+        default:
+            return nullptr;
     }
 }
 
 // The resource whose rate a rate name reads, with the word its error uses.
 ShipResource* rateResource(ShipRecord* ship, Rate rate, const char** word) {
     switch (rate) {
-        case Rate::ZeltorRecharge: *word = "zeltor"; return ship->primaryWeapon;
-        case Rate::PhotonRecharge: *word = "photon"; return ship->secondaryWeapon;
-        default: *word = "repair"; return shipFindResource(ship, "shields");
+        case Rate::ZeltorRecharge:
+            *word = "zeltor";
+            return ship->primaryWeapon;
+        case Rate::PhotonRecharge:
+            *word = "photon";
+            return ship->secondaryWeapon;
+        default:
+            *word = "repair";
+            return shipFindResource(ship, "shields");
     }
 }
 
@@ -298,8 +334,10 @@ float getShipRate(ShipRecord* ship, const std::string& name, RateError& error) {
     const Rate rate = rateOf(name);
     if (float* field = floatRate(ship, rate)) return *field;
     switch (rate) {
-        case Rate::ZeltorDamage: return ship->primaryDamage;
-        case Rate::PhotonDamage: return ship->secondaryDamage;
+        case Rate::ZeltorDamage:
+            return ship->primaryDamage;
+        case Rate::PhotonDamage:
+            return ship->secondaryDamage;
         case Rate::ZeltorRecharge:
         case Rate::PhotonRecharge:
         case Rate::ShieldRepair: {
@@ -324,8 +362,12 @@ void setShipRate(ShipRecord* ship, const std::string& name, float value, RateErr
         return;
     }
     switch (rate) {
-        case Rate::ZeltorDamage: ship->primaryDamage = static_cast<u16>(opTruncate(value)); return;
-        case Rate::PhotonDamage: ship->secondaryDamage = static_cast<u16>(opTruncate(value)); return;
+        case Rate::ZeltorDamage:
+            ship->primaryDamage = static_cast<u16>(opTruncate(value));
+            return;
+        case Rate::PhotonDamage:
+            ship->secondaryDamage = static_cast<u16>(opTruncate(value));
+            return;
         case Rate::ZeltorRecharge:
         case Rate::PhotonRecharge:
         case Rate::ShieldRepair: {
@@ -395,7 +437,8 @@ void opShipSetAlertStatus(ScriptProgram* p) {
     ShipRecord* ship = shipOf(a.integer(1, "Invalid arg 1 given to shipSetAlertStatus"));
     if (!ship) opError("shipSetAlertStatus: Couldn't find ship\n");
     constexpr u32 kFlags[] = {kShipRedAlert, kShipYellowAlert, kShipGreenAlert};
-    if (status < 1 || status > 3) opError("Invalid alert status %d given to shipSetAlertStatus\n", status);
+    if (status < 1 || status > 3)
+        opError("Invalid alert status %d given to shipSetAlertStatus\n", status);
     shipSetAlert(ship, kFlags[status - 1]);
 }
 
@@ -504,15 +547,21 @@ void setShipMessage(ScriptProgram* p, const char* operation,
                     void (*set)(ShipRecord*, const char*, const char*, const char*)) {
     const OpArgs a(p, 4);
     const std::string op(operation);
-    const std::string& voice = a.string(4, ("Error: invalid file    (arg 4) passed to " + op).c_str());
-    const std::string& text = a.string(3, ("Error: invalid message (arg 3) passed to " + op).c_str());
-    const std::string& speaker = a.string(2, ("Error: invalid actor   (arg 2) passed to " + op).c_str());
-    ShipRecord* ship = shipOf(a.integer(1, ("Error: invalid ship    (arg 1) passed to " + op).c_str()));
+    const std::string& voice =
+        a.string(4, ("Error: invalid file    (arg 4) passed to " + op).c_str());
+    const std::string& text =
+        a.string(3, ("Error: invalid message (arg 3) passed to " + op).c_str());
+    const std::string& speaker =
+        a.string(2, ("Error: invalid actor   (arg 2) passed to " + op).c_str());
+    ShipRecord* ship =
+        shipOf(a.integer(1, ("Error: invalid ship    (arg 1) passed to " + op).c_str()));
     if (!ship) opError("Error: ship not valid (%s)", operation);
     set(ship, speaker.c_str(), text.c_str(), voice.c_str());
 }
 
-void opShipSetDeathMsg(ScriptProgram* p) { setShipMessage(p, "shipsetdeathmsg", shipSetDeathMessage); }
+void opShipSetDeathMsg(ScriptProgram* p) {
+    setShipMessage(p, "shipsetdeathmsg", shipSetDeathMessage);
+}
 void opShipSetDisabledMsg(ScriptProgram* p) {
     setShipMessage(p, "shipsetdisabledmsg", shipSetDisabledMessage);
 }

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine3d/object.h"
+#include "game/data/strmgr.h"
 #include "krx/gfx/color.h"
 #include "script/intship.h"
 #include "ship/bridge/screen.h"
-#include "game/data/strmgr.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
@@ -78,9 +78,9 @@ protected:
     // entry), $B beyond the table, $T a value without a tag.
     std::string expand(std::string body) const {
         const std::pair<const char*, std::string> names[] = {
-            {"$S", signedOf(kTagShip | 1)},  {"$O", signedOf(kTagObject | 2)},
-            {"$X", signedOf(kTagShip | 2)},  {"$F", signedOf(kTagShip | 3)},
-            {"$B", signedOf(kTagShip | 9)},  {"$T", "5"},
+            {"$S", signedOf(kTagShip | 1)}, {"$O", signedOf(kTagObject | 2)},
+            {"$X", signedOf(kTagShip | 2)}, {"$F", signedOf(kTagShip | 3)},
+            {"$B", signedOf(kTagShip | 9)}, {"$T", "5"},
         };
         for (const auto& [key, value] : names)
             for (size_t at = body.find(key); at != std::string::npos; at = body.find(key))
@@ -122,8 +122,8 @@ TEST_F(ShipOpsTest, EveryOperationMeetsEveryKindOfHandle) {
         {"push $H\nvalidShipHandle\ntrace", {"=i:1", "=i:0", "=i:0", "=i:0", "=i:0"}},
         {"push $H\nvalidhandle\ntrace", {"=i:1", "=i:1", "=i:0", "=i:0", "=i:0"}},
         {"push $H\nshipsetplayer",
-         {"=", "Error setting player ship", "Error setting player ship", "Error setting player ship",
-          "Error setting player ship"}},
+         {"=", "Error setting player ship", "Error setting player ship",
+          "Error setting player ship", "Error setting player ship"}},
         {"push $H\nshipdisableonly", {"", "", "", "", ""}},
         {"push $H\nshipenable", {"", "", "", "", ""}},
         {"push $H\npush 7\nshipsetnumphotons", {"", "", "", "", ""}},
@@ -144,8 +144,10 @@ TEST_F(ShipOpsTest, EveryOperationMeetsEveryKindOfHandle) {
          {"", "Invalid ship handle passed to turnoff.", "Invalid ship handle passed to turnoff.",
           "Invalid ship handle passed to turnoff.", "Invalid ship handle passed to turnoff."}},
         {"push $H\npush \"Shields\"\npush 1\nmodifyResource", {"", "", "", "", ""}},
-        {"push $H\npush \"Shields\"\nshipgetresflags\ntrace", {"=i:3", "=i:0", "=i:0", "=i:0", "=i:0"}},
-        {"push $H\npush \"Fore\"\nshipcheckresource\ntrace", {"=i:1", "=i:0", "=i:0", "=i:0", "=i:0"}},
+        {"push $H\npush \"Shields\"\nshipgetresflags\ntrace",
+         {"=i:3", "=i:0", "=i:0", "=i:0", "=i:0"}},
+        {"push $H\npush \"Fore\"\nshipcheckresource\ntrace",
+         {"=i:1", "=i:0", "=i:0", "=i:0", "=i:0"}},
         {"push $H\npush \"Shields\"\nshipDisableResource",
          {"", "shipDisableResource: couldn't find ship", "shipDisableResource: couldn't find ship",
           "shipDisableResource: couldn't find ship", "shipDisableResource: couldn't find ship"}},
@@ -169,7 +171,8 @@ TEST_F(ShipOpsTest, EveryOperationMeetsEveryKindOfHandle) {
           "setUseHandlerInterpret: too few objs.", "setUseHandlerInterpret:  wrong tag (!ship)."}},
         {"push $H\npush \"Shields\"\npush 0\nsetactivatehandler",
          {"", "setActivateHandlerInterpret: invalid ship.",
-          "setActivateHandlerInterpret: invalid ship.", "setActivateHandlerInterpret: too few objs.",
+          "setActivateHandlerInterpret: invalid ship.",
+          "setActivateHandlerInterpret: too few objs.",
           "setActivateHandlerInterpret:  wrong tag (!ship)."}},
         {"push $H\npush \"Shields\"\ngetshipstat\ntrace",
          {"=i:50", "=i:-1", "=i:-1", "getShipStat:  too few objs.",
@@ -191,11 +194,13 @@ TEST_F(ShipOpsTest, EveryOperationMeetsEveryKindOfHandle) {
           "Error: invalid ship in interpretSetShipRate.",
           "Error: invalid ship in interpretSetShipRate.",
           "Error: invalid ship in interpretSetShipRate."}},
-        {"push $H\npush \"Shields\"\ngetShipResEff\ntrace", {"=i:0", "=i:-1", "=i:-1", "=i:-1", "=i:-1"}},
+        {"push $H\npush \"Shields\"\ngetShipResEff\ntrace",
+         {"=i:0", "=i:-1", "=i:-1", "=i:-1", "=i:-1"}},
         {"push $H\npush \"Shields\"\nshipgetresefeff\ntrace",
          {"=i:0", "shipgetresefeff: couldn't find ship.", "shipgetresefeff: couldn't find ship.",
           "shipgetresefeff: couldn't find ship.", "shipgetresefeff: couldn't find ship."}},
-        {"push $H\npush \"Helm\"\ngetShipSysDamage\ntrace", {"=i:37", "=i:0", "=i:0", "=i:0", "=i:0"}},
+        {"push $H\npush \"Helm\"\ngetShipSysDamage\ntrace",
+         {"=i:37", "=i:0", "=i:0", "=i:0", "=i:0"}},
         {"push $H\nshipgetarmorrating\ntrace", {"=f:2", "=f:0", "=f:0", "=f:0", "=f:0"}},
         {"push $H\npush 4\nshipsetarmorrating", {"", "", "", "", ""}},
         {"push $H\nshipGetAlertStatus\ntrace",
@@ -203,8 +208,9 @@ TEST_F(ShipOpsTest, EveryOperationMeetsEveryKindOfHandle) {
           "shipGetAlertStatus: couldn't find ship\n", "shipGetAlertStatus: couldn't find ship\n",
           "shipGetAlertStatus: couldn't find ship\n"}},
         {"push $H\npush 2\nshipSetAlertStatus",
-         {"", "shipSetAlertStatus: Couldn't find ship\n", "shipSetAlertStatus: Couldn't find ship\n",
-          "shipSetAlertStatus: Couldn't find ship\n", "shipSetAlertStatus: Couldn't find ship\n"}},
+         {"", "shipSetAlertStatus: Couldn't find ship\n",
+          "shipSetAlertStatus: Couldn't find ship\n", "shipSetAlertStatus: Couldn't find ship\n",
+          "shipSetAlertStatus: Couldn't find ship\n"}},
         {"push $H\npush 1\nshipSetIdentified",
          {"", "shipSetIdentified: Couldn't find ship\n", "shipSetIdentified: Couldn't find ship\n",
           "shipSetIdentified: Couldn't find ship\n", "shipSetIdentified: Couldn't find ship\n"}},
@@ -216,7 +222,8 @@ TEST_F(ShipOpsTest, EveryOperationMeetsEveryKindOfHandle) {
          {"", "shipsetunscannable: couldn't get ship", "shipsetunscannable: couldn't get ship",
           "shipsetunscannable: couldn't get ship", "shipsetunscannable: couldn't get ship"}},
         {"push $H\npush 0\nshipsetscan", {"", "", "", "", ""}},
-        {"push $H\npush \"Shields\"\npush 1\npush \"a\"\npush \"b\"\npush \"c\"\nshipsetdefaultmessage",
+        {"push $H\npush \"Shields\"\npush 1\npush \"a\"\npush \"b\"\npush "
+         "\"c\"\nshipsetdefaultmessage",
          {"", "", "", "", ""}},
         {"push $H\npush \"Shields\"\npush 2\npush \"a\"\npush \"db\"\npush 4\npush \"c\"\n"
          "shipSetDbaseIndexMsg",
@@ -231,7 +238,8 @@ TEST_F(ShipOpsTest, EveryOperationMeetsEveryKindOfHandle) {
           "Error: ship not valid (shipsetdeathmsg)", "Error: ship not valid (shipsetdeathmsg)"}},
         {"push $H\npush \"a\"\npush \"b\"\npush \"c\"\nshipsetdisabledmsg",
          {"", "Error: ship not valid (shipsetdisabledmsg)",
-          "Error: ship not valid (shipsetdisabledmsg)", "Error: ship not valid (shipsetdisabledmsg)",
+          "Error: ship not valid (shipsetdisabledmsg)",
+          "Error: ship not valid (shipsetdisabledmsg)",
           "Error: ship not valid (shipsetdisabledmsg)"}},
         {"push $H\nblowShipUp",
          {"", "Invalid ship handle passed to blowShipUp. ($O)",
@@ -305,20 +313,26 @@ TEST_F(ShipOpsTest, ArgumentsOfTheWrongTypeAreTheirOperationsErrors) {
         {"push $S\npush \"Warp\"\nshipDisableResource",
          "shipDisableResource: Couldn't find resource Warp"},
         {"push \"x\"\npush \"y\"\nshipEnableResource", "shipEnableResource: Invalid arg 1"},
-        {"push $S\npush \"Warp\"\nshipEnableResource", "shipEnableResource: Couldn't find resource Warp"},
+        {"push $S\npush \"Warp\"\nshipEnableResource",
+         "shipEnableResource: Couldn't find resource Warp"},
         {"push \"x\"\npush 1\nGetResState", "Invalid arg 2 type given to damage ship"},
         {"push \"x\"\npush \"y\"\nGetResState", "Invalid arg 1 type given to damage ship"},
         {"push \"x\"\npush 1\nshipgetresflags", "Invalid arg2 passed to shipgetresflags"},
         {"push \"x\"\npush \"y\"\nshipgetresflags", "Invalid arg1 passed to shipgetresflags"},
         {"push \"x\"\npush 1\nshipcheckresource", "Invalid arg 2 given to shipcheckresource"},
         {"push \"x\"\npush \"y\"\nshipcheckresource", "Invalid arg 1 given to shipcheckresource"},
-        {"push \"x\"\npush 1\npush \"z\"\nshipRepairResource", "Invalid arg3 passed to shipRepairResource."},
-        {"push \"x\"\npush 1\npush 1\nshipRepairResource", "Invalid arg2 passed to shipRepairResource."},
-        {"push \"x\"\npush \"y\"\npush 1\nshipRepairResource", "Invalid arg1 passed to shipRepairResource."},
+        {"push \"x\"\npush 1\npush \"z\"\nshipRepairResource",
+         "Invalid arg3 passed to shipRepairResource."},
+        {"push \"x\"\npush 1\npush 1\nshipRepairResource",
+         "Invalid arg2 passed to shipRepairResource."},
+        {"push \"x\"\npush \"y\"\npush 1\nshipRepairResource",
+         "Invalid arg1 passed to shipRepairResource."},
         {"push \"x\"\npush 1\npush 1.0\ndamageshipsys", "Invalid arg 3 type given to damage ship"},
         {"push \"x\"\npush 1\npush 1\ndamageshipsys", "Invalid arg 2 type given to damage ship"},
-        {"push \"x\"\npush \"y\"\npush 1\ndamageshipsys", "Invalid arg 1 type given to damage ship"},
-        {"push $S\npush \"Warp\"\npush 1\ndamageshipsys", "Invalid resource Warp passed to damageShipSys"},
+        {"push \"x\"\npush \"y\"\npush 1\ndamageshipsys",
+         "Invalid arg 1 type given to damage ship"},
+        {"push $S\npush \"Warp\"\npush 1\ndamageshipsys",
+         "Invalid resource Warp passed to damageShipSys"},
         {"push \"x\"\npush 1\npush 1.0\ndamageshipsubs", "Invalid arg 3 type given to sub ship"},
         {"push \"x\"\npush 1\npush 1\ndamageshipsubs", "Invalid arg 2 type given to sub ship"},
         {"push \"x\"\npush \"y\"\npush 1\ndamageshipsubs", "Invalid arg 1 type given to sub ship"},
@@ -328,7 +342,8 @@ TEST_F(ShipOpsTest, ArgumentsOfTheWrongTypeAreTheirOperationsErrors) {
         {"push \"x\"\npush 1\npush 1.0\nsetusehandler", "Invalid arg 1 to setusehandler"},
         {"push $S\npush 1\npush 1.0\nsetusehandler", "Invalid arg 2 to setusehandler"},
         {"push $S\npush \"a\"\npush 1.0\nsetusehandler", "Invalid arg 3 to setusehandler"},
-        {"push $S\npush \"Warp\"\npush 1\nsetusehandler", "setUseHandlerInterpret: resource not valid."},
+        {"push $S\npush \"Warp\"\npush 1\nsetusehandler",
+         "setUseHandlerInterpret: resource not valid."},
         {"push \"x\"\npush 1\npush 1.0\nsetactivatehandler", "Invalid arg 1 to setactivatehandler"},
         {"push $S\npush \"Warp\"\npush 1\nsetactivatehandler",
          "setActivateHandlerInterpret: resource not valid."},
@@ -345,8 +360,10 @@ TEST_F(ShipOpsTest, ArgumentsOfTheWrongTypeAreTheirOperationsErrors) {
         {"push \"x\"\npush 1\npush 1\npush 1\nsetshipspeed", "Invalid arg 1 to setshipspeed"},
         {"push \"x\"\npush 1\ngetShipRate", "Invalid arg2 to getShipRate."},
         {"push \"x\"\npush \"y\"\ngetShipRate", "Invalid arg1 to getShipRate."},
-        {"push $S\npush \"Warp Speed\"\ngetShipRate", "Error (getShipRate):  invalid string Warp Speed."},
-        {"push $S\npush \"Generator\"\ngetShipRate", "Error (getShipRate):  invalid string Generator."},
+        {"push $S\npush \"Warp Speed\"\ngetShipRate",
+         "Error (getShipRate):  invalid string Warp Speed."},
+        {"push $S\npush \"Generator\"\ngetShipRate",
+         "Error (getShipRate):  invalid string Generator."},
         {"push $S\npush \"Zeltor Recharge\"\ngetShipRate",
          "Error (getShipRate):  No zeltor resource on ship Valiant."},
         {"push \"x\"\npush 1\npush \"z\"\nsetShipRate", "Invalid type given to setShipRate"},
@@ -369,8 +386,10 @@ TEST_F(ShipOpsTest, ArgumentsOfTheWrongTypeAreTheirOperationsErrors) {
         {"push \"x\"\nshipGetAlertStatus", "Invalid arg 1 given to shipGetAlertStatus"},
         {"push \"x\"\npush \"y\"\nshipSetAlertStatus", "Invalid arg 2 given to shipSetAlertStatus"},
         {"push \"x\"\npush 1\nshipSetAlertStatus", "Invalid arg 1 given to shipSetAlertStatus"},
-        {"push $S\npush 4\nshipSetAlertStatus", "Invalid alert status 4 given to shipSetAlertStatus\n"},
-        {"push $S\npush 0\nshipSetAlertStatus", "Invalid alert status 0 given to shipSetAlertStatus\n"},
+        {"push $S\npush 4\nshipSetAlertStatus",
+         "Invalid alert status 4 given to shipSetAlertStatus\n"},
+        {"push $S\npush 0\nshipSetAlertStatus",
+         "Invalid alert status 0 given to shipSetAlertStatus\n"},
         {"push \"x\"\npush \"y\"\nshipSetIdentified", "Invalid arg 2 given to shipSetIdentified"},
         {"push \"x\"\npush 1\nshipSetIdentified", "Invalid arg 1 given to shipSetIdentified"},
         {"push \"x\"\npush \"y\"\nshipsetfriendly", "Invalid arg 2 given to shipsetfriendly"},
@@ -387,19 +406,23 @@ TEST_F(ShipOpsTest, ArgumentsOfTheWrongTypeAreTheirOperationsErrors) {
          "Invalid arg 5 given to shipsetdefaultmessage"},
         {"push \"x\"\npush 1\npush \"c\"\npush 1\npush \"e\"\npush \"f\"\nshipsetdefaultmessage",
          "Invalid arg 4 given to shipsetdefaultmessage"},
-        {"push \"x\"\npush 1\npush \"c\"\npush \"d\"\npush \"e\"\npush \"f\"\nshipsetdefaultmessage",
+        {"push \"x\"\npush 1\npush \"c\"\npush \"d\"\npush \"e\"\npush "
+         "\"f\"\nshipsetdefaultmessage",
          "Invalid arg 3 given to shipsetdefaultmessage"},
         {"push \"x\"\npush 1\npush 3\npush \"d\"\npush \"e\"\npush \"f\"\nshipsetdefaultmessage",
          "Invalid arg 2 given to shipsetdefaultmessage"},
-        {"push \"x\"\npush \"b\"\npush 3\npush \"d\"\npush \"e\"\npush \"f\"\nshipsetdefaultmessage",
+        {"push \"x\"\npush \"b\"\npush 3\npush \"d\"\npush \"e\"\npush "
+         "\"f\"\nshipsetdefaultmessage",
          "Invalid arg 1 given to shipsetdefaultmessage"},
         {"push \"x\"\npush 1\npush \"c\"\npush 1\npush 1\npush \"f\"\npush 1\nshipSetDbaseIndexMsg",
          "Invalid arg 7 given to shipSetDbaseIndexMsg"},
-        {"push \"x\"\npush 1\npush \"c\"\npush 1\npush 1\npush \"f\"\npush \"g\"\nshipSetDbaseIndexMsg",
+        {"push \"x\"\npush 1\npush \"c\"\npush 1\npush 1\npush \"f\"\npush "
+         "\"g\"\nshipSetDbaseIndexMsg",
          "Invalid arg 6 given to shipSetDbaseIndexMsg"},
         {"push \"x\"\npush 1\npush \"c\"\npush 1\npush 1\npush 6\npush \"g\"\nshipSetDbaseIndexMsg",
          "Invalid arg 5 given to shipSetDbaseIndexMsg"},
-        {"push \"x\"\npush \"b\"\npush 3\npush \"d\"\npush \"e\"\npush 6\npush \"g\"\nshipSetDbaseIndexMsg",
+        {"push \"x\"\npush \"b\"\npush 3\npush \"d\"\npush \"e\"\npush 6\npush "
+         "\"g\"\nshipSetDbaseIndexMsg",
          "Invalid arg 1 given to shipSetDbaseIndexMsg"},
         {"push \"x\"\nshipflushdefaultmessage", "Invalid arg 1 given to shipflushdefaultmessage"},
         {"push 0\nshipflushdefaultmessage", ""},
@@ -434,8 +457,11 @@ TEST_F(ShipOpsTest, StatisticsKeepTheirFailuresApartFromTheirValues) {
     };
     // 400 x 100 kept to 16 bits; hundredfolds that fall on the four
     // failure codes 0xFFFC-0xFFFF are values like any other.
-    const Row rows[] = {{400.0f, "i:-25536"}, {655.325f, "i:-4"}, {655.355f, "i:-1"},
-                        {0.5f, "i:50"},       {-0.019f, "i:-1"}};
+    const Row rows[] = {{400.0f, "i:-25536"},
+                        {655.325f, "i:-4"},
+                        {655.355f, "i:-1"},
+                        {0.5f, "i:50"},
+                        {-0.019f, "i:-1"}};
     for (const Row& row : rows) {
         shields->health = row.health;
         EXPECT_EQ(run("push $S\npush \"shields\"\ngetshipstat\ntrace"), "") << row.health;
@@ -489,7 +515,8 @@ TEST_F(ShipOpsTest, LimitsAndRatesReachTheShip) {
     float value = 1.25f;
     for (const char* name : floats) {
         const std::string n = std::string("\"") + name + "\"";
-        EXPECT_EQ(run("push $S\npush " + n + "\npush " + std::to_string(value) + "\nsetShipRate"), "");
+        EXPECT_EQ(run("push $S\npush " + n + "\npush " + std::to_string(value) + "\nsetShipRate"),
+                  "");
         EXPECT_EQ(run("push $S\npush " + n + "\ngetShipRate\ntrace"), "") << name;
         char want[32];
         std::snprintf(want, sizeof want, "f:%.10g", static_cast<double>(value));
@@ -653,16 +680,18 @@ TEST_F(ShipOpsTest, StateMarksHandlersAndMessagesReachTheShip) {
 
     // Default messages: the ship's resource, or with 0 every enemy ship's;
     // a handle of a ship that is gone adds nothing.
-    EXPECT_EQ(run("push $S\npush \"Shields\"\npush 2\npush \"Spock\"\npush \"Down\"\npush \"d.wav\"\n"
-                  "shipsetdefaultmessage"),
-              "");
+    EXPECT_EQ(
+        run("push $S\npush \"Shields\"\npush 2\npush \"Spock\"\npush \"Down\"\npush \"d.wav\"\n"
+            "shipsetdefaultmessage"),
+        "");
     ASSERT_NE(shields->messages, nullptr);
     EXPECT_EQ(shields->messages->lineCounts[2], 1);
     EXPECT_STREQ(strmgrGetString(shields->messages->lines[2][0].speaker), "Spock");
-    EXPECT_EQ(run("push 0\npush \"Warp\"\npush 1\npush \"a\"\npush \"db\"\npush 7\npush \"c\"\n"
-                  "shipSetDbaseIndexMsg\npush $F\npush \"Impulse\"\npush 1\npush \"a\"\npush \"b\"\n"
-                  "push \"c\"\nshipsetdefaultmessage"),
-              "");
+    EXPECT_EQ(
+        run("push 0\npush \"Warp\"\npush 1\npush \"a\"\npush \"db\"\npush 7\npush \"c\"\n"
+            "shipSetDbaseIndexMsg\npush $F\npush \"Impulse\"\npush 1\npush \"a\"\npush \"b\"\n"
+            "push \"c\"\nshipsetdefaultmessage"),
+        "");
     const CrewMessageTable* warp = crewFindGlobalTable("Warp");
     ASSERT_NE(warp, nullptr);
     EXPECT_EQ(warp->lines[1][0].databaseIndex, 7);
@@ -670,9 +699,10 @@ TEST_F(ShipOpsTest, StateMarksHandlersAndMessagesReachTheShip) {
     EXPECT_EQ(run("push $S\nshipflushdefaultmessage"), "");
     EXPECT_EQ(shields->messages, nullptr);
 
-    EXPECT_EQ(run("push $S\npush \"Kirk\"\npush \"Gone\"\npush \"g.wav\"\nshipsetdeathmsg\npush $S\n"
-                  "push \"Kirk\"\npush \"Stuck\"\npush \"s.wav\"\nshipsetdisabledmsg"),
-              "");
+    EXPECT_EQ(
+        run("push $S\npush \"Kirk\"\npush \"Gone\"\npush \"g.wav\"\nshipsetdeathmsg\npush $S\n"
+            "push \"Kirk\"\npush \"Stuck\"\npush \"s.wav\"\nshipsetdisabledmsg"),
+        "");
     ASSERT_NE(ship->deathMessage, nullptr);
     ASSERT_NE(ship->disabledMessage, nullptr);
     EXPECT_STREQ(strmgrGetString(ship->disabledMessage->text), "Stuck");
