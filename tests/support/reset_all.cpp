@@ -85,6 +85,7 @@
 #include "game/scriptops/intdialog.h"
 #include "game/scriptops/intflow.h"
 #include "game/scriptops/intsound.h"
+#include "game/scriptops/intspaceops.h"
 #include "media/audio.h"
 #include "media/flic.h"
 #include "media/movie.h"
@@ -215,6 +216,7 @@ void resetAllModules() {
     intflowReset();
     intcaptlogReset();
     intsoundReset();
+    intspaceopsReset();
     // The shell: game main, the frame tick, timed events.
     spaceflightReset();
     gameLoopReset();

@@ -5,6 +5,7 @@
 #include "game/scriptops/intdata.h"
 #include "game/scriptops/intflow.h"
 #include "game/scriptops/intiface.h"
+#include "game/scriptops/intspaceops.h"
 #include "krx/files/harray.h"
 #include "script/intship.h"
 #include "ship/core/ship.h"
@@ -51,6 +52,7 @@ void intextraInit() {
     intifaceRegisterOperations();
     intdataRegisterOperations();
     intcaptlogRegisterOperations();
+    intspaceopsRegisterOperations();
     libraryInit();
     // Every dialog option the player chooses adds its score.
     saySetOptionCallback(intflowAddOptionScore);
