@@ -5,6 +5,8 @@
 #include "game/scriptops/intdata.h"
 #include "game/scriptops/intflow.h"
 #include "game/scriptops/intiface.h"
+#include "game/scriptops/intshipops.h"
+#include "game/scriptops/intshipstat.h"
 #include "game/scriptops/intspaceops.h"
 #include "krx/files/harray.h"
 #include "script/intship.h"
@@ -52,6 +54,8 @@ void intextraInit() {
     intifaceRegisterOperations();
     intdataRegisterOperations();
     intcaptlogRegisterOperations();
+    intshipopsRegisterOperations();
+    intshipstatRegisterOperations();
     intspaceopsRegisterOperations();
     libraryInit();
     // Every dialog option the player chooses adds its score.

@@ -192,21 +192,6 @@ DbFile* fileFor(int handle) {
 }
 
 void installSoundHooks() {
-    SoundStartHooks hooks;
-    hooks.soundSetNameFunc = soundSetNameFunc;
-    hooks.soundSetMemoryFuncs = soundSetMemoryFuncs;
-    hooks.soundInit = soundInit;
-    hooks.soundClose = soundClose;
-    hooks.audioInit = audioInit;
-    hooks.audioExit = audioExit;
-    hooks.musicOpenDatabase = musicOpenDatabase;
-    hooks.musicSetLoader = musicSetLoader;
-    hooks.musicLoadList = musicLoadList;
-    hooks.musicStop = musicStop;
-    hooks.musicClose = musicClose;
-    hooks.movieEnableSound = movieEnableSound;
-    setSoundStartHooks(hooks);
-
     // Streamed sound files: the space world's sound-effect cache, the
     // decoder and the sound layer.
     AudioStreamServices audio;
