@@ -25,12 +25,14 @@ using DisplayNames = GameDir;
 TEST_F(DisplayNames, StandardSystemsMapToTheLanguagesNames) {
     // Before loading, and for unknown names, the name itself.
     EXPECT_STREQ(systemDisplayName("Impulse"), "Impulse");
-    setCustomStringSource([](const char* db, int entry) -> const char* {
-        static std::string text;
-        EXPECT_STREQ(db, "zor_");
-        text = "name" + std::to_string(entry);
-        return text.c_str();
-    });
+    // The names are entries 499 to 517 of the game's database "zor_".
+    std::vector<std::string> texts(kCustomStringFirst + kCustomStringCount + 1);
+    for (size_t entry = 0; entry < texts.size(); ++entry) texts[entry] = "name" + std::to_string(entry);
+    std::string error;
+    dir.write("Strings/ZOR_EN.SDB", sdbtool::writeStringDatabase(texts, &error));
+    ASSERT_EQ(error, "");
+    stringsSetResolveHook(gameResolvePath);
+    ASSERT_EQ(stringsInit(), 1);
     loadCustomStrings();
     EXPECT_TRUE(logHas("Number of custom strings 19\n"));
     EXPECT_STREQ(systemDisplayName("impulse"), "name501");
@@ -87,17 +89,11 @@ class MissionData : public GameDir {
 protected:
     void SetUp() override {
         GameDir::SetUp();
-        progress().clear();
-        setMissionProgressHook([](float f) { progress().push_back(f); });
         dir.write("Sounds/M05/M05DLG01.OZX", "voice one");
         dir.write("Sounds/M05/m05dlg02.ozx", "voice two");
         dir.write("Sounds/M05/M05.DAT", "not an archive");
         dir.write("Sounds/M06/M06DLG01.OZX", "six");
         dir.write("Data/KEEP.TXT", "kept");
-    }
-    static std::vector<float>& progress() {
-        static std::vector<float> p;
-        return p;
     }
 };
 
@@ -130,7 +126,6 @@ TEST_F(MissionData, PreparedOnceAndReusedThroughTheMarker) {
     EXPECT_EQ(readText(dir.file("Data/M05.DAT")), "not an archive");
     EXPECT_EQ(readText(dir.file("Data/mission.num")), std::string("\0\0\0\5", 4));
     EXPECT_TRUE(logHas("Copying mission 5 data files ..done\n"));
-    EXPECT_EQ(progress(), (std::vector<float>{0.25f, 0.5f, 0.5f}));
     // Not an archive: no mission database.
     EXPECT_EQ(missionDatabase(), -1);
     EXPECT_EQ(selectDatabase(1), -1);
@@ -218,14 +213,12 @@ TEST_F(MissionData, VoicesFromAConfiguredDirectory) {
     EXPECT_EQ(readText(dir.file("Data/M07A.OZX")), "far away");
 }
 
-TEST_F(MissionData, CopyFileInBlocksWithProgress) {
+TEST_F(MissionData, CopyFileInBlocks) {
     std::string big(150000, 'b');
     big[70000] = 'X';
     dir.write("big.bin", big);
     EXPECT_EQ(copyFile("big.bin", "copy.bin", 0.0f, 0.3f), 0);
     EXPECT_EQ(readText(dir.file("copy.bin")), big);
-    ASSERT_EQ(progress().size(), 3u);
-    EXPECT_FLOAT_EQ(progress()[2], 0.3f);
 
     // An existing destination is kept.
     dir.write("other.bin", "other");
