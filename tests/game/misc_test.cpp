@@ -6,12 +6,12 @@
 
 #include "game/shell/gamespeed.h"
 #include "game/shell/misc.h"
-#include "game/data/discprompt.h"
 #include "game/data/paths.h"
 #include "game/data/strmgr.h"
 #include "game_fixture.h"
 #include "krx/files/db.h"
 #include "krx/files/strings.h"
+#include "krx/input/input.h"
 #include "pack/archive_writer.h"
 #include "sdb/sdb_writer.h"
 
@@ -105,9 +105,10 @@ TEST_F(MissionData, SetCurrentMissionChecksTheMovies) {
     // G04's movies are on disc 2, and the drive holds disc 1.
     parseCdListLine(2, "G04");
     dir.write("VOLUME.LBL", "ZORCD_1");
-    DiscPromptHooks hooks;
-    hooks.nextEvent = [](int, int) { return keycode::kEscape; };
-    setDiscPromptHooks(hooks);
+    // The prompt's events come through the input poll: an Escape.
+    InputWindowLink escape;
+    escape.checkButtons = [] { return keycode::kEscape; };
+    inputSetWindowLink(escape);
     EXPECT_EQ(setCurrentMission(-4), 0);
     EXPECT_TRUE(logHas("Looking for mission G04\n"));
     EXPECT_EQ(currentMission(), 3);
