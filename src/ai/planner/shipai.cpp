@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "ai/combat/photon.h"
+#include "ai/flight/airandom.h"
 #include "ai/flight/vector3d.h"
+#include "ai/planner/aikernel.h"
 #include "ai/planner/condition.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
@@ -82,8 +85,18 @@ void DeleteAllObjectAIs() {
     g_agents = AgentList{};
 }
 
-void InitAI() {}
-void ShutdownAI() {}
+void InitAI() {
+    aiKernelInit();
+    // Re-seeds only after 2^30 frames: every run sees the same sequence.
+    AIRandom(-static_cast<int>(gameGetFrameCount() & 0x40000000u));
+}
+
+void ShutdownAI() {
+    aiKernelShutdown();
+    DeleteAllPhotonAIs();
+    DeleteAllObjectAIs();
+    aiKernelReportLeaks();
+}
 
 // ---- ships ------------------------------------------------------------------
 

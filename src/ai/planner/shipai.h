@@ -40,7 +40,10 @@ void MakeObjectOrbit(SpaceObject* object, SpaceObject* centre, const Point3D* ax
 // Frees every agent (tests, the end of space flight).
 void DeleteAllObjectAIs();
 
-// The AI's start and end (the ship module's start-up); they do nothing yet.
+// The AI's start and end (the ship module's start-up and exit): the
+// kernel's start-up and one draw of the AI generator; the kernel's shutdown
+// (the variable pool, the learning files), the photon and space-object
+// agents freed, and the report of what the AI left alive.
 void InitAI();
 void ShutdownAI();
 
