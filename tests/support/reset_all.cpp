@@ -28,7 +28,6 @@
 #include "frontend/key.h"
 #include "frontend/mainmenu.h"
 #include "game/data/audiostream.h"
-#include "game/data/discprompt.h"
 #include "game/data/paths.h"
 #include "game/data/pcx.h"
 #include "game/data/strmgr.h"
@@ -247,7 +246,6 @@ void resetAllModules() {
     miscReset();
     gameSpeedReset();
     configReset();
-    discPromptReset();
     pathsReset();
     strmgrReset();
     // The script interpreter (its reset also resets the exports) and its

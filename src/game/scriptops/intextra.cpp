@@ -5,6 +5,7 @@
 #include "game/scriptops/intdata.h"
 #include "game/scriptops/intflow.h"
 #include "game/scriptops/intiface.h"
+#include "game/scriptops/intmotion.h"
 #include "game/scriptops/intshipops.h"
 #include "game/scriptops/intshipstat.h"
 #include "game/scriptops/intspaceops.h"
@@ -54,6 +55,7 @@ void intextraInit() {
     intifaceRegisterOperations();
     intdataRegisterOperations();
     intcaptlogRegisterOperations();
+    intmotionRegisterOperations();
     intshipopsRegisterOperations();
     intshipstatRegisterOperations();
     intspaceopsRegisterOperations();
