@@ -28,7 +28,6 @@
 #include "game/toolkit/icon.h"
 #include "game/shell/misc.h"
 #include "game/toolkit/mousemgr.h"
-#include "game/data/discprompt.h"
 #include "game/data/paths.h"
 #include "game/data/pcx.h"
 #include "game/toolkit/screen.h"
@@ -219,13 +218,6 @@ void installSoundHooks() {
     setAudioStreamServices(audio);
 }
 
-void suspendBackground(bool suspend) {
-    if (suspend)
-        input_disable_background();
-    else
-        input_enable_background();
-}
-
 // The scenes' services: script names, the frame time, the current sun
 // and the world light.
 bool sunPosition(Point3D* out) {
@@ -244,14 +236,6 @@ void installSceneHooks() {
     lwSetGameHooks(hooks);
     // Streamed 3D sounds follow the listener.
     soundSetPositionHook(soundUpdatePosition);
-}
-
-void installDiscPromptHooks() {
-    DiscPromptHooks hooks;
-    hooks.serviceSound = soundUpdate;
-    hooks.discardEvents = input_flush_events;
-    hooks.suspendBackground = suspendBackground;
-    setDiscPromptHooks(hooks);
 }
 
 // A script error is made visible at once, even during a fade or with the
@@ -287,7 +271,6 @@ void registerHooks() {
     // The shell's own services.
     GAME_STEP(setConfigTarget(&g_main.configTarget));
     installSoundHooks();
-    installDiscPromptHooks();
     installSceneHooks();
     GAME_STEP(stringsSetResolveHook(gameResolvePath));
     GAME_STEP(arraySetStringPool(&kArrayPool));
