@@ -8,6 +8,7 @@
 #include "game/scriptops/intmotion.h"
 #include "game/scriptops/intshipops.h"
 #include "game/scriptops/intshipstat.h"
+#include "game/scriptops/intspaceops.h"
 #include "krx/files/harray.h"
 #include "script/intship.h"
 #include "ship/core/ship.h"
@@ -57,6 +58,7 @@ void intextraInit() {
     intmotionRegisterOperations();
     intshipopsRegisterOperations();
     intshipstatRegisterOperations();
+    intspaceopsRegisterOperations();
     libraryInit();
     // Every dialog option the player chooses adds its score.
     saySetOptionCallback(intflowAddOptionScore);
