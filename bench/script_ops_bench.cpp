@@ -80,9 +80,7 @@ struct Sky {
         shipReset();
         intshipModuleReset();
     }
-    u32 proc(const char* name) const {
-        return static_cast<u32>(interpretFindProc(program, name));
-    }
+    u32 proc(const char* name) const { return static_cast<u32>(interpretFindProc(program, name)); }
 };
 
 void BM_IterateOverShips(benchmark::State& state) {

@@ -140,8 +140,7 @@ Point3D carryUp(Point3D point, const Object3D* part, const Object3D* top) {
 // The first vertex of a polygon of the object, in the object's frame, when
 // it has one.
 bool polygonPoint(const Object3D* o, i64 polygon, Point3D* out) {
-    if (!o || polygon < 0 || polygon >= o->polygonCount || !o->points || !o->polygons)
-        return false;
+    if (!o || polygon < 0 || polygon >= o->polygonCount || !o->points || !o->polygons) return false;
     const Polygon3D& poly = o->polygons[polygon];
     if (poly.vertexCount <= 0 || poly.indices[0] >= o->pointCount) return false;
     *out = o->points[poly.indices[0]];
@@ -214,8 +213,8 @@ void opMoveInFrontOf(ScriptProgram* p) {
         if (found == PartPoint::NoPoint) return;
         if (found == PartPoint::NoPart) {
             opDebug("Couldn't find subtarget %s\n", name.c_str());
-            placeAt(handle, Point3D{centre->position.x, centre->position.y,
-                                    centre->position.z + distance});
+            placeAt(handle,
+                    Point3D{centre->position.x, centre->position.y, centre->position.z + distance});
             return;
         }
     }
@@ -233,7 +232,8 @@ void opShipSetRelV(ScriptProgram* p) {
     const float az = a.number(4, "shipsetrelv");
     const float ay = a.number(3, "shipsetrelv");
     const float ax = a.number(2, "shipsetrelv");
-    ShipRecord* ship = interpretGetShip(static_cast<u32>(a.integer(1, "Invalid arg 1 to shipsetv")));
+    ShipRecord* ship =
+        interpretGetShip(static_cast<u32>(a.integer(1, "Invalid arg 1 to shipsetv")));
     if (!ship) opError("Bad parameter to interpretGetShip.");
     if (ship->object) objectSetRotation(ship->object, ax, ay, az);
     shipChangeVelocity(ship, 0.0f, 0.0f, dv);
@@ -309,8 +309,9 @@ void opShipAction(ScriptProgram* p) {
         return;
     }
     if (target == 0 && !a.isString(4))
-        opDebug("Warning: Mismatched args 3 and 4 in shipaction arg3 was null and you passed no "
-                "string in arg4\n");
+        opDebug(
+            "Warning: Mismatched args 3 and 4 in shipaction arg3 was null and you passed no "
+            "string in arg4\n");
     if (const char* refusal = intmotionShipAction(handle, word.c_str(), target, a.textOrNull(4)))
         opDebug("shipAction error: %s\n", refusal);
 }
@@ -395,10 +396,9 @@ void opShipGetTarget(ScriptProgram* p) {
         opPushInt(p, 0);
         return;
     }
-    const u32 target =
-        t->type == kTargetShip
-            ? interpretGetShipHandle(static_cast<const ShipRecord*>(t->pointer))
-            : interpretGetObjectHandle(static_cast<const SpaceObject*>(t->pointer));
+    const u32 target = t->type == kTargetShip
+                           ? interpretGetShipHandle(static_cast<const ShipRecord*>(t->pointer))
+                           : interpretGetObjectHandle(static_cast<const SpaceObject*>(t->pointer));
     if (!target) opError("Erroneous target type on ship %s!!", ship->name);
     opPushInt(p, static_cast<i32>(target));
 }
@@ -434,8 +434,9 @@ const char* subtargetName(const ShipRecord* ship) {
                 return nullptr;
             }
             if (sub->partIndex < 0 || sub->partIndex >= object->partCount) {
-                opDebug("Error whichTarget is greater than possible sub Targets: "
-                        "interpretShipGetSubTarget\n");
+                opDebug(
+                    "Error whichTarget is greater than possible sub Targets: "
+                    "interpretShipGetSubTarget\n");
                 return nullptr;
             }
             return object->parts[sub->partIndex].name;
@@ -462,8 +463,8 @@ void opShipGetSubtargetStr(ScriptProgram* p) {
 // The part of the object's first detail model that a ray from the
 // direction hits becomes a named sub-target.
 void markPart(SpaceObject* object, const std::string& name, Point3D direction) {
-    LwScene* model = object->levelCount > 0 && object->levelScenes ? object->levelScenes[0]
-                                                                    : nullptr;
+    LwScene* model =
+        object->levelCount > 0 && object->levelScenes ? object->levelScenes[0] : nullptr;
     // A zero direction stays zero: the ray has nowhere to go.
     const bool aimed = vecNormalize(&direction) != 0.0f;
     if (!model || !model->root || !aimed) {
@@ -730,11 +731,16 @@ Point3D intmotionSafePoint(const ShipRecord* ship, Point3D point) {
 
 bool intmotionFilterSelects(u32 flags, int type) {
     switch (type) {
-        case kObjPlanet: return (flags & 0x2) != 0;
-        case kObjSun: return (flags & 0x8) != 0;
-        case kObjMoon: return (flags & 0x16) != 0;
-        case kObjAsteroid: return (flags & 0x32) != 0;
-        default: return false;
+        case kObjPlanet:
+            return (flags & 0x2) != 0;
+        case kObjSun:
+            return (flags & 0x8) != 0;
+        case kObjMoon:
+            return (flags & 0x16) != 0;
+        case kObjAsteroid:
+            return (flags & 0x32) != 0;
+        default:
+            return false;
     }
 }
 

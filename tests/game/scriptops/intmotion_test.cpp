@@ -38,7 +38,8 @@ std::string num(u32 handle) { return std::to_string(static_cast<i32>(handle)); }
 // step along x and y from it (facing +z).
 Object3D* triangle(const Point3D& first) {
     Object3D* o = objectCreate();
-    const Point3D pts[3] = {first, {first.x + 1, first.y, first.z}, {first.x, first.y + 1, first.z}};
+    const Point3D pts[3] = {
+        first, {first.x + 1, first.y, first.z}, {first.x, first.y + 1, first.z}};
     o->pointCount = 3;
     o->points = objectAllocPoints(3);
     std::memcpy(o->points, pts, sizeof pts);
@@ -173,13 +174,15 @@ TEST_F(MotionArgsTest, EveryOperationChecksItsArgumentsAndHandles) {
         {"push $S\npush 1\npush 2\npush 3\nmoveobject", "Error moving object"},
         {"push $O\npush 1\npush 2\npush 3\nmoveobject", "Error moving object"},
         {"push 7\npush 1\npush 2\npush 3\nmoveobject", "Error moving object"},
-        {"push \"a\"\npush 1\npush 2\npush 3\nmoveobject", "Invalid object type given to moveobject"},
+        {"push \"a\"\npush 1\npush 2\npush 3\nmoveobject",
+         "Invalid object type given to moveobject"},
         {"push $A\npush 1\npush \"y\"\npush 3\nmoveobject", "Invalid type given to moveobject"},
         {"push $P\npush 1\npush 2\npush 3\nsafemoveobject", "Error moving object"},
         {"push $A\npush 1\npush 2\npush \"z\"\nsafemoveobject", "Invalid type given to moveobject"},
         // moveToOffset, safeMoveToOffset
         {"push $A\npush $R\npush 1\npush 0\npush 0\nmoveToOffset", ""},
-        {"push $A\npush 0\npush 1\npush 0\npush 0\nmoveToOffset", "Error moving object in moveToOffset"},
+        {"push $A\npush 0\npush 1\npush 0\npush 0\nmoveToOffset",
+         "Error moving object in moveToOffset"},
         {"push $A\npush $S\npush 1\npush 0\npush 0\nmoveToOffset",
          "Invalid object type given to moveToOffset"},
         {"push $O\npush $R\npush 1\npush 0\npush 0\nmoveToOffset",
@@ -193,29 +196,39 @@ TEST_F(MotionArgsTest, EveryOperationChecksItsArgumentsAndHandles) {
         // moveBetween
         {"push $R\npush $A\npush $B\npush 0.5\nmoveBetween", ""},
         {"push $R\npush $A\npush 0\npush 0.5\nmoveBetween", "Error moving object in moveBetween"},
-        {"push $R\npush $S\npush $B\npush 0.5\nmoveBetween", "Invalid obj1 type given to moveBetween"},
-        {"push $R\npush $A\npush $P\npush 0.5\nmoveBetween", "Invalid obj1 type given to moveBetween"},
+        {"push $R\npush $S\npush $B\npush 0.5\nmoveBetween",
+         "Invalid obj1 type given to moveBetween"},
+        {"push $R\npush $A\npush $P\npush 0.5\nmoveBetween",
+         "Invalid obj1 type given to moveBetween"},
         {"push $O\npush $A\npush $B\npush 0.5\nmoveBetween",
          "Invalid ship/object type given to moveBetween"},
         // moveInFrontOf
         {"push $A\npush $R\npush \"none\"\npush 10\nmoveInFrontOf", ""},
         {"push $A\npush $B\npush \"Bridge\"\npush 10\nmoveInFrontOf",
          "moveShipInFrontOf: Couldn't find target Bridge"},
-        {"push $A\npush $R\npush 5\npush 10\nmoveInFrontOf", "Invalid arg 3 given to moveInFrontOf\n"},
-        {"push $A\npush $S\npush \"x\"\npush 10\nmoveInFrontOf", "Invalid arg 2 given to moveInFrontOf\n"},
-        {"push $O\npush $R\npush \"x\"\npush 10\nmoveInFrontOf", "Invalid arg 1 given to moveInFrontOf\n"},
-        {"push $A\npush $R\npush \"x\"\npush \"d\"\nmoveInFrontOf", "Invalid type given to moveInFrontOf"},
+        {"push $A\npush $R\npush 5\npush 10\nmoveInFrontOf",
+         "Invalid arg 3 given to moveInFrontOf\n"},
+        {"push $A\npush $S\npush \"x\"\npush 10\nmoveInFrontOf",
+         "Invalid arg 2 given to moveInFrontOf\n"},
+        {"push $O\npush $R\npush \"x\"\npush 10\nmoveInFrontOf",
+         "Invalid arg 1 given to moveInFrontOf\n"},
+        {"push $A\npush $R\npush \"x\"\npush \"d\"\nmoveInFrontOf",
+         "Invalid type given to moveInFrontOf"},
         // shipsetrelv, shipsetabsv, shipsetaim, shipsetcourse
         {"push $A\npush 0\npush 0\npush 0\npush 5\nshipsetrelv", ""},
-        {"push $R\npush 0\npush 0\npush 0\npush 5\nshipsetrelv", "Bad parameter to interpretGetShip."},
-        {"push $S\npush 0\npush 0\npush 0\npush 5\nshipsetrelv", "Bad parameter to interpretGetShip."},
+        {"push $R\npush 0\npush 0\npush 0\npush 5\nshipsetrelv",
+         "Bad parameter to interpretGetShip."},
+        {"push $S\npush 0\npush 0\npush 0\npush 5\nshipsetrelv",
+         "Bad parameter to interpretGetShip."},
         {"push 1.0\npush 0\npush 0\npush 0\npush 5\nshipsetrelv", "Invalid arg 1 to shipsetv"},
-        {"push $A\npush 0\npush 0\npush 0\npush \"v\"\nshipsetrelv", "Invalid type given to shipsetrelv"},
+        {"push $A\npush 0\npush 0\npush 0\npush \"v\"\nshipsetrelv",
+         "Invalid type given to shipsetrelv"},
         {"push $O\npush 1\npush 0\npush 0\nshipsetabsv", "Bad parameter to shipsetabsv."},
         {"push \"s\"\npush 1\npush 0\npush 0\nshipsetabsv", "Invalid arg 1 to shipsetabsv"},
         {"push $A\npush $R\npush 0\nshipsetaim", ""},
         {"push $R\npush $A\npush 0\nshipsetaim", "Bad parameter to shipsetaim."},
-        {"push $A\npush $S\npush 0\nshipsetaim", "shipsetaim: target seems neither ship nor object."},
+        {"push $A\npush $S\npush 0\nshipsetaim",
+         "shipsetaim: target seems neither ship nor object."},
         {"push $A\npush \"b\"\npush 0\nshipsetaim", "Invalid arg 2 to shipsetaim"},
         {"push $A\npush $B\npush \"c\"\nshipsetaim", "Invalid type given to shipsetaim"},
         {"push $A\npush $S\npush 2\nshipsetcourse", ""},  // Debug only
@@ -227,7 +240,8 @@ TEST_F(MotionArgsTest, EveryOperationChecksItsArgumentsAndHandles) {
         {"push $A\npush \"x\"\npush 1.0\npush 0\nshipaction", "Invalid arg 3 to shipaction"},
         {"push \"a\"\npush \"x\"\npush 0\npush 0\nshipaction", "Invalid arg 1 to shipaction"},
         // tractor beams
-        {"push $A\npush $R\ntractoron", "Invalid targ handle ($R) passed to manual tractor on. must be a ship!"},
+        {"push $A\npush $R\ntractoron",
+         "Invalid targ handle ($R) passed to manual tractor on. must be a ship!"},
         {"push $S\npush $B\ntractoron", "Invalid ship handle ($S) passed to manual tractor on"},
         {"push $A\npush 1.0\ntractoron", "Invalid arg 2 type given to manual tractor on"},
         {"push \"a\"\npush $B\ntractoron", "Invalid arg 1 type given to manual tractor on"},
@@ -243,8 +257,10 @@ TEST_F(MotionArgsTest, EveryOperationChecksItsArgumentsAndHandles) {
         {"push $A\npush $S\nshipSetTarget", "Error: invalid target $S passed to shipSetTarget."},
         {"push $A\npush $P\nshipSetTarget", "Error: invalid target $P passed to shipSetTarget."},
         {"push $R\npush $A\nshipSetTarget", "Error: invalid ship $R passed to shipSetTarget."},
-        {"push $A\npush 1.0\nshipSetTarget", "Error: invalid object  (arg 2) passed to shipsettarget"},
-        {"push 1.0\npush $B\nshipSetTarget", "Error: invalid ship    (arg 1) passed to shipsettarget"},
+        {"push $A\npush 1.0\nshipSetTarget",
+         "Error: invalid object  (arg 2) passed to shipsettarget"},
+        {"push 1.0\npush $B\nshipSetTarget",
+         "Error: invalid ship    (arg 1) passed to shipsettarget"},
         {"push $O\nshipGetTarget", "Error: invalid ship $O passed to shipGetTarget."},
         {"push 1.0\nshipGetTarget", "Error: invalid arg (non-int) passed to shipgettarget"},
         {"push $R\nshipgetsubtargetstr", ""},  // Debug only
@@ -252,7 +268,8 @@ TEST_F(MotionArgsTest, EveryOperationChecksItsArgumentsAndHandles) {
         {"push $R\npush \"p\"\npush 1\npush 0\npush 0\nobjsettarget", ""},
         {"push $A\npush \"p\"\npush 1\npush 0\npush 0\nobjsettarget", "Couldn't find object\n"},
         {"push $S\npush \"p\"\npush 1\npush 0\npush 0\nobjsettarget", "Couldn't find object\n"},
-        {"push $R\npush 3\npush 1\npush 0\npush 0\nobjsettarget", "Invalid arg 2 given to objsettarget"},
+        {"push $R\npush 3\npush 1\npush 0\npush 0\nobjsettarget",
+         "Invalid arg 2 given to objsettarget"},
         {"push 1.0\npush \"p\"\npush 1\npush 0\npush 0\nobjsettarget",
          "Invalid arg 1 given to objsettarget"},
         {"push $R\npush \"p\"\npush 1\npush \"q\"\npush 0\nobjsettarget",
@@ -304,8 +321,8 @@ TEST_F(MotionTest, PlacementGoesThroughTheShipModelForLivingShipsOnly) {
     dying->flags |= kShipDying;
     SpaceObject* planet = body("Planet", kObjPlanet, {100, 0, 0}, 20.5f);
     SpaceObject* moon = body("Moon", kObjMoon);
-    const std::string A = num(handleOf(alpha)), D = num(handleOf(dying)),
-                      P = num(handleOf(planet)), M = num(handleOf(moon));
+    const std::string A = num(handleOf(alpha)), D = num(handleOf(dying)), P = num(handleOf(planet)),
+                      M = num(handleOf(moon));
     EXPECT_EQ(errorOf("push " + A + "\npush 4\npush 5.5\npush 6\nmoveobject"), "");
     EXPECT_EQ(alpha->object->position.y, 5.5f);
     EXPECT_EQ(alpha->historyPosition[2].z, 6.0f) << "the motion history starts again";
@@ -313,7 +330,8 @@ TEST_F(MotionTest, PlacementGoesThroughTheShipModelForLivingShipsOnly) {
     EXPECT_EQ(dying->object->position.x, 100.0f);
     EXPECT_EQ(dying->object->position.y, 10.0f);
     EXPECT_EQ(dying->historyPosition[0].x, 0.0f) << "a dying ship moves as a plain object";
-    EXPECT_EQ(errorOf("push " + M + "\npush " + A + "\npush " + P + "\npush 0.25\nmoveBetween"), "");
+    EXPECT_EQ(errorOf("push " + M + "\npush " + A + "\npush " + P + "\npush 0.25\nmoveBetween"),
+              "");
     EXPECT_EQ(moon->object->position.x, 4.0f + 0.25f * 96.0f);
     EXPECT_EQ(moon->object->worldVelocity.x, 0.0f);
 
@@ -323,7 +341,6 @@ TEST_F(MotionTest, PlacementGoesThroughTheShipModelForLivingShipsOnly) {
     EXPECT_EQ(traces(), (std::vector<std::string>{"f:28", "i:20"}));
 }
 
-
 TEST_F(MotionTest, SafePointLeavesOtherShipsBehindByATenthMoreThanTheRadii) {
     ShipRecord* mover = ship("Mover", {500, 0, 0}, 5.0f);
     ship("Hub", {0, 0, 0}, 10.0f);
@@ -332,11 +349,11 @@ TEST_F(MotionTest, SafePointLeavesOtherShipsBehindByATenthMoreThanTheRadii) {
     const struct {
         Point3D point, want;
     } cases[] = {
-        {{1, 0, 0}, {17.5f, 0, 0}},           // out along x by 1.1 x 15
-        {{0, 0, 0}, {16.5f, 0, 0}},           // on the centre: along x
-        {{0, -3, 4}, {0, -12.9f, 17.2f}},     // along the line from the hub
-        {{20, 0, 0}, {20, 0, 0}},             // clear already
-        {{100, 0, 0}, {100, 0, 0}},           // the other system's ship
+        {{1, 0, 0}, {17.5f, 0, 0}},        // out along x by 1.1 x 15
+        {{0, 0, 0}, {16.5f, 0, 0}},        // on the centre: along x
+        {{0, -3, 4}, {0, -12.9f, 17.2f}},  // along the line from the hub
+        {{20, 0, 0}, {20, 0, 0}},          // clear already
+        {{100, 0, 0}, {100, 0, 0}},        // the other system's ship
     };
     for (const auto& c : cases) {
         const Point3D got = intmotionSafePoint(mover, c.point);
@@ -353,8 +370,7 @@ TEST_F(MotionTest, SafePointLeavesOtherShipsBehindByATenthMoreThanTheRadii) {
     // the 334th pass), where the point then is.
     clearDebug();
     EXPECT_NEAR(intmotionSafePoint(mover, {0, 0, 0}).x, 16.5f, 1e-4f);
-    EXPECT_TRUE(debugHas(
-        "safeMoveToOffset aborting!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n"));
+    EXPECT_TRUE(debugHas("safeMoveToOffset aborting!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n"));
 
     // Through the operations: a living ship is pushed clear, others not.
     const std::string M = num(handleOf(mover)), H = num(handleOf(elsewhere));
@@ -382,12 +398,10 @@ TEST_F(MotionTest, ObjectRangeTestsTheBoxBeforeTheSphere) {
         int code;
     } cases[] = {
         {{9, 9, 9}, "10", -1},  // 15.6 away, but inside the box on every axis
-        {{10, 0, 0}, "10", 0},
-        {{0, -10, 0}, "10", 0},
+        {{10, 0, 0}, "10", 0},       {{0, -10, 0}, "10", 0},
         {{10, 1, 0}, "10", 1},  // on the box, beyond the sphere
         {{6, 8, 0}, "10", -1},  // 10 away, inside the box on both axes
-        {{11, 0, 0}, "10", 1},
-        {{0, 0, 0}, "0", 0},
+        {{11, 0, 0}, "10", 1},       {{0, 0, 0}, "0", 0},
         {{1000000, 0, 0}, "-1", -1},  // the range taken unsigned
     };
     const std::string body = "push " + num(handleOf(a)) + "\npush " + num(handleOf(b)) + "\npush ";
@@ -444,8 +458,7 @@ TEST_F(MotionTest, WalkFilterSelectsObjectsByType) {
         u32 flags;
         const char* selected;  // P planet, A asteroid, M moon, S sun
     } cases[] = {
-        {0x1, ""},  {0x2, "PAM"}, {0x4, "M"},  {0x8, "S"},
-        {0x10, "AM"}, {0x20, "A"}, {0x3F, "PAMS"},
+        {0x1, ""}, {0x2, "PAM"}, {0x4, "M"}, {0x8, "S"}, {0x10, "AM"}, {0x20, "A"}, {0x3F, "PAMS"},
     };
     const struct {
         int type;
@@ -535,23 +548,20 @@ TEST_F(MotionTest, InRangeOfFindsTheFirstOtherWithinTheRange) {
         int flags, range;
         u32 found;
     } cases[] = {
-        {A, 1, 0, B},       // at distance 0: not farther than 0
-        {B, 1, 0, A},       // never the handle itself
-        {A, 1, 5000, B},    // the first in list order
-        {A, 2, 100, P},
-        {A, 2, 99, 0},
-        {P, 1, 100, A},     // from a space object
-        {P, 2, 5000, 0},
-        {F, 1, 900, 0},     // flags exactly 1: ships only
-        {F, 3, 900, P},
-        {A, 8, 100000, 0},  // no sun
+        {A, 1, 0, B},                                        // at distance 0: not farther than 0
+        {B, 1, 0, A},                                        // never the handle itself
+        {A, 1, 5000, B},                                     // the first in list order
+        {A, 2, 100, P},  {A, 2, 99, 0},     {P, 1, 100, A},  // from a space object
+        {P, 2, 5000, 0}, {F, 1, 900, 0},                     // flags exactly 1: ships only
+        {F, 3, 900, P},  {A, 8, 100000, 0},                  // no sun
         {A, 1, -1, 0},
     };
     for (const auto& c : cases) {
         traces().clear();
         clearDebug();
-        ScriptProgram* p = start(".main\npush " + num(c.from) + "\npush " + std::to_string(c.flags) +
-                                 "\npush " + std::to_string(c.range) + "\nInRangeOf\ntrace\n.end\n");
+        ScriptProgram* p =
+            start(".main\npush " + num(c.from) + "\npush " + std::to_string(c.flags) + "\npush " +
+                  std::to_string(c.range) + "\nInRangeOf\ntrace\n.end\n");
         ASSERT_FALSE(p->flags & kProgFailed) << debugText();
         EXPECT_EQ(traces(), std::vector<std::string>{"i:" + num(c.found)})
             << num(c.from) << " " << c.flags << " " << c.range;
@@ -672,7 +682,8 @@ TEST_F(MotionTest, TractorOnKeepsThePreviousTarget) {
     ShipRecord* alpha = ship("Alpha", {}, 3.0f);
     ShipRecord* beta = ship("Beta", {0, 0, 40}, 4.0f);
     SpaceObject* rock = body("Rock", kObjAsteroid);
-    alpha->tractorBeam = resourceCreate("Tractor Beam", 100, 1.0f, 2, kCreateEnable, nullptr, nullptr);
+    alpha->tractorBeam =
+        resourceCreate("Tractor Beam", 100, 1.0f, 2, kCreateEnable, nullptr, nullptr);
     shipAddResource(alpha, alpha->tractorBeam);
     alpha->tractorBeam->ship = alpha;
     const std::string A = num(handleOf(alpha)), B = num(handleOf(beta));
@@ -700,8 +711,8 @@ TEST_F(MotionTest, TractorOnKeepsThePreviousTarget) {
     alpha->tractorTarget = beta;
     beta->tractoredBy = alpha;
     ScriptProgram* p = start(".main\npush " + A + "\nisTractoring\ntrace\npush " + B +
-                             "\nisTractored\ntrace\npush " + B + "\nisTractoring\ntrace\npush " + A +
-                             "\ntractoroff\npush " + A + "\nisTractoring\ntrace\n.end\n");
+                             "\nisTractored\ntrace\npush " + B + "\nisTractoring\ntrace\npush " +
+                             A + "\ntractoroff\npush " + A + "\nisTractoring\ntrace\n.end\n");
     ASSERT_FALSE(p->flags & kProgFailed) << debugText();
     EXPECT_EQ(traces(), (std::vector<std::string>{"i:" + B, "i:" + A, "i:0", "i:0"}));
     EXPECT_EQ(beta->tractoredBy, nullptr);
@@ -711,7 +722,8 @@ TEST_F(MotionTest, TargetsAndSubtargetNames) {
     ShipRecord* alpha = ship("Alpha");
     ShipRecord* beta = ship("Beta");
     SpaceObject* rock = body("Rock", kObjAsteroid);
-    ShipResource* shields = resourceCreate("Shields", 100, 1.0f, 2, kCreateEnable, nullptr, nullptr);
+    ShipResource* shields =
+        resourceCreate("Shields", 100, 1.0f, 2, kCreateEnable, nullptr, nullptr);
     shipAddResource(beta, shields);
     shields->ship = beta;
     objmgrAddPart(rock, "Dish", 0, 0);
@@ -751,7 +763,7 @@ TEST_F(MotionTest, MarkedPartsComeFromARayAtTheFirstDetailModel) {
         const char* debug;
     } cases[] = {
         {"0\npush 0\npush 1", true, ""},
-        {"0\npush 0\npush 2.5", true, ""},  // any length
+        {"0\npush 0\npush 2.5", true, ""},                             // any length
         {"1\npush 0\npush 0", false, "Couldn't find intersection\n"},  // along the plane
         {"0\npush 0\npush 0", false, "Couldn't find intersection\n"},  // no direction
     };
@@ -807,12 +819,15 @@ TEST_F(MotionTest, MoveInFrontOfANamedPart) {
         {R, "dish", "10", true, {110, 0, 0}, ""},  // turned with the object
         {R, "Nope", "7", true, {100, 0, 7}, "Couldn't find subtarget Nope\n"},
         {C, "Centre", "10", false, {0, 0, -300}, ""},  // a zero direction stays zero
-        {B, "Bridge", "10", false, {0, 0, -300},  // not moved
+        {B,
+         "Bridge",
+         "10",
+         false,
+         {0, 0, -300},  // not moved
          "moveShipInFrontOf: No geometry associated with subtarget Bridge\n"},
     };
     for (const auto& c : cases) {
-        rock->object->orientation =
-            c.turned ? facingX : Matrix3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        rock->object->orientation = c.turned ? facingX : Matrix3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
         clearDebug();
         EXPECT_EQ(errorOf("push " + A + "\npush " + c.target + "\npush \"" + c.name + "\"\npush " +
                           c.distance + "\nmoveInFrontOf"),
@@ -846,9 +861,9 @@ TEST_F(MotionTest, HailsAddAndRemoveShipsAndObjects) {
         return out;
     };
     const std::string A = num(handleOf(alpha)), B = num(handleOf(beta)), R = num(handleOf(rock));
-    EXPECT_EQ(errorOf("push " + A + "\npush " + B + "\naddhail\npush " + A + "\npush " + R +
-                      "\naddhail"),
-              "");
+    EXPECT_EQ(
+        errorOf("push " + A + "\npush " + B + "\naddhail\npush " + A + "\npush " + R + "\naddhail"),
+        "");
     EXPECT_EQ(entries(), (std::vector<std::pair<int, void*>>{{1, beta}, {2, rock}}));
     EXPECT_EQ(errorOf("push " + A + "\npush " + B + "\nremovehail"), "");
     EXPECT_TRUE(debugHas("removehail: removing Beta\n"));
