@@ -22,6 +22,7 @@
 #include "game/shell/config.h"
 #include "game/shell/event.h"
 #include "game/toolkit/fontmgr.h"
+#include "game/toolkit/history.h"
 #include "game/shell/gameloop.h"
 #include "game/shell/gamespeed.h"
 #include "game/shell/misc.h"
@@ -51,6 +52,7 @@
 #include "krx/gfx/text.h"
 #include "krx/ui/wm.h"
 #include "krx/ui/wmdraw.h"
+#include "media/music.h"
 #include "script/intrpret.h"
 #include "support/test_support.h"
 #include "support/reset_all.h"
@@ -264,6 +266,18 @@ TEST_F(GameMainTest, StartsRunsAndShutsDownInTheFixedOrder) {
     EXPECT_LT(mmx, g_debugLog.find(" ... Done")) << g_debugLog;
     EXPECT_FALSE(wm_is_initialized());
     EXPECT_TRUE(dev->process.acquireInstanceLock(kAutorunMutexName)) << "the autorun mutex is free";
+}
+
+TEST_F(GameMainTest, TheConfigurationSetsTheMusicVolumeAndTheMessageTime) {
+    programDir.mkdir("scripts");
+    programDir.write("scripts/main.int", mainProgram());
+    programDir.write("zor.cfg", "musicvolume = 1234\ninfospeed = 2.5\n");
+    dev->clock.set(100000);
+
+    EXPECT_EQ(run({}), 0);
+
+    EXPECT_EQ(musicGetVolume(), 1234);
+    EXPECT_DOUBLE_EQ(historyGetDisplayTime(), 2.5);
 }
 
 // While the game runs the AI kernel is up (a released variable goes to the

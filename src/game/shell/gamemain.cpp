@@ -23,6 +23,7 @@
 #include "game/toolkit/controls.h"
 #include "game/shell/event.h"
 #include "game/toolkit/fontmgr.h"
+#include "game/toolkit/history.h"
 #include "game/shell/gameloop.h"
 #include "game/toolkit/icon.h"
 #include "game/shell/misc.h"
@@ -90,8 +91,9 @@ constexpr int kDialogMarginY = 12;
 constexpr const char* kDialogFrame = "dlg3x3.gfx";
 constexpr const char* kSubtitleLetters = "sfgic";
 
-// Forwards the configuration's language, layout, fill mode, joystick and
-// FLC frame mode to the modules that own them; everything else stays with the default.
+// Forwards the configuration's language, layout, fill mode, joystick, FLC
+// frame mode, music volume and message time to the modules that own them;
+// everything else stays with the default.
 class GameConfigTarget final : public ConfigTarget {
 public:
     void setLanguage(int language) override;
@@ -109,6 +111,15 @@ public:
     void setFlicAllFrames(bool all) override {
         ConfigTarget::setFlicAllFrames(all);
         all ? flicAllFrames() : flicFirstFrameOnly();
+    }
+    void setMusicVolume(int volume) override {
+        ConfigTarget::setMusicVolume(volume);
+        musicSetVolume(volume);
+    }
+    // The message log's display time; its line limits stay as they are.
+    void setInfoSpeed(float seconds) override {
+        ConfigTarget::setInfoSpeed(seconds);
+        historySetLimits(-1, -1, seconds);
     }
 };
 
