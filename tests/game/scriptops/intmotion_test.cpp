@@ -5,8 +5,10 @@
 // targets, sub-targets, marked parts and hails.
 #include "scriptops_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "krx/core/alloc.h"
 #include "script/intship.h"
 #include "ship/bridge/target.h"
+#include "ship/combat/tractorbeam.h"
 #include "ship/control/comm.h"
 #include "ship/core/create.h"
 #include "ship/core/resource.h"
@@ -124,7 +127,7 @@ protected:
         Object3D* part;
         LwScene scene{};
     };
-    std::vector<Model> models;
+    std::list<Model> models;  // the scenes' addresses stay
     std::map<const void*, std::string> names;
 };
 
@@ -318,6 +321,544 @@ TEST_F(MotionTest, PlacementGoesThroughTheShipModelForLivingShipsOnly) {
                              "\ngetObjRadius\ntrace\n.end\n");
     ASSERT_FALSE(p->flags & kProgFailed) << debugText();
     EXPECT_EQ(traces(), (std::vector<std::string>{"f:28", "i:20"}));
+}
+
+
+TEST_F(MotionTest, SafePointLeavesOtherShipsBehindByATenthMoreThanTheRadii) {
+    ShipRecord* mover = ship("Mover", {500, 0, 0}, 5.0f);
+    ship("Hub", {0, 0, 0}, 10.0f);
+    ShipRecord* elsewhere = ship("Elsewhere", {100, 0, 0}, 10.0f);
+    elsewhere->location.system[0] = 3;  // another system: not in the way
+    const struct {
+        Point3D point, want;
+    } cases[] = {
+        {{1, 0, 0}, {17.5f, 0, 0}},           // out along x by 1.1 x 15
+        {{0, 0, 0}, {16.5f, 0, 0}},           // on the centre: along x
+        {{0, -3, 4}, {0, -12.9f, 17.2f}},     // along the line from the hub
+        {{20, 0, 0}, {20, 0, 0}},             // clear already
+        {{100, 0, 0}, {100, 0, 0}},           // the other system's ship
+    };
+    for (const auto& c : cases) {
+        const Point3D got = intmotionSafePoint(mover, c.point);
+        EXPECT_NEAR(got.x, c.want.x, 1e-4f) << c.point.x << " " << c.point.y << " " << c.point.z;
+        EXPECT_NEAR(got.y, c.want.y, 1e-4f);
+        EXPECT_NEAR(got.z, c.want.z, 1e-4f);
+    }
+    // A push into a second ship is followed by another pass.
+    ship("Next", {17, 0, 0}, 10.0f);
+    EXPECT_NEAR(intmotionSafePoint(mover, {1, 0, 0}).x, 34.0f, 1e-4f);
+    EXPECT_FALSE(debugHas("aborting"));
+    // Hub and Next push the point back and forth between 0 and 16.5: the
+    // walk gives up at the 1001st visit (Elsewhere, after Hub's push in
+    // the 334th pass), where the point then is.
+    clearDebug();
+    EXPECT_NEAR(intmotionSafePoint(mover, {0, 0, 0}).x, 16.5f, 1e-4f);
+    EXPECT_TRUE(debugHas(
+        "safeMoveToOffset aborting!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n"));
+
+    // Through the operations: a living ship is pushed clear, others not.
+    const std::string M = num(handleOf(mover)), H = num(handleOf(elsewhere));
+    EXPECT_EQ(errorOf("push " + M + "\npush " + H + "\npush 0\npush 0\npush 0\nsafeMoveToOffset"),
+              "");
+    EXPECT_EQ(mover->object->position.x, 100.0f) << "another system: no push";
+    mover->location.system[0] = 3;
+    EXPECT_EQ(errorOf("push " + M + "\npush " + H + "\npush 0\npush 0\npush 0\nsafeMoveToOffset"),
+              "");
+    EXPECT_NEAR(mover->object->position.x, 116.5f, 1e-4f);
+    EXPECT_EQ(errorOf("push " + M + "\npush 100\npush 0\npush 0\nsafemoveobject"), "");
+    EXPECT_NEAR(mover->object->position.x, 116.5f, 1e-4f);
+    mover->flags |= kShipDeleted;  // no longer living: placed as it is
+    EXPECT_EQ(errorOf("push " + M + "\npush " + H + "\npush 0\npush 0\npush 0\nsafeMoveToOffset"),
+              "");
+    EXPECT_EQ(mover->object->position.x, 100.0f);
+}
+
+TEST_F(MotionTest, ObjectRangeTestsTheBoxBeforeTheSphere) {
+    ShipRecord* a = ship("A");
+    ShipRecord* b = ship("B");
+    const struct {
+        Point3D at;
+        const char* range;
+        int code;
+    } cases[] = {
+        {{9, 9, 9}, "10", -1},  // 15.6 away, but inside the box on every axis
+        {{10, 0, 0}, "10", 0},
+        {{0, -10, 0}, "10", 0},
+        {{10, 1, 0}, "10", 1},  // on the box, beyond the sphere
+        {{6, 8, 0}, "10", -1},  // 10 away, inside the box on both axes
+        {{11, 0, 0}, "10", 1},
+        {{0, 0, 0}, "0", 0},
+        {{1000000, 0, 0}, "-1", -1},  // the range taken unsigned
+    };
+    const std::string body = "push " + num(handleOf(a)) + "\npush " + num(handleOf(b)) + "\npush ";
+    for (const auto& c : cases) {
+        b->object->position = c.at;
+        traces().clear();
+        ScriptProgram* p = start(".main\n" + body + c.range + "\nobjectrange\ntrace\n.end\n");
+        ASSERT_FALSE(p->flags & kProgFailed) << debugText();
+        EXPECT_EQ(traces(), std::vector<std::string>{"i:" + std::to_string(c.code)})
+            << c.at.x << " " << c.at.y << " " << c.at.z << " R " << c.range;
+    }
+    b->object->position = {0, 0, 0};
+    b->location.sector[2] = 4;  // another sector: outside whatever the range
+    traces().clear();
+    start(".main\n" + body + "100\nobjectrange\ntrace\n.end\n");
+    EXPECT_EQ(traces(), std::vector<std::string>{"i:1"});
+}
+
+TEST_F(MotionTest, RelativePositionCodes) {
+    const Matrix3 identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const Matrix3 facingX{{0, 0, 1, 0, 1, 0, -1, 0, 0}};  // its Z axis along world X
+    const Matrix3 mirrored{{1, 0, 0, 0, 1, 0, 0, 0, -1}};
+    const struct {
+        const char* what;
+        Matrix3 orientation;
+        Point3D to;
+        int code;
+    } cases[] = {
+        {"ahead", identity, {0, 0, 5}, 1},
+        {"behind", identity, {0, 0, -5}, 2},
+        {"behind, left of the diagonal", identity, {-10, 0, -1}, 4},
+        {"behind, below the diagonal", identity, {0, -10, -5}, 32},
+        {"ahead, right", identity, {10, 0, 1}, 8},
+        {"ahead, up", identity, {0, 10, 1}, 16},
+        {"the same point", identity, {0, 0, 0}, 1},
+        {"negative zero is not behind", mirrored, {-1, -1, 0}, 1},
+        {"ahead of a turned ship", facingX, {5, 0, 0}, 1},
+        {"behind a turned ship", facingX, {-5, 0, 0}, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(intmotionRelativeCode({0, 0, 0}, c.orientation, c.to), c.code) << c.what;
+
+    ShipRecord* one = ship("One", {100, 0, 0});
+    one->object->orientation = facingX;
+    ShipRecord* two = ship("Two", {90, 0, 0});
+    ScriptProgram* p = start(".main\npush " + num(handleOf(one)) + "\npush " + num(handleOf(two)) +
+                             "\nshipGetRelativePos\ntrace\n.end\n");
+    ASSERT_FALSE(p->flags & kProgFailed) << debugText();
+    EXPECT_EQ(traces(), std::vector<std::string>{"i:2"});
+}
+
+TEST_F(MotionTest, WalkFilterSelectsObjectsByType) {
+    const struct {
+        u32 flags;
+        const char* selected;  // P planet, A asteroid, M moon, S sun
+    } cases[] = {
+        {0x1, ""},  {0x2, "PAM"}, {0x4, "M"},  {0x8, "S"},
+        {0x10, "AM"}, {0x20, "A"}, {0x3F, "PAMS"},
+    };
+    const struct {
+        int type;
+        char letter;
+    } types[] = {{kObjPlanet, 'P'}, {kObjAsteroid, 'A'}, {kObjMoon, 'M'}, {kObjSun, 'S'}};
+    for (const auto& c : cases) {
+        std::string got;
+        for (const auto& t : types)
+            if (intmotionFilterSelects(c.flags, t.type)) got += t.letter;
+        EXPECT_EQ(got, c.selected) << std::hex << c.flags;
+        for (int other : {kObjExternal, kObjBackground, kObjBelt, kObjZeltor, kObjCorona})
+            EXPECT_FALSE(intmotionFilterSelects(c.flags, other)) << other;
+    }
+}
+
+TEST_F(MotionTest, IterateOverCallsShipsAtOnceAndQueuesObjects) {
+    ShipRecord* alpha = ship("Alpha");
+    ship("External Camera");
+    ShipRecord* beta = ship("Beta");
+    SpaceObject* planet = body("Planet", kObjPlanet);
+    SpaceObject* moon = body("Moon", kObjMoon);
+    SpaceObject* rock = body("Rock", kObjAsteroid);
+    SpaceObject* sun = body("Sun", kObjSun);
+    body("Sky", kObjBackground);
+    const std::string program = R"(
+.proc visit(h)
+    get h
+    trace
+.end
+.main
+    push FLAGS
+    push visit
+    IterateOver
+    push "returned"
+    trace
+.end
+)";
+    // What the program traced at once, and the handles traced by the
+    // procedure calls of the following time slices.
+    auto run = [&](const char* flags) {
+        traces().clear();
+        std::string source = program;
+        source.replace(source.find("FLAGS"), 5, flags);
+        ScriptProgram* p = start(source);
+        EXPECT_FALSE(p->flags & kProgFailed) << debugText();
+        std::vector<std::string> now = traces();
+        frames(10);
+        std::vector<std::string> later;
+        for (const std::string& t : traces())
+            if (t != "s:returned") later.push_back(t);
+        std::sort(later.begin(), later.end());
+        return std::make_pair(now, later);
+    };
+    auto handles = [](std::vector<u32> list) {
+        std::vector<std::string> out;
+        for (u32 h : list) out.push_back("i:" + num(h));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+
+    // Ships are called in list order before the operation returns.
+    auto [ships, allShips] = run("1");
+    EXPECT_EQ(ships, (std::vector<std::string>{"i:" + num(handleOf(alpha)),
+                                               "i:" + num(handleOf(beta)), "s:returned"}));
+    EXPECT_EQ(allShips, handles({handleOf(alpha), handleOf(beta)})) << "no object queued";
+    // Objects are queued: none has run when the operation returns.
+    auto [first, objects] = run("2");
+    for (const std::string& t : first) EXPECT_EQ(t.find("i:-"), std::string::npos) << "a ship";
+    EXPECT_EQ(objects, handles({handleOf(planet), handleOf(moon), handleOf(rock)}));
+    EXPECT_EQ(run("8").second, handles({handleOf(sun)}));
+    EXPECT_EQ(run("9").second, handles({handleOf(alpha), handleOf(beta), handleOf(sun)}));
+
+    // A ship that has lost its handle fails the walk.
+    interpretFreeHandle(beta, kKindShip);
+    EXPECT_EQ(errorOf("push 1\npush 0\nIterateOver"), "Error parsing IterateOver.");
+    EXPECT_TRUE(debugHas("iterateOver:  no corresponding script handle to ship Beta.\n"));
+}
+
+TEST_F(MotionTest, InRangeOfFindsTheFirstOtherWithinTheRange) {
+    ShipRecord* alpha = ship("Alpha");
+    ShipRecord* beta = ship("Beta");
+    ShipRecord* far = ship("Far", {1000, 0, 0});
+    SpaceObject* planet = body("Planet", kObjPlanet, {100, 0, 0});
+    const u32 A = handleOf(alpha), B = handleOf(beta), F = handleOf(far), P = handleOf(planet);
+    const struct {
+        u32 from;
+        int flags, range;
+        u32 found;
+    } cases[] = {
+        {A, 1, 0, B},       // at distance 0: not farther than 0
+        {B, 1, 0, A},       // never the handle itself
+        {A, 1, 5000, B},    // the first in list order
+        {A, 2, 100, P},
+        {A, 2, 99, 0},
+        {P, 1, 100, A},     // from a space object
+        {P, 2, 5000, 0},
+        {F, 1, 900, 0},     // flags exactly 1: ships only
+        {F, 3, 900, P},
+        {A, 8, 100000, 0},  // no sun
+        {A, 1, -1, 0},
+    };
+    for (const auto& c : cases) {
+        traces().clear();
+        clearDebug();
+        ScriptProgram* p = start(".main\npush " + num(c.from) + "\npush " + std::to_string(c.flags) +
+                                 "\npush " + std::to_string(c.range) + "\nInRangeOf\ntrace\n.end\n");
+        ASSERT_FALSE(p->flags & kProgFailed) << debugText();
+        EXPECT_EQ(traces(), std::vector<std::string>{"i:" + num(c.found)})
+            << num(c.from) << " " << c.flags << " " << c.range;
+        EXPECT_EQ(debugHas("inRangeOf: no match, but everything's cool.\n"), c.found == 0);
+    }
+}
+
+TEST_F(MotionTest, ShipActionOrdersTheAIWithTheTargetOrTheText) {
+    ShipRecord* alpha = ship("Alpha");
+    ShipRecord* beta = ship("Beta");
+    SpaceObject* rock = body("Rock", kObjAsteroid);
+    nameRecord(beta, "Beta");
+    nameRecord(rock, "Rock");
+    const std::string A = num(handleOf(alpha)), B = num(handleOf(beta)), R = num(handleOf(rock));
+    const std::string mismatch =
+        "Warning: Mismatched args 3 and 4 in shipaction arg3 was null and you passed no string "
+        "in arg4\n";
+    const struct {
+        std::string args;   // order, target, text
+        std::string order;  // "" for none
+        bool scripted;      // the script-orders flag set
+        std::string debug;  // a line printed, "" for none in particular
+    } cases[] = {
+        {"\"attack\"\npush " + B + "\npush 0", "Alpha:attack:0:Beta", true, ""},
+        {"\"orbit\"\npush " + R + "\npush \"ignored\"", "Alpha:orbit:0:Rock", true, ""},
+        {"\"tailgunner\"\npush 0\npush 0", "Alpha:tailgunner:6:-", false, mismatch},
+        {"\"TailGunner\"\npush 0\npush \"\"", "Alpha:TailGunner:6:\"\"", false, ""},
+        {"\"patrol\"\npush 0\npush \"route 1\"", "Alpha:patrol:6:\"route 1\"", true, ""},
+        {"\"attack\"\npush 5\npush 0", "", false,
+         "shipAction error: Invalid target given to shipAction 3\n"},
+        {"\"attack\"\npush " + num(kTagShip | handleOf(rock)) + "\npush 0", "", false,
+         "shipAction error: Invalid target given to shipAction 1\n"},
+        {"\"attack\"\npush " + num(kTagObject | 40) + "\npush 0", "", false,
+         "shipAction error: Invalid target given to shipAction 2\n"},
+    };
+    for (const auto& c : cases) {
+        alpha->state2 = 0;
+        clearDebug();
+        const size_t before = shipAIStandInOrders().size();
+        EXPECT_EQ(errorOf("push " + A + "\npush " + c.args + "\nshipaction"), "") << c.args;
+        EXPECT_EQ(orders(before),
+                  c.order.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.order})
+            << c.args;
+        EXPECT_EQ((alpha->state2 & 0x1) != 0, c.scripted) << c.args;
+        EXPECT_EQ(debugHas(mismatch), c.debug == mismatch) << c.args;
+        if (!c.debug.empty()) {
+            EXPECT_TRUE(debugHas(c.debug)) << c.args;
+        }
+    }
+    // Not a ship, or a ship in warp: nothing is sent.
+    const size_t before = shipAIStandInOrders().size();
+    EXPECT_EQ(errorOf("push " + R + "\npush \"attack\"\npush 0\npush \"\"\nshipaction"), "");
+    EXPECT_TRUE(debugHas("Ship doesn't exist : shipAction.\n"));
+    alpha->flags |= kShipWarpingIn;
+    EXPECT_EQ(errorOf("push " + A + "\npush \"attack\"\npush 0\npush \"\"\nshipaction"), "");
+    EXPECT_TRUE(debugHas("Ignoring command Ship is in warp! : shipAction.\n"));
+    EXPECT_EQ(shipAIStandInOrders().size(), before);
+    EXPECT_EQ(intmotionShipAction(kTagShip | 99, "attack", 0, nullptr), nullptr)
+        << "beyond the table: nothing";
+    EXPECT_STREQ(intmotionShipAction(handleOf(rock), "attack", 0, nullptr),
+                 "Invalid actor given to shipAction\n");
+}
+
+TEST_F(MotionTest, CoursesAimsAndVelocities) {
+    ShipRecord* alpha = ship("Alpha");
+    SpaceObject* planet = body("Planet", kObjPlanet, {100, 0, 0}, 20.0f);
+    nameRecord(planet, "Planet");
+    const std::string A = num(handleOf(alpha)), P = num(handleOf(planet));
+    alpha->maxVelocity = 7.0f;
+
+    // No time to get there: refused, the top speed left as it is.
+    EXPECT_EQ(errorOf("push " + A + "\npush " + P + "\npush 0\nshipsetcourse"), "");
+    EXPECT_EQ(alpha->maxVelocity, 7.0f);
+    EXPECT_TRUE(orders().empty());
+    EXPECT_TRUE(debugHas("shipsetcourse: no time given to reach Planet, course not set.\n"));
+
+    EXPECT_EQ(errorOf("push " + A + "\npush " + P + "\npush 4\nshipsetcourse"), "");
+    EXPECT_EQ(alpha->maxVelocity, 20.0f);  // (100 - 20) / 4
+    EXPECT_TRUE(debugHas("Crash into object given velocity of s 20.000000\n"));
+    EXPECT_EQ(orders(), std::vector<std::string>{"Alpha:crashintoobject:0:Planet"});
+    const float* m = alpha->object->orientation.m;  // its Z axis at the planet
+    EXPECT_NEAR(m[2], 1.0f, 1e-5f);
+    EXPECT_NEAR(m[5], 0.0f, 1e-5f);
+    EXPECT_NEAR(m[8], 0.0f, 1e-5f);
+
+    // shipsetabsv: the direction made a unit, its length the speed; a zero
+    // vector stays zero.
+    const size_t before = shipAIStandInOrders().size();
+    EXPECT_EQ(errorOf("push " + A + "\npush 3\npush 4.0\npush 0\nshipsetabsv"), "");
+    EXPECT_EQ(errorOf("push " + A + "\npush 0\npush 0\npush 0\nshipsetabsv"), "");
+    const auto& all = shipAIStandInOrders();
+    ASSERT_EQ(all.size(), before + 2);
+    const double unit[4] = {0.6, 0.8, 0.0, 5.0};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(all[before].values[i], unit[i], 1e-6) << i;
+        EXPECT_EQ(all[before + 1].values[i], 0.0) << i;
+    }
+    EXPECT_EQ(all[before].word, "flyindirection");
+
+    // shipsetrelv: the orientation from three angles, then the speed along Z.
+    alpha->maxVelocity = 100.0f;
+    EXPECT_EQ(errorOf("push " + A + "\npush 0.5\npush 0\npush 0.25\npush 6\nshipsetrelv"), "");
+    Object3D* reference = objectCreate();
+    objectSetRotation(reference, 0.5f, 0.0f, 0.25f);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(m[i], reference->orientation.m[i]) << i;
+    objectFree(reference);
+    EXPECT_EQ(alpha->velocity[2], 6.0f);
+    EXPECT_EQ(alpha->velocity[0], 0.0f);
+
+    // shipsetaim turns to a ship as well.
+    ShipRecord* beta = ship("Beta", {0, -30, 0});
+    EXPECT_EQ(errorOf("push " + A + "\npush " + num(handleOf(beta)) + "\npush 1\nshipsetaim"), "");
+    EXPECT_NEAR(m[5], -1.0f, 1e-5f);
+    EXPECT_EQ(alpha->velocity[2], 7.0f);
+}
+
+TEST_F(MotionTest, TractorOnKeepsThePreviousTarget) {
+    ShipRecord* alpha = ship("Alpha", {}, 3.0f);
+    ShipRecord* beta = ship("Beta", {0, 0, 40}, 4.0f);
+    SpaceObject* rock = body("Rock", kObjAsteroid);
+    alpha->tractorBeam = resourceCreate("Tractor Beam", 100, 1.0f, 2, kCreateEnable, nullptr, nullptr);
+    shipAddResource(alpha, alpha->tractorBeam);
+    alpha->tractorBeam->ship = alpha;
+    const std::string A = num(handleOf(alpha)), B = num(handleOf(beta));
+
+    shipSetCurrentTarget(alpha, rock, kTargetObject);
+    EXPECT_EQ(errorOf("push " + A + "\npush " + B + "\ntractoron"), "");
+    ASSERT_NE(alpha->target, nullptr);
+    EXPECT_EQ(alpha->target->pointer, rock);
+    EXPECT_EQ(alpha->target->type, kTargetObject);
+    // The beam was engaged on Beta: the hold two radii sums behind.
+    EXPECT_EQ(alpha->tractorHold[1], kTractorToggleDrop);
+    EXPECT_EQ(alpha->tractorHold[2], 14.0f);
+
+    shipSetCurrentTarget(alpha, nullptr, 0);
+    alpha->tractorHold[2] = 0.0f;
+    EXPECT_EQ(errorOf("push " + A + "\npush " + B + "\ntractoron"), "");
+    EXPECT_EQ(alpha->target, nullptr) << "no target before, none after";
+    EXPECT_EQ(alpha->tractorHold[2], 14.0f);
+    alpha->tractorHold[2] = 0.0f;
+    EXPECT_EQ(errorOf("push " + A + "\npush " + A + "\ntractoron"), "");
+    EXPECT_EQ(alpha->tractorHold[2], 0.0f) << "a ship does not hold itself";
+
+    // The two ends of a beam, and its release.
+    shipReleaseTractor(alpha);
+    alpha->tractorTarget = beta;
+    beta->tractoredBy = alpha;
+    ScriptProgram* p = start(".main\npush " + A + "\nisTractoring\ntrace\npush " + B +
+                             "\nisTractored\ntrace\npush " + B + "\nisTractoring\ntrace\npush " + A +
+                             "\ntractoroff\npush " + A + "\nisTractoring\ntrace\n.end\n");
+    ASSERT_FALSE(p->flags & kProgFailed) << debugText();
+    EXPECT_EQ(traces(), (std::vector<std::string>{"i:" + B, "i:" + A, "i:0", "i:0"}));
+    EXPECT_EQ(beta->tractoredBy, nullptr);
+}
+
+TEST_F(MotionTest, TargetsAndSubtargetNames) {
+    ShipRecord* alpha = ship("Alpha");
+    ShipRecord* beta = ship("Beta");
+    SpaceObject* rock = body("Rock", kObjAsteroid);
+    ShipResource* shields = resourceCreate("Shields", 100, 1.0f, 2, kCreateEnable, nullptr, nullptr);
+    shipAddResource(beta, shields);
+    shields->ship = beta;
+    objmgrAddPart(rock, "Dish", 0, 0);
+    objmgrAddPart(rock, "Tower", 0, 1);
+    const std::string A = num(handleOf(alpha)), B = num(handleOf(beta)), R = num(handleOf(rock));
+    const std::string get = "push " + A + "\nshipGetTarget\ntrace\n";
+    const std::string name = "push " + A + "\nshipgetsubtargetstr\ntrace\n";
+
+    ScriptProgram* p = start(".main\n" + get + name + "push " + A + "\npush " + B +
+                             "\nshipSetTarget\n" + get + ".end\n");
+    ASSERT_FALSE(p->flags & kProgFailed) << debugText();
+    EXPECT_EQ(alpha->target->type, kTargetShip);
+    EXPECT_TRUE(debugHas("No subTarget Selected: interpretShipGetSubTargetStr\n"));
+    shipSetSubtarget(alpha, shields, kSubtargetTypeResource);
+    start(".main\n" + name + "push " + A + "\npush " + R + "\nshipSetTarget\n" + get + ".end\n");
+    EXPECT_EQ(alpha->target->type, kTargetObject);
+    EXPECT_EQ(alpha->target->pointer, rock);
+    shipSetSubtarget(alpha, nullptr, kSubtargetTypePart, 1);
+    start(".main\n" + name + ".end\n");
+    alpha->subtarget->partIndex = 2;
+    clearDebug();
+    start(".main\n" + name + ".end\n");
+    EXPECT_TRUE(debugHas(
+        "Error whichTarget is greater than possible sub Targets: interpretShipGetSubTarget\n"));
+    EXPECT_EQ(traces(), (std::vector<std::string>{"i:0", "i:0", "i:" + B, "h:Shields", "i:" + R,
+                                                  "h:Tower", "i:0"}));
+}
+
+TEST_F(MotionTest, MarkedPartsComeFromARayAtTheFirstDetailModel) {
+    SpaceObject* rock = body("Rock", kObjAsteroid, {100, 0, 0});
+    Object3D* part = giveModel(rock, {0, 0, 2});
+    Object3D* root = part->parent;
+    const std::string R = num(handleOf(rock));
+    const struct {
+        const char* direction;
+        bool marked;
+        const char* debug;
+    } cases[] = {
+        {"0\npush 0\npush 1", true, ""},
+        {"0\npush 0\npush 2.5", true, ""},  // any length
+        {"1\npush 0\npush 0", false, "Couldn't find intersection\n"},  // along the plane
+        {"0\npush 0\npush 0", false, "Couldn't find intersection\n"},  // no direction
+    };
+    for (const auto& c : cases) {
+        const int before = rock->partCount;
+        clearDebug();
+        EXPECT_EQ(errorOf("push " + R + "\npush \"Dish\"\npush " + c.direction + "\nobjsettarget"),
+                  "");
+        EXPECT_EQ(rock->partCount, before + (c.marked ? 1 : 0)) << c.direction;
+        if (c.marked) {
+            EXPECT_STREQ(rock->parts[before].name, "Dish");
+            EXPECT_EQ(rock->parts[before].sceneObject, 0u);
+            EXPECT_EQ(rock->parts[before].polygon, 0u);
+        } else {
+            EXPECT_TRUE(debugHas(c.debug)) << c.direction;
+        }
+        EXPECT_EQ(root->parent, nullptr) << "the model is detached again";
+    }
+    // Something of the object that is not the model is hit first.
+    Object3D* shield = triangle({0, 0, 5});
+    objectAttach(rock->object, shield);
+    clearDebug();
+    EXPECT_EQ(errorOf("push " + R + "\npush \"Top\"\npush 0\npush 0\npush 1\nobjsettarget"), "");
+    EXPECT_TRUE(debugHas("Couldn't find object"));
+    EXPECT_EQ(rock->partCount, 2);
+    EXPECT_EQ(root->parent, nullptr);
+    objectDetach(shield);
+    objectFree(shield);
+}
+
+TEST_F(MotionTest, MoveInFrontOfANamedPart) {
+    ShipRecord* alpha = ship("Alpha");
+    ShipRecord* beta = ship("Beta", {0, 50, 0});
+    SpaceObject* rock = body("Rock", kObjAsteroid, {100, 0, 0});
+    giveModel(rock, {0, 0, 2});
+    objmgrAddPart(rock, "Dish", 0, 0);
+    SpaceObject* core = body("Core", kObjMoon, {0, 0, -300});
+    giveModel(core, {0, 0, 0});
+    objmgrAddPart(core, "Centre", 0, 0);
+    ShipResource* bridge = resourceCreate("Bridge", 100, 1.0f, 2, kCreateEnable, nullptr, nullptr);
+    shipAddResource(beta, bridge);
+    bridge->ship = beta;
+    const std::string A = num(handleOf(alpha)), B = num(handleOf(beta)), R = num(handleOf(rock)),
+                      C = num(handleOf(core));
+    const Matrix3 facingX{{0, 0, 1, 0, 1, 0, -1, 0, 0}};
+    const struct {
+        std::string target, name, distance;
+        bool turned;
+        Point3D want;
+        const char* debug;
+    } cases[] = {
+        {R, "DISH", "10", false, {100, 0, 10}, ""},
+        {R, "dish", "10", true, {110, 0, 0}, ""},  // turned with the object
+        {R, "Nope", "7", true, {100, 0, 7}, "Couldn't find subtarget Nope\n"},
+        {C, "Centre", "10", false, {0, 0, -300}, ""},  // a zero direction stays zero
+        {B, "Bridge", "10", false, {0, 0, -300},  // not moved
+         "moveShipInFrontOf: No geometry associated with subtarget Bridge\n"},
+    };
+    for (const auto& c : cases) {
+        rock->object->orientation =
+            c.turned ? facingX : Matrix3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        clearDebug();
+        EXPECT_EQ(errorOf("push " + A + "\npush " + c.target + "\npush \"" + c.name + "\"\npush " +
+                          c.distance + "\nmoveInFrontOf"),
+                  "");
+        const Point3D at = alpha->object->position;
+        EXPECT_NEAR(at.x, c.want.x, 1e-4f) << c.name;
+        EXPECT_NEAR(at.y, c.want.y, 1e-4f) << c.name;
+        EXPECT_NEAR(at.z, c.want.z, 1e-4f) << c.name;
+        if (*c.debug) {
+            EXPECT_TRUE(debugHas(c.debug)) << c.name;
+        }
+    }
+    // A space object is placed as a plain object.
+    EXPECT_EQ(errorOf("push " + C + "\npush " + R + "\npush \"Dish\"\npush 5\nmoveInFrontOf"), "");
+    EXPECT_NEAR(core->object->position.x, 100.0f, 1e-4f);
+    EXPECT_NEAR(core->object->position.z, 5.0f, 1e-4f);
+}
+
+TEST_F(MotionTest, HailsAddAndRemoveShipsAndObjects) {
+    ShipRecord* alpha = ship("Alpha");
+    ShipRecord* beta = ship("Beta");
+    SpaceObject* rock = body("Rock", kObjAsteroid);
+    alpha->comm = resourceCreate("Comm", 100, 1.0f, 2, kCreateEnable, nullptr, nullptr);
+    shipAddResource(alpha, alpha->comm);
+    alpha->comm->ship = alpha;
+    auto entries = [&] {
+        std::vector<std::pair<int, void*>> out;
+        if (const auto* list = static_cast<const CommList*>(alpha->comm->kindData))
+            for (int i = 0; i < list->count; ++i)
+                out.emplace_back(list->entries[i].type, list->entries[i].pointer);
+        return out;
+    };
+    const std::string A = num(handleOf(alpha)), B = num(handleOf(beta)), R = num(handleOf(rock));
+    EXPECT_EQ(errorOf("push " + A + "\npush " + B + "\naddhail\npush " + A + "\npush " + R +
+                      "\naddhail"),
+              "");
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, void*>>{{1, beta}, {2, rock}}));
+    EXPECT_EQ(errorOf("push " + A + "\npush " + B + "\nremovehail"), "");
+    EXPECT_TRUE(debugHas("removehail: removing Beta\n"));
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, void*>>{{2, rock}}));
+
+    shipSetPlayerPointer(alpha);
+    EXPECT_EQ(errorOf("addostravelhail"), "Couldn't make out what targ was in addostravelhail.");
+    ShipRecord* camera = ship("External Camera");
+    EXPECT_EQ(errorOf("addostravelhail"), "");
+    EXPECT_EQ(entries(), (std::vector<std::pair<int, void*>>{{2, rock}, {1, camera}}));
 }
 
 }  // namespace
