@@ -201,21 +201,9 @@ DbFile* fileFor(int handle) {
     return g_main.files[static_cast<size_t>(handle)];
 }
 
-void installSoundHooks() {
-    // Streamed sound files: the space world's sound-effect cache, the
-    // decoder and the sound layer.
-    AudioStreamServices audio;
-    audio.soundData = [](const char* name, u32* size) { return shotGetSoundData(name, size, nullptr); };
-    audio.decoderOpen = audioDecoderOpen;
-    audio.decoderRead = audioDecoderRead;
-    audio.decoderClose = audioDecoderClose;
-    audio.soundAllocate = soundAllocate;
-    audio.soundSetFileIO = soundSetFileIO;
-    audio.soundSetReadBuffers = soundSetReadBuffers;
-    audio.soundSetChannels = soundSetChannels;
-    audio.soundLoad = soundLoad;
-    audio.soundDelete = soundDelete;
-    setAudioStreamServices(audio);
+// Streamed sound files come from the space world's sound-effect cache.
+const u8* soundEffectData(const char* name, u32* size) {
+    return shotGetSoundData(name, size, nullptr);
 }
 
 // The scenes' services: script names, the frame time, the current sun
@@ -270,7 +258,7 @@ void registerHooks() {
     GAME_STEP(color_set_load_hook(gameResolvePath));
     // The shell's own services.
     GAME_STEP(setConfigTarget(&g_main.configTarget));
-    installSoundHooks();
+    audioStreamSetDataSource(soundEffectData);
     installSceneHooks();
     GAME_STEP(stringsSetResolveHook(gameResolvePath));
     GAME_STEP(arraySetStringPool(&kArrayPool));
