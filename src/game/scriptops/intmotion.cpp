@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ai/planner/shipai.h"
 #include "engine3d/lw.h"
@@ -636,16 +637,26 @@ void opInRangeOf(ScriptProgram* p) {
 // false when a record has no handle.
 bool iterateOver(ScriptProgram* p, u32 flags, u32 procedure) {
     if (flags & 0x1) {
+        // The handles are taken first: a procedure may run frames (a modal
+        // operation) in which ships are freed, so the list is not walked
+        // across the calls.
+        std::vector<u32> handles;
+        bool whole = true;
         for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s)) {
             if (host::equalNoCase(s->name, "external camera")) continue;
             const u32 h = interpretFindShipHandle(s);
             if (!h) {
                 opDebug("iterateOver:  no corresponding script handle to ship %s.\n", s->name);
-                return false;
+                whole = false;
+                break;
             }
+            handles.push_back(h);
+        }
+        for (u32 h : handles) {
             const ScriptArg argument = ScriptArg::integer(static_cast<i32>(h));
             interpretCallProc(p, procedure, &argument, 1);
         }
+        if (!whole) return false;
     }
     if (flags == 0x1) return true;
     for (SpaceObject* o = objmgrGetNext(nullptr); o; o = objmgrGetNext(o)) {

@@ -531,10 +531,17 @@ TEST_F(MotionTest, IterateOverCallsShipsAtOnceAndQueuesObjects) {
     EXPECT_EQ(run("8").second, handles({handleOf(sun)}));
     EXPECT_EQ(run("9").second, handles({handleOf(alpha), handleOf(beta), handleOf(sun)}));
 
-    // A ship that has lost its handle fails the walk.
+    // A ship that has lost its handle fails the walk, after the ships
+    // before it were called.
     interpretFreeHandle(beta, kKindShip);
-    EXPECT_EQ(errorOf("push 1\npush 0\nIterateOver"), "Error parsing IterateOver.");
+    clearDebug();
+    traces().clear();
+    std::string source = program;
+    source.replace(source.find("FLAGS"), 5, "1");
+    EXPECT_TRUE(start(source)->flags & kProgFailed);
+    EXPECT_EQ(traces(), std::vector<std::string>{"i:" + num(handleOf(alpha))});
     EXPECT_TRUE(debugHas("iterateOver:  no corresponding script handle to ship Beta.\n"));
+    EXPECT_TRUE(debugHas("Error parsing IterateOver."));
 }
 
 TEST_F(MotionTest, InRangeOfFindsTheFirstOtherWithinTheRange) {
