@@ -465,6 +465,7 @@ MovieView movieView() {
     v.state = g_movie.state;
     v.window = g_movie.window;
     v.subtitles = static_cast<int>(g_movie.subtitles.size());
+    v.soundEnabled = g_movie.soundEnabled;
     return v;
 }
 

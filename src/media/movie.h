@@ -42,6 +42,7 @@ struct MovieView {
     int state = 0;  // 0x1 error, 0x2 abort, 0x4 direct, 0x8 centred, 0x10 subtitles
     int window = -1;
     int subtitles = 0;  // entries not yet shown
+    bool soundEnabled = false;
 };
 MovieView movieView();
 

@@ -216,6 +216,24 @@ void intshipReset() {}
 
 u32 intshipEntryCount() { return static_cast<u32>(g_ship.entries.size()); }
 
+HandleState intshipClassify(u32 handle, void** record) {
+    if (record) *record = nullptr;
+    if (!(handle & kTagObject)) return HandleState::NoTag;
+    const u32 position = positionOf(handle);
+    if (!inTable(position)) return HandleState::Beyond;
+    const Entry& e = g_ship.entries[position];
+    if (record) *record = e.object;
+    if (e.kind == kKindShip) return HandleState::Ship;
+    if (e.kind == kKindObject) return HandleState::Object;
+    return HandleState::Free;
+}
+
+ShipRecord* intshipShipOf(u32 handle) {
+    void* record = nullptr;
+    return intshipClassify(handle, &record) == HandleState::Ship ? static_cast<ShipRecord*>(record)
+                                                                  : nullptr;
+}
+
 // ---- Records to handles ---------------------------------------------------------
 
 u32 interpretFindShipHandle(const ShipRecord* ship) { return findHandle(ship, kKindShip); }

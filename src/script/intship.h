@@ -81,6 +81,14 @@ void intshipClose();
 // Does nothing; the ship model calls it at its start-up.
 void intshipReset();
 u32 intshipEntryCount();
+// What a handle value names, without a message: no tag (bit 30 clear), a
+// position beyond the table, a free entry, a ship or a space object (the
+// kind of the entry, whatever the tag says), with the record.
+enum class HandleState { NoTag, Beyond, Free, Ship, Object };
+HandleState intshipClassify(u32 handle, void** record = nullptr);
+// The ship a handle names (its entry is a ship), or null, without a
+// message.
+ShipRecord* intshipShipOf(u32 handle);
 
 // ---- Records to handles (first match in table order) -------------------
 

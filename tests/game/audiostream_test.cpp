@@ -5,101 +5,57 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_writer.h"
 #include "game/data/audiostream.h"
 #include "game_fixture.h"
 #include "krx/core/bytes.h"
-
-// The compressed-audio decoder's test double: its data is a big-endian
-// sample count N followed by 2N bytes that "decode" to themselves.
-struct AudioStreamDecoder {
-    AudioInputFn input;
-    void* argument;
-    u32 remaining;
-};
+#include "media/audiodec.h"
+#include "media/sound.h"
 
 namespace {
 
 using gametest::GameDir;
 
-struct Fakes {
-    std::map<std::string, std::vector<u8>> files;
-    int decoderOpens = 0;
-    int liveDecoders = 0;
-    std::vector<std::string> soundCalls;
-    SoundFileFunctions functions{};
-    int loadedStream = -1;
-};
-Fakes g_fakes;
+// The file images the data source serves, by name.
+std::map<std::string, std::vector<u8>> g_files;
 
-AudioStreamDecoder* fakeOpen(AudioInputFn input, void* argument, int*, int*, u32* samples) {
-    u8 head[4];
-    if (input(argument, head, 4) != 4) return nullptr;
-    ++g_fakes.decoderOpens;
-    ++g_fakes.liveDecoders;
-    *samples = loadBe32(head);
-    return new AudioStreamDecoder{input, argument, *samples * 2};
-}
-
-int fakeRead(AudioStreamDecoder* d, void* buffer, int count) {
-    const int want = static_cast<int>(std::min<u32>(d->remaining, static_cast<u32>(count)));
-    const int got = d->input(d->argument, buffer, want);
-    d->remaining -= static_cast<u32>(got);
-    return got;
-}
-
-void fakeClose(AudioStreamDecoder* d) {
-    --g_fakes.liveDecoders;
-    delete d;
-}
-
-const u8* fakeData(const char* name, u32* size) {
-    auto it = g_fakes.files.find(name);
-    if (it == g_fakes.files.end()) return nullptr;
+const u8* imageOf(const char* name, u32* size) {
+    auto it = g_files.find(name);
+    if (it == g_files.end()) return nullptr;
     *size = static_cast<u32>(it->second.size());
     return it->second.data();
 }
 
-// The services over the fake files and decoder.
-AudioStreamServices fakeServices() {
-    AudioStreamServices s;
-    s.soundData = fakeData;
-    s.decoderOpen = fakeOpen;
-    s.decoderRead = fakeRead;
-    s.decoderClose = fakeClose;
-    return s;
-}
-
 std::vector<u8> bytes(const std::string& s) { return std::vector<u8>(s.begin(), s.end()); }
 
+// A compressed stream that decodes to exactly these bytes (16-bit
+// little-endian samples; level 0 is lossless).
 std::vector<u8> encoded(const std::string& pcm) {
-    ByteWriter w;
-    w.be32(static_cast<u32>(pcm.size() / 2));
-    w.text(pcm);
-    return w.data();
+    std::vector<i16> samples;
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2)
+        samples.push_back(static_cast<i16>(u8(pcm[i]) | (u8(pcm[i + 1]) << 8)));
+    std::string error;
+    std::vector<u8> stream = audiowriter::encode(samples, {}, &error);
+    EXPECT_EQ(error, "");
+    return stream;
 }
 
 std::vector<u8> tagged(const std::string& raw, const std::string& pcm) {
-    ByteWriter w;
-    w.text("ZORD");
-    w.be32(static_cast<u32>(raw.size()));
-    w.text(raw);
-    auto body = encoded(pcm);
-    w.bytes(body.data(), body.size());
-    return w.data();
+    return audiowriter::wrap(bytes(raw), encoded(pcm));
 }
 
 class AudioStreams : public GameDir {
 protected:
     void SetUp() override {
         GameDir::SetUp();
-        g_fakes = Fakes{};
-        setAudioStreamServices(fakeServices());
-        g_fakes.files["plain"] = encoded("abcdefgh");
-        g_fakes.files["tagged"] = tagged("RAW", "abcdefgh");
+        g_files.clear();
+        audioStreamSetDataSource(imageOf);
+        g_files["plain"] = encoded("abcdefgh");
+        g_files["tagged"] = tagged("RAW", "abcdefgh");
     }
     void TearDown() override {
         audioStreamReset();
-        EXPECT_EQ(g_fakes.liveDecoders, 0);
+        EXPECT_EQ(audioDecoderOpenCount(), 0);
         GameDir::TearDown();
     }
     std::string read(int s, int n) {
@@ -113,14 +69,20 @@ protected:
 TEST_F(AudioStreams, AnUntaggedFileDecodesFromItsFirstByte) {
     const int s = audioStreamOpen("plain");
     ASSERT_GE(s, 0);
+    EXPECT_EQ(audioDecoderOpenCount(), 1);
     EXPECT_EQ(audioStreamLength(s), 8);
-    EXPECT_EQ(read(s, 3), "abc");
-    EXPECT_EQ(read(s, 10), "defgh");
+    EXPECT_EQ(read(s, 4), "abcd");
+    EXPECT_EQ(read(s, 10), "efgh");
     EXPECT_EQ(read(s, 4), "");
     EXPECT_EQ(audioStreamTell(s), 8);
     EXPECT_EQ(audioStreamClose(s), 0);
+    EXPECT_EQ(audioDecoderOpenCount(), 0);
     EXPECT_EQ(audioStreamRead(s, nullptr, 4), 0);
     EXPECT_EQ(audioStreamOpen("missing"), -1);
+
+    // Without a data source nothing opens.
+    audioStreamSetDataSource(nullptr);
+    EXPECT_EQ(audioStreamOpen("plain"), -1);
 }
 
 TEST_F(AudioStreams, TheRawPartLiesOverTheFirstDecodedBytes) {
@@ -136,14 +98,14 @@ TEST_F(AudioStreams, TheRawPartLiesOverTheFirstDecodedBytes) {
 TEST_F(AudioStreams, SeekingForwardDecodesOnAndBackwardRestarts) {
     const int s = audioStreamOpen("plain");
     ASSERT_GE(s, 0);
-    EXPECT_EQ(audioStreamSeek(s, 5, 0), 5);
-    EXPECT_EQ(g_fakes.decoderOpens, 1);
-    EXPECT_EQ(read(s, 1), "f");
+    // The decoder gives whole 16-bit samples: positions are even.
+    EXPECT_EQ(audioStreamSeek(s, 4, 0), 4);
+    EXPECT_EQ(read(s, 2), "ef");
     EXPECT_EQ(audioStreamSeek(s, -4, 1), 2);
-    EXPECT_EQ(g_fakes.decoderOpens, 2);
+    EXPECT_EQ(audioDecoderOpenCount(), 1);  // the old decoder went
     EXPECT_EQ(read(s, 2), "cd");
-    EXPECT_EQ(audioStreamSeek(s, -1, 2), 7);
-    EXPECT_EQ(read(s, 5), "h");
+    EXPECT_EQ(audioStreamSeek(s, -2, 2), 6);
+    EXPECT_EQ(read(s, 6), "gh");
     EXPECT_EQ(audioStreamSeek(s, 100, 0), 8);  // stops at the end
     EXPECT_EQ(audioStreamSeek(s, 0, 9), -1);   // no such origin
     EXPECT_EQ(audioStreamTell(s), 8);
@@ -164,19 +126,24 @@ TEST_F(AudioStreams, ADamagedHeaderIsRefused) {
     longer.text("ZORD");
     longer.be32(1000);
     longer.text("short");
-    g_fakes.files["longer"] = longer.data();
-    g_fakes.files["cut"] = bytes(std::string("ZORD\0\0", 6));
+    g_files["longer"] = longer.data();
+    g_files["cut"] = bytes(std::string("ZORD\0\0", 6));
     ByteWriter huge;
     huge.text("ZORD");
     huge.be32(0xFFFFFFFF);
-    g_fakes.files["huge"] = huge.data();
-    g_fakes.files["tiny"] = bytes("ZO");
-    for (const char* name : {"longer", "cut", "huge", "tiny"}) {
+    g_files["huge"] = huge.data();
+    for (const char* name : {"longer", "cut", "huge"}) {
         EXPECT_EQ(audioStreamOpen(name), -1) << name;
     }
     EXPECT_TRUE(logHas("audioStreamOpen: damaged header in longer\n"));
-    // A raw part that fills the file exactly is fine (no samples follow).
-    g_fakes.files["exact"] = bytes(std::string("ZORD\0\0\0\2RA", 10) + std::string(4, '\0'));
+    // Not the decoder's data: refused by the decoder.
+    g_files["tiny"] = bytes("ZO");
+    EXPECT_EQ(audioStreamOpen("tiny"), -1);
+    EXPECT_TRUE(logHas("audioStreamOpen: couldn't decode tiny\n"));
+    EXPECT_EQ(audioDecoderOpenCount(), 0);
+
+    // A raw part followed by a stream of no samples is fine.
+    g_files["exact"] = tagged("RA", "");
     const int s = audioStreamOpen("exact");
     EXPECT_GE(s, 0);
     EXPECT_EQ(audioStreamLength(s), 0);
@@ -185,65 +152,73 @@ TEST_F(AudioStreams, ADamagedHeaderIsRefused) {
 }
 
 TEST_F(AudioStreams, RawReadsStopAtTheEndOfTheImage) {
-    g_fakes.files["words"] = bytes(std::string("\0\0\0\1\0\0\0\2\0\0\0\3\x12\x34", 14));
-    const int s = audioStreamOpen("words");  // the decoder read the first word
+    // A stream longer than the decoder takes at its start, and two words
+    // after it.
+    std::string pcm;
+    for (int i = 0; i < 4000; ++i) pcm += static_cast<char>((i * 37) & 0xFF);
+    std::vector<u8> image = encoded(pcm);
+    for (u8 b : {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}) image.push_back(b);
+    g_files["words"] = image;
+
+    // Where the decoder stopped reading: what a raw read leaves.
+    const int probe = audioStreamOpen("words");
+    ASSERT_GE(probe, 0);
+    std::vector<u8> rest(image.size());
+    const int left = audioStreamReadRaw(probe, rest.data(), static_cast<int>(rest.size()));
+    ASSERT_GE(left, 8);
+    const size_t offset = image.size() - static_cast<size_t>(left);
+    EXPECT_TRUE(std::equal(image.begin() + static_cast<long>(offset), image.end(), rest.begin()));
+    EXPECT_EQ(audioStreamReadRaw(probe, rest.data(), 8), 0);
+    EXPECT_EQ(audioStreamReadU32(probe), 0u);
+    audioStreamClose(probe);
+
+    const int s = audioStreamOpen("words");
     ASSERT_GE(s, 0);
-    EXPECT_EQ(audioStreamReadU32(s), 2u);
-    char buf[8];
-    EXPECT_EQ(audioStreamReadRaw(s, buf, 8), 6);
-    EXPECT_EQ(audioStreamReadRaw(s, buf, 8), 0);
+    EXPECT_EQ(audioStreamReadU32(s), loadBe32(image.data() + offset));
+    EXPECT_EQ(audioStreamReadRaw(s, rest.data(), left - 6), left - 6);
+    EXPECT_EQ(audioStreamReadRaw(s, rest.data(), 8), 2);  // only two bytes were left
+    EXPECT_EQ(audioStreamReadRaw(s, rest.data(), 8), 0);
     EXPECT_EQ(audioStreamReadU32(s), 0u);
     audioStreamClose(s);
 }
 
-TEST_F(AudioStreams, OpenAudioStreamHandsTheFunctionsToTheSoundLayer) {
-    AudioStreamServices s = fakeServices();
-    s.soundAllocate = [](u32 type, u32 mode) {
-        g_fakes.soundCalls.push_back("alloc " + std::to_string(type) + " " + std::to_string(mode));
-        return reinterpret_cast<SoundRecord*>(&g_fakes);
-    };
-    s.soundSetFileIO = [](SoundRecord*, auto open, auto close, auto read, auto write, auto seek,
-                          auto tell, auto length) {
-        g_fakes.functions = SoundFileFunctions{open, close, read, write, seek, tell, length};
-        return 0;
-    };
-    s.soundSetReadBuffers = [](SoundRecord*, int count, int size) {
-        g_fakes.soundCalls.push_back("buffers " + std::to_string(count) + " " + std::to_string(size));
-        return 0;
-    };
-    s.soundSetChannels = [](SoundRecord*, int mode) {
-        g_fakes.soundCalls.push_back("channels " + std::to_string(mode));
-        return 0;
-    };
-    s.soundLoad = [](SoundRecord*, const char* name) {
-        g_fakes.loadedStream = g_fakes.functions.open(name, 0x8000);
-        return g_fakes.loadedStream >= 0 ? 0 : 5;
-    };
-    s.soundDelete = [](SoundRecord*) {
-        g_fakes.soundCalls.push_back("delete");
-        return 0;
-    };
-    setAudioStreamServices(s);
-
+TEST_F(AudioStreams, OpenAudioStreamMakesAStreamedSoundOfTheLayer) {
+    ASSERT_EQ(soundInit(8, 16384, 22050), 0);
     SoundRecord* sound = nullptr;
-    EXPECT_EQ(openAudioStream(&sound, "plain", 0x80B, 7, 1), 0);
-    EXPECT_NE(sound, nullptr);
-    EXPECT_EQ(g_fakes.soundCalls,
-              (std::vector<std::string>{"alloc 2058 7", "buffers 2 16384", "channels 3"}));
-    EXPECT_EQ(g_fakes.functions.write, nullptr);
-    const int h = g_fakes.loadedStream;
-    EXPECT_EQ(g_fakes.functions.length(h), 8);
-    char buf[4];
-    EXPECT_EQ(g_fakes.functions.read(h, buf, 4), 4);
-    EXPECT_EQ(g_fakes.functions.tell(h), 4);
-    EXPECT_EQ(g_fakes.functions.seek(h, 0, 0), 0);
-    g_fakes.functions.close(h);
-    EXPECT_EQ(g_fakes.functions.tell(h), -1);  // closed
+    EXPECT_EQ(openAudioStream(&sound, "plain", 0x80B, kSoundModeVolume | kSoundModePan, 1), 0);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(soundFirst(), sound);
+    // Streamed, not whole; two read buffers of 16384 bytes; stereo.
+    EXPECT_EQ(soundTestType(sound, kSoundTypeStreamed | kSoundTypeWhole), kSoundTypeStreamed);
+    EXPECT_EQ(sound->slotCount, 2);
+    EXPECT_EQ(sound->slotSize, 16384);
+    EXPECT_EQ(sound->desc.format.channels, 2);
+    EXPECT_NE(soundTestMode(sound, kSoundModePan), 0u);
+    // The sound reads the stream through the stream functions: the decoded
+    // bytes are in its buffer, and its handle is the stream's.
+    EXPECT_EQ(sound->io.read, audioStreamRead);
+    EXPECT_EQ(sound->io.seek, audioStreamSeek);
+    EXPECT_EQ(sound->io.length, audioStreamLength);
+    EXPECT_EQ(sound->fileLength, 8u);
+    ASSERT_NE(dev->sound.lastBuffer(), nullptr);
+    const std::vector<u8>& data = dev->sound.lastBuffer()->data();
+    ASSERT_GE(data.size(), 8u);
+    EXPECT_EQ(std::string(data.begin(), data.begin() + 8), "abcdefgh");
+    const int stream = sound->file;
+    EXPECT_EQ(audioStreamTell(stream), 8);
+    soundDelete(sound);
+    EXPECT_EQ(audioStreamTell(stream), -1);  // closed with the sound
 
-    g_fakes.soundCalls.clear();
+    // A name the source does not know: no sound is left.
     EXPECT_EQ(openAudioStream(&sound, "missing", 0x80A, 0, 0), kAudioStreamFailed);
     EXPECT_EQ(sound, nullptr);
-    EXPECT_EQ(g_fakes.soundCalls, (std::vector<std::string>{"alloc 2058 0", "buffers 2 16384", "delete"}));
+    soundUpdate();
+    EXPECT_EQ(soundFirst(), nullptr);
+
+    // Before the sound layer starts, nothing is made.
+    soundClose();
+    EXPECT_EQ(openAudioStream(&sound, "plain", 0x80A, 0, 0), kAudioStreamFailed);
+    EXPECT_EQ(sound, nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,11 @@
 #include "game/shell/gamespeed.h"
 #include "game/data/paths.h"
 #include "game_fixture.h"
+#include "krx/core/alloc.h"
+#include "media/audio.h"
+#include "media/movie.h"
+#include "media/music.h"
+#include "media/sound.h"
 
 namespace {
 
@@ -281,91 +286,96 @@ namespace {
 
 using SoundStart = gametest::GameDir;
 
-struct SoundLog {
-    std::vector<std::string> calls;
-    int initResult = 0;
-    int rate = 0;
-};
-SoundLog g_sound;
-
-SoundStartHooks recordingHooks() {
-    SoundStartHooks h;
-    h.soundSetNameFunc = [](const char* (*hook)(const char*)) {
-        g_sound.calls.push_back(std::string("name:") + hook("music.mjl"));
-        return 0;
-    };
-    h.soundSetMemoryFuncs = [](void* (*allocate)(size_t), void* (*)(void*, size_t),
-                               void (*release)(void*)) {
-        release(allocate(16));  // the tracked allocator
-        g_sound.calls.push_back("memory");
-    };
-    h.soundInit = [](int slots, int slotSize, int rate) {
-        EXPECT_EQ(slots, 8);
-        EXPECT_EQ(slotSize, 16384);
-        g_sound.rate = rate;
-        g_sound.calls.push_back("init");
-        return g_sound.initResult;
-    };
-    h.soundClose = [] { g_sound.calls.push_back("close"); };
-    h.audioInit = [](int (*hook)(char*)) {
-        EXPECT_EQ(hook, soundExtensionFallback);
-        g_sound.calls.push_back("audio");
-    };
-    h.audioExit = [] { g_sound.calls.push_back("audioExit"); };
-    h.musicOpenDatabase = [] {
-        g_sound.calls.push_back("musicDb");
-        return 0;
-    };
-    h.musicSetLoader = [](const char* (*)(const char*)) { g_sound.calls.push_back("loader"); };
-    h.musicLoadList = [](const char* path) { g_sound.calls.push_back(std::string("list:") + path); };
-    h.musicClose = [] { g_sound.calls.push_back("musicClose"); };
-    h.movieEnableSound = [](int on) { g_sound.calls.push_back("movie" + std::to_string(on)); };
-    return h;
+// A sound's open hook that keeps the name it was given.
+std::string g_opened;
+int recordOpen(const char* name, int) {
+    g_opened = name;
+    return -1;
 }
 
 TEST_F(SoundStart, ReadsTheRateStrictlyAndStartsTheLayers) {
-    g_sound = SoundLog{};
-    setSoundStartHooks(recordingHooks());
     dir.write("zor.cfg", "rate = 8000\n;rate=11025\nRATE=abc\nRate=44100\n");
     int rate = 5;
     EXPECT_EQ(readSoundRate("zor.cfg", &rate), -1);
     EXPECT_EQ(rate, 44100);  // only keys that touch '=' count; comments too
 
     gameSoundOn();
-    EXPECT_EQ(g_sound.rate, 44100);
+    ASSERT_TRUE(soundIsInitialised());
     EXPECT_TRUE(logHas("Rate read: 44100\n"));
-    EXPECT_EQ(g_sound.calls,
-              (std::vector<std::string>{"name:music\\music.txt", "memory", "init", "audio",
-                                        "musicDb", "loader", "list:music\\music.txt", "movie1"}));
+    EXPECT_TRUE(dev->sound.hasPrimary());
+    EXPECT_EQ(dev->sound.primaryFormat().rate, 44100u);
 
-    g_sound.calls.clear();
+    // Sounds come from the tracked allocator; the names they load are
+    // resolved as game paths.
+    const i64 tracked = trackedGetTotal();
+    SoundRecord* sound = soundAllocate(kSoundTypeWhole, 0);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_GT(trackedGetTotal(), tracked);
+    soundSetFileIO(sound, recordOpen, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    soundLoad(sound, "music.mjl");
+    EXPECT_EQ(g_opened, "music\\music.txt");
+    soundDelete(sound);
+
+    // The audio module is the sound layer's file I/O, and its name hook is
+    // the extension fallback (a ".scm" that exists only as ".srw" opens).
+    EXPECT_EQ(soundGetDefaultFileIO().open, AudioOpen);
+    dir.write("Sounds/HUM.SRW", "abcd");
+    const int hum = AudioOpen("sounds\\hum.scm", 0x8000);
+    ASSERT_GT(hum, 0);
+    EXPECT_EQ(AudioFileLength(hum), 4);
+
+    // The music opened and read its list from the resolved path; the movie
+    // sound plays through the new device.
+    EXPECT_TRUE(logHas("Couldn't find music list music\\music.txt\n"));
+    EXPECT_EQ(musicStart(0), 2);  // started, but no songs
+    EXPECT_TRUE(movieView().soundEnabled);
+
     gameSoundOff();
-    EXPECT_EQ(g_sound.calls,
-              (std::vector<std::string>{"movie0", "close", "musicClose", "audioExit"}));
+    EXPECT_FALSE(soundIsInitialised());
+    EXPECT_FALSE(dev->sound.hasPrimary());
+    EXPECT_EQ(audioEntry(hum), nullptr);
+    EXPECT_EQ(musicStart(0), 1);  // closed
+    EXPECT_FALSE(movieView().soundEnabled);
 
     // Without a rate line the default rate; without the music bit no music;
     // disabled, only the audio file module starts.
     dir.write("zor.cfg", "rate = 8000\n");
     configTarget().setOption(kOptMusic, false);
-    g_sound.calls.clear();
     startSound(1);
     startMusic();
-    EXPECT_EQ(g_sound.rate, kDefaultSoundRate);
-    g_sound.calls.clear();
+    EXPECT_EQ(dev->sound.primaryFormat().rate, u32(kDefaultSoundRate));
+    EXPECT_EQ(musicStart(0), 1);
+    gameSoundOff();
+    soundReset();
     startSound(0);
-    EXPECT_EQ(g_sound.calls, (std::vector<std::string>{"audio"}));
+    EXPECT_FALSE(soundIsInitialised());
+    EXPECT_EQ(soundGetDefaultFileIO().open, AudioOpen);
 }
 
-TEST_F(SoundStart, SoundLayerErrorsEndTheProgram) {
+TEST(SoundStartErrors, EachResultHasItsMessage) {
     struct Row {
         int result;
         const char* message;
     };
-    for (const Row& r : {Row{18, "Invalid DMA\n"}, Row{2, "Unknown error 2\n"},
-                         Row{20, "No device detected\n"}, Row{1, "driver not loaded\n"}}) {
-        g_sound = SoundLog{};
-        g_sound.initResult = r.result;
-        setSoundStartHooks(recordingHooks());
+    for (const Row& r : {Row{1, "driver not loaded\n"}, Row{6, "Invalid sound driver id\n"},
+                         Row{7, "No driver found\n"}, Row{16, "Invalid sound port\n"},
+                         Row{17, "Invalid IRQ\n"}, Row{18, "Invalid DMA\n"},
+                         Row{20, "No device detected\n"}, Row{2, "Unknown error 2\n"},
+                         Row{8, "Unknown error 8\n"}})
+        EXPECT_EQ(soundStartErrorText(r.result), r.message) << r.result;
+}
+
+TEST_F(SoundStart, SoundLayerErrorsEndTheProgram) {
+    // The sound layer's own results: no device found (8), and a device that
+    // refuses its cooperative level (32).
+    struct Row {
+        host::NullSoundOp op;
+        const char* message;
+    };
+    for (const Row& r : {Row{host::NullSoundOp::Open, "Unknown error 8\n"},
+                         Row{host::NullSoundOp::CooperativeLevel, "Unknown error 32\n"}}) {
+        dev->sound.clearFaults();
+        dev->sound.failAt(r.op, host::SoundResult::Unsupported);
         EXPECT_EXIT(
             {
                 ::dup2(2, 1);  // the message goes to standard output

@@ -11,6 +11,7 @@
 #include "game/data/paths.h"
 #include "game/data/pcx.h"
 #include "game/toolkit/window.h"
+#include "krx/input/input.h"
 #include "krx/input/keylayout.h"
 #include "krx/wm_fixture.h"
 #include "pcx/pcx_writer.h"
@@ -31,9 +32,19 @@ struct Seen {
     bool mouseHidden = false;
     int topWindows = 0;
     std::string scriptWindow;  // the current script window's name
+    bool backgroundRan = false;
 };
 Seen g_seen;
-int g_suspended = 0;
+
+// Whether the background processes run now: a counting process is listed
+// by the fixture, and this runs the background once.
+int g_backgroundRuns = 0;
+void countBackground() { ++g_backgroundRuns; }
+bool backgroundRuns() {
+    const int before = g_backgroundRuns;
+    input_run_background();
+    return g_backgroundRuns > before;
+}
 
 class DiscPrompt;
 DiscPrompt* g_fixture = nullptr;
@@ -46,11 +57,8 @@ protected:
         g_fixture = this;
         pictureSetNameHook(resolve);
         g_seen = Seen{};
-        g_suspended = 0;
-        DiscPromptHooks hooks;
-        hooks.nextEvent = [](int, int) { return -1; };
-        hooks.suspendBackground = [](bool on) { g_suspended += on ? 1 : -1; };
-        setDiscPromptHooks(hooks);
+        g_backgroundRuns = 0;
+        input_add_background(countBackground);
         mouse_show();
         color_get_palette()[3] = 40;  // a palette that is not the tables' own
         std::memcpy(before, color_get_palette(), sizeof before);
@@ -68,6 +76,7 @@ protected:
         g_seen.topWindows = wmZOrder(ids, kWmMaxWindows);
         const WindowSlot* slot = windowGetCurrentSlot();
         g_seen.scriptWindow = slot ? slot->name : "";
+        g_seen.backgroundRan = backgroundRuns();
         return 7;
     }
 
@@ -75,7 +84,7 @@ protected:
 
     // Everything the prompt changed is back as it was.
     void expectRestored() {
-        EXPECT_EQ(g_suspended, 0);
+        EXPECT_TRUE(backgroundRuns());
         EXPECT_EQ(wmZOrder(ids, kWmMaxWindows), windowsBefore);
         EXPECT_EQ(0, std::memcmp(color_get_palette(), before, sizeof before));
         EXPECT_EQ(0, std::memcmp(color_table_palette, tablesBefore, sizeof tablesBefore));
@@ -95,7 +104,7 @@ TEST_F(DiscPrompt, WithoutAPictureAsksInTextOnBlack) {
     ASSERT_EQ(g_seen.calls, 1);
     EXPECT_EQ(g_seen.topWindows, windowsBefore + 1);
     EXPECT_TRUE(g_seen.mouseHidden);
-    EXPECT_EQ(g_suspended, 0);
+    EXPECT_FALSE(g_seen.backgroundRan);
     // Faded in to the tables' palette by the time the poll runs.
     EXPECT_EQ(0, std::memcmp(g_seen.palette.data(), color_table_palette, kPaletteBytes));
 
@@ -163,14 +172,17 @@ TEST_F(DiscPrompt, ThePromptIsAScriptWindowAndTheCurrentOneComesBack) {
 }
 
 TEST_F(DiscPrompt, NoWindowSystemMeansOnlyThePoll) {
-    wm_exit();
+    wm_exit();  // which stops the input poll and forgets its processes
+    input_add_background(countBackground);
     auto count = [](int, int, const char*) {
         ++g_seen.calls;
+        g_seen.backgroundRan = backgroundRuns();
         return 7;
     };
     EXPECT_EQ(waitForDisc(2, 1, count, nullptr), 7);
     EXPECT_EQ(g_seen.calls, 1);
-    EXPECT_EQ(g_suspended, 0);
+    EXPECT_FALSE(g_seen.backgroundRan);
+    EXPECT_TRUE(backgroundRuns());
     EXPECT_EQ(color_pop_palette(), 0);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/planner/procvar.h"
 #include "asm/script_asm.h"
 #include "engine3d/lib3d.h"
 #include "engine3d/light.h"
@@ -21,6 +22,7 @@
 #include "game/shell/config.h"
 #include "game/shell/event.h"
 #include "game/toolkit/fontmgr.h"
+#include "game/toolkit/history.h"
 #include "game/shell/gameloop.h"
 #include "game/shell/gamespeed.h"
 #include "game/shell/misc.h"
@@ -50,6 +52,7 @@
 #include "krx/gfx/text.h"
 #include "krx/ui/wm.h"
 #include "krx/ui/wmdraw.h"
+#include "media/music.h"
 #include "script/intrpret.h"
 #include "support/test_support.h"
 #include "support/reset_all.h"
@@ -78,8 +81,12 @@ void recordStep(const char* step) {
     g_steps.push_back(s.substr(0, s.find('(')));
 }
 
+// Run by the test's operation on each call, when set.
+void (*g_duringRun)() = nullptr;
+
 // The test's own script operation: quits once a few frames were simulated.
 void opTestQuit(ScriptProgram*) {
+    if (g_duringRun) g_duringRun();
     if (gameGetFrameCount() >= kQuitAfterFrames) gameQuit();
 }
 
@@ -192,6 +199,7 @@ protected:
         g_steps.clear();
     }
     void TearDown() override {
+        g_duringRun = nullptr;
         resetEverything();
         ModuleTest::TearDown();
     }
@@ -258,6 +266,50 @@ TEST_F(GameMainTest, StartsRunsAndShutsDownInTheFixedOrder) {
     EXPECT_LT(mmx, g_debugLog.find(" ... Done")) << g_debugLog;
     EXPECT_FALSE(wm_is_initialized());
     EXPECT_TRUE(dev->process.acquireInstanceLock(kAutorunMutexName)) << "the autorun mutex is free";
+}
+
+TEST_F(GameMainTest, TheConfigurationSetsTheMusicVolumeAndTheMessageTime) {
+    programDir.mkdir("scripts");
+    programDir.write("scripts/main.int", mainProgram());
+    programDir.write("zor.cfg", "musicvolume = 1234\ninfospeed = 2.5\n");
+    dev->clock.set(100000);
+
+    EXPECT_EQ(run({}), 0);
+
+    EXPECT_EQ(musicGetVolume(), 1234);
+    EXPECT_DOUBLE_EQ(historyGetDisplayTime(), 2.5);
+}
+
+// While the game runs the AI kernel is up (a released variable goes to the
+// pool); at shutdown the pool goes and a variable still held is reported.
+RRSVar* g_heldVariable = nullptr;
+int g_pooledWhileRunning = -1;
+
+TEST_F(GameMainTest, TheAIKernelRunsFromStartUpToShutdownAndReportsWhatIsLeft) {
+    programDir.mkdir("scripts");
+    programDir.write("scripts/main.int", mainProgram());
+    dev->clock.set(100000);
+    g_debugLog.clear();
+    g_heldVariable = nullptr;
+    g_pooledWhileRunning = -1;
+    g_duringRun = [] {
+        if (g_heldVariable) return;
+        RRSVar::Release(RRSVar::New());
+        g_pooledWhileRunning = procvarPooledCount();
+        g_heldVariable = RRSVar::New();
+    };
+    setStepTraceSink(recordStep);  // the debug log, once "-dm" chose the mono screen
+
+    EXPECT_EQ(run({"-dm"}), 0);
+
+    ASSERT_NE(g_heldVariable, nullptr) << "main.int ran";
+    EXPECT_EQ(g_pooledWhileRunning, 1) << "the pool was made at start-up";
+    EXPECT_EQ(procvarPooledCount(), 0) << "and destroyed at shutdown";
+    EXPECT_NE(g_debugLog.find("#RRSVars left 1\n"), std::string::npos) << g_debugLog;
+    EXPECT_EQ(g_debugLog.find("#Processes left"), std::string::npos) << g_debugLog;
+    EXPECT_EQ(g_debugLog.find("#RPlans left"), std::string::npos) << g_debugLog;
+    RRSVar::Release(g_heldVariable);
+    EXPECT_EQ(procvarCellCount(), 0);
 }
 
 TEST_F(GameMainTest, TheDatabaseFailureIsFatal) {

@@ -6,12 +6,12 @@
 
 #include "game/shell/gamespeed.h"
 #include "game/shell/misc.h"
-#include "game/data/discprompt.h"
 #include "game/data/paths.h"
 #include "game/data/strmgr.h"
 #include "game_fixture.h"
 #include "krx/files/db.h"
 #include "krx/files/strings.h"
+#include "krx/input/input.h"
 #include "pack/archive_writer.h"
 #include "sdb/sdb_writer.h"
 
@@ -25,12 +25,14 @@ using DisplayNames = GameDir;
 TEST_F(DisplayNames, StandardSystemsMapToTheLanguagesNames) {
     // Before loading, and for unknown names, the name itself.
     EXPECT_STREQ(systemDisplayName("Impulse"), "Impulse");
-    setCustomStringSource([](const char* db, int entry) -> const char* {
-        static std::string text;
-        EXPECT_STREQ(db, "zor_");
-        text = "name" + std::to_string(entry);
-        return text.c_str();
-    });
+    // The names are entries 499 to 517 of the game's database "zor_".
+    std::vector<std::string> texts(kCustomStringFirst + kCustomStringCount + 1);
+    for (size_t entry = 0; entry < texts.size(); ++entry) texts[entry] = "name" + std::to_string(entry);
+    std::string error;
+    dir.write("Strings/ZOR_EN.SDB", sdbtool::writeStringDatabase(texts, &error));
+    ASSERT_EQ(error, "");
+    stringsSetResolveHook(gameResolvePath);
+    ASSERT_EQ(stringsInit(), 1);
     loadCustomStrings();
     EXPECT_TRUE(logHas("Number of custom strings 19\n"));
     EXPECT_STREQ(systemDisplayName("impulse"), "name501");
@@ -87,17 +89,11 @@ class MissionData : public GameDir {
 protected:
     void SetUp() override {
         GameDir::SetUp();
-        progress().clear();
-        setMissionProgressHook([](float f) { progress().push_back(f); });
         dir.write("Sounds/M05/M05DLG01.OZX", "voice one");
         dir.write("Sounds/M05/m05dlg02.ozx", "voice two");
         dir.write("Sounds/M05/M05.DAT", "not an archive");
         dir.write("Sounds/M06/M06DLG01.OZX", "six");
         dir.write("Data/KEEP.TXT", "kept");
-    }
-    static std::vector<float>& progress() {
-        static std::vector<float> p;
-        return p;
     }
 };
 
@@ -109,9 +105,10 @@ TEST_F(MissionData, SetCurrentMissionChecksTheMovies) {
     // G04's movies are on disc 2, and the drive holds disc 1.
     parseCdListLine(2, "G04");
     dir.write("VOLUME.LBL", "ZORCD_1");
-    DiscPromptHooks hooks;
-    hooks.nextEvent = [](int, int) { return keycode::kEscape; };
-    setDiscPromptHooks(hooks);
+    // The prompt's events come through the input poll: an Escape.
+    InputWindowLink escape;
+    escape.checkButtons = [] { return keycode::kEscape; };
+    inputSetWindowLink(escape);
     EXPECT_EQ(setCurrentMission(-4), 0);
     EXPECT_TRUE(logHas("Looking for mission G04\n"));
     EXPECT_EQ(currentMission(), 3);
@@ -130,7 +127,6 @@ TEST_F(MissionData, PreparedOnceAndReusedThroughTheMarker) {
     EXPECT_EQ(readText(dir.file("Data/M05.DAT")), "not an archive");
     EXPECT_EQ(readText(dir.file("Data/mission.num")), std::string("\0\0\0\5", 4));
     EXPECT_TRUE(logHas("Copying mission 5 data files ..done\n"));
-    EXPECT_EQ(progress(), (std::vector<float>{0.25f, 0.5f, 0.5f}));
     // Not an archive: no mission database.
     EXPECT_EQ(missionDatabase(), -1);
     EXPECT_EQ(selectDatabase(1), -1);
@@ -218,14 +214,12 @@ TEST_F(MissionData, VoicesFromAConfiguredDirectory) {
     EXPECT_EQ(readText(dir.file("Data/M07A.OZX")), "far away");
 }
 
-TEST_F(MissionData, CopyFileInBlocksWithProgress) {
+TEST_F(MissionData, CopyFileInBlocks) {
     std::string big(150000, 'b');
     big[70000] = 'X';
     dir.write("big.bin", big);
     EXPECT_EQ(copyFile("big.bin", "copy.bin", 0.0f, 0.3f), 0);
     EXPECT_EQ(readText(dir.file("copy.bin")), big);
-    ASSERT_EQ(progress().size(), 3u);
-    EXPECT_FLOAT_EQ(progress()[2], 0.3f);
 
     // An existing destination is kept.
     dir.write("other.bin", "other");

@@ -9,6 +9,7 @@
 #include "game/data/paths.h"
 #include "game_fixture.h"
 #include "host/files.h"
+#include "krx/input/input.h"
 
 namespace {
 
@@ -274,11 +275,20 @@ TEST_F(Discs, AMissingDriveIsTheWrongDisc) {
     EXPECT_EQ(isDiscInDrive(2), 1);
 }
 
+// The prompts read their events through the input poll; here the events
+// come from the window manager's button check, which the poll asks once
+// for each event read.
+void promptEvents(int (*next)()) {
+    InputWindowLink link;
+    link.checkButtons = next;
+    inputSetWindowLink(link);
+}
+
 // Inserts the wanted disc after a number of prompt events.
 int g_events = 0;
 int g_insertAfter = 0;
 std::string g_labelPath;
-int insertingEvents(int, int) {
+int insertingEvents() {
     if (++g_events == g_insertAfter) {
         std::FILE* f = std::fopen(g_labelPath.c_str(), "wb");
         std::fputs("ZORCD_2", f);
@@ -292,16 +302,19 @@ TEST_F(Discs, EscapeDoesNothingAtTheMissionDiscPrompt) {
     g_events = 0;
     g_insertAfter = 3;
     g_labelPath = dir.file("cdrom/Volume.Lbl");
-    static int suspended = 0;
-    suspended = 0;
-    DiscPromptHooks hooks;
-    hooks.nextEvent = insertingEvents;
-    hooks.suspendBackground = [](bool on) { suspended += on ? 1 : -1; };
-    setDiscPromptHooks(hooks);
+    promptEvents(insertingEvents);
+    // Background processes wait while the prompt is up.
+    static int backgroundRuns = 0;
+    backgroundRuns = 0;
+    input_add_background([] { ++backgroundRuns; });
     const u32 start = host::ticks();
+    input_push_key(keycode::kEnter);  // pending before the disc came: discarded
     checkMissionDisc(5);
     EXPECT_EQ(g_events, 3);
-    EXPECT_EQ(suspended, 0);
+    EXPECT_EQ(backgroundRuns, 0);
+    EXPECT_EQ(input_pop_event(), -1);
+    input_run_background();
+    EXPECT_EQ(backgroundRuns, 1);
     EXPECT_TRUE(logHas("Waiting for proper cd 2...\n"));
     // The drive was tested at most every half second.
     EXPECT_GE(host::ticks() - start, 1000u);
@@ -310,9 +323,10 @@ TEST_F(Discs, EscapeDoesNothingAtTheMissionDiscPrompt) {
 TEST_F(Discs, MissionVoicesAtHandNeedNoDisc) {
     label("ZORCD_1");
     dir.write("Sounds/M05/M05DLG01.OZX", "x");
-    DiscPromptHooks hooks;
-    hooks.nextEvent = [](int, int) -> int { ADD_FAILURE() << "prompted"; return keycode::kEnter; };
-    setDiscPromptHooks(hooks);
+    promptEvents([]() -> int {
+        ADD_FAILURE() << "prompted";
+        return keycode::kEnter;
+    });
     checkMissionDisc(5);
     // A mission no disc lists: nothing to wait for.
     checkMissionDisc(9);
@@ -323,13 +337,7 @@ TEST_F(Discs, EscapeCancelsTheMovieDiscPrompt) {
     label("ZORCD_1");
     // Enter does nothing, Escape cancels.
     static int prompts = 0;
-    DiscPromptHooks hooks;
-    hooks.nextEvent = [](int disc, int cannotCancel) {
-        EXPECT_EQ(disc, 2);
-        EXPECT_EQ(cannotCancel, 0);
-        return ++prompts == 1 ? keycode::kEnter : keycode::kEscape;
-    };
-    setDiscPromptHooks(hooks);
+    promptEvents([] { return ++prompts == 1 ? keycode::kEnter : keycode::kEscape; });
     EXPECT_EQ(requireMovieDisc("m05intro", 0), 0);
     EXPECT_EQ(prompts, 2);
     EXPECT_TRUE(logHas("Waiting for proper cd 2...\n"));
@@ -354,19 +362,14 @@ TEST_F(Discs, TheMovieDirectoryPromptWaitsForItsEntry) {
     events = 0;
     static std::string entry;
     entry = dir.file("cdrom/MOVIES/DLG");
-    DiscPromptHooks hooks;
-    hooks.nextEvent = [](int disc, int cannotCancel) {
-        EXPECT_EQ(disc, 3);
-        EXPECT_EQ(cannotCancel, 0);
+    promptEvents([] {
         if (++events == 2) std::filesystem::create_directories(entry);
         return keycode::kEnter;
-    };
-    setDiscPromptHooks(hooks);
+    });
     EXPECT_EQ(checkMovieDisc("dlg"), 1);
     EXPECT_EQ(events, 2);
 
-    hooks.nextEvent = [](int, int) { return keycode::kEscape; };
-    setDiscPromptHooks(hooks);
+    promptEvents([] { return keycode::kEscape; });
     EXPECT_EQ(checkMovieDisc("m06"), 1);  // m06 is on no disc
     parseCdListLine(2, "m06");
     EXPECT_EQ(checkMovieDisc("m06"), 0);

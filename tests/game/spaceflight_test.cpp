@@ -2,19 +2,24 @@
 // with the loading bar's shares; leaving while out does nothing (not even
 // the game-speed reload); the space view opened, closed by (0, 0, 0, 0)
 // and clipped to its window; deleting or resizing the view's window frees
-// it, so the next tick draws no space; "FULLSCREEN" windows.
+// it, so the next tick draws no space; "FULLSCREEN" windows; the bridge
+// interference level of the space frame.
 #include "game/shell/spaceflight.h"
 
 #include <string>
 #include <vector>
 
+#include "engine3d/object.h"
 #include "engine3d/view.h"
 #include "game/shell/gameloop.h"
 #include "game/shell/gamespeed.h"
 #include "game/shell/steptrace.h"
 #include "game/toolkit/winoutput.h"
+#include "ship/control/control.h"
+#include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/ship.h"
+#include "space/world/viewchain.h"
 #include "window_fixture.h"
 
 namespace {
@@ -289,6 +294,102 @@ TEST_F(SpaceFlightTest, FullscreenWindowsGetTheirFlags) {
         EXPECT_EQ(flags & c.cleared, 0u) << c.name;
         windowDelete(c.name);
     }
+}
+
+// ---- the bridge interference over the space frame ----
+
+class InterferenceTest : public SpaceFlightTest {
+protected:
+    void SetUp() override {
+        SpaceFlightTest::SetUp();
+        ship = player();
+        ship->object = objectCreate();
+        ship->sensors = resourceCreate("Sensors", 0, 1.0f, 2, kCreateEnable, nullptr, nullptr);
+        ship->sensors->flags |= kResOn;
+        shipAddResource(ship, ship->sensors);
+        windowSelectIndex(windowCreate("space", 0, 0, 160, 100, 0, 0));
+        view = gameOpen3DView(0, 0, 160, 100);
+        ASSERT_NE(view, nullptr);
+        viewAttachToShip(view, ship);
+        shipBlockShieldsAll(1);
+    }
+    void TearDown() override {
+        shipBlockShieldsAll(0);
+        gameOpen3DView(0, 0, 0, 0);
+        SpaceFlightTest::TearDown();
+    }
+    // One drawn frame: whether it called the interference effect.
+    bool frame() {
+        g_trace.clear();
+        dev->clock.advance(20);
+        setStepTraceSink(record);
+        frameProcess();
+        setStepTraceSink(nullptr);
+        EXPECT_NE(find("hwpolyFlip"), nullptr) << "a frame of space was drawn";
+        if (find("bitmapMergeDirty")) ++merged;
+        return find("shipSensorGlitch") != nullptr;
+    }
+    ShipRecord* ship = nullptr;
+    View3D* view = nullptr;
+    int merged = 0;  // frames in which the effect drew
+};
+
+TEST_F(InterferenceTest, TheLevelRisesSlowlyToAQuarterThenFallsAndRisesByTheLargerStep) {
+    // The level after each drawn frame: 100 frames up by 0.0025, then 50
+    // down and 50 up by 0.005.
+    struct Leg {
+        int frames;
+        float from, step;
+    } legs[] = {{100, 0.0f, 0.0025f}, {50, 0.25f, -0.005f}, {50, 0.0f, 0.005f}};
+    EXPECT_EQ(gameGlitchLevel(), 0.0f);
+    EXPECT_EQ(gameGlitchStep(), 0.0025f);
+    int drawn = 0;
+    for (const Leg& leg : legs) {
+        for (int i = 1; i <= leg.frames; ++i) {
+            ASSERT_TRUE(frame()) << "the effect is called every frame";
+            ++drawn;
+            ASSERT_NEAR(gameGlitchLevel(), leg.from + leg.step * static_cast<float>(i), 1e-4f)
+                << "frame " << drawn;
+        }
+        // The turn: clamped to the end of the range, the step reversed.
+        const float end = leg.from + leg.step * static_cast<float>(leg.frames);
+        EXPECT_EQ(gameGlitchLevel(), end) << "after frame " << drawn;
+        EXPECT_EQ(gameGlitchStep(), end > 0.0f ? -0.005f : 0.005f) << "after frame " << drawn;
+    }
+    // The glitch soon starts and, having no end, draws from then on; a frame
+    // it drew marks the view's tiles dirty.
+    EXPECT_GT(merged, 0);
+}
+
+TEST_F(InterferenceTest, OnlyABlockedPlayerInTheViewChainHasInterference) {
+    struct Case {
+        const char* what;
+        bool blocked, player, inChain;
+    } cases[] = {
+        {"shields not blocked", false, true, true},
+        {"no player ship", true, false, true},
+        {"the camera on another object", true, true, false},
+    };
+    for (const Case& c : cases) {
+        shipBlockShieldsAll(c.blocked ? 1 : 0);
+        shipSetPlayerPointer(c.player ? ship : nullptr);
+        Object3D* elsewhere = nullptr;
+        if (!c.inChain) {
+            elsewhere = objectCreate();
+            viewSetCamera(view, elsewhere);
+        }
+        EXPECT_FALSE(frame()) << c.what;
+        EXPECT_EQ(gameGlitchLevel(), 0.0f) << c.what;
+        if (elsewhere) {
+            viewAttachToShip(view, ship);
+            objectFree(elsewhere);
+        }
+    }
+    // All three met: the level moves.
+    shipBlockShieldsAll(1);
+    shipSetPlayerPointer(ship);
+    EXPECT_TRUE(frame());
+    EXPECT_FLOAT_EQ(gameGlitchLevel(), 0.0025f);
 }
 
 }  // namespace

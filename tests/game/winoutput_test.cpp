@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "frontend/key.h"
+#include "game/shell/misc.h"
 #include "game/toolkit/widget.h"
 #include "game/toolkit/winoutput.h"
 #include "window_fixture.h"
@@ -179,6 +180,31 @@ TEST_F(StatusBarTest, PhasesAsReferencePictures) {
     EXPECT_EQ(get(), (std::vector<int>{-1, -1, -1}));
     EXPECT_MATCHES_REFERENCE("game/window_status_bar.pgm",
                              testsupport::encodePgm(bands.data(), 120, static_cast<int>(bands.size() / 120), 120));
+}
+
+TEST_F(StatusBarTest, CopyingFilesMovesTheBarBlockByBlock) {
+    add();
+    win_statusbar_set("bar", __FILE__, 0, 40, __LINE__);
+    size_t draws = keyEnableDispatchCalls().size();  // each draw turns dispatch off
+    // Three blocks of 65,536 bytes over the first half of the range: a draw
+    // for each, the last at the half.
+    dir.write("big.bin", std::string(150000, 'b'));
+    EXPECT_EQ(copyFile("big.bin", "copy.bin", 0.0f, 0.5f), 0);
+    EXPECT_EQ(keyEnableDispatchCalls().size(), draws + 3);
+    EXPECT_EQ(get(), (std::vector<int>{20, 0, 40}));
+    // A destination that exists is not copied: the bar stays.
+    EXPECT_EQ(copyFile("big.bin", "copy.bin", 0.5f, 1.0f), 0);
+    EXPECT_EQ(get(), (std::vector<int>{20, 0, 40}));
+
+    // A mission's files fill the first half of the bar, a quarter each.
+    win_statusbar_set("bar", __FILE__, 0, 40, __LINE__);
+    dir.write("Sounds/M05/M05A.OZX", "a");
+    dir.write("Sounds/M05/M05B.OZX", "b");
+    ASSERT_EQ(setCurrentMission(5), 1);
+    draws = keyEnableDispatchCalls().size();
+    prepareMissionData();
+    EXPECT_EQ(keyEnableDispatchCalls().size(), draws + 2);
+    EXPECT_EQ(get(), (std::vector<int>{20, 0, 40}));
 }
 
 TEST_F(StatusBarTest, PicturesThatDoNotMatchMakeNoBar) {

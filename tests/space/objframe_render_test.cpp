@@ -1,9 +1,18 @@
 // A space object drawn by the per-frame drawing at two distances into a
-// software view, compared byte for byte.
+// software view, compared byte for byte; an object of two detail levels
+// drawn through its scenes as it moves away and back.
+#include <string>
 #include <vector>
 
+#include "engine3d/lw.h"
 #include "engine3d/poly_fixture.h"
+#include "game/data/paths.h"
+#include "game/shell/gameloop.h"
+#include "krx/files/db.h"
 #include "lwob/lwob_writer.h"
+#include "objdir/objdir_writer.h"
+#include "script/intrpret.h"
+#include "space/world/objdef.h"
 #include "space/world/galaxy.h"
 #include "space/world/objframe.h"
 #include "space/world/objmgr.h"
@@ -43,6 +52,81 @@ TEST_F(ObjframeRenderTest, AnObjectAtTwoDistances) {
     EXPECT_MATCHES_REFERENCE("space/object_two_distances.pgm",
                              testsupport::encodePgm(pixels.data(), width, height, width));
     objmgrDeleteAll();
+}
+
+// The near level's model is a wide slab, the far level's a tall one: the
+// drawn rectangle tells which level a frame drew.
+TEST_F(ObjframeRenderTest, AnObjectDrawnThroughItsDetailLevels) {
+    useTempDir();
+    ASSERT_GE(db_open_database(nullptr, nullptr, ""), 0);
+    interpretSetMapNameHook([](const char* name) { return std::string(gameResolvePath(name)); });
+    LwGameHooks hooks;
+    hooks.mapName = interpretMapName;
+    hooks.frameDelta = gameGetFrameDelta;
+    lwSetGameHooks(hooks);
+    lwSetLoadObjectHook([](const char* path, const char* textures, float x, float y, float z) {
+        return objectLoadPositioned(path, textures, x, y, z);
+    });
+    objdirtool::ObjectDirectory d;
+    std::string error;
+    ASSERT_TRUE(objdirtool::parse("directory slab\nobj Type: asteroid\n"
+                                  "obj animation: default:slab_spin.lws\n"
+                                  "obj range: far:200\nobj range: near:0\n"
+                                  "model near/slab\nsurface Rock colour 200 60 40\n"
+                                  "box Rock 0 0 0 60 12 12\nend\n"
+                                  "model far/slab\nsurface Rock colour 40 60 200\n"
+                                  "box Rock 0 0 0 12 60 12\nend\n"
+                                  "scene near/slab_spin 0 5 slab\nscene far/slab_spin 0 5 slab\n",
+                                  &d, &error))
+        << error;
+    ASSERT_TRUE(objdirtool::write(d, tmp.path(), &error)) << error;
+    objmgrScanObjects();
+    makeView(128, 96);
+    lightSetAmbient(0.5f);
+    spaceResetLocation();
+    SpaceObject* o = objmgrCreate("slab", 0, 0, 100);
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->levelCount, 2);
+    LwScene* nearScene = o->levelScenes[0];
+    LwScene* farScene = o->levelScenes[1];
+    ASSERT_NE(nearScene, farScene);
+    nearScene->clips[0].currentFrame = 3;
+
+    // One frame at depth z: the level drawn (wide: near, tall: far) and the
+    // level current afterwards.
+    struct Frame {
+        float z;
+        bool drewNear;
+        LwScene* after;
+    } frames[] = {
+        {100, true, nearScene},  // near: stays
+        {300, true, farScene},   // far: the switch shows from the next frame
+        {300, false, farScene},
+        {120, false, nearScene},  // back within 200
+        {120, true, nearScene},
+    };
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        const Frame& f = frames[i];
+        objectSetPosition(o->object, 0, 0, f.z);
+        pixels.assign(pixels.size(), kClear);
+        bitmapEndFrame();
+        polySetCamera();
+        ASSERT_EQ(objmgrPrepareObject(o), 1) << "frame " << i;
+        const int w = o->rectRight - o->rectLeft, h = o->rectBottom - o->rectTop;
+        ASSERT_GT(w, 2) << "frame " << i;
+        ASSERT_GT(h, 2) << "frame " << i;
+        EXPECT_EQ(w > h, f.drewNear) << "frame " << i << ": " << w << " x " << h;
+        int drawn = 0;
+        for (u8 p : pixels) drawn += p != kClear;
+        EXPECT_GT(drawn, 0) << "frame " << i;
+        EXPECT_EQ(o->scene, f.after) << "frame " << i;
+    }
+    // The far level took over at the clip and frame the near one had reached.
+    EXPECT_EQ(farScene->currentClip, 0);
+    EXPECT_EQ(farScene->clips[0].currentFrame, 3);
+    objmgrDeleteAll();
+    objmgrFreeCatalogue();
+    db_close_all();
 }
 
 }  // namespace

@@ -28,7 +28,6 @@
 #include "frontend/key.h"
 #include "frontend/mainmenu.h"
 #include "game/data/audiostream.h"
-#include "game/data/discprompt.h"
 #include "game/data/paths.h"
 #include "game/data/pcx.h"
 #include "game/data/strmgr.h"
@@ -85,6 +84,7 @@
 #include "game/scriptops/intdialog.h"
 #include "game/scriptops/intflow.h"
 #include "game/scriptops/intsound.h"
+#include "game/scriptops/intspaceops.h"
 #include "media/audio.h"
 #include "media/flic.h"
 #include "media/movie.h"
@@ -215,6 +215,7 @@ void resetAllModules() {
     intflowReset();
     intcaptlogReset();
     intsoundReset();
+    intspaceopsReset();
     // The shell: game main, the frame tick, timed events.
     spaceflightReset();
     gameLoopReset();
@@ -245,7 +246,6 @@ void resetAllModules() {
     miscReset();
     gameSpeedReset();
     configReset();
-    discPromptReset();
     pathsReset();
     strmgrReset();
     // The script interpreter (its reset also resets the exports) and its

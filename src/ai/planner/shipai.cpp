@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "ai/combat/photon.h"
+#include "ai/flight/airandom.h"
 #include "ai/flight/vector3d.h"
+#include "ai/planner/aikernel.h"
 #include "ai/planner/condition.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
@@ -82,8 +85,18 @@ void DeleteAllObjectAIs() {
     g_agents = AgentList{};
 }
 
-void InitAI() {}
-void ShutdownAI() {}
+void InitAI() {
+    aiKernelInit();
+    // Re-seeds only after 2^30 frames: every run sees the same sequence.
+    AIRandom(-static_cast<int>(gameGetFrameCount() & 0x40000000u));
+}
+
+void ShutdownAI() {
+    aiKernelShutdown();
+    DeleteAllPhotonAIs();
+    DeleteAllObjectAIs();
+    aiKernelReportLeaks();
+}
 
 // ---- ships ------------------------------------------------------------------
 
@@ -117,7 +130,8 @@ ShipAgents g_ships;
 
 void record(const ShipRecord* ship, const char* word, double a = 0.0, double b = 0.0,
             double c = 0.0, double d = 0.0) {
-    g_ships.orders.push_back(ShipAIOrder{ship ? ship->name : "", word, {a, b, c, d}});
+    g_ships.orders.push_back(
+        ShipAIOrder{ship ? ship->name : "", word, {a, b, c, d}, -1, nullptr, {}});
 }
 
 void forgetStep(u32 id) {
@@ -214,11 +228,15 @@ ShipRecord* FindShipByName(const char* name) {
     return nullptr;
 }
 
-int SendShipAIMessage(ShipRecord* ship, const char* word, int /*kind*/, const void* /*argument*/) {
+int SendShipAIMessage(ShipRecord* ship, const char* word, int kind, const void* argument) {
     if (!ship || !word) return 0;
     if (!ship->ai && ignoredWithoutAgent(word)) return 0;
     RShipIA* agent = GetShipAI(ship);
     record(ship, word);
+    ShipAIOrder& order = g_ships.orders.back();
+    order.kind = kind;
+    order.argument = argument;
+    if (kind == kAIArgText && argument) order.text = static_cast<const char*>(argument);
     if (host::equalNoCase(word, "immovable")) agent->mode |= kAIModeImmovable;
     if (host::equalNoCase(word, "movable")) agent->mode &= ~kAIModeImmovable;
     return 1;

@@ -40,7 +40,10 @@ void MakeObjectOrbit(SpaceObject* object, SpaceObject* centre, const Point3D* ax
 // Frees every agent (tests, the end of space flight).
 void DeleteAllObjectAIs();
 
-// The AI's start and end (the ship module's start-up); they do nothing yet.
+// The AI's start and end (the ship module's start-up and exit): the
+// kernel's start-up and one draw of the AI generator; the kernel's shutdown
+// (the variable pool, the learning files), the photon and space-object
+// agents freed, and the report of what the AI left alive.
 void InitAI();
 void ShutdownAI();
 
@@ -61,6 +64,10 @@ RShipIA* GetShipAI(ShipRecord* ship);
 void ReleaseShipAI(ShipRecord* ship);
 // The first ship named so, without regard to case, or null.
 ShipRecord* FindShipByName(const char* name);
+// Argument kinds of an order word: the target's record (a ship or space
+// object) and a text.
+constexpr int kAIArgRecord = 0;
+constexpr int kAIArgText = 6;
 // An order word with its argument kind and argument; 0 for a missing ship
 // and for the words a ship without an agent ignores.
 int SendShipAIMessage(ShipRecord* ship, const char* word, int kind, const void* argument);
@@ -93,11 +100,16 @@ void* LoadAttackRecord(ShipRecord* ship);
 double GetAITimeStep();
 
 // For tests: every order since the last reset, "word" with the ship's name
-// (and for the camera orders and the warp orders their values).
+// (and for the camera orders and the warp orders their values; for an
+// order word its argument kind and argument, with a copy of the text for
+// kind 6 when it has one).
 struct ShipAIOrder {
     std::string ship;
     std::string word;
     double values[4];
+    int kind;                // -1 for the orders without a kind
+    const void* argument;
+    std::string text;
 };
 const std::vector<ShipAIOrder>& shipAIStandInOrders();
 // Frees every ship agent without touching the ships (they may be gone) and

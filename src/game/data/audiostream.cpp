@@ -8,6 +8,8 @@
 
 #include "krx/core/bytes.h"
 #include "krx/core/debug.h"
+#include "media/audiodec.h"
+#include "media/sound.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ struct AudioStream {
 };
 
 struct AudioStreamState {
-    AudioStreamServices services;
+    AudioStreamDataFn source = nullptr;
     std::vector<AudioStream> streams;
 };
 
@@ -69,12 +71,10 @@ int readRawInput(void* argument, void* buffer, int count) {
 
 // Opens the decoder over the image from the read offset.
 bool openDecoder(int handle, AudioStream& s) {
-    const auto& svc = g_audio.services;
     u32 samples = 0;
     int channels = 0, rate = 0;
     void* argument = reinterpret_cast<void*>(static_cast<intptr_t>(handle));
-    s.decoder = svc.decoderOpen ? svc.decoderOpen(readRawInput, argument, &channels, &rate, &samples)
-                                : nullptr;
+    s.decoder = audioDecoderOpen(readRawInput, argument, &channels, &rate, &samples);
     if (!s.decoder) return false;
     s.length = samples > INT_MAX / 2 ? INT_MAX : static_cast<int>(samples * 2);
     if (samples == 0) debug_printf("\n");
@@ -83,7 +83,7 @@ bool openDecoder(int handle, AudioStream& s) {
 }
 
 void closeDecoder(AudioStream& s) {
-    if (s.decoder && g_audio.services.decoderClose) g_audio.services.decoderClose(s.decoder);
+    if (s.decoder) audioDecoderClose(s.decoder);
     s.decoder = nullptr;
 }
 
@@ -109,24 +109,19 @@ void closeHook(int stream) { audioStreamClose(stream); }
 
 }  // namespace
 
-void setAudioStreamServices(const AudioStreamServices& services) {
-    g_audio.services = services;
-}
+void audioStreamSetDataSource(AudioStreamDataFn source) { g_audio.source = source; }
 
 int openAudioStream(SoundRecord** sound, const char* name, u32 typeFlags, int argument, int stereo) {
-    const auto& svc = g_audio.services;
     if (sound) *sound = nullptr;
-    if (!sound || !svc.soundAllocate) return kAudioStreamFailed;
-    SoundRecord* s = svc.soundAllocate((typeFlags & ~u32(1)) | 2, static_cast<u32>(argument));
+    if (!sound) return kAudioStreamFailed;
+    SoundRecord* s = soundAllocate((typeFlags & ~u32(1)) | 2, static_cast<u32>(argument));
     if (!s) return kAudioStreamFailed;
-    if (svc.soundSetFileIO) {
-        svc.soundSetFileIO(s, openHook, closeHook, audioStreamRead, nullptr, audioStreamSeek,
-                           audioStreamTell, audioStreamLength);
-    }
-    if (svc.soundSetReadBuffers) svc.soundSetReadBuffers(s, kReadBuffers, kReadBufferSize);
-    if (stereo && svc.soundSetChannels) svc.soundSetChannels(s, kStereoMode);
-    if (!svc.soundLoad || svc.soundLoad(s, name) != 0) {
-        if (svc.soundDelete) svc.soundDelete(s);
+    soundSetFileIO(s, openHook, closeHook, audioStreamRead, nullptr, audioStreamSeek,
+                   audioStreamTell, audioStreamLength);
+    soundSetReadBuffers(s, kReadBuffers, kReadBufferSize);
+    if (stereo) soundSetChannels(s, kStereoMode);
+    if (soundLoad(s, name) != 0) {
+        soundDelete(s);
         return kAudioStreamFailed;
     }
     *sound = s;
@@ -134,10 +129,9 @@ int openAudioStream(SoundRecord** sound, const char* name, u32 typeFlags, int ar
 }
 
 int audioStreamOpen(const char* name) {
-    const auto& svc = g_audio.services;
-    if (!name || !svc.soundData) return -1;
+    if (!name || !g_audio.source) return -1;
     u32 size = 0;
-    const u8* image = svc.soundData(name, &size);
+    const u8* image = g_audio.source(name, &size);
     if (!image) return -1;
 
     size_t slot = 0;
@@ -166,10 +160,7 @@ int audioStreamRead(int stream, void* buffer, int count) {
     AudioStream* s = streamAt(stream);
     if (!s || !buffer || count <= 0) return 0;
     int got = 0;
-    if (s->decoder && g_audio.services.decoderRead) {
-        got = g_audio.services.decoderRead(s->decoder, buffer, count);
-        got = std::clamp(got, 0, count);
-    }
+    if (s->decoder) got = std::clamp(audioDecoderRead(s->decoder, buffer, count), 0, count);
     if (s->rawDelivered < s->rawSize) {
         const size_t n = std::min(s->rawSize - s->rawDelivered, static_cast<size_t>(count));
         std::memcpy(buffer, s->raw + s->rawDelivered, n);

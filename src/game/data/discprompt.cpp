@@ -16,17 +16,12 @@
 #include "krx/input/mouse.h"
 #include "krx/ui/wm.h"
 #include "krx/ui/wmdraw.h"
+#include "media/sound.h"
 #include "script/intfade.h"
 
 namespace {
 
 constexpr u32 kDiscPollInterval = 500;
-
-struct DiscPromptState {
-    DiscPromptHooks hooks;
-};
-
-DiscPromptState g_prompt;
 
 // Waits so that two tests of the drive are at least the poll interval apart.
 void pace(bool* tested, u32* last) {
@@ -37,11 +32,6 @@ void pace(bool* tested, u32* last) {
     }
     *tested = true;
     *last = now;
-}
-
-int nextPromptEvent(int disc, int cannotCancel) {
-    if (g_prompt.hooks.nextEvent) return g_prompt.hooks.nextEvent(disc, cannotCancel);
-    return input_get_event();
 }
 
 constexpr int kPromptFont = 104;
@@ -124,14 +114,13 @@ void hideDiscPrompt(DiscPromptScreen* screen) {
 }  // namespace
 
 int waitForDisc(int disc, int cannotCancel, DiscPollFn poll, const char* argument) {
-    const auto& h = g_prompt.hooks;
-    if (h.suspendBackground) h.suspendBackground(true);
+    input_disable_background();
     // The prompt needs the window system; without it only the poll runs.
     DiscPromptScreen screen;
     if (wm_is_initialized()) showDiscPrompt(disc, &screen);
     const int result = poll ? poll(disc, cannotCancel, argument) : 0;
     hideDiscPrompt(&screen);
-    if (h.suspendBackground) h.suspendBackground(false);
+    input_enable_background();
     return result;
 }
 
@@ -139,28 +128,24 @@ int discPollCallback(int disc, int cannotCancel, const char*) {
     bool tested = false;
     u32 last = 0;
     for (;;) {
-        const int event = nextPromptEvent(disc, cannotCancel);
+        const int event = input_get_event();
         if (!cannotCancel && event == keycode::kEscape) return 0;
-        if (g_prompt.hooks.serviceSound) g_prompt.hooks.serviceSound();
+        soundUpdate();
         pace(&tested, &last);
         if (isDiscInDrive(disc)) {
-            if (g_prompt.hooks.discardEvents) g_prompt.hooks.discardEvents();
+            input_flush_events();
             return 1;
         }
     }
 }
 
-int moviePollCallback(int disc, int cannotCancel, const char* name) {
+int moviePollCallback(int, int cannotCancel, const char* name) {
     bool tested = false;
     u32 last = 0;
     for (;;) {
-        const int event = nextPromptEvent(disc, cannotCancel);
+        const int event = input_get_event();
         if (!cannotCancel && event == keycode::kEscape) return 0;
         pace(&tested, &last);
         if (moviesDirHasEntry(name)) return 1;
     }
 }
-
-void setDiscPromptHooks(const DiscPromptHooks& hooks) { g_prompt.hooks = hooks; }
-
-void discPromptReset() { g_prompt = DiscPromptState{}; }

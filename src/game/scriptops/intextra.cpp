@@ -5,6 +5,10 @@
 #include "game/scriptops/intdata.h"
 #include "game/scriptops/intflow.h"
 #include "game/scriptops/intiface.h"
+#include "game/scriptops/intmotion.h"
+#include "game/scriptops/intshipops.h"
+#include "game/scriptops/intshipstat.h"
+#include "game/scriptops/intspaceops.h"
 #include "krx/files/harray.h"
 #include "script/intship.h"
 #include "ship/core/ship.h"
@@ -51,6 +55,10 @@ void intextraInit() {
     intifaceRegisterOperations();
     intdataRegisterOperations();
     intcaptlogRegisterOperations();
+    intmotionRegisterOperations();
+    intshipopsRegisterOperations();
+    intshipstatRegisterOperations();
+    intspaceopsRegisterOperations();
     libraryInit();
     // Every dialog option the player chooses adds its score.
     saySetOptionCallback(intflowAddOptionScore);

@@ -16,6 +16,10 @@
 #include "krx/gfx/color.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "media/audio.h"
+#include "media/movie.h"
+#include "media/music.h"
+#include "media/sound.h"
 
 void ConfigTarget::setGamma(float gamma) {
     values.gamma = gamma;
@@ -35,7 +39,6 @@ namespace {
 struct ConfigState {
     ConfigTarget fallback;
     ConfigTarget* target = nullptr;
-    SoundStartHooks sound;
 };
 
 ConfigState g_config;
@@ -332,8 +335,6 @@ int readSoundRate(const char* name, int* rate) {
     return -1;
 }
 
-void setSoundStartHooks(const SoundStartHooks& hooks) { g_config.sound = hooks; }
-
 namespace {
 
 // The sound layer allocates through the tracked allocator.
@@ -345,53 +346,54 @@ void soundFree(void* block) {
 
 }  // namespace
 
+std::string soundStartErrorText(int result) {
+    switch (result) {
+        case 1: return "driver not loaded\n";
+        case 6: return "Invalid sound driver id\n";
+        case 7: return "No driver found\n";
+        case 16: return "Invalid sound port\n";
+        case 17: return "Invalid IRQ\n";
+        case 18: return "Invalid DMA\n";
+        case 20: return "No device detected\n";
+        default: return "Unknown error " + std::to_string(result) + "\n";
+    }
+}
+
 void startSound(int enable) {
-    const SoundStartHooks& h = g_config.sound;
     if (enable) {
-        if (h.soundSetNameFunc) h.soundSetNameFunc(gameResolvePath);
-        if (h.soundSetMemoryFuncs) h.soundSetMemoryFuncs(soundAlloc, soundRealloc, soundFree);
+        soundSetNameFunc(gameResolvePath);
+        soundSetMemoryFuncs(soundAlloc, soundRealloc, soundFree);
         int rate = 0;
         readSoundRate("zor.cfg", &rate);
         debug_printf("Rate read: %d\n", rate);
         if (rate == 0) rate = kDefaultSoundRate;
-        const int result = h.soundInit ? h.soundInit(kSoundRingSlots, kSoundRingSlotSize, rate) : 0;
+        const int result = soundInit(kSoundRingSlots, kSoundRingSlotSize, rate);
         if (result != 0) {
-            switch (result) {
-                case 1: std::printf("driver not loaded\n"); break;
-                case 6: std::printf("Invalid sound driver id\n"); break;
-                case 7: std::printf("No driver found\n"); break;
-                case 16: std::printf("Invalid sound port\n"); break;
-                case 17: std::printf("Invalid IRQ\n"); break;
-                case 18: std::printf("Invalid DMA\n"); break;
-                case 20: std::printf("No device detected\n"); break;
-                default: std::printf("Unknown error %d\n", result); break;
-            }
+            std::fputs(soundStartErrorText(result).c_str(), stdout);
             host::exitProcess(1);
         }
     }
-    if (h.audioInit) h.audioInit(soundExtensionFallback);
+    audioInit(soundExtensionFallback);
 }
 
 void startMusic() {
     if (!configTarget().testOption(kOptMusic)) return;
-    const SoundStartHooks& h = g_config.sound;
-    if (h.musicOpenDatabase) h.musicOpenDatabase();
-    if (h.musicSetLoader) h.musicSetLoader(gameResolvePath);
-    if (h.musicLoadList) h.musicLoadList(gameResolvePath("music.mjl"));
+    musicOpenDatabase();
+    musicSetLoader(gameResolvePath);
+    musicLoadList(gameResolvePath("music.mjl"));
 }
 
 void gameSoundOn() {
     startSound(1);
     startMusic();
-    if (g_config.sound.movieEnableSound) g_config.sound.movieEnableSound(1);
+    movieEnableSound(1);
 }
 
 void gameSoundOff() {
-    const SoundStartHooks& h = g_config.sound;
-    if (h.movieEnableSound) h.movieEnableSound(0);
-    if (h.soundClose) h.soundClose();
-    if (h.musicClose) h.musicClose();
-    if (h.audioExit) h.audioExit();
+    movieEnableSound(0);
+    soundClose();
+    musicClose();
+    audioExit();
 }
 
 int soundExtensionFallback(char* name) {
@@ -420,5 +422,4 @@ int soundExtensionFallback(char* name) {
 void configReset() {
     g_config.fallback = ConfigTarget{};
     g_config.target = nullptr;
-    g_config.sound = SoundStartHooks{};
 }

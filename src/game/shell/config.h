@@ -145,26 +145,6 @@ int writeConfigLine(const char* name, const char* line);
 // The sample rate from a "rate=" line (stricter parser). Always -1.
 int readSoundRate(const char* name, int* rate);
 
-// The sound layer, the music and the movie player's sound switch, as the
-// start-up uses them. A missing function is skipped.
-struct SoundStartHooks {
-    int (*soundSetNameFunc)(const char* (*hook)(const char*)) = nullptr;
-    // Given the tracked allocator's functions.
-    void (*soundSetMemoryFuncs)(void* (*allocate)(size_t), void* (*reallocate)(void*, size_t),
-                                void (*free)(void*)) = nullptr;
-    int (*soundInit)(int slotCount, int slotSize, int rate) = nullptr;
-    void (*soundClose)() = nullptr;
-    void (*audioInit)(int (*nameHook)(char* name)) = nullptr;
-    void (*audioExit)() = nullptr;
-    int (*musicOpenDatabase)() = nullptr;
-    void (*musicSetLoader)(const char* (*loader)(const char*)) = nullptr;
-    void (*musicLoadList)(const char* path) = nullptr;
-    int (*musicStop)() = nullptr;
-    void (*musicClose)() = nullptr;
-    void (*movieEnableSound)(int on) = nullptr;
-};
-void setSoundStartHooks(const SoundStartHooks& hooks);
-
 constexpr int kDefaultSoundRate = 22050;
 // The ring geometry of new streamed sounds: 8 slots of 16384 bytes.
 constexpr int kSoundRingSlots = 8;
@@ -172,6 +152,8 @@ constexpr int kSoundRingSlotSize = 16384;
 // Starts the sound layer (enable 1) or only the audio file module (0). A
 // sound-layer error ends the program with its message and status 1.
 void startSound(int enable);
+// The message printed for a sound-layer start-up error.
+std::string soundStartErrorText(int result);
 // Starts the music when the option bit `music` is set.
 void startMusic();
 void gameSoundOn();
@@ -180,5 +162,5 @@ void gameSoundOff();
 // for a file that does not exist; 1 when the name is of a compressed kind.
 int soundExtensionFallback(char* name);
 
-// Back to the start: default target, no hooks.
+// Back to the start: the default target.
 void configReset();

@@ -49,9 +49,12 @@ namespace {
 
 constexpr u32 kOutOfPlay = kShipHidden | kShipDeleted | kShipOutOfPlay;
 constexpr float kJoystickScale = 1.0f / 64.0f;
-constexpr float kGlitchTop = 0.25f;
-constexpr float kGlitchFirstStep = 0.0025f;
-constexpr float kGlitchStep = 0.005f;
+// The interference level is kept in whole units of 0.0025 so that it meets
+// its ends exactly: 0 to 0.25 by one unit per frame at first, then by two.
+constexpr float kGlitchUnit = 0.0025f;
+constexpr int kGlitchTop = 100;
+constexpr int kGlitchFirstStep = 1;
+constexpr int kGlitchStep = 2;
 
 struct SavedBlits {
     VideoBlitFunction screen = nullptr;
@@ -70,8 +73,8 @@ struct LoopState {
     u32 frameCount = 0;
     int cameraId = -1;
     int joystickSteering = 0;
-    float glitchLevel = 0.0f;
-    float glitchStep = kGlitchFirstStep;
+    int glitchLevel = 0;  // units of kGlitchUnit
+    int glitchStep = kGlitchFirstStep;
     int lastEvent = -1;
     SavedBlits blits;
     int viewX = 0;  // the view's origin while the copies are hooked
@@ -122,13 +125,13 @@ void drawInterference(View3D* view) {
     if (!player || !shipShieldsBlocked()) return;
     ShipGlitchState** state = shipGetInterference(player);
     if (!state || !viewContains(shipGetObject3D(player))) return;
-    const float before = g_loop.glitchLevel;
+    const float before = gameGlitchLevel();
     g_loop.glitchLevel += g_loop.glitchStep;
     if (g_loop.glitchLevel >= kGlitchTop) {
         g_loop.glitchLevel = kGlitchTop;
         g_loop.glitchStep = -kGlitchStep;
-    } else if (g_loop.glitchLevel <= 0.0f) {
-        g_loop.glitchLevel = 0.0f;
+    } else if (g_loop.glitchLevel <= 0) {
+        g_loop.glitchLevel = 0;
         g_loop.glitchStep = kGlitchStep;
     }
     float strength = before + 0.25f + static_cast<float>(randomNext()) * 0.15f / 32767.0f;
@@ -423,8 +426,8 @@ void unhookViewBlits() {
 int gameSpaceViewCamera() { return g_loop.cameraId; }
 void gameSetSpaceViewCamera(int id) { g_loop.cameraId = id; }
 
-float gameGlitchLevel() { return g_loop.glitchLevel; }
-float gameGlitchStep() { return g_loop.glitchStep; }
+float gameGlitchLevel() { return static_cast<float>(g_loop.glitchLevel) * kGlitchUnit; }
+float gameGlitchStep() { return static_cast<float>(g_loop.glitchStep) * kGlitchUnit; }
 
 void gameLoopReset() {
     unhookViewBlits();

@@ -23,11 +23,11 @@
 #include "game/toolkit/controls.h"
 #include "game/shell/event.h"
 #include "game/toolkit/fontmgr.h"
+#include "game/toolkit/history.h"
 #include "game/shell/gameloop.h"
 #include "game/toolkit/icon.h"
 #include "game/shell/misc.h"
 #include "game/toolkit/mousemgr.h"
-#include "game/data/discprompt.h"
 #include "game/data/paths.h"
 #include "game/data/pcx.h"
 #include "game/toolkit/screen.h"
@@ -91,8 +91,9 @@ constexpr int kDialogMarginY = 12;
 constexpr const char* kDialogFrame = "dlg3x3.gfx";
 constexpr const char* kSubtitleLetters = "sfgic";
 
-// Forwards the configuration's language, layout, fill mode, joystick and
-// FLC frame mode to the modules that own them; everything else stays with the default.
+// Forwards the configuration's language, layout, fill mode, joystick, FLC
+// frame mode, music volume and message time to the modules that own them;
+// everything else stays with the default.
 class GameConfigTarget final : public ConfigTarget {
 public:
     void setLanguage(int language) override;
@@ -110,6 +111,15 @@ public:
     void setFlicAllFrames(bool all) override {
         ConfigTarget::setFlicAllFrames(all);
         all ? flicAllFrames() : flicFirstFrameOnly();
+    }
+    void setMusicVolume(int volume) override {
+        ConfigTarget::setMusicVolume(volume);
+        musicSetVolume(volume);
+    }
+    // The message log's display time; its line limits stay as they are.
+    void setInfoSpeed(float seconds) override {
+        ConfigTarget::setInfoSpeed(seconds);
+        historySetLimits(-1, -1, seconds);
     }
 };
 
@@ -191,43 +201,9 @@ DbFile* fileFor(int handle) {
     return g_main.files[static_cast<size_t>(handle)];
 }
 
-void installSoundHooks() {
-    SoundStartHooks hooks;
-    hooks.soundSetNameFunc = soundSetNameFunc;
-    hooks.soundSetMemoryFuncs = soundSetMemoryFuncs;
-    hooks.soundInit = soundInit;
-    hooks.soundClose = soundClose;
-    hooks.audioInit = audioInit;
-    hooks.audioExit = audioExit;
-    hooks.musicOpenDatabase = musicOpenDatabase;
-    hooks.musicSetLoader = musicSetLoader;
-    hooks.musicLoadList = musicLoadList;
-    hooks.musicStop = musicStop;
-    hooks.musicClose = musicClose;
-    hooks.movieEnableSound = movieEnableSound;
-    setSoundStartHooks(hooks);
-
-    // Streamed sound files: the space world's sound-effect cache, the
-    // decoder and the sound layer.
-    AudioStreamServices audio;
-    audio.soundData = [](const char* name, u32* size) { return shotGetSoundData(name, size, nullptr); };
-    audio.decoderOpen = audioDecoderOpen;
-    audio.decoderRead = audioDecoderRead;
-    audio.decoderClose = audioDecoderClose;
-    audio.soundAllocate = soundAllocate;
-    audio.soundSetFileIO = soundSetFileIO;
-    audio.soundSetReadBuffers = soundSetReadBuffers;
-    audio.soundSetChannels = soundSetChannels;
-    audio.soundLoad = soundLoad;
-    audio.soundDelete = soundDelete;
-    setAudioStreamServices(audio);
-}
-
-void suspendBackground(bool suspend) {
-    if (suspend)
-        input_disable_background();
-    else
-        input_enable_background();
+// Streamed sound files come from the space world's sound-effect cache.
+const u8* soundEffectData(const char* name, u32* size) {
+    return shotGetSoundData(name, size, nullptr);
 }
 
 // The scenes' services: script names, the frame time, the current sun
@@ -248,14 +224,6 @@ void installSceneHooks() {
     lwSetGameHooks(hooks);
     // Streamed 3D sounds follow the listener.
     soundSetPositionHook(soundUpdatePosition);
-}
-
-void installDiscPromptHooks() {
-    DiscPromptHooks hooks;
-    hooks.serviceSound = soundUpdate;
-    hooks.discardEvents = input_flush_events;
-    hooks.suspendBackground = suspendBackground;
-    setDiscPromptHooks(hooks);
 }
 
 // A script error is made visible at once, even during a fade or with the
@@ -290,8 +258,7 @@ void registerHooks() {
     GAME_STEP(color_set_load_hook(gameResolvePath));
     // The shell's own services.
     GAME_STEP(setConfigTarget(&g_main.configTarget));
-    installSoundHooks();
-    installDiscPromptHooks();
+    audioStreamSetDataSource(soundEffectData);
     installSceneHooks();
     GAME_STEP(stringsSetResolveHook(gameResolvePath));
     GAME_STEP(arraySetStringPool(&kArrayPool));

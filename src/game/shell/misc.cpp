@@ -11,6 +11,7 @@
 #include "game/shell/gamespeed.h"
 #include "game/data/paths.h"
 #include "game/data/strmgr.h"
+#include "game/toolkit/winoutput.h"
 #include "krx/files/db.h"
 #include "krx/core/debug.h"
 #include "krx/files/strings.h"
@@ -27,17 +28,11 @@ constexpr const char* kDataDir = ".\\data";
 constexpr const char* kMarkerFile = ".\\data\\mission.num";
 constexpr size_t kCopyBlock = 65536;
 
-const char* fetchFromStringDatabase(const char* database, int entry) {
-    return stringsGet(database, entry);
-}
-
 struct MiscState {
     std::array<std::string, kCustomStringCount> displayNames;
-    StringFetchFn fetch = fetchFromStringDatabase;
     int mission = -1;
     int missionDb = -1;
     int mainDb = -1;
-    ProgressFn progress = nullptr;
 };
 
 MiscState g_misc;
@@ -72,14 +67,9 @@ struct Source {
 
 }  // namespace
 
-void setCustomStringSource(StringFetchFn fetch) {
-    g_misc.fetch = fetch ? fetch : fetchFromStringDatabase;
-}
-
 void loadCustomStrings() {
     for (int i = 0; i < kCustomStringCount; ++i) {
-        const char* text =
-            g_misc.fetch ? g_misc.fetch(kCustomStringDatabase, kCustomStringFirst + i) : nullptr;
+        const char* text = stringsGet(kCustomStringDatabase, kCustomStringFirst + i);
         g_misc.displayNames[static_cast<size_t>(i)] = text ? text : "";
     }
     debug_printf("Number of custom strings %d\n", kCustomStringCount);
@@ -241,7 +231,7 @@ int copyFile(const char* source, const char* destination, float start, float end
             ok = false;
             break;
         }
-        if (g_misc.progress) g_misc.progress(start + static_cast<float>(k) * step);
+        win_statusbar_increment("", __FILE__, start + static_cast<float>(k) * step, __LINE__);
         if (got < kCopyBlock) break;
     }
     if (db_fclose(out) != 0) ok = false;
@@ -255,8 +245,6 @@ int copyFile(const char* source, const char* destination, float start, float end
 }
 
 void makeDataDir() { host::makeDirectory(kDataDir); }
-
-void setMissionProgressHook(ProgressFn progress) { g_misc.progress = progress; }
 
 u16 readBigEndianU16(DbFile* file) {
     u16 v = 0;

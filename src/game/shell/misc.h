@@ -13,10 +13,7 @@ struct DbFile;
 constexpr int kCustomStringCount = 19;
 constexpr int kCustomStringFirst = 499;
 constexpr const char* kCustomStringDatabase = "zor_";
-// How the texts are fetched: stringsGet unless another source is set (null
-// restores it).
-using StringFetchFn = const char* (*)(const char* database, int entry);
-void setCustomStringSource(StringFetchFn fetch);
+// Reads the display names from the string database.
 void loadCustomStrings();
 // The slot of a standard system name (without regard to case), or -1.
 int systemNameIndex(const char* name);
@@ -47,13 +44,11 @@ void deleteFiles(const char* directory, const char* pattern);
 // Copies every file of the pattern into ".\data"; the number listed.
 int copyMissionFiles(const char* pattern, host::PathOrigin origin = host::PathOrigin::Game);
 // Copies one file unless the destination exists, moving the loading status
-// bar from start to end. 0, or -1 (a partial destination is removed).
+// bar from start to end of its current range, a step per block copied.
+// 0, or -1 (a partial destination is removed).
 int copyFile(const char* source, const char* destination, float start, float end,
              host::PathOrigin sourceOrigin = host::PathOrigin::Game);
 void makeDataDir();
-// The loading status bar: places it at a fraction of its current range.
-using ProgressFn = void (*)(float fraction);
-void setMissionProgressHook(ProgressFn progress);
 
 // Values read with db_read_be16 / db_read_be32; 0 when the file is short.
 u16 readBigEndianU16(DbFile* file);

@@ -21,6 +21,9 @@
 
 namespace {
 
+// Frame steps run on the host tick, in milliseconds.
+constexpr double kTicksPerSecond = 1000.0;
+
 struct StaticPointer {
     std::vector<u8> pixels;  // as loaded, in the pointer's own palette
     int hotX = 0, hotY = 0;
@@ -64,8 +67,6 @@ struct MouseState {
     std::vector<u8> display[2];
     int displayed = 0;
     MouseNameHook nameHook = nullptr;
-    MouseClockHook clock = host::ticks;
-    int rate = 1000;
 };
 MouseState g_mouse;
 
@@ -226,7 +227,7 @@ std::unique_ptr<AnimatedPointer> readAnimation(DbFile* f, const std::string& fir
     }
     auto a = std::make_unique<AnimatedPointer>();
     a->cycleTime = cycle;
-    a->nextStep = g_mouse.clock();
+    a->nextStep = host::ticks();
     a->frameCount = static_cast<u8>(count);
     a->targetFrame = static_cast<u8>(frame);
     a->direction = count / 2 > frame ? 1 : -1;
@@ -268,11 +269,6 @@ std::unique_ptr<AnimatedPointer> readAnimation(DbFile* f, const std::string& fir
 }  // namespace
 
 void mouseSetNameHook(MouseNameHook hook) { g_mouse.nameHook = hook; }
-
-void mouseSetClock(MouseClockHook clock, int ticksPerSecond) {
-    g_mouse.clock = clock ? clock : host::ticks;
-    g_mouse.rate = ticksPerSecond > 0 ? ticksPerSecond : 1000;
-}
 
 void mouseResetScale() { mouse_set_speed(1.0); }
 
@@ -402,7 +398,7 @@ int mouseSetFrame(const char* name, int frame) {
             showFrameRemapped(a, a.currentFrame, e.palette);
             g_mouse.animating = true;
         }
-        a.nextStep = g_mouse.clock();
+        a.nextStep = host::ticks();
         return 1;
     }
     if (i >= 0) return mouseLoad(name);
@@ -445,9 +441,9 @@ void mouseAnimate() {
         return;
     }
     AnimatedPointer& a = *g_mouse.cache[g_mouse.curAnim].anim;
-    u32 now = g_mouse.clock();
+    u32 now = host::ticks();
     if (static_cast<i32>(now - a.nextStep) < 0) return;
-    double step = std::floor(g_mouse.rate * (static_cast<double>(a.cycleTime) / a.frameCount));
+    double step = std::floor(kTicksPerSecond * (static_cast<double>(a.cycleTime) / a.frameCount));
     if (step > 0x7FFFFFFF) step = 0x7FFFFFFF;
     a.nextStep = now + static_cast<u32>(step);
     if (a.currentFrame == a.targetFrame) return;

@@ -36,12 +36,8 @@ constexpr int M_STATIC = 1;
 constexpr int M_ANIMATED = 2;
 
 using MouseNameHook = const char* (*)(const char* name);
-using MouseClockHook = u32 (*)();
 
 void mouseSetNameHook(MouseNameHook hook);  // null: names are used as given
-// The clock of the frame steps (the host tick by default) and its rate in
-// ticks per second (1000 by default).
-void mouseSetClock(MouseClockHook clock, int ticksPerSecond);
 
 void mouseResetScale();
 void mouseSetShape(const u8* pixels, int width, int height, int pitch, int hotX, int hotY,

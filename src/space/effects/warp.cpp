@@ -55,10 +55,17 @@ constexpr double kEngageSeconds = 0.75;
 constexpr u32 kWarpSoundFlags = 5;
 constexpr u32 kWarpSoundType = 8;
 
+// A script procedure with its program's handle, so that a callback of a
+// program that has gone calls nothing.
 struct Callback {
-    ScriptProgram* program = nullptr;
+    u32 program = 0;
     u32 procedure = 0;
 };
+
+Callback callbackOf(ScriptProgram* program, u32 procedure) {
+    if (!program || !procedure) return Callback{};
+    return Callback{interpretProgramHandle(program), procedure};
+}
 
 // What the module keeps per ship beyond its destination: the two timers
 // and the target and point of its last jump.
@@ -147,7 +154,8 @@ bool isPlayer(const ShipRecord* ship) { return ship && ship == shipGetPlayer(); 
 i32 handleOf(const ShipRecord* ship) { return static_cast<i32>(interpretGetShipHandle(ship)); }
 
 void callScript(const Callback& c, const ScriptArg* args, int count) {
-    if (c.program) interpretCallProc(c.program, c.procedure, args, count);
+    if (ScriptProgram* program = interpretProgramFromHandle(c.program))
+        interpretCallProc(program, c.procedure, args, count);
 }
 
 void cameraOff() {
@@ -211,12 +219,11 @@ void warpOutStart(ShipRecord* ship, int now) {
 
 void engage(ShipRecord* ship, int now) {
     if (!ship || !destinationOf(ship) || !ship->warp || (ship->flags & kWarpFlags)) return;
-    if (g_warp.prewarp.program) {
+    if (ScriptProgram* program = interpretProgramFromHandle(g_warp.prewarp.program)) {
         ScriptArg result;
         result.kind = 0;  // stays so unless the procedure returns a value
         const ScriptArg arg = ScriptArg::integer(handleOf(ship));
-        interpretCallProcWithResult(g_warp.prewarp.program, g_warp.prewarp.procedure, &result, &arg,
-                                    1);
+        interpretCallProcWithResult(program, g_warp.prewarp.procedure, &result, &arg, 1);
         if (result.kind != kArgInt || result.value == 0) return;
     }
     if (now) {
@@ -311,18 +318,19 @@ void warpExit() {
 }
 
 void warpSetSuccessCallback(ScriptProgram* program, u32 procedure) {
-    g_warp.success = Callback{procedure ? program : nullptr, procedure};
+    g_warp.success = callbackOf(program, procedure);
 }
 void warpSetPrewarpCallback(ScriptProgram* program, u32 procedure) {
-    g_warp.prewarp = Callback{procedure ? program : nullptr, procedure};
+    g_warp.prewarp = callbackOf(program, procedure);
 }
 void warpSetCompleteCallback(ScriptProgram* program, u32 procedure) {
-    g_warp.complete = Callback{procedure ? program : nullptr, procedure};
+    g_warp.complete = callbackOf(program, procedure);
 }
 
 void warpProgramExited(ScriptProgram* program) {
+    const u32 handle = interpretProgramHandle(program);
     for (Callback* c : {&g_warp.prewarp, &g_warp.success, &g_warp.complete})
-        if (c->program == program) *c = Callback{};
+        if (c->program != 0 && c->program == handle) *c = Callback{};
 }
 
 void warpSetDestination(ShipRecord* ship, const i32 sector[3], const i32 system[3], int planet) {
@@ -596,6 +604,15 @@ void warpPlayShipSound(ShipRecord* ship, SoundRecord** slot, const char* name) {
 
 const WarpFlash* warpFirstFlash() { return g_warp.flashes; }
 Sprite3D* warpFlashAnimation() { return g_warp.animation; }
+
+Point3D warpGetArrivalPoint(const ShipRecord* ship) {
+    const WarpShip* s = stateOf(ship);
+    return s ? s->arrivalPoint : Point3D{0.0f, 0.0f, 0.0f};
+}
+
+void warpSetArrivalPoint(ShipRecord* ship, const Point3D& point) {
+    if (ship) stateFor(ship).arrivalPoint = point;
+}
 
 bool warpArrivalPoint(const ShipRecord* ship, Point3D* out) {
     const WarpShip* s = stateOf(ship);

@@ -58,7 +58,8 @@ void warpInit();
 void warpExit();
 
 // Script callbacks: a program and a procedure each (procedure 0 and a null
-// program clear one). The prewarp procedure gets the ship's script handle
+// program clear one), kept by the program's handle: a callback of a freed
+// program calls nothing. The prewarp procedure gets the ship's script handle
 // and allows the warp with an integer other than 0; the success procedure
 // gets the handle and the planet index; the complete procedure the handle.
 void warpSetSuccessCallback(ScriptProgram* program, u32 procedure);
@@ -99,6 +100,12 @@ void warpComplete(ShipRecord* ship);
 // Deletes the slot's sound and plays the ship's sound file of the name in
 // it (".sfx", flat, for the player's ship; ".efx" at the ship otherwise).
 void warpPlayShipSound(ShipRecord* ship, SoundRecord** slot, const char* name);
+
+// The point at which the ship arrives when its warp completes: computed on
+// arrival behind the chosen body, before the success procedure runs, which
+// may set another (scripts' setwarpposition). 0, 0, 0 until either.
+Point3D warpGetArrivalPoint(const ShipRecord* ship);
+void warpSetArrivalPoint(ShipRecord* ship, const Point3D& point);
 
 // Access for tests.
 const WarpFlash* warpFirstFlash();
