@@ -5,6 +5,9 @@
 ; window once they exist.
 
 .global busy                    ; a button's work is under way
+.global camera                  ; the scene camera, the player's ship
+.global shuttle                 ; the shuttle Aldebaran
+.global patrol                  ; the patrol ship Vesk
 
 ; Escape and the quit button.
 .proc quitgame()
@@ -121,7 +124,121 @@
     iftrue done
     push 1
     set busy
+    invoke startflight
+    pop
 done:
+.end
+
+; A ship of the catalogue at a point, turned by the angles about X and Y
+; and given a forward speed; its handle.
+.proc placeship(name, x, y, z, ax, ay, speed)
+    .local ship
+    get name
+    loadship
+    set ship
+    get ship
+    get x
+    get y
+    get z
+    moveobject
+    get ship
+    get ax
+    get ay
+    push 0.0
+    get speed
+    shipsetrelv
+    get ship
+    ret
+.end
+
+; An asteroid of the field at a point.
+.proc placerock(name, x, y, z)
+    .local rock
+    get name
+    loadobject
+    set rock
+    get rock
+    get x
+    get y
+    get z
+    moveobject
+.end
+
+; Space in the Kessra system, beside the planet Aveline with the sun
+; beyond: the scene camera is the player's ship, looking at the shuttle
+; and the patrol ship that pass in front of it among a few asteroids.
+.proc startflight() critical
+    push 0
+    setChrondel
+    enterspace
+    push "Camera"
+    push -45000.0
+    push 3000.0
+    push 36000.0
+    push 0.064327
+    push 1.831399
+    push 0.0
+    invoke placeship
+    set camera
+    get camera
+    shipsetplayer
+    push "Aldebaran"
+    push -44887.59
+    push 2978.958
+    push 35999.0
+    push 0.046607
+    push 2.369262
+    push 6.0
+    invoke placeship
+    set shuttle
+    push "Vesk"
+    push -44721.83
+    push 2988.699
+    push 35879.25
+    push -0.031582
+    push -0.733656
+    push 4.0
+    invoke placeship
+    set patrol
+    push "ast2"
+    push -44041.54
+    push 2742.559
+    push 36158.39
+    invoke placerock
+    pop
+    push "ast1"
+    push -43788.63
+    push 2843.027
+    push 35915.0
+    invoke placerock
+    pop
+    push "ast2"
+    push -43535.7
+    push 2943.494
+    push 35671.61
+    invoke placerock
+    pop
+    push "ast1"
+    push -43305.14
+    push 2684.705
+    push 35434.2
+    invoke placerock
+    pop
+    push "ast2"
+    push -43052.21
+    push 2785.172
+    push 35190.8
+    invoke placerock
+    pop
+    push "ast1"
+    push -42799.3
+    push 2885.639
+    push 34947.42
+    invoke placerock
+    pop
+    get camera
+    push "view"
+    shipsetbridgeview
 .end
 
 .proc scene()
@@ -133,6 +250,7 @@ done:
 .end
 
 .main
+    showmouse
     push 27                     ; Escape
     push quitgame
     addkey

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "app/wholegame_ops.h"
 #include "game/shell/gameloop.h"
 #include "game/shell/gamemain.h"
 #include "game/shell/steptrace.h"
@@ -18,13 +19,8 @@ namespace fs = std::filesystem;
 namespace wholegame {
 namespace {
 
-// The game-flow operation "quit" is still a stand-in of the script library
-// (its issue builds it): until then the tests give main.int's quit what the
-// operation does, right after the interpreter registered its operations.
-void opQuit(ScriptProgram*) { gameQuit(); }
-void installQuit(const char* step) {
-    if (std::string_view(step).starts_with("libstatInit"))
-        interpretRegisterOperation(0x80E9, "quit", opQuit);
+void installOperations(const char* step) {
+    if (std::string_view(step).starts_with("libstatInit")) registerMissingFlightOperations();
 }
 
 std::vector<std::string> gameEntries() {
@@ -82,19 +78,28 @@ std::map<std::string, std::string> snapshotBuiltGame() {
 
 void WholeGame::SetUp() {
     ModuleTest::SetUp();
-    video_set_layer_hooks(nullptr);
-    host::clearExitHooks();
     for (const std::string& entry : gameEntries()) {
         const fs::path from = fs::path(ZOR_GAME_DIR) / entry;
         ASSERT_TRUE(fs::exists(from)) << from << " is missing: build the sample data";
         fs::copy(from, fs::path(game.path()) / entry, fs::copy_options::recursive);
     }
     programPath = game.path() + "/zor";
+    prepareRun();
+}
+
+void WholeGame::prepareRun() {
+    dev = &host::headless::install();
+    testsupport::resetAllModules();
+    video_set_layer_hooks(nullptr);
+    host::clearExitHooks();
     dev->process.setProgramPath(programPath);
     ASSERT_TRUE(dev->process.setCurrentDirectory(elsewhere.path()));
     dev->clock.set(kStart);
+    catcher = FrameCatcher{};
     dev->display.setPresenter(&catcher);
-    setStepTraceSink(installQuit);
+    setStepTraceSink(installOperations);
+    pointerX_ = kWidth / 2;
+    pointerY_ = kHeight / 2;
 }
 
 void WholeGame::TearDown() {

@@ -20,6 +20,8 @@ constexpr u32 kStart = 100000;  // the fake clock when the game starts
 
 // PC set-1 scan codes of the keys the tests press.
 constexpr u8 kEscape = 0x01;
+// The middle of the start window's "Fly" button.
+constexpr int kFlyX = 130, kFlyY = 220;
 
 // Keeps the last 640 x 480 16-bit frame presented before a chosen time.
 class FrameCatcher final : public host::Presenter {
@@ -44,6 +46,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Fresh devices (clock, input, display) and every module back to its
+    // start, for a run of the game in the same directory.
+    void prepareRun();
     // Runs the game to its end with the given switches; the result of
     // `gameMain`.
     int run(std::vector<std::string> switches = {});

@@ -1,0 +1,165 @@
+// One whole frame tick of the sample scene (the simulation step and the
+// drawing of the space frame) with 16 ships in view: under 4 ms, release
+// preset, single-threaded; the resident memory of the game in flight is
+// printed (goal: under 48 MB).
+//
+// The game runs as zor does, through its own start-up over a copy of the
+// built sample game directory, on the headless back-end. Once the start
+// window is up the benchmark enters the sample flight itself (the scene
+// camera as the player's ship, the shuttle and the patrol ship ahead of it
+// among asteroids, as the sample script's "Fly" places them), adds 14 more
+// ships in front of the view and calls the frame tick directly, the fake
+// clock stepping 10 ms per tick.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine3d/motion.h"
+#include "engine3d/object.h"
+#include "krx/gfx/color.h"
+#include "game/shell/gameloop.h"
+#include "game/shell/gamemain.h"
+#include "game/shell/spaceflight.h"
+#include "game/shell/steptrace.h"
+#include "host/headless/headless.h"
+#include "host/process.h"
+#include "ship/bridge/screen.h"
+#include "ship/core/create.h"
+#include "ship/core/ship.h"
+#include "space/world/gameclock.h"
+#include "space/world/objdef.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr u32 kStart = 100000;
+constexpr int kExtraShips = 14;
+constexpr u32 kEnterAt = 1000;  // ms after the start: the start window is up
+
+struct BenchState {
+    bool ran = false;
+    bool flew = false;
+    double residentMB = 0;
+};
+BenchState g_bench;
+
+double residentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+// Ships of both sample classes in rows ahead of the player's view.
+void addShips() {
+    const ShipRecord* player = shipGetPlayer();
+    const Object3D* o = player->object;
+    const float* m = o->orientation.m;
+    for (int i = 0; i < kExtraShips; ++i) {
+        const float forward = 600.0f + 150.0f * static_cast<float>(i / 5);
+        const float right = -300.0f + 150.0f * static_cast<float>(i % 5);
+        const float up = (i % 2 ? 40.0f : -40.0f);
+        const float x = o->position.x + m[2] * forward + m[0] * right + m[1] * up;
+        const float y = o->position.y + m[5] * forward + m[3] * right + m[4] * up;
+        const float z = o->position.z + m[8] * forward + m[6] * right + m[7] * up;
+        shipCreate(i % 2 ? "vesk" : "shtl", x, y, z);
+    }
+}
+
+void frameTicks(benchmark::State& state) {
+    host::headless::Devices& dev = host::headless::devices();
+    for (auto _ : state) {
+        dev.clock.advance(10);
+        frameProcess();
+    }
+    state.counters["resident_MB"] = g_bench.residentMB;
+}
+
+// A ship of the catalogue at a point, turned by the angles about X and Y.
+ShipRecord* placeShip(const char* name, float x, float y, float z, float ax, float ay) {
+    ShipRecord* ship = shipCreate(name, x, y, z);
+    if (ship) objectSetRotation(ship->object, ax, ay, 0);
+    return ship;
+}
+
+// The sample flight: what the sample script's "Fly" sets up.
+bool enterFlight() {
+    spaceSetChrondel(0);
+    gameEnterSpace();
+    ShipRecord* camera = placeShip("cam", -45000.0f, 3000.0f, 36000.0f, 0.064327f, 1.831399f);
+    if (!camera) return false;
+    shipMakePlayer(camera);
+    placeShip("shtl", -44887.59f, 2978.958f, 35999.0f, 0.046607f, 2.369262f);
+    placeShip("vesk", -44721.83f, 2988.699f, 35879.25f, -0.031582f, -0.733656f);
+    const float rocks[][3] = {{-44041.54f, 2742.559f, 36158.39f}, {-43788.63f, 2843.027f, 35915.0f},
+                              {-43535.7f, 2943.494f, 35671.61f},  {-43305.14f, 2684.705f, 35434.2f},
+                              {-43052.21f, 2785.172f, 35190.8f},  {-42799.3f, 2885.639f, 34947.42f}};
+    for (size_t i = 0; i < std::size(rocks); ++i)
+        objmgrCreate(i % 2 ? "ast1" : "ast2", rocks[i][0], rocks[i][1], rocks[i][2]);
+    shipEnterBridgeScreen(camera, color_table_palette);
+    return gameInSpace() && gameSpaceViewCamera() != -1;
+}
+
+// Between the main loop's steps, once the start window is up: enters the
+// flight, measures and ends the game.
+void watch(const char* step) {
+    if (g_bench.ran || std::string_view(step).rfind("keyDispatch", 0) != 0) return;
+    if (host::headless::devices().clock.now() < kStart + kEnterAt) return;
+    g_bench.ran = true;
+    g_bench.flew = enterFlight();
+    if (g_bench.flew) {
+        addShips();
+        for (int i = 0; i < 20; ++i) {  // settle: models and textures loaded
+            host::headless::devices().clock.advance(10);
+            frameProcess();
+        }
+        g_bench.residentMB = residentMegabytes();
+        benchmark::RegisterBenchmark("BM_FlightFrameTick", frameTicks)->Unit(benchmark::kMillisecond);
+        benchmark::RunSpecifiedBenchmarks();
+        std::printf("Resident memory in flight: %.1f MB (goal: under 48 MB)\n", g_bench.residentMB);
+    }
+    gameQuit();
+}
+
+std::string tempDirectory(const char* tag) {
+    std::string pattern = (fs::temp_directory_path() / (std::string("zor-bench-") + tag + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    return pattern;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    const std::string game = tempDirectory("game"), elsewhere = tempDirectory("start");
+    std::stringstream entries(ZOR_GAME_ENTRIES);
+    for (std::string entry; std::getline(entries, entry, ',');)
+        fs::copy(fs::path(ZOR_GAME_DIR) / entry, fs::path(game) / entry, fs::copy_options::recursive);
+
+    host::headless::Devices& dev = host::headless::install();
+    std::string program = game + "/zor";
+    dev.process.setProgramPath(program);
+    dev.process.setCurrentDirectory(elsewhere);
+    dev.clock.set(kStart);
+    setStepTraceSink(watch);
+    char* args[] = {program.data()};
+    const int result = gameMain(1, args);
+    setStepTraceSink(nullptr);
+    fs::remove_all(game);
+    fs::remove_all(elsewhere);
+    if (!g_bench.flew) {
+        std::fprintf(stderr, "flight_bench: the sample flight did not start\n");
+        return 1;
+    }
+    return result;
+}
