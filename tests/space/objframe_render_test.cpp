@@ -13,6 +13,7 @@
 #include "objdir/objdir_writer.h"
 #include "script/intrpret.h"
 #include "space/world/objdef.h"
+#include "support/scene_loading.h"
 #include "space/world/galaxy.h"
 #include "space/world/objframe.h"
 #include "space/world/objmgr.h"
@@ -59,14 +60,7 @@ TEST_F(ObjframeRenderTest, AnObjectAtTwoDistances) {
 TEST_F(ObjframeRenderTest, AnObjectDrawnThroughItsDetailLevels) {
     useTempDir();
     ASSERT_GE(db_open_database(nullptr, nullptr, ""), 0);
-    interpretSetMapNameHook([](const char* name) { return std::string(gameResolvePath(name)); });
-    LwGameHooks hooks;
-    hooks.mapName = interpretMapName;
-    hooks.frameDelta = gameGetFrameDelta;
-    lwSetGameHooks(hooks);
-    lwSetLoadObjectHook([](const char* path, const char* textures, float x, float y, float z) {
-        return objectLoadPositioned(path, textures, x, y, z);
-    });
+    testsupport::installGameSceneLoading();
     objdirtool::ObjectDirectory d;
     std::string error;
     ASSERT_TRUE(objdirtool::parse("directory slab\nobj Type: asteroid\n"

@@ -12,6 +12,7 @@
 #include "krx/files/db.h"
 #include "script/intrpret.h"
 #include "support/reset_all.h"
+#include "support/scene_loading.h"
 
 namespace spacetest {
 
@@ -43,14 +44,7 @@ void SpaceTest::SetUp() {
     debug_set_output(captureDebug);
     // Data names are mapped as the game maps them; scenes load their
     // models as the ship module's hook does.
-    interpretSetMapNameHook([](const char* name) { return std::string(gameResolvePath(name)); });
-    LwGameHooks scenes;
-    scenes.mapName = interpretMapName;
-    scenes.frameDelta = gameGetFrameDelta;
-    lwSetGameHooks(scenes);
-    lwSetLoadObjectHook([](const char* path, const char* textures, float x, float y, float z) {
-        return objectLoadPositioned(path, textures, x, y, z);
-    });
+    testsupport::installGameSceneLoading();
 }
 
 void SpaceTest::TearDown() {

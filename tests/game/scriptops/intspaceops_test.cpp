@@ -29,6 +29,7 @@
 #include "space/world/objmgr.h"
 #include "space/world/starfield.h"
 #include "space/world/starsys.h"
+#include "support/scene_loading.h"
 #include "sys/sys_writer.h"
 
 namespace scriptopstest {
@@ -46,14 +47,7 @@ protected:
     void SetUp() override {
         GameOpsTest::SetUp();
         // Scenes and their models are found as the game finds them.
-        interpretSetMapNameHook([](const char* name) { return std::string(gameResolvePath(name)); });
-        LwGameHooks scenes;
-        scenes.mapName = interpretMapName;
-        scenes.frameDelta = gameGetFrameDelta;
-        lwSetGameHooks(scenes);
-        lwSetLoadObjectHook([](const char* path, const char* textures, float x, float y, float z) {
-            return objectLoadPositioned(path, textures, x, y, z);
-        });
+        testsupport::installGameSceneLoading();
         writeObject("sunmodel", "Star", "sun");
         writeObject("planetmodel", "World", "planet");
         writeObject("crna", "Corona", "corona");

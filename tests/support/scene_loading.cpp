@@ -1,0 +1,24 @@
+#include "support/scene_loading.h"
+
+#include <string>
+
+#include "engine3d/lw.h"
+#include "engine3d/object.h"
+#include "game/data/paths.h"
+#include "game/shell/gameloop.h"
+#include "script/intrpret.h"
+
+namespace testsupport {
+
+void installGameSceneLoading() {
+    interpretSetMapNameHook([](const char* name) { return std::string(gameResolvePath(name)); });
+    LwGameHooks scenes;
+    scenes.mapName = interpretMapName;
+    scenes.frameDelta = gameGetFrameDelta;
+    lwSetGameHooks(scenes);
+    lwSetLoadObjectHook([](const char* path, const char* textures, float x, float y, float z) {
+        return objectLoadPositioned(path, textures, x, y, z);
+    });
+}
+
+}  // namespace testsupport
