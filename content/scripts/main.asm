@@ -200,37 +200,37 @@ done:
     push 4.0
     invoke placeship
     set patrol
-    push "ast2"
+    push "Boulder"
     push -44041.54
     push 2742.559
     push 36158.39
     invoke placerock
     pop
-    push "ast1"
+    push "Asteroid"
     push -43788.63
     push 2843.027
     push 35915.0
     invoke placerock
     pop
-    push "ast2"
+    push "Boulder"
     push -43535.7
     push 2943.494
     push 35671.61
     invoke placerock
     pop
-    push "ast1"
+    push "Asteroid"
     push -43305.14
     push 2684.705
     push 35434.2
     invoke placerock
     pop
-    push "ast2"
+    push "Boulder"
     push -43052.21
     push 2785.172
     push 35190.8
     invoke placerock
     pop
-    push "ast1"
+    push "Asteroid"
     push -42799.3
     push 2885.639
     push 34947.42

@@ -347,8 +347,3 @@ const char* intlibOperationName(u16 word) {
 void intlibRegisterStandIns() {
     for (const OperationName& n : kNames) interpretRegisterOperation(n.word, n.name, notBuilt);
 }
-
-bool intlibOperationBuilt(u16 word) {
-    const OpcodeHandler handler = interpretOpcodeHandler(word);
-    return handler && handler != notBuilt;
-}

@@ -18,5 +18,3 @@ std::span<const OperationName> intlibOperationNames();
 const char* intlibOperationName(u16 word);
 // Registers every word with the stand-in handler.
 void intlibRegisterStandIns();
-// False while the word still has the stand-in (or no handler at all).
-bool intlibOperationBuilt(u16 word);

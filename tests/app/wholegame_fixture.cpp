@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/wholegame_ops.h"
 #include "game/shell/gameloop.h"
 #include "game/shell/gamemain.h"
 #include "game/shell/steptrace.h"
@@ -12,16 +11,11 @@
 #include "host/process.h"
 #include "krx/gfx/screen.h"
 #include "png/png_writer.h"
-#include "script/intrpret.h"
 
 namespace fs = std::filesystem;
 
 namespace wholegame {
 namespace {
-
-void installOperations(const char* step) {
-    if (std::string_view(step).starts_with("libstatInit")) registerMissingFlightOperations();
-}
 
 std::vector<std::string> gameEntries() {
     std::vector<std::string> entries;
@@ -97,7 +91,6 @@ void WholeGame::prepareRun() {
     dev->clock.set(kStart);
     catcher = FrameCatcher{};
     dev->display.setPresenter(&catcher);
-    setStepTraceSink(installOperations);
     pointerX_ = kWidth / 2;
     pointerY_ = kHeight / 2;
 }

@@ -3,6 +3,11 @@
 // 640 x 480 frame compared with a reference picture.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "app/wholegame_fixture.h"
 
 namespace wholegame {
@@ -19,6 +24,32 @@ TEST_F(WholeGame, TheStartWindowShowsTheTitleAndItsButtonsAndEscapeEndsWithStatu
     EXPECT_MATCHES_REFERENCE("app/start_window.png", framePng());
     EXPECT_TRUE(snapshot(elsewhere.path()).empty()) << "nothing written where zor was started";
     EXPECT_EQ(snapshotBuiltGame(), builtBefore) << "the built game directory is untouched";
+}
+
+// "Fly": the sample system with the planet, the sun and its corona, the
+// starfield, asteroids and both ships, seen from the scene camera a few
+// seconds into the flight. The same frame is the README's picture.
+TEST_F(WholeGame, FlyShowsTheSampleSystemWithBothShipsTheSameOnEveryRun) {
+    std::vector<u16> frames[2];
+    for (std::vector<u16>& frame : frames) {
+        prepareRun();
+        clickAt(kStart + 1000, kFlyX, kFlyY);
+        catcher.catchBefore = kStart + 4000;
+        dev->input.press(kStart + 4500, kEscape);
+        dev->input.release(kStart + 4600, kEscape);
+        ASSERT_EQ(run(), 0);
+        ASSERT_GT(catcher.frameTime, kStart + 3500) << "the flight's frames kept coming";
+        frame = catcher.frame;
+    }
+    EXPECT_TRUE(frames[0] == frames[1]) << "two runs draw the same frame";
+    const std::vector<u8> png = framePng();
+    EXPECT_MATCHES_REFERENCE("app/flight.png", png);
+    // The README shows the same picture.
+    if (const char* update = std::getenv("ZOR_UPDATE_REFERENCES"); update && std::string(update) == "1")
+        std::ofstream(std::string(ZOR_TEST_SOURCE_DIR) + "/../docs/flight.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    EXPECT_EQ(testsupport::readFile(std::string(ZOR_TEST_SOURCE_DIR) + "/../docs/flight.png"), png)
+        << "docs/flight.png is the reference frame (ZOR_UPDATE_REFERENCES=1 writes both)";
 }
 
 }  // namespace

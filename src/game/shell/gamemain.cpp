@@ -72,8 +72,8 @@
 #include "space/weapons/shot.h"
 #include "space/world/galaxy.h"
 #include "space/world/objmgr.h"
-#include "space/world/viewchain.h"
 #include "space/world/starsys.h"
+#include "space/world/viewchain.h"
 #include "station/library.h"
 #include "station/libstat.h"
 
@@ -400,6 +400,8 @@ void modulesFreeOnce() {
 void modulesShutdown() {
     if (!gameJoystickEnabled()) GAME_STEP(writeConfigLine("options.cfg", "joystick = -1"));
     if (View3D* view = gameSpaceView()) {
+        // The view's follow camera rides on the player's ship: freed with it.
+        GAME_STEP(viewAttachToShip(view, nullptr));
         GAME_STEP(viewFree(view));
         GAME_STEP(viewSetCurrent(nullptr));
         GAME_STEP(gameForgetSpaceView());
