@@ -31,10 +31,11 @@ std::string joinPath(const std::string& base, const std::string& name) {
 }
 
 // Finds the on-disk spelling of one component inside a directory. An exact
-// match wins; otherwise the first case-insensitive match in name order.
+// match wins (a link counts, wherever it leads, as in the confined walk);
+// otherwise the first case-insensitive match in name order.
 std::optional<std::string> findComponent(const std::string& dir, const std::string& want) {
     struct stat st;
-    if (::stat(joinPath(dir, want).c_str(), &st) == 0) return want;
+    if (::lstat(joinPath(dir, want).c_str(), &st) == 0) return want;
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return std::nullopt;
     std::optional<std::string> best;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -60,11 +61,14 @@ const char* const kErrorTexts[kErrorCount] = {
 
 // ---- Default hooks: the host's files by descriptor ----
 
+// Opened through the file layer, which resolves the name beneath the game
+// directory; the sound keeps a descriptor of its own.
 int defaultOpen(const char* name, int) {
     if (!name) return -1;
-    const std::optional<std::string> path = host::mapPath(name);
-    if (!path) return -1;
-    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    std::FILE* f = host::openFile(name, "rb");
+    if (!f) return -1;
+    const int fd = ::fcntl(::fileno(f), F_DUPFD_CLOEXEC, 0);
+    std::fclose(f);
     return fd < 0 ? -1 : fd;
 }
 

@@ -168,4 +168,22 @@ TEST_F(ConfinedFiles, PathsHoldingANulAreRefusedByEveryOperation) {
     EXPECT_FALSE(host::fileExists("moved.txt"));
 }
 
+// A name whose exact spelling is a link to nothing and whose other spelling
+// leads out: the mapping follows the exact spelling, as the walk does, so
+// the host path it gives cannot reach the outside file either.
+TEST_F(ConfinedFiles, AMappedNameTakesTheSameSpellingAsTheWalk) {
+    link("nothing", "Foo");
+    link("../outside/secret.txt", "FOO");
+    link("nothing", "Bar");
+    link("../outside", "BAR");
+    for (const char* name : {"Foo", "Bar\\secret.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(host::openFile(name, "rb"), nullptr);
+        const std::optional<std::string> mapped = host::mapPath(name);
+        if (!mapped) continue;
+        std::FILE* f = std::fopen(mapped->c_str(), "rb");
+        EXPECT_EQ(f, nullptr) << *mapped;
+        if (f) std::fclose(f);
+    }
+}
 }  // namespace

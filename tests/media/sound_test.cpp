@@ -2,6 +2,10 @@
 // playing, pausing and ending, and streams fed by soundUpdate as the fake
 // clock moves the cursors.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -537,6 +541,53 @@ TEST_F(SoundTest, ClosingDeletesEverySoundNewestFirst) {
     EXPECT_EQ(order, (std::vector<int>{2, 1, 0}));
     EXPECT_FALSE(dev->sound.hasPrimary());
     EXPECT_EQ(soundFirst(), nullptr);
+}
+
+// The default file hooks open a sound's name beneath the game directory as
+// the file layer does: through links that stay inside, never through one
+// that leads out, also behind a directory that may be passed but not read
+// (a super-user's override of that is put aside for the test's thread).
+class SoundDefaultFiles : public MediaTest {
+protected:
+    void TearDown() override {
+        setDirectoryOverride(true);
+        ::chmod(dir.file("locked").c_str(), 0755);
+        MediaTest::TearDown();
+    }
+    static void setDirectoryOverride(bool on) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        if (::syscall(SYS_capget, &header, data) != 0) return;
+        const u32 bits = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+        data[0].effective = on ? (data[0].effective | (data[0].permitted & bits))
+                               : (data[0].effective & ~bits);
+        ::syscall(SYS_capset, &header, data);
+    }
+    testsupport::TempDir outside;
+};
+
+TEST_F(SoundDefaultFiles, NamesLeadingOutOfTheGameDirectoryAreNotOpened) {
+    outside.write("secret.raw", "secret");
+    dir.write("inside.raw", "inside");
+    dir.mkdir("locked");
+    ASSERT_EQ(::symlink("inside.raw", dir.file("inlink.raw").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.file("secret.raw").c_str(), dir.file("out.raw").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.path().c_str(), dir.file("locked/out").c_str()), 0);
+    ASSERT_EQ(::chmod(dir.file("locked").c_str(), 0311), 0);
+    setDirectoryOverride(false);
+    const SoundFileIO& io = soundGetDefaultFileIO();
+    const int in = io.open("INLINK.RAW", 0);
+    ASSERT_GE(in, 0);
+    char text[8] = {};
+    EXPECT_EQ(io.read(in, text, 6), 6);
+    EXPECT_STREQ(text, "inside");
+    io.close(in);
+    for (const char* name : {"out.raw", "locked\\out\\secret.raw"}) {
+        SCOPED_TRACE(name);
+        const int fd = io.open(name, 0);
+        EXPECT_EQ(fd, -1);
+        if (fd >= 0) io.close(fd);
+    }
 }
 
 }  // namespace

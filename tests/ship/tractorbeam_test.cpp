@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ai/combat/tractor.h"
 #include "krx/core/alloc.h"
@@ -189,6 +190,41 @@ TEST_F(Tractor, AHolderTakingANewTargetLetsTheOldOneGo) {
     EXPECT_EQ(first->tractoredBy, nullptr);
     EXPECT_EQ(hold(ship), (std::vector<float>{0.0f, 0.0f, 50.0f}));
     EXPECT_TRUE(ship->tractorBeam->flags & kResOn);
+}
+
+// Letting go of the old ship tells the network (and drops its beam) before
+// the new hold is tried, so a refused new hold leaves no old hold behind.
+TEST_F(Tractor, LettingGoOfTheOldShipIsANoticeBeforeTheNewHold) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "the new hold refused" : "the new hold taken");
+        restart();
+        ShipRecord* ship = holder();
+        ShipRecord* first = other("First");
+        ShipRecord* second = other("Second");
+        setTarget(ship, first, 1);
+        const float offset[3] = {0.0f, 0.0f, 100.0f};
+        shipEngageTractor(ship, offset);
+        runUntil(now() + kActivate);
+        ASSERT_EQ(ship->tractorTarget, first);
+        setTarget(ship, second, 1);
+        if (refused) {
+            ship->flags |= kShipCloaked;  // the player is cloaked: the use refuses
+            ship->cloak = addResource(ship, "Cloak");
+        }
+        const size_t before = networkStandInNotices().size();
+        ASSERT_EQ(shipEngageTractor(ship, offset), 1);
+        runUntil(now() + kActivate);
+        const std::vector<std::string> sent(networkStandInNotices().begin() + static_cast<long>(before),
+                                            networkStandInNotices().end());
+        if (refused) {
+            EXPECT_EQ(sent, std::vector<std::string>{"tractor Holder"});
+            EXPECT_EQ(ship->tractorTarget, nullptr);
+        } else {
+            EXPECT_EQ(sent, (std::vector<std::string>{"tractor Holder", "tractor Holder Second"}));
+            EXPECT_EQ(ship->tractorTarget, second);
+        }
+        EXPECT_EQ(first->tractoredBy, nullptr);
+    }
 }
 
 TEST_F(Tractor, TheNetworksBeamHoldsWithoutTheTest) {

@@ -127,6 +127,20 @@ TEST_F(StarsysTest, DamagedFilesAreRefusedWithoutReadingOutside) {
     }
 }
 
+TEST_F(StarsysTest, ASystemFileWithALongNameIsReadFromItsWholeName) {
+    writeSys("systems/the_outer_reaches_of_kessra.sys",
+             "name Outer\nlocation 0 0 0 3 3 3 4 4 4\nsun 0 0 0 1027 Star Sol\n"
+             "plan 100 0 0 0 World Far 5000 5000 0 0 0 1000\n");
+    objmgrScanObjects();
+    spaceInstallSystems();
+    const i32 q[3] = {0, 0, 0}, s[3] = {3, 3, 3}, y[3] = {4, 4, 4};
+    PlanetRecord* r = nullptr;
+    int n = 0;
+    spaceGetSystemPlanets(q, s, y, &r, &n);
+    EXPECT_EQ(n, 2);
+    spaceFreePlanetRecords(r, n);
+}
+
 TEST_F(StarsysTest, TheLocationHashFollowsItsTable) {
     spaceInstallSystems();
     randomSeed(0);

@@ -224,8 +224,14 @@ void opReadLnFile(ScriptProgram* p) {
     } else if (!have) {
         line[0] = '\0';
     }
+    // No line gives 0; a blank line is still a line, an empty text once
+    // its end is stripped.
+    if (!line[0]) {
+        opPushInt(p, 0);
+        return;
+    }
     stripLineEnd(line);
-    opPushTextOrZero(p, line[0] ? line : nullptr);
+    opPushText(p, line);
 }
 
 // ---- saved variables --------------------------------------------------------------

@@ -199,10 +199,10 @@ void placeAt(u32 handle, const Point3D& at) {
 
 void opMoveInFrontOf(ScriptProgram* p) {
     const OpArgs a(p, 4);
-    const float distance = a.number(4, "moveInFrontOf");
     const std::string& name = a.string(3, "Invalid arg 3 given to moveInFrontOf\n");
     const u32 target = static_cast<u32>(a.integer(2, "Invalid arg 2 given to moveInFrontOf\n"));
     const u32 handle = static_cast<u32>(a.integer(1, "Invalid arg 1 given to moveInFrontOf\n"));
+    const float distance = a.number(4, "moveInFrontOf");
     const Object3D* centre = interpretGetObject3D(target);
     if (!centre) opError("Invalid arg 2 given to moveInFrontOf\n");
     if (!interpretGetObject3D(handle)) opError("Invalid arg 1 given to moveInFrontOf\n");
@@ -229,12 +229,12 @@ void opMoveInFrontOf(ScriptProgram* p) {
 
 void opShipSetRelV(ScriptProgram* p) {
     const OpArgs a(p, 5);
+    const u32 handle = static_cast<u32>(a.integer(1, "Invalid arg 1 to shipsetv"));
     const float dv = a.number(5, "shipsetrelv");
     const float az = a.number(4, "shipsetrelv");
     const float ay = a.number(3, "shipsetrelv");
     const float ax = a.number(2, "shipsetrelv");
-    ShipRecord* ship =
-        interpretGetShip(static_cast<u32>(a.integer(1, "Invalid arg 1 to shipsetv")));
+    ShipRecord* ship = interpretGetShip(handle);
     if (!ship) opError("Bad parameter to interpretGetShip.");
     if (ship->object) objectSetRotation(ship->object, ax, ay, az);
     shipChangeVelocity(ship, 0.0f, 0.0f, dv);
@@ -242,9 +242,9 @@ void opShipSetRelV(ScriptProgram* p) {
 
 void opShipSetAbsV(ScriptProgram* p) {
     const OpArgs a(p, 4);
+    const u32 handle = static_cast<u32>(a.integer(1, "Invalid arg 1 to shipsetabsv"));
     Point3D v{a.number(2, "shipsetabsv"), a.number(3, "shipsetabsv"), a.number(4, "shipsetabsv")};
-    ShipRecord* ship =
-        interpretGetShip(static_cast<u32>(a.integer(1, "Invalid arg 1 to shipsetabsv")));
+    ShipRecord* ship = interpretGetShip(handle);
     if (!ship) opError("Bad parameter to shipsetabsv.");
     const float speed = vecNormalize(&v);  // a zero vector stays zero
     const float direction[3] = {v.x, v.y, v.z};
@@ -257,22 +257,22 @@ void aimShip(ShipRecord* ship, const Object3D* target) {
 
 void opShipSetAim(ScriptProgram* p) {
     const OpArgs a(p, 3);
-    const float dv = a.number(3, "shipsetaim");
     const u32 handle = static_cast<u32>(a.integer(1, "Invalid arg 1 to shipsetaim"));
     const u32 target = static_cast<u32>(a.integer(2, "Invalid arg 2 to shipsetaim"));
     ShipRecord* ship = interpretGetShip(handle);
     if (!ship) opError("Bad parameter to shipsetaim.");
     const Object3D* aim = interpretGetObject3D(target);
     if (!aim) opError("shipsetaim: target seems neither ship nor object.");
+    const float dv = a.number(3, "shipsetaim");
     aimShip(ship, aim);
     shipChangeVelocity(ship, 0.0f, 0.0f, dv);
 }
 
 void opShipSetCourse(ScriptProgram* p) {
     const OpArgs a(p, 3);
-    const float seconds = a.number(3, "shipsetcourse");
-    const u32 target = static_cast<u32>(a.integer(2, "Invalid arg 2 to shipsetcourse"));
     const u32 handle = static_cast<u32>(a.integer(1, "Invalid arg 1 to shipsetcourse"));
+    const u32 target = static_cast<u32>(a.integer(2, "Invalid arg 2 to shipsetcourse"));
+    const float seconds = a.number(3, "shipsetcourse");
     ShipRecord* ship = interpretGetShip(handle);
     if (!ship) {
         opDebug("Bad ship parameter to shipsetcourse.\n");
@@ -300,6 +300,10 @@ void opShipAction(ScriptProgram* p) {
     const u32 target = static_cast<u32>(a.integer(3, "Invalid arg 3 to shipaction"));
     const std::string& word = a.string(2, "Invalid arg 2 to shipaction");
     const u32 handle = static_cast<u32>(a.integer(1, "Invalid arg 1 to shipaction"));
+    if (target == 0 && !a.isString(4))
+        opDebug(
+            "Warning: Mismatched args 3 and 4 in shipaction arg3 was null and you passed no "
+            "string in arg4\n");
     const ShipRecord* ship = interpretGetShip(handle);
     if (!ship) {
         opDebug("Ship doesn't exist : shipAction.\n");
@@ -309,10 +313,6 @@ void opShipAction(ScriptProgram* p) {
         opDebug("Ignoring command Ship is in warp! : shipAction.\n");
         return;
     }
-    if (target == 0 && !a.isString(4))
-        opDebug(
-            "Warning: Mismatched args 3 and 4 in shipaction arg3 was null and you passed no "
-            "string in arg4\n");
     if (const char* refusal = intmotionShipAction(handle, word.c_str(), target, a.textOrNull(4)))
         opDebug("shipAction error: %s\n", refusal);
 }
@@ -692,8 +692,8 @@ void opGetPos(ScriptProgram* p) {
 
 void opShipGetRelativePos(ScriptProgram* p) {
     const OpArgs a(p, 2);
-    const u32 second = static_cast<u32>(a.integer(2, "invalid arg 2 given to shipGetRelativePos"));
     const u32 first = static_cast<u32>(a.integer(1, "invalid arg 1 given to shipGetRelativePos"));
+    const u32 second = static_cast<u32>(a.integer(2, "invalid arg 2 given to shipGetRelativePos"));
     const ShipRecord* one = interpretGetShip(first);
     if (!one || !one->object) opError("shipGetRelativePos: Couldn't find ship 1\n");
     const ShipRecord* two = interpretGetShip(second);

@@ -38,10 +38,13 @@ void abandon(ShipResource* tractor) {
 void holdTarget(ShipResource* tractor) {
     ShipRecord* ship = tractor->ship;
     if (ShipRecord* old = ship->tractorTarget) {
-        // Only the old links end here: the resource, the new beam's sound
-        // and its hold offset stay (a full release would switch them off).
+        // The old hold ends here (links, beam, notice); the resource, the
+        // new beam's sound and its hold offset stay (a full release would
+        // switch them off).
         if (old->tractoredBy == ship) old->tractoredBy = nullptr;
         ship->tractorTarget = nullptr;
+        tractorDelete(ship);
+        networkTractorShip(ship, nullptr);
     }
     ShipRecord* target = targetShip(ship);
     // A resource whose activation failed is off: without a use behaviour to

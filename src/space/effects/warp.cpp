@@ -543,6 +543,8 @@ void warpArrive(ShipRecord* ship, const i32 quadrant[3], const i32 sector[3], co
 
     const ScriptArg args[2] = {ScriptArg::integer(handleOf(ship)), ScriptArg::integer(planet)};
     callScript(g_warp.success, args, 2);
+    // The success procedure may have moved the arrival point (setwarpposition).
+    if (const WarpShip* now = stateOf(ship)) point = now->arrivalPoint;
     debug_printf("Calling warp success for ship %s pos (%f,%f,%f)\n", ship->name,
                  static_cast<double>(point.x), static_cast<double>(point.y),
                  static_cast<double>(point.z));

@@ -14,7 +14,9 @@ struct ScriptProgram;
 
 constexpr int kBodyClassCount = 15;
 constexpr int kSystemNameSize = 32;
-constexpr int kSystemFileSize = 16;
+// The file name as listed, whole: a cut name would open no file and leave
+// the system without bodies (as long as a database path can be).
+constexpr int kSystemFileSize = 260;
 
 // Body kinds: bits 16-23 palette index, 8-11 class, 0-7 variant.
 u32 spacePackKind(u32 colour, u32 bodyClass, u32 variant);

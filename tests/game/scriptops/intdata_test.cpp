@@ -231,6 +231,14 @@ TEST_F(IntdataTest, FilesAreAppendedAndReadInsideTheGameDirectory) {
     traced("push \"lines.txt\"\npush \"last\"\nreadlnfile");
     EXPECT_TRUE(debugHas("buffer should be cleared\n"));
 
+    // A blank line is a line: its end is stripped after the test for no
+    // result, so it comes back as an empty text, not as 0.
+    dir.write("blank.txt", "\nkey\n\nafter\n");
+    EXPECT_EQ(traced("push \"blank.txt\"\npush 0\nreadlnfile"), "h:");
+    EXPECT_EQ(traced("push \"blank.txt\"\npush \"key\"\nreadlnfile"), "h:");
+    dir.write("empty.txt", "");
+    EXPECT_EQ(traced("push \"empty.txt\"\npush 0\nreadlnfile"), "i:0");
+
     // A line longer than 254 bytes comes back in pieces of 254.
     dir.write("long.txt", std::string(300, 'x') + "\n");
     EXPECT_EQ(traced("push \"long.txt\"\npush 0\nreadlnfile"), "h:" + std::string(254, 'x'));

@@ -315,6 +315,38 @@ TEST_F(MotionArgsTest, EveryOperationChecksItsArgumentsAndHandles) {
     }
 }
 
+// With more than one argument wrong, the error is the one that the
+// operation's list of messages gives first.
+TEST_F(MotionArgsTest, ArgumentTestsRunInTheOrderOfTheMessages) {
+    struct Case {
+        const char* body;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"push $A\npush $R\npush 5\npush \"d\"\nmoveInFrontOf",
+         "Invalid arg 3 given to moveInFrontOf\n"},
+        {"push $A\npush 1.0\npush \"x\"\npush \"d\"\nmoveInFrontOf",
+         "Invalid arg 2 given to moveInFrontOf\n"},
+        {"push 1.0\npush $R\npush \"x\"\npush \"d\"\nmoveInFrontOf",
+         "Invalid arg 1 given to moveInFrontOf\n"},
+        {"push 1.0\npush 0\npush 0\npush 0\npush \"v\"\nshipsetrelv",
+         "Invalid arg 1 to shipsetv"},
+        {"push \"s\"\npush \"x\"\npush 0\npush 0\nshipsetabsv", "Invalid arg 1 to shipsetabsv"},
+        {"push 1.0\npush 1.0\npush \"c\"\nshipsetaim", "Invalid arg 1 to shipsetaim"},
+        {"push $A\npush 1.0\npush \"c\"\nshipsetaim", "Invalid arg 2 to shipsetaim"},
+        {"push $R\npush $A\npush \"c\"\nshipsetaim", "Bad parameter to shipsetaim."},
+        {"push $A\npush $S\npush \"c\"\nshipsetaim",
+         "shipsetaim: target seems neither ship nor object."},
+        {"push 1.0\npush 1.0\npush \"s\"\nshipsetcourse", "Invalid arg 1 to shipsetcourse"},
+        {"push $A\npush 1.0\npush \"s\"\nshipsetcourse", "Invalid arg 2 to shipsetcourse"},
+        {"push \"a\"\npush 1.0\nshipGetRelativePos", "invalid arg 1 given to shipGetRelativePos"},
+    };
+    for (const Case& c : cases) {
+        const std::string body = fill(c.body);
+        EXPECT_EQ(errorOf(body), fill(c.error)) << body;
+    }
+}
+
 TEST_F(MotionTest, PlacementGoesThroughTheShipModelForLivingShipsOnly) {
     ShipRecord* alpha = ship("Alpha", {1, 2, 3});
     ShipRecord* dying = ship("Dying", {0, 0, 0});
@@ -630,6 +662,34 @@ TEST_F(MotionTest, ShipActionOrdersTheAIWithTheTargetOrTheText) {
         << "beyond the table: nothing";
     EXPECT_STREQ(intmotionShipAction(handleOf(rock), "attack", 0, nullptr),
                  "Invalid actor given to shipAction\n");
+}
+
+// The mismatched-arguments warning comes before anything else the
+// operation says, also when the ship is missing or warping.
+TEST_F(MotionTest, ShipActionWarnsOfMismatchedArgumentsFirst) {
+    ShipRecord* alpha = ship("Alpha");
+    SpaceObject* rock = body("Rock", kObjAsteroid);
+    const std::string A = num(handleOf(alpha)), R = num(handleOf(rock));
+    const std::string mismatch =
+        "Warning: Mismatched args 3 and 4 in shipaction arg3 was null and you passed no string "
+        "in arg4\n";
+    alpha->flags |= kShipWarpingOut;
+    const struct {
+        std::string handle;
+        std::string then;
+    } cases[] = {
+        {R, "Ship doesn't exist : shipAction.\n"},
+        {A, "Ignoring command Ship is in warp! : shipAction.\n"},
+    };
+    for (const auto& c : cases) {
+        clearDebug();
+        EXPECT_EQ(errorOf("push " + c.handle + "\npush \"attack\"\npush 0\npush 0\nshipaction"), "");
+        const std::string text = debugText();
+        const size_t warning = text.find(mismatch), then = text.find(c.then);
+        ASSERT_NE(warning, std::string::npos) << c.then;
+        ASSERT_NE(then, std::string::npos) << c.then;
+        EXPECT_LT(warning, then) << c.then;
+    }
 }
 
 TEST_F(MotionTest, CoursesAimsAndVelocities) {

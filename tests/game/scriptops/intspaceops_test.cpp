@@ -503,6 +503,34 @@ TEST_F(IntspaceopsTest, ArrivalPoints) {
     EXPECT_TRUE(saw("couldn't find ship " + b + "\n"));
 }
 
+// The success procedure may move the arrival point: the ship then comes
+// out of hyperspace behind the new point and flies in to it.
+TEST_F(IntspaceopsTest, AnArrivalPointSetByTheSuccessProcedureIsWhereTheShipArrives) {
+    ShipRecord* ship = makeShip("Valiant");
+    ScriptProgram* p = start(R"(
+.proc arrived(ship, planet)
+    get ship
+    push 1000
+    push 2000
+    push 3000
+    setwarpposition
+.end
+.main
+    push arrived
+    setwarpsuccess
+.end
+)");
+    ASSERT_FALSE(p->flags & kProgFailed) << debugText();
+    warpArrive(ship, kZero, kSolSector, kSolSystem, 1);
+    EXPECT_FALSE(p->flags & kProgFailed) << debugText();
+    const Point3D arrival = warpGetArrivalPoint(ship);
+    EXPECT_EQ(arrival.x, 1000.0f);
+    EXPECT_EQ(arrival.z, 3000.0f);
+    EXPECT_EQ(ship->object->position.x, 1000.0f);
+    EXPECT_EQ(ship->object->position.y, 2000.0f);
+    EXPECT_EQ(ship->object->position.z, 3000.0f - 400000.0f);
+}
+
 TEST_F(IntspaceopsTest, TheSystemNameList) {
     const std::string longName(40, 'A');
     const std::string first32(32, 'A');
