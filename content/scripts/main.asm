@@ -126,6 +126,41 @@
     set busy
     invoke startflight
     pop
+    invoke drift
+    pop
+done:
+.end
+
+; Both ships fly on along their headings, a step every 40 ms for a
+; minute: the shuttle at 50 units a second, the patrol ship at 37.
+.proc drift()
+    .local n
+    push 0
+    set n
+again:
+    get n
+    push 1500
+    lt
+    iffalse done
+    get shuttle
+    get shuttle
+    push 1.39
+    push -0.09
+    push -1.43
+    moveToOffset
+    get patrol
+    get patrol
+    push -1.0
+    push 0.047
+    push 1.11
+    moveToOffset
+    push 40
+    wait
+    get n
+    push 1
+    add
+    set n
+    goto again
 done:
 .end
 
@@ -246,7 +281,59 @@ done:
     iftrue done
     push 1
     set busy
+    invoke startflight
+    pop
+    invoke fight
+    pop
 done:
+.end
+
+; The scene: the shuttle turns on the patrol ship, locks on to it and
+; closes in while the patrol ship turns away and runs; then the patrol
+; ship blows up.
+.proc fight()
+    .local n
+    get shuttle
+    get patrol
+    push 0.0
+    shipsetaim
+    get shuttle
+    get patrol
+    shipSetTarget
+    get patrol
+    push -0.2
+    push -1.4
+    push 0.0
+    push 0.0
+    shipsetrelv
+    push 0
+    set n
+again:
+    get n
+    push 60
+    lt
+    iffalse done
+    get shuttle
+    get shuttle
+    get patrol
+    push 0.03
+    moveBetween
+    get patrol
+    get patrol
+    push -1.93
+    push 0.4
+    push 0.33
+    moveToOffset
+    push 40
+    wait
+    get n
+    push 1
+    add
+    set n
+    goto again
+done:
+    get patrol
+    blowShipUp
 .end
 
 .main

@@ -1,6 +1,7 @@
 #include "engine3d/lw.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -116,6 +117,14 @@ std::string baseName(const std::string& path) {
 
 float number(const std::string& word) { return static_cast<float>(std::strtod(word.c_str(), nullptr)); }
 long integer(const std::string& word) { return std::strtol(word.c_str(), nullptr, 10); }
+
+// trunc(1000 / fps). Rates of 0 and above 1000 give 0 (one frame per
+// call); a rate so slow that the time does not fit is the longest time.
+u32 msPerFrame(float fps) {
+    if (!(fps > 0.0f && fps <= 1000.0f)) return 0;
+    const float ms = 1000.0f / fps;
+    return ms < 4294967296.0f ? static_cast<u32>(ms) : 0xFFFFFFFFu;
+}
 
 void setName(char (&entry)[kLwNameSize], const std::string& name) {
     std::snprintf(entry, kLwNameSize, "%s", name.c_str());
@@ -441,18 +450,24 @@ LwScene* lwLoadSceneFile(LwScene* scene, const char* name, const char* textureDi
 
     LwClip& clip = addClip(scene);
     const int clipIndex = scene->clipCount - 1;
-    const long firstFrame = static_cast<long>(headerValue(text, "FirstFrame"));
-    const long lastFrame = static_cast<long>(headerValue(text, "LastFrame"));
+    const float first = headerValue(text, "FirstFrame");
+    const float last = headerValue(text, "LastFrame");
     headerValue(text, "FrameStep");
     const float fps = headerValue(text, "FramesPerSecond");
+    // Frame numbers that are no 32-bit integers make no clip.
+    for (const float v : {first, last})
+        if (!(std::fabs(v) < 2147483648.0f))
+            fatal("bad frame range %g to %g in %s\n", static_cast<double>(first),
+                  static_cast<double>(last), sceneName.c_str());
+    const long firstFrame = static_cast<long>(first);
+    const long lastFrame = static_cast<long>(last);
     const long frames = lastFrame - firstFrame + 1;
     if (frames < 1 || frames > 0x7FFF)
         fatal("bad frame range %ld to %ld in %s\n", firstFrame, lastFrame, sceneName.c_str());
     clip.frameCount = static_cast<i16>(frames);
     clip.currentFrame = 0;
     clip.framesPerSecond = fps;
-    // Rates of 0 and above 1000 give 0 ms a frame: one frame per call.
-    clip.msPerFrame = fps > 0.0f && fps <= 1000.0f ? static_cast<u32>(1000.0f / fps) : 0;
+    clip.msPerFrame = msPerFrame(fps);
     clip.frames = countedArray<LwFrame>(clip.frameCount);
     for (int f = 0; f < clip.frameCount; ++f) {
         clip.frames[f].matrices = countedArray<Matrix3>(scene->objectCount);
@@ -581,9 +596,7 @@ void lwSetClipRate(LwScene* scene, float framesPerSecond) {
     LwClip& c = scene->clips[scene->currentClip];
     c.framesPerSecond = framesPerSecond;
     if (framesPerSecond != 0.0f) {
-        c.msPerFrame = framesPerSecond > 0.0f && framesPerSecond <= 1000.0f
-                           ? static_cast<u32>(1000.0f / framesPerSecond)
-                           : 0;
+        c.msPerFrame = msPerFrame(framesPerSecond);
         c.flags &= ~kLwClipStopped;
     } else {
         c.flags |= kLwClipStopped;

@@ -83,6 +83,30 @@ TEST_F(LearningTest, AFileReadsAndWritesBackTheSame) {
     EXPECT_EQ(learningFirstFile(), nullptr);
 }
 
+// The file's bytes spelled out by hand (not by our writer): version 101,
+// then plan 2 with reward weights 1.0, -2.5 and harm weight 0.25, then plan
+// 9 with no reward weights and harm weight 3.0; all big-endian.
+TEST_F(LearningTest, HandWrittenBytesAreReadAndWrittenBigEndian) {
+    const std::vector<u8> bytes = {
+        0x00, 0x65,                                      // version 101
+        0x00, 0x02,                                      // plan 2
+        0x00, 0x02, 0x3F, 0x80, 0x00, 0x00, 0xC0, 0x20, 0x00, 0x00,  // 1.0, -2.5
+        0x00, 0x01, 0x3E, 0x80, 0x00, 0x00,              // 0.25
+        0x00, 0x09,                                      // plan 9
+        0x00, 0x00,                                      // no reward weights
+        0x00, 0x01, 0x40, 0x40, 0x00, 0x00,              // 3.0
+    };
+    writeFile(bytes);
+    LearningFile* file = FindLearningFile("keyA", "dir");
+    EXPECT_EQ(file->reward[2], (std::vector<double>{1.0, -2.5}));
+    EXPECT_EQ(file->harm[2], std::vector<double>{0.25});
+    EXPECT_TRUE(file->reward[9].empty());
+    EXPECT_EQ(file->harm[9], std::vector<double>{3.0});
+    file->SetSave(true);
+    SaveAllLearningFiles();
+    EXPECT_EQ(testsupport::readFile(tmp.file("ships/dir/keyA.lrn")), bytes);
+}
+
 TEST_F(LearningTest, AForeignVersionIsIgnored) {
     writeFile(lrntool::writeLearningFile({{3, {9.0f}, {}}}, 100));
     RLearningInfo& r = record(3, 1, 0);

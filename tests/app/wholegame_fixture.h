@@ -22,6 +22,8 @@ constexpr u32 kStart = 100000;  // the fake clock when the game starts
 constexpr u8 kEscape = 0x01;
 // The middle of the start window's "Fly" button.
 constexpr int kFlyX = 130, kFlyY = 220;
+// The middle of its "Scene" button.
+constexpr int kSceneX = 130, kSceneY = 276;
 
 // Keeps the last 640 x 480 16-bit frame presented before a chosen time.
 class FrameCatcher final : public host::Presenter {

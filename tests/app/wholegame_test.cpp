@@ -52,5 +52,17 @@ TEST_F(WholeGame, FlyShowsTheSampleSystemWithBothShipsTheSameOnEveryRun) {
         << "docs/flight.png is the reference frame (ZOR_UPDATE_REFERENCES=1 writes both)";
 }
 
+// "Scene": the shuttle turns on the patrol ship and closes in, the patrol
+// ship turns away and blows up; the frame shows the explosion.
+TEST_F(WholeGame, TheSceneEndsWithThePatrolShipBlowingUp) {
+    clickAt(kStart + 1000, kSceneX, kSceneY);
+    catcher.catchBefore = kStart + 4500;
+    dev->input.press(kStart + 5000, kEscape);
+    dev->input.release(kStart + 5100, kEscape);
+    ASSERT_EQ(run(), 0);
+    ASSERT_GT(catcher.frameTime, kStart + 4000) << "the scene's frames kept coming";
+    EXPECT_MATCHES_REFERENCE("app/scene.png", framePng());
+}
+
 }  // namespace
 }  // namespace wholegame

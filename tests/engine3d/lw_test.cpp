@@ -284,6 +284,20 @@ TEST_F(LwTest, RatesOfZeroOrAboveAThousandAdvanceAFrameACall) {
     }
 }
 
+TEST_F(LwTest, ARateTooSlowForTheFrameTimeTakesTheLongestTime) {
+    write("slow", twoObjects(0, 4, 1e-30f));
+    scene = lwLoadSceneFile(nullptr, "slow", nullptr);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->clips[0].msPerFrame, 0xFFFFFFFFu);
+    lwSetClipRate(scene, 0.25f);
+    EXPECT_EQ(scene->clips[0].msPerFrame, 4000u);
+    lwSetClipRate(scene, 1e-20f);
+    EXPECT_EQ(scene->clips[0].msPerFrame, 0xFFFFFFFFu);
+    g_delta = 1000;
+    EXPECT_EQ(lwAdvance(scene, 1), 0);
+    EXPECT_EQ(scene->clips[0].currentFrame, 0);
+}
+
 TEST_F(LwTest, DrawingHangsTheSceneFromTheObjectLitFromTheSun) {
     makeView(64, 48);
     write("a", twoObjects());
@@ -407,6 +421,27 @@ TEST_F(LwDeathTest, FormatErrorsEndTheProgram) {
     EXPECT_EXIT(lwLoadSceneFile(nullptr, "x", nullptr), testing::ExitedWithCode(1), "");
 }
 
+// Frame numbers far outside any clip (or not numbers at all) are a bad
+// frame range like any other, not an overflowing conversion.
+int printToStderr(const char* text) { return std::fprintf(stderr, "%s", text); }
+
+TEST_F(LwDeathTest, FrameNumbersOutsideTheIntegersAreABadRange) {
+    const char* headers[] = {
+        "FirstFrame 1e30\nLastFrame 2\n",   "FirstFrame 0\nLastFrame -1e30\n",
+        "FirstFrame nan\nLastFrame 2\n",    "FirstFrame 0\nLastFrame inf\n",
+    };
+    for (const char* header : headers) {
+        writeText("x", std::string("LWSC\n1\n") + header + "FrameStep 1\nFramesPerSecond 10\n");
+        EXPECT_EXIT(
+            {
+                lib3dSetPrintHook(printToStderr);
+                lwLoadSceneFile(nullptr, "x", nullptr);
+            },
+            testing::ExitedWithCode(1), "^bad frame range")
+            << header;
+    }
+}
+
 TEST_F(LwTest, TheSceneWriterReadsItsDescription) {
     lws::Scene s;
     std::string error;
@@ -428,3 +463,106 @@ TEST_F(LwTest, TheSceneWriterReadsItsDescription) {
 }
 
 }  // namespace
+
+// A scene file written out by hand in the full layout of the format (not by
+// our writer): Windows paths, the version line, indented motion blocks,
+// behaviour and shadow lines, a null object, a repeated model, and ambient,
+// light and camera sections whose lines must be passed over.
+TEST_F(LwTest, AHandWrittenSceneLoadsAsTheFormatSays) {
+    writeText("hand",
+              "LWSC\n"
+              "1\n"
+              "\n"
+              "FirstFrame 1\n"
+              "LastFrame 3\n"
+              "FrameStep 1\n"
+              "FramesPerSecond 30.000000\n"
+              "\n"
+              "LoadObject C:\\NewTek\\Objects\\Ships\\Hull.lwo\n"
+              "ObjectMotion (unnamed)\n"
+              "  9\n"
+              "  3\n"
+              "  0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 1.000000 1.000000 1.000000\n"
+              "  1 0 0.000000 0.000000 0.000000\n"
+              "  -2.500000 1.0e+01 4 90.000000 0.000000 0.000000 1 1 1\n"
+              "  2 0 0.0 0.0 0.0\n"
+              "  0 0 -6 0 0 0 1 1 1\n"
+              "  3 0 0 0 0\n"
+              "EndBehavior 1\n"
+              "ShadowOptions 7\n"
+              "\n"
+              "AddNullObject Mount\n"
+              "ObjectMotion (unnamed)\n"
+              "  9\n"
+              "  3\n"
+              "  1 2 3 0 0 0 1 1 1\n"
+              "  1 0 0 0 0\n"
+              "  1 2 3 0 0 0 1 1 1\n"
+              "  2 0 0 0 0\n"
+              "  1 2 3 0 0 0 1 1 1\n"
+              "  3 0 0 0 0\n"
+              "EndBehavior 1\n"
+              "ParentObject 1\n"
+              "PivotPoint 0.5 -1 2\n"
+              "\n"
+              "LoadObject Objects/HULL.LWO\n"
+              "ObjectMotion (unnamed)\n"
+              "  9\n"
+              "  3\n"
+              "  7 0 0 0 0 0 1 1 1\n"
+              "  1 0 0 0 0\n"
+              "  7 0 0 0 0 0 1 1 1\n"
+              "  2 0 0 0 0\n"
+              "  7 0 0 0 0 0 1 1 1\n"
+              "  3 0 0 0 0\n"
+              "EndBehavior 1\n"
+              "\n"
+              "AmbientColor 255 255 255\n"
+              "AmbIntensity 0.250000\n"
+              "\n"
+              "AddLight\n"
+              "LightName Light\n"
+              "ShowLight 0 7\n"
+              "LightMotion (unnamed)\n"
+              "  9\n"
+              "  1\n"
+              "  0 0 0 0 0 0 1 1 1\n"
+              "  0 0 0 0 0\n"
+              "EndBehavior 1\n"
+              "ParentObject 2\n"
+              "\n"
+              "ShowCamera 1 2\n"
+              "CameraMotion (unnamed)\n"
+              "  9\n"
+              "  1\n"
+              "  0 0 -10 0 0 0 1 1 1\n"
+              "  0 0 0 0 0\n"
+              "EndBehavior 1\n");
+    scene = lwLoadSceneFile(nullptr, "hand", nullptr);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->objectCount, 3);
+    EXPECT_STREQ(scene->names[0], "Hull.lwo");
+    EXPECT_STREQ(scene->names[1], "Mount");
+    EXPECT_STREQ(scene->names[2], "HULL.LWO-1");
+    EXPECT_EQ(scene->shared[2], 0);
+    const std::vector<std::string> paths = {"scenes/obj/Hull.lwo"};
+    EXPECT_EQ(loadedPaths(), paths) << "the null object and the copy load nothing";
+    EXPECT_EQ(scene->parents[0], kLwRoot);
+    EXPECT_EQ(scene->parents[1], 0);
+    EXPECT_EQ(scene->parents[2], kLwRoot) << "the light's parent line is not the copy's";
+
+    const LwClip& clip = scene->clips[0];
+    EXPECT_EQ(clip.frameCount, 3);
+    EXPECT_EQ(clip.msPerFrame, 33u);
+    EXPECT_EQ(clip.flags, kLwClipTimed);
+    EXPECT_VEC_NEAR(clip.frames[0].positions[0], 0, 0, 0, 1e-5f);
+    EXPECT_VEC_NEAR(clip.frames[1].positions[0], -2.5f, 10, 4, 1e-5f);
+    EXPECT_VEC_NEAR(clip.frames[2].positions[0], 0, 0, -6, 1e-5f);
+    // Frame 2's heading of 90 degrees: Ry(90) turns x toward -z.
+    EXPECT_NEAR(clip.frames[1].matrices[0].m[0], 0.0f, 1e-5f);
+    EXPECT_NEAR(clip.frames[1].matrices[0].m[2], 1.0f, 1e-5f);
+    EXPECT_NEAR(clip.frames[1].matrices[0].m[6], -1.0f, 1e-5f);
+    EXPECT_VEC_NEAR(clip.frames[2].positions[1], 1, 2, 3, 1e-5f);
+    EXPECT_VEC_NEAR(clip.frames[1].positions[2], 7, 0, 0, 1e-5f);
+    EXPECT_VEC_NEAR(scene->objects[1]->pivot, 0.5f, -1, 2, 1e-5f);
+}

@@ -60,6 +60,16 @@ TEST_F(Catalog, EntriesAreSortedByDisplayNameWithoutCase) {
     EXPECT_EQ(shipGetCatalogueScaled()[2], 255);
 }
 
+TEST_F(Catalog, ANameLineOfEightyCharactersIsReadWhole) {
+    // Definition lines are read with room for 80 characters.
+    const std::string name(74, 'n');
+    dir.write("ships/one/long.shp", "Class: Any\nName: " + name + "\n");
+    ASSERT_EQ(std::string("Name: " + name).size(), 80u);
+    shipScanCatalogue();
+    ASSERT_EQ(shipGetCatalogueCount(), 1);
+    EXPECT_EQ(std::string(shipGetCatalogueDisplayNames()[0]), name);
+}
+
 TEST_F(Catalog, NoShipsDirectoryIsFatal) {
     EXPECT_EXIT(
         {

@@ -48,7 +48,7 @@
 
 namespace {
 
-constexpr int kNameLineSize = 80;      // catalogue lines of up to 79 characters
+constexpr int kNameLineSize = 81;      // catalogue lines of up to 80 characters
 constexpr int kOrderLineSize = 79;     // sub-target order lines of up to 78
 constexpr int kDisplayTextFirst = 544;
 constexpr int kDisplayTextSecond = 543;
