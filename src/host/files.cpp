@@ -218,11 +218,104 @@ std::optional<Beneath> resolveBeneath(const std::string& root, const std::vector
     return out;
 }
 
-// A Game path resolved beneath the game directory (the current directory).
+// ---- The player's directories ----------------------------------------------------------
+
+// A directory the player configured, as written: its components ('\' as
+// '/', empty and "." dropped, ".." kept; a drive letter is the first) and
+// whether it starts at the root.
+struct PlayerRoot {
+    std::string text;
+    bool absolute = false;
+    std::vector<std::string> parts;
+};
+
+struct FilesState {
+    std::vector<PlayerRoot> roots;
+};
+
+FilesState g_files;
+
+std::vector<std::string> componentsAsWritten(std::string_view path, bool* absolute) {
+    std::string p(path);
+    std::replace(p.begin(), p.end(), '\\', '/');
+    std::vector<std::string> parts;
+    *absolute = false;
+    size_t start = 0;
+    if (hasDriveLetter(p)) {
+        parts.push_back(p.substr(0, 2));
+        *absolute = true;
+        start = 2;
+    } else if (!p.empty() && p[0] == '/') {
+        *absolute = true;
+    }
+    while (start <= p.size()) {
+        size_t end = p.find('/', start);
+        if (end == std::string::npos) end = p.size();
+        std::string comp = p.substr(start, end - start);
+        start = end + 1;
+        if (!comp.empty() && comp != ".") parts.push_back(std::move(comp));
+    }
+    return parts;
+}
+
+// Where a Game path is resolved: the host path of the directory it is
+// confined to and its components below it.
+struct GameLocation {
+    std::string base;
+    std::vector<std::string> parts;
+};
+
+// The outermost player's directory whose spelling starts the path, with
+// the rest of the path below it. Nothing when none does or the rest climbs
+// above it.
+std::optional<GameLocation> inPlayerRoot(std::string_view path) {
+    bool absolute = false;
+    const std::vector<std::string> parts = componentsAsWritten(path, &absolute);
+    const PlayerRoot* best = nullptr;
+    for (const PlayerRoot& r : g_files.roots) {
+        if (r.absolute != absolute || r.parts.size() > parts.size()) continue;
+        if (best && best->parts.size() <= r.parts.size()) continue;
+        const auto same = [](const std::string& a, const std::string& b) {
+            return equalNoCase(a, b);
+        };
+        if (std::equal(r.parts.begin(), r.parts.end(), parts.begin(), same)) best = &r;
+    }
+    if (!best) return std::nullopt;
+    std::string rest;
+    for (size_t i = best->parts.size(); i < parts.size(); ++i) rest.append(parts[i]).append("/");
+    auto below = splitPath(rest, PathOrigin::Game);
+    auto base = mapPath(best->text, PathOrigin::Player);
+    if (!below || !base) return std::nullopt;
+    return GameLocation{std::move(*base), std::move(*below)};
+}
+
+// A Game path resolved beneath the game directory (the current directory),
+// or, when that refuses it, beneath the player's directory that holds it.
+// Nothing when refused; otherwise `at` takes the walk's end (nothing when a
+// directory on the way is missing).
+std::optional<GameLocation> locateGamePath(std::string_view path, std::optional<Beneath>* at) {
+    if (path.find('\0') != std::string_view::npos) return std::nullopt;
+    bool refused = true;
+    if (auto parts = splitPath(path, PathOrigin::Game)) {
+        GameLocation loc{process().currentDirectory(), std::move(*parts)};
+        std::optional<Beneath> end = resolveBeneath(loc.base, loc.parts, &refused);
+        if (!refused) {
+            if (at) *at = std::move(end);
+            return loc;
+        }
+    }
+    std::optional<GameLocation> loc = inPlayerRoot(path);
+    if (!loc) return std::nullopt;
+    std::optional<Beneath> end = resolveBeneath(loc->base, loc->parts, &refused);
+    if (refused) return std::nullopt;
+    if (at) *at = std::move(end);
+    return loc;
+}
+
 std::optional<Beneath> resolveGamePath(std::string_view path) {
-    auto parts = splitPath(path, PathOrigin::Game);
-    if (!parts) return std::nullopt;
-    return resolveBeneath(process().currentDirectory(), *parts);
+    std::optional<Beneath> at;
+    locateGamePath(path, &at);
+    return at;
 }
 
 // The open(2) flags of a C mode ("r", "wb", "a+" ...).
@@ -255,11 +348,9 @@ std::FILE* openGameFile(std::string_view path, const std::string& mode) {
 // pattern, a link listed only when it leads to something inside.
 std::vector<DirEntry> listGameDirectory(std::string_view dirPart, const std::string& namePart) {
     std::vector<DirEntry> out;
-    auto parts = splitPath(dirPart, PathOrigin::Game);
-    if (!parts) return out;
-    const std::string root = process().currentDirectory();
-    auto at = resolveBeneath(root, *parts);
-    if (!at || !at->exists || !S_ISDIR(at->st.st_mode)) return out;
+    std::optional<Beneath> at;
+    const std::optional<GameLocation> loc = locateGamePath(dirPart, &at);
+    if (!loc || !at || !at->exists || !S_ISDIR(at->st.st_mode)) return out;
     Fd listing = openDirectoryAt(at->dir.get(), at->name.c_str());
     if (listing.get() < 0) return out;
     const int dirfd = listing.get();
@@ -273,9 +364,9 @@ std::vector<DirEntry> listGameDirectory(std::string_view dirPart, const std::str
         struct stat st;
         if (::fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (S_ISLNK(st.st_mode)) {
-            std::vector<std::string> linkParts = *parts;
+            std::vector<std::string> linkParts = loc->parts;
             linkParts.emplace_back(n);
-            auto target = resolveBeneath(root, linkParts);
+            auto target = resolveBeneath(loc->base, linkParts);
             if (!target || !target->exists) continue;
             st = target->st;
         }
@@ -359,15 +450,32 @@ std::optional<std::vector<std::string>> splitPath(std::string_view path, PathOri
     return parts;
 }
 
+void addPlayerRoot(std::string_view dir) {
+    bool atRoot = false;
+    auto parts = splitPath(dir, PathOrigin::Player, &atRoot);
+    if (dir.empty() || !parts || (atRoot && parts->empty())) return;
+    PlayerRoot r;
+    r.text = std::string(dir);
+    r.parts = componentsAsWritten(dir, &r.absolute);
+    g_files.roots.push_back(std::move(r));
+}
+
+void clearPlayerRoots() { g_files = FilesState{}; }
+
 std::optional<std::string> mapPath(std::string_view path, PathOrigin origin) {
     bool abs = false;
-    auto parts = splitPath(path, origin, &abs);
-    if (!parts) return std::nullopt;
-    bool refused = false;
-    if (origin == PathOrigin::Game && !resolveBeneath(process().currentDirectory(), *parts, &refused) &&
-        refused)
-        return std::nullopt;
-    std::string cur = abs ? std::string("/") : process().currentDirectory();
+    std::optional<std::vector<std::string>> parts;
+    std::string cur;
+    if (origin == PathOrigin::Game) {
+        std::optional<GameLocation> loc = locateGamePath(path, nullptr);
+        if (!loc) return std::nullopt;
+        cur = std::move(loc->base);
+        parts = std::move(loc->parts);
+    } else {
+        parts = splitPath(path, origin, &abs);
+        if (!parts) return std::nullopt;
+        cur = abs ? std::string("/") : process().currentDirectory();
+    }
     bool exists = true;
     for (const std::string& comp : *parts) {
         if (comp == "..") {

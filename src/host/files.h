@@ -2,8 +2,9 @@
 // (backslashes, ".\" prefixes, upper-cased names); this maps them onto the
 // disk: '\' becomes '/', every component is matched without regard to
 // case, and a path that comes from data, scripts or the network never
-// leaves the current (game) directory. Only paths that the player
-// configured may be absolute or climb above it.
+// leaves the current (game) directory unless it lies in a directory that
+// the player configured. Only paths that the player configured may be
+// absolute or climb above it.
 #pragma once
 
 #include <cstdio>
@@ -20,6 +21,16 @@ enum class PathOrigin {
     Game,    // from data, scripts, saved games or the network: confined
     Player,  // configured by the player: may be absolute
 };
+
+// The directories that the player configured (the path settings). A Game
+// path that the game directory refuses (absolute, climbing above it, or
+// through a link leading out) but that starts with one of these, spelled as
+// configured, is resolved beneath that directory instead (the outermost one
+// when several hold it), with the same walk: no ".." above it and no link
+// leading out of it. The directory itself is reached as the player's path.
+// The root of the file system is never taken as one.
+void addPlayerRoot(std::string_view dir);
+void clearPlayerRoots();
 
 // Maps a game path onto a host path. Components that exist are replaced by
 // their on-disk spelling; components that do not exist are kept as given

@@ -207,6 +207,7 @@ bool readAlphaHeader(MovieSprite* s, const char* name, int* width, int* height) 
 }
 
 // A mask's runs must cover each row exactly, their alpha bytes inside it.
+// A run of no pixels is allowed: it is read and changes nothing.
 bool maskOk(const u8* mask, u32 bytes, int width, int height) {
     ByteReader r(mask, bytes);
     for (int row = 0; row < height; ++row) {
@@ -224,7 +225,7 @@ bool maskOk(const u8* mask, u32 bytes, int width, int height) {
                 if (!r.skip(size_t(n + (n & 1)))) return false;
             }
             x += n;
-            if (n == 0 || x > width) return false;  // a run past the row
+            if (x > width) return false;  // a run past the row
         }
     }
     return true;

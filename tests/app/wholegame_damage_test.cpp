@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/wholegame_fixture.h"
+#include "host/process.h"
 
 namespace wholegame {
 namespace {
@@ -48,16 +49,25 @@ const Damage kDamages[] = {
     {"ships/suborder.txt", 0, ""},
 };
 
+// The debug log of the game under test, written to standard error.
+std::string g_logPath;
+void printLog() {
+    std::ifstream log(g_logPath);
+    std::string line;
+    while (std::getline(log, line)) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 class DamagedFile : public WholeGame, public testing::WithParamInterface<Damage> {
 protected:
-    // The game with its debug log, which is then written to standard error;
-    // its standard output goes there too.
+    // The game with its debug log, which is then written to standard error
+    // (also when a fatal error ends the process); its standard output goes
+    // there too.
     [[noreturn]] void runAndReport() {
         dup2(2, 1);
+        g_logPath = game.path() + "/zordbg.txt";
+        host::addExitHook(printLog);
         const int result = run({"-df"});
-        std::ifstream log(game.path() + "/zordbg.txt");
-        std::string line;
-        while (std::getline(log, line)) std::fprintf(stderr, "%s\n", line.c_str());
+        printLog();
         std::exit(result);
     }
 };
@@ -74,6 +84,44 @@ TEST_P(DamagedFile, IsMetAsItsPartSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleFiles, DamagedFile, testing::ValuesIn(kDamages));
+
+// The files that only a flight opens: the same, with "Fly" pressed first.
+// A ship definition that cannot be read is survived (the script's
+// loadship fails with its error); so are damage, shield, picture, screen
+// and sound files.
+const Damage kFlightDamages[] = {
+    {"ships/shtl/shtl.shp", 0, ""},
+    {"ships/shtl/shtl.dmg", 0, ""},
+    {"ships/shtl/shield.sld", 0, ""},
+    {"ships/shtl/shield.lwb", 0, ""},
+    // A model or scene that cannot be read ends the game with its message.
+    {"ships/shtl/high/shtl_main.lws", 1, "Badly formed objectmotion section"},
+    {"ships/shtl/high/obj/hull.lwo", 1,
+     "hull.lwo: damaged model file: chunk runs past the form(.|\n)*Couldn't find object hull.lwo"},
+    {"ships/cam/cam.shp", 0, ""},
+    {"objects/ast1/ast1.obj", 1, "Couldn't load objects/ast1/ast1.obj"},
+    {"objects/ast1/obj/ast1.lwo", 1, "Couldn't find object ast1.lwo"},
+    {"objects/ast1/texture/rock.pcx", 0, ""},
+    {"objects/crna/crna_def.lws", 1, "Couldn't find object crn"},
+    {"screens/camview.sdf", 0, ""},
+    {"sounds/zeltor.ozx", 0, ""},
+};
+
+class DamagedFlightFile : public DamagedFile {};
+
+TEST_P(DamagedFlightFile, IsMetAsItsPartSays) {
+    const Damage& d = GetParam();
+    const std::string path = game.path() + "/" + d.file;
+    ASSERT_TRUE(std::filesystem::exists(path));
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+    clickAt(kStart + 1000, kFlyX, kFlyY);
+    dev->input.press(kStart + 2500, kEscape);
+    dev->input.release(kStart + 2600, kEscape);
+    dev->input.close(kStart + 3500);
+    EXPECT_EXIT(runAndReport(), testing::ExitedWithCode(d.status), d.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(FlightFiles, DamagedFlightFile, testing::ValuesIn(kFlightDamages));
 
 }  // namespace
 }  // namespace wholegame

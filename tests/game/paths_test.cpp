@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game/data/discprompt.h"
+#include "game/data/gamefile.h"
 #include "game/data/paths.h"
 #include "game_fixture.h"
+#include "game/shell/config.h"
 #include "host/files.h"
+#include "krx/files/db.h"
 #include "krx/input/input.h"
 
 namespace {
@@ -151,6 +156,89 @@ TEST_F(ResolveSettings, AConfiguredDirectoryIsOpenedAsThePlayersPath) {
     got = gameResolvePathOrigin("../../etc/passwd.rpf", &origin);
     EXPECT_EQ(origin, host::PathOrigin::Game);
     EXPECT_FALSE(host::mapPath(got, origin).has_value());
+}
+
+// The contents of a file opened through the database, or "<refused>".
+std::string readThroughDatabase(const std::string& path) {
+    DbFile* f = db_fopen(path.c_str(), "rb");
+    if (!f) return "<refused>";
+    std::string text(64, '\0');
+    text.resize(db_fread(text.data(), 1, text.size(), f));
+    db_fclose(f);
+    return text;
+}
+
+// Movie and voice directories that the configuration puts outside the game
+// directory: data names resolved into them open through the database,
+// confined to them.
+TEST_F(ResolveSettings, ConfiguredDirectoriesOutsideTheGameDirectoryOpenConfinedToThem) {
+    namespace fs = std::filesystem;
+    testsupport::TempDir discs, voices, outside;
+    discs.write("MOVIES/INTRO.RPF", "movie");
+    discs.write("TOP.RPF", "top");
+    voices.write("SOUNDS/M05/M05DLG01.OZX", "voice");
+    outside.write("SECRET.RPF", "secret");
+    const std::string movies = discs.file("MOVIES");
+    const std::string upAndOut = fs::relative(outside.file("SECRET.RPF"), movies).string();
+    ASSERT_EQ(::symlink("INTRO.RPF", (movies + "/AGAIN.RPF").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.file("SECRET.RPF").c_str(), (movies + "/LEAK.RPF").c_str()), 0);
+    ASSERT_EQ(::symlink(upAndOut.c_str(), (movies + "/UP.RPF").c_str()), 0);
+    dir.write("zor.cfg", "moviepath=" + discs.path() + "\\\nvoicePath=" + voices.path() + "\n");
+    readConfigFile("zor.cfg");
+    ASSERT_STREQ(pathSetting(PathSetting::MoviePath), discs.path().c_str());
+
+    const std::string climb = fs::path(outside.path()).filename().string();
+    struct Row {
+        const char* what;
+        std::string name;  // a data name, through the resolver
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"a movie", "intro.rpf", "movie"},
+        {"a mission voice", "m05dlg01.mf2", "voice"},
+        {"a link that stays inside", "again.rpf", "movie"},
+        {"a climb that stays inside", "../top.rpf", "top"},
+        {"an absolute link out", "leak.rpf", "<refused>"},
+        {"a relative link out", "up.rpf", "<refused>"},
+        {"a name climbing out", "../../" + climb + "/secret.rpf", "<refused>"},
+        {"a name climbing out and back in",
+         "../../" + climb + "/../" + fs::path(discs.path()).filename().string() + "/top.rpf",
+         "<refused>"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(readThroughDatabase(gameResolvePath(r.name.c_str())), r.expected);
+    }
+    // Paths that no setting names keep the game directory's confinement.
+    EXPECT_EQ(readThroughDatabase(outside.file("SECRET.RPF")), "<refused>");
+    EXPECT_EQ(readThroughDatabase(outside.path() + "\\secret.rpf"), "<refused>");
+
+    // A setting changed, cleared or reset takes its directory away.
+    const std::string intro = gameResolvePath("intro.rpf");
+    const std::string voice = gameResolvePath("m05dlg01.mf2");
+    setPathSetting(PathSetting::MoviePath, outside.path());
+    EXPECT_EQ(readThroughDatabase(intro), "<refused>");
+    EXPECT_EQ(readThroughDatabase(voice), "voice");
+    EXPECT_EQ(readThroughDatabase(gameResolvePath("../secret.rpf")), "secret");
+    clearPathSettings();
+    EXPECT_EQ(readThroughDatabase(voice), "<refused>");
+    setPathSetting(PathSetting::VoicePath, voices.path());
+    EXPECT_EQ(readThroughDatabase(voice), "voice");
+    pathsReset();
+    EXPECT_EQ(readThroughDatabase(voice), "<refused>");
+}
+
+// The player's own link from the game directory to a disc directory: a
+// setting naming the link opens through it; without the setting the link
+// leads out and is refused.
+TEST_F(ResolveSettings, AConfiguredLinkToADiscDirectoryIsFollowed) {
+    testsupport::TempDir disc;
+    disc.write("MOVIES/M07/M07END.RPF", "end");
+    ASSERT_EQ(::symlink(disc.path().c_str(), dir.file("cdrom").c_str()), 0);
+    EXPECT_EQ(readThroughDatabase("cdrom\\movies\\m07\\m07end.rpf"), "<refused>");
+    setPathSetting(PathSetting::MoviePath, "cdrom");
+    EXPECT_EQ(readThroughDatabase(gameResolvePath("m07end.mmf")), "end");
+    EXPECT_TRUE(gameFilesExist("cdrom\\movies\\m07\\*.rpf", host::PathOrigin::Game));
 }
 
 TEST_F(ResolveSettings, FourBuffersInTurnAndLongResultsCut) {

@@ -56,8 +56,10 @@ protected:
         link("data/inner.txt", "chain2");
         ASSERT_TRUE(host::process().setCurrentDirectory(tmp.file("game")));
         outsideBefore = snapshot(tmp.file("outside"));
+        host::clearPlayerRoots();
     }
     void TearDown() override {
+        host::clearPlayerRoots();
         EXPECT_EQ(snapshot(tmp.file("outside")), outsideBefore) << "something outside changed";
     }
     void link(const std::string& target, const std::string& name) {
@@ -185,5 +187,55 @@ TEST_F(ConfinedFiles, AMappedNameTakesTheSameSpellingAsTheWalk) {
         EXPECT_EQ(f, nullptr) << *mapped;
         if (f) std::fclose(f);
     }
+}
+
+// A directory the player configured outside the game directory: data paths
+// that start with it reach it, confined to it as the game directory is.
+TEST_F(ConfinedFiles, APlayersDirectoryIsConfinedLikeTheGameDirectory) {
+    tmp.write("disc/movies/a.txt", "inner");
+    ASSERT_EQ(::symlink("../outside", tmp.file("disc/out").c_str()), 0);
+    ASSERT_EQ(::symlink(tmp.file("outside/secret.txt").c_str(), tmp.file("disc/pw").c_str()), 0);
+    ASSERT_EQ(::symlink("movies", tmp.file("disc/in").c_str()), 0);
+    const std::string disc = tmp.file("disc");
+    struct Row {
+        std::string path;
+        bool inside;
+    };
+    const Row rows[] = {
+        {disc + "\\MOVIES\\A.TXT", true},
+        {disc + "/in/a.txt", true},
+        {disc + "/movies/../movies/a.txt", true},
+        {disc + "/out/secret.txt", false},
+        {disc + "/pw", false},
+        {disc + "/../outside/secret.txt", false},
+        {tmp.file("outside/secret.txt"), false},
+        {"..\\outside\\secret.txt", false},
+    };
+    host::addPlayerRoot("/");
+    host::addPlayerRoot("D:");
+    host::addPlayerRoot(disc);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.path);
+        std::FILE* f = host::openFile(r.path, "rb");
+        EXPECT_EQ(f != nullptr, r.inside);
+        if (f) {
+            EXPECT_EQ(readAll(f), "inner");
+            std::fclose(f);
+        }
+        EXPECT_EQ(host::fileExists(r.path), r.inside);
+        EXPECT_EQ(host::mapPath(r.path).has_value(), r.inside);
+        if (!r.inside) {
+            EXPECT_EQ(host::openFile(r.path, "wb"), nullptr);
+        }
+    }
+    std::vector<std::string> names;
+    for (const host::DirEntry& e : host::listFiles(disc + "\\*.*")) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"in", "movies"}));
+    EXPECT_TRUE(host::makeDirectory(disc + "\\saved"));
+    EXPECT_FALSE(host::makeDirectory(disc + "\\out\\new"));
+
+    host::clearPlayerRoots();
+    EXPECT_FALSE(host::fileExists(disc + "\\MOVIES\\A.TXT"));
+    EXPECT_TRUE(host::listFiles(disc + "\\*.*").empty());
 }
 }  // namespace

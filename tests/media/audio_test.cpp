@@ -146,6 +146,39 @@ TEST_F(AudioTest, PackedFilesBareAndWrapped) {
     }
 }
 
+// A packed file made byte by byte from the layout, not by our writer:
+// "ZORD", a big-endian prefix length of 4, the prefix, then a stream of
+// three samples (2 channels, 22050 Hz, level 0, 3 rows) whose one block
+// has power 1, scale 5 and code 18 with the rows 1 1, 1 0, 0: 5, -5, 0.
+TEST_F(AudioTest, AHandMadePackedFileReadsAsTheLayoutSays) {
+    const std::vector<u8> streamBytes = {
+        0x97, 0x28, 0x03, 0x01,  // magic 0x032897, version 1
+        0x03, 0x00, 0x00, 0x00,  // sample count 3, low 16 bits first
+        0x02, 0x00, 0x22, 0x56,  // 2 channels, 22050 Hz
+        0x30, 0x00,              // level 0 (low 4 bits), 3 rows (12 bits)
+        0x51, 0x00, 0x20, 0x0F,  // power 1, scale 5, code 18, the rows
+    };
+    std::vector<u8> file = {'Z', 'O', 'R', 'D', 0, 0, 0, 4, 0xAA, 0xBB, 0xCC, 0xDD};
+    file.insert(file.end(), streamBytes.begin(), streamBytes.end());
+    const std::pair<const char*, std::vector<u8>> cases[] = {
+        {"bare", streamBytes},
+        {"wrapped", file},
+    };
+    for (const auto& [what, bytes] : cases) {
+        dir.write("h.ozx", bytes);
+        const int h = AudioOpen("h.ozx", 0x8000);
+        ASSERT_GT(h, 0) << what;
+        EXPECT_EQ(AudioFileLength(h), 6) << what;
+        EXPECT_EQ(audioEntry(h)->channels, 2) << what;
+        EXPECT_EQ(audioEntry(h)->rate, 22050) << what;
+        const std::vector<u8> expected = what == std::string("bare")
+                                             ? std::vector<u8>{0x05, 0x00, 0xFB, 0xFF, 0x00, 0x00}
+                                             : std::vector<u8>{0xAA, 0xBB, 0xCC, 0xDD, 0x00, 0x00};
+        EXPECT_EQ(readAll(h, 4), expected) << what;
+        AudioClose(h);
+    }
+}
+
 TEST_F(AudioTest, SeeksDecodeForwardOrRestart) {
     const auto s = samples(400);
     const std::vector<u8> prefix = {0xAA, 0xBB, 0xCC, 0xDD};

@@ -310,4 +310,73 @@ TEST_F(FlicTest, ADelayOfZeroCountsAsOne) {
     EXPECT_EQ(flicNextFrame(p, nullptr, 0), kFlicOk);
 }
 
+// An animation made byte by byte from the published layout, not by our
+// writer: a 128-byte header (a prefix chunk before the first frame, found
+// through offset 80), colour chunks 4 and 11, a byte run and a
+// word-oriented delta with a line skip and a last-byte word.
+TEST_F(FlicTest, AHandMadeAnimationDecodesAsTheFormatSays) {
+    auto le16 = [](std::vector<u8>& o, u32 v) { o.insert(o.end(), {u8(v), u8(v >> 8)}); };
+    auto le32 = [&](std::vector<u8>& o, u32 v) { le16(o, v & 0xFFFF), le16(o, v >> 16); };
+    auto chunk = [&](u16 type, const std::vector<u8>& data) {
+        std::vector<u8> c;
+        le32(c, u32(6 + data.size()));
+        le16(c, type);
+        c.insert(c.end(), data.begin(), data.end());
+        return c;
+    };
+    auto frame = [&](const std::vector<std::vector<u8>>& chunks) {
+        std::vector<u8> body;
+        for (const auto& c : chunks) body.insert(body.end(), c.begin(), c.end());
+        std::vector<u8> f;
+        le32(f, u32(16 + body.size()));
+        le16(f, 0xF1FA);
+        le16(f, u32(chunks.size()));
+        f.insert(f.end(), 8, 0);
+        f.insert(f.end(), body.begin(), body.end());
+        return f;
+    };
+    // Frame 1: colours 1 and 2 (8-bit components), then a 5 x 3 byte run.
+    const auto first = frame({
+        chunk(4, {1, 0, 1, 2, 252, 8, 4, 0, 255, 128}),
+        chunk(15, {0xFF, 5, 7,                             // five 7s
+                   0, 0xFB, 1, 2, 3, 4, 5,                 // five literal bytes
+                   0, 2, 9, 0xFD, 10, 11, 12}),            // two 9s, three literals
+    });
+    // Frame 2: colour 0 (6-bit components); a delta of two lines: skip one
+    // line, the last byte 0x63, one literal word at column 1; then a word
+    // 0x11 0x22 repeated twice.
+    const auto second = frame({
+        chunk(11, {1, 0, 0, 1, 10, 20, 30}),
+        chunk(7, {2, 0,                                    // lines
+                  0xFF, 0xFF, 0x63, 0x80, 1, 0, 1, 1, 0xAA, 0xBB,
+                  1, 0, 0, 0xFE, 0x11, 0x22}),
+    });
+    const std::vector<u8> prefix = {8, 0, 0, 0, 0x00, 0xF1, 0, 0};  // skipped by offset 80
+    std::vector<u8> file(128, 0);
+    file[4] = 0x12, file[5] = 0xAF;  // FLC magic
+    file[6] = 2;                     // frames
+    file[8] = 5;                     // width
+    file[10] = 3;                    // height
+    file[12] = 8;                    // depth
+    file[16] = u8(kDelay);           // delay in ms
+    const u32 first_at = u32(file.size() + prefix.size());
+    const u32 second_at = u32(first_at + first.size());
+    for (int i = 0; i < 4; ++i) file[size_t(80 + i)] = u8(first_at >> (8 * i));
+    for (int i = 0; i < 4; ++i) file[size_t(84 + i)] = u8(second_at >> (8 * i));
+    file.insert(file.end(), prefix.begin(), prefix.end());
+    file.insert(file.end(), first.begin(), first.end());
+    file.insert(file.end(), second.begin(), second.end());
+
+    FlicPlayer* p = load("hand.flc", file);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(flicNextFrame(p, nullptr, 0), kFlicOk);
+    EXPECT_EQ(image(p), (std::vector<u8>{7, 7, 7, 7, 7, 1, 2, 3, 4, 5, 9, 9, 10, 11, 12}));
+    const u8* pal = flicGetPalette(p);
+    EXPECT_EQ(std::vector<u8>(pal + 3, pal + 9), (std::vector<u8>{63, 2, 1, 0, 63, 32}));
+    dev->clock.advance(kDelay);
+    ASSERT_EQ(flicNextFrame(p, nullptr, 0), kFlicOk);
+    EXPECT_EQ(image(p), (std::vector<u8>{7, 7, 7, 7, 7, 1, 0xAA, 0xBB, 4, 0x63, 0x11, 0x22, 0x11, 0x22, 12}));
+    EXPECT_EQ(std::vector<u8>(pal, pal + 3), (std::vector<u8>{10, 20, 30}));
+}
+
 }  // namespace

@@ -193,6 +193,38 @@ TEST_F(MovieSpriteTest, MaskRunsAreCompositedOverTheBackground) {
     EXPECT_FALSE(movieSpriteView(s).updated);
 }
 
+// An alpha file made byte by byte from the layout: runs of no pixels (of
+// each kind; a blended one has no alpha bytes) are read and change nothing.
+TEST_F(MovieSpriteTest, RunsOfNoPixelsAreReadAndChangeNothing) {
+    std::vector<u8> row = {0x80, 0x00, 0x80, 0x05, 0x40, 0x00, 0x40, 0x05, 0x00, 0x00,
+                           0x00, 0x03, 0, 128, 255, 0, 0x40, 0x03};
+    std::vector<u8> mask;
+    for (int y = 0; y < 8; ++y) mask.insert(mask.end(), row.begin(), row.end());
+    std::vector<u8> file = {'M', 'R', 'A', '0', 0, 0, 0, 0, 0, 0, 0, u8(mask.size()), 0, 16, 0, 8};
+    for (int frame = 0; frame < 2; ++frame) {
+        file.insert(file.end(), {0, 0, 0, u8(mask.size())});
+        file.insert(file.end(), mask.begin(), mask.end());
+    }
+    dir.write("a.rpf", spriteMovie(2, 1, 2));
+    dir.write("a.mra", file);
+    MovieSprite* s = create("a", 10, 20);
+    ASSERT_NE(s, nullptr);
+    movieSpriteUpdateAll();
+    EXPECT_FALSE(movieSpriteView(s).flags & kMovieSpriteEnded);
+    EXPECT_FALSE(logHas("Damaged movie sprite frame\n"));
+    windowShadeTable();
+    const BlendColours colours{color_current_palette, color_inverse_map};
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(win(10 + x, 20 + y), kBackground) << x << ", " << y;
+        for (int x = 5; x < 10; ++x) EXPECT_EQ(win(10 + x, 20 + y), pixelOf(x, y, 0)) << x << ", " << y;
+        for (int x = 10; x < 13; ++x)
+            EXPECT_EQ(win(10 + x, 20 + y),
+                      blendPixel(pixelOf(x, y, 0), kBackground, kWeights[size_t(x - 10)], colours))
+                << x << ", " << y;
+        for (int x = 13; x < 16; ++x) EXPECT_EQ(win(10 + x, 20 + y), pixelOf(x, y, 0)) << x << ", " << y;
+    }
+}
+
 TEST_F(MovieSpriteTest, RunsAreClippedToTheWindow) {
     writeSprite("a", 2, opaqueMask(16, 8));
     MovieSprite* left = create("a", -3, -2);
@@ -485,10 +517,6 @@ TEST_F(MovieSpriteTest, DamagedAlphaFilesAreRefused) {
              16, 8,
              {rows(std::vector<std::vector<MaskRun>>(
                  8, {{MaskRun::Opaque, 10, {}}, {MaskRun::Transparent, 10, {}}}))})},
-        {"a run of nothing",
-         rpfwriter::alphaFile(16, 8,
-                              {rows(std::vector<std::vector<MaskRun>>(
-                                  8, {{MaskRun::Opaque, 0, {}}, {MaskRun::Opaque, 16, {}}}))})},
         {"rows missing", rpfwriter::alphaFile(16, 8, {opaqueMask(16, 4)})},
         {"alpha bytes missing",
          rpfwriter::alphaFile(16, 8, {std::vector<u8>(mask.begin(), mask.end() - 5)})},

@@ -489,4 +489,123 @@ TEST_F(RpfTest, WrittenMoviesOfEveryFormShowTheirPictures) {
     }
 }
 
+// Movies made byte by byte from the file layout, not by our writer: the
+// header, chunks of records, and the three frame forms in both depths.
+struct HandMovie {
+    std::vector<u8> bytes;
+    std::vector<u8> chunk;  // the chunk being made
+    HandMovie() {
+        const char sig[] = "Morvandel RPF File";
+        bytes.assign(sig, sig + 18);
+        bytes.insert(bytes.end(), {0x1A, 0x00, 26, 0, 0x00, 0x01, 0x33, 0x11});
+    }
+    // A record: u16 payload length, opcode, version, payload.
+    void record(u8 opcode, u8 version, const std::vector<u8>& payload) {
+        chunk.insert(chunk.end(), {u8(payload.size()), u8(payload.size() >> 8), opcode, version});
+        chunk.insert(chunk.end(), payload.begin(), payload.end());
+    }
+    // Ends the chunk: u16 body length, u16 type, the body.
+    void endChunk() {
+        bytes.insert(bytes.end(), {u8(chunk.size()), u8(chunk.size() >> 8), 0x34, 0x12});
+        bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+        chunk.clear();
+    }
+    // Frame record fields 0-12: two unread words, x, y, width, height, flags.
+    static std::vector<u8> frame(u8 w, u8 h, u8 flags, const std::vector<u8>& data) {
+        std::vector<u8> p = {0xEE, 0xEE, 0xEE, 0xEE, 0, 0, 0, 0, w, 0, h, 0, flags, 0};
+        p.insert(p.end(), data.begin(), data.end());
+        return p;
+    }
+};
+
+TEST_F(RpfTest, AHandMadeEightBitMovieShowsItsFrames) {
+    HandMovie m;
+    // Chunk 1: a 2 x 1 block frame; block codes 14 (fill 0x21) and 15
+    // (checkerboard 5, 6).
+    m.record(5, 0, {2, 0, 1, 0});
+    m.record(15, 0, {0xFE});
+    m.record(17, 3, HandMovie::frame(2, 1, 0, {0x21, 0x05, 0x06}));
+    m.record(7, 0, {0, 0, 0, 0});
+    m.record(1, 0, {});
+    m.endChunk();
+    // Chunk 2: map-first after a swap: block 0 raw pixels 0..63, block 1
+    // copied from the previous frame 8 bytes to its left (0xC000 - 8).
+    std::vector<u8> data = {0x00, 0x00, 0xF8, 0xBF};
+    for (int i = 0; i < 64; ++i) data.push_back(u8(i));
+    m.record(6, 0, HandMovie::frame(2, 1, 1, data));
+    m.record(7, 0, {0, 0, 0, 0});
+    m.record(1, 0, {});
+    m.endChunk();
+    // Chunk 3: change bits 0, 1 (then the end mark): only block 1 takes
+    // part, with map word 0 and 64 raw pixels of 0x44.
+    m.record(14, 0, {0x00, 0x60});
+    m.record(15, 0, {0x00, 0x00});
+    m.record(16, 0, HandMovie::frame(2, 1, 0, std::vector<u8>(64, 0x44)));
+    m.record(7, 0, {0, 0, 0, 0});  // after change bits: counted, not drawn
+    m.record(1, 0, {});
+    m.endChunk();
+    m.record(7, 0, {0, 0, 0, 0});
+    m.record(0, 0, {});
+    m.endChunk();
+    m.bytes.insert(m.bytes.end(), 4, 0);  // the header of no next chunk
+
+    file = MemFile{m.bytes};
+    ASSERT_EQ(rpfOpen(&file, 0, 0, 0), 0);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(rpfStep(), 0) << i;
+    EXPECT_EQ(rpfStep(), kRpfEnd);
+    int shown = 0, dropped = 0;
+    rpfGetFrameStats(&shown, &dropped);
+    EXPECT_EQ(shown, 4);
+    ASSERT_EQ(g_shows.frames.size(), 3u);
+    auto at = [&](int frame, int x, int y) { return g_shows.frames[size_t(frame)][size_t(y * 16 + x)]; };
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(at(0, x, y), 0x21) << x << ", " << y;
+            EXPECT_EQ(at(0, 8 + x, y), ((x + y) & 1) ? 0x06 : 0x05) << x << ", " << y;
+            EXPECT_EQ(at(1, x, y), y * 8 + x) << x << ", " << y;
+            EXPECT_EQ(at(1, 8 + x, y), 0x21) << x << ", " << y;
+            EXPECT_EQ(at(2, x, y), y * 8 + x) << x << ", " << y;
+            EXPECT_EQ(at(2, 8 + x, y), 0x44) << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(RpfTest, AHandMadeSixteenBitMovieShowsItsFrames) {
+    HandMovie m;
+    // 2 x 1 blocks, one field, 16-bit pixels (version 2).
+    m.record(5, 2, {2, 0, 1, 0, 1, 0, 1, 0});
+    // Block codes 14 (fill 0x1234) and 3 with B = 0 from the motion bytes:
+    // the block 8 pixels to its left. Motion bytes at offset 4.
+    m.record(15, 0, {0x3E});
+    m.record(17, 3, HandMovie::frame(2, 1, 0, {0x04, 0x00, 0x34, 0x12, 0x00}));
+    m.record(7, 1, {0, 0, 0, 0, 0, 0});
+    // Map-first after a swap: block 0 raw words 0x0100 + i, block 1 from
+    // the previous frame 16 bytes to its left (2 w - 0x18000, w = 0xBFF8).
+    std::vector<u8> data = {0x00, 0x00, 0xF8, 0xBF};
+    for (int i = 0; i < 64; ++i) data.insert(data.end(), {u8(i), 0x01});
+    m.record(6, 0, HandMovie::frame(2, 1, 1, data));
+    m.record(7, 1, {0, 0, 0, 0, 0, 0});
+    m.record(0, 0, {});
+    m.endChunk();
+    m.bytes.insert(m.bytes.end(), 4, 0);
+
+    file = MemFile{m.bytes};
+    ASSERT_EQ(rpfOpen(&file, 0, 0, 0), 0);
+    ASSERT_EQ(rpfStep(), 0);
+    ASSERT_EQ(rpfStep(), 0);
+    EXPECT_EQ(rpfStep(), kRpfEnd);
+    ASSERT_EQ(g_shows.frames.size(), 2u);
+    auto at = [&](int frame, int x, int y) {
+        const u8* p = g_shows.frames[size_t(frame)].data() + size_t(y * 32 + x * 2);
+        return p[0] | (p[1] << 8);
+    };
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 16; ++x) EXPECT_EQ(at(0, x, y), 0x1234) << x << ", " << y;
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(at(1, x, y), 0x0100 + y * 8 + x) << x << ", " << y;
+            EXPECT_EQ(at(1, 8 + x, y), 0x1234) << x << ", " << y;
+        }
+    }
+}
+
 }  // namespace

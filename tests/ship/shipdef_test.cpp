@@ -484,6 +484,23 @@ TEST_F(ShipDef, WeaponSubResourcesAreOrderedAndShareTheWeaponsValues) {
     EXPECT_TRUE(logHas("Couldn't find 'Photons 1' subresource in secondary weapon resource\n"));
 }
 
+TEST_F(ShipDef, ASubResourceNamedBeforeABlankAndItsParentIsNumbered) {
+    // "Zeltors 2 (Zeltors)": the name is the text before '(', blank included.
+    const char* tail = ":actLife:useLife:default:default:500:10:on\n";
+    std::string text = base().text();
+    text += std::string("Resource: Zeltors") + tail;
+    text += std::string("Resource: Zeltors 2 (Zeltors)") + tail;
+    text += std::string("Resource: Zeltors 1 (Zeltors)") + tail;
+    ShpFile f;
+    f.raw(text);
+    ShipRecord* ship = load(f);
+    ASSERT_NE(ship->primaryWeapon, nullptr);
+    ASSERT_EQ(ship->primaryWeapon->subCount, 2);
+    EXPECT_STREQ(ship->primaryWeapon->subResources[0]->name, "Zeltors 1 ");
+    EXPECT_STREQ(ship->primaryWeapon->subResources[1]->name, "Zeltors 2 ");
+    EXPECT_FALSE(logHas("subresource in primary weapon resource"));
+}
+
 TEST_F(ShipDef, AnUnopenableFileMakesTheExternalCamera) {
     ShipRecord* ship = makeShip("Somebody");
     loadShipSystems(ship, "ships/none/none.shp");

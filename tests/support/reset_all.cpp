@@ -57,6 +57,7 @@
 #include "game/toolkit/winoutput.h"
 #include "game/toolkit/winsys.h"
 #include "game/toolkit/wintext.h"
+#include "host/files.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "krx/core/entry.h"
@@ -292,6 +293,7 @@ void resetAllModules() {
     trackedReset();
     memReset();
     debugReset();
+    host::clearPlayerRoots();
 }
 
 void ModuleTest::SetUp() {

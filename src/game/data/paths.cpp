@@ -129,6 +129,14 @@ std::string moviePathDirectory() {
     return m.empty() ? std::string(".") : m;
 }
 
+// The file layer opens data names inside the configured directories as the
+// player's: it learns them whenever a setting changes.
+void publishPlayerRoots() {
+    host::clearPlayerRoots();
+    for (const std::string& s : g_paths.settings)
+        if (!s.empty()) host::addPlayerRoot(s);
+}
+
 }  // namespace
 
 const char* pathSettingKey(PathSetting s) { return kSettingKeys[static_cast<int>(s)]; }
@@ -145,12 +153,14 @@ bool pathSettingForKey(std::string_view key, PathSetting* out) {
 
 void setPathSetting(PathSetting s, std::string_view value) {
     g_paths.settings[static_cast<int>(s)] = std::string(value.substr(0, kPathSettingMax));
+    publishPlayerRoots();
 }
 
 const char* pathSetting(PathSetting s) { return setting(s).c_str(); }
 
 void clearPathSettings() {
     for (auto& s : g_paths.settings) s.clear();
+    publishPlayerRoots();
 }
 
 const char* gameResolvePath(const char* name) { return gameResolvePathOrigin(name, nullptr); }
@@ -349,7 +359,8 @@ int isDiscInDrive(int disc) {
 
 void checkMissionDisc(int mission) {
     // The voices of a mission: "sounds\mNN" under the voice path (or under
-    // the game directory without one), as the resolver places them.
+    // the game directory without one), as the resolver places them; the
+    // file layer confines names under the voice path to it.
     char dir[96];
     const std::string& voicePath = setting(PathSetting::VoicePath);
     if (voicePath.empty())
@@ -357,9 +368,7 @@ void checkMissionDisc(int mission) {
     else
         std::snprintf(dir, sizeof dir, "%s\\sounds\\m%02d", voicePath.c_str(), mission);
     for (const char* ext : {"*.ozx", "*.raw", "*.dat"}) {
-        if (gameFilesExist(std::string(dir) + "\\" + ext,
-                           voicePath.empty() ? host::PathOrigin::Game : host::PathOrigin::Player))
-            return;
+        if (gameFilesExist(std::string(dir) + "\\" + ext, host::PathOrigin::Game)) return;
     }
     char name[32];
     std::snprintf(name, sizeof name, "M%02dXXXXX.XXX", mission);
@@ -404,4 +413,7 @@ int moviesDirHasEntry(const char* name) {
     return 0;
 }
 
-void pathsReset() { g_paths = PathsState{}; }
+void pathsReset() {
+    g_paths = PathsState{};
+    publishPlayerRoots();
+}

@@ -37,7 +37,9 @@ constexpr size_t kPathSettingMax = 63;
 // (keys compared without regard to case).
 const char* pathSettingKey(PathSetting setting);
 bool pathSettingForKey(std::string_view key, PathSetting* out);
-// Stores a setting, cut to kPathSettingMax characters.
+// Stores a setting, cut to kPathSettingMax characters. The non-empty
+// settings are the player's directories of the file layer
+// (host::addPlayerRoot): data names inside them open there.
 void setPathSetting(PathSetting setting, std::string_view value);
 const char* pathSetting(PathSetting setting);
 void clearPathSettings();
@@ -82,5 +84,5 @@ int requireMovieDisc(const char* name, int cannotCancel);
 // name (without regard to case).
 int moviesDirHasEntry(const char* name);
 
-// Back to the start: no settings, no disc list.
+// Back to the start: no settings (so no player's directories), no disc list.
 void pathsReset();

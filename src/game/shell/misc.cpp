@@ -127,8 +127,9 @@ void prepareMissionData() {
 
     char name[32];
     std::snprintf(name, sizeof name, "M%02dXXXXX.MF2", mission);
-    host::PathOrigin origin = host::PathOrigin::Game;
-    const std::string resolved = gameResolvePathOrigin(name, &origin);
+    // Under a configured voice path the file layer confines the names to it.
+    const std::string resolved = gameResolvePath(name);
+    const host::PathOrigin origin = host::PathOrigin::Game;
     const size_t slash = resolved.rfind('\\');
     if (slash == std::string::npos) {
         debug_printf("Bad .mf2 definition from name mangler\n");

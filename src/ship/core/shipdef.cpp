@@ -740,13 +740,16 @@ void switchOnMarked(ShipResource* r) {
 }
 
 // The number after the blank in "<weapon> <n>"; -1 (reported) without one.
+// Blanks after the number (a name written before " (parent)") do not count.
 int subNumber(const ShipResource* sub) {
-    const char* blank = std::strrchr(sub->name, ' ');
-    if (!blank) {
+    std::string name = sub->name;
+    name.erase(name.find_last_not_of(' ') + 1);
+    const size_t blank = name.rfind(' ');
+    if (blank == std::string::npos) {
         debug_printf("%s subresource %s not named correctly\n", sub->parent ? sub->parent->name : "", sub->name);
         return -1;
     }
-    return textToInt(blank + 1);
+    return textToInt(name.c_str() + blank + 1);
 }
 
 void orderWeapon(ShipResource* weapon, const char* which) {
