@@ -442,6 +442,22 @@ TEST_F(LwDeathTest, FrameNumbersOutsideTheIntegersAreABadRange) {
     }
 }
 
+TEST_F(LwTest, TheSceneWriterKeepsEveryDigitOfItsNumbers) {
+    lws::Scene s = twoObjects(0, 0);
+    s.objects[0].keys = {key(0, 1234.5678f, -98765.43f, 0.000123456789f, 12.345678f)};
+    s.objects[1].pivot[0] = 4321.8765f;
+    s.framesPerSecond = 29.970029f;
+    write("digits", s);
+    scene = lwLoadSceneFile(nullptr, "digits", nullptr);
+    ASSERT_NE(scene, nullptr);
+    const Point3D p = scene->clips[0].frames[0].positions[0];
+    EXPECT_EQ(p.x, 1234.5678f);
+    EXPECT_EQ(p.y, -98765.43f);
+    EXPECT_EQ(p.z, 0.000123456789f);
+    EXPECT_EQ(scene->pivots[0][1].x, 4321.8765f);
+    EXPECT_EQ(scene->clips[0].framesPerSecond, 29.970029f);
+}
+
 TEST_F(LwTest, TheSceneWriterReadsItsDescription) {
     lws::Scene s;
     std::string error;
@@ -461,8 +477,6 @@ TEST_F(LwTest, TheSceneWriterReadsItsDescription) {
     EXPECT_FALSE(lws::parseDescription("key 0 0 0 0 0 0 0\n", fresh, &error)) << "a key before any object";
     EXPECT_NE(error.find("line 1"), std::string::npos);
 }
-
-}  // namespace
 
 // A scene file written out by hand in the full layout of the format (not by
 // our writer): Windows paths, the version line, indented motion blocks,
@@ -566,3 +580,5 @@ TEST_F(LwTest, AHandWrittenSceneLoadsAsTheFormatSays) {
     EXPECT_VEC_NEAR(clip.frames[1].positions[2], 7, 0, 0, 1e-5f);
     EXPECT_VEC_NEAR(scene->objects[1]->pivot, 0.5f, -1, 2, 1e-5f);
 }
+
+}  // namespace

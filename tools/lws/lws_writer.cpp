@@ -11,7 +11,7 @@ namespace {
 
 std::string number(float v) {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));  // every digit of a float
     return text;
 }
 
