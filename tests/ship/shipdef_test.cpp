@@ -11,6 +11,8 @@
 #include "ai/flight/travel.h"
 #include "ai/planner/condition.h"
 #include "engine3d/lib3d.h"
+#include "engine3d/lw.h"
+#include "engine3d/object.h"
 #include "frontend/options.h"
 #include "game/data/paths.h"
 #include "game/data/pcx.h"
@@ -27,6 +29,7 @@
 #include "ship/core/shipmem.h"
 #include "ship/def_writer.h"
 #include "ship_fixture.h"
+#include "support/scene_loading.h"
 
 namespace shiptest {
 namespace {
@@ -449,6 +452,32 @@ TEST_F(ShipDef, EveryKeyAsATable) {
             EXPECT_TRUE(logHas(c.message)) << debugLog();
         }
     }
+}
+
+// A resource's scene is loaded without the class's texture directory: its
+// models find their textures beside themselves.
+std::vector<std::string> g_sceneModelTextureDirs;
+Object3D* recordSceneModel(const char*, const char* textureDirectory, float, float, float) {
+    g_sceneModelTextureDirs.push_back(textureDirectory ? textureDirectory : "(none)");
+    return objectCreate();
+}
+
+TEST_F(ShipDef, AResourceSceneTakesNoTextureDirectory) {
+    dir.write("ships/test/test_dish.lws",
+              "LWSC\n1\n\nFirstFrame 0\nLastFrame 0\nFrameStep 1\nFramesPerSecond 10\n\n"
+              "LoadObject Objects/dish.lwo\n");
+    ShpFile f = base();
+    f.value("Texture", "tex");
+    f.resource(ShpResource("Dish").withScene("test_dish"));
+    g_sceneModelTextureDirs.clear();
+    testsupport::installGameSceneLoading();
+    lwSetLoadObjectHook(recordSceneModel);
+    ShipRecord* ship = load(f);
+    ShipResource* dish = shipFindResource(ship, "Dish");
+    ASSERT_NE(dish, nullptr);
+    ASSERT_NE(dish->scene, nullptr);
+    EXPECT_STREQ(ship->textureDir, "ships/test/tex");
+    EXPECT_EQ(g_sceneModelTextureDirs, std::vector<std::string>{"(none)"});
 }
 
 TEST_F(ShipDef, TheTorpedoDisablingColourStartsAsTheNamedBlue) {

@@ -326,8 +326,8 @@ void keyResource(Loader& d, const std::string& v) {
     } else {
         shipAddResource(ship, r);
         if (f.size() > 8 && !f[8].empty()) {
-            LwScene* scene = lwLoadSceneFile(nullptr, f[8].c_str(),
-                                             ship->textureDir[0] ? ship->textureDir : nullptr);
+            // Its models take their textures from beside themselves.
+            LwScene* scene = lwLoadScene(nullptr, f[8].c_str());
             if (scene) lwSetClip(scene, 0, 1);
             r->scene = scene;
         }
