@@ -73,14 +73,16 @@ int sayMessageBox(const char* text1, const char* text2, int timeout) {
                   g_dialog.result);
 }
 int saySetOptionWindow(int x, int y, int width, int height, const char* frame) {
-    return record("saySetOptionWindow",
-                  numbers({double(x), double(y), double(width), double(height)}) + "," + text(frame),
-                  g_dialog.result);
+    return record(
+        "saySetOptionWindow",
+        numbers({double(x), double(y), double(width), double(height)}) + "," + text(frame),
+        g_dialog.result);
 }
 int saySetReplyWindow(int x, int y, int width, int height, const char* frame) {
-    return record("saySetReplyWindow",
-                  numbers({double(x), double(y), double(width), double(height)}) + "," + text(frame),
-                  g_dialog.result);
+    return record(
+        "saySetReplyWindow",
+        numbers({double(x), double(y), double(width), double(height)}) + "," + text(frame),
+        g_dialog.result);
 }
 int saySetBorder(int x, int y) {
     return record("saySetBorder", numbers({double(x), double(y)}), g_dialog.result);
@@ -119,8 +121,8 @@ void sayStandInChooseOption(int score) {
     if (g_dialog.optionCallback) g_dialog.optionCallback(score);
 }
 int sayAddScoredOptionGoto(const char* t, const char* reply, int score) {
-    return record("sayAddScoredOptionGoto", text(t) + "," + text(reply) + "," + std::to_string(score),
-                  g_dialog.result);
+    return record("sayAddScoredOptionGoto",
+                  text(t) + "," + text(reply) + "," + std::to_string(score), g_dialog.result);
 }
 int sayAddScoredOptionProc(const char* t, u32 procedure, int score) {
     return record("sayAddScoredOptionProc",
@@ -145,8 +147,8 @@ int mmDialogOptionGoto(const char* t, const char* reply, const char* media) {
                   g_dialog.result);
 }
 int mmDialogOptionProc(const char* t, u32 procedure, const char* media) {
-    return record("mmDialogOptionProc", text(t) + "," + std::to_string(procedure) + "," + text(media),
-                  g_dialog.result);
+    return record("mmDialogOptionProc",
+                  text(t) + "," + std::to_string(procedure) + "," + text(media), g_dialog.result);
 }
 int mmDialogScoredOptionGoto(const char* t, const char* reply, int score, const char* media) {
     return record("mmDialogScoredOptionGoto",
@@ -154,10 +156,10 @@ int mmDialogScoredOptionGoto(const char* t, const char* reply, int score, const 
                   g_dialog.result);
 }
 int mmDialogScoredOptionProc(const char* t, u32 procedure, int score, const char* media) {
-    return record("mmDialogScoredOptionProc",
-                  text(t) + "," + std::to_string(procedure) + "," + std::to_string(score) + "," +
-                      text(media),
-                  g_dialog.result);
+    return record(
+        "mmDialogScoredOptionProc",
+        text(t) + "," + std::to_string(procedure) + "," + std::to_string(score) + "," + text(media),
+        g_dialog.result);
 }
 void mmQueueMessage(const char* speaker, const char* t, const char* media) {
     record("mmQueueMessage", text(speaker) + "," + text(t) + "," + text(media), 0);
@@ -168,7 +170,9 @@ int mmStartMessage(const char* speaker, const char* t, const char* media) {
     return record("mmStartMessage", text(speaker) + "," + text(t) + "," + text(media), 0);
 }
 int mmGetMessageBox() { return g_dialog.messageBox; }
-int mmPollMessage(int key) { return record("mmPollMessage", std::to_string(key), g_dialog.pollResult); }
+int mmPollMessage(int key) {
+    return record("mmPollMessage", std::to_string(key), g_dialog.pollResult);
+}
 void mmEndMessage(int stopMedia) { record("mmEndMessage", std::to_string(stopMedia), 0); }
 int mmIsSoundPlaying() { return g_dialog.soundPlaying; }
 void mmSetSuspended(int on) { record("mmSetSuspended", std::to_string(on), 0); }

@@ -41,8 +41,8 @@ int saySetReplyWindow(int x, int y, int width, int height, const char* frame);
 int saySetBorder(int x, int y);
 int saySetScrollUp(int x, int y, const char* picture1, const char* picture2, const char* picture3,
                    const char* picture4, int flag);
-int saySetScrollDown(int x, int y, const char* picture1, const char* picture2,
-                     const char* picture3, const char* picture4, int flag);
+int saySetScrollDown(int x, int y, const char* picture1, const char* picture2, const char* picture3,
+                     const char* picture4, int flag);
 int saySetOptionSpacing(int spacing);
 int saySetOptionColor(float red, float green, float blue);
 int saySetReplyColor(float red, float green, float blue);
@@ -109,8 +109,8 @@ struct DialogStandIn {
     int pollResult = 0;              // of mmPollMessage
     int soundPlaying = 0;            // of mmIsSoundPlaying
     SayOptionCallback optionCallback = nullptr;
-    u32 flags = 0;                   // the media flag word
-    int infobarSuppressed = 0;       // of mmInfobarSuppressed
+    u32 flags = 0;              // the media flag word
+    int infobarSuppressed = 0;  // of mmInfobarSuppressed
     // Called at the start of every routine with its name.
     std::function<void(const char* routine)> onCall;
 };

@@ -24,13 +24,12 @@ void keySubmenuStart(const char* title) {
     g_key.calls.push_back("keySubmenuStart(" + std::string(title) + ")");
 }
 
-int keySubmenuAdd(int key, const char* label, ScriptProgram* /*program*/, u32 procedure,
-                  u16 argTag, u32 argValue, const char* argText, float red, float green,
-                  float blue) {
+int keySubmenuAdd(int key, const char* label, ScriptProgram* /*program*/, u32 procedure, u16 argTag,
+                  u32 argValue, const char* argText, float red, float green, float blue) {
     char line[256];
     std::snprintf(line, sizeof line, "keySubmenuAdd(%d,%s,%u,%04X,%s,%g,%g,%g)", key, label,
-                  procedure, argTag,
-                  argText ? argText : std::to_string(argValue).c_str(), red, green, blue);
+                  procedure, argTag, argText ? argText : std::to_string(argValue).c_str(), red,
+                  green, blue);
     g_key.calls.push_back(line);
     return g_key.addResult;
 }

@@ -39,7 +39,7 @@ int menuGetTeam2Handle();
 struct MainMenuStandIn {
     std::vector<std::string> calls;  // "mainMenuStart(p1,p2,p3,p4,p5,variant,page)"
     std::function<void(ScriptProgram* program)> onRun;  // the menu's loop
-    MainMenuChoice choice;                               // what the player chooses
+    MainMenuChoice choice;                              // what the player chooses
     int team1 = 0;
     int team2 = 0;
 };

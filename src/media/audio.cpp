@@ -106,13 +106,15 @@ void drop(int handle, u32 count, int piece) {
 int audioRawName(char* name) {
     if (!name) return 0;
     char* dot = std::strrchr(name, '.');
-    if (dot && static_cast<size_t>(dot - name) + 4 < size_t(kAudioNameSize)) std::strcpy(dot + 1, "raw");
+    if (dot && static_cast<size_t>(dot - name) + 4 < size_t(kAudioNameSize))
+        std::strcpy(dot + 1, "raw");
     return 0;
 }
 
 int audioDecoderFileRead(void* file, void* buffer, int count) {
     if (!file || count <= 0) return 0;
-    return static_cast<int>(db_fread(buffer, 1, static_cast<size_t>(count), static_cast<DbFile*>(file)));
+    return static_cast<int>(
+        db_fread(buffer, 1, static_cast<size_t>(count), static_cast<DbFile*>(file)));
 }
 
 void audioInit(AudioNameHook hook) {
@@ -150,8 +152,10 @@ int AudioOpen(const char* name, int flags) {
     } else {
         mode[m++] = 'r';
     }
-    if (flags & 0x4000) mode[m++] = 't';
-    else if (flags & 0x8000) mode[m++] = 'b';
+    if (flags & 0x4000)
+        mode[m++] = 't';
+    else if (flags & 0x8000)
+        mode[m++] = 'b';
 
     DbFile* file = db_fopen(buffer, mode);
     if (!file) {
@@ -186,7 +190,8 @@ int AudioRead(int handle, void* destination, int count) {
     AudioEntry* e = entryAt(handle);
     if (!e || !destination || count <= 0) return 0;
     if (!(e->flags & kAudioPacked)) {
-        const int got = static_cast<int>(db_fread(destination, 1, static_cast<size_t>(count), e->file));
+        const int got =
+            static_cast<int>(db_fread(destination, 1, static_cast<size_t>(count), e->file));
         e->position += static_cast<u32>(got);
         return got;
     }
@@ -211,8 +216,10 @@ int AudioSeek(int handle, int offset, int origin) {
     AudioEntry* e = entryAt(handle);
     if (!e) return -1;
     i64 target = offset;
-    if (origin == 1) target += e->position;
-    else if (origin == 2) target += e->length;
+    if (origin == 1)
+        target += e->position;
+    else if (origin == 2)
+        target += e->length;
     target = std::clamp<i64>(target, 0, 0xFFFFFFFF);
     if (!(e->flags & kAudioPacked)) {
         // The database's own result (0 or -1), as the sound layer expects.

@@ -29,10 +29,10 @@ struct AudioEntry {
     u32 prefixPosition = 0;
     u32 prefixLength = 0;
     u8* prefix = nullptr;
-    u32 length = 0;     // bytes
-    int rate = 0;       // reported by the decoder, not passed on
+    u32 length = 0;  // bytes
+    int rate = 0;    // reported by the decoder, not passed on
     int channels = 0;
-    u32 position = 0;   // bytes delivered since the start
+    u32 position = 0;  // bytes delivered since the start
 };
 
 // Clears the table, keeps the hook (null: audioRawName) and installs the

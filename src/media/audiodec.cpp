@@ -42,7 +42,7 @@ struct AudioStreamDecoder {
     std::vector<i32> laterState;  // the later stages: 32-bit pairs
     std::vector<i32> block;
     std::vector<i32> pairs;  // one stage's state pairs while it runs
-    int step = 1;  // rows per band of the transform
+    int step = 1;            // rows per band of the transform
     int channels = 0;
     int rate = 0;
     u32 samplesLeft = 0;
@@ -120,9 +120,12 @@ bool AudioStreamDecoder::unpack() {
                 break;
             case 17:
                 while (r < rows) {
-                    if (!take(1)) zeroPair(r);
-                    else if (!take(1)) at(r++) = 0;
-                    else at(r++) = amp(take(1) ? 1 : -1);
+                    if (!take(1))
+                        zeroPair(r);
+                    else if (!take(1))
+                        at(r++) = 0;
+                    else
+                        at(r++) = amp(take(1) ? 1 : -1);
                 }
                 break;
             case 18:
@@ -137,9 +140,12 @@ bool AudioStreamDecoder::unpack() {
                 break;
             case 20:
                 while (r < rows) {
-                    if (!take(1)) zeroPair(r);
-                    else if (!take(1)) at(r++) = 0;
-                    else at(r++) = amp(kPlusMinusTwo[take(2)]);
+                    if (!take(1))
+                        zeroPair(r);
+                    else if (!take(1))
+                        at(r++) = 0;
+                    else
+                        at(r++) = amp(kPlusMinusTwo[take(2)]);
                 }
                 break;
             case 21:
@@ -154,24 +160,34 @@ bool AudioStreamDecoder::unpack() {
                 break;
             case 23:
                 while (r < rows) {
-                    if (!take(1)) zeroPair(r);
-                    else if (!take(1)) at(r++) = 0;
-                    else if (!take(1)) at(r++) = amp(take(1) ? 1 : -1);
-                    else at(r++) = amp(kTwoOrThree[take(2)]);
+                    if (!take(1))
+                        zeroPair(r);
+                    else if (!take(1))
+                        at(r++) = 0;
+                    else if (!take(1))
+                        at(r++) = amp(take(1) ? 1 : -1);
+                    else
+                        at(r++) = amp(kTwoOrThree[take(2)]);
                 }
                 break;
             case 24:
                 while (r < rows) {
-                    if (!take(1)) at(r++) = 0;
-                    else if (!take(1)) at(r++) = amp(take(1) ? 1 : -1);
-                    else at(r++) = amp(kTwoOrThree[take(2)]);
+                    if (!take(1))
+                        at(r++) = 0;
+                    else if (!take(1))
+                        at(r++) = amp(take(1) ? 1 : -1);
+                    else
+                        at(r++) = amp(kTwoOrThree[take(2)]);
                 }
                 break;
             case 26:
                 while (r < rows) {
-                    if (!take(1)) zeroPair(r);
-                    else if (!take(1)) at(r++) = 0;
-                    else at(r++) = amp(plusMinusFour(take(3)));
+                    if (!take(1))
+                        zeroPair(r);
+                    else if (!take(1))
+                        at(r++) = 0;
+                    else
+                        at(r++) = amp(plusMinusFour(take(3)));
                 }
                 break;
             case 27:

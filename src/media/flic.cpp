@@ -75,8 +75,8 @@ int readBytes(FlicPlayer* p, u8* out, u32 bytes) {
     if (p->file) {
         const size_t got = db_fread(out, 1, bytes, p->file);
         if (got != bytes) {
-            debug_printf("File read error, flicRead(), expected %d, got %d\n", static_cast<int>(bytes),
-                         static_cast<int>(got));
+            debug_printf("File read error, flicRead(), expected %d, got %d\n",
+                         static_cast<int>(bytes), static_cast<int>(got));
             return kFlicReadError;
         }
         return kFlicOk;
@@ -160,7 +160,8 @@ bool decodeDelta(ByteReader& r, Target& t) {
                     break;
                 case 0x8000:  // the line's last byte
                     if (y >= t.height) return false;
-                    t.pixels[size_t(y) * size_t(t.width) + size_t(t.width - 1)] = static_cast<u8>(op);
+                    t.pixels[size_t(y) * size_t(t.width) + size_t(t.width - 1)] =
+                        static_cast<u8>(op);
                     break;
                 case 0x0000:
                     packets = op;
@@ -228,10 +229,14 @@ bool decodeByteRun(ByteReader& r, Target& t) {
 bool decodeChunk(u16 type, ByteReader& r, Target& t) {
     const size_t pixels = size_t(t.width) * size_t(t.height);
     switch (type) {
-        case kColour256: return decodeColour(r, t, false);
-        case kColour64: return decodeColour(r, t, true);
-        case kDelta: return decodeDelta(r, t);
-        case kByteRun: return decodeByteRun(r, t);
+        case kColour256:
+            return decodeColour(r, t, false);
+        case kColour64:
+            return decodeColour(r, t, true);
+        case kDelta:
+            return decodeDelta(r, t);
+        case kByteRun:
+            return decodeByteRun(r, t);
         case kBlack:
             std::memset(t.pixels, 0, pixels);
             return true;
@@ -394,7 +399,8 @@ int flicPreload(FlicPlayer* p) {
 
 int flicPreloadSmall(FlicPlayer* p, int limit) {
     if (!p) return -1;
-    if (p->fileLength > static_cast<u32>(std::max(limit, 0))) return static_cast<int>(p->fileLength);
+    if (p->fileLength > static_cast<u32>(std::max(limit, 0)))
+        return static_cast<int>(p->fileLength);
     return flicPreload(p);
 }
 

@@ -43,15 +43,15 @@ struct FlicPlayer {
     u8* scratch = nullptr;   // a frame is decoded here, then swapped in
     u8* preload = nullptr;   // the file from its first frame to its end
     u32 preloadSize = 0;
-    u32 readOffset = 0;      // into the preload
+    u32 readOffset = 0;  // into the preload
     u16 frameCount = 0;
     u16 currentFrame = 0;
-    u32 lastFrameTime = 0;   // host ticks
-    u32 frameDelay = 1;      // ms, at least 1
+    u32 lastFrameTime = 0;  // host ticks
+    u32 frameDelay = 1;     // ms, at least 1
     u32 firstFrameOffset = 0;
     u32 secondFrameOffset = 0;
     u32 fileLength = 0;
-    u8 palette[256][3] = {}; // 6-bit components
+    u8 palette[256][3] = {};  // 6-bit components
     u32 flags = 0;
     FlicEndCallback endCallback = nullptr;
 };

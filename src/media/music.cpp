@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int kListLine = 80;    // the song list's line buffer
-constexpr int kJumpLine = 255;   // the jump lists' line buffer
+constexpr int kListLine = 80;   // the song list's line buffer
+constexpr int kJumpLine = 255;  // the jump lists' line buffer
 constexpr i8 kNone = -1;
 constexpr int kStreamHandle = 0x18181818;
 constexpr u32 kStreamType = kSoundTypeStreamed | kSoundTypeAutoDelete | kSoundTypeUnknownLength;
@@ -112,7 +112,8 @@ std::vector<std::string> tokens(const std::string& line) {
     while (at < line.size()) {
         while (at < line.size() && line[at] == ' ') ++at;
         const size_t end = line.find(' ', at);
-        if (at < line.size()) out.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (at < line.size())
+            out.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
         at = end == std::string::npos ? line.size() : end;
     }
     return out;
@@ -120,7 +121,9 @@ std::vector<std::string> tokens(const std::string& line) {
 
 int findSong(const std::string& listName) {
     for (int i = 0; i < g_music.songCount; ++i)
-        if (equalNoCase(g_music.songs[size_t(i)].listName.data(), listName.substr(0, kMusicListName).c_str())) return i;
+        if (equalNoCase(g_music.songs[size_t(i)].listName.data(),
+                        listName.substr(0, kMusicListName).c_str()))
+            return i;
     return -1;
 }
 
@@ -170,7 +173,8 @@ void readJumps(Song& song, int self) {
     const int n = g_music.songCount;
     song.jump.assign(size_t(song.sectionCount) * size_t(n), kNone);
     for (int s = 0; s < song.sectionCount; ++s)
-        song.jump[size_t(s) * size_t(n) + size_t(self)] = static_cast<i8>(s + 1 < song.sectionCount ? s + 1 : 0);
+        song.jump[size_t(s) * size_t(n) + size_t(self)] =
+            static_cast<i8>(s + 1 < song.sectionCount ? s + 1 : 0);
     DbFile* file = openJumpList(song);
     if (!file) return;
     std::string line;
@@ -198,7 +202,8 @@ void readJumps(Song& song, int self) {
                 if (!equalNoCase(section.c_str(), "none") && !equalNoCase(section.c_str(), "end")) {
                     j = findSection(g_music.songs[size_t(target)], section);
                     if (j < 0) {
-                        debug_printf("Warning, didn't find section %s in song %s\n", section.c_str(),
+                        debug_printf("Warning, didn't find section %s in song %s\n",
+                                     section.c_str(),
                                      g_music.songs[size_t(target)].listName.data());
                         debug_printf("current song %s\n", song.listName.data());
                     }
@@ -289,7 +294,8 @@ int musicRead(int, void* buffer, int count) {
     if (s == -1) {
         if (!goTo(w, 0)) return got;
     } else {
-        const int j = w == n || s >= song.sectionCount ? kNone : song.jump[size_t(s) * size_t(n) + size_t(w)];
+        const int j =
+            w == n || s >= song.sectionCount ? kNone : song.jump[size_t(s) * size_t(n) + size_t(w)];
         if (j != kNone) {
             if (!goTo(w, j)) return got;
         } else {
@@ -358,7 +364,8 @@ int musicOpenDatabase() {
     if (g_music.database < 0) {
         const int previous = db_current();
         g_music.database = db_open_database("music.dat", nullptr, nullptr);
-        debug_printf(g_music.database >= 0 ? "opened music database\n" : "couldn't find music database\n");
+        debug_printf(g_music.database >= 0 ? "opened music database\n"
+                                           : "couldn't find music database\n");
         if (previous >= 0) db_select(previous);
     }
     return 0;
@@ -379,7 +386,8 @@ void musicLoadList(const char* path) {
             std::string line;
             int count = 0;
             if (readLine(file, buffer, kListLine, &line)) count = std::atoi(line.c_str());
-            for (int i = 0; i < count && readLine(file, buffer, kListLine, &line) && !line.empty(); ++i)
+            for (int i = 0; i < count && readLine(file, buffer, kListLine, &line) && !line.empty();
+                 ++i)
                 names.push_back(line);
             db_fclose(file);
         }
@@ -420,7 +428,8 @@ int musicStart(int level) {
     if (!s) return 5;
     soundSetChannels(s, kSoundStereo);
     soundSetReadBuffers(s, kStreamSlots, kStreamSlotSize);
-    soundSetFileIO(s, musicOpen, musicCloseHook, musicRead, musicWrite, musicSeek, musicTell, musicLength);
+    soundSetFileIO(s, musicOpen, musicCloseHook, musicRead, musicWrite, musicSeek, musicTell,
+                   musicLength);
     soundSetCallback(s, streamEnded, nullptr);
     g_music.sound = s;
     if (soundLoad(s, "empty") == kSoundOk) {

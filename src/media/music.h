@@ -17,7 +17,7 @@ struct SoundRecord;
 using MusicLoader = const char* (*)(const char* name);
 
 constexpr int kMusicMaxSections = 127;
-constexpr int kMusicListName = 7;     // characters kept of each name
+constexpr int kMusicListName = 7;  // characters kept of each name
 constexpr int kMusicSectionName = 6;
 constexpr int kMusicTagName = 7;
 constexpr int kMusicFileName = 15;

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr char kSignature[20] = {'M', 'o', 'r', 'v', 'a', 'n', 'd', 'e', 'l', ' ', 'R', 'P', 'F',
-                                 ' ', 'F', 'i', 'l', 'e', 0x1A, 0x00};
+constexpr char kSignature[20] = {'M', 'o', 'r', 'v', 'a', 'n', 'd', 'e', 'l',  ' ',
+                                 'R', 'P', 'F', ' ', 'F', 'i', 'l', 'e', 0x1A, 0x00};
 constexpr u16 kVersion = 0x0100;
 constexpr u16 kVersionCheck = 0x1233 - kVersion;
 constexpr int kChunkHeader = 4;
@@ -20,10 +20,24 @@ constexpr u32 kReadSlack = 100;
 
 // Opcodes.
 enum : int {
-    kEndMovie = 0, kEndChunk = 1, kTimer = 2, kSoundSetup = 3, kSync = 4, kBuffers = 5,
-    kMapFirst = 6, kShow = 7, kSoundData = 8, kSilence = 9, kMode = 10, kRamps = 11,
-    kPaletteEntries = 12, kPackedPalette = 13, kChangeBits = 14, kBlockMap = 15,
-    kChangeForm = 16, kBlockCodes = 17,
+    kEndMovie = 0,
+    kEndChunk = 1,
+    kTimer = 2,
+    kSoundSetup = 3,
+    kSync = 4,
+    kBuffers = 5,
+    kMapFirst = 6,
+    kShow = 7,
+    kSoundData = 8,
+    kSilence = 9,
+    kMode = 10,
+    kRamps = 11,
+    kPaletteEntries = 12,
+    kPackedPalette = 13,
+    kChangeBits = 14,
+    kBlockMap = 15,
+    kChangeForm = 16,
+    kBlockCodes = 17,
 };
 
 inline u16 le16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
@@ -162,19 +176,27 @@ bool readHeader(StreamState& s) {
 // The fields an opcode reads: a shorter payload is bad data.
 u32 fieldsOf(int opcode, int version) {
     switch (opcode) {
-        case kTimer: return 6;
-        case kSoundSetup: return version >= 1 ? 10 : 8;
-        case kBuffers: return version >= 2 ? 8 : version >= 1 ? 6 : 4;
+        case kTimer:
+            return 6;
+        case kSoundSetup:
+            return version >= 1 ? 10 : 8;
+        case kBuffers:
+            return version >= 2 ? 8 : version >= 1 ? 6 : 4;
         case kMapFirst:
         case kChangeForm:
-        case kBlockCodes: return 14;
-        case kShow: return version >= 1 ? 6 : 4;
+        case kBlockCodes:
+            return 14;
+        case kShow:
+            return version >= 1 ? 6 : 4;
         case kSoundData:
         case kSilence:
         case kMode:
-        case kRamps: return 6;
-        case kPaletteEntries: return 4;
-        default: return 0;
+        case kRamps:
+            return 6;
+        case kPaletteEntries:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -288,7 +310,8 @@ int paletteRecord(const Record& r) {
     } else if (r.opcode == kPaletteEntries) {
         const int first = le16(p), count = le16(p + 2);
         if (r.length < 4 + 3u * u32(count)) return kRpfBadRecord;
-        for (int i = 0; i < count; ++i) setEntry(first + i, p[4 + 3 * i], p[5 + 3 * i], p[6 + 3 * i]);
+        for (int i = 0; i < count; ++i)
+            setEntry(first + i, p[4 + 3 * i], p[5 + 3 * i], p[6 + 3 * i]);
     } else {
         // Packed: a mask byte per group of 8 entries, 3 bytes per set bit;
         // it stops at the payload's end.
@@ -460,8 +483,9 @@ struct RpfSpriteStream {
 };
 
 bool rpfHeaderOk(const u8* h, size_t size) {
-    return h && size >= size_t(kRpfHeaderSize) && std::memcmp(h, kSignature, sizeof kSignature) == 0 &&
-           le16(h + 20) == kRpfHeaderSize && le16(h + 22) == kVersion && le16(h + 24) == kVersionCheck;
+    return h && size >= size_t(kRpfHeaderSize) &&
+           std::memcmp(h, kSignature, sizeof kSignature) == 0 && le16(h + 20) == kRpfHeaderSize &&
+           le16(h + 22) == kVersion && le16(h + 24) == kVersionCheck;
 }
 
 void rpfSetMemoryFuncs(RpfAllocFn allocate, RpfFreeFn free) {

@@ -46,8 +46,8 @@ using RpfReadFn = int (*)(void* handle, void* buffer, u32 length);
 // show(frame surface, row bytes, height, dirty x, y, width, height, x, y):
 // dirty x and width in bytes of a row, positions on the screen (x in bytes
 // for 16-bit frames).
-using RpfShowFn = void (*)(host::SurfaceId surface, int rowBytes, int height, int dirtyX, int dirtyY,
-                           int dirtyWidth, int dirtyHeight, int x, int y);
+using RpfShowFn = void (*)(host::SurfaceId surface, int rowBytes, int height, int dirtyX,
+                           int dirtyY, int dirtyWidth, int dirtyHeight, int x, int y);
 // palette(256 entries of 3 six-bit components, first, count)
 using RpfPaletteFn = void (*)(const u8* entries, int first, int count);
 // A sprite stream's hook for the records its step does not handle.
@@ -84,8 +84,8 @@ bool rpfHeaderOk(const u8* header, size_t size);
 struct RpfView {
     bool open = false;
     bool timerRunning = false;
-    u32 period = 0;       // microseconds
-    u32 due = 0;          // microseconds on the host clock
+    u32 period = 0;  // microseconds
+    u32 due = 0;     // microseconds on the host clock
     bool dropRequest = false;
     bool droppedLast = false;
     int shown = 0;

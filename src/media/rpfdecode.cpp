@@ -26,8 +26,10 @@ inline u16 le16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
 
 template <class P>
 inline P colourAt(const u8* p) {
-    if constexpr (sizeof(P) == 1) return p[0];
-    else return le16(p);
+    if constexpr (sizeof(P) == 1)
+        return p[0];
+    else
+        return le16(p);
 }
 
 template <class P>
@@ -39,15 +41,19 @@ inline void put(u8* at, P v) {
 // larger byte in 8-bit frames, bit 15 in 16-bit frames.
 template <class P>
 inline bool selects(const u8* pair) {
-    if constexpr (sizeof(P) == 1) return pair[0] > pair[1];
-    else return (le16(pair) & kSelector) != 0;
+    if constexpr (sizeof(P) == 1)
+        return pair[0] > pair[1];
+    else
+        return (le16(pair) & kSelector) != 0;
 }
 
 // A selector colour is painted without its selector bit.
 template <class P>
 inline P plain(P c) {
-    if constexpr (sizeof(P) == 1) return c;
-    else return static_cast<P>(c & 0x7FFF);
+    if constexpr (sizeof(P) == 1)
+        return c;
+    else
+        return static_cast<P>(c & 0x7FFF);
 }
 
 // Paints cols x rows cells of cw x ch pixels from (ox, oy) of the block,
@@ -69,7 +75,8 @@ void paintIndexed(u8* block, int pitch, int ox, int oy, int cols, int rows, int 
             const P colour = colours[acc & mask];
             acc >>= bits;
             have -= bits;
-            u8* cell = block + size_t(oy + r * ch) * size_t(pitch) + size_t(ox + c * cw) * sizeof(P);
+            u8* cell =
+                block + size_t(oy + r * ch) * size_t(pitch) + size_t(ox + c * cw) * sizeof(P);
             for (int y = 0; y < ch; ++y, cell += pitch)
                 for (int x = 0; x < cw; ++x) put<P>(cell + size_t(x) * sizeof(P), colour);
         }
@@ -108,8 +115,8 @@ void copyBlock(u8* dst, const u8* src, int lineStep, int lineBytes) {
 }
 
 bool rectInFrame(const RpfFrameBuffers& f, const RpfRect& r) {
-    return r.x >= 0 && r.y >= 0 && r.width >= 0 && r.height >= 0 && r.x + r.width <= f.widthBlocks &&
-           r.y + r.height <= f.heightBlocks;
+    return r.x >= 0 && r.y >= 0 && r.width >= 0 && r.height >= 0 &&
+           r.x + r.width <= f.widthBlocks && r.y + r.height <= f.heightBlocks;
 }
 
 RpfDirty dirtyOf(const RpfFrameBuffers& f, const RpfRect& r) {
@@ -168,8 +175,8 @@ struct BlockCoder {
                 if (C == 1 && code == 6) return true;  // (a high nibble: malformed, left alone)
                 const u8* d = main.take(2);
                 if (!d) return false;
-                return copyFrom(code == 5 ? f.previous : f.current, dst, px, line, static_cast<i8>(d[0]),
-                                static_cast<i8>(d[1]));
+                return copyFrom(code == 5 ? f.previous : f.current, dst, px, line,
+                                static_cast<i8>(d[0]), static_cast<i8>(d[1]));
             }
             case 7: {
                 const u8* pair = main.take(2 * C);
@@ -178,8 +185,10 @@ struct BlockCoder {
                 const P colours[2] = {plain<P>(colourAt<P>(pair)), colourAt<P>(pair + C)};
                 const u8* pattern = main.take(cells ? 2 : 8);
                 if (!pattern) return false;
-                if (cells) paintIndexed<P>(dst, pitch, 0, 0, 4, 4, 2, 2, colours, 1, pattern);
-                else paintIndexed<P>(dst, pitch, 0, 0, 8, 8, 1, 1, colours, 1, pattern);
+                if (cells)
+                    paintIndexed<P>(dst, pitch, 0, 0, 4, 4, 2, 2, colours, 1, pattern);
+                else
+                    paintIndexed<P>(dst, pitch, 0, 0, 8, 8, 1, 1, colours, 1, pattern);
                 return true;
             }
             case 8: {
@@ -190,7 +199,8 @@ struct BlockCoder {
                     if (!d) return false;
                     for (int q = 0; q < 4; ++q, d += 2 * C + 2) {
                         const P colours[2] = {colourAt<P>(d), colourAt<P>(d + C)};
-                        paintIndexed<P>(dst, pitch, (q / 2) * 4, (q % 2) * 4, 4, 4, 1, 1, colours, 1, d + 2 * C);
+                        paintIndexed<P>(dst, pitch, (q / 2) * 4, (q % 2) * 4, 4, 4, 1, 1, colours,
+                                        1, d + 2 * C);
                     }
                     return true;
                 }
@@ -200,9 +210,12 @@ struct BlockCoder {
                 const bool rows = selects<P>(second);
                 for (int h = 0; h < 2; ++h) {
                     const u8* half = h == 0 ? d : second;
-                    const P colours[2] = {plain<P>(colourAt<P>(half)), plain<P>(colourAt<P>(half + C))};
-                    if (rows) paintIndexed<P>(dst, pitch, 0, h * 4, 8, 4, 1, 1, colours, 1, half + 2 * C);
-                    else paintIndexed<P>(dst, pitch, h * 4, 0, 4, 8, 1, 1, colours, 1, half + 2 * C);
+                    const P colours[2] = {plain<P>(colourAt<P>(half)),
+                                          plain<P>(colourAt<P>(half + C))};
+                    if (rows)
+                        paintIndexed<P>(dst, pitch, 0, h * 4, 8, 4, 1, 1, colours, 1, half + 2 * C);
+                    else
+                        paintIndexed<P>(dst, pitch, h * 4, 0, 4, 8, 1, 1, colours, 1, half + 2 * C);
                 }
                 return true;
             }
@@ -214,10 +227,14 @@ struct BlockCoder {
                                       plain<P>(colourAt<P>(p + 2 * C)), colourAt<P>(p + 3 * C)};
                 const u8* pattern = main.take(!a && !b ? 16 : !a ? 4 : 8);
                 if (!pattern) return false;
-                if (!a && !b) paintIndexed<P>(dst, pitch, 0, 0, 8, 8, 1, 1, colours, 2, pattern);
-                else if (!a) paintIndexed<P>(dst, pitch, 0, 0, 4, 4, 2, 2, colours, 2, pattern);
-                else if (!b) paintIndexed<P>(dst, pitch, 0, 0, 4, 8, 2, 1, colours, 2, pattern);
-                else paintIndexed<P>(dst, pitch, 0, 0, 8, 4, 1, 2, colours, 2, pattern);
+                if (!a && !b)
+                    paintIndexed<P>(dst, pitch, 0, 0, 8, 8, 1, 1, colours, 2, pattern);
+                else if (!a)
+                    paintIndexed<P>(dst, pitch, 0, 0, 4, 4, 2, 2, colours, 2, pattern);
+                else if (!b)
+                    paintIndexed<P>(dst, pitch, 0, 0, 4, 8, 2, 1, colours, 2, pattern);
+                else
+                    paintIndexed<P>(dst, pitch, 0, 0, 8, 4, 1, 2, colours, 2, pattern);
                 return true;
             }
             case 10: {
@@ -226,9 +243,10 @@ struct BlockCoder {
                     const u8* d = main.take(4 * (4 * C + 4));
                     if (!d) return false;
                     for (int q = 0; q < 4; ++q, d += 4 * C + 4) {
-                        const P colours[4] = {colourAt<P>(d), colourAt<P>(d + C), colourAt<P>(d + 2 * C),
-                                              colourAt<P>(d + 3 * C)};
-                        paintIndexed<P>(dst, pitch, (q / 2) * 4, (q % 2) * 4, 4, 4, 1, 1, colours, 2, d + 4 * C);
+                        const P colours[4] = {colourAt<P>(d), colourAt<P>(d + C),
+                                              colourAt<P>(d + 2 * C), colourAt<P>(d + 3 * C)};
+                        paintIndexed<P>(dst, pitch, (q / 2) * 4, (q % 2) * 4, 4, 4, 1, 1, colours,
+                                        2, d + 4 * C);
                     }
                     return true;
                 }
@@ -240,15 +258,18 @@ struct BlockCoder {
                     const u8* half = h == 0 ? d : second;
                     const P colours[4] = {plain<P>(colourAt<P>(half)), colourAt<P>(half + C),
                                           colourAt<P>(half + 2 * C), colourAt<P>(half + 3 * C)};
-                    if (rows) paintIndexed<P>(dst, pitch, 0, h * 4, 8, 4, 1, 1, colours, 2, half + 4 * C);
-                    else paintIndexed<P>(dst, pitch, h * 4, 0, 4, 8, 1, 1, colours, 2, half + 4 * C);
+                    if (rows)
+                        paintIndexed<P>(dst, pitch, 0, h * 4, 8, 4, 1, 1, colours, 2, half + 4 * C);
+                    else
+                        paintIndexed<P>(dst, pitch, h * 4, 0, 4, 8, 1, 1, colours, 2, half + 4 * C);
                 }
                 return true;
             }
             case 11: {
                 const u8* d = main.take(64 * C);
                 if (!d) return false;
-                for (int y = 0; y < kBlock; ++y) std::memcpy(dst + size_t(y) * size_t(pitch), d + y * 8 * C, 8 * C);
+                for (int y = 0; y < kBlock; ++y)
+                    std::memcpy(dst + size_t(y) * size_t(pitch), d + y * 8 * C, 8 * C);
                 return true;
             }
             case 12: {
@@ -269,7 +290,7 @@ struct BlockCoder {
                 paintCells<P>(dst, pitch, 1, 1, 8, 8, d);
                 return true;
             }
-            default: {  // 15
+            default: {                    // 15
                 if (C == 2) return true;  // no meaning in 16-bit frames: left alone
                 const u8* d = main.take(2);
                 if (!d) return false;
@@ -369,7 +390,9 @@ struct MapCoder {
         const int lineBytes = kBlock * int(sizeof(P));
         const u8* d = pixels.take(size_t(kBlock * lineBytes));
         if (!d) return false;
-        for (int y = 0; y < kBlock; ++y) std::memcpy(f.current + at + size_t(y * lineStep()), d + y * lineBytes, size_t(lineBytes));
+        for (int y = 0; y < kBlock; ++y)
+            std::memcpy(f.current + at + size_t(y * lineStep()), d + y * lineBytes,
+                        size_t(lineBytes));
         return true;
     }
 
@@ -377,8 +400,10 @@ struct MapCoder {
     // or the previous one, at a byte offset from the block's top-left.
     bool copy(size_t at, u16 w) {
         i64 offset;
-        if (sizeof(P) == 1) offset = w < 0x8000 ? i64(w) - 0x4000 : i64(w) - 0xC000;
-        else offset = w < 0x8000 ? 2 * i64(w) - 0x8000 : 2 * i64(w) - 0x18000;
+        if (sizeof(P) == 1)
+            offset = w < 0x8000 ? i64(w) - 0x4000 : i64(w) - 0xC000;
+        else
+            offset = w < 0x8000 ? 2 * i64(w) - 0x8000 : 2 * i64(w) - 0x18000;
         const i64 from = i64(at) + offset;
         const int lineBytes = kBlock * int(sizeof(P));
         const i64 last = from + i64(kBlock - 1) * lineStep() + lineBytes;

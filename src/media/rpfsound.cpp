@@ -59,8 +59,10 @@ struct LockWriter {
     host::SoundLock& lock;
     u32 at = 0;  // bytes written
     void byte(u8 v) {
-        if (at < lock.firstBytes) lock.first[at] = v;
-        else lock.second[at - lock.firstBytes] = v;
+        if (at < lock.firstBytes)
+            lock.first[at] = v;
+        else
+            lock.second[at - lock.firstBytes] = v;
         ++at;
     }
     u32 total() const { return lock.firstBytes + lock.secondBytes; }
@@ -154,7 +156,8 @@ void rpfSoundData(const u8* data, u32 available, u32 length) {
     }
     while (out.at < out.total()) out.byte(silence);
     const u32 start = g_sound.writeCursor;
-    g_sound.writeCursor = lock.secondBytes ? lock.secondBytes : g_sound.writeCursor + lock.firstBytes;
+    g_sound.writeCursor =
+        lock.secondBytes ? lock.secondBytes : g_sound.writeCursor + lock.firstBytes;
     if (g_sound.writeCursor >= g_sound.size) g_sound.writeCursor = 0;
     g_sound.buffer->unlock(lock);
     g_sound.ring[g_sound.writeIndex] = start;
@@ -168,7 +171,8 @@ RpfTimerRestart rpfSoundStart() {
     const u32 size = g_sound.size;
     const u32 block = g_sound.ring[g_sound.readIndex];
     u32 status = 0, play = 0, write = 0;
-    if (!host::succeeded(b.status(status)) || !host::succeeded(b.cursors(play, write))) return restart;
+    if (!host::succeeded(b.status(status)) || !host::succeeded(b.cursors(play, write)))
+        return restart;
     bool playing = (status & host::kSoundStatusPlaying) != 0;
 
     // 1. The sound runs behind: wait while the watch point is still queued.
@@ -183,7 +187,8 @@ RpfTimerRestart rpfSoundStart() {
     while (playing && inRange(watch, play, g_sound.writeCursor)) {
         waited = true;
         host::clock().sleep(1);
-        if (!host::succeeded(b.status(status)) || !host::succeeded(b.cursors(play, write))) return restart;
+        if (!host::succeeded(b.status(status)) || !host::succeeded(b.cursors(play, write)))
+            return restart;
         playing = (status & host::kSoundStatusPlaying) != 0;
         if (play != lastPlay) {
             lastPlay = play;
@@ -197,7 +202,8 @@ RpfTimerRestart rpfSoundStart() {
     if (!playing) {
         // 2. Start at the block due now when it is queued.
         if (inRange(block, play, g_sound.writeCursor)) {
-            if (!host::succeeded(b.setPosition(block)) || !host::succeeded(b.play(true))) return restart;
+            if (!host::succeeded(b.setPosition(block)) || !host::succeeded(b.play(true)))
+                return restart;
             restart = RpfTimerRestart::OnePeriod;
         }
     } else {
@@ -212,7 +218,8 @@ RpfTimerRestart rpfSoundStart() {
         }
     }
     // 4. On to the next block.
-    if (g_sound.readIndex != g_sound.writeIndex) g_sound.readIndex = (g_sound.readIndex + 1) % kRpfSoundRing;
+    if (g_sound.readIndex != g_sound.writeIndex)
+        g_sound.readIndex = (g_sound.readIndex + 1) % kRpfSoundRing;
     return restart;
 }
 

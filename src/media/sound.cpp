@@ -156,8 +156,10 @@ public:
 };
 
 void freeRecord(SoundRecord* s) {
-    if (s->prev) s->prev->next = s->next;
-    else g_sound.list = s->next;
+    if (s->prev)
+        s->prev->next = s->next;
+    else
+        g_sound.list = s->next;
     if (s->next) s->next->prev = s->prev;
     const SoundFreeFn release = g_sound.free;
     s->~SoundRecord();
@@ -198,16 +200,26 @@ int frameSize(const SoundRecord* s) { return static_cast<int>(s->desc.format.blo
 const char* resultName(host::SoundResult r) {
     using R = host::SoundResult;
     switch (r) {
-        case R::Unsupported: return "DSERR_UNSUPPORTED";
-        case R::NoAggregation: return "DSERR_NOAGGREGATION";
-        case R::OutOfMemory: return "DSERR_OUTOFMEMORY";
-        case R::InvalidParam: return "DSERR_INVALIDPARAM";
-        case R::Allocated: return "DSERR_ALLOCATED";
-        case R::BadFormat: return "DSERR_BADFORMAT";
-        case R::Uninitialized: return "DSERR_UNINITIALIZED";
-        case R::InvalidCall: return "DSERR_INVALIDCALL";
-        case R::PrioLevelNeeded: return "DSERR_PRIOLEVELNEEDED";
-        default: return nullptr;
+        case R::Unsupported:
+            return "DSERR_UNSUPPORTED";
+        case R::NoAggregation:
+            return "DSERR_NOAGGREGATION";
+        case R::OutOfMemory:
+            return "DSERR_OUTOFMEMORY";
+        case R::InvalidParam:
+            return "DSERR_INVALIDPARAM";
+        case R::Allocated:
+            return "DSERR_ALLOCATED";
+        case R::BadFormat:
+            return "DSERR_BADFORMAT";
+        case R::Uninitialized:
+            return "DSERR_UNINITIALIZED";
+        case R::InvalidCall:
+            return "DSERR_INVALIDCALL";
+        case R::PrioLevelNeeded:
+            return "DSERR_PRIOLEVELNEEDED";
+        default:
+            return nullptr;
     }
 }
 
@@ -237,7 +249,8 @@ void copyToLock(host::SoundLock& lock, u32* at, const u8* bytes, u32 count) {
     }
     if (count == 0) return;
     if (!lock.second) {
-        debug_printf("Hm, no second write pointer, but buffer not big enough, this shouldn't happen\n");
+        debug_printf(
+            "Hm, no second write pointer, but buffer not big enough, this shouldn't happen\n");
         return;
     }
     const u32 inSecond = *at - lock.firstBytes;
@@ -282,7 +295,8 @@ int loadData(SoundRecord* s) {
 
     u8* block = amount ? static_cast<u8*>(allocate(amount)) : nullptr;
     if (amount && !block) return setError(kSoundErrUnknown);
-    const u32 got = static_cast<u32>(readHook(s, block, static_cast<int>(std::min<u32>(amount, INT_MAX))));
+    const u32 got =
+        static_cast<u32>(readHook(s, block, static_cast<int>(std::min<u32>(amount, INT_MAX))));
     if (got < amount) {
         const bool ownLoop = (s->mode & kSoundModeLoop) && !(s->mode & kSoundModeRingLoop);
         if (ownLoop && got > 0) {
@@ -325,7 +339,6 @@ int loadData(SoundRecord* s) {
     }
     return setError(ok ? kSoundOk : kSoundErrUnknown);
 }
-
 
 // One slot of a streamed sound's data in its slot buffer: from the file,
 // following the loop points, padded with silence. The whole slot is always
@@ -384,8 +397,8 @@ void refill(SoundRecord* s) {
     const u32 ring = u32(slots) * slotSize;
     play = std::min(play, ring - 1);
 
-    const u32 moved = play >= s->lastPlayCursor ? play - s->lastPlayCursor
-                                                 : ring - s->lastPlayCursor + play;
+    const u32 moved =
+        play >= s->lastPlayCursor ? play - s->lastPlayCursor : ring - s->lastPlayCursor + play;
     s->bytesPlayed += moved;
     if (s->mode & kSoundModeRingLoop) {
         if (!(s->type & kSoundTypeUnknownLength)) {
@@ -541,8 +554,10 @@ SoundRecord* soundAllocate(u32 type, u32 mode) {
     setFormat(s->desc.format, 1, (mode & kSoundMode16Bit) ? 16 : 8, g_sound.rate);
     s->mode = mode | kSoundModeVolume;
     u32 flags = host::kSoundBufAccurateCursor | host::kSoundBufVolume;
-    if (mode & kSoundMode3D) flags |= host::kSoundBuf3D;
-    else if (mode & kSoundModePan) flags |= host::kSoundBufPan;
+    if (mode & kSoundMode3D)
+        flags |= host::kSoundBuf3D;
+    else if (mode & kSoundModePan)
+        flags |= host::kSoundBufPan;
     if (mode & kSoundModeFrequency) flags |= host::kSoundBufFrequency;
     s->desc.flags = flags;
     s->type = type;
@@ -552,7 +567,8 @@ SoundRecord* soundAllocate(u32 type, u32 mode) {
     }
     s->slotCount = g_sound.slotCount;
     s->slotSize = g_sound.slotSize;
-    s->refillLimit = static_cast<u32>(std::max(0, g_sound.slotCount) * std::max(0, g_sound.slotSize));
+    s->refillLimit =
+        static_cast<u32>(std::max(0, g_sound.slotCount) * std::max(0, g_sound.slotSize));
     s->next = g_sound.list;
     if (g_sound.list) g_sound.list->prev = s;
     g_sound.list = s;
@@ -634,7 +650,8 @@ int soundResume(SoundRecord* s) {
     if (const int e = checkSound(s, true)) return e;
     if ((s->state & kSoundStatePlaying) || !(s->state & kSoundStatePaused))
         return setError(kSoundErrNotPaused);
-    if (!host::succeeded(s->buffer->setPosition(s->pausePosition))) return setError(kSoundErrUnknown);
+    if (!host::succeeded(s->buffer->setPosition(s->pausePosition)))
+        return setError(kSoundErrUnknown);
     s->pausePosition = 0;
     s->state &= ~kSoundStatePaused;
     return soundPlay(s);
@@ -644,8 +661,7 @@ int soundPauseAll() {
     Walk walk;
     for (SoundRecord* s = g_sound.list; s; s = s->next) {
         if (s->deleted) continue;
-        if (soundPause(s) != kSoundOk)
-            debug_printf("soundPauseAll: %s\n", soundErrorString(-1));
+        if (soundPause(s) != kSoundOk) debug_printf("soundPauseAll: %s\n", soundErrorString(-1));
     }
     return setError(kSoundOk);
 }
@@ -815,10 +831,9 @@ int soundSetLoop(SoundRecord* s, int count, int startFrame, int lengthFrames) {
     s->mode |= kSoundModeLoop;
     s->loopCount = count;
     s->loopStart = static_cast<u32>(std::clamp<i64>(i64(startFrame) * frame, 0, INT_MAX));
-    s->loopEnd = lengthFrames == -1
-                     ? -1
-                     : static_cast<int>(std::clamp<i64>((i64(startFrame) + lengthFrames) * frame,
-                                                        0, INT_MAX));
+    s->loopEnd = lengthFrames == -1 ? -1
+                                    : static_cast<int>(std::clamp<i64>(
+                                          (i64(startFrame) + lengthFrames) * frame, 0, INT_MAX));
     return setError(kSoundOk);
 }
 

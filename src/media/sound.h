@@ -99,38 +99,38 @@ constexpr int kSoundErrUnknown = 32;
 // One sound. Other modules read `mode`, `state`, `type`, `group`,
 // `position` and `buffer`; everything else belongs to the layer.
 struct SoundRecord {
-    SoundFileIO io;                      // copied from the defaults at allocation
-    int file = -1;                       // open handle, -1 while none
-    u8* slotBuffer = nullptr;            // one slot, from the first streamed load
+    SoundFileIO io;                             // copied from the defaults at allocation
+    int file = -1;                              // open handle, -1 while none
+    u8* slotBuffer = nullptr;                   // one slot, from the first streamed load
     std::unique_ptr<host::SoundBuffer> buffer;  // null until the first load
-    host::SoundBufferDesc desc;          // flags, bytes and format of the buffer
+    host::SoundBufferDesc desc;                 // flags, bytes and format of the buffer
     u32 mode = 0;
     u32 state = 0;
     u32 type = 0;
-    u32 pausePosition = 0;               // play cursor saved by soundPause
+    u32 pausePosition = 0;  // play cursor saved by soundPause
     int volume = 32767;
-    int loopCount = 0;                   // -1 endless, n > 0 left, 0 none
-    u32 loopStart = 0;                   // file offset a streamed loop returns to
-    int loopEnd = -1;                    // file offset of the return, -1 the end
-    int minRefill = 1;                   // fewest free slots worth refilling
+    int loopCount = 0;  // -1 endless, n > 0 left, 0 none
+    u32 loopStart = 0;  // file offset a streamed loop returns to
+    int loopEnd = -1;   // file offset of the return, -1 the end
+    int minRefill = 1;  // fewest free slots worth refilling
     u32 fileLength = 0;
     u32 bytesPlayed = 0;
-    u32 refillLimit = 0;                 // most bytes one refill writes
+    u32 refillLimit = 0;  // most bytes one refill writes
     int nextSlot = 0;
     u32 lastPlayCursor = 0;
     int slotCount = 0;
     int slotSize = 0;
-    int ringSlots = 0;                   // slots the ring really has (fewer for short files)
+    int ringSlots = 0;  // slots the ring really has (fewer for short files)
     int group = 0;
-    float position[3] = {0, 0, 0};       // world position of a 3D sound
+    float position[3] = {0, 0, 0};  // world position of a 3D sound
     void* endData = nullptr;
     SoundEndFn endCallback = nullptr;
     void* deleteData = nullptr;
     SoundDeleteFn deleteCallback = nullptr;
     SoundRecord* next = nullptr;
     SoundRecord* prev = nullptr;
-    bool deleted = false;                // freed at the end of the current walk
-    bool refilling = false;              // a refill runs: a deletion waits for it
+    bool deleted = false;    // freed at the end of the current walk
+    bool refilling = false;  // a refill runs: a deletion waits for it
     bool deleteWanted = false;
 };
 

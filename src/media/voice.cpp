@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr u32 kSpeechOff = 0x4;       // the dialog flag word's bit
-constexpr u32 kMissingFileMs = 2000;  // a file that will not open at all
+constexpr u32 kSpeechOff = 0x4;         // the dialog flag word's bit
+constexpr u32 kMissingFileMs = 2000;    // a file that will not open at all
 constexpr u32 kBytesPerSecond = 44100;  // 22050 Hz 16-bit mono
 
 struct VoiceState {
@@ -88,7 +88,7 @@ int voiceOpen(const char* name, int flags) {
 // Ends the current line, if any, with its callback.
 void stopLine() {
     if (SoundRecord* s = g_voice.sound) {
-        soundDelete(s);  // the end hook ends the line
+        soundDelete(s);            // the end hook ends the line
         if (g_voice.sound == s) {  // it did not (the layer was closed under it)
             g_voice.sound = nullptr;
             endLine();

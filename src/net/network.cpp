@@ -49,7 +49,9 @@ void networkPhotonFireAt(ShipRecord* ship, int /*mount*/, const Point3D* /*point
 void networkAlertChange(ShipRecord* ship, u32 level) {
     notice(("alert-" + std::to_string(level)).c_str(), ship);
 }
-void networkDisabling(ShipRecord* ship, int on) { notice(on ? "disabling-on" : "disabling-off", ship); }
+void networkDisabling(ShipRecord* ship, int on) {
+    notice(on ? "disabling-on" : "disabling-off", ship);
+}
 void networkTargeting(ShipRecord* ship, int weapon, int on) {
     notice(("targeting-" + std::to_string(weapon) + (on ? "-on" : "-off")).c_str(), ship);
 }

@@ -12,8 +12,8 @@
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/process.h"
-#include "krx/files/db.h"
 #include "krx/core/debug.h"
+#include "krx/files/db.h"
 #include "script/export.h"
 #include "script/intrpret_internal.h"
 
@@ -390,7 +390,8 @@ void interpretAddOpcode(u16 word, OpcodeHandler handler) {
         std::fputs("Too many opcodes!\n", stdout);
         host::exitProcess(1);
     }
-    if (g_state.handlers[slot] != handler) ++g_state.tableVersion;  // translations made before are stale
+    if (g_state.handlers[slot] != handler)
+        ++g_state.tableVersion;  // translations made before are stale
     g_state.handlers[slot] = handler;
 }
 
@@ -463,7 +464,7 @@ void interpretRun(ScriptProgram* p, int budget) {
         // script time without yielding would hang the game.
         bool timing = false;  // the slice runs without a budget since `since`
         u32 since = 0;
-        u32 sinceCheck = 0;   // instructions since the clock was last read
+        u32 sinceCheck = 0;  // instructions since the clock was last read
         auto checkTime = [&] {
             sinceCheck = 0;
             const u32 now = interpretTime();

@@ -113,8 +113,8 @@ struct ScriptOp {
     u32 b = 0;
     u32 c = 0;
     u32 d = 0;
-    u16 op = 0;    // an operation's slot
-    u16 tag2 = 0;  // a second literal's tag
+    u16 op = 0;         // an operation's slot
+    u16 tag2 = 0;       // a second literal's tag
     u32 nextEntry = 0;  // 1 + the entry at `next`, once known
     u32 jumpEntry = 0;  // 1 + the entry at the jump target `a`, once known
 };
@@ -132,7 +132,7 @@ struct ScriptProgram {
     i32 globalsBase = -1;
     std::array<StackSlot, kStackSlots> dataStack{};
     std::array<StackSlot, kStackSlots> returnStack{};
-    u32 dataTop = 0;    // bytes in use, 6 per value
+    u32 dataTop = 0;  // bytes in use, 6 per value
     u32 returnTop = 0;
     u32 procedureCount = 0;       // N
     u32 identifiers = 0;          // image offset of the identifier block's length word

@@ -26,8 +26,8 @@ struct State {
     int pauseCount = 0;
     u32 pauseStart = 0;
     std::list<ScriptProgram*> programs;
-    int listWalks = 0;  // run-list walks in progress that may run scripts
-    int runNesting = 0; // time slices now on the C++ stack, of any program
+    int listWalks = 0;   // run-list walks in progress that may run scripts
+    int runNesting = 0;  // time slices now on the C++ stack, of any program
 
     InterpretOutputHook output = nullptr;
     InterpretOutputHook errorWindow = nullptr;
@@ -77,14 +77,16 @@ inline ScriptValue loadValue(const StackSlot* stack, u32 at) {
     if (at % 6 == 0) return ScriptValue{stack[at / 6].tag, stack[at / 6].word};
     u32 word = 0;
     for (u32 k = 0; k < 4; ++k) word = (word << 8) | stackByte(stack, at + k);
-    return ScriptValue{static_cast<u16>(stackByte(stack, at + 4) << 8 | stackByte(stack, at + 5)), word};
+    return ScriptValue{static_cast<u16>(stackByte(stack, at + 4) << 8 | stackByte(stack, at + 5)),
+                       word};
 }
 inline void storeValue(StackSlot* stack, u32 at, ScriptValue v) {
     if (at % 6 == 0) {
         stack[at / 6] = StackSlot{v.payload, v.tag};
         return;
     }
-    for (u32 k = 0; k < 4; ++k) setStackByte(stack, at + k, static_cast<u8>(v.payload >> (24 - 8 * k)));
+    for (u32 k = 0; k < 4; ++k)
+        setStackByte(stack, at + k, static_cast<u8>(v.payload >> (24 - 8 * k)));
     setStackByte(stack, at + 4, static_cast<u8>(v.tag >> 8));
     setStackByte(stack, at + 5, static_cast<u8>(v.tag));
 }

@@ -118,7 +118,8 @@ namespace {
 // The 2- and 4-byte pushes and pops of the format, on the byte view.
 void pushBytes(StackSlot* stack, u32* top, u32 value, u32 bytes) {
     if (*top + bytes >= kScriptStackSize) raiseOverflow();
-    for (u32 k = 0; k < bytes; ++k) setStackByte(stack, *top + k, static_cast<u8>(value >> (8 * (bytes - 1 - k))));
+    for (u32 k = 0; k < bytes; ++k)
+        setStackByte(stack, *top + k, static_cast<u8>(value >> (8 * (bytes - 1 - k))));
     *top += bytes;
 }
 
@@ -144,16 +145,24 @@ void pushTag(ScriptProgram* p, StackSlot* stack, u32* top, u16 tag) {
 
 }  // namespace
 
-void pushLong(ScriptProgram* p, u32 value) { pushBytes(p->dataStack.data(), &p->dataTop, value, 4); }
+void pushLong(ScriptProgram* p, u32 value) {
+    pushBytes(p->dataStack.data(), &p->dataTop, value, 4);
+}
 
 void pushShort(ScriptProgram* p, u16 tag) { pushTag(p, p->dataStack.data(), &p->dataTop, tag); }
 
-u16 popShort(ScriptProgram* p) { return static_cast<u16>(popBytes(p->dataStack.data(), &p->dataTop, 2)); }
+u16 popShort(ScriptProgram* p) {
+    return static_cast<u16>(popBytes(p->dataStack.data(), &p->dataTop, 2));
+}
 u32 popLong(ScriptProgram* p) { return popBytes(p->dataStack.data(), &p->dataTop, 4); }
 
-void rpushLong(ScriptProgram* p, u32 value) { pushBytes(p->returnStack.data(), &p->returnTop, value, 4); }
+void rpushLong(ScriptProgram* p, u32 value) {
+    pushBytes(p->returnStack.data(), &p->returnTop, value, 4);
+}
 
-void rpushShort(ScriptProgram* p, u16 tag) { pushTag(p, p->returnStack.data(), &p->returnTop, tag); }
+void rpushShort(ScriptProgram* p, u16 tag) {
+    pushTag(p, p->returnStack.data(), &p->returnTop, tag);
+}
 
 u16 rpopShort(ScriptProgram* p) {
     const u16 tag = static_cast<u16>(popBytes(p->returnStack.data(), &p->returnTop, 2));

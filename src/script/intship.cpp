@@ -37,8 +37,8 @@ struct State {
 };
 State g_ship;
 
-constexpr const char* kCallbackNames[kEventCount] = {
-    "ShipDeathCallBack", "ShipDamageCallBack", "ShipDeleteCallBack", "ShipDisableCallBack"};
+constexpr const char* kCallbackNames[kEventCount] = {"ShipDeathCallBack", "ShipDamageCallBack",
+                                                     "ShipDeleteCallBack", "ShipDisableCallBack"};
 
 // The position a handle names; beyond the table when the handle has none.
 u32 positionOf(u32 handle) { return (handle & kHandlePositionMask) - 1; }
@@ -46,8 +46,8 @@ bool inTable(u32 position) { return position < g_ship.entries.size(); }
 bool isShipHandle(u32 handle) { return (handle & kTagShip) == kTagShip; }
 
 const char* shipName(const void* ship) {
-    const char* n = g_ship.ships.name ? g_ship.ships.name(static_cast<const ShipRecord*>(ship))
-                                      : nullptr;
+    const char* n =
+        g_ship.ships.name ? g_ship.ships.name(static_cast<const ShipRecord*>(ship)) : nullptr;
     return n ? n : "";
 }
 
@@ -231,7 +231,7 @@ HandleState intshipClassify(u32 handle, void** record) {
 ShipRecord* intshipShipOf(u32 handle) {
     void* record = nullptr;
     return intshipClassify(handle, &record) == HandleState::Ship ? static_cast<ShipRecord*>(record)
-                                                                  : nullptr;
+                                                                 : nullptr;
 }
 
 // ---- Records to handles ---------------------------------------------------------
@@ -246,9 +246,7 @@ u32 interpretGetShipHandle(const ShipRecord* ship) {
     return handle;
 }
 
-u32 interpretFindObjectHandle(const SpaceObject* object) {
-    return findHandle(object, kKindObject);
-}
+u32 interpretFindObjectHandle(const SpaceObject* object) { return findHandle(object, kKindObject); }
 
 u32 interpretGetObjectHandle(const SpaceObject* object) {
     if (!object) return 0;
@@ -339,9 +337,8 @@ Object3D* interpretGetObject3D(u32 handle) {
         debug_printf("interpretFindObj: obj not of TAG_OBJECT.\n");
         return nullptr;
     }
-    return g_ship.objects.object3d
-               ? g_ship.objects.object3d(static_cast<SpaceObject*>(e.object))
-               : nullptr;
+    return g_ship.objects.object3d ? g_ship.objects.object3d(static_cast<SpaceObject*>(e.object))
+                                   : nullptr;
 }
 
 int interpretGetPosition(u32 handle, float* x, float* y, float* z) {
@@ -421,8 +418,12 @@ int interpretSameLocation(u32 a, u32 b) {
 // ---- Script event handlers ---------------------------------------------------------
 
 void interpretSetDeathHandler(u32 h, ScriptProgram* p, u32 proc) { setHandler(h, kDeath, p, proc); }
-void interpretSetDamageHandler(u32 h, ScriptProgram* p, u32 proc) { setHandler(h, kDamage, p, proc); }
-void interpretSetDeleteHandler(u32 h, ScriptProgram* p, u32 proc) { setHandler(h, kDelete, p, proc); }
+void interpretSetDamageHandler(u32 h, ScriptProgram* p, u32 proc) {
+    setHandler(h, kDamage, p, proc);
+}
+void interpretSetDeleteHandler(u32 h, ScriptProgram* p, u32 proc) {
+    setHandler(h, kDelete, p, proc);
+}
 void interpretSetDisableHandler(u32 h, ScriptProgram* p, u32 proc) {
     setHandler(h, kDisable, p, proc);
 }
@@ -460,10 +461,17 @@ int interpretShipAlertStatus(ShipRecord* ship, u32 alertFlag) {
     }
     i32 level = 0;
     switch (alertFlag) {
-        case kAlertFlagRed: level = 1; break;
-        case kAlertFlagYellow: level = 2; break;
-        case kAlertFlagGreen: level = 3; break;
-        default: debug_printf("Unknown flag %x passed to interpretShipAlertStatus\n", alertFlag);
+        case kAlertFlagRed:
+            level = 1;
+            break;
+        case kAlertFlagYellow:
+            level = 2;
+            break;
+        case kAlertFlagGreen:
+            level = 3;
+            break;
+        default:
+            debug_printf("Unknown flag %x passed to interpretShipAlertStatus\n", alertFlag);
     }
     const ScriptArg args[2] = {ScriptArg::integer(static_cast<i32>(handle)),
                                ScriptArg::integer(level)};
@@ -485,7 +493,9 @@ void ShipDeathCallBack(ShipRecord* ship) {
 }
 
 void ShipDamageCallBack(ShipRecord* ship, int a, int b, ShipRecord* attacker) {
-    ScriptArg args[4] = {{}, ScriptArg::integer(a), ScriptArg::integer(b),
+    ScriptArg args[4] = {{},
+                         ScriptArg::integer(a),
+                         ScriptArg::integer(b),
                          ScriptArg::integer(static_cast<i32>(interpretFindShipHandle(attacker)))};
     dispatch(ship, kDamage, args, 4);
 }

@@ -35,7 +35,8 @@ void opSelectFileList(ScriptProgram* p) {
     // Halving the signed width rounds toward zero, as the list's own
     // placement expects.
     const int x = kListCentreX - text_width(title.c_str()) / 2;
-    const int chosen = dlg_list_select(title.c_str(), names, count, nullptr, x, kListY, kListColour);
+    const int chosen =
+        dlg_list_select(title.c_str(), names, count, nullptr, x, kListY, kListColour);
     std::string choice;
     if (chosen >= 0 && chosen < count) choice = names[chosen];
     fileListFree(names);

@@ -40,9 +40,7 @@ void opAddEvent(ScriptProgram* p, u32 persistent, const char* message) {
     nevs_addevent(name.c_str(), p, procedure, persistent);
 }
 
-void opAddNamedEvent(ScriptProgram* p) {
-    opAddEvent(p, 0, "Invalid type given to addnamedevent");
-}
+void opAddNamedEvent(ScriptProgram* p) { opAddEvent(p, 0, "Invalid type given to addnamedevent"); }
 
 void opAddNamedHandler(ScriptProgram* p) {
     opAddEvent(p, 1, "Invalid type given to addnamedhandler");

@@ -6,7 +6,7 @@
 namespace {
 int g_powerOffCalls = 0;
 int g_powerDirtyCalls = 0;
-}
+}  // namespace
 
 void engineerEmergencyPowerOff(ShipRecord* /*ship*/) { ++g_powerOffCalls; }
 int engineerEmergencyPowerOffCalls() { return g_powerOffCalls; }

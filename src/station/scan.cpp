@@ -11,12 +11,15 @@ constexpr float kBandLimits[] = {1e10f, 2.5e9f, 4e8f, 2.25e8f, 1e8f, 6.4e7f, 3.6
 
 const Object3D* targetObject(const void* target, int kind) {
     switch (kind) {
-        case kScanShip: return static_cast<const ShipRecord*>(target)->object;
+        case kScanShip:
+            return static_cast<const ShipRecord*>(target)->object;
         case kScanPlanet:
         case kScanMoon:
         case kScanSun:
-        case kScanAsteroid: return objmgrGetObject3D(static_cast<const SpaceObject*>(target));
-        default: return nullptr;
+        case kScanAsteroid:
+            return objmgrGetObject3D(static_cast<const SpaceObject*>(target));
+        default:
+            return nullptr;
     }
 }
 

@@ -2,7 +2,8 @@
 
 namespace {
 constexpr StationEntry kStations[] = {
-    {doNav, "doNav"}, {doHelm, "doHelm"}, {doScience, "doScience"}, {doComm, "doComm"}, {doEng, "doEng"},
+    {doNav, "doNav"},   {doHelm, "doHelm"}, {doScience, "doScience"},
+    {doComm, "doComm"}, {doEng, "doEng"},
 };
 }  // namespace
 
@@ -16,4 +17,3 @@ const StationEntry* stationFunctionTable(int* count) {
     if (count) *count = static_cast<int>(sizeof kStations / sizeof kStations[0]);
     return kStations;
 }
-

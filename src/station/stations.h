@@ -22,4 +22,3 @@ void doEng(ShipRecord* ship);
 
 // The table, in order, and its length.
 const StationEntry* stationFunctionTable(int* count);
-

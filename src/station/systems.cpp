@@ -26,7 +26,8 @@ int systemsLoadImage(const char* name, SystemsImage* image) {
 
 u8* systemsImagePixel(const SystemsImage* image, int x, int y) {
     if (!image || !image->pixels || x == -1 || y == -1) return nullptr;
-    return image->pixels + static_cast<size_t>(y) * static_cast<size_t>(image->pitch) + static_cast<size_t>(x);
+    return image->pixels + static_cast<size_t>(y) * static_cast<size_t>(image->pitch) +
+           static_cast<size_t>(x);
 }
 
 int systemsIsActive() { return g_systems.active; }

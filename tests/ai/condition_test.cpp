@@ -30,7 +30,8 @@ protected:
         shipCopyName(ship->name, "Raider");
         for (const char* name : {"Shields", "Life Support", "Engineering"})
             shipAddResource(ship, resourceCreate(name, 100, 1.0f, 2, 0, nullptr, nullptr));
-        for (const char* name : {"Engineering", "Helm"}) shipAddSystem(ship, systemCreate(name, 10));
+        for (const char* name : {"Engineering", "Helm"})
+            shipAddSystem(ship, systemCreate(name, 10));
     }
     void TearDown() override {
         debug_set_output(nullptr);
@@ -64,7 +65,8 @@ TEST_F(Conditions, TheFiveLineExampleIsAnOrOfTwoComparisons) {
         float shields, life;
         bool holds;
     };
-    const Case cases[] = {{1.0f, 1.0f, false}, {0.2f, 1.0f, true}, {1.0f, 0.5f, true}, {0.25f, 0.51f, false}};
+    const Case cases[] = {
+        {1.0f, 1.0f, false}, {0.2f, 1.0f, true}, {1.0f, 0.5f, true}, {0.25f, 0.51f, false}};
     for (const Case& c : cases) {
         health("Shields") = c.shields;
         health("Life Support") = c.life;
@@ -144,7 +146,10 @@ TEST_F(Conditions, MalformedBlocksAreReportedAndLeaveNoRoot) {
         bool root;
     };
     const Case cases[] = {
-        {"begin, then end", {"begin", "end"}, "Instruction stack empty at end of parsing for ship Raider\n", false},
+        {"begin, then end",
+         {"begin", "end"},
+         "Instruction stack empty at end of parsing for ship Raider\n",
+         false},
         {"and with one entry",
          {"begin", "Shields < 1", "and", "end"},
          "Error : instruction stack for Raider has < 2 entries for operation 0\n",
@@ -153,7 +158,10 @@ TEST_F(Conditions, MalformedBlocksAreReportedAndLeaveNoRoot) {
          {"begin", "Shields < 1", "Helm < 1", "end"},
          "Instruction stack has > 1 entries at end of parsing for ship Raider\n",
          false},
-        {"a comparison before begin", {"Shields < 1"}, "(1) AI instruction pointer unexpectedly 0!\n", false},
+        {"a comparison before begin",
+         {"Shields < 1"},
+         "(1) AI instruction pointer unexpectedly 0!\n",
+         false},
         {"end before begin", {"end"}, "(2) AI instruction pointer unexpectedly 0!\n", false},
         {"and before begin", {"and"}, "(3) AI instruction pointer unexpectedly 0!\n", false},
         {"or before begin", {"OR"}, "(4) AI instruction pointer unexpectedly 0!\n", false},

@@ -88,13 +88,13 @@ TEST_F(LearningTest, AFileReadsAndWritesBackTheSame) {
 // 9 with no reward weights and harm weight 3.0; all big-endian.
 TEST_F(LearningTest, HandWrittenBytesAreReadAndWrittenBigEndian) {
     const std::vector<u8> bytes = {
-        0x00, 0x65,                                      // version 101
-        0x00, 0x02,                                      // plan 2
+        0x00, 0x65,                                                  // version 101
+        0x00, 0x02,                                                  // plan 2
         0x00, 0x02, 0x3F, 0x80, 0x00, 0x00, 0xC0, 0x20, 0x00, 0x00,  // 1.0, -2.5
-        0x00, 0x01, 0x3E, 0x80, 0x00, 0x00,              // 0.25
-        0x00, 0x09,                                      // plan 9
-        0x00, 0x00,                                      // no reward weights
-        0x00, 0x01, 0x40, 0x40, 0x00, 0x00,              // 3.0
+        0x00, 0x01, 0x3E, 0x80, 0x00, 0x00,                          // 0.25
+        0x00, 0x09,                                                  // plan 9
+        0x00, 0x00,                                                  // no reward weights
+        0x00, 0x01, 0x40, 0x40, 0x00, 0x00,                          // 3.0
     };
     writeFile(bytes);
     LearningFile* file = FindLearningFile("keyA", "dir");

@@ -69,8 +69,8 @@ TEST(OrbitTest, TheEndOfTheMinorAxisComesAtT1) {
     // theta = beta = atan2(8000, 6000): r = b^2 / (a - c cos beta) = 10000.
     EXPECT_NEAR(std::sqrt(p.Dot(p)), 10000.0, 1e-6);
     // The plane direction is made square to u.
-    const Vector3d q = OrbitPosition(Vector3d(), Vector3d(1, 0, 0), Vector3d(1, 1, 0), 5000, 5000,
-                                     0.0, 1000, 250);
+    const Vector3d q =
+        OrbitPosition(Vector3d(), Vector3d(1, 0, 0), Vector3d(1, 1, 0), 5000, 5000, 0.0, 1000, 250);
     EXPECT_NEAR(q.y, 5000.0, 1e-6);
 }
 

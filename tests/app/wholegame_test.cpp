@@ -45,9 +45,11 @@ TEST_F(WholeGame, FlyShowsTheSampleSystemWithBothShipsTheSameOnEveryRun) {
     const std::vector<u8> png = framePng();
     EXPECT_MATCHES_REFERENCE("app/flight.png", png);
     // The README shows the same picture.
-    if (const char* update = std::getenv("ZOR_UPDATE_REFERENCES"); update && std::string(update) == "1")
+    if (const char* update = std::getenv("ZOR_UPDATE_REFERENCES");
+        update && std::string(update) == "1")
         std::ofstream(std::string(ZOR_TEST_SOURCE_DIR) + "/../docs/flight.png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+            .write(reinterpret_cast<const char*>(png.data()),
+                   static_cast<std::streamsize>(png.size()));
     EXPECT_EQ(testsupport::readFile(std::string(ZOR_TEST_SOURCE_DIR) + "/../docs/flight.png"), png)
         << "docs/flight.png is the reference frame (ZOR_UPDATE_REFERENCES=1 writes both)";
 }

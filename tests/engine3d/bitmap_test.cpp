@@ -319,7 +319,8 @@ TEST_F(BitmapTest, ClipRectCutsToTheBitmap) {
 TEST_F(BitmapTest, APitchNarrowerThanTheWidthEndsTheProgram) {
     std::vector<u8> buffer(64);
     View3D* v = viewAlloc();
-    EXPECT_EXIT(bitmapInit(v, buffer.data(), 0, 0, 8, 4, 6, nullptr), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(bitmapInit(v, buffer.data(), 0, 0, 8, 4, 6, nullptr), testing::ExitedWithCode(1),
+                "");
     viewFree(v);
 }
 

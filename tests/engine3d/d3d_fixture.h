@@ -13,8 +13,8 @@
 #include "host/headless/headless.h"
 #include "krx/core/debug.h"
 #include "krx/gfx/screen.h"
-#include "support/test_support.h"
 #include "support/reset_all.h"
+#include "support/test_support.h"
 
 namespace d3dtest {
 

@@ -24,7 +24,9 @@ TlVertex vtx(float x, float y, float z, u32 color, float u = 0, float v = 0, flo
     return t;
 }
 
-u16 rgb565(int r, int g, int b) { return static_cast<u16>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)); }
+u16 rgb565(int r, int g, int b) {
+    return static_cast<u16>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
 
 class RenderTest : public D3DTest, public testing::WithParamInterface<host::raster::Path> {
 protected:
@@ -73,18 +75,22 @@ protected:
         std::memcpy(depth_.data(), z.data(), z.size());
     }
 
-    void fan(std::initializer_list<TlVertex> v) { d3d_AddFan(std::data(v), static_cast<u32>(v.size())); }
+    void fan(std::initializer_list<TlVertex> v) {
+        d3d_AddFan(std::data(v), static_cast<u32>(v.size()));
+    }
 
     u16 at(int x, int y) const { return colour_[static_cast<size_t>(y) * kW + x]; }
     u16 zAt(int x, int y) const { return depth_[static_cast<size_t>(y) * kW + x]; }
 
     void expectReference(const std::string& name) {
-        EXPECT_MATCHES_REFERENCE("engine3d/" + name + ".ppm", testsupport::encodePpm565(colour_.data(), kW, kH, kW));
+        EXPECT_MATCHES_REFERENCE("engine3d/" + name + ".ppm",
+                                 testsupport::encodePpm565(colour_.data(), kW, kH, kW));
     }
     void expectDepthReference(const std::string& name) {
         std::vector<u8> high(depth_.size());
         for (size_t i = 0; i < depth_.size(); ++i) high[i] = static_cast<u8>(depth_[i] >> 8);
-        EXPECT_MATCHES_REFERENCE("engine3d/" + name + "_z.pgm", testsupport::encodePgm(high.data(), kW, kH, kW));
+        EXPECT_MATCHES_REFERENCE("engine3d/" + name + "_z.pgm",
+                                 testsupport::encodePgm(high.data(), kW, kH, kW));
     }
 
     const u16 background_ = rgb565(0, 0, 64);
@@ -94,7 +100,8 @@ protected:
 
 TEST_P(RenderTest, FlatTriangleTakesTheFirstVertexColour) {
     d3d_SetRenderState(host::kStateShadeMode, host::kShadeFlat);
-    fan({vtx(10, 10, 0.5f, 0xFFFF0000), vtx(110, 20, 0.5f, 0xFF00FF00), vtx(40, 85, 0.5f, 0xFF0000FF)});
+    fan({vtx(10, 10, 0.5f, 0xFFFF0000), vtx(110, 20, 0.5f, 0xFF00FF00),
+         vtx(40, 85, 0.5f, 0xFF0000FF)});
     finish();
     int inside = 0;
     for (u16 p : colour_) {
@@ -103,20 +110,22 @@ TEST_P(RenderTest, FlatTriangleTakesTheFirstVertexColour) {
         ++inside;
     }
     EXPECT_GT(inside, 3500);
-    EXPECT_EQ(zAt(50, 40), 32768);   // 0.5 of the depth range
-    EXPECT_EQ(zAt(2, 2), 0xFFFF);    // cleared
+    EXPECT_EQ(zAt(50, 40), 32768);  // 0.5 of the depth range
+    EXPECT_EQ(zAt(2, 2), 0xFFFF);   // cleared
     expectReference("flat");
 }
 
 TEST_P(RenderTest, GouraudTriangleWithDepthTest) {
-    fan({vtx(4, 4, 0.2f, 0xFFFF0000), vtx(124, 4, 0.5f, 0xFF00FF00), vtx(64, 92, 0.8f, 0xFF0000FF)});
+    fan({vtx(4, 4, 0.2f, 0xFFFF0000), vtx(124, 4, 0.5f, 0xFF00FF00),
+         vtx(64, 92, 0.8f, 0xFF0000FF)});
     // A farther white triangle drawn afterwards shows only where the first is not.
-    fan({vtx(0, 40, 0.9f, 0xFFFFFFFF), vtx(127, 40, 0.9f, 0xFFFFFFFF), vtx(64, 95, 0.9f, 0xFFFFFFFF)});
+    fan({vtx(0, 40, 0.9f, 0xFFFFFFFF), vtx(127, 40, 0.9f, 0xFFFFFFFF),
+         vtx(64, 95, 0.9f, 0xFFFFFFFF)});
     finish();
-    EXPECT_GE(at(5, 5) >> 11, 29);            // near the red corner
+    EXPECT_GE(at(5, 5) >> 11, 29);  // near the red corner
     EXPECT_LE((at(5, 5) >> 5) & 63, 4);
-    EXPECT_NE(at(64, 60), 0xFFFF);            // the near triangle wins here
-    EXPECT_EQ(at(20, 45), 0xFFFF);            // only the far one covers this
+    EXPECT_NE(at(64, 60), 0xFFFF);  // the near triangle wins here
+    EXPECT_EQ(at(20, 45), 0xFFFF);  // only the far one covers this
     EXPECT_NEAR(zAt(64, 5), (0.2 + 0.5) / 2 * 65535, 600);
     EXPECT_EQ(zAt(20, 45), static_cast<u16>(0.9f * 65535 + 0.5f));
     expectReference("gouraud");
@@ -177,8 +186,8 @@ TEST_P(TexturedRenderTest, LinearFilteringBlendsNeighbouringTexels) {
 }
 
 TEST_P(RenderTest, TranslucentQuadBlendsBySourceAlpha) {
-    fan({vtx(10, 10, 0.5f, 0xFF0000FF), vtx(80, 10, 0.5f, 0xFF0000FF), vtx(80, 80, 0.5f, 0xFF0000FF),
-         vtx(10, 80, 0.5f, 0xFF0000FF)});
+    fan({vtx(10, 10, 0.5f, 0xFF0000FF), vtx(80, 10, 0.5f, 0xFF0000FF),
+         vtx(80, 80, 0.5f, 0xFF0000FF), vtx(10, 80, 0.5f, 0xFF0000FF)});
     const u32 translucent[][2] = {{host::kStateSrcBlend, host::kBlendSrcAlpha},
                                   {host::kStateDestBlend, host::kBlendInvSrcAlpha},
                                   {host::kStateTextureMapBlend, host::kTexBlendModulateAlpha},
@@ -187,8 +196,8 @@ TEST_P(RenderTest, TranslucentQuadBlendsBySourceAlpha) {
                                   {host::kStateBlendEnable, 1}};
     for (auto& st : translucent) d3d_SetRenderState(st[0], st[1]);
     // Alpha runs from 0 (left, rejected by the alpha test) to 255 (right).
-    fan({vtx(40, 30, 0.4f, 0x00FF0000), vtx(120, 30, 0.4f, 0xFFFF0000), vtx(120, 90, 0.4f, 0xFFFF0000),
-         vtx(40, 90, 0.4f, 0x00FF0000)});
+    fan({vtx(40, 30, 0.4f, 0x00FF0000), vtx(120, 30, 0.4f, 0xFFFF0000),
+         vtx(120, 90, 0.4f, 0xFFFF0000), vtx(40, 90, 0.4f, 0x00FF0000)});
     finish();
     u16 mixed = at(60, 50);  // alpha 63: a quarter red over blue
     EXPECT_NEAR(mixed >> 11, 7, 1);
@@ -204,8 +213,10 @@ TEST_P(RenderTest, VertexFogMixesTowardsTheFogColour) {
     d3d_SetRenderState(host::kStateFogColor, 0x00C0C0C0);
     // Fog factor (specular alpha) 255 on the left, 0 on the right; a little
     // specular blue is added before the fog.
-    fan({vtx(0, 0, 0.5f, 0xFFFF0000, 0, 0, 1, 0xFF000040), vtx(127, 0, 0.5f, 0xFFFF0000, 0, 0, 1, 0x00000040),
-         vtx(127, 95, 0.5f, 0xFFFF0000, 0, 0, 1, 0x00000040), vtx(0, 95, 0.5f, 0xFFFF0000, 0, 0, 1, 0xFF000040)});
+    fan({vtx(0, 0, 0.5f, 0xFFFF0000, 0, 0, 1, 0xFF000040),
+         vtx(127, 0, 0.5f, 0xFFFF0000, 0, 0, 1, 0x00000040),
+         vtx(127, 95, 0.5f, 0xFFFF0000, 0, 0, 1, 0x00000040),
+         vtx(0, 95, 0.5f, 0xFFFF0000, 0, 0, 1, 0xFF000040)});
     finish();
     EXPECT_EQ(at(0, 50), rgb565(255, 0, 0x40));
     const u16 fogged = at(126, 50);  // fog factor 2: almost the fog colour
@@ -216,8 +227,8 @@ TEST_P(RenderTest, VertexFogMixesTowardsTheFogColour) {
 }
 
 TEST_P(RenderTest, LinesAndPoints) {
-    TlVertex strip[] = {vtx(5, 5, 0.5f, 0xFFFF0000), vtx(120, 20, 0.5f, 0xFF00FF00), vtx(60, 90, 0.5f, 0xFF0000FF),
-                        vtx(5, 5, 0.5f, 0xFFFFFFFF)};
+    TlVertex strip[] = {vtx(5, 5, 0.5f, 0xFFFF0000), vtx(120, 20, 0.5f, 0xFF00FF00),
+                        vtx(60, 90, 0.5f, 0xFF0000FF), vtx(5, 5, 0.5f, 0xFFFFFFFF)};
     d3d_AddLines(strip, 4);
     d3d_SetRenderState(host::kStateShadeMode, host::kShadeFlat);
     TlVertex flat[] = {vtx(10, 80, 0.5f, 0xFFFFFF00), vtx(50, 40, 0.5f, 0xFF00FFFF)};
@@ -226,20 +237,21 @@ TEST_P(RenderTest, LinesAndPoints) {
                       vtx(110, 70.6f, 0.5f, 0xFF00FF00), vtx(-3, 10, 0.5f, 0xFFFFFFFF)};
     d3d_AddPoints(pts, 4);
     finish();
-    EXPECT_EQ(at(5, 5), 0xFFFF);       // the closing line ends on the start, white
-    EXPECT_EQ(at(7, 5) >> 11, 31);     // the strip starts red
-    EXPECT_EQ(at(120, 20), 0x07E0);    // a corner: the last pixel of one line and first of the next
-    EXPECT_EQ(at(50, 40), 0xFFE0);     // flat lines keep the first colour to the end
+    EXPECT_EQ(at(5, 5), 0xFFFF);     // the closing line ends on the start, white
+    EXPECT_EQ(at(7, 5) >> 11, 31);   // the strip starts red
+    EXPECT_EQ(at(120, 20), 0x07E0);  // a corner: the last pixel of one line and first of the next
+    EXPECT_EQ(at(50, 40), 0xFFE0);   // flat lines keep the first colour to the end
     EXPECT_EQ(at(100, 60), 0xFFFF);
     EXPECT_EQ(at(101, 60), 0xF81F);
     EXPECT_EQ(at(110, 71), 0x07E0);
-    EXPECT_EQ(at(0, 10), background_); // an off-surface point draws nothing
+    EXPECT_EQ(at(0, 10), background_);  // an off-surface point draws nothing
     expectReference("lines_points");
 }
 
 TEST_P(RenderTest, ClippedAtTheViewportEdges) {
     // Larger than the surface on every side.
-    fan({vtx(-200, -50, 0.5f, 0xFF808080), vtx(300, -60, 0.5f, 0xFF808080), vtx(64, 400, 0.5f, 0xFF808080)});
+    fan({vtx(-200, -50, 0.5f, 0xFF808080), vtx(300, -60, 0.5f, 0xFF808080),
+         vtx(64, 400, 0.5f, 0xFF808080)});
     ASSERT_TRUE(d3d_FlushExecuteBuffer());
     // A smaller viewport: nothing outside it may change.
     host::ViewportDesc vp;
@@ -247,14 +259,17 @@ TEST_P(RenderTest, ClippedAtTheViewportEdges) {
     vp.scaleX = 32, vp.scaleY = 24, vp.maxX = vp.maxY = 1;
     const D3DState& s = d3dState();
     ASSERT_EQ(s.d3d->setViewport(s.viewport, vp), host::Result::Ok);
-    fan({vtx(-1000, 48, 0.2f, 0xFFFF0000), vtx(1000, -900, 0.2f, 0xFF00FF00), vtx(1000, 1000, 0.2f, 0xFF0000FF)});
+    fan({vtx(-1000, 48, 0.2f, 0xFFFF0000), vtx(1000, -900, 0.2f, 0xFF00FF00),
+         vtx(1000, 1000, 0.2f, 0xFF0000FF)});
     finish();
     const u16 grey = rgb565(0x80, 0x80, 0x80);
     for (int y = 0; y < kH; ++y) {
         for (int x = 0; x < kW; ++x) {
             bool inside = x >= 32 && x < 96 && y >= 24 && y < 72;
-            if (inside) EXPECT_NE(at(x, y), grey) << x << "," << y;
-            else ASSERT_EQ(at(x, y), grey) << x << "," << y;
+            if (inside)
+                EXPECT_NE(at(x, y), grey) << x << "," << y;
+            else
+                ASSERT_EQ(at(x, y), grey) << x << "," << y;
         }
     }
     expectReference("clipped");
@@ -271,7 +286,8 @@ TEST_P(RenderTest, SharedEdgesAreDrawnOnce) {
     d3d_SetRenderState(host::kStateBlendEnable, 1);
     d3d_SetRenderState(host::kStateDestBlend, host::kBlendOne);
     const u32 c = 0xFF404040;
-    fan({vtx(10.3f, 10.7f, 0, c), vtx(100.6f, 13.2f, 0, c), vtx(97.1f, 80.4f, 0, c), vtx(12.9f, 77.5f, 0, c)});
+    fan({vtx(10.3f, 10.7f, 0, c), vtx(100.6f, 13.2f, 0, c), vtx(97.1f, 80.4f, 0, c),
+         vtx(12.9f, 77.5f, 0, c)});
     finish();
     for (u16 p : colour_) ASSERT_TRUE(p == 0 || p == rgb565(0x40, 0x40, 0x40)) << std::hex << p;
 }
@@ -281,8 +297,10 @@ std::string pathName(const testing::TestParamInfo<host::raster::Path>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, RenderTest,
-                         testing::Values(host::raster::Path::Packed, host::raster::Path::Plain), pathName);
+                         testing::Values(host::raster::Path::Packed, host::raster::Path::Plain),
+                         pathName);
 INSTANTIATE_TEST_SUITE_P(Forms, TexturedRenderTest,
-                         testing::Values(host::raster::Path::Packed, host::raster::Path::Plain), pathName);
+                         testing::Values(host::raster::Path::Packed, host::raster::Path::Plain),
+                         pathName);
 
 }  // namespace

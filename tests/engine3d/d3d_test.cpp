@@ -84,10 +84,10 @@ TEST_F(D3DTest, DeviceChoice) {
         u32 chosen;
     };
     const Case cases[] = {
-        {{hwA, hwB}, 1, 2},   // the last hardware device wins
-        {{emu, hwA}, 1, 1},   // hardware after an emulation device replaces it
-        {{hwA, emu}, 1, 1},   // an emulation device is taken only while nothing is
-        {{emu}, 0, 3},        // emulation only: no 3D display
+        {{hwA, hwB}, 1, 2},  // the last hardware device wins
+        {{emu, hwA}, 1, 1},  // hardware after an emulation device replaces it
+        {{hwA, emu}, 1, 1},  // an emulation device is taken only while nothing is
+        {{emu}, 0, 3},       // emulation only: no 3D display
     };
     for (const Case& c : cases) {
         d3d_Release();
@@ -112,7 +112,8 @@ TEST_F(D3DTest, InitFailures) {
     config().devices = {host::softwareDeviceEntry()};
     config().devices[0].hardware.zBufferDepths = 0x40;  // no depth we know
     EXPECT_FALSE(d3d_Init(object_.get()));
-    EXPECT_NE(debugText().find("Unsupported z-buffer depth requested by device.\r\n"), std::string::npos);
+    EXPECT_NE(debugText().find("Unsupported z-buffer depth requested by device.\r\n"),
+              std::string::npos);
 
     system().failAt(SoftOp::ListDevices, Result::Failed);
     EXPECT_FALSE(d3d_Init(object_.get()));
@@ -120,7 +121,8 @@ TEST_F(D3DTest, InitFailures) {
 
     system().failAt(SoftOp::Open3d, Result::NotImplemented);
     EXPECT_FALSE(d3d_Init(object_.get()));
-    EXPECT_NE(debugText().find("Create of IDirect3D failed.\nAction not supported."), std::string::npos);
+    EXPECT_NE(debugText().find("Create of IDirect3D failed.\nAction not supported."),
+              std::string::npos);
 }
 
 TEST_F(D3DTest, CapabilityVariants) {
@@ -179,9 +181,11 @@ TEST_F(D3DTest, FormatTableAndChoices) {
     EXPECT_EQ(s.chosenFormat[1], 2);  // 5551, though the 4444 came later
     EXPECT_EQ(s.chosenFormat[2], 3);
     EXPECT_EQ(s.chosenFormat[4], 3);
-    EXPECT_NE(errlog().find("\n   Supported Texture Formats:\n   0) Palette 256                  <== selected\n"
-                            "   1) 16-bit True color RGB  565 \n"),
-              std::string::npos);
+    EXPECT_NE(
+        errlog().find(
+            "\n   Supported Texture Formats:\n   0) Palette 256                  <== selected\n"
+            "   1) 16-bit True color RGB  565 \n"),
+        std::string::npos);
 }
 
 TEST_F(D3DTest, FormatTableHoldsAtMost32Entries) {
@@ -199,7 +203,8 @@ TEST_F(D3DTest, NoTextureFormatsIsLoggedAndSurvived) {
 
 TEST_F(D3DTest, CreateSurfaceBeforeInit) {
     EXPECT_FALSE(d3d_CreateSurface(0, 0));
-    EXPECT_NE(debugText().find("Call d3d_Init() before d3d_CreateSurface().\r\n"), std::string::npos);
+    EXPECT_NE(debugText().find("Call d3d_Init() before d3d_CreateSurface().\r\n"),
+              std::string::npos);
 }
 
 // Every step of d3d_CreateSurface failing: the step's message, result 0,
@@ -215,9 +220,11 @@ TEST_F(D3DTest, CreateSurfaceCleansUpAfterEveryFailingStep) {
         {SoftOp::CreateSurface, 0, Result::OutOfVideoMemory,
          "There was not enough video memory to create the rendering surface."},
         {SoftOp::CreateSurface, 0, Result::Failed, "CreateSurface for render buffer failed."},
-        {SoftOp::AttachedSurface, 0, Result::NotAttached, "GetAttachedSurface failed to get back buffer."},
+        {SoftOp::AttachedSurface, 0, Result::NotAttached,
+         "GetAttachedSurface failed to get back buffer."},
         {SoftOp::Describe, 0, Result::Failed, "GetSurfaceDesc failed on back buffer."},
-        {SoftOp::CreateSurface, 1, Result::OutOfMemory, "There was not enough video memory to create the Z-buffer."},
+        {SoftOp::CreateSurface, 1, Result::OutOfMemory,
+         "There was not enough video memory to create the Z-buffer."},
         {SoftOp::CreateSurface, 1, Result::Failed, "CreateSurface for Z-buffer failed."},
         {SoftOp::AttachSurface, 0, Result::Failed, "AddAttachedBuffer failed for Z-buffer."},
         {SoftOp::CreateDevice, 0, Result::Failed, "Create D3D device failed."},
@@ -283,8 +290,9 @@ TEST_F(D3DTest, ReleaseFreesEverythingInOrderAndTwiceIsHarmless) {
     d3d_AddFan(v, 3);  // leaves queued work behind
     system().trace().clear();
     d3d_Release();
-    const std::vector<std::string> expected = {"release material", "release viewport", "release device",
-                                               "release zbuffer", "release primary"};
+    const std::vector<std::string> expected = {"release material", "release viewport",
+                                               "release device", "release zbuffer",
+                                               "release primary"};
     EXPECT_EQ(system().trace(), expected);
     EXPECT_EQ(display().liveSurfaces(), 0);
     EXPECT_EQ(display().live3dObjects(), 0);
@@ -320,9 +328,10 @@ TEST_F(D3DTest, ErrorTexts) {
     EXPECT_STREQ(d3d_ErrorText(static_cast<u32>(Result::OutOfVideoMemory)),
                  d3d_ErrorText(static_cast<u32>(Result::OutOfMemory)));
     EXPECT_STREQ(d3d_ErrorText(static_cast<u32>(Result::ExecuteFailed)), "D3DERR_EXECUTE_FAILED");
-    EXPECT_STREQ(d3d_ErrorText(static_cast<u32>(Result::SurfaceLost)),
-                 "Access to this surface is being refused because the surface memory is gone. The "
-                 "DirectDrawSurface object representing this surface should have Restore called on it.");
+    EXPECT_STREQ(
+        d3d_ErrorText(static_cast<u32>(Result::SurfaceLost)),
+        "Access to this surface is being refused because the surface memory is gone. The "
+        "DirectDrawSurface object representing this surface should have Restore called on it.");
     EXPECT_STREQ(d3d_ErrorText(0xBEEF), "Unrecognized error value beef.");
     d3d_Error("code %d", 5);
     EXPECT_EQ(debugText(), "code 5\r\n");

@@ -51,7 +51,9 @@ std::vector<host::TriangleItem> triangles() {
     return out;
 }
 
-std::vector<host::TlVertex> verts(int n) { return std::vector<host::TlVertex>(static_cast<size_t>(n)); }
+std::vector<host::TlVertex> verts(int n) {
+    return std::vector<host::TlVertex>(static_cast<size_t>(n));
+}
 
 class ExecTest : public D3DTest {
 protected:
@@ -147,7 +149,8 @@ TEST_F(ExecTest, TriangleItemsAlwaysStartOn8Bytes) {
     EXPECT_EQ(tris.size(), 1u + 2u + 3u + 1u);
     // A zero-count triangle header pads where the stream was 8-aligned.
     bool sawPad = false;
-    for (const Instr& in : queued()) sawPad |= in.header.opcode == host::kOpTriangle && in.header.count == 0;
+    for (const Instr& in : queued())
+        sawPad |= in.header.opcode == host::kOpTriangle && in.header.count == 0;
     EXPECT_TRUE(sawPad);
 }
 
@@ -212,7 +215,8 @@ TEST_F(ExecTest, AFailingFlushStepIsLoggedAndTheBatchDropped) {
         d3d_AddFan(v.data(), 3);
         system().failAt(c.op, Result::ExecuteFailed);
         EXPECT_FALSE(d3d_FlushExecuteBuffer());
-        EXPECT_NE(errlog().find(std::string(c.message) + "\nD3DERR_EXECUTE_FAILED"), std::string::npos);
+        EXPECT_NE(errlog().find(std::string(c.message) + "\nD3DERR_EXECUTE_FAILED"),
+                  std::string::npos);
         EXPECT_EQ(d3dExecVertices().count, 0u);
         EXPECT_EQ(d3dExecInstructions().bytes.used, 0u);
         EXPECT_EQ(display().live3dObjects(), 3);  // the execute buffer is gone
@@ -228,7 +232,8 @@ TEST_F(ExecTest, BeginSceneRestoresLostSurfacesOnce) {
     display().loseSurfaces();
     system().trace().clear();
     EXPECT_TRUE(d3d_BeginScene());
-    const std::vector<std::string> expected = {"restore primary", "restore backbuffer", "restore zbuffer"};
+    const std::vector<std::string> expected = {"restore primary", "restore backbuffer",
+                                               "restore zbuffer"};
     EXPECT_EQ(system().trace(), expected);
     EXPECT_TRUE(d3d_EndScene());
 

@@ -71,7 +71,8 @@ TEST_F(TexCacheTest, SizesAreAtLeast8AndPowersOfTwo) {
     ASSERT_NE(d3d_TextureCacheLookup(&small.image), 0u);
     EXPECT_EQ(surfaceOf(1).width, 8);
     EXPECT_EQ(surfaceOf(1).height, 8);
-    EXPECT_NE(errlog().find("   Loading Texture   0: id= 1, w=  5, h=  3  vidmem="), std::string::npos);
+    EXPECT_NE(errlog().find("   Loading Texture   0: id= 1, w=  5, h=  3  vidmem="),
+              std::string::npos);
     EXPECT_NE(errlog().find("    Using w=8 h=8\n"), std::string::npos);
     // Nearest-neighbour resampling: texel (x, y) takes image (x*5/8, y*3/8).
     std::vector<u8> texels = display().pixels(slotOf(1)->surface);
@@ -124,8 +125,8 @@ TEST_F(TexCacheTest, OutOfVideoMemoryEvictsTheLeastRecentlyUsed) {
         d3d_TextureCacheNewFrame();  // texture i+1 used in frame i+1
         ASSERT_NE(d3d_TextureCacheLookup(&pics[i].image), 0u);
     }
-    d3d_TextureCacheNewFrame();                 // frame 7
-    d3d_TextureCacheLookup(&pics[1].image);     // texture 2 is in use again
+    d3d_TextureCacheNewFrame();              // frame 7
+    d3d_TextureCacheLookup(&pics[1].image);  // texture 2 is in use again
     EXPECT_NE(d3d_TextureCacheLookup(&pics[6].image), 0u);
     // Four went, oldest first, never the one used in this frame.
     for (u32 id : {1u, 3u, 4u, 5u}) EXPECT_EQ(slotOf(id), nullptr) << id;
@@ -213,9 +214,9 @@ TEST_F(TexCacheTest, CustomPalettesAreConvertedOncePerId) {
     EXPECT_EQ(slot->id, 42u);
     EXPECT_EQ(slot->tag, 7u);
     ASSERT_EQ(slot->entries.size(), 4u);
-    EXPECT_EQ(slot->entries[0], 0x8000u | 0x7C00u);          // red, alpha 1 in 1-5-5-5
+    EXPECT_EQ(slot->entries[0], 0x8000u | 0x7C00u);             // red, alpha 1 in 1-5-5-5
     EXPECT_EQ(slot->entries[1], (128u / 8) << 5 | (255u / 8));  // alpha 128 rounds to 0
-    EXPECT_EQ(slot->entries[2], 0x7FFFu);                    // transparent index: alpha 0
+    EXPECT_EQ(slot->entries[2], 0x7FFFu);                       // transparent index: alpha 0
     EXPECT_TRUE(d3d_PaletteCacheFind(42));
     EXPECT_FALSE(d3d_PaletteCacheFind(43));
     EXPECT_NE(errlog().find("\n   Loading custom palette id=42, size=4\n"), std::string::npos);

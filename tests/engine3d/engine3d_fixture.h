@@ -17,8 +17,8 @@
 #include "engine3d/object.h"
 #include "engine3d/texture.h"
 #include "host/headless/headless.h"
-#include "support/test_support.h"
 #include "support/reset_all.h"
+#include "support/test_support.h"
 
 namespace e3dtest {
 

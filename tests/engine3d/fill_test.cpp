@@ -42,7 +42,8 @@ protected:
         PolyViewTest::SetUp();
         makeView(32, 24);
     }
-    ScreenPolygon polygon(const std::vector<std::array<float, 2>>& at, i32 depth, i32 shade, u8 colour) {
+    ScreenPolygon polygon(const std::vector<std::array<float, 2>>& at, i32 depth, i32 shade,
+                          u8 colour) {
         return e3dtest::screenPolygon(at, depth, shade, colour);
     }
     int drawn() const {
@@ -99,7 +100,8 @@ TEST_F(FillTest, GouraudAndTexturedTrianglesInterpolateAcross) {
     polyFillGouraud(p);
     // Brighter to the right along the top row.
     EXPECT_NE(at(0, 0), at(25, 0));
-    EXPECT_EQ(at(0, 0), e3dtest::synthShade(5, static_cast<u32>((kOne + (kDitherMatrix[0][0] >> 15)) >> 9)));
+    EXPECT_EQ(at(0, 0),
+              e3dtest::synthShade(5, static_cast<u32>((kOne + (kDitherMatrix[0][0] >> 15)) >> 9)));
 }
 
 TEST_F(FillTest, DotsAreDrawnWhereTheyRoundInside) {
@@ -150,19 +152,50 @@ TEST_F(FillTest, ScreenLinesAreClippedAtEveryBorder) {
         ScreenPoint ca, cb;
     };
     const Case cases[] = {
-        {"inside", {kOne, kOne, 5}, {10 * kOne, 20 * kOne, 9}, 2, {kOne, kOne, 5}, {10 * kOne, 20 * kOne, 9}},
-        {"across the left", {-10 * kOne, 4 * kOne, 5}, {10 * kOne, 4 * kOne, 9}, 1, {0, 4 * kOne, 5}, {10 * kOne, 4 * kOne, 9}},
-        {"across the right", {10 * kOne, 4 * kOne, 5}, {50 * kOne, 4 * kOne, 9}, 1, {10 * kOne, 4 * kOne, 5}, {maxX, 4 * kOne, 9}},
-        {"across the top", {4 * kOne, -8 * kOne, 5}, {4 * kOne, 8 * kOne, 9}, 1, {4 * kOne, 0, 5}, {4 * kOne, 8 * kOne, 9}},
-        {"across the bottom", {4 * kOne, 8 * kOne, 5}, {4 * kOne, 80 * kOne, 9}, 1, {4 * kOne, 8 * kOne, 5}, {4 * kOne, maxY, 9}},
-        {"diagonal through a corner", {-8 * kOne, -8 * kOne, 5}, {8 * kOne, 8 * kOne, 9}, 1, {0, 0, 5}, {8 * kOne, 8 * kOne, 9}},
+        {"inside",
+         {kOne, kOne, 5},
+         {10 * kOne, 20 * kOne, 9},
+         2,
+         {kOne, kOne, 5},
+         {10 * kOne, 20 * kOne, 9}},
+        {"across the left",
+         {-10 * kOne, 4 * kOne, 5},
+         {10 * kOne, 4 * kOne, 9},
+         1,
+         {0, 4 * kOne, 5},
+         {10 * kOne, 4 * kOne, 9}},
+        {"across the right",
+         {10 * kOne, 4 * kOne, 5},
+         {50 * kOne, 4 * kOne, 9},
+         1,
+         {10 * kOne, 4 * kOne, 5},
+         {maxX, 4 * kOne, 9}},
+        {"across the top",
+         {4 * kOne, -8 * kOne, 5},
+         {4 * kOne, 8 * kOne, 9},
+         1,
+         {4 * kOne, 0, 5},
+         {4 * kOne, 8 * kOne, 9}},
+        {"across the bottom",
+         {4 * kOne, 8 * kOne, 5},
+         {4 * kOne, 80 * kOne, 9},
+         1,
+         {4 * kOne, 8 * kOne, 5},
+         {4 * kOne, maxY, 9}},
+        {"diagonal through a corner",
+         {-8 * kOne, -8 * kOne, 5},
+         {8 * kOne, 8 * kOne, 9},
+         1,
+         {0, 0, 5},
+         {8 * kOne, 8 * kOne, 9}},
         {"wholly left", {-8 * kOne, 2 * kOne, 5}, {-kOne, 20 * kOne, 9}, 0, {}, {}},
         {"missing a corner", {-8 * kOne, 4 * kOne, 5}, {4 * kOne, -8 * kOne, 9}, 0, {}, {}},
     };
     for (const Case& c : cases) {
         ScreenPoint ca{}, cb{};
         i32 sa = 0, sb = 0;
-        EXPECT_EQ(polyClipScreenLine(c.a, 0x8000, c.b, 0x18000, &ca, &sa, &cb, &sb), c.result) << c.name;
+        EXPECT_EQ(polyClipScreenLine(c.a, 0x8000, c.b, 0x18000, &ca, &sa, &cb, &sb), c.result)
+            << c.name;
         if (!c.result) continue;
         EXPECT_EQ(ca.x, c.ca.x) << c.name;
         EXPECT_EQ(ca.y, c.ca.y) << c.name;
@@ -188,7 +221,8 @@ TEST_F(FillTest, ScreenLinesStopAtTheBorderPixel) {
     EXPECT_EQ(drawn(), before);
     // A steep line shades from one end to the other, its values taken at
     // the pixel centres: levels 67 at the top and 195 at the bottom.
-    polyDrawScreenLine({20 * kOne, 0, 50}, kOne / 2, {21 * kOne, 20 * kOne, 50}, kOne + kOne / 2, 6);
+    polyDrawScreenLine({20 * kOne, 0, 50}, kOne / 2, {21 * kOne, 20 * kOne, 50}, kOne + kOne / 2,
+                       6);
     EXPECT_EQ(at(20, 0), e3dtest::synthShade(6, 67));
     EXPECT_EQ(at(21, 20), e3dtest::synthShade(6, 195));
     // Its depth: the line is behind what is already there.

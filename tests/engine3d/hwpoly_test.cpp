@@ -106,8 +106,17 @@ TEST_F(HwpolyTest, FrameStartStatesFollowTheDevice) {
     const Case cases[] = {
         {"software device, no fog", 0, 1, 1, 1, 0, {{28, 0}, {35, 0}}},
         {"hardware device with vertex fog", 1, 0, 1, 1, 1, {{28, 1}, {34, grey}, {35, 0}}},
-        {"table fog", 0, 1, 0, 1, 1,
-         {{28, 1}, {34, grey}, {35, 3}, {36, floatBits(0.25f)}, {37, floatBits(0.75f)},
+        {"table fog",
+         0,
+         1,
+         0,
+         1,
+         1,
+         {{28, 1},
+          {34, grey},
+          {35, 3},
+          {36, floatBits(0.25f)},
+          {37, floatBits(0.75f)},
           {38, floatBits(1.0f - 102.0f / 255.0f)}}},
         {"fog asked of a device without fog", 1, 1, 0, 0, 1, {{28, 0}, {35, 0}}},
     };
@@ -122,10 +131,24 @@ TEST_F(HwpolyTest, FrameStartStatesFollowTheDevice) {
         s.tableFog = c.tableFog;
         if (c.fog) hwpolySetFog(1, 128, 0.25f, 0.75f, 1.0f, 0.4f);
         std::vector<State> expected = c.fogStates;
-        const std::vector<State> rest = {
-            {22, 1}, {8, 3}, {9, 2}, {27, 0}, {19, 2}, {20, 1}, {21, 2}, {25, 8}, {15, 0},
-            {33, 0}, {1, 0}, {7, u32(c.zBuffer)}, {14, u32(c.zBuffer)}, {23, 4},
-            {4, u32(c.hardware)}, {17, c.hardware ? 2u : 1u}, {18, c.hardware ? 2u : 1u}, {16, 0}};
+        const std::vector<State> rest = {{22, 1},
+                                         {8, 3},
+                                         {9, 2},
+                                         {27, 0},
+                                         {19, 2},
+                                         {20, 1},
+                                         {21, 2},
+                                         {25, 8},
+                                         {15, 0},
+                                         {33, 0},
+                                         {1, 0},
+                                         {7, u32(c.zBuffer)},
+                                         {14, u32(c.zBuffer)},
+                                         {23, 4},
+                                         {4, u32(c.hardware)},
+                                         {17, c.hardware ? 2u : 1u},
+                                         {18, c.hardware ? 2u : 1u},
+                                         {16, 0}};
         expected.insert(expected.end(), rest.begin(), rest.end());
         EXPECT_EQ(beginFrameStates(), expected);
         EXPECT_EQ(hwpolyIsActive(), 1);
@@ -174,8 +197,12 @@ TEST_F(HwpolyTest, SubmittersSendOnlyTheStatesThatChange) {
     };
     auto flat = [](const TlVertex* p, int n, const TextureImage*) { hwpolyFanFlat(p, n); };
     auto gouraud = [](const TlVertex* p, int n, const TextureImage*) { hwpolyFanGouraud(p, n); };
-    auto translucent = [](const TlVertex* p, int n, const TextureImage*) { hwpolyFanTranslucent(p, n); };
-    auto textured = [](const TlVertex* p, int n, const TextureImage* t) { hwpolyFanTextured(p, n, t); };
+    auto translucent = [](const TlVertex* p, int n, const TextureImage*) {
+        hwpolyFanTranslucent(p, n);
+    };
+    auto textured = [](const TlVertex* p, int n, const TextureImage* t) {
+        hwpolyFanTextured(p, n, t);
+    };
     auto lines = [](const TlVertex* p, int n, const TextureImage*) { hwpolyLinesFlat(p, n); };
     auto points = [](const TlVertex* p, int n, const TextureImage*) { hwpolyPoints(p, n); };
     const std::vector<u32> blendStates = {19, 20, 21, 25, 15, 33, 27};
@@ -207,7 +234,8 @@ TEST_F(HwpolyTest, TranslucentBlendingStipplesWithoutAlphaBlending) {
     d3d_FlushExecuteBuffer();
     const TlVertex v[3] = {vertex(0, 0), vertex(0, 0), vertex(0, 0)};
     hwpolyFanTranslucent(v, 3);
-    const std::vector<State> expected = {{19, 5}, {20, 6}, {21, 4}, {25, 6}, {15, 1}, {33, 1}, {27, 1}};
+    const std::vector<State> expected = {{19, 5}, {20, 6}, {21, 4}, {25, 6},
+                                         {15, 1}, {33, 1}, {27, 1}};
     EXPECT_EQ(queuedStates(), expected);
 }
 
@@ -221,7 +249,9 @@ TEST_F(HwpolyTest, TranslucentVerticesArePremultipliedWithoutAlphaBlending) {
     const Case cases[] = {
         {"device blends", 1, 0, {0x40FF8040, 0x80FF8040, 0x80204080}},
         {"each vertex by its alpha", 0, 0, {0x40402010, 0x80804020, 0x80102040}},
-        {"flat alpha: the largest, channels by alpha / largest", 0, 1,
+        {"flat alpha: the largest, channels by alpha / largest",
+         0,
+         1,
          {0x807F4020, 0x80FF8040, 0x80204080}},
     };
     for (const Case& c : cases) {
@@ -251,8 +281,8 @@ TEST_F(HwpolyTest, VertexFogGoesIntoTheSpecularAlpha) {
         float depth;
         u32 alpha;
     };
-    const Case cases[] = {{0.0f, 255}, {0.2499f, 255}, {0.25f, 255}, {0.5f, 179}, {0.7499f, 103},
-                          {0.75f, 102}, {1.0f, 102}};
+    const Case cases[] = {{0.0f, 255},    {0.2499f, 255}, {0.25f, 255}, {0.5f, 179},
+                          {0.7499f, 103}, {0.75f, 102},   {1.0f, 102}};
     for (const Case& c : cases) {
         EXPECT_EQ(hwpolyVertexFogAlpha(c.depth), c.alpha) << c.depth;
         d3d_FlushExecuteBuffer();
@@ -326,10 +356,10 @@ TEST_F(HwpolyTest, BlitsDrawIntoTheBackBuffer) {
     std::vector<u8> frame(8 * 4);
     for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<u8>(100 + i * 3);
     const std::vector<u8> mask = {
-        0x40, 0x08,                                     // row 0: copy 8 (not drawn)
-        0x80, 0x02, 0x40, 0x03, 0x00, 0x03, 0, 128, 255, 0,  // row 1: skip 2, copy 3, alpha 3
-        0x00, 0x08, 0, 32, 64, 96, 128, 160, 192, 224,  // row 2: alpha 8
-        0x40, 0x04, 0x80, 0x04,                         // row 3: copy 4, skip 4
+        0x40, 0x08,                                              // row 0: copy 8 (not drawn)
+        0x80, 0x02, 0x40, 0x03, 0x00, 0x03, 0,   128, 255, 0,    // row 1: skip 2, copy 3, alpha 3
+        0x00, 0x08, 0,    32,   64,   96,   128, 160, 192, 224,  // row 2: alpha 8
+        0x40, 0x04, 0x80, 0x04,                                  // row 3: copy 4, skip 4
     };
     hwpolyBlitMovieFrame(frame.data(), 8, 4, 40, 30, mask.data(), mask.size(), 1, 1, 6, 4);
     std::vector<u16> buffer = backBuffer();
@@ -378,8 +408,8 @@ TEST_F(HwpolyTest, BitmapClearsAndBackgroundGoThroughTheBackBuffer) {
     pattern();
     ASSERT_TRUE(d3d_SetBackground(0.0f, 0.0f, 0.0f));
     std::vector<u8> pixels(20 * 18);
-    View3D* view = viewCreate(0, pixels.data(), 8, 4, 20, 18, 20, nullptr, 10, 9, 1.5707964f,
-                              1.0f, 1.0f, 100.0f, 1.0f, 0.0f);
+    View3D* view = viewCreate(0, pixels.data(), 8, 4, 20, 18, 20, nullptr, 10, 9, 1.5707964f, 1.0f,
+                              1.0f, 100.0f, 1.0f, 0.0f);
     viewSetCurrent(view);
     const u8 background[20 * 2] = {0, 1, 2, 3};
     bitmapSetBackground(view, background, 20, 2);

@@ -22,9 +22,9 @@ TEST_F(Lib3dTest, ErrorTextsOfTheFailureMask) {
         const char* text;
     };
     const Case cases[] = {
-        {0, "No errors\n"},         {8, "poly: No errors\n"},
-        {32, "No errors\n"},        {2, "light: No errors.\n"},
-        {4, "texture: No errors."}, {16, "object: No errors.\n"},
+        {0, "No errors\n"},          {8, "poly: No errors\n"},
+        {32, "No errors\n"},         {2, "light: No errors.\n"},
+        {4, "texture: No errors."},  {16, "object: No errors.\n"},
         {1, "color.c: No errors\n"}, {2 | 16 | 32, "light: No errors.\nobject: No errors.\n"},
     };
     for (const Case& c : cases) EXPECT_STREQ(renderErrorText(c.mask), c.text) << c.mask;

@@ -52,7 +52,8 @@ void setLight(const Point3D* d) {
     ++g_lightCalls;
 }
 
-lws::Key key(int frame, float x = 0, float y = 0, float z = 0, float h = 0, float p = 0, float b = 0) {
+lws::Key key(int frame, float x = 0, float y = 0, float z = 0, float h = 0, float p = 0,
+             float b = 0) {
     return lws::Key{frame, x, y, z, h, p, b};
 }
 
@@ -70,7 +71,8 @@ lws::Scene twoObjects(int first = 0, int last = 4, float fps = 10) {
     turret.parent = 1;
     turret.hasPivot = true;
     turret.pivot[0] = 1, turret.pivot[1] = 2, turret.pivot[2] = 3;
-    for (int f = first; f <= last; ++f) turret.keys.push_back(key(f, 0, 1, 0, 90.0f * static_cast<float>(f - first), 0, 0));
+    for (int f = first; f <= last; ++f)
+        turret.keys.push_back(key(f, 0, 1, 0, 90.0f * static_cast<float>(f - first), 0, 0));
     s.objects = {hull, turret};
     return s;
 }
@@ -163,13 +165,14 @@ TEST_F(LwTest, KeysTurnAndPlaceTheObjects) {
     matRotX(&rx, 20 * 0.017453293f);
     matMultiply(&ry, &rz, &zy);
     matMultiply(&rx, &zy, &expected);
-    for (int i = 0; i < 9; ++i) EXPECT_NEAR(clip.frames[1].matrices[0].m[i], expected.m[i], 1e-5f) << i;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(clip.frames[1].matrices[0].m[i], expected.m[i], 1e-5f) << i;
     EXPECT_VEC_NEAR(clip.frames[1].positions[0], 1, 2, 3, 1e-5f);
     // Frame 2 has no key: it repeats frame 1. Frames 20 and -5 lie outside.
     EXPECT_VEC_NEAR(clip.frames[2].positions[0], 1, 2, 3, 1e-5f);
     for (int i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(clip.frames[2].matrices[0].m[i], expected.m[i]);
     EXPECT_VEC_NEAR(clip.frames[3].positions[0], 4, 0, 0, 1e-5f);
-    EXPECT_VEC_NEAR(clip.frames[4].positions[0], 4, 0, 0, 1e-5f);  // the last key holds
+    EXPECT_VEC_NEAR(clip.frames[4].positions[0], 4, 0, 0, 1e-5f);        // the last key holds
     EXPECT_VEC_NEAR(scene->objects[1]->pivot, 0.5f, 1.0f, 1.5f, 1e-5f);  // pivots are divided too
     // The clip's boxes follow the moving hull.
     EXPECT_GT(clip.boxMax[3].x, clip.boxMax[0].x);
@@ -204,7 +207,8 @@ TEST_F(LwTest, ARepeatedObjectIsACopyNamedWithItsNumber) {
     EXPECT_STREQ(scene->names[2], "HULL.LWO-1");
     EXPECT_EQ(scene->shared[2], 0);
     EXPECT_EQ(scene->shared[1], kLwNoShare);
-    EXPECT_EQ(scene->objects[2]->points, scene->objects[0]->points) << "the copy shares the geometry";
+    EXPECT_EQ(scene->objects[2]->points, scene->objects[0]->points)
+        << "the copy shares the geometry";
     EXPECT_EQ(loadedPaths().size(), 2u);
     // Its motion section found it by the same name.
     EXPECT_VEC_NEAR(scene->clips[0].frames[0].positions[2], 0, 0, 5, 1e-5f);
@@ -347,7 +351,8 @@ TEST_F(LwTest, CopiesShareTheArraysAndTheCacheIsCaseSensitive) {
 
 TEST_F(LwTest, MissingOrHeaderlessFilesLeaveTheSceneAsItWas) {
     EXPECT_EQ(lwLoadSceneFile(nullptr, "nothing", nullptr), nullptr);
-    EXPECT_NE(e3dtest::printed().find("couldn't load animation scenes/nothing.lws for read\n"), std::string::npos);
+    EXPECT_NE(e3dtest::printed().find("couldn't load animation scenes/nothing.lws for read\n"),
+              std::string::npos);
     writeText("bad", "LWOB\n1\n");
     EXPECT_EQ(lwLoadSceneFile(nullptr, "bad", nullptr), nullptr);
     EXPECT_NE(e3dtest::printed().find("scenes/ not a valid scene file\n"), std::string::npos);
@@ -393,14 +398,17 @@ TEST_F(LwDeathTest, FormatErrorsEndTheProgram) {
     };
     auto withHull = [](const std::string& afterHull) {
         return "LWSC\n1\nFirstFrame 0\nLastFrame 1\nFrameStep 1\nFramesPerSecond 10\n"
-               "LoadObject Objects/hull.lwo\n" + afterHull;
+               "LoadObject Objects/hull.lwo\n" +
+               afterHull;
     };
     const Case cases[] = {
         {"a parent past the objects", withHull("ParentObject 5\n")},
-        {"a parent cycle", "LWSC\n1\nFirstFrame 0\nLastFrame 1\nFrameStep 1\nFramesPerSecond 10\n"
-                           "LoadObject a.lwo\nParentObject 2\nLoadObject b.lwo\nParentObject 1\n"},
+        {"a parent cycle",
+         "LWSC\n1\nFirstFrame 0\nLastFrame 1\nFrameStep 1\nFramesPerSecond 10\n"
+         "LoadObject a.lwo\nParentObject 2\nLoadObject b.lwo\nParentObject 1\n"},
         {"its own parent", withHull("ParentObject 1\n")},
-        {"last frame below the first", "LWSC\n1\nFirstFrame 5\nLastFrame 2\nFrameStep 1\nFramesPerSecond 10\n"},
+        {"last frame below the first",
+         "LWSC\n1\nFirstFrame 5\nLastFrame 2\nFrameStep 1\nFramesPerSecond 10\n"},
         {"a header keyword missing", "LWSC\n1\nFirstFrame 0\nFrameStep 1\n"},
         {"a header line without a number", "LWSC\n1\nFirstFrame\n"},
         {"a header that ends early", "LWSC\n1\nFirstFrame 0\n"},
@@ -408,12 +416,14 @@ TEST_F(LwDeathTest, FormatErrorsEndTheProgram) {
         {"fewer keys than frames", withHull("ObjectMotion (unnamed)\n  9\n  1\n")},
         {"a short key line", withHull("ObjectMotion (unnamed)\n  9\n  2\n  1 2 3\n  0 0 0 0 0\n")},
         {"a bad pivot", withHull("PivotPoint 1 2\n")},
-        {"an object line without a name", "LWSC\n1\nFirstFrame 0\nLastFrame 0\nFrameStep 1\n"
-                                          "FramesPerSecond 1\nLoadObject\n"},
+        {"an object line without a name",
+         "LWSC\n1\nFirstFrame 0\nLastFrame 0\nFrameStep 1\n"
+         "FramesPerSecond 1\nLoadObject\n"},
     };
     for (const Case& c : cases) {
         writeText("x", c.text);
-        EXPECT_EXIT(lwLoadSceneFile(nullptr, "x", nullptr), testing::ExitedWithCode(1), "") << c.name;
+        EXPECT_EXIT(lwLoadSceneFile(nullptr, "x", nullptr), testing::ExitedWithCode(1), "")
+            << c.name;
     }
     // Without the load hook a model cannot be had.
     writeText("x", withHull(""));
@@ -427,8 +437,10 @@ int printToStderr(const char* text) { return std::fprintf(stderr, "%s", text); }
 
 TEST_F(LwDeathTest, FrameNumbersOutsideTheIntegersAreABadRange) {
     const char* headers[] = {
-        "FirstFrame 1e30\nLastFrame 2\n",   "FirstFrame 0\nLastFrame -1e30\n",
-        "FirstFrame nan\nLastFrame 2\n",    "FirstFrame 0\nLastFrame inf\n",
+        "FirstFrame 1e30\nLastFrame 2\n",
+        "FirstFrame 0\nLastFrame -1e30\n",
+        "FirstFrame nan\nLastFrame 2\n",
+        "FirstFrame 0\nLastFrame inf\n",
     };
     for (const char* header : headers) {
         writeText("x", std::string("LWSC\n1\n") + header + "FrameStep 1\nFramesPerSecond 10\n");
@@ -461,9 +473,10 @@ TEST_F(LwTest, TheSceneWriterKeepsEveryDigitOfItsNumbers) {
 TEST_F(LwTest, TheSceneWriterReadsItsDescription) {
     lws::Scene s;
     std::string error;
-    ASSERT_TRUE(lws::parseDescription("frames 0 2\nfps 5\nobject hull.lwo\nkey 0 1 2 3 0 0 0\n"
-                                      "null mount\nparent 1\npivot 1 1 1\nkeycount 3\n",
-                                      s, &error))
+    ASSERT_TRUE(
+        lws::parseDescription("frames 0 2\nfps 5\nobject hull.lwo\nkey 0 1 2 3 0 0 0\n"
+                              "null mount\nparent 1\npivot 1 1 1\nkeycount 3\n",
+                              s, &error))
         << error;
     ASSERT_EQ(s.objects.size(), 2u);
     EXPECT_TRUE(s.objects[1].null);
@@ -474,7 +487,8 @@ TEST_F(LwTest, TheSceneWriterReadsItsDescription) {
     EXPECT_NE(text.find("AddNullObject mount\n"), std::string::npos);
     EXPECT_NE(text.find("ParentObject 1\n"), std::string::npos);
     lws::Scene fresh;
-    EXPECT_FALSE(lws::parseDescription("key 0 0 0 0 0 0 0\n", fresh, &error)) << "a key before any object";
+    EXPECT_FALSE(lws::parseDescription("key 0 0 0 0 0 0 0\n", fresh, &error))
+        << "a key before any object";
     EXPECT_NE(error.find("line 1"), std::string::npos);
 }
 

@@ -109,26 +109,24 @@ TEST_F(LwobTest, BoxLoadsWithOutwardFacingPolygons) {
 // specular, reflection and transparency; a second surface without a SURF.
 TEST_F(LwobTest, AHandWrittenModelLoadsAsTheFormatSays) {
     const std::vector<u8> bytes = {
-        'F', 'O', 'R', 'M', 0, 0, 0, 152, 'L', 'W', 'O', 'B',
-        'P', 'N', 'T', 'S', 0, 0, 0, 36,
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                          // (0, 0, 0)
-        0x3F, 0x80, 0, 0, 0, 0, 0, 0, 0xC0, 0x20, 0, 0,              // (1, 0, -2.5)
-        0, 0, 0, 0, 0x40, 0x40, 0, 0, 0, 0, 0, 0,                    // (0, 3, 0)
-        'S', 'R', 'F', 'S', 0, 0, 0, 14,
-        'H', 'u', 'l', 'l', 0, 0, 'B', 'a', 'c', 'k', 'i', 'n', 'g', 0,
-        'P', 'O', 'L', 'S', 0, 0, 0, 10,
-        0, 3, 0, 0, 0, 1, 0, 2, 0, 1,                                // 3 points, surface 1
-        'S', 'U', 'R', 'F', 0, 0, 0, 56,
-        'H', 'u', 'l', 'l', 0, 0,
-        'C', 'O', 'L', 'R', 0, 4, 0xFF, 0x08, 0x00, 0,              // red 255, green 8
-        'F', 'L', 'A', 'G', 0, 2, 0x01, 0x04,                        // smooth, double-sided
-        'L', 'U', 'M', 'I', 0, 2, 0x01, 0x00,                        // 256
-        'S', 'P', 'E', 'C', 0, 2, 0x00, 0x80,                        // 128
-        'R', 'E', 'F', 'L', 0, 2, 0x00, 0x40,                        // 64
-        'T', 'R', 'A', 'N', 0, 2, 0x00, 0x01,
+        'F',  'O',  'R', 'M', 0,    0,    0,    152,  'L',  'W',  'O', 'B', 'P', 'N',
+        'T',  'S',  0,   0,   0,    36,   0,    0,    0,    0,    0,   0,   0,   0,
+        0,    0,    0,   0,                                                // (0, 0, 0)
+        0x3F, 0x80, 0,   0,   0,    0,    0,    0,    0xC0, 0x20, 0,   0,  // (1, 0, -2.5)
+        0,    0,    0,   0,   0x40, 0x40, 0,    0,    0,    0,    0,   0,  // (0, 3, 0)
+        'S',  'R',  'F', 'S', 0,    0,    0,    14,   'H',  'u',  'l', 'l', 0,   0,
+        'B',  'a',  'c', 'k', 'i',  'n',  'g',  0,    'P',  'O',  'L', 'S', 0,   0,
+        0,    10,   0,   3,   0,    0,    0,    1,    0,    2,    0,   1,  // 3 points, surface 1
+        'S',  'U',  'R', 'F', 0,    0,    0,    56,   'H',  'u',  'l', 'l', 0,   0,
+        'C',  'O',  'L', 'R', 0,    4,    0xFF, 0x08, 0x00, 0,  // red 255, green 8
+        'F',  'L',  'A', 'G', 0,    2,    0x01, 0x04,           // smooth, double-sided
+        'L',  'U',  'M', 'I', 0,    2,    0x01, 0x00,           // 256
+        'S',  'P',  'E', 'C', 0,    2,    0x00, 0x80,           // 128
+        'R',  'E',  'F', 'L', 0,    2,    0x00, 0x40,           // 64
+        'T',  'R',  'A', 'N', 0,    2,    0x00, 0x01,
     };
     ASSERT_EQ(bytes.size(), 160u);
-    color_inverse_map[0x7FFF] = 99;                  // white
+    color_inverse_map[0x7FFF] = 99;                   // white
     color_inverse_map[(31u << 10) | (1u << 5)] = 77;  // the red of COLR
     Object3D* o = loadBytes(bytes);
     ASSERT_NE(o, nullptr);

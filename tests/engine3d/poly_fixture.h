@@ -58,8 +58,8 @@ inline void catchPolygon(FillRoutine routine, const ScreenPolygon& p) {
 
 // Puts screen vertices (in pixels) into the vertex buffer from `first` on
 // and makes a polygon of them.
-inline ScreenPolygon screenPolygon(const std::vector<std::array<float, 2>>& at, i32 depth, i32 shade,
-                                   u8 colour, u32 first = 0) {
+inline ScreenPolygon screenPolygon(const std::vector<std::array<float, 2>>& at, i32 depth,
+                                   i32 shade, u8 colour, u32 first = 0) {
     ScreenPolygon p{};
     ProjectedVertex* buffer = polyVertexBuffer();
     for (size_t k = 0; k < at.size(); ++k) {

@@ -94,7 +94,8 @@ TEST_F(PolyRenderTest, ASceneInTheBitmap) {
     setUpScene(&object);
     ASSERT_NE(object, nullptr);
     drawScene(object);
-    EXPECT_MATCHES_REFERENCE("engine3d/poly_scene.pgm", testsupport::encodePgm(pixels.data(), kW, kH, kW));
+    EXPECT_MATCHES_REFERENCE("engine3d/poly_scene.pgm",
+                             testsupport::encodePgm(pixels.data(), kW, kH, kW));
     objectFree(object);
 }
 
@@ -142,7 +143,8 @@ TEST_F(PolyHardwareTest, TheSameSceneThroughDirect3D) {
     drawScene(object);
     hwpolyEndFrame();
     std::vector<u16> buffer = backBuffer();
-    EXPECT_MATCHES_REFERENCE("engine3d/poly_scene_d3d.ppm", testsupport::encodePpm565(buffer.data(), kW, kH, kW));
+    EXPECT_MATCHES_REFERENCE("engine3d/poly_scene_d3d.ppm",
+                             testsupport::encodePpm565(buffer.data(), kW, kH, kW));
     objectFree(object);
 }
 

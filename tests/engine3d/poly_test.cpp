@@ -114,14 +114,22 @@ TEST_F(PolyTest, RenderModesAndKindsChooseTheFillRoutine) {
     const Case cases[] = {
         {"mode 6", 6, 0, {F::Flat, F::Gouraud, F::Textured, F::Queue, F::Flat}},
         {"mode 5", 5, 0, {F::Flat, F::Gouraud, F::Textured, F::Queue, F::Flat}},
-        {"mode 4 draws textures Gouraud", 4, 0, {F::Flat, F::Gouraud, F::Gouraud, F::Queue, F::Flat}},
+        {"mode 4 draws textures Gouraud",
+         4,
+         0,
+         {F::Flat, F::Gouraud, F::Gouraud, F::Queue, F::Flat}},
         {"mode 3 draws everything flat", 3, 0, {F::Flat, F::Flat, F::Flat, F::Flat, F::Flat}},
         {"mode 2 outlines", 2, 0, {F::Outline, F::Outline, F::Outline, F::Outline, F::Outline}},
         {"mode 1 dots", 1, 0, {F::Dots, F::Dots, F::Dots, F::Dots, F::Dots}},
         {"mode 0 draws nothing", 0, 0, {F::None, F::None, F::None, F::None, F::None}},
-        {"flag 8 queues everything in mode 6", 6, kDrawTranslucent,
+        {"flag 8 queues everything in mode 6",
+         6,
+         kDrawTranslucent,
          {F::Queue, F::Queue, F::Queue, F::Queue, F::Queue}},
-        {"flag 8 in mode 3 is still flat", 3, kDrawTranslucent, {F::Flat, F::Flat, F::Flat, F::Flat, F::Flat}},
+        {"flag 8 in mode 3 is still flat",
+         3,
+         kDrawTranslucent,
+         {F::Flat, F::Flat, F::Flat, F::Flat, F::Flat}},
     };
     record();
     for (const Case& c : cases) {
@@ -148,7 +156,8 @@ TEST_F(PolyTest, VerticesKeepTheirOrderAndBackFacesAreReversed) {
             const Point3D& q = model->points[model->polygons[i].indices[0]];
             const Point3D& r = model->points[model->polygons[i].indices[2]];
             const float cx = (q.x + r.x) / 2, cy = (q.y + r.y) / 2;
-            const float vx = (c.vertices[0].x + c.vertices[2].x) / 2, vy = (c.vertices[0].y + c.vertices[2].y) / 2;
+            const float vx = (c.vertices[0].x + c.vertices[2].x) / 2,
+                        vy = (c.vertices[0].y + c.vertices[2].y) / 2;
             if (std::fabs(cx - vx) < 1e-3f && std::fabs(cy - vy) < 1e-3f) p = &model->polygons[i];
         }
         ASSERT_NE(p, nullptr) << kPartNames[part];
@@ -183,7 +192,8 @@ TEST_F(PolyTest, Mode3LightsSmoothPolygonsFlat) {
         const Caught* smooth = find(kSmoothPart);
         ASSERT_NE(smooth, nullptr);
         bool allEqual = true;
-        for (const ProjectedVertex& v : smooth->vertices) allEqual &= v.light == smooth->vertices[0].light;
+        for (const ProjectedVertex& v : smooth->vertices)
+            allEqual &= v.light == smooth->vertices[0].light;
         EXPECT_EQ(allEqual, mode == 3) << "mode " << mode;
         EXPECT_EQ(smooth->vertices[0].lightMode, mode == 3 ? 2 : 1);
         for (const ProjectedVertex& v : smooth->vertices) {
@@ -328,7 +338,8 @@ TEST_F(PolyTest, LinesAreCutAtTheNearPlaneAndMixTheirColours) {
     // Each end's colour is mapped through 5-5-5 twice: once at the clip,
     // once along the line.
     auto twice = [](u32 c) {
-        return e3dtest::synthInverse(e3dtest::synthRgb15(e3dtest::synthInverse(e3dtest::synthRgb15(c))));
+        return e3dtest::synthInverse(
+            e3dtest::synthRgb15(e3dtest::synthInverse(e3dtest::synthRgb15(c))));
     };
     EXPECT_EQ(at(29, y), twice(40));
     EXPECT_EQ(at(35, y), twice(41));
@@ -343,7 +354,9 @@ TEST_F(PolyTest, BigModelsAndManyTimesClippedPolygonsStayInBounds) {
         points.push_back({x, -2, 0});
         points.push_back({x, 2, 0});
     }
-    for (u16 i = 0; i + 3 < 2000; i += 2) polygons.push_back({i, static_cast<u16>(i + 1), static_cast<u16>(i + 3), static_cast<u16>(i + 2)});
+    for (u16 i = 0; i + 3 < 2000; i += 2)
+        polygons.push_back(
+            {i, static_cast<u16>(i + 1), static_cast<u16>(i + 3), static_cast<u16>(i + 2)});
     Object3D* strip = e3dtest::build(points, polygons);
     for (int i = 0; i < strip->polygonCount; ++i) {
         strip->polygons[i].kind = kKindSmooth;

@@ -31,25 +31,63 @@ TEST(EdgeSetup, StartsAtThePixelCentreOfTheLine) {
         Edge expected;  // pos, z, shade, u, v, then the steps
     };
     const Case cases[] = {
-        {"two pixels across per line", point(0, 0, 100, kOne), point(64 * kOne, 32 * kOne, 164, 3 * kOne), 0,
-         EdgeAxis::AlongY, false,
+        {"two pixels across per line",
+         point(0, 0, 100, kOne),
+         point(64 * kOne, 32 * kOne, 164, 3 * kOne),
+         0,
+         EdgeAxis::AlongY,
+         false,
          // p = 0.5: x 1.0, z 100 + 1, shade 1.0 + 1/32
          {kOne, 101, kOne + 0x800, 0, 0, 2 * kOne, 2, 0x1000, 0, 0}},
-        {"a later line adds whole steps", point(0, 0, 100), point(64 * kOne, 32 * kOne, 164), 3,
-         EdgeAxis::AlongY, false, {7 * kOne, 107, 0, 0, 0, 2 * kOne, 2, 0, 0, 0}},
-        {"textured edges carry u and v", point(0, 0, 0, 0, 0, 8 * kOne), point(0, 8 * kOne, 0, 0, 8 * kOne, 0), 0,
-         EdgeAxis::AlongY, true, {0, 0, 0, kOne / 2, 8 * kOne - kOne / 2, 0, 0, 0, kOne, -kOne}},
-        {"along x, for wide lines", point(0, 0), point(32 * kOne, 8 * kOne), 1, EdgeAxis::AlongX,
-         false, {kOne / 4 + kOne / 8, 0, 0, 0, 0, kOne / 4, 0, 0, 0, 0}},
-        {"under 1/256 apart: the first point, no steps", point(5 * kOne, 3 * kOne + 0x8000, 40, kOne),
-         point(9 * kOne, 3 * kOne + 0x8000 + 255, 80, 2 * kOne), 3, EdgeAxis::AlongY, false,
+        {"a later line adds whole steps",
+         point(0, 0, 100),
+         point(64 * kOne, 32 * kOne, 164),
+         3,
+         EdgeAxis::AlongY,
+         false,
+         {7 * kOne, 107, 0, 0, 0, 2 * kOne, 2, 0, 0, 0}},
+        {"textured edges carry u and v",
+         point(0, 0, 0, 0, 0, 8 * kOne),
+         point(0, 8 * kOne, 0, 0, 8 * kOne, 0),
+         0,
+         EdgeAxis::AlongY,
+         true,
+         {0, 0, 0, kOne / 2, 8 * kOne - kOne / 2, 0, 0, 0, kOne, -kOne}},
+        {"along x, for wide lines",
+         point(0, 0),
+         point(32 * kOne, 8 * kOne),
+         1,
+         EdgeAxis::AlongX,
+         false,
+         {kOne / 4 + kOne / 8, 0, 0, 0, 0, kOne / 4, 0, 0, 0, 0}},
+        {"under 1/256 apart: the first point, no steps",
+         point(5 * kOne, 3 * kOne + 0x8000, 40, kOne),
+         point(9 * kOne, 3 * kOne + 0x8000 + 255, 80, 2 * kOne),
+         3,
+         EdgeAxis::AlongY,
+         false,
          {5 * kOne, 40, kOne, 0, 0, 0, 0, 0, 0, 0}},
-        {"under a pixel apart: a fraction, no steps", point(0, 3 * kOne + 0x4000), point(4 * kOne, 3 * kOne + 0xC000),
-         3, EdgeAxis::AlongY, false, {2 * kOne, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"a start shade of 2.5 is held below 2", point(0, 0, 0, 0x28000), point(0, 4 * kOne, 0, 0x28000), 0,
-         EdgeAxis::AlongY, false, {0, 0, 0x1FD70, 0, 0, 0, 0, 0, 0, 0}},
-        {"a start shade of -0.5 becomes 0", point(0, 0, 0, -0x8000), point(0, 4 * kOne, 0, -0x8000), 0,
-         EdgeAxis::AlongY, false, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"under a pixel apart: a fraction, no steps",
+         point(0, 3 * kOne + 0x4000),
+         point(4 * kOne, 3 * kOne + 0xC000),
+         3,
+         EdgeAxis::AlongY,
+         false,
+         {2 * kOne, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"a start shade of 2.5 is held below 2",
+         point(0, 0, 0, 0x28000),
+         point(0, 4 * kOne, 0, 0x28000),
+         0,
+         EdgeAxis::AlongY,
+         false,
+         {0, 0, 0x1FD70, 0, 0, 0, 0, 0, 0, 0}},
+        {"a start shade of -0.5 becomes 0",
+         point(0, 0, 0, -0x8000),
+         point(0, 4 * kOne, 0, -0x8000),
+         0,
+         EdgeAxis::AlongY,
+         false,
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,7 +169,8 @@ TEST_F(SpanTest, SpanEndsAreRoundedAndClippedToTheRow) {
         {"ending beyond the width", 13 * kOne, 40 * kOne, ".............xxx"},
     };
     context.colour = 9;
-    for (SpanFunction fill : {spanFlatFor(false), spanGouraudFor(false), spanTexturedFor(false, false)}) {
+    for (SpanFunction fill :
+         {spanFlatFor(false), spanGouraudFor(false), spanTexturedFor(false, false)}) {
         context.texture = texture.data();
         context.uMask = context.vMask = 63;
         for (const Case& c : cases) {
@@ -170,11 +209,13 @@ TEST_F(SpanTest, DepthStepsArePreSteppedToTheFirstPixel) {
 TEST_F(SpanTest, AFlatShadeInGouraudShowsTheDitherPattern) {
     const i32 shade = 0x10000 + 0x100;  // level 128.5
     context.colour = 5;
-    for (int y = 0; y < kH; ++y) spanGouraudFor(false)(context, y, left(0, 100, shade), (kW - 1) * kOne);
+    for (int y = 0; y < kH; ++y)
+        spanGouraudFor(false)(context, y, left(0, 100, shade), (kW - 1) * kOne);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             const i32 dithered = shade + (kDitherMatrix[y & 3][x & 3] >> 15);
-            ASSERT_EQ(at(x, y), e3dtest::synthShade(5, static_cast<u32>(dithered >> 9))) << x << "," << y;
+            ASSERT_EQ(at(x, y), e3dtest::synthShade(5, static_cast<u32>(dithered >> 9)))
+                << x << "," << y;
         }
     // Row 0 from level 128.5: 124.5, 128.5, 125.5, 129.5.
     EXPECT_EQ(at(0, 0), e3dtest::synthShade(5, 124));
@@ -208,7 +249,8 @@ TEST_F(SpanTest, TexturesAreSampledWithMasksAndAHalfStepCorrection) {
         return e3dtest::synthShade(static_cast<u32>(t), static_cast<u32>(dithered >> 9));
     };
     // u = 70.0 on a 64-wide texture samples column 6.
-    spanTexturedFor(false, false)(context, 0, left(3 * kOne, 100, kOne, 70 * kOne, 2 * kOne), 3 * kOne);
+    spanTexturedFor(false, false)(context, 0, left(3 * kOne, 100, kOne, 70 * kOne, 2 * kOne),
+                                  3 * kOne);
     EXPECT_EQ(at(3, 0), lit(texel(6, 2), 3, 0));
 
     // One texel per pixel over four pixels: the steps lose half a step
@@ -251,7 +293,8 @@ TEST_F(SpanTest, FogVariantsRemapEveryResult) {
     spanGouraudFor(true)(context, 0, left(kOne), kOne);
     EXPECT_EQ(at(1, 0), fog[e3dtest::synthShade(20, (kOne + (kDitherMatrix[0][1] >> 15)) >> 9)]);
     spanTexturedFor(false, true)(context, 0, left(2 * kOne, 100, kOne, 5 * kOne), 2 * kOne);
-    EXPECT_EQ(at(2, 0), fog[e3dtest::synthShade(texel(5, 0), (kOne + (kDitherMatrix[0][2] >> 15)) >> 9)]);
+    EXPECT_EQ(at(2, 0),
+              fog[e3dtest::synthShade(texel(5, 0), (kOne + (kDitherMatrix[0][2] >> 15)) >> 9)]);
     spanTexturedFor(true, true)(context, 0, left(3 * kOne, 100, kOne, 5 * kOne), 3 * kOne);
     EXPECT_EQ(at(3, 0), fog[e3dtest::synthShade(e3dtest::synthBlend(texel(5, 0), 20),
                                                 (kOne + (kDitherMatrix[0][3] >> 15)) >> 9)]);

@@ -52,7 +52,8 @@ protected:
     static Sprite3D* withFrames(u32 flags, int count, i32 capacity = 0) {
         Sprite3D* s = sprite3dCreate(flags, nullptr, 0, nullptr, capacity);
         for (int i = 0; i < count; ++i)
-            sprite3dAddFrame(s, picture(4 + i, 2, static_cast<u8>(i + 1)), 4 + i, 2, 0.5f * (i + 1));
+            sprite3dAddFrame(s, picture(4 + i, 2, static_cast<u8>(i + 1)), 4 + i, 2,
+                             0.5f * (i + 1));
         return s;
     }
 };
@@ -151,12 +152,11 @@ TEST_F(Sprite3dTest, NonLoopingAnimationEndsOnTheStepAfterItsLastFrameAndKeepsIt
         int ended;
         i32 frame;
     } steps[] = {
-        {1000, 0, 1},  // never ran: exactly one step
-        {1066, 0, 1},  // 0.99 steps
-        {1067, 0, 2},  // time kept accumulating from 1000
-        {1134, 0, 3},  // the fourth frame
-        {1150, 0, 3},
-        {1201, 1, 3},  // the step after it: ended, still the fourth
+        {1000, 0, 1},                // never ran: exactly one step
+        {1066, 0, 1},                // 0.99 steps
+        {1067, 0, 2},                // time kept accumulating from 1000
+        {1134, 0, 3},                // the fourth frame
+        {1150, 0, 3}, {1201, 1, 3},  // the step after it: ended, still the fourth
         {1400, 1, 3},
     };
     for (const Step& st : steps) {
@@ -329,7 +329,8 @@ TEST_F(Sprite3dTest, MixTableReferencesStayBalanced) {
     EXPECT_EQ(mixRefs(0xFF), 2);
     sprite3dFreeCopy(c);
     sprite3dFree(s);
-    for (int colour = 0; colour < 256; ++colour) EXPECT_EQ(mixRefs(colour), 0) << "colour " << colour;
+    for (int colour = 0; colour < 256; ++colour)
+        EXPECT_EQ(mixRefs(colour), 0) << "colour " << colour;
 
     // When the colour module has no memory for a table the colour is kept
     // and no table is held.

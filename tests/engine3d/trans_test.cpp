@@ -11,9 +11,9 @@
 
 namespace {
 
+using e3dtest::mixOf;
 using e3dtest::PolyViewTest;
 using e3dtest::screenPolygon;
-using e3dtest::mixOf;
 
 constexpr i32 kOne = 0x10000;
 
@@ -27,7 +27,8 @@ protected:
     static u32 levelAt(i32 shade, int x, int y, bool oddFlush) {
         i32 d = kDitherMatrix[y & 3][x & 3] >> 11;
         if (oddFlush) d ^= ~0x7FFF;
-        return static_cast<u32>(std::clamp(std::clamp(shade, 0, 0x1FFFF) * 8 + d, 0, 0xFFFFF)) >> 16;
+        return static_cast<u32>(std::clamp(std::clamp(shade, 0, 0x1FFFF) * 8 + d, 0, 0xFFFFF)) >>
+               16;
     }
     static const std::vector<std::array<float, 2>>& whole() {
         static const std::vector<std::array<float, 2>> square = {{0, 0}, {16, 0}, {16, 8}, {0, 8}};

@@ -161,7 +161,7 @@ TEST_F(ViewTest, FogFactorRisesFromStartToEndThenStays) {
     };
     // Start 20 and end 60 are fractions of the range, compared with the
     // depth as it stands; depths before near count as near.
-    const Case cases[] = {{0.0f, 0.0f}, {19.9f, 0.0f}, {20.0f, 0.0f}, {40.0f, 0.4f},
+    const Case cases[] = {{0.0f, 0.0f},  {19.9f, 0.0f}, {20.0f, 0.0f},  {40.0f, 0.4f},
                           {60.0f, 0.8f}, {60.1f, 0.8f}, {5000.0f, 0.8f}};
     for (const Case& c : cases) EXPECT_NEAR(viewFogFactor(c.depth), c.factor, 1e-5f) << c.depth;
 
@@ -188,7 +188,9 @@ TEST_F(ViewTest, FogRemapMixesShadeableColoursTowardTheFog) {
             continue;
         }
         const u32 c = e3dtest::synthRgb15(i);
-        auto mix = [](u32 f, u32 k) { return static_cast<u32>(static_cast<float>(f) * 0.25f + static_cast<float>(k) * 0.75f); };
+        auto mix = [](u32 f, u32 k) {
+            return static_cast<u32>(static_cast<float>(f) * 0.25f + static_cast<float>(k) * 0.75f);
+        };
         const u32 r = mix((fog >> 10) & 31, (c >> 10) & 31);
         const u32 g = mix((fog >> 5) & 31, (c >> 5) & 31);
         const u32 b = mix(fog & 31, c & 31);

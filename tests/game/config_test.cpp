@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "game/shell/config.h"
-#include "krx/gfx/color.h"
-#include "game/shell/gamespeed.h"
 #include "game/data/paths.h"
+#include "game/shell/config.h"
+#include "game/shell/gamespeed.h"
 #include "game_fixture.h"
 #include "krx/core/alloc.h"
+#include "krx/gfx/color.h"
 #include "media/audio.h"
 #include "media/movie.h"
 #include "media/music.h"
@@ -50,15 +50,15 @@ const ReadCase kReadCases[] = {
          EXPECT_EQ(v.efxVolume, 0);  // blanks before a key make another key
          EXPECT_EQ(v.musicVolume, 77);
      }},
-    {"unknown keys and lines without '=' are ignored",
-     "colour=5\nvolume 7\n=3\n\nlanguage=4\n", "", 0,
+    {"unknown keys and lines without '=' are ignored", "colour=5\nvolume 7\n=3\n\nlanguage=4\n", "",
+     0,
      [](const Values& v, const std::string& log) {
          EXPECT_EQ(v.language, 4);
          EXPECT_EQ(v.optionWord, kOptionWordInitial);
          EXPECT_EQ(log.find("Error parsing"), std::string::npos);
      }},
-    {"a long line is cut at 79 characters and its rest is not a line",
-     kLongChat + "efxvolume=5\n", "", 0,
+    {"a long line is cut at 79 characters and its rest is not a line", kLongChat + "efxvolume=5\n",
+     "", 0,
      [](const Values& v, const std::string&) {
          EXPECT_EQ(v.chatMacros[0], std::string(79 - 6, 'x'));
          EXPECT_TRUE(v.optionWord & kOptMusic);
@@ -71,8 +71,8 @@ const ReadCase kReadCases[] = {
          EXPECT_STREQ(pathSetting(PathSetting::VoicePath), "voices/");
          EXPECT_EQ(std::string(pathSetting(PathSetting::DataPath)), std::string(63, 'p'));
      }},
-    {"a zero byte ends the text of a line",
-     std::string("voicePath=\0voices\n", 18), std::string("callsign=Zed\0 junk\n", 19), 0,
+    {"a zero byte ends the text of a line", std::string("voicePath=\0voices\n", 18),
+     std::string("callsign=Zed\0 junk\n", 19), 0,
      [](const Values& v, const std::string&) {
          EXPECT_STREQ(pathSetting(PathSetting::VoicePath), "");
          EXPECT_STREQ(gameResolvePath("m05dlg01.mf2"), "sounds\\m05\\m05dlg01.ozx");
@@ -88,20 +88,19 @@ const ReadCase kReadCases[] = {
          EXPECT_FALSE(v.flicAllFrames);
          EXPECT_NE(log.find("OPT_SOUND_ENABLE = 0.\n"), std::string::npos);
      }},
-    {"texture_off back to 0 restores the textured fill mode", "texture_off=1\n",
-     "texture_off=0\n", 0,
+    {"texture_off back to 0 restores the textured fill mode", "texture_off=1\n", "texture_off=0\n",
+     0,
      [](const Values& v, const std::string&) {
          EXPECT_EQ(v.fillMode, kFillModeTextured);
          EXPECT_FALSE(v.optionWord & kOptTextureOff);
      }},
-    {"difficulty picks one bit; unknown numbers pick the first",
-     "difficulty=2\n", "difficulty=7\n", 0,
+    {"difficulty picks one bit; unknown numbers pick the first", "difficulty=2\n", "difficulty=7\n",
+     0,
      [](const Values& v, const std::string&) {
          EXPECT_EQ(v.optionWord & kOptDifficultyMask, kOptDifficultyEasy);
      }},
     {"unparsable numbers are reported, except the silent keys",
-     "efxvolume=abc\ngamma=x\ndifficulty=hard\nfullscreen=yes\njoystick=1 2 3\nlanguage=1\n",
-     "", 0,
+     "efxvolume=abc\ngamma=x\ndifficulty=hard\nfullscreen=yes\njoystick=1 2 3\nlanguage=1\n", "", 0,
      [](const Values& v, const std::string& log) {
          EXPECT_NE(log.find("Error parsing (efxvolume) in file (zor.cfg)\n"), std::string::npos);
          EXPECT_NE(log.find("Error parsing (gamma) in file (zor.cfg)\n"), std::string::npos);
@@ -113,8 +112,8 @@ const ReadCase kReadCases[] = {
          EXPECT_EQ(v.language, 1);
      }},
     {"the later file wins; network keys come only from the file read last",
-     "efxvolume=10\ncallsign=Zed\ncomm=555 2 9600\nchat1=hello\n",
-     "efxvolume=20\nserial=1 9600\n", 0,
+     "efxvolume=10\ncallsign=Zed\ncomm=555 2 9600\nchat1=hello\n", "efxvolume=20\nserial=1 9600\n",
+     0,
      [](const Values& v, const std::string&) {
          EXPECT_EQ(v.efxVolume, 20);
          EXPECT_EQ(v.callSign, kDefaultCallSign);
@@ -123,25 +122,19 @@ const ReadCase kReadCases[] = {
          EXPECT_EQ(v.modemInit, kDefaultModemInit);
          EXPECT_EQ(v.chatMacros[1], "hello");  // chat macros are not reset
      }},
-    {"text values keep their inner and trailing blanks",
-     "", "callsign=Red Five  \r\ninitModem=AT&F\nchat3=gg wp\n", 0,
+    {"text values keep their inner and trailing blanks", "",
+     "callsign=Red Five  \r\ninitModem=AT&F\nchat3=gg wp\n", 0,
      [](const Values& v, const std::string& log) {
          EXPECT_NE(log.find("Couldn't open zor.cfg\n"), std::string::npos);
          EXPECT_EQ(v.callSign, "Red Five  ");
          EXPECT_EQ(v.modemInit, "AT&F");
          EXPECT_EQ(v.chatMacros[3], "gg wp");
      }},
-    {"French, Italian and Spanish always show subtitles", "language=1\n",
-     "subtitle=0\nspeech=0\n", 1,
-     [](const Values& v, const std::string&) {
-         EXPECT_EQ(v.dialogFlags, kDialogSpeechOff);
-     }},
+    {"French, Italian and Spanish always show subtitles", "language=1\n", "subtitle=0\nspeech=0\n",
+     1, [](const Values& v, const std::string&) { EXPECT_EQ(v.dialogFlags, kDialogSpeechOff); }},
     {"German may switch subtitles off", "language=2\n", "subtitle=0\n", 2,
-     [](const Values& v, const std::string&) {
-         EXPECT_EQ(v.dialogFlags, kDialogSubtitlesOff);
-     }},
-    {"numbers, infospeed and game speed",
-     "infospeed=2.5\ngamespeed=0.5\n", "gamespeed=inf\n", 0,
+     [](const Values& v, const std::string&) { EXPECT_EQ(v.dialogFlags, kDialogSubtitlesOff); }},
+    {"numbers, infospeed and game speed", "infospeed=2.5\ngamespeed=0.5\n", "gamespeed=inf\n", 0,
      [](const Values& v, const std::string& log) {
          EXPECT_FLOAT_EQ(v.infoSpeed, 2.5f);
          EXPECT_FLOAT_EQ(getGameSpeed(), 0.5f);
@@ -212,17 +205,15 @@ struct WriteCase {
 const WriteCase kWriteCases[] = {
     {"replaces the first line of the key in place",
      "; my options\r\nspecular = 1\njoystick = 1 2 3 4 5 6 7\nmusic=0\njoystick = 9\n",
-     "joystick = -1\n", 0,
-     "; my options\r\nspecular = 1\njoystick = -1\nmusic=0\njoystick = 9\n"},
-    {"keys compare without regard to case and keep the new spelling",
-     "GAMMA = 1.0\n", "gamma = 1.3\n", 0, "gamma = 1.3\n"},
-    {"a key that touches '=' is not recognised: the line is appended",
-     "joystick=1 2 3 4 5 6 7\n", "joystick = -1\n", 0,
-     "joystick=1 2 3 4 5 6 7\njoystick = -1\n"},
-    {"a last line without a line feed does not run into the new one",
-     "music = 1", "anims = 0", 0, "music = 1\nanims = 0\n"},
-    {"a new line without a line feed keeps the replaced line's end",
-     "anims = 1\nmusic = 1\n", "anims = 0", 0, "anims = 0\nmusic = 1\n"},
+     "joystick = -1\n", 0, "; my options\r\nspecular = 1\njoystick = -1\nmusic=0\njoystick = 9\n"},
+    {"keys compare without regard to case and keep the new spelling", "GAMMA = 1.0\n",
+     "gamma = 1.3\n", 0, "gamma = 1.3\n"},
+    {"a key that touches '=' is not recognised: the line is appended", "joystick=1 2 3 4 5 6 7\n",
+     "joystick = -1\n", 0, "joystick=1 2 3 4 5 6 7\njoystick = -1\n"},
+    {"a last line without a line feed does not run into the new one", "music = 1", "anims = 0", 0,
+     "music = 1\nanims = 0\n"},
+    {"a new line without a line feed keeps the replaced line's end", "anims = 1\nmusic = 1\n",
+     "anims = 0", 0, "anims = 0\nmusic = 1\n"},
     {"a missing file is created with the line and one line feed", nullptr, "gamma = 1.2", 0,
      "gamma = 1.2\n"},
     {"a malformed new line changes nothing", "gamma = 1\n", "gamma=2\n", -1, "gamma = 1\n"},
@@ -252,7 +243,8 @@ using ConfigWriteFile = GameDir;
 
 TEST_F(ConfigWriteFile, KeepsEveryOtherLineOfALongFileWhole) {
     std::string before;
-    for (int i = 0; i < 150; ++i) before += "key" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    for (int i = 0; i < 150; ++i)
+        before += "key" + std::to_string(i) + " = " + std::to_string(i) + "\n";
     before += "callsign = " + std::string(200, 'c') + "\n";
     before += "last = 1\n";
     dir.write("OPTIONS.CFG", before);
@@ -357,11 +349,11 @@ TEST(SoundStartErrors, EachResultHasItsMessage) {
         int result;
         const char* message;
     };
-    for (const Row& r : {Row{1, "driver not loaded\n"}, Row{6, "Invalid sound driver id\n"},
-                         Row{7, "No driver found\n"}, Row{16, "Invalid sound port\n"},
-                         Row{17, "Invalid IRQ\n"}, Row{18, "Invalid DMA\n"},
-                         Row{20, "No device detected\n"}, Row{2, "Unknown error 2\n"},
-                         Row{8, "Unknown error 8\n"}})
+    for (const Row& r :
+         {Row{1, "driver not loaded\n"}, Row{6, "Invalid sound driver id\n"},
+          Row{7, "No driver found\n"}, Row{16, "Invalid sound port\n"}, Row{17, "Invalid IRQ\n"},
+          Row{18, "Invalid DMA\n"}, Row{20, "No device detected\n"}, Row{2, "Unknown error 2\n"},
+          Row{8, "Unknown error 8\n"}})
         EXPECT_EQ(soundStartErrorText(r.result), r.message) << r.result;
 }
 

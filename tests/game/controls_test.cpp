@@ -92,10 +92,13 @@ protected:
         // Every file a different length, to tell them apart.
         int n = 0;
         for (const char* prefix : {"beepc", "beeper", "beepre"})
-            for (const char* suffix : {"1", "1b", "2", "2b", "3", "3b", "4", "5", "5b", "6", "7", "8", "8b",
-                                       "9", "10", "11", "12", "13", "14", "15", "16"})
-                dir.write(std::string(prefix) + suffix + ".efx", std::string(static_cast<size_t>(100 + 2 * n++), '\x10'));
-        lengthOf = [this](const std::string& name) { return testsupport::readFile(dir.file(name)).size(); };
+            for (const char* suffix : {"1", "1b", "2", "2b", "3",  "3b", "4",  "5",  "5b", "6", "7",
+                                       "8", "8b", "9", "10", "11", "12", "13", "14", "15", "16"})
+                dir.write(std::string(prefix) + suffix + ".efx",
+                          std::string(static_cast<size_t>(100 + 2 * n++), '\x10'));
+        lengthOf = [this](const std::string& name) {
+            return testsupport::readFile(dir.file(name)).size();
+        };
     }
     // Plays the sounds out.
     void finish() {
@@ -163,7 +166,8 @@ TEST_F(ControlsTest, BorderAndTextBoxAsReferences) {
     TextBox box;
     textBoxSet(&box, 4, 3, 40, 20, wintest::kWrapFont);
     text_set_font(0);
-    textBoxPrint(&box, "abc defgh ij", static_cast<u32>(windowRgbIndex(31, 31, 31)) | kTextFlagTransparent);
+    textBoxPrint(&box, "abc defgh ij",
+                 static_cast<u32>(windowRgbIndex(31, 31, 31)) | kTextFlagTransparent);
     EXPECT_EQ(text_get_font(), 0);
     EXPECT_MATCHES_REFERENCE("game/window_text_box.pgm", windowPicture(boxWindow));
     textBoxClear(&box);
@@ -177,18 +181,20 @@ TEST_F(ControlsTest, AScrollListFromTheButtonPicture) {
     // The cells: arrows pressed above, released below, the thumb under them.
     std::vector<u8> buttons(28 * 48);
     for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 28; ++x) buttons[y * 28 + x] = static_cast<u8>(20 + (y / 17) * 60 + (x / 14) * 30 + (x + y) % 3);
+        for (int x = 0; x < 28; ++x)
+            buttons[y * 28 + x] = static_cast<u8>(20 + (y / 17) * 60 + (x / 14) * 30 + (x + y) % 3);
     putPicture("GFX/MAINBTNS.PCX", 28, 48, buttons);
     const int index = windowCreate("lists", 0, 0, 140, 90, 0, 0);
     windowSelect("lists");
     std::vector<std::string> names;
-    for (int i = 0; i < 12; ++i) names.push_back(std::string(1, static_cast<char>('a' + i)) + "item");
+    for (int i = 0; i < 12; ++i)
+        names.push_back(std::string(1, static_cast<char>('a' + i)) + "item");
     std::vector<const char*> items;
     for (const std::string& n : names) items.push_back(n.c_str());
     ScrollDevice* scroll = nullptr;
     ListDevice* list = nullptr;
-    createScrollList(&scroll, &list, 5, 5, 100, 60, items.data(), 12, nullptr, nullptr, nullptr, nullptr,
-                     wintest::kWrapFont, 0);
+    createScrollList(&scroll, &list, 5, 5, 100, 60, items.data(), 12, nullptr, nullptr, nullptr,
+                     nullptr, wintest::kWrapFont, 0);
     ASSERT_NE(scroll, nullptr);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(scroll->track.x, 108);
@@ -206,8 +212,8 @@ TEST_F(ControlsTest, AScrollListFromTheButtonPicture) {
     EXPECT_EQ(list, nullptr);
     // Without the picture the devices are still made.
     std::remove(dir.file("GFX/MAINBTNS.PCX").c_str());
-    createScrollList(&scroll, &list, 5, 5, 100, 60, items.data(), 12, nullptr, nullptr, nullptr, nullptr,
-                     wintest::kWrapFont, 1);
+    createScrollList(&scroll, &list, 5, 5, 100, 60, items.data(), 12, nullptr, nullptr, nullptr,
+                     nullptr, wintest::kWrapFont, 1);
     EXPECT_TRUE(scroll->upImage.empty());
     EXPECT_EQ(list->flags, kListWrapped);
     destroyScrollList(&scroll, &list);
@@ -218,8 +224,8 @@ TEST_F(ControlsTest, RectanglesAreClippedToTheView) {
     EXPECT_EQ(rectOverlapsView(r), 0);  // no view
     EXPECT_EQ(clipRectToView(&r), 0);
     std::vector<u8> pixels(64 * 48);
-    View3D* view = viewCreate(0, pixels.data(), 10, 10, 64, 48, 64, nullptr, 32, 24, 1.5707964f, 1.0f, 1.0f,
-                              100.0f, 1.0f, 0.0f);
+    View3D* view = viewCreate(0, pixels.data(), 10, 10, 64, 48, 64, nullptr, 32, 24, 1.5707964f,
+                              1.0f, 1.0f, 100.0f, 1.0f, 0.0f);
     viewSetCurrent(view);
     std::fill(view->dirtyMap, view->dirtyMap + view->tilesAcross * view->tilesDown, 0);
     std::fill(view->redrawMap, view->redrawMap + view->tilesAcross * view->tilesDown, 0);

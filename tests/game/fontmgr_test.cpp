@@ -91,7 +91,8 @@ TEST_F(FontmgrTest, WrittenFontDrawsPixelExactly) {
     Bytes text = canvas();
     draw(text, 1, 1, "Ai. W_A", kInk);
     draw(text, 1, 8, "iA", kInk | 0x10000 | 0x20000);
-    EXPECT_MATCHES_REFERENCE("game/fontmgr_text.pgm", testsupport::encodePgm(text.data(), kW, kH, kW));
+    EXPECT_MATCHES_REFERENCE("game/fontmgr_text.pgm",
+                             testsupport::encodePgm(text.data(), kW, kH, kW));
 }
 
 TEST_F(FontmgrTest, MeasuringAgreesWithDrawing) {
@@ -241,7 +242,8 @@ TEST_F(FontmgrTest, DamagedFontsAreRefused) {
         {"glyph rows beyond the pixel block", patched(glyph('A') + 4, {0, 0, 0x10, 0})},
         {"glyph taller than the font", patched(glyph('A') + 2, {0, 7})},
         {"glyph wider than the block", patched(glyph('W'), {0x80, 0x00})},
-        {"space wider than glyph 32's rows", [&] {
+        {"space wider than glyph 32's rows",
+         [&] {
              Bytes f = patched(glyph(' '), {0, 1, 0, 1});  // one row of one byte
              storeBe32(f.data() + glyph(' ') + 4, static_cast<u32>(f.size() - 2060 - 1));
              storeBe16(f.data() + 8, 2);  // but the space is 2 wide

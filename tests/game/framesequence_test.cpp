@@ -105,9 +105,8 @@ TEST_F(FrameSequence, NamesCutToOnePathCountOnce) {
 
 TEST_F(FrameSequence, MissingOrMalformedPatternsGiveNoSprite) {
     picture("FIRE01.PCX", 2, 2, 1);
-    for (const char* pattern :
-         {"smoke%02d.gfx", "fire%s.gfx", "fire%02d%02d.gfx", "fire01.gfx", "fire%n.gfx",
-          "fire%999d.gfx", "fire%02d%"}) {
+    for (const char* pattern : {"smoke%02d.gfx", "fire%s.gfx", "fire%02d%02d.gfx", "fire01.gfx",
+                                "fire%n.gfx", "fire%999d.gfx", "fire%02d%"}) {
         EXPECT_EQ(loadFrameSequence(pattern, 0, nullptr, nullptr, 1.0f), nullptr) << pattern;
     }
     EXPECT_EQ(loadFrameSequence(nullptr, 0, nullptr, nullptr, 1.0f), nullptr);

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "engine3d/poly.h"
 #include "frontend/joystick.h"
 #include "game/shell/event.h"
-#include "engine3d/poly.h"
 #include "game/shell/steptrace.h"
 #include "host/headless/headless.h"
 #include "krx/core/alloc.h"
-#include "krx/input/input.h"
 #include "krx/gfx/screen.h"
+#include "krx/input/input.h"
 #include "script/intrpret.h"
 #include "ship/core/ship.h"
 #include "space/world/objmgr.h"
@@ -229,24 +229,24 @@ ShipRecord* shipIn(int system) {
 TEST_F(GameLoopTest, ShipsCollideOnlyInThePlayersSystemAndThePlayerWithPlanetsThere) {
     ShipRecord* player = shipIn(3);
     ShipRecord* near = shipIn(3);
-    shipIn(4);                             // another system: no collision with it
+    shipIn(4);  // another system: no collision with it
     ShipRecord* hidden = shipIn(3);
-    hidden->flags |= kShipOutOfPlay;       // out of play: neither hit nor collides
+    hidden->flags |= kShipOutOfPlay;  // out of play: neither hit nor collides
     shipSetPlayerPointer(player);
     const i32 sector[3] = {1, 1, 1}, here[3] = {3, 3, 3}, there[3] = {4, 4, 4};
     struct Obj {
         int type;
         const i32* system;
-    } objects[] = {{kObjPlanet, here}, {kObjPlanet, there}, {kObjSun, here}, {kObjMoon, here},
-                   {kObjAsteroid, here}, {kObjZeltor, here}};
+    } objects[] = {{kObjPlanet, here}, {kObjPlanet, there},  {kObjSun, here},
+                   {kObjMoon, here},   {kObjAsteroid, here}, {kObjZeltor, here}};
     for (const Obj& o : objects) {
         SpaceObject* object = objmgrAlloc();
         objmgrSetType(object, o.type);
         objmgrSetLocation(object, sector, o.system);
     }
     const Steps s = tickAt(5000);
-    EXPECT_EQ(countOf(s, "shipCheckWeaponHits"), 3);  // every ship in play
-    EXPECT_EQ(countOf(s, "shipCollidePair"), 1);      // the player and the near ship
+    EXPECT_EQ(countOf(s, "shipCheckWeaponHits"), 3);            // every ship in play
+    EXPECT_EQ(countOf(s, "shipCollidePair"), 1);                // the player and the near ship
     EXPECT_EQ(countOf(s, "shipCheckSpaceObjectCollision"), 4);  // planet, sun, moon, asteroid here
     (void)near;
 }
@@ -290,9 +290,8 @@ TEST_F(GameLoopTest, FillModeZeroDrawsOnlyTheShipsTheBridgeAndTheMovieSprites) {
     const Steps s = tickAt(5000);
     const auto sim = std::find(s.begin(), s.end(), "networkFlushDamageQueue");
     ASSERT_NE(sim, s.end());
-    EXPECT_EQ(Steps(sim + 1, s.end()),
-              (Steps{"shipDrawAll", "shipDrawBridge", "movieSpriteUpdateAll",
-                     "win_register_run_timers"}));
+    EXPECT_EQ(Steps(sim + 1, s.end()), (Steps{"shipDrawAll", "shipDrawBridge",
+                                              "movieSpriteUpdateAll", "win_register_run_timers"}));
     EXPECT_EQ(gameGetFrameCount(), 1u);
     polySetRenderMode(6);
     gameSetSpaceViewCamera(-1);

@@ -19,43 +19,43 @@
 #include "engine3d/object.h"
 #include "font/font_writer.h"
 #include "game/data/audiostream.h"
+#include "game/data/paths.h"
+#include "game/data/pcx.h"
+#include "game/data/strmgr.h"
 #include "game/shell/config.h"
 #include "game/shell/event.h"
-#include "game/toolkit/fontmgr.h"
-#include "game/toolkit/history.h"
 #include "game/shell/gameloop.h"
 #include "game/shell/gamespeed.h"
 #include "game/shell/misc.h"
-#include "game/toolkit/mousemgr.h"
-#include "game/data/paths.h"
-#include "game/data/pcx.h"
 #include "game/shell/steptrace.h"
-#include "game/data/strmgr.h"
+#include "game/toolkit/fontmgr.h"
+#include "game/toolkit/history.h"
+#include "game/toolkit/mousemgr.h"
 #include "host/files.h"
 #include "host/headless/headless.h"
 #include "krx/core/alloc.h"
-#include "krx/gfx/color.h"
-#include "krx/files/db.h"
 #include "krx/core/debug.h"
-#include "krx/input/dinput.h"
-#include "krx/files/harray.h"
-#include "krx/input/input.h"
-#include "krx/input/keyboard.h"
 #include "krx/core/memory.h"
-#include "krx/input/mouse.h"
 #include "krx/core/random.h"
-#include "krx/input/recorder.h"
-#include "krx/gfx/rect.h"
-#include "krx/gfx/screen.h"
+#include "krx/files/db.h"
+#include "krx/files/harray.h"
 #include "krx/files/strings.h"
 #include "krx/files/strmap.h"
+#include "krx/gfx/color.h"
+#include "krx/gfx/rect.h"
+#include "krx/gfx/screen.h"
 #include "krx/gfx/text.h"
+#include "krx/input/dinput.h"
+#include "krx/input/input.h"
+#include "krx/input/keyboard.h"
+#include "krx/input/mouse.h"
+#include "krx/input/recorder.h"
 #include "krx/ui/wm.h"
 #include "krx/ui/wmdraw.h"
 #include "media/music.h"
 #include "script/intrpret.h"
-#include "support/test_support.h"
 #include "support/reset_all.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -133,13 +133,11 @@ const Steps kStartup = {
     "polySetRenderMode",
     // Wiring: the hooks,
     "dlgInstallWindowLinks", "input_set_focus_handler", "video_set_palette_hook",
-    "d3dRegisterWithScreen",
-    "pictureSetNameHook", "renderInit",
-    "lib3dSetImageLoader", "lib3dSetRawImageLoader", "interpretSetOutputHook",
-    "interpretSetErrorHooks",
-    "interpretSetMapNameHook", "scriptopsInstall", "windowSetHooks", "windowSetResizeHook", "initScreenSystem", "color_set_file_hooks",
-    "color_set_load_hook", "setConfigTarget", "stringsSetResolveHook",
-    "arraySetStringPool",
+    "d3dRegisterWithScreen", "pictureSetNameHook", "renderInit", "lib3dSetImageLoader",
+    "lib3dSetRawImageLoader", "interpretSetOutputHook", "interpretSetErrorHooks",
+    "interpretSetMapNameHook", "scriptopsInstall", "windowSetHooks", "windowSetResizeHook",
+    "initScreenSystem", "color_set_file_hooks", "color_set_load_hook", "setConfigTarget",
+    "stringsSetResolveHook", "arraySetStringPool",
     // the file database (no "data.dat": loose files),
     "db_set_alloc_hooks", "strmap_set_alloc_hooks", "db_open_database", "db_open_database",
     "setMainDatabase",
@@ -172,17 +170,17 @@ const Steps kStartup = {
     "input_add_background", "interpretStartProgram"};
 
 // The shutdown after the run.
-const Steps kShutdown = {"interpretRemoveAllPrograms", "freeCdList",
-                         // The modules, in their fixed order (joystick steering is off).
-                         "writeConfigLine", "libraryDelete", "keyShutdown", "interpretClose",
-                         "movieSpriteFreeAll", "missionDataShutdown", "gameStopSpaceModules",
-                         "fireExit", "gameFreeLights", "lightFreeAll", "objmgrShutdown", "shipExitData",
-                         "eventShutdown", "fontmgrShutdown", "stringsExit", "windowShutdown",
-                         "closeScreenSystem", "renderExit", "spaceExit", "flicExit",
-                         "joystickShutdown", "viewModuleExit", "movieClose", "musicClose",
-                         "soundClose", "audioExit", "iconMgrClose", "menuFreeMissionFlags",
-                         // Then the string pool, the report, the start directory.
-                         "miscShutdown", "restoreStartDirectory"};
+const Steps kShutdown = {
+    "interpretRemoveAllPrograms", "freeCdList",
+    // The modules, in their fixed order (joystick steering is off).
+    "writeConfigLine", "libraryDelete", "keyShutdown", "interpretClose", "movieSpriteFreeAll",
+    "missionDataShutdown", "gameStopSpaceModules", "fireExit", "gameFreeLights", "lightFreeAll",
+    "objmgrShutdown", "shipExitData", "eventShutdown", "fontmgrShutdown", "stringsExit",
+    "windowShutdown", "closeScreenSystem", "renderExit", "spaceExit", "flicExit",
+    "joystickShutdown", "viewModuleExit", "movieClose", "musicClose", "soundClose", "audioExit",
+    "iconMgrClose", "menuFreeMissionFlags",
+    // Then the string pool, the report, the start directory.
+    "miscShutdown", "restoreStartDirectory"};
 
 class GameMainTest : public testsupport::ModuleTest {
 protected:

@@ -37,8 +37,10 @@ public:
         return sub < 0 ? shieldRateValue : subRates[static_cast<size_t>(sub)];
     }
     void setShieldRate(int sub, float v) override {
-        if (sub < 0) shieldRateValue = v;
-        else subRates[static_cast<size_t>(sub)] = v;
+        if (sub < 0)
+            shieldRateValue = v;
+        else
+            subRates[static_cast<size_t>(sub)] = v;
     }
 
     float accel[3] = {2.0f, 1.0f, 0.4f};
@@ -131,8 +133,8 @@ TEST_F(GameSpeed, BlendsBetweenTheTwoSets) {
     EXPECT_FLOAT_EQ(b.accel[0], (2.0f - 0.6f) * 0.5f + 0.6f);
     EXPECT_FLOAT_EQ(b.tuning, (1.0f - 0.2f) * 0.5f + 0.2f);
     EXPECT_FLOAT_EQ(b.secondaryVel, 2250.0f);  // the floor of 2000 is the low value
-    EXPECT_EQ(b.primary, 12);   // a = 15; (10 - 15) * 0.5 + 15 = 12.5
-    EXPECT_EQ(b.secondary, 32);  // a = 39; (25 - 39) * 0.5 + 39 = 32
+    EXPECT_EQ(b.primary, 12);                  // a = 15; (10 - 15) * 0.5 + 15 = 12.5
+    EXPECT_EQ(b.secondary, 32);                // a = 39; (25 - 39) * 0.5 + 39 = 32
     // Every shield sub-resource takes the blend of the first one's base rate.
     EXPECT_FLOAT_EQ(a.subRates[0], (2.0f - 0.528f) * 0.5f + 0.528f);
     EXPECT_FLOAT_EQ(a.subRates[1], a.subRates[0]);

@@ -56,7 +56,9 @@ protected:
         pictureRemap(pixels.data(), palette.data(), 4, 2);
         return pixels;
     }
-    std::vector<u8> frame(Sprite3D* s) { return std::vector<u8>(s->frames[0].image, s->frames[0].image + 8); }
+    std::vector<u8> frame(Sprite3D* s) {
+        return std::vector<u8>(s->frames[0].image, s->frames[0].image + 8);
+    }
     std::vector<u8> palette;
 };
 
@@ -98,7 +100,9 @@ TEST_F(IconTest, LeftoversAreNamedAtClose) {
     ASSERT_NE(b, nullptr);
     log.clear();
     iconMgrClose();
-    EXPECT_EQ(log, "iconMgrClose: data still in icon heap!!! this shouldn't happen\nb0.pcx\naveryverylongic\n");
+    EXPECT_EQ(log,
+              "iconMgrClose: data still in icon heap!!! this shouldn't "
+              "happen\nb0.pcx\naveryverylongic\n");
     EXPECT_EQ(iconCount(), 2);  // nothing freed
     iconMgrFree(a);
     iconMgrFree(b);
@@ -112,9 +116,9 @@ TEST_F(IconTest, NamePatternsAsATable) {
         const char* pattern;
         const char* name;  // null: refused
     } cases[] = {
-        {"ic%02d", "ic00"}, {"plain", "plain"}, {"%d.pcx", "0.pcx"}, {"100%%", "100%"},
-        {"%s%n", nullptr},  {"%x", nullptr},    {"%d%d", nullptr},   {"%5d", nullptr},
-        {"a%", nullptr},
+        {"ic%02d", "ic00"}, {"plain", "plain"}, {"%d.pcx", "0.pcx"},
+        {"100%%", "100%"},  {"%s%n", nullptr},  {"%x", nullptr},
+        {"%d%d", nullptr},  {"%5d", nullptr},   {"a%", nullptr},
     };
     for (const Case& c : cases) {
         char out[32] = "unchanged";

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "game/shell/gamespeed.h"
-#include "game/shell/misc.h"
 #include "game/data/paths.h"
 #include "game/data/strmgr.h"
+#include "game/shell/gamespeed.h"
+#include "game/shell/misc.h"
 #include "game_fixture.h"
 #include "krx/files/db.h"
 #include "krx/files/strings.h"
@@ -27,7 +27,8 @@ TEST_F(DisplayNames, StandardSystemsMapToTheLanguagesNames) {
     EXPECT_STREQ(systemDisplayName("Impulse"), "Impulse");
     // The names are entries 499 to 517 of the game's database "zor_".
     std::vector<std::string> texts(kCustomStringFirst + kCustomStringCount + 1);
-    for (size_t entry = 0; entry < texts.size(); ++entry) texts[entry] = "name" + std::to_string(entry);
+    for (size_t entry = 0; entry < texts.size(); ++entry)
+        texts[entry] = "name" + std::to_string(entry);
     std::string error;
     dir.write("Strings/ZOR_EN.SDB", sdbtool::writeStringDatabase(texts, &error));
     ASSERT_EQ(error, "");
@@ -155,8 +156,8 @@ TEST_F(MissionData, PreparedOnceAndReusedThroughTheMarker) {
 
 TEST_F(MissionData, TheMissionArchiveBecomesASecondDatabase) {
     std::string error;
-    const auto archive = pack::buildArchive(
-        {{"scripts\\m05.int", {'m', '5'}, pack::MemberKind::Stored}}, &error);
+    const auto archive =
+        pack::buildArchive({{"scripts\\m05.int", {'m', '5'}, pack::MemberKind::Stored}}, &error);
     ASSERT_EQ(error, "");
     dir.write("Sounds/M05/M05.DAT", archive);
     const int main = db_current();
@@ -192,8 +193,7 @@ TEST_F(MissionData, TheMissionArchiveBecomesASecondDatabase) {
 TEST_F(MissionData, VoicesFromTheDataArchive) {
     std::string error;
     const auto data = pack::buildArchive(
-        {{"sounds\\m08\\m08a.ozx", std::vector<u8>(70000, 'v'), pack::MemberKind::Blocks}},
-        &error);
+        {{"sounds\\m08\\m08a.ozx", std::vector<u8>(70000, 'v'), pack::MemberKind::Blocks}}, &error);
     ASSERT_EQ(error, "");
     dir.write("data.dat", data);
     dbReset();

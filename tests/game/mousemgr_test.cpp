@@ -41,7 +41,8 @@ protected:
         static int turn = 0;
         std::string& out = mapped[turn ^= 1];
         out = name;
-        if (out.size() > 4 && out.compare(out.size() - 4, 4, ".mou") == 0) out.replace(out.size() - 4, 4, ".pcx");
+        if (out.size() > 4 && out.compare(out.size() - 4, 4, ".mou") == 0)
+            out.replace(out.size() - 4, 4, ".pcx");
         return out.c_str();
     }
     // A w x h pointer picture: pixel 0 transparent, the others one picture
@@ -195,7 +196,8 @@ TEST_F(MouseTest, FirstLoadWithAFrameAndDirection) {
 
 TEST_F(MouseTest, TheCacheEvictsThePointerStoredFirst) {
     for (int i = 0; i <= 32; ++i) picture("p" + std::to_string(i) + ".mou", 60 + i);
-    for (int i = 0; i < 32; ++i) ASSERT_EQ(mouseLoad(("p" + std::to_string(i) + ".mou").c_str()), 1);
+    for (int i = 0; i < 32; ++i)
+        ASSERT_EQ(mouseLoad(("p" + std::to_string(i) + ".mou").c_str()), 1);
     EXPECT_EQ(mouseLoad("p0.mou"), 1);  // used a moment ago, still stored first
     EXPECT_EQ(mouseLoad("p32.mou"), 1);
     expectShows(92, 0, 0);
@@ -210,7 +212,8 @@ TEST_F(MouseTest, RefreshRemapsAfterAPaletteChange) {
     // The game palette reversed: every colour moves to 255 - index.
     std::vector<u8> reversed = picturetest::gamePalette();
     for (int i = 0; i < 128; ++i)
-        for (int k = 0; k < 3; ++k) std::swap(reversed[size_t(i) * 3 + k], reversed[size_t(255 - i) * 3 + k]);
+        for (int k = 0; k < 3; ++k)
+            std::swap(reversed[size_t(i) * 3 + k], reversed[size_t(255 - i) * 3 + k]);
 
     ASSERT_EQ(mouseLoad("arrow.mou"), 1);
     useGamePalette(reversed);
@@ -247,7 +250,8 @@ TEST_F(MouseTest, DamagedPointersAreRefused) {
          "Not enough frames in gap.mdf, got 1, needed 3\n"},
         {"mixed.mdf", "anim 2 1.0\r\nring00.mou 0 0\r\nwide.mou 0 0\r\n", "wide.mou is 5x3"},
         {"missing.mdf", "anim 2 1.0\r\nring00.mou 0 0\r\nnone.mou 0 0\r\n", "can't load none.mou"},
-        {"badline.mdf", "anim 2 1.0\r\nring00.mou 0 0\r\nring01.mou\r\n", "Bad line ring01.mou in badline.mdf\n"},
+        {"badline.mdf", "anim 2 1.0\r\nring00.mou 0 0\r\nring01.mou\r\n",
+         "Bad line ring01.mou in badline.mdf\n"},
         {"nohot.mdf", "anim 1 1.0\r\nring00.mou x y\r\n", "Bad line ring00.mou x y in nohot.mdf\n"},
         {"zero.mdf", "anim 0 1.0\r\n", "Bad line"},
         {"many.mdf", "anim 300 1.0\r\n", "Bad line"},

@@ -10,8 +10,8 @@
 #include "game/data/discprompt.h"
 #include "game/data/gamefile.h"
 #include "game/data/paths.h"
-#include "game_fixture.h"
 #include "game/shell/config.h"
+#include "game_fixture.h"
 #include "host/files.h"
 #include "krx/files/db.h"
 #include "krx/input/input.h"
@@ -66,7 +66,8 @@ const ResolveCase kResolveCases[] = {
     {"dlgsay.msf", "sounds\\dlg\\dlgsay.ozx", "SOUNDS/DLG/DLGSAY.OZX"},
     {"grshi.msf", "sounds\\grs\\grshi.ozx", "SOUNDS/GRS/GRSHI.OZX"},
     {"m12say.msf", "data\\m12say.ozx", "Data/M12SAY.OZX"},
-    {"cruiser_2.rad", "ships\\cruiser\\damage\\cruiser_2.pcx", "Ships/Cruiser/DAMAGE/CRUISER_2.PCX"},
+    {"cruiser_2.rad", "ships\\cruiser\\damage\\cruiser_2.pcx",
+     "Ships/Cruiser/DAMAGE/CRUISER_2.PCX"},
     {"cruiser_2.scs", "ships\\cruiser\\", "Ships/Cruiser/"},
     {"ships/station_1.sco", "objects\\station\\", "Objects/STATION/"},
     {"cruiser.scs", "cruiser.scs", nullptr},

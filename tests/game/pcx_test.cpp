@@ -83,13 +83,16 @@ TEST_F(PcxTest, EveryRunLengthCaseDecodes) {
     const RunCase cases[] = {
         {"literal bytes", {4, 1, 4}, {1, 2, 3, 0xBF}, {1, 2, 3, 0xBF}},
         {"a run fills a line", {4, 2, 4}, {0xC4, 9, 0xC4, 8}, {9, 9, 9, 9, 8, 8, 8, 8}},
-        {"bytes from 0xC0 up are runs of one", {3, 1, 4}, {0xC1, 0xC0, 0xC1, 0xFF, 0xC2, 7},
+        {"bytes from 0xC0 up are runs of one",
+         {3, 1, 4},
+         {0xC1, 0xC0, 0xC1, 0xFF, 0xC2, 7},
          {0xC0, 0xFF, 7}},
         {"a run of length 0 writes nothing", {3, 1, 4}, {0xC0, 5, 1, 0xC3, 2}, {1, 2, 2}},
-        {"the longest run", {63, 1, 64}, {0xFF, 4, 0xC1, 0},
-         std::vector<u8>(63, 4)},
-        {"an odd width drops the pad byte of every line", {3, 3, 4},
-         {1, 2, 3, 0x3E, 4, 5, 6, 0x3E, 7, 8, 9, 0x3E}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"the longest run", {63, 1, 64}, {0xFF, 4, 0xC1, 0}, std::vector<u8>(63, 4)},
+        {"an odd width drops the pad byte of every line",
+         {3, 3, 4},
+         {1, 2, 3, 0x3E, 4, 5, 6, 0x3E, 7, 8, 9, 0x3E},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {"a run crosses a line end", {3, 2, 4}, {1, 0xC5, 6, 0xC2, 7}, {1, 6, 6, 6, 6, 7}},
         {"a run crosses several lines", {2, 3, 2}, {0xC5, 3, 4}, {3, 3, 3, 3, 3, 4}},
         {"corners need not start at 0", {2, 2, 2, 5, 8, 1, 100, 7}, {1, 2, 3, 4}, {1, 2, 3, 4}},
@@ -180,8 +183,8 @@ TEST_F(PcxTest, RemappingOntoTheGamePalette) {
     // The picture's palette: colour 0 white (stays 0 all the same), then
     // colours that lie exactly on and near the game palette's cube.
     std::vector<u8> pal(768, 0);
-    const int colours[][3] = {{255, 255, 255}, {255, 0, 0}, {0, 51, 102}, {250, 250, 5},
-                              {20, 20, 20},    {104, 150, 200}};
+    const int colours[][3] = {{255, 255, 255}, {255, 0, 0},  {0, 51, 102},
+                              {250, 250, 5},   {20, 20, 20}, {104, 150, 200}};
     for (int i = 0; i < 6; ++i)
         for (int k = 0; k < 3; ++k) pal[size_t(i) * 3 + k] = static_cast<u8>(colours[i][k]);
     put("remap.pcx", pcxFile({6, 1, 6}, {0, 1, 2, 3, 4, 5}, pal.data()));
@@ -216,12 +219,14 @@ TEST_F(PcxTest, DamagedFilesAreRefused) {
     const Damage damaged[] = {
         {"no header", {10, 5, 1, 8}},
         {"width above the line length", pcxFile({5, 1, 4}, {1, 2, 3, 4, 5})},
-        {"four bits per pixel", [] {
+        {"four bits per pixel",
+         [] {
              Header h{2, 1, 2};
              h.bits = 4;
              return pcxFile(h, {1, 2});
          }()},
-        {"three planes", [] {
+        {"three planes",
+         [] {
              Header h{2, 1, 2};
              h.planes = 3;
              return pcxFile(h, {1, 2, 3, 4, 5, 6});
@@ -241,8 +246,8 @@ TEST_F(PcxTest, DamagedFilesAreRefused) {
     }
     // Every cut of a good file: refused while pixel data is missing, the
     // full picture once it is all there, never a read past the end.
-    const std::vector<u8> good = pcxFile({5, 3, 6}, {1, 0xC7, 2, 3, 4, 5, 6, 7, 0xC4, 8, 9, 9},
-                                         pal.data());
+    const std::vector<u8> good =
+        pcxFile({5, 3, 6}, {1, 0xC7, 2, 3, 4, 5, 6, 7, 0xC4, 8, 9, 9}, pal.data());
     const std::vector<u8> expect = {1, 2, 2, 2, 2, 2, 2, 3, 4, 5, 7, 8, 8, 8, 8};
     for (size_t n = 0; n < good.size(); ++n) {
         std::vector<u8> cut(good.begin(), good.begin() + static_cast<long>(n));

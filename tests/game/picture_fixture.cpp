@@ -47,7 +47,9 @@ void PictureTest::SetUp() {
 
 void PictureTest::TearDown() { ModuleTest::TearDown(); }
 
-void PictureTest::put(const std::string& name, const std::vector<u8>& bytes) { dir.write(name, bytes); }
+void PictureTest::put(const std::string& name, const std::vector<u8>& bytes) {
+    dir.write(name, bytes);
+}
 void PictureTest::put(const std::string& name, const std::string& text) { dir.write(name, text); }
 
 void PictureTest::useGamePalette(const std::vector<u8>& palette8) {

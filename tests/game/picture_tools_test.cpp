@@ -25,7 +25,8 @@ TEST(PictureToolsTest, PnmInputBecomesIndicesAndPalette) {
 
     // With a fixed palette every colour must be in it.
     u8 fixed[768];
-    ASSERT_TRUE(pcxwriter::parsePalette("# test\n0 0 0\n255 0 0\n\n16 32 48\n", fixed, &error)) << error;
+    ASSERT_TRUE(pcxwriter::parsePalette("# test\n0 0 0\n255 0 0\n\n16 32 48\n", fixed, &error))
+        << error;
     ASSERT_TRUE(pcxwriter::readPnm(ppm, fixed, &p, &error)) << error;
     EXPECT_EQ(p.pixels, (Bytes{2, 1, 2}));
     std::string stray = "P6 1 1 255\n" + std::string("\x01\x02\x03", 3);
@@ -36,7 +37,8 @@ TEST(PictureToolsTest, PnmInputBecomesIndicesAndPalette) {
     ASSERT_TRUE(pcxwriter::readPnm(pgm, nullptr, &p, &error));
     EXPECT_EQ(p.pixels, (Bytes{5, 9}));
 
-    for (const char* bad : {"P6 2 1 255\n\x01", "P3 1 1 255\n1 2 3", "P5 0 1 255\n", "P5 1 1 65535\n\x01\x01"}) {
+    for (const char* bad :
+         {"P6 2 1 255\n\x01", "P3 1 1 255\n1 2 3", "P5 0 1 255\n", "P5 1 1 65535\n\x01\x01"}) {
         EXPECT_FALSE(pcxwriter::readPnm(bad, nullptr, &p, &error)) << bad;
     }
     EXPECT_FALSE(pcxwriter::parsePalette("1 2\n", fixed, &error));
@@ -55,9 +57,10 @@ TEST(PictureToolsTest, RunsAreSplitAtSixtyThree) {
 TEST(PictureToolsTest, FontDescriptionsAndTheirErrors) {
     owmwriter::FontSource font;
     std::string error;
-    ASSERT_TRUE(owmwriter::parse("height 3\nspacing 0\nspace 2\nglyph ' '\n..\nglyph 65\n#.\n3a\n"
-                                 "# a comment between glyphs\nglyph 0x42 width 3\n",
-                                 &font, &error))
+    ASSERT_TRUE(
+        owmwriter::parse("height 3\nspacing 0\nspace 2\nglyph ' '\n..\nglyph 65\n#.\n3a\n"
+                         "# a comment between glyphs\nglyph 0x42 width 3\n",
+                         &font, &error))
         << error;
     EXPECT_EQ(font.glyphs.at(' ').width, 2);
     EXPECT_EQ(font.glyphs.at('A').levels, (Bytes{15, 0, 3, 10}));
@@ -72,12 +75,12 @@ TEST(PictureToolsTest, FontDescriptionsAndTheirErrors) {
     EXPECT_EQ(parsed.widest, 3);
 
     const char* bad[] = {
-        "height 3\nglyph 'A'\n##\n#\n",       // ragged rows
-        "height x\n",                         // not a number
-        "height 3\nglyph 300\n",              // code out of range
-        "height 3\nglyph 'A'\nglyph 'A'\n",   // twice
-        "height 3\nkerning 2\n",              // unknown keyword
-        "height 3\nglyph 'A' width\n",        // width without a number
+        "height 3\nglyph 'A'\n##\n#\n",      // ragged rows
+        "height x\n",                        // not a number
+        "height 3\nglyph 300\n",             // code out of range
+        "height 3\nglyph 'A'\nglyph 'A'\n",  // twice
+        "height 3\nkerning 2\n",             // unknown keyword
+        "height 3\nglyph 'A' width\n",       // width without a number
     };
     for (const char* text : bad) EXPECT_FALSE(owmwriter::parse(text, &font, &error)) << text;
     ASSERT_TRUE(owmwriter::parse("height 1\nglyph 'A'\n#\n#\n", &font, &error));
@@ -86,8 +89,8 @@ TEST(PictureToolsTest, FontDescriptionsAndTheirErrors) {
 
 TEST(PictureToolsTest, GlyphSheetsAreCutIntoCells) {
     // Two 3 x 3 cells: 'a' inked at its bottom-left two pixels, 'b' empty.
-    Bytes sheet = {0, 0, 0, 0, 0, 0,  //
-                   0, 0, 0, 0, 0, 0,  //
+    Bytes sheet = {0,   0,   0, 0, 0, 0,  //
+                   0,   0,   0, 0, 0, 0,  //
                    255, 136, 0, 0, 0, 0};
     owmwriter::FontSource font;
     std::string error;

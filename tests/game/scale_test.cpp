@@ -43,7 +43,8 @@ TEST(ScaleTest, UnevenRatiosPickTheSteppedSourcePixels) {
     windowScaleImage(out.data(), 7, 5, src.data(), 3, 2);
     const Bytes row0 = {1, 1, 1, 2, 2, 3, 3}, row1 = {0x11, 0x11, 0x11, 0x12, 0x12, 0x13, 0x13};
     Bytes expect;
-    for (const Bytes* r : {&row0, &row0, &row0, &row1, &row1}) expect.insert(expect.end(), r->begin(), r->end());
+    for (const Bytes* r : {&row0, &row0, &row0, &row1, &row1})
+        expect.insert(expect.end(), r->begin(), r->end());
     EXPECT_EQ(out, expect);
 
     // Every size pair: destination (x, y) shows source (x * xs >> 16, y * ys >> 16).
@@ -79,7 +80,9 @@ TEST(ScaleTest, EqualSizesBetweenPitchesCopy) {
 Bytes framePicture() {
     Bytes b(36);
     for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 6; ++x) b[size_t(y) * 6 + x] = static_cast<u8>(10 * ((y / 2) * 3 + x / 2) + 2 * (y % 2) + x % 2 + 1);
+        for (int x = 0; x < 6; ++x)
+            b[size_t(y) * 6 + x] =
+                static_cast<u8>(10 * ((y / 2) * 3 + x / 2) + 2 * (y % 2) + x % 2 + 1);
     return b;
 }
 
@@ -104,7 +107,8 @@ TEST(ScaleTest, ThreeByThreeFrame) {
     // A larger frame against its reference picture.
     Bytes large(size_t(11) * 9, 0);
     windowDraw3x3(src.data(), 6, 6, large.data(), 11, 9);
-    EXPECT_MATCHES_REFERENCE("game/frame3x3_11x9.pgm", testsupport::encodePgm(large.data(), 11, 9, 11));
+    EXPECT_MATCHES_REFERENCE("game/frame3x3_11x9.pgm",
+                             testsupport::encodePgm(large.data(), 11, 9, 11));
 }
 
 class BlendTest : public picturetest::PictureTest {
@@ -114,7 +118,8 @@ protected:
     static u8 expected(u8 p, u8 q, int a) {
         const u8* pal = color_current_palette;
         int c[3];
-        for (int k = 0; k < 3; ++k) c[k] = ((pal[p * 3 + k] * a) >> 9) + ((pal[q * 3 + k] * (255 - a)) >> 9);
+        for (int k = 0; k < 3; ++k)
+            c[k] = ((pal[p * 3 + k] * a) >> 9) + ((pal[q * 3 + k] * (255 - a)) >> 9);
         return color_inverse_map[(c[0] << 10) | (c[1] << 5) | c[2]];
     }
     static constexpr u8 kWhite = 215, kRed = 180, kBlue = 5, kGreen = 30, kGrey = 230;
@@ -135,24 +140,25 @@ struct Stream {
 };
 
 TEST_F(BlendTest, RunsSkipCopyAndBlend) {
-    const Bytes a = {kWhite, kWhite, kWhite, kWhite, kWhite, 0, 0,  //
+    const Bytes a = {kWhite, kWhite, kWhite, kWhite, kWhite, 0, 0,   //
                      kGrey,  kBlue,  kBlue,  kGreen, kWhite, 0, 0};  // pitch 7
-    const Bytes b = {kRed, kRed, kRed, kRed, kRed,  //
+    const Bytes b = {kRed, kRed, kRed,  kRed,  kRed,                 //
                      kRed, kRed, kGrey, kBlue, kRed};
     Stream s;
     s.skip(1).copy(1).blend({255, 0, 128});  // odd run: a pad byte follows
     s.blend({200, 100, 64, 32, 0});
     Bytes out(12, 0xEE);  // pitch 6
     windowBlitAlpha(a.data(), 5, 2, 7, b.data(), s.bytes(), out.data(), 6);
-    EXPECT_EQ(out[0], 0xEE);       // skipped
-    EXPECT_EQ(out[1], kWhite);     // copied from A
-    EXPECT_EQ(out[2], kWhite);     // weight 255: A
-    EXPECT_EQ(out[3], kRed);       // weight 0: B
+    EXPECT_EQ(out[0], 0xEE);    // skipped
+    EXPECT_EQ(out[1], kWhite);  // copied from A
+    EXPECT_EQ(out[2], kWhite);  // weight 255: A
+    EXPECT_EQ(out[3], kRed);    // weight 0: B
     EXPECT_EQ(out[4], expected(kWhite, kRed, 128));
     EXPECT_NE(out[4], kWhite);
     EXPECT_EQ(out[5], 0xEE);  // beyond the width
     const int weights[] = {200, 100, 64, 32, 0};
-    for (int x = 0; x < 5; ++x) EXPECT_EQ(out[6 + x], expected(a[7 + x], b[5 + x], weights[x])) << x;
+    for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(out[6 + x], expected(a[7 + x], b[5 + x], weights[x])) << x;
     EXPECT_EQ(out[10], kRed);
 }
 
@@ -189,7 +195,8 @@ TEST_F(BlendTest, GradientMatchesReference) {
     }
     Bytes out(size_t(w) * h, 0);
     windowBlitAlpha(a.data(), w, h, w, b.data(), s.bytes(), out.data(), w);
-    EXPECT_MATCHES_REFERENCE("game/blend_gradient_16x4.pgm", testsupport::encodePgm(out.data(), w, h, w));
+    EXPECT_MATCHES_REFERENCE("game/blend_gradient_16x4.pgm",
+                             testsupport::encodePgm(out.data(), w, h, w));
 }
 
 TEST_F(BlendTest, DamagedStreamsStayInBounds) {

@@ -72,7 +72,8 @@ TEST_F(ScrollTest, KeysAndLimitsAsATable) {
         {"page down stops at the maximum", 2, 7, 6, keycode::kPageDown, kScrollPageKeys, 7, 1},
         {"another key", -1, -1, 4, 'a', 0xFF, 4, 0},
         {"up below the minimum goes to the minimum", 2, 7, 1, keycode::kUp, kScrollArrowKeys, 2, 1},
-        {"home before any position goes to 0", -1, -1, -1, keycode::kHome, kScrollHomeEndKeys, 0, 1},
+        {"home before any position goes to 0", -1, -1, -1, keycode::kHome, kScrollHomeEndKeys, 0,
+         1},
         {"down above the maximum", 2, 7, 8, keycode::kDown, kScrollArrowKeys, 8, 0},
     };
     for (const Case& c : cases) {

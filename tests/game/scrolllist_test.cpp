@@ -41,12 +41,15 @@ protected:
         text = std::move(texts);
         pointers.clear();
         for (const std::string& t : text) pointers.push_back(t.c_str());
-        scrollListSetItems(l, pointers.data(), static_cast<int>(pointers.size()), wintest::kWrapFont, spacing,
-                           static_cast<u32>(windowRgbIndex(31, 31, 31)), static_cast<u32>(windowRgbIndex(31, 0, 0)));
+        scrollListSetItems(l, pointers.data(), static_cast<int>(pointers.size()),
+                           wintest::kWrapFont, spacing,
+                           static_cast<u32>(windowRgbIndex(31, 31, 31)),
+                           static_cast<u32>(windowRgbIndex(31, 0, 0)));
     }
     std::vector<std::string> numbered(int n) {
         std::vector<std::string> out;
-        for (int i = 0; i < n; ++i) out.push_back("item" + std::string(1, static_cast<char>('a' + i)));
+        for (int i = 0; i < n; ++i)
+            out.push_back("item" + std::string(1, static_cast<char>('a' + i)));
         return out;
     }
     ListDevice* l = nullptr;
@@ -147,7 +150,8 @@ TEST_F(ListTest, ArrowKeysRepeatAndAskForActivation) {
     EXPECT_EQ(scrollListHandleKey(l, keycode::kPageDown, kListPageKeys), 0);
     EXPECT_EQ(scrollListHandleKey(l, -1, kListArrowKeys), 0);
     EXPECT_EQ(scrollListHandleKey(l, keycode::kPageDown, kListPageKeys), 0);
-    EXPECT_NE(wintest::debugLog().find("Why do you wnat to assign the page up/down key to the text region?\n"),
+    EXPECT_NE(wintest::debugLog().find(
+                  "Why do you wnat to assign the page up/down key to the text region?\n"),
               std::string::npos);
     EXPECT_EQ(scrollListActivate(l), 1);
     EXPECT_EQ(g_calls.back(), "activate 1");
@@ -194,7 +198,8 @@ TEST_F(ListTest, PrefixMatchAsATable) {
         {"Bread", "brown", 2, 1}, {"bread", "brown", 3, 0}, {"ab", "ab", 5, 1},
         {"ab", "abc", 3, 0},      {"x", "y", 0, 1},         {"x", "y", -2, 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(scrollListPrefixMatch(c.a, c.b, c.n), c.match) << c.a << " " << c.b;
+    for (const Case& c : cases)
+        EXPECT_EQ(scrollListPrefixMatch(c.a, c.b, c.n), c.match) << c.a << " " << c.b;
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ TEST_F(WidgetTest, LabelsTakeFreedIdsAndDrawTheirText) {
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 2);
     EXPECT_EQ(win_label_get(a)->height, 5);
-    const int shadowed = windowAddTextLabel(0, 30, 20, wintest::kWrapFont, kJustifyLeft, ink | kTextFlagShadow, 0);
+    const int shadowed =
+        windowAddTextLabel(0, 30, 20, wintest::kWrapFont, kJustifyLeft, ink | kTextFlagShadow, 0);
     EXPECT_EQ(win_label_get(shadowed)->width, 21);
     EXPECT_EQ(win_label_get(shadowed)->height, 6);
     EXPECT_EQ(windowRemoveLabel(a), 1);

@@ -196,7 +196,7 @@ TEST_F(WinbuttonTest, AShapedButtonAnswersWhereItsUpPictureIsNotZero) {
     putPicture("down.pcx", 20, 10, down);
     ASSERT_EQ(windowSetButtonGfx("shape", "down.pcx", "up.pcx", "missing.pcx"), 1);
     EXPECT_TRUE(button("shape")->hover.empty());  // not loaded, skipped
-    clickAt(40, 15);  // right half
+    clickAt(40, 15);                              // right half
     away();
     run();
     EXPECT_TRUE(g_seen.events.empty());
@@ -272,7 +272,8 @@ TEST_F(WinbuttonTest, ButtonsFollowTheScaleAndTheirImagesCanBeReplaced) {
 }
 
 TEST_F(WinbuttonTest, BevelsAsReferences) {
-    const int sizes[][2] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {2, 7}, {9, 4}, {12, 8}, {40, 20}};
+    const int sizes[][2] = {{1, 1}, {2, 2}, {3, 3}, {4, 4},  {5, 5},
+                            {6, 6}, {2, 7}, {9, 4}, {12, 8}, {40, 20}};
     // Up, down and hover of each size side by side, one size per band.
     const int pictureW = 3 * 42, pictureH = 120;
     std::vector<u8> picture(pictureW * pictureH, 0);
@@ -285,7 +286,8 @@ TEST_F(WinbuttonTest, BevelsAsReferences) {
         const std::vector<u8>* images[] = {&up, &down, &hover};
         for (int i = 0; i < 3; ++i)
             for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) picture[(top + y) * pictureW + i * 42 + x] = (*images[i])[y * w + x];
+                for (int x = 0; x < w; ++x)
+                    picture[(top + y) * pictureW + i * 42 + x] = (*images[i])[y * w + x];
         top += h + 1;
     }
     ASSERT_LE(top, pictureH);

@@ -33,7 +33,8 @@ void resetWindowModules() {
 
 std::string wrapFontText() {
     std::string d = "height 5\nspacing 1\n";
-    for (char c = 'a'; c <= 'z'; ++c) d += std::string("glyph '") + c + "'\n###\n#.#\n###\n#.#\n#.#\n";
+    for (char c = 'a'; c <= 'z'; ++c)
+        d += std::string("glyph '") + c + "'\n###\n#.#\n###\n#.#\n#.#\n";
     d += "glyph ' ' width 2\n";
     d += "glyph 'W'\n############\n#..........#\n#..........#\n#..........#\n############\n";
     return d;
@@ -43,11 +44,12 @@ std::string wrapFontText() {
 // rows tall, full coverage; space n + 2.
 std::string gameFontText(int n) {
     const int w = n + 2, h = n + 4;
-    std::string d = "height " + std::to_string(h) + "\nspacing 1\nspace " + std::to_string(w) +
-                    "\ngap 0\n";
+    std::string d =
+        "height " + std::to_string(h) + "\nspacing 1\nspace " + std::to_string(w) + "\ngap 0\n";
     for (char c = 'a'; c <= 'z'; ++c) {
         d += std::string("glyph '") + c + "'\n";
-        for (int y = 0; y < h; ++y) d += std::string(static_cast<size_t>(w), y == 0 || y == h - 1 ? '#' : '7') + "\n";
+        for (int y = 0; y < h; ++y)
+            d += std::string(static_cast<size_t>(w), y == 0 || y == h - 1 ? '#' : '7') + "\n";
     }
     return d;
 }
@@ -114,13 +116,16 @@ ScriptProgram* WindowFixture::startNotingProgram() {
 
 void WindowFixture::runProgram(ScriptProgram* program) { interpretRun(program, 1000); }
 
-void WindowFixture::putPicture(const std::string& name, int w, int h, const std::vector<u8>& pixels) {
+void WindowFixture::putPicture(const std::string& name, int w, int h,
+                               const std::vector<u8>& pixels) {
     pcxwriter::Picture picture;
     picture.width = w;
     picture.height = h;
     picture.pixels = pixels;
     // The grey palette of the tables, so remapping keeps every index.
-    for (int i = 0; i < 256; ++i) picture.palette[i * 3] = picture.palette[i * 3 + 1] = picture.palette[i * 3 + 2] = static_cast<u8>(i);
+    for (int i = 0; i < 256; ++i)
+        picture.palette[i * 3] = picture.palette[i * 3 + 1] = picture.palette[i * 3 + 2] =
+            static_cast<u8>(i);
     std::string error;
     dir.write(name, pcxwriter::encode(picture, {}, &error));
 }

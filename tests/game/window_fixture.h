@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "game/toolkit/window.h"
 #include "game/toolkit/winbutton.h"
+#include "game/toolkit/window.h"
 #include "game/toolkit/winregion.h"
 #include "game/toolkit/wintext.h"
 #include "krx/ui_fixture.h"

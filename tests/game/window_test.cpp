@@ -70,7 +70,8 @@ TEST_F(WindowTest, ASameNameInAnyCaseReplacesTheWindowInItsSlot) {
 }
 
 TEST_F(WindowTest, SixteenWindowsAtMostAndNamesAreCutTo31) {
-    for (int i = 0; i < kWindowSlots; ++i) EXPECT_EQ(make(("w" + std::to_string(i)).c_str(), 10, 10), i);
+    for (int i = 0; i < kWindowSlots; ++i)
+        EXPECT_EQ(make(("w" + std::to_string(i)).c_str(), 10, 10), i);
     EXPECT_EQ(make("one more", 10, 10), -1);
     EXPECT_EQ(make("W3", 10, 10), 3);  // a name match still works
     EXPECT_EQ(windowDelete("w7"), 1);
@@ -108,7 +109,7 @@ TEST_F(WindowTest, DeletingTheCurrentWindowKeepsItsIndex) {
 TEST_F(WindowTest, TheStackHoldsAnIndexOnce) {
     const int alpha = make("alpha"), beta = make("beta"), gamma = make("gamma");
     windowSelect("alpha");
-    EXPECT_EQ(windowPush("beta"), beta);   // alpha pushed
+    EXPECT_EQ(windowPush("beta"), beta);    // alpha pushed
     EXPECT_EQ(windowPush("gamma"), gamma);  // beta pushed
     windowSelect("alpha");
     EXPECT_EQ(windowPush("gamma"), gamma);  // alpha moves to the top
@@ -124,7 +125,8 @@ TEST_F(WindowTest, TheStackHoldsAnIndexOnce) {
 TEST_F(WindowTest, TheStackIsSixteenDeep) {
     for (int i = 0; i < kWindowSlots; ++i) make(("w" + std::to_string(i)).c_str(), 10, 10);
     // No window is current at first: -1 is pushed, then 0 to 14.
-    for (int i = 0; i < kWindowSlots; ++i) EXPECT_EQ(windowPush(("w" + std::to_string(i)).c_str()), i);
+    for (int i = 0; i < kWindowSlots; ++i)
+        EXPECT_EQ(windowPush(("w" + std::to_string(i)).c_str()), i);
     EXPECT_EQ(windowPush("w0"), -1);
     EXPECT_EQ(windowGetCurrent(), 15);
     for (int i = 14; i >= 0; --i) EXPECT_EQ(windowPop(), i);
@@ -152,7 +154,8 @@ TEST_F(WindowTest, ScalesAreRelativeToTheDesignSize) {
     ASSERT_NE(black, white());
     for (int y = 13; y < 25; ++y)
         for (int x = 13; x < 25; ++x)
-            EXPECT_EQ(pixel(0, x, y), x >= 15 && x < 22 && y >= 15 && y < 22 ? white() : black) << x << "," << y;
+            EXPECT_EQ(pixel(0, x, y), x >= 15 && x < 22 && y >= 15 && y < 22 ? white() : black)
+                << x << "," << y;
     // The text cursor is scaled too.
     EXPECT_EQ(windowGotoXY(10, 20), 1);
     EXPECT_EQ(windowSlotAt(0)->cursorX, 15);
@@ -233,7 +236,8 @@ TEST_F(WindowTest, PicturesOfTheWindowsSizeAreCopiedOthersResampled) {
     EXPECT_EQ(windowDrawPicture(same.data(), 10, 5, 40), 1);
     windowScaleBlit(expected.data(), 40, 20, 40, same.data(), 10, 5, 40);
     EXPECT_EQ(buffer(0), expected);
-    EXPECT_EQ(g_hooks.calls, (std::vector<std::string>{"display 0 40x20", "display 0 10x5", "display 0 10x5"}));
+    EXPECT_EQ(g_hooks.calls,
+              (std::vector<std::string>{"display 0 40x20", "display 0 10x5", "display 0 10x5"}));
 
     // Through the picture loader.
     std::vector<u8> pixels(40 * 20);
@@ -244,7 +248,8 @@ TEST_F(WindowTest, PicturesOfTheWindowsSizeAreCopiedOthersResampled) {
     EXPECT_EQ(windowDisplay("pic.pcx"), 1);
     u8 table[256];
     pictureBuildRemapTable(pictureGetPalette(), color_inverse_map, table);
-    for (size_t i = 0; i < pixels.size(); ++i) EXPECT_EQ(buffer(0)[i], pixels[i] ? table[pixels[i]] : 0);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        EXPECT_EQ(buffer(0)[i], pixels[i] ? table[pixels[i]] : 0);
     EXPECT_EQ(windowDisplay("missing.pcx"), 0);
     EXPECT_EQ(windowDisplayRawPicture("missing.pcx"), 0);
 }

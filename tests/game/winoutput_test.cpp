@@ -91,7 +91,8 @@ TEST_F(WinoutputTest, EachKindShowsItsTextAsATable) {
         win_register_remove(slot);
         windowFill(0, 0, 0);
     }
-    EXPECT_NE(wintest::debugLog().find("Invalid input type given to win_register_update\n"), std::string::npos);
+    EXPECT_NE(wintest::debugLog().find("Invalid input type given to win_register_update\n"),
+              std::string::npos);
 }
 
 TEST_F(WinoutputTest, CallbackOutputsDrawEveryFrameAndTickAlsoWhenPaused) {
@@ -155,7 +156,8 @@ TEST_F(StatusBarTest, PhasesAsReferencePictures) {
     snap();
     // A loader narrows the phase, a sub-loader fills it, the phase comes back.
     const std::vector<int> saved = get();
-    win_statusbar_set("bar", __FILE__, saved[0], saved[1] + static_cast<int>(0.6 * (saved[2] - saved[1])), __LINE__);
+    win_statusbar_set("bar", __FILE__, saved[0],
+                      saved[1] + static_cast<int>(0.6 * (saved[2] - saved[1])), __LINE__);
     win_statusbar_increment("bar", __FILE__, 1.0f, __LINE__);
     EXPECT_EQ(get(), (std::vector<int>{13, 12, 13}));
     snap();
@@ -178,8 +180,9 @@ TEST_F(StatusBarTest, PhasesAsReferencePictures) {
     EXPECT_EQ(keyEnableDispatchCalls().back(), 1);
     EXPECT_EQ(keyEnableDispatchCalls().size(), 11u);
     EXPECT_EQ(get(), (std::vector<int>{-1, -1, -1}));
-    EXPECT_MATCHES_REFERENCE("game/window_status_bar.pgm",
-                             testsupport::encodePgm(bands.data(), 120, static_cast<int>(bands.size() / 120), 120));
+    EXPECT_MATCHES_REFERENCE(
+        "game/window_status_bar.pgm",
+        testsupport::encodePgm(bands.data(), 120, static_cast<int>(bands.size() / 120), 120));
 }
 
 TEST_F(StatusBarTest, CopyingFilesMovesTheBarBlockByBlock) {
@@ -212,7 +215,8 @@ TEST_F(StatusBarTest, PicturesThatDoNotMatchMakeNoBar) {
         wintest::debugLog().clear();
         win_statusbar_add("bar", __FILE__, id, "full.pcx", empty, 0, 0, __LINE__);
         EXPECT_FALSE(win_statusbar_active()) << empty;
-        EXPECT_NE(wintest::debugLog().find("status bar dimensions not the same\n"), std::string::npos);
+        EXPECT_NE(wintest::debugLog().find("status bar dimensions not the same\n"),
+                  std::string::npos);
         win_statusbar_set("bar", __FILE__, 5, 10, __LINE__);  // nothing to draw
         EXPECT_EQ(get(), (std::vector<int>{-1, -1, -1}));
     }

@@ -53,7 +53,8 @@ TEST_F(WinsysStart, StartsInTheModesSizeAndFontAndStopsAgain) {
     EXPECT_EQ(windowGetHighlightColorIndex(), windowRgbIndex(31, 31, 0));
     // The program-exit hook is registered with the script library.
     bool registered = false;
-    for (int i = 0; i < intlibExitHookCount(); ++i) registered |= intlibExitHook(i) == windowProgramExitHook;
+    for (int i = 0; i < intlibExitHookCount(); ++i)
+        registered |= intlibExitHook(i) == windowProgramExitHook;
     EXPECT_TRUE(registered);
     EXPECT_NE(windowShadeTable()[63 * 256 + 255], 0);
 
@@ -75,7 +76,9 @@ TEST_F(WinsysStart, TheScreenSystemsFilterAddedFirstIsKept) {
     // The filter redraws the registered outputs on every read.
     static int draws = 0;
     draws = 0;
-    ASSERT_EQ(win_register_add(1, 0, 0, [](void*) { ++draws; }, nullptr, nullptr, 0x810, 0), 0);
+    ASSERT_EQ(win_register_add(
+                  1, 0, 0, [](void*) { ++draws; }, nullptr, nullptr, 0x810, 0),
+              0);
     EXPECT_EQ(windowGetInput(), -1);
     EXPECT_EQ(draws, 1);
     EXPECT_EQ(windowUpdate(), 0);  // the outputs again
@@ -133,7 +136,8 @@ TEST_F(WinsysDeathTest, EveryStartupErrorEndsTheProgramWithItsMessage) {
         {12, "Unknown error code 12"},
     };
     for (const Case& c : cases)
-        EXPECT_EXIT(windowStartupFailed(c.code, 640, 480), testing::ExitedWithCode(1), c.message) << c.code;
+        EXPECT_EXIT(windowStartupFailed(c.code, 640, 480), testing::ExitedWithCode(1), c.message)
+            << c.code;
     EXPECT_EXIT(windowStartupFailed(8, 640, 480), testing::ExitedWithCode(1), testing::IsEmpty());
     // A real failure: the second start.
     initWindowSystem(0, kWmScreenBuffer);
@@ -160,7 +164,8 @@ TEST_F(WinsysExit, AnEndedProgramsProceduresAreNeverCalled) {
     windowSetButtonProcs("b", program, 1, 2, 3, 4);
     windowSetButtonCallback("b", onButton, 0);
     windowBeginRegion(4);
-    for (auto [x, y] : {std::pair{100, 10}, {150, 10}, {150, 60}, {100, 60}}) windowAddRegionPoint(x, y, 0);
+    for (auto [x, y] : {std::pair{100, 10}, {150, 10}, {150, 60}, {100, 60}})
+        windowAddRegionPoint(x, y, 0);
     windowEndRegion();
     windowNameRegion("r");
     windowSetRegionProcs("r", program, 1, 2, 3, 4);

@@ -60,7 +60,12 @@ TEST_F(WintextTest, WrapsAsATable) {
     } cases[] = {
         {"a space breaks", "abc def", 20, 0, {"abc", "def"}, 2},
         {"the space and d fit, e does not", "abc def", 18, 0, {"abc", "def"}, 2},
-        {"a long word breaks after the last letter that fits", "abcdefgh", 10, 0, {"ab", "cd", "ef", "gh"}, 4},
+        {"a long word breaks after the last letter that fits",
+         "abcdefgh",
+         10,
+         0,
+         {"ab", "cd", "ef", "gh"},
+         4},
         {"the step back leaves out the spacing", "abcdefgh", 11, 0, {"ab", "cd", "ef", "gh"}, 4},
         {"one more pixel, one more letter", "abcdefgh", 12, 0, {"abc", "def", "gh"}, 3},
         {"a newline stays at the end of its line", "abc\n", 50, 0, {"abc\n"}, 2},
@@ -86,7 +91,8 @@ TEST_F(WintextTest, WrapsAsATable) {
 TEST_F(WintextTest, LinesAreJustifiedAndClippedAsReferences) {
     const int w = blackWindow(60, 60);
     const int id = windowGetCurrentId();
-    const u32 flags = static_cast<u32>(windowRgbIndex(31, 31, 31)) | kTextFlagTransparent | kTextFlagShadow;
+    const u32 flags =
+        static_cast<u32>(windowRgbIndex(31, 31, 31)) | kTextFlagTransparent | kTextFlagShadow;
     const char* text = "abcdefghij";  // 40 pixels and the shadow
     windowDrawTextLine(id, text, 10, 20, 60, 0, 0, flags, kJustifyLeft);
     windowDrawTextLine(id, text, 10, 20, 60, 30, 0, flags, kJustifyRight);
@@ -139,7 +145,8 @@ TEST_F(WintextTest, AShrunkLineMovesTheRectanglesBottomDownWithIt) {
     const u32 flags = static_cast<u32>(windowRgbIndex(31, 31, 31)) | kTextFlagTransparent;
     // A box only as high as font 101: the line moves one row down and the
     // bottom with it, so it is still drawn whole.
-    EXPECT_EQ(windowPrintRect(windowGetCurrentId(), "abcdefghij", 45, 5, 0, 0, flags, kJustifyLeft), 1);
+    EXPECT_EQ(windowPrintRect(windowGetCurrentId(), "abcdefghij", 45, 5, 0, 0, flags, kJustifyLeft),
+              1);
     EXPECT_EQ(inkedRows(w), (std::vector<int>{1, 2, 3, 4, 5}));
 }
 

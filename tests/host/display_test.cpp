@@ -23,12 +23,14 @@ protected:
         host::headless::uninstall();
     }
     void mode(int w, int h, int bits) {
-        ASSERT_EQ(object_->setCooperativeLevel(host::kCoopExclusive | host::kCoopFullscreen), Result::Ok);
+        ASSERT_EQ(object_->setCooperativeLevel(host::kCoopExclusive | host::kCoopFullscreen),
+                  Result::Ok);
         ASSERT_EQ(object_->setMode(w, h, bits), Result::Ok);
     }
     host::SurfaceId flipChain() {
         host::SurfaceDesc d;
-        d.caps = host::kSurfacePrimary | host::kSurfaceFlip | host::kSurfaceComplex | host::kSurface3dDevice;
+        d.caps = host::kSurfacePrimary | host::kSurfaceFlip | host::kSurfaceComplex |
+                 host::kSurface3dDevice;
         d.backBuffers = 1;
         host::SurfaceId id = 0;
         EXPECT_EQ(object_->createSurface(d, id), Result::Ok);
@@ -38,7 +40,8 @@ protected:
         host::LockedSurface lk;
         ASSERT_EQ(object_->lock(s, lk, true), Result::Ok);
         for (int y = 0; y < lk.height; ++y)
-            for (int x = 0; x < lk.width; ++x) std::memcpy(lk.pixels + y * lk.pitch + x * 2, &value, 2);
+            for (int x = 0; x < lk.width; ++x)
+                std::memcpy(lk.pixels + y * lk.pitch + x * 2, &value, 2);
         ASSERT_EQ(object_->unlock(s), Result::Ok);
     }
 
@@ -49,12 +52,14 @@ protected:
 
 TEST_F(DisplayTest, ModesNeedTheExclusiveLevelAndMustExist) {
     EXPECT_EQ(object_->setMode(640, 480, 16), Result::NoExclusiveMode);
-    ASSERT_EQ(object_->setCooperativeLevel(host::kCoopExclusive | host::kCoopFullscreen), Result::Ok);
+    ASSERT_EQ(object_->setCooperativeLevel(host::kCoopExclusive | host::kCoopFullscreen),
+              Result::Ok);
     EXPECT_EQ(object_->setMode(640, 480, 24), Result::UnsupportedMode);
     EXPECT_EQ(object_->setMode(800, 600, 16), Result::UnsupportedMode);
     std::vector<host::DisplayMode> modes;
     object_->listModes(modes);
-    for (auto m : {host::DisplayMode{320, 200, 8}, host::DisplayMode{1280, 1024, 8}, host::DisplayMode{640, 480, 16}})
+    for (auto m : {host::DisplayMode{320, 200, 8}, host::DisplayMode{1280, 1024, 8},
+                   host::DisplayMode{640, 480, 16}})
         EXPECT_NE(std::find(modes.begin(), modes.end(), m), modes.end());
     EXPECT_EQ(object_->setMode(320, 200, 8), Result::Ok);
     EXPECT_EQ(object_->setMode(640, 480, 16), Result::Ok);
@@ -72,11 +77,11 @@ TEST_F(DisplayTest, FlipChainShowsTheBackBufferAndPresents) {
     EXPECT_TRUE(d.format == host::kFormatRgb565);
     const u64 before = devices_->display.presents();
     paint(back, 0x1234);
-    EXPECT_EQ(devices_->display.presents(), before);      // back buffer writes are not shown
+    EXPECT_EQ(devices_->display.presents(), before);  // back buffer writes are not shown
     ASSERT_EQ(object_->flip(front, true), Result::Ok);
     EXPECT_EQ(devices_->display.presents(), before + 1);
     EXPECT_EQ(soft_->frontPixels565()[1000], 0x1234);
-    paint(front, 0x4321);                                  // front writes are shown at once
+    paint(front, 0x4321);  // front writes are shown at once
     EXPECT_EQ(devices_->display.presents(), before + 2);
     EXPECT_EQ(object_->flip(back, true), Result::NoFlipChain);
 }
@@ -138,9 +143,11 @@ TEST_F(DisplayTest, EightBitPrimaryUsesItsPalette) {
     host::SurfaceId primary = 0;
     ASSERT_EQ(object_->createSurface(d, primary), Result::Ok);
     std::vector<host::PaletteEntry> grey(256);
-    for (int i = 0; i < 256; ++i) grey[i] = {static_cast<u8>(i), static_cast<u8>(i), static_cast<u8>(i), 0};
+    for (int i = 0; i < 256; ++i)
+        grey[i] = {static_cast<u8>(i), static_cast<u8>(i), static_cast<u8>(i), 0};
     host::PaletteId pal = 0;
-    ASSERT_EQ(object_->createPalette(host::kPalette8Bit | host::kPaletteAllow256, grey.data(), pal), Result::Ok);
+    ASSERT_EQ(object_->createPalette(host::kPalette8Bit | host::kPaletteAllow256, grey.data(), pal),
+              Result::Ok);
     ASSERT_EQ(object_->attachPalette(primary, pal), Result::Ok);
     ASSERT_EQ(object_->fillRect(primary, nullptr, 5), Result::Ok);
     const u64 before = devices_->display.presents();
@@ -252,7 +259,8 @@ TEST_F(DisplayTest, DamagedExecuteBuffersAreRefusedOrSkipped) {
         std::memset(data, 0, size);
         std::memcpy(data + 64, instructions.data(), instructions.size());
         EXPECT_EQ(g->unlockExecuteBuffer(eb), Result::Ok);
-        EXPECT_EQ(g->setExecuteData(eb, {0, vertices, 64, static_cast<u32>(instructions.size())}), Result::Ok);
+        EXPECT_EQ(g->setExecuteData(eb, {0, vertices, 64, static_cast<u32>(instructions.size())}),
+                  Result::Ok);
         return g->execute(dev, eb, vp, host::kExecuteClipped);
     };
     EXPECT_EQ(g->execute(dev, eb, vp, 0), Result::SceneNotInScene);
@@ -263,8 +271,10 @@ TEST_F(DisplayTest, DamagedExecuteBuffersAreRefusedOrSkipped) {
     EXPECT_EQ(run({host::kOpTriangle, 2, 1, 0, 0, 0}, 2), Result::ExecuteFailed);
     // Vertices copied from beyond the buffer's vertices, and indices past the
     // copied ones: skipped.
-    std::vector<u8> pv = {host::kOpProcessVertices, 16, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0};
-    std::vector<u8> tri = {host::kOpTriangle, 8, 1, 0, 0, 0, 1, 0, 250, 0, 0, 0, host::kOpExit, 0, 0, 0};
+    std::vector<u8> pv = {
+        host::kOpProcessVertices, 16, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<u8> tri = {host::kOpTriangle, 8, 1, 0, 0, 0, 1, 0, 250, 0, 0, 0,
+                           host::kOpExit,     0, 0, 0};
     pv.insert(pv.end(), tri.begin(), tri.end());
     EXPECT_EQ(run(pv, 2), Result::Ok);
     // Execute data outside the buffer is refused.

@@ -119,12 +119,18 @@ TEST(Wildcard, MatchesLikeWindows) {
         bool match;
     };
     const Case cases[] = {
-        {"*.*", "noext", true},       {"*.*", "a.b", true},
-        {"*.SHP", "falcon.shp", true}, {"*.SHP", "falcon.shpx", false},
-        {"*.SHP", "shp", false},       {"saveg??.sav", "SAVEG01.SAV", true},
-        {"saveg??.sav", "saveg1.sav", false}, {"m*.dat", "M01.DAT", true},
-        {"m*.dat", "xm01.dat", false}, {"readme.*", "README", true},
-        {"a*b*c", "aXbYbZc", true},    {"", "", true},
+        {"*.*", "noext", true},
+        {"*.*", "a.b", true},
+        {"*.SHP", "falcon.shp", true},
+        {"*.SHP", "falcon.shpx", false},
+        {"*.SHP", "shp", false},
+        {"saveg??.sav", "SAVEG01.SAV", true},
+        {"saveg??.sav", "saveg1.sav", false},
+        {"m*.dat", "M01.DAT", true},
+        {"m*.dat", "xm01.dat", false},
+        {"readme.*", "README", true},
+        {"a*b*c", "aXbYbZc", true},
+        {"", "", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(host::wildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;

@@ -35,7 +35,7 @@ TEST_F(ScriptedInputTest, InstallsAllThreeDevices) {
 
 TEST_F(ScriptedInputTest, KeysArriveWhenDueInOrderAndOnlyWhileAcquired) {
     host::Keyboard& kb = *host::keyboard();
-    dev->input.press(5, 0x1E);   // before acquisition: lost
+    dev->input.press(5, 0x1E);  // before acquisition: lost
     dev->input.release(20, 0x1E);
     dev->input.press(10, 0xC8);
     dev->clock.set(5);
@@ -122,28 +122,27 @@ TEST(SdlKeyCodes, ScancodesMapToSetOneCodes) {
         int usb;
         int code;
     } cases[] = {
-        {4, 0x1E},     // A
-        {20, 0x10},    // Q
-        {29, 0x2C},    // Z
-        {30, 0x02},    // 1
-        {39, 0x0B},    // 0
-        {40, 0x1C},    // Enter
-        {41, 0x01},    // Escape
-        {53, 0x29},    // grave
-        {58, 0x3B},    // F1
-        {69, 0x58},    // F12
-        {74, 0xC7},    // Home
-        {82, 0xC8},    // Up
-        {83, 0x45},    // Num Lock
-        {84, 0xB5},    // keypad /
-        {88, 0x9C},    // keypad Enter
-        {95, 0x47},    // keypad 7
-        {100, 0x56},   // the extra key beside left Shift
-        {224, 0x1D},   // left Ctrl
-        {228, 0x9D},   // right Ctrl
-        {230, 0xB8},   // right Alt
-        {-1, 0},
-        {1000, 0},
+        {4, 0x1E},    // A
+        {20, 0x10},   // Q
+        {29, 0x2C},   // Z
+        {30, 0x02},   // 1
+        {39, 0x0B},   // 0
+        {40, 0x1C},   // Enter
+        {41, 0x01},   // Escape
+        {53, 0x29},   // grave
+        {58, 0x3B},   // F1
+        {69, 0x58},   // F12
+        {74, 0xC7},   // Home
+        {82, 0xC8},   // Up
+        {83, 0x45},   // Num Lock
+        {84, 0xB5},   // keypad /
+        {88, 0x9C},   // keypad Enter
+        {95, 0x47},   // keypad 7
+        {100, 0x56},  // the extra key beside left Shift
+        {224, 0x1D},  // left Ctrl
+        {228, 0x9D},  // right Ctrl
+        {230, 0xB8},  // right Alt
+        {-1, 0},     {1000, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(host::sdl::setOneCode(c.usb), c.code) << c.usb;
 }

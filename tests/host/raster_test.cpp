@@ -102,7 +102,9 @@ TEST_F(RasterTest, ValuesOutOfRangeDrawNothing) {
 // leave exactly the colours and z values of the plain one.
 TEST_F(RasterTest, BothFormsGiveTheSamePixels) {
     std::mt19937 rng(2024);
-    auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto real = [&](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(rng);
+    };
     auto whole = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const TexelFormat formats[] = {TexelFormat::Palette8, TexelFormat::Rgb565, TexelFormat::Rgb555,
                                    TexelFormat::Argb1555, TexelFormat::Argb4444};
@@ -119,7 +121,8 @@ TEST_F(RasterTest, BothFormsGiveTheSamePixels) {
         for (u32& c : palette) c = 0xFF000000u | static_cast<u32>(rng());
         texture.texels = texels.data();
         texture.palette = palette.data();
-        texture.hasAlpha = texture.format == TexelFormat::Argb1555 || texture.format == TexelFormat::Argb4444;
+        texture.hasAlpha =
+            texture.format == TexelFormat::Argb1555 || texture.format == TexelFormat::Argb4444;
 
         std::array<u32, host::kRenderStateCount> st{};
         st[host::kStateTexturePerspective] = whole(0, 1);
@@ -143,8 +146,8 @@ TEST_F(RasterTest, BothFormsGiveTheSamePixels) {
         std::vector<TlVertex> triangles;
         const bool rowsOnly = whole(0, 2) == 0;  // attributes that change with y only
         for (int k = whole(3, 18); k > 0; --k) {
-            TlVertex v = vertex(real(-30, 130), real(-30, 110), real(-0.2f, 1.2f), static_cast<u32>(rng()),
-                                real(-4, 4), real(-4, 4), real(0.1f, 3));
+            TlVertex v = vertex(real(-30, 130), real(-30, 110), real(-0.2f, 1.2f),
+                                static_cast<u32>(rng()), real(-4, 4), real(-4, 4), real(0.1f, 3));
             v.specular = whole(0, 1) ? 0xFF000000u : static_cast<u32>(rng());
             if (rowsOnly) {
                 const float t = std::fmax(0.0f, v.sy / kH);
@@ -157,7 +160,8 @@ TEST_F(RasterTest, BothFormsGiveTheSamePixels) {
         for (int form = 0; form < 2; ++form) {
             setPath(form == 0 ? Path::Packed : Path::Plain);
             for (size_t k = 0; k + 2 < triangles.size(); k += 3)
-                drawTriangle(canvas[form].target(), p, triangles[k], triangles[k + 1], triangles[k + 2], 0);
+                drawTriangle(canvas[form].target(), p, triangles[k], triangles[k + 1],
+                             triangles[k + 2], 0);
         }
         ASSERT_EQ(canvas[0].colour, canvas[1].colour) << "scene " << scene;
         ASSERT_EQ(canvas[0].z, canvas[1].z) << "scene " << scene;

@@ -24,7 +24,8 @@ protected:
         host::sdl::setDisplayOptions({1, false, false, false});
         ASSERT_TRUE(host::sdl::install());
         ASSERT_EQ(host::displaySystem().create(0, object_), Result::Ok);
-        ASSERT_EQ(object_->setCooperativeLevel(host::kCoopExclusive | host::kCoopFullscreen), Result::Ok);
+        ASSERT_EQ(object_->setCooperativeLevel(host::kCoopExclusive | host::kCoopFullscreen),
+                  Result::Ok);
     }
     void TearDown() override {
         object_.reset();
@@ -50,7 +51,8 @@ protected:
         picture.assign(640 * 480, 0);
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x) {
-                const u16 v = static_cast<u16>((x * 31 / 639) << 11 | (y * 63 / 479) << 5 | ((x ^ y) & 31));
+                const u16 v =
+                    static_cast<u16>((x * 31 / 639) << 11 | (y * 63 / 479) << 5 | ((x ^ y) & 31));
                 picture[y * 640 + x] = v;
                 std::memcpy(lk.pixels + y * lk.pitch + x * 2, &v, 2);
             }
@@ -101,7 +103,8 @@ TEST_F(SdlDisplayTest, EightBitModesShowThroughThePalette) {
     std::vector<host::PaletteEntry> pal(256);
     pal[7] = {0, 255, 0, 0};
     host::PaletteId p = 0;
-    ASSERT_EQ(object_->createPalette(host::kPalette8Bit | host::kPaletteAllow256, pal.data(), p), Result::Ok);
+    ASSERT_EQ(object_->createPalette(host::kPalette8Bit | host::kPaletteAllow256, pal.data(), p),
+              Result::Ok);
     ASSERT_EQ(object_->attachPalette(primary, p), Result::Ok);
     ASSERT_EQ(object_->fillRect(primary, nullptr, 7), Result::Ok);
     for (u16 v : shown()) ASSERT_EQ(v, 0x07E0);
@@ -113,17 +116,20 @@ TEST_F(SdlDisplayTest, ABiggerWindowShowsThePictureScaledAndLetterboxed) {
     host::sdl::setDisplayOptions({2, false, false, false});
     ASSERT_TRUE(host::sdl::install());
     ASSERT_EQ(host::displaySystem().create(0, object_), Result::Ok);
-    ASSERT_EQ(object_->setCooperativeLevel(host::kCoopExclusive | host::kCoopFullscreen), Result::Ok);
+    ASSERT_EQ(object_->setCooperativeLevel(host::kCoopExclusive | host::kCoopFullscreen),
+              Result::Ok);
     std::vector<u16> picture;
     const host::SurfaceId primary = patterned(picture);
     // Twice the size, nearest: every 2 x 2 block is one picture pixel.
     const std::vector<u16> big = shown(1280, 960);
     for (int y = 0; y < 960; y += 7)
-        for (int x = 0; x < 1280; x += 5) ASSERT_EQ(big[y * 1280 + x], picture[(y / 2) * 640 + x / 2]) << x << "," << y;
+        for (int x = 0; x < 1280; x += 5)
+            ASSERT_EQ(big[y * 1280 + x], picture[(y / 2) * 640 + x / 2]) << x << "," << y;
     // A wider window keeps the aspect ratio: black bars left and right.
     host::sdl::presenter()->setWindowSize(1600, 960);
     host::LockedSurface lk;
-    ASSERT_EQ(object_->lock(primary, lk, true), Result::Ok);  // unlocking the primary shows it again
+    ASSERT_EQ(object_->lock(primary, lk, true),
+              Result::Ok);  // unlocking the primary shows it again
     ASSERT_EQ(object_->unlock(primary), Result::Ok);
     const std::vector<u16> wide = shown(1600, 960);
     EXPECT_EQ(wide[500 * 1600 + 10], 0);

@@ -62,7 +62,7 @@ TEST_F(NullSoundTest, CursorsMoveWithTheFakeClockAndTheBufferKeepsWhatItPlayed) 
     dev_->clock.advance(10);  // 160 bytes
     auto [play, write] = cursors(*b);
     EXPECT_EQ(play, 160u);
-    EXPECT_EQ(write, 320u);  // 10 ms ahead
+    EXPECT_EQ(write, 320u);   // 10 ms ahead
     dev_->clock.advance(20);  // 320 more: round the end of the ring
     EXPECT_EQ(cursors(*b).first, 80u);
     const auto& got = view->captured();
@@ -198,10 +198,19 @@ TEST(SoundMixer, MixesFormatsAsATable) {
         bool playingAfter;
     };
     Case cases[] = {
-        {"mono 16-bit to both sides", source(mono, 1, 16, 100), {100, 100, -200, -200, 300, 300, -400, -400}, false},
+        {"mono 16-bit to both sides",
+         source(mono, 1, 16, 100),
+         {100, 100, -200, -200, 300, 300, -400, -400},
+         false},
         {"stereo 16-bit", source(stereo, 2, 16, 100), {100, -100, 200, -200, 0, 0, 0, 0}, false},
-        {"8-bit is unsigned", source(eight, 1, 8, 100), {0, 0, 127 * 256, 127 * 256, -128 * 256, -128 * 256, 16 * 256, 16 * 256}, false},
-        {"half the rate interpolates", source(mono, 1, 16, 50), {100, 100, -50, -50, -200, -200, 50, 50}, true},
+        {"8-bit is unsigned",
+         source(eight, 1, 8, 100),
+         {0, 0, 127 * 256, 127 * 256, -128 * 256, -128 * 256, 16 * 256, 16 * 256},
+         false},
+        {"half the rate interpolates",
+         source(mono, 1, 16, 50),
+         {100, 100, -50, -50, -200, -200, 50, 50},
+         true},
     };
     cases[1].s.looping = false;
     for (Case& c : cases) {

@@ -18,7 +18,9 @@ public:
     static constexpr int kGuard = 8;
     static constexpr u8 kGuardValue = 0xEE;
     Canvas(int width, int height, u8 fill = 0)
-        : width_(width), height_(height), pitch_(width + 2 * kGuard),
+        : width_(width),
+          height_(height),
+          pitch_(width + 2 * kGuard),
           bytes_(static_cast<size_t>(pitch_) * (height + 2 * kGuard), kGuardValue) {
         for (int y = 0; y < height; ++y) std::memset(at(0, y), fill, static_cast<size_t>(width));
     }
@@ -28,8 +30,10 @@ public:
     bool guardIntact() const {
         for (int y = 0; y < height_ + 2 * kGuard; ++y)
             for (int x = 0; x < pitch_; ++x) {
-                const bool inside = x >= kGuard && x < kGuard + width_ && y >= kGuard && y < kGuard + height_;
-                if (!inside && bytes_[static_cast<size_t>(y * pitch_ + x)] != kGuardValue) return false;
+                const bool inside =
+                    x >= kGuard && x < kGuard + width_ && y >= kGuard && y < kGuard + height_;
+                if (!inside && bytes_[static_cast<size_t>(y * pitch_ + x)] != kGuardValue)
+                    return false;
             }
         return true;
     }
@@ -65,7 +69,8 @@ TEST(BlitCopy, MatchesPlainCopyAtEveryAlignmentAndWidth) {
         for (int width = 0; width <= 40; ++width) {
             alignas(8) u8 dst[2][4 * 64];
             alignas(8) u8 ref[2][4 * 64];
-            for (int i = 0; i < 4 * 64; ++i) dst[0][i] = dst[1][i] = ref[0][i] = ref[1][i] = static_cast<u8>(i * 7 + 3);
+            for (int i = 0; i < 4 * 64; ++i)
+                dst[0][i] = dst[1][i] = ref[0][i] = ref[1][i] = static_cast<u8>(i * 7 + 3);
             blit_copy(src.data() + 1, width, 3, 64, dst[0] + align, 64);
             blit_copy_trans(src.data() + 1, width, 3, 64, dst[1] + align, 64);
             for (int y = 0; y < 3; ++y)
@@ -74,8 +79,10 @@ TEST(BlitCopy, MatchesPlainCopyAtEveryAlignmentAndWidth) {
                     ref[0][y * 64 + x + align] = s;
                     if (s) ref[1][y * 64 + x + align] = s;
                 }
-            ASSERT_EQ(0, std::memcmp(dst[0], ref[0], sizeof dst[0])) << "align " << align << " width " << width;
-            ASSERT_EQ(0, std::memcmp(dst[1], ref[1], sizeof dst[1])) << "align " << align << " width " << width;
+            ASSERT_EQ(0, std::memcmp(dst[0], ref[0], sizeof dst[0]))
+                << "align " << align << " width " << width;
+            ASSERT_EQ(0, std::memcmp(dst[1], ref[1], sizeof dst[1]))
+                << "align " << align << " width " << width;
         }
     }
 }
@@ -122,7 +129,8 @@ TEST(BlitCopy, MaskedAndMirroredMatchBytewiseCopiesAtEveryWidth) {
     for (u8& p : src) p = (rng() % 3 == 0) ? 0 : static_cast<u8>(1 + rng() % 250);
     for (u8& m : mask) m = static_cast<u8>(rng() % 2 ? 0 : rng() % 256);
     for (int width = 0; width <= 40; ++width) {
-        std::vector<u8> masked(48 * 2, 5), mirrored(48 * 2, 5), refMasked(48 * 2, 5), refMirrored(48 * 2, 5);
+        std::vector<u8> masked(48 * 2, 5), mirrored(48 * 2, 5), refMasked(48 * 2, 5),
+            refMirrored(48 * 2, 5);
         blit_copy_masked(src.data(), width, 2, 48, mask.data(), 48, masked.data(), 48);
         blit_copy_mirrored(src.data(), width, 2, 48, mirrored.data(), 48);
         for (int y = 0; y < 2; ++y)
@@ -174,7 +182,8 @@ TEST_F(BlitFill, PatternTilesFromItsOffsets) {
     const std::string atZero = lines({"1231231", "4564564", "1231231"});
     const std::string atOne = lines({"5645645", "2312312", "5645645"});
     const Case cases[] = {
-        {0, 0, atZero}, {3, 2, atZero}, {-3, -2, atZero}, {1, 1, atOne}, {4, 3, atOne}, {-2, -1, atOne},
+        {0, 0, atZero}, {3, 2, atZero}, {-3, -2, atZero},
+        {1, 1, atOne},  {4, 3, atOne},  {-2, -1, atOne},
     };
     for (const Case& k : cases) {
         Canvas c(7, 3);
@@ -188,7 +197,8 @@ TEST_F(BlitFill, EmptyPatternDrawsNothing) {
     for (auto [w, h] : {std::pair<i16, i16>{0, 2}, {3, 0}, {-1, 2}, {3, -4}}) {
         const std::vector<u8> block = smallPattern(w, h);
         Canvas c(5, 3);
-        blit_fill_pattern(c.origin(), 5, 3, c.pitch(), reinterpret_cast<const PatternPicture*>(block.data()), 1, 1);
+        blit_fill_pattern(c.origin(), 5, 3, c.pitch(),
+                          reinterpret_cast<const PatternPicture*>(block.data()), 1, 1);
         EXPECT_EQ(c.art(), lines({".....", ".....", "....."}));
     }
 }
@@ -256,7 +266,8 @@ TEST(BlitLine, EveryLineIsContinuousAndClose) {
                         off = std::abs(y0 + double(y1 - y0) * (x - x0) / (x1 - x0) - y);
                     else if (dy)
                         off = std::abs(x0 + double(x1 - x0) * (y - y0) / (y1 - y0) - x);
-                    ASSERT_LE(off, 1.0) << x0 << "," << y0 << " - " << x1 << "," << y1 << " at " << x << "," << y;
+                    ASSERT_LE(off, 1.0)
+                        << x0 << "," << y0 << " - " << x1 << "," << y1 << " at " << x << "," << y;
                 }
             const int lo = shallow ? std::min(x0, x1) : std::min(y0, y1);
             const int hi = shallow ? std::max(x0, x1) : std::max(y0, y1);

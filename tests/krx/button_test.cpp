@@ -56,8 +56,8 @@ protected:
     // An image button at (x, y) of the window with codes 100+n .. 103+n
     // (enter, exit, press, release).
     int make(int x, int y, u32 flags = 0, int n = 0) {
-        const int id = button_create(win, x, y, kBw, kBh, 100 + n, 101 + n, 102 + n, 103 + n, up(), down(), hover(),
-                                     flags);
+        const int id = button_create(win, x, y, kBw, kBh, 100 + n, 101 + n, 102 + n, 103 + n, up(),
+                                     down(), hover(), flags);
         EXPECT_GT(id, 0);
         return id;
     }
@@ -138,7 +138,8 @@ TEST_F(ButtonTest, CallbacksReplaceTheCodesUnlessAskedToReportBoth) {
         leftUp();
         moveTo(kWinX + 80, kWinY + 50);
         EXPECT_EQ(run(), c.events) << c.flags;
-        EXPECT_EQ(g_calls, (std::vector<Call>{{b, 100, 'e'}, {b, 102, 'p'}, {b, 103, 'r'}, {b, 101, 'x'}}));
+        EXPECT_EQ(g_calls,
+                  (std::vector<Call>{{b, 100, 'e'}, {b, 102, 'p'}, {b, 103, 'r'}, {b, 101, 'x'}}));
         button_delete(b);
     }
 }
@@ -260,8 +261,8 @@ TEST_F(ButtonTest, SetStatePostsOnlyWhenAsked) {
 
 TEST_F(ButtonTest, RadioGroups) {
     struct Case {
-        const char* clicks;    // buttons clicked in order
-        const char* pressed;   // which are pressed at the end
+        const char* clicks;          // buttons clicked in order
+        const char* pressed;         // which are pressed at the end
         std::vector<Call> releases;  // release callbacks (button index as id)
     };
     const Case cases[] = {
@@ -291,7 +292,9 @@ TEST_F(ButtonTest, RadioGroups) {
             releases.push_back(call);
         }
         EXPECT_EQ(releases, c.releases) << c.clicks;
-        EXPECT_EQ(buttonFind(ids[0], nullptr)->group->pressedCount, static_cast<int>(pressed.size())) << c.clicks;
+        EXPECT_EQ(buttonFind(ids[0], nullptr)->group->pressedCount,
+                  static_cast<int>(pressed.size()))
+            << c.clicks;
         for (int id : ids) button_delete(id);
         EXPECT_EQ(buttonGroup(0)->memberCount, 0);  // the emptied group is free again
     }
@@ -305,15 +308,14 @@ TEST_F(ButtonTest, LimitedGroups) {
         const char* refused;  // buttons whose presses the limit refused
     };
     const Case cases[] = {
-        {2, "AB", "AB", ""},
-        {2, "ABC", "AB", "C"},
+        {2, "AB", "AB", ""},     {2, "ABC", "AB", "C"},
         {2, "ABCAC", "BC", "C"},  // releasing A makes room for C
-        {1, "BA", "B", "A"},
-        {0, "ABC", "", "ABC"},
+        {1, "BA", "B", "A"},     {0, "ABC", "", "ABC"},
     };
     for (const Case& c : cases) {
         int ids[3];
-        for (int i = 0; i < 3; ++i) ids[i] = make(5 + 30 * i, 10, kButtonToggle | kButtonToggleOnPress, 10 * i);
+        for (int i = 0; i < 3; ++i)
+            ids[i] = make(5 + 30 * i, 10, kButtonToggle | kButtonToggleOnPress, 10 * i);
         ASSERT_EQ(button_make_group(3, ids, c.limit, onLimit), 0);
         g_calls.clear();
         for (const char* p = c.clicks; *p; ++p) clickOn(ids[*p - 'A']);
@@ -416,11 +418,14 @@ TEST_F(ButtonTest, IdsAreReusedAndUnknownIdsRefused) {
     EXPECT_EQ(button_is_checked(99), 0);
     EXPECT_EQ(button_enable(99), -1);
     // Refused creations.
-    EXPECT_EQ(button_create(win, 110, 0, 20, 10, -1, -1, -1, -1, up(), nullptr, nullptr, 0), -1);  // too wide
+    EXPECT_EQ(button_create(win, 110, 0, 20, 10, -1, -1, -1, -1, up(), nullptr, nullptr, 0),
+              -1);  // too wide
     EXPECT_EQ(button_create(win, -1, 0, 20, 10, -1, -1, -1, -1, up(), nullptr, nullptr, 0), -1);
     EXPECT_EQ(button_create(win, 0, 0, 20, 10, -1, -1, -1, -1, nullptr, down(), nullptr, 0), -1);
     EXPECT_EQ(button_create(77, 0, 0, 20, 10, -1, -1, -1, -1, up(), nullptr, nullptr, 0), -1);
-    EXPECT_EQ(button_create(kWmScreenWindow, 0, 0, 20, 10, -1, -1, -1, -1, up(), nullptr, nullptr, 0), -1);
+    EXPECT_EQ(
+        button_create(kWmScreenWindow, 0, 0, 20, 10, -1, -1, -1, -1, up(), nullptr, nullptr, 0),
+        -1);
     wm_exit();
     EXPECT_EQ(button_create(win, 0, 0, 20, 10, -1, -1, -1, -1, up(), nullptr, nullptr, 0), -1);
     EXPECT_EQ(button_next_free_id(), -1);

@@ -8,12 +8,12 @@
 
 #include "host/files.h"
 #include "host/headless/headless.h"
-#include "krx/gfx/color.h"
 #include "krx/core/debug.h"
+#include "krx/gfx/color.h"
 #include "krx/gfx/screen.h"
-#include "support/test_support.h"
 #include "palette/palette_writer.h"
 #include "support/reset_all.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -30,10 +30,12 @@ std::vector<u8> bruteForceMap(const Palette& pal, const u8* exclude) {
         const int c[3] = {pal[size_t(i) * 3], pal[size_t(i) * 3 + 1], pal[size_t(i) * 3 + 2]};
         int off[3];
         for (int k = 0; k < 3; ++k) off[k] = c[k] - 8 * (c[k] >> 3) - 4;
-        const u32 home = u32(off[0] * off[0]) / 9 + u32(off[1] * off[1]) / 36 + u32(off[2] * off[2]);
+        const u32 home =
+            u32(off[0] * off[0]) / 9 + u32(off[1] * off[1]) / 36 + u32(off[2] * off[2]);
         const int homeSquare = off[0] * off[0] + off[1] * off[1] + off[2] * off[2];
         for (int cell = 0; cell < kInverseMapSize; ++cell) {
-            const int p[3] = {8 * (cell >> 10) + 4, 8 * ((cell >> 5) & 31) + 4, 8 * (cell & 31) + 4};
+            const int p[3] = {8 * (cell >> 10) + 4, 8 * ((cell >> 5) & 31) + 4,
+                              8 * (cell & 31) + 4};
             int square = 0;
             for (int k = 0; k < 3; ++k) square += (c[k] - p[k]) * (c[k] - p[k]);
             const u32 d = home + u32(square - homeSquare);
@@ -128,7 +130,8 @@ TEST_F(ColorTest, InverseMapEqualsExhaustiveSearch) {
         ASSERT_EQ(color_build_inverse_map(c.palette.data(), c.exclude), 0);
         const std::vector<u8> expected = bruteForceMap(c.palette, c.exclude);
         int differences = 0;
-        for (int i = 0; i < kInverseMapSize; ++i) differences += color_inverse_map[i] != expected[size_t(i)];
+        for (int i = 0; i < kInverseMapSize; ++i)
+            differences += color_inverse_map[i] != expected[size_t(i)];
         EXPECT_EQ(differences, 0) << c.name;
         for (int i = 0; i < 256; ++i) {
             const bool valid = !(c.exclude && c.exclude[i]);
@@ -161,7 +164,10 @@ TEST_F(ColorTest, EverythingExcluded) {
 struct Rgb5 {
     int r, g, b;
 };
-Rgb5 rgb5(int i) { return {color_table_palette[i * 3] >> 1, color_table_palette[i * 3 + 1] >> 1, color_table_palette[i * 3 + 2] >> 1}; }
+Rgb5 rgb5(int i) {
+    return {color_table_palette[i * 3] >> 1, color_table_palette[i * 3 + 1] >> 1,
+            color_table_palette[i * 3 + 2] >> 1};
+}
 int lookup(int r, int g, int b) { return color_inverse_map[(r << 10) | (g << 5) | b]; }
 
 TEST_F(ColorTest, DerivedTables) {
@@ -174,9 +180,11 @@ TEST_F(ColorTest, DerivedTables) {
     for (int c : {0, 43, 129, 215, 255}) {
         const Rgb5 e = rgb5(c);
         for (int k = 0; k < 128; ++k) {
-            ASSERT_EQ(color_intensity_table[c][k], lookup((k * e.r) >> 7, (k * e.g) >> 7, (k * e.b) >> 7));
+            ASSERT_EQ(color_intensity_table[c][k],
+                      lookup((k * e.r) >> 7, (k * e.g) >> 7, (k * e.b) >> 7));
             ASSERT_EQ(color_intensity_table[c][128 + k],
-                      lookup(e.r + ((k * (31 - e.r)) >> 7), e.g + ((k * (31 - e.g)) >> 7), e.b + ((k * (31 - e.b)) >> 7)));
+                      lookup(e.r + ((k * (31 - e.r)) >> 7), e.g + ((k * (31 - e.g)) >> 7),
+                             e.b + ((k * (31 - e.b)) >> 7)));
         }
     }
     for (int k = 0; k < 256; ++k) EXPECT_EQ(color_intensity_table[17][k], 0);
@@ -187,7 +195,8 @@ TEST_F(ColorTest, DerivedTables) {
     // Multiplying by white darkens by 31/32.
     for (int a : {1, 50, 100, 200}) {
         const Rgb5 e = rgb5(a);
-        EXPECT_EQ(color_multiply_table[a][255], lookup((e.r * 31) >> 5, (e.g * 31) >> 5, (e.b * 31) >> 5));
+        EXPECT_EQ(color_multiply_table[a][255],
+                  lookup((e.r * 31) >> 5, (e.g * 31) >> 5, (e.b * 31) >> 5));
     }
     // A small sum stays below the overflow.
     const Rgb5 x = rgb5(1), y = rgb5(6);
@@ -218,8 +227,10 @@ TEST_F(ColorTest, MixTables) {
         EXPECT_EQ(table[k], k);
         EXPECT_EQ(table[7 * 256 + k], lookup(e.r, e.g, e.b));
         const Rgb5 f = rgb5(k);
-        EXPECT_EQ(table[3 * 256 + k], lookup((3 * e.r + 4 * f.r) / 7, (3 * e.g + 4 * f.g) / 7, (3 * e.b + 4 * f.b) / 7));
-        for (int n = 8; n < 16; ++n) EXPECT_EQ(table[n * 256 + k], color_intensity_table[c][columns[n - 8]]);
+        EXPECT_EQ(table[3 * 256 + k], lookup((3 * e.r + 4 * f.r) / 7, (3 * e.g + 4 * f.g) / 7,
+                                             (3 * e.b + 4 * f.b) / 7));
+        for (int n = 8; n < 16; ++n)
+            EXPECT_EQ(table[n * 256 + k], color_intensity_table[c][columns[n - 8]]);
     }
     // The module keeps its own reference: freeing leaves the table, and a
     // second request returns it as it is, without building it again.
@@ -264,7 +275,8 @@ TEST_F(ColorTest, PaletteStack) {
     ASSERT_EQ(color_build_inverse_map(first.data(), nullptr), 0);
     std::vector<u8> savedMap(color_inverse_map, color_inverse_map + kInverseMapSize);
     std::vector<u8> savedAdd(&color_add_table[0][0], &color_add_table[0][0] + 65536);
-    std::vector<u8> savedIntensity(&color_intensity_table[0][0], &color_intensity_table[0][0] + 65536);
+    std::vector<u8> savedIntensity(&color_intensity_table[0][0],
+                                   &color_intensity_table[0][0] + 65536);
     for (int i = 0; i < kPaletteStackDepth; ++i) ASSERT_EQ(color_push_palette(), 1) << i;
     EXPECT_EQ(color_push_palette(), 0);
     EXPECT_STREQ(color_get_error(), "color.c: colorpalettestack overflow\n");
@@ -276,7 +288,8 @@ TEST_F(ColorTest, PaletteStack) {
     for (int i = 0; i < kPaletteStackDepth; ++i) ASSERT_EQ(color_pop_palette(), 1) << i;
     EXPECT_EQ(std::vector<u8>(color_inverse_map, color_inverse_map + kInverseMapSize), savedMap);
     EXPECT_EQ(std::vector<u8>(&color_add_table[0][0], &color_add_table[0][0] + 65536), savedAdd);
-    EXPECT_EQ(std::vector<u8>(&color_intensity_table[0][0], &color_intensity_table[0][0] + 65536), savedIntensity);
+    EXPECT_EQ(std::vector<u8>(&color_intensity_table[0][0], &color_intensity_table[0][0] + 65536),
+              savedIntensity);
     EXPECT_EQ(color_valid[0], 1);
     EXPECT_EQ(color_pop_palette(), 0);
     EXPECT_STREQ(color_get_error(), "color.c: colorpalettestack underflow");
@@ -324,7 +337,7 @@ TEST_F(ColorTest, GammaAndPaletteSetters) {
     g_screen.clear();
     color_set_palette(p.data());
     ASSERT_EQ(g_screen.size(), 1u);
-    EXPECT_EQ(g_screen[0][0], 49);  // through gamma
+    EXPECT_EQ(g_screen[0][0], 49);         // through gamma
     EXPECT_EQ(color_get_palette()[0], 7);  // kept as given
 
     // Ranges and single entries; indices out of range change nothing.
@@ -341,8 +354,10 @@ TEST_F(ColorTest, GammaAndPaletteSetters) {
     color_set_palette_entry(3, 60, 61, 62);
     color_set_palette_entry(256, 1, 1, 1);
     ASSERT_EQ(g_screen.size(), 2u);
-    EXPECT_EQ(Palette(g_screen[1].begin() + 3 * 3, g_screen[1].begin() + 4 * 3), (Palette{60, 61, 62}));
-    EXPECT_EQ(Palette(g_screen[1].begin() + 254 * 3, g_screen[1].end()), Palette(entries, entries + 6));
+    EXPECT_EQ(Palette(g_screen[1].begin() + 3 * 3, g_screen[1].begin() + 4 * 3),
+              (Palette{60, 61, 62}));
+    EXPECT_EQ(Palette(g_screen[1].begin() + 254 * 3, g_screen[1].end()),
+              Palette(entries, entries + 6));
     EXPECT_EQ(color_get_palette()[254 * 3 + 5], 6);
     EXPECT_EQ(color_get_palette()[3 * 3 + 2], 62);
     color_set_black_palette();
@@ -359,7 +374,8 @@ int hookOpen(const char* name, int flags) {
     return static_cast<int>(g_files.size() - 1);
 }
 int hookRead(int handle, void* buffer, int count) {
-    return static_cast<int>(std::fread(buffer, 1, static_cast<size_t>(count), g_files[size_t(handle)]));
+    return static_cast<int>(
+        std::fread(buffer, 1, static_cast<size_t>(count), g_files[size_t(handle)]));
 }
 void hookClose(int handle) {
     std::fclose(g_files[size_t(handle)]);
@@ -420,8 +436,15 @@ TEST_F(ColorFileTest, ShortOrDamagedFilesAreRefused) {
     const std::vector<u8> full = colorEncodeTableFile(true);
     ASSERT_EQ(color_build_inverse_map(greyRamp().data(), nullptr), 0);
     const std::vector<u8> before = snapshot();
-    const size_t cuts[] = {0, 10, 767, 768, kColorFileTagOffset - 1, kColorFileTagOffset + 1,
-                           kColorFileTagOffset + 3, kColorFileTablesOffset, kColorFileTablesOffset + 65536,
+    const size_t cuts[] = {0,
+                           10,
+                           767,
+                           768,
+                           kColorFileTagOffset - 1,
+                           kColorFileTagOffset + 1,
+                           kColorFileTagOffset + 3,
+                           kColorFileTablesOffset,
+                           kColorFileTablesOffset + 65536,
                            kColorFileFullSize - 1};
     for (size_t cut : cuts) {
         dir.write("bad.pal", std::vector<u8>(full.begin(), full.begin() + long(cut)));
@@ -436,8 +459,8 @@ TEST_F(ColorFileTest, ShortOrDamagedFilesAreRefused) {
 TEST_F(ColorFileTest, BlankEntriesAndOtherTags) {
     ASSERT_EQ(color_build_inverse_map(greyRamp().data(), nullptr), 0);
     std::vector<u8> file = colorEncodeTableFile(false);
-    file[5 * 3] = 64;      // red above 63
-    file[6 * 3 + 2] = 200;  // blue above 63
+    file[5 * 3] = 64;                                        // red above 63
+    file[6 * 3 + 2] = 200;                                   // blue above 63
     file.insert(file.end(), {'X', 'Y', 'Z', 'W', 1, 2, 3});  // not the tag: tables computed
     dir.write("tag.pal", file);
     ASSERT_EQ(color_load_table("tag.pal"), 1);

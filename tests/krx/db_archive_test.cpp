@@ -11,8 +11,8 @@
 #include "krx/files/lzss.h"
 #include "pack/archive_writer.h"
 #include "pack/lzss_encoder.h"
-#include "support/test_support.h"
 #include "support/reset_all.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ std::vector<u8> textData(size_t n, u32 seed) {
     u32 x = seed;
     for (int line = 0; s.size() < n; ++line) {
         x = x * 1103515245u + 12345u;
-        s += "line " + std::to_string(line) + " value " + std::to_string((x >> 16) & 0x7FFF) + "\r\n";
+        s += "line " + std::to_string(line) + " value " + std::to_string((x >> 16) & 0x7FFF) +
+             "\r\n";
     }
     s.resize(n);
     return std::vector<u8>(s.begin(), s.end());
@@ -50,7 +51,8 @@ protected:
         ASSERT_TRUE(host::process().setCurrentDirectory(tmp.path()));
         big = textData(kBig, 5);
         std::vector<ArchiveMember> members;
-        for (const Kind& k : kKinds) members.push_back({std::string("data\\") + k.name, big, k.kind});
+        for (const Kind& k : kKinds)
+            members.push_back({std::string("data\\") + k.name, big, k.kind});
         members.push_back({"main.int", {'M', 'A', 'I', 'N', '!'}, MemberKind::Stored});
         members.push_back({"data/ships/falcon.shp", textData(300, 1), MemberKind::Compressed});
         members.push_back({"data/ships/hawk.shp", textData(200, 2), MemberKind::Blocks});
@@ -166,7 +168,8 @@ TEST_F(DbArchiveTest, SeeksAndLineReadsInEveryKind) {
         db_rewind(f);
         std::string folded, expected;
         for (size_t i = 0; i < big.size(); ++i)
-            if (!(big[i] == '\r' && i + 1 < big.size() && big[i + 1] == '\n')) expected += char(big[i]);
+            if (!(big[i] == '\r' && i + 1 < big.size() && big[i + 1] == '\n'))
+                expected += char(big[i]);
         while (db_fgets(line, sizeof line, f)) folded += line;
         EXPECT_EQ(folded, expected);
         db_fclose(f);
@@ -185,8 +188,12 @@ TEST_F(DbArchiveTest, ReadsOnlyWholeItems) {
 }
 
 TEST_F(DbArchiveTest, LooksUpNamesWithoutRegardToCase) {
-    const char* names[] = {"main.int", "MAIN.INT", ".\\main.int", "Data\\Ships\\Falcon.Shp",
-                           "@data\\ships\\hawk.shp", "DATA\\SHIPS\\DEEP\\X.SHP"};
+    const char* names[] = {"main.int",
+                           "MAIN.INT",
+                           ".\\main.int",
+                           "Data\\Ships\\Falcon.Shp",
+                           "@data\\ships\\hawk.shp",
+                           "DATA\\SHIPS\\DEEP\\X.SHP"};
     for (const char* n : names) {
         DbFile* f = db_fopen(n, "rb");
         EXPECT_NE(f, nullptr) << n;
@@ -408,10 +415,8 @@ TEST_F(DbDamageTest, DamagedMapsDoNotOpen) {
         u32 value;
     };
     const Case cases[] = {
-        {"directory capacity below its count", 4, 0},
-        {"directory count huge", 0, 0x7FFFFFFF},
-        {"file count huge", 17, 0x40000000},
-        {"file value size not 16", 25, 15},
+        {"directory capacity below its count", 4, 0}, {"directory count huge", 0, 0x7FFFFFFF},
+        {"file count huge", 17, 0x40000000},          {"file value size not 16", 25, 15},
         {"file capacity below count", 21, 0},
     };
     for (const Case& c : cases) {

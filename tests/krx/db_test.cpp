@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "host/headless/headless.h"
-#include "krx/files/db.h"
 #include "krx/core/debug.h"
 #include "krx/core/memory.h"
+#include "krx/files/db.h"
 #include "krx/files/strmap.h"
-#include "support/test_support.h"
 #include "support/reset_all.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -124,12 +124,10 @@ TEST_F(DbDiskTest, TheLastModeLetterDecides) {
         const char* left;  // the file's contents afterwards
     };
     const Case cases[] = {
-        {"rb", false, "12345"},
-        {"wr", false, "12345"},   // read: nothing truncated
-        {"rw", true, "x"},        // write
-        {"r+b", true, "x2345"},   // update in place
-        {"ab", true, "12345x"},
-        {"rbxe", false, "12345"}, // unknown letters ignored
+        {"rb", false, "12345"}, {"wr", false, "12345"},    // read: nothing truncated
+        {"rw", true, "x"},                                 // write
+        {"r+b", true, "x2345"},                            // update in place
+        {"ab", true, "12345x"}, {"rbxe", false, "12345"},  // unknown letters ignored
     };
     for (const Case& c : cases) {
         tmp.write("mode.bin", "12345");
@@ -144,7 +142,8 @@ TEST_F(DbDiskTest, TheLastModeLetterDecides) {
 TEST_F(DbDiskTest, NamesStayInsideTheGameDirectory) {
     testsupport::TempDir outside;
     outside.write("secret.txt", "s");
-    std::string rel = "..\\" + outside.path().substr(outside.path().rfind('/') + 1) + "\\secret.txt";
+    std::string rel =
+        "..\\" + outside.path().substr(outside.path().rfind('/') + 1) + "\\secret.txt";
     EXPECT_EQ(db_fopen(rel.c_str(), "rb"), nullptr);
     EXPECT_EQ(db_fopen(("@" + outside.file("secret.txt")).c_str(), "rb"), nullptr);
     EXPECT_EQ(db_fopen("@..\\escape.txt", "w"), nullptr);
@@ -215,8 +214,8 @@ TEST_F(DbDiskTest, BigEndianWritersAndReadersRoundTrip) {
     EXPECT_EQ(db_fputs("ok", w), 0);
     db_fclose(w);
     EXPECT_EQ(testsupport::readFile(tmp.file("Data/out.bin")),
-              (std::vector<u8>{0xAB, 0x12, 0x34, 0xDE, 0xAD, 0xBE, 0xEF, 1, 2, 3, 4, 0xFF, 0xFF,
-                               0xFF, 0xFF, 0, 0, 0, 0, '4', '2', '!', 'o', 'k'}));
+              (std::vector<u8>{0xAB, 0x12, 0x34, 0xDE, 0xAD, 0xBE, 0xEF, 1,   2,   3,   4,   0xFF,
+                               0xFF, 0xFF, 0xFF, 0,    0,    0,    0,    '4', '2', '!', 'o', 'k'}));
 
     DbFile* r = db_fopen("DATA\\OUT.BIN", "rb");
     ASSERT_NE(r, nullptr);
@@ -236,7 +235,7 @@ TEST_F(DbDiskTest, BigEndianWritersAndReadersRoundTrip) {
     EXPECT_EQ(db_read_be32_array(r, arr, 0), 0);
     u16 pair[2];
     EXPECT_EQ(db_read_be16_array(r, pair, 2), 0);
-    EXPECT_EQ(pair[0], 0x3432);  // "42"
+    EXPECT_EQ(pair[0], 0x3432);          // "42"
     EXPECT_EQ(db_read_be32(r, &v), -1);  // only "ok" left
     EXPECT_EQ(db_write_be32(nullptr, 1), -1);
     EXPECT_EQ(db_fwrite("x", 1, 1, nullptr), 0u);
@@ -332,7 +331,7 @@ TEST_F(DbHooks, InstalledBeforeTheFirstAllocationOnly) {
     g_allocs = 0;
     db_set_alloc_hooks(countingAlloc, countingStrdup, plainFree);
     ASSERT_GT(db_open_database(nullptr, nullptr, "sub"), 0);
-    EXPECT_EQ(g_allocs, 2);  // the record and the disk prefix
+    EXPECT_EQ(g_allocs, 2);                                     // the record and the disk prefix
     db_set_alloc_hooks(otherAlloc, countingStrdup, plainFree);  // too late: ignored
     EXPECT_GT(db_open_database(nullptr, nullptr, ""), 0);
     EXPECT_EQ(g_allocs, 3);

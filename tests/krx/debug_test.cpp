@@ -6,8 +6,8 @@
 #include "host/files.h"
 #include "host/headless/headless.h"
 #include "krx/core/debug.h"
-#include "support/test_support.h"
 #include "support/reset_all.h"
+#include "support/test_support.h"
 
 namespace {
 

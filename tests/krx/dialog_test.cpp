@@ -17,8 +17,8 @@ class DialogTest;
 DialogTest* g_fixture = nullptr;
 std::function<void(int window)> g_onOpen;  // runs once, on the first dialog window seen
 int g_mostWindows = 0;
-std::vector<u8> g_shot;       // a picture of the top window
-int g_shotAfterTicks = -1;    // taken at this tick count
+std::vector<u8> g_shot;     // a picture of the top window
+int g_shotAfterTicks = -1;  // taken at this tick count
 
 int topWindow() {
     int ids[kWmMaxWindows];
@@ -29,9 +29,10 @@ int topWindow() {
 std::vector<u8> windowPicture(int id) {
     Rect r;
     if (wm_get_rect(id, &r) != 0) return {};
-    const std::vector<u8> s = host::headless::devices().display.display()->pixels(screenView().frontSurface);
-    return testsupport::encodePgm(s.data() + static_cast<size_t>(r.top) * kWidth + r.left, r.right - r.left + 1,
-                                  r.bottom - r.top + 1, kWidth);
+    const std::vector<u8> s =
+        host::headless::devices().display.display()->pixels(screenView().frontSurface);
+    return testsupport::encodePgm(s.data() + static_cast<size_t>(r.top) * kWidth + r.left,
+                                  r.right - r.left + 1, r.bottom - r.top + 1, kWidth);
 }
 
 void driver() {
@@ -67,7 +68,7 @@ protected:
         UiFixture::TearDown();
     }
 
-  public:
+public:
     // The screen centre of the window's button with the given press or
     // release code.
     std::pair<int, int> buttonCentre(int window, int code) {
@@ -89,7 +90,7 @@ protected:
         click(x, y);
     }
 
-  protected:
+protected:
     // The tick ran while the dialog's loop waited.
     void expectTicked() { EXPECT_GT(tickCount() - ticksBefore, 5); }
 
@@ -101,7 +102,8 @@ protected:
 // Items whose first letters run a..z and again; "mtem 12" is the first m.
 std::vector<std::string> itemNames(int count) {
     std::vector<std::string> out;
-    for (int i = 0; i < count; ++i) out.push_back(std::string(1, static_cast<char>('a' + i % 26)) + "tem " + std::to_string(i));
+    for (int i = 0; i < count; ++i)
+        out.push_back(std::string(1, static_cast<char>('a' + i % 26)) + "tem " + std::to_string(i));
     return out;
 }
 
@@ -146,19 +148,36 @@ TEST_F(DialogTest, ListSelectorKeys) {
         when = dev->clock.now();
         for (size_t i = 0; i < c.keys.size(); ++i) {
             switch (c.keys[i]) {
-                case 'U': key(scan::kUp); break;
-                case 'D': key(scan::kDown); break;
-                case 'u': key(scan::kPageUp); break;
-                case 'd': key(scan::kPageDown); break;
-                case 'H': key(scan::kHome); break;
-                case 'E': key(scan::kEnd); break;
-                case '^': type(std::string(1, static_cast<char>(c.keys[++i] - 32))); break;
-                default: type(std::string(1, c.keys[i])); break;
+                case 'U':
+                    key(scan::kUp);
+                    break;
+                case 'D':
+                    key(scan::kDown);
+                    break;
+                case 'u':
+                    key(scan::kPageUp);
+                    break;
+                case 'd':
+                    key(scan::kPageDown);
+                    break;
+                case 'H':
+                    key(scan::kHome);
+                    break;
+                case 'E':
+                    key(scan::kEnd);
+                    break;
+                case '^':
+                    type(std::string(1, static_cast<char>(c.keys[++i] - 32)));
+                    break;
+                default:
+                    type(std::string(1, c.keys[i]));
+                    break;
             }
         }
         key(scan::kEnter);
         ticksBefore = tickCount();
-        EXPECT_EQ(dlg_list_select_ex("Pick", items.data(), items.count(), nullptr, 10, 10, kColourScheme4, c.start),
+        EXPECT_EQ(dlg_list_select_ex("Pick", items.data(), items.count(), nullptr, 10, 10,
+                                     kColourScheme4, c.start),
                   c.expected);
         expectTicked();
         EXPECT_EQ(topWindow(), -1);  // the window is gone
@@ -205,7 +224,9 @@ TEST_F(DialogTest, ListSelectorMouse) {
         SCOPED_TRACE(c.name);
         placeMouse(300, 190);
         g_onOpen = c.script;
-        EXPECT_EQ(dlg_list_select("Pick", items.data(), items.count(), nullptr, 10, 10, kColourScheme4), c.expected);
+        EXPECT_EQ(
+            dlg_list_select("Pick", items.data(), items.count(), nullptr, 10, 10, kColourScheme4),
+            c.expected);
     }
 }
 
@@ -220,7 +241,8 @@ TEST_F(DialogTest, ListSelectorCallbackKeepsItOpen) {
     key(scan::kDown);
     key(scan::kEnter);
     key(scan::kEscape);
-    EXPECT_EQ(dlg_list_select("Pick", items.data(), items.count(), accepted, 10, 10, kColourScheme4), -1);
+    EXPECT_EQ(
+        dlg_list_select("Pick", items.data(), items.count(), accepted, 10, 10, kColourScheme4), -1);
     EXPECT_EQ(g_accepted, (std::vector<int>{5, 6}));
 }
 
@@ -231,7 +253,8 @@ TEST_F(DialogTest, ListSelectorPicture) {
     wait(200);
     key(scan::kEscape);
     g_shotAfterTicks = tickCount() + 100;
-    EXPECT_EQ(dlg_list_select("Ships Available", items.data(), items.count(), nullptr, 20, 10, kColourScheme4),
+    EXPECT_EQ(dlg_list_select("Ships Available", items.data(), items.count(), nullptr, 20, 10,
+                              kColourScheme4),
               -1);
     ASSERT_FALSE(g_shot.empty());
     EXPECT_MATCHES_REFERENCE("krx/dialog_list.pgm", g_shot);
@@ -256,14 +279,44 @@ TEST_F(DialogTest, LineEntry) {
     };
     auto self = this;
     const Case cases[] = {
-        {"typing", "", 10, [self] { self->type("abc"); self->key(scan::kEnter); }, 0, "abc"},
+        {"typing", "", 10,
+         [self] {
+             self->type("abc");
+             self->key(scan::kEnter);
+         },
+         0, "abc"},
         {"a first Backspace empties", "xyz", 10,
-         [self] { self->key(scan::kBackspace); self->type("q"); self->key(scan::kEnter); }, 0, "q"},
+         [self] {
+             self->key(scan::kBackspace);
+             self->type("q");
+             self->key(scan::kEnter);
+         },
+         0, "q"},
         {"a later Backspace removes one", "xy", 10,
-         [self] { self->type("a"); self->key(scan::kBackspace); self->key(scan::kEnter); }, 0, "xy"},
-        {"Escape keeps the edits", "ab", 10, [self] { self->type("cd"); self->key(scan::kEscape); }, -1, "abcd"},
-        {"the length is limited", "", 3, [self] { self->type("abcdef"); self->key(scan::kEnter); }, 0, "abc"},
-        {"capitals and spaces", "", 10, [self] { self->type("Go on"); self->key(scan::kEnter); }, 0, "Go on"},
+         [self] {
+             self->type("a");
+             self->key(scan::kBackspace);
+             self->key(scan::kEnter);
+         },
+         0, "xy"},
+        {"Escape keeps the edits", "ab", 10,
+         [self] {
+             self->type("cd");
+             self->key(scan::kEscape);
+         },
+         -1, "abcd"},
+        {"the length is limited", "", 3,
+         [self] {
+             self->type("abcdef");
+             self->key(scan::kEnter);
+         },
+         0, "abc"},
+        {"capitals and spaces", "", 10,
+         [self] {
+             self->type("Go on");
+             self->key(scan::kEnter);
+         },
+         0, "Go on"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,15 +353,42 @@ TEST_F(DialogTest, NumberEntry) {
     };
     auto self = this;
     const Case cases[] = {
-        {"a minus sign first", 7, -5, 100, 1, [self] { self->type("-4"); self->key(scan::kEnter); }, 0, -4},
-        {"a minus sign only first", 7, -5, 100, 1, [self] { self->type("1-2"); self->key(scan::kEnter); }, 0, 12},
-        {"no minus sign without negative values", 7, 0, 9, 1, [self] { self->type("-5"); self->key(scan::kEnter); },
+        {"a minus sign first", 7, -5, 100, 1,
+         [self] {
+             self->type("-4");
+             self->key(scan::kEnter);
+         },
+         0, -4},
+        {"a minus sign only first", 7, -5, 100, 1,
+         [self] {
+             self->type("1-2");
+             self->key(scan::kEnter);
+         },
+         0, 12},
+        {"no minus sign without negative values", 7, 0, 9, 1,
+         [self] {
+             self->type("-5");
+             self->key(scan::kEnter);
+         },
          0, 5},
         {"a first Backspace empties", 42, 0, 100, 0,
-         [self] { self->key(scan::kBackspace); self->type("7"); self->key(scan::kEnter); }, 0, 7},
-        {"Left removes the last digit", 42, 0, 100, 0, [self] { self->key(scan::kLeft); self->key(scan::kEnter); }, 0,
-         4},
-        {"Escape restores the clamped start", 500, 0, 100, 0, [self] { self->type("5"); self->key(scan::kEscape); },
+         [self] {
+             self->key(scan::kBackspace);
+             self->type("7");
+             self->key(scan::kEnter);
+         },
+         0, 7},
+        {"Left removes the last digit", 42, 0, 100, 0,
+         [self] {
+             self->key(scan::kLeft);
+             self->key(scan::kEnter);
+         },
+         0, 4},
+        {"Escape restores the clamped start", 500, 0, 100, 0,
+         [self] {
+             self->type("5");
+             self->key(scan::kEscape);
+         },
          -1, 100},
         {"out of range: the message, then a new pass", 7, -5, 100, 1,
          [self] {
@@ -335,7 +415,8 @@ TEST_F(DialogTest, NumberEntry) {
         c.keys();
         ticksBefore = tickCount();
         g_mostWindows = 0;
-        EXPECT_EQ(dlg_get_number(&value, c.minimum, c.maximum, c.startEmpty, "Number:", 10, 10), c.expected);
+        EXPECT_EQ(dlg_get_number(&value, c.minimum, c.maximum, c.startEmpty, "Number:", 10, 10),
+                  c.expected);
         EXPECT_EQ(value, c.value);
         expectTicked();
         const bool outOfRange = std::string(c.name).find("out of range") != std::string::npos ||
@@ -375,7 +456,12 @@ TEST_F(DialogTest, YesNoBox) {
         {"n", [self] { self->type("n"); }, 0},
         {"N", [self] { self->type("N"); }, 0},
         {"Escape", [self] { self->key(scan::kEscape); }, 0},
-        {"others are ignored", [self] { self->type("q"); self->type("y"); }, 1},
+        {"others are ignored",
+         [self] {
+             self->type("q");
+             self->type("y");
+         },
+         1},
         {"the Yes button", [] { g_onOpen = [](int w) { g_fixture->clickButton(w, 'y'); }; }, 1},
         {"the No button", [] { g_onOpen = [](int w) { g_fixture->clickButton(w, 'n'); }; }, 0},
     };
@@ -429,7 +515,8 @@ TEST_F(DialogTest, DebugWindowCollectsAndScrollsText) {
     ButtonRecord* close = record->firstButton;  // the one that is not the title's drag button
     while (close && (close->flags & kButtonDrag)) close = close->next;
     ASSERT_NE(close, nullptr);
-    click(record->left + (close->left + close->right) / 2, record->top + (close->top + close->bottom) / 2);
+    click(record->left + (close->left + close->right) / 2,
+          record->top + (close->top + close->bottom) / 2);
     run();
     EXPECT_EQ(debugWindowId(), -1);
     ASSERT_EQ(debug_window_puts("line 1"), 0);
@@ -437,12 +524,14 @@ TEST_F(DialogTest, DebugWindowCollectsAndScrollsText) {
     ASSERT_GE(fresh, 0);
     const u8* b = wm_get(fresh)->buffer;
     for (int y = 26; y < 26 + th; ++y)
-        for (int x = 9; x < 40; ++x) EXPECT_EQ(b[y * 300 + x], before[y * 300 + x]) << x << "," << y;
+        for (int x = 9; x < 40; ++x)
+            EXPECT_EQ(b[y * 300 + x], before[y * 300 + x]) << x << "," << y;
 }
 
 TEST_F(DialogTest, DebugWindowPicture) {
     debug_window_puts("Error during execution: Invalid arg 2 given to addkey\n");
-    debug_window_puts("A line too long for the window wraps onto the next line at its edge, 100%\n");
+    debug_window_puts(
+        "A line too long for the window wraps onto the next line at its edge, 100%\n");
     mouse_hide();
     EXPECT_MATCHES_REFERENCE("krx/dialog_debug.pgm", windowPicture(debugWindowId()));
 }

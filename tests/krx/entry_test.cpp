@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "host/headless/headless.h"
-#include "krx/input/input.h"
 #include "krx/gfx/screen.h"
+#include "krx/input/input.h"
 #include "krx/ui/wm.h"
 #include "support/reset_all.h"
 

@@ -6,12 +6,12 @@
 
 #include "host/headless/headless.h"
 #include "krx/core/alloc.h"
-#include "krx/files/db.h"
 #include "krx/core/debug.h"
+#include "krx/files/db.h"
 #include "krx/files/harray.h"
 #include "krx/files/slist.h"
-#include "support/test_support.h"
 #include "support/reset_all.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -46,7 +46,11 @@ int capture(const char* text) {
 
 const ArrayStringPool kPool{
     [](const char* t) { return g_pool.add(t); },
-    [](int i) { return g_pool.refs.at(static_cast<size_t>(i)) > 0 ? g_pool.texts[static_cast<size_t>(i)].c_str() : nullptr; },
+    [](int i) {
+        return g_pool.refs.at(static_cast<size_t>(i)) > 0
+                   ? g_pool.texts[static_cast<size_t>(i)].c_str()
+                   : nullptr;
+    },
     [](int i) { --g_pool.refs.at(static_cast<size_t>(i)); },
 };
 
@@ -107,14 +111,18 @@ TEST_F(HarrayTest, RefusesBadHandlesAndIndices) {
          "arraySetElement: Error handle greater than total handles.\n"},
         {"set negative handle", arraySetElement(-1, 0, "x"), -1,
          "arraySetElement: Error handle greater than total handles.\n"},
-        {"add unknown handle", arrayAdd(1, "x"), -1, "arrayAdd: Error handle greater than total handles.\n"},
-        {"add negative handle", arrayAdd(-2, "x"), -1, "arrayAdd: Error handle greater than total handles.\n"},
+        {"add unknown handle", arrayAdd(1, "x"), -1,
+         "arrayAdd: Error handle greater than total handles.\n"},
+        {"add negative handle", arrayAdd(-2, "x"), -1,
+         "arrayAdd: Error handle greater than total handles.\n"},
         {"count of unknown handle", arrayGetNumElements(7), -1,
          "arrayGetNumElements: Error handle greater than total handles.\n"},
         {"count of negative handle", arrayGetNumElements(-1), -1,
          "arrayGetNumElements: Error handle greater than total handles.\n"},
-        {"clear unknown handle", arrayClear(9), -1, "arrayClear: Error handle greater than total handles.\n"},
-        {"free negative handle", arrayFree(-1), -1, "arrayFree: Error handle greater than total handles.\n"},
+        {"clear unknown handle", arrayClear(9), -1,
+         "arrayClear: Error handle greater than total handles.\n"},
+        {"free negative handle", arrayFree(-1), -1,
+         "arrayFree: Error handle greater than total handles.\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.result, c.expected) << c.what;
@@ -164,7 +172,8 @@ protected:
     void SetUp() override {
         ModuleTest::SetUp();
         ASSERT_TRUE(host::process().setCurrentDirectory(tmp.path()));
-        for (const char* n : {"zeta.sys", "Alpha.sys", "beta.sys", "Gamma.SYS", "_under.sys", "x.txt"})
+        for (const char* n :
+             {"zeta.sys", "Alpha.sys", "beta.sys", "Gamma.SYS", "_under.sys", "x.txt"})
             tmp.write(std::string("systems/") + n, "s");
         for (const char* d : {"b", "A", "c", "B2"}) tmp.mkdir(std::string("systems/") + d);
         ASSERT_GT(db_open_database(nullptr, nullptr, ""), 0);
@@ -187,7 +196,8 @@ TEST_F(FileListTest, SortsNamesByteWise) {
     };
     for (const Case& c : cases) {
         int count = -1;
-        char** names = c.directories ? fileListDirectories(c.pattern, &count) : fileListFiles(c.pattern, &count);
+        char** names = c.directories ? fileListDirectories(c.pattern, &count)
+                                     : fileListFiles(c.pattern, &count);
         std::vector<std::string> got;
         for (int i = 0; i < count; ++i) got.push_back(names[i]);
         EXPECT_EQ(got, c.expected) << c.pattern;

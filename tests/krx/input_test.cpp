@@ -7,8 +7,8 @@
 #include "input_fixture.h"
 #include "krx/core/bytes.h"
 #include "krx/core/memory.h"
-#include "support/test_support.h"
 #include "support/reset_all.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -312,8 +312,8 @@ TEST_F(InputPoll, WindowProcedureSeesEveryMessage) {
     script().close(20);
     run(30);
     EXPECT_EQ(seen, (std::vector<host::WindowMessageKind>{host::WindowMessageKind::Paint,
-                                                           host::WindowMessageKind::Activate,
-                                                           host::WindowMessageKind::Close}));
+                                                          host::WindowMessageKind::Activate,
+                                                          host::WindowMessageKind::Close}));
     EXPECT_EQ(inputAppActive(), 1);  // this procedure leaves the flag alone
     inputSetWindowProc(nullptr);
 }
@@ -491,7 +491,8 @@ TEST_F(ScreenDump, RowsOfOddWidthArePadded) {
     const std::vector<u8> bmp = testsupport::readFile(tmp.file("scr00000.bmp"));
     ASSERT_EQ(bmp.size(), 1078u + 8);
     EXPECT_EQ(loadLe32(&bmp[2]), 1078u + 8);
-    EXPECT_EQ(std::vector<u8>(bmp.begin() + 1078, bmp.end()), (std::vector<u8>{4, 5, 6, 0, 1, 2, 3, 0}));
+    EXPECT_EQ(std::vector<u8>(bmp.begin() + 1078, bmp.end()),
+              (std::vector<u8>{4, 5, 6, 0, 1, 2, 3, 0}));
 }
 
 TEST_F(ScreenDump, NoScreenNoDump) {

@@ -93,8 +93,8 @@ TEST_F(KeyboardBytes, OtherLayoutsKeepCapsUntilShiftAndShiftEveryKey) {
     tap(kCaps);
     tap(kCaps);  // stays on
     EXPECT_EQ(kbLockState() & kKbLockCaps, kKbLockCaps);
-    tap(0x02);   // the 1-key gives its Shift column
-    tap(0x10);   // a
+    tap(0x02);  // the 1-key gives its Shift column
+    tap(0x10);  // a
     EXPECT_EQ(keys(), (std::vector<int>{'1', 'A'}));
     down(kRShift);  // Shift turns Caps off
     up(kRShift);
@@ -149,21 +149,21 @@ struct DeadCase {
 
 TEST_F(KeyboardBytes, DeadKeysComposeAccentedVowels) {
     const DeadCase cases[] = {
-        {kLayoutFrench, {{0, 0x1A}, {0, 0x12}}, {0xEA}},                    // ^ e
-        {kLayoutFrench, {{0, 0x1A}, {kLShift, 0x12}}, {0xCA}},              // ^ Shift e
-        {kLayoutFrench, {{kLShift, 0x1A}, {0, 0x10}}, {0xE4}},              // diaeresis a (A at 0x10)
-        {kLayoutFrench, {{0, 0x1A}, {0, 0x1E}}, {0x88, 'q'}},               // 0x1E is q here
+        {kLayoutFrench, {{0, 0x1A}, {0, 0x12}}, {0xEA}},        // ^ e
+        {kLayoutFrench, {{0, 0x1A}, {kLShift, 0x12}}, {0xCA}},  // ^ Shift e
+        {kLayoutFrench, {{kLShift, 0x1A}, {0, 0x10}}, {0xE4}},  // diaeresis a (A at 0x10)
+        {kLayoutFrench, {{0, 0x1A}, {0, 0x1E}}, {0x88, 'q'}},   // 0x1E is q here
         {kLayoutFrench, {{0, 0x1A}, {0, 0x2D}}, {0x88, 'x'}},
-        {kLayoutGerman, {{0, 0x0D}, {0, 0x12}}, {0xE9}},                    // acute
-        {kLayoutGerman, {{kLShift, 0x0D}, {0, 0x16}}, {0xF9}},              // grave
-        {kLayoutGerman, {{0, 0x29}, {kRShift, 0x1E}}, {0xC2}},              // circumflex, capital
-        {kLayoutGerman, {{kLShift, 0x29}, {0, 0x1E}}, {0xBA, 'a'}},         // not a dead key
+        {kLayoutGerman, {{0, 0x0D}, {0, 0x12}}, {0xE9}},             // acute
+        {kLayoutGerman, {{kLShift, 0x0D}, {0, 0x16}}, {0xF9}},       // grave
+        {kLayoutGerman, {{0, 0x29}, {kRShift, 0x1E}}, {0xC2}},       // circumflex, capital
+        {kLayoutGerman, {{kLShift, 0x29}, {0, 0x1E}}, {0xBA, 'a'}},  // not a dead key
         {kLayoutSpanish, {{0, 0x1A}, {0, 0x18}}, {0xF2}},
         {kLayoutSpanish, {{kLShift, 0x1A}, {0, 0x17}}, {0xEE}},
         {kLayoutSpanish, {{0, 0x28}, {0, 0x1E}}, {0xE1}},
         {kLayoutSpanish, {{kLShift, 0x28}, {0, 0x16}}, {0xFC}},
         {kLayoutSpanish, {{0, 0x28}, {0, 0x39}}, {0xA8, ' '}},
-        {kLayoutItalian, {{0, 0x1A}, {0, 0x12}}, {0xE8, 'e'}},              // no dead keys
+        {kLayoutItalian, {{0, 0x1A}, {0, 0x12}}, {0xE8, 'e'}},  // no dead keys
         {kLayoutEnglish, {{0, 0x1A}, {0, 0x12}}, {'[', 'e'}},
     };
     for (const DeadCase& c : cases) {
@@ -194,8 +194,8 @@ TEST_F(KeyboardBytes, ADeadKeyWaitsForTheNextKey) {
 TEST_F(KeyboardBytes, ADeadKeyLeavesTheShiftOfTheKeyAfterIt) {
     kb_set_layout(kLayoutFrench);
     down(kLShift);
-    tap(0x1A);     // diaeresis
-    tap(0x2D);     // Shift still held: X
+    tap(0x1A);  // diaeresis
+    tap(0x2D);  // Shift still held: X
     up(kLShift);
     EXPECT_EQ(keys(), (std::vector<int>{0xA8, 'X'}));
 }
@@ -309,53 +309,103 @@ protected:
 
 const std::vector<LayoutCase>& layoutCases(int layout) {
     static const std::vector<LayoutCase> kCases[kKeyLayoutCount] = {
-        {   // English
-            {"letters", {{0, 0x1E}, {kLShift, 0x1E}, {kLCtrl, 0x1E}, {kLAlt, 0x10}, {kRAlt, 0x10}},
+        {
+            // English
+            {"letters",
+             {{0, 0x1E}, {kLShift, 0x1E}, {kLCtrl, 0x1E}, {kLAlt, 0x10}, {kRAlt, 0x10}},
              {'a', 'A', 0x01, 0x110, 0x110}},
-            {"digits and signs", {{0, 0x02}, {kLShift, 0x03}, {0, 0x0C}, {kLShift, 0x29}, {0, 0x2B}},
+            {"digits and signs",
+             {{0, 0x02}, {kLShift, 0x03}, {0, 0x0C}, {kLShift, 0x29}, {0, 0x2B}},
              {'1', '@', '-', '~', '\\'}},
-            {"control keys", {{0, 0x01}, {0, 0x0E}, {kLCtrl, 0x0E}, {0, 0x0F}, {0, 0x1C}, {kLCtrl, 0x1C}},
+            {"control keys",
+             {{0, 0x01}, {0, 0x0E}, {kLCtrl, 0x0E}, {0, 0x0F}, {0, 0x1C}, {kLCtrl, 0x1C}},
              {27, 8, 0x7F, 9, 13, 10}},
-            {"function keys", {{0, 0x3B}, {kLShift, 0x3B}, {kLAlt, 0x44}, {kLCtrl, 0x44}, {0, 0x57}, {0, 0x58}},
+            {"function keys",
+             {{0, 0x3B}, {kLShift, 0x3B}, {kLAlt, 0x44}, {kLCtrl, 0x44}, {0, 0x57}, {0, 0x58}},
              {0x13B, 0x154, 0x171, 0x167, 0x185, 0x186}},
-            {"grey keys", {{0, 0xC8}, {kLShift, 0xC7}, {kLCtrl, 0xCB}, {0, 0xD3}, {0, 0x9C}, {0, 0xB5}},
+            {"grey keys",
+             {{0, 0xC8}, {kLShift, 0xC7}, {kLCtrl, 0xCB}, {0, 0xD3}, {0, 0x9C}, {0, 0xB5}},
              {0x148, 0x147, 0x173, 0x153, 13, '/'}},
-            {"keypad", {{0, 0x47}, {kLShift, 0x47}, {kLAlt, 0x4C}, {kLAlt, 0x53}, {kRAlt, 0x53}, {0, 0x37}},
+            {"keypad",
+             {{0, 0x47}, {kLShift, 0x47}, {kLAlt, 0x4C}, {kLAlt, 0x53}, {kRAlt, 0x53}, {0, 0x37}},
              {0x147, '7', kKeyAltKeypad5, 0x1A3, '*'}},
-            {"modifiers alone give nothing", {{0, kLShift}, {0, kCaps}, {0, kCaps}, {0, 0x1E}}, {'a'}},
+            {"modifiers alone give nothing",
+             {{0, kLShift}, {0, kCaps}, {0, kCaps}, {0, 0x1E}},
+             {'a'}},
         },
-        {   // French
-            {"AZERTY letters", {{0, 0x10}, {0, 0x1E}, {0, 0x11}, {0, 0x2C}, {0, 0x27}, {kLAlt, 0x10}, {kLCtrl, 0x11}},
+        {
+            // French
+            {"AZERTY letters",
+             {{0, 0x10}, {0, 0x1E}, {0, 0x11}, {0, 0x2C}, {0, 0x27}, {kLAlt, 0x10}, {kLCtrl, 0x11}},
              {'a', 'q', 'z', 'w', 'm', 0x11E, 0x1A}},
-            {"digit row", {{0, 0x02}, {kLShift, 0x02}, {0, 0x03}, {kRAlt, 0x03}, {kRAlt, 0x0B}, {kLShift, 0x0C}},
+            {"digit row",
+             {{0, 0x02}, {kLShift, 0x02}, {0, 0x03}, {kRAlt, 0x03}, {kRAlt, 0x0B}, {kLShift, 0x0C}},
              {'&', '1', 0xE9, 0x98, '@', 0xB0}},
-            {"signs", {{0, 0x32}, {0, 0x33}, {0, 0x35}, {kLShift, 0x35}, {0, 0x29}, {kLShift, 0x29}},
+            {"signs",
+             {{0, 0x32}, {0, 0x33}, {0, 0x35}, {kLShift, 0x35}, {0, 0x29}, {kLShift, 0x29}},
              {',', ';', '!', 0xA7, 0xB2}},
             // The device code 0x56 translates to 0, which has no code here.
             {"extra key", {{0, 0x56}, {0, 0x2B}}, {'*'}},
-            {"dead key", {{0, 0x1A}, {0, 0x12}, {kLShift, 0x1A}, {0, 0x16}, {0, 0x1A}, {0, 0x39}},
+            {"dead key",
+             {{0, 0x1A}, {0, 0x12}, {kLShift, 0x1A}, {0, 0x16}, {0, 0x1A}, {0, 0x39}},
              {0xEA, 0xFC, 0x88, ' '}},
         },
-        {   // German
-            {"QWERTZ letters", {{0, 0x15}, {0, 0x2C}, {kLAlt, 0x15}, {kLCtrl, 0x2C}, {kRAlt, 0x10}, {kRAlt, 0x32}},
+        {
+            // German
+            {"QWERTZ letters",
+             {{0, 0x15}, {0, 0x2C}, {kLAlt, 0x15}, {kLCtrl, 0x2C}, {kRAlt, 0x10}, {kRAlt, 0x32}},
              {'z', 'y', 0x12C, 0x19, '@', 0xB5}},
-            {"umlauts and signs", {{0, 0x1A}, {kLShift, 0x27}, {0, 0x28}, {0, 0x0C}, {0, 0x37}, {0, 0xB5}},
+            {"umlauts and signs",
+             {{0, 0x1A}, {kLShift, 0x27}, {0, 0x28}, {0, 0x0C}, {0, 0x37}, {0, 0xB5}},
              {0xFC, 0xD6, 0xE4, 0xDF, 215, 0xF7}},
             {"keypad comma", {{kLShift, 0x53}, {kRAlt, 0x53}}, {',', 0x1A3}},
-            {"dead keys", {{0, 0x0D}, {0, 0x12}, {kLShift, 0x0D}, {0, 0x18}, {0, 0x29}, {kLShift, 0x17}, {0, 0x0D}, {0, 0x2E}},
+            {"dead keys",
+             {{0, 0x0D},
+              {0, 0x12},
+              {kLShift, 0x0D},
+              {0, 0x18},
+              {0, 0x29},
+              {kLShift, 0x17},
+              {0, 0x0D},
+              {0, 0x2E}},
              {0xE9, 0xF2, 0xCE, 0xB4, 'c'}},
         },
-        {   // Italian
-            {"accented keys", {{0, 0x1A}, {kLShift, 0x1A}, {0, 0x27}, {kLShift, 0x27}, {0, 0x28}, {0, 0x2B}, {0, 0x0D}},
+        {
+            // Italian
+            {"accented keys",
+             {{0, 0x1A},
+              {kLShift, 0x1A},
+              {0, 0x27},
+              {kLShift, 0x27},
+              {0, 0x28},
+              {0, 0x2B},
+              {0, 0x0D}},
              {0xE8, 0xE9, 0xF2, 0xE7, 0xE0, 0xF9, 0xEC}},
-            {"signs", {{kRAlt, 0x27}, {kRAlt, 0x28}, {0, 0x29}, {kLShift, 0x29}, {kLShift, 0x04}, {0, 0x35}},
+            {"signs",
+             {{kRAlt, 0x27}, {kRAlt, 0x28}, {0, 0x29}, {kLShift, 0x29}, {kLShift, 0x04}, {0, 0x35}},
              {'@', '#', '\\', '|', 0xA3, '-'}},
             {"letters unchanged", {{0, 0x15}, {0, 0x2C}, {kLCtrl, 0x10}}, {'y', 'z', 0x11}},
         },
-        {   // Spanish
-            {"letters and signs", {{0, 0x27}, {kLShift, 0x27}, {0, 0x0D}, {kLShift, 0x0D}, {kRAlt, 0x02}, {kRAlt, 0x03}, {0, 0x2B}},
+        {
+            // Spanish
+            {"letters and signs",
+             {{0, 0x27},
+              {kLShift, 0x27},
+              {0, 0x0D},
+              {kLShift, 0x0D},
+              {kRAlt, 0x02},
+              {kRAlt, 0x03},
+              {0, 0x2B}},
              {0xF1, 0xD1, 0xA1, 0xBF, '|', '@', 0xE7}},
-            {"dead keys", {{0, 0x28}, {0, 0x1E}, {kLShift, 0x28}, {0, 0x16}, {0, 0x1A}, {0, 0x18}, {kLShift, 0x1A}, {0, 0x12}},
+            {"dead keys",
+             {{0, 0x28},
+              {0, 0x1E},
+              {kLShift, 0x28},
+              {0, 0x16},
+              {0, 0x1A},
+              {0, 0x18},
+              {kLShift, 0x1A},
+              {0, 0x12}},
              {0xE1, 0xFC, 0xF2, 0xEA}},
             {"dead key alone", {{0, 0x28}, {0, 0x2D}, {kRAlt, 0x29}}, {0xA8, 'x', '\\'}},
         },
@@ -434,17 +484,32 @@ TEST_F(ScanTable, LayoutRowsAndFixedEntries) {
         int code;
         int expect[kKeyLayoutCount];
     } rows[] = {
-        {12, {12, 7, 53, 53, 53}},  {13, {13, 13, 11, 11, 11}}, {16, {16, 30, 16, 16, 16}},
-        {21, {21, 21, 44, 21, 21}}, {26, {26, 6, 9, 26, 26}},   {40, {40, 5, 13, 12, 12}},
-        {41, {41, 3, 27, 0, 0}},    {43, {43, 9, 12, 41, 41}},  {53, {53, 52, 8, 8, 8}},
-        {1, {1, 1, 1, 1, 1}},       {14, {14, 14, 14, 14, 14}}, {83, {83, 83, 83, 83, 83}},
-        {84, {0, 0, 0, 0, 0}},      {86, {0, 0, 0, 0, 0}},      {100, {255, 255, 255, 255, 255}},
-        {151, {255, 255, 255, 255, 255}}, {183, {84, 84, 84, 84, 84}}, {197, {0, 0, 0, 0, 0}},
-        {211, {211, 211, 211, 211, 211}}, {221, {255, 255, 255, 255, 255}}, {222, {0, 0, 0, 0, 0}},
+        {12, {12, 7, 53, 53, 53}},
+        {13, {13, 13, 11, 11, 11}},
+        {16, {16, 30, 16, 16, 16}},
+        {21, {21, 21, 44, 21, 21}},
+        {26, {26, 6, 9, 26, 26}},
+        {40, {40, 5, 13, 12, 12}},
+        {41, {41, 3, 27, 0, 0}},
+        {43, {43, 9, 12, 41, 41}},
+        {53, {53, 52, 8, 8, 8}},
+        {1, {1, 1, 1, 1, 1}},
+        {14, {14, 14, 14, 14, 14}},
+        {83, {83, 83, 83, 83, 83}},
+        {84, {0, 0, 0, 0, 0}},
+        {86, {0, 0, 0, 0, 0}},
+        {100, {255, 255, 255, 255, 255}},
+        {151, {255, 255, 255, 255, 255}},
+        {183, {84, 84, 84, 84, 84}},
+        {197, {0, 0, 0, 0, 0}},
+        {211, {211, 211, 211, 211, 211}},
+        {221, {255, 255, 255, 255, 255}},
+        {222, {0, 0, 0, 0, 0}},
     };
     for (int layout = 0; layout < kKeyLayoutCount; ++layout) {
         input_build_scan_table(layout);
-        for (const Row& r : rows) EXPECT_EQ(inputScanTable()[r.code], r.expect[layout]) << layout << ":" << r.code;
+        for (const Row& r : rows)
+            EXPECT_EQ(inputScanTable()[r.code], r.expect[layout]) << layout << ":" << r.code;
     }
 }
 

@@ -63,7 +63,9 @@ TEST(Lzss, DecodesTheWindowsEdgeCases) {
         // 'A' lands at 4,078; a reference there with length 18 repeats it.
         {"overlapping copy", {0x01, 'A', 0xEE, 0xFF}, std::string(19, 'A')},
         // A full group of eight literals, then a one-literal group.
-        {"short last group", {0xFF, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0x01, 'i'}, "abcdefghi"},
+        {"short last group",
+         {0xFF, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0x01, 'i'},
+         "abcdefghi"},
         {"flag byte only", {0x00}, ""},
         {"empty", {}, ""},
     };
@@ -97,7 +99,8 @@ std::vector<u8> ringDecode(const std::vector<u8>& packed, size_t limit) {
                 continue;
             }
             if (i + 2 > packed.size()) return out;
-            const unsigned pos = packed[i] | ((packed[i + 1] & 0xF0u) << 4), len = (packed[i + 1] & 0x0Fu) + 3;
+            const unsigned pos = packed[i] | ((packed[i + 1] & 0xF0u) << 4),
+                           len = (packed[i + 1] & 0x0Fu) + 3;
             i += 2;
             for (unsigned k = 0; k < len; ++k) {
                 if (out.size() >= limit) return out;
@@ -144,8 +147,9 @@ TEST(Lzss, RandomStreamsDecodeAsTheRingDoes) {
         std::fwrite(packed.data(), 1, packed.size(), f);
         std::fseek(f, 0, SEEK_SET);
         std::vector<u8> viaStream(expected.size());
-        EXPECT_EQ(lzss_decode(f, viaStream.data(), viaStream.size(), static_cast<u32>(packed.size())),
-                  expected.size());
+        EXPECT_EQ(
+            lzss_decode(f, viaStream.data(), viaStream.size(), static_cast<u32>(packed.size())),
+            expected.size());
         EXPECT_EQ(viaStream, expected) << "stream " << stream;
         std::fclose(f);
     }

@@ -15,8 +15,8 @@ const char* kFile[] = {"Open", "", "Save", "Quit"};
 const char* kEdit[] = {"Cut", "Copy"};
 const char* kHelp[] = {"About"};
 
-Rect g_pulldown;   // the last pull-down seen open
-int g_opens = 0;   // pull-downs seen open
+Rect g_pulldown;  // the last pull-down seen open
+int g_opens = 0;  // pull-downs seen open
 int g_lastPulldown = -1;
 int g_nested = 0;  // what a second bar menu opened from inside gave
 MenuBar* g_bar = nullptr;
@@ -53,8 +53,10 @@ protected:
         th = text_height();
         ASSERT_EQ(menu_bar_create(win, 0, 0, 150, th + 4, kColourScheme4, kColourScheme1), 0);
         ASSERT_EQ(menu_bar_add(win, 4, "File", kAltF, 4, kFile, kColourScheme1, kColourScheme4), 0);
-        ASSERT_EQ(menu_bar_add(win, 30, "Edit", kAltE, 2, kEdit, kColourScheme1, kColourScheme4), 0);
-        ASSERT_EQ(menu_bar_add(win, 60, "Help", kAltH, 1, kHelp, kColourScheme1, kColourScheme4), 0);
+        ASSERT_EQ(menu_bar_add(win, 30, "Edit", kAltE, 2, kEdit, kColourScheme1, kColourScheme4),
+                  0);
+        ASSERT_EQ(menu_bar_add(win, 60, "Help", kAltH, 1, kHelp, kColourScheme1, kColourScheme4),
+                  0);
         wm_draw(win);
         bar = wm_get(win)->menuBar;
     }
@@ -73,7 +75,8 @@ protected:
     }
     // The screen point of an item of a pull-down under a title.
     std::pair<int, int> item(int menu, int index) {
-        return {kWinX + bar->menus[menu].left + 5, kWinY + bar->bottom + 1 + 8 + index * th + th / 2};
+        return {kWinX + bar->menus[menu].left + 5,
+                kWinY + bar->bottom + 1 + 8 + index * th + th / 2};
     }
 
     int win = -1;
@@ -102,16 +105,19 @@ TEST_F(MenuTest, ArrowKeysStopAtTheEndsAndSkipSeparators) {
         std::vector<int> events;
     };
     const Case cases[] = {
-        {"DUE", {kAltF, 0}},     // Up from the first item stays
-        {"DDDDE", {kAltF, 3}},   // Down from the last stays
-        {"DDUE", {kAltF, 0}},    // Up skips the separator
-        {"E", {}},               // Enter with no item: no choice
-        {"X", {}},               // Escape
+        {"DUE", {kAltF, 0}},    // Up from the first item stays
+        {"DDDDE", {kAltF, 3}},  // Down from the last stays
+        {"DDUE", {kAltF, 0}},   // Up skips the separator
+        {"E", {}},              // Enter with no item: no choice
+        {"X", {}},              // Escape
     };
     for (const Case& c : cases) {
         alt('f');
         for (const char* k = c.keys; *k; ++k)
-            key(*k == 'D' ? scan::kDown : *k == 'U' ? scan::kUp : *k == 'E' ? scan::kEnter : scan::kEscape);
+            key(*k == 'D'   ? scan::kDown
+                : *k == 'U' ? scan::kUp
+                : *k == 'E' ? scan::kEnter
+                            : scan::kEscape);
         EXPECT_EQ(run(), c.events) << c.keys;
     }
 }
@@ -127,13 +133,16 @@ TEST_F(MenuTest, LeftAndRightMoveAlongTheBar) {
         {'f', "RDE", {kAltE, 0}, 2},
         {'f', "RRRDE", {kAltH, 0}, 3},  // Right on the last menu does nothing
         {'e', "LDDE", {kAltF, 2}, 2},
-        {'f', "LDE", {kAltF, 0}, 1},    // Left on the first does nothing
+        {'f', "LDE", {kAltF, 0}, 1},  // Left on the first does nothing
     };
     for (const Case& c : cases) {
         g_opens = 0;
         alt(c.hotKey);
         for (const char* k = c.keys; *k; ++k)
-            key(*k == 'R' ? scan::kRight : *k == 'L' ? scan::kLeft : *k == 'D' ? scan::kDown : scan::kEnter);
+            key(*k == 'R'   ? scan::kRight
+                : *k == 'L' ? scan::kLeft
+                : *k == 'D' ? scan::kDown
+                            : scan::kEnter);
         EXPECT_EQ(run(), c.events) << c.keys;
         EXPECT_EQ(g_opens, c.opens) << c.keys;
     }
@@ -220,7 +229,8 @@ TEST_F(MenuTest, CreationLimits) {
     EXPECT_EQ(menu_bar_create(77, 0, 0, 10, 10, 0, 0), -1);
     EXPECT_EQ(menu_bar_add(other, 0, "X", 1, 1, kHelp, 0, 0), -1);  // no bar
     for (int i = 3; i < kMenuMaxMenus; ++i)
-        EXPECT_EQ(menu_bar_add(win, 90 + i, "", 0x6000 + i, 1, kHelp, 0, 0), -1);  // an empty title makes no button
+        EXPECT_EQ(menu_bar_add(win, 90 + i, "", 0x6000 + i, 1, kHelp, 0, 0),
+                  -1);  // an empty title makes no button
     for (int i = 3; i < kMenuMaxMenus; ++i)
         EXPECT_EQ(menu_bar_add(win, 90 + i * 3, "I", 0x6000 + i, 1, kHelp, 0, 0), 0) << i;
     EXPECT_EQ(menu_bar_add(win, 140, "J", 0x7000, 1, kHelp, 0, 0), -1);  // the 16th

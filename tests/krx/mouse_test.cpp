@@ -25,7 +25,8 @@ protected:
         u32 from;  // this word from this time until the next span
         int word;
     };
-    static std::vector<std::pair<u32, int>> expand(const std::vector<Span>& spans, u32 until, u32 step = 10) {
+    static std::vector<std::pair<u32, int>> expand(const std::vector<Span>& spans, u32 until,
+                                                   u32 step = 10) {
         std::vector<std::pair<u32, int>> out;
         size_t s = 0;
         for (u32 t = 0; t <= until; t += step) {
@@ -43,16 +44,17 @@ protected:
 TEST_F(MouseTest, LeftPressHoldRepeatAndRelease) {
     script().mouseButtons(100, true, false);
     script().mouseButtons(700, false, false);
-    const auto expected = expand({{0, 0},
-                                  {100, kMouseLeftPress},
-                                  {110, kMouseLeftHeld},
-                                  {360, kMouseLeftHeld | kMouseLeftPress},  // 260 ms after the press
-                                  {370, kMouseLeftHeld},
-                                  {620, kMouseLeftHeld | kMouseLeftPress},  // 260 ms after the repeat
-                                  {630, kMouseLeftHeld},
-                                  {700, kMouseLeftRelease},
-                                  {710, 0}},
-                                 800);
+    const auto expected =
+        expand({{0, 0},
+                {100, kMouseLeftPress},
+                {110, kMouseLeftHeld},
+                {360, kMouseLeftHeld | kMouseLeftPress},  // 260 ms after the press
+                {370, kMouseLeftHeld},
+                {620, kMouseLeftHeld | kMouseLeftPress},  // 260 ms after the repeat
+                {630, kMouseLeftHeld},
+                {700, kMouseLeftRelease},
+                {710, 0}},
+               800);
     EXPECT_EQ(words(800), expected);
 }
 
@@ -140,8 +142,11 @@ TEST_F(MouseTest, TheHotSpotStaysOnTheScreen) {
     };
     mouse_set_position(100, 100);
     const Case cases[] = {
-        {-500, 0, 0, 100},  {0, -500, 0, 0},       {1000, 0, kWidth - 1, 0},
-        {0, 1000, kWidth - 1, kHeight - 1}, {-10, -10, kWidth - 11, kHeight - 11},
+        {-500, 0, 0, 100},
+        {0, -500, 0, 0},
+        {1000, 0, kWidth - 1, 0},
+        {0, 1000, kWidth - 1, kHeight - 1},
+        {-10, -10, kWidth - 11, kHeight - 11},
         {0x10000 + 5, 0, kWidth - 6, kHeight - 11},  // taken as 16-bit: +5
     };
     for (const Case& c : cases) {
@@ -215,7 +220,9 @@ TEST_F(MouseTest, AnimationStepsWithTheBackgroundProcesses) {
     ASSERT_EQ(mouse_set_anim_shape(frames, 2, 0, 2, 2, 0, 0, 0, 100), 0);
     int count = 0;
     u32 delay = 0;
-    ASSERT_EQ(mouse_get_anim_shape(nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr, &delay), 0);
+    ASSERT_EQ(
+        mouse_get_anim_shape(nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr, &delay),
+        0);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(delay, 100u);
     EXPECT_EQ(at(30, 30), 11);
@@ -229,7 +236,8 @@ TEST_F(MouseTest, AnimationStepsWithTheBackgroundProcesses) {
     input_run_background();
     EXPECT_EQ(at(30, 30), 11);  // after the last frame comes the first
     mouse_set_shape(nullptr, 0, 0, 0, 0, 0, 0);
-    EXPECT_EQ(mouse_get_anim_shape(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+    EXPECT_EQ(mouse_get_anim_shape(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr),
               -1);
 }
 
@@ -241,8 +249,8 @@ TEST_F(MouseTest, HitTestsOnTheHotSpotAndTheImage) {
         int overlaps;
     };
     const Case cases[] = {
-        {{100, 100, 100, 100}, 1, 1}, {{90, 90, 99, 99}, 0, 1},   {{101, 0, 200, 200}, 0, 1},
-        {{107, 99, 110, 110}, 0, 0},   {{0, 0, 98, 200}, 0, 0},    {{0, 0, 319, 199}, 1, 1},
+        {{100, 100, 100, 100}, 1, 1}, {{90, 90, 99, 99}, 0, 1}, {{101, 0, 200, 200}, 0, 1},
+        {{107, 99, 110, 110}, 0, 0},  {{0, 0, 98, 200}, 0, 0},  {{0, 0, 319, 199}, 1, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(mouse_hotspot_in_rect(c.r.left, c.r.top, c.r.right, c.r.bottom), c.in);

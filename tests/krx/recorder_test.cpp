@@ -373,7 +373,8 @@ TEST_F(Recorder, DamagedRecordingsAreRefused) {
         {"unknown buttons", join({marker(), mouseRecord(5, 1, 4)})},
         {"time going back", join({marker(), keyRecord(50, 1, 0x1E), keyRecord(40, 2, 0x9E)})},
         {"poll going back", join({marker(), keyRecord(50, 3, 0x1E), keyRecord(60, 2, 0x9E)})},
-        {"huge time after a small one", join({marker(), keyRecord(0x7FFFFFF0u, 1, 0x1E), keyRecord(3, 2, 0x9E)})},
+        {"huge time after a small one",
+         join({marker(), keyRecord(0x7FFFFFF0u, 1, 0x1E), keyRecord(3, 2, 0x9E)})},
     };
     for (const auto& c : cases) {
         tmp.write("bad.rec", c.bytes);
@@ -391,7 +392,8 @@ TEST_F(Recorder, DamagedRecordingsAreRefused) {
 TEST_F(Recorder, TimesThatLeapAheadDoNotStallThePlayback) {
     // Times rising by about 25 days over two polls: each poll waits a
     // second at most, and the events still play at their polls.
-    tmp.write("leap.rec", join({marker(), keyRecord(0x7FFFFF00u, 2, 0x1E), keyRecord(0x7FFFFF10u, 3, 0x9E)}));
+    tmp.write("leap.rec",
+              join({marker(), keyRecord(0x7FFFFF00u, 2, 0x1E), keyRecord(0x7FFFFF10u, 3, 0x9E)}));
     dev->clock.set(1000);
     ASSERT_EQ(rec_play("leap.rec", 0, onDone), 1);
     const auto played = playUntilDone(10);

@@ -102,8 +102,8 @@ TEST_F(RectTest, SubtractAndIntersectMatchPixelModel) {
             EXPECT_EQ(pixelsOf(out), inside);
         }
         rect_union(a, b, &out);
-        EXPECT_EQ(out, (Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                             std::max(a.bottom, b.bottom)}));
+        EXPECT_EQ(out, (Rect{std::min(a.left, b.left), std::min(a.top, b.top),
+                             std::max(a.right, b.right), std::max(a.bottom, b.bottom)}));
     }
 }
 
@@ -112,11 +112,15 @@ TEST_F(RectTest, PieceOrder) {
     list->rect = {0, 0, 99, 99};
     list->next = nullptr;
     rect_clip_list(&list, {40, 40, 59, 59});
-    EXPECT_EQ(toVector(list), (std::vector<Rect>{{0, 0, 99, 39}, {0, 60, 99, 99}, {0, 40, 39, 59}, {60, 40, 99, 59}}));
+    EXPECT_EQ(
+        toVector(list),
+        (std::vector<Rect>{{0, 0, 99, 39}, {0, 60, 99, 99}, {0, 40, 39, 59}, {60, 40, 99, 59}}));
     rectReleaseList(list);
 
     RectNode* pieces = rect_subtract({0, 0, 99, 99}, {40, 40, 59, 59});
-    EXPECT_EQ(toVector(pieces), (std::vector<Rect>{{0, 0, 99, 39}, {0, 40, 39, 59}, {60, 40, 99, 59}, {0, 60, 99, 99}}));
+    EXPECT_EQ(
+        toVector(pieces),
+        (std::vector<Rect>{{0, 0, 99, 39}, {0, 40, 39, 59}, {60, 40, 99, 59}, {0, 60, 99, 99}}));
     rectReleaseList(pieces);
 }
 

@@ -9,8 +9,8 @@
 #include "host/headless/headless.h"
 #include "krx/core/debug.h"
 #include "krx/gfx/screen.h"
-#include "support/test_support.h"
 #include "support/reset_all.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -48,7 +48,9 @@ protected:
     u16 back(int x, int y) { return surface16(screenView().backSurface)[y * 640 + x]; }
 
     // A w x h picture of one palette index.
-    static std::vector<u8> block(int w, int h, u8 index) { return std::vector<u8>(static_cast<size_t>(w) * h, index); }
+    static std::vector<u8> block(int w, int h, u8 index) {
+        return std::vector<u8>(static_cast<size_t>(w) * h, index);
+    }
     void draw(int x, int y, int w, int h, u8 index) {
         auto px = block(w, h, index);
         video_screen_blit(px.data(), w, h, 0, 0, w, h, x, y);
@@ -65,9 +67,10 @@ protected:
 
 TEST_F(ScreenTest, OpensThe16BitModeThroughThe3dLayer) {
     ASSERT_EQ(video_mode_table[1].mode(), 0);
-    const std::vector<std::string> expected = {
-        "create display 0", "cooperative level 17", "set mode 640x480x16", "create primary+backbuffer",
-        "create zbuffer",   "create device",        "create viewport",     "create material"};
+    const std::vector<std::string> expected = {"create display 0",    "cooperative level 17",
+                                               "set mode 640x480x16", "create primary+backbuffer",
+                                               "create zbuffer",      "create device",
+                                               "create viewport",     "create material"};
     EXPECT_EQ(trace(), expected);
     ScreenView v = screenView();
     EXPECT_TRUE(v.is16);
@@ -121,7 +124,8 @@ TEST_F(ScreenTest, PaletteBuildsThePixelTable) {
 TEST_F(ScreenTest, EightBitPicturesAreConvertedThroughThePixelTable) {
     ASSERT_EQ(video_mode_640x480x16(), 0);
     std::vector<u8> pal(768);
-    for (int i = 0; i < 256; ++i) pal[i * 3] = pal[i * 3 + 1] = pal[i * 3 + 2] = static_cast<u8>(i / 4);
+    for (int i = 0; i < 256; ++i)
+        pal[i * 3] = pal[i * 3 + 1] = pal[i * 3 + 2] = static_cast<u8>(i / 4);
     pal[3 * 3] = 63, pal[3 * 3 + 1] = 0, pal[3 * 3 + 2] = 0;
     video_set_palette(pal.data());
     std::vector<u8> picture(20 * 10);
@@ -133,7 +137,8 @@ TEST_F(ScreenTest, EightBitPicturesAreConvertedThroughThePixelTable) {
     const std::vector<u16> shown = surface16(screenView().frontSurface);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x)
-            EXPECT_EQ(shown[(50 + y) * 640 + 100 + x], video_pixel_table[picture[(1 + y) * 20 + 2 + x]]);
+            EXPECT_EQ(shown[(50 + y) * 640 + 100 + x],
+                      video_pixel_table[picture[(1 + y) * 20 + 2 + x]]);
     EXPECT_EQ(front(99, 50), 0);
     // The transparent form leaves the key colour's pixels alone.
     auto red = block(4, 1, 3);
@@ -204,7 +209,7 @@ TEST_F(ScreenTest, SwitchingPageFlippingOffCopiesTheScreenAndShowsTheBackBuffer)
     video_set_palette_entry(1, 63, 0, 0);
     draw(0, 0, 640, 480, 1);  // page flipping off: straight to the front
     video_set_page_flip(1);
-    video_set_page_flip(0);   // no flip since: the whole screen goes to the back, then a flip
+    video_set_page_flip(0);  // no flip since: the whole screen goes to the back, then a flip
     EXPECT_EQ(front(320, 240), 0xF800);
     EXPECT_EQ(back(320, 240), 0xF800);
     EXPECT_EQ(screenView().drawSurface, screenView().frontSurface);
@@ -256,9 +261,9 @@ TEST_F(ScreenTest, ModeSwitchCarriesThePaletteAndReleasesInOrder) {
 
     trace().clear();
     video_release();
-    const std::vector<std::string> expected = {"restore mode",     "release material", "release viewport",
-                                               "release device",   "release zbuffer",  "release primary",
-                                               "release display 0"};
+    const std::vector<std::string> expected = {
+        "restore mode",    "release material", "release viewport", "release device",
+        "release zbuffer", "release primary",  "release display 0"};
     EXPECT_EQ(trace(), expected);
     EXPECT_EQ(screenView().display, nullptr);
     EXPECT_TRUE(devices_->display.shared()->displays.empty());

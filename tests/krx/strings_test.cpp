@@ -5,13 +5,13 @@
 
 #include "host/headless/headless.h"
 #include "krx/core/bytes.h"
-#include "krx/files/db.h"
 #include "krx/core/debug.h"
+#include "krx/files/db.h"
 #include "krx/files/strings.h"
 #include "krx/input/keyboard.h"
 #include "sdb/sdb_writer.h"
-#include "support/test_support.h"
 #include "support/reset_all.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -20,7 +20,6 @@ int capture(const char* text) {
     g_log += text;
     return 0;
 }
-
 
 // Every database resolves into the "strings" directory.
 const char* resolve(const char* name) {
@@ -37,7 +36,8 @@ protected:
         g_log.clear();
         ASSERT_TRUE(host::process().setCurrentDirectory(tmp.path()));
         for (const char* db : {"zor_", "script", "ship", "comm"}) {
-            writeDb(std::string(db) + "en", {std::string(db) + " zero", "one", "two", "three", "four"});
+            writeDb(std::string(db) + "en",
+                    {std::string(db) + " zero", "one", "two", "three", "four"});
         }
         writeDb("zor_fr", {"zero fr", "un"});
         writeDb("zor_ge", {"null"});
@@ -81,10 +81,8 @@ TEST_F(StringsTest, LanguagesFallBackToEnglish) {
         const char* script0;
     };
     const Case cases[] = {
-        {0, "zor_ zero", "one", "script zero"},
-        {1, "zero fr", "un", "script zero"},
-        {2, "null", "(null)", "script zero"},
-        {3, "zor_ zero", "one", "script zero"},
+        {0, "zor_ zero", "one", "script zero"}, {1, "zero fr", "un", "script zero"},
+        {2, "null", "(null)", "script zero"},   {3, "zor_ zero", "one", "script zero"},
         {4, "zor_ zero", "one", "script zero"},
     };
     for (const Case& c : cases) {
@@ -156,11 +154,12 @@ TEST_F(StringsTest, DamagedFilesAreRefused) {
 TEST_F(StringsTest, WriterParsesListings) {
     std::vector<std::string> texts;
     std::string error;
-    ASSERT_TRUE(sdbtool::parseListing("# comment\r\n\n3=three\r\n0=zero\\n\\t\\\\\\x41\n", &texts, &error))
+    ASSERT_TRUE(
+        sdbtool::parseListing("# comment\r\n\n3=three\r\n0=zero\\n\\t\\\\\\x41\n", &texts, &error))
         << error;
     EXPECT_EQ(texts, (std::vector<std::string>{"zero\n\t\\A", "", "", "three"}));
-    const std::string bad[] = {"x=1", "1", "1=a\n1=b", "2=\\q", "3=\\x0", "4=\\x00",
-                               "5=" + std::string(1024, 'a')};
+    const std::string bad[] = {
+        "x=1", "1", "1=a\n1=b", "2=\\q", "3=\\x0", "4=\\x00", "5=" + std::string(1024, 'a')};
     for (const std::string& b : bad) EXPECT_FALSE(sdbtool::parseListing(b, &texts, &error)) << b;
     EXPECT_TRUE(sdbtool::writeStringDatabase({std::string(1024, 'a')}, &error).empty());
     EXPECT_FALSE(sdbtool::writeStringDatabase({std::string(1023, 'a')}, &error).empty());

@@ -87,7 +87,8 @@ TEST_F(StrmapTest, RefusesMapsWithoutTheMagic) {
 }
 
 TEST_F(StrmapTest, FindsNameVariants) {
-    for (const char* k : {"Falcon", "falcon (2)", "Falcon/TL", "Falcon1", "Falcon x", "falcon [x]", "Hawk"})
+    for (const char* k :
+         {"Falcon", "falcon (2)", "Falcon/TL", "Falcon1", "Falcon x", "falcon [x]", "Hawk"})
         ASSERT_EQ(strmap_insert(&map, k, nullptr), 0);
     // Key order: Falcon, falcon (2), falcon [x], Falcon x, Falcon/TL, Falcon1, Hawk
     int i = strmap_find_prefix(&map, "FALCON", -1);
@@ -98,7 +99,7 @@ TEST_F(StrmapTest, FindsNameVariants) {
     EXPECT_EQ(strmap_find_prefix(&map, "FALCON", 3), 4);   // "/TL"
     EXPECT_EQ(strmap_find_prefix(&map, "FALCON", 4), -1);  // a digit
     EXPECT_EQ(strmap_find_prefix(&map, "Hawk", 5), 6);
-    EXPECT_EQ(strmap_find_prefix(&map, "Hawk", 6), -1);    // past the end
+    EXPECT_EQ(strmap_find_prefix(&map, "Hawk", 6), -1);  // past the end
     EXPECT_EQ(strmap_find_prefix(&map, "Eagle", -1), -1);
     EXPECT_EQ(strmap_find_prefix(&map, "Zebra", -1), -1);
 }
@@ -125,13 +126,15 @@ TEST_F(StrmapTest, SaveThenLoadGivesTheSameMap) {
     EXPECT_EQ(loaded.capacity, 6);
     EXPECT_EQ(loaded.valueSize, 4u);
     EXPECT_EQ(keys(loaded), keys(map));
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(std::memcmp(strmapValue(&loaded, i), strmapValue(&map, i), 4), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(std::memcmp(strmapValue(&loaded, i), strmapValue(&map, i), 4), 0);
     strmap_free(&loaded);
     std::fclose(f);
 }
 
 // Serialized maps with value size 0, written by hand.
-std::vector<u8> mapBytes(i64 count, i64 capacity, const std::vector<std::string>& ks, u32 valueSize = 0) {
+std::vector<u8> mapBytes(i64 count, i64 capacity, const std::vector<std::string>& ks,
+                         u32 valueSize = 0) {
     ByteWriter w;
     w.be32(static_cast<u32>(count));
     w.be32(static_cast<u32>(capacity));

@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "font/font_writer.h"
 #include "host/headless/headless.h"
 #include "krx/core/bytes.h"
-#include "krx/gfx/color.h"
-#include "krx/files/db.h"
 #include "krx/core/debug.h"
+#include "krx/files/db.h"
+#include "krx/gfx/color.h"
 #include "krx/gfx/text.h"
-#include "support/test_support.h"
-#include "font/font_writer.h"
 #include "support/reset_all.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -59,7 +59,9 @@ class Picture {
 public:
     static constexpr int kBorder = 4;
     Picture(int width, int height)
-        : width_(width), height_(height), pitch_(width + 2 * kBorder),
+        : width_(width),
+          height_(height),
+          pitch_(width + 2 * kBorder),
           bytes_(size_t(pitch_) * size_t(height + 2 * kBorder), 0xEE) {
         for (int y = 0; y < height; ++y) std::memset(at(0, y), 0, size_t(width));
     }
@@ -76,7 +78,8 @@ public:
     bool borderIntact() const {
         for (int y = 0; y < height_ + 2 * kBorder; ++y)
             for (int x = 0; x < pitch_; ++x) {
-                const bool inside = x >= kBorder && x < kBorder + width_ && y >= kBorder && y < kBorder + height_;
+                const bool inside =
+                    x >= kBorder && x < kBorder + width_ && y >= kBorder && y < kBorder + height_;
                 if (!inside && bytes_[size_t(y * pitch_ + x)] != 0xEE) return false;
             }
         return true;
@@ -113,9 +116,17 @@ protected:
         BuiltinFont font;
         ASSERT_TRUE(textParseFont(writeFont(), &font));
         ASSERT_TRUE(textInstallFont(0, std::move(font)));
-        FontManager builtin = {0, 9, text_builtin_set_font, text_builtin_draw, text_builtin_height,
-                               text_builtin_width, text_builtin_char_width, text_builtin_mono_width,
-                               text_builtin_spacing, text_builtin_size, text_builtin_max_width};
+        FontManager builtin = {0,
+                               9,
+                               text_builtin_set_font,
+                               text_builtin_draw,
+                               text_builtin_height,
+                               text_builtin_width,
+                               text_builtin_char_width,
+                               text_builtin_mono_width,
+                               text_builtin_spacing,
+                               text_builtin_size,
+                               text_builtin_max_width};
         ASSERT_EQ(text_add_font_manager(&builtin), 0);
         text_set_font(0);
         ASSERT_EQ(text_get_font(), 0);
@@ -191,8 +202,10 @@ TEST_F(TextTest, MaximumWidthStopsAtTheFirstGlyphThatDoesNotFit) {
     };
     for (const Case& c : cases) {
         Picture p(8, 5);
-        text_draw(p.at(0, 0), c.text, c.maxWidth, p.pitch(), 2 | kTextUnderline | (c.mono ? kTextMono : 0));
-        EXPECT_EQ(p.art().substr(4 * 9, 8), c.underline) << c.text << " " << c.maxWidth << (c.mono ? " mono" : "");
+        text_draw(p.at(0, 0), c.text, c.maxWidth, p.pitch(),
+                  2 | kTextUnderline | (c.mono ? kTextMono : 0));
+        EXPECT_EQ(p.art().substr(4 * 9, 8), c.underline)
+            << c.text << " " << c.maxWidth << (c.mono ? " mono" : "");
         EXPECT_EQ(p.art().substr(0, 8), c.top) << c.text << " " << c.maxWidth;
         EXPECT_TRUE(p.borderIntact());
     }
@@ -234,8 +247,10 @@ TEST_F(TextTest, FontManagers) {
     static int s_selected;
     s_selected = -1;
     auto height = []() { return 42; };
-    FontManager game = {100, 200, [](int f) { s_selected = f; }, nullptr, height, nullptr, nullptr,
-                        nullptr, nullptr, nullptr, nullptr};
+    FontManager game = {100,     200,     [](int f) { s_selected = f; },
+                        nullptr, height,  nullptr,
+                        nullptr, nullptr, nullptr,
+                        nullptr, nullptr};
     useTestFont();
     EXPECT_EQ(text_add_font_manager(&game), 0);
     FontManager overlap = game;

@@ -88,7 +88,7 @@ protected:
         WmFixture::TearDown();
     }
 
-  public:
+public:
     // Puts the hot spot somewhere at once (outside any scripted timeline).
     void placeMouse(int x, int y) {
         mouse_set_position(x, y);

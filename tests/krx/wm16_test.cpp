@@ -7,8 +7,8 @@
 namespace {
 
 int g_transCalls = 0;
-void countingTrans(const u8* source, int pitch, int height, int sx, int sy, int w, int h, int dx, int dy,
-                   int key) {
+void countingTrans(const u8* source, int pitch, int height, int sx, int sy, int w, int h, int dx,
+                   int dy, int key) {
     ++g_transCalls;
     video_blit16_trans(source, pitch, height, sx, sy, w, h, dx, dy, key);
 }

@@ -14,19 +14,19 @@
 
 #include "font/font_writer.h"
 #include "host/headless/headless.h"
+#include "krx/core/debug.h"
+#include "krx/core/memory.h"
+#include "krx/files/db.h"
 #include "krx/gfx/blit.h"
 #include "krx/gfx/color.h"
-#include "krx/files/db.h"
-#include "krx/core/debug.h"
-#include "krx/input/dinput.h"
-#include "krx/input/input.h"
-#include "krx/input/keyboard.h"
-#include "krx/core/memory.h"
-#include "krx/input/mouse.h"
-#include "krx/input/recorder.h"
 #include "krx/gfx/rect.h"
 #include "krx/gfx/screen.h"
 #include "krx/gfx/text.h"
+#include "krx/input/dinput.h"
+#include "krx/input/input.h"
+#include "krx/input/keyboard.h"
+#include "krx/input/mouse.h"
+#include "krx/input/recorder.h"
 #include "krx/ui/wm.h"
 #include "krx/ui/wmdraw.h"
 #include "palette/palette_writer.h"
@@ -62,14 +62,14 @@ inline const std::vector<u8>& greyTableFile() {
     static const std::vector<u8> bytes = [] {
         u8 rgb[768];
         u8 exclude[256] = {};
-        for (int i = 0; i < 256; ++i) rgb[i * 3] = rgb[i * 3 + 1] = rgb[i * 3 + 2] = static_cast<u8>(i);
+        for (int i = 0; i < 256; ++i)
+            rgb[i * 3] = rgb[i * 3 + 1] = rgb[i * 3 + 2] = static_cast<u8>(i);
         std::vector<u8> file = palettewriter::buildTableFile(rgb, exclude, true);
         colorReset();
         return file;
     }();
     return bytes;
 }
-
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;

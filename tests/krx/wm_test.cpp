@@ -85,7 +85,7 @@ TEST_F(WmStartTest, TheStartUpLockIsHandedOverToTheTitlesLock) {
     ASSERT_TRUE(host::process().acquireInstanceLock("KRX95MUTEX"));
     wm_set_title("Zor");
     EXPECT_EQ(dev->process.windowTitle, "Zor");  // the caption reaches the window
-    wm_set_title("Zor - a later caption");  // the lock keeps the first title's name
+    wm_set_title("Zor - a later caption");       // the lock keeps the first title's name
     EXPECT_STREQ(wm_get_title(), "Zor - a later caption");
     EXPECT_EQ(dev->process.windowTitle, "Zor - a later caption");
     ASSERT_EQ(wm_init(video_mode_320x200, 0), kWmOk);
@@ -138,9 +138,9 @@ TEST_F(WmFixture, MovesAreClampedToTheScreen) {
         int left, top;
     };
     const Case cases[] = {
-        {-10, -10, 0, 0, 0},        {400, 300, 0, kWidth - 40, kHeight - 30},
-        {5, 7, kWinAlign4, 4, 7},   {6, 7, kWinAlign4, 8, 7},
-        {3, 0, kWinAlign4, 4, 0},   {319, 0, kWinAlign4, 280, 0},
+        {-10, -10, 0, 0, 0},          {400, 300, 0, kWidth - 40, kHeight - 30},
+        {5, 7, kWinAlign4, 4, 7},     {6, 7, kWinAlign4, 8, 7},
+        {3, 0, kWinAlign4, 4, 0},     {319, 0, kWinAlign4, 280, 0},
         {281, 0, kWinAlign4, 280, 0},
     };
     for (const Case& c : cases) {
@@ -173,16 +173,16 @@ TEST_F(WmFixture, StayOnTopWindowsStayAbove) {
 }
 
 TEST_F(WmFixture, HitTests) {
-    const int a = wm_create(10, 10, 50, 40, 1, 0);           // 10..59 x 10..49
-    const int b = wm_create(40, 30, 50, 40, 1, 0);           // 40..89 x 30..69
+    const int a = wm_create(10, 10, 50, 40, 1, 0);                  // 10..59 x 10..49
+    const int b = wm_create(40, 30, 50, 40, 1, 0);                  // 40..89 x 30..69
     const int hidden = wm_create(100, 100, 20, 20, 1, kWinHidden);  // 100..119
     struct Case {
         int x, y, id;
     };
     const Case cases[] = {
-        {10, 10, a},  {39, 29, a},  {40, 30, b},      {59, 49, b},
-        {89, 69, b},  {90, 69, 0},  {9, 10, 0},      {100, 100, hidden}, {119, 119, hidden},
-        {120, 119, 0}, {0, 0, 0},   {319, 199, 0},
+        {10, 10, a},        {39, 29, a},   {40, 30, b}, {59, 49, b},
+        {89, 69, b},        {90, 69, 0},   {9, 10, 0},  {100, 100, hidden},
+        {119, 119, hidden}, {120, 119, 0}, {0, 0, 0},   {319, 199, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(wm_find_at(c.x, c.y), c.id) << c.x << "," << c.y;
     wm_show(a);
@@ -198,7 +198,8 @@ struct Transfer {
 std::vector<Transfer> g_transfers;
 
 // Notes every transfer and passes it on to the screen.
-void recordTransfer(const u8* source, int pitch, int height, int sx, int sy, int w, int h, int dx, int dy) {
+void recordTransfer(const u8* source, int pitch, int height, int sx, int sy, int w, int h, int dx,
+                    int dy) {
     g_transfers.push_back({{dx, dy, dx + w - 1, dy + h - 1}, sx, sy});
     video_blit_to_screen(source, pitch, height, sx, sy, w, h, dx, dy);
 }
@@ -227,13 +228,27 @@ TEST_F(WmFixture, RefreshRectangles) {
     const Case cases[] = {
         {"a under b", [](int a, int) { wm_draw(a); }, {{20, 20, 99, 49}, {20, 50, 59, 79}}},
         {"b on top", [](int, int b) { wm_draw(b); }, {{60, 50, 139, 109}}},
-        {"part of a outside b", [](int a, int) { wm_draw_rect(a, {0, 0, 9, 9}); }, {{20, 20, 29, 29}}},
-        {"part of a under b", [](int a, int) { wm_draw_rect(a, {50, 40, 79, 59}); }, {}},
+        {"part of a outside b",
+         [](int a, int) {
+             wm_draw_rect(a, {0, 0, 9, 9});
+         },
+         {{20, 20, 29, 29}}},
+        {"part of a under b",
+         [](int a, int) {
+             wm_draw_rect(a, {50, 40, 79, 59});
+         },
+         {}},
         {"a rectangle over both",
-         [](int, int) { wm_refresh_all({50, 40, 69, 59}); },
+         [](int, int) {
+             wm_refresh_all({50, 40, 69, 59});
+         },
          // the screen window has nothing uncovered there; a and b
          {{50, 40, 69, 49}, {50, 50, 59, 59}, {60, 50, 69, 59}}},
-        {"above a", [](int a, int) { wm_draw_above(a, {0, 0, 319, 199}); }, {{60, 50, 139, 109}}},
+        {"above a",
+         [](int a, int) {
+             wm_draw_above(a, {0, 0, 319, 199});
+         },
+         {{60, 50, 139, 109}}},
     };
     for (const Case& t : cases) {
         g_transfers.clear();
@@ -390,8 +405,12 @@ TEST_F(WmFixture, TheCursorIsIntactAfterEveryRefresh) {
     const std::vector<void (*)(int, int)> ops = {
         [](int a, int) { wm_draw(a); },
         [](int, int b) { wm_draw(b); },
-        [](int a, int) { wm_draw_rect(a, {45, 30, 60, 40}); },
-        [](int, int) { wm_refresh_all({0, 0, 319, 199}); },
+        [](int a, int) {
+            wm_draw_rect(a, {45, 30, 60, 40});
+        },
+        [](int, int) {
+            wm_refresh_all({0, 0, 319, 199});
+        },
         [](int a, int) { wm_show(a); },
         [](int, int b) { wm_move(b, 52, 38); },
         [](int a, int) { wm_set_background_color(7), wm_draw(a); },
@@ -411,7 +430,8 @@ TEST_F(WmFixture, TheCursorIsIntactAfterEveryRefresh) {
     EXPECT_EQ(x, 0);  // the hot spot stays on column 0
 }
 
-// ---- composition ----------------------------------------------------------------------------------
+// ---- composition
+// ----------------------------------------------------------------------------------
 
 TEST_F(WmFixture, ComposedWindowsShowWhatLiesBeneath) {
     const int under = wm_create(20, 20, 120, 80, 0, 0);
@@ -448,7 +468,8 @@ TEST_F(WmFixture, BlitHooksOnlyForComposedWindows) {
     EXPECT_EQ(wm_get(glass)->blit, blit_copy_trans);
 }
 
-// ---- input routing -------------------------------------------------------------------------------
+// ---- input routing
+// -------------------------------------------------------------------------------
 
 std::vector<int> g_offered;
 std::map<int, int> g_takes;  // window id -> result of processMouse
@@ -522,7 +543,8 @@ TEST_F(WmFixture, FilterKeyBeforeStartUp) {
     EXPECT_EQ(wm_check_buttons(), -1);
 }
 
-// ---- the screen dump and the colour module's file hooks ---------------------------------------------
+// ---- the screen dump and the colour module's file hooks
+// ---------------------------------------------
 
 std::vector<u8> g_dump;
 int g_dumpW = 0, g_dumpH = 0;

@@ -8,7 +8,8 @@ namespace {
 
 using wmtest::WmFixture;
 
-// ---- pattern pictures written by the test ------------------------------------------------------------
+// ---- pattern pictures written by the test
+// ------------------------------------------------------------
 
 struct Iff {
     int width = 4;
@@ -92,11 +93,11 @@ TEST_F(WmFixture, PatternPictureByteRun1) {
     iff.height = 2;
     iff.compression = 1;
     iff.body = {
-        2,   8, 16, 24,  // copy three
-        255, 40,         // repeat twice
-        128,             // nothing
-        252, 80,         // repeat five times
-        250, 96,         // beyond the picture: dropped
+        2,   8,  16, 24,  // copy three
+        255, 40,          // repeat twice
+        128,              // nothing
+        252, 80,          // repeat five times
+        250, 96,          // beyond the picture: dropped
     };
     PatternPicture* p = wmParsePattern(writeIff(iff));
     ASSERT_NE(p, nullptr);
@@ -110,7 +111,8 @@ TEST_F(WmFixture, PatternBodiesThatEndEarlyLeaveTheRestAtZero) {
     for (int compression : {0, 1}) {
         Iff iff;
         iff.compression = compression;
-        iff.body = compression ? std::vector<u8>{5, 8, 16} : std::vector<u8>{8, 16};  // a copy of 6 cut at 2
+        iff.body = compression ? std::vector<u8>{5, 8, 16}
+                               : std::vector<u8>{8, 16};  // a copy of 6 cut at 2
         PatternPicture* p = wmParsePattern(writeIff(iff));
         ASSERT_NE(p, nullptr) << compression;
         std::vector<u8> expected(12, 0);
@@ -168,7 +170,8 @@ void loadThreeByTwoPattern(testsupport::TempDir& dir) {
     ASSERT_EQ(wm_load_colors("s.txt"), 0);
 }
 
-// ---- the scheme file -----------------------------------------------------------------------------------
+// ---- the scheme file
+// -----------------------------------------------------------------------------------
 
 TEST_F(WmFixture, SchemeFileReplacesColoursAndPattern) {
     Iff iff;
@@ -232,10 +235,12 @@ TEST_F(WmFixture, ColourWords) {
         {0x107, 0x107},
         {0x2FF, 0x2FF},
     };
-    for (const Case& c : cases) EXPECT_EQ(wm_convert_color(c.word), c.expected) << std::hex << c.word;
+    for (const Case& c : cases)
+        EXPECT_EQ(wm_convert_color(c.word), c.expected) << std::hex << c.word;
 }
 
-// ---- fills and printing -----------------------------------------------------------------------------
+// ---- fills and printing
+// -----------------------------------------------------------------------------
 
 std::vector<u8> bufferOf(int id) {
     const u8* b = wm_get_buffer(id);
@@ -251,7 +256,7 @@ TEST_F(WmFixture, FillsWithColoursAndThePattern) {
     EXPECT_EQ(wm_get_buffer(id)[4 * 8 + 3], color_inverse_map[0x294A]);
     EXPECT_EQ(wm_get_buffer(id)[5 * 8 + 0], 9);
     std::vector<u8> before = bufferOf(id);
-    wm_fill(id, 0, 0, 8, 6, 0x107);  // not a colour
+    wm_fill(id, 0, 0, 8, 6, 0x107);    // not a colour
     wm_fill(id, 0, 0, 8, 6, 0x10005);  // flags make it 256 or more
     EXPECT_EQ(bufferOf(id), before);
 
@@ -296,7 +301,7 @@ TEST_F(WmFixture, PrintingClearsTheCellUnlessAsked) {
     EXPECT_EQ(b[4 * 20 + 3], 50);  // the hole of the A: the window's fill colour
     EXPECT_EQ(b[3 * 20 + 7], 50);  // the cell is 6 wide
     EXPECT_EQ(b[3 * 20 + 8], 7);
-    EXPECT_EQ(b[8 * 20 + 2], 7);   // and 5 high
+    EXPECT_EQ(b[8 * 20 + 2], 7);  // and 5 high
     wm_fill(id, 0, 0, 20, 12, 7);
     wm_print(id, "A", 6, 2, 3, 200 | kPrintNoClear);
     EXPECT_EQ(b[4 * 20 + 3], 7);
@@ -330,7 +335,7 @@ TEST_F(WmFixture, PrintingLinesAndSeparators) {
     EXPECT_EQ(b[1 * 30 + 2], 200);   // A at row 1
     EXPECT_EQ(b[11 * 30 + 2], 200);  // B two lines lower
     const int h = 5;
-    EXPECT_EQ(b[(6 + h / 2) * 30 + 2], color_inverse_map[0x2108]);      // dark line
+    EXPECT_EQ(b[(6 + h / 2) * 30 + 2], color_inverse_map[0x2108]);       // dark line
     EXPECT_EQ(b[(6 + h / 2 + 1) * 30 + 21], color_inverse_map[0x3DEF]);  // light line
     EXPECT_EQ(b[(6 + h / 2) * 30 + 22], 50);
     const int other = wm_create(0, 0, 30, 24, 50, 0);
@@ -341,9 +346,10 @@ TEST_F(WmFixture, PrintingLinesAndSeparators) {
 
 TEST_F(WmFixture, OutlinesAndTheDialogFrame) {
     const int box = wm_create(0, 0, 10, 8, 50, 0);
-    wm_draw_box_outline(box, 7, 6, 2, 1, 9);  // corners in any order
+    wm_draw_box_outline(box, 7, 6, 2, 1, 9);        // corners in any order
     wm_draw_shaded_box(box, -3, -3, 4, 4, 20, 30);  // partly outside: clipped
-    EXPECT_MATCHES_REFERENCE("krx/wm_boxes.pgm", testsupport::encodePgm(wm_get_buffer(box), 10, 8, 10));
+    EXPECT_MATCHES_REFERENCE("krx/wm_boxes.pgm",
+                             testsupport::encodePgm(wm_get_buffer(box), 10, 8, 10));
 
     const int frame = wm_create(0, 0, 20, 20, 100, 0);
     wm_draw_frame(frame);

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "font/font_writer.h"
 #include "krx/core/bytes.h"
 #include "krx/gfx/color.h"
-#include "font/font_writer.h"
 #include "palette/palette_writer.h"
 #include "support/reset_all.h"
 
@@ -15,7 +15,8 @@ class PaletteWriter : public testsupport::ModuleTest {};
 TEST_F(PaletteWriter, ParsesEntriesBlanksAndSixBitComponents) {
     palettewriter::PaletteSource p;
     std::string error;
-    ASSERT_TRUE(palettewriter::parse("# greys\n0 0 0\n-\n255 128 7\nbits 6\n63 1 2\n", &p, &error)) << error;
+    ASSERT_TRUE(palettewriter::parse("# greys\n0 0 0\n-\n255 128 7\nbits 6\n63 1 2\n", &p, &error))
+        << error;
     EXPECT_EQ(p.exclude[0], 0);
     EXPECT_EQ(p.exclude[1], 1);
     EXPECT_EQ(p.rgb[6], 255);
@@ -26,7 +27,8 @@ TEST_F(PaletteWriter, ParsesEntriesBlanksAndSixBitComponents) {
     EXPECT_EQ(p.exclude[4], 1);  // not given
     EXPECT_EQ(p.exclude[255], 1);
 
-    const char* bad[] = {"1 2\n", "1 2 3 4\n", "256 0 0\n", "bits 5\n", "bits 6\n64 0 0\n", "red green blue\n"};
+    const char* bad[] = {"1 2\n",    "1 2 3 4\n",        "256 0 0\n",
+                         "bits 5\n", "bits 6\n64 0 0\n", "red green blue\n"};
     for (const char* text : bad) EXPECT_FALSE(palettewriter::parse(text, &p, &error)) << text;
     std::string many;
     for (int i = 0; i < 257; ++i) many += "1 1 1\n";
@@ -44,7 +46,8 @@ TEST_F(PaletteWriter, BlankEntriesAreWrittenBlank) {
     EXPECT_EQ(file[6], 40 >> 2);
     EXPECT_EQ(file[255 * 3], 64);
     // Every cell maps to entry 0 or 2.
-    for (size_t i = kColorFileMapOffset; i < file.size(); ++i) ASSERT_TRUE(file[i] == 0 || file[i] == 2);
+    for (size_t i = kColorFileMapOffset; i < file.size(); ++i)
+        ASSERT_TRUE(file[i] == 0 || file[i] == 2);
 }
 
 TEST(FontWriter, RefusesBadDescriptions) {
@@ -76,7 +79,8 @@ TEST(FontWriter, RefusesBadDescriptions) {
 
 TEST(FontWriter, EncodesTheFileLayout) {
     fontwriter::FontSource font;
-    ASSERT_TRUE(fontwriter::parse("height 2\nspacing 3\nglyph 1\n#........\n........#\nglyph 3 width 4\n", &font, nullptr));
+    ASSERT_TRUE(fontwriter::parse(
+        "height 2\nspacing 3\nglyph 1\n#........\n........#\nglyph 3 width 4\n", &font, nullptr));
     const std::vector<u8> file = fontwriter::encode(font);
     ByteReader in(file);
     EXPECT_EQ(in.le32(), 4u);  // glyphs 0 to 3

@@ -131,7 +131,8 @@ TEST_F(AudioTest, PackedFilesBareAndWrapped) {
     std::copy(prefix.begin(), prefix.end(), prefixed.begin());
     const Case cases[] = {
         {"bare", stream(s), bytes},
-        {"wrapped with no prefix: a bare stream from offset 8", audiowriter::wrap({}, stream(s)), bytes},
+        {"wrapped with no prefix: a bare stream from offset 8", audiowriter::wrap({}, stream(s)),
+         bytes},
         {"a prefix laid over the first bytes", audiowriter::wrap(prefix, stream(s)), prefixed},
     };
     for (const Case& c : cases) {
@@ -226,8 +227,14 @@ TEST_F(AudioTest, AStreamTheDecoderRefusesReadsAsNothing) {
 TEST_F(AudioTest, APrefixLengthBeyondTheFileIsRefused) {
     const auto body = stream(samples(10));
     auto wrapped = [&](u32 length, size_t extra) {
-        std::vector<u8> f = {'Z', 'O', 'R', 'D', static_cast<u8>(length >> 24), static_cast<u8>(length >> 16),
-                             static_cast<u8>(length >> 8), static_cast<u8>(length)};
+        std::vector<u8> f = {'Z',
+                             'O',
+                             'R',
+                             'D',
+                             static_cast<u8>(length >> 24),
+                             static_cast<u8>(length >> 16),
+                             static_cast<u8>(length >> 8),
+                             static_cast<u8>(length)};
         f.insert(f.end(), extra, 0x55);
         return f;
     };

@@ -21,8 +21,8 @@ struct Input {
 
 int readInput(void* argument, void* buffer, int count) {
     auto* in = static_cast<Input*>(argument);
-    const size_t n = std::min({static_cast<size_t>(count), static_cast<size_t>(in->chunk),
-                               in->bytes.size() - in->at});
+    const size_t n = std::min(
+        {static_cast<size_t>(count), static_cast<size_t>(in->chunk), in->bytes.size() - in->at});
     if (n) std::memcpy(buffer, in->bytes.data() + in->at, n);
     in->at += n;
     return static_cast<int>(n);
@@ -77,12 +77,23 @@ TEST(AudioDecoder, PackingCodesAsATable) {
         {"0: every row 0", 3, 1, 7, 0, {}, {0, 0, 0}},
         {"3 with 000 and 111", 2, 2, 1, 3, {{0b000, 3}, {0b111, 3}}, {-4, 3}},
         {"16: linear, scaled", 2, 15, 3, 16, {{32768 + 5, 16}, {32768 - 2, 16}}, {15, -6}},
-        {"17: 1 1 1, 1 0, and a zero pair at the last row", 3, 1, 9, 17,
-         {{1, 1}, {1, 1}, {1, 1}, {1, 1}, {0, 1}, {0, 1}}, {9, 0, 0}},
+        {"17: 1 1 1, 1 0, and a zero pair at the last row",
+         3,
+         1,
+         9,
+         17,
+         {{1, 1}, {1, 1}, {1, 1}, {1, 1}, {0, 1}, {0, 1}},
+         {9, 0, 0}},
         {"17: 1 1 0 is -1, a zero pair is two rows", 3, 1, 2, 17, {{0b011, 3}, {0, 1}}, {-2, 0, 0}},
         {"18", 3, 1, 4, 18, {{0, 1}, {0b11, 2}, {0b01, 2}}, {0, 4, -4}},
         {"19 with 13: three amp(0)", 3, 1, 5, 19, {{13, 5}}, {0, 0, 0}},
-        {"19 with 26: three amp(1), then fewer rows at the end", 4, 1, 5, 19, {{26, 5}, {1, 5}}, {5, 5, 5, 0}},
+        {"19 with 26: three amp(1), then fewer rows at the end",
+         4,
+         1,
+         5,
+         19,
+         {{26, 5}, {1, 5}},
+         {5, 5, 5, 0}},
         {"19 beyond the table: all digits 0", 3, 1, 5, 19, {{30, 5}}, {-5, -5, -5}},
         {"20", 3, 2, 1, 20, {{0b11, 2}, {0b11, 2}, {0b11, 2}, {0b00, 2}}, {2, -2, 0}},
         {"21", 3, 2, 1, 21, {{0b101, 3}, {0, 1}, {0b011, 3}}, {1, 0, -1}},
@@ -97,7 +108,8 @@ TEST(AudioDecoder, PackingCodesAsATable) {
         {"30 is invalid", 3, 1, 1, 30, {}, {}},
     };
     for (const Case& c : cases) {
-        const auto stream = oneColumn(static_cast<u32>(c.rows), c.rows, c.power, c.scale, c.code, c.bits);
+        const auto stream =
+            oneColumn(static_cast<u32>(c.rows), c.rows, c.power, c.scale, c.code, c.bits);
         EXPECT_EQ(decode(stream), c.expected) << c.what;
     }
 }
@@ -128,9 +140,9 @@ TEST(AudioDecoder, LevelZeroRoundTripsWithEveryCode) {
         int code;
         const std::vector<i16>* samples;
     };
-    const Case cases[] = {{-1, &wide}, {16, &wide}, {17, &small}, {18, &small}, {19, &small},
+    const Case cases[] = {{-1, &wide},  {16, &wide},  {17, &small}, {18, &small}, {19, &small},
                           {20, &small}, {21, &small}, {22, &small}, {23, &small}, {24, &small},
-                          {26, &small}, {27, &small}, {29, &small}, {3, &small}, {-1, &small}};
+                          {26, &small}, {27, &small}, {29, &small}, {3, &small},  {-1, &small}};
     for (const Case& c : cases) {
         audiowriter::EncodeOptions o;
         o.code = c.code;

@@ -151,7 +151,8 @@ Script everyChunk() {
         s.palettes.push_back(six);
     };
     // 4 and 15.
-    add({flcwriter::colours(4, pal8.data(), 0, 256), flcwriter::byteRun(picture(0).data(), kW, kH)}, picture(0));
+    add({flcwriter::colours(4, pal8.data(), 0, 256), flcwriter::byteRun(picture(0).data(), kW, kH)},
+        picture(0));
     // 7 with literal and repeated words, a line skip and last bytes.
     std::vector<u8> changed = picture(0);
     for (int x = 0; x < kW; ++x) changed[size_t(2 * kW + x)] = 5;  // a repeated line
@@ -161,8 +162,10 @@ Script everyChunk() {
     // 11 over colours 10..19, and 16.
     auto pal2 = palette(9);
     for (int i = 10; i < 20; ++i)
-        for (int k = 0; k < 3; ++k) six[size_t(i * 3 + k)] = static_cast<u8>(pal2[size_t(i * 3 + k)] >> 2);
-    add({flcwriter::colours(11, pal2.data(), 10, 10), flcwriter::copy(picture(3).data(), kW, kH)}, picture(3));
+        for (int k = 0; k < 3; ++k)
+            six[size_t(i * 3 + k)] = static_cast<u8>(pal2[size_t(i * 3 + k)] >> 2);
+    add({flcwriter::colours(11, pal2.data(), 10, 10), flcwriter::copy(picture(3).data(), kW, kH)},
+        picture(3));
     // 13, and an unknown chunk skipped.
     add({{99, {1, 2, 3}}, flcwriter::black()}, std::vector<u8>(size_t(kW) * kH, 0));
     // A frame without chunks leaves everything.
@@ -186,7 +189,8 @@ TEST_F(FlicTest, EveryChunkTypeFromTheFileAndFromAPreload) {
             for (size_t f = 0; f < s.frames.size(); ++f) {
                 ASSERT_EQ(flicNextFrame(p, nullptr, 0), kFlicOk) << preloaded << " " << f;
                 EXPECT_EQ(image(p), s.pictures[f]) << preloaded << " frame " << f;
-                EXPECT_EQ(std::vector<u8>(flicGetPalette(p), flicGetPalette(p) + 768), s.palettes[f])
+                EXPECT_EQ(std::vector<u8>(flicGetPalette(p), flicGetPalette(p) + 768),
+                          s.palettes[f])
                     << preloaded << " frame " << f;
                 dev->clock.advance(kDelay);
             }
@@ -219,7 +223,8 @@ TEST_F(FlicTest, DamagedFilesAreRefused) {
         size_t offset;
         std::vector<u8> bytes;
     };
-    const auto good = flcwriter::build(kW, kH, kDelay, {{{flcwriter::byteRun(picture(0).data(), kW, kH)}}});
+    const auto good =
+        flcwriter::build(kW, kH, kDelay, {{{flcwriter::byteRun(picture(0).data(), kW, kH)}}});
     const LoadCase loads[] = {
         {"no width", 8, {0, 0}},
         {"no height", 10, {0, 0}},
@@ -237,7 +242,9 @@ TEST_F(FlicTest, DamagedFilesAreRefused) {
 
     // Frames that fail: frame 0 is good, frame 1 is damaged; the image
     // keeps frame 0.
-    auto raw = [](u16 type, std::vector<u8> data) { return flcwriter::Chunk{type, std::move(data)}; };
+    auto raw = [](u16 type, std::vector<u8> data) {
+        return flcwriter::Chunk{type, std::move(data)};
+    };
     auto run = [](std::initializer_list<u8> line) { return std::vector<u8>(line); };
     std::vector<u8> lineRuns;  // 6 good lines, then one run too long
     struct FrameCase {
@@ -246,7 +253,8 @@ TEST_F(FlicTest, DamagedFilesAreRefused) {
     };
     const FrameCase frames[] = {
         {"a byte run past the width", {raw(15, run({0, 10, 1}))}},
-        {"literal bytes past the width", {raw(15, run({0, 256 - 10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}))}},
+        {"literal bytes past the width",
+         {raw(15, run({0, 256 - 10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}))}},
         {"a byte run past the data", {raw(15, run({0, 4, 1, 0x80}))}},
         {"a delta line past the height", {raw(7, run({1, 0, 0x100 - 9, 0xFF, 0, 0}))}},
         {"a delta packet past the width", {raw(7, run({1, 0, 1, 0, 6, 2, 1, 2, 3, 4}))}},
@@ -271,8 +279,9 @@ TEST_F(FlicTest, DamagedFilesAreRefused) {
 
     // Sizes: a sub-chunk larger than its frame, one below its header, a
     // frame larger than the file, a frame below its header.
-    auto frameBytes = flcwriter::build(kW, kH, kDelay, {{{flcwriter::byteRun(picture(0).data(), kW, kH)}},
-                                                       {{flcwriter::black()}}});
+    auto frameBytes = flcwriter::build(
+        kW, kH, kDelay,
+        {{{flcwriter::byteRun(picture(0).data(), kW, kH)}}, {{flcwriter::black()}}});
     const size_t second = frameBytes[84] | (frameBytes[85] << 8);
     struct SizeCase {
         const char* what;
@@ -300,7 +309,8 @@ TEST_F(FlicTest, DamagedFilesAreRefused) {
 }
 
 TEST_F(FlicTest, ADelayOfZeroCountsAsOne) {
-    const auto bytes = flcwriter::build(kW, kH, 0, {{{flcwriter::black()}}, {{flcwriter::black()}}});
+    const auto bytes =
+        flcwriter::build(kW, kH, 0, {{{flcwriter::black()}}, {{flcwriter::black()}}});
     FlicPlayer* p = load("fast.flc", bytes);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->frameDelay, 1u);
@@ -338,18 +348,17 @@ TEST_F(FlicTest, AHandMadeAnimationDecodesAsTheFormatSays) {
     // Frame 1: colours 1 and 2 (8-bit components), then a 5 x 3 byte run.
     const auto first = frame({
         chunk(4, {1, 0, 1, 2, 252, 8, 4, 0, 255, 128}),
-        chunk(15, {0xFF, 5, 7,                             // five 7s
-                   0, 0xFB, 1, 2, 3, 4, 5,                 // five literal bytes
-                   0, 2, 9, 0xFD, 10, 11, 12}),            // two 9s, three literals
+        chunk(15, {0xFF, 5, 7,                   // five 7s
+                   0, 0xFB, 1, 2, 3, 4, 5,       // five literal bytes
+                   0, 2, 9, 0xFD, 10, 11, 12}),  // two 9s, three literals
     });
     // Frame 2: colour 0 (6-bit components); a delta of two lines: skip one
     // line, the last byte 0x63, one literal word at column 1; then a word
     // 0x11 0x22 repeated twice.
     const auto second = frame({
         chunk(11, {1, 0, 0, 1, 10, 20, 30}),
-        chunk(7, {2, 0,                                    // lines
-                  0xFF, 0xFF, 0x63, 0x80, 1, 0, 1, 1, 0xAA, 0xBB,
-                  1, 0, 0, 0xFE, 0x11, 0x22}),
+        chunk(7, {2, 0,  // lines
+                  0xFF, 0xFF, 0x63, 0x80, 1, 0, 1, 1, 0xAA, 0xBB, 1, 0, 0, 0xFE, 0x11, 0x22}),
     });
     const std::vector<u8> prefix = {8, 0, 0, 0, 0x00, 0xF1, 0, 0};  // skipped by offset 80
     std::vector<u8> file(128, 0);
@@ -375,7 +384,8 @@ TEST_F(FlicTest, AHandMadeAnimationDecodesAsTheFormatSays) {
     EXPECT_EQ(std::vector<u8>(pal + 3, pal + 9), (std::vector<u8>{63, 2, 1, 0, 63, 32}));
     dev->clock.advance(kDelay);
     ASSERT_EQ(flicNextFrame(p, nullptr, 0), kFlicOk);
-    EXPECT_EQ(image(p), (std::vector<u8>{7, 7, 7, 7, 7, 1, 0xAA, 0xBB, 4, 0x63, 0x11, 0x22, 0x11, 0x22, 12}));
+    EXPECT_EQ(image(p),
+              (std::vector<u8>{7, 7, 7, 7, 7, 1, 0xAA, 0xBB, 4, 0x63, 0x11, 0x22, 0x11, 0x22, 12}));
     EXPECT_EQ(std::vector<u8>(pal, pal + 3), (std::vector<u8>{10, 20, 30}));
 }
 

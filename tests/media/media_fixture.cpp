@@ -25,7 +25,8 @@ std::vector<OpenFile> g_open;
 
 OpenFile* openAt(int handle) {
     if (handle < 0 || static_cast<size_t>(handle) >= g_open.size()) return nullptr;
-    return g_open[static_cast<size_t>(handle)].used ? &g_open[static_cast<size_t>(handle)] : nullptr;
+    return g_open[static_cast<size_t>(handle)].used ? &g_open[static_cast<size_t>(handle)]
+                                                    : nullptr;
 }
 
 int memOpen(const char* name, int) {
@@ -45,7 +46,8 @@ int memRead(int handle, void* buffer, int count) {
     OpenFile* f = openAt(handle);
     if (!f || count <= 0) return 0;
     const auto& data = memoryFiles()[f->name].data;
-    const size_t n = f->position < data.size() ? std::min(data.size() - f->position, size_t(count)) : 0;
+    const size_t n =
+        f->position < data.size() ? std::min(data.size() - f->position, size_t(count)) : 0;
     if (n) std::memcpy(buffer, data.data() + f->position, n);
     f->position += n;
     return static_cast<int>(n);
@@ -85,7 +87,8 @@ std::map<std::string, MemoryFile>& memoryFiles() {
 }
 
 int memoryOpens() {
-    return static_cast<int>(std::count_if(g_open.begin(), g_open.end(), [](const OpenFile& f) { return f.used; }));
+    return static_cast<int>(
+        std::count_if(g_open.begin(), g_open.end(), [](const OpenFile& f) { return f.used; }));
 }
 
 void useMemoryFiles() {

@@ -196,8 +196,8 @@ TEST_F(MovieSpriteTest, MaskRunsAreCompositedOverTheBackground) {
 // An alpha file made byte by byte from the layout: runs of no pixels (of
 // each kind; a blended one has no alpha bytes) are read and change nothing.
 TEST_F(MovieSpriteTest, RunsOfNoPixelsAreReadAndChangeNothing) {
-    std::vector<u8> row = {0x80, 0x00, 0x80, 0x05, 0x40, 0x00, 0x40, 0x05, 0x00, 0x00,
-                           0x00, 0x03, 0, 128, 255, 0, 0x40, 0x03};
+    std::vector<u8> row = {0x80, 0x00, 0x80, 0x05, 0x40, 0x00, 0x40, 0x05, 0x00,
+                           0x00, 0x00, 0x03, 0,    128,  255,  0,    0x40, 0x03};
     std::vector<u8> mask;
     for (int y = 0; y < 8; ++y) mask.insert(mask.end(), row.begin(), row.end());
     std::vector<u8> file = {'M', 'R', 'A', '0', 0, 0, 0, 0, 0, 0, 0, u8(mask.size()), 0, 16, 0, 8};
@@ -216,12 +216,14 @@ TEST_F(MovieSpriteTest, RunsOfNoPixelsAreReadAndChangeNothing) {
     const BlendColours colours{color_current_palette, color_inverse_map};
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 5; ++x) EXPECT_EQ(win(10 + x, 20 + y), kBackground) << x << ", " << y;
-        for (int x = 5; x < 10; ++x) EXPECT_EQ(win(10 + x, 20 + y), pixelOf(x, y, 0)) << x << ", " << y;
+        for (int x = 5; x < 10; ++x)
+            EXPECT_EQ(win(10 + x, 20 + y), pixelOf(x, y, 0)) << x << ", " << y;
         for (int x = 10; x < 13; ++x)
             EXPECT_EQ(win(10 + x, 20 + y),
                       blendPixel(pixelOf(x, y, 0), kBackground, kWeights[size_t(x - 10)], colours))
                 << x << ", " << y;
-        for (int x = 13; x < 16; ++x) EXPECT_EQ(win(10 + x, 20 + y), pixelOf(x, y, 0)) << x << ", " << y;
+        for (int x = 13; x < 16; ++x)
+            EXPECT_EQ(win(10 + x, 20 + y), pixelOf(x, y, 0)) << x << ", " << y;
     }
 }
 

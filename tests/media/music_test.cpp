@@ -60,7 +60,8 @@ protected:
             soundUpdate();
             // What the stream's buffer played, kept past its deletion.
             const auto& live = dev->sound.buffers();
-            if (std::find(live.begin(), live.end(), buffer_) != live.end()) played_ = buffer_->captured();
+            if (std::find(live.begin(), live.end(), buffer_) != live.end())
+                played_ = buffer_->captured();
         }
         std::vector<std::string> out;
         for (size_t at = 0; at + 32768 <= played_.size(); at += 32768) {
@@ -211,7 +212,8 @@ TEST_F(MusicTest, ReadsItsFilesFromTheMusicArchive) {
     twoSongs("a1 songB b2", "pack/");
     std::vector<u8> archive;
     std::string error;
-    ASSERT_TRUE(pack::packDirectory(dir.file("pack"), pack::PackOptions{}, &archive, &error)) << error;
+    ASSERT_TRUE(pack::packDirectory(dir.file("pack"), pack::PackOptions{}, &archive, &error))
+        << error;
     dir.write("music.dat", archive);
     std::filesystem::remove_all(dir.file("pack"));
     mediatest::debugLog().clear();

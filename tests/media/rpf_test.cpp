@@ -45,7 +45,8 @@ struct Shows {
 };
 Shows g_shows;
 
-void recordShow(host::SurfaceId surface, int rowBytes, int height, int dx, int dy, int dw, int dh, int x, int y) {
+void recordShow(host::SurfaceId surface, int rowBytes, int height, int dx, int dy, int dw, int dh,
+                int x, int y) {
     g_shows.calls.push_back({rowBytes, height, dx, dy, dw, dh, x, y});
     host::LockedSurface locked;
     if (g_shows.display->lock(surface, locked, true) != host::Result::Ok) return;
@@ -112,7 +113,8 @@ TEST_F(RpfTest, TheHeaderAndTheChunksAsATable) {
         {"29 bytes", std::vector<u8>(good.begin(), good.begin() + 29), kRpfBadRecord},
         {"version 0x0101 with its check", badVersion, kRpfBadRecord},
         {"another signature", badSignature, kRpfBadRecord},
-        {"no 4 bytes after the last chunk", rpfwriter::build({{0, {rpfwriter::endMovie()}}}, false), kRpfReadFailed},
+        {"no 4 bytes after the last chunk", rpfwriter::build({{0, {rpfwriter::endMovie()}}}, false),
+         kRpfReadFailed},
     };
     for (const Case& c : cases) {
         file = MemFile{c.bytes};
@@ -135,18 +137,40 @@ TEST_F(RpfTest, RecordsAsATable) {
         int result;  // of the first step
     };
     const Case cases[] = {
-        {"an unknown opcode is skipped by its length", {{0, {rpfwriter::raw(200, 0, std::vector<u8>(10, 7)), rpfwriter::show()}}}, 0},
-        {"the next chunk after an end-of-chunk record", {{0, {rpfwriter::endChunk()}}, {0, withEnd({rpfwriter::show()})}}, 0},
+        {"an unknown opcode is skipped by its length",
+         {{0, {rpfwriter::raw(200, 0, std::vector<u8>(10, 7)), rpfwriter::show()}}},
+         0},
+        {"the next chunk after an end-of-chunk record",
+         {{0, {rpfwriter::endChunk()}}, {0, withEnd({rpfwriter::show()})}},
+         0},
         {"the end of the movie", {{0, {rpfwriter::endMovie()}}}, kRpfEnd},
-        {"a timer shorter than its fields", {{0, {rpfwriter::raw(2, 0, {1, 0, 0, 0, 1}), rpfwriter::endMovie()}}}, kRpfBadRecord},
+        {"a timer shorter than its fields",
+         {{0, {rpfwriter::raw(2, 0, {1, 0, 0, 0, 1}), rpfwriter::endMovie()}}},
+         kRpfBadRecord},
         {"records running off the chunk", {{0, {rpfwriter::sync()}}}, kRpfBadRecord},
-        {"a block-code frame of version 2", {{0, {buffers, rpfwriter::blockMap({0x11}), rpfwriter::frame(17, 0, 0, 2, 1, false, {}, 2)}}}, kRpfBadRecord},
-        {"a block-code frame without its map", {{0, {buffers, rpfwriter::frame(17, 0, 0, 2, 1, false, {})}}}, kRpfBadRecord},
-        {"a change-bit frame without its bits", {{0, {buffers, rpfwriter::blockMap({}), rpfwriter::frame(16, 0, 0, 2, 1, false, {})}}}, kRpfBadRecord},
-        {"the map does not outlive its chunk", {{0, {buffers, rpfwriter::blockMap({0x11}), rpfwriter::endChunk()}}, {0, {rpfwriter::frame(17, 0, 0, 2, 1, false, {})}}}, kRpfBadRecord},
-        {"a frame past its buffers", {{0, {buffers, rpfwriter::blockMap({0x11}), rpfwriter::frame(17, 1, 0, 2, 1, false, {})}}}, kRpfBadRecord},
-        {"the last chunk without the bytes after it", {{0, {rpfwriter::endChunk()}}, {0, {rpfwriter::show()}}}, kRpfReadFailed},
-        {"a palette record shorter than its entries", {{0, {rpfwriter::raw(12, 0, {0, 0, 2, 0, 1, 2, 3})}}}, kRpfBadRecord},
+        {"a block-code frame of version 2",
+         {{0,
+           {buffers, rpfwriter::blockMap({0x11}), rpfwriter::frame(17, 0, 0, 2, 1, false, {}, 2)}}},
+         kRpfBadRecord},
+        {"a block-code frame without its map",
+         {{0, {buffers, rpfwriter::frame(17, 0, 0, 2, 1, false, {})}}},
+         kRpfBadRecord},
+        {"a change-bit frame without its bits",
+         {{0, {buffers, rpfwriter::blockMap({}), rpfwriter::frame(16, 0, 0, 2, 1, false, {})}}},
+         kRpfBadRecord},
+        {"the map does not outlive its chunk",
+         {{0, {buffers, rpfwriter::blockMap({0x11}), rpfwriter::endChunk()}},
+          {0, {rpfwriter::frame(17, 0, 0, 2, 1, false, {})}}},
+         kRpfBadRecord},
+        {"a frame past its buffers",
+         {{0, {buffers, rpfwriter::blockMap({0x11}), rpfwriter::frame(17, 1, 0, 2, 1, false, {})}}},
+         kRpfBadRecord},
+        {"the last chunk without the bytes after it",
+         {{0, {rpfwriter::endChunk()}}, {0, {rpfwriter::show()}}},
+         kRpfReadFailed},
+        {"a palette record shorter than its entries",
+         {{0, {rpfwriter::raw(12, 0, {0, 0, 2, 0, 1, 2, 3})}}},
+         kRpfBadRecord},
     };
     for (const Case& c : cases) {
         const bool trailing = std::string(c.what) != "the last chunk without the bytes after it";
@@ -163,7 +187,8 @@ TEST_F(RpfTest, RecordsAsATable) {
     EXPECT_EQ(rpfStep(), kRpfBadRecord);
     // A change-bit frame's show in its own chunk is counted, not drawn.
     const auto cf = rpfwriter::changeBitsFromPicture(std::vector<u8>(128, 1), {}, 2, 1, 1, false);
-    ASSERT_EQ(open(withEnd({rpfwriter::buffers(2, 1), rpfwriter::changeBits(cf.bits), rpfwriter::blockMap(cf.map),
+    ASSERT_EQ(open(withEnd({rpfwriter::buffers(2, 1), rpfwriter::changeBits(cf.bits),
+                            rpfwriter::blockMap(cf.map),
                             rpfwriter::frame(16, 0, 0, 2, 1, false, cf.data), rpfwriter::show()})),
               0);
     g_shows.calls.clear();
@@ -179,9 +204,10 @@ TEST_F(RpfTest, RecordsAsATable) {
 }
 
 TEST_F(RpfTest, ARepeatedPeriodDoesNotWait) {
-    ASSERT_EQ(open(withEnd({rpfwriter::timer(100000, 1), rpfwriter::show(), rpfwriter::timer(100000, 1),
-                            rpfwriter::show(), rpfwriter::timer(50000, 1), rpfwriter::show()})),
-              0);
+    ASSERT_EQ(
+        open(withEnd({rpfwriter::timer(100000, 1), rpfwriter::show(), rpfwriter::timer(100000, 1),
+                      rpfwriter::show(), rpfwriter::timer(50000, 1), rpfwriter::show()})),
+        0);
     const u32 start = dev->clock.now();
     ASSERT_EQ(rpfStep(), 0);
     EXPECT_EQ(rpfView().period, 100000u);
@@ -246,7 +272,9 @@ TEST_F(RpfTest, TheShownWidthAndTheFit) {
         rpfSetStretch(c.stretch);
         g_shows = Shows{};
         g_shows.display = display.get();
-        ASSERT_EQ(open(withEnd({rpfwriter::buffers(c.widthBlocks, c.heightBlocks, 1, c.hi), rpfwriter::show()})), 0);
+        ASSERT_EQ(open(withEnd({rpfwriter::buffers(c.widthBlocks, c.heightBlocks, 1, c.hi),
+                                rpfwriter::show()})),
+                  0);
         EXPECT_EQ(rpfStep(), c.result) << c.what;
         if (c.result == 0) {
             EXPECT_EQ(rpfView().shownWidth, c.shownWidth) << c.what;
@@ -270,9 +298,11 @@ TEST_F(RpfTest, PaletteRecords) {
     const bool changed[256] = {true, false, true};
     u8 packed[768] = {};
     packed[0] = 1, packed[1] = 2, packed[2] = 3, packed[6] = 7, packed[7] = 8, packed[8] = 9;
-    ASSERT_EQ(open(withEnd({rpfwriter::ramps(10, 2, 3, 20, 3, 1), rpfwriter::paletteEntries(254, {1, 2, 3, 4, 5, 6, 7, 8, 9}),
-                            rpfwriter::packedPalette(packed, changed), rpfwriter::raw(13, 0, {0xFF, 9, 9, 9, 1, 1}),
-                            rpfwriter::buffers(2, 1), rpfwriter::show(3, 4)})),
+    ASSERT_EQ(open(withEnd({rpfwriter::ramps(10, 2, 3, 20, 3, 1),
+                            rpfwriter::paletteEntries(254, {1, 2, 3, 4, 5, 6, 7, 8, 9}),
+                            rpfwriter::packedPalette(packed, changed),
+                            rpfwriter::raw(13, 0, {0xFF, 9, 9, 9, 1, 1}), rpfwriter::buffers(2, 1),
+                            rpfwriter::show(3, 4)})),
               0);
     ASSERT_EQ(rpfStep(), 0);
     const u8* p = rpfView().palette;
@@ -297,9 +327,13 @@ TEST_F(RpfTest, TheMovieSoundThroughThePlayer) {
     std::unique_ptr<host::SoundDevice> sound;
     ASSERT_EQ(host::soundSystem().open(sound), host::SoundResult::Ok);
     const std::vector<Record> records = {
-        rpfwriter::timer(100000, 1), rpfwriter::soundSetup(0, 8000, 2000), rpfwriter::soundData(1, 4, {1, 2, 3, 4}),
+        rpfwriter::timer(100000, 1),
+        rpfwriter::soundSetup(0, 8000, 2000),
+        rpfwriter::soundData(1, 4, {1, 2, 3, 4}),
         rpfwriter::soundData(2, 4, {9, 9, 9, 9}),  // another track: dropped
-        rpfwriter::silence(1, 4), rpfwriter::sync(), rpfwriter::show()};
+        rpfwriter::silence(1, 4),
+        rpfwriter::sync(),
+        rpfwriter::show()};
     // Without a sound device the movie keeps the timer's pace, silently.
     rpfSetSoundObject(nullptr);
     ASSERT_EQ(open(withEnd(records)), 0);
@@ -389,11 +423,14 @@ TEST_F(RpfTest, SpriteStreamsRefuseWhatTheyCannotShow) {
         int result;
     };
     const Case cases[] = {
-        {"16-bit frames", {rpfwriter::buffers(2, 1, 1, true), rpfwriter::show()}, kRpfBuffersFailed},
+        {"16-bit frames",
+         {rpfwriter::buffers(2, 1, 1, true), rpfwriter::show()},
+         kRpfBuffersFailed},
         {"two fields", {rpfwriter::buffers(2, 1, 2), rpfwriter::show()}, kRpfBuffersFailed},
         {"a direct-draw show", {rpfwriter::buffers(2, 1), rpfwriter::show(0, 0, 1)}, kRpfBadRecord},
         {"a block-code frame of version 2",
-         {rpfwriter::buffers(2, 1), rpfwriter::blockMap({0x11}), rpfwriter::frame(17, 0, 0, 2, 1, false, {}, 2)},
+         {rpfwriter::buffers(2, 1), rpfwriter::blockMap({0x11}),
+          rpfwriter::frame(17, 0, 0, 2, 1, false, {}, 2)},
          kRpfBadRecord},
     };
     for (const Case& c : cases) {
@@ -416,7 +453,8 @@ TEST_F(RpfTest, SpriteStreamsRefuseWhatTheyCannotShow) {
 
 std::vector<u8> picture(int widthBlocks, int lines, int bpp, int seed) {
     std::vector<u8> p(size_t(widthBlocks) * 8 * size_t(lines) * size_t(bpp));
-    for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<u8>(((i / 64) * 13 + seed * 29) & 0x7F);
+    for (size_t i = 0; i < p.size(); ++i)
+        p[i] = static_cast<u8>(((i / 64) * 13 + seed * 29) & 0x7F);
     // Some flat blocks, and the rest varied.
     for (size_t i = p.size() / 2; i < p.size(); ++i) p[i] = static_cast<u8>((i * 7 + seed) & 0x7F);
     return p;
@@ -441,8 +479,8 @@ TEST_F(RpfTest, WrittenMoviesOfEveryFormShowTheirPictures) {
     for (const Case& c : cases) {
         const int bpp = c.hi ? 2 : 1;
         const int lines = h * 8 * c.fields;
-        std::vector<std::vector<u8>> pictures = {picture(w, lines, bpp, 1), picture(w, lines, bpp, 1),
-                                                 picture(w, lines, bpp, 2)};
+        std::vector<std::vector<u8>> pictures = {
+            picture(w, lines, bpp, 1), picture(w, lines, bpp, 1), picture(w, lines, bpp, 2)};
         // The second picture changes one block only.
         pictures[1][3] = 0x55;
         std::vector<Record> r = {rpfwriter::buffers(w, h, static_cast<u16>(c.fields), c.hi)};
@@ -453,8 +491,9 @@ TEST_F(RpfTest, WrittenMoviesOfEveryFormShowTheirPictures) {
                 r.push_back(rpfwriter::blockMap(f.map));
                 r.push_back(rpfwriter::frame(17, 0, 0, w, h, false, f.data));
             } else if (c.form == 6) {
-                r.push_back(rpfwriter::frame(6, 0, 0, w, h, true,
-                                             rpfwriter::mapFirstFromPicture(pic, before, w, h, c.fields, c.hi)));
+                r.push_back(rpfwriter::frame(
+                    6, 0, 0, w, h, true,
+                    rpfwriter::mapFirstFromPicture(pic, before, w, h, c.fields, c.hi)));
             } else {
                 const auto f = rpfwriter::changeBitsFromPicture(pic, before, w, h, c.fields, c.hi);
                 r.push_back(rpfwriter::changeBits(f.bits));
@@ -485,7 +524,8 @@ TEST_F(RpfTest, WrittenMoviesOfEveryFormShowTheirPictures) {
         for (size_t i = 0; i < pictures.size(); ++i) ASSERT_EQ(rpfStep(), 0) << c.what << " " << i;
         EXPECT_EQ(rpfStep(), kRpfEnd) << c.what;
         ASSERT_EQ(g_shows.frames.size(), pictures.size()) << c.what;
-        for (size_t i = 0; i < pictures.size(); ++i) EXPECT_EQ(g_shows.frames[i], pictures[i]) << c.what << " " << i;
+        for (size_t i = 0; i < pictures.size(); ++i)
+            EXPECT_EQ(g_shows.frames[i], pictures[i]) << c.what << " " << i;
     }
 }
 
@@ -557,7 +597,9 @@ TEST_F(RpfTest, AHandMadeEightBitMovieShowsItsFrames) {
     rpfGetFrameStats(&shown, &dropped);
     EXPECT_EQ(shown, 4);
     ASSERT_EQ(g_shows.frames.size(), 3u);
-    auto at = [&](int frame, int x, int y) { return g_shows.frames[size_t(frame)][size_t(y * 16 + x)]; };
+    auto at = [&](int frame, int x, int y) {
+        return g_shows.frames[size_t(frame)][size_t(y * 16 + x)];
+    };
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
             EXPECT_EQ(at(0, x, y), 0x21) << x << ", " << y;

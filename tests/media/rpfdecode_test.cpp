@@ -78,7 +78,8 @@ std::vector<u8> words(std::initializer_list<u16> ws) {
 
 int decode(Frame& f, const RpfRect& r, const std::vector<u8>& map, const std::vector<u8>& data,
            RpfDirty* dirty = nullptr) {
-    return rpfDecodeBlockCode(f.buffers(), r, {map.data(), map.size()}, {data.data(), data.size()}, dirty);
+    return rpfDecodeBlockCode(f.buffers(), r, {map.data(), map.size()}, {data.data(), data.size()},
+                              dirty);
 }
 
 struct PatternCase {
@@ -91,63 +92,134 @@ struct PatternCase {
 
 TEST(RpfDecode, EightBitPatternCodesAsATable) {
     const std::vector<PatternCase> cases = {
-        {"7: one pattern byte per line", 7, {0x10, 0x20, 0x01, 0x80, 0xFF, 0x00, 0x0F, 0xF0, 0x55, 0xAA},
-         {"baaaaaaa", "aaaaaaab", "bbbbbbbb", "aaaaaaaa", "bbbbaaaa", "aaaabbbb", "babababa", "abababab"},
+        {"7: one pattern byte per line",
+         7,
+         {0x10, 0x20, 0x01, 0x80, 0xFF, 0x00, 0x0F, 0xF0, 0x55, 0xAA},
+         {"baaaaaaa", "aaaaaaab", "bbbbbbbb", "aaaaaaaa", "bbbbaaaa", "aaaabbbb", "babababa",
+          "abababab"},
          {{'a', 0x10}, {'b', 0x20}}},
-        {"7: c0 = c1 takes the 8-byte form", 7, {0x33, 0x33, 1, 2, 3, 4, 5, 6, 7, 8},
-         {"aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa"},
+        {"7: c0 = c1 takes the 8-byte form",
+         7,
+         {0x33, 0x33, 1, 2, 3, 4, 5, 6, 7, 8},
+         {"aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa",
+          "aaaaaaaa"},
          {{'a', 0x33}}},
-        {"7: c0 > c1, 2x2 cells; a set bit paints c1", 7, {0x20, 0x10, 0x21, 0x84},
-         {"bbaaaaaa", "bbaaaaaa", "aabbaaaa", "aabbaaaa", "aaaabbaa", "aaaabbaa", "aaaaaabb", "aaaaaabb"},
+        {"7: c0 > c1, 2x2 cells; a set bit paints c1",
+         7,
+         {0x20, 0x10, 0x21, 0x84},
+         {"bbaaaaaa", "bbaaaaaa", "aabbaaaa", "aabbaaaa", "aaaabbaa", "aaaabbaa", "aaaaaabb",
+          "aaaaaabb"},
          {{'a', 0x20}, {'b', 0x10}}},
-        {"8: quadrants top-left, bottom-left, top-right, bottom-right", 8,
+        {"8: quadrants top-left, bottom-left, top-right, bottom-right",
+         8,
          {1, 2, 0x0F, 0x00, 3, 4, 0xF0, 0x01, 5, 6, 0x00, 0xFF, 7, 8, 0x33, 0x33},
-         {"bbbbeeee", "aaaaeeee", "aaaaffff", "aaaaffff", "cccchhgg", "ddddhhgg", "dccchhgg", "cccchhgg"},
+         {"bbbbeeee", "aaaaeeee", "aaaaffff", "aaaaffff", "cccchhgg", "ddddhhgg", "dccchhgg",
+          "cccchhgg"},
          {{'a', 1}, {'b', 2}, {'c', 3}, {'d', 4}, {'e', 5}, {'f', 6}, {'g', 7}, {'h', 8}}},
-        {"8: left and right halves", 8, {9, 2, 0x0F, 0xF0, 0x00, 0xFF, 3, 4, 0x01, 0x10, 0x80, 0x08},
-         {"bbbbdccc", "aaaacccc", "aaaacccc", "bbbbdccc", "aaaacccc", "aaaacccd", "bbbbcccd", "bbbbcccc"},
+        {"8: left and right halves",
+         8,
+         {9, 2, 0x0F, 0xF0, 0x00, 0xFF, 3, 4, 0x01, 0x10, 0x80, 0x08},
+         {"bbbbdccc", "aaaacccc", "aaaacccc", "bbbbdccc", "aaaacccc", "aaaacccd", "bbbbcccd",
+          "bbbbcccc"},
          {{'a', 9}, {'b', 2}, {'c', 3}, {'d', 4}}},
-        {"8: top and bottom halves", 8, {9, 2, 0x01, 0x02, 0x04, 0x08, 7, 3, 0xFF, 0x00, 0x80, 0x01},
-         {"baaaaaaa", "abaaaaaa", "aabaaaaa", "aaabaaaa", "dddddddd", "cccccccc", "cccccccd", "dccccccc"},
+        {"8: top and bottom halves",
+         8,
+         {9, 2, 0x01, 0x02, 0x04, 0x08, 7, 3, 0xFF, 0x00, 0x80, 0x01},
+         {"baaaaaaa", "abaaaaaa", "aabaaaaa", "aaabaaaa", "dddddddd", "cccccccc", "cccccccd",
+          "dccccccc"},
          {{'a', 9}, {'b', 2}, {'c', 7}, {'d', 3}}},
-        {"9: two index bytes per line", 9,
+        {"9: two index bytes per line",
+         9,
          {1, 2, 3, 4, 0xE4, 0x1B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF},
-         {"abcddcba", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "dddddddd"},
+         {"abcddcba", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa",
+          "dddddddd"},
          {{'a', 1}, {'b', 2}, {'c', 3}, {'d', 4}}},
-        {"9: 2x2 cells", 9, {1, 2, 4, 3, 0xE4, 0, 0, 0x55},
-         {"aabbccdd", "aabbccdd", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "bbbbbbbb", "bbbbbbbb"},
+        {"9: 2x2 cells",
+         9,
+         {1, 2, 4, 3, 0xE4, 0, 0, 0x55},
+         {"aabbccdd", "aabbccdd", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "bbbbbbbb",
+          "bbbbbbbb"},
          {{'a', 1}, {'b', 2}, {'c', 4}, {'d', 3}}},
-        {"9: cells 2 wide", 9, {2, 1, 3, 4, 0xE4, 0, 0, 0, 0, 0, 0, 0xFF},
-         {"aabbccdd", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "dddddddd"},
+        {"9: cells 2 wide",
+         9,
+         {2, 1, 3, 4, 0xE4, 0, 0, 0, 0, 0, 0, 0xFF},
+         {"aabbccdd", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa",
+          "dddddddd"},
          {{'a', 2}, {'b', 1}, {'c', 3}, {'d', 4}}},
-        {"9: cells 2 high", 9, {2, 1, 4, 3, 0xE4, 0x1B, 0, 0, 0, 0, 0xFF, 0},
-         {"abcddcba", "abcddcba", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "ddddaaaa", "ddddaaaa"},
+        {"9: cells 2 high",
+         9,
+         {2, 1, 4, 3, 0xE4, 0x1B, 0, 0, 0, 0, 0xFF, 0},
+         {"abcddcba", "abcddcba", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "ddddaaaa",
+          "ddddaaaa"},
          {{'a', 2}, {'b', 1}, {'c', 4}, {'d', 3}}},
-        {"10: quadrants", 10,
-         {1, 2, 3, 4, 0xE4, 0, 0, 0, 5, 6, 7, 8, 0xFF, 0, 0, 0, 9, 10, 11, 12, 0x1B, 0, 0, 0, 13, 14, 15, 16, 0x55, 0, 0, 0},
-         {"abcdlkji", "aaaaiiii", "aaaaiiii", "aaaaiiii", "hhhhnnnn", "eeeemmmm", "eeeemmmm", "eeeemmmm"},
-         {{'a', 1}, {'b', 2}, {'c', 3}, {'d', 4}, {'e', 5}, {'h', 8}, {'i', 9}, {'j', 10}, {'k', 11},
-          {'l', 12}, {'m', 13}, {'n', 14}}},
-        {"10: left and right halves", 10,
+        {"10: quadrants",
+         10,
+         {1, 2,  3,  4,  0xE4, 0, 0, 0, 5,  6,  7,  8,  0xFF, 0, 0, 0,
+          9, 10, 11, 12, 0x1B, 0, 0, 0, 13, 14, 15, 16, 0x55, 0, 0, 0},
+         {"abcdlkji", "aaaaiiii", "aaaaiiii", "aaaaiiii", "hhhhnnnn", "eeeemmmm", "eeeemmmm",
+          "eeeemmmm"},
+         {{'a', 1},
+          {'b', 2},
+          {'c', 3},
+          {'d', 4},
+          {'e', 5},
+          {'h', 8},
+          {'i', 9},
+          {'j', 10},
+          {'k', 11},
+          {'l', 12},
+          {'m', 13},
+          {'n', 14}}},
+        {"10: left and right halves",
+         10,
          {2, 1, 3, 4, 0xE4, 0, 0, 0, 0, 0, 0, 0xFF, 5, 6, 7, 8, 0x1B, 0, 0, 0, 0, 0, 0, 0},
-         {"abcdhgfe", "aaaaeeee", "aaaaeeee", "aaaaeeee", "aaaaeeee", "aaaaeeee", "aaaaeeee", "ddddeeee"},
+         {"abcdhgfe", "aaaaeeee", "aaaaeeee", "aaaaeeee", "aaaaeeee", "aaaaeeee", "aaaaeeee",
+          "ddddeeee"},
          {{'a', 2}, {'b', 1}, {'c', 3}, {'d', 4}, {'e', 5}, {'f', 6}, {'g', 7}, {'h', 8}}},
-        {"10: top and bottom halves", 10,
+        {"10: top and bottom halves",
+         10,
          {2, 1, 3, 4, 0xE4, 0x1B, 0, 0, 0, 0, 0, 0, 6, 5, 7, 8, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0},
-         {"abcddcba", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "hhhhhhhh", "eeeeeeee", "eeeeeeee", "eeeeeeee"},
+         {"abcddcba", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "hhhhhhhh", "eeeeeeee", "eeeeeeee",
+          "eeeeeeee"},
          {{'a', 2}, {'b', 1}, {'c', 3}, {'d', 4}, {'e', 6}, {'h', 8}}},
-        {"12: 2x2 cells in their colours", 12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
-         {"aabbccdd", "aabbccdd", "eeffgghh", "eeffgghh", "iijjkkll", "iijjkkll", "mmnnoopp", "mmnnoopp"},
-         {{'a', 1}, {'b', 2}, {'c', 3}, {'d', 4}, {'e', 5}, {'f', 6}, {'g', 7}, {'h', 8}, {'i', 9}, {'j', 10},
-          {'k', 11}, {'l', 12}, {'m', 13}, {'n', 14}, {'o', 15}, {'p', 16}}},
-        {"13: four 4x4 cells", 13, {1, 2, 3, 4},
-         {"aaaabbbb", "aaaabbbb", "aaaabbbb", "aaaabbbb", "ccccdddd", "ccccdddd", "ccccdddd", "ccccdddd"},
+        {"12: 2x2 cells in their colours",
+         12,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+         {"aabbccdd", "aabbccdd", "eeffgghh", "eeffgghh", "iijjkkll", "iijjkkll", "mmnnoopp",
+          "mmnnoopp"},
+         {{'a', 1},
+          {'b', 2},
+          {'c', 3},
+          {'d', 4},
+          {'e', 5},
+          {'f', 6},
+          {'g', 7},
+          {'h', 8},
+          {'i', 9},
+          {'j', 10},
+          {'k', 11},
+          {'l', 12},
+          {'m', 13},
+          {'n', 14},
+          {'o', 15},
+          {'p', 16}}},
+        {"13: four 4x4 cells",
+         13,
+         {1, 2, 3, 4},
+         {"aaaabbbb", "aaaabbbb", "aaaabbbb", "aaaabbbb", "ccccdddd", "ccccdddd", "ccccdddd",
+          "ccccdddd"},
          {{'a', 1}, {'b', 2}, {'c', 3}, {'d', 4}}},
-        {"14: one colour", 14, {0x42},
-         {"aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa"},
+        {"14: one colour",
+         14,
+         {0x42},
+         {"aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa",
+          "aaaaaaaa"},
          {{'a', 0x42}}},
-        {"15: checkerboard", 15, {0x61, 0x62},
-         {"abababab", "babababa", "abababab", "babababa", "abababab", "babababa", "abababab", "babababa"},
+        {"15: checkerboard",
+         15,
+         {0x61, 0x62},
+         {"abababab", "babababa", "abababab", "babababa", "abababab", "babababa", "abababab",
+          "babababa"},
          {{'a', 0x61}, {'b', 0x62}}},
     };
     for (const PatternCase& c : cases) {
@@ -198,9 +270,23 @@ TEST(RpfDecode, MotionTablesAndCopies) {
         {"2, B = 0: 8 pixels to the right", {0x12, 0x11, 0x11, 0x11}, {0}, 0, 0, true, 8, 0},
         {"2, B = 56: (-14, 8)", {0x11, 0x12, 0x11, 0x11}, {56}, 16, 0, true, 2, 8},
         {"3, B = 0: 8 pixels to the left", {0x31, 0x11, 0x11, 0x11}, {0}, 8, 0, true, 0, 0},
-        {"4, B = 0x88: the co-located previous block", {0x11, 0x14, 0x11, 0x11}, {0x88}, 16, 0, false, 16, 0},
+        {"4, B = 0x88: the co-located previous block",
+         {0x11, 0x14, 0x11, 0x11},
+         {0x88},
+         16,
+         0,
+         false,
+         16,
+         0},
         {"4, B = 0x8F: 7 pixels right", {0x14, 0x11, 0x11, 0x11}, {0x8F}, 0, 0, false, 7, 0},
-        {"5: signed offsets", {0x11, 0x11, 0x11, 0x15}, {static_cast<u8>(-3), static_cast<u8>(-5)}, 16, 8, false, 13, 3},
+        {"5: signed offsets",
+         {0x11, 0x11, 0x11, 0x15},
+         {static_cast<u8>(-3), static_cast<u8>(-5)},
+         16,
+         8,
+         false,
+         13,
+         3},
     };
     for (const Case& c : cases) {
         Frame f(4, 2, 1);
@@ -212,7 +298,8 @@ TEST(RpfDecode, MotionTablesAndCopies) {
         for (int by = 0; by < 16; by += 8)
             for (int bx = 0; bx < 32; bx += 8)
                 if (bx != c.bx || by != c.by) {
-                    EXPECT_EQ(f.block(f.current, bx, by), before.block(before.current, bx, by)) << c.what;
+                    EXPECT_EQ(f.block(f.current, bx, by), before.block(before.current, bx, by))
+                        << c.what;
                 }
     }
 }
@@ -224,7 +311,8 @@ TEST(RpfDecode, SkipRunsAndTheDirtyRectangle) {
     const Frame before = f;
     ASSERT_EQ(decode(f, {0, 0, 4, 2}, {0x16, 0xEE}, {0x55, 0x66}), 0);
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(f.block(f.current, (i % 4) * 8, (i / 4) * 8), before.block(before.current, (i % 4) * 8, (i / 4) * 8));
+        EXPECT_EQ(f.block(f.current, (i % 4) * 8, (i / 4) * 8),
+                  before.block(before.current, (i % 4) * 8, (i / 4) * 8));
     EXPECT_EQ(f.block(f.current, 16, 8), std::vector<u16>(64, 0x55));
     EXPECT_EQ(f.block(f.current, 24, 8), std::vector<u16>(64, 0x66));
     // An odd width leaves the last column; a rectangle away from the corner.
@@ -251,20 +339,30 @@ TEST(RpfDecode, SixteenBitCodesAsATable) {
         std::map<char, u16> colours;
     };
     const std::vector<Case> cases = {
-        {"7: bit 15 clear, a byte per line", 7, [] {
+        {"7: bit 15 clear, a byte per line",
+         7,
+         [] {
              auto d = words({0x1234, 0x0421});
              for (u8 b : {0x01, 0, 0, 0, 0, 0, 0, 0x80}) d.push_back(b);
              return d;
          }(),
-         {"baaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaab"}, c16},
-        {"7: bit 15 set selects cells and is not painted", 7, [] {
+         {"baaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa", "aaaaaaaa",
+          "aaaaaaab"},
+         c16},
+        {"7: bit 15 set selects cells and is not painted",
+         7,
+         [] {
              auto d = words({0x9234, 0x0421});
              d.push_back(0x21);
              d.push_back(0x84);
              return d;
          }(),
-         {"bbaaaaaa", "bbaaaaaa", "aabbaaaa", "aabbaaaa", "aaaabbaa", "aaaabbaa", "aaaaaabb", "aaaaaabb"}, c16},
-        {"8: halves clear bit 15 of both colours", 8, [] {
+         {"bbaaaaaa", "bbaaaaaa", "aabbaaaa", "aabbaaaa", "aaaabbaa", "aaaabbaa", "aaaaaabb",
+          "aaaaaabb"},
+         c16},
+        {"8: halves clear bit 15 of both colours",
+         8,
+         [] {
              auto d = words({0x9234, 0x8421});
              for (u8 b : {0x0F, 0, 0, 0}) d.push_back(b);
              auto r = words({0x7FFF, 0x0001});
@@ -272,19 +370,46 @@ TEST(RpfDecode, SixteenBitCodesAsATable) {
              for (u8 b : {0, 0, 0, 0x80}) d.push_back(b);
              return d;
          }(),
-         {"bbbbcccc", "aaaacccc", "aaaacccc", "aaaacccc", "aaaacccc", "aaaacccc", "aaaacccc", "aaaacccd"}, c16},
-        {"9: 0x8001 selects the p0 > p1 forms and paints 0x0001", 9, [] {
+         {"bbbbcccc", "aaaacccc", "aaaacccc", "aaaacccc", "aaaacccc", "aaaacccc", "aaaacccc",
+          "aaaacccd"},
+         c16},
+        {"9: 0x8001 selects the p0 > p1 forms and paints 0x0001",
+         9,
+         [] {
              auto d = words({0x8001, 0x1234, 0x0421, 0x7FFF});
              for (u8 b : {0xE4, 0, 0, 0, 0, 0, 0, 0}) d.push_back(b);
              return d;
          }(),
-         {"ddaabbcc", "dddddddd", "dddddddd", "dddddddd", "dddddddd", "dddddddd", "dddddddd", "dddddddd"}, c16},
-        {"12: colour words", 12, words({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0x7FFF}),
-         {"aabbccdd", "aabbccdd", "eeffgghh", "eeffgghh", "iijjkkll", "iijjkkll", "mmnnoopp", "mmnnoopp"},
-         {{'a', 1}, {'b', 2}, {'c', 3}, {'d', 4}, {'e', 5}, {'f', 6}, {'g', 7}, {'h', 8}, {'i', 9}, {'j', 10},
-          {'k', 11}, {'l', 12}, {'m', 13}, {'n', 14}, {'o', 15}, {'p', 0x7FFF}}},
-        {"13", 13, words({0x1234, 0x0421, 0x7FFF, 0x0001}),
-         {"aaaabbbb", "aaaabbbb", "aaaabbbb", "aaaabbbb", "ccccdddd", "ccccdddd", "ccccdddd", "ccccdddd"}, c16},
+         {"ddaabbcc", "dddddddd", "dddddddd", "dddddddd", "dddddddd", "dddddddd", "dddddddd",
+          "dddddddd"},
+         c16},
+        {"12: colour words",
+         12,
+         words({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0x7FFF}),
+         {"aabbccdd", "aabbccdd", "eeffgghh", "eeffgghh", "iijjkkll", "iijjkkll", "mmnnoopp",
+          "mmnnoopp"},
+         {{'a', 1},
+          {'b', 2},
+          {'c', 3},
+          {'d', 4},
+          {'e', 5},
+          {'f', 6},
+          {'g', 7},
+          {'h', 8},
+          {'i', 9},
+          {'j', 10},
+          {'k', 11},
+          {'l', 12},
+          {'m', 13},
+          {'n', 14},
+          {'o', 15},
+          {'p', 0x7FFF}}},
+        {"13",
+         13,
+         words({0x1234, 0x0421, 0x7FFF, 0x0001}),
+         {"aaaabbbb", "aaaabbbb", "aaaabbbb", "aaaabbbb", "ccccdddd", "ccccdddd", "ccccdddd",
+          "ccccdddd"},
+         c16},
     };
     for (const Case& c : cases) {
         Frame f(2, 1, 2);
@@ -304,8 +429,9 @@ TEST(RpfDecode, SixteenBitMotionAndCodesSixAndFifteen) {
     // the current frame; 15 leaves the block.
     Frame f(4, 2, 2);
     const Frame before = f;
-    std::vector<u8> main = {static_cast<u8>(-8), static_cast<u8>(8)};  // code 6 at block (1, 0): from (0, 8)
-    std::vector<u8> motion = {0, 0x88};                                 // code 2 then code 4
+    std::vector<u8> main = {static_cast<u8>(-8),
+                            static_cast<u8>(8)};  // code 6 at block (1, 0): from (0, 8)
+    std::vector<u8> motion = {0, 0x88};           // code 2 then code 4
     std::vector<u8> data = words({static_cast<u16>(2 + main.size())});
     data.insert(data.end(), main.begin(), main.end());
     data.insert(data.end(), motion.begin(), motion.end());
@@ -329,7 +455,8 @@ TEST(RpfDecode, MapFirstWithTwoFields) {
     for (int k = 0; k < 8; ++k) {
         for (int x = 0; x < 8; ++x) {
             EXPECT_EQ(f.get(f.current, x, 2 * k), 200 + (k * 8 + x) % 50) << k;
-            EXPECT_EQ(f.get(f.current, x, 2 * k + 1), before.get(before.previous, x, 2 * k + 1)) << k;
+            EXPECT_EQ(f.get(f.current, x, 2 * k + 1), before.get(before.previous, x, 2 * k + 1))
+                << k;
         }
     }
     EXPECT_EQ(dirty.height, 16);
@@ -349,9 +476,10 @@ TEST(RpfDecode, ChangeBitsMarkTheBlocksThatTakePart) {
     const auto bits = words({0x8000, 0x0000, 0xA000});
     const auto map = words({0x0000});
     std::vector<u8> pixels(64, 0x3C);
-    ASSERT_EQ(rpfDecodeChangeBits(f.buffers(), {0, 0, 2, 1}, {bits.data(), bits.size()},
-                                  {map.data(), map.size()}, {pixels.data(), pixels.size()}, nullptr),
-              0);
+    ASSERT_EQ(
+        rpfDecodeChangeBits(f.buffers(), {0, 0, 2, 1}, {bits.data(), bits.size()},
+                            {map.data(), map.size()}, {pixels.data(), pixels.size()}, nullptr),
+        0);
     EXPECT_EQ(f.block(f.current, 0, 0), std::vector<u16>(64, 0x3C));
     EXPECT_EQ(f.block(f.current, 8, 0), before.block(before.current, 8, 0));
 }
@@ -382,19 +510,25 @@ TEST(RpfDecode, DamagedRecordsAreRefused) {
     }
     Frame f(2, 1, 1);
     std::vector<u8> shortMap = words({0});
-    EXPECT_EQ(rpfDecodeMapFirst(f.buffers(), {0, 0, 2, 1}, {shortMap.data(), shortMap.size()}, nullptr), kRpfBadData);
+    EXPECT_EQ(
+        rpfDecodeMapFirst(f.buffers(), {0, 0, 2, 1}, {shortMap.data(), shortMap.size()}, nullptr),
+        kRpfBadData);
     std::vector<u8> noPixels = words({0, 0});
-    EXPECT_EQ(rpfDecodeMapFirst(f.buffers(), {0, 0, 2, 1}, {noPixels.data(), noPixels.size()}, nullptr), kRpfBadData);
+    EXPECT_EQ(
+        rpfDecodeMapFirst(f.buffers(), {0, 0, 2, 1}, {noPixels.data(), noPixels.size()}, nullptr),
+        kRpfBadData);
     std::vector<u8> farCopy = words({0x7FFF, 0x7FFF});
-    EXPECT_EQ(rpfDecodeMapFirst(f.buffers(), {0, 0, 2, 1}, {farCopy.data(), farCopy.size()}, nullptr), kRpfBadData);
+    EXPECT_EQ(
+        rpfDecodeMapFirst(f.buffers(), {0, 0, 2, 1}, {farCopy.data(), farCopy.size()}, nullptr),
+        kRpfBadData);
     std::vector<u8> bits = words({0xC000});  // one changed block, then the words run out
     std::vector<u8> map = words({0x4008});
-    EXPECT_EQ(rpfDecodeChangeBits(f.buffers(), {0, 0, 2, 1}, {bits.data(), bits.size()}, {map.data(), map.size()},
-                                  {nullptr, 0}, nullptr),
+    EXPECT_EQ(rpfDecodeChangeBits(f.buffers(), {0, 0, 2, 1}, {bits.data(), bits.size()},
+                                  {map.data(), map.size()}, {nullptr, 0}, nullptr),
               kRpfBadData);
     bits = words({0xE000});
-    EXPECT_EQ(rpfDecodeChangeBits(f.buffers(), {0, 0, 2, 1}, {bits.data(), bits.size()}, {map.data(), map.size()},
-                                  {nullptr, 0}, nullptr),
+    EXPECT_EQ(rpfDecodeChangeBits(f.buffers(), {0, 0, 2, 1}, {bits.data(), bits.size()},
+                                  {map.data(), map.size()}, {nullptr, 0}, nullptr),
               kRpfBadData);  // two changed blocks, one map word
 }
 

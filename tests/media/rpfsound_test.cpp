@@ -35,9 +35,11 @@ protected:
 };
 
 TEST_F(RpfSoundTest, TheDeltaTable) {
-    const std::pair<int, u16> cases[] = {{0, 0},     {43, 43}, {44, 47},   {126, 60055}, {127, 65535},
-                                         {128, 1},   {129, 1}, {130, 5481}, {212, 65489}, {255, 65535}};
-    for (auto [index, value] : cases) EXPECT_EQ(rpfSoundDelta(static_cast<u8>(index)), value) << index;
+    const std::pair<int, u16> cases[] = {{0, 0},       {43, 43},    {44, 47}, {126, 60055},
+                                         {127, 65535}, {128, 1},    {129, 1}, {130, 5481},
+                                         {212, 65489}, {255, 65535}};
+    for (auto [index, value] : cases)
+        EXPECT_EQ(rpfSoundDelta(static_cast<u8>(index)), value) << index;
 }
 
 TEST_F(RpfSoundTest, ACompressedMonoBlock) {
@@ -77,9 +79,16 @@ TEST_F(RpfSoundTest, BlocksAsATable) {
     const Case cases[] = {
         {"8-bit silence", 0, {}, 4, {0x80, 0x80, 0x80, 0x80}},
         {"16-bit silence", kRpfSound16Bit, {}, 4, {0, 0, 0, 0}},
-        {"a length beyond the payload: the rest silence", 0, {1, 2, 3}, 6, {1, 2, 3, 0x80, 0x80, 0x80}},
+        {"a length beyond the payload: the rest silence",
+         0,
+         {1, 2, 3},
+         6,
+         {1, 2, 3, 0x80, 0x80, 0x80}},
         {"compressed 8-bit data is taken as plain", kRpfSoundCompressed, {5, 6}, 2, {5, 6}},
-        {"compressed 16-bit data that runs out: silence", kRpfSound16Bit | kRpfSoundCompressed, {1, 0, 1}, 6,
+        {"compressed 16-bit data that runs out: silence",
+         kRpfSound16Bit | kRpfSoundCompressed,
+         {1, 0, 1},
+         6,
          {1, 0, 2, 0, 0, 0}},
     };
     for (const Case& c : cases) {

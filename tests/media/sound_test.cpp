@@ -80,10 +80,9 @@ protected:
 };
 
 TEST(SoundVolume, DecibelsAsATable) {
-    const std::pair<int, int> cases[] = {{32767, 0},     {16384, -999},  {16383, -1000},
-                                         {8191, -2000},  {1000, -5034},  {100, -8356},
-                                         {32, -9999},    {31, -10000},   {0, -10000},
-                                         {-5, 0},        {40000, 0}};
+    const std::pair<int, int> cases[] = {
+        {32767, 0},  {16384, -999}, {16383, -1000}, {8191, -2000}, {1000, -5034}, {100, -8356},
+        {32, -9999}, {31, -10000},  {0, -10000},    {-5, 0},       {40000, 0}};
     for (auto [volume, db] : cases) EXPECT_EQ(soundVolumeToDecibels(volume), db) << volume;
 }
 
@@ -231,11 +230,14 @@ TEST_F(SoundTest, LoopSettersAsATable) {
         int end;
     };
     const Case cases[] = {
-        {"0xFFFF is endless", [](SoundRecord* r) { return soundSetLooping(r, 0xFFFF); }, true, -1, 0, -1},
+        {"0xFFFF is endless", [](SoundRecord* r) { return soundSetLooping(r, 0xFFFF); }, true, -1,
+         0, -1},
         {"a count", [](SoundRecord* r) { return soundSetLooping(r, 3); }, true, 3, 0, -1},
         {"0 ends it", [](SoundRecord* r) { return soundSetLooping(r, 0); }, false, 0, 0, -1},
-        {"points in frames", [](SoundRecord* r) { return soundSetLoop(r, 2, 10, 5); }, true, 2, 20, 30},
-        {"to the end", [](SoundRecord* r) { return soundSetLoop(r, -1, 29765, -1); }, true, -1, 59530, -1},
+        {"points in frames", [](SoundRecord* r) { return soundSetLoop(r, 2, 10, 5); }, true, 2, 20,
+         30},
+        {"to the end", [](SoundRecord* r) { return soundSetLoop(r, -1, 29765, -1); }, true, -1,
+         59530, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.set(s), 0) << c.what;
@@ -288,7 +290,8 @@ TEST_F(SoundTest, LoadsThroughTheNameHookAndTheDefaultFiles) {
     soundReset();
     ASSERT_EQ(soundInit(4, kSlot, kRate), 0);
     dir.write("sfx/beep.raw", std::string("\x10\x20\x30", 3));
-    soundSetNameFunc([](const char* name) { return std::string(name) == "beep" ? "SFX\\BEEP.RAW" : name; });
+    soundSetNameFunc(
+        [](const char* name) { return std::string(name) == "beep" ? "SFX\\BEEP.RAW" : name; });
     SoundRecord* s = soundAllocate(0, 0);
     ASSERT_EQ(soundLoad(s, "beep"), 0);
     EXPECT_EQ(s->fileLength, 3u);
@@ -348,7 +351,8 @@ TEST_F(SoundTest, AStreamPlaysItsFileByteForByteThenSilenceAndEnds) {
         const auto data = ramp(1000);
         SoundRecord* s = make("music", data, kSoundTypeStreamed);
         ASSERT_EQ(soundLoad(s, "music"), 0);
-        EXPECT_EQ(s->mode & (kSoundModeLoop | kSoundModeRingLoop), kSoundModeLoop | kSoundModeRingLoop);
+        EXPECT_EQ(s->mode & (kSoundModeLoop | kSoundModeRingLoop),
+                  kSoundModeLoop | kSoundModeRingLoop);
         EXPECT_EQ(s->buffer->size(), 4u * kSlot);
         ASSERT_EQ(soundPlay(s), 0);
         host::NullSoundBuffer* b = view(s);
@@ -441,7 +445,8 @@ TEST_F(SoundTest, ALoopShorterThanASlotRepeatsWithinTheSlot) {
 }
 
 TEST_F(SoundTest, AStreamOfUnknownLengthEndsTwoServicesAfterItsReadRunsDry) {
-    SoundRecord* s = make("voice", ramp(700), kSoundTypeStreamed | kSoundTypeUnknownLength, 0, true);
+    SoundRecord* s =
+        make("voice", ramp(700), kSoundTypeStreamed | kSoundTypeUnknownLength, 0, true);
     ASSERT_EQ(soundLoad(s, "voice"), 0);  // 640 bytes now
     ASSERT_EQ(soundPlay(s), 0);
     serviceAt({10, 20});  // slot 0 refilled: 60 bytes, then dry
@@ -475,7 +480,8 @@ TEST_F(SoundTest, ARewindWhilePlayingWritesTheRingFromItsStart) {
     serviceEvery(10, 50);
     ASSERT_EQ(soundRewind(s), 0);
     const auto& ring = view(s)->data();
-    EXPECT_EQ(std::vector<u8>(ring.begin(), ring.end()), std::vector<u8>(data.begin(), data.begin() + 640));
+    EXPECT_EQ(std::vector<u8>(ring.begin(), ring.end()),
+              std::vector<u8>(data.begin(), data.begin() + 640));
     const size_t before = view(s)->captured().size();
     serviceEvery(10, 100);
     const auto& got = view(s)->captured();
@@ -497,11 +503,14 @@ TEST_F(SoundTest, AnEndCallbackMayDeleteTheNextSoundOfTheWalk) {
     memoryFiles()["a"] = {ramp(80), false};
     ASSERT_EQ(soundLoad(newer, "a"), 0);
     ASSERT_EQ(soundLoad(older, "b"), 0);
-    soundSetCallback(newer, [](void* data, int) {
-        auto* p = static_cast<Pair*>(data);
-        ++p->calls;
-        soundDelete(p->other);
-    }, &pair);
+    soundSetCallback(
+        newer,
+        [](void* data, int) {
+            auto* p = static_cast<Pair*>(data);
+            ++p->calls;
+            soundDelete(p->other);
+        },
+        &pair);
     ASSERT_EQ(soundPlay(newer), 0);
     ASSERT_EQ(soundPlay(older), 0);
     serviceAt({20});  // the newer one has ended; it deletes the older one
@@ -519,9 +528,12 @@ TEST_F(SoundTest, ALoopCallbackMayDeleteItsOwnStream) {
     ASSERT_EQ(soundLoad(s, "loop"), 0);
     static SoundRecord* self;
     self = s;
-    soundSetCallback(s, [](void*, int reason) {
-        if (reason == kSoundLoopReason) soundDelete(self);
-    }, nullptr);
+    soundSetCallback(
+        s,
+        [](void*, int reason) {
+            if (reason == kSoundLoopReason) soundDelete(self);
+        },
+        nullptr);
     soundSetDeleteCallback(s, recordDelete, &ends);
     ASSERT_EQ(soundPlay(s), 0);
     serviceEvery(10, 60);
@@ -534,8 +546,10 @@ TEST_F(SoundTest, ClosingDeletesEverySoundNewestFirst) {
     order.clear();
     for (int i = 0; i < 3; ++i) {
         SoundRecord* s = soundAllocate(0, 0);
-        soundSetDeleteCallback(s, [](void* data) { order.push_back(static_cast<int>(reinterpret_cast<intptr_t>(data))); },
-                               reinterpret_cast<void*>(static_cast<intptr_t>(i)));
+        soundSetDeleteCallback(
+            s,
+            [](void* data) { order.push_back(static_cast<int>(reinterpret_cast<intptr_t>(data))); },
+            reinterpret_cast<void*>(static_cast<intptr_t>(i)));
     }
     soundClose();
     EXPECT_EQ(order, (std::vector<int>{2, 1, 0}));
@@ -559,8 +573,8 @@ protected:
         __user_cap_data_struct data[2] = {};
         if (::syscall(SYS_capget, &header, data) != 0) return;
         const u32 bits = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
-        data[0].effective = on ? (data[0].effective | (data[0].permitted & bits))
-                               : (data[0].effective & ~bits);
+        data[0].effective =
+            on ? (data[0].effective | (data[0].permitted & bits)) : (data[0].effective & ~bits);
         ::syscall(SYS_capset, &header, data);
     }
     testsupport::TempDir outside;

@@ -166,7 +166,8 @@ TEST_F(VoiceTest, ALineStartedByTheCutOffLinesCallbackIsEndedOrWins) {
     for (const Case& c : cases) {
         voiceStop();
         g_calls.clear();
-        ASSERT_EQ(voicePlay("line.raw", nullptr, 6, 8, 5, startFollower, const_cast<char*>("first")), 1);
+        ASSERT_EQ(
+            voicePlay("line.raw", nullptr, 6, 8, 5, startFollower, const_cast<char*>("first")), 1);
         EXPECT_EQ(play("new", c.priority), c.accepted) << c.what;
         EXPECT_EQ(g_calls, c.calls) << c.what;
         EXPECT_EQ(voiceGetPriority(), c.current) << c.what;
@@ -178,9 +179,11 @@ TEST_F(VoiceTest, ALineStartedByTheCutOffLinesCallbackIsEndedOrWins) {
 
 TEST(VoiceNames, TheMissionDatabaseRuleAsATable) {
     const std::pair<const char*, bool> cases[] = {
-        {"x\\m01a", true},  {"sounds/N12xyz.ozx", true}, {"a/b\\M99", true},
-        {"x\\ma1", false},  {"x\\m1a", false},           {"m01", false},
-        {"x\\a01", false},  {"x\\m0", false},            {"x\\", false},
+        {"x\\m01a", true},  {"sounds/N12xyz.ozx", true},
+        {"a/b\\M99", true}, {"x\\ma1", false},
+        {"x\\m1a", false},  {"m01", false},
+        {"x\\a01", false},  {"x\\m0", false},
+        {"x\\", false},
     };
     for (auto [name, mission] : cases) EXPECT_EQ(voiceInMissionDatabase(name), mission) << name;
 }

@@ -38,7 +38,8 @@ TEST_F(ScriptErrorWindowTest, AScriptErrorIsShownInTheDebugWindow) {
     ASSERT_GE(debugWindowId(), 0);
     const std::vector<u8> shown = firstLine();
     ASSERT_FALSE(shown.empty());
-    EXPECT_NE(std::count(shown.begin(), shown.end(), shown[0]), static_cast<long>(shown.size()));  // text
+    EXPECT_NE(std::count(shown.begin(), shown.end(), shown[0]),
+              static_cast<long>(shown.size()));  // text
 
     // The same line written straight into a fresh debug window.
     debug_window_close();

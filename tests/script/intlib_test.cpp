@@ -91,9 +91,7 @@ TEST_F(IntlibTest, StartsAndClosesThroughTheGamesHooksInOrder) {
         // Registered after the stand-ins: it sticks.
         interpretRegisterOperation(0x8062, "createwin", [](ScriptProgram* p) { opPushInt(p, 7); });
     };
-    hooks.extraInit = [] {
-        g_hookSteps.push_back(nevs_find("x") == nullptr ? "extra" : "extra?");
-    };
+    hooks.extraInit = [] { g_hookSteps.push_back(nevs_find("x") == nullptr ? "extra" : "extra?"); };
     hooks.dialogInit = [] { g_hookSteps.push_back("dialog"); };
     hooks.dialogClose = [] { g_hookSteps.push_back("dialog close"); };
     hooks.extraClose = [] { g_hookSteps.push_back("extra close"); };

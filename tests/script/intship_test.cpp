@@ -88,8 +88,8 @@ TEST_F(IntshipTest, FreedEntriesAreReusedAndAStaleHandleFailsByKind) {
 }
 
 TEST_F(IntshipTest, LookupsFromHandlesAsATable) {
-    shipHandle(alpha);       // 0xC0000001
-    objectHandle(planet);    // 0x40000002
+    shipHandle(alpha);     // 0xC0000001
+    objectHandle(planet);  // 0x40000002
     struct Case {
         const char* what;
         u32 handle;
@@ -98,7 +98,8 @@ TEST_F(IntshipTest, LookupsFromHandlesAsATable) {
     };
     const Case cases[] = {
         {"ship", 0xC0000001, true, false, true, true, "interpretFindObj:  arg given is a ship"},
-        {"object", 0x40000002, false, true, true, true, "interpretGetShip: ship not of TAG_SHIP.\n"},
+        {"object", 0x40000002, false, true, true, true,
+         "interpretGetShip: ship not of TAG_SHIP.\n"},
         {"object as ship", 0xC0000002, false, false, false, true,
          "interpretFindObj:  arg isn't a valid ship.\n"},
         // Only the kind is compared: an object tag over a ship's entry
@@ -230,7 +231,8 @@ TEST_F(IntshipTest, PerShipHandlersBeatTheDefaultAndGoWithTheirProgram) {
     push 0
     push dflt
     shipdeathhandler
-    push )" + std::to_string(static_cast<i32>(a)) + R"(
+    push )" + std::to_string(static_cast<i32>(a)) +
+                             R"(
     push own
     shipdeathhandler
 .end
@@ -238,8 +240,9 @@ TEST_F(IntshipTest, PerShipHandlersBeatTheDefaultAndGoWithTheirProgram) {
     interpretCallProc(p, proc(p, "setup"), nullptr, 0);
     ShipDeathCallBack(asShip(&alpha));
     ShipDeathCallBack(asShip(&beta));
-    EXPECT_EQ(traces(), (std::vector<std::string>{"s:own", "i:" + std::to_string(static_cast<i32>(a)),
-                                                  "s:default", "i:" + std::to_string(static_cast<i32>(b))}));
+    EXPECT_EQ(traces(),
+              (std::vector<std::string>{"s:own", "i:" + std::to_string(static_cast<i32>(a)),
+                                        "s:default", "i:" + std::to_string(static_cast<i32>(b))}));
     ScriptProgram* owner = nullptr;
     u32 procedure = 0;
     EXPECT_EQ(interpretGetDeathHandler(a, &owner, &procedure), 1);
@@ -263,8 +266,9 @@ TEST_F(IntshipTest, DamageAndDisableCallbacksPassTheirValues) {
     ShipDamageCallBack(asShip(&alpha), 40, 2, asShip(&beta));
     ShipDamageCallBack(asShip(&alpha), 5, 1, nullptr);
     ShipDisableCallBack(asShip(&beta), 1);
-    EXPECT_EQ(traces(), (std::vector<std::string>{"i:40", "i:2", "i:" + std::to_string(static_cast<i32>(b)),
-                                                  "i:5", "i:1", "i:0", "s:disabled", "i:1"}));
+    EXPECT_EQ(traces(),
+              (std::vector<std::string>{"i:40", "i:2", "i:" + std::to_string(static_cast<i32>(b)),
+                                        "i:5", "i:1", "i:0", "s:disabled", "i:1"}));
     // A ship without a handle is reported; nothing is called.
     FakeRecord stranger{"Stranger"};
     clearDebug();

@@ -22,13 +22,13 @@ TEST_F(InttextTest, TokensAsATable) {
         {"a,b,c", "\"a\"", "h:b"},
         {"a,b,c", "\"b\"", "h:c"},
         {"a,b,c", "\"c\"", "i:0"},
-        {"a,,b", "\"a\"", "h:"},   // an empty token
+        {"a,,b", "\"a\"", "h:"},      // an empty token
         {"a,b,a,c", "\"a\"", "h:b"},  // by value: c is never reached
-        {"ab,b", "\"b\"", "i:0"},  // inside ab does not count; b is the last
-        {"a,b", "\"z\"", "i:0"},   // no such token
+        {"ab,b", "\"b\"", "i:0"},     // inside ab does not count; b is the last
+        {"a,b", "\"z\"", "i:0"},      // no such token
         {"", "0", "h:"},
         {",x", "0", "h:"},
-        {"a,b", "\"\"", "i:0"},    // an empty token is never found
+        {"a,b", "\"\"", "i:0"},  // an empty token is never found
     };
     for (const Case& c : cases) {
         traces().clear();

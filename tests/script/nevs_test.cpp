@@ -71,12 +71,8 @@ TEST_F(NevsTest, NamesAreCaseBlindAndCutTo31Characters) {
         int result;
     };
     const Case cases[] = {
-        {"Alarm", "ALARM", 0},
-        {"Alarm", "alarm", 0},
-        {"Alarm", "Alarms", 1},
-        {forty, forty, 0},
-        {forty, forty.substr(0, 31), 0},
-        {forty, forty.substr(0, 30), 1},
+        {"Alarm", "ALARM", 0}, {"Alarm", "alarm", 0},           {"Alarm", "Alarms", 1},
+        {forty, forty, 0},     {forty, forty.substr(0, 31), 0}, {forty, forty.substr(0, 30), 1},
     };
     for (const Case& c : cases) {
         nevsReset();

@@ -247,9 +247,10 @@ const EndlessCase kEndless[] = {
      ".cond never\nloop:\ngoto loop\n.end\n.proc go()\nret 0\n.end\n"
      ".main\npush never\nconditional_call go\n.end\n",
      false},
-    {"waiting critical section", ".main\ncritical_start\nloop:\npush 1000\nwait\ngoto loop\n.end\n", false},
-    {"waiting call from the game", ".proc spin()\nloop:\npush 1000\nwait\ngoto loop\n.end\n.main\n.end\n",
-     true},
+    {"waiting critical section", ".main\ncritical_start\nloop:\npush 1000\nwait\ngoto loop\n.end\n",
+     false},
+    {"waiting call from the game",
+     ".proc spin()\nloop:\npush 1000\nwait\ngoto loop\n.end\n.main\n.end\n", true},
 };
 
 class EndlessSliceTest : public ScriptTest, public testing::WithParamInterface<EndlessCase> {};
@@ -260,7 +261,8 @@ TEST_P(EndlessSliceTest, EndsTheProgramWithAnError) {
     ScriptProgram* healthy = start(".main\nloop:\npush 1\ntrace\ngoto loop\n.end\n", "ok.int");
     ScriptProgram* p = start(c.source, "spin.int");
     ASSERT_NE(p, nullptr);
-    if (c.callSpin) interpretCallProc(p, static_cast<u32>(interpretFindProc(p, "spin")), nullptr, 0);
+    if (c.callSpin)
+        interpretCallProc(p, static_cast<u32>(interpretFindProc(p, "spin")), nullptr, 0);
     frames(2);
     EXPECT_TRUE(p->flags & kProgFailed) << c.what;
     EXPECT_TRUE(debugHas(kTooLong)) << c.what;
@@ -275,7 +277,8 @@ TEST_P(EndlessSliceTest, EndsTheProgramWithAnError) {
 TEST_F(ScriptTest, ALongCallFromTheGameRunsToItsEnd) {
     ScriptProgram* p = start(
         ".global done\n"
-        ".proc work()\n.local i\nloop:\nget i\npush 1\nadd\nset i\nget i\npush 150000\nlt\niftrue loop\n"
+        ".proc work()\n.local i\nloop:\nget i\npush 1\nadd\nset i\nget i\npush 150000\nlt\niftrue "
+        "loop\n"
         "push 1\nset done\n.end\n.main\n.end\n");
     ASSERT_NE(p, nullptr);
     // 1.5 million instructions, more than the old instruction limit.
@@ -292,8 +295,8 @@ TEST_F(ScriptTest, SelfStartingProgramsNestOnlySoDeep) {
     for (const char* op : {"callstart", "fork", "spawn"}) {
         interpretRemoveAllPrograms();
         clearDebug();
-        writeProgram("self.int", std::string(".main\ncritical_start\npush \"self.int\"\n") + op +
-                                     "\n.end\n");
+        writeProgram("self.int",
+                     std::string(".main\ncritical_start\npush \"self.int\"\n") + op + "\n.end\n");
         ScriptProgram* p = interpretStartProgram("self.int");
         ASSERT_NE(p, nullptr) << op;
         EXPECT_TRUE(debugHas("Too many nested script slices to run self.int")) << op;

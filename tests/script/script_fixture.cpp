@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "krx/files/db.h"
 #include "krx/core/debug.h"
+#include "krx/files/db.h"
 #include "script/intlib.h"
 
 namespace scripttest {

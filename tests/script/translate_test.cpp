@@ -50,7 +50,8 @@ done:
     invoke loop
     trace
 .end
-)", 10, 200},
+)",
+     10, 200},
     {"recursion", R"(
 .proc fib(n)
     get n
@@ -76,7 +77,8 @@ rec:
     invoke fib
     trace
 .end
-)", 7, 400},
+)",
+     7, 400},
     {"the same without a budget", R"(
 .proc fib(n)
     get n
@@ -102,7 +104,8 @@ rec:
     invoke fib
     trace
 .end
-)", -1, 1},
+)",
+     -1, 1},
     {"globals, floats and overflowing integers", R"(
 .global g = 2147483000
 .global f = 1.5
@@ -130,7 +133,8 @@ rec:
     lt
     trace
 .end
-)", 5, 40},
+)",
+     5, 40},
     {"strings: heap strings make fused entries step", R"(
 .proc join(a, b)
     get a
@@ -148,7 +152,8 @@ rec:
     eq
     trace
 .end
-)", 4, 60},
+)",
+     4, 60},
     {"a local slot outside the frame", R"(
 .proc bad()
     push 5
@@ -158,7 +163,8 @@ rec:
 .main
     invoke bad
 .end
-)", 10, 10},
+)",
+     10, 10},
     {"division by zero inside a fused entry", R"(
 .proc f(x)
     get x
@@ -170,14 +176,16 @@ rec:
     push 4
     invoke f
 .end
-)", 10, 10},
+)",
+     10, 10},
     {"a stack that overflows in a loop", R"(
 .main
 loop:
     push 1
     goto loop
 .end
-)", 50, 40},
+)",
+     50, 40},
     {"compare of a string and a number", R"(
 .proc f(x)
     get x
@@ -195,7 +203,8 @@ no:
     invoke f
     trace
 .end
-)", 3, 50},
+)",
+     3, 50},
     {"a critical procedure", R"(
 .proc work() critical
 .local i
@@ -217,13 +226,15 @@ top:
     push 1
     trace
 .end
-)", 2, 50},
+)",
+     2, 50},
     {"a jump to an address outside the image", R"(
 .main
     push 99999
     jmp
 .end
-)", 10, 5},
+)",
+     10, 5},
     {"a frame base that is not at a value's boundary", R"(
 .main
     push 286331153
@@ -234,7 +245,8 @@ top:
     fetch
     trace
 .end
-)", 10, 5},
+)",
+     10, 5},
 };
 
 class TranslateTest : public ScriptTest, public testing::WithParamInterface<ModeCase> {
@@ -254,7 +266,8 @@ protected:
         for (int slice = 0; slice < c.slices; ++slice) {
             interpretRun(p, c.budget);
             out << "pc " << p->pc << " flags " << p->flags << " base " << p->frameBase << " data";
-            for (u32 k = 0; k < p->dataTop / 6; ++k) out << ' ' << p->dataStack[k].tag << ':' << p->dataStack[k].word;
+            for (u32 k = 0; k < p->dataTop / 6; ++k)
+                out << ' ' << p->dataStack[k].tag << ':' << p->dataStack[k].word;
             out << " return";
             for (u32 k = 0; k < p->returnTop / 6; ++k)
                 out << ' ' << p->returnStack[k].tag << ':' << p->returnStack[k].word;
@@ -278,7 +291,8 @@ TEST_P(TranslateTest, TranslatedAndReferenceRunsAgree) {
 
 std::string caseName(const testing::TestParamInfo<ModeCase>& info) {
     std::string name;
-    for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    for (const char* c = info.param.what; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
     return name;
 }
 

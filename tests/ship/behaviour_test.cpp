@@ -133,8 +133,11 @@ TEST_F(Behaviours, ResourceUseIsDecidedByTheStatus) {
         r->rechargeTime = 500.0f;
         speaks(ship, "Sensors", {kMsgNotOn, kMsgDestroyed, kMsgActivate});
         switch (c.state) {
-            case Off: break;
-            case Ready: shipTurnOnResource(r); break;
+            case Off:
+                break;
+            case Ready:
+                shipTurnOnResource(r);
+                break;
             case Firing:
                 shipTurnOnResource(r);
                 r->flags |= kResFiring;
@@ -143,7 +146,9 @@ TEST_F(Behaviours, ResourceUseIsDecidedByTheStatus) {
                 shipTurnOnResource(r);
                 shipStartRecharge(r);
                 break;
-            case Destroyed: shipDestroyResource(r); break;
+            case Destroyed:
+                shipDestroyResource(r);
+                break;
             case Activating:
                 r->activateDelay = 1000;
                 shipTurnOnResource(r);
@@ -203,7 +208,8 @@ TEST_F(Behaviours, CloakSwitchesWeaponsAndShieldsOffSilentlyAndBackWithReports) 
 
     shipTurnOffResource(ship->cloak);
     EXPECT_FALSE(ship->cloak->flags & kResOn);
-    EXPECT_EQ(reportIds(), (std::vector<int>{kMsgActivate, kMsgActivate, kMsgActivate, kMsgOffline}));
+    EXPECT_EQ(reportIds(),
+              (std::vector<int>{kMsgActivate, kMsgActivate, kMsgActivate, kMsgOffline}));
     runUntil(now() + 1000);
     for (ShipResource* r : {ship->primaryWeapon, ship->secondaryWeapon, ship->shields})
         EXPECT_TRUE(r->flags & kResOn) << r->name;
@@ -383,7 +389,8 @@ TEST_F(Behaviours, TransporterReachesItsTarget) {
         ship->shields = addResource(ship, "Shields");
         shipTurnOnResource(transporter);
         shipTurnOnResource(ship->shields);
-        speaks(ship, "Transporter", {kMsgTransportShieldsUp, kMsgTransportNoTarget, kMsgTransportOutOfRange});
+        speaks(ship, "Transporter",
+               {kMsgTransportShieldsUp, kMsgTransportNoTarget, kMsgTransportOutOfRange});
         u32 handle = 0;
         if (c.kind == Ship) {
             ShipRecord* other = makeShip("Other");
@@ -404,9 +411,11 @@ TEST_F(Behaviours, TransporterReachesItsTarget) {
         EXPECT_EQ(useTrans(transporter), c.result);
         if (c.failure) {
             EXPECT_EQ(reportIds(), std::vector<int>{c.failure});
-            EXPECT_EQ(traces(), (std::vector<std::string>{"s:Transporter", "i:" + std::to_string(c.failure)}));
+            EXPECT_EQ(traces(), (std::vector<std::string>{"s:Transporter",
+                                                          "i:" + std::to_string(c.failure)}));
         } else {
-            EXPECT_EQ(traces(), std::vector<std::string>{"i:" + std::to_string(static_cast<i32>(handle))});
+            EXPECT_EQ(traces(),
+                      std::vector<std::string>{"i:" + std::to_string(static_cast<i32>(handle))});
         }
         EXPECT_TRUE(ship->shields->flags & kResOn);  // lowered and raised again
     }

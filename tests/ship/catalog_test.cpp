@@ -53,7 +53,8 @@ TEST_F(Catalog, EntriesAreSortedByDisplayNameWithoutCase) {
     dir.write("ships/two/notes.txt", "not a definition");
     shipScanCatalogue();
     ASSERT_EQ(shipGetCatalogueCount(), 3);
-    EXPECT_EQ(strings(shipGetCatalogueDisplayNames(), 3), (std::vector<std::string>{"a", "Alpha", "c"}));
+    EXPECT_EQ(strings(shipGetCatalogueDisplayNames(), 3),
+              (std::vector<std::string>{"a", "Alpha", "c"}));
     EXPECT_STREQ(shipGetCatalogueName("ALPHA"), "b");
     EXPECT_STREQ(shipGetClassDir("a"), "two");
     EXPECT_STREQ(shipGetClassDir("c"), "three");
@@ -87,18 +88,24 @@ TEST_F(Catalog, TheSubtargetOrderComesFromItsFileOrIsBuiltIn) {
         std::vector<i32> kinds;
     };
     const Case cases[] = {
-        {"the built-in order", nullptr,
-         {"Zeltors", "Photons", "Impulse", "Warp", "Engineering", "Tractor Beam", "Sensors", "Cloak"},
+        {"the built-in order",
+         nullptr,
+         {"Zeltors", "Photons", "Impulse", "Warp", "Engineering", "Tractor Beam", "Sensors",
+          "Cloak"},
          {1, 1, 1, 1, 2, 1, 1, 1}},
-        {"the example", "Sensors\nEngineering:  system\nHull: Resource\n",
-         {"Sensors", "Engineering", "Hull"}, {1, 2, 1}},
-        {"an empty line is an entry too", "Warp\n\r\nBridge:anything\n", {"Warp", "", "Bridge"}, {1, 1, 2}},
+        {"the example",
+         "Sensors\nEngineering:  system\nHull: Resource\n",
+         {"Sensors", "Engineering", "Hull"},
+         {1, 2, 1}},
+        {"an empty line is an entry too",
+         "Warp\n\r\nBridge:anything\n",
+         {"Warp", "", "Bridge"},
+         {1, 1, 2}},
     };
     defineShip("ships/one/a.shp", "A");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.file)
-            dir.write("ships/suborder.txt", c.file);
+        if (c.file) dir.write("ships/suborder.txt", c.file);
         shipInitData();
         const i32* kinds = nullptr;
         int count = 0;

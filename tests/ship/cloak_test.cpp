@@ -159,7 +159,7 @@ TEST_F(ShipSounds, OtherShipsArePositionedThePlayersOwnIsFlat) {
     EXPECT_EQ(shipPlaySound(other, "boom", nullptr, 0, 8, 1, countEnds, &ends, nullptr), 1);
     SoundRecord* boom = soundFirst();
     ASSERT_NE(boom, nullptr);
-    EXPECT_EQ(boom->fileLength, 300u);  // "boom.efx"
+    EXPECT_EQ(boom->fileLength, 300u);               // "boom.efx"
     EXPECT_TRUE(boom->type & kSoundTypeAutoDelete);  // nobody keeps it
     EXPECT_TRUE(boom->mode & kSoundMode3D);
     EXPECT_EQ(boom->group, 0);

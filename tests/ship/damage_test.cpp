@@ -3,15 +3,15 @@
 // and damaged.
 #include <gtest/gtest.h>
 
-#include "engine3d/object.h"
 #include "engine3d/lw.h"
+#include "engine3d/object.h"
+#include "krx/core/alloc.h"
 #include "ship/combat/damage.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
 #include "ship/core/repair.h"
 #include "ship/core/report.h"
 #include "ship/ship_writer.h"
-#include "krx/core/alloc.h"
 #include "ship_fixture.h"
 
 namespace shiptest {
@@ -272,7 +272,8 @@ TEST_F(DamageFile, DamagedFilesLoadWhatIsValid) {
         {"negative area", "1\n" + areaLines + "1\n0 3\n-1\n1\n1\n", 1, 2},
         {"polygon lines missing", "1\n" + areaLines + "1\n0 3\n1\n", 1, 1},
         {"bad part line", "1\n" + areaLines + "1\nzero\n1\n", 1, 0},
-        {"overlong names line", "1\nResources: Hull" + std::string(2000, 'x') + "\nSystems:\n", 1, 0},
+        {"overlong names line", "1\nResources: Hull" + std::string(2000, 'x') + "\nSystems:\n", 1,
+         0},
         {"empty file", "", 0, 0},
     };
     for (const Case& c : cases) {
@@ -283,7 +284,8 @@ TEST_F(DamageFile, DamagedFilesLoadWhatIsValid) {
         write(c.text);
         setupDamageAreas(ship);
         EXPECT_EQ(ship->damageAreaCount, c.areas) << c.what;
-        const int held = hull->areaCount > 0 && hull->areas[0].part == model[0] ? hull->areas[0].count : 0;
+        const int held =
+            hull->areaCount > 0 && hull->areas[0].part == model[0] ? hull->areas[0].count : 0;
         EXPECT_EQ(held, c.hullPolygons) << c.what;
     }
 }
@@ -291,7 +293,9 @@ TEST_F(DamageFile, DamagedFilesLoadWhatIsValid) {
 TEST_F(DamageFile, TheWriterChecksPartsAgainstTheModel) {
     std::string error;
     const shipwriter::DmgFile file = shipwriter::parseDmgDescription(
-        "# two areas\narea Shields, Hull | Engineering\narea Hull, Nowhere |\npart 0 1 0 2\npart 1 2 2\n", &error);
+        "# two areas\narea Shields, Hull | Engineering\narea Hull, Nowhere |\npart 0 1 0 2\npart 1 "
+        "2 2\n",
+        &error);
     ASSERT_EQ(error, "");
     EXPECT_EQ(shipwriter::writeDmg(file), shipwriter::writeDmg(kGoodFile));
     EXPECT_EQ(shipwriter::checkDmgAgainstModel(file, {3, 2}), "");

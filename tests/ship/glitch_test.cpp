@@ -43,7 +43,8 @@ ShipRecord* sensingShip(float efficiency) {
 std::vector<u8> pattern() {
     std::vector<u8> pixels(kPitch * kH);
     for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kPitch; ++x) pixels[size_t(y * kPitch + x)] = static_cast<u8>(x * 12 + y * 5);
+        for (int x = 0; x < kPitch; ++x)
+            pixels[size_t(y * kPitch + x)] = static_cast<u8>(x * 12 + y * 5);
     return pixels;
 }
 
@@ -58,7 +59,8 @@ protected:
         ShipTest::TearDown();
     }
     int frame(ShipRecord* ship, std::vector<u8>& pixels, int mask, float factor, int duration) {
-        return shipSensorGlitch(ship, pixels.data(), kW, kH, kPitch, &state, mask, factor, duration);
+        return shipSensorGlitch(ship, pixels.data(), kW, kH, kPitch, &state, mask, factor,
+                                duration);
     }
     ShipGlitchState* state = nullptr;
 };
@@ -144,7 +146,8 @@ TEST_F(Glitch, EachKindDrawsItsPicture) {
         EXPECT_EQ(state->kind, c.kind);
         EXPECT_EQ(state->active, 1);
         if (c.reference)
-            EXPECT_MATCHES_REFERENCE(c.reference, testsupport::encodePgm(pixels.data(), kPitch, kH, kPitch));
+            EXPECT_MATCHES_REFERENCE(c.reference,
+                                     testsupport::encodePgm(pixels.data(), kPitch, kH, kPitch));
         else
             EXPECT_EQ(pixels, pattern());
         // The padding beyond the width is never touched.
@@ -182,7 +185,8 @@ TEST_F(GlitchHardware, LineNoiseGoesToTheBackBufferOverTheView) {
     int pitch = 0;
     u16* back = hwpolyBackBuffer(&pitch);
     for (int y = 0; y < kScreenH; ++y)
-        for (int x = 0; x < kScreenW; ++x) back[y * (pitch / 2) + x] = static_cast<u16>(0x0841 * ((x + y) & 7));
+        for (int x = 0; x < kScreenW; ++x)
+            back[y * (pitch / 2) + x] = static_cast<u16>(0x0841 * ((x + y) & 7));
     hwpolyUnlockBackBuffer();
     std::vector<u8> pixels(20 * 18, 9);
     View3D* view = viewCreate(0, pixels.data(), 8, 4, 20, 18, 20, nullptr, 10, 9, 1.5707964f, 1.0f,

@@ -129,7 +129,8 @@ TEST_F(Reports, ComputerShipsFallBackOnTheGlobalTables) {
 TEST_F(Reports, EveryLineOfAnIdIsReached) {
     ShipRecord* ship = makeShip();
     addResource(ship, "Warp");
-    for (const char* text : {"one", "two", "three"}) shipAddCrewLine(ship, "Warp", 4, "C", text, "v");
+    for (const char* text : {"one", "two", "three"})
+        shipAddCrewLine(ship, "Warp", 4, "C", text, "v");
     CrewMessageTable* table = shipFindCrewTable(ship, "Warp");
     std::set<i16> seen;
     for (int i = 0; i < 30; ++i) seen.insert(crewMessageLookup(table, 4)->text);

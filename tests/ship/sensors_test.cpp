@@ -115,8 +115,8 @@ TEST_F(Sensors, TheBandIsRefreshedAndLostTargetsDropped) {
     struct Case {
         const char* name;
         u32 targetFlags;
-        int targetSystem;   // the target's star system (the current one is 0)
-        float efficiency;   // the watching ship's sensors; < 0: none
+        int targetSystem;  // the target's star system (the current one is 0)
+        float efficiency;  // the watching ship's sensors; < 0: none
         bool dropped;
         u32 band;
     };
@@ -134,7 +134,8 @@ TEST_F(Sensors, TheBandIsRefreshedAndLostTargetsDropped) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ShipRecord* ship = c.efficiency < 0.0f ? makeShip("Watcher") : shipAt("Watcher", 0.0f, c.efficiency);
+        ShipRecord* ship =
+            c.efficiency < 0.0f ? makeShip("Watcher") : shipAt("Watcher", 0.0f, c.efficiency);
         if (!ship->object) ship->object = objectAt(0.0f);
         ShipRecord* enemy = shipAt("Enemy", 1000.0f, 1.0f);
         enemy->flags |= c.targetFlags;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "asm/script_asm.h"
 #include "engine3d/lib3d.h"
 #include "engine3d/object.h"
 #include "game/data/strmgr.h"
@@ -14,11 +15,10 @@
 #include "krx/core/random.h"
 #include "krx/files/db.h"
 #include "krx/files/strings.h"
+#include "script/intrpret.h"
 #include "ship/combat/death.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
-#include "asm/script_asm.h"
-#include "script/intrpret.h"
 #include "station/engineer.h"
 
 namespace shiptest {
@@ -57,7 +57,9 @@ std::vector<DisableEvent>& disableEvents() {
 
 void watchDisabling() {
     disableEvents().clear();
-    shipDisableCallback([](ShipRecord* ship, int disabled) { disableEvents().push_back({ship, disabled}); });
+    shipDisableCallback([](ShipRecord* ship, int disabled) {
+        disableEvents().push_back({ship, disabled});
+    });
 }
 
 Object3D* makePart(int polygons, const std::vector<Point3D>& given) {

@@ -42,7 +42,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    bool logHas(const std::string& text) const { return debugLog().find(text) != std::string::npos; }
+    bool logHas(const std::string& text) const {
+        return debugLog().find(text) != std::string::npos;
+    }
 
     // Every module back to the start, the game directory's database open.
     void restart();

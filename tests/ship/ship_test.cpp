@@ -8,9 +8,9 @@
 
 #include "ai/flight/travel.h"
 #include "ai/planner/shipai.h"
-#include "krx/core/debug.h"
 #include "engine3d/object.h"
 #include "krx/core/alloc.h"
+#include "krx/core/debug.h"
 #include "ship/ship.h"
 #include "ship_fixture.h"
 #include "station/scan.h"
@@ -73,7 +73,8 @@ TEST_F(ShipList, NewShipsTakeTheirDefaults) {
     EXPECT_EQ(ship->maxVelocity, 120.0f);
     EXPECT_EQ(ship->primaryLifetime, 1050);
     // 6000 units from 50/s accelerating at 60/s^2 up to 200/s.
-    EXPECT_EQ(ship->secondaryLifetime, static_cast<i32>(TimeToTravelDistance(6000, 50, 200, 60) * 1000));
+    EXPECT_EQ(ship->secondaryLifetime,
+              static_cast<i32>(TimeToTravelDistance(6000, 50, 200, 60) * 1000));
     EXPECT_STREQ(ship->primaryName, "Zeltors");
     EXPECT_STREQ(ship->secondaryName, "Photons");
     EXPECT_STREQ(ship->secondaryType, "photon");
@@ -111,7 +112,8 @@ TEST_F(ShipList, CallbacksFillAndEmptyTheFirstSlot) {
 TEST_F(ShipList, TheThirtyThirdRegistrationEndsTheProgram) {
     EXPECT_EXIT(
         {
-            for (int i = 0; i < 33; ++i) shipDamageCallback([](ShipRecord*, int, int, ShipRecord*) {});
+            for (int i = 0; i < 33; ++i)
+                shipDamageCallback([](ShipRecord*, int, int, ShipRecord*) {});
         },
         testing::ExitedWithCode(1), "");
     EXPECT_EXIT(
@@ -191,10 +193,11 @@ TEST_F(ShipList, RangeBandsFollowTheSquaredGap) {
         int band;
     };
     const Case cases[] = {
-        {0.0f, 1}, {2.5e7f, 1}, {2.5000002e7f, 2}, {3.6e7f, 2}, {5e7f, 3}, {7e7f, 4},
-        {1.5e8f, 5}, {3e8f, 6}, {1e9f, 7}, {5e9f, 8}, {2e10f, 9},
+        {0.0f, 1},   {2.5e7f, 1}, {2.5000002e7f, 2}, {3.6e7f, 2}, {5e7f, 3},  {7e7f, 4},
+        {1.5e8f, 5}, {3e8f, 6},   {1e9f, 7},         {5e9f, 8},   {2e10f, 9},
     };
-    for (const Case& c : cases) EXPECT_EQ(scanRangeBand(c.distanceSquared), c.band) << c.distanceSquared;
+    for (const Case& c : cases)
+        EXPECT_EQ(scanRangeBand(c.distanceSquared), c.band) << c.distanceSquared;
 
     ShipRecord* a = makeShip("A");
     ShipRecord* b = makeShip("B");

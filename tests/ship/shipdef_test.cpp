@@ -11,6 +11,8 @@
 #include "ai/flight/travel.h"
 #include "ai/planner/condition.h"
 #include "engine3d/lib3d.h"
+#include "engine3d/lw.h"
+#include "engine3d/object.h"
 #include "frontend/options.h"
 #include "game/data/paths.h"
 #include "game/data/pcx.h"
@@ -27,6 +29,7 @@
 #include "ship/core/shipmem.h"
 #include "ship/def_writer.h"
 #include "ship_fixture.h"
+#include "support/scene_loading.h"
 
 namespace shiptest {
 namespace {
@@ -47,9 +50,9 @@ protected:
         color_inverse_map[31 << 10] = kRed;
         color_inverse_map[31 << 5] = kGreen;
         color_inverse_map[31] = kBlue;
-        color_inverse_map[(15 * 32 + 7) * 32 + 31] = kMixed;  // 0.5, 0.25, 1.0
+        color_inverse_map[(15 * 32 + 7) * 32 + 31] = kMixed;    // 0.5, 0.25, 1.0
         color_inverse_map[(31 * 32 + 0) * 32 + 15] = kClamped;  // 2, -1, 0.5
-        picture("ships/test/damage/test.pcx");  // the damage display's base
+        picture("ships/test/damage/test.pcx");                  // the damage display's base
         // The torpedo kind "quantu" has a sprite (a kind without one falls
         // back to "photon"); sprite pictures come from the tracked
         // allocator, as the game's 3D library memory does.
@@ -113,18 +116,24 @@ TEST_F(ShipDef, EveryKeyAsATable) {
              EXPECT_FLOAT_EQ(s->scale, 2.5f);
          },
          nullptr},
-        {"MaxAngularVelocity of two values", [](ShpFile& f) { f.value("MaxAngularVelocity", "1 2"); },
+        {"MaxAngularVelocity of two values",
+         [](ShpFile& f) { f.value("MaxAngularVelocity", "1 2"); },
          [](ShipRecord* s) { EXPECT_FLOAT_EQ(s->maxAngularVelocity[1], 40.0f); },
          "reloadShipSystems:  incorrect angular vel format.\n"},
-        {"a third Generator", [](ShpFile& f) { f.generator("Aux", 100, 4).generator("Spare", 50, 4); },
+        {"a third Generator",
+         [](ShpFile& f) { f.generator("Aux", 100, 4).generator("Spare", 50, 4); },
          [](ShipRecord* s) {
              EXPECT_STREQ(s->secondaryGenerator->name, "Aux");
              EXPECT_EQ(s->primaryGenerator->output, 5000);
              EXPECT_EQ(s->primaryGenerator->damage, &generatorDamage);
          },
          "Generator:  Ignoring extra generator (Spare)\n"},
-        {"a Generator without its third field", [](ShpFile& f) { f.line("Generator", {"Aux", "100"}); },
-         [](ShipRecord* s) { EXPECT_EQ(s->secondaryGenerator, nullptr); }, "Generator: Malformed line Generator: Aux:100\n"},
+        {"a Generator without its third field",
+         [](ShpFile& f) {
+             f.line("Generator", {"Aux", "100"});
+         },
+         [](ShipRecord* s) { EXPECT_EQ(s->secondaryGenerator, nullptr); },
+         "Generator: Malformed line Generator: Aux:100\n"},
         {"ArmorRating and DamageModifier",
          [](ShpFile& f) {
              f.value("ArmorRating", "0.5").value("DamageModifier", "0.5");
@@ -140,13 +149,20 @@ TEST_F(ShipDef, EveryKeyAsATable) {
          "damageModifier: Couldn't find resource Nothing for ship Unnamed\n"},
         {"Hide, Blowup and a missing resource",
          [](ShpFile& f) { f.value("Hide", "Hull").value("Blowup", "Hull").value("Hide", "Cargo"); },
-         [](ShipRecord* s) { EXPECT_EQ(s->hull->flags & (kResHidden | kResBlowup), kResHidden | kResBlowup); },
+         [](ShipRecord* s) {
+             EXPECT_EQ(s->hull->flags & (kResHidden | kResBlowup), kResHidden | kResBlowup);
+         },
          "hide: ship Unnamed: Couldn't find resource Cargo\n"},
-        {"Recharge", [](ShpFile& f) { f.line("Recharge", {"Hull", "750"}).line("Recharge", {"Cargo", "1"}); },
+        {"Recharge",
+         [](ShpFile& f) {
+             f.line("Recharge", {"Hull", "750"}).line("Recharge", {"Cargo", "1"});
+         },
          [](ShipRecord* s) { EXPECT_FLOAT_EQ(s->hull->rechargeTime, 750.0f); },
          "recharge: Couldn't find resource Cargo for ship Unnamed\n"},
         {"a blank before the colon leaves Shields unbound",
-         [](ShpFile& f) { f.resource(ShpResource("Shields ").behaviours("actShields", "useShields")); },
+         [](ShpFile& f) {
+             f.resource(ShpResource("Shields ").behaviours("actShields", "useShields"));
+         },
          [](ShipRecord* s) {
              EXPECT_EQ(s->shields, nullptr);
              EXPECT_NE(shipFindResource(s, "Shields "), nullptr);
@@ -154,11 +170,12 @@ TEST_F(ShipDef, EveryKeyAsATable) {
          nullptr},
         {"a Resource and its behaviours",
          [](ShpFile& f) {
-             f.resource(ShpResource("Sensors")
-                            .behaviours("actSensors", "useSensors", "damResSensors", "repairSensors")
-                            .repairStep(200)
-                            .power(150)
-                            .off());
+             f.resource(
+                 ShpResource("Sensors")
+                     .behaviours("actSensors", "useSensors", "damResSensors", "repairSensors")
+                     .repairStep(200)
+                     .power(150)
+                     .off());
          },
          [](ShipRecord* s) {
              ShipResource* r = s->sensors;
@@ -177,14 +194,21 @@ TEST_F(ShipDef, EveryKeyAsATable) {
          [](ShpFile& f) { f.resource(ShpResource("ShieldFore").under("Shields")); },
          [](ShipRecord* s) { EXPECT_EQ(shipFindResource(s, "ShieldFore"), nullptr); },
          "Resource: ship Unnamed: Couldn't find parent system Shields\n"},
-        {"a Resource of seven fields", [](ShpFile& f) { f.line("Resource", {"Cargo", "a", "b", "c", "d", "1", "2"}); },
+        {"a Resource of seven fields",
+         [](ShpFile& f) {
+             f.line("Resource", {"Cargo", "a", "b", "c", "d", "1", "2"});
+         },
          [](ShipRecord* s) { EXPECT_EQ(shipFindResource(s, "Cargo"), nullptr); },
          "loadShipSystem: Resource, malformed line Resource: Cargo:a:b:c:d:1:2\n"},
         {"a System with a long name list",
          [](ShpFile& f) {
              std::vector<std::string> names;
              for (int i = 0; i < 17; ++i) names.push_back("n" + std::to_string(i));
-             f.system(ShpSystem("Helm").points(12).behaviours("doHelm", "damHelm", "repairHelm").repairStep(900).nameList(names));
+             f.system(ShpSystem("Helm")
+                          .points(12)
+                          .behaviours("doHelm", "damHelm", "repairHelm")
+                          .repairStep(900)
+                          .nameList(names));
          },
          [](ShipRecord* s) {
              ShipSystem* helm = shipFindSystem(s, "Helm");
@@ -205,12 +229,13 @@ TEST_F(ShipDef, EveryKeyAsATable) {
              ASSERT_EQ(s->impulse->linkCount, 2);
              EXPECT_EQ(s->impulse->links[0]->flags, kLinkConnected | kLinkPrimary);
              EXPECT_EQ(s->impulse->links[1]->flags, kLinkSecondary | kLinkStarred);
-             EXPECT_EQ(s->impulse->links[1]->generator, s->primaryGenerator);  // no second generator
+             EXPECT_EQ(s->impulse->links[1]->generator,
+                       s->primaryGenerator);  // no second generator
              EXPECT_EQ(s->primaryGenerator->linkCount, 2);
          },
          "primary: ship Unnamed: couldn't find resource Cargo\n"},
-        {"a Primary without a colon", [](ShpFile& f) { f.value("Primary", "300"); }, [](ShipRecord*) {},
-         "loadShipSystem: Primary, malformed line Primary: 300\n"},
+        {"a Primary without a colon", [](ShpFile& f) { f.value("Primary", "300"); },
+         [](ShipRecord*) {}, "loadShipSystem: Primary, malformed line Primary: 300\n"},
         {"colours by name, numbers, two numbers and out of range",
          [](ShpFile& f) {
              f.value("PhotonColor", "RED").value("ZeltorColor", "green");
@@ -229,7 +254,8 @@ TEST_F(ShipDef, EveryKeyAsATable) {
          [](ShipRecord* s) { EXPECT_STREQ(s->textureDir, "ships/test/tex"); }, nullptr},
         {"Animation and Range",
          [](ShpFile& f) {
-             f.line("Animation", {"default", "fly.lws", "idle"}).line("Animation", {"idle", "-rest"});
+             f.line("Animation", {"default", "fly.lws", "idle"})
+                 .line("Animation", {"idle", "-rest"});
              f.line("Animation", {"red", "alert.scs", "nowhere"}).line("Range", {"high", "0"});
              f.line("Range", {"low", "9000.5"});
          },
@@ -248,8 +274,12 @@ TEST_F(ShipDef, EveryKeyAsATable) {
         {"weapon names, damages, efficiencies and tracking",
          [](ShpFile& f) {
              f.value("PrimaryName", "Phasers that are long").value("SecondaryName", "Torps");
-             f.value("PrimaryDamage", "17").value("SecondaryDamage", "40").value("PrimaryEfficiency", "80");
-             f.value("SecondaryEfficiency", "90").value("PrimaryTracking", "yes").value("SecondaryTracking", "no");
+             f.value("PrimaryDamage", "17")
+                 .value("SecondaryDamage", "40")
+                 .value("PrimaryEfficiency", "80");
+             f.value("SecondaryEfficiency", "90")
+                 .value("PrimaryTracking", "yes")
+                 .value("SecondaryTracking", "no");
              f.value("ZeltorSound", "pew").value("PhotonSound", "boom").value("NumTorpedoes", "12");
          },
          [](ShipRecord* s) {
@@ -267,7 +297,10 @@ TEST_F(ShipDef, EveryKeyAsATable) {
              EXPECT_EQ(s->maxTorpedoes, 12);
          },
          nullptr},
-        {"DeathCondition with a system", [](ShpFile& f) { f.deathCondition({"Hull", "*Engineering"}); },
+        {"DeathCondition with a system",
+         [](ShpFile& f) {
+             f.deathCondition({"Hull", "*Engineering"});
+         },
          [](ShipRecord* s) {
              EXPECT_TRUE(s->hull->flags & kResDeathCondition);
              EXPECT_TRUE(shipFindSystem(s, "Engineering")->flags & kSysDeathCondition);
@@ -292,27 +325,30 @@ TEST_F(ShipDef, EveryKeyAsATable) {
         {"marks on a resource and its sub-resources",
          [](ShpFile& f) {
              f.resource(ShpResource("Zeltors")).resource(ShpResource("Zeltors 1").under("Zeltors"));
-             for (const char* key : {"Disable", "RedAlert", "YellowAlert", "GreenAlert", "DisableWithShip",
-                                     "ImmuneNormal", "ImmuneDisable", "ImmuneZeltor", "ImmunePhoton"})
+             for (const char* key :
+                  {"Disable", "RedAlert", "YellowAlert", "GreenAlert", "DisableWithShip",
+                   "ImmuneNormal", "ImmuneDisable", "ImmuneZeltor", "ImmunePhoton"})
                  f.value(key, "Zeltors");
              f.value("ImmunePhoton", "Nothing");
          },
          [](ShipRecord* s) {
              const u32 all = kResDisableShip | kResRedAlert | kResYellowAlert | kResGreenAlert |
-                             kResDisableWithShip | kResImmuneNormal | kResImmuneDisabling | kResImmuneBeam |
-                             kResImmuneTorpedo;
+                             kResDisableWithShip | kResImmuneNormal | kResImmuneDisabling |
+                             kResImmuneBeam | kResImmuneTorpedo;
              EXPECT_EQ(s->primaryWeapon->flags & all, all);
              EXPECT_EQ(s->primaryWeapon->subResources[0]->flags & all, all);
          },
          "ImmunePhoton: ship Unnamed: Couldn't find resource Nothing\n"},
         {"velocities and accelerations",
          [](ShpFile& f) {
-             f.value("MaxVelocity", "4").value("MaxAcceleration", "1 2 3").value("MaxAngularAcceleration", "0.5 0.5 0.25");
+             f.value("MaxVelocity", "4")
+                 .value("MaxAcceleration", "1 2 3")
+                 .value("MaxAngularAcceleration", "0.5 0.5 0.25");
              f.value("PrimaryVelocity", "30").value("SecondaryAngularVelocity", "2");
              f.value("SecondaryAngularAcceleration", "0.1");
          },
          [](ShipRecord* s) {
-             EXPECT_FLOAT_EQ(s->maxVelocity, 80.0f);  // x 20
+             EXPECT_FLOAT_EQ(s->maxVelocity, 80.0f);           // x 20
              EXPECT_FLOAT_EQ(s->maxAcceleration[2], 1200.0f);  // x 400
              EXPECT_FLOAT_EQ(s->maxAngularAcceleration[2], 100.0f);
              EXPECT_FLOAT_EQ(s->primaryVelocity, 600.0f);
@@ -320,8 +356,11 @@ TEST_F(ShipDef, EveryKeyAsATable) {
              EXPECT_FLOAT_EQ(s->secondaryAngularAcceleration, 40.0f);
          },
          nullptr},
-        {"dissipation rates", [](ShpFile& f) {
-             f.value("PrimaryDamage", "10").value("PrimaryDissipationRate", "2").value("SecondaryDissipationRate", "0");
+        {"dissipation rates",
+         [](ShpFile& f) {
+             f.value("PrimaryDamage", "10")
+                 .value("PrimaryDissipationRate", "2")
+                 .value("SecondaryDissipationRate", "0");
          },
          [](ShipRecord* s) {
              EXPECT_EQ(s->primaryLifetime, 5000);  // 10 / 2 s
@@ -332,7 +371,9 @@ TEST_F(ShipDef, EveryKeyAsATable) {
         {"SecondaryType, Personality, the cloak times and AnimSpeed",
          [](ShpFile& f) {
              f.value("SecondaryType", "quantumtorp").value("Personality", "0.1 0.2 0.3");
-             f.value("MinTimeInSecToRecloak", "4").value("MaxAITimeInSecCloaked", "9").value("AnimSpeed", "2");
+             f.value("MinTimeInSecToRecloak", "4")
+                 .value("MaxAITimeInSecCloaked", "9")
+                 .value("AnimSpeed", "2");
          },
          [](ShipRecord* s) {
              EXPECT_STREQ(s->secondaryType, "quantu");
@@ -343,7 +384,10 @@ TEST_F(ShipDef, EveryKeyAsATable) {
              EXPECT_FLOAT_EQ(s->animClipCap, 1e10f);
          },
          nullptr},
-        {"AnimSpeed with a cap", [](ShpFile& f) { f.line("AnimSpeed", {"2", "5"}); },
+        {"AnimSpeed with a cap",
+         [](ShpFile& f) {
+             f.line("AnimSpeed", {"2", "5"});
+         },
          [](ShipRecord* s) { EXPECT_FLOAT_EQ(s->animClipCap, 5.0f); }, nullptr},
         {"FleeWhen and AttackWhen",
          [](ShpFile& f) {
@@ -374,7 +418,10 @@ TEST_F(ShipDef, EveryKeyAsATable) {
              EXPECT_EQ(s->tractorBeam->kindWord, 0);
          },
          nullptr},
-        {"RadarSection", [](ShpFile& f) { f.radarSection("test_s1.rad", {"Hull", "Engineering", "Nothing"}, "off"); },
+        {"RadarSection",
+         [](ShpFile& f) {
+             f.radarSection("test_s1.rad", {"Hull", "Engineering", "Nothing"}, "off");
+         },
          [](ShipRecord* s) {
              ASSERT_NE(s->radar, nullptr);
              ASSERT_EQ(s->radar->sectionCount, 1);
@@ -407,6 +454,32 @@ TEST_F(ShipDef, EveryKeyAsATable) {
     }
 }
 
+// A resource's scene is loaded without the class's texture directory: its
+// models find their textures beside themselves.
+std::vector<std::string> g_sceneModelTextureDirs;
+Object3D* recordSceneModel(const char*, const char* textureDirectory, float, float, float) {
+    g_sceneModelTextureDirs.push_back(textureDirectory ? textureDirectory : "(none)");
+    return objectCreate();
+}
+
+TEST_F(ShipDef, AResourceSceneTakesNoTextureDirectory) {
+    dir.write("ships/test/test_dish.lws",
+              "LWSC\n1\n\nFirstFrame 0\nLastFrame 0\nFrameStep 1\nFramesPerSecond 10\n\n"
+              "LoadObject Objects/dish.lwo\n");
+    ShpFile f = base();
+    f.value("Texture", "tex");
+    f.resource(ShpResource("Dish").withScene("test_dish"));
+    g_sceneModelTextureDirs.clear();
+    testsupport::installGameSceneLoading();
+    lwSetLoadObjectHook(recordSceneModel);
+    ShipRecord* ship = load(f);
+    ShipResource* dish = shipFindResource(ship, "Dish");
+    ASSERT_NE(dish, nullptr);
+    ASSERT_NE(dish->scene, nullptr);
+    EXPECT_STREQ(ship->textureDir, "ships/test/tex");
+    EXPECT_EQ(g_sceneModelTextureDirs, std::vector<std::string>{"(none)"});
+}
+
 TEST_F(ShipDef, TheTorpedoDisablingColourStartsAsTheNamedBlue) {
     ShipRecord* ship = load(base());
     EXPECT_EQ(ship->secondaryDisablingColor, kBlue);
@@ -414,20 +487,23 @@ TEST_F(ShipDef, TheTorpedoDisablingColourStartsAsTheNamedBlue) {
 
 TEST_F(ShipDef, StandardResourcesAreBoundAndFinished) {
     ShpFile f = base();
-    for (const char* name : {"Warp", "Impulse", "Sensors", "Comm", "Life Support", "Cloak", "Probe"})
+    for (const char* name :
+         {"Warp", "Impulse", "Sensors", "Comm", "Life Support", "Cloak", "Probe"})
         f.resource(ShpResource(name));
     f.resource(ShpResource("Shields").behaviours("actShields", "useShields", "damResShields"));
     f.resource(ShpResource("ShieldFore").under("Shields"));
     f.resource(ShpResource("Zeltors")).resource(ShpResource("Photons"));
     f.link(true, 200, "Sensors");
-    f.value("SecondaryVelocity", "100").value("SecondaryAcceleration", "20").value("SecondaryDissipationRate", "2");
+    f.value("SecondaryVelocity", "100")
+        .value("SecondaryAcceleration", "20")
+        .value("SecondaryDissipationRate", "2");
     ShipRecord* ship = load(f);
     EXPECT_STREQ(ship->warp->name, "Warp");
     EXPECT_FLOAT_EQ(ship->warp->warpFactor, 4.0f);
     EXPECT_EQ(ship->impulse->kindWord, 4);
     EXPECT_EQ(ship->probe->kindWord, 0);
-    for (ShipResource* r : {ship->sensors, ship->comm, ship->lifeSupport, ship->cloak, ship->shields,
-                            ship->primaryWeapon, ship->secondaryWeapon})
+    for (ShipResource* r : {ship->sensors, ship->comm, ship->lifeSupport, ship->cloak,
+                            ship->shields, ship->primaryWeapon, ship->secondaryWeapon})
         ASSERT_NE(r, nullptr);
     EXPECT_TRUE(ship->sensors->flags & kResOn);  // "on", switched on after the last line
     EXPECT_FALSE(ship->sensors->flags & kResSwitchOnAfterLoad);
@@ -444,7 +520,8 @@ TEST_F(ShipDef, StandardResourcesAreBoundAndFinished) {
     // The torpedo lifetime from the dissipation rate is replaced last.
     const i32 lifetime = ship->secondaryLifetime;
     EXPECT_NE(lifetime, 12500);
-    EXPECT_EQ(lifetime, static_cast<i32>(TimeToTravelDistance(6000.0, 2000.0 * 0.25, 2000.0, 8000.0) * 1000.0));
+    EXPECT_EQ(lifetime, static_cast<i32>(
+                            TimeToTravelDistance(6000.0, 2000.0 * 0.25, 2000.0, 8000.0) * 1000.0));
 }
 
 TEST_F(ShipDef, ShieldSectionsTakeTheClassPictureOrTheCommonOne) {
@@ -452,7 +529,8 @@ TEST_F(ShipDef, ShieldSectionsTakeTheClassPictureOrTheCommonOne) {
     picture("gfx/aft.pcx", 2, 2);
     ShpFile f = base();
     f.resource(ShpResource("Shields"));
-    for (const char* name : {"ShieldFore", "ShieldAft", "ShieldTop"}) f.resource(ShpResource(name).under("Shields"));
+    for (const char* name : {"ShieldFore", "ShieldAft", "ShieldTop"})
+        f.resource(ShpResource(name).under("Shields"));
     ShipRecord* ship = load(f);
     ASSERT_NE(ship->radar, nullptr);
     const RadarSection* fore = ship->radar->shieldSections[0];
@@ -476,7 +554,8 @@ TEST_F(ShipDef, WeaponSubResourcesAreOrderedAndShareTheWeaponsValues) {
     f.line("Recharge", {"Zeltors", "300"}).line("DamageModifier", {"Zeltors", "2"});
     ShipRecord* ship = load(f);
     std::vector<std::string> order;
-    for (int i = 0; i < ship->primaryWeapon->subCount; ++i) order.push_back(ship->primaryWeapon->subResources[i]->name);
+    for (int i = 0; i < ship->primaryWeapon->subCount; ++i)
+        order.push_back(ship->primaryWeapon->subResources[i]->name);
     EXPECT_EQ(order, (std::vector<std::string>{"Zeltors 1", "Zeltors 2", "Zeltors 3", "Zeltors4"}));
     EXPECT_FLOAT_EQ(ship->primaryWeapon->subResources[3]->rechargeTime, 300.0f);
     EXPECT_FLOAT_EQ(ship->primaryWeapon->subResources[0]->damageModifier, 2.0f);
@@ -511,11 +590,11 @@ TEST_F(ShipDef, AnUnopenableFileMakesTheExternalCamera) {
 TEST_F(ShipDef, DamagedDefinitionsLoadWhatIsValid) {
     ShpFile f;
     f.raw("Name: " + std::string(300, 'x'));       // overlong: its rest reads as a line of its own
-    f.raw("Generator: Main");                       // missing fields
-    f.raw("Generator: Main:100:-5:0");              // a slot count out of range
-    f.raw("Primary: 10:Hull");                      // before any generator
-    f.raw("Resource: Hull:actLife:useLife");        // missing fields
-    f.raw("Resource: Sub(Ghost):a:b:c:d:1:1:on");   // an unknown parent
+    f.raw("Generator: Main");                      // missing fields
+    f.raw("Generator: Main:100:-5:0");             // a slot count out of range
+    f.raw("Primary: 10:Hull");                     // before any generator
+    f.raw("Resource: Hull:actLife:useLife");       // missing fields
+    f.raw("Resource: Sub(Ghost):a:b:c:d:1:1:on");  // an unknown parent
     f.raw("Recharge:");
     f.raw("DeathCondition: (");
     f.raw("RadarSection:");
@@ -557,12 +636,18 @@ TEST_F(ShipDef, EveryScreenWordReachesItsCallWithScaledRectangles) {
     s.interface("radar1", 7, {1, 2, 64, 48}, "frame.pcx");
     s.interface("panel", 2, {100, 100, 32, 24}, "");
     s.modes("radar", "radar1", 2, {"r1", "r2", "r3", "r4", "r5", "r6"});
-    s.modes("playerDamage", "panel", 1).modes("targetDamage", "panel", 1).modes("submenu", "panel", 3);
+    s.modes("playerDamage", "panel", 1)
+        .modes("targetDamage", "panel", 1)
+        .modes("submenu", "panel", 3);
     s.modes("billboard", "panel", 0x8000).modes("alert", "panel", 0, {"a", "b", "c"});
-    s.modes("speed", "panel", 0, {"s1", "s2", "s3", "s4"}).raw("zeltor panel 0 0").modes("fzeltor", "panel", 0);
+    s.modes("speed", "panel", 0, {"s1", "s2", "s3", "s4"})
+        .raw("zeltor panel 0 0")
+        .modes("fzeltor", "panel", 0);
     s.modes("photon", "panel", 0, {"p"}).modes("fphoton", "panel", 0, {"fp"});
     s.modes("fnumphoton", "panel", 0).modes("numphoton", "panel", 0).modes("numphoton", "ghost", 0);
-    s.bridgeAnim("crew", 320, 240, "crew1").addBridgeAnim("crew", "crew2").addBridgeAnim("band", "x");
+    s.bridgeAnim("crew", 320, 240, "crew1")
+        .addBridgeAnim("crew", "crew2")
+        .addBridgeAnim("band", "x");
     s.anim({64, 48, 128, 96}, "blink.flc");
     dir.write("screens/main.sdf", s.text());
     ShipRecord* ship = makeShip();
@@ -597,10 +682,10 @@ TEST_F(ShipDef, EveryScreenWordReachesItsCallWithScaledRectangles) {
     EXPECT_EQ(radar.window, -1);
     const BridgeInterface& panel = screen->interfaces[1];
     EXPECT_EQ(panel.frameName, nullptr);
-    EXPECT_EQ(panel.validModes, kModePlayerDamage | kModeTargetDamage | kModeSubmenu | kModeBillboard | kModeAlert |
-                                    kModeSpeed | kModeZeltor | kModeFZeltor | kModePhoton | kModeFPhoton |
-                                    kModeFNumPhoton | kModeNumPhoton | 2097152u | 262144u | 3u * 16777216u |
-                                    0x8000u);
+    EXPECT_EQ(panel.validModes, kModePlayerDamage | kModeTargetDamage | kModeSubmenu |
+                                    kModeBillboard | kModeAlert | kModeSpeed | kModeZeltor |
+                                    kModeFZeltor | kModePhoton | kModeFPhoton | kModeFNumPhoton |
+                                    kModeNumPhoton | 2097152u | 262144u | 3u * 16777216u | 0x8000u);
     EXPECT_EQ(panel.graphicCount, 3);  // the first word with pictures keeps them
     EXPECT_STREQ(panel.graphicNames[0], "a");
     ASSERT_EQ(screen->animCount, 1);
@@ -690,8 +775,8 @@ end
         paths.push_back(path);
         dir.write(path, text);
     }
-    EXPECT_EQ(paths, (std::vector<std::string>{"ships/wasp/wasp.shp", "screens/waspbr.sdf", "ships/wasp/wasp.dmg",
-                                               "ships/suborder.txt"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"ships/wasp/wasp.shp", "screens/waspbr.sdf",
+                                               "ships/wasp/wasp.dmg", "ships/suborder.txt"}));
     EXPECT_NE(files[0].second.find("Hull :actLife"), std::string::npos);  // the blank stays
     ShipRecord* ship = makeShip();
     shipCopyName(ship->classDir, "wasp");

@@ -214,8 +214,9 @@ TEST_F(Tractor, LettingGoOfTheOldShipIsANoticeBeforeTheNewHold) {
         const size_t before = networkStandInNotices().size();
         ASSERT_EQ(shipEngageTractor(ship, offset), 1);
         runUntil(now() + kActivate);
-        const std::vector<std::string> sent(networkStandInNotices().begin() + static_cast<long>(before),
-                                            networkStandInNotices().end());
+        const std::vector<std::string> sent(
+            networkStandInNotices().begin() + static_cast<long>(before),
+            networkStandInNotices().end());
         if (refused) {
             EXPECT_EQ(sent, std::vector<std::string>{"tractor Holder"});
             EXPECT_EQ(ship->tractorTarget, nullptr);

@@ -41,11 +41,12 @@ TEST_F(FireTest, TheConfigurationAsATable) {
         "# a comment: fire1: opaque: boom\n"
         "fire1: opaque: boom\n"
         "FIRE2:   transparent: 31,0,0: zap\n"
-        "zeltor: transparent: 1,2: zap\n"              // one comma: nothing
-        "zeltor: transparent: 1,2,3 zap\n"             // no second colon: nothing
-        "smoke: opaque: boom\n"                        // bad type
-        "fire1: glowing: boom\n"                       // bad mode
-        "fire1: opaque: " + std::string(70, 'x') + "\n");  // cut at 80: the rest is a line
+        "zeltor: transparent: 1,2: zap\n"   // one comma: nothing
+        "zeltor: transparent: 1,2,3 zap\n"  // no second colon: nothing
+        "smoke: opaque: boom\n"             // bad type
+        "fire1: glowing: boom\n"            // bad mode
+        "fire1: opaque: " +
+        std::string(70, 'x') + "\n");  // cut at 80: the rest is a line
     fireInit();
     EXPECT_EQ(fireAnimationCount(0), 1);
     EXPECT_EQ(fireAnimationShade(0, 0), 0);
@@ -59,7 +60,8 @@ TEST_F(FireTest, WithoutTheFileAThousandHitsLeaveNothingOnceTheirLightsFade) {
     fireInit();
     gameClearLastSimulatedTick();
     const Point3D at = {1, 2, 3};
-    for (int i = 0; i < 1000; ++i) fireCreateExplosion(nullptr, nullptr, &at, here, here, here, 1.0f, i % 2, 0, 4);
+    for (int i = 0; i < 1000; ++i)
+        fireCreateExplosion(nullptr, nullptr, &at, here, here, here, 1.0f, i % 2, 0, 4);
     for (int tick = 0; tick < 30 && fireFirstExplosion(); ++tick) fireUpdateAll();
     EXPECT_EQ(fireFirstExplosion(), nullptr);
     EXPECT_EQ(lightCount(), 0);

@@ -44,7 +44,8 @@ idle:
 )");
     systool::System sol;
     std::string error;
-    ASSERT_TRUE(systool::parseSystem("name Sol\nlocation 0 0 0 1 1 1 2 2 2\n", &sol, &error)) << error;
+    ASSERT_TRUE(systool::parseSystem("name Sol\nlocation 0 0 0 1 1 1 2 2 2\n", &sol, &error))
+        << error;
     dir.write("systems/sol.sys", systool::writeSystem(sol));
     interpretSetMapNameHook([](const char* name) { return std::string(gameResolvePath(name)); });
     spaceInstallSystems();
@@ -60,7 +61,8 @@ idle:
     spaceSetLocation(zero, zero, zero);
     EXPECT_TRUE(traces().empty()) << "the same location runs nothing";
     spaceSetLocation(zero, one, two);
-    EXPECT_EQ(traces(), (std::vector<std::string>{"s:left", "s:sol"})) << "Sol's own enter procedure";
+    EXPECT_EQ(traces(), (std::vector<std::string>{"s:left", "s:sol"}))
+        << "Sol's own enter procedure";
     traces().clear();
     // A program that ends takes its hooks with it.
     spaceProgramExitHook(p);

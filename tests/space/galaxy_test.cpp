@@ -68,14 +68,38 @@ TEST_F(GalaxyTest, CarryingAcrossSystemAndSectorBorders) {
         i32 wantSystem[3], wantSector[3], wantQuadrant[3];
     };
     const Case cases[] = {
-        {"+x from system 15 of sector 15", {1, 0, 0}, {15, 3, 3}, {15, 3, 3}, {0, 0, 0},
-         {0, 3, 3}, {0, 3, 3}, {0, 0, 0}},
-        {"-y from system 0 of sector 0", {0, -1, 0}, {3, 0, 3}, {3, 0, 3}, {0, 0, 0},
-         {3, 15, 3}, {3, 15, 3}, {0, 0, 0}},
-        {"+z within the sector", {0, 0, 1}, {3, 3, 4}, {3, 3, 3}, {2, 2, 2},
-         {3, 3, 5}, {3, 3, 3}, {2, 2, 2}},
-        {"a quadrant carry steps back towards 0", {1, 0, 0}, {15, 0, 0}, {15, 0, 0}, {2, 0, 0},
-         {0, 0, 0}, {0, 0, 0}, {2, 0, 0}},
+        {"+x from system 15 of sector 15",
+         {1, 0, 0},
+         {15, 3, 3},
+         {15, 3, 3},
+         {0, 0, 0},
+         {0, 3, 3},
+         {0, 3, 3},
+         {0, 0, 0}},
+        {"-y from system 0 of sector 0",
+         {0, -1, 0},
+         {3, 0, 3},
+         {3, 0, 3},
+         {0, 0, 0},
+         {3, 15, 3},
+         {3, 15, 3},
+         {0, 0, 0}},
+        {"+z within the sector",
+         {0, 0, 1},
+         {3, 3, 4},
+         {3, 3, 3},
+         {2, 2, 2},
+         {3, 3, 5},
+         {3, 3, 3},
+         {2, 2, 2}},
+        {"a quadrant carry steps back towards 0",
+         {1, 0, 0},
+         {15, 0, 0},
+         {15, 0, 0},
+         {2, 0, 0},
+         {0, 0, 0},
+         {0, 0, 0},
+         {2, 0, 0}},
     };
     for (const Case& c : cases) {
         i32 system[3], sector[3], quadrant[3];
@@ -159,9 +183,9 @@ TEST_F(GalaxyTest, OneLocationsBodiesAsATable) {
     std::string table;
     for (int i = 0; i < n; ++i) {
         char row[128];
-        std::snprintf(row, sizeof row, "%u %d %03x %.0f %.0f %.4f %.4f %.0f\n", r[i].type, r[i].parent,
-                      r[i].kind & 0xFFF, r[i].orbitA, r[i].centreOffset, r[i].tiltX, r[i].tiltZ,
-                      r[i].period / 86400.0f);
+        std::snprintf(row, sizeof row, "%u %d %03x %.0f %.0f %.4f %.4f %.0f\n", r[i].type,
+                      r[i].parent, r[i].kind & 0xFFF, r[i].orbitA, r[i].centreOffset, r[i].tiltX,
+                      r[i].tiltZ, r[i].period / 86400.0f);
         table += row;
     }
     spaceFreePlanetRecords(r, n);

@@ -20,24 +20,26 @@ TEST_F(ObjdefTest, DefinitionLinesAsATable) {
     struct Case {
         const char* what;
         std::string text;
-        const char* name;   // expected name
-        int type;           // expected type
-        const char* log;    // expected debug text ("" none)
+        const char* name;  // expected name
+        int type;          // expected type
+        const char* log;   // expected debug text ("" none)
     };
     const Case cases[] = {
-        {"keys without regard to case", "Name: Jupiter\nscale: 2.5\nTYPE: Planet\n", "Jupiter", 1, ""},
+        {"keys without regard to case", "Name: Jupiter\nscale: 2.5\nTYPE: Planet\n", "Jupiter", 1,
+         ""},
         {"blanks skipped, carriage return cut", "name: \t Spaced\r\n", "Spaced", 0, ""},
         {"a comment", "# name: hidden\n", "", 0, ""},
-        {"a line without ':'", "no colon here\n", "", 0, "loadObjectData: Malformed line no colon here\n"},
+        {"a line without ':'", "no colon here\n", "", 0,
+         "loadObjectData: Malformed line no colon here\n"},
         {"an unknown key", "colour: red\n", "", 0, "loadObjectData: Unknown command colour\n"},
         {"an unknown type", "type: comet\n", "", 0, "Unknown type comet\n"},
         {"the beam template", "type: ZELTOR\n", "", 7, ""},
-        {"a range without ':'", "range: far\n", "", 0, "loadObjectData: Malformed line range: far\n"},
+        {"a range without ':'", "range: far\n", "", 0,
+         "loadObjectData: Malformed line range: far\n"},
         {"an animation without ':'", "animation: spin\n", "", 0,
          "loadObjectData: Malformed line animation: spin\n"},
-        {"an overlong line goes on as a second line",
-         "name: " + std::string(249, 'x') + "tail\n", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 0,
-         "loadObjectData: Malformed line tail\n"},
+        {"an overlong line goes on as a second line", "name: " + std::string(249, 'x') + "tail\n",
+         "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 0, "loadObjectData: Malformed line tail\n"},
     };
     for (const Case& c : cases) {
         spacetest::debugLog().clear();
@@ -53,8 +55,9 @@ TEST_F(ObjdefTest, DefinitionLinesAsATable) {
 }
 
 TEST_F(ObjdefTest, AnimationsTexturesAndLevelsAreRead) {
-    writeObject("rock", "animation: spin:spin.lws:idle\nAnimation: idle:-idle.lws\n"
-                        "animation: other:spin\ntexture: rocky\nrange: far:8000\nrange: near:0\n");
+    writeObject("rock",
+                "animation: spin:spin.lws:idle\nAnimation: idle:-idle.lws\n"
+                "animation: other:spin\ntexture: rocky\nrange: far:8000\nrange: near:0\n");
     SpaceObject* o = objmgrAlloc();
     std::string texture;
     ASSERT_EQ(loadObjectData(o, "objects/rock/rock.obj", "rock", &texture), 1);
@@ -114,8 +117,9 @@ TEST_F(ObjdefTest, NoObjectsDirectoryIsFatal) {
 TEST_F(ObjdefTest, CreationLoadsLevelsSortedWithOneClipPerAnimation) {
     // The tumble is 5 frames long at the near level.
     writeScene("near/tumble.sco", 5);
-    writeObject("rock", "Type: asteroid\nanimation: default:rock.lws\nanimation: tumble:-tumble.lws\n"
-                        "range: far:8000\nrange: near:0\n");
+    writeObject("rock",
+                "Type: asteroid\nanimation: default:rock.lws\nanimation: tumble:-tumble.lws\n"
+                "range: far:8000\nrange: near:0\n");
     objmgrScanObjects();
     SpaceObject* o = objmgrCreate("rock", 1, 2, 3);
     EXPECT_EQ(o->type, static_cast<u32>(kObjAsteroid));
@@ -174,11 +178,12 @@ namespace {
 TEST_F(ObjdefTest, TheObjectDirectoryWriterMakesWhatTheCatalogueReads) {
     objdirtool::ObjectDirectory d;
     std::string error;
-    ASSERT_TRUE(objdirtool::parse("directory rock\nobj Name: Big Rock\nobj Type: asteroid\n"
-                                  "obj animation: default:rock_spin.lws\nobj range: high:0\n"
-                                  "model high/rock\nbox Hull 0 0 0 2 2 2\nend\n"
-                                  "scene high/rock_spin 0 3 rock\n",
-                                  &d, &error))
+    ASSERT_TRUE(
+        objdirtool::parse("directory rock\nobj Name: Big Rock\nobj Type: asteroid\n"
+                          "obj animation: default:rock_spin.lws\nobj range: high:0\n"
+                          "model high/rock\nbox Hull 0 0 0 2 2 2\nend\n"
+                          "scene high/rock_spin 0 3 rock\n",
+                          &d, &error))
         << error;
     ASSERT_TRUE(objdirtool::write(d, dir.path(), &error)) << error;
     EXPECT_FALSE(testsupport::readFile(dir.file("objects/rock/high/obj/rock.lwo")).empty());

@@ -12,11 +12,11 @@
 #include "lwob/lwob_writer.h"
 #include "objdir/objdir_writer.h"
 #include "script/intrpret.h"
-#include "space/world/objdef.h"
-#include "support/scene_loading.h"
 #include "space/world/galaxy.h"
+#include "space/world/objdef.h"
 #include "space/world/objframe.h"
 #include "space/world/objmgr.h"
+#include "support/scene_loading.h"
 
 namespace {
 
@@ -63,15 +63,16 @@ TEST_F(ObjframeRenderTest, AnObjectDrawnThroughItsDetailLevels) {
     testsupport::installGameSceneLoading();
     objdirtool::ObjectDirectory d;
     std::string error;
-    ASSERT_TRUE(objdirtool::parse("directory slab\nobj Type: asteroid\n"
-                                  "obj animation: default:slab_spin.lws\n"
-                                  "obj range: far:200\nobj range: near:0\n"
-                                  "model near/slab\nsurface Rock colour 200 60 40\n"
-                                  "box Rock 0 0 0 60 12 12\nend\n"
-                                  "model far/slab\nsurface Rock colour 40 60 200\n"
-                                  "box Rock 0 0 0 12 60 12\nend\n"
-                                  "scene near/slab_spin 0 5 slab\nscene far/slab_spin 0 5 slab\n",
-                                  &d, &error))
+    ASSERT_TRUE(
+        objdirtool::parse("directory slab\nobj Type: asteroid\n"
+                          "obj animation: default:slab_spin.lws\n"
+                          "obj range: far:200\nobj range: near:0\n"
+                          "model near/slab\nsurface Rock colour 200 60 40\n"
+                          "box Rock 0 0 0 60 12 12\nend\n"
+                          "model far/slab\nsurface Rock colour 40 60 200\n"
+                          "box Rock 0 0 0 12 60 12\nend\n"
+                          "scene near/slab_spin 0 5 slab\nscene far/slab_spin 0 5 slab\n",
+                          &d, &error))
         << error;
     ASSERT_TRUE(objdirtool::write(d, tmp.path(), &error)) << error;
     objmgrScanObjects();
@@ -95,8 +96,7 @@ TEST_F(ObjframeRenderTest, AnObjectDrawnThroughItsDetailLevels) {
     } frames[] = {
         {100, true, nearScene},  // near: stays
         {300, true, farScene},   // far: the switch shows from the next frame
-        {300, false, farScene},
-        {120, false, nearScene},  // back within 200
+        {300, false, farScene}, {120, false, nearScene},  // back within 200
         {120, true, nearScene},
     };
     for (size_t i = 0; i < std::size(frames); ++i) {

@@ -5,8 +5,8 @@
 
 #include "engine3d/object.h"
 #include "host/process.h"
-#include "space/world/objdef.h"
 #include "krx/core/debug.h"
+#include "space/world/objdef.h"
 #include "space_fixture.h"
 
 namespace {
@@ -15,7 +15,9 @@ using spacetest::SpaceTest;
 
 std::vector<std::string> g_calls;
 
-void noteA(SpaceObject* o) { g_calls.push_back(std::string("A:") + o->name + (o->next || o->prev ? ":linked" : ":unlinked")); }
+void noteA(SpaceObject* o) {
+    g_calls.push_back(std::string("A:") + o->name + (o->next || o->prev ? ":linked" : ":unlinked"));
+}
 void noteB(SpaceObject* o) { g_calls.push_back(std::string("B:") + o->name); }
 void ownHook(SpaceObject* o, std::uintptr_t argument) {
     g_calls.push_back(std::string("own:") + o->name + ":" + std::to_string(argument));
@@ -36,7 +38,8 @@ protected:
     }
     std::vector<std::string> order() const {
         std::vector<std::string> names;
-        for (SpaceObject* o = objmgrGetNext(nullptr); o; o = objmgrGetNext(o)) names.push_back(o->name);
+        for (SpaceObject* o = objmgrGetNext(nullptr); o; o = objmgrGetNext(o))
+            names.push_back(o->name);
         return names;
     }
 };

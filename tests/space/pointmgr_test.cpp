@@ -25,7 +25,8 @@ TEST_F(PointmgrTest, IntensityIsClampedAndGrowthStops) {
     PointParticle* bright = pointmgrAddPoint(nullptr, nullptr, &at, &still, 5, 2.5f, 0.0f, 10000);
     EXPECT_EQ(bright->intensity, kPointIntensityMax);
     PointParticle* rising = pointmgrAddPoint(nullptr, nullptr, &at, &still, 5, 1.9f, 20.0f, 10000);
-    PointParticle* falling = pointmgrAddPoint(nullptr, nullptr, &at, &still, 5, 0.1f, -20.0f, 10000);
+    PointParticle* falling =
+        pointmgrAddPoint(nullptr, nullptr, &at, &still, 5, 0.1f, -20.0f, 10000);
     ticks(1);
     EXPECT_EQ(rising->intensity, kPointIntensityMax);
     EXPECT_EQ(rising->growth, 0.0f);
@@ -37,8 +38,8 @@ TEST_F(PointmgrTest, ABreakUpStreakEmitsTenASecondWithTheAccumulator) {
     Object3D* ship = objectCreate();
     const Point3D at = {0, 0, 0}, velocity = {0, 0, 5};
     const u8 colours[2] = {3, 4};
-    StreakEmitter* s = pointmgrAddStreak(ship, ship, &at, &velocity, 10.0f, 0.5235988f, 2.0f, -0.375f,
-                                         4000, colours, 2);
+    StreakEmitter* s = pointmgrAddStreak(ship, ship, &at, &velocity, 10.0f, 0.5235988f, 2.0f,
+                                         -0.375f, 4000, colours, 2);
     EXPECT_EQ(s->flags, 0u) << "a new streak emits";
     ticks(9);  // 90 ms: 0.9 points
     EXPECT_EQ(pointmgrPointCount(), 0);

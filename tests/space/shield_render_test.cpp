@@ -33,7 +33,7 @@ TEST_F(ShieldRenderTest, ARippleFrameThroughTheTranslucentQueue) {
     for (int p = 0; p < r->object->polygonCount; ++p)
         if (r->object->polygons[p].centre.z < r->object->polygons[hit].centre.z) hit = p;
     shieldHit(nullptr, r, hit, 2);
-    gameClearLastSimulatedTick();  // 10 ms steps
+    gameClearLastSimulatedTick();                  // 10 ms steps
     for (int i = 0; i < 21; ++i) shieldUpdate(r);  // lit, then one ring out
     bitmapEndFrame();
     polySetCamera();
@@ -42,7 +42,8 @@ TEST_F(ShieldRenderTest, ARippleFrameThroughTheTranslucentQueue) {
     int changed = 0;
     for (u8 p : pixels) changed += p != kClear;
     EXPECT_GT(changed, 10);
-    EXPECT_MATCHES_REFERENCE("space/shield_ripple.pgm", testsupport::encodePgm(pixels.data(), width, height, width));
+    EXPECT_MATCHES_REFERENCE("space/shield_ripple.pgm",
+                             testsupport::encodePgm(pixels.data(), width, height, width));
     shieldFree(r);
     db_close_all();
 }

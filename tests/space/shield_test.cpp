@@ -55,7 +55,8 @@ TEST_F(ShieldTest, AHitLightsItsPolygonAndTheRippleDiesOut) {
     EXPECT_EQ(r->ripples->interval, 133);
     for (int i = 0; i < 2000 && r->ripples; ++i) shieldUpdate(r);
     EXPECT_EQ(shieldRippleCount(r), 0) << "the ripple frees itself at 0 lit polygons";
-    for (int p = 0; p < mesh->polygonCount; ++p) EXPECT_TRUE(mesh->polygons[p].flags & kShieldHiddenFlag) << p;
+    for (int p = 0; p < mesh->polygonCount; ++p)
+        EXPECT_TRUE(mesh->polygons[p].flags & kShieldHiddenFlag) << p;
     shieldFree(r);
 }
 
@@ -95,10 +96,14 @@ TEST_F(ShieldTest, DamagedNeighbourFilesMeanNoShield) {
     };
     const std::vector<u8> whole = sldtool::encodeForModel(model);
     const Case cases[] = {
-        {"too few points", sldtool::encode(good, good, model.points.size() - 1), "number of points"},
-        {"a polygon beyond the mesh", sldtool::encode(badIndex, good, model.points.size()), "Damaged"},
+        {"too few points", sldtool::encode(good, good, model.points.size() - 1),
+         "number of points"},
+        {"a polygon beyond the mesh", sldtool::encode(badIndex, good, model.points.size()),
+         "Damaged"},
         {"a count beyond the file", hugeCount, "Damaged"},
-        {"cut short", std::vector<u8>(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)), "Damaged"},
+        {"cut short",
+         std::vector<u8>(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)),
+         "Damaged"},
         {"empty", {}, "number of points"},
     };
     for (const Case& c : cases) {

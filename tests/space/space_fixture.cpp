@@ -6,9 +6,9 @@
 
 #include "engine3d/lw.h"
 #include "engine3d/object.h"
-#include "krx/core/debug.h"
 #include "game/data/paths.h"
 #include "game/shell/gameloop.h"
+#include "krx/core/debug.h"
 #include "krx/files/db.h"
 #include "script/intrpret.h"
 #include "support/reset_all.h"
@@ -77,9 +77,9 @@ std::string trimmed(const std::string& s) {
 }  // namespace
 
 void SpaceTest::writeScene(const std::string& name, int frames, int framesPerSecond) const {
-    dir.write(sceneFileFor(name), "LWSC\n1\n\nFirstFrame 0\nLastFrame " + std::to_string(frames - 1) +
-                                      "\nFrameStep 1\nFramesPerSecond " +
-                                      std::to_string(framesPerSecond) + "\n");
+    dir.write(sceneFileFor(name),
+              "LWSC\n1\n\nFirstFrame 0\nLastFrame " + std::to_string(frames - 1) +
+                  "\nFrameStep 1\nFramesPerSecond " + std::to_string(framesPerSecond) + "\n");
 }
 
 void SpaceTest::writeObject(const std::string& directory, const std::string& text) const {
@@ -110,7 +110,8 @@ void SpaceTest::writeObject(const std::string& directory, const std::string& tex
     if (levels.empty()) levels.push_back("");
     for (const std::string& level : levels)
         for (const std::string& file : files)
-            if (testsupport::readFile(dir.file(sceneFileFor(level + file))).empty()) writeScene(level + file, 1);
+            if (testsupport::readFile(dir.file(sceneFileFor(level + file))).empty())
+                writeScene(level + file, 1);
 }
 
 }  // namespace spacetest

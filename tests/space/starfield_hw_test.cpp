@@ -24,10 +24,11 @@ TEST_F(StarfieldHardwareTest, OneFrameInTheSixteenBitBackBuffer) {
     for (int c = 0; c < 256; ++c)
         for (int l = 0; l < 256; ++l) color_intensity_table[c][l] = static_cast<u8>(c * 7 + l);
     for (int v = 0; v < kInverseMapSize; ++v)
-        color_inverse_map[v] = static_cast<u8>(((v >> 10) & 31) * 7 + ((v >> 5) & 31) * 3 + (v & 31));
+        color_inverse_map[v] =
+            static_cast<u8>(((v >> 10) & 31) * 7 + ((v >> 5) & 31) * 3 + (v & 31));
     std::vector<u8> pixels(kW * kH, 0);
-    View3D* view = viewCreate(0, pixels.data(), 0, 0, kW, kH, kW, nullptr, kW / 2, kH / 2, 1.5707964f,
-                              0.75f, 1.0f, 1000.0f, 1.0f, 0.0f);
+    View3D* view = viewCreate(0, pixels.data(), 0, 0, kW, kH, kW, nullptr, kW / 2, kH / 2,
+                              1.5707964f, 0.75f, 1.0f, 1000.0f, 1.0f, 0.0f);
     Object3D* camera = objectCreate();
     viewSetCamera(view, camera);
     viewSetCurrent(view);

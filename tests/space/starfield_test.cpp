@@ -44,7 +44,9 @@ TEST_F(StarfieldTest, TheSameSeedAndSlotsGiveTheSameField) {
     spaceInitStarfield();
     for (int i = 0; i < kStarSlots; ++i) {
         EXPECT_EQ(spaceGetStarSlot(i)->kind, first[i].kind) << i;
-        EXPECT_EQ(spaceGetStarSlot(i)->value == first[i].value || first[i].kind == kStarObject, true) << i;
+        EXPECT_EQ(spaceGetStarSlot(i)->value == first[i].value || first[i].kind == kStarObject,
+                  true)
+            << i;
         EXPECT_FLOAT_EQ(spaceGetStarSlot(i)->position.x, first[i].position.x) << i;
     }
     // A rebuild deletes the background objects (one draw each) and makes
@@ -114,7 +116,8 @@ void syntheticColours() {
     for (int c = 0; c < 256; ++c)
         for (int l = 0; l < 256; ++l) color_intensity_table[c][l] = static_cast<u8>(c * 7 + l);
     for (int v = 0; v < kInverseMapSize; ++v)
-        color_inverse_map[v] = static_cast<u8>(((v >> 10) & 31) * 7 + ((v >> 5) & 31) * 3 + (v & 31));
+        color_inverse_map[v] =
+            static_cast<u8>(((v >> 10) & 31) * 7 + ((v >> 5) & 31) * 3 + (v & 31));
 }
 
 class StarfieldDrawTest : public StarfieldTest {
@@ -146,7 +149,8 @@ TEST_F(StarfieldDrawTest, OneFrameInTheEightBitBitmap) {
     // Turn the camera so that a good part of the field is in front.
     objectSetRotation(camera, 0.3f, 1.1f, 0.0f);
     showStarfield(view);
-    EXPECT_MATCHES_REFERENCE("space/starfield_8bit.pgm", testsupport::encodePgm(pixels.data(), kW, kH, kW));
+    EXPECT_MATCHES_REFERENCE("space/starfield_8bit.pgm",
+                             testsupport::encodePgm(pixels.data(), kW, kH, kW));
     int drawn = 0;
     for (u8 p : pixels) drawn += p != 0;
     EXPECT_GT(drawn, 5);

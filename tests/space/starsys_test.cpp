@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "engine3d/object.h"
 #include "krx/core/random.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
 #include "space/world/objdef.h"
 #include "space/world/objframe.h"
 #include "space/world/objmgr.h"
-#include "engine3d/object.h"
 #include "space_fixture.h"
 #include "sys/sys_writer.h"
 
@@ -73,9 +73,10 @@ TEST_F(StarsysTest, AnInvalidFileStopsTheLaterOnes) {
 
 TEST_F(StarsysTest, BodiesAreReorderedWithTheirParents) {
     objmgrScanObjects();
-    writeSys("systems/s.sys", "name S\nsun 0 0 0 1027 Star Sun\nplan 1 0 0 2056 World P1 10 8 0 0 0 100\n"
-                      "belt 2 0 0 0 World Belt 20 16 0 0 0 200\nmoon 3 0 0 1792 World M 5 4 0 0 0 50\n"
-                      "plan 4 0 0 2056 World P2 30 24 0 0 0 300\n");
+    writeSys("systems/s.sys",
+             "name S\nsun 0 0 0 1027 Star Sun\nplan 1 0 0 2056 World P1 10 8 0 0 0 100\n"
+             "belt 2 0 0 0 World Belt 20 16 0 0 0 200\nmoon 3 0 0 1792 World M 5 4 0 0 0 50\n"
+             "plan 4 0 0 2056 World P2 30 24 0 0 0 300\n");
     PlanetRecord* records = nullptr;
     int count = 0;
     spaceReadSystemFile("s.sys", &records, &count);
@@ -94,8 +95,8 @@ TEST_F(StarsysTest, BodiesAreReorderedWithTheirParents) {
 TEST_F(StarsysTest, DamagedFilesAreRefusedWithoutReadingOutside) {
     systool::System system;
     std::string error;
-    ASSERT_TRUE(systool::parseSystem("name Damaged\nsun 0 0 0 1 Star S\nplan 1 2 3 4 World P 1 1 0 0 0 1\n",
-                                     &system, &error));
+    ASSERT_TRUE(systool::parseSystem(
+        "name Damaged\nsun 0 0 0 1 Star S\nplan 1 2 3 4 World P 1 1 0 0 0 1\n", &system, &error));
     const std::vector<u8> good = systool::writeSystem(system);
     struct Case {
         const char* what;
@@ -103,7 +104,8 @@ TEST_F(StarsysTest, DamagedFilesAreRefusedWithoutReadingOutside) {
     };
     std::vector<Case> cases;
     for (size_t cut : {size_t(4), size_t(13), size_t(30), good.size() - 3}) {
-        cases.push_back({"cut short", std::vector<u8>(good.begin(), good.begin() + static_cast<long>(cut))});
+        cases.push_back(
+            {"cut short", std::vector<u8>(good.begin(), good.begin() + static_cast<long>(cut))});
     }
     std::vector<u8> hugeChunk = good;
     hugeChunk[16] = 0x7F;  // the NAME chunk's size
@@ -179,8 +181,9 @@ TEST_F(StarsysTest, ABodyWithoutAComputableOrbitStaysAtItsFilePlace) {
     EXPECT_EQ(r[2].position.x, 400.0f);
     EXPECT_EQ(r[2].position.z, 600.0f);
     // A good orbit is still computed: a quarter turn of a circle.
-    EXPECT_NEAR(std::fabs(r[3].position.x) + std::fabs(r[3].position.y) + std::fabs(r[3].position.z),
-                5000.0f, 1.0f);
+    EXPECT_NEAR(
+        std::fabs(r[3].position.x) + std::fabs(r[3].position.y) + std::fabs(r[3].position.z),
+        5000.0f, 1.0f);
     spaceFreePlanetRecords(r, n);
     EXPECT_TRUE(logHas("spaceGetSystemPlanets: no orbit for body 1\n"));
     EXPECT_TRUE(logHas("spaceGetSystemPlanets: no orbit for body 2\n"));

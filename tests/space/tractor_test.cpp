@@ -66,7 +66,6 @@ protected:
     static TractorBeam* beamOf(const ShipRecord* s) {
         return static_cast<TractorBeam*>(s->tractorVisual);
     }
-
 };
 
 TEST_F(TractorTest, WidthAndLengthAsATable) {

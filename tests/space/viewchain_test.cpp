@@ -38,8 +38,9 @@ int fileRead(int, void* buffer, int count) {
     return static_cast<int>(n);
 }
 int fileSeek(int, int offset, int origin) {
-    g_at = static_cast<size_t>(origin == 0 ? offset : origin == 1 ? static_cast<int>(g_at) + offset
-                                                                  : static_cast<int>(g_file.size()) + offset);
+    g_at = static_cast<size_t>(origin == 0   ? offset
+                               : origin == 1 ? static_cast<int>(g_at) + offset
+                                             : static_cast<int>(g_file.size()) + offset);
     return static_cast<int>(g_at);
 }
 int fileTell(int) { return static_cast<int>(g_at); }
@@ -70,7 +71,9 @@ struct Buffer3D final : host::SoundBuffer {
     host::WaveFormat wave;
     u32 size() const override { return 8000; }
     const host::WaveFormat& format() const override { return wave; }
-    host::SoundResult lock(u32, u32, bool, host::SoundLock&) override { return host::SoundResult::Failed; }
+    host::SoundResult lock(u32, u32, bool, host::SoundLock&) override {
+        return host::SoundResult::Failed;
+    }
     host::SoundResult unlock(const host::SoundLock&) override { return host::SoundResult::Ok; }
     host::SoundResult restore() override { return host::SoundResult::Ok; }
     host::SoundResult play(bool) override { return host::SoundResult::Ok; }
@@ -95,8 +98,8 @@ protected:
     void SetUp() override {
         SpaceTest::SetUp();
         pixels.assign(32 * 24, 0);
-        view = viewCreate(0, pixels.data(), 0, 0, 32, 24, 32, nullptr, 16, 12, 1.5707964f, 1.0f, 1.0f,
-                          1000.0f, 1.0f, 0.0f);
+        view = viewCreate(0, pixels.data(), 0, 0, 32, 24, 32, nullptr, 16, 12, 1.5707964f, 1.0f,
+                          1.0f, 1000.0f, 1.0f, 0.0f);
         // Before space flight the current location is all -1.
         for (auto& triple : here)
             for (i32& v : triple) v = -1;
@@ -122,7 +125,8 @@ protected:
     SoundRecord* makeSound(u32 mode) {
         if (!soundIsInitialised()) {
             EXPECT_EQ(soundInit(4, 160, 8000), 0);
-            soundSetDefaultFileIO(fileOpen, fileClose, fileRead, nullptr, fileSeek, fileTell, fileLength);
+            soundSetDefaultFileIO(fileOpen, fileClose, fileRead, nullptr, fileSeek, fileTell,
+                                  fileLength);
         }
         SoundRecord* s = soundAllocate(kSoundTypeWhole, mode);
         EXPECT_NE(s, nullptr);
@@ -130,7 +134,9 @@ protected:
         sounds.push_back(s);
         return s;
     }
-    host::NullSoundBuffer* device(SoundRecord* s) { return static_cast<host::NullSoundBuffer*>(s->buffer.get()); }
+    host::NullSoundBuffer* device(SoundRecord* s) {
+        return static_cast<host::NullSoundBuffer*>(s->buffer.get());
+    }
     void playAt(SoundRecord* s, float x, float y, float z, bool atHome = true) {
         const Point3D p{x, y, z};
         const i32(*where)[3] = atHome ? here : elsewhere;
@@ -279,7 +285,8 @@ TEST_F(ViewChainTest, The3DPathPlacesTheSourceInTheListenersFrame) {
         int group;
         float expectX;
     };
-    const Case cases[] = {{"a ship sound", kSoundGroupShip, 50}, {"a beam", kSoundGroupBeam, 1000},
+    const Case cases[] = {{"a ship sound", kSoundGroupShip, 50},
+                          {"a beam", kSoundGroupBeam, 1000},
                           {"a shot", kSoundGroupShot, 1000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -25,8 +25,8 @@ constexpr u16 kNoop = 0x8000, kJmp = 0x8004, kCall = 0x8005, kFromReturn = 0x800
               kExternalReturnYield = 0x8023, kExternalReturnValue = 0x8024,
               kReturnValueYield = 0x8025, kExternalReturnValueYield = 0x8026,
               kCheckArgCount = 0x8027, kPopBase = 0x8029, kPopToBase = 0x802A, kPushBase = 0x802B,
-              kSetGlobals = 0x802C, kJz = 0x802F, kStore = 0x8031, kFetch = 0x8032,
-              kNot = 0x8045, kCriticalEnd = 0x8003, kSwapReturn = 0x8019, kAdd = 0x8039;
+              kSetGlobals = 0x802C, kJz = 0x802F, kStore = 0x8031, kFetch = 0x8032, kNot = 0x8045,
+              kCriticalEnd = 0x8003, kSwapReturn = 0x8019, kAdd = 0x8039;
 
 struct Operand {
     enum Kind { None, Int, Float, String, Symbol } kind = None;

@@ -23,12 +23,24 @@ struct Sink {
 // The index ranges of the fixed codes: the values -limit .. limit.
 int codeLimit(int code) {
     switch (code) {
-        case 17: case 18: case 19: return 1;
-        case 20: case 21: case 22: return 2;
-        case 23: case 24: return 3;
-        case 26: case 27: return 4;
-        case 29: return 5;
-        default: return -1;
+        case 17:
+        case 18:
+        case 19:
+            return 1;
+        case 20:
+        case 21:
+        case 22:
+            return 2;
+        case 23:
+        case 24:
+            return 3;
+        case 26:
+        case 27:
+            return 4;
+        case 29:
+            return 5;
+        default:
+            return -1;
     }
 }
 
@@ -116,9 +128,12 @@ void emit(Sink& s, int code, const int* v, int rows, int stride) {
                     continue;
                 }
                 s.put(1, 1);
-                if (code == 18) s.put(x == 1, 1);
-                else if (code == 21) s.put(twoIndex(x), 2);
-                else s.put(fourIndex(x), 3);
+                if (code == 18)
+                    s.put(x == 1, 1);
+                else if (code == 21)
+                    s.put(twoIndex(x), 2);
+                else
+                    s.put(fourIndex(x), 3);
             }
             return;
         case 24:
@@ -254,15 +269,17 @@ bool writeBlock(BitWriter& w, const Header& h, const Block& b, std::string* erro
     w.put(static_cast<u32>(b.scale) & 0xFFFF, 16);
     for (int c = 0; c < columns; ++c) {
         if (!packColumn(w, b.codes[size_t(c)], b.indices.data() + c, h.rows, columns)) {
-            if (error) *error = "code " + std::to_string(b.codes[size_t(c)]) +
-                                " cannot hold column " + std::to_string(c);
+            if (error)
+                *error = "code " + std::to_string(b.codes[size_t(c)]) + " cannot hold column " +
+                         std::to_string(c);
             return false;
         }
     }
     return true;
 }
 
-std::vector<u8> encode(const std::vector<i16>& samples, const EncodeOptions& o, std::string* error) {
+std::vector<u8> encode(const std::vector<i16>& samples, const EncodeOptions& o,
+                       std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return std::vector<u8>{};
@@ -310,7 +327,8 @@ std::vector<u8> encode(const std::vector<i16>& samples, const EncodeOptions& o, 
                 // The later stages last to first, h = 1 up to C / 4.
                 for (int k = static_cast<int>(laterOffsets.size()) - 1; k >= 0; --k) {
                     const int hh = (columns / 4) >> k;
-                    inverseStage(band, hh, 2 * n * (half / hh), laterState.data() + laterOffsets[size_t(k)]);
+                    inverseStage(band, hh, 2 * n * (half / hh),
+                                 laterState.data() + laterOffsets[size_t(k)]);
                 }
                 for (int j = 0; j < 2 * n; ++j) {
                     i32& first = band[size_t(j) * size_t(half)];

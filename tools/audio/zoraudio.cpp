@@ -42,20 +42,28 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) return usage();
         int value = 0;
         if (!number(argv[++i], &value)) return usage();
-        if (opt == "-l") options.level = value;
-        else if (opt == "-r") options.rows = value;
-        else if (opt == "-c") options.code = value;
-        else if (opt == "-n") options.channels = value;
-        else if (opt == "-s") options.rate = value;
-        else if (opt == "-z") prefix = value;
-        else return usage();
+        if (opt == "-l")
+            options.level = value;
+        else if (opt == "-r")
+            options.rows = value;
+        else if (opt == "-c")
+            options.code = value;
+        else if (opt == "-n")
+            options.channels = value;
+        else if (opt == "-s")
+            options.rate = value;
+        else if (opt == "-z")
+            prefix = value;
+        else
+            return usage();
     }
     if (argc - i != 2) return usage();
     std::string pcm;
     if (!toolio::readInput("zoraudio", argv[i], &pcm)) return 1;
     std::vector<i16> samples(pcm.size() / 2);
     for (size_t k = 0; k < samples.size(); ++k)
-        samples[k] = static_cast<i16>(static_cast<u8>(pcm[2 * k]) | (static_cast<u8>(pcm[2 * k + 1]) << 8));
+        samples[k] =
+            static_cast<i16>(static_cast<u8>(pcm[2 * k]) | (static_cast<u8>(pcm[2 * k + 1]) << 8));
     std::string error;
     std::vector<u8> stream = audiowriter::encode(samples, options, &error);
     if (stream.empty()) {
@@ -64,7 +72,8 @@ int main(int argc, char** argv) {
     }
     if (prefix >= 0) {
         const size_t n = std::min(pcm.size(), static_cast<size_t>(prefix));
-        stream = audiowriter::wrap(std::vector<u8>(pcm.begin(), pcm.begin() + static_cast<long>(n)), stream);
+        stream = audiowriter::wrap(std::vector<u8>(pcm.begin(), pcm.begin() + static_cast<long>(n)),
+                                   stream);
     }
     return toolio::writeOutput("zoraudio", argv[i + 1], stream) ? 0 : 1;
 }

@@ -213,8 +213,9 @@ std::vector<u8> fromPictures(const std::vector<std::vector<u8>>& pictures, int w
     std::vector<Frame> frames;
     for (size_t i = 0; i < pictures.size(); ++i) {
         if (pictures[i].size() != pixels) {
-            if (error) *error = "picture " + std::to_string(i) + " is not " + std::to_string(width) +
-                                "x" + std::to_string(height);
+            if (error)
+                *error = "picture " + std::to_string(i) + " is not " + std::to_string(width) + "x" +
+                         std::to_string(height);
             return {};
         }
         Frame f;

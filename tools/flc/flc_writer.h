@@ -40,7 +40,7 @@ enum class FrameKind { Auto, ByteRun, Copy };
 
 struct Options {
     u32 delayMs = 70;
-    bool sixBitColours = false;      // chunk 11 instead of 4
+    bool sixBitColours = false;        // chunk 11 instead of 4
     FrameKind kind = FrameKind::Auto;  // Auto: byte runs first, then deltas
 };
 

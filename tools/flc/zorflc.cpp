@@ -18,7 +18,9 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: zorflc [-d DELAY] [-p PALETTE] [-6] [-k auto|run|copy] OUT.flc IN.pgm...\n");
+    std::fprintf(
+        stderr,
+        "usage: zorflc [-d DELAY] [-p PALETTE] [-6] [-k auto|run|copy] OUT.flc IN.pgm...\n");
     return 2;
 }
 
@@ -27,7 +29,8 @@ int usage() {
 int main(int argc, char** argv) {
     flcwriter::Options options;
     u8 palette[768];
-    for (int i = 0; i < 256; ++i) palette[i * 3] = palette[i * 3 + 1] = palette[i * 3 + 2] = static_cast<u8>(i);
+    for (int i = 0; i < 256; ++i)
+        palette[i * 3] = palette[i * 3 + 1] = palette[i * 3 + 2] = static_cast<u8>(i);
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
         const std::string opt = argv[i];
@@ -40,10 +43,14 @@ int main(int argc, char** argv) {
         if (opt == "-d") {
             options.delayMs = static_cast<u32>(std::strtoul(value.c_str(), nullptr, 10));
         } else if (opt == "-k") {
-            if (value == "auto") options.kind = flcwriter::FrameKind::Auto;
-            else if (value == "run") options.kind = flcwriter::FrameKind::ByteRun;
-            else if (value == "copy") options.kind = flcwriter::FrameKind::Copy;
-            else return usage();
+            if (value == "auto")
+                options.kind = flcwriter::FrameKind::Auto;
+            else if (value == "run")
+                options.kind = flcwriter::FrameKind::ByteRun;
+            else if (value == "copy")
+                options.kind = flcwriter::FrameKind::Copy;
+            else
+                return usage();
         } else if (opt == "-p") {
             std::string text, error;
             if (!toolio::readInput("zorflc", value.c_str(), &text)) return 1;
@@ -72,7 +79,8 @@ int main(int argc, char** argv) {
         pictures.push_back(picture.pixels);
     }
     std::string error;
-    const std::vector<u8> flc = flcwriter::fromPictures(pictures, width, height, palette, options, &error);
+    const std::vector<u8> flc =
+        flcwriter::fromPictures(pictures, width, height, palette, options, &error);
     if (flc.empty()) {
         std::fprintf(stderr, "zorflc: %s\n", error.c_str());
         return 1;

@@ -59,7 +59,8 @@ bool parse(std::string_view text, FontSource* out, std::string* error) {
                 at += 3;
             } else {
                 const size_t end = line.find_first_of(" \t", at);
-                words.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+                words.push_back(
+                    line.substr(at, end == std::string::npos ? std::string::npos : end - at));
                 at = end == std::string::npos ? line.size() : end;
             }
         }
@@ -71,7 +72,8 @@ bool parse(std::string_view text, FontSource* out, std::string* error) {
         const std::string& extraValue = words[3];
         int number = 0;
         if (key == "height" || key == "spacing") {
-            if (!parseNumber(value, &number) || number < (key == "height" ? 1 : 0) || number > kMaxSize)
+            if (!parseNumber(value, &number) || number < (key == "height" ? 1 : 0) ||
+                number > kMaxSize)
                 return fail(i, "bad " + key);
             (key == "height" ? font.height : font.spacing) = number;
             continue;
@@ -79,8 +81,10 @@ bool parse(std::string_view text, FontSource* out, std::string* error) {
         if (key != "glyph") return fail(i, "unknown keyword '" + key + "'");
         if (font.height <= 0) return fail(i, "height must come before the glyphs");
         int code = 0;
-        if (!parseNumber(value, &code) || code < 0 || code > kMaxCode) return fail(i, "bad glyph code");
-        if (font.glyphs.count(code)) return fail(i, "glyph " + std::to_string(code) + " given twice");
+        if (!parseNumber(value, &code) || code < 0 || code > kMaxCode)
+            return fail(i, "bad glyph code");
+        if (font.glyphs.count(code))
+            return fail(i, "glyph " + std::to_string(code) + " given twice");
         Glyph glyph;
         if (extra == "width") {
             if (!parseNumber(extraValue, &glyph.width) || glyph.width < 0 || glyph.width > kMaxSize)
@@ -93,7 +97,8 @@ bool parse(std::string_view text, FontSource* out, std::string* error) {
                 const std::string& row = lines[i];
                 if (row.find_first_not_of("#.") != std::string::npos || row.empty())
                     return fail(i, "a glyph row holds only '#' and '.'");
-                if (r > 0 && row.size() != glyph.rows[0].size()) return fail(i, "rows differ in length");
+                if (r > 0 && row.size() != glyph.rows[0].size())
+                    return fail(i, "rows differ in length");
                 glyph.rows.push_back(row);
             }
             glyph.width = static_cast<int>(glyph.rows[0].size());
@@ -123,7 +128,8 @@ std::vector<u8> encode(const FontSource& font) {
             if (it != font.glyphs.end() && !it->second.rows.empty()) {
                 const std::string& src = it->second.rows[static_cast<size_t>(y)];
                 for (int x = 0; x < width; ++x)
-                    if (src[static_cast<size_t>(x)] == '#') row[static_cast<size_t>(x >> 3)] |= u8(0x80 >> (x & 7));
+                    if (src[static_cast<size_t>(x)] == '#')
+                        row[static_cast<size_t>(x >> 3)] |= u8(0x80 >> (x & 7));
             }
             rows.bytes(row.data(), row.size());
         }

@@ -88,7 +88,8 @@ bool parseDescription(std::string_view text, Scene& scene, std::string* error) {
         } else if (word == "parent") {
             if (!(words >> last->parent)) return fail("parent N");
         } else if (word == "pivot") {
-            if (!(words >> last->pivot[0] >> last->pivot[1] >> last->pivot[2])) return fail("pivot X Y Z");
+            if (!(words >> last->pivot[0] >> last->pivot[1] >> last->pivot[2]))
+                return fail("pivot X Y Z");
             last->hasPivot = true;
         } else if (word == "key") {
             Key k;

@@ -22,14 +22,14 @@ struct Key {
 };
 
 struct Object {
-    std::string name;       // "hull.lwo": written as "Objects/hull.lwo" unless it has a path
-    bool null = false;      // an "AddNullObject" line
-    int parent = 0;         // 1-based object number; 0 the scene root
+    std::string name;   // "hull.lwo": written as "Objects/hull.lwo" unless it has a path
+    bool null = false;  // an "AddNullObject" line
+    int parent = 0;     // 1-based object number; 0 the scene root
     bool hasPivot = false;
     float pivot[3] = {0, 0, 0};
     std::vector<Key> keys;
-    int keyCount = -1;      // the count written; -1 = the number of keys
-    bool motion = true;     // write an ObjectMotion section
+    int keyCount = -1;   // the count written; -1 = the number of keys
+    bool motion = true;  // write an ObjectMotion section
 };
 
 struct Scene {

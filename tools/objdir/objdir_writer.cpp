@@ -70,11 +70,13 @@ bool parse(const std::string& text, ObjectDirectory* out, std::string* error) {
             if (!ended) return fail("model " + path + " has no \"end\"");
             lwobwriter::Model model;
             std::string why;
-            if (!lwobwriter::parseDescription(description, model, &why)) return fail("model " + path + ": " + why);
+            if (!lwobwriter::parseDescription(description, model, &why))
+                return fail("model " + path + ": " + why);
             out->models.emplace_back(path, model);
         } else if (word == "scene") {
             Scene scene;
-            if (!(in >> scene.path >> scene.firstFrame >> scene.lastFrame) || scene.lastFrame < scene.firstFrame)
+            if (!(in >> scene.path >> scene.firstFrame >> scene.lastFrame) ||
+                scene.lastFrame < scene.firstFrame)
                 return fail("expected \"scene PATH FIRST LAST OBJECT...\"");
             std::string object;
             while (in >> object) scene.objects.push_back(object);

@@ -28,7 +28,7 @@ struct Scene {
 
 struct ObjectDirectory {
     std::string directory;
-    std::vector<std::string> definition;  // lines of the ".obj" file
+    std::vector<std::string> definition;                            // lines of the ".obj" file
     std::vector<std::pair<std::string, lwobwriter::Model>> models;  // path, model
     std::vector<Scene> scenes;
 };

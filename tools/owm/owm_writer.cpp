@@ -98,7 +98,8 @@ bool parse(std::string_view text, FontSource* out, std::string* error) {
         if (key == "height" || key == "spacing" || key == "space" || key == "gap") {
             char* end = nullptr;
             long v = std::strtol(rest.c_str(), &end, 10);
-            if (rest.empty() || *end || v < 0 || v > 32767) return fail("expected a number 0-32767");
+            if (rest.empty() || *end || v < 0 || v > 32767)
+                return fail("expected a number 0-32767");
             int& field = key == "height"    ? font.height
                          : key == "spacing" ? font.spacing
                          : key == "space"   ? font.spaceWidth
@@ -147,7 +148,8 @@ bool fromSheet(const u8* grey, int width, int height, const SheetLayout& layout,
     for (int i = 0; i < count; ++i) {
         int cx = (i % columns) * layout.cellWidth, cy = (i / columns) * layout.cellHeight;
         auto level = [&](int x, int y) {
-            return static_cast<u8>((grey[static_cast<size_t>(cy + y) * width + cx + x] * 15 + 127) / 255);
+            return static_cast<u8>((grey[static_cast<size_t>(cy + y) * width + cx + x] * 15 + 127) /
+                                   255);
         };
         int right = 0, top = layout.cellHeight;
         for (int y = 0; y < layout.cellHeight; ++y)
@@ -170,7 +172,8 @@ bool fromSheet(const u8* grey, int width, int height, const SheetLayout& layout,
 
 std::vector<u8> encode(const FontSource& font, std::string* error) {
     if (font.height < 1 || font.height > 32767 || font.spacing < 0 || font.spacing > 32767 ||
-        font.spaceWidth < 0 || font.spaceWidth > 32767 || font.lineGap < 0 || font.lineGap > 32767) {
+        font.spaceWidth < 0 || font.spaceWidth > 32767 || font.lineGap < 0 ||
+        font.lineGap > 32767) {
         *error = "font metrics out of range";
         return {};
     }

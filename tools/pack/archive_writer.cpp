@@ -80,7 +80,8 @@ std::vector<u8> buildArchive(const std::vector<ArchiveMember>& members, std::str
         if (file.empty()) return fail("empty file name: " + members[i].name);
         if (file.size() > kStrmapMaxKey || dir.size() > kStrmapMaxKey)
             return fail("name too long: " + members[i].name);
-        if (members[i].data.size() > 0xFFFFFFFFu) return fail("member too large: " + members[i].name);
+        if (members[i].data.size() > 0xFFFFFFFFu)
+            return fail("member too large: " + members[i].name);
         if (!dirs[dir].emplace(file, i).second) return fail("duplicate name: " + members[i].name);
         // Every ancestor directory gets a key, so listings find it.
         for (size_t s = dir.find('\\'); s != std::string::npos; s = dir.find('\\', s + 1))
@@ -141,9 +142,11 @@ bool parseKind(std::string_view text, MemberKind* kind) {
     return true;
 }
 
-MemberKind chooseKind(const PackOptions& options, std::string_view name, const std::vector<u8>& data) {
+MemberKind chooseKind(const PackOptions& options, std::string_view name,
+                      const std::vector<u8>& data) {
     std::string path = normalise(name);
-    std::string base = path.substr(path.rfind('\\') == std::string::npos ? 0 : path.rfind('\\') + 1);
+    std::string base =
+        path.substr(path.rfind('\\') == std::string::npos ? 0 : path.rfind('\\') + 1);
     for (const KindRule& r : options.rules) {
         std::string pattern = normalise(r.pattern);
         const std::string& subject = pattern.find('\\') == std::string::npos ? base : path;

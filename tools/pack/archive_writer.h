@@ -40,7 +40,8 @@ struct PackOptions {
 constexpr size_t kAutoBlockThreshold = 65536;
 
 bool parseKind(std::string_view text, MemberKind* kind);
-MemberKind chooseKind(const PackOptions& options, std::string_view name, const std::vector<u8>& data);
+MemberKind chooseKind(const PackOptions& options, std::string_view name,
+                      const std::vector<u8>& data);
 
 // Packs every file below a host directory. Returns false with a message.
 bool packDirectory(const std::string& directory, const PackOptions& options,

@@ -18,8 +18,8 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: zorpack [-k auto|compressed|stored|blocks] [-r PATTERN=KIND]... DIR OUT\n");
+    std::fprintf(
+        stderr, "usage: zorpack [-k auto|compressed|stored|blocks] [-r PATTERN=KIND]... DIR OUT\n");
     return 2;
 }
 

@@ -37,7 +37,8 @@ bool parse(std::string_view text, PaletteSource* out, std::string* error) {
         std::istringstream values(line);
         int c[3];
         std::string rest;
-        if (!(values >> c[0] >> c[1] >> c[2]) || (values >> rest)) return fail("expected 'r g b' or '-'");
+        if (!(values >> c[0] >> c[1] >> c[2]) || (values >> rest))
+            return fail("expected 'r g b' or '-'");
         for (int k = 0; k < 3; ++k) {
             if (c[k] < 0 || c[k] > (255 >> shift)) return fail("component out of range");
             palette.rgb[index * 3 + k] = static_cast<u8>(c[k] << shift);

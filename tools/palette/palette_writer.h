@@ -17,7 +17,7 @@
 namespace palettewriter {
 
 struct PaletteSource {
-    u8 rgb[768] = {};     // 8-bit components
+    u8 rgb[768] = {};      // 8-bit components
     u8 exclude[256] = {};  // non-zero: blank entry
 };
 

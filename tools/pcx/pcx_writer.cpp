@@ -26,7 +26,8 @@ void encodeRuns(const u8* data, size_t n, std::vector<u8>* out) {
 }
 
 std::vector<u8> encode(const Picture& picture, const Options& options, std::string* error) {
-    if (picture.width < 1 || picture.width > 65535 || picture.height < 1 || picture.height > 65535) {
+    if (picture.width < 1 || picture.width > 65535 || picture.height < 1 ||
+        picture.height > 65535) {
         *error = "picture size out of range";
         return {};
     }
@@ -148,13 +149,15 @@ bool readPnm(std::string_view bytes, const u8* fixed, Picture* out, std::string*
         if (fixed) {
             std::memcpy(p.palette, fixed, 768);
         } else {
-            for (int i = 0; i < 256; ++i) p.palette[i * 3] = p.palette[i * 3 + 1] = p.palette[i * 3 + 2] = u8(i);
+            for (int i = 0; i < 256; ++i)
+                p.palette[i * 3] = p.palette[i * 3 + 1] = p.palette[i * 3 + 2] = u8(i);
         }
     } else {
         std::map<u32, int> index;
         if (fixed) {
             for (int i = 255; i >= 0; --i)
-                index[(u32(fixed[i * 3]) << 16) | (u32(fixed[i * 3 + 1]) << 8) | fixed[i * 3 + 2]] = i;
+                index[(u32(fixed[i * 3]) << 16) | (u32(fixed[i * 3 + 1]) << 8) | fixed[i * 3 + 2]] =
+                    i;
             std::memcpy(p.palette, fixed, 768);
         }
         for (size_t i = 0; i < count; ++i) {

@@ -29,7 +29,8 @@ std::string writeStill(const Frame& frame, std::string* error) {
     return frameLine(frame, &out, error) ? out : std::string();
 }
 
-std::string writeAnimation(const std::vector<Frame>& frames, double cycleSeconds, std::string* error) {
+std::string writeAnimation(const std::vector<Frame>& frames, double cycleSeconds,
+                           std::string* error) {
     if (frames.empty() || frames.size() > static_cast<size_t>(kMaxFrames)) {
         *error = "an animation has 1 to 255 frames";
         return {};
@@ -39,7 +40,8 @@ std::string writeAnimation(const std::vector<Frame>& frames, double cycleSeconds
         return {};
     }
     char head[64];
-    std::snprintf(head, sizeof head, "anim %d %g\r\n", static_cast<int>(frames.size()), cycleSeconds);
+    std::snprintf(head, sizeof head, "anim %d %g\r\n", static_cast<int>(frames.size()),
+                  cycleSeconds);
     std::string out = head;
     for (const Frame& f : frames)
         if (!frameLine(f, &out, error)) return {};

@@ -22,7 +22,8 @@ struct Frame {
 // name holds a blank, a line is too long or the frame count is out of
 // range.
 std::string writeStill(const Frame& frame, std::string* error);
-std::string writeAnimation(const std::vector<Frame>& frames, double cycleSeconds, std::string* error);
+std::string writeAnimation(const std::vector<Frame>& frames, double cycleSeconds,
+                           std::string* error);
 
 // Reads "PICTURE:HOTX:HOTY" (the command line's form of a frame).
 bool parseFrame(const std::string& text, Frame* out);

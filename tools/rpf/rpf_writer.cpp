@@ -28,11 +28,13 @@ void be32(std::vector<u8>& out, u32 v) {
     be16(out, v & 0xFFFF);
 }
 
-Record make(u8 opcode, u8 version, std::vector<u8> payload) { return Record{opcode, version, std::move(payload)}; }
+Record make(u8 opcode, u8 version, std::vector<u8> payload) {
+    return Record{opcode, version, std::move(payload)};
+}
 
 // The pixels of block (col, row) of field `field`: 8 lines of 8 pixels.
-std::vector<u8> blockOf(const std::vector<u8>& picture, int widthBlocks, int fields, int field, int row,
-                        int col, int bpp) {
+std::vector<u8> blockOf(const std::vector<u8>& picture, int widthBlocks, int fields, int field,
+                        int row, int col, int bpp) {
     std::vector<u8> out;
     const size_t pitch = size_t(widthBlocks) * 8 * size_t(bpp);
     for (int k = 0; k < 8; ++k) {
@@ -98,8 +100,10 @@ Record soundSetup(u16 flags, u16 rate, u32 minimumBytes, u8 version) {
     le16(p, 0);
     le16(p, flags);
     le16(p, rate);
-    if (version >= 1) le32(p, minimumBytes);
-    else le16(p, minimumBytes);
+    if (version >= 1)
+        le32(p, minimumBytes);
+    else
+        le16(p, minimumBytes);
     return make(3, version, p);
 }
 
@@ -181,7 +185,9 @@ Record packedPalette(const u8* palette768, const bool* changed256) {
             if (changed256[group * 8 + bit]) mask = static_cast<u8>(mask | (1 << bit));
         p.push_back(mask);
         for (int bit = 0; bit < 8; ++bit)
-            if (mask & (1 << bit)) p.insert(p.end(), palette768 + (group * 8 + bit) * 3, palette768 + (group * 8 + bit) * 3 + 3);
+            if (mask & (1 << bit))
+                p.insert(p.end(), palette768 + (group * 8 + bit) * 3,
+                         palette768 + (group * 8 + bit) * 3 + 3);
     }
     return make(13, 0, p);
 }
@@ -194,7 +200,9 @@ Record changeBits(const std::vector<u16>& words) {
 
 Record blockMap(const std::vector<u8>& bytes) { return make(15, 0, bytes); }
 
-Record raw(u8 opcode, u8 version, const std::vector<u8>& payload) { return make(opcode, version, payload); }
+Record raw(u8 opcode, u8 version, const std::vector<u8>& payload) {
+    return make(opcode, version, payload);
+}
 
 BlockFrame blockCodes(const std::vector<Block>& blocks, bool hiColour) {
     BlockFrame out;
@@ -216,7 +224,8 @@ BlockFrame blockCodes(const std::vector<Block>& blocks, bool hiColour) {
             continue;
         }
         const Block* right = i + 1 < blocks.size() ? &blocks[i + 1] : nullptr;
-        out.map.push_back(static_cast<u8>((left.code & 15) | ((right ? right->code & 15 : 1) << 4)));
+        out.map.push_back(
+            static_cast<u8>((left.code & 15) | ((right ? right->code & 15 : 1) << 4)));
         operands(left);
         if (right) operands(*right);
         i += 2;
@@ -267,7 +276,8 @@ std::vector<u8> mapFirstFromPicture(const std::vector<u8>& picture, const std::v
         for (int row = 0; row < heightBlocks; ++row) {
             for (int col = 0; col < widthBlocks; ++col) {
                 const auto now = blockOf(picture, widthBlocks, fields, field, row, col, bpp);
-                if (!before.empty() && now == blockOf(before, widthBlocks, fields, field, row, col, bpp)) {
+                if (!before.empty() &&
+                    now == blockOf(before, widthBlocks, fields, field, row, col, bpp)) {
                     le16(map, 0xC000);  // the previous frame at the same place (offset 0)
                 } else {
                     le16(map, 0);
@@ -302,8 +312,8 @@ ChangeFrame changeBitsFromPicture(const std::vector<u8>& picture, const std::vec
         for (int row = 0; row < heightBlocks; ++row) {
             for (int col = 0; col < widthBlocks; ++col) {
                 const auto now = blockOf(picture, widthBlocks, fields, field, row, col, bpp);
-                const bool same =
-                    !before.empty() && now == blockOf(before, widthBlocks, fields, field, row, col, bpp);
+                const bool same = !before.empty() &&
+                                  now == blockOf(before, widthBlocks, fields, field, row, col, bpp);
                 changed.push_back(!same);
                 if (!same) {
                     le16(out.map, 0);
@@ -354,8 +364,12 @@ std::vector<u8> maskBytes(const std::vector<std::vector<MaskRun>>& rows) {
     for (const auto& row : rows) {
         for (const MaskRun& r : row) {
             switch (r.kind) {
-                case MaskRun::Transparent: be16(out, 0x8000u | u32(r.count)); break;
-                case MaskRun::Opaque: be16(out, 0x4000u | u32(r.count)); break;
+                case MaskRun::Transparent:
+                    be16(out, 0x8000u | u32(r.count));
+                    break;
+                case MaskRun::Opaque:
+                    be16(out, 0x4000u | u32(r.count));
+                    break;
                 case MaskRun::Blended:
                     be16(out, u32(r.count));
                     out.insert(out.end(), r.alpha.begin(), r.alpha.end());

@@ -81,12 +81,14 @@ struct Builder {
             std::vector<u8> rgb(size_t(w) * size_t(h) * 3);
             in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
             for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-                const u32 v = (u32(rgb[i] >> 3) << 10) | (u32(rgb[i + 1] >> 3) << 5) | (rgb[i + 2] >> 3);
+                const u32 v =
+                    (u32(rgb[i] >> 3) << 10) | (u32(rgb[i + 1] >> 3) << 5) | (rgb[i + 2] >> 3);
                 out->push_back(static_cast<u8>(v));
                 out->push_back(static_cast<u8>(v >> 8));
             }
         }
-        if (out->size() != size_t(widthBlocks) * 8 * size_t(heightBlocks) * 8 * size_t(fields) * (hi ? 2 : 1)) {
+        if (out->size() !=
+            size_t(widthBlocks) * 8 * size_t(heightBlocks) * 8 * size_t(fields) * (hi ? 2 : 1)) {
             *error = path + ": the picture is not the frame's size";
             return false;
         }
@@ -106,14 +108,15 @@ bool line(Builder& b, const std::string& text, std::string* error) {
     if (word == "chunk") {
         if (!b.chunks.empty()) {
             const auto& last = b.chunks.back().records;
-            if (last.empty() || (last.back().opcode != 0 && last.back().opcode != 1)) b.add(rpfwriter::endChunk());
+            if (last.empty() || (last.back().opcode != 0 && last.back().opcode != 1))
+                b.add(rpfwriter::endChunk());
         }
         b.chunks.emplace_back();
     } else if (word == "timer") {
         b.add(rpfwriter::timer(static_cast<u32>(num(0)), static_cast<u16>(num(1))));
     } else if (word == "sound") {
-        b.add(rpfwriter::soundSetup(static_cast<u16>(num(0)), static_cast<u16>(num(1)), static_cast<u32>(num(2)),
-                                    static_cast<u8>(num(3, 1))));
+        b.add(rpfwriter::soundSetup(static_cast<u16>(num(0)), static_cast<u16>(num(1)),
+                                    static_cast<u32>(num(2)), static_cast<u8>(num(3, 1))));
     } else if (word == "sync") {
         b.add(rpfwriter::sync());
     } else if (word == "buffers") {
@@ -130,7 +133,8 @@ bool line(Builder& b, const std::string& text, std::string* error) {
         if (args.size() < 2 || !b.picture(args[1], &pic, error)) return false;
         const bool swap = args.size() > 2 && args[2] == "swap";
         if (form == 17) {
-            const auto f = rpfwriter::blockCodesFromPicture(pic, b.before, b.widthBlocks, b.heightBlocks, b.hi);
+            const auto f = rpfwriter::blockCodesFromPicture(pic, b.before, b.widthBlocks,
+                                                            b.heightBlocks, b.hi);
             b.add(rpfwriter::blockMap(f.map));
             b.add(rpfwriter::frame(17, 0, 0, b.widthBlocks, b.heightBlocks, false, f.data));
         } else if (form == 6) {
@@ -138,7 +142,8 @@ bool line(Builder& b, const std::string& text, std::string* error) {
                                    rpfwriter::mapFirstFromPicture(pic, b.before, b.widthBlocks,
                                                                   b.heightBlocks, b.fields, b.hi)));
         } else if (form == 16) {
-            const auto f = rpfwriter::changeBitsFromPicture(pic, b.before, b.widthBlocks, b.heightBlocks, b.fields, b.hi);
+            const auto f = rpfwriter::changeBitsFromPicture(pic, b.before, b.widthBlocks,
+                                                            b.heightBlocks, b.fields, b.hi);
             b.add(rpfwriter::changeBits(f.bits));
             b.add(rpfwriter::blockMap(f.map));
             b.add(rpfwriter::frame(16, 0, 0, b.widthBlocks, b.heightBlocks, swap, f.data));
@@ -168,8 +173,8 @@ bool line(Builder& b, const std::string& text, std::string* error) {
         }
         const auto f = rpfwriter::blockCodes(blocks, b.hi);
         b.add(rpfwriter::blockMap(f.map));
-        b.add(rpfwriter::frame(17, static_cast<int>(num(0)), static_cast<int>(num(1)), static_cast<int>(num(2)),
-                               static_cast<int>(num(3)), swap, f.data));
+        b.add(rpfwriter::frame(17, static_cast<int>(num(0)), static_cast<int>(num(1)),
+                               static_cast<int>(num(2)), static_cast<int>(num(3)), swap, f.data));
     } else if (word == "show") {
         b.add(rpfwriter::show(static_cast<u16>(num(0)), static_cast<u16>(num(1))));
     } else if (word == "pcm" || word == "pcm8") {
@@ -182,7 +187,8 @@ bool line(Builder& b, const std::string& text, std::string* error) {
         const u16 length = static_cast<u16>(data.size());
         if (word == "pcm" && args.size() > 2 && args[2] == "compressed") {
             std::vector<i16> samples(data.size() / 2);
-            for (size_t k = 0; k < samples.size(); ++k) samples[k] = static_cast<i16>(data[2 * k] | (data[2 * k + 1] << 8));
+            for (size_t k = 0; k < samples.size(); ++k)
+                samples[k] = static_cast<i16>(data[2 * k] | (data[2 * k + 1] << 8));
             data = rpfwriter::compressSound(samples, static_cast<int>(num(3, 1)));
         }
         b.add(rpfwriter::soundData(static_cast<u16>(num(0)), length, data));
@@ -191,8 +197,9 @@ bool line(Builder& b, const std::string& text, std::string* error) {
     } else if (word == "mode") {
         b.add(rpfwriter::mode(static_cast<u16>(num(0))));
     } else if (word == "ramps") {
-        b.add(rpfwriter::ramps(static_cast<u8>(num(0)), static_cast<u8>(num(1)), static_cast<u8>(num(2)),
-                               static_cast<u8>(num(3)), static_cast<u8>(num(4)), static_cast<u8>(num(5))));
+        b.add(rpfwriter::ramps(static_cast<u8>(num(0)), static_cast<u8>(num(1)),
+                               static_cast<u8>(num(2)), static_cast<u8>(num(3)),
+                               static_cast<u8>(num(4)), static_cast<u8>(num(5))));
     } else if (word == "palette") {
         std::vector<u8> rgb;
         for (size_t k = 1; k < args.size(); ++k) rgb.push_back(static_cast<u8>(num(k)));
@@ -229,7 +236,8 @@ int main(int argc, char** argv) {
         ++number;
         std::string error;
         if (!line(b, l, &error)) {
-            std::fprintf(stderr, "zorrpf: %s:%d: %s\n", argv[1], number, error.empty() ? "bad line" : error.c_str());
+            std::fprintf(stderr, "zorrpf: %s:%d: %s\n", argv[1], number,
+                         error.empty() ? "bad line" : error.c_str());
             return 1;
         }
     }

@@ -28,10 +28,18 @@ bool unescape(std::string_view in, std::string* out, std::string* error) {
             return false;
         }
         switch (in[i]) {
-            case 'n': *out += '\n'; break;
-            case 'r': *out += '\r'; break;
-            case 't': *out += '\t'; break;
-            case '\\': *out += '\\'; break;
+            case 'n':
+                *out += '\n';
+                break;
+            case 'r':
+                *out += '\r';
+                break;
+            case 't':
+                *out += '\t';
+                break;
+            case '\\':
+                *out += '\\';
+                break;
             case 'x': {
                 int hi = i + 1 < in.size() ? hexValue(in[i + 1]) : -1;
                 int lo = i + 2 < in.size() ? hexValue(in[i + 2]) : -1;

@@ -36,7 +36,9 @@ std::string rect(const ScreenFile::Rect& r) {
 
 std::string list(const std::vector<std::string>& names) { return join(names, ","); }
 
-std::string colour(float r, float g, float b) { return number(r) + "," + number(g) + "," + number(b); }
+std::string colour(float r, float g, float b) {
+    return number(r) + "," + number(g) + "," + number(b);
+}
 
 ShpFile& ShpFile::line(const std::string& key, const std::vector<std::string>& fields) {
     text_ += key + ":";
@@ -70,14 +72,15 @@ ShpFile& ShpFile::resource(const ShpResource& r) {
 }
 
 ShpFile& ShpFile::system(const ShpSystem& s) {
-    std::vector<std::string> fields = {s.name,   std::to_string(s.capacity), s.station,
-                                       s.damage, s.repair,                   std::to_string(s.repairTime)};
+    std::vector<std::string> fields = {s.name,   std::to_string(s.capacity),  s.station, s.damage,
+                                       s.repair, std::to_string(s.repairTime)};
     if (!s.names.empty()) fields.push_back("(" + join(s.names, ", ") + ")");
     return line("System", fields);
 }
 
 ShpFile& ShpFile::link(bool primary, int maximum, const std::string& resource, bool starred) {
-    return line(primary ? "Primary" : "Secondary", {(starred ? "*" : "") + std::to_string(maximum), resource});
+    return line(primary ? "Primary" : "Secondary",
+                {(starred ? "*" : "") + std::to_string(maximum), resource});
 }
 
 ShpFile& ShpFile::deathCondition(const std::vector<std::string>& names) {
@@ -96,18 +99,24 @@ ScreenFile& ScreenFile::raw(const std::string& text) {
     return *this;
 }
 
-ScreenFile& ScreenFile::background(const std::string& picture) { return raw("background " + picture); }
-
-ScreenFile& ScreenFile::region(const std::string& name, const std::vector<int>& points, const std::string& text1,
-                               const std::string& text2, int value) {
-    std::vector<std::string> p;
-    for (int v : points) p.push_back(std::to_string(v));
-    return raw("region " + name + " " + list(p) + " " + text1 + " " + text2 + " " + std::to_string(value));
+ScreenFile& ScreenFile::background(const std::string& picture) {
+    return raw("background " + picture);
 }
 
-ScreenFile& ScreenFile::view3d(Rect r, const std::string& name) { return raw("3d " + rect(r) + "," + name); }
+ScreenFile& ScreenFile::region(const std::string& name, const std::vector<int>& points,
+                               const std::string& text1, const std::string& text2, int value) {
+    std::vector<std::string> p;
+    for (int v : points) p.push_back(std::to_string(v));
+    return raw("region " + name + " " + list(p) + " " + text1 + " " + text2 + " " +
+               std::to_string(value));
+}
 
-ScreenFile& ScreenFile::interface(const std::string& name, int kind, Rect r, const std::string& frame) {
+ScreenFile& ScreenFile::view3d(Rect r, const std::string& name) {
+    return raw("3d " + rect(r) + "," + name);
+}
+
+ScreenFile& ScreenFile::interface(const std::string& name, int kind, Rect r,
+                                  const std::string& frame) {
     return raw("interface " + name + " " + std::to_string(kind) + " " + rect(r) + "," + frame);
 }
 
@@ -118,19 +127,24 @@ ScreenFile& ScreenFile::modes(const std::string& word, const std::string& name, 
     return raw(text);
 }
 
-ScreenFile& ScreenFile::bridgeAnim(const std::string& group, int x, int y, const std::string& file) {
-    return raw("bridgeanim " + group + "," + std::to_string(x) + "," + std::to_string(y) + "," + file);
+ScreenFile& ScreenFile::bridgeAnim(const std::string& group, int x, int y,
+                                   const std::string& file) {
+    return raw("bridgeanim " + group + "," + std::to_string(x) + "," + std::to_string(y) + "," +
+               file);
 }
 
 ScreenFile& ScreenFile::addBridgeAnim(const std::string& group, const std::string& file) {
     return raw("addbridgeanim " + group + "," + file);
 }
 
-ScreenFile& ScreenFile::anim(Rect r, const std::string& file) { return raw("anim " + rect(r) + " " + file); }
+ScreenFile& ScreenFile::anim(Rect r, const std::string& file) {
+    return raw("anim " + rect(r) + " " + file);
+}
 
 std::string writeSuborder(const std::vector<SuborderEntry>& entries) {
     std::string out;
-    for (const SuborderEntry& e : entries) out += e.kind.empty() ? e.name + "\n" : e.name + ": " + e.kind + "\n";
+    for (const SuborderEntry& e : entries)
+        out += e.kind.empty() ? e.name + "\n" : e.name + ": " + e.kind + "\n";
     return out;
 }
 

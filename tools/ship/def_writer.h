@@ -22,19 +22,35 @@ std::string colour(float r, float g, float b);
 // A Resource line; the setters chain.
 struct ShpResource {
     explicit ShpResource(std::string resourceName) : name(std::move(resourceName)) {}
-    ShpResource& under(const std::string& parentName) { parent = parentName; return *this; }
+    ShpResource& under(const std::string& parentName) {
+        parent = parentName;
+        return *this;
+    }
     ShpResource& behaviours(const std::string& actName, const std::string& useName,
-                            const std::string& damageName = "default", const std::string& repairName = "default") {
+                            const std::string& damageName = "default",
+                            const std::string& repairName = "default") {
         act = actName;
         use = useName;
         damage = damageName;
         repair = repairName;
         return *this;
     }
-    ShpResource& repairStep(int ms) { repairTime = ms; return *this; }
-    ShpResource& power(int units) { capacity = units; return *this; }
-    ShpResource& off() { on = false; return *this; }
-    ShpResource& withScene(const std::string& file) { scene = file; return *this; }
+    ShpResource& repairStep(int ms) {
+        repairTime = ms;
+        return *this;
+    }
+    ShpResource& power(int units) {
+        capacity = units;
+        return *this;
+    }
+    ShpResource& off() {
+        on = false;
+        return *this;
+    }
+    ShpResource& withScene(const std::string& file) {
+        scene = file;
+        return *this;
+    }
 
     std::string name;
     std::string parent;  // empty for a top-level resource
@@ -51,7 +67,10 @@ struct ShpResource {
 // A System line; the setters chain.
 struct ShpSystem {
     explicit ShpSystem(std::string systemName) : name(std::move(systemName)) {}
-    ShpSystem& points(int damagePoints) { capacity = damagePoints; return *this; }
+    ShpSystem& points(int damagePoints) {
+        capacity = damagePoints;
+        return *this;
+    }
     ShpSystem& behaviours(const std::string& stationName, const std::string& damageName,
                           const std::string& repairName) {
         station = stationName;
@@ -59,8 +78,14 @@ struct ShpSystem {
         repair = repairName;
         return *this;
     }
-    ShpSystem& repairStep(int ms) { repairTime = ms; return *this; }
-    ShpSystem& nameList(const std::vector<std::string>& list) { names = list; return *this; }
+    ShpSystem& repairStep(int ms) {
+        repairTime = ms;
+        return *this;
+    }
+    ShpSystem& nameList(const std::vector<std::string>& list) {
+        names = list;
+        return *this;
+    }
 
     std::string name;
     int capacity = 10;
@@ -76,7 +101,9 @@ public:
     // "Key: f1:f2:..."; with no fields "Key:".
     ShpFile& line(const std::string& key, const std::vector<std::string>& fields);
     // "Key: value".
-    ShpFile& value(const std::string& key, const std::string& text) { return line(key, std::vector<std::string>{text}); }
+    ShpFile& value(const std::string& key, const std::string& text) {
+        return line(key, std::vector<std::string>{text});
+    }
     ShpFile& comment(const std::string& text);
     // A line as it stands (damaged files).
     ShpFile& raw(const std::string& text);
@@ -104,8 +131,8 @@ public:
         int x, y, width, height;
     };
     ScreenFile& background(const std::string& picture);
-    ScreenFile& region(const std::string& name, const std::vector<int>& points, const std::string& text1,
-                       const std::string& text2, int value);
+    ScreenFile& region(const std::string& name, const std::vector<int>& points,
+                       const std::string& text1, const std::string& text2, int value);
     ScreenFile& view3d(Rect rect, const std::string& name);
     ScreenFile& interface(const std::string& name, int kind, Rect rect, const std::string& frame);
     // The mode words: "radar name n p1,...,p6", "alert name x a,b,c", ...;

@@ -38,7 +38,8 @@ int writeDmgCommand(int argc, char** argv) {
     if (!toolio::readInput("zorship", argv[2], &description)) return 1;
     std::string error;
     const shipwriter::DmgFile file = shipwriter::parseDmgDescription(description, &error);
-    if (error.empty() && argc == 6) error = shipwriter::checkDmgAgainstModel(file, parseCounts(argv[5]));
+    if (error.empty() && argc == 6)
+        error = shipwriter::checkDmgAgainstModel(file, parseCounts(argv[5]));
     if (!error.empty()) {
         std::fprintf(stderr, "zorship: %s: %s\n", argv[2], error.c_str());
         return 1;

@@ -66,10 +66,14 @@ bool parseSystem(const std::string& text, System* system, std::string* error) {
             system->hasLocation = true;
         } else if (word == "sun" || word == "plan" || word == "moon" || word == "belt") {
             Body b;
-            b.chunk = word == "sun" ? "SUN " : word == "plan" ? "PLAN" : word == "moon" ? "MOON" : "BELT";
+            b.chunk = word == "sun"    ? "SUN "
+                      : word == "plan" ? "PLAN"
+                      : word == "moon" ? "MOON"
+                                       : "BELT";
             ok = static_cast<bool>(in >> b.x >> b.y >> b.z >> b.kind >> b.className >> b.name);
             if (ok && word != "sun")
-                ok = static_cast<bool>(in >> b.a >> b.b >> b.tiltX >> b.tiltZ >> b.offset >> b.period);
+                ok = static_cast<bool>(in >> b.a >> b.b >> b.tiltX >> b.tiltZ >> b.offset >>
+                                       b.period);
             b.className = spaced(b.className);
             b.name = spaced(b.name);
             system->order.push_back({'b', system->bodies.size()});
@@ -139,8 +143,8 @@ bool parseGrid(const std::string& text, std::vector<u8>* grid, std::string* erro
         if (line.empty() || line[0] == '#') continue;
         std::istringstream in(line);
         int x = 0, y = 0, z = 0, value = 0;
-        if (!(in >> x >> y >> z >> value) || x < 0 || x > 15 || y < 0 || y > 15 || z < 0 || z > 15 ||
-            value < 0 || value > 255) {
+        if (!(in >> x >> y >> z >> value) || x < 0 || x > 15 || y < 0 || y > 15 || z < 0 ||
+            z > 15 || value < 0 || value > 255) {
             *error = "line " + std::to_string(number) + ": expected \"X Y Z VALUE\"";
             return false;
         }

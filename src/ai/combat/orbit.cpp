@@ -32,17 +32,16 @@ Vector3d OrbitPosition(const Vector3d& centre, const Vector3d& u, const Vector3d
     const double t1 = (0.25 + c / (2.0 * kPi * a)) * T;
     const double t2 = T - t1;
     const KeyPoint keys[5] = {
-        {0.0, 0.0, h / ((a + c) * (a + c))},
-        {t1, beta, h / (a * a)},
-        {T / 2.0, kPi, h / ((a - c) * (a - c))},
-        {t2, 2.0 * kPi - beta, h / (a * a)},
+        {0.0, 0.0, h / ((a + c) * (a + c))},     {t1, beta, h / (a * a)},
+        {T / 2.0, kPi, h / ((a - c) * (a - c))}, {t2, 2.0 * kPi - beta, h / (a * a)},
         {T, 2.0 * kPi, h / ((a + c) * (a + c))},
     };
     const int segment = tau < t1 ? 0 : tau < T / 2.0 ? 1 : tau < t2 ? 2 : 3;
     const KeyPoint& k0 = keys[segment];
     const KeyPoint& k1 = keys[segment + 1];
     double theta = 0.0;
-    InterpolateMonotonePosition(&theta, k0.time, k0.angle, k0.speed, k1.time, k1.angle, k1.speed, tau);
+    InterpolateMonotonePosition(&theta, k0.time, k0.angle, k0.speed, k1.time, k1.angle, k1.speed,
+                                tau);
     theta += angleOffset;
     const double r = b * b / (a - c * std::cos(theta));
     return centre + U * (r * std::cos(theta)) + V * (r * std::sin(theta));

@@ -20,12 +20,18 @@ ConditionState g_condition;
 
 bool compare(double level, int op, double value) {
     switch (op) {
-        case kCondGreaterEqual: return level >= value;
-        case kCondLessEqual: return level <= value;
-        case kCondGreater: return level > value;
-        case kCondLess: return level < value;
-        case kCondEqual: return level == value;
-        default: return false;
+        case kCondGreaterEqual:
+            return level >= value;
+        case kCondLessEqual:
+            return level <= value;
+        case kCondGreater:
+            return level > value;
+        case kCondLess:
+            return level < value;
+        case kCondEqual:
+            return level == value;
+        default:
+            return false;
     }
 }
 
@@ -41,12 +47,17 @@ int operatorOf(const std::string& word) {
 // The comparison's text form; operator 4 prints as "<", as it always has.
 const char* operatorText(int op) {
     switch (op) {
-        case kCondGreaterEqual: return ">=";
-        case kCondLessEqual: return "<=";
-        case kCondGreater: return ">";
+        case kCondGreaterEqual:
+            return ">=";
+        case kCondLessEqual:
+            return "<=";
+        case kCondGreater:
+            return ">";
         case kCondLess:
-        case kCondEqual: return "<";
-        default: return nullptr;
+        case kCondEqual:
+            return "<";
+        default:
+            return nullptr;
     }
 }
 
@@ -105,12 +116,14 @@ void comparison(ShipRecord* ship, AICondition* condition, std::string name, cons
     ShipResource* resource = shipFindResource(ship, name.c_str());
     ShipSystem* system = resource ? nullptr : shipFindSystem(ship, name.c_str());
     if (!resource && !system) {
-        debug_printf("Resource/system %s not found for %s's flee condition\n", name.c_str(), shipName(ship));
+        debug_printf("Resource/system %s not found for %s's flee condition\n", name.c_str(),
+                     shipName(ship));
         return;
     }
     const int code = operatorOf(op);
     if (code < 0) {
-        debug_printf("Operation %s not recognized for %s's flee condition\n", op.c_str(), shipName(ship));
+        debug_printf("Operation %s not recognized for %s's flee condition\n", op.c_str(),
+                     shipName(ship));
         return;
     }
     if (resource)
@@ -128,7 +141,8 @@ void end(AICondition* condition) {
         condition->root = condition->stack[0];
         condition->depth = 0;
     } else if (condition->depth == 0) {
-        debug_printf("Instruction stack empty at end of parsing for ship %s\n", shipName(condition->ship));
+        debug_printf("Instruction stack empty at end of parsing for ship %s\n",
+                     shipName(condition->ship));
     } else {
         debug_printf("Instruction stack has > 1 entries at end of parsing for ship %s\n",
                      shipName(condition->ship));
@@ -184,7 +198,8 @@ void RResourceInstruction::Print(int indent) {
     printLeaf(indent, "Resource", resource ? resource->name : "", op, value);
 }
 
-RSystemInstruction::RSystemInstruction(ShipSystem* s, int o, double v) : system(s), op(o), value(v) {}
+RSystemInstruction::RSystemInstruction(ShipSystem* s, int o, double v)
+    : system(s), op(o), value(v) {}
 
 int RSystemInstruction::IsTrue(ShipRecord* /*ship*/) {
     if (!system) return 0;
@@ -200,7 +215,8 @@ void RSystemInstruction::Print(int indent) {
     printLeaf(indent, "System", system ? system->name : "", op, value);
 }
 
-RLogicInstruction::RLogicInstruction(int k, RInstruction* l, RInstruction* r) : kind(k), left(l), right(r) {}
+RLogicInstruction::RLogicInstruction(int k, RInstruction* l, RInstruction* r)
+    : kind(k), left(l), right(r) {}
 
 RLogicInstruction::~RLogicInstruction() {
     delete left;
@@ -209,9 +225,12 @@ RLogicInstruction::~RLogicInstruction() {
 
 int RLogicInstruction::IsTrue(ShipRecord* ship) {
     switch (kind) {
-        case kCondAnd: return (left && left->IsTrue(ship) && right && right->IsTrue(ship)) ? 1 : 0;
-        case kCondOr: return ((left && left->IsTrue(ship)) || (right && right->IsTrue(ship))) ? 1 : 0;
-        default: return 0;
+        case kCondAnd:
+            return (left && left->IsTrue(ship) && right && right->IsTrue(ship)) ? 1 : 0;
+        case kCondOr:
+            return ((left && left->IsTrue(ship)) || (right && right->IsTrue(ship))) ? 1 : 0;
+        default:
+            return 0;
     }
 }
 

@@ -67,7 +67,8 @@ void MakeObjectOrbit(SpaceObject* object, SpaceObject* centre, const Point3D* ax
     }
     Vector3d u(axis->x, axis->y, axis->z);
     if (u.Normalize() == 0.0) u = Vector3d(1, 0, 0);
-    const Vector3d p = PerpendicularUnitInPlaneValue(u, Vector3d(reference->x, reference->y, reference->z));
+    const Vector3d p =
+        PerpendicularUnitInPlaneValue(u, Vector3d(reference->x, reference->y, reference->z));
     for (int i = 0; i < 3; ++i) {
         agent->apoapsis[i] = u[i];
         agent->plane[i] = p[i];

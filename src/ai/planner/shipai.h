@@ -107,7 +107,7 @@ struct ShipAIOrder {
     std::string ship;
     std::string word;
     double values[4];
-    int kind;                // -1 for the orders without a kind
+    int kind;  // -1 for the orders without a kind
     const void* argument;
     std::string text;
 };

@@ -66,7 +66,8 @@ bool readHeader(AudioStream& s) {
 
 // The decoder's input: the stream's handle travels as the argument.
 int readRawInput(void* argument, void* buffer, int count) {
-    return audioStreamReadRaw(static_cast<int>(reinterpret_cast<intptr_t>(argument)), buffer, count);
+    return audioStreamReadRaw(static_cast<int>(reinterpret_cast<intptr_t>(argument)), buffer,
+                              count);
 }
 
 // Opens the decoder over the image from the read offset.
@@ -111,7 +112,8 @@ void closeHook(int stream) { audioStreamClose(stream); }
 
 void audioStreamSetDataSource(AudioStreamDataFn source) { g_audio.source = source; }
 
-int openAudioStream(SoundRecord** sound, const char* name, u32 typeFlags, int argument, int stereo) {
+int openAudioStream(SoundRecord** sound, const char* name, u32 typeFlags, int argument,
+                    int stereo) {
     if (sound) *sound = nullptr;
     if (!sound) return kAudioStreamFailed;
     SoundRecord* s = soundAllocate((typeFlags & ~u32(1)) | 2, static_cast<u32>(argument));
@@ -175,10 +177,17 @@ int audioStreamSeek(int stream, int offset, int origin) {
     if (!s) return -1;
     i64 target;
     switch (origin) {
-        case 0: target = offset; break;
-        case 1: target = s->position + offset; break;
-        case 2: target = i64(s->length) + offset; break;
-        default: return -1;
+        case 0:
+            target = offset;
+            break;
+        case 1:
+            target = s->position + offset;
+            break;
+        case 2:
+            target = i64(s->length) + offset;
+            break;
+        default:
+            return -1;
     }
     if (target > s->position) {
         discard(stream, target - s->position, kForwardChunk);

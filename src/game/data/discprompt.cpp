@@ -39,7 +39,7 @@ constexpr int kPromptWidth = 640;
 constexpr int kPromptHeight = 480;
 constexpr u32 kPromptWindowFlags = 20;  // stay on top, modal
 constexpr char kPromptWindow[] = "cdwindow";
-constexpr u32 kPromptTextFlags = 0x2000000;     // transparent line background
+constexpr u32 kPromptTextFlags = 0x2000000;  // transparent line background
 constexpr float kPromptFadeMs = 500.0f;
 
 // What the prompt put up, for taking it down again.
@@ -87,8 +87,8 @@ void showDiscPrompt(int disc, DiscPromptScreen* screen) {
         char text[32];
         std::snprintf(text, sizeof text, "Insert CD %d", disc);
         const int tw = text_width(text), th = text_height();
-        wm_print(windowGetCurrentId(), text, tw, kPromptWidth / 2 - tw / 2, kPromptHeight / 2 - th / 2,
-                 color_inverse_map[31] | kPromptTextFlags);
+        wm_print(windowGetCurrentId(), text, tw, kPromptWidth / 2 - tw / 2,
+                 kPromptHeight / 2 - th / 2, color_inverse_map[31] | kPromptTextFlags);
         text_set_font(font);
     }
     color_set_black_palette();

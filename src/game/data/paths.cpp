@@ -109,8 +109,8 @@ const char* finish(char* buf, std::string text, bool usedSetting, std::string_vi
     std::replace(text.begin(), text.end(), '/', '\\');
     std::memcpy(buf, text.c_str(), text.size() + 1);
     if (origin)
-        *origin = usedSetting && staysInside(name) ? host::PathOrigin::Player
-                                                   : host::PathOrigin::Game;
+        *origin =
+            usedSetting && staysInside(name) ? host::PathOrigin::Player : host::PathOrigin::Game;
     return buf;
 }
 
@@ -192,7 +192,8 @@ const char* gameResolvePathOrigin(const char* name, host::PathOrigin* origin) {
         std::string out;
         bool sub = true;
         if (movie) {
-            out = directoryPrefix(true, dialog ? PathSetting::DefaultMoviePath : PathSetting::MoviePath,
+            out = directoryPrefix(true,
+                                  dialog ? PathSetting::DefaultMoviePath : PathSetting::MoviePath,
                                   "movies", &usedSetting);
         } else if (dialog) {
             out = directoryPrefix(true, PathSetting::DefaultVoicePath, "sounds", &usedSetting);

@@ -6,8 +6,8 @@
 #include "game/data/gamefile.h"
 #include "krx/core/alloc.h"
 #include "krx/core/bytes.h"
-#include "krx/gfx/color.h"
 #include "krx/core/debug.h"
+#include "krx/gfx/color.h"
 
 namespace {
 

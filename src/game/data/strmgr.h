@@ -21,6 +21,6 @@ const char* strmgrGetString(i16 index);
 void strmgrReset();
 
 // Inspection for tests and diagnostics.
-int strmgrRefCount(i16 index);   // 0 for a free index
-size_t strmgrBlockSize();        // bytes of records in use
-size_t strmgrIndexCount();       // entries of the index table
+int strmgrRefCount(i16 index);  // 0 for a free index
+size_t strmgrBlockSize();       // bytes of records in use
+size_t strmgrIndexCount();      // entries of the index table

@@ -165,8 +165,7 @@ void opAddButtonRightProc(ScriptProgram* p) {
 }
 
 void opDeleteButton(ScriptProgram* p) {
-    const std::optional<std::string> name =
-        popNameOrAll(p, "Invalid type given to delete button");
+    const std::optional<std::string> name = popNameOrAll(p, "Invalid type given to delete button");
     opSelectProgramWindow(p);
     if (!windowDeleteButton(orNull(name))) opError("Error deleting button");
 }

@@ -60,9 +60,8 @@ void opSayOption(ScriptProgram* p) {
     const std::string reply = opText(p, target);
     const std::optional<std::string> text = popTextOrNone(p);
     OpBusy busy(p);
-    const int failed = opIsString(target)
-                           ? sayAddOptionGoto(orNull(text), reply.c_str())
-                           : sayAddOptionProc(orNull(text), target.payload);
+    const int failed = opIsString(target) ? sayAddOptionGoto(orNull(text), reply.c_str())
+                                          : sayAddOptionProc(orNull(text), target.payload);
     if (failed) opError("Error setting option.");
 }
 

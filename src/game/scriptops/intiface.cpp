@@ -16,8 +16,8 @@
 #include "script/intargs.h"
 #include "script/intfade.h"
 #include "script/intlib.h"
-#include "ship/core/catalog.h"
 #include "ship/control/combatmusic.h"
+#include "ship/core/catalog.h"
 #include "ship/core/ship.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "game/scriptops/intdialog.h"
 #include "game/scriptops/opwindow.h"
 #include "game/toolkit/window.h"
+#include "krx/core/debug.h"
 #include "media/movie.h"
 #include "media/sound.h"
-#include "krx/core/debug.h"
 #include "script/intargs.h"
 
 namespace {
@@ -23,13 +23,21 @@ constexpr i32 kPlayStereo3 = 0x2000;
 constexpr u16 kLoopForever = 65535;
 // The sound layer's result codes from 20 on, and their names.
 constexpr int kFirstSoundError = 20;
-constexpr const char* kSoundErrorNames[] = {
-    "SOUND_NO_DEVICE",           "SOUND_NOT_INITIALIZED",   "SOUND_NO_SOUND",
-    "SOUND_FUNC_NOT_SUPPORTED",  "SOUND_NO_BUFFERS_AVAILABLE", "SOUND_FILE_NOT_FOUND",
-    "SOUND_ALREADY_PLAYING",     "SOUND_NOT_PLAYING",       "SOUND_ALREADY_PAUSED",
-    "SOUND_NOT_PAUSED",          "SOUND_INVALID_HANDLE",    "SOUND_NO_MEMORY",
-    "SOUND_ERROR"};
-constexpr int kLastSoundError = kFirstSoundError + static_cast<int>(std::size(kSoundErrorNames)) - 1;
+constexpr const char* kSoundErrorNames[] = {"SOUND_NO_DEVICE",
+                                            "SOUND_NOT_INITIALIZED",
+                                            "SOUND_NO_SOUND",
+                                            "SOUND_FUNC_NOT_SUPPORTED",
+                                            "SOUND_NO_BUFFERS_AVAILABLE",
+                                            "SOUND_FILE_NOT_FOUND",
+                                            "SOUND_ALREADY_PLAYING",
+                                            "SOUND_NOT_PLAYING",
+                                            "SOUND_ALREADY_PAUSED",
+                                            "SOUND_NOT_PAUSED",
+                                            "SOUND_INVALID_HANDLE",
+                                            "SOUND_NO_MEMORY",
+                                            "SOUND_ERROR"};
+constexpr int kLastSoundError =
+    kFirstSoundError + static_cast<int>(std::size(kSoundErrorNames)) - 1;
 
 struct State {
     std::array<SoundRecord*, kScriptSoundSlots> slots{};
@@ -173,7 +181,8 @@ int intlibSoundStop(u32 handle) {
 
 void intlibStopAllSounds() {
     for (int slot = 0; slot < kScriptSoundSlots; ++slot)
-        if (g_sounds.slots[static_cast<size_t>(slot)]) intlibSoundStop(kScriptSoundTag | static_cast<u32>(slot));
+        if (g_sounds.slots[static_cast<size_t>(slot)])
+            intlibSoundStop(kScriptSoundTag | static_cast<u32>(slot));
 }
 
 int intlibSoundPause(u32 handle) {
@@ -213,7 +222,8 @@ void intlibSoundEnded(int slot, int reason) {
 }
 
 SoundRecord* intlibSoundInSlot(int slot) {
-    return slot >= 0 && slot < kScriptSoundSlots ? g_sounds.slots[static_cast<size_t>(slot)] : nullptr;
+    return slot >= 0 && slot < kScriptSoundSlots ? g_sounds.slots[static_cast<size_t>(slot)]
+                                                 : nullptr;
 }
 
 void intsoundReset() { g_sounds = State{}; }

@@ -343,11 +343,9 @@ void opSetWarpPosition(ScriptProgram* p) {
 
 void opSetWarpPositionOffset(ScriptProgram* p) {
     const OpArgs a(p, 5);
-    const Point3D offset{a.number(3, "setWarpPositionOffset"),
-                         a.number(4, "setWarpPositionOffset"),
+    const Point3D offset{a.number(3, "setWarpPositionOffset"), a.number(4, "setWarpPositionOffset"),
                          a.number(5, "setWarpPositionOffset")};
-    const i32 reference =
-        a.integer(2, "Invalid object type given to setWarpPositionOffset");
+    const i32 reference = a.integer(2, "Invalid object type given to setWarpPositionOffset");
     const i32 handle = a.integer(1, "Invalid ship/object type given to setWarpPositionOffset");
     const Object3D* from = interpretGetObject3D(static_cast<u32>(reference));
     if (!from) opDebug("couldn't find object %d\n", reference);
@@ -371,9 +369,9 @@ void opSetWarpPositionBetween(ScriptProgram* p) {
     if (!ship || !one || !two) opError("Error moving object in moveBetween");
     const Point3D& a1 = one->position;
     const Point3D& b1 = two->position;
-    warpSetArrivalPoint(ship, Point3D{a1.x + fraction * (b1.x - a1.x),
-                                      a1.y + fraction * (b1.y - a1.y),
-                                      a1.z + fraction * (b1.z - a1.z)});
+    warpSetArrivalPoint(ship,
+                        Point3D{a1.x + fraction * (b1.x - a1.x), a1.y + fraction * (b1.y - a1.y),
+                                a1.z + fraction * (b1.z - a1.z)});
 }
 
 void opShipGetWarpPos(ScriptProgram* p) {
@@ -448,8 +446,7 @@ i32 intspaceopsAddWarpReference(const WarpDestination& destination) {
 }
 
 const WarpDestination* intspaceopsWarpReference(i32 reference) {
-    if (reference < 1 || static_cast<size_t>(reference) > g_space.references.size())
-        return nullptr;
+    if (reference < 1 || static_cast<size_t>(reference) > g_space.references.size()) return nullptr;
     return &g_space.references[static_cast<size_t>(reference) - 1];
 }
 

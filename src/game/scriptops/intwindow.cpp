@@ -180,7 +180,8 @@ void opPrintRect(ScriptProgram* p) {
 }
 
 void opSetFont(ScriptProgram* p) {
-    if (!windowSetFont(opPopInt(p, "Invalid arg 1 given to setfont"))) opError("Error setting font");
+    if (!windowSetFont(opPopInt(p, "Invalid arg 1 given to setfont")))
+        opError("Error setting font");
 }
 
 void opSetFlags(ScriptProgram* p) {

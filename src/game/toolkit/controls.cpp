@@ -39,15 +39,36 @@ constexpr int kJoystickBase = 0x211;
 // In update order: slash, star, minus, plus, Enter, point, 0 to 9, Alt,
 // Ctrl, joystick bits 0-3, 8-11, 4-7.
 constexpr ControlSource kControls[kControlCount] = {
-    {0xB5, -1, -1, 0x20E}, {0x37, -1, -1, 0x20D}, {0x4A, -1, -1, 0x20C}, {0x4E, -1, -1, 0x20B},
-    {0x9C, -1, -1, 0x20A}, {0x53, -1, -1, 0x209}, {0x52, -1, -1, 0x200}, {0x4F, -1, -1, 0x201},
-    {0x50, -1, -1, 0x202}, {0x51, -1, -1, 0x203}, {0x4B, -1, -1, 0x204}, {0x4C, -1, -1, 0x14C},
-    {0x4D, -1, -1, 0x205}, {0x47, -1, -1, 0x206}, {0x48, -1, -1, 0x207}, {0x49, -1, -1, 0x208},
-    {0x38, 0xB8, -1, 0x20F}, {0x1D, 0x9D, -1, 0x210},
-    {-1, -1, 0, kJoystickBase + 0}, {-1, -1, 1, kJoystickBase + 1}, {-1, -1, 2, kJoystickBase + 2},
-    {-1, -1, 3, kJoystickBase + 3}, {-1, -1, 8, kJoystickBase + 8}, {-1, -1, 9, kJoystickBase + 9},
-    {-1, -1, 10, kJoystickBase + 10}, {-1, -1, 11, kJoystickBase + 11}, {-1, -1, 4, kJoystickBase + 4},
-    {-1, -1, 5, kJoystickBase + 5}, {-1, -1, 6, kJoystickBase + 6}, {-1, -1, 7, kJoystickBase + 7},
+    {0xB5, -1, -1, 0x20E},
+    {0x37, -1, -1, 0x20D},
+    {0x4A, -1, -1, 0x20C},
+    {0x4E, -1, -1, 0x20B},
+    {0x9C, -1, -1, 0x20A},
+    {0x53, -1, -1, 0x209},
+    {0x52, -1, -1, 0x200},
+    {0x4F, -1, -1, 0x201},
+    {0x50, -1, -1, 0x202},
+    {0x51, -1, -1, 0x203},
+    {0x4B, -1, -1, 0x204},
+    {0x4C, -1, -1, 0x14C},
+    {0x4D, -1, -1, 0x205},
+    {0x47, -1, -1, 0x206},
+    {0x48, -1, -1, 0x207},
+    {0x49, -1, -1, 0x208},
+    {0x38, 0xB8, -1, 0x20F},
+    {0x1D, 0x9D, -1, 0x210},
+    {-1, -1, 0, kJoystickBase + 0},
+    {-1, -1, 1, kJoystickBase + 1},
+    {-1, -1, 2, kJoystickBase + 2},
+    {-1, -1, 3, kJoystickBase + 3},
+    {-1, -1, 8, kJoystickBase + 8},
+    {-1, -1, 9, kJoystickBase + 9},
+    {-1, -1, 10, kJoystickBase + 10},
+    {-1, -1, 11, kJoystickBase + 11},
+    {-1, -1, 4, kJoystickBase + 4},
+    {-1, -1, 5, kJoystickBase + 5},
+    {-1, -1, 6, kJoystickBase + 6},
+    {-1, -1, 7, kJoystickBase + 7},
 };
 
 constexpr int kJoystickCodeFirst = 256;
@@ -56,12 +77,13 @@ constexpr int kJoystickCodeLast = 267;
 constexpr const char* kBeepFiles[] = {"beepc1.efx", "beepc2.efx",  "beepc3.efx", "beepc3b.efx",
                                       "beepc4.efx", "beepc5.efx",  "beepc6.efx", "beepc7.efx",
                                       "beepc8.efx", "beepc8b.efx", "beepc9.efx", "beepc10.efx"};
-constexpr const char* kBeeperFiles[] = {"beeper1.efx", "beeper1b.efx", "beeper2.efx", "beeper2b.efx",
-                                        "beeper3.efx", "beeper4.efx",  "beeper5.efx", "beeper5b.efx"};
-constexpr const char* kBeepreFiles[] = {"beepre1.efx",  "beepre2.efx",  "beepre3.efx",  "beepre4.efx",
-                                        "beepre5.efx",  "beepre6.efx",  "beepre7.efx",  "beepre8.efx",
-                                        "beepre9.efx",  "beepre10.efx", "beepre11.efx", "beepre12.efx",
-                                        "beepre13.efx", "beepre14.efx", "beepre15.efx", "beepre16.efx"};
+constexpr const char* kBeeperFiles[] = {"beeper1.efx",  "beeper1b.efx", "beeper2.efx",
+                                        "beeper2b.efx", "beeper3.efx",  "beeper4.efx",
+                                        "beeper5.efx",  "beeper5b.efx"};
+constexpr const char* kBeepreFiles[] = {
+    "beepre1.efx",  "beepre2.efx",  "beepre3.efx",  "beepre4.efx",  "beepre5.efx",  "beepre6.efx",
+    "beepre7.efx",  "beepre8.efx",  "beepre9.efx",  "beepre10.efx", "beepre11.efx", "beepre12.efx",
+    "beepre13.efx", "beepre14.efx", "beepre15.efx", "beepre16.efx"};
 constexpr u32 kBeepType = 5;  // loaded whole, deleted when it ends
 constexpr u32 kBeepMode = 8;
 
@@ -233,11 +255,15 @@ void createScrollList(ScrollDevice** scroll, ListDevice** list, int x, int y, in
     SystemsImage image;
     systemsLoadImage("mainbtns.gfx", &image);
     // A picture too small for the cells gives no images (as a missing one).
-    const bool cells = image.pixels && image.width >= kButtonsWidth && image.height >= kButtonsHeight;
-    auto cell = [&](int cx, int cy) -> const u8* { return cells ? systemsImagePixel(&image, cx, cy) : nullptr; };
+    const bool cells =
+        image.pixels && image.width >= kButtonsWidth && image.height >= kButtonsHeight;
+    auto cell = [&](int cx, int cy) -> const u8* {
+        return cells ? systemsImagePixel(&image, cx, cy) : nullptr;
+    };
     const int barX = x + width + 3;
     scrollSetRect(s, barX, y + 20, kArrowWidth, height - 40);
-    scrollSetUpButton(s, cell(0, kArrowHeight), cell(0, 0), barX, y, kArrowWidth, kArrowHeight, image.pitch);
+    scrollSetUpButton(s, cell(0, kArrowHeight), cell(0, 0), barX, y, kArrowWidth, kArrowHeight,
+                      image.pitch);
     scrollSetDownButton(s, cell(kArrowWidth, kArrowHeight), cell(kArrowWidth, 0), barX,
                         y + height - kArrowHeight, kArrowWidth, kArrowHeight, image.pitch);
     scrollSetThumb(s, cell(0, 2 * kArrowHeight), kThumbSide, kThumbSide, image.pitch);

@@ -56,9 +56,9 @@ void drawForManager(u8* destination, const char* text, int maxWidth, int pitch, 
 }
 
 const FontManager kManager = {
-    kFirstGameFont,     kLastGameFont,       fontmgrSetFont,        drawForManager,
-    fontmgrLineHeight,  fontmgrStringWidth,  fontmgrCharWidth,      fontmgrMaxStringWidth,
-    fontmgrSpacing,     fontmgrStringArea,   fontmgrMaxCharWidth,
+    kFirstGameFont,    kLastGameFont,      fontmgrSetFont,      drawForManager,
+    fontmgrLineHeight, fontmgrStringWidth, fontmgrCharWidth,    fontmgrMaxStringWidth,
+    fontmgrSpacing,    fontmgrStringArea,  fontmgrMaxCharWidth,
 };
 
 }  // namespace

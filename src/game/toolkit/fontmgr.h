@@ -44,7 +44,7 @@ struct GameFont {
     bool loaded = false;
 };
 
-int fontmgrInit();      // loads slots 0-15, selects the first loaded; 0, or -1 when none
+int fontmgrInit();  // loads slots 0-15, selects the first loaded; 0, or -1 when none
 void fontmgrShutdown();
 int fontmgrLoadFont(int slot);  // 0, or -1
 void fontmgrSetFont(int font);  // font number 100 + slot

@@ -18,7 +18,7 @@ constexpr float kLongestSeconds = 10.0f;
 struct HistoryState {
     std::deque<std::string> messages;  // newest first
     int limit = 0;
-    std::vector<EventHandle> slots;    // capacity = the most lines shown; oldest first
+    std::vector<EventHandle> slots;  // capacity = the most lines shown; oldest first
     int shown = 0;
     int displayMs = kHistoryDefaultMs;
     int defaultMs = kHistoryDefaultMs;
@@ -55,7 +55,8 @@ char** copies(const std::string* first, int count) {
 char** newest(int n, int* count) {
     const int available = static_cast<int>(g_history.messages.size());
     n = std::min(n, available);  // more shown than kept: only what there is
-    std::vector<std::string> lines(g_history.messages.begin(), g_history.messages.begin() + std::max(n, 0));
+    std::vector<std::string> lines(g_history.messages.begin(),
+                                   g_history.messages.begin() + std::max(n, 0));
     std::reverse(lines.begin(), lines.end());
     if (count) *count = std::max(n, 0);
     return copies(lines.data(), n);
@@ -77,7 +78,8 @@ void historyAddMessage(const char* text) {
 }
 
 void historyTrim() {
-    if (static_cast<int>(g_history.messages.size()) >= g_history.limit && !g_history.messages.empty())
+    if (static_cast<int>(g_history.messages.size()) >= g_history.limit &&
+        !g_history.messages.empty())
         g_history.messages.pop_back();
 }
 

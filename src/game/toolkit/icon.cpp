@@ -95,7 +95,8 @@ Sprite3D* iconMgrLoad(u32 flags, const char* pattern, float x, float y, float z,
     // Cut to 15 characters; the record's name stays terminated.
     std::memcpy(record.name, name, std::min(std::strlen(name), sizeof record.name - 1));
     record.pixels = pixels;
-    record.pristine.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
+    record.pristine.assign(pixels,
+                           pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
     g_icons.records.push_front(std::move(record));
     return g_icons.records.front().sprite;
 }

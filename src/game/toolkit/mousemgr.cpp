@@ -15,8 +15,8 @@
 #include "host/files.h"
 #include "host/process.h"
 #include "krx/core/alloc.h"
-#include "krx/files/db.h"
 #include "krx/core/debug.h"
+#include "krx/files/db.h"
 #include "krx/input/mouse.h"
 
 namespace {
@@ -56,8 +56,8 @@ struct CacheEntry {
 struct MouseState {
     CacheEntry cache[kMouseCacheSize];
     int stampCounter = 1;
-    int current = -1;   // current cache entry
-    int curAnim = -1;   // entry of the current animation
+    int current = -1;  // current cache entry
+    int curAnim = -1;  // entry of the current animation
     bool haveStill = false;
     bool animating = false;
     u8 palette[768] = {};
@@ -210,8 +210,8 @@ int chooseDirection(int count, int current, int target) {
 
 // Loads an animation description; the file is open and its first line
 // read. Null (with a debug line) when the description is damaged.
-std::unique_ptr<AnimatedPointer> readAnimation(DbFile* f, const std::string& first, const char* name,
-                                               int frame, u8* lastPalette) {
+std::unique_ptr<AnimatedPointer> readAnimation(DbFile* f, const std::string& first,
+                                               const char* name, int frame, u8* lastPalette) {
     size_t blank = first.find(' ');
     if (blank == std::string::npos) return nullptr;
     int count = 0;
@@ -523,6 +523,4 @@ MouseAnimationInfo mouseAnimationInfo() {
 
 int mouseCurrentEntry() { return g_mouse.current; }
 
-void mousemgrReset() {
-    g_mouse = MouseState{};
-}
+void mousemgrReset() { g_mouse = MouseState{}; }

@@ -42,8 +42,8 @@ void mouseSetNameHook(MouseNameHook hook);  // null: names are used as given
 void mouseResetScale();
 void mouseSetShape(const u8* pixels, int width, int height, int pitch, int hotX, int hotY,
                    int transparent);
-int mouseLoad(const char* name);                  // 1 when a pointer was set, else 0
-int mouseSetFrame(const char* name, int frame);   // 1 or 0 likewise
+int mouseLoad(const char* name);                            // 1 when a pointer was set, else 0
+int mouseSetFrame(const char* name, int frame);             // 1 or 0 likewise
 int mouseLoadStatic(const char* name, int hotX, int hotY);  // 1, or 0 when the picture is missing
 void mouseAnimate();
 void mouseRefresh();

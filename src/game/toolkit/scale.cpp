@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "krx/gfx/blit.h"
 #include "krx/core/bytes.h"
+#include "krx/gfx/blit.h"
 #include "krx/gfx/color.h"
 
 namespace {
@@ -100,8 +100,8 @@ void windowScaleImage(u8* destination, int dw, int dh, const u8* source, int sw,
     scaleRows(destination, dw, dh, dw, source, sw, sh, sw);
 }
 
-void windowScaleBlit(u8* destination, int dw, int dh, int destinationPitch, const u8* source, int sw,
-                     int sh, int sourcePitch) {
+void windowScaleBlit(u8* destination, int dw, int dh, int destinationPitch, const u8* source,
+                     int sw, int sh, int sourcePitch) {
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
     if (dw == sw && dh == sh) {
         blit_copy(source, sw, sh, sourcePitch, destination, destinationPitch);
@@ -121,7 +121,7 @@ void windowDraw3x3(const u8* source, int sw, int sh, u8* destination, int dw, in
         if (x < 0 || y < 0 || x >= dw || y >= dh) return;
         const u8* cell = source + static_cast<ptrdiff_t>(row) * ch * sw + column * cw;
         blit_copy(cell, std::min(cw, dw - x), std::min(ch, dh - y), sw,
-                 destination + static_cast<ptrdiff_t>(y) * dw + x, dw);
+                  destination + static_cast<ptrdiff_t>(y) * dw + x, dw);
     };
     for (int y = 0; y < dh; y += ch)
         for (int x = 0; x < dw; x += cw) put(1, 1, x, y);

@@ -37,8 +37,8 @@ u8* windowCopyBytes(u8* destination, const u8* source, size_t n);
 // Resizes a packed sw x sh image into a packed dw x dh buffer.
 void windowScaleImage(u8* destination, int dw, int dh, const u8* source, int sw, int sh);
 // The same between buffers with their own pitches.
-void windowScaleBlit(u8* destination, int dw, int dh, int destinationPitch, const u8* source, int sw,
-                     int sh, int sourcePitch);
+void windowScaleBlit(u8* destination, int dw, int dh, int destinationPitch, const u8* source,
+                     int sw, int sh, int sourcePitch);
 // Fills a packed dw x dh buffer with the 3 x 3 frame picture (sw x sh):
 // centre tiled, edges tiled along the sides, corners at the corners.
 void windowDraw3x3(const u8* source, int sw, int sh, u8* destination, int dw, int dh);

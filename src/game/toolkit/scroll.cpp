@@ -29,8 +29,12 @@ constexpr int kScrollKeyDown = keycode::kDown;
 constexpr int kScrollKeyPageDown = keycode::kPageDown;
 
 void defaultChanged(int) {}
-void defaultErase(int x, int y, int width, int height) { windowFillRect(x, y, width, height, 0, 0, 0); }
-void defaultRefresh(int x, int y, int width, int height) { windowRefreshRect(x, y, x + width, y + height); }
+void defaultErase(int x, int y, int width, int height) {
+    windowFillRect(x, y, width, height, 0, 0, 0);
+}
+void defaultRefresh(int x, int y, int width, int height) {
+    windowRefreshRect(x, y, x + width, y + height);
+}
 
 int toInt(double value) {
     if (!(value == value)) return 0;
@@ -58,11 +62,13 @@ std::vector<u8> copyImage(const u8* image, int width, int height, int pitch) {
     if (!image || width <= 0 || height <= 0) return out;
     out.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y)
-        std::copy_n(image + static_cast<size_t>(y) * pitch, width, out.data() + static_cast<size_t>(y) * width);
+        std::copy_n(image + static_cast<size_t>(y) * pitch, width,
+                    out.data() + static_cast<size_t>(y) * width);
     return out;
 }
 
-void blit(const ScrollDevice* d, const std::vector<u8>& image, int pitch, int height, int x, int y, int width) {
+void blit(const ScrollDevice* d, const std::vector<u8>& image, int pitch, int height, int x, int y,
+          int width) {
     if (image.empty()) return;
     if (d->flags & kScrollTransparent)
         windowBlitTransparentAt(image.data(), pitch, height, x, y, width, height);
@@ -204,10 +210,13 @@ void scrollLoadImages(ScrollDevice* device, const char* upPressed, const char* u
         int x, y;
         i32* pitch;
     } roles[] = {
-        {upPressed, &device->loaded[0], &device->upPressedImage, &device->up, upX, upY, &device->upPitch},
+        {upPressed, &device->loaded[0], &device->upPressedImage, &device->up, upX, upY,
+         &device->upPitch},
         {up, &device->loaded[1], &device->upImage, &device->up, upX, upY, &device->upPitch},
-        {downPressed, &device->loaded[2], &device->downPressedImage, &device->down, downX, downY, &device->downPitch},
-        {down, &device->loaded[3], &device->downImage, &device->down, downX, downY, &device->downPitch},
+        {downPressed, &device->loaded[2], &device->downPressedImage, &device->down, downX, downY,
+         &device->downPitch},
+        {down, &device->loaded[3], &device->downImage, &device->down, downX, downY,
+         &device->downPitch},
         {thumb, &device->loaded[4], &device->thumbImage, nullptr, 0, 0, &device->thumbPitch},
     };
     for (Role& role : roles) {
@@ -241,8 +250,8 @@ void scrollSetLimits(ScrollDevice* device, int minimum, int maximum) {
     device->maximum = maximum;
 }
 
-void scrollSetCallbacks(ScrollDevice* device, ScrollChangedCallback changed, ScrollRectCallback erase,
-                        ScrollRectCallback refresh) {
+void scrollSetCallbacks(ScrollDevice* device, ScrollChangedCallback changed,
+                        ScrollRectCallback erase, ScrollRectCallback refresh) {
     if (!device) return;
     if (changed) device->changed = changed;
     if (erase) device->erase = erase;
@@ -342,41 +351,51 @@ int scrollPollMouse(ScrollDevice* d) {
         d->pressTime = now;
         d->pressedPart = scrollHitTest(d, x, y);
         switch (d->pressedPart) {
-        case kScrollUpArrow:
-            showArrow(d, true, true);
-            scrollBy(d, -1);
-            break;
-        case kScrollDownArrow:
-            showArrow(d, false, true);
-            scrollBy(d, 1);
-            break;
-        case kScrollBeforeThumb: scrollBy(d, -d->pageStep); break;
-        case kScrollAfterThumb: scrollBy(d, d->pageStep); break;
-        case kScrollThumb: d->grabOffset = along(d, x, y) - d->thumbOffset - trackStart(d); break;
-        default: break;
+            case kScrollUpArrow:
+                showArrow(d, true, true);
+                scrollBy(d, -1);
+                break;
+            case kScrollDownArrow:
+                showArrow(d, false, true);
+                scrollBy(d, 1);
+                break;
+            case kScrollBeforeThumb:
+                scrollBy(d, -d->pageStep);
+                break;
+            case kScrollAfterThumb:
+                scrollBy(d, d->pageStep);
+                break;
+            case kScrollThumb:
+                d->grabOffset = along(d, x, y) - d->thumbOffset - trackStart(d);
+                break;
+            default:
+                break;
         }
     } else if (down) {
         const bool repeating = now - d->pressTime >= kScrollRepeatMs;
         switch (d->pressedPart) {
-        case kScrollUpArrow:
-        case kScrollDownArrow:
-            if (repeating) {
-                const bool upArrow = d->pressedPart == kScrollUpArrow;
-                if (scrollHitTest(d, x, y) == d->pressedPart) {
-                    showArrow(d, upArrow, true);
-                    scrollBy(d, upArrow ? -1 : 1);
-                } else {
-                    showArrow(d, upArrow, false);
+            case kScrollUpArrow:
+            case kScrollDownArrow:
+                if (repeating) {
+                    const bool upArrow = d->pressedPart == kScrollUpArrow;
+                    if (scrollHitTest(d, x, y) == d->pressedPart) {
+                        showArrow(d, upArrow, true);
+                        scrollBy(d, upArrow ? -1 : 1);
+                    } else {
+                        showArrow(d, upArrow, false);
+                    }
                 }
-            }
-            break;
-        case kScrollBeforeThumb:
-        case kScrollAfterThumb:
-            if (repeating && scrollHitTest(d, x, y) == d->pressedPart)
-                scrollBy(d, d->pressedPart == kScrollBeforeThumb ? -d->pageStep : d->pageStep);
-            break;
-        case kScrollThumb: drag(d, along(d, x, y)); break;
-        default: break;
+                break;
+            case kScrollBeforeThumb:
+            case kScrollAfterThumb:
+                if (repeating && scrollHitTest(d, x, y) == d->pressedPart)
+                    scrollBy(d, d->pressedPart == kScrollBeforeThumb ? -d->pageStep : d->pageStep);
+                break;
+            case kScrollThumb:
+                drag(d, along(d, x, y));
+                break;
+            default:
+                break;
         }
     } else if (d->mouseHeld) {
         if (d->upDrawnPressed) showArrow(d, true, false);
@@ -400,8 +419,10 @@ int scrollHandleKey(ScrollDevice* d, int key, int allowed) {
     }
     int delta = 0;
     if (allowed & kScrollArrowKeys) {
-        if (vertical(d) && (key == kScrollKeyUp || key == kScrollKeyDown)) delta = key == kScrollKeyUp ? -1 : 1;
-        if (!vertical(d) && (key == kScrollKeyLeft || key == kScrollKeyRight)) delta = key == kScrollKeyLeft ? -1 : 1;
+        if (vertical(d) && (key == kScrollKeyUp || key == kScrollKeyDown))
+            delta = key == kScrollKeyUp ? -1 : 1;
+        if (!vertical(d) && (key == kScrollKeyLeft || key == kScrollKeyRight))
+            delta = key == kScrollKeyLeft ? -1 : 1;
     }
     if ((allowed & kScrollPageKeys) && (key == kScrollKeyPageUp || key == kScrollKeyPageDown))
         delta = key == kScrollKeyPageUp ? -d->pageStep : d->pageStep;

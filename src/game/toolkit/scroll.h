@@ -92,8 +92,8 @@ void scrollSetFlags(ScrollDevice* device, u32 flags);
 void scrollSetRange(ScrollDevice* device, int range, int pageStep);
 void scrollSetLimits(ScrollDevice* device, int minimum, int maximum);
 // A null callback keeps the old one.
-void scrollSetCallbacks(ScrollDevice* device, ScrollChangedCallback changed, ScrollRectCallback erase,
-                        ScrollRectCallback refresh);
+void scrollSetCallbacks(ScrollDevice* device, ScrollChangedCallback changed,
+                        ScrollRectCallback erase, ScrollRectCallback refresh);
 void scrollSetPosition(ScrollDevice* device, int position);
 void scrollDrawButtons(ScrollDevice* device, int upPressed, int downPressed);
 // 1 when the poll was acted on.

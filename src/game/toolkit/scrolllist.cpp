@@ -21,8 +21,12 @@ struct ListState {
 ListState g_list;
 
 void nothing(int) {}
-void defaultErase(int x, int y, int width, int height) { windowFillRect(x, y, width, height, 0, 0, 0); }
-void defaultRefresh(int x, int y, int width, int height) { windowRefreshRect(x, y, x + width, y + height); }
+void defaultErase(int x, int y, int width, int height) {
+    windowFillRect(x, y, width, height, 0, 0, 0);
+}
+void defaultRefresh(int x, int y, int width, int height) {
+    windowRefreshRect(x, y, x + width, y + height);
+}
 
 // Selects a font for the scope and puts the previous one back.
 class FontScope {
@@ -143,8 +147,8 @@ void scrollListSetFlags(ListDevice* list, u32 flags) {
     if (list) list->flags = flags;
 }
 
-void scrollListSetItems(ListDevice* list, const char* const* items, int count, int font, int spacing,
-                        u32 colour, u32 selectedColour) {
+void scrollListSetItems(ListDevice* list, const char* const* items, int count, int font,
+                        int spacing, u32 colour, u32 selectedColour) {
     if (!list) return;
     list->items = items;
     list->count = items ? std::max(count, 0) : 0;
@@ -207,8 +211,9 @@ void scrollListDraw(ListDevice* list) {
                                                   lineY, colour, kJustifyLeft);
                 used += static_cast<i64>(lines) * fh + list->spacing;
             } else {
-                windowDrawTextLine(windowId, item(list, i), static_cast<int>(std::strlen(item(list, i))),
-                                   list->width, lineY + fh, list->x, lineY, colour, kJustifyLeft);
+                windowDrawTextLine(windowId, item(list, i),
+                                   static_cast<int>(std::strlen(item(list, i))), list->width,
+                                   lineY + fh, list->x, lineY, colour, kJustifyLeft);
                 used += fh + list->spacing;
             }
         }
@@ -232,7 +237,8 @@ int scrollListPollMouse(ListDevice* list) {
             list->pressTime = now;
             int x = 0, y = 0;
             mouse_get_position(&x, &y);
-            if (x >= list->x && y >= list->y && static_cast<i64>(x) < static_cast<i64>(list->x) + list->width &&
+            if (x >= list->x && y >= list->y &&
+                static_cast<i64>(x) < static_cast<i64>(list->x) + list->width &&
                 static_cast<i64>(y) < static_cast<i64>(list->y) + list->height)
                 scrollListClickAt(list, y);
         }
@@ -252,8 +258,10 @@ void scrollListClickAt(ListDevice* list, int y) {
         const i64 offset = static_cast<i64>(y) - list->y;
         if (list->flags & kListWrapped) {
             i64 used = 0;
-            for (int i = topOf(list); i < list->count && used + fh <= list->height && hit < 0; ++i) {
-                const i64 bottom = used + static_cast<i64>(fh) * windowCountWrappedLines(item(list, i), list->width, 0);
+            for (int i = topOf(list); i < list->count && used + fh <= list->height && hit < 0;
+                 ++i) {
+                const i64 bottom = used + static_cast<i64>(fh) * windowCountWrappedLines(
+                                                                     item(list, i), list->width, 0);
                 if (bottom > offset) hit = i;
                 used = bottom + list->spacing;
             }
@@ -289,32 +297,36 @@ int scrollListHandleKey(ListDevice* list, int key, int allowed) {
     if (list->mouseHeld) return 0;
     const u32 now = host::ticks();
     switch (key) {
-    case keycode::kUp:
-    case keycode::kDown: {
-        if (!(allowed & kListArrowKeys)) return 0;
-        list->lastKey = now;
-        list->activationPending = 1;
-        list->searchMatched = 0;
-        if (!list->keyHeld) {
-            list->keyTime = now;
-            list->keyHeld = 1;
-        } else if (now - list->keyTime < kListRepeatMs) {
-            return 0;
+        case keycode::kUp:
+        case keycode::kDown: {
+            if (!(allowed & kListArrowKeys)) return 0;
+            list->lastKey = now;
+            list->activationPending = 1;
+            list->searchMatched = 0;
+            if (!list->keyHeld) {
+                list->keyTime = now;
+                list->keyHeld = 1;
+            } else if (now - list->keyTime < kListRepeatMs) {
+                return 0;
+            }
+            return key == keycode::kUp ? scrollListSelectPrev(list) : scrollListSelectNext(list);
         }
-        return key == keycode::kUp ? scrollListSelectPrev(list) : scrollListSelectNext(list);
-    }
-    case keycode::kPageUp:
-    case keycode::kPageDown:
-        if ((allowed & kListPageKeys) && !list->keyHeld)
-            debug_printf("Why do you wnat to assign the page up/down key to the text region?\n");
-        return 0;
-    case keycode::kHome:
-    case keycode::kEnd:
-        if ((allowed & kListHomeEndKeys) && !list->keyHeld)
-            debug_printf("Why do you wnat to assign the home/end key to the text region?\n");
-        return 0;
-    case keycode::kEnter: list->searchMatched = 0; return 0;
-    default: break;
+        case keycode::kPageUp:
+        case keycode::kPageDown:
+            if ((allowed & kListPageKeys) && !list->keyHeld)
+                debug_printf(
+                    "Why do you wnat to assign the page up/down key to the text region?\n");
+            return 0;
+        case keycode::kHome:
+        case keycode::kEnd:
+            if ((allowed & kListHomeEndKeys) && !list->keyHeld)
+                debug_printf("Why do you wnat to assign the home/end key to the text region?\n");
+            return 0;
+        case keycode::kEnter:
+            list->searchMatched = 0;
+            return 0;
+        default:
+            break;
     }
     return (allowed & kListTyping) ? typedSearch(list, key, now) : 0;
 }
@@ -379,7 +391,8 @@ int scrollListLayout(ListDevice* list) {
         i64 used = 0;
         int fitted = 0;
         for (int i = start; i < list->count; ++i) {
-            const i64 h = static_cast<i64>(fh) * windowCountWrappedLines(item(list, i), list->width, 0);
+            const i64 h =
+                static_cast<i64>(fh) * windowCountWrappedLines(item(list, i), list->width, 0);
             if (used + h > list->height) return fitted;
             used += h + list->spacing;
             ++fitted;

@@ -59,8 +59,8 @@ ListDevice* scrollListCreate();
 void scrollListDestroy(ListDevice* list);
 void scrollListSetRect(ListDevice* list, int x, int y, int width, int height);
 void scrollListSetFlags(ListDevice* list, u32 flags);
-void scrollListSetItems(ListDevice* list, const char* const* items, int count, int font, int spacing,
-                        u32 colour, u32 selectedColour);
+void scrollListSetItems(ListDevice* list, const char* const* items, int count, int font,
+                        int spacing, u32 colour, u32 selectedColour);
 // A null callback keeps the old one.
 void scrollListSetCallbacks(ListDevice* list, ListIndexCallback select, ListRectCallback erase,
                             ListRectCallback refresh);

@@ -102,7 +102,8 @@ void drawField(EditField& f) {
             for (int i = f.displayStart; i < f.cursor; ++i) sum += advance(f.text[i]);
             if (sum > l->width) {
                 l->justification = kJustifyRight;
-                for (int excess = sum - l->width; excess > 0 && f.displayStart < f.cursor; ++f.displayStart)
+                for (int excess = sum - l->width; excess > 0 && f.displayStart < f.cursor;
+                     ++f.displayStart)
                     excess -= advance(f.text[f.displayStart]);
                 f.visibleLength = f.cursor - f.displayStart;
             } else {
@@ -130,11 +131,13 @@ void drawCursor(const EditField& f) {
         for (int i = f.displayStart; i < f.cursor; ++i) x += advance(f.text[i]);
     } else if (l->justification == kJustifyRight) {
         x = static_cast<i64>(l->x) + l->width - 1;
-        for (int i = f.displayStart + f.visibleLength - 1; i >= f.cursor; --i) x -= advance(f.text[i]);
+        for (int i = f.displayStart + f.visibleLength - 1; i >= f.cursor; --i)
+            x -= advance(f.text[i]);
     }
     // Only the part inside the window is drawn.
     const i64 top = std::max(l->y, 0);
-    const i64 bottom = std::min<i64>(static_cast<i64>(l->y) + text_height() - 1, window->height - 1);
+    const i64 bottom =
+        std::min<i64>(static_cast<i64>(l->y) + text_height() - 1, window->height - 1);
     if (x < 0 || x >= window->width || top > bottom) return;
     const int colour = g_widget.blinkOn ? static_cast<int>(l->colour & 0xFF) : l->background;
     blit_line(window->buffer, window->width, static_cast<int>(x), static_cast<int>(top),
@@ -148,25 +151,36 @@ enum class KeyResult { Drawn, Ignored, Enter, Escape };
 // The editing keys both kinds share; Enter and Esc are left to the caller.
 KeyResult editKey(EditField& f, int key) {
     switch (key) {
-    case keycode::kBackspace:
-        if (f.length == 0 || f.cursor == 0) return KeyResult::Drawn;
-        --f.cursor;
-        win_text_delete_char(f.text, f.cursor, f.length);
-        --f.length;
-        return KeyResult::Drawn;
-    case keycode::kHome: f.cursor = 0; return KeyResult::Drawn;
-    case keycode::kLeft: f.cursor = std::max(f.cursor - 1, 0); return KeyResult::Drawn;
-    case keycode::kRight: f.cursor = std::min(f.cursor + 1, f.length); return KeyResult::Drawn;
-    case keycode::kEnd: f.cursor = f.length; return KeyResult::Drawn;
-    case keycode::kDelete:
-        if (f.cursor < f.length) {
+        case keycode::kBackspace:
+            if (f.length == 0 || f.cursor == 0) return KeyResult::Drawn;
+            --f.cursor;
             win_text_delete_char(f.text, f.cursor, f.length);
             --f.length;
-        }
-        return KeyResult::Drawn;
-    case keycode::kEnter: return KeyResult::Enter;
-    case keycode::kEscape: return KeyResult::Escape;
-    default: break;
+            return KeyResult::Drawn;
+        case keycode::kHome:
+            f.cursor = 0;
+            return KeyResult::Drawn;
+        case keycode::kLeft:
+            f.cursor = std::max(f.cursor - 1, 0);
+            return KeyResult::Drawn;
+        case keycode::kRight:
+            f.cursor = std::min(f.cursor + 1, f.length);
+            return KeyResult::Drawn;
+        case keycode::kEnd:
+            f.cursor = f.length;
+            return KeyResult::Drawn;
+        case keycode::kDelete:
+            if (f.cursor < f.length) {
+                win_text_delete_char(f.text, f.cursor, f.length);
+                --f.length;
+            }
+            return KeyResult::Drawn;
+        case keycode::kEnter:
+            return KeyResult::Enter;
+        case keycode::kEscape:
+            return KeyResult::Escape;
+        default:
+            break;
     }
     if (key >= 32 && key <= 127) {
         if (f.length < f.maxLength) {
@@ -183,8 +197,10 @@ KeyResult editKey(EditField& f, int key) {
 int addLabelRecord(const TextLabel& label) {
     auto free = std::find_if(g_widget.labels.begin(), g_widget.labels.end(),
                              [](const TextLabel& l) { return !l.used; });
-    if (free == g_widget.labels.end()) free = g_widget.labels.insert(free, label);
-    else *free = label;
+    if (free == g_widget.labels.end())
+        free = g_widget.labels.insert(free, label);
+    else
+        *free = label;
     return static_cast<int>(free - g_widget.labels.begin()) + 1;
 }
 
@@ -224,7 +240,8 @@ int win_label_set_text_n(int label, const char* text, int n) {
     if (!l) return 0;
     const TextLabel copy = *l;
     WinRecord* window = wm_get(copy.window);
-    wm_fill(copy.window, copy.x, copy.y, copy.width, copy.height, static_cast<u32>(copy.background));
+    wm_fill(copy.window, copy.x, copy.y, copy.width, copy.height,
+            static_cast<u32>(copy.background));
     if (text && window) {
         FontScope font(copy.font);
         windowDrawTextLine(copy.window, text, n, copy.width, window->height, copy.x, copy.y,
@@ -272,8 +289,8 @@ int win_edit_field_add(int label, char* text, int maxLength, EditPollCallback po
         FontScope font(l->font);
         height = text_height ? text_height() : 0;
     }
-    f.button = button_create(l->window, l->x, l->y, l->width, height, -1, -1, -1, id | kEditFieldCode,
-                             nullptr, nullptr, nullptr, 0);
+    f.button = button_create(l->window, l->x, l->y, l->width, height, -1, -1, -1,
+                             id | kEditFieldCode, nullptr, nullptr, nullptr, 0);
     button_set_callbacks(f.button, nullptr, nullptr, nullptr, win_edit_field_click);
     win_label_set_text(label, text);
     return id;

@@ -71,7 +71,9 @@ void onExit(int id, int) { dispatch(id, kButtonStateExit); }
 void onPress(int id, int) { dispatch(id, kButtonStatePress); }
 void onRelease(int id, int) { dispatch(id, kButtonStateRelease); }
 
-void attachStates(int buttonId) { button_set_callbacks(buttonId, onEnter, onExit, onPress, onRelease); }
+void attachStates(int buttonId) {
+    button_set_callbacks(buttonId, onEnter, onExit, onPress, onRelease);
+}
 
 // Every button of the current window with the name; null without a window.
 std::vector<WindowButton*> named(const char* name) {
@@ -93,14 +95,17 @@ WindowButton* findNamed(const char* name) {
 // record, so the script's later calls on it still succeed.
 bool fitsWindow(int windowWidth, int windowHeight, int x, int y, int width, int height) {
     return x >= 0 && y >= 0 && width >= 1 && height >= 1 &&
-           static_cast<i64>(x) + width <= windowWidth && static_cast<i64>(y) + height <= windowHeight;
+           static_cast<i64>(x) + width <= windowWidth &&
+           static_cast<i64>(y) + height <= windowHeight;
 }
 
 bool hasImages(const WindowButton& b) { return !b.up.empty(); }
 
 u8* orNull(std::vector<u8>& image) { return image.empty() ? nullptr : image.data(); }
 
-size_t area(int width, int height) { return static_cast<size_t>(width) * static_cast<size_t>(height); }
+size_t area(int width, int height) {
+    return static_cast<size_t>(width) * static_cast<size_t>(height);
+}
 
 // The images go (back) to the platform button, the up image as the hit
 // mask of a shaped button.
@@ -139,10 +144,11 @@ void drawRaised(u8* image, int w, int h, u8 black, u8 white, u8 light, u8 dark) 
         u8 colour;
     };
     const Line lines[] = {
-        {1, 1, w - 2, 1, white},         {2, 2, w - 3, 2, white},         {1, h - 2, w - 2, h - 2, dark},
-        {2, h - 3, w - 3, h - 3, dark},  {w - 2, 1, w - 3, 2, light},     {1, 2, 1, h - 3, white},
-        {2, 3, 2, h - 4, white},         {w - 2, 2, w - 2, h - 3, dark},  {w - 3, 3, w - 3, h - 4, dark},
-        {1, h - 2, 2, h - 3, light},
+        {1, 1, w - 2, 1, white},        {2, 2, w - 3, 2, white},
+        {1, h - 2, w - 2, h - 2, dark}, {2, h - 3, w - 3, h - 3, dark},
+        {w - 2, 1, w - 3, 2, light},    {1, 2, 1, h - 3, white},
+        {2, 3, 2, h - 4, white},        {w - 2, 2, w - 2, h - 3, dark},
+        {w - 3, 3, w - 3, h - 4, dark}, {1, h - 2, 2, h - 3, light},
     };
     for (const Line& l : lines) clippedLine(image, w, h, l.x0, l.y0, l.x1, l.y1, l.colour);
 }
@@ -157,8 +163,8 @@ void drawSunken(u8* image, int w, int h, u8 black, u8 light, u8 dark) {
 // The text over the image in a box at (x, y) of tw x th: the pixels under
 // the box, the text drawn over them, the result copied back with colour 0
 // left out.
-void textOnImage(std::vector<u8>& image, int w, int h, const char* text, int x, int y, int tw, int th,
-                 u32 flags) {
+void textOnImage(std::vector<u8>& image, int w, int h, const char* text, int x, int y, int tw,
+                 int th, u32 flags) {
     std::vector<u8> work(area(tw, th), 0);
     const int left = std::max(x, 0), top = std::max(y, 0);
     const int right = std::min(x + tw, w), bottom = std::min(y + th, h);
@@ -194,11 +200,13 @@ int windowAddButton(const char* name, int x, int y, int width, int height, u32 f
     if (fitsWindow(slot->width, slot->height, bx, by, bw, bh)) {
         b->up.assign(area(bw, bh), 0);
         b->down.assign(area(bw, bh), 0);
-        if (!(flags & kWinButtonShaped)) windowDrawBevels(bw, bh, b->up.data(), b->down.data(), nullptr);
+        if (!(flags & kWinButtonShaped))
+            windowDrawBevels(bw, bh, b->up.data(), b->down.data(), nullptr);
         b->buttonId = button_create(slot->windowId, bx, by, bw, bh, -1, -1, -1, -1, b->up.data(),
                                     b->down.data(), nullptr, flags);
     } else {
-        debug_printf("windowAddButton(): button %s does not fit its window\n", name ? name : "<null>");
+        debug_printf("windowAddButton(): button %s does not fit its window\n",
+                     name ? name : "<null>");
     }
     attachSounds(b->buttonId);
     attachStates(b->buttonId);
@@ -328,7 +336,8 @@ int windowDrawButtonText(const char* name, const char* text, int downX, int down
     const int font = text_get_font();
     const int w = b->width, h = b->height;
     if (windowShrinkEnabled())
-        for (int smaller = font; text_width(text) + 1 > w - upX && smaller > windowGetMinShrinkFont();)
+        for (int smaller = font;
+             text_width(text) + 1 > w - upX && smaller > windowGetMinShrinkFont();)
             text_set_font(--smaller);
     const int tw = text_width(text) + 1, th = text_height() + 1;  // room for the shadow
     if (tw > 1 && th > 1) {

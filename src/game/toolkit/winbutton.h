@@ -35,7 +35,7 @@ using WindowButtonCallback = void (*)(i32 argument, int state);
 using WindowSoundHook = void (*)();
 
 struct WindowButton {
-    i32 buttonId = -1;  // the platform button
+    i32 buttonId = -1;          // the platform button
     i32 width = 0, height = 0;  // window pixels, scaled
     i32 x = 0, y = 0;
     u32 flags = 0;

@@ -56,7 +56,8 @@ void releaseSlot(WindowSlot& slot) {
 // A pictures' loader: remapped to the game palette or as stored.
 u8* loadPicture(const char* name, bool remapped, int* width, int* height) {
     *width = *height = 0;
-    u8* pixels = remapped ? pictureLoadRemapped(name, width, height) : pictureLoad(name, width, height);
+    u8* pixels =
+        remapped ? pictureLoadRemapped(name, width, height) : pictureLoad(name, width, height);
     if (pixels && (*width <= 0 || *height <= 0)) {
         TRACKED_FREE(pixels);
         return nullptr;
@@ -87,12 +88,13 @@ bool clipBlock(const WindowSlot& slot, int sourceWidth, int sourceHeight, int x,
     w = std::min({w, static_cast<i64>(slot.width) - dx, static_cast<i64>(sourceWidth) - sx});
     h = std::min({h, static_cast<i64>(slot.height) - dy, static_cast<i64>(sourceHeight) - sy});
     if (w <= 0 || h <= 0) return false;
-    *out = {static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(dx), static_cast<int>(dy),
-            static_cast<int>(w), static_cast<int>(h)};
+    *out = {static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(dx),
+            static_cast<int>(dy), static_cast<int>(w),  static_cast<int>(h)};
     return true;
 }
 
-using BlockCopy = void (*)(const u8* src, int width, int height, int srcPitch, u8* dst, int dstPitch);
+using BlockCopy = void (*)(const u8* src, int width, int height, int srcPitch, u8* dst,
+                           int dstPitch);
 
 int blitInto(BlockCopy copy, const u8* source, int sourcePitch, int sourceHeight, int x, int y,
              int width, int height) {
@@ -252,7 +254,8 @@ int windowCreate(const char* name, int x, int y, int width, int height, u32 colo
 int windowDelete(const char* name) {
     if (!name) return 0;
     int index = -1;
-    if (const WindowSlot* current = windowCurrentUsed(); current && windowNameEquals(current->name, name))
+    if (const WindowSlot* current = windowCurrentUsed();
+        current && windowNameEquals(current->name, name))
         index = g_win.current;
     else
         index = findByName(name);
@@ -282,8 +285,10 @@ int windowScale(const char* name, int x, int y, int width, int height) {
     if (index < 0 || width < 1 || height < 1) return -1;
     WindowSlot& slot = g_win.slots[index];
     // The design size: the size the window had at scale 1.0.
-    const int designWidth = std::max(1, static_cast<int>(static_cast<float>(slot.width) / slot.scaleX));
-    const int designHeight = std::max(1, static_cast<int>(static_cast<float>(slot.height) / slot.scaleY));
+    const int designWidth =
+        std::max(1, static_cast<int>(static_cast<float>(slot.width) / slot.scaleX));
+    const int designHeight =
+        std::max(1, static_cast<int>(static_cast<float>(slot.height) / slot.scaleY));
     if (resizeSlot(slot, x, y, width, height) != 0) return -1;
     slot.scaleX = static_cast<float>(width) / static_cast<float>(designWidth);
     slot.scaleY = static_cast<float>(height) / static_cast<float>(designHeight);
@@ -291,7 +296,8 @@ int windowScale(const char* name, int x, int y, int width, int height) {
 }
 
 int windowSelect(const char* name) {
-    if (const WindowSlot* current = windowCurrentUsed(); current && windowNameEquals(current->name, name))
+    if (const WindowSlot* current = windowCurrentUsed();
+        current && windowNameEquals(current->name, name))
         return g_win.current;
     const int index = findByName(name);
     if (index < 0) return -1;
@@ -430,7 +436,8 @@ int windowFillRect(int x, int y, int width, int height, float r, float g, float 
     if (clipBlock(*slot, INT_MAX, INT_MAX, windowScaleCoord(x, slot->scaleX),
                   windowScaleCoord(y, slot->scaleY), windowScaleCoord(width, slot->scaleX),
                   windowScaleCoord(height, slot->scaleY), &block))
-        wm_fill(slot->windowId, block.x, block.y, block.width, block.height, static_cast<u32>(index));
+        wm_fill(slot->windowId, block.x, block.y, block.width, block.height,
+                static_cast<u32>(index));
     return 1;
 }
 
@@ -446,7 +453,8 @@ int windowDrawPicture(const u8* pixels, int width, int height, int pitch) {
     else if (pitch == width)
         windowScaleImage(buffer, slot->width, slot->height, pixels, width, height);
     else
-        windowScaleBlit(buffer, slot->width, slot->height, slot->width, pixels, width, height, pitch);
+        windowScaleBlit(buffer, slot->width, slot->height, slot->width, pixels, width, height,
+                        pitch);
     return 1;
 }
 
@@ -484,16 +492,16 @@ int windowBlitTransparentAt(const u8* source, int sourcePitch, int sourceHeight,
     return blitInto(blit_copy_trans, source, sourcePitch, sourceHeight, x, y, width, height);
 }
 
-int windowBlitScaledAt(const u8* source, int sourceWidth, int sourceHeight, int x, int y,
-                       int width, int height) {
+int windowBlitScaledAt(const u8* source, int sourceWidth, int sourceHeight, int x, int y, int width,
+                       int height) {
     WindowSlot* slot = windowCurrentUsed();
     u8* buffer = slot ? wm_get_buffer(slot->windowId) : nullptr;
     if (!buffer) return 0;
     if (!source || sourceWidth <= 0 || sourceHeight <= 0 || width <= 0 || height <= 0) return 1;
     const i64 right = static_cast<i64>(x) + width, bottom = static_cast<i64>(y) + height;
     if (x >= 0 && y >= 0 && right <= slot->width && bottom <= slot->height) {
-        windowScaleBlit(buffer + static_cast<size_t>(y) * slot->width + x, width, height, slot->width,
-                        source, sourceWidth, sourceHeight, sourceWidth);
+        windowScaleBlit(buffer + static_cast<size_t>(y) * slot->width + x, width, height,
+                        slot->width, source, sourceWidth, sourceHeight, sourceWidth);
         return 1;
     }
     // Partly outside: the visible pixels only, with the resize's own
@@ -501,9 +509,11 @@ int windowBlitScaledAt(const u8* source, int sourceWidth, int sourceHeight, int 
     const u64 xs = (static_cast<u64>(sourceWidth) << 16) / static_cast<u64>(width);
     const u64 ys = (static_cast<u64>(sourceHeight) << 16) / static_cast<u64>(height);
     const i64 left = std::max<i64>(x, 0), top = std::max<i64>(y, 0);
-    const i64 stopX = std::min<i64>(right, slot->width), stopY = std::min<i64>(bottom, slot->height);
+    const i64 stopX = std::min<i64>(right, slot->width),
+              stopY = std::min<i64>(bottom, slot->height);
     for (i64 wy = top; wy < stopY; ++wy) {
-        const u8* row = source + ((static_cast<u64>(wy - y) * ys) >> 16) * static_cast<u64>(sourceWidth);
+        const u8* row =
+            source + ((static_cast<u64>(wy - y) * ys) >> 16) * static_cast<u64>(sourceWidth);
         u8* out = buffer + wy * slot->width;
         for (i64 wx = left; wx < stopX; ++wx) out[wx] = row[(static_cast<u64>(wx - x) * xs) >> 16];
     }
@@ -512,9 +522,7 @@ int windowBlitScaledAt(const u8* source, int sourceWidth, int sourceHeight, int 
 
 // ---- movies ---------------------------------------------------------------------------------
 
-int windowPlayMovie(const char* name) {
-    return moviePlay(windowGetCurrentId(), name) == 0 ? 1 : 0;
-}
+int windowPlayMovie(const char* name) { return moviePlay(windowGetCurrentId(), name) == 0 ? 1 : 0; }
 
 int windowPlayMovieRect(const char* name, int x, int y, int width, int height) {
     return moviePlayRect(windowGetCurrentId(), name, x, y, width, height) == 0 ? 1 : 0;

@@ -124,8 +124,8 @@ int windowBlitTransparentAt(const u8* source, int sourcePitch, int sourceHeight,
                             int width, int height);
 // The whole source resized into the rectangle; only its part inside the
 // window is written.
-int windowBlitScaledAt(const u8* source, int sourceWidth, int sourceHeight, int x, int y,
-                       int width, int height);
+int windowBlitScaledAt(const u8* source, int sourceWidth, int sourceHeight, int x, int y, int width,
+                       int height);
 
 // ---- movies ------------------------------------------------------------------------------
 

@@ -109,7 +109,8 @@ int win_register_add(int window, int x, int y, OutputCallback draw, OutputCallba
 }
 
 int win_register_remove(int slot) {
-    if (slot < 0 || slot >= kOutputSlots || !g_out.outputs[static_cast<size_t>(slot)].used) return 0;
+    if (slot < 0 || slot >= kOutputSlots || !g_out.outputs[static_cast<size_t>(slot)].used)
+        return 0;
     g_out.outputs[static_cast<size_t>(slot)] = RegisteredOutput{};
     return 1;
 }
@@ -123,33 +124,50 @@ void win_register_update(int slot) {
     float value = 0.0f;
     bool haveValue = true;
     switch (in) {
-    case kOutputInInt: value = static_cast<float>(*static_cast<const i32*>(o.variable)); break;
-    case kOutputInFloat: value = *static_cast<const float*>(o.variable); break;
-    case kOutputInFixed: value = static_cast<float>(*static_cast<const i32*>(o.variable)) * kFixedScale; break;
-    case kOutputInText:
-        wm_print(o.window, static_cast<const char*>(o.variable), 0, o.x, o.y, o.colour);
-        return;
-    case kOutputInNone: haveValue = false; break;
-    default: debug_printf("Invalid input type given to win_register_update\n"); return;
+        case kOutputInInt:
+            value = static_cast<float>(*static_cast<const i32*>(o.variable));
+            break;
+        case kOutputInFloat:
+            value = *static_cast<const float*>(o.variable);
+            break;
+        case kOutputInFixed:
+            value = static_cast<float>(*static_cast<const i32*>(o.variable)) * kFixedScale;
+            break;
+        case kOutputInText:
+            wm_print(o.window, static_cast<const char*>(o.variable), 0, o.x, o.y, o.colour);
+            return;
+        case kOutputInNone:
+            haveValue = false;
+            break;
+        default:
+            debug_printf("Invalid input type given to win_register_update\n");
+            return;
     }
     char text[kOutputTextSize];
     switch (out << 8) {
-    case kOutputOutInt: std::snprintf(text, sizeof text, " %d ", toInt(value)); break;
-    case kOutputOutFloat: std::snprintf(text, sizeof text, " %f ", static_cast<double>(value)); break;
-    case kOutputOutPercent:
-        std::snprintf(text, sizeof text, " %6.2f%% ", static_cast<double>(value) * 100.0);
-        break;
-    case kOutputOutCallback:
-        if (o.draw) o.draw(o.variable);
-        return;
-    default: debug_printf("Invalid output type given to win_register_update\n"); return;
+        case kOutputOutInt:
+            std::snprintf(text, sizeof text, " %d ", toInt(value));
+            break;
+        case kOutputOutFloat:
+            std::snprintf(text, sizeof text, " %f ", static_cast<double>(value));
+            break;
+        case kOutputOutPercent:
+            std::snprintf(text, sizeof text, " %6.2f%% ", static_cast<double>(value) * 100.0);
+            break;
+        case kOutputOutCallback:
+            if (o.draw) o.draw(o.variable);
+            return;
+        default:
+            debug_printf("Invalid output type given to win_register_update\n");
+            return;
     }
     // A formatted output needs a value: without one nothing is drawn.
     if (!haveValue) {
         debug_printf("Invalid input type given to win_register_update\n");
         return;
     }
-    if (o.x < wm_get_width(o.window)) wm_print(o.window, text, 0, o.x, o.y, o.colour | kPrintRefresh);
+    if (o.x < wm_get_width(o.window))
+        wm_print(o.window, text, 0, o.x, o.y, o.colour | kPrintRefresh);
 }
 
 int win_register_update_all() {

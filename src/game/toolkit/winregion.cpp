@@ -83,7 +83,9 @@ public:
         interrupt(r->owner, number);
         return !stopped();
     }
-    bool leave(Region* r) { return left(r, kRegionLeave) && right(r, kRegionLeave) && procedure(r, r->leaveProc); }
+    bool leave(Region* r) {
+        return left(r, kRegionLeave) && right(r, kRegionLeave) && procedure(r, r->leaveProc);
+    }
 
 private:
     int index_;
@@ -172,7 +174,8 @@ int processWindow(int index, int screenX, int screenY, int word) {
         if (!r || !r->entered) continue;
         r->entered = 0;
         active = true;
-        if (!d.left(r, kRegionEnter) || !d.right(r, kRegionEnter) || !d.procedure(r, r->enterProc)) break;
+        if (!d.left(r, kRegionEnter) || !d.right(r, kRegionEnter) || !d.procedure(r, r->enterProc))
+            break;
     }
     return active ? 1 : 0;
 }

@@ -6,9 +6,9 @@
 
 #include "game/toolkit/mousemgr.h"
 #include "game/toolkit/scale.h"
-#include "game/toolkit/winoutput.h"
 #include "game/toolkit/winbutton.h"
 #include "game/toolkit/window.h"
+#include "game/toolkit/winoutput.h"
 #include "game/toolkit/winregion.h"
 #include "game/toolkit/wintext.h"
 #include "host/process.h"
@@ -49,20 +49,43 @@ const char* mapPointerName(const char* name) {
 void windowStartupErrorText(int code, int width, int height, char* out, int size) {
     const size_t n = static_cast<size_t>(size);
     switch (code) {
-    case 1:
-        std::snprintf(out, n, "Error initializing hardware D3D video mode %dx%d\n", width, height);
-        break;
-    case 2: std::snprintf(out, n, "Not enough memory to initialize video mode\n"); break;
-    case 3: std::snprintf(out, n, "Couldn't find/load text fonts\n"); break;
-    case 4: std::snprintf(out, n, "Attempt to initialize window system twice\n"); break;
-    case 5: std::snprintf(out, n, "Window system not initialized\n"); break;
-    case 6: std::snprintf(out, n, "Current windows are too big for new resolution\n"); break;
-    case 7: std::snprintf(out, n, "Error initializing default database.\n"); break;
-    case 8: std::snprintf(out, n, "%s", ""); break;
-    case 9: std::snprintf(out, n, "Program already running.\n"); break;
-    case 10: std::snprintf(out, n, "Program title not set.\n"); break;
-    case 11: std::snprintf(out, n, "Failure initializing input devices.\n"); break;
-    default: std::snprintf(out, n, "Unknown error code %d\n", code); break;
+        case 1:
+            std::snprintf(out, n, "Error initializing hardware D3D video mode %dx%d\n", width,
+                          height);
+            break;
+        case 2:
+            std::snprintf(out, n, "Not enough memory to initialize video mode\n");
+            break;
+        case 3:
+            std::snprintf(out, n, "Couldn't find/load text fonts\n");
+            break;
+        case 4:
+            std::snprintf(out, n, "Attempt to initialize window system twice\n");
+            break;
+        case 5:
+            std::snprintf(out, n, "Window system not initialized\n");
+            break;
+        case 6:
+            std::snprintf(out, n, "Current windows are too big for new resolution\n");
+            break;
+        case 7:
+            std::snprintf(out, n, "Error initializing default database.\n");
+            break;
+        case 8:
+            std::snprintf(out, n, "%s", "");
+            break;
+        case 9:
+            std::snprintf(out, n, "Program already running.\n");
+            break;
+        case 10:
+            std::snprintf(out, n, "Program title not set.\n");
+            break;
+        case 11:
+            std::snprintf(out, n, "Failure initializing input devices.\n");
+            break;
+        default:
+            std::snprintf(out, n, "Unknown error code %d\n", code);
+            break;
     }
 }
 

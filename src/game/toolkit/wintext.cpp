@@ -93,8 +93,9 @@ char* copyLine(const char* start, int length) {
 std::vector<char*> splitLines(const char* text, int width, int indent) {
     std::vector<char*> lines;
     if (!text || !*text || !haveTextFunctions()) return lines;
-    const char* rest = wrap(text, width, indent, 0,
-                            [&](const char* start, int length) { lines.push_back(copyLine(start, length)); });
+    const char* rest = wrap(text, width, indent, 0, [&](const char* start, int length) {
+        lines.push_back(copyLine(start, length));
+    });
     if (*rest) lines.push_back(copyLine(rest, static_cast<int>(std::strlen(rest))));
     return lines;
 }
@@ -183,7 +184,8 @@ int windowScriptPrint(const char* text) {
 
 int windowCountWrappedLines(const char* text, int width, int indent) {
     int count = 1;
-    if (text && haveTextFunctions()) wrap(text, width, indent, indent, [&](const char*, int) { ++count; });
+    if (text && haveTextFunctions())
+        wrap(text, width, indent, indent, [&](const char*, int) { ++count; });
     return count;
 }
 
@@ -255,19 +257,21 @@ void windowDrawTextLine(int windowId, const char* text, int n, int width, int bo
     const u8* from = image.data() + row * tw + column;
     u8* to = window->buffer + top * window->width + left;
     if (flags & kTextFlagTransparent)
-        blit_copy_trans(from, static_cast<int>(visible), static_cast<int>(rows), tw, to, window->width);
+        blit_copy_trans(from, static_cast<int>(visible), static_cast<int>(rows), tw, to,
+                        window->width);
     else
         blit_copy(from, static_cast<int>(visible), static_cast<int>(rows), tw, to, window->width);
 }
 
-int windowPrintRectEx(int windowId, const char* text, int width, int height, int x, int y, u32 flags,
-                      int justification, int extraSpacing) {
+int windowPrintRectEx(int windowId, const char* text, int width, int height, int x, int y,
+                      u32 flags, int justification, int extraSpacing) {
     if (!text || !haveTextFunctions()) return 0;
     const int font = text_get_font();
     const int lineHeight = text_height();
     std::vector<char*> lines = splitLines(text, width, 0);
     if (g_text.shrink && lines.size() > 1) {
-        for (int smaller = font - 1; smaller >= g_text.minShrinkFont && lines.size() > 1; --smaller) {
+        for (int smaller = font - 1; smaller >= g_text.minShrinkFont && lines.size() > 1;
+             --smaller) {
             text_set_font(smaller);
             freeLines(lines);
             lines = splitLines(text, width, 0);
@@ -287,8 +291,8 @@ int windowPrintRectEx(int windowId, const char* text, int width, int height, int
     for (size_t i = 0; i < lines.size(); ++i) {
         const i64 lineY = top + static_cast<i64>(i) * step;
         if (lineY < INT32_MIN || lineY > INT32_MAX) continue;
-        windowDrawTextLine(windowId, lines[i], static_cast<int>(std::strlen(lines[i])), width, bottom,
-                           x, static_cast<int>(lineY), flags, justification);
+        windowDrawTextLine(windowId, lines[i], static_cast<int>(std::strlen(lines[i])), width,
+                           bottom, x, static_cast<int>(lineY), flags, justification);
     }
     const int count = static_cast<int>(lines.size());
     freeLines(lines);

@@ -12,8 +12,8 @@
 #include "host/types.h"
 
 // Text flags beside the ink colour in the low byte.
-constexpr u32 kTextFlagShadow = 0x10000;        // black shadow right and down
-constexpr u32 kTextFlagMono = 0x40000;          // monospaced
+constexpr u32 kTextFlagShadow = 0x10000;         // black shadow right and down
+constexpr u32 kTextFlagMono = 0x40000;           // monospaced
 constexpr u32 kTextFlagTransparent = 0x2000000;  // a printed line leaves its background
 constexpr u32 kDefaultTextFlags = 0x2010000;
 
@@ -70,8 +70,8 @@ void windowDrawTextLine(int windowId, const char* text, int n, int width, int bo
                         u32 flags, int justification);
 // The text word-wrapped into the rectangle; whole lines only. The number
 // of lines (0 for a null text).
-int windowPrintRectEx(int windowId, const char* text, int width, int height, int x, int y, u32 flags,
-                      int justification, int extraSpacing);
+int windowPrintRectEx(int windowId, const char* text, int width, int height, int x, int y,
+                      u32 flags, int justification, int extraSpacing);
 int windowPrintRect(int windowId, const char* text, int width, int height, int x, int y, u32 flags,
                     int justification);
 // In the current window, window pixels (not scaled): in the text colour

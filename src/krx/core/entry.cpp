@@ -7,9 +7,9 @@
 #include <string>
 
 #include "host/process.h"
-#include "krx/input/input.h"
 #include "krx/gfx/rect.h"
 #include "krx/gfx/screen.h"
+#include "krx/input/input.h"
 #include "krx/ui/wm.h"
 
 namespace {
@@ -225,21 +225,23 @@ void entryRun(int argc, char** argv, GameMainFunction gameMain) {
 
 void main_window_proc(const host::WindowMessage& message) {
     switch (message.kind) {
-    case host::WindowMessageKind::Close: host::exitProcess(0);
-    case host::WindowMessageKind::Paint:
-        if (message.right > message.left && message.bottom > message.top)
-            wm_refresh_all(Rect{message.left, message.top, message.right - 1, message.bottom - 1});
-        break;
-    case host::WindowMessageKind::Activate:
-        inputSetAppActive(message.active);
-        screenSetActive(message.active != 0);
-        if (!message.active) {
-            input_set_hook(0);
-        } else {
-            input_set_hook(1);
-            wm_refresh_all(screenRect());
-        }
-        break;
+        case host::WindowMessageKind::Close:
+            host::exitProcess(0);
+        case host::WindowMessageKind::Paint:
+            if (message.right > message.left && message.bottom > message.top)
+                wm_refresh_all(
+                    Rect{message.left, message.top, message.right - 1, message.bottom - 1});
+            break;
+        case host::WindowMessageKind::Activate:
+            inputSetAppActive(message.active);
+            screenSetActive(message.active != 0);
+            if (!message.active) {
+                input_set_hook(0);
+            } else {
+                input_set_hook(1);
+                wm_refresh_all(screenRect());
+            }
+            break;
     }
 }
 

@@ -9,8 +9,8 @@
 
 #include "host/files.h"
 #include "krx/core/bytes.h"
-#include "krx/files/lzss.h"
 #include "krx/core/memory.h"
+#include "krx/files/lzss.h"
 #include "krx/files/strmap.h"
 
 namespace {
@@ -235,7 +235,8 @@ bool loadArchive(DbRecord* db, const char* path) {
     const i32 dirCount = db->dirs.count;
     db->files = static_cast<StringMap*>(dbAlloc(sizeof(StringMap) * static_cast<size_t>(dirCount)));
     if (!db->files) return false;
-    std::memset(static_cast<void*>(db->files), 0, sizeof(StringMap) * static_cast<size_t>(dirCount));
+    std::memset(static_cast<void*>(db->files), 0,
+                sizeof(StringMap) * static_cast<size_t>(dirCount));
     for (i32 i = 0; i < dirCount; ++i) {
         if (strmap_init(&db->files[i], 0, sizeof(ArchiveEntry), &kEntryFuncs) != 0) return false;
         if (strmap_load(db->archive, &db->files[i], nullptr) != 0) return false;
@@ -591,10 +592,21 @@ DbFile* db_fopen(const char* name, const char* mode) {
     bool write = false, any = false, binary = false;
     for (const char* p = mode; *p; ++p) {
         switch (*p) {
-            case 'r': write = false; any = true; break;
-            case 'w': case 'a': case '+': write = true; any = true; break;
-            case 'b': binary = true; break;
-            default: break;
+            case 'r':
+                write = false;
+                any = true;
+                break;
+            case 'w':
+            case 'a':
+            case '+':
+                write = true;
+                any = true;
+                break;
+            case 'b':
+                binary = true;
+                break;
+            default:
+                break;
         }
     }
     if (!any) return nullptr;
@@ -606,7 +618,8 @@ DbFile* db_fopen(const char* name, const char* mode) {
         std::string path;
         if (!buildPath(bare ? "" : db->disk, rest, path)) return nullptr;
         if (write || nameTableMayHold(db, rest)) {
-            if (std::FILE* s = host::openFile(path, diskMode(mode, write, binary).c_str(), host::PathOrigin::Game)) {
+            if (std::FILE* s = host::openFile(path, diskMode(mode, write, binary).c_str(),
+                                              host::PathOrigin::Game)) {
                 DbFile* f = newHandle(db, modeFlag | kDbDisk, 0);
                 if (!f) {
                     std::fclose(s);
@@ -692,10 +705,17 @@ int db_fseek(DbFile* file, long offset, int origin) {
     if (isDisk(file)) return std::fseek(file->stream, offset, origin) == 0 ? 0 : -1;
     i64 base;
     switch (origin) {
-        case 0: base = 0; break;
-        case 1: base = position(file); break;
-        case 2: base = file->size; break;
-        default: return -1;
+        case 0:
+            base = 0;
+            break;
+        case 1:
+            base = position(file);
+            break;
+        case 2:
+            base = file->size;
+            break;
+        default:
+            return -1;
     }
     i64 target = base + static_cast<i64>(offset);
     if (target < 0 || target > static_cast<i64>(file->size)) return -1;
@@ -924,8 +944,12 @@ int readBeArray(DbFile* file, T* values, int count) {
 
 int db_read_be16(DbFile* file, u16* value) { return readBe(file, value); }
 int db_read_be32(DbFile* file, u32* value) { return readBe(file, value); }
-int db_read_be16_array(DbFile* file, u16* values, int count) { return readBeArray(file, values, count); }
-int db_read_be32_array(DbFile* file, u32* values, int count) { return readBeArray(file, values, count); }
+int db_read_be16_array(DbFile* file, u16* values, int count) {
+    return readBeArray(file, values, count);
+}
+int db_read_be32_array(DbFile* file, u32* values, int count) {
+    return readBeArray(file, values, count);
+}
 
 int db_write_u8(DbFile* file, u8 value) { return db_fputc(value, file) < 0 ? -1 : 0; }
 int db_write_be16(DbFile* file, u16 value) { return writeBe(file, value); }

@@ -62,9 +62,9 @@ using DbFreeHook = void (*)(void* block);
 // none means no disk directory. Returns the handle, or -1. The new database
 // becomes current only when none is current.
 int db_open_database(const char* archive, const char* root, const char* disk);
-int db_select(int database);   // 0, or -1 when not open
-int db_current();              // the current database, or -1
-int db_count();                // number of open databases
+int db_select(int database);          // 0, or -1 when not open
+int db_current();                     // the current database, or -1
+int db_count();                       // number of open databases
 int db_close_database(int database);  // 0, or -1 when not open
 void db_close_all();
 // Installs the allocation hooks; ignored once anything was allocated. Any

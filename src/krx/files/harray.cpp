@@ -15,7 +15,8 @@ struct HandleArray {
 };
 
 size_t arrayBytes(i32 count) {
-    return offsetof(HandleArray, elements) + sizeof(i32) * static_cast<size_t>(count > 0 ? count : 1);
+    return offsetof(HandleArray, elements) +
+           sizeof(i32) * static_cast<size_t>(count > 0 ? count : 1);
 }
 
 struct ArrayState {
@@ -56,7 +57,9 @@ void releaseElements(HandleArray* a) {
 
 }  // namespace
 
-void arraySetStringPool(const ArrayStringPool* pool) { g_array.pool = pool ? *pool : ArrayStringPool{}; }
+void arraySetStringPool(const ArrayStringPool* pool) {
+    g_array.pool = pool ? *pool : ArrayStringPool{};
+}
 
 int arrayNew() {
     int handle = -1;
@@ -65,7 +68,8 @@ int arrayNew() {
         // reach the new handle.
         handle = g_array.handles;
         int size = handle + 1;
-        g_array.table = static_cast<HandleArray**>(TRACKED_CALLOC(static_cast<size_t>(size), sizeof(HandleArray*)));
+        g_array.table = static_cast<HandleArray**>(
+            TRACKED_CALLOC(static_cast<size_t>(size), sizeof(HandleArray*)));
         g_array.tableSize = size;
         ++g_array.handles;
     } else {
@@ -77,7 +81,8 @@ int arrayNew() {
         }
         if (handle < 0) {
             int size = g_array.tableSize + 1;
-            void* grown = TRACKED_REALLOC(g_array.table, sizeof(HandleArray*) * static_cast<size_t>(size));
+            void* grown =
+                TRACKED_REALLOC(g_array.table, sizeof(HandleArray*) * static_cast<size_t>(size));
             if (!grown) {
                 debug_printf("arrayNew: unable to reallocate new array.\n");
                 return -1;
@@ -138,7 +143,8 @@ const char* arrayQueryElement(int handle, int index) {
     if (!knownHandle(handle)) return nullptr;
     HandleArray* a = arrayOf(handle);
     if (!a || index < 0 || index >= a->count) {
-        debug_printf("queryElement: error subindex %d doesn't exist at handle %d.\n", index, handle);
+        debug_printf("queryElement: error subindex %d doesn't exist at handle %d.\n", index,
+                     handle);
         return nullptr;
     }
     int e = a->elements[index];

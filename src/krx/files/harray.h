@@ -15,14 +15,14 @@ struct ArrayStringPool {
 };
 void arraySetStringPool(const ArrayStringPool* pool);
 
-int arrayNew();                                 // a handle, or -1
-int arrayAdd(int handle, const char* text);     // the new element's index, or -1
+int arrayNew();                                                // a handle, or -1
+int arrayAdd(int handle, const char* text);                    // the new element's index, or -1
 int arraySetElement(int handle, int index, const char* text);  // 0, or -1
-const char* arrayQueryElement(int handle, int index);  // null for empty or errors
-int arrayClear(int handle);                     // 0, or -1
-int arrayFree(int handle);                      // 0, or -1
+const char* arrayQueryElement(int handle, int index);          // null for empty or errors
+int arrayClear(int handle);                                    // 0, or -1
+int arrayFree(int handle);                                     // 0, or -1
 void arrayFreeAll();
-int arrayGetNumElements(int handle);            // the count, or -1
+int arrayGetNumElements(int handle);  // the count, or -1
 
 // Frees everything, forgets the numbering and the pool (for tests).
 void arrayReset();

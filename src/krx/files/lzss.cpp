@@ -5,8 +5,8 @@
 namespace {
 
 constexpr size_t kInputBuffer = 1024;
-constexpr size_t kMaxGroupIn = 17;                   // flag byte + 8 references
-constexpr size_t kReadAhead = 64;                    // input kept ahead for whole groups
+constexpr size_t kMaxGroupIn = 17;                  // flag byte + 8 references
+constexpr size_t kReadAhead = 64;                   // input kept ahead for whole groups
 constexpr size_t kMaxGroupOut = 8 * kLzssMaxMatch;  // 144
 constexpr unsigned kMask = kLzssWindow - 1;
 
@@ -105,7 +105,8 @@ size_t decode(Input& in, u64 packed, u8* out, size_t outSize, LzssStatus* status
                 // to older bytes is one 16-byte copy too.
                 unsigned left = 8;
                 while (left) {
-                    const unsigned run = static_cast<unsigned>(__builtin_ctz(~flags | (1u << left)));
+                    const unsigned run =
+                        static_cast<unsigned>(__builtin_ctz(~flags | (1u << left)));
                     std::memcpy(out + w, p, 16);
                     w += run;
                     p += run;
@@ -115,8 +116,10 @@ size_t decode(Input& in, u64 packed, u8* out, size_t outSize, LzssStatus* status
                     const unsigned pos = p[0] | ((p[1] & 0xF0u) << 4);
                     const unsigned len = (p[1] & 0x0Fu) + 3;
                     const unsigned distance = distanceOf(w, pos);
-                    if (len <= 16 && distance >= kRecent) std::memcpy(out + w, out + w - distance, 16);
-                    else copyBack(out + w, distance, len);
+                    if (len <= 16 && distance >= kRecent)
+                        std::memcpy(out + w, out + w - distance, 16);
+                    else
+                        copyBack(out + w, distance, len);
                     w += len;
                     p += 2;
                     flags >>= 1;
@@ -191,7 +194,8 @@ size_t decode(Input& in, u64 packed, u8* out, size_t outSize, LzssStatus* status
                         result = LzssStatus::Overflow;
                         break;
                     }
-                    u8 c = w >= kLzssWindow ? out[w - distanceOf(w, (pos + k) & kMask)] : window[(pos + k) & kMask];
+                    u8 c = w >= kLzssWindow ? out[w - distanceOf(w, (pos + k) & kMask)]
+                                            : window[(pos + k) & kMask];
                     out[w++] = c;
                     window[r] = c;
                     r = (r + 1) & kMask;

@@ -6,9 +6,9 @@
 
 #include "host/files.h"
 #include "krx/core/alloc.h"
+#include "krx/core/debug.h"
 #include "krx/files/db.h"
 #include "krx/input/keyboard.h"
-#include "krx/core/debug.h"
 
 namespace {
 
@@ -83,7 +83,8 @@ int stringsInit() {
     }
     g_strings.slots = static_cast<SdbSlot*>(TRACKED_CALLOC(kStringsSlots, sizeof(SdbSlot)));
     for (int i = 0; i < kStringsSlots; ++i)
-        for (char*& b : g_strings.slots[i].buffers) b = static_cast<char*>(TRACKED_CALLOC(1, kStringsTextSize));
+        for (char*& b : g_strings.slots[i].buffers)
+            b = static_cast<char*>(TRACKED_CALLOC(1, kStringsTextSize));
     g_strings.slotCount = kStringsSlots;
     stringsOpen("zor_");
     stringsOpen("script");
@@ -109,7 +110,8 @@ int stringsOpen(const char* name) {
         return 0;
     }
     if (db_read_be32(f, &version) != 0 || version != kSdbVersion) {
-        debug_printf("stringsOpen:  Invalid version (%d) for file %s.\n", static_cast<int>(version), name);
+        debug_printf("stringsOpen:  Invalid version (%d) for file %s.\n", static_cast<int>(version),
+                     name);
         db_fclose(f);
         return 0;
     }

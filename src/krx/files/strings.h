@@ -19,10 +19,10 @@ constexpr int kStringsNameSize = 32;
 constexpr u32 kSdbMagic = 0x53444241u;  // "SDBA"
 constexpr u32 kSdbVersion = 1;
 
-int stringsInit();                 // 1, or 0 when already started
-int stringsOpen(const char* name); // 1, or 0
+int stringsInit();                              // 1, or 0 when already started
+int stringsOpen(const char* name);              // 1, or 0
 char* stringsGet(const char* name, int entry);  // the text, or null
-int stringsExit();                 // 1, or 0 when not started
+int stringsExit();                              // 1, or 0 when not started
 
 // Internal steps, exposed for tests.
 const char* stringsMakeFileName(const char* name, int language);

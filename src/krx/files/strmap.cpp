@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "krx/core/bytes.h"
-#include "krx/files/db.h"
 #include "krx/core/memory.h"
+#include "krx/files/db.h"
 
 namespace {
 
@@ -165,8 +165,8 @@ int loadAside(Io io, StringMap* aside, void* context) {
         return -1;
     if (count > 0) {
         i64 left = io.remaining();
-        if (left < 0 || static_cast<u64>(count) * (1 + static_cast<u64>(valueSize)) >
-                            static_cast<u64>(left))
+        if (left < 0 ||
+            static_cast<u64>(count) * (1 + static_cast<u64>(valueSize)) > static_cast<u64>(left))
             return -1;
     }
     if (!setCapacity(aside, capacity)) return -1;

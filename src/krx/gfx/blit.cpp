@@ -76,7 +76,8 @@ inline void mergeRow(u8* dst, const u8* src, int n) {
     }
     for (; k + 16 <= n; k += 16) {
         __m128i* d = reinterpret_cast<__m128i*>(dst + k);
-        _mm_storeu_si128(d, merge16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k)), _mm_loadu_si128(d)));
+        _mm_storeu_si128(d, merge16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k)),
+                                    _mm_loadu_si128(d)));
     }
 #endif
     for (; k + 8 <= n; k += 8) mergeUnit(dst + k, src + k);
@@ -315,8 +316,8 @@ void scaleCopy(const u8* src, int sw, int sh, int spitch, u8* dst, int dw, int d
 
 }  // namespace
 
-void blit_scale_copy(const u8* src, int srcWidth, int srcHeight, int srcPitch, u8* dst, int dstWidth,
-                     int dstHeight, int dstPitch) {
+void blit_scale_copy(const u8* src, int srcWidth, int srcHeight, int srcPitch, u8* dst,
+                     int dstWidth, int dstHeight, int dstPitch) {
     scaleCopy<false>(src, srcWidth, srcHeight, srcPitch, dst, dstWidth, dstHeight, dstPitch);
 }
 
@@ -361,7 +362,8 @@ void blit_copy_mirrored(const u8* src, int width, int height, int srcPitch, u8* 
         for (; x + 16 <= width; x += 16) {
             __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + width - x - 16));
             sv = _mm_shuffle_epi32(sv, _MM_SHUFFLE(0, 1, 2, 3));
-            sv = _mm_shufflelo_epi16(_mm_shufflehi_epi16(sv, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+            sv = _mm_shufflelo_epi16(_mm_shufflehi_epi16(sv, _MM_SHUFFLE(2, 3, 0, 1)),
+                                     _MM_SHUFFLE(2, 3, 0, 1));
             sv = _mm_or_si128(_mm_slli_epi16(sv, 8), _mm_srli_epi16(sv, 8));
             const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), merge16(sv, dv));

@@ -16,7 +16,9 @@ struct PatternPicture {
 inline const u8* patternPixels(const PatternPicture* p) {
     return reinterpret_cast<const u8*>(p) + sizeof(PatternPicture);
 }
-inline u8* patternPixels(PatternPicture* p) { return reinterpret_cast<u8*>(p) + sizeof(PatternPicture); }
+inline u8* patternPixels(PatternPicture* p) {
+    return reinterpret_cast<u8*>(p) + sizeof(PatternPicture);
+}
 static_assert(sizeof(PatternPicture) == 4);
 
 void blit_copy(const u8* src, int width, int height, int srcPitch, u8* dst, int dstPitch);
@@ -31,8 +33,8 @@ void blit_line(u8* buffer, int pitch, int x0, int y0, int x1, int y1, int colour
 void blit_draw_box(u8* buffer, int pitch, int left, int top, int right, int bottom, int colour);
 void blit_draw_shaded_box(u8* buffer, int pitch, int left, int top, int right, int bottom,
                           int colour1, int colour2);
-void blit_scale_copy(const u8* src, int srcWidth, int srcHeight, int srcPitch, u8* dst, int dstWidth,
-                     int dstHeight, int dstPitch);
+void blit_scale_copy(const u8* src, int srcWidth, int srcHeight, int srcPitch, u8* dst,
+                     int dstWidth, int dstHeight, int dstPitch);
 void blit_scale_copy_trans(const u8* src, int srcWidth, int srcHeight, int srcPitch, u8* dst,
                            int dstWidth, int dstHeight, int dstPitch);
 void blit_copy_masked(const u8* src, int width, int height, int srcPitch, const u8* mask,

@@ -87,9 +87,8 @@ void buildIntensityTable() {
         const auto [r, g, b] = tableRgb5(c);
         for (int k = 0; k < 128; ++k) {
             row[k] = color_inverse_map[rgb15((k * r) >> 7, (k * g) >> 7, (k * b) >> 7)];
-            row[128 + k] = color_inverse_map[rgb15(r + ((k * (31 - r)) >> 7),
-                                                   g + ((k * (31 - g)) >> 7),
-                                                   b + ((k * (31 - b)) >> 7))];
+            row[128 + k] = color_inverse_map[rgb15(
+                r + ((k * (31 - r)) >> 7), g + ((k * (31 - g)) >> 7), b + ((k * (31 - b)) >> 7))];
         }
     }
 }
@@ -163,7 +162,8 @@ private:
     // where visit(x, d) returns false. Forced inline: GCC otherwise inlines
     // it only in part and the blue-line scan runs about 15% slower.
     template <typename Visit>
-    [[gnu::always_inline]] static void walkOutward(int home, i32 d0, i32 up, u32 limit, Visit&& visit) {
+    [[gnu::always_inline]] static void walkOutward(int home, i32 d0, i32 up, u32 limit,
+                                                   Visit&& visit) {
         i32 d = d0;
         i32 inc = up;
         for (int x = home; x < 32 && static_cast<u32>(d) < limit; ++x) {
@@ -238,9 +238,9 @@ void color_set_alloc_hooks(ColorMallocHook malloc, ColorReallocHook realloc, Col
     g_color.free = free ? free : defaultFree;
 }
 
-
 void color_set_palette(const u8* palette) {
-    if (palette != color_current_palette) std::memmove(color_current_palette, palette, kPaletteBytes);
+    if (palette != color_current_palette)
+        std::memmove(color_current_palette, palette, kPaletteBytes);
     sendPalette();
 }
 
@@ -322,7 +322,8 @@ int color_load_table(const char* name) {
     std::vector<u8> bytes(kColorFileFullSize);
     size_t have = 0;
     while (have < bytes.size() && g_color.read) {
-        const int n = g_color.read(handle, bytes.data() + have, static_cast<int>(bytes.size() - have));
+        const int n =
+            g_color.read(handle, bytes.data() + have, static_cast<int>(bytes.size() - have));
         if (n <= 0) break;
         have += std::min(static_cast<size_t>(n), bytes.size() - have);
     }
@@ -457,8 +458,8 @@ void color_rebuild_index_tables(int a) {
         if (m < 32) {
             add[b] = color_inverse_map[rgb15(R, G, B)];
         } else {
-            const u8 base = color_inverse_map[rgb15(std::max(0, R - m + 31), std::max(0, G - m + 31),
-                                                    std::max(0, B - m + 31))];
+            const u8 base = color_inverse_map[rgb15(
+                std::max(0, R - m + 31), std::max(0, G - m + 31), std::max(0, B - m + 31))];
             add[b] = color_intensity_table[base][128 + m - 31];
         }
         mul[b] = color_inverse_map[rgb15((ra * rb) >> 5, (ga * gb) >> 5, (ba * bb) >> 5)];
@@ -473,8 +474,9 @@ void color_build_mix_table(u8* table, int colour) {
         u8* row = table + n * 256;
         for (int k = 0; k < 256; ++k) {
             const auto [rk, gk, bk] = tableRgb5(k);
-            row[k] = color_inverse_map[rgb15((n * rc + (7 - n) * rk) / 7, (n * gc + (7 - n) * gk) / 7,
-                                             (n * bc + (7 - n) * bk) / 7)];
+            row[k] =
+                color_inverse_map[rgb15((n * rc + (7 - n) * rk) / 7, (n * gc + (7 - n) * gk) / 7,
+                                        (n * bc + (7 - n) * bk) / 7)];
         }
     }
     for (int n = 8; n < 16; ++n) {

@@ -92,7 +92,7 @@ constexpr size_t kColorFileMapOffset = 768;
 constexpr size_t kColorFileTagOffset = kColorFileMapOffset + kInverseMapSize;  // 33536
 constexpr size_t kColorFileTablesOffset = kColorFileTagOffset + 4;             // 33540
 constexpr size_t kColorFilePlainSize = kColorFileTagOffset;
-constexpr size_t kColorFileFullSize = kColorFileTablesOffset + 3 * 65536;      // 230148
+constexpr size_t kColorFileFullSize = kColorFileTablesOffset + 3 * 65536;  // 230148
 bool colorApplyTableFile(std::span<const u8> file);
 // The current tables as a colour table file (with the tables when asked).
 // Entries that are not valid are written blank (red 64).

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "krx/gfx/blit.h"
 #include "krx/core/debug.h"
+#include "krx/gfx/blit.h"
 
 u16 video_pixel_table[256];
 VideoPixelFormat video_pixel_format;
@@ -24,8 +24,8 @@ struct ScreenState {
     host::PaletteId palette = 0;         // 8-bit modes only
     bool is16 = false;
     bool pageFlip = false;
-    RectNode* previousFrame = nullptr;   // drawn into the buffer now in front
-    RectNode* thisFrame = nullptr;       // drawn since the last flip
+    RectNode* previousFrame = nullptr;  // drawn into the buffer now in front
+    RectNode* thisFrame = nullptr;      // drawn since the last flip
     u8 paletteBuffer[768] = {};
     VideoPaletteHook paletteHook = nullptr;
     VideoLayerHooks layer;
@@ -89,7 +89,8 @@ bool lockDraw(host::LockedSurface& lk) {
 }
 
 // Clips a transfer to the surface; false when nothing is left.
-bool clipTransfer(const host::LockedSurface& lk, int& sx, int& sy, int& w, int& h, int& dx, int& dy) {
+bool clipTransfer(const host::LockedSurface& lk, int& sx, int& sy, int& w, int& h, int& dx,
+                  int& dy) {
     if (dx < 0) sx -= dx, w += dx, dx = 0;
     if (dy < 0) sy -= dy, h += dy, dy = 0;
     w = std::min(w, lk.width - dx);
@@ -133,9 +134,10 @@ void callPaletteHook() {
 void setRange16(const u8* entries, int first, int count) {
     for (int i = 0; i < count; ++i) {
         const u8* c = entries + i * 3;
-        video_pixel_table[first + i] = static_cast<u16>(placeChannel(c[0] * 4u, video_pixel_format.red) |
-                                                        placeChannel(c[1] * 4u, video_pixel_format.green) |
-                                                        placeChannel(c[2] * 4u, video_pixel_format.blue));
+        video_pixel_table[first + i] =
+            static_cast<u16>(placeChannel(c[0] * 4u, video_pixel_format.red) |
+                             placeChannel(c[1] * 4u, video_pixel_format.green) |
+                             placeChannel(c[2] * 4u, video_pixel_format.blue));
     }
     // Every pixel on the screen depends on the table: draw everything again.
     if (g_screen.refreshAll) g_screen.refreshAll(g_screen.rect);
@@ -183,7 +185,8 @@ int setMode16(int width, int height) {
         s.display.reset();
         return -1;
     };
-    if (s.display->setCooperativeLevel(host::kCoopExclusive | host::kCoopFullscreen) != host::Result::Ok)
+    if (s.display->setCooperativeLevel(host::kCoopExclusive | host::kCoopFullscreen) !=
+        host::Result::Ok)
         return fail();
     if (s.display->setMode(width, height, 16) != host::Result::Ok) return fail();
     if (!L.init(s.display.get()) || !L.createSurface(0, 0)) return fail();
@@ -218,7 +221,8 @@ int setMode8(int width, int height) {
         s.display.reset();
         return -1;
     };
-    if (s.display->setCooperativeLevel(host::kCoopExclusive | host::kCoopFullscreen) != host::Result::Ok)
+    if (s.display->setCooperativeLevel(host::kCoopExclusive | host::kCoopFullscreen) !=
+        host::Result::Ok)
         return fail();
     if (s.display->setMode(width, height, 8) != host::Result::Ok) return fail();
     host::SurfaceDesc desc;
@@ -228,7 +232,8 @@ int setMode8(int width, int height) {
         return fail();
     }
     host::PaletteEntry grey[256];
-    for (int i = 0; i < 256; ++i) grey[i] = {static_cast<u8>(i), static_cast<u8>(i), static_cast<u8>(i), 0};
+    for (int i = 0; i < 256; ++i)
+        grey[i] = {static_cast<u8>(i), static_cast<u8>(i), static_cast<u8>(i), 0};
     if (s.display->createPalette(host::kPalette8Bit | host::kPaletteAllow256, grey, s.palette) !=
         host::Result::Ok) {
         s.palette = 0;
@@ -269,12 +274,12 @@ int video_mode_custom(int width, int height, int doubled) {
 }
 
 const VideoModeEntry video_mode_table[kVideoModeCount] = {
-    {320, 200, video_mode_320x200},        {640, 480, video_mode_640x480x16},
-    {640, 240, video_mode_unavailable1},   {320, 400, video_mode_320x400},
-    {640, 200, video_mode_unavailable2},   {640, 400, video_mode_640x400},
-    {800, 300, video_mode_unavailable3},   {800, 600, video_mode_800x600},
-    {1024, 384, video_mode_unavailable4},  {1024, 768, video_mode_1024x768},
-    {1280, 512, video_mode_unavailable5},  {1280, 1024, video_mode_1280x1024},
+    {320, 200, video_mode_320x200},       {640, 480, video_mode_640x480x16},
+    {640, 240, video_mode_unavailable1},  {320, 400, video_mode_320x400},
+    {640, 200, video_mode_unavailable2},  {640, 400, video_mode_640x400},
+    {800, 300, video_mode_unavailable3},  {800, 600, video_mode_800x600},
+    {1024, 384, video_mode_unavailable4}, {1024, 768, video_mode_1024x768},
+    {1280, 512, video_mode_unavailable5}, {1280, 1024, video_mode_1280x1024},
 };
 
 int video_set_mode(int width, int height, int bits) {
@@ -333,7 +338,8 @@ void video_blit_to_screen(const u8* source, int pitch, int height, int sx, int s
 void video_blit16_rect(const u8* source, int pitch, int height, int sx, int sy, int width, int h,
                        int dx, int dy) {
     (void)height;
-    if (g_screen.pageFlip && width > 0 && h > 0) video_add_dirty_rect({dx, dy, dx + width - 1, dy + h - 1});
+    if (g_screen.pageFlip && width > 0 && h > 0)
+        video_add_dirty_rect({dx, dy, dx + width - 1, dy + h - 1});
     if (source) blit16(source, pitch, sx, sy, width, h, dx, dy, -1);
 }
 
@@ -347,7 +353,8 @@ void video_blit_rgb555(const u8* source, int pitch, int height, int sx, int sy, 
     (void)height;
     ScreenState& s = g_screen;
     if (!s.active || !s.is16 || !source) return;
-    if (s.pageFlip && width > 0 && h > 0) video_add_dirty_rect({dx, dy, dx + width - 1, dy + h - 1});
+    if (s.pageFlip && width > 0 && h > 0)
+        video_add_dirty_rect({dx, dy, dx + width - 1, dy + h - 1});
     host::LockedSurface lk;
     if (!lockDraw(lk)) return;
     if (lk.format.bits == 16 && clipTransfer(lk, sx, sy, width, h, dx, dy)) {
@@ -358,9 +365,10 @@ void video_blit_rgb555(const u8* source, int pitch, int height, int sx, int sy, 
                 const u32 p = src[2 * x] | (src[2 * x + 1] << 8);
                 // Each 5-bit component widened to 8 bits, placed as the screen wants.
                 const u32 r = (p >> 10) & 31, g = (p >> 5) & 31, b = p & 31;
-                const u16 out = static_cast<u16>(placeChannel((r << 3) | (r >> 2), video_pixel_format.red) |
-                                                 placeChannel((g << 3) | (g >> 2), video_pixel_format.green) |
-                                                 placeChannel((b << 3) | (b >> 2), video_pixel_format.blue));
+                const u16 out =
+                    static_cast<u16>(placeChannel((r << 3) | (r >> 2), video_pixel_format.red) |
+                                     placeChannel((g << 3) | (g >> 2), video_pixel_format.green) |
+                                     placeChannel((b << 3) | (b >> 2), video_pixel_format.blue));
                 std::memcpy(dst + x * 2, &out, 2);
             }
         }
@@ -381,9 +389,12 @@ void video_blit16_trans(const u8* source, int pitch, int height, int sx, int sy,
 void video_set_palette_range(const u8* entries, int first, int count) {
     ScreenState& s = g_screen;
     if (!entries || first < 0 || count <= 0 || first + count > 256) return;
-    if (s.is16) setRange16(entries, first, count);
-    else if (s.display && s.palette) setRange8(entries, first, count);
-    else return;
+    if (s.is16)
+        setRange16(entries, first, count);
+    else if (s.display && s.palette)
+        setRange8(entries, first, count);
+    else
+        return;
     callPaletteHook();
 }
 
@@ -400,8 +411,10 @@ u8* video_get_palette() {
         for (int i = 0; i < 256; ++i) {
             const u16 p = video_pixel_table[i];
             s.paletteBuffer[i * 3] = static_cast<u8>(takeChannel(p, video_pixel_format.red) / 4);
-            s.paletteBuffer[i * 3 + 1] = static_cast<u8>(takeChannel(p, video_pixel_format.green) / 4);
-            s.paletteBuffer[i * 3 + 2] = static_cast<u8>(takeChannel(p, video_pixel_format.blue) / 4);
+            s.paletteBuffer[i * 3 + 1] =
+                static_cast<u8>(takeChannel(p, video_pixel_format.green) / 4);
+            s.paletteBuffer[i * 3 + 2] =
+                static_cast<u8>(takeChannel(p, video_pixel_format.blue) / 4);
         }
         return s.paletteBuffer;
     }
@@ -427,7 +440,8 @@ int video_get_palette_entry(int index, int* r, int* g, int* b) {
         return 0;
     }
     host::PaletteEntry e;
-    if (!s.display || !s.palette || s.display->paletteEntries(s.palette, index, 1, &e) != host::Result::Ok)
+    if (!s.display || !s.palette ||
+        s.display->paletteEntries(s.palette, index, 1, &e) != host::Result::Ok)
         return -1;
     *r = e.red / 4, *g = e.green / 4, *b = e.blue / 4;
     return 0;
@@ -496,8 +510,8 @@ const Rect& screenRect() { return g_screen.rect; }
 
 ScreenView screenView() {
     const ScreenState& s = g_screen;
-    return {s.display.get(), s.is16,         s.pageFlip, s.drawSurface,   s.frontSurface,
-            s.backSurface,   s.palette,      s.previousFrame, s.thisFrame};
+    return {s.display.get(), s.is16,    s.pageFlip,      s.drawSurface, s.frontSurface,
+            s.backSurface,   s.palette, s.previousFrame, s.thisFrame};
 }
 
 void screenReset() {

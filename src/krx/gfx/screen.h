@@ -57,8 +57,8 @@ extern int video_use_mmx;
 
 // (source, source pitch, source height (unused), source x, source y, width,
 // height, screen x, screen y); the transparent form adds the key colour.
-using VideoBlitFunction = void (*)(const u8* source, int pitch, int height, int sx, int sy, int width,
-                                   int h, int dx, int dy);
+using VideoBlitFunction = void (*)(const u8* source, int pitch, int height, int sx, int sy,
+                                   int width, int h, int dx, int dy);
 using VideoBlitTransFunction = void (*)(const u8* source, int pitch, int height, int sx, int sy,
                                         int width, int h, int dx, int dy, int key);
 

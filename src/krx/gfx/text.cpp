@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "krx/core/bytes.h"
-#include "krx/gfx/color.h"
-#include "krx/files/db.h"
 #include "krx/core/debug.h"
+#include "krx/files/db.h"
+#include "krx/gfx/color.h"
 
 TextDrawFn text_draw = nullptr;
 TextHeightFn text_height = nullptr;
@@ -103,7 +103,8 @@ bool textReadFontBytes(const char* name, std::vector<u8>* out) {
     if (!file) return false;
     u8 chunk[4096];
     size_t n;
-    while ((n = db_fread(chunk, 1, sizeof chunk, file)) > 0) out->insert(out->end(), chunk, chunk + n);
+    while ((n = db_fread(chunk, 1, sizeof chunk, file)) > 0)
+        out->insert(out->end(), chunk, chunk + n);
     db_fclose(file);
     return true;
 }
@@ -194,7 +195,8 @@ void text_set_font(int font) {
 int text_get_font() { return g_text.current; }
 
 void text_builtin_set_font(int font) {
-    if (font >= 0 && font < kBuiltinFonts && g_text.fonts[font].glyphCount > 0) g_text.builtin = font;
+    if (font >= 0 && font < kBuiltinFonts && g_text.fonts[font].glyphCount > 0)
+        g_text.builtin = font;
 }
 
 int text_builtin_height() {
@@ -232,7 +234,8 @@ int text_builtin_max_width() {
 
 int text_builtin_mono_width(const char* text) {
     if (!text) return 0;
-    return clampToInt(i64(std::strlen(text)) * (text_max_width ? text_max_width() : text_builtin_max_width()));
+    return clampToInt(i64(std::strlen(text)) *
+                      (text_max_width ? text_max_width() : text_builtin_max_width()));
 }
 
 int text_builtin_size(const char* text) {

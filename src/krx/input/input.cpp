@@ -7,9 +7,9 @@
 #include "host/process.h"
 #include "krx/core/bytes.h"
 #include "krx/core/debug.h"
+#include "krx/core/memory.h"
 #include "krx/input/dinput.h"
 #include "krx/input/keyboard.h"
-#include "krx/core/memory.h"
 #include "krx/input/recorder.h"
 
 namespace {
@@ -184,11 +184,23 @@ void handleKey(int key) {
 
 bool isExtendedCode(int code) {
     switch (code) {
-    case 156: case 157: case 181: case 184: case 199: case 200: case 201:
-    case 203: case 205: case 207: case 208: case 209: case 210: case 211:
-        return true;
-    default:
-        return false;
+        case 156:
+        case 157:
+        case 181:
+        case 184:
+        case 199:
+        case 200:
+        case 201:
+        case 203:
+        case 205:
+        case 207:
+        case 208:
+        case 209:
+        case 210:
+        case 211:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -318,9 +330,7 @@ void input_set_dump_key(int key, InputDumpWriter writer) {
     g_input.dumpWriter = writer ? writer : input_write_bmp;
 }
 
-int input_pause_box() {
-    return g_input.window.showPauseBox ? g_input.window.showPauseBox() : -1;
-}
+int input_pause_box() { return g_input.window.showPauseBox ? g_input.window.showPauseBox() : -1; }
 
 int input_dump_screen() {
     const InputScreenLink& s = g_input.screen;
@@ -375,7 +385,8 @@ int input_write_bmp(int width, int height, const u8* pixels, const u8* palette) 
         out.u8v(0);
     }
     for (int row = height - 1; row >= 0; --row) {
-        out.bytes(pixels + static_cast<size_t>(row) * static_cast<size_t>(width), static_cast<size_t>(width));
+        out.bytes(pixels + static_cast<size_t>(row) * static_cast<size_t>(width),
+                  static_cast<size_t>(width));
         for (u32 pad = static_cast<u32>(width); pad < stride; ++pad) out.u8v(0);
     }
     const bool written = std::fwrite(out.data().data(), 1, out.size(), f) == out.size();
@@ -402,7 +413,8 @@ void input_wait(u32 milliseconds) {
 u32 input_busy_wait(u32 milliseconds) {
     const u32 start = host::ticks();
     u32 waited = 0;
-    while ((waited = input_elapsed(start)) < milliseconds) host::clock().sleep(milliseconds - waited);
+    while ((waited = input_elapsed(start)) < milliseconds)
+        host::clock().sleep(milliseconds - waited);
     return waited;
 }
 
@@ -466,8 +478,8 @@ InputHookVerdict input_keyboard_hook(int code, int virtualKey, u32 keyData) {
     const u8* down = kbKeyDownTable();
     const bool ctrl = down[0x1D] || down[0x9D];
     const bool alt = (keyData & (1u << 29)) != 0;
-    if ((virtualKey == kVirtualKeyDelete && alt && ctrl) || (virtualKey == kVirtualKeyEscape && ctrl) ||
-        (virtualKey == kVirtualKeyTab && alt))
+    if ((virtualKey == kVirtualKeyDelete && alt && ctrl) ||
+        (virtualKey == kVirtualKeyEscape && ctrl) || (virtualKey == kVirtualKeyTab && alt))
         return InputHookVerdict::PassToSystem;
     if (virtualKey == kVirtualKeyNumLock || virtualKey == kVirtualKeyCapsLock ||
         virtualKey == kVirtualKeyScrollLock)
@@ -558,18 +570,18 @@ void input_build_scan_table(int layout) {
     same(203, 203);
     same(205, 205);
     same(207, 211);
-    for (int code : {100, 101, 102, 112, 121, 123, 125, 141, 144, 145, 146, 147, 148, 149, 150, 151, 179,
-                     219, 220, 221})
+    for (int code : {100, 101, 102, 112, 121, 123, 125, 141, 144, 145,
+                     146, 147, 148, 149, 150, 151, 179, 219, 220, 221})
         t[code] = 255;
     t[183] = 84;
     // The rows that depend on the layout: English, French, German, Italian, Spanish.
     static constexpr u8 kRows[][6] = {
-        {12, 12, 7, 53, 53, 53},   {13, 13, 13, 11, 11, 11},  {16, 16, 30, 16, 16, 16},
-        {17, 17, 44, 17, 17, 17},  {21, 21, 21, 44, 21, 21},  {26, 26, 6, 9, 26, 26},
-        {27, 27, 12, 10, 27, 27},  {30, 30, 16, 30, 30, 30},  {39, 39, 51, 51, 51, 51},
-        {40, 40, 5, 13, 12, 12},   {41, 41, 3, 27, 0, 0},     {43, 43, 9, 12, 41, 41},
-        {44, 44, 17, 21, 44, 44},  {50, 50, 39, 50, 50, 50},  {51, 51, 50, 51, 51, 51},
-        {52, 52, 51, 52, 52, 52},  {53, 53, 52, 8, 8, 8},
+        {12, 12, 7, 53, 53, 53},  {13, 13, 13, 11, 11, 11}, {16, 16, 30, 16, 16, 16},
+        {17, 17, 44, 17, 17, 17}, {21, 21, 21, 44, 21, 21}, {26, 26, 6, 9, 26, 26},
+        {27, 27, 12, 10, 27, 27}, {30, 30, 16, 30, 30, 30}, {39, 39, 51, 51, 51, 51},
+        {40, 40, 5, 13, 12, 12},  {41, 41, 3, 27, 0, 0},    {43, 43, 9, 12, 41, 41},
+        {44, 44, 17, 21, 44, 44}, {50, 50, 39, 50, 50, 50}, {51, 51, 50, 51, 51, 51},
+        {52, 52, 51, 52, 52, 52}, {53, 53, 52, 8, 8, 8},
     };
     if (layout < 0 || layout > 4) layout = 0;
     for (const auto& row : kRows) t[row[0]] = row[1 + layout];
@@ -588,14 +600,14 @@ void inputSetWindowProc(InputWindowProc proc) {
 
 void inputDefaultWindowProc(const host::WindowMessage& message) {
     switch (message.kind) {
-    case host::WindowMessageKind::Activate:
-        inputSetAppActive(message.active);
-        input_set_hook(message.active);
-        break;
-    case host::WindowMessageKind::Close:
-        host::exitProcess(0);
-    case host::WindowMessageKind::Paint:
-        break;
+        case host::WindowMessageKind::Activate:
+            inputSetAppActive(message.active);
+            input_set_hook(message.active);
+            break;
+        case host::WindowMessageKind::Close:
+            host::exitProcess(0);
+        case host::WindowMessageKind::Paint:
+            break;
     }
 }
 

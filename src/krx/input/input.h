@@ -11,7 +11,7 @@
 #include "host/types.h"
 
 constexpr int kInputRingSize = 40;
-constexpr int kInputMouseEvent = -2;  // input_get_event: a mouse-button event
+constexpr int kInputMouseEvent = -2;        // input_get_event: a mouse-button event
 constexpr int kInputDefaultPauseKey = 281;  // Alt+P
 constexpr int kInputDefaultDumpKey = 302;   // Alt+C
 constexpr u32 kInputRepeatDelay = 500;      // ms to the first repeat
@@ -101,20 +101,20 @@ void inputDefaultWindowProc(const host::WindowMessage& message);
 // Links to modules that register themselves with the poll. Every member
 // may be null; a missing link does nothing.
 struct InputMouseLink {
-    int (*init)() = nullptr;           // start the mouse: 0, or -1 when there is none
-    void (*exit)() = nullptr;          // stop it
-    void (*update)() = nullptr;        // one reading of the device, at every poll
+    int (*init)() = nullptr;                        // start the mouse: 0, or -1 when there is none
+    void (*exit)() = nullptr;                       // stop it
+    void (*update)() = nullptr;                     // one reading of the device, at every poll
     void (*getPosition)(int* x, int* y) = nullptr;  // the hot spot on screen
-    int (*getButtons)() = nullptr;     // the event word (0x01 left press ... 0x20 right release)
+    int (*getButtons)() = nullptr;  // the event word (0x01 left press ... 0x20 right release)
     void (*apply)(int dx, int dy, int rawButtons) = nullptr;  // one change (recorder playback)
     void (*hide)() = nullptr;
     void (*show)() = nullptr;
     void (*setPosition)(int x, int y) = nullptr;  // put the hot spot there
 };
 struct InputWindowLink {
-    int (*checkButtons)() = nullptr;   // a window button's key code, or -1
+    int (*checkButtons)() = nullptr;      // a window button's key code, or -1
     int (*filterKey)(int key) = nullptr;  // the menu hot-key filter
-    int (*showPauseBox)() = nullptr;   // draws and shows the "Paused" window: its id or -1
+    int (*showPauseBox)() = nullptr;      // draws and shows the "Paused" window: its id or -1
     int (*deleteWindow)(int id) = nullptr;
 };
 struct InputScreenLink {

@@ -151,11 +151,16 @@ int vowelOf(int index) {
     const int a = g_kb.layout == kLayoutFrench ? 0x10 : 0x1E;
     if (index == a) return 0;
     switch (index) {
-    case 0x12: return 1;
-    case 0x17: return 2;
-    case 0x18: return 3;
-    case 0x16: return 4;
-    default: return -1;
+        case 0x12:
+            return 1;
+        case 0x17:
+            return 2;
+        case 0x18:
+            return 3;
+        case 0x16:
+            return 4;
+        default:
+            return -1;
     }
 }
 
@@ -205,8 +210,8 @@ int translateCapsAllDead() {
 
 // By layout: English, French, German, Italian, Spanish.
 constexpr TranslateFn kTranslators[kKeyLayoutCount] = {
-    translateCapsLetters, translateCapsAllDead, translateCapsAllDead, translateCapsLetters,
-    translateCapsLettersDead,
+    translateCapsLetters, translateCapsAllDead,     translateCapsAllDead,
+    translateCapsLetters, translateCapsLettersDead,
 };
 
 void selectLayout(int layout) {
@@ -265,7 +270,8 @@ void kb_key_event(int byte) {
                     else if (g_kb.layout == kLayoutEnglish)
                         g_kb.locks &= ~kKbLockCaps;
                 }
-                if (g_kb.layout != kLayoutEnglish && isShiftIndex(index)) g_kb.locks &= ~kKbLockCaps;
+                if (g_kb.layout != kLayoutEnglish && isShiftIndex(index))
+                    g_kb.locks &= ~kKbLockCaps;
                 if (index == kIndexNumLock) g_kb.locks ^= kKbLockNum;
                 if (index == kIndexScrollLock) g_kb.locks ^= kKbLockScroll;
             }

@@ -5,11 +5,24 @@
 
 #include "host/types.h"
 
-enum KeyLayout { kLayoutEnglish = 0, kLayoutFrench = 1, kLayoutGerman = 2, kLayoutItalian = 3, kLayoutSpanish = 4 };
+enum KeyLayout {
+    kLayoutEnglish = 0,
+    kLayoutFrench = 1,
+    kLayoutGerman = 2,
+    kLayoutItalian = 3,
+    kLayoutSpanish = 4
+};
 constexpr int kKeyLayoutCount = 5;
 
 // Columns of a row. The first cell is always -1 and never read.
-enum KeyColumn { kColUnused = 0, kColPlain = 1, kColShift = 2, kColLeftAlt = 3, kColRightAlt = 4, kColCtrl = 5 };
+enum KeyColumn {
+    kColUnused = 0,
+    kColPlain = 1,
+    kColShift = 2,
+    kColLeftAlt = 3,
+    kColRightAlt = 4,
+    kColCtrl = 5
+};
 constexpr int kKeyColumns = 6;
 constexpr int kKeyRows = 256;
 

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "host/clock.h"
+#include "krx/core/memory.h"
 #include "krx/gfx/color.h"
+#include "krx/gfx/screen.h"
 #include "krx/input/dinput.h"
 #include "krx/input/input.h"
-#include "krx/core/memory.h"
 #include "krx/input/recorder.h"
-#include "krx/gfx/screen.h"
 #include "krx/ui/wm.h"
 
 namespace {
@@ -85,9 +85,7 @@ void keepHotSpotOnScreen() {
 }
 
 // The part of the cursor rectangle on the screen; false when none.
-bool visiblePart(Rect* out) {
-    return rect_intersect(cursorRect(), screenRect(), out) == 0;
-}
+bool visiblePart(Rect* out) { return rect_intersect(cursorRect(), screenRect(), out) == 0; }
 
 // Composes the windows under the cursor with the image into the save
 // buffer and sends the visible part to the screen.
@@ -119,7 +117,8 @@ void drawTransparent() {
     Rect v;
     if (!m.image || !visiblePart(&v)) return;
     video_cursor_blit_trans(m.image, m.pitch, m.height, v.left - m.x, v.top - m.y,
-                            v.right - v.left + 1, v.bottom - v.top + 1, v.left, v.top, m.transparent);
+                            v.right - v.left + 1, v.bottom - v.top + 1, v.left, v.top,
+                            m.transparent);
 }
 
 void stopAnimation() {
@@ -131,7 +130,8 @@ void stopAnimation() {
 }
 
 // The shape change itself, also used before the mouse is present.
-int setShape(const u8* image, int width, int height, int pitch, int hotX, int hotY, int transparent) {
+int setShape(const u8* image, int width, int height, int pitch, int hotX, int hotY,
+             int transparent) {
     MouseState& m = g_mouse;
     if (!image) {
         image = m.arrow;
@@ -205,8 +205,8 @@ void computeWord(int raw) {
     m.previousWord = m.word;
     m.word = buttonBits(m.previousWord, raw & 1, kMouseLeftPress, kMouseLeftHeld, kMouseLeftRelease,
                         &m.leftPress, now) |
-             buttonBits(m.previousWord, raw & 2, kMouseRightPress, kMouseRightHeld, kMouseRightRelease,
-                        &m.rightPress, now);
+             buttonBits(m.previousWord, raw & 2, kMouseRightPress, kMouseRightHeld,
+                        kMouseRightRelease, &m.rightPress, now);
     m.raw = raw;
 }
 
@@ -254,7 +254,8 @@ int mouse_set_shape(const u8* image, int width, int height, int pitch, int hotX,
 int mouse_set_anim_shape(const u8* frames, int count, int start, int width, int height, int hotX,
                          int hotY, int transparent, u32 delay) {
     MouseState& m = g_mouse;
-    if (!m.present || !frames || count <= 0 || start < 0 || start >= count || width <= 0 || height <= 0)
+    if (!m.present || !frames || count <= 0 || start < 0 || start >= count || width <= 0 ||
+        height <= 0)
         return -1;
     const u8* first = frames + static_cast<ptrdiff_t>(start) * width * height;
     if (setShape(first, width, height, width, hotX, hotY, transparent) != 0) return -1;
@@ -267,8 +268,8 @@ int mouse_set_anim_shape(const u8* frames, int count, int start, int width, int 
     return 0;
 }
 
-int mouse_get_anim_shape(const u8** frames, int* count, int* width, int* height, int* hotX, int* hotY,
-                         int* transparent, u32* delay) {
+int mouse_get_anim_shape(const u8** frames, int* count, int* width, int* height, int* hotX,
+                         int* hotY, int* transparent, u32* delay) {
     const MouseState& m = g_mouse;
     if (!m.frames) return -1;
     if (frames) *frames = m.frames;

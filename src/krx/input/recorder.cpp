@@ -8,12 +8,12 @@
 #include "host/process.h"
 #include "krx/core/bytes.h"
 #include "krx/core/debug.h"
+#include "krx/core/memory.h"
 #include "krx/files/db.h"
 #include "krx/input/dinput.h"
 #include "krx/input/input.h"
 #include "krx/input/keyboard.h"
 #include "krx/input/keylayout.h"
-#include "krx/core/memory.h"
 
 namespace {
 
@@ -49,7 +49,8 @@ constexpr u32 kMaxPollWait = 1000;
 u32 baseState() { return g_rec.state & kStateMask; }
 
 bool allocateBuffer() {
-    g_rec.buffer = static_cast<RecorderEvent*>(mem_malloc(sizeof(RecorderEvent) * kRecBufferEvents));
+    g_rec.buffer =
+        static_cast<RecorderEvent*>(mem_malloc(sizeof(RecorderEvent) * kRecBufferEvents));
     g_rec.count = 0;
     g_rec.readIndex = 0;
     return g_rec.buffer != nullptr;
@@ -109,10 +110,15 @@ ReadResult readEvent(RecorderEvent* e, DbFile* f) {
     const i32 type = static_cast<i32>(head.be32());
     size_t rest;
     switch (type) {
-    case kRecEventStart:
-    case kRecEventMouse: rest = 12; break;
-    case kRecEventKey: rest = 2; break;
-    default: return ReadResult::Damaged;
+        case kRecEventStart:
+        case kRecEventMouse:
+            rest = 12;
+            break;
+        case kRecEventKey:
+            rest = 2;
+            break;
+        default:
+            return ReadResult::Damaged;
     }
     if (db_fread(bytes + 12, 1, rest, f) != rest) return ReadResult::Damaged;
     ByteReader r(bytes, 12 + rest);
@@ -143,17 +149,17 @@ bool recordingIsSound(DbFile* f) {
         if (r == ReadResult::Damaged) return false;
         if (first && e.type != kRecEventStart) return false;
         switch (e.type) {
-        case kRecEventStart:
-            if (e.data[2] < 0 || e.data[2] >= kKeyLayoutCount) return false;
-            break;
-        case kRecEventKey:
-            if (e.data[0] > 0xFF) return false;
-            if (e.time < prev.time || e.poll < prev.poll) return false;
-            break;
-        case kRecEventMouse:
-            if (e.data[2] & ~0x3) return false;
-            if (e.time < prev.time || e.poll < prev.poll) return false;
-            break;
+            case kRecEventStart:
+                if (e.data[2] < 0 || e.data[2] >= kKeyLayoutCount) return false;
+                break;
+            case kRecEventKey:
+                if (e.data[0] > 0xFF) return false;
+                if (e.time < prev.time || e.poll < prev.poll) return false;
+                break;
+            case kRecEventMouse:
+                if (e.data[2] & ~0x3) return false;
+                if (e.time < prev.time || e.poll < prev.poll) return false;
+                break;
         }
         prev = e;
         first = false;
@@ -194,29 +200,29 @@ u32 elapsedSinceStart() { return host::ticks() - g_rec.startTick; }
 // Returns 3 for a mouse event.
 int playEvent(const RecorderEvent& e) {
     switch (e.type) {
-    case kRecEventStart:
-        if (!g_rec.restoreLayoutNoted) {
-            g_rec.restoreLayout = kb_get_layout();
-            g_rec.restoreLayoutNoted = true;
-        }
-        kb_set_layout(e.data[2]);
-        waitForButtonsUp();
-        inputMouseHide();
-        inputMouseSetPosition(e.data[0], e.data[1]);
-        inputMouseShow();
-        kb_clear();
-        g_rec.activeOptions = g_rec.options;
-        g_rec.startTick = host::ticks();
-        g_rec.poll = 0;
-        return 0;
-    case kRecEventKey:
-        kb_key_event(e.data[0] & 0xFF);
-        return 0;
-    case kRecEventMouse:
-        inputMouseApply(e.data[0], e.data[1], e.data[2]);
-        return 3;
-    default:
-        return 0;
+        case kRecEventStart:
+            if (!g_rec.restoreLayoutNoted) {
+                g_rec.restoreLayout = kb_get_layout();
+                g_rec.restoreLayoutNoted = true;
+            }
+            kb_set_layout(e.data[2]);
+            waitForButtonsUp();
+            inputMouseHide();
+            inputMouseSetPosition(e.data[0], e.data[1]);
+            inputMouseShow();
+            kb_clear();
+            g_rec.activeOptions = g_rec.options;
+            g_rec.startTick = host::ticks();
+            g_rec.poll = 0;
+            return 0;
+        case kRecEventKey:
+            kb_key_event(e.data[0] & 0xFF);
+            return 0;
+        case kRecEventMouse:
+            inputMouseApply(e.data[0], e.data[1], e.data[2]);
+            return 3;
+        default:
+            return 0;
     }
 }
 
@@ -232,14 +238,16 @@ int stepPlayback() {
     const RecorderEvent& next = g_rec.buffer[g_rec.readIndex];
     const RecorderEvent& last = g_rec.last;
     const u32 upcoming = g_rec.poll + 1;
-    if (last.poll < next.poll && last.time < next.time && upcoming >= last.poll && upcoming <= next.poll) {
+    if (last.poll < next.poll && last.time < next.time && upcoming >= last.poll &&
+        upcoming <= next.poll) {
         const u64 span = static_cast<u64>(next.time - last.time) * (upcoming - last.poll);
         const u32 target = last.time + static_cast<u32>(span / (next.poll - last.poll));
         // One poll waits at most kMaxPollWait: a recording whose times leap
         // ahead must not hold the program in this loop for days. The clock
         // catches up with the recording when the next event plays.
         const u32 begin = elapsedSinceStart();
-        const u32 wait = static_cast<i32>(target - begin) > 0 ? std::min(target - begin, kMaxPollWait) : 0;
+        const u32 wait =
+            static_cast<i32>(target - begin) > 0 ? std::min(target - begin, kMaxPollWait) : 0;
         for (u32 waited = 0; waited < wait; waited = elapsedSinceStart() - begin)
             host::clock().sleep(wait - waited);
     }
@@ -345,7 +353,8 @@ int rec_flush() {
     std::FILE* stream = dbDiskStream(g_rec.file);
     const long start = stream ? std::ftell(stream) : -1;
     bool ok = start >= 0;
-    for (int i = 0; ok && i < g_rec.count; ++i) ok = rec_write_event(&g_rec.buffer[i], g_rec.file) == 1;
+    for (int i = 0; ok && i < g_rec.count; ++i)
+        ok = rec_write_event(&g_rec.buffer[i], g_rec.file) == 1;
     if (ok) ok = std::fflush(stream) == 0;
     if (!ok) {
         if (stream) std::clearerr(stream);
@@ -364,7 +373,8 @@ int rec_flush() {
 
 int rec_write_event(const RecorderEvent* event, DbFile* file) {
     if (!event || !file) return 0;
-    if (event->type != kRecEventStart && event->type != kRecEventMouse && event->type != kRecEventKey)
+    if (event->type != kRecEventStart && event->type != kRecEventMouse &&
+        event->type != kRecEventKey)
         return 0;
     bool ok = db_write_be32(file, static_cast<u32>(event->type)) == 0 &&
               db_write_be32(file, event->time) == 0 && db_write_be32(file, event->poll) == 0;

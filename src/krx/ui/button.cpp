@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "krx/core/memory.h"
 #include "krx/gfx/blit.h"
 #include "krx/gfx/color.h"
-#include "krx/input/input.h"
-#include "krx/core/memory.h"
-#include "krx/input/mouse.h"
 #include "krx/gfx/text.h"
+#include "krx/input/input.h"
+#include "krx/input/mouse.h"
 #include "krx/ui/wm.h"
 #include "krx/ui/wmdraw.h"
 
@@ -56,7 +56,9 @@ void leaveGroup(ButtonRecord* b) {
     if (g->memberCount == 0) *g = ButtonGroup{};
 }
 
-void drawRedraw(ButtonRecord* b, WinRecord* w, const u8* image) { button_draw(b, w, image, 1, nullptr, 1); }
+void drawRedraw(ButtonRecord* b, WinRecord* w, const u8* image) {
+    button_draw(b, w, image, 1, nullptr, 1);
+}
 
 // Whether a press of b may take effect; releases the other members of a
 // radio group.
@@ -129,8 +131,8 @@ void report(int windowId, ButtonRecord* b, ButtonCallback callback, int* code) {
 
 // ---- allocation ----
 
-ButtonRecord* allocButton(int window, int x, int y, int width, int height, int enterCode, int exitCode,
-                          int pressCode, int releaseCode, u32 flags) {
+ButtonRecord* allocButton(int window, int x, int y, int width, int height, int enterCode,
+                          int exitCode, int pressCode, int releaseCode, u32 flags) {
     WinRecord* w = wm_get(window);
     if (!w || !w->buffer || x < 0 || y < 0 || width <= 0 || height <= 0) return nullptr;
     if (x + width > w->width || y + height > w->height) return nullptr;
@@ -167,12 +169,13 @@ void bevel(u8* image, int w, int h, u8 light, u8 dark) {
 
 // ---- creation ----
 
-int button_create(int window, int x, int y, int width, int height, int enterCode, int exitCode, int pressCode,
-                  int releaseCode, const u8* up, const u8* down, const u8* hover, u32 flags) {
+int button_create(int window, int x, int y, int width, int height, int enterCode, int exitCode,
+                  int pressCode, int releaseCode, const u8* up, const u8* down, const u8* hover,
+                  u32 flags) {
     if (!running()) return -1;
     if (!up && (down || hover)) return -1;
-    ButtonRecord* b = allocButton(window, x, y, width, height, enterCode, exitCode, pressCode, releaseCode,
-                                  flags | kButtonImage);
+    ButtonRecord* b = allocButton(window, x, y, width, height, enterCode, exitCode, pressCode,
+                                  releaseCode, flags | kButtonImage);
     if (!b) return -1;
     b->up = up;
     b->down = down;
@@ -181,8 +184,8 @@ int button_create(int window, int x, int y, int width, int height, int enterCode
     return b->id;
 }
 
-int button_create_text(int window, int x, int y, int enterCode, int exitCode, int pressCode, int releaseCode,
-                       const char* text, u32 flags) {
+int button_create_text(int window, int x, int y, int enterCode, int exitCode, int pressCode,
+                       int releaseCode, const char* text, u32 flags) {
     if (!running() || !text || !text_width || !text_height || !text_draw) return -1;
     WinRecord* w = wm_get(window);
     if (!w || !w->buffer) return -1;
@@ -200,7 +203,8 @@ int button_create_text(int window, int x, int y, int enterCode, int exitCode, in
     const PatternPicture* pattern = wmPattern();
     if (w->fillColour == static_cast<i32>(kColourPattern) && pattern) {
         blit_fill_pattern(down, width, height, width, pattern, x + w->patternX, y + w->patternY);
-        blit_fill_pattern(up, width, height, width, pattern, x + w->patternX + 1, y + w->patternY + 1);
+        blit_fill_pattern(up, width, height, width, pattern, x + w->patternX + 1,
+                          y + w->patternY + 1);
     } else {
         blit_fill(down, width, height, width, w->fillColour & 0xFF);
         blit_fill(up, width, height, width, w->fillColour & 0xFF);
@@ -214,8 +218,8 @@ int button_create_text(int window, int x, int y, int enterCode, int exitCode, in
     text_draw(down + 4 * width + 9, text, width - 9, width, ink);
     bevel(down, width, height, dark, light);
 
-    ButtonRecord* b = allocButton(window, x, y, width, height, enterCode, exitCode, pressCode, releaseCode,
-                                  flags & ~kButtonImage);
+    ButtonRecord* b = allocButton(window, x, y, width, height, enterCode, exitCode, pressCode,
+                                  releaseCode, flags & ~kButtonImage);
     if (!b) {
         freeImage(up);
         freeImage(down);
@@ -504,7 +508,8 @@ int button_press_and_close(int id, int code) {
 
 // ---- drawing ----
 
-void button_draw(ButtonRecord* b, WinRecord* w, const u8* image, int mode, const Rect* clip, int notify) {
+void button_draw(ButtonRecord* b, WinRecord* w, const u8* image, int mode, const Rect* clip,
+                 int notify) {
     if (!b || !w) return;
     if (image && image == b->up && isPressed(b)) image = b->down;
     if (image) {
@@ -732,7 +737,8 @@ int button_process_mouse(WinRecord* window, int* code) {
     if (under && anyPress) {
         const bool right = !(word & kMouseLeftPress);
         if (right && !(under->flags & kButtonRightButton)) under = nullptr;
-        if (under && (under == hovered || under == pressed) && pressButton(under, window, right, &outcome))
+        if (under && (under == hovered || under == pressed) &&
+            pressButton(under, window, right, &outcome))
             taken = under;
     } else if (under && under == pressed && anyRelease) {
         const bool right = !(word & kMouseLeftRelease);

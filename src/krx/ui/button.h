@@ -19,17 +19,17 @@
 struct WinRecord;
 
 // Button flags.
-constexpr u32 kButtonToggle = 0x1;          // a press changes a pressed/unpressed state
-constexpr u32 kButtonToggleOnPress = 0x2;   // the toggle changes on the press, else on the release
-constexpr u32 kButtonStayPressed = 0x4;     // a pressed toggle cannot be released with the mouse
+constexpr u32 kButtonToggle = 0x1;         // a press changes a pressed/unpressed state
+constexpr u32 kButtonToggleOnPress = 0x2;  // the toggle changes on the press, else on the release
+constexpr u32 kButtonStayPressed = 0x4;    // a pressed toggle cannot be released with the mouse
 constexpr u32 kButtonDisabled = 0x8;
-constexpr u32 kButtonDrag = 0x10;           // pressing it drags its window
-constexpr u32 kButtonTransparent = 0x20;    // images copied with colour 0 transparent
-constexpr u32 kButtonReportAlways = 0x40;   // the code is reported even when a callback ran
-constexpr u32 kButtonImage = 0x10000;       // the images belong to the caller
-constexpr u32 kButtonPressed = 0x20000;     // toggle state
-constexpr u32 kButtonRadio = 0x40000;       // member of a radio group
-constexpr u32 kButtonRightButton = 0x80000; // answers the right mouse button
+constexpr u32 kButtonDrag = 0x10;            // pressing it drags its window
+constexpr u32 kButtonTransparent = 0x20;     // images copied with colour 0 transparent
+constexpr u32 kButtonReportAlways = 0x40;    // the code is reported even when a callback ran
+constexpr u32 kButtonImage = 0x10000;        // the images belong to the caller
+constexpr u32 kButtonPressed = 0x20000;      // toggle state
+constexpr u32 kButtonRadio = 0x40000;        // member of a radio group
+constexpr u32 kButtonRightButton = 0x80000;  // answers the right mouse button
 
 constexpr int kButtonMaxGroups = 64;
 constexpr int kButtonMaxMembers = 64;

@@ -7,17 +7,17 @@
 #include <cstring>
 
 #include "host/clock.h"
-#include "krx/gfx/blit.h"
-#include "krx/ui/button.h"
-#include "krx/gfx/color.h"
 #include "krx/core/debug.h"
-#include "krx/input/input.h"
-#include "krx/input/keyboard.h"
 #include "krx/core/memory.h"
-#include "krx/ui/menu.h"
-#include "krx/input/mouse.h"
+#include "krx/gfx/blit.h"
+#include "krx/gfx/color.h"
 #include "krx/gfx/screen.h"
 #include "krx/gfx/text.h"
+#include "krx/input/input.h"
+#include "krx/input/keyboard.h"
+#include "krx/input/mouse.h"
+#include "krx/ui/button.h"
+#include "krx/ui/menu.h"
 #include "krx/ui/wm.h"
 #include "krx/ui/wmdraw.h"
 
@@ -26,7 +26,6 @@ namespace {
 constexpr u32 kDialogFlags = kWinModal | kWinStayOnTop;
 constexpr int kMaxPopups = 5;
 constexpr u32 kDefaultPopupTime = 3000;
-
 
 // List selector codes.
 constexpr int kListEnterLine = 0x200;
@@ -43,9 +42,9 @@ constexpr int kDebugWidth = 300;
 constexpr int kDebugHeight = 192;
 constexpr int kDebugLeft = 9;
 constexpr int kDebugTop = 26;
-constexpr int kDebugRight = 291;      // text never runs past this column
+constexpr int kDebugRight = 291;  // text never runs past this column
 constexpr int kDebugAreaWidth = 282;
-constexpr int kDebugAreaRows = 133;   // rows that take part in a scroll
+constexpr int kDebugAreaRows = 133;  // rows that take part in a scroll
 constexpr int kDebugLastRow = 160;
 
 struct Popup {
@@ -127,7 +126,8 @@ void showRect(int id, int x, int y, int width, int height) {
 
 // A one-line field: the text with the cursor character after it, drawn
 // over the background; *drawn keeps the width covered last time.
-void drawField(int id, int x, int y, char* text, size_t length, u32 colour, u32 background, int* drawn) {
+void drawField(int id, int x, int y, char* text, size_t length, u32 colour, u32 background,
+               int* drawn) {
     text[length] = '_';
     text[length + 1] = '\0';
     const int width = widthOf(text);
@@ -264,18 +264,20 @@ struct ListSelector {
         const char downLabel[] = {0x19, 0};
         const int arrow = th + 6;
         button_create_text(id, width - 25, listTop, -1, -1, keycode::kUp, -1, upLabel, 0);
-        button_create_text(id, width - 25, listBottom - arrow + 1, -1, -1, keycode::kDown, -1, downLabel, 0);
+        button_create_text(id, width - 25, listBottom - arrow + 1, -1, -1, keycode::kDown, -1,
+                           downLabel, 0);
         trackTop = listTop + arrow;
         trackBottom = listBottom - arrow;
         if (trackBottom >= trackTop)
-            button_create(id, trackX(), trackTop, 15, trackBottom - trackTop + 1, -1, -1, kListTrack, -1,
-                          nullptr, nullptr, nullptr, 0);
+            button_create(id, trackX(), trackTop, 15, trackBottom - trackTop + 1, -1, -1,
+                          kListTrack, -1, nullptr, nullptr, nullptr, 0);
         for (int line = 0; line < rows; ++line)
             button_create(id, 8, listTop + line * th, column, th, kListEnterLine + line, -1,
                           kListPressLine + line, -1, nullptr, nullptr, nullptr, 0);
-        button_create(id, 0, 0, width, th + 8, -1, -1, -1, -1, nullptr, nullptr, nullptr, kButtonDrag);
-        button_create_text(id, std::clamp(width / 2 - 32, 0, width - done), height - th - 14, -1, -1, -1,
-                           keycode::kEscape, "Done", 0);
+        button_create(id, 0, 0, width, th + 8, -1, -1, -1, -1, nullptr, nullptr, nullptr,
+                      kButtonDrag);
+        button_create_text(id, std::clamp(width / 2 - 32, 0, width - done), height - th - 14, -1,
+                           -1, -1, keycode::kEscape, "Done", 0);
         drawList(false);
         showWindow(id);
         return true;
@@ -287,7 +289,8 @@ struct ListSelector {
 void debugClose(int, int) { debug_window_close(); }
 
 bool makeDebugWindow() {
-    const int id = wm_create(kDebugX, kDebugY, kDebugWidth, kDebugHeight, kColourPattern, kWinStayOnTop);
+    const int id =
+        wm_create(kDebugX, kDebugY, kDebugWidth, kDebugHeight, kColourPattern, kWinStayOnTop);
     if (id < 0) return false;
     const int th = lineHeight();
     wm_draw_frame(id);
@@ -297,8 +300,8 @@ bool makeDebugWindow() {
     sunkenBox(id, 7, 7, kDebugRight, th + 8);
     wm_fill(id, kDebugLeft, kDebugTop, kDebugAreaWidth, 135, kColourScheme1);
     sunkenBox(id, 8, 25, kDebugRight, th + 145);
-    const int close = button_create_text(id, (kDebugWidth - widthOf("Close")) / 2, 178 - th, -1, -1, -1, -1,
-                                         "Close", 0);
+    const int close = button_create_text(id, (kDebugWidth - widthOf("Close")) / 2, 178 - th, -1, -1,
+                                         -1, -1, "Close", 0);
     button_set_callbacks(close, nullptr, nullptr, nullptr, debugClose);
     button_create(id, 8, 8, 284, th, -1, -1, -1, -1, nullptr, nullptr, nullptr, kButtonDrag);
     g_dlg.debugWindow = id;
@@ -315,7 +318,8 @@ void debugNewLine(int th) {
         u8* area = w->buffer + kDebugLeft;
         for (int row = 0; row < kDebugAreaRows - th; ++row)
             std::memmove(area + static_cast<ptrdiff_t>(kDebugTop + row) * w->width,
-                         area + static_cast<ptrdiff_t>(kDebugTop + th + row) * w->width, kDebugAreaWidth);
+                         area + static_cast<ptrdiff_t>(kDebugTop + th + row) * w->width,
+                         kDebugAreaWidth);
         g_dlg.debugY -= th;
         wm_fill(g_dlg.debugWindow, kDebugLeft, g_dlg.debugY, kDebugAreaWidth, th, kColourScheme1);
     }
@@ -336,7 +340,8 @@ void removePopupAt(int index) {
 void popupProcess() {
     if (g_dlg.inPopupProcess) return;
     g_dlg.inPopupProcess = true;
-    while (g_dlg.popupCount > 0 && input_elapsed(g_dlg.popups[0].tick) >= g_dlg.popupTime) removePopupAt(0);
+    while (g_dlg.popupCount > 0 && input_elapsed(g_dlg.popups[0].tick) >= g_dlg.popupTime)
+        removePopupAt(0);
     if (g_dlg.popupCount == 0) input_remove_background(popupProcess);
     g_dlg.inPopupProcess = false;
 }
@@ -354,13 +359,13 @@ void popupClicked(int buttonId, int) {
 
 // ---- the list selector ----
 
-int dlg_list_select(const char* title, const char* const* items, int count, DlgListCallback callback, int x,
-                    int y, u32 colour) {
+int dlg_list_select(const char* title, const char* const* items, int count,
+                    DlgListCallback callback, int x, int y, u32 colour) {
     return dlg_list_select_ex(title, items, count, callback, x, y, colour, 0);
 }
 
-int dlg_list_select_ex(const char* title, const char* const* items, int count, DlgListCallback callback, int x,
-                       int y, u32 colour, int startIndex) {
+int dlg_list_select_ex(const char* title, const char* const* items, int count,
+                       DlgListCallback callback, int x, int y, u32 colour, int startIndex) {
     if (!running() || count < 0 || (count > 0 && !items)) return -1;
     ListSelector list;
     list.items = items;
@@ -446,7 +451,8 @@ int dlg_list_select_ex(const char* title, const char* const* items, int count, D
                 if (count > list.rows && ((e >= 'A' && e <= 'Z') || (e >= 'a' && e <= 'z'))) {
                     const int letter = std::tolower(e);
                     for (int i = 0; i < count; ++i)
-                        if (items[i] && std::tolower(static_cast<unsigned char>(items[i][0])) == letter) {
+                        if (items[i] &&
+                            std::tolower(static_cast<unsigned char>(items[i][0])) == letter) {
                             list.jumpTo(i);
                             break;
                         }
@@ -458,7 +464,8 @@ int dlg_list_select_ex(const char* title, const char* const* items, int count, D
 
 // ---- line and number entry ----
 
-int dlg_edit_string(int window, char* text, int maxLength, int x, int y, u32 colour, u32 background) {
+int dlg_edit_string(int window, char* text, int maxLength, int x, int y, u32 colour,
+                    u32 background) {
     if (!running() || !alive(window) || !text || maxLength < 0) return -1;
     size_t length = std::strlen(text);
     // The buffer holds maxLength + 2 bytes: room for the cursor character.
@@ -494,7 +501,8 @@ int dlg_edit_string(int window, char* text, int maxLength, int x, int y, u32 col
 int dlg_get_string(char* text, int maxLength, const char* prompt, int x, int y) {
     if (!running() || !text || maxLength < 0) return -1;
     const int th = lineHeight();
-    const int width = std::max(std::max(widthOf(prompt) + 12, widestChar() * (maxLength + 1)) + 16, 160);
+    const int width =
+        std::max(std::max(widthOf(prompt) + 12, widestChar() * (maxLength + 1)) + 16, 160);
     const int height = 5 * th + 16;
     const int id = framedDialog(x, y, width, height);
     if (id < 0) return -1;
@@ -503,12 +511,14 @@ int dlg_get_string(char* text, int maxLength, const char* prompt, int x, int y) 
     sunkenBox(id, 13, th + 13, width - 14, 2 * th + 16);
     entryButtons(id, width, height);
     showWindow(id);
-    const int result = dlg_edit_string(id, text, maxLength, 16, th + 16, kColourScheme4, kColourScheme1);
+    const int result =
+        dlg_edit_string(id, text, maxLength, 16, th + 16, kColourScheme4, kColourScheme1);
     closeWindow(id);
     return result;
 }
 
-int dlg_get_number(int* value, int minimum, int maximum, int startEmpty, const char* prompt, int x, int y) {
+int dlg_get_number(int* value, int minimum, int maximum, int startEmpty, const char* prompt, int x,
+                   int y) {
     if (!running() || !value || maximum < minimum) return -1;
     const int start = std::clamp(*value, minimum, maximum);
     *value = start;
@@ -540,7 +550,8 @@ int dlg_get_number(int* value, int minimum, int maximum, int startEmpty, const c
         if (startEmpty)
             text[0] = '\0';
         else
-            length = static_cast<size_t>(std::snprintf(text, static_cast<size_t>(digits) + 2, "%d", *value));
+            length = static_cast<size_t>(
+                std::snprintf(text, static_cast<size_t>(digits) + 2, "%d", *value));
         int drawn = field;
         drawField(id, fieldX + 2, th + 16, text, length, kColourScheme4, kColourScheme1, &drawn);
         bool first = true;
@@ -562,8 +573,8 @@ int dlg_get_number(int* value, int minimum, int maximum, int startEmpty, const c
                 const long long typed = std::strtoll(text, nullptr, 10);
                 if (typed < minimum || typed > maximum) {
                     char message[80];
-                    std::snprintf(message, sizeof message, "Please enter a number between %d and %d.", minimum,
-                                  maximum);
+                    std::snprintf(message, sizeof message,
+                                  "Please enter a number between %d and %d.", minimum, maximum);
                     const WinRecord* w = wm_get(id);
                     dlg_message(message, w->left - 70, w->top + 100, kColourScheme6);
                     *value = start;
@@ -586,7 +597,8 @@ int dlg_get_number(int* value, int minimum, int maximum, int startEmpty, const c
                 continue;
             }
             text[length] = '\0';
-            drawField(id, fieldX + 2, th + 16, text, length, kColourScheme4, kColourScheme1, &drawn);
+            drawField(id, fieldX + 2, th + 16, text, length, kColourScheme4, kColourScheme1,
+                      &drawn);
         }
     }
     closeWindow(id);
@@ -630,9 +642,13 @@ int messageBox(const char* message, int x, int y, u32 colour, bool yesNo) {
 
 }  // namespace
 
-int dlg_message(const char* message, int x, int y, u32 colour) { return messageBox(message, x, y, colour, false); }
+int dlg_message(const char* message, int x, int y, u32 colour) {
+    return messageBox(message, x, y, colour, false);
+}
 
-int dlg_yes_no(const char* message, int x, int y, u32 colour) { return messageBox(message, x, y, colour, true); }
+int dlg_yes_no(const char* message, int x, int y, u32 colour) {
+    return messageBox(message, x, y, colour, true);
+}
 
 int dlg_max_text_width(const char* const* strings, int count) {
     int widest = 0;
@@ -653,19 +669,24 @@ int dlg_info_box(const char* title, const char* const* lines, int count, int x, 
     const int height = th * (count + 3) + 28;
     const int id = framedDialog(x, y, width, height);
     if (id < 0) return -1;
-    if (title) wm_print(id, title, 0, 8, 8, kColourScheme4 | kTextShadow | kPrintNoClear | kPrintCut);
+    if (title)
+        wm_print(id, title, 0, 8, 8, kColourScheme4 | kTextShadow | kPrintNoClear | kPrintCut);
     const int areaTop = th + 14;
     const int areaBottom = th + 16 + count * th + 1;
     wm_fill(id, 9, areaTop + 1, width - 18, areaBottom - areaTop - 1, kColourScheme1);
     sunkenBox(id, 8, areaTop, width - 9, areaBottom);
     for (int i = 0; i < count; ++i)
-        if (lines[i]) wm_print(id, lines[i], width - 32, 16, th + 16 + i * th, colour | kPrintNoClear | kPrintCut);
+        if (lines[i])
+            wm_print(id, lines[i], width - 32, 16, th + 16 + i * th,
+                     colour | kPrintNoClear | kPrintCut);
     const int row = height - th - 14;
     if (buttonLabel) {
         button_create_text(id, width / 2 + 4, row, -1, -1, -1, keycode::kEscape, "Done", 0);
-        button_create_text(id, width / 2 - 4 - labelWidth, row, -1, -1, -1, kListPressLine, buttonLabel, 0);
+        button_create_text(id, width / 2 - 4 - labelWidth, row, -1, -1, -1, kListPressLine,
+                           buttonLabel, 0);
     } else {
-        button_create_text(id, (width - doneWidth) / 2, row, -1, -1, -1, keycode::kEscape, "Done", 0);
+        button_create_text(id, (width - doneWidth) / 2, row, -1, -1, -1, keycode::kEscape, "Done",
+                           0);
     }
     showWindow(id);
     for (;;) {
@@ -727,12 +748,13 @@ int dlg_popup(const char* text, u32 colour) {
     const int margin = g_dlg.margin;
     const int width = widthOf(text) + 2 * margin;
     const int height = lineHeight() + 2 * margin;
-    const int id = wm_create(g_dlg.centreX - width / 2, g_dlg.slotY[slot], width, height, kColourScheme1,
-                             kWinStayOnTop);
+    const int id = wm_create(g_dlg.centreX - width / 2, g_dlg.slotY[slot], width, height,
+                             kColourScheme1, kWinStayOnTop);
     if (id < 0) return -1;
     wm_draw_frame(id);
     wm_print(id, text, 0, margin, margin, colour | kPrintNoClear | kPrintCut);
-    const int button = button_create(id, 0, 0, width, height, -1, -1, -1, -1, nullptr, nullptr, nullptr, 0);
+    const int button =
+        button_create(id, 0, 0, width, height, -1, -1, -1, -1, nullptr, nullptr, nullptr, 0);
     button_set_callbacks(button, nullptr, nullptr, nullptr, popupClicked);
     showWindow(id);
     g_dlg.slotUsed[slot] = true;
@@ -776,8 +798,8 @@ int dlgPauseBox() {
     if (id < 0) return -1;
     wm_draw_frame(id);
     wm_print(id, "Paused", 0, 16, 8, kColourScheme4 | kPrintNoClear | kPrintCut);
-    button_create_text(id, (width - widthOf("Done") - 16) / 2, height - (th + 14), -1, -1, -1, keycode::kEscape, "Done",
-                       0);
+    button_create_text(id, (width - widthOf("Done") - 16) / 2, height - (th + 14), -1, -1, -1,
+                       keycode::kEscape, "Done", 0);
     showWindow(id);
     return id;
 }

@@ -17,8 +17,8 @@
 // open.
 using DlgListCallback = void (*)(const char* const* items, int index);
 
-int dlg_list_select(const char* title, const char* const* items, int count, DlgListCallback callback,
-                    int x, int y, u32 colour);
+int dlg_list_select(const char* title, const char* const* items, int count,
+                    DlgListCallback callback, int x, int y, u32 colour);
 int dlg_list_select_ex(const char* title, const char* const* items, int count,
                        DlgListCallback callback, int x, int y, u32 colour, int startIndex);
 // Edits text in place; the buffer holds at least maxLength + 2 bytes.

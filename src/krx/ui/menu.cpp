@@ -4,15 +4,15 @@
 #include <cstdlib>
 
 #include "host/clock.h"
+#include "krx/core/memory.h"
 #include "krx/gfx/blit.h"
-#include "krx/ui/button.h"
 #include "krx/gfx/color.h"
-#include "krx/ui/dialog.h"
+#include "krx/gfx/text.h"
 #include "krx/input/input.h"
 #include "krx/input/keyboard.h"
-#include "krx/core/memory.h"
 #include "krx/input/mouse.h"
-#include "krx/gfx/text.h"
+#include "krx/ui/button.h"
+#include "krx/ui/dialog.h"
 #include "krx/ui/wm.h"
 #include "krx/ui/wmdraw.h"
 
@@ -42,8 +42,9 @@ void highlightTitle(MenuBar* bar, int windowId, int index) {
     WinRecord* w = barWindow(bar, windowId);
     if (!w || index < 0 || index >= bar->menuCount) return;
     const MenuEntry& e = bar->menus[index];
-    blit_swap_colors(w->buffer + static_cast<ptrdiff_t>(e.top) * w->width + e.left, e.right - e.left + 1,
-                     e.bottom - e.top + 1, w->width, paletteIndex(static_cast<u32>(bar->textColour)),
+    blit_swap_colors(w->buffer + static_cast<ptrdiff_t>(e.top) * w->width + e.left,
+                     e.right - e.left + 1, e.bottom - e.top + 1, w->width,
+                     paletteIndex(static_cast<u32>(bar->textColour)),
                      paletteIndex(static_cast<u32>(bar->backgroundColour)));
     wm_draw_rect(windowId, {e.left, e.top, e.right, e.bottom});
 }
@@ -52,7 +53,8 @@ void highlightTitle(MenuBar* bar, int windowId, int index) {
 int titleAt(const MenuBar* bar, const WinRecord* w, int x, int y) {
     for (int i = 0; i < bar->menuCount; ++i) {
         const MenuEntry& e = bar->menus[i];
-        if (x >= w->left + e.left && x <= w->left + e.right && y >= w->top + e.top && y <= w->top + e.bottom)
+        if (x >= w->left + e.left && x <= w->left + e.right && y >= w->top + e.top &&
+            y <= w->top + e.bottom)
             return i;
     }
     return -1;
@@ -72,7 +74,8 @@ void redrawItems(int window, const char* const* items, int count, u32 windowColo
     wm_print_lines(window, items, count, width - 4, 2, 8, textColour);
     WinRecord* w = wm_get(window);
     if (current >= 0 && w && w->buffer)
-        blit_shade(w->buffer + static_cast<ptrdiff_t>(8 + current * th) * w->width + 2, width - 4, th, w->width);
+        blit_shade(w->buffer + static_cast<ptrdiff_t>(8 + current * th) * w->width + 2, width - 4,
+                   th, w->width);
     wm_draw(window);
 }
 
@@ -80,10 +83,13 @@ void redrawItems(int window, const char* const* items, int count, u32 windowColo
 
 // ---- bars ----
 
-int menu_bar_create(int window, int x, int y, int width, int height, u32 textColour, u32 backgroundColour) {
+int menu_bar_create(int window, int x, int y, int width, int height, u32 textColour,
+                    u32 backgroundColour) {
     WinRecord* w = wm_get(window);
     if (!w || window == kWmScreenWindow || w->menuBar) return -1;
-    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > w->width || y + height > w->height) return -1;
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > w->width ||
+        y + height > w->height)
+        return -1;
     auto* bar = static_cast<MenuBar*>(mem_malloc(sizeof(MenuBar)));
     if (!bar) return -1;
     *bar = MenuBar{};
@@ -100,8 +106,8 @@ int menu_bar_create(int window, int x, int y, int width, int height, u32 textCol
     return 0;
 }
 
-int menu_bar_add(int window, int xOffset, const char* title, int code, int itemCount, const char* const* items,
-                 u32 windowColour, u32 textColour) {
+int menu_bar_add(int window, int xOffset, const char* title, int code, int itemCount,
+                 const char* const* items, u32 windowColour, u32 textColour) {
     WinRecord* w = wm_get(window);
     if (!w || !w->menuBar || !title || !text_width) return -1;
     MenuBar* bar = w->menuBar;
@@ -110,7 +116,8 @@ int menu_bar_add(int window, int xOffset, const char* title, int code, int itemC
     const int x = bar->left + xOffset;
     const int y = (bar->top + bar->bottom - th) / 2;
     const int width = text_width(title);
-    const int button = button_create(window, x, y, width, th, -1, -1, code, -1, nullptr, nullptr, nullptr, 0);
+    const int button =
+        button_create(window, x, y, width, th, -1, -1, code, -1, nullptr, nullptr, nullptr, 0);
     if (button < 0) return -1;
     wm_print(window, title, 0, x, y, static_cast<u32>(bar->textColour) | kPrintNoClear);
     MenuEntry& e = bar->menus[bar->menuCount++];
@@ -161,13 +168,13 @@ int menu_bar_handle_key(MenuBar* bar, int index) {
     for (;;) {
         const MenuEntry entry = bar->menus[index];
         Rect r;
-        const int pulldown = dlg_menu_window(entry.items, entry.itemCount, w->left + entry.left,
-                                             w->top + bar->bottom + 1, static_cast<u32>(entry.windowColour),
-                                             static_cast<u32>(entry.textColour), &r);
+        const int pulldown = dlg_menu_window(
+            entry.items, entry.itemCount, w->left + entry.left, w->top + bar->bottom + 1,
+            static_cast<u32>(entry.windowColour), static_cast<u32>(entry.textColour), &r);
         if (pulldown < 0) break;
         const int chosen = dlg_menu_track(pulldown, r, entry.items, entry.itemCount,
-                                          static_cast<u32>(entry.windowColour), static_cast<u32>(entry.textColour),
-                                          bar, index);
+                                          static_cast<u32>(entry.windowColour),
+                                          static_cast<u32>(entry.textColour), bar, index);
         w = barWindow(bar, windowId);
         if (chosen <= -2 && w) {
             index = -2 - chosen;
@@ -186,8 +193,8 @@ int menu_bar_handle_key(MenuBar* bar, int index) {
 
 // ---- pull-downs ----
 
-int dlg_menu_window(const char* const* items, int count, int x, int y, u32 windowColour, u32 textColour,
-                    Rect* out) {
+int dlg_menu_window(const char* const* items, int count, int x, int y, u32 windowColour,
+                    u32 textColour, Rect* out) {
     if (!wm_is_initialized() || count < 0 || (count > 0 && !items)) return -1;
     const int width = dlg_max_text_width(items, count) + 4;
     const int height = lineHeight() * count + 16;
@@ -202,8 +209,8 @@ int dlg_menu_window(const char* const* items, int count, int x, int y, u32 windo
     return id;
 }
 
-int dlg_menu_track(int window, const Rect& rect, const char* const* items, int count, u32 windowColour,
-                   u32 textColour, MenuBar* bar, int index) {
+int dlg_menu_track(int window, const Rect& rect, const char* const* items, int count,
+                   u32 windowColour, u32 textColour, MenuBar* bar, int index) {
     if (!wm_get(window)) return -1;
     const int barId = bar ? bar->window : -1;
     if (bar) highlightTitle(bar, barId, index);
@@ -220,7 +227,8 @@ int dlg_menu_track(int window, const Rect& rect, const char* const* items, int c
         if (!wm_get(window)) break;
         int mx = 0, my = 0;
         mouse_get_position(&mx, &my);
-        if (e == -1 && std::abs(mx - noteX) <= kMoveThreshold && std::abs(my - noteY) <= kMoveThreshold) {
+        if (e == -1 && std::abs(mx - noteX) <= kMoveThreshold &&
+            std::abs(my - noteY) <= kMoveThreshold) {
             host::clock().sleep(1);
             continue;
         }

@@ -22,10 +22,10 @@ struct MenuEntry {
     i32 left, top, right, bottom;  // the title, window coordinates
     i32 code;                      // opens this menu; also the title button's press code
     i32 itemCount;
-    const char* const* items;      // an empty item is a separator that cannot be chosen
-    i32 windowColour;              // colour word of the pull-down's background
-    i32 textColour;                // colour word of its items and inner outline
-    i32 buttonId;                  // the title's button
+    const char* const* items;  // an empty item is a separator that cannot be chosen
+    i32 windowColour;          // colour word of the pull-down's background
+    i32 textColour;            // colour word of its items and inner outline
+    i32 buttonId;              // the title's button
 };
 
 struct MenuBar {

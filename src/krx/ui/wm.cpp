@@ -5,17 +5,17 @@
 
 #include "host/clock.h"
 #include "host/process.h"
+#include "krx/core/debug.h"
+#include "krx/core/memory.h"
+#include "krx/core/random.h"
+#include "krx/files/db.h"
 #include "krx/gfx/blit.h"
 #include "krx/gfx/color.h"
-#include "krx/files/db.h"
-#include "krx/core/debug.h"
-#include "krx/input/input.h"
-#include "krx/core/memory.h"
-#include "krx/input/mouse.h"
-#include "krx/core/random.h"
-#include "krx/input/recorder.h"
 #include "krx/gfx/screen.h"
 #include "krx/gfx/text.h"
+#include "krx/input/input.h"
+#include "krx/input/mouse.h"
+#include "krx/input/recorder.h"
 #include "krx/ui/wmdraw.h"
 
 namespace {
@@ -35,7 +35,7 @@ struct WmState {
     int count = 0;
     int zOf[kWmMaxWindows] = {};  // id -> z-index, -1 when free
     u8* screenBuffer = nullptr;
-    int bufferWidth = 0;   // the screen buffer's size
+    int bufferWidth = 0;  // the screen buffer's size
     int bufferHeight = 0;
     bool compose = false;
     bool nested = false;
@@ -49,7 +49,7 @@ struct WmState {
     char title[kTitleMax + 1] = {};
     bool titleSet = false;
     bool titleLockTried = false;
-    bool titleLocked = false;  // this process holds the title's lock
+    bool titleLocked = false;           // this process holds the title's lock
     char lockName[kTitleMax + 1] = {};  // the first title, which names the lock
     bool otherInstance = false;
     WmLinks links;
@@ -90,7 +90,8 @@ void drawButtons(WinRecord* w, const Rect& clip) {
 
 void screenTransfer(const u8* source, int pitch, int height, int sx, int sy, int w, int h, int dx,
                     int dy) {
-    if (video_screen_blit && w > 0 && h > 0) video_screen_blit(source, pitch, height, sx, sy, w, h, dx, dy);
+    if (video_screen_blit && w > 0 && h > 0)
+        video_screen_blit(source, pitch, height, sx, sy, w, h, dx, dy);
 }
 
 u8* screenBufferAt(int x, int y) {
@@ -105,12 +106,14 @@ void refreshScreenWindow(const RectNode* list, const Rect& r, u8* dest) {
         const int w = rectWidth(p);
         const int h = rectHeight(p);
         if (dest) {
-            blit_fill(dest + static_cast<ptrdiff_t>(p.top - r.top) * rectWidth(r) + (p.left - r.left), w, h,
-                      rectWidth(r), colour);
+            blit_fill(
+                dest + static_cast<ptrdiff_t>(p.top - r.top) * rectWidth(r) + (p.left - r.left), w,
+                h, rectWidth(r), colour);
         } else if (g_wm.compose) {
             blit_fill(screenBufferAt(p.left, p.top), w, h, g_wm.bufferWidth, colour);
         } else {
-            u8* piece = static_cast<u8*>(mem_malloc(static_cast<size_t>(w) * static_cast<size_t>(h)));
+            u8* piece =
+                static_cast<u8*>(mem_malloc(static_cast<size_t>(w) * static_cast<size_t>(h)));
             if (!piece) continue;
             blit_fill(piece, w, h, w, colour);
             screenTransfer(piece, w, h, 0, 0, w, h, p.left, p.top);
@@ -170,8 +173,8 @@ void refreshComposed(WinRecord* W, Rect r) {
     for (RectNode* n = pieces; n; n = n->next) {
         const Rect& p = n->rect;
         drawButtons(W, p);
-        screenTransfer(g_wm.screenBuffer, w, h, p.left - r.left, p.top - r.top, rectWidth(p), rectHeight(p),
-                       p.left, p.top);
+        screenTransfer(g_wm.screenBuffer, w, h, p.left - r.left, p.top - r.top, rectWidth(p),
+                       rectHeight(p), p.left, p.top);
     }
     rectReleaseList(pieces);
 }
@@ -437,8 +440,10 @@ int wm_change_mode(WmModeFunction mode) {
     const Rect& r = screenRect();
     int result = kWmOk;
     for (int i = 1; i < s.count; ++i)
-        if (s.z[i]->width > rectWidth(r) || s.z[i]->height > rectHeight(r)) result = kWmWindowTooBig;
-    if (result == kWmOk && (s.initFlags & kWmScreenBuffer) && !allocScreenBuffer()) result = kWmNoMemory;
+        if (s.z[i]->width > rectWidth(r) || s.z[i]->height > rectHeight(r))
+            result = kWmWindowTooBig;
+    if (result == kWmOk && (s.initFlags & kWmScreenBuffer) && !allocScreenBuffer())
+        result = kWmNoMemory;
     if (result != kWmOk) {
         if (s.mode) s.mode();
     } else {
@@ -507,11 +512,13 @@ int wm_create(int x, int y, int width, int height, u32 colour, u32 flags) {
     WmState& s = g_wm;
     if (!s.running || s.count >= kWmMaxWindows) return -1;
     const Rect& screen = screenRect();
-    if (width <= 0 || height <= 0 || width > rectWidth(screen) || height > rectHeight(screen)) return -1;
+    if (width <= 0 || height <= 0 || width > rectWidth(screen) || height > rectHeight(screen))
+        return -1;
     auto* w = static_cast<WinRecord*>(mem_malloc(sizeof(WinRecord)));
     if (!w) return -1;
     *w = WinRecord{};
-    w->buffer = static_cast<u8*>(mem_malloc(static_cast<size_t>(width) * static_cast<size_t>(height)));
+    w->buffer =
+        static_cast<u8*>(mem_malloc(static_cast<size_t>(width) * static_cast<size_t>(height)));
     if (!w->buffer) {
         mem_free(w);
         return -1;
@@ -680,7 +687,8 @@ void wm_draw(int id) {
 void wm_draw_rect(int id, const Rect& r) {
     WinRecord* w = find(id);
     if (!w) return;
-    wm_refresh_window(w, {r.left + w->left, r.top + w->top, r.right + w->left, r.bottom + w->top}, nullptr);
+    wm_refresh_window(w, {r.left + w->left, r.top + w->top, r.right + w->left, r.bottom + w->top},
+                      nullptr);
 }
 
 void wm_draw_above(int id, const Rect& r) {
@@ -738,8 +746,8 @@ void wm_refresh_window(WinRecord* W, const Rect& R, u8* D) {
         RectNode* next = n->next;
         if (!D && s.compose) {
             const Rect& p = n->rect;
-            screenTransfer(s.screenBuffer, s.bufferWidth, s.bufferHeight, p.left, p.top, rectWidth(p),
-                           rectHeight(p), p.left, p.top);
+            screenTransfer(s.screenBuffer, s.bufferWidth, s.bufferHeight, p.left, p.top,
+                           rectWidth(p), rectHeight(p), p.left, p.top);
         }
         rect_release(n);
         n = next;
@@ -758,7 +766,8 @@ void wm_refresh_under_cursor(u8* dest) {
     s.nested = wasNested;
 }
 
-// ---- queries and input routing --------------------------------------------------------------------
+// ---- queries and input routing
+// --------------------------------------------------------------------
 
 WinRecord* wm_get(int id) { return find(id); }
 
@@ -829,7 +838,8 @@ int wm_filter_key(int key) {
     return key;
 }
 
-// ---- file hooks --------------------------------------------------------------------------------------
+// ---- file hooks
+// --------------------------------------------------------------------------------------
 
 int wm_file_open_hook(const char* name, int flags) {
     if (!name) return -1;
@@ -867,7 +877,8 @@ void wm_file_close_hook(int handle) {
     }
 }
 
-// ---- inside the library and tests ----------------------------------------------------------------
+// ---- inside the library and tests
+// ----------------------------------------------------------------
 
 int wmZOrder(int* ids, int max) {
     int n = 0;

@@ -28,11 +28,11 @@ constexpr u32 kWinInheritFlags = 0x1;  // add the flags given to wm_init
 constexpr u32 kWinNoRaise = 0x2;       // wm_show does not raise it
 constexpr u32 kWinStayOnTop = 0x4;
 constexpr u32 kWinHidden = 0x8;
-constexpr u32 kWinModal = 0x10;        // input stops here on its way down
-constexpr u32 kWinComposed = 0x20;     // drawn through its blit function in composition
+constexpr u32 kWinModal = 0x10;     // input stops here on its way down
+constexpr u32 kWinComposed = 0x20;  // drawn through its blit function in composition
 constexpr u32 kWinClickNoRaise = 0x40;
 constexpr u32 kWinDragAnywhere = 0x80;
-constexpr u32 kWinAlign4 = 0x100;      // left edge on a multiple of 4
+constexpr u32 kWinAlign4 = 0x100;  // left edge on a multiple of 4
 
 // wm_init flags.
 constexpr u32 kWmScreenBuffer = 0x1;
@@ -65,9 +65,9 @@ struct WinRecord {
     i32 left, top, right, bottom;  // on the screen
     i32 width;                     // also the pitch of the buffer
     i32 height;
-    i32 fillColour;                // palette index, or 0x100 for the background pattern
-    i32 patternX, patternY;        // where the pattern is read for pixel (0, 0)
-    u8* buffer;                    // null for the screen window
+    i32 fillColour;          // palette index, or 0x100 for the background pattern
+    i32 patternX, patternY;  // where the pattern is read for pixel (0, 0)
+    u8* buffer;              // null for the screen window
     ButtonRecord* firstButton;
     ButtonRecord* hoveredButton;
     ButtonRecord* pressedButton;

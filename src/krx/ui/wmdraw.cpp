@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "krx/core/bytes.h"
-#include "krx/gfx/color.h"
-#include "krx/files/db.h"
 #include "krx/core/debug.h"
 #include "krx/core/memory.h"
+#include "krx/files/db.h"
+#include "krx/gfx/color.h"
 #include "krx/gfx/text.h"
 #include "krx/ui/wm.h"
 
@@ -60,8 +60,8 @@ bool clipToBuffer(const Target& t, int& x, int& y, int& width, int& height) {
 // or, without a pattern, scheme colour 1. The rectangle is already clipped.
 void fillBackground(const Target& t, int x, int y, int width, int height) {
     if (g_scheme.pattern)
-        blit_fill_pattern(t.at(x, y), width, height, t.width, g_scheme.pattern, t.window->patternX + x,
-                          t.window->patternY + y);
+        blit_fill_pattern(t.at(x, y), width, height, t.width, g_scheme.pattern,
+                          t.window->patternX + x, t.window->patternY + y);
     else
         blit_fill(t.at(x, y), width, height, t.width, wmSchemeIndex(1));
 }
@@ -192,15 +192,18 @@ void wm_print(int id, const char* text, int width, int x, int y, u32 colour) {
     u32 flags = wm_convert_color(colour);
     // The shadow lies one pixel right of and below the text: it is left out
     // where it would run past the buffer.
-    if ((flags & kTextShadow) && (y + h + 1 > t.height || x + width + 1 > t.width)) flags &= ~kTextShadow;
+    if ((flags & kTextShadow) && (y + h + 1 > t.height || x + width + 1 > t.width))
+        flags &= ~kTextShadow;
     text_draw(t.at(x, y), text, width, t.width, flags);
     if (colour & kPrintRefresh) {
         WinRecord* w = t.window;
-        wm_refresh_window(w, {w->left + x, w->top + y, w->left + x + width - 1, w->top + y + h - 1}, nullptr);
+        wm_refresh_window(w, {w->left + x, w->top + y, w->left + x + width - 1, w->top + y + h - 1},
+                          nullptr);
     }
 }
 
-void wm_print_lines(int id, const char* const* lines, int count, int width, int x, int y, u32 colour) {
+void wm_print_lines(int id, const char* const* lines, int count, int width, int x, int y,
+                    u32 colour) {
     Target t;
     if (!lines || !target(id, &t) || !text_height) return;
     const int h = text_height();
@@ -223,7 +226,8 @@ void wm_draw_box_outline(int id, int x0, int y0, int x1, int y1, u32 colour) {
     shadedBox(t, std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1), c, c);
 }
 
-void wm_draw_shaded_box(int id, int left, int top, int right, int bottom, u32 topLeft, u32 bottomRight) {
+void wm_draw_shaded_box(int id, int left, int top, int right, int bottom, u32 topLeft,
+                        u32 bottomRight) {
     Target t;
     if (!target(id, &t)) return;
     shadedBox(t, left, top, right, bottom, paletteIndex(topLeft), paletteIndex(bottomRight));
@@ -249,7 +253,8 @@ void wm_draw_frame(int id) {
     shadedBox(t, 5, 5, w - 6, h - 6, dark, light);
 }
 
-// ---- the scheme file and the pattern picture -----------------------------------------------------
+// ---- the scheme file and the pattern picture
+// -----------------------------------------------------
 
 void wm_reset_colors() {
     freePattern();
@@ -267,7 +272,8 @@ int wm_load_colors(const char* name) {
         char line[kSchemeLineMax];
         int r, g, b;
         ok = db_fgets(line, sizeof line, f) && readTriple(line, &r, &g, &b);
-        if (ok) colours[i] = static_cast<u16>(component(r) << 10 | component(g) << 5 | component(b));
+        if (ok)
+            colours[i] = static_cast<u16>(component(r) << 10 | component(g) << 5 | component(b));
     }
     db_fclose(f);
     if (!ok) {
@@ -312,7 +318,8 @@ PatternPicture* wmParsePattern(std::span<const u8> file) {
     // The picture's size is kept in signed 16-bit fields.
     if (width == 0 || height == 0 || width > 0x7FFF || height > 0x7FFF) return nullptr;
     if (size_t(width) * height > kMaxPatternPixels) {
-        debug_printf("wm: pattern of %ux%u pixels is too large\n", unsigned(width), unsigned(height));
+        debug_printf("wm: pattern of %ux%u pixels is too large\n", unsigned(width),
+                     unsigned(height));
         return nullptr;
     }
 

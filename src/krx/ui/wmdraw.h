@@ -27,10 +27,10 @@ constexpr int kSchemeColours = 6;
 constexpr u16 kDefaultScheme[kSchemeColours] = {0x294A, 0x3DEF, 0x2108, 0x5294, 0x7FEB, 0x7C00};
 
 // wm_print flags beside the colour.
-constexpr u32 kPrintMono = 0x40000;           // measure as monospaced
-constexpr u32 kPrintRefresh = 0x1000000;      // show the text's cell at once
-constexpr u32 kPrintNoClear = 0x2000000;      // leave the background under the text
-constexpr u32 kPrintCut = 0x4000000;          // cut a line that is too wide at the edge
+constexpr u32 kPrintMono = 0x40000;       // measure as monospaced
+constexpr u32 kPrintRefresh = 0x1000000;  // show the text's cell at once
+constexpr u32 kPrintNoClear = 0x2000000;  // leave the background under the text
+constexpr u32 kPrintCut = 0x4000000;      // cut a line that is too wide at the edge
 
 // The colour word with a scheme code replaced by its palette index.
 u32 wm_convert_color(u32 word);

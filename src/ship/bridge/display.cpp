@@ -26,9 +26,9 @@
 #include "ship/bridge/screen.h"
 #include "ship/bridge/target.h"
 #include "ship/control/alert.h"
-#include "ship/control/viewdir.h"
 #include "ship/control/control.h"
 #include "ship/control/glitch.h"
+#include "ship/control/viewdir.h"
 #include "ship/core/catalog.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
@@ -473,8 +473,7 @@ void drawBeamPanel(ShipRecord* player, BridgeInterface* face, bool packed) {
             if (forward != (pass == 0)) continue;
             const ShipResource* r = shipGetPrimaryMount(player, i);
             // Bars within the panel only: packed gauges of many mounts are clipped.
-            if (r && (r->flags & kResOn))
-                beamColumn(panel, x, ready, shipChargeFraction(r), bar);
+            if (r && (r->flags & kResOn)) beamColumn(panel, x, ready, shipChargeFraction(r), bar);
             x += spacing;
         }
     face->dirty = 1;

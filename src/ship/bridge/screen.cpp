@@ -15,6 +15,8 @@
 #include "game/toolkit/screen.h"
 #include "game/toolkit/window.h"
 #include "game/toolkit/winregion.h"
+#include "host/files.h"
+#include "krx/core/debug.h"
 #include "krx/core/random.h"
 #include "krx/gfx/color.h"
 #include "krx/gfx/text.h"
@@ -22,14 +24,12 @@
 #include "media/flic.h"
 #include "media/moviesprite.h"
 #include "ship/combat/death.h"
-#include "space/world/galaxy.h"
-#include "station/engineer.h"
-#include "station/systems.h"
-#include "host/files.h"
-#include "krx/core/debug.h"
 #include "ship/control/glitch.h"
 #include "ship/core/ship.h"
 #include "ship/core/shipmem.h"
+#include "space/world/galaxy.h"
+#include "station/engineer.h"
+#include "station/systems.h"
 
 namespace {
 
@@ -50,7 +50,8 @@ template <typename T, typename Count>
 T* appendEntry(T*& array, Count& count) {
     if (count == std::numeric_limits<Count>::max()) return nullptr;
     T* grown = allocZeroed<T>(static_cast<size_t>(count) + 1);
-    if (count > 0) std::memcpy(static_cast<void*>(grown), array, sizeof(T) * static_cast<size_t>(count));
+    if (count > 0)
+        std::memcpy(static_cast<void*>(grown), array, sizeof(T) * static_cast<size_t>(count));
     SHIP_FREE(array);
     array = grown;
     ++count;
@@ -111,7 +112,8 @@ AnimGroup* findAnim(BridgeScreen* screen, const char* name) {
 }
 
 void addMovie(AnimGroup& group, const char* file) {
-    if (char** slot = appendEntry(group.movies, group.movieCount)) *slot = copyText(file ? file : "");
+    if (char** slot = appendEntry(group.movies, group.movieCount))
+        *slot = copyText(file ? file : "");
 }
 
 // Appends an interface; the radar panel, when it is one of the screen's,
@@ -121,11 +123,13 @@ BridgeInterface* appendInterface(BridgeScreen* screen);
 }  // namespace
 
 int shipScaleX(int x) {
-    return static_cast<int>((static_cast<i64>(windowGetScreenWidth()) * x + kBaseWidth - 1) / kBaseWidth);
+    return static_cast<int>((static_cast<i64>(windowGetScreenWidth()) * x + kBaseWidth - 1) /
+                            kBaseWidth);
 }
 
 int shipScaleY(int y) {
-    return static_cast<int>((static_cast<i64>(windowGetScreenHeight()) * y + kBaseHeight - 1) / kBaseHeight);
+    return static_cast<int>((static_cast<i64>(windowGetScreenHeight()) * y + kBaseHeight - 1) /
+                            kBaseHeight);
 }
 
 void shipInitScreenLevels(ShipRecord* ship) {
@@ -178,7 +182,8 @@ BridgeScreen* shipDefineScreen(ShipRecord* ship, const char* name, const char* b
 }
 
 void shipSelectScreen(ShipRecord* ship, const char* name) {
-    if (BridgeScreen* screen = shipFindScreen(ship, name ? name : "")) ship->screens->current = screen;
+    if (BridgeScreen* screen = shipFindScreen(ship, name ? name : ""))
+        ship->screens->current = screen;
 }
 
 BridgeInterface* shipFindInterface(BridgeScreen* screen, const char* name) {
@@ -188,11 +193,12 @@ BridgeInterface* shipFindInterface(BridgeScreen* screen, const char* name) {
     return nullptr;
 }
 
-int shipSetBridgeInterface(ShipRecord* ship, const char* screenName, const char* name, int kind, int x,
-                           int y, int width, int height, const char* frame) {
+int shipSetBridgeInterface(ShipRecord* ship, const char* screenName, const char* name, int kind,
+                           int x, int y, int width, int height, const char* frame) {
     BridgeScreen* screen = shipFindScreen(ship, screenName);
     if (!screen) {
-        debug_printf("shipSetBridgeInterface: didn't find screen %s\n", screenName ? screenName : "");
+        debug_printf("shipSetBridgeInterface: didn't find screen %s\n",
+                     screenName ? screenName : "");
         return 0;
     }
     if (shipFindInterface(screen, name)) {
@@ -215,11 +221,12 @@ int shipSetBridgeInterface(ShipRecord* ship, const char* screenName, const char*
     return 1;
 }
 
-int shipAddInterfaceModes(ShipRecord* ship, const char* screenName, const char* interfaceName, u32 high,
-                          u32 low, int count, const char* const* names) {
+int shipAddInterfaceModes(ShipRecord* ship, const char* screenName, const char* interfaceName,
+                          u32 high, u32 low, int count, const char* const* names) {
     BridgeScreen* screen = shipFindScreen(ship, screenName);
     if (!screen) {
-        debug_printf("shipSetInterfaceRegion: Couldn't find screen %s\n", screenName ? screenName : "");
+        debug_printf("shipSetInterfaceRegion: Couldn't find screen %s\n",
+                     screenName ? screenName : "");
         return 0;
     }
     BridgeInterface* face = shipFindInterface(screen, interfaceName);
@@ -232,14 +239,15 @@ int shipAddInterfaceModes(ShipRecord* ship, const char* screenName, const char* 
     if (face->graphicCount == 0 && count > 0) {
         face->graphics = allocZeroed<InterfaceGraphic>(static_cast<size_t>(count));
         face->graphicNames = allocZeroed<char*>(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) face->graphicNames[i] = names ? copyText(names[i]) : nullptr;
+        for (int i = 0; i < count; ++i)
+            face->graphicNames[i] = names ? copyText(names[i]) : nullptr;
         face->graphicCount = static_cast<u16>(count);
     }
     return 1;
 }
 
-int shipAddAnimGroup(ShipRecord* ship, const char* screenName, const char* group, const char* file, int x,
-                     int y) {
+int shipAddAnimGroup(ShipRecord* ship, const char* screenName, const char* group, const char* file,
+                     int x, int y) {
     BridgeScreen* screen = shipFindScreen(ship, screenName);
     if (!screen) return 0;
     AnimGroup* anim = findAnim(screen, group);
@@ -267,7 +275,8 @@ int shipAddAnimFile(ShipRecord* ship, const char* screenName, const char* group,
     return 1;
 }
 
-int shipAddFlicDisplay(ShipRecord* ship, const char* screenName, const int rect[4], const char* file) {
+int shipAddFlicDisplay(ShipRecord* ship, const char* screenName, const int rect[4],
+                       const char* file) {
     BridgeScreen* screen = shipFindScreen(ship, screenName);
     if (!screen) return 0;
     FlicDisplay* display = appendEntry(screen->displays, screen->displayCount);
@@ -281,7 +290,8 @@ int shipAddFlicDisplay(ShipRecord* ship, const char* screenName, const int rect[
     return 1;
 }
 
-int shipSetScreenView(ShipRecord* ship, const char* screenName, const char* name, const int rect[4]) {
+int shipSetScreenView(ShipRecord* ship, const char* screenName, const char* name,
+                      const int rect[4]) {
     BridgeScreen* screen = shipFindScreen(ship, screenName);
     if (!screen) return 0;
     if (!screen->view) screen->view = allocZeroed<BridgeView3D>(1);
@@ -314,7 +324,8 @@ int shipAddRegion(ShipRecord* ship, const char* screenName, const char* name, in
     {
         // Points are stored as x, y pairs; the array grows by one pair.
         i16* grown = allocZeroed<i16>(static_cast<size_t>(pairs + 1) * 2);
-        if (pairs > 0) std::memcpy(grown, region->points, sizeof(i16) * 2 * static_cast<size_t>(pairs));
+        if (pairs > 0)
+            std::memcpy(grown, region->points, sizeof(i16) * 2 * static_cast<size_t>(pairs));
         SHIP_FREE(region->points);
         region->points = grown;
         point = &grown[pairs * 2];
@@ -325,8 +336,8 @@ int shipAddRegion(ShipRecord* ship, const char* screenName, const char* name, in
     return 1;
 }
 
-int shipSetRegionTexts(ShipRecord* ship, const char* screenName, const char* name, const char* text1,
-                       const char* text2, int value) {
+int shipSetRegionTexts(ShipRecord* ship, const char* screenName, const char* name,
+                       const char* text1, const char* text2, int value) {
     BridgeScreen* screen = shipFindScreen(ship, screenName);
     BridgeRegion* region = screen ? findRegion(screen, name) : nullptr;
     if (!region) return 0;
@@ -352,8 +363,8 @@ void shipRefreshTargetName() { shipMarkInterfaceDirty(shipGetPlayer(), kModeTarg
 
 namespace {
 
-constexpr u32 kRetryDelay = 50;      // ms between tries to enter the bridge
-constexpr int kFlicPreload = 40000;  // bytes a flic preloads
+constexpr u32 kRetryDelay = 50;         // ms between tries to enter the bridge
+constexpr int kFlicPreload = 40000;     // bytes a flic preloads
 constexpr int kAnimPause = 2000;        // ms before the next crew movie, plus
 constexpr int kAnimPauseRange = 10000;  // up to this many more
 
@@ -366,7 +377,9 @@ struct ScreenState {
 
 ScreenState g_screens;
 
-int levelIndex(const ShipRecord* ship) { return static_cast<int>(ship->screens - ship->screenLevels); }
+int levelIndex(const ShipRecord* ship) {
+    return static_cast<int>(ship->screens - ship->screenLevels);
+}
 
 void setLevelRect(ScreenLevel* level, int x, int y, int width, int height) {
     level->rect[0] = scaled16(shipScaleX(x));
@@ -422,7 +435,8 @@ void playRandomMovie(AnimGroup& group) {
     const char* mra = gameResolvePath((base + ".mra").c_str());
     const std::string mraPath = mra ? mra : "";
     if (group.sprite) movieSpriteFree(group.sprite);
-    group.sprite = movieSpriteCreate(mspPath.c_str(), mraPath.c_str(), group.x, group.y, 0, 10, windowGetCurrent());
+    group.sprite = movieSpriteCreate(mspPath.c_str(), mraPath.c_str(), group.x, group.y, 0, 10,
+                                     windowGetCurrent());
     if (group.sprite) movieSpriteSetCallback(group.sprite, animEnded, &group);
 }
 
@@ -440,7 +454,8 @@ void loadGraphic(InterfaceGraphic& graphic, const char* name) {
     if (FlicPlayer* flic = flicLoad(name)) {
         flicPreloadSmall(flic, kFlicPreload);
         const FlicImage* image = flicGetImage(flic);
-        graphic = InterfaceGraphic{kGraphicFlic, image ? image->width : 0, image ? image->height : 0, flic};
+        graphic = InterfaceGraphic{kGraphicFlic, image ? image->width : 0,
+                                   image ? image->height : 0, flic};
     }
 }
 
@@ -468,7 +483,8 @@ void showFrame(BridgeInterface& face) {
         u8* row = face.destination + static_cast<ptrdiff_t>(y) * face.pitch;
         if (face.framePicture && y < face.frameHeight) {
             const int n = std::min<int>(face.width, face.frameWidth);
-            std::memcpy(row, face.framePicture + static_cast<ptrdiff_t>(y) * face.frameWidth, static_cast<size_t>(n));
+            std::memcpy(row, face.framePicture + static_cast<ptrdiff_t>(y) * face.frameWidth,
+                        static_cast<size_t>(n));
         } else {
             std::memset(row, black(), static_cast<size_t>(face.width));
         }
@@ -501,8 +517,9 @@ int shipPopScreen(ShipRecord* ship) {
     shipReleaseScreen(popped->current);
     below->screens = popped->screens;
     below->screenCount = popped->screenCount;
-    below->current = index >= 0 && index < below->screenCount ? &below->screens[index]
-                                                              : (below->screenCount > 0 ? &below->screens[0] : nullptr);
+    below->current = index >= 0 && index < below->screenCount
+                         ? &below->screens[index]
+                         : (below->screenCount > 0 ? &below->screens[0] : nullptr);
     *popped = ScreenLevel{};
     popped->window = -1;
     ship->screens = below;
@@ -525,7 +542,8 @@ void shipEnterBridgeScreen(ShipRecord* ship, const u8* palette) {
         systemsExitInterface();
         g_screens.retryShip = ship;
         g_screens.retryPalette = palette;
-        if (g_screens.retry == kNoEvent) g_screens.retry = EVENT_ADD(retryBridge, nullptr, kRetryDelay);
+        if (g_screens.retry == kNoEvent)
+            g_screens.retry = EVENT_ADD(retryBridge, nullptr, kRetryDelay);
         return;
     }
     mouse_show();
@@ -568,7 +586,8 @@ void shipMakePlayer(ShipRecord* ship) {
     shipSetPlayerPointer(ship);
     ship->proximityObject = nullptr;
     engineerRestoreDCValues(ship);
-    if (ShipRecord* camera = shipGetExternalCamera(); camera && camera != ship) camera->location = ship->location;
+    if (ShipRecord* camera = shipGetExternalCamera(); camera && camera != ship)
+        camera->location = ship->location;
     g_screens.radarPanel = shipFindInterfaceByMode(ship, kModeRadar);
 }
 
@@ -581,8 +600,8 @@ void shipShowScreen(BridgeScreen* screen) {
         if (display.buffer) continue;
         display.buffer = createDisplayBuffer(-1, -1, -1);
         if (!display.buffer) continue;
-        attachBufferToWindow(window, display.buffer, display.rect[0], display.rect[1], display.rect[2],
-                             display.rect[3]);
+        attachBufferToWindow(window, display.buffer, display.rect[0], display.rect[1],
+                             display.rect[2], display.rect[3]);
         attachFlicToBuffer(display.file, display.buffer);
         preloadBufferFlicSmall(display.buffer, kFlicPreload);
     }
@@ -595,10 +614,12 @@ void shipShowScreen(BridgeScreen* screen) {
         if (face.validModes & kModeRadar) g_screens.radarPanel = &face;
         face.window = window;
         face.pitch = static_cast<u16>(pitch);
-        face.destination = buffer ? buffer + static_cast<ptrdiff_t>(face.y) * pitch + face.x : nullptr;
+        face.destination =
+            buffer ? buffer + static_cast<ptrdiff_t>(face.y) * pitch + face.x : nullptr;
         if (!face.framePicture && face.frameName)
             face.framePicture = pictureLoad(face.frameName, &face.frameWidth, &face.frameHeight);
-        for (int g = 0; g < face.graphicCount; ++g) loadGraphic(face.graphics[g], face.graphicNames[g]);
+        for (int g = 0; g < face.graphicCount; ++g)
+            loadGraphic(face.graphics[g], face.graphicNames[g]);
         if (face.currentMode == 0) face.currentMode = lowestBit(face.validModes & kModeMask);
     }
 }
@@ -630,9 +651,10 @@ namespace {
 
 BridgeInterface* appendInterface(BridgeScreen* screen) {
     BridgeInterface* radar = g_screens.radarPanel;
-    const ptrdiff_t index = radar && radar >= screen->interfaces && radar < screen->interfaces + screen->interfaceCount
-                                ? radar - screen->interfaces
-                                : -1;
+    const ptrdiff_t index =
+        radar && radar >= screen->interfaces && radar < screen->interfaces + screen->interfaceCount
+            ? radar - screen->interfaces
+            : -1;
     BridgeInterface* face = appendEntry(screen->interfaces, screen->interfaceCount);
     if (face && index >= 0) g_screens.radarPanel = &screen->interfaces[index];
     return face;
@@ -659,7 +681,8 @@ void shipSetInterfaceMode(const char* name, u32 mode) {
     BridgeInterface* face = shipFindInterface(playerScreen(), name);
     if (!face) return;
     if (!(mode & face->validModes)) {
-        debug_printf("Interface %s can't go to mode %x, valid modes %x\n", face->name, mode, face->validModes);
+        debug_printf("Interface %s can't go to mode %x, valid modes %x\n", face->name, mode,
+                     face->validModes);
         return;
     }
     face->currentMode = mode;
@@ -707,7 +730,8 @@ void shipCycleInterfaceMode(const char* name, int up, u32 allowed) {
 void shipClearPanel(BridgeInterface* face) {
     if (!face) return;
     if (face->panel && face->width > 0 && face->height > 0)
-        std::memset(face->panel, 0, static_cast<size_t>(face->width) * static_cast<size_t>(face->height));
+        std::memset(face->panel, 0,
+                    static_cast<size_t>(face->width) * static_cast<size_t>(face->height));
     face->dirty = 1;
 }
 
@@ -731,7 +755,8 @@ void shipPanelText(BridgeInterface* face, const char* text, int x, int y, int fo
         for (int row = y0; row < y1; ++row)
             if (x1 > x0)
                 std::memcpy(face->panel + static_cast<ptrdiff_t>(row) * face->width + x0,
-                            box.data() + static_cast<ptrdiff_t>(row - y) * w + (x0 - x), static_cast<size_t>(x1 - x0));
+                            box.data() + static_cast<ptrdiff_t>(row - y) * w + (x0 - x),
+                            static_cast<size_t>(x1 - x0));
     }
     text_set_font(old);
     face->dirty = 1;

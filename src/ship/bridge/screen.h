@@ -86,8 +86,8 @@ struct BridgeInterface {
     u16 graphicCount;
     u16 pitch;
     u8* destination;
-    u8* panel;  // width x height, owned
-    i32 window;  // -1 until shown
+    u8* panel;         // width x height, owned
+    i32 window;        // -1 until shown
     u8* framePicture;  // while shown; frameWidth x frameHeight
     i32 frameWidth, frameHeight;
     u32 validModes;
@@ -144,8 +144,8 @@ BridgeInterface* shipFindInterface(BridgeScreen* screen, const char* name);
 // kept when the interface has none yet.
 int shipAddInterfaceModes(ShipRecord* ship, const char* screen, const char* interfaceName, u32 high,
                           u32 low, int count, const char* const* names);
-int shipAddAnimGroup(ShipRecord* ship, const char* screen, const char* group, const char* file, int x,
-                     int y);
+int shipAddAnimGroup(ShipRecord* ship, const char* screen, const char* group, const char* file,
+                     int x, int y);
 int shipAddAnimFile(ShipRecord* ship, const char* screen, const char* group, const char* file);
 int shipAddFlicDisplay(ShipRecord* ship, const char* screen, const int rect[4], const char* file);
 int shipSetScreenView(ShipRecord* ship, const char* screen, const char* name, const int rect[4]);

@@ -6,7 +6,6 @@
 
 #include "engine3d/object.h"
 #include "krx/core/alloc.h"
-#include "ship/core/shipmem.h"
 #include "krx/core/debug.h"
 #include "krx/files/db.h"
 #include "net/network.h"
@@ -16,12 +15,13 @@
 #include "ship/core/report.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
+#include "ship/core/shipmem.h"
 
 namespace {
 
-constexpr int kCountLineSize = 80;   // room for 79 characters
-constexpr int kNameLineSize = 511;   // room for 510 characters
-constexpr int kMaxAreas = 0xFFFF;    // area lists count in 16 bits
+constexpr int kCountLineSize = 80;  // room for 79 characters
+constexpr int kNameLineSize = 511;  // room for 510 characters
+constexpr int kMaxAreas = 0xFFFF;   // area lists count in 16 bits
 
 void cutLineEnd(char* line) { line[std::strcspn(line, "\r\n")] = '\0'; }
 
@@ -59,15 +59,18 @@ void addPolygon(PartArea*& areas, i32& count, Object3D* part, int polygon) {
     for (int i = 0; i < count; ++i)
         if (areas[i].part == part) area = &areas[i];
     if (!area) {
-        auto* grown = static_cast<PartArea*>(TRACKED_MALLOC(sizeof(PartArea) * static_cast<size_t>(count + 1)));
+        auto* grown = static_cast<PartArea*>(
+            TRACKED_MALLOC(sizeof(PartArea) * static_cast<size_t>(count + 1)));
         if (count) std::memcpy(grown, areas, sizeof(PartArea) * static_cast<size_t>(count));
         grown[count] = PartArea{part, {0.0f, 0.0f, 0.0f}, nullptr, 0};
         SHIP_FREE(areas);
         areas = grown;
         area = &areas[count++];
     }
-    auto* polys = static_cast<i32*>(TRACKED_MALLOC(sizeof(i32) * static_cast<size_t>(area->count + 1)));
-    if (area->count) std::memcpy(polys, area->polygons, sizeof(i32) * static_cast<size_t>(area->count));
+    auto* polys =
+        static_cast<i32*>(TRACKED_MALLOC(sizeof(i32) * static_cast<size_t>(area->count + 1)));
+    if (area->count)
+        std::memcpy(polys, area->polygons, sizeof(i32) * static_cast<size_t>(area->count));
     polys[area->count] = polygon;
     SHIP_FREE(area->polygons);
     area->polygons = polys;
@@ -99,8 +102,9 @@ void computeCentres(PartArea* areas, i32 count) {
                 ++n;
             }
         }
-        if (n > 0) area.centre = Point3D{sum.x / static_cast<float>(n), sum.y / static_cast<float>(n),
-                                         sum.z / static_cast<float>(n)};
+        if (n > 0)
+            area.centre = Point3D{sum.x / static_cast<float>(n), sum.y / static_cast<float>(n),
+                                  sum.z / static_cast<float>(n)};
     }
 }
 
@@ -142,13 +146,17 @@ struct DmgReader {
         if (!line(text, sizeof text)) return 0;
         forEachName(text, [&](const char* name) {
             ShipResource* r = shipFindResource(ship, name);
-            if (!r) debug_printf("setupDamageAreas: ship %s: Couldn't find location %s\n", ship->name, name);
+            if (!r)
+                debug_printf("setupDamageAreas: ship %s: Couldn't find location %s\n", ship->name,
+                             name);
             appendItem(area.resources, area.resourceCount, r);
         });
         if (!line(text, sizeof text)) return 1;
         forEachName(text, [&](const char* name) {
             ShipSystem* s = shipFindSystem(ship, name);
-            if (!s) debug_printf("setupDamageAreas: ship %s: Couldn't find system %s\n", ship->name, name);
+            if (!s)
+                debug_printf("setupDamageAreas: ship %s: Couldn't find system %s\n", ship->name,
+                             name);
             appendItem(area.systems, area.systemCount, s);
         });
         return 2;
@@ -156,15 +164,17 @@ struct DmgReader {
 
     void markPolygon(Object3D* part, int polygon, int number) {
         if (number < 0 || number > ship->damageAreaCount) {
-            debug_printf("setupDamageAreas: ship %s: area %d of polygon %d is not one of the %d areas\n",
-                         ship->name, number, polygon, ship->damageAreaCount);
+            debug_printf(
+                "setupDamageAreas: ship %s: area %d of polygon %d is not one of the %d areas\n",
+                ship->name, number, polygon, ship->damageAreaCount);
             return;
         }
         objectSetPolyData(part, polygon, static_cast<std::uintptr_t>(number), nullptr);
         if (number == 0) return;
         const DamageArea& area = ship->damageAreas[number - 1];
         for (int i = 0; i < area.resourceCount; ++i)
-            if (ShipResource* r = area.resources[i]) addPolygon(r->areas, r->areaCount, part, polygon);
+            if (ShipResource* r = area.resources[i])
+                addPolygon(r->areas, r->areaCount, part, polygon);
         for (int i = 0; i < area.systemCount; ++i)
             if (ShipSystem* s = area.systems[i]) addPolygon(s->areas, s->areaCount, part, polygon);
     }
@@ -182,15 +192,17 @@ struct DmgReader {
                 return;  // the polygon count is unknown: nothing after it can be placed
             }
             Object3D* part = nullptr;
-            if (partIndex >= 0 && partIndex < ship->modelPartCount) part = ship->modelParts[partIndex];
+            if (partIndex >= 0 && partIndex < ship->modelPartCount)
+                part = ship->modelParts[partIndex];
             if (!part)
-                debug_printf("setupDamageAreas: ship %s: no model part %d\n", ship->name, partIndex);
+                debug_printf("setupDamageAreas: ship %s: no model part %d\n", ship->name,
+                             partIndex);
             for (int p = 0; p < polygons; ++p) {
                 if (!line(text, sizeof text)) return;
                 if (!part) continue;
                 if (p >= part->polygonCount) {
-                    debug_printf("setupDamageAreas: ship %s: part %d has no polygon %d\n", ship->name,
-                                 partIndex, p);
+                    debug_printf("setupDamageAreas: ship %s: part %d has no polygon %d\n",
+                                 ship->name, partIndex, p);
                     continue;
                 }
                 markPolygon(part, p, std::atoi(text));
@@ -236,8 +248,10 @@ void setupDamageAreas(ShipRecord* ship) {
         wanted = 0;
     }
     if (wanted > 0) {
-        ship->damageAreas = static_cast<DamageArea*>(TRACKED_MALLOC(sizeof(DamageArea) * static_cast<size_t>(wanted)));
-        std::memset(static_cast<void*>(ship->damageAreas), 0, sizeof(DamageArea) * static_cast<size_t>(wanted));
+        ship->damageAreas = static_cast<DamageArea*>(
+            TRACKED_MALLOC(sizeof(DamageArea) * static_cast<size_t>(wanted)));
+        std::memset(static_cast<void*>(ship->damageAreas), 0,
+                    sizeof(DamageArea) * static_cast<size_t>(wanted));
     }
     // Only the areas actually read count.
     for (int i = 0; i < wanted; ++i) {
@@ -258,7 +272,8 @@ void shipWeaponHit(ShipRecord* ship, int polygon, int amount, Object3D* part, Sh
     int area = 0;
     if (part && polygon >= 0 && polygon < part->polygonCount)
         area = static_cast<int>(objectGetPolyData(part, polygon));
-    if (networkIsOpen() && !networkDamageShip(ship, amount, area, attacker, weaponType, disabling, 1))
+    if (networkIsOpen() &&
+        !networkDamageShip(ship, amount, area, attacker, weaponType, disabling, 1))
         return;
     shipTakeDamage(ship, amount, area, attacker, weaponType, disabling, 1);
 }
@@ -268,7 +283,8 @@ void shipBlastHit(ShipRecord* ship, int polygon, int amount, Object3D* part, Shi
     int area = 0;
     if (part && polygon >= 0 && polygon < part->polygonCount)
         area = static_cast<int>(objectGetPolyData(part, polygon));
-    if (networkIsOpen() && !networkDamageShip(ship, amount, area, attacker, weaponType, disabling, 0))
+    if (networkIsOpen() &&
+        !networkDamageShip(ship, amount, area, attacker, weaponType, disabling, 0))
         return;
     shipTakeDamage(ship, amount, area, attacker, weaponType, disabling, 0);
 }
@@ -311,12 +327,15 @@ int resourceIsImmune(const ShipResource* r, int disabling) {
     return disabling ? (r->flags & kResImmuneDisabling) != 0 : (r->flags & kResImmuneNormal) != 0;
 }
 
-void damResDefault(ShipResource* r, int amount, int disabling) { damResApply(r, amount, disabling); }
+void damResDefault(ShipResource* r, int amount, int disabling) {
+    damResApply(r, amount, disabling);
+}
 
 bool damResApply(ShipResource* r, int amount, int disabling) {
     if (resourceIsImmune(r, disabling)) return false;
     ShipRecord* ship = r->ship;
-    const float d = static_cast<float>(amount) * (ship ? ship->damageModifier : 1.0f) * r->damageModifier;
+    const float d =
+        static_cast<float>(amount) * (ship ? ship->damageModifier : 1.0f) * r->damageModifier;
     if (d == 0.0f) return false;
     const float old = r->health;
     resourceAdjustHealth(r, -d * 0.01f);
@@ -345,8 +364,8 @@ bool damResApply(ShipResource* r, int amount, int disabling) {
 
 void damSysDefault(ShipRecord* ship, ShipSystem* s, int amount, int disabling) {
     if (amount == 0) return;
-    const auto d = static_cast<i32>(static_cast<float>(amount) * ship->damageModifier * s->damageModifier +
-                                    0.9999999f);
+    const auto d = static_cast<i32>(
+        static_cast<float>(amount) * ship->damageModifier * s->damageModifier + 0.9999999f);
     if (s->damage < s->capacity) {
         s->damage += d;
         if (s->damage >= s->capacity) {
@@ -355,5 +374,6 @@ void damSysDefault(ShipRecord* ship, ShipSystem* s, int amount, int disabling) {
         }
     }
     if (s->damage > 0) systemQueueRepair(ship, s);
-    if ((s->flags & kSysDeathCondition) && s->damage >= s->capacity) shipApplyDeathCondition(ship, disabling);
+    if ((s->flags & kSysDeathCondition) && s->damage >= s->capacity)
+        shipApplyDeathCondition(ship, disabling);
 }

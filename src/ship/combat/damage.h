@@ -17,7 +17,7 @@ constexpr int kWeaponTorpedo = 1;
 constexpr int kWeaponBeam = 2;
 
 struct DamageArea {
-    ShipSystem** systems;      // null entries for names that matched nothing
+    ShipSystem** systems;  // null entries for names that matched nothing
     ShipResource** resources;
     u16 systemCount;
     u16 resourceCount;

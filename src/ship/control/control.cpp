@@ -32,7 +32,8 @@ ShipRecord* externalCamera() {
     return nullptr;
 }
 
-void setHandler(ShipResource* r, ScriptHandler ShipResource::*hook, ScriptProgram* program, i32 procedure) {
+void setHandler(ShipResource* r, ScriptHandler ShipResource::*hook, ScriptProgram* program,
+                i32 procedure) {
     r->*hook = ScriptHandler{procedure != 0 ? program : nullptr, procedure};
 }
 
@@ -106,8 +107,9 @@ float shipGetMaxSpeed(const ShipRecord* ship) {
     const ShipResource* impulse = ship->impulse;
     if (!impulse) return ship->maxVelocity;
     if (!(impulse->flags & kResOn) || impulse->health <= 0.0f) return 0.0f;
-    const i32 cap = impulse->health == 1.0f ? kImpulseFullPower
-                                            : static_cast<i32>(static_cast<float>(kImpulseFullPower) / impulse->health);
+    const i32 cap = impulse->health == 1.0f
+                        ? kImpulseFullPower
+                        : static_cast<i32>(static_cast<float>(kImpulseFullPower) / impulse->health);
     const i32 power = std::min(shipGetResourcePower(ship, impulse), cap);
     const auto s = static_cast<i32>(static_cast<float>(power) * impulse->health);
     if (s < kImpulseFullPower) return static_cast<float>(s) * ship->maxVelocity * kImpulseScale;
@@ -177,7 +179,8 @@ void shipSetFailureHandler(ShipRecord* ship, ScriptProgram* program, i32 procedu
         ship->failureHandler = ScriptHandler{program, procedure};
 }
 
-int shipSetResourceUseHandler(ShipRecord* ship, const char* name, ScriptProgram* program, i32 procedure) {
+int shipSetResourceUseHandler(ShipRecord* ship, const char* name, ScriptProgram* program,
+                              i32 procedure) {
     return setResourceHandler(ship, name, &ShipResource::useHook, program, procedure);
 }
 
@@ -186,24 +189,27 @@ int shipSetResourceActivateHandler(ShipRecord* ship, const char* name, ScriptPro
     return setResourceHandler(ship, name, &ShipResource::actHook, program, procedure);
 }
 
-void shipSetDeathMessage(ShipRecord* ship, const char* speaker, const char* text, const char* voice) {
+void shipSetDeathMessage(ShipRecord* ship, const char* speaker, const char* text,
+                         const char* voice) {
     if (ship) replaceLine(ship->deathMessage, speaker, text, voice);
 }
 
-void shipSetDisabledMessage(ShipRecord* ship, const char* speaker, const char* text, const char* voice) {
+void shipSetDisabledMessage(ShipRecord* ship, const char* speaker, const char* text,
+                            const char* voice) {
     if (ship) replaceLine(ship->disabledMessage, speaker, text, voice);
 }
 
-void shipSetPlanetMessages(ShipRecord* ship, const char* speaker1, const char* text1, const char* voice1,
-                           const char* speaker2, const char* text2, const char* voice2) {
+void shipSetPlanetMessages(ShipRecord* ship, const char* speaker1, const char* text1,
+                           const char* voice1, const char* speaker2, const char* text2,
+                           const char* voice2) {
     if (!ship) return;
     replaceLine(ship->planetNearMessage, speaker1, text1, voice1);
     replaceLine(ship->planetTooCloseMessage, speaker2, text2, voice2);
 }
 
 void shipFreeMessages(ShipRecord* ship) {
-    for (CrewMessageLine** line : {&ship->deathMessage, &ship->disabledMessage, &ship->planetNearMessage,
-                                   &ship->planetTooCloseMessage}) {
+    for (CrewMessageLine** line : {&ship->deathMessage, &ship->disabledMessage,
+                                   &ship->planetNearMessage, &ship->planetTooCloseMessage}) {
         crewLineFree(*line);
         *line = nullptr;
     }
@@ -234,7 +240,8 @@ void shipRepairResourceTo(ShipResource* resource, int percent) {
         debug_printf("%s is destroyed, can't repair\n", resource->name);
         return;
     }
-    shipRepairResourceBy(resource, static_cast<float>(std::min(percent, 100)) * 0.01f - resource->health);
+    shipRepairResourceBy(resource,
+                         static_cast<float>(std::min(percent, 100)) * 0.01f - resource->health);
 }
 
 void shipUseTransporter(ShipRecord* ship) {

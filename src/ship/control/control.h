@@ -26,13 +26,17 @@ void shipSetFriendly(ShipRecord* ship, int on);
 void shipSetPhotonColor(ShipRecord* ship, u8 colour);
 void shipSetZeltorColor(ShipRecord* ship, u8 colour);
 void shipSetFailureHandler(ShipRecord* ship, ScriptProgram* program, i32 procedure);
-int shipSetResourceUseHandler(ShipRecord* ship, const char* name, ScriptProgram* program, i32 procedure);
+int shipSetResourceUseHandler(ShipRecord* ship, const char* name, ScriptProgram* program,
+                              i32 procedure);
 int shipSetResourceActivateHandler(ShipRecord* ship, const char* name, ScriptProgram* program,
                                    i32 procedure);
-void shipSetDeathMessage(ShipRecord* ship, const char* speaker, const char* text, const char* voice);
-void shipSetDisabledMessage(ShipRecord* ship, const char* speaker, const char* text, const char* voice);
-void shipSetPlanetMessages(ShipRecord* ship, const char* speaker1, const char* text1, const char* voice1,
-                           const char* speaker2, const char* text2, const char* voice2);
+void shipSetDeathMessage(ShipRecord* ship, const char* speaker, const char* text,
+                         const char* voice);
+void shipSetDisabledMessage(ShipRecord* ship, const char* speaker, const char* text,
+                            const char* voice);
+void shipSetPlanetMessages(ShipRecord* ship, const char* speaker1, const char* text1,
+                           const char* voice1, const char* speaker2, const char* text2,
+                           const char* voice2);
 // Frees the ship's four messages (the ship is being freed).
 void shipFreeMessages(ShipRecord* ship);
 void shipBlockShieldsAll(int on);

@@ -54,7 +54,8 @@ int chooseKind(int mask) {
 u8* row(u8* pixels, int pitch, int y) { return pixels + static_cast<ptrdiff_t>(y) * pitch; }
 
 void blank(u8* pixels, int width, int height, int pitch) {
-    for (int y = 0; y < height; ++y) std::memset(row(pixels, pitch, y), 0, static_cast<size_t>(width));
+    for (int y = 0; y < height; ++y)
+        std::memset(row(pixels, pitch, y), 0, static_cast<size_t>(width));
 }
 
 void shade(u8* pixels, int width, int height, int pitch, int noiseMask) {
@@ -116,8 +117,8 @@ void lineNoiseBackBuffer(int noiseMask) {
         x = std::max(x, 0);
         y = std::max(y, 0);
         if (right > x && bottom > y)
-            noise(buffer + static_cast<ptrdiff_t>(y) * (pitch / 2) + x, right - x, bottom - y, pitch / 2,
-                  3, noiseMask,
+            noise(buffer + static_cast<ptrdiff_t>(y) * (pitch / 2) + x, right - x, bottom - y,
+                  pitch / 2, 3, noiseMask,
                   [](int r) { return video_pixel_table[g_glitch.ramp[r]]; });
     }
     if (locked) hwpolyUnlockBackBuffer();
@@ -132,12 +133,23 @@ void draw(int kind, u8* pixels, int width, int height, int pitch, const Strength
     if (!pixels || width <= 0 || height <= 0) return;
     const auto ramp = [](int r) { return g_glitch.ramp[r]; };
     switch (kind) {
-        case kGlitchBlank: blank(pixels, width, height, pitch); break;
-        case kGlitchShade: shade(pixels, width, height, pitch, strength.noiseMask); break;
-        case kGlitchShift: shiftRows(pixels, width, height, pitch, offsets); break;
-        case kGlitchPixels: noise(pixels, width, height, pitch, 1, strength.noiseMask, ramp); break;
-        case kGlitchLines: noise(pixels, width, height, pitch, 3, strength.noiseMask, ramp); break;
-        default: break;
+        case kGlitchBlank:
+            blank(pixels, width, height, pitch);
+            break;
+        case kGlitchShade:
+            shade(pixels, width, height, pitch, strength.noiseMask);
+            break;
+        case kGlitchShift:
+            shiftRows(pixels, width, height, pitch, offsets);
+            break;
+        case kGlitchPixels:
+            noise(pixels, width, height, pitch, 1, strength.noiseMask, ramp);
+            break;
+        case kGlitchLines:
+            noise(pixels, width, height, pitch, 3, strength.noiseMask, ramp);
+            break;
+        default:
+            break;
     }
 }
 

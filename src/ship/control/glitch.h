@@ -12,12 +12,12 @@
 struct ShipRecord;
 
 // Glitch kinds (one bit each; a caller's mask allows some of them).
-constexpr int kGlitchBlank = 1;    // filled with colour 0
-constexpr int kGlitchShade = 2;    // every pixel mixed toward white
-constexpr int kGlitchShift = 4;    // rows shifted sideways
-constexpr int kGlitchPixels = 8;   // pixel noise
-constexpr int kGlitchLines = 16;   // pixel noise on every third row
-constexpr int kGlitchNothing = 32; // nothing drawn
+constexpr int kGlitchBlank = 1;     // filled with colour 0
+constexpr int kGlitchShade = 2;     // every pixel mixed toward white
+constexpr int kGlitchShift = 4;     // rows shifted sideways
+constexpr int kGlitchPixels = 8;    // pixel noise
+constexpr int kGlitchLines = 16;    // pixel noise on every third row
+constexpr int kGlitchNothing = 32;  // nothing drawn
 constexpr int kGlitchKinds = 0x3F;
 
 // Above this sensor efficiency (times the factor) nothing glitches.
@@ -25,10 +25,10 @@ constexpr float kGlitchCeiling = 0.66f;
 
 struct ShipGlitchState {
     bool running;
-    bool endless;   // no deadline
-    u32 deadline;   // ms of the system tick
+    bool endless;  // no deadline
+    u32 deadline;  // ms of the system tick
     int kind;
-    int active;     // set when a frame was drawn
+    int active;  // set when a frame was drawn
 };
 
 // Draws into the 8-bit picture (`width` x `height`, rows `pitch` apart);

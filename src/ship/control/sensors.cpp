@@ -48,7 +48,8 @@ void flicker(ShipRecord* ship) {
         if (efficiency <= 0.0f) return;
         if (static_cast<float>(randomNext()) * efficiency / 32767.0f >= kFlickerChance) return;
         moveTargetToSaved(ship);
-        g_sensors.deadline = now + kFlickerMinHide + static_cast<u32>(randomNext() % (kFlickerExtraHide + 1));
+        g_sensors.deadline =
+            now + kFlickerMinHide + static_cast<u32>(randomNext() % (kFlickerExtraHide + 1));
         g_sensors.hidden = true;
     } else if (ship->target) {
         // A target chosen while hidden is hidden too.
@@ -96,14 +97,15 @@ void shipUpdateTargetBand(ShipRecord* ship, TargetRecord** slot) {
         return;
     }
     float distance = 0.0f;
-    const int range = shipGetRange(ship, target->pointer, target->type == 1 ? kScanShip : kScanPlanet,
-                                   &distance);
+    const int range =
+        shipGetRange(ship, target->pointer, target->type == 1 ? kScanShip : kScanPlanet, &distance);
     const float blur = ship->sensors ? (1.0f - shipResourceEfficiency(ship->sensors)) * 3.0f : 0.0f;
     const u32 before = target->rangeBand;
     target->distanceSquared = distance;
     target->rangeBand = static_cast<u32>(blur + static_cast<float>(range));
     // Bands 8 and 9 hide the target's damage display.
-    if ((before <= kBandNearLast) != (target->rangeBand <= kBandNearLast) && ship == shipGetPlayer())
+    if ((before <= kBandNearLast) != (target->rangeBand <= kBandNearLast) &&
+        ship == shipGetPlayer())
         shipMarkInterfaceDirty(ship, kModeTargetDamage);
 }
 

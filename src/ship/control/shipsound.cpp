@@ -132,8 +132,9 @@ int shipPlayEffect(ShipRecord* ship, const char* name, SoundRecord** slot, u32 f
     return shipPlaySound(ship, name, slot, flags, type, stereo, shipSoundEmptySlot, slot, nullptr);
 }
 
-int shipPlayEffectAt(const char* fileName, const i32* quadrant, const i32* sector, const i32* system,
-                     const Point3D* position, SoundRecord** slot, u32 flags, u32 type) {
+int shipPlayEffectAt(const char* fileName, const i32* quadrant, const i32* sector,
+                     const i32* system, const Point3D* position, SoundRecord** slot, u32 flags,
+                     u32 type) {
     return shipPlaySoundAt(fileName, quadrant, sector, system, position, slot, flags, type,
                            shipSoundEmptySlot, slot, nullptr, kUnset, kUnset);
 }

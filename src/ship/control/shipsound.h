@@ -32,7 +32,8 @@ int shipPlaySoundFlat(const char* fileName, SoundRecord** slot, u32 flags, u32 t
 int shipPlayEffect(ShipRecord* ship, const char* name, SoundRecord** slot, u32 flags, u32 type,
                    int stereo);
 // shipPlaySoundAt with an end callback that empties the slot.
-int shipPlayEffectAt(const char* fileName, const i32* quadrant, const i32* sector, const i32* system,
-                     const Point3D* position, SoundRecord** slot, u32 flags, u32 type);
+int shipPlayEffectAt(const char* fileName, const i32* quadrant, const i32* sector,
+                     const i32* system, const Point3D* position, SoundRecord** slot, u32 flags,
+                     u32 type);
 // An end callback that empties the slot it is given.
 void shipSoundEmptySlot(void* slot, int reason);

@@ -18,8 +18,8 @@
 #include "ship/core/repair.h"
 #include "ship/core/report.h"
 #include "space/effects/warp.h"
-#include "station/stations.h"
 #include "space/world/objmgr.h"
+#include "station/stations.h"
 
 namespace {
 
@@ -30,10 +30,10 @@ struct Behaviour {
 };
 
 constexpr Behaviour<ResourceActFn> kActTable[] = {
-    {actLife, "actLife"},         {actShields, "actShields"}, {actPhotons, "actPhotons"},
-    {actZeltors, "actZeltors"},   {actImpulse, "actImpulse"}, {actSensors, "actSensors"},
-    {actComm, "actComm"},         {actWarp, "actWarp"},       {actTractor, "actTractor"},
-    {actCloak, "actCloak"},       {actProbe, "actProbe"},     {actDisabler, "actDisabler"},
+    {actLife, "actLife"},       {actShields, "actShields"}, {actPhotons, "actPhotons"},
+    {actZeltors, "actZeltors"}, {actImpulse, "actImpulse"}, {actSensors, "actSensors"},
+    {actComm, "actComm"},       {actWarp, "actWarp"},       {actTractor, "actTractor"},
+    {actCloak, "actCloak"},     {actProbe, "actProbe"},     {actDisabler, "actDisabler"},
 };
 
 constexpr Behaviour<ResourceUseFn> kUseTable[] = {
@@ -45,32 +45,32 @@ constexpr Behaviour<ResourceUseFn> kUseTable[] = {
 };
 
 constexpr Behaviour<ResourceDamageFn> kDamResTable[] = {
-    {damResLife, "damResLife"},         {damResShields, "damResShields"},
-    {damResDefault, "damResPhotons"},   {damResDefault, "damResZeltors"},
-    {damResDefault, "damResImpulse"},   {damResSensors, "damResSensors"},
-    {damResDefault, "damResComm"},      {damResDefault, "damResWarp"},
-    {damResDefault, "damResHull"},      {damResDefault, "damResTractor"},
-    {damResDefault, "damResCloak"},     {damResDefault, "damResProbe"},
-    {damResDefault, "damResDisabler"},  {damResDefault, "damResTrans"},
+    {damResLife, "damResLife"},        {damResShields, "damResShields"},
+    {damResDefault, "damResPhotons"},  {damResDefault, "damResZeltors"},
+    {damResDefault, "damResImpulse"},  {damResSensors, "damResSensors"},
+    {damResDefault, "damResComm"},     {damResDefault, "damResWarp"},
+    {damResDefault, "damResHull"},     {damResDefault, "damResTractor"},
+    {damResDefault, "damResCloak"},    {damResDefault, "damResProbe"},
+    {damResDefault, "damResDisabler"}, {damResDefault, "damResTrans"},
 };
 
 constexpr Behaviour<ResourceRepairFn> kRepairTable[] = {
-    {repairLife, "repairLife"},         {repairShields, "repairShields"},
-    {repairDefault, "repairPhotons"},   {repairDefault, "repairZeltors"},
-    {repairDefault, "repairImpulse"},   {repairDefault, "repairSensors"},
-    {repairDefault, "repairComm"},      {repairDefault, "repairWarp"},
-    {repairDefault, "repairHull"},      {repairDefault, "repairTractor"},
-    {repairDefault, "repairCloak"},     {repairDefault, "repairProbe"},
-    {repairDefault, "repairDisabler"},  {repairDefault, "repairTrans"},
+    {repairLife, "repairLife"},        {repairShields, "repairShields"},
+    {repairDefault, "repairPhotons"},  {repairDefault, "repairZeltors"},
+    {repairDefault, "repairImpulse"},  {repairDefault, "repairSensors"},
+    {repairDefault, "repairComm"},     {repairDefault, "repairWarp"},
+    {repairDefault, "repairHull"},     {repairDefault, "repairTractor"},
+    {repairDefault, "repairCloak"},    {repairDefault, "repairProbe"},
+    {repairDefault, "repairDisabler"}, {repairDefault, "repairTrans"},
 };
 
 constexpr Behaviour<SystemDamageFn> kSysDamageTable[] = {
-    {damSysDefault, "damNav"},     {damSysDefault, "damHelm"}, {damSysDefault, "damScience"},
-    {damSysDefault, "damComm"},    {damSysDefault, "damEng"},
+    {damSysDefault, "damNav"},  {damSysDefault, "damHelm"}, {damSysDefault, "damScience"},
+    {damSysDefault, "damComm"}, {damSysDefault, "damEng"},
 };
 
 constexpr Behaviour<SystemRepairFn> kSysRepairTable[] = {
-    {repairSysDefault, "repairNav"},  {repairSysDefault, "repairHelm"},
+    {repairSysDefault, "repairNav"},     {repairSysDefault, "repairHelm"},
     {repairSysDefault, "repairScience"}, {repairSysDefault, "repairComm"},
     {repairSysDefault, "repairEng"},
 };
@@ -223,8 +223,8 @@ void shipResourceFailure(ShipResource* r, int code) {
     const ShipRecord* ship = r->ship;
     if (!ship || !ship->failureHandler.program) return;
     const ScriptArg args[2] = {ScriptArg::string(r->name), ScriptArg::integer(code)};
-    interpretCallProc(ship->failureHandler.program, static_cast<u32>(ship->failureHandler.procedure),
-                      args, 2);
+    interpretCallProc(ship->failureHandler.program,
+                      static_cast<u32>(ship->failureHandler.procedure), args, 2);
     debug_printf("Failure callback called for resource %s\n", r->name);
 }
 
@@ -249,8 +249,10 @@ void shipWeaponsShieldsOn(ShipRecord* ship) {
 u32 shipTargetHandle(const ShipRecord* ship) {
     const TargetRecord* target = ship ? ship->target : nullptr;
     if (!target || !target->pointer) return 0;
-    if (target->type == 1) return interpretGetShipHandle(static_cast<const ShipRecord*>(target->pointer));
-    if (target->type == 2) return interpretGetObjectHandle(static_cast<const SpaceObject*>(target->pointer));
+    if (target->type == 1)
+        return interpretGetShipHandle(static_cast<const ShipRecord*>(target->pointer));
+    if (target->type == 2)
+        return interpretGetObjectHandle(static_cast<const SpaceObject*>(target->pointer));
     return 0;
 }
 
@@ -344,7 +346,8 @@ int useTractor(ShipResource* r) {
     if (!target || target->type != 1 || !target->pointer) return 1;
     const ShipRecord* player = shipGetPlayer();
     if (player && player->cloak && (player->flags & kShipCloaked)) return 1;
-    return resourceUse(r, interpretGetShipHandle(static_cast<const ShipRecord*>(target->pointer)), 1);
+    return resourceUse(r, interpretGetShipHandle(static_cast<const ShipRecord*>(target->pointer)),
+                       1);
 }
 
 int useCloak(ShipResource* r) {

@@ -30,9 +30,9 @@
 #include "ship/combat/tractorbeam.h"
 #include "ship/control/combatmusic.h"
 #include "ship/control/comm.h"
-#include "ship/control/probe.h"
 #include "ship/control/control.h"
 #include "ship/control/glitch.h"
+#include "ship/control/probe.h"
 #include "ship/core/create.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
@@ -48,8 +48,8 @@
 
 namespace {
 
-constexpr int kNameLineSize = 81;      // catalogue lines of up to 80 characters
-constexpr int kOrderLineSize = 79;     // sub-target order lines of up to 78
+constexpr int kNameLineSize = 81;   // catalogue lines of up to 80 characters
+constexpr int kOrderLineSize = 79;  // sub-target order lines of up to 78
 constexpr int kDisplayTextFirst = 544;
 constexpr int kDisplayTextSecond = 543;
 
@@ -58,10 +58,10 @@ struct OrderEntry {
     i32 kind;
 };
 constexpr OrderEntry kBuiltInOrder[] = {
-    {"Zeltors", kSubtargetResource}, {"Photons", kSubtargetResource},
-    {"Impulse", kSubtargetResource}, {"Warp", kSubtargetResource},
+    {"Zeltors", kSubtargetResource},   {"Photons", kSubtargetResource},
+    {"Impulse", kSubtargetResource},   {"Warp", kSubtargetResource},
     {"Engineering", kSubtargetSystem}, {"Tractor Beam", kSubtargetResource},
-    {"Sensors", kSubtargetResource}, {"Cloak", kSubtargetResource},
+    {"Sensors", kSubtargetResource},   {"Cloak", kSubtargetResource},
 };
 
 struct CatalogState {
@@ -86,7 +86,8 @@ char* owned(const std::string& text) { return TRACKED_STRDUP(text.c_str()); }
 
 void cutLineEnd(char* text) { text[std::strcspn(text, "\r\n")] = '\0'; }
 
-Object3D* loadShipObject(const char* path, const char* textureDirectory, float x, float y, float z) {
+Object3D* loadShipObject(const char* path, const char* textureDirectory, float x, float y,
+                         float z) {
     const char* resolved = gameResolvePath(path);
     return objectLoadPositioned(resolved ? resolved : path, textureDirectory, x, y, z);
 }
@@ -160,7 +161,8 @@ void freeEveryShip() {
 
 // "Name:" (exactly) in the first lines of a definition; the definition
 // name when the file has none or cannot be opened.
-std::string displayName(const std::string& directory, const std::string& file, const std::string& fallback) {
+std::string displayName(const std::string& directory, const std::string& file,
+                        const std::string& fallback) {
     const std::string path = "ships/" + directory + "/" + file;
     DbFile* f = db_fopen(path.c_str(), "rt");
     if (!f) return fallback;
@@ -264,7 +266,8 @@ void shipExit() {
     shipRemoveDeleteCallback(shipGone);
     shipRemoveDiedCallback(shipGone);
     objmgrRemoveDeleteCallback(objectGone);
-    if (u8* scaled = shipGetCatalogueScaled()) std::memset(scaled, 255, static_cast<size_t>(shipGetCatalogueCount()));
+    if (u8* scaled = shipGetCatalogueScaled())
+        std::memset(scaled, 255, static_cast<size_t>(shipGetCatalogueCount()));
     if (c.ghost) objectFree(c.ghost);
     c.ghost = nullptr;
     crewMessageReset();
@@ -382,8 +385,9 @@ const u8* shipCrosshair(int* width, int* height) {
 }
 
 const char* shipDisplayText(int which) {
-    return which == kDisplayTextFirst ? g_catalog.texts[0].c_str()
-                                      : which == kDisplayTextSecond ? g_catalog.texts[1].c_str() : "";
+    return which == kDisplayTextFirst    ? g_catalog.texts[0].c_str()
+           : which == kDisplayTextSecond ? g_catalog.texts[1].c_str()
+                                         : "";
 }
 
 Object3D* shipGhostObject() { return g_catalog.ghost; }

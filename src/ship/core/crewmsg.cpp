@@ -5,10 +5,10 @@
 #include "game/data/strmgr.h"
 #include "host/files.h"
 #include "krx/core/alloc.h"
-#include "ship/core/shipmem.h"
 #include "krx/core/random.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
+#include "ship/core/shipmem.h"
 
 namespace {
 
@@ -50,7 +50,8 @@ void appendLine(CrewMessageTable* table, int id, const CrewMessageLine& line) {
     const int n = table->lineCounts[id];
     auto* grown = static_cast<CrewMessageLine*>(
         TRACKED_MALLOC(sizeof(CrewMessageLine) * static_cast<size_t>(n + 1)));
-    if (n > 0) std::memcpy(grown, table->lines[id], sizeof(CrewMessageLine) * static_cast<size_t>(n));
+    if (n > 0)
+        std::memcpy(grown, table->lines[id], sizeof(CrewMessageLine) * static_cast<size_t>(n));
     grown[n] = line;
     SHIP_FREE(table->lines[id]);
     table->lines[id] = grown;
@@ -80,8 +81,10 @@ CrewMessageTable* crewFindGlobalTable(const char* resource) {
 CrewMessageTable* shipFindCrewTable(ShipRecord* ship, const char* resource) {
     if (!resource) return nullptr;
     if (ship) {
-        if (host::equalNoCase(resource, "Zeltors")) resource = ship->primaryName;
-        else if (host::equalNoCase(resource, "Photons")) resource = ship->secondaryName;
+        if (host::equalNoCase(resource, "Zeltors"))
+            resource = ship->primaryName;
+        else if (host::equalNoCase(resource, "Photons"))
+            resource = ship->secondaryName;
         ShipResource* r = shipFindResource(ship, resource);
         if (!r) return nullptr;
         if (!r->messages) r->messages = tableCreate(nullptr);
@@ -137,7 +140,8 @@ void shipFlushCrewLines(ShipRecord* ship) {
 
 CrewMessageLine* crewLineCreate(const char* speaker, const char* text, const char* voice) {
     auto* line = static_cast<CrewMessageLine*>(TRACKED_MALLOC(sizeof(CrewMessageLine)));
-    *line = CrewMessageLine{strmgrAddString(speaker), strmgrAddString(text), strmgrAddString(voice), -1};
+    *line = CrewMessageLine{strmgrAddString(speaker), strmgrAddString(text), strmgrAddString(voice),
+                            -1};
     return line;
 }
 

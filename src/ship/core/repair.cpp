@@ -1,18 +1,18 @@
 #include "ship/core/repair.h"
 
 #include "host/clock.h"
-#include "krx/core/debug.h"
 #include "krx/core/alloc.h"
-#include "ship/core/shipmem.h"
+#include "krx/core/debug.h"
 #include "net/network.h"
 #include "ship/core/report.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
+#include "ship/core/shipmem.h"
 #include "station/engineer.h"
 
 namespace {
 
-constexpr float kNoRepairTime = 2147483648.0f;  // shown while repairRate is 0
+constexpr float kNoRepairTime = 2147483648.0f;   // shown while repairRate is 0
 constexpr float kShieldRepairPerMs = 0.000004f;  // health per ms of the step time
 
 struct ShipBox {
@@ -219,7 +219,8 @@ int repairShields(ShipResource* shields) {
     } else {
         ++finished;
     }
-    if (!(shields->flags & kResEnabled) && (shields->flags & kResInterrupted) && resourceCanRun(shields))
+    if (!(shields->flags & kResEnabled) && (shields->flags & kResInterrupted) &&
+        resourceCanRun(shields))
         shipTurnOnResource(shields);
     return finished == shields->subCount + 1 ? 1 : 0;
 }

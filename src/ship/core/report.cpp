@@ -6,15 +6,15 @@
 #include "frontend/dialog.h"
 #include "game/data/paths.h"
 #include "game/data/strmgr.h"
-#include "krx/core/debug.h"
-#include "media/voice.h"
 #include "host/clock.h"
 #include "krx/core/alloc.h"
-#include "ship/core/shipmem.h"
+#include "krx/core/debug.h"
 #include "krx/files/strings.h"
+#include "media/voice.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
+#include "ship/core/shipmem.h"
 
 namespace {
 
@@ -148,7 +148,8 @@ void shipResourceReport(ShipResource* resource, int id) {
     shipResourceMessage(table, ship, top, id);
 }
 
-void shipResourceMessage(CrewMessageTable* table, ShipRecord* ship, ShipResource* resource, int id) {
+void shipResourceMessage(CrewMessageTable* table, ShipRecord* ship, ShipResource* resource,
+                         int id) {
     if (g_report.quiet || !reportsReachPlayer(ship)) return;
     const CrewMessageLine* line = crewMessageLookup(table, id);
     if (!line) return;
@@ -192,8 +193,8 @@ void crewReportQueue(ShipResource* resource, int id, const char* voiceFile, cons
     *report = CrewReport{};
     report->resource = resource;
     report->id = id;
-    report->priority = (resource ? resource->reportPriority : kPriorityNoResource) +
-                       crewReportPriority(id);
+    report->priority =
+        (resource ? resource->reportPriority : kPriorityNoResource) + crewReportPriority(id);
     report->deadline = host::ticks() + kReportLifetime;
     report->text = TRACKED_STRDUP(orEmpty(text));
     report->voice = TRACKED_STRDUP(orEmpty(voiceFile));
@@ -247,8 +248,8 @@ void crewReportServe() {
         if (!mmInfobarSuppressed()) infobarShow();
         const char* resolved = gameResolvePath(kept->voice);
         SoundRecord* sound = nullptr;
-        if (!voicePlay(resolved ? resolved : kept->voice, &sound, kVoiceType, kVoiceMode, kept->priority,
-                       voiceEnded, kept)) {
+        if (!voicePlay(resolved ? resolved : kept->voice, &sound, kVoiceType, kVoiceMode,
+                       kept->priority, voiceEnded, kept)) {
             discard(kept);
         } else {
             detach(kept);

@@ -8,13 +8,13 @@
 #include "host/clock.h"
 #include "host/files.h"
 #include "krx/core/alloc.h"
-#include "ship/core/shipmem.h"
 #include "krx/core/debug.h"
 #include "ship/combat/damage.h"
 #include "ship/combat/disable.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/repair.h"
 #include "ship/core/report.h"
+#include "ship/core/shipmem.h"
 
 namespace {
 
@@ -167,7 +167,8 @@ bool shipHasOtherEnabledDisabler(const ShipRecord* ship, const ShipResource* exc
 template <typename T>
 void appendPointer(T**& array, i32& count, T* item) {
     auto** grown = static_cast<T**>(TRACKED_MALLOC(sizeof(T*) * static_cast<size_t>(count + 1)));
-    if (count > 0) std::memcpy(static_cast<void*>(grown), array, sizeof(T*) * static_cast<size_t>(count));
+    if (count > 0)
+        std::memcpy(static_cast<void*>(grown), array, sizeof(T*) * static_cast<size_t>(count));
     grown[count] = item;
     SHIP_FREE(array);
     array = grown;
@@ -381,8 +382,8 @@ i32 resourcePowerDemand(const ShipResource* r) {
 float shipResourceEfficiency(const ShipResource* r) {
     if (!r) return 0.0f;
     if (r->capacity == 0) return (r->flags & kResOn) ? r->health : 0.0f;
-    const float x = r->health / static_cast<float>(r->capacity) *
-                    static_cast<float>(resourcePowerSupplied(r));
+    const float x =
+        r->health / static_cast<float>(r->capacity) * static_cast<float>(resourcePowerSupplied(r));
     if (x <= 1.0f) return x;
     return (std::sqrt(36100.0f - 400.0f * (94.0f - 4.0f * x)) + 190.0f) * 0.005f;
 }
@@ -464,7 +465,8 @@ void generatorAdjust(ShipGenerator* g, float delta) {
     g->unitsInUse = sum;
     for (int i = 0; i < g->linkCount; ++i) {
         PowerLink* link = g->links[i];
-        if ((link->flags & kLinkConnected) && link->resource) resourceAdjustHealth(link->resource, 0.0f);
+        if ((link->flags & kLinkConnected) && link->resource)
+            resourceAdjustHealth(link->resource, 0.0f);
     }
 }
 
@@ -496,7 +498,8 @@ int shipTurnOnResourceThen(ShipResource* r, ResourceThen callback) {
             return 1;
         }
     }
-    if (r->parent && !(r->parent->flags & kResOn)) return shipTurnOnResourceThen(r->parent, nullptr);
+    if (r->parent && !(r->parent->flags & kResOn))
+        return shipTurnOnResourceThen(r->parent, nullptr);
     if (!(r->flags & kResEnabled)) shipEnableResource(r);
     if (r->act && r->act(r, 1) != 0) return 0;
     if (crewReportQuiet() || r->activateDelay == 0) return activate(r, callback, false);
@@ -620,10 +623,16 @@ void lifeSupportCountdown(ShipRecord* ship, int stage) {
     shipResourceReport(life, stage);
     u32 delay;
     switch (stage) {
-        case kLifeSupportFirstStage: delay = 180000; break;
-        case 18: delay = 60000; break;
+        case kLifeSupportFirstStage:
+            delay = 180000;
+            break;
+        case 18:
+            delay = 60000;
+            break;
         case 19:
-        case 20: delay = 30000; break;
+        case 20:
+            delay = 30000;
+            break;
         default:
             if (stage >= kLifeSupportLastStage) ship->flags |= kShipCrewDead;
             return;

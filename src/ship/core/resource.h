@@ -112,7 +112,7 @@ struct PartArea {
 struct PowerLink {
     ShipResource* resource;  // null until attached
     ShipGenerator* generator;
-    i32 supply;   // power delivered now
+    i32 supply;  // power delivered now
     i32 maximum;
     u16 flags;
     u16 generatorIndex;
@@ -159,7 +159,7 @@ struct ShipResource {
     u32 repairStart;   // tick of the step's start (minus the time done, while paused)
     float repairRemaining;
     float repairTimeNominal;
-    u32 rechargeStart;  // tick, as repairStart
+    u32 rechargeStart;   // tick, as repairStart
     float rechargeTime;  // ms; 0: no recharge
     float rechargeRemaining;
     i32 activateDelay;  // ms

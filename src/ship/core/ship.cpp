@@ -12,15 +12,15 @@
 #include "host/files.h"
 #include "host/process.h"
 #include "krx/core/alloc.h"
-#include "krx/gfx/color.h"
-#include "ship/core/shipmem.h"
 #include "krx/core/debug.h"
+#include "krx/gfx/color.h"
 #include "script/intship.h"
-#include "space/world/galaxy.h"
+#include "ship/control/control.h"
 #include "ship/core/create.h"
 #include "ship/core/resource.h"
 #include "ship/core/shipdef.h"
-#include "ship/control/control.h"
+#include "ship/core/shipmem.h"
+#include "space/world/galaxy.h"
 #include "station/scan.h"
 
 namespace {
@@ -83,7 +83,6 @@ struct ShipState {
 };
 
 ShipState g_ship;
-
 
 [[noreturn]] void tableFull(const char* what) {
     debug_printf("Couldn't add %s function\n", what);
@@ -218,7 +217,8 @@ ShipRecord* shipAlloc() {
     ship->secondaryAcceleration = d.secondaryAcceleration;
     ship->secondaryAngularVelocity = d.secondaryAngularVelocity;
     ship->secondaryAngularAcceleration = d.secondaryAngularAcceleration;
-    ship->primaryLifetime = static_cast<i32>(kPrimaryLifetimeScale / (ship->primaryVelocity * 20.0f));
+    ship->primaryLifetime =
+        static_cast<i32>(kPrimaryLifetimeScale / (ship->primaryVelocity * 20.0f));
     shipComputeTorpedoLifetime(ship);
     ship->personality[0] = 0.9f;
     ship->personality[1] = 0.25f;
@@ -366,7 +366,9 @@ char** shipGetCatalogueDisplayNames() { return g_ship.catalogueDisplayNames; }
 int shipGetCatalogueCount() { return g_ship.catalogueCount; }
 u8* shipGetCatalogueScaled() { return g_ship.catalogueScaled; }
 const char* shipGetCatalogueDir(int index) {
-    return index >= 0 && index < g_ship.catalogueCount && g_ship.catalogueDirs ? g_ship.catalogueDirs[index] : nullptr;
+    return index >= 0 && index < g_ship.catalogueCount && g_ship.catalogueDirs
+               ? g_ship.catalogueDirs[index]
+               : nullptr;
 }
 int shipFindCatalogueDisplayName(const char* displayName) {
     return catalogueFind(g_ship.catalogueDisplayNames, displayName);

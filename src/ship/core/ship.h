@@ -66,8 +66,8 @@ constexpr u32 kShipUnscannable = 0x10000000;
 constexpr u32 kShipLibraryModel = 0x40000000;
 constexpr u32 kShipCrewDead = 0x80000000;
 // A target is dropped when its flags have any of these.
-constexpr u32 kShipTargetLost = kShipDying | kShipCloaked | kShipHidden | kShipDeleted |
-                                kShipUnscannable;
+constexpr u32 kShipTargetLost =
+    kShipDying | kShipCloaked | kShipHidden | kShipDeleted | kShipUnscannable;
 
 // `state2` bits.
 constexpr u32 kShipTailgunner = 0x1;
@@ -96,7 +96,7 @@ struct WeaponMount {
     Point3D aimPoint;
     float beamValues[2];
     i32 flightTime;
-    Point3D start;   // in the coordinates of `part`
+    Point3D start;  // in the coordinates of `part`
     Point3D direction;
     Object3D* part;
     float arc;  // half-angle of the firing arc, radians
@@ -112,8 +112,8 @@ struct TargetRecord {
 };
 struct SubtargetRecord {
     i32 type;
-    void* target;  // resource or system
-    i32 partIndex; // type 3
+    void* target;   // resource or system
+    i32 partIndex;  // type 3
 };
 
 // A script procedure bound to a ship or resource: program and procedure
@@ -259,10 +259,10 @@ struct ShipRecord {
     i32 clipCount;
     char** clipNames;
     char** clipScenes;
-    u8* clipNext;       // 255 none
-    i8* clipDirection;  // 1 forward, -1 backwards
+    u8* clipNext;           // 255 none
+    i8* clipDirection;      // 1 forward, -1 backwards
     LwScene* currentScene;  // the first range's scene; null without a model
-    float animClipFactor;  // -1: none
+    float animClipFactor;   // -1: none
     float animClipCap;
 
     // Range tables: a scene per range.

@@ -69,7 +69,8 @@ std::vector<std::string> splitFields(const std::string& value) {
     size_t start = 0;
     for (;;) {
         const size_t colon = value.find(':', start);
-        fields.push_back(value.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+        fields.push_back(
+            value.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
         if (colon == std::string::npos) break;
         start = colon + 1;
         while (start < value.size() && (value[start] == ' ' || value[start] == '\t')) ++start;
@@ -83,10 +84,12 @@ std::vector<std::string> splitList(const std::string& text) {
     size_t start = 0;
     for (;;) {
         const size_t comma = text.find(',', start);
-        std::string name = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        std::string name =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         const size_t first = name.find_first_not_of(" \t");
         const size_t last = name.find_last_not_of(" \t");
-        names.push_back(first == std::string::npos ? std::string() : name.substr(first, last - first + 1));
+        names.push_back(first == std::string::npos ? std::string()
+                                                   : name.substr(first, last - first + 1));
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -124,7 +127,8 @@ char* ownedText(const std::string& text) { return TRACKED_STRDUP(text.c_str()); 
 template <typename T>
 void appendTo(T*& array, i32 count, const T& item) {
     auto* grown = static_cast<T*>(TRACKED_MALLOC(sizeof(T) * static_cast<size_t>(count + 1)));
-    if (count > 0) std::memcpy(static_cast<void*>(grown), array, sizeof(T) * static_cast<size_t>(count));
+    if (count > 0)
+        std::memcpy(static_cast<void*>(grown), array, sizeof(T) * static_cast<size_t>(count));
     grown[count] = item;
     SHIP_FREE(array);
     array = grown;
@@ -156,7 +160,8 @@ void markResource(Loader& d, const std::string& value, u32 flag, bool subs, cons
 void reportPriorityTree(ShipResource* r, i32 priority) {
     if (!r) return;
     r->reportPriority = priority;
-    for (int i = 0; i < r->subCount; ++i) reportPriorityTree(r->subResources[i], priority + kPrioritySubStep);
+    for (int i = 0; i < r->subCount; ++i)
+        reportPriorityTree(r->subResources[i], priority + kPrioritySubStep);
 }
 
 // ---- colours -------------------------------------------------------------------
@@ -211,7 +216,9 @@ void keyMaxAngularVelocity(Loader& d, const std::string& v) {
         debug_printf("reloadShipSystems:  incorrect angular vel format.\n");
 }
 void keyMaxVelocity(Loader& d, const std::string& v) { d.ship->maxVelocity = toFloat(v); }
-void keyMaxAcceleration(Loader& d, const std::string& v) { readFloats(v, d.ship->maxAcceleration, 3); }
+void keyMaxAcceleration(Loader& d, const std::string& v) {
+    readFloats(v, d.ship->maxAcceleration, 3);
+}
 
 void keyGenerator(Loader& d, const std::string& v) {
     const std::vector<std::string> f = splitFields(v);
@@ -229,7 +236,8 @@ void keyGenerator(Loader& d, const std::string& v) {
         debug_printf("Generator:  Ignoring extra generator (%s)\n", f[0].c_str());
         return;
     }
-    ShipGenerator* g = generatorCreate(f[0].c_str(), toInt(f[1]), 1.0f, static_cast<u16>(slots), generatorDamage);
+    ShipGenerator* g =
+        generatorCreate(f[0].c_str(), toInt(f[1]), 1.0f, static_cast<u16>(slots), generatorDamage);
     if (!ship->primaryGenerator)
         ship->primaryGenerator = g;
     else
@@ -245,7 +253,8 @@ void keyRecharge(Loader& d, const std::string& v) {
     if (f.size() < 2) return malformed(d);
     ShipResource* r = shipFindResource(d.ship, f[0].c_str());
     if (!r) {
-        debug_printf("recharge: Couldn't find resource %s for ship %s\n", f[0].c_str(), d.ship->name);
+        debug_printf("recharge: Couldn't find resource %s for ship %s\n", f[0].c_str(),
+                     d.ship->name);
         return;
     }
     r->rechargeTime = static_cast<float>(toInt(f[1]));
@@ -262,7 +271,8 @@ void keyDamageModifier(Loader& d, const std::string& v) {
     if (!f[0].empty() && f[0][0] == '*') {
         ShipSystem* s = shipFindSystem(ship, f[0].c_str() + 1);
         if (!s) {
-            debug_printf("damageModifier: Couldn't find system %s for ship %s\n", f[0].c_str() + 1, ship->name);
+            debug_printf("damageModifier: Couldn't find system %s for ship %s\n", f[0].c_str() + 1,
+                         ship->name);
             return;
         }
         s->damageModifier = factor;
@@ -275,7 +285,8 @@ void keyDamageModifier(Loader& d, const std::string& v) {
     } else if (ShipSystem* s = shipFindSystem(ship, f[0].c_str())) {
         s->damageModifier = factor;
     } else {
-        debug_printf("damageModifier: Couldn't find resource %s for ship %s\n", f[0].c_str(), ship->name);
+        debug_printf("damageModifier: Couldn't find resource %s for ship %s\n", f[0].c_str(),
+                     ship->name);
     }
 }
 
@@ -291,16 +302,18 @@ void keyResource(Loader& d, const std::string& v) {
     const size_t open = name.find('(');
     if (open != std::string::npos) {
         const size_t close = name.find(')', open);
-        const std::string parentName = name.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+        const std::string parentName = name.substr(
+            open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
         name.resize(open);
         parent = shipFindResource(ship, parentName.c_str());
         if (!parent) {
-            debug_printf("Resource: ship %s: Couldn't find parent system %s\n", ship->name, parentName.c_str());
+            debug_printf("Resource: ship %s: Couldn't find parent system %s\n", ship->name,
+                         parentName.c_str());
             return;
         }
     }
-    ShipResource* r = resourceCreate(name.c_str(), toInt(f[6]), 1.0f, 2, kCreateEnable, lookupAct(f[1].c_str()),
-                                     lookupUse(f[2].c_str()));
+    ShipResource* r = resourceCreate(name.c_str(), toInt(f[6]), 1.0f, 2, kCreateEnable,
+                                     lookupAct(f[1].c_str()), lookupUse(f[2].c_str()));
     const bool on = host::equalNoCase(f[7].c_str(), "on");
     if (on) r->flags |= kResSwitchOnAfterLoad;
     r->damage = lookupDamRes(f[3].c_str());
@@ -313,7 +326,8 @@ void keyResource(Loader& d, const std::string& v) {
     } else {
         shipAddResource(ship, r);
         if (f.size() > 8 && !f[8].empty()) {
-            LwScene* scene = lwLoadSceneFile(nullptr, f[8].c_str(), ship->textureDir[0] ? ship->textureDir : nullptr);
+            // Its models take their textures from beside themselves.
+            LwScene* scene = lwLoadScene(nullptr, f[8].c_str());
             if (scene) lwSetClip(scene, 0, 1);
             r->scene = scene;
         }
@@ -348,17 +362,18 @@ void addLink(Loader& d, const std::string& v, bool primary) {
     }
     ShipResource* r = shipFindResource(ship, f[1].c_str());
     if (!r) {
-        debug_printf("%s: ship %s: couldn't find resource %s\n", primary ? "primary" : "secondary", ship->name,
-                     f[1].c_str());
+        debug_printf("%s: ship %s: couldn't find resource %s\n", primary ? "primary" : "secondary",
+                     ship->name, f[1].c_str());
         return;
     }
     const bool starred = !f[0].empty() && f[0][0] == '*';
     const i32 maximum = toInt(starred ? f[0].substr(1) : f[0]);
-    ShipGenerator* g = primary ? ship->primaryGenerator
-                               : (ship->secondaryGenerator ? ship->secondaryGenerator : ship->primaryGenerator);
+    ShipGenerator* g =
+        primary ? ship->primaryGenerator
+                : (ship->secondaryGenerator ? ship->secondaryGenerator : ship->primaryGenerator);
     if (!g) {
-        debug_printf("%s: ship %s: no generator for resource %s\n", primary ? "primary" : "secondary", ship->name,
-                     f[1].c_str());
+        debug_printf("%s: ship %s: no generator for resource %s\n",
+                     primary ? "primary" : "secondary", ship->name, f[1].c_str());
         return;
     }
     u16 flags = primary ? static_cast<u16>(kLinkConnected | kLinkPrimary) : kLinkSecondary;
@@ -381,7 +396,9 @@ void keySelectScreen(Loader& d, const std::string& v) {
 
 void keyPhotonColor(Loader& d, const std::string& v) { parseColour(v, &d.ship->secondaryColor); }
 void keyZeltorColor(Loader& d, const std::string& v) { parseColour(v, &d.ship->primaryColor); }
-void keyZeltorDisablingColor(Loader& d, const std::string& v) { parseColour(v, &d.ship->primaryDisablingColor); }
+void keyZeltorDisablingColor(Loader& d, const std::string& v) {
+    parseColour(v, &d.ship->primaryDisablingColor);
+}
 void keyPhotonDisablingColor(Loader& d, const std::string& v) {
     parseColour(v, &d.ship->secondaryDisablingColor);
 }
@@ -419,11 +436,21 @@ void keyRange(Loader& d, const std::string& v) {
     ship->rangeCount = n + 1;
 }
 
-void keyPrimaryName(Loader& d, const std::string& v) { shipCopyName(d.ship->primaryName, v.c_str()); }
-void keySecondaryName(Loader& d, const std::string& v) { shipCopyName(d.ship->secondaryName, v.c_str()); }
-void keyPrimaryDamage(Loader& d, const std::string& v) { d.ship->primaryDamage = static_cast<u16>(toInt(v)); }
-void keySecondaryDamage(Loader& d, const std::string& v) { d.ship->secondaryDamage = static_cast<u16>(toInt(v)); }
-void keyPrimaryEfficiency(Loader& d, const std::string& v) { d.ship->primaryEfficiency = static_cast<u8>(toInt(v)); }
+void keyPrimaryName(Loader& d, const std::string& v) {
+    shipCopyName(d.ship->primaryName, v.c_str());
+}
+void keySecondaryName(Loader& d, const std::string& v) {
+    shipCopyName(d.ship->secondaryName, v.c_str());
+}
+void keyPrimaryDamage(Loader& d, const std::string& v) {
+    d.ship->primaryDamage = static_cast<u16>(toInt(v));
+}
+void keySecondaryDamage(Loader& d, const std::string& v) {
+    d.ship->secondaryDamage = static_cast<u16>(toInt(v));
+}
+void keyPrimaryEfficiency(Loader& d, const std::string& v) {
+    d.ship->primaryEfficiency = static_cast<u8>(toInt(v));
+}
 void keySecondaryEfficiency(Loader& d, const std::string& v) {
     d.ship->secondaryEfficiency = static_cast<u8>(toInt(v));
 }
@@ -450,8 +477,9 @@ void keyDeathCondition(Loader& d, const std::string& v) {
         if (name[0] == '*') {
             ShipSystem* s = shipFindSystem(ship, name.c_str() + 1);
             if (!s) {
-                debug_printf("deathCondition: ship %s: error, couldn't find resource or system %s\n", ship->name,
-                             name.c_str());
+                debug_printf(
+                    "deathCondition: ship %s: error, couldn't find resource or system %s\n",
+                    ship->name, name.c_str());
                 continue;
             }
             s->flags |= kSysDeathCondition;
@@ -462,21 +490,24 @@ void keyDeathCondition(Loader& d, const std::string& v) {
         ShipSystem* s = shipFindSystem(ship, name.c_str());
         if (r) {
             if (s)
-                debug_printf("deathCondition: Warning, name %s both system and resource, using resource\n",
-                             name.c_str());
+                debug_printf(
+                    "deathCondition: Warning, name %s both system and resource, using resource\n",
+                    name.c_str());
             r->flags |= kResDeathCondition;
             d.deathGiven = true;
         } else if (s) {
             s->flags |= kSysDeathCondition;
             d.deathGiven = true;
         } else {
-            debug_printf("deathCondition: ship %s: error, couldn't find resource or system %s\n", ship->name,
-                         name.c_str());
+            debug_printf("deathCondition: ship %s: error, couldn't find resource or system %s\n",
+                         ship->name, name.c_str());
         }
     }
 }
 
-void keyDisable(Loader& d, const std::string& v) { markResource(d, v, kResDisableShip, true, "Disable"); }
+void keyDisable(Loader& d, const std::string& v) {
+    markResource(d, v, kResDisableShip, true, "Disable");
+}
 void keyPrimaryVelocity(Loader& d, const std::string& v) { d.ship->primaryVelocity = toFloat(v); }
 void keySecondaryVelocity(Loader& d, const std::string& v) {
     d.ship->secondaryVelocity = toFloat(v);
@@ -486,7 +517,9 @@ void keySecondaryAcceleration(Loader& d, const std::string& v) {
     d.ship->secondaryAcceleration = toFloat(v);
     shipComputeTorpedoLifetime(d.ship);
 }
-void keySecondaryAngularVelocity(Loader& d, const std::string& v) { d.ship->secondaryAngularVelocity = toFloat(v); }
+void keySecondaryAngularVelocity(Loader& d, const std::string& v) {
+    d.ship->secondaryAngularVelocity = toFloat(v);
+}
 void keySecondaryAngularAcceleration(Loader& d, const std::string& v) {
     d.ship->secondaryAngularAcceleration = toFloat(v);
 }
@@ -496,7 +529,8 @@ void keySecondaryAngularAcceleration(Loader& d, const std::string& v) {
 void dissipation(Loader& d, const std::string& v, i32& lifetime, u8& flags) {
     const float rate = toFloat(v);
     if (!(rate > 0.0f)) {
-        debug_printf("loadShipSystems: ship %s: dissipation rate %s must be above 0\n", d.ship->name, v.c_str());
+        debug_printf("loadShipSystems: ship %s: dissipation rate %s must be above 0\n",
+                     d.ship->name, v.c_str());
         return;
     }
     lifetime = static_cast<i32>(rate * kDissipationScale);
@@ -514,7 +548,9 @@ void keySecondaryType(Loader& d, const std::string& v) {
     shipCopyName(d.ship->secondaryType, 7, v.c_str());
 }
 void keyPersonality(Loader& d, const std::string& v) { readFloats(v, d.ship->personality, 3); }
-void keyFleeWhen(Loader& d, const std::string& v) { ParseAIConditionLine(d.ship, v.c_str(), &d.ship->fleeWhen); }
+void keyFleeWhen(Loader& d, const std::string& v) {
+    ParseAIConditionLine(d.ship, v.c_str(), &d.ship->fleeWhen);
+}
 void keyAttackWhen(Loader& d, const std::string& v) {
     ParseAIConditionLine(d.ship, v.c_str(), &d.ship->attackWhen);
 }
@@ -525,9 +561,15 @@ void keyNumTorpedoes(Loader& d, const std::string& v) {
     d.ship->torpedoes = static_cast<i16>(n);
     d.ship->maxTorpedoes = static_cast<u16>(n);
 }
-void keyRedAlert(Loader& d, const std::string& v) { markResource(d, v, kResRedAlert, true, "redAlert"); }
-void keyYellowAlert(Loader& d, const std::string& v) { markResource(d, v, kResYellowAlert, true, "yellowAlert"); }
-void keyGreenAlert(Loader& d, const std::string& v) { markResource(d, v, kResGreenAlert, true, "greenAlert"); }
+void keyRedAlert(Loader& d, const std::string& v) {
+    markResource(d, v, kResRedAlert, true, "redAlert");
+}
+void keyYellowAlert(Loader& d, const std::string& v) {
+    markResource(d, v, kResYellowAlert, true, "yellowAlert");
+}
+void keyGreenAlert(Loader& d, const std::string& v) {
+    markResource(d, v, kResGreenAlert, true, "greenAlert");
+}
 
 void keyActivateTime(Loader& d, const std::string& v) {
     const std::vector<std::string> f = splitFields(v);
@@ -537,7 +579,8 @@ void keyActivateTime(Loader& d, const std::string& v) {
     }
     ShipResource* r = shipFindResource(d.ship, f[0].c_str());
     if (!r) {
-        debug_printf("activateTime: ship %s: Couldn't find resource %s\n", d.ship->name, f[0].c_str());
+        debug_printf("activateTime: ship %s: Couldn't find resource %s\n", d.ship->name,
+                     f[0].c_str());
         return;
     }
     r->activateDelay = toInt(f[1]);
@@ -570,7 +613,9 @@ void freeSection(RadarSection*& section) {
     SHIP_FREE(section);
 }
 
-void keyRadarBase(Loader& d, const std::string& v) { shipCopyName(radarOf(d.ship)->picture, v.c_str()); }
+void keyRadarBase(Loader& d, const std::string& v) {
+    shipCopyName(radarOf(d.ship)->picture, v.c_str());
+}
 
 void keyRadarSection(Loader& d, const std::string& v) {
     ShipRecord* ship = d.ship;
@@ -585,7 +630,8 @@ void keyRadarSection(Loader& d, const std::string& v) {
         else if (ShipSystem* s = shipFindSystem(ship, name.c_str()))
             addPart(section, s, kRadarPartSystem);
         else
-            debug_printf("RadarSection: ship %s: Couldn't find system/resource %s\n", ship->name, name.c_str());
+            debug_printf("RadarSection: ship %s: Couldn't find system/resource %s\n", ship->name,
+                         name.c_str());
     }
     appendTo(radar->sections, radar->sectionCount, section);
     ++radar->sectionCount;
@@ -594,16 +640,24 @@ void keyRadarSection(Loader& d, const std::string& v) {
 void keyDisableWithShip(Loader& d, const std::string& v) {
     markResource(d, v, kResDisableWithShip, true, "DisableWithShip");
 }
-void keyImmuneNormal(Loader& d, const std::string& v) { markResource(d, v, kResImmuneNormal, true, "ImmuneNormal"); }
+void keyImmuneNormal(Loader& d, const std::string& v) {
+    markResource(d, v, kResImmuneNormal, true, "ImmuneNormal");
+}
 void keyImmuneDisable(Loader& d, const std::string& v) {
     markResource(d, v, kResImmuneDisabling, true, "ImmuneDisable");
 }
-void keyImmuneZeltor(Loader& d, const std::string& v) { markResource(d, v, kResImmuneBeam, true, "ImmuneZeltor"); }
+void keyImmuneZeltor(Loader& d, const std::string& v) {
+    markResource(d, v, kResImmuneBeam, true, "ImmuneZeltor");
+}
 void keyImmunePhoton(Loader& d, const std::string& v) {
     markResource(d, v, kResImmuneTorpedo, true, "ImmunePhoton");
 }
-void keyZeltorSound(Loader& d, const std::string& v) { shipCopyName(d.ship->primarySound, v.c_str()); }
-void keyPhotonSound(Loader& d, const std::string& v) { shipCopyName(d.ship->secondarySound, v.c_str()); }
+void keyZeltorSound(Loader& d, const std::string& v) {
+    shipCopyName(d.ship->primarySound, v.c_str());
+}
+void keyPhotonSound(Loader& d, const std::string& v) {
+    shipCopyName(d.ship->secondarySound, v.c_str());
+}
 void keyAnimSpeed(Loader& d, const std::string& v) {
     const std::vector<std::string> f = splitFields(v);
     d.ship->animClipFactor = toFloat(f[0]);
@@ -746,7 +800,8 @@ int subNumber(const ShipResource* sub) {
     name.erase(name.find_last_not_of(' ') + 1);
     const size_t blank = name.rfind(' ');
     if (blank == std::string::npos) {
-        debug_printf("%s subresource %s not named correctly\n", sub->parent ? sub->parent->name : "", sub->name);
+        debug_printf("%s subresource %s not named correctly\n",
+                     sub->parent ? sub->parent->name : "", sub->name);
         return -1;
     }
     return textToInt(name.c_str() + blank + 1);
@@ -765,7 +820,8 @@ void orderWeapon(ShipResource* weapon, const char* which) {
         for (int j = i + 1; j < weapon->subCount && found < 0; ++j)
             if (subNumber(weapon->subResources[j]) == i + 1) found = j;
         if (found < 0) {
-            debug_printf("Couldn't find '%s %d' subresource in %s weapon resource\n", weapon->name, i + 1, which);
+            debug_printf("Couldn't find '%s %d' subresource in %s weapon resource\n", weapon->name,
+                         i + 1, which);
             continue;
         }
         std::swap(weapon->subResources[i], weapon->subResources[found]);
@@ -789,7 +845,8 @@ void loadRadar(ShipRecord* ship) {
     radar->width = static_cast<u16>(width);
     radar->height = static_cast<u16>(height);
     SHIP_FREE(pixels);
-    for (int i = 0; i < radar->sectionCount; ++i) radarLoadPicture(radar->sections[i], kRadarPictureSection);
+    for (int i = 0; i < radar->sectionCount; ++i)
+        radarLoadPicture(radar->sections[i], kRadarPictureSection);
     for (RadarSection* section : radar->shieldSections)
         if (section) radarLoadPicture(section, kRadarPictureShield);
 }
@@ -802,12 +859,14 @@ void finishDissipation(i32& lifetime, u8& flags, u16 damage) {
 }
 
 void setReportPriorities(ShipRecord* ship) {
-    for (int i = 0; i < ship->resourceCount; ++i) reportPriorityTree(ship->resources[i], kPriorityDefault);
+    for (int i = 0; i < ship->resourceCount; ++i)
+        reportPriorityTree(ship->resources[i], kPriorityDefault);
     reportPriorityTree(ship->hull, kPriorityVital);
     reportPriorityTree(ship->lifeSupport, kPriorityVital);
     reportPriorityTree(ship->shields, kPriorityVital);
     if (ShipResource* shields = ship->shields)
-        for (int i = 0; i < shields->subCount; ++i) shields->subResources[i]->reportPriority = kPriorityShieldSection;
+        for (int i = 0; i < shields->subCount; ++i)
+            shields->subResources[i]->reportPriority = kPriorityShieldSection;
     for (ShipResource* r : {ship->impulse, ship->warp, ship->primaryWeapon, ship->secondaryWeapon})
         reportPriorityTree(r, kPriorityDrive);
 }
@@ -867,7 +926,8 @@ std::vector<std::string> words(const std::string& text) {
 // x,y,w,h and, when `fifth` is asked for, a name after them; a name that is
 // required must be there, an optional one (`fifthOptional`) is empty when
 // the list ends after the four numbers.
-bool readRect(const std::string& list, int rect[4], std::string* fifth, bool fifthOptional = false) {
+bool readRect(const std::string& list, int rect[4], std::string* fifth,
+              bool fifthOptional = false) {
     const std::vector<std::string> parts = splitList(list);
     if (parts.size() < (fifth && !fifthOptional ? 5u : 4u)) return false;
     for (int i = 0; i < 4; ++i) rect[i] = toInt(parts[static_cast<size_t>(i)]);
@@ -879,7 +939,7 @@ struct ModeWord {
     const char* word;
     u32 highScale;  // the number given times this (0: no number)
     u32 low;
-    int pictures;   // names in the third argument
+    int pictures;  // names in the third argument
     const char* failure;
 };
 constexpr ModeWord kModeWords[] = {
@@ -894,14 +954,17 @@ constexpr ModeWord kModeWords[] = {
     {"fzeltor", 0, kModeFZeltor, 0, nullptr},
     {"photon", 0, kModePhoton, 1, nullptr},
     {"fphoton", 0, kModeFPhoton, 1, nullptr},
-    {"fnumphoton", 0, kModeFNumPhoton, 0, "fnumphoton: couldn't install to region %s for screen %s\n"},
+    {"fnumphoton", 0, kModeFNumPhoton, 0,
+     "fnumphoton: couldn't install to region %s for screen %s\n"},
     {"numphoton", 0, kModeNumPhoton, 0, "numphoton: couldn't install to region %s for screen %s\n"},
 };
 
-void screenLineMalformed(const char* line) { debug_printf("shipReadScreenFile: Malformed line %s\n", line); }
+void screenLineMalformed(const char* line) {
+    debug_printf("shipReadScreenFile: Malformed line %s\n", line);
+}
 
-void modeLine(ShipRecord* ship, const char* screen, const ModeWord& mode, const std::vector<std::string>& w,
-              const char* line) {
+void modeLine(ShipRecord* ship, const char* screen, const ModeWord& mode,
+              const std::vector<std::string>& w, const char* line) {
     if (w.empty() || (mode.highScale != 0 && w.size() < 2) || (mode.pictures > 0 && w.size() < 3))
         return screenLineMalformed(line);
     const u32 high = mode.highScale ? static_cast<u32>(toInt(w[1])) * mode.highScale : 0;
@@ -933,7 +996,8 @@ void screenLine(ShipRecord* ship, const char* screen, char* text) {
         const std::vector<std::string> points = splitList(w[1]);
         for (size_t i = 0; i + 1 < points.size(); i += 2)
             shipAddRegion(ship, screen, w[0].c_str(), toInt(points[i]), toInt(points[i + 1]));
-        shipSetRegionTexts(ship, screen, w[0].c_str(), w[2].c_str(), w[3].c_str(), w.size() > 4 ? toInt(w[4]) : 0);
+        shipSetRegionTexts(ship, screen, w[0].c_str(), w[2].c_str(), w[3].c_str(),
+                           w.size() > 4 ? toInt(w[4]) : 0);
     } else if (host::equalNoCase(word.c_str(), "3d")) {
         int rect[4];
         std::string name;
@@ -944,8 +1008,8 @@ void screenLine(ShipRecord* ship, const char* screen, char* text) {
         std::string frame;
         // The frame picture may be left out: the interface has none.
         if (w.size() < 3 || !readRect(w[2], rect, &frame, true)) return screenLineMalformed(text);
-        shipSetBridgeInterface(ship, screen, w[0].c_str(), toInt(w[1]), rect[0], rect[1], rect[2], rect[3],
-                               frame.c_str());
+        shipSetBridgeInterface(ship, screen, w[0].c_str(), toInt(w[1]), rect[0], rect[1], rect[2],
+                               rect[3], frame.c_str());
     } else if (host::equalNoCase(word.c_str(), "bridgeanim")) {
         const std::vector<std::string> f = w.empty() ? std::vector<std::string>{} : splitList(w[0]);
         if (f.size() < 4) return screenLineMalformed(text);
@@ -960,7 +1024,8 @@ void screenLine(ShipRecord* ship, const char* screen, char* text) {
         shipAddFlicDisplay(ship, screen, rect, w[1].c_str());
     } else {
         for (const ModeWord& mode : kModeWords)
-            if (host::equalNoCase(word.c_str(), mode.word)) return modeLine(ship, screen, mode, w, text);
+            if (host::equalNoCase(word.c_str(), mode.word))
+                return modeLine(ship, screen, mode, w, text);
     }
 }
 
@@ -1026,8 +1091,8 @@ void shipSetupShieldSections(ShipRecord* ship) {
             picture = std::string(section.suffix) + ".gfx";
             resolved = gameResolvePath(picture.c_str());
             if (!resolved || !gameFileExists(resolved)) {
-                debug_printf("%s shield gfx not found for %s, but %s has shields\n", section.suffix, ship->classDir,
-                             ship->name);
+                debug_printf("%s shield gfx not found for %s, but %s has shields\n", section.suffix,
+                             ship->classDir, ship->name);
                 continue;
             }
         }

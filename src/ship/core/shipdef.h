@@ -17,7 +17,7 @@ struct RunImage;
 constexpr int kDefLineSize = 256;     // 255 characters and the terminator
 constexpr int kScreenLineSize = 255;  // 254 characters and the terminator
 constexpr int kRadarNameSize = 16;
-constexpr int kShieldSections = 6;    // fore, aft, starboard, port, top, bottom
+constexpr int kShieldSections = 6;           // fore, aft, starboard, port, top, bottom
 constexpr i32 kTractorActivateDelay = 1076;  // ms, whatever the file says
 constexpr u8 kNoClip = 255;
 

@@ -5,7 +5,7 @@
 
 #include "krx/core/alloc.h"
 
-#define SHIP_FREE(var)                                  \
-    do {                                                \
-        if (var) TRACKED_FREE_AND_CLEAR(var);           \
+#define SHIP_FREE(var)                        \
+    do {                                      \
+        if (var) TRACKED_FREE_AND_CLEAR(var); \
     } while (0)

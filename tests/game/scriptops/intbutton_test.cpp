@@ -70,24 +70,33 @@ TEST_F(IntbuttonTest, AFailingAddRegionLeavesNoRegion) {
     const Case cases[] = {
         {"push \"r\"\npush 1\npush 1\npush 2\npush 2\npush 3\npush 3\npush 6\naddregion",
          "Unnamed regions not allowed\n"},
-        {"push \"r\"\npush 1\npush 1\npush 3.0\naddregion", "Invalid number of elements given to region"},
+        {"push \"r\"\npush 1\npush 1\npush 3.0\naddregion",
+         "Invalid number of elements given to region"},
         {"push \"r\"\npush 1\naddregion", "addregion call without enough points!"},
-        {"push \"r\"\npush 1\npush 1\npush 2\npush 2.5\npush 5\naddregion", "Invalid y value given to region"},
-        {"push \"r\"\npush 1\npush 1\npush \"2\"\npush 2\npush 5\naddregion", "Invalid x value given to region"},
-        {"push 4\npush 1\npush 1\npush 2\npush 2\npush 5\naddregion", "Invalid name given to region"},
-        {"push 1.0\npush 1\npush 1\npush 2\npush 2\npush 5\naddregion", "Invalid name given to region"},
+        {"push \"r\"\npush 1\npush 1\npush 2\npush 2.5\npush 5\naddregion",
+         "Invalid y value given to region"},
+        {"push \"r\"\npush 1\npush 1\npush \"2\"\npush 2\npush 5\naddregion",
+         "Invalid x value given to region"},
+        {"push 4\npush 1\npush 1\npush 2\npush 2\npush 5\naddregion",
+         "Invalid name given to region"},
+        {"push 1.0\npush 1\npush 1\npush 2\npush 2\npush 5\naddregion",
+         "Invalid name given to region"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(errorOf(c.body), c.error) << c.body;
         EXPECT_EQ(regionCount(), 0) << c.body;
     }
     // A region begun afterwards is whole.
-    EXPECT_EQ(errorOf("push \"ok\"\npush 1\npush 1\npush 9\npush 1\npush 5\npush 9\npush 7\naddregion"), "");
+    EXPECT_EQ(
+        errorOf("push \"ok\"\npush 1\npush 1\npush 9\npush 1\npush 5\npush 9\npush 7\naddregion"),
+        "");
     EXPECT_EQ(region("ok")->pointCount, 4);
 }
 
 TEST_F(IntbuttonTest, RegionOperationsAsATable) {
-    ASSERT_EQ(errorOf("push \"r\"\npush 0\npush 0\npush 50\npush 0\npush 50\npush 50\npush 7\naddregion"), "");
+    ASSERT_EQ(
+        errorOf("push \"r\"\npush 0\npush 0\npush 50\npush 0\npush 50\npush 50\npush 7\naddregion"),
+        "");
     const Case cases[] = {
         {"push \"r\"\npush 6\naddregionflag", ""},
         {"push \"r\"\npush 6.0\naddregionflag", "Invalid arg 2 given to addregionflag"},
@@ -98,7 +107,8 @@ TEST_F(IntbuttonTest, RegionOperationsAsATable) {
          "Invalid procedure 4 name given to addregionproc"},
         {"push \"r\"\npush \"1\"\npush 2\npush 3\npush 4\naddregionproc",
          "Invalid procedure 1 name given to addregionproc"},
-        {"push 0\npush 1\npush 2\npush 3\npush 4\naddregionproc", "Invalid name given to addregionproc"},
+        {"push 0\npush 1\npush 2\npush 3\npush 4\naddregionproc",
+         "Invalid name given to addregionproc"},
         {"push \"x\"\npush 1\npush 2\npush 3\npush 4\naddregionproc",
          "Error setting procedures to region x\n"},
         {"push \"r\"\npush 5\npush 6\naddregionrightproc", ""},
@@ -181,10 +191,14 @@ TEST_F(IntbuttonTest, ButtonOperationsAsATable) {
     windowSetScreenSize(800, 600);
     ASSERT_EQ(errorOf("push \"b\"\npush 8\npush 8\npush 64\npush 32\naddbutton"), "");
     const Case cases[] = {
-        {"push \"b\"\npush 8\npush 8\npush 64\npush 32.0\naddbutton", "Invalid height given to addbutton"},
-        {"push \"b\"\npush 8\npush 8\npush \"64\"\npush 32\naddbutton", "Invalid width given to addbutton"},
-        {"push \"b\"\npush 8\npush 8.0\npush 64\npush 32\naddbutton", "Invalid y given to addbutton"},
-        {"push \"b\"\npush 0.0\npush 8\npush 64\npush 32\naddbutton", "Invalid x given to addbutton"},
+        {"push \"b\"\npush 8\npush 8\npush 64\npush 32.0\naddbutton",
+         "Invalid height given to addbutton"},
+        {"push \"b\"\npush 8\npush 8\npush \"64\"\npush 32\naddbutton",
+         "Invalid width given to addbutton"},
+        {"push \"b\"\npush 8\npush 8.0\npush 64\npush 32\naddbutton",
+         "Invalid y given to addbutton"},
+        {"push \"b\"\npush 0.0\npush 8\npush 64\npush 32\naddbutton",
+         "Invalid x given to addbutton"},
         {"push 1\npush 8\npush 8\npush 64\npush 32\naddbutton", "Invalid name given to addbutton"},
         {"push \"b\"\npush \"OK\"\naddbuttontext", ""},
         {"push \"b\"\npush 1\naddbuttontext", "Invalid text string given to addbuttontext"},
@@ -194,14 +208,19 @@ TEST_F(IntbuttonTest, ButtonOperationsAsATable) {
         {"push \"b\"\npush \"f\"\naddbuttonflag", "Invalid arg 2 given to addbuttonflag"},
         {"push 0\npush 1\naddbuttonflag", "Invalid arg 1 given to addbuttonflag"},
         {"push \"x\"\npush 1\naddbuttonflag", "Error setting flag on button x"},
-        {"push \"b\"\npush 0\npush \"up.pcx\"\npush 1\naddbuttongfx", "Invalid filename given to addbuttongfx"},
-        {"push 2\npush 0\npush \"up.pcx\"\npush 0\naddbuttongfx", "Invalid name given to addbuttontext"},
-        {"push \"x\"\npush 0\npush \"up.pcx\"\npush 0\naddbuttongfx", "Error setting graphics to button x\n"},
+        {"push \"b\"\npush 0\npush \"up.pcx\"\npush 1\naddbuttongfx",
+         "Invalid filename given to addbuttongfx"},
+        {"push 2\npush 0\npush \"up.pcx\"\npush 0\naddbuttongfx",
+         "Invalid name given to addbuttontext"},
+        {"push \"x\"\npush 0\npush \"up.pcx\"\npush 0\naddbuttongfx",
+         "Error setting graphics to button x\n"},
         {"push \"b\"\npush 1\npush 2\npush 3\npush 4\naddbuttonproc", ""},
         {"push \"b\"\npush 1\npush 2\npush 3.0\npush 4\naddbuttonproc",
          "Invalid procedure 3 name given to addbuttonproc"},
-        {"push 9\npush 1\npush 2\npush 3\npush 4\naddbuttonproc", "Invalid name given to addbuttonproc"},
-        {"push \"x\"\npush 1\npush 2\npush 3\npush 4\naddbuttonproc", "Error setting procedures to button x\n"},
+        {"push 9\npush 1\npush 2\npush 3\npush 4\naddbuttonproc",
+         "Invalid name given to addbuttonproc"},
+        {"push \"x\"\npush 1\npush 2\npush 3\npush 4\naddbuttonproc",
+         "Error setting procedures to button x\n"},
         {"push \"b\"\npush 5\npush 6\naddbuttonrightproc", ""},
         {"push \"b\"\npush \"5\"\npush 6\naddbuttonrightproc",
          "Invalid procedure 1 name given to addbuttonrightproc"},
@@ -297,11 +316,14 @@ TEST_F(IntbuttonTest, RefreshMouseCallsTheProcedureWhenNoRegionAnswers) {
     EXPECT_EQ(traced(), std::vector<std::string>{"s:nothing"});
     // Over a region that is entered again, the procedure is not called.
     traced().clear();
-    ASSERT_EQ(errorOf("push \"r\"\npush 0\npush 0\npush 50\npush 0\npush 50\npush 50\npush 7\naddregion"), "");
+    ASSERT_EQ(
+        errorOf("push \"r\"\npush 0\npush 0\npush 50\npush 0\npush 50\npush 50\npush 7\naddregion"),
+        "");
     const int x = windowGetX(), y = windowGetY();
     placeMouse(x + 20, y + 10);
-    ScriptProgram* q = run(".proc nothing()\n    push \"nothing\"\n    optrace\n.end\n"
-                           ".main\n    push nothing\n    refreshmouse\n.end\n");
+    ScriptProgram* q =
+        run(".proc nothing()\n    push \"nothing\"\n    optrace\n.end\n"
+            ".main\n    push nothing\n    refreshmouse\n.end\n");
     interpretRun(q, 1000);
     EXPECT_TRUE(traced().empty());
 }

@@ -97,7 +97,8 @@ TEST_F(IntdialogTest, FailuresOfTheDialogRoutinesBecomeTheirMessages) {
         {"sayrestart", "", "Error restarting option"},
         {"sayquit", "", "Error quitting option."},
         {"push \"a\"\npush \"b\"\nsaymessage", "", "Error setting option."},
-        {"push 1\npush 2\npush 3\npush 4\npush 0\nsayreplywindow", "", "Error setting reply window"},
+        {"push 1\npush 2\npush 3\npush 4\npush 0\nsayreplywindow", "",
+         "Error setting reply window"},
         {"push 1\npush 2\npush 3\npush 4\npush 0\nsayoptionwindow", "",
          "Error setting option window"},
         {"push 1\npush 2\nsayborder", "", "Error setting dialog border"},
@@ -148,10 +149,10 @@ TEST_F(IntdialogTest, TheProgramIsBusyExactlyAroundTheModalRoutines) {
 .end
 )");
     interpretRun(p, -1);
-    EXPECT_EQ(busy, (std::vector<std::string>{
-                        "sayStart busy", "sayReply busy", "sayAddOptionProc busy",
-                        "sayMessageBox busy", "sayStart busy", "sayEnd busy", "saySetTitle free",
-                        "sayRestart free", "sayQuit free"}));
+    EXPECT_EQ(busy,
+              (std::vector<std::string>{"sayStart busy", "sayReply busy", "sayAddOptionProc busy",
+                                        "sayMessageBox busy", "sayStart busy", "sayEnd busy",
+                                        "saySetTitle free", "sayRestart free", "sayQuit free"}));
     EXPECT_FALSE(p->flags & kProgBusy);
     // saystartpos set the start mode that sayend hands on.
     EXPECT_NE(std::find(dialogStandIn().calls.begin(), dialogStandIn().calls.end(), "sayEnd(1)"),

@@ -47,8 +47,8 @@ TEST_F(IntextraTest, ShipsAreNamedByHandleAndTheirEventsReachTheScripts) {
     ASSERT_FALSE(p->flags & kProgFailed) << debugText();
     shipCallDiedCallbacks(ship);
     shipCallDamageCallbacks(ship, 25, 1, nullptr);
-    EXPECT_EQ(traces(), (std::vector<std::string>{"s:died", "i:" + std::to_string(static_cast<i32>(handle)),
-                                                  "i:25"}));
+    EXPECT_EQ(traces(), (std::vector<std::string>{
+                            "s:died", "i:" + std::to_string(static_cast<i32>(handle)), "i:25"}));
     shipDelete(ship);
     EXPECT_EQ(interpretIsShipActive(handle), 0);
 }

@@ -329,8 +329,7 @@ TEST_F(MotionArgsTest, ArgumentTestsRunInTheOrderOfTheMessages) {
          "Invalid arg 2 given to moveInFrontOf\n"},
         {"push 1.0\npush $R\npush \"x\"\npush \"d\"\nmoveInFrontOf",
          "Invalid arg 1 given to moveInFrontOf\n"},
-        {"push 1.0\npush 0\npush 0\npush 0\npush \"v\"\nshipsetrelv",
-         "Invalid arg 1 to shipsetv"},
+        {"push 1.0\npush 0\npush 0\npush 0\npush \"v\"\nshipsetrelv", "Invalid arg 1 to shipsetv"},
         {"push \"s\"\npush \"x\"\npush 0\npush 0\nshipsetabsv", "Invalid arg 1 to shipsetabsv"},
         {"push 1.0\npush 1.0\npush \"c\"\nshipsetaim", "Invalid arg 1 to shipsetaim"},
         {"push $A\npush 1.0\npush \"c\"\nshipsetaim", "Invalid arg 2 to shipsetaim"},
@@ -683,7 +682,8 @@ TEST_F(MotionTest, ShipActionWarnsOfMismatchedArgumentsFirst) {
     };
     for (const auto& c : cases) {
         clearDebug();
-        EXPECT_EQ(errorOf("push " + c.handle + "\npush \"attack\"\npush 0\npush 0\nshipaction"), "");
+        EXPECT_EQ(errorOf("push " + c.handle + "\npush \"attack\"\npush 0\npush 0\nshipaction"),
+                  "");
         const std::string text = debugText();
         const size_t warning = text.find(mismatch), then = text.find(c.then);
         ASSERT_NE(warning, std::string::npos) << c.then;

@@ -20,7 +20,8 @@ using IntmovieTest = GameOpsTest;
 
 // A movie of two frames the player can open.
 void writeMovie(const testsupport::TempDir& dir, const std::string& name) {
-    dir.write(name, rpfwriter::build({{0, {rpfwriter::show(), rpfwriter::show(), rpfwriter::endMovie()}}}));
+    dir.write(name, rpfwriter::build(
+                        {{0, {rpfwriter::show(), rpfwriter::show(), rpfwriter::endMovie()}}}));
 }
 
 TEST_F(IntmovieTest, MovieNamesGetTheirExtensionAndFitTheBuffers) {
@@ -37,10 +38,12 @@ TEST_F(IntmovieTest, MovieNamesGetTheirExtensionAndFitTheBuffers) {
         {"push \"" + long227 + "\"\nplaymovie", long227 + ".rpf", "Error playing movie"},
         {"push \"" + long227 + "m\"\nplaymovie", "", "Error playing movie"},
         {"push 3\nplaymovie", "", "Invalid arg given to playmovie"},
-        {"push \"intro\"\npush 1\npush 2\npush 3\npush 4\nplaymovierect", "intro.rpf", "Error playing movie"},
+        {"push \"intro\"\npush 1\npush 2\npush 3\npush 4\nplaymovierect", "intro.rpf",
+         "Error playing movie"},
         {"push \"" + long99 + "\"\npush 1\npush 2\npush 3\npush 4\nplaymovierect", long99 + ".rpf",
          "Error playing movie"},
-        {"push \"" + long99 + "m\"\npush 1\npush 2\npush 3\npush 4\nplaymovierect", "", "Error playing movie"},
+        {"push \"" + long99 + "m\"\npush 1\npush 2\npush 3\npush 4\nplaymovierect", "",
+         "Error playing movie"},
         {"push 5\nsetmovieflags", "", ""},
         {"stopmovie", "", ""},
     };

@@ -81,7 +81,8 @@ protected:
                                           "\nobj animation: default:" + directory +
                                           "_spin.lws\nobj range: high:0\n"
                                           "model high/m\nbox Hull 0 0 0 2 2 2\nend\n"
-                                          "scene high/" + directory + "_spin 0 0 m\n",
+                                          "scene high/" +
+                                          directory + "_spin 0 0 m\n",
                                       &d, &error))
             << error;
         ASSERT_TRUE(objdirtool::write(d, dir.path(), &error)) << error;
@@ -225,8 +226,8 @@ TEST_F(IntspaceopsTest, PlacingShipsAndObjectsInSystemsAndAtBodies) {
     struct Place {
         std::string body;
         std::string error;
-        const i32* sector;     // where the ship or beacon is then
-        Point3D position;      // ... and its position
+        const i32* sector;  // where the ship or beacon is then
+        Point3D position;   // ... and its position
         bool movesBeacon;
     };
     const Point3D start{1.0f, 2.0f, 3.0f}, beaconStart{5.0f, 5.0f, 5.0f};
@@ -249,14 +250,17 @@ TEST_F(IntspaceopsTest, PlacingShipsAndObjectsInSystemsAndAtBodies) {
         {"push " + literal(kTagObject | 99) + "\npush \"Vega\"\npush 1\nmoveto", "", kSolSector,
          start, false},
         {"push 5\npush \"Vega\"\npush 1\nmoveto", "", kSolSector, start, false},
-        {"push " + h + "\npush 0\npush 0\npush 0\npush 2\npush 2\npush 2\npush 7\npush 7\npush 7"
-         "\npush -1\nmovetoqss",
+        {"push " + h +
+             "\npush 0\npush 0\npush 0\npush 2\npush 2\npush 2\npush 7\npush 7\npush 7"
+             "\npush -1\nmovetoqss",
          "", kVegaSector, start, false},
-        {"push " + h + "\npush 0\npush 0\npush 0\npush 1\npush 2\npush 3\npush 4\npush 5\npush 6"
-         "\npush 2\nmovetoqss",
+        {"push " + h +
+             "\npush 0\npush 0\npush 0\npush 1\npush 2\npush 3\npush 4\npush 5\npush 6"
+             "\npush 2\nmovetoqss",
          "", kSolSector, planet("Ares")->object->position, false},
-        {"push " + h + "\npush 0\npush 0\npush 0\npush 2\npush 2\npush 2\npush 7\npush 7\npush 7"
-         "\npush \"1\"\nmovetoqss",
+        {"push " + h +
+             "\npush 0\npush 0\npush 0\npush 2\npush 2\npush 2\npush 7\npush 7\npush 7"
+             "\npush \"1\"\nmovetoqss",
          "Invalid planet given to getWarpQSSName", kSolSector, start, false},
         {"push 1.0\npush 0\npush 0\npush 0\npush 2\npush 2\npush 2\npush 7\npush 7\npush 7"
          "\npush 1\nmovetoqss",
@@ -267,8 +271,8 @@ TEST_F(IntspaceopsTest, PlacingShipsAndObjectsInSystemsAndAtBodies) {
         {"push " + h + "\npush 0\npush 1\nmovetowarptarget", "", kSolSector, start, false},
         {"push " + h + "\npush 77\npush 1\nmovetowarptarget", "", kSolSector, start, false},
         {"push " + h + "\npush -1\npush 1\nmovetowarptarget", "", kSolSector, start, false},
-        {"push " + h + "\npush 1.0\npush 1\nmovetowarptarget", "Invalid arg 2 given to setwarptarget",
-         kSolSector, start, false},
+        {"push " + h + "\npush 1.0\npush 1\nmovetowarptarget",
+         "Invalid arg 2 given to setwarptarget", kSolSector, start, false},
         {"push " + h + "\npush 1\npush \"p\"\nmovetowarptarget",
          "Invalid arg 3 given to setwarptarget", kSolSector, start, false},
         {"push \"s\"\npush 1\npush 1\nmovetowarptarget", "Invalid arg 1 given to setwarptarget",
@@ -315,24 +319,32 @@ TEST_F(IntspaceopsTest, WarpDestinationsByNameReferenceAndLocation) {
          "h:Vega"},
         // An unknown system clears the destination.
         {"push " + h + "\npush \"Nowhere\"\npush 1\nsetWarpName" + query, "i:-1"},
-        {"push " + h + "\npush \"Vega\"\npush 1.0\nsetWarpName", "error: Invalid arg 3 given to setWarpName"},
-        {"push " + h + "\npush 2\npush 1\nsetWarpName", "error: Invalid arg 2 given to setWarpName"},
-        {"push 1.0\npush \"Vega\"\npush 1\nsetWarpName", "error: Invalid arg 1 given to setWarpName"},
+        {"push " + h + "\npush \"Vega\"\npush 1.0\nsetWarpName",
+         "error: Invalid arg 3 given to setWarpName"},
+        {"push " + h + "\npush 2\npush 1\nsetWarpName",
+         "error: Invalid arg 2 given to setWarpName"},
+        {"push 1.0\npush \"Vega\"\npush 1\nsetWarpName",
+         "error: Invalid arg 1 given to setWarpName"},
         {"push " + sun + "\npush \"Vega\"\npush 1\nsetWarpName\npush 5", "i:5"},
         // The referenced destination with the given planet.
         {"push " + h + "\npush " + vega + "\npush 2\nsetwarptarget" + query, "i:2"},
         {"push " + h + "\npush 0\npush 2\nsetwarptarget" + query, "i:-1"},
         {"push " + h + "\npush 99\npush 2\nsetwarptarget" + query, "i:-1"},
-        {"push " + h + "\npush \"1\"\npush 2\nsetwarptarget", "error: Invalid arg 2 given to setwarptarget"},
+        {"push " + h + "\npush \"1\"\npush 2\nsetwarptarget",
+         "error: Invalid arg 2 given to setwarptarget"},
         {"push " + stale + "\npush " + vega + "\npush 2\nsetwarptarget\npush 5", "i:5"},
-        {"push " + h + "\npush 0\npush 0\npush 0\npush 1\npush 2\npush 3\npush 4\npush 5\npush 6"
-         "\npush 0\nsetwarpqss\npush " + h + "\nshipgetwarpname",
+        {"push " + h +
+             "\npush 0\npush 0\npush 0\npush 1\npush 2\npush 3\npush 4\npush 5\npush 6"
+             "\npush 0\nsetwarpqss\npush " +
+             h + "\nshipgetwarpname",
          "h:Sol"},
-        {"push " + h + "\npush 0\npush 0\npush 0\npush 1\npush 2\npush 3\npush 4\npush 5\npush 6"
-         "\npush 0.0\nsetwarpqss",
+        {"push " + h +
+             "\npush 0\npush 0\npush 0\npush 1\npush 2\npush 3\npush 4\npush 5\npush 6"
+             "\npush 0.0\nsetwarpqss",
          "error: Invalid planet given to getWarpQSSName"},
-        {"push " + beyond + "\npush 0\npush 0\npush 0\npush 1\npush 2\npush 3\npush 4\npush 5"
-         "\npush 6\npush 0\nsetwarpqss\npush 5",
+        {"push " + beyond +
+             "\npush 0\npush 0\npush 0\npush 1\npush 2\npush 3\npush 4\npush 5"
+             "\npush 6\npush 0\nsetwarpqss\npush 5",
          "i:5"},
         {"push " + vega + "\ngetWarpTargetName", "h:Vega"},
         {"push 0\ngetWarpTargetName", "i:0"},
@@ -472,7 +484,8 @@ TEST_F(IntspaceopsTest, ArrivalPoints) {
         // first + fraction x (second - first).
         {"push " + h + "\npush " + h + "\npush " + b + "\npush 0.5\nsetwarppositionbetween" + at(0),
          "f:50.5"},
-        {"push " + h + "\npush " + b + "\npush " + h + "\npush 0.25\nsetwarppositionbetween" + at(2),
+        {"push " + h + "\npush " + b + "\npush " + h + "\npush 0.25\nsetwarppositionbetween" +
+             at(2),
          "f:-36.75"},
         {"push " + h + "\npush " + h + "\npush " + b + "\npush \"f\"\nsetwarppositionbetween",
          "error: Invalid type given to moveBetween"},
@@ -488,7 +501,8 @@ TEST_F(IntspaceopsTest, ArrivalPoints) {
          "error: Error moving object in moveBetween"},
         {"push " + h + "\npush " + beyond + "\npush " + b + "\npush 1\nsetwarppositionbetween",
          "error: Error moving object in moveBetween"},
-        {"push " + h + "\npush 3\nshipGetWarpPos", "error: shipGetWarpPos: axis 3 is not 0, 1 or 2"},
+        {"push " + h + "\npush 3\nshipGetWarpPos",
+         "error: shipGetWarpPos: axis 3 is not 0, 1 or 2"},
         {"push " + h + "\npush -1\nshipGetWarpPos",
          "error: shipGetWarpPos: axis -1 is not 0, 1 or 2"},
         {"push " + h + "\npush 1.0\nshipGetWarpPos", "error: invalid arg 1 go shipGetWarpPos"},
@@ -562,8 +576,8 @@ TEST_F(IntspaceopsTest, TheSystemNameList) {
     seen.clear();
     EXPECT_EQ(traced("push \"" + longName + "\"\nwarpdelsys\npush 0"), "i:0");
     EXPECT_TRUE(saw("String " + longName + " not found in: warpdelsys\n"));
-    EXPECT_TRUE(saw("sysNames[i] before memmove: " + first32 + "\nsysNames[i] after memmove: " +
-                         first32 + "\n"));
+    EXPECT_TRUE(saw("sysNames[i] before memmove: " + first32 +
+                    "\nsysNames[i] after memmove: " + first32 + "\n"));
     EXPECT_EQ(traced("push \"vega\"\nwarpdelsys\npush 0"), "i:0");
     EXPECT_EQ(intspaceopsSystemNameCount(), 0);
     EXPECT_EQ(traced("push \"vega\"\nwarpdelsys\npush 0"), "i:0");

@@ -38,7 +38,7 @@ TEST_F(IntwindowTest, CoordinatesAreScaledFromTheDesignSpace) {
         {640, 480, 12, 20, 100, 50, 12, 20, 100, 50},  // unchanged
         {800, 600, 1, 1, 320, 240, -1, 2, 400, 300},   // 1 -> 2, rounded up
         {800, 600, 0, 0, 320, 240, 0, 0, 400, 300},
-        {800, 600, 3, 5, 7, 9, 4, 7, 9, 12},            // (800 x 3 + 639) / 640 = 4 ...
+        {800, 600, 3, 5, 7, 9, 4, 7, 9, 12},  // (800 x 3 + 639) / 640 = 4 ...
     };
     for (const Case& c : cases) {
         windowSetScreenSize(c.screenW, c.screenH);
@@ -91,15 +91,18 @@ TEST_F(IntwindowTest, ArgumentsAndFailuresAsATable) {
         {"push 7\npush 0\npush 0\npush 2\npush 2\ndisplaygfx", ""},  // draws nothing
         {"push 1\npush 2.0\ngotoxy", "Invalid operand given to gotoxy"},
         {"push 1\npush 2\ngotoxy", ""},
-        {"push 5\npush 1\npush 2\npush 3\npush 4\npush 0\nformat", "Invalid arg 1 given to format\n"},
+        {"push 5\npush 1\npush 2\npush 3\npush 4\npush 0\nformat",
+         "Invalid arg 1 given to format\n"},
         {"push \"t\"\npush 1\npush 2\npush 3\npush 4\npush 0.0\nformat",
          "Invalid arg 6 given to format\n"},
         {"push \"t\"\npush 1.0\npush 2\npush 3\npush 4\npush 0\nformat",
          "Invalid arg 2 given to format\n"},
         {"push \"t\"\npush 1\npush 2\npush 30\npush 10\npush 0\nformat", ""},
         {"push 42\npush 30\npush 3\nprintrect", "Invalid arg 3 given to printrect, expecting int"},
-        {"push 42\npush 30\npush 1.0\nprintrect", "Invalid arg 3 given to printrect, expecting int"},
-        {"push 42\npush \"30\"\npush 0\nprintrect", "Invalid arg 2 given to printrect, expecting int"},
+        {"push 42\npush 30\npush 1.0\nprintrect",
+         "Invalid arg 3 given to printrect, expecting int"},
+        {"push 42\npush \"30\"\npush 0\nprintrect",
+         "Invalid arg 2 given to printrect, expecting int"},
         {"push 1.0\nsetfont", "Invalid arg 1 given to setfont"},
         {"push 0\nsetfont", ""},
         {"push \"x\"\nsetflags", "Invalid arg 1 given to setflags"},
@@ -228,7 +231,9 @@ TEST_F(IntwindowTest, AFramedWindowWithAPictureAndText) {
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 9; ++x) {
             const int edges = (x < 3 || x >= 6) + (y < 3 || y >= 6);
-            frame[static_cast<size_t>(y) * 9 + x] = static_cast<u8>(edges == 2 ? 200 : edges == 1 ? 150 : 100);
+            frame[static_cast<size_t>(y) * 9 + x] = static_cast<u8>(edges == 2   ? 200
+                                                                    : edges == 1 ? 150
+                                                                                 : 100);
         }
     putPicture("frame.pcx", 9, 9, frame);
     std::vector<u8> badge(16 * 8);
