@@ -369,7 +369,9 @@ struct RowBound {
     void next() {
         q += qStep;
         r += rStep;
-        if (r >= m) r -= m, ++q;
+        const i64 carry = r >= m ? 1 : 0;  // no branch: it follows the edge's slope
+        q += carry;
+        r -= m & -carry;
     }
 };
 
@@ -1293,15 +1295,35 @@ bool anyLive(const Chunk& c, int n) {
 }
 
 // Copies n 16-bit values between a row and the chunk. Rows are short, so
-// this stays inline rather than calling the library's copy.
+// this stays inline rather than calling the library's copy; the last piece
+// overlaps the one before it instead of finishing value by value.
+template <class T>
+inline void copyPiece(u16* to, const u16* from, int k) {
+    T v;
+    std::memcpy(&v, from + k, sizeof(T));
+    std::memcpy(to + k, &v, sizeof(T));
+}
+
 inline void copy16(u16* to, const u16* from, int n) {
-    int k = 0;
 #if ZOR_RASTER_SSE2
-    for (; k + 8 <= n; k += 8)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+    if (n >= 8) {
+        for (int k = 0; k + 8 < n; k += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 8),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 8)));
+        return;
+    }
 #endif
-    for (; k < n; ++k) to[k] = from[k];
+    if (n >= 4) {
+        copyPiece<u64>(to, from, 0);
+        copyPiece<u64>(to, from, n - 4);
+    } else if (n >= 2) {
+        copyPiece<u32>(to, from, 0);
+        copyPiece<u32>(to, from, n - 2);
+    } else if (n == 1) {
+        to[0] = from[0];
+    }
 }
 
 // Fills the chunk's values from `at` for n pixels and up to a group past
