@@ -384,6 +384,7 @@ struct RowBound {
 // eight pixels at a time, without knowing where one row ends; at the end
 // the pixels go back to their rows.
 
+constexpr int kShortSegment = 32;  // below this a plain chain of additions is quicker
 constexpr int kScratch = kAttrCount;  // where unused lanes of packed work go
 constexpr int kSlack = 8;             // room past the end for whole groups
 
@@ -445,6 +446,7 @@ struct Triangle {
     float ddy[kAttrCount + 1] = {};
     double x0 = 0, y0 = 0;
     Accumulate accumulate = nullptr;
+    Accumulate accumulateShort = nullptr;  // for segments shorter than kShortSegment
 
     bool masked = false;       // a test may reject pixels
     bool depthTested = false;  // the first stage is the depth test
@@ -1261,6 +1263,7 @@ void prepare(Triangle& s, const Target& t, const Pipeline& p, const float (*attr
 #if ZOR_RASTER_SSE2
     if (packed) {
         s.accumulate = accumulatePacked;
+        s.accumulateShort = plainAccumulator(s.varyingCount);
         if (s.depth) s.add(zTest ? depthPackedFor<true>(p.zFunc) : depthPackedFor<false>(p.zFunc));
         s.add(flatColour ? colourFlat : (needAlpha ? colourPacked<true> : colourPacked<false>));
         if (textured) {
@@ -1275,7 +1278,7 @@ void prepare(Triangle& s, const Target& t, const Pipeline& p, const float (*attr
     }
 #endif
     (void)packed;
-    s.accumulate = plainAccumulator(s.varyingCount);
+    s.accumulate = s.accumulateShort = plainAccumulator(s.varyingCount);
     if (s.depth) s.add(zTest ? depthPlain<true> : depthPlain<false>);
     s.add(flatColour ? colourFlat : colourPlain);
     if (textured) {
@@ -1385,7 +1388,7 @@ void addSpan(const Triangle& s, Chunk& c, i64 left, i64 right, i64 y) {
         c.segments[c.segmentCount++] = Segment{colour, z, o, n};
         if (s.readColour) copy16(c.dst + o, colour, n);
         if (s.depth) copy16(c.zbuf + o, z, n);
-        s.accumulate(s, c, at, o, n);
+        (n < kShortSegment ? s.accumulateShort : s.accumulate)(s, c, at, o, n);
         for (int j = 0; j < s.uniformCount; ++j) {
             const int i = s.uniform[j];
             if (i == kZ && s.direct[kZ]) fillGroups(c.z + o, depthValue(at[i]), n);
