@@ -413,8 +413,7 @@ TEST_F(WarpTest, TheSuccessProcedureHearsThePlanetArrivedAt) {
         g_traces.clear();
         ShipRecord* ship = makeShip("Arriving");
         warpArrive(ship, zero, zero, c.system, c.planet);
-        EXPECT_EQ(g_traces,
-                  (std::vector<std::string>{"s:success", "i:" + std::to_string(c.heard)}))
+        EXPECT_EQ(g_traces, (std::vector<std::string>{"s:success", "i:" + std::to_string(c.heard)}))
             << c.what;
     }
 }
