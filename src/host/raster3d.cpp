@@ -369,7 +369,9 @@ struct RowBound {
     void next() {
         q += qStep;
         r += rStep;
-        if (r >= m) r -= m, ++q;
+        const i64 carry = r >= m ? 1 : 0;  // no branch: it follows the edge's slope
+        q += carry;
+        r -= m & -carry;
     }
 };
 
@@ -410,6 +412,9 @@ struct alignas(16) Chunk {
     u32 texel[kChunk + kSlack];  // texels as 0xAARRGGBB
     i32 tx[kChunk + kSlack];
     i32 ty[kChunk + kSlack];
+    i32 fx[kChunk + kSlack];  // bilinear weights, 0..255
+    i32 fy[kChunk + kSlack];
+    u32 quad[4][kChunk + kSlack];  // bilinear: the four texels of each pixel
     Segment segments[kChunk];
     int segmentCount = 0;
     int used = 0;
@@ -865,10 +870,89 @@ void textureNearestPacked(const Triangle& s, Chunk& c, int n) {
     else expandTexels<F>(c, n);
 }
 
-// Bilinear: four texels a pixel, fetched and weighed as the plain path does.
-template <TexelFormat F, bool kPersp>
+// Four texture coordinates scaled to the texture's size as linearTexel
+// makes them: the texel left of the sample (INT_MIN out of range) and the
+// next one's weight (0 out of range).
+inline void linearTexel4(__m128 f, i32* at, i32* weight) {
+    const __m128 inRange = _mm_and_ps(_mm_cmpge_ps(f, _mm_set1_ps(-kIntRange)), _mm_cmplt_ps(f, _mm_set1_ps(kIntRange)));
+    __m128i t = _mm_cvttps_epi32(f);
+    t = _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), f)));  // floor
+    // In range the floor converts back exactly and f minus it is exact.
+    const __m128i w = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(f, _mm_cvtepi32_ps(t)), _mm_set1_ps(256.0f)));
+    const __m128i keep = _mm_castps_si128(inRange);
+    t = _mm_or_si128(_mm_and_si128(keep, t), _mm_andnot_si128(keep, _mm_set1_epi32(INT_MIN)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), t);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(weight), _mm_and_si128(keep, w));
+}
+
+// Two pixels' channels (eight 16-bit lanes) moved towards b's by the
+// weights: a + ((b - a) * w >> 8), the product's bits 8..23 taken from its
+// low and high halves (the result lies between a and b).
+inline __m128i lerp8(__m128i a, __m128i b, __m128i w) {
+    const __m128i d = _mm_sub_epi16(b, a);
+    const __m128i lo = _mm_mullo_epi16(d, w), hi = _mm_mulhi_epi16(d, w);
+    return _mm_add_epi16(a, _mm_or_si128(_mm_slli_epi16(hi, 8), _mm_srli_epi16(lo, 8)));
+}
+
+// Four weights, each spread over its pixel's four channel lanes.
+inline void spreadWeights(const i32* w, __m128i& first, __m128i& second) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
+    const __m128i p = _mm_packs_epi32(v, v);
+    const __m128i pairs = _mm_unpacklo_epi16(p, p);
+    first = _mm_unpacklo_epi32(pairs, pairs);
+    second = _mm_unpackhi_epi32(pairs, pairs);
+}
+
+// Bilinear: the coordinates and weights four pixels at a time, the four
+// texels of each pixel fetched one by one, and the two blends (across, then
+// down) eight channels at a time, with the plain path's integer formulas.
+template <TexelFormat F, bool kPersp, bool kPow2>
 void textureLinearPacked(const Triangle& s, Chunk& c, int n) {
-    texturePlain<F, kPersp, true>(s, c, n);
+    const Texture& t = *s.texture;
+    const __m128 width = _mm_set1_ps(static_cast<float>(t.width));
+    const __m128 height = _mm_set1_ps(static_cast<float>(t.height));
+    const __m128 half = _mm_set1_ps(0.5f);
+    for (int k = 0; k < n; k += 4) {
+        __m128 u = _mm_load_ps(c.attr[kU] + k), v = _mm_load_ps(c.attr[kV] + k);
+        if (kPersp) {
+            const __m128 w = _mm_load_ps(c.attr[kW] + k);
+            const __m128 divide = _mm_cmpneq_ps(w, _mm_setzero_ps());
+            u = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(u, w)), _mm_andnot_ps(divide, u));
+            v = _mm_or_ps(_mm_and_ps(divide, _mm_div_ps(v, w)), _mm_andnot_ps(divide, v));
+        }
+        linearTexel4(_mm_sub_ps(_mm_mul_ps(u, width), half), c.tx + k, c.fx + k);
+        linearTexel4(_mm_sub_ps(_mm_mul_ps(v, height), half), c.ty + k, c.fy + k);
+    }
+    const int wMask = t.width - 1, hMask = t.height - 1;
+    for (int k = 0; k < n; ++k) {
+        const int x0 = c.tx[k], y0 = c.ty[k];
+        int xa, xb, ya, yb;
+        if (kPow2) {
+            xa = x0 & wMask, xb = (x0 + 1) & wMask, ya = y0 & hMask, yb = (y0 + 1) & hMask;
+        } else {
+            xa = wrap(x0, t.width), xb = wrap(x0 + 1, t.width), ya = wrap(y0, t.height), yb = wrap(y0 + 1, t.height);
+        }
+        const u8* top = t.texels + static_cast<ptrdiff_t>(ya) * t.pitch;
+        const u8* bottom = t.texels + static_cast<ptrdiff_t>(yb) * t.pitch;
+        c.quad[0][k] = texelAt<F>(t, top, xa);
+        c.quad[1][k] = texelAt<F>(t, top, xb);
+        c.quad[2][k] = texelAt<F>(t, bottom, xa);
+        c.quad[3][k] = texelAt<F>(t, bottom, xb);
+    }
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < n; k += 4) {
+        auto load = [&](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.quad[i] + k)); };
+        const __m128i t00 = load(0), t10 = load(1), t01 = load(2), t11 = load(3);
+        __m128i wx0, wx1, wy0, wy1;
+        spreadWeights(c.fx + k, wx0, wx1);
+        spreadWeights(c.fy + k, wy0, wy1);
+        const __m128i top0 = lerp8(_mm_unpacklo_epi8(t00, zero), _mm_unpacklo_epi8(t10, zero), wx0);
+        const __m128i top1 = lerp8(_mm_unpackhi_epi8(t00, zero), _mm_unpackhi_epi8(t10, zero), wx1);
+        const __m128i bottom0 = lerp8(_mm_unpacklo_epi8(t01, zero), _mm_unpacklo_epi8(t11, zero), wx0);
+        const __m128i bottom1 = lerp8(_mm_unpackhi_epi8(t01, zero), _mm_unpackhi_epi8(t11, zero), wx1);
+        const __m128i out = _mm_packus_epi16(lerp8(top0, bottom0, wy0), lerp8(top1, bottom1, wy1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c.texel + k), out);
+    }
     splitTexels(c, n);
 }
 
@@ -1068,7 +1152,8 @@ Stage texturePlainStage(const Texture& t, bool persp, bool linear) {
 #if ZOR_RASTER_SSE2
 template <TexelFormat F>
 Stage texturePackedFor(bool persp, bool linear, bool pow2) {
-    if (linear) return persp ? textureLinearPacked<F, true> : textureLinearPacked<F, false>;
+    if (linear && pow2) return persp ? textureLinearPacked<F, true, true> : textureLinearPacked<F, false, true>;
+    if (linear) return persp ? textureLinearPacked<F, true, false> : textureLinearPacked<F, false, false>;
     if (pow2) return persp ? textureNearestPacked<F, true, true> : textureNearestPacked<F, false, true>;
     return persp ? textureNearestPacked<F, true, false> : textureNearestPacked<F, false, false>;
 }
@@ -1210,15 +1295,35 @@ bool anyLive(const Chunk& c, int n) {
 }
 
 // Copies n 16-bit values between a row and the chunk. Rows are short, so
-// this stays inline rather than calling the library's copy.
+// this stays inline rather than calling the library's copy; the last piece
+// overlaps the one before it instead of finishing value by value.
+template <class T>
+inline void copyPiece(u16* to, const u16* from, int k) {
+    T v;
+    std::memcpy(&v, from + k, sizeof(T));
+    std::memcpy(to + k, &v, sizeof(T));
+}
+
 inline void copy16(u16* to, const u16* from, int n) {
-    int k = 0;
 #if ZOR_RASTER_SSE2
-    for (; k + 8 <= n; k += 8)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+    if (n >= 8) {
+        for (int k = 0; k + 8 < n; k += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 8),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 8)));
+        return;
+    }
 #endif
-    for (; k < n; ++k) to[k] = from[k];
+    if (n >= 4) {
+        copyPiece<u64>(to, from, 0);
+        copyPiece<u64>(to, from, n - 4);
+    } else if (n >= 2) {
+        copyPiece<u32>(to, from, 0);
+        copyPiece<u32>(to, from, n - 2);
+    } else if (n == 1) {
+        to[0] = from[0];
+    }
 }
 
 // Fills the chunk's values from `at` for n pixels and up to a group past

@@ -48,7 +48,10 @@ float opPopNumber(ScriptProgram* program, const char* operation) {
 }
 
 float opPopFillComponent(ScriptProgram* program, const char* message) {
-    const ScriptValue v = opPop(program);
+    return opFillComponent(opPop(program), message);
+}
+
+float opFillComponent(ScriptValue v, const char* message) {
     if (opIsFloat(v)) return opFloatOf(v);
     if (opIsInt(v) && (v.payload == 0 || v.payload == 1)) return static_cast<float>(v.payload);
     opError("%s", message);

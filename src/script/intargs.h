@@ -46,6 +46,7 @@ std::optional<std::string> opPopStringOrZero(ScriptProgram* program, const char*
 // A colour component of a fill: a float (0.0-1.0), or the integer 0 or 1;
 // anything else is `message`.
 float opPopFillComponent(ScriptProgram* program, const char* message);
+float opFillComponent(ScriptValue value, const char* message);
 // A colour component of text: a float, or the integer 0; anything else is
 // `message`.
 float opPopTextComponent(ScriptProgram* program, const char* message);

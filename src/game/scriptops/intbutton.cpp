@@ -64,30 +64,43 @@ void opAddRegion(ScriptProgram* p) {
 }
 
 void opAddRegionFlag(ScriptProgram* p) {
-    const i32 flags = opPopInt(p, "Invalid arg 2 given to addregionflag");
-    const std::string name = opPopString(p, "Invalid arg 1 given to addregionflag");
+    const OpArgs a(p, 2);
+    const std::string& name = a.string(1, "Invalid arg 1 given to addregionflag");
+    const i32 flags = a.integer(2, "Invalid arg 2 given to addregionflag");
     if (!windowSetRegionFlags(name.c_str(), static_cast<u32>(flags)))
         opError("Error setting flag on region %s", name.c_str());
 }
 
+// The name and `count` procedures of a region or button, tested in that
+// order with the operation's messages.
+struct Procs {
+    std::string name;
+    i32 proc[4];
+};
+
+Procs popProcs(ScriptProgram* p, int count, const char* operation) {
+    const OpArgs a(p, count + 1);
+    Procs r{a.string(1, (std::string("Invalid name given to ") + operation).c_str()), {}};
+    for (int n = 1; n <= count; ++n) {
+        const std::string message = "Invalid procedure " + std::to_string(n) +
+                                    " name given to " + operation;
+        r.proc[n - 1] = a.integer(n + 1, message.c_str());
+    }
+    return r;
+}
+
 void opAddRegionProc(ScriptProgram* p) {
-    const i32 release = opPopInt(p, "Invalid procedure 4 name given to addregionproc");
-    const i32 press = opPopInt(p, "Invalid procedure 3 name given to addregionproc");
-    const i32 leave = opPopInt(p, "Invalid procedure 2 name given to addregionproc");
-    const i32 enter = opPopInt(p, "Invalid procedure 1 name given to addregionproc");
-    const std::string name = opPopString(p, "Invalid name given to addregionproc");
+    const Procs r = popProcs(p, 4, "addregionproc");
     opSelectProgramWindow(p);
-    if (!windowSetRegionProcs(name.c_str(), p, enter, leave, press, release))
-        opError("Error setting procedures to region %s\n", name.c_str());
+    if (!windowSetRegionProcs(r.name.c_str(), p, r.proc[0], r.proc[1], r.proc[2], r.proc[3]))
+        opError("Error setting procedures to region %s\n", r.name.c_str());
 }
 
 void opAddRegionRightProc(ScriptProgram* p) {
-    const i32 release = opPopInt(p, "Invalid procedure 2 name given to addregionrightproc");
-    const i32 press = opPopInt(p, "Invalid procedure 1 name given to addregionrightproc");
-    const std::string name = opPopString(p, "Invalid name given to addregionrightproc");
+    const Procs r = popProcs(p, 2, "addregionrightproc");
     opSelectProgramWindow(p);
-    if (!windowSetRegionRightProcs(name.c_str(), p, press, release))
-        opError("Error setting right button procedures to region %s\n", name.c_str());
+    if (!windowSetRegionRightProcs(r.name.c_str(), p, r.proc[0], r.proc[1]))
+        opError("Error setting right button procedures to region %s\n", r.name.c_str());
 }
 
 void opDeleteRegion(ScriptProgram* p) {
@@ -108,26 +121,29 @@ void opCheckRegion(ScriptProgram* p) {
 }
 
 void opAddButton(ScriptProgram* p) {
-    const i32 height = opPopInt(p, "Invalid height given to addbutton");
-    const i32 width = opPopInt(p, "Invalid width given to addbutton");
-    const i32 y = opPopInt(p, "Invalid y given to addbutton");
-    const i32 x = opPopInt(p, "Invalid x given to addbutton");
-    const std::string name = opPopString(p, "Invalid name given to addbutton");
+    const OpArgs a(p, 5);
+    const std::string& name = a.string(1, "Invalid name given to addbutton");
+    const i32 x = a.integer(2, "Invalid x given to addbutton");
+    const i32 y = a.integer(3, "Invalid y given to addbutton");
+    const i32 width = a.integer(4, "Invalid width given to addbutton");
+    const i32 height = a.integer(5, "Invalid height given to addbutton");
     opSelectProgramWindow(p);
     windowAddButton(name.c_str(), opScaleX(x), opScaleY(y), opScaleX(width), opScaleY(height), 0);
 }
 
 void opAddButtonText(ScriptProgram* p) {
-    const std::string text = opPopString(p, "Invalid text string given to addbuttontext");
-    const std::string name = opPopString(p, "Invalid name given to addbuttontext");
+    const OpArgs a(p, 2);
+    const std::string& name = a.string(1, "Invalid name given to addbuttontext");
+    const std::string& text = a.string(2, "Invalid text string given to addbuttontext");
     opSelectProgramWindow(p);
     if (!windowSetButtonText(name.c_str(), text.c_str()))
         opError("Error setting text to button %s\n", name.c_str());
 }
 
 void opAddButtonFlag(ScriptProgram* p) {
-    const i32 flags = opPopInt(p, "Invalid arg 2 given to addbuttonflag");
-    const std::string name = opPopString(p, "Invalid arg 1 given to addbuttonflag");
+    const OpArgs a(p, 2);
+    const std::string& name = a.string(1, "Invalid arg 1 given to addbuttonflag");
+    const i32 flags = a.integer(2, "Invalid arg 2 given to addbuttonflag");
     if (!windowSetButtonFlags(name.c_str(), static_cast<u32>(flags)))
         opError("Error setting flag on button %s", name.c_str());
 }
@@ -145,23 +161,17 @@ void opAddButtonGfx(ScriptProgram* p) {
 }
 
 void opAddButtonProc(ScriptProgram* p) {
-    const i32 release = opPopInt(p, "Invalid procedure 4 name given to addbuttonproc");
-    const i32 press = opPopInt(p, "Invalid procedure 3 name given to addbuttonproc");
-    const i32 exit = opPopInt(p, "Invalid procedure 2 name given to addbuttonproc");
-    const i32 enter = opPopInt(p, "Invalid procedure 1 name given to addbuttonproc");
-    const std::string name = opPopString(p, "Invalid name given to addbuttonproc");
+    const Procs r = popProcs(p, 4, "addbuttonproc");
     opSelectProgramWindow(p);
-    if (!windowSetButtonProcs(name.c_str(), p, enter, exit, press, release))
-        opError("Error setting procedures to button %s\n", name.c_str());
+    if (!windowSetButtonProcs(r.name.c_str(), p, r.proc[0], r.proc[1], r.proc[2], r.proc[3]))
+        opError("Error setting procedures to button %s\n", r.name.c_str());
 }
 
 void opAddButtonRightProc(ScriptProgram* p) {
-    const i32 release = opPopInt(p, "Invalid procedure 2 name given to addbuttonrightproc");
-    const i32 press = opPopInt(p, "Invalid procedure 1 name given to addbuttonrightproc");
-    const std::string name = opPopString(p, "Invalid name given to addbuttonrightproc");
+    const Procs r = popProcs(p, 2, "addbuttonrightproc");
     opSelectProgramWindow(p);
-    if (!windowSetButtonRightProcs(name.c_str(), p, press, release))
-        opError("Error setting right button procedures to button %s\n", name.c_str());
+    if (!windowSetButtonRightProcs(r.name.c_str(), p, r.proc[0], r.proc[1]))
+        opError("Error setting right button procedures to button %s\n", r.name.c_str());
 }
 
 void opDeleteButton(ScriptProgram* p) {
@@ -174,10 +184,11 @@ void opHideMouse(ScriptProgram*) { mouse_hide(); }
 void opShowMouse(ScriptProgram*) { mouse_show(); }
 
 void opMouseShape(ScriptProgram* p) {
-    const i32 y = opPopInt(p, "Invalid arg 3 given to mouseshape");
-    const i32 x = opPopInt(p, "Invalid arg 2 given to mouseshape");
+    const OpArgs a(p, 3);
     // The name is not mapped: the pointer manager maps it itself.
-    const std::string file = opPopString(p, "Invalid filename given to mouseshape");
+    const std::string& file = a.string(1, "Invalid filename given to mouseshape");
+    const i32 x = a.integer(2, "Invalid arg 2 given to mouseshape");
+    const i32 y = a.integer(3, "Invalid arg 3 given to mouseshape");
     if (!mouseLoadStatic(file.c_str(), x, y)) opError("Error loading mouse shape.");
 }
 

@@ -128,31 +128,37 @@ void opSayOptionWindow(ScriptProgram* p) {
 }
 
 void opSayBorder(ScriptProgram* p) {
-    const i32 y = opPopInt(p, "Invalid arg 2 given to sayborder");
-    const i32 x = opPopInt(p, "Invalid arg 1 given to sayborder");
+    const OpArgs a(p, 2);
+    const i32 x = a.integer(1, "Invalid arg 1 given to sayborder");
+    const i32 y = a.integer(2, "Invalid arg 2 given to sayborder");
     if (saySetBorder(x, y)) opError("Error setting dialog border");
 }
 
 using ScrollSetter = int (*)(int, int, const char*, const char*, const char*, const char*, int);
 
+// A scroll picture, argument n of `a`: a file name mapped to its data
+// file, or the integer 0 for none; picture 4 may also be -1 (none, and
+// `minusOne` set).
+std::optional<std::string> scrollPicture(const OpArgs& a, int n, const char* message,
+                                         bool* minusOne) {
+    if (a.isString(n)) return interpretMapName(a.text(n).c_str());
+    if (a.isInt(n) && a.raw(n) == 0) return std::nullopt;
+    if (minusOne && a.isInt(n) && a.raw(n) == -1) {
+        *minusOne = true;
+        return std::nullopt;
+    }
+    opError("%s", message);
+}
+
 void sayScroll(ScriptProgram* p, ScrollSetter set, const char* const argMessages[4],
                const char* failure) {
-    // Picture 4 may also be -1: no picture, and the flag 1.
-    const ScriptValue v4 = opPop(p);
-    std::optional<std::string> picture4;
-    int flag = 0;
-    if (opIsString(v4))
-        picture4 = interpretMapName(opText(p, v4).c_str());
-    else if (opIsInt(v4) && opIntOf(v4) == -1)
-        flag = 1;
-    else if (!opIsInt(v4) || opIntOf(v4) != 0)
-        opError("%s", argMessages[3]);
-    const std::optional<std::string> picture3 = popPicture(p, argMessages[2]);
-    const std::optional<std::string> picture2 = popPicture(p, argMessages[1]);
-    const std::optional<std::string> picture1 = popPicture(p, argMessages[0]);
-    const i32 y = opIntOf(opPop(p));
-    const i32 x = opIntOf(opPop(p));
-    if (set(x, y, orNull(picture1), orNull(picture2), orNull(picture3), orNull(picture4), flag))
+    const OpArgs a(p, 6);
+    std::optional<std::string> pictures[4];
+    bool minusOne = false;
+    for (int i = 0; i < 4; ++i)
+        pictures[i] = scrollPicture(a, i + 3, argMessages[i], i == 3 ? &minusOne : nullptr);
+    if (set(a.raw(1), a.raw(2), orNull(pictures[0]), orNull(pictures[1]), orNull(pictures[2]),
+            orNull(pictures[3]), minusOne ? 1 : 0))
         opError("%s", failure);
 }
 

@@ -69,8 +69,9 @@ int slotOf(u32 handle) {
 }
 
 void opSoundPlay(ScriptProgram* p) {
-    const i32 flags = opPopInt(p, "Invalid arg 2 given to soundplay");
-    const std::string file = opPopString(p, "Invalid arg 1 given to soundplay");
+    const OpArgs a(p, 2);
+    const std::string& file = a.string(1, "Invalid arg 1 given to soundplay");
+    const i32 flags = a.integer(2, "Invalid arg 2 given to soundplay");
     opPushInt(p, static_cast<i32>(intlibSoundPlay(interpretMapName(file.c_str()).c_str(), flags)));
 }
 

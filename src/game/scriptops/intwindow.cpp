@@ -70,24 +70,39 @@ void opShowWin(ScriptProgram* p) {
     windowRefresh();
 }
 
+// The three colour components of a fill, arguments first..first + 2 of
+// `a`, tested red first.
+struct Fill {
+    float red, green, blue;
+};
+
+Fill fillOf(const OpArgs& a, int first, const char* operation) {
+    const char* names[3] = {"red", "green", "blue"};
+    float c[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::string message =
+            std::string("Invalid ") + names[i] + " value given to " + operation;
+        c[i] = opFillComponent(a[first + i], message.c_str());
+    }
+    return {c[0], c[1], c[2]};
+}
+
 void opFillWin(ScriptProgram* p) {
-    const float blue = opPopFillComponent(p, "Invalid blue value given to fillwin");
-    const float green = opPopFillComponent(p, "Invalid green value given to fillwin");
-    const float red = opPopFillComponent(p, "Invalid red value given to fillwin");
+    const OpArgs a(p, 3);
+    const Fill f = fillOf(a, 1, "fillwin");
     opSelectProgramWindow(p);
-    windowFill(red, green, blue);
+    windowFill(f.red, f.green, f.blue);
 }
 
 void opFillRect(ScriptProgram* p) {
-    const float blue = opPopFillComponent(p, "Invalid blue value given to fillrect");
-    const float green = opPopFillComponent(p, "Invalid green value given to fillrect");
-    const float red = opPopFillComponent(p, "Invalid red value given to fillrect");
-    const i32 height = opPopInt(p, "Invalid arg 4 given to fillrect");
-    const i32 width = opPopInt(p, "Invalid arg 3 given to fillrect");
-    const i32 y = opPopInt(p, "Invalid arg 2 given to fillrect");
-    const i32 x = opPopInt(p, "Invalid arg 1 given to fillrect");
+    const OpArgs a(p, 7);
+    const i32 x = a.integer(1, "Invalid arg 1 given to fillrect");
+    const i32 y = a.integer(2, "Invalid arg 2 given to fillrect");
+    const i32 width = a.integer(3, "Invalid arg 3 given to fillrect");
+    const i32 height = a.integer(4, "Invalid arg 4 given to fillrect");
+    const Fill f = fillOf(a, 5, "fillrect");
     opSelectProgramWindow(p);
-    windowFillRect(x, y, width, height, red, green, blue);
+    windowFillRect(x, y, width, height, f.red, f.green, f.blue);
 }
 
 void opFillWin3x3(ScriptProgram* p) {
@@ -146,12 +161,13 @@ void opPrint(ScriptProgram* p) {
 }
 
 void opFormat(ScriptProgram* p) {
-    const i32 justification = opPopInt(p, "Invalid arg 6 given to format\n");
-    const i32 height = opPopInt(p, "Invalid arg 5 given to format\n");
-    const i32 width = opPopInt(p, "Invalid arg 4 given to format\n");
-    const i32 y = opPopInt(p, "Invalid arg 3 given to format\n");
-    const i32 x = opPopInt(p, "Invalid arg 2 given to format\n");
-    const std::string text = opPopString(p, "Invalid arg 1 given to format\n");
+    const OpArgs a(p, 6);
+    const std::string& text = a.string(1, "Invalid arg 1 given to format\n");
+    const i32 x = a.integer(2, "Invalid arg 2 given to format\n");
+    const i32 y = a.integer(3, "Invalid arg 3 given to format\n");
+    const i32 width = a.integer(4, "Invalid arg 4 given to format\n");
+    const i32 height = a.integer(5, "Invalid arg 5 given to format\n");
+    const i32 justification = a.integer(6, "Invalid arg 6 given to format\n");
     if (!windowPrint(text.c_str(), x, y, width, height, justification))
         opError("Error formatting message\n");
 }

@@ -245,6 +245,35 @@ TEST_F(IntbuttonTest, ButtonOperationsAsATable) {
     EXPECT_EQ(b->rightProcs[1], 6);
 }
 
+TEST_F(IntbuttonTest, WithSeveralBadArgumentsTheFirstListedMessageWins) {
+    const Case cases[] = {
+        {"push 0\npush 1.0\naddregionflag", "Invalid arg 1 given to addregionflag"},
+        {"push 0\npush 1\npush 1\npush 1\npush 1.0\naddregionproc",
+         "Invalid name given to addregionproc"},
+        {"push \"r\"\npush 1\npush 1.0\npush 1\npush 1.0\naddregionproc",
+         "Invalid procedure 2 name given to addregionproc"},
+        {"push 0\npush 1\npush 1.0\naddregionrightproc",
+         "Invalid name given to addregionrightproc"},
+        {"push \"r\"\npush 1.0\npush 1.0\naddregionrightproc",
+         "Invalid procedure 1 name given to addregionrightproc"},
+        {"push 0\npush 1\npush 1\npush 1\npush 1.0\naddbutton",
+         "Invalid name given to addbutton"},
+        {"push \"b\"\npush 1.0\npush 1\npush 1\npush 1.0\naddbutton",
+         "Invalid x given to addbutton"},
+        {"push 0\npush 0\naddbuttontext", "Invalid name given to addbuttontext"},
+        {"push 0\npush 1.0\naddbuttonflag", "Invalid arg 1 given to addbuttonflag"},
+        {"push 0\npush 1\npush 1\npush 1\npush 1.0\naddbuttonproc",
+         "Invalid name given to addbuttonproc"},
+        {"push \"b\"\npush 1.0\npush 1\npush 1\npush 1.0\naddbuttonproc",
+         "Invalid procedure 1 name given to addbuttonproc"},
+        {"push 0\npush 1\npush 1.0\naddbuttonrightproc",
+         "Invalid name given to addbuttonrightproc"},
+        {"push 0\npush 1.0\npush 1.0\nmouseshape", "Invalid filename given to mouseshape"},
+        {"push \"m\"\npush 1.0\npush 1.0\nmouseshape", "Invalid arg 2 given to mouseshape"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(errorOf(c.body), c.error) << c.body;
+}
+
 TEST_F(IntbuttonTest, AButtonRoundedPastTheWindowEdgeStillTakesItsSettings) {
     // On 800 x 600 the window is 250 wide; x 1 and width 199 round up to 2
     // and 249, one pixel past the edge: no platform button, but the button

@@ -85,6 +85,20 @@ TEST_F(IntdialogTest, ArgumentsBecomeCallsOrErrors) {
     }
 }
 
+TEST_F(IntdialogTest, WithSeveralBadArgumentsTheFirstListedMessageWins) {
+    const struct {
+        const char* body;
+        const char* error;
+    } cases[] = {
+        {"push 1.0\npush 1.0\nsayborder", "Invalid arg 1 given to sayborder"},
+        {"push 0\npush 0\npush 5\npush 0\npush 5\npush 5\nsayscrollup",
+         "Invalid arg 1 given to sayscrollup"},
+        {"push 0\npush 0\npush 0\npush 5\npush 5\npush 5\nsayscrolldown",
+         "Invalid arg 2 given to sayscrolldown"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(errorOf(c.body), c.error) << c.body;
+}
+
 TEST_F(IntdialogTest, FailuresOfTheDialogRoutinesBecomeTheirMessages) {
     const Case cases[] = {
         {"saystart", "", "Error starting dialog."},

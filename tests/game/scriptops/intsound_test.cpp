@@ -233,6 +233,10 @@ TEST_F(IntsoundTest, ASoundThatEndsEmptiesItsSlot) {
     EXPECT_EQ(static_cast<u32>(play("beep.raw", 1)), kScriptSoundTag);
 }
 
+TEST_F(IntsoundTest, WithBothArgumentsBadTheFileIsReported) {
+    EXPECT_EQ(run("push 0\npush 1.0\nsoundplay"), "Invalid arg 1 given to soundplay");
+}
+
 TEST_F(IntsoundTest, ArgumentsAndStoppingEverySound) {
     EXPECT_EQ(run("push 1\npush 0\nsoundplay"), "Invalid arg 1 given to soundplay");
     EXPECT_EQ(run("push \"beep.raw\"\npush 1.0\nsoundplay"), "Invalid arg 2 given to soundplay");

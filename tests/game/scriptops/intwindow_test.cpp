@@ -115,6 +115,27 @@ TEST_F(IntwindowTest, ArgumentsAndFailuresAsATable) {
     for (const Case& c : cases) EXPECT_EQ(errorOf(c.body), c.error) << c.body;
 }
 
+TEST_F(IntwindowTest, WithSeveralBadArgumentsTheFirstListedMessageWins) {
+    const struct {
+        const char* body;
+        const char* error;
+    } cases[] = {
+        {"push 2\npush 0\npush 2\nfillwin", "Invalid red value given to fillwin"},
+        {"push 0\npush 2\npush 2\nfillwin", "Invalid green value given to fillwin"},
+        {"push 1.0\npush 0\npush 0\npush 0\npush 0\npush 0\npush 2\nfillrect",
+         "Invalid arg 1 given to fillrect"},
+        {"push 0\npush 0\npush 0\npush 1.0\npush 0\npush 0\npush 2\nfillrect",
+         "Invalid arg 4 given to fillrect"},
+        {"push 0\npush 0\npush 0\npush 0\npush 2\npush 0\npush 2\nfillrect",
+         "Invalid red value given to fillrect"},
+        {"push 5\npush 0\npush 0\npush 0\npush 0\npush 1.0\nformat",
+         "Invalid arg 1 given to format\n"},
+        {"push \"t\"\npush 0\npush 1.0\npush 0\npush 0\npush 1.0\nformat",
+         "Invalid arg 3 given to format\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(errorOf(c.body), c.error) << c.body;
+}
+
 TEST_F(IntwindowTest, AWindowBeyondTheSixteenIsRefused) {
     std::string body;
     for (int i = 0; i < kWindowSlots; ++i)
