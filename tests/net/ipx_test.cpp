@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -271,6 +277,106 @@ TEST_F(IpxTest, WorksOverUdpOnLoopback) {
     EXPECT_EQ(receive(), "");
 
     bare.clear();
+    EXPECT_EQ(driver.shutdown(), kCommOk);
+}
+
+// A peer that shares nothing with the driver: plain UDP sockets, the node
+// read as the IPv4 address then the UDP port, both in network byte order,
+// and datagrams written out byte by byte.
+TEST_F(IpxTest, SpeaksToAPlainUdpPeer) {
+    bare.clear();
+    ASSERT_EQ(driver.shutdown(), kCommOk);
+    host::UdpNetwork udp;
+    host::setDatagramNetwork(&udp);
+    struct Restore {
+        host::DatagramNetwork* hub;
+        ~Restore() { host::setDatagramNetwork(hub); }
+    } restore{&dev->network};
+    std::random_device seed;
+    const u16 socketNumber = static_cast<u16>(20000 + seed() % 20000);
+    driver.settings.ipxSocket = socketNumber;
+    ASSERT_EQ(driver.init(), kCommOk);
+    ASSERT_EQ(driver.connect(), kCommOk);
+    ASSERT_EQ(ipxGetAddress(&self), kCommOk);
+    EXPECT_EQ(self.socket, socketNumber);
+
+    struct Fd {
+        int fd;
+        ~Fd() { ::close(fd); }
+    };
+    const int on = 1;
+    // The peer's own socket, and its listener on the socket number.
+    Fd peer{::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0)};
+    sockaddr_in peerAddress{};
+    peerAddress.sin_family = AF_INET;
+    peerAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(peer.fd, reinterpret_cast<sockaddr*>(&peerAddress), sizeof peerAddress), 0);
+    socklen_t size = sizeof peerAddress;
+    ASSERT_EQ(::getsockname(peer.fd, reinterpret_cast<sockaddr*>(&peerAddress), &size), 0);
+    ASSERT_EQ(::setsockopt(peer.fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on), 0);
+    Fd listener{::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0)};
+    ::setsockopt(listener.fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(listener.fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+    sockaddr_in shared{};
+    shared.sin_family = AF_INET;
+    shared.sin_addr.s_addr = htonl(INADDR_ANY);
+    shared.sin_port = htons(socketNumber);
+    ASSERT_EQ(::bind(listener.fd, reinterpret_cast<sockaddr*>(&shared), sizeof shared), 0);
+
+    // Unicast to the node's address and port.
+    sockaddr_in node{};
+    node.sin_family = AF_INET;
+    node.sin_addr.s_addr = htonl(static_cast<u32>(self.node[0] << 24 | self.node[1] << 16 |
+                                                  self.node[2] << 8 | self.node[3]));
+    node.sin_port = htons(static_cast<u16>(self.node[4] << 8 | self.node[5]));
+    const u8 unicast[] = {0x05, 0x00, 0x00, 0x00, 0x03, 0x00, 'x', 'y', 'z'};
+    ASSERT_EQ(::sendto(peer.fd, unicast, sizeof unicast, 0, reinterpret_cast<sockaddr*>(&node),
+                       sizeof node),
+              static_cast<ssize_t>(sizeof unicast));
+    // A broadcast to the socket number.
+    sockaddr_in everyone = shared;
+    everyone.sin_addr.s_addr = htonl(0x7FFFFFFF);
+    const u8 broadcast[] = {0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x00, 'h', 'i', 0xEE};
+    ASSERT_EQ(::sendto(peer.fd, broadcast, sizeof broadcast, 0,
+                       reinterpret_cast<sockaddr*>(&everyone), sizeof everyone),
+              static_cast<ssize_t>(sizeof broadcast));
+    std::vector<std::string> got;
+    for (int i = 0; i < 3; ++i) got.push_back(receive());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"", "hi", "xyz"}));
+
+    // The driver's broadcast reaches the listener from the driver's node.
+    int length = 2;
+    ASSERT_EQ(driver.send(nullptr, bytesOf("ok").data(), &length), kCommOk);
+    u8 buffer[64];
+    sockaddr_in from{};
+    ssize_t n = 0;
+    do {  // the peer's own broadcast came first
+        size = sizeof from;
+        n = ::recvfrom(listener.fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
+                       &size);
+    } while (n > 0 && from.sin_port == peerAddress.sin_port);
+    ASSERT_EQ(n, 8);
+    EXPECT_EQ(std::vector<u8>(buffer, buffer + n),
+              (std::vector<u8>{0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 'o', 'k'}));
+    EXPECT_EQ(from.sin_addr.s_addr, node.sin_addr.s_addr);
+    EXPECT_EQ(from.sin_port, node.sin_port);
+
+    // A unicast to the peer's node: its address and port as written.
+    CommAddress to;
+    std::memcpy(to.network, self.network, 4);
+    const u32 ip = ntohl(peerAddress.sin_addr.s_addr);
+    const u16 port = ntohs(peerAddress.sin_port);
+    const u8 peerNode[6] = {static_cast<u8>(ip >> 24), static_cast<u8>(ip >> 16),
+                            static_cast<u8>(ip >> 8),  static_cast<u8>(ip),
+                            static_cast<u8>(port >> 8), static_cast<u8>(port)};
+    std::memcpy(to.node, peerNode, 6);
+    to.socket = socketNumber;
+    length = 1;
+    ASSERT_EQ(driver.send(&to, bytesOf("u").data(), &length), kCommOk);
+    EXPECT_EQ(::recv(peer.fd, buffer, sizeof buffer, 0), 7);
+    EXPECT_EQ(std::vector<u8>(buffer, buffer + 7),
+              (std::vector<u8>{0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 'u'}));
     EXPECT_EQ(driver.shutdown(), kCommOk);
 }
 

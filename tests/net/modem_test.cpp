@@ -67,6 +67,36 @@ TEST_F(ModemTest, DialsInTheDialogueOrderAndConnectsAtConnect) {
     EXPECT_EQ(driver.status(), 0);
 }
 
+// Frames on the modem line written out byte by byte from the layout, with
+// CRC-16/XMODEM check words worked out apart from the driver.
+TEST_F(ModemTest, FramesMatchTheLayoutByteForByte) {
+    driver.settings.phone = "1";
+    ASSERT_EQ(driver.connect(), kCommOk);
+    ASSERT_GT(pollUntilConnected(), 0);
+    int length = 4;
+    ASSERT_EQ(driver.send(nullptr, bytesOf("ping").data(), &length), kCommOk);
+    // DA, sequence 0, length 4, header CRC 0x7EE4, data CRC 0x73EB, "ping".
+    EXPECT_EQ(modem.data, (std::vector<u8>{0xDA, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0xE4, 0x7E,
+                                           0xEB, 0x73, 'p', 'i', 'n', 'g'}));
+
+    std::vector<u8> wire = {0xDA, 0x78, 0x56, 0x34, 0x12, 0x04, 0x00,
+                            0x96, 0x25, 0x4B, 0xC1, 'p',  'o',  'n',  'g'};
+    // 512 bytes 0-255 twice: header CRC 0x8ED4, data CRC 0x40DA.
+    const std::vector<u8> full = {0xDA, 0x0D, 0x0C, 0x0B, 0x0A, 0x00, 0x02, 0xD4, 0x8E, 0xDA, 0x40};
+    wire.insert(wire.end(), full.begin(), full.end());
+    std::string data;
+    for (int i = 0; i < 512; ++i) data.push_back(static_cast<char>(i & 0xFF));
+    wire.insert(wire.end(), data.begin(), data.end());
+    modem.feed(wire);
+    std::vector<std::string> got;
+    u8 buffer[kCommMaxPacket];
+    for (int i = 0; i < 6 && got.size() < 2; ++i) {
+        ASSERT_EQ(driver.receive(buffer, &length), kCommOk);
+        if (length > 0) got.emplace_back(buffer, buffer + length);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"pong", data}));
+}
+
 TEST_F(ModemTest, ARingIsAnsweredAndOnlyConnectConnects) {
     ASSERT_EQ(driver.connect(), kCommOk);
     EXPECT_EQ(modem.wire, "AT\rAT\rATZ\rATS0=0\r\rAT\r");

@@ -123,6 +123,29 @@ TEST_F(SerialTest, SendsAFrameTheOtherSideReads) {
     EXPECT_EQ(receive(), "");
 }
 
+// Frames written out byte by byte from the layout (check words worked out
+// by hand): what the driver sends and what it must read from a peer.
+TEST_F(SerialTest, FramesMatchTheLayoutByteForByte) {
+    connect();
+    int length = 3;
+    ASSERT_EQ(driver.send(nullptr, bytesOf("abc").data(), &length), kCommOk);
+    // DA, sequence 0, length 3, header sum 0x00DD, data sum 0x0126, "abc".
+    EXPECT_EQ(cable.take(1), (std::vector<u8>{0xDA, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0xDD,
+                                              0x00, 0x26, 0x01, 'a', 'b', 'c'}));
+
+    const std::vector<u8> small = {0xDA, 0x04, 0x03, 0x02, 0x01, 0x03, 0x00,
+                                   0xE7, 0x00, 0x26, 0x01, 'a',  'b',  'c'};
+    // 512 bytes 0-255 twice: header sum 0x010A, data sum 0xFF00.
+    std::vector<u8> full = {0xDA, 0x0D, 0x0C, 0x0B, 0x0A, 0x00, 0x02, 0x0A, 0x01, 0x00, 0xFF};
+    std::string data;
+    for (int i = 0; i < 512; ++i) data.push_back(static_cast<char>(i & 0xFF));
+    full.insert(full.end(), data.begin(), data.end());
+    cable.send(1, small + full);
+    EXPECT_EQ(receive(), "abc");
+    EXPECT_EQ(receive(), data);
+    EXPECT_EQ(receive(), "");
+}
+
 TEST_F(SerialTest, SendsRefuseBadLengthsAndBusyPorts) {
     connect();
     std::vector<u8> data(513, 0);

@@ -205,6 +205,25 @@ TEST_F(CloakTest, LargeAreasAtTheBitmapsEdges) {
     }
 }
 
+TEST_F(CloakTest, EachQuadrantIsRewrittenFromItsOwnPixelsOnly) {
+    // Four plain quadrants around the area's centre (48, 32): a read across
+    // a centre line would bring another quadrant's value over it.
+    SoftView v(96, 64);
+    auto value = [](int x, int y) {
+        return static_cast<u8>(x < 48 ? (y < 32 ? 10 : 20) : (y < 32 ? 30 : 40));
+    };
+    for (int y = 0; y < v.height; ++y)
+        for (int x = 0; x < v.width; ++x) v.at(x, y) = value(x, y);
+    v.original = v.pixels;
+    // Half sizes 32 x 20 grow to 40 x 25 around the same centre.
+    for (int frame = 0; frame < kCloakPeriod; ++frame) {
+        cloakRipple(v.view, 32, 20, 16, 12, kShipDepth, 4);
+        for (int y = 0; y < v.height; ++y)
+            for (int x = 0; x < v.width; ++x)
+                ASSERT_EQ(v.at(x, y), value(x, y)) << "frame " << frame << " at " << x << "," << y;
+    }
+}
+
 TEST_F(CloakTest, ASoftwareFrameMatchesItsReference) {
     SoftView v(96, 64);
     // A nearer block in front of the ship's middle stays sharp.

@@ -384,6 +384,40 @@ TEST_F(WarpTest, NegativePlanetIndicesAsATable) {
     EXPECT_FALSE(logHas("Couldn't get planet info"));
 }
 
+TEST_F(WarpTest, TheSuccessProcedureHearsThePlanetArrivedAt) {
+    i32 home[3], there[3];
+    ASSERT_TRUE(findStar(4, home));
+    ASSERT_TRUE(findStar(2, there));
+    spaceSetLocation(zero, zero, home);
+    const int homePlanets = spaceGetPlanetCount();
+    PlanetRecord* records = nullptr;
+    int count = 0;
+    spaceGetSystemPlanets(zero, zero, there, &records, &count);
+    int therePlanets = 0;
+    for (int i = 0; i < count; ++i) therePlanets += records[i].parent == 0;
+    spaceFreePlanetRecords(records, count);
+    warpSetSuccessCallback(program, proc("success"));
+    struct Case {
+        const char* what;
+        const i32* system;
+        int planet;
+        int heard;  // the index the procedure is given
+    };
+    const Case cases[] = {
+        {"a negative index: the current system's count", home, -1, homePlanets},
+        {"a negative index: counted in the other system", there, -2, therePlanets},
+        {"index 0", there, 0, 0},
+        {"a planet by number", there, 1, 1},
+    };
+    for (const Case& c : cases) {
+        g_traces.clear();
+        ShipRecord* ship = makeShip("Arriving");
+        warpArrive(ship, zero, zero, c.system, c.planet);
+        EXPECT_EQ(g_traces, (std::vector<std::string>{"s:success", "i:" + std::to_string(c.heard)}))
+            << c.what;
+    }
+}
+
 TEST_F(WarpTest, WithoutPlanetInformationTheArrivalIsBehindTheOrigin) {
     i32 there[3];
     ASSERT_TRUE(findStar(4, there));

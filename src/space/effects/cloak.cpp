@@ -90,11 +90,10 @@ struct Surface {
     Pixel* row(int y) const { return origin + static_cast<std::ptrdiff_t>(y) * pitch; }
 };
 
-// The area (x, y, 2a, 2b) is saved whole (what lies outside the surface as
-// 0) before any pixel is written, so a point by a centre line reads its
-// neighbour across it; then each quadrant is written back from the saved
-// copy at (position + shift), clamped to the saved area, where `keep`
-// allows.
+// The area (x, y, 2a, 2b) is saved (what lies outside the surface as 0)
+// before any pixel is written; then each quadrant is written back from its
+// own saved pixels at (position + shift), the read clamped to that
+// quadrant, where `keep` allows.
 template <class Pixel, class Keep>
 void rippleArea(const Surface<Pixel>& s, int x, int y, int a, int b, Keep keep) {
     const int w = 2 * a, h = 2 * b;
@@ -111,13 +110,15 @@ void rippleArea(const Surface<Pixel>& s, int x, int y, int a, int b, Keep keep) 
     for (int r = r0; r < r1; ++r) {
         const bool lower = r >= b;
         const int mr = lower ? h - 1 - r : r;
+        const int rowLo = lower ? b : 0, rowHi = lower ? h - 1 : b - 1;
         const CloakShift* mapRow = map + static_cast<size_t>(mr) * a;
         Pixel* out = s.row(y + r) + x;
         for (int c = c0; c < c1; ++c) {
-            const CloakShift shift = mapRow[c >= a ? w - 1 - c : c];
+            const bool right = c >= a;
+            const CloakShift shift = mapRow[right ? w - 1 - c : c];
             if ((shift.dx | shift.dy) == 0 || !keep(x + c, y + r)) continue;
-            const int fromRow = std::clamp(r + shift.dy, 0, h - 1);
-            const int fromColumn = std::clamp(c + shift.dx, 0, w - 1);
+            const int fromRow = std::clamp(r + shift.dy, rowLo, rowHi);
+            const int fromColumn = std::clamp(c + shift.dx, right ? a : 0, right ? w - 1 : a - 1);
             out[c] = saved[static_cast<size_t>(fromRow) * w + fromColumn];
         }
     }

@@ -541,7 +541,8 @@ void warpArrive(ShipRecord* ship, const i32 quadrant[3], const i32 sector[3], co
     s.arrivalPoint = point;
     s.jumped = true;
 
-    const ScriptArg args[2] = {ScriptArg::integer(handleOf(ship)), ScriptArg::integer(planet)};
+    // The procedure hears the body arrived at (a negative index replaced).
+    const ScriptArg args[2] = {ScriptArg::integer(handleOf(ship)), ScriptArg::integer(index)};
     callScript(g_warp.success, args, 2);
     // The success procedure may have moved the arrival point (setwarpposition).
     if (const WarpShip* now = stateOf(ship)) point = now->arrivalPoint;
