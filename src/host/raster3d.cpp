@@ -330,6 +330,14 @@ bool usable(const TlVertex& v, const Pipeline& p) {
     return inRange(v.tu) && inRange(v.tv) && (!p.perspective || inRange(v.rhw));
 }
 
+// llround for |x| below 2^52, without the library call: the truncation is
+// exact, and so is the fraction left over.
+inline i64 roundHalfAway(double x) {
+    const i64 r = static_cast<i64>(x);
+    const double f = x - static_cast<double>(r);
+    return r + (f >= 0.5 ? 1 : 0) - (f <= -0.5 ? 1 : 0);
+}
+
 i64 floorDiv(i64 a, i64 b) {  // b > 0
     i64 q = a / b;
     if ((a % b != 0) && (a < 0)) --q;
@@ -385,6 +393,7 @@ struct RowBound {
 // the pixels go back to their rows.
 
 constexpr int kShortSegment = 32;  // below this a plain chain of additions is quicker
+constexpr int kPlaneLanes = 16;  // attribute planes, padded for packed evaluation
 constexpr int kScratch = kAttrCount;  // where unused lanes of packed work go
 constexpr int kSlack = 8;             // room past the end for whole groups
 
@@ -441,9 +450,9 @@ struct Triangle {
     // Uniform depth and colour go straight into the chunk's z and channel
     // arrays, quantised once per segment; the stages leave them alone.
     bool direct[kAttrCount] = {};
-    float origin[kAttrCount + 1] = {};  // at the first vertex
-    float ddx[kAttrCount + 1] = {};
-    float ddy[kAttrCount + 1] = {};
+    alignas(16) float origin[kPlaneLanes] = {};  // at the first vertex
+    alignas(16) float ddx[kPlaneLanes] = {};
+    alignas(16) float ddy[kPlaneLanes] = {};
     double x0 = 0, y0 = 0;
     Accumulate accumulate = nullptr;
     Accumulate accumulateShort = nullptr;  // for segments shorter than kShortSegment
@@ -1371,17 +1380,19 @@ void addSpan(const Triangle& s, Chunk& c, i64 left, i64 right, i64 y) {
     }
     u16* z = t.z ? t.z + static_cast<ptrdiff_t>(y) * t.zPitch + left : nullptr;
     // The attribute values at the span's first pixel, from their planes.
-    float at[kAttrCount + 1];
+    alignas(16) float at[kPlaneLanes];
     const float fx = static_cast<float>(static_cast<double>(left) - s.x0);
     const float fy = static_cast<float>(static_cast<double>(y) - s.y0);
-    for (int j = 0; j < s.varyingCount; ++j) {
-        const int i = s.varying[j];
-        at[i] = s.origin[i] + s.ddx[i] * fx + s.ddy[i] * fy;
+#if ZOR_RASTER_SSE2
+    // Every plane at once: the same products and sums as one by one.
+    const __m128 px = _mm_set1_ps(fx), py = _mm_set1_ps(fy);
+    for (int i = 0; i < kPlaneLanes; i += 4) {
+        const __m128 o = _mm_add_ps(_mm_load_ps(s.origin + i), _mm_mul_ps(_mm_load_ps(s.ddx + i), px));
+        _mm_store_ps(at + i, _mm_add_ps(o, _mm_mul_ps(_mm_load_ps(s.ddy + i), py)));
     }
-    for (int j = 0; j < s.uniformCount; ++j) {
-        const int i = s.uniform[j];
-        at[i] = s.origin[i] + s.ddx[i] * fx + s.ddy[i] * fy;
-    }
+#else
+    for (int i = 0; i < kAttrCount; ++i) at[i] = s.origin[i] + s.ddx[i] * fx + s.ddy[i] * fy;
+#endif
     while (remaining > 0) {
         const int o = c.used;
         const int n = std::min(remaining, kChunk - o);
@@ -1502,8 +1513,8 @@ void drawTriangle(const Target& t, const Pipeline& p, const TlVertex& a, const T
     const TlVertex* v[3] = {&a, &b, &c};
     i64 X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
-        X[i] = std::llround(static_cast<double>(v[i]->sx) * 16.0);
-        Y[i] = std::llround(static_cast<double>(v[i]->sy) * 16.0);
+        X[i] = roundHalfAway(static_cast<double>(v[i]->sx) * 16.0);
+        Y[i] = roundHalfAway(static_cast<double>(v[i]->sy) * 16.0);
     }
     i64 area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return;
