@@ -388,7 +388,8 @@ void drawAlertPanel(ShipRecord* player, BridgeInterface* face) {
     shipDrawAlertLamp(face, index);
 }
 
-// The rightmost `width` columns of a graphic at the panel's left edge.
+// The rightmost value + 13 columns of a graphic at the panel's left edge.
+// A reverse value keeps its sign: the faster in reverse, the fewer columns.
 void speedBar(const Panel& panel, const BridgeInterface* face, int n, int value, const char* what) {
     const InterfaceGraphic* g = graphic(face, n);
     const u8* pixels = pictureOf(g);
@@ -399,7 +400,7 @@ void speedBar(const Panel& panel, const BridgeInterface* face, int n, int value,
         return;
     }
     const int width =
-        std::clamp(std::abs(value) + kSpeedMargin, 0, std::min(panel.width, g->width));
+        std::clamp(value + kSpeedMargin, 0, std::min(panel.width, g->width));
     panel.copy(pixels, g->width, std::min(g->height, panel.height), 0, 0, true, g->width - width,
                width);
 }
