@@ -106,8 +106,8 @@ void opPushTextOrZero(ScriptProgram* program, const char* text);
 // every way out, a script error included.
 class OpBusy {
 public:
-    explicit OpBusy(ScriptProgram* program) : program_(program) { program_->flags |= kProgBusy; }
-    ~OpBusy() { program_->flags &= static_cast<u16>(~kProgBusy); }
+    explicit OpBusy(ScriptProgram* program) : program_(program) { interpretModalBegin(program_); }
+    ~OpBusy() { interpretModalEnd(program_); }
     OpBusy(const OpBusy&) = delete;
     OpBusy& operator=(const OpBusy&) = delete;
 

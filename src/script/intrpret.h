@@ -156,6 +156,7 @@ struct ScriptProgram {
     u32 translatedFor = 0;                     // the opcode table's version it was made for
     u32 handle = 0;                            // program handle (see interpretProgramHandle)
     int runDepth = 0;                          // time slices of this program now on the C++ stack
+    u32 modalDepth = 0;                        // modal operations of this program now running
     bool started = false;                      // has had its first slice
     std::list<ScriptProgram*>::iterator node;  // place in the run list when listed
 };
@@ -332,6 +333,13 @@ void interpretUpdate();
 void interpretRunDueCalls();
 void interpretRemoveProgram(ScriptProgram* program);
 void interpretRemoveAllPrograms();
+
+// A modal operation's busy mark (0x0020), set for the operation's duration.
+// A call frame pushed meanwhile keeps the mark only while that operation
+// runs: a procedure that returns after the operation has ended leaves the
+// program free, not busy for ever.
+void interpretModalBegin(ScriptProgram* program);
+void interpretModalEnd(ScriptProgram* program);
 void interpretFreeProgram(ScriptProgram* program);
 void interpretDetachFromParent(ScriptProgram* program);
 void interpretProgramExit(ScriptProgram* program);

@@ -37,8 +37,18 @@ void pushCarried(ScriptProgram* to, const Carried& c) {
 }
 
 // Flags restored from a frame keep the interpreter's own listing bit.
+// The flags as a call frame keeps them. A busy mark that a modal operation
+// set carries the operation's depth in the high half, so that the return
+// can tell whether that operation is still running.
+u32 savedFlags(const ScriptProgram* p) {
+    if ((p->flags & kProgBusy) && p->modalDepth > 0) return p->flags | (p->modalDepth << 16);
+    return p->flags;
+}
+
 u16 restoredFlags(const ScriptProgram* p, u32 saved) {
-    return static_cast<u16>((saved & ~u32(kProgListed)) | (p->flags & kProgListed));
+    u32 flags = saved & 0xFFFF;
+    if ((saved >> 16) > p->modalDepth) flags &= ~u32(kProgBusy);  // that operation has ended
+    return static_cast<u16>((flags & ~u32(kProgListed)) | (p->flags & kProgListed));
 }
 
 u32 checkedWaitCheck(u32 handle) {
@@ -58,11 +68,11 @@ void ensureRoom(const ScriptProgram* p, u32 dataBytes, u32 returnBytes) {
 // data stack. Room is checked by the caller.
 void pushExternalFrameWords(ScriptProgram* caller, ScriptProgram* x, u32 kind) {
     rpushInt(x, x->pc);
-    rpushInt(x, caller->flags);
+    rpushInt(x, savedFlags(caller));
     rpushInt(x, caller->waitCheck);
     rpushInt(x, interpretProgramHandle(caller));
     rpushInt(x, kind);
-    pushInt(x, x->flags);
+    pushInt(x, savedFlags(x));
     pushInt(x, x->waitCheck);
     pushInt(x, static_cast<u32>(x->windowIndex));
 }
@@ -401,7 +411,7 @@ void interpretPushCallFrame(ScriptProgram* p, u32 address, u32 kind) {
     ensureRoom(p, 18, 12);
     rpushInt(p, p->pc);
     rpushInt(p, kind);
-    pushInt(p, p->flags);
+    pushInt(p, savedFlags(p));
     pushInt(p, p->waitCheck);
     pushInt(p, static_cast<u32>(p->windowIndex));
     p->flags &= kProgListed;
@@ -500,6 +510,16 @@ void interpretInterruptNow(ScriptProgram* p, u32 procedure) {
     if (!t.program) return;
     if (!pushFrame(p, t, kReturnCalled, kReturnCalledExternal, nullptr, 0)) return;
     interpretRun(t.program, -1);
+}
+
+void interpretModalBegin(ScriptProgram* p) {
+    ++p->modalDepth;
+    p->flags |= kProgBusy;
+}
+
+void interpretModalEnd(ScriptProgram* p) {
+    if (p->modalDepth > 0) --p->modalDepth;
+    p->flags &= static_cast<u16>(~kProgBusy);
 }
 
 namespace intrpret {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/toolkit/scrolllist.h"
+#include "krx/gfx/text.h"
 #include "window_fixture.h"
 
 namespace {
@@ -186,6 +187,20 @@ TEST_F(ListTest, UsedBeforeTheTopIsSetItWorksFromItemZero) {
     EXPECT_EQ(scrollListGetSelected(l), -1);
     scrollListDraw(l);
     EXPECT_EQ(scrollListLayout(l), 0);
+}
+
+std::vector<int> g_callbackFonts;
+void fontOnErase(int, int, int, int) { g_callbackFonts.push_back(text_get_font()); }
+void fontOnRefresh(int, int, int, int) { g_callbackFonts.push_back(-text_get_font()); }
+
+TEST_F(ListTest, TheEraseAndRefreshCallbacksRunInTheListsFont) {
+    items(numbered(3));
+    scrollListSetCallbacks(l, nullptr, fontOnErase, fontOnRefresh);
+    g_callbackFonts.clear();
+    text_set_font(0);
+    scrollListSetTop(l, 0);
+    EXPECT_EQ(g_callbackFonts, (std::vector<int>{wintest::kWrapFont, -wintest::kWrapFont}));
+    EXPECT_EQ(text_get_font(), 0);
 }
 
 TEST_F(ListTest, PrefixMatchAsATable) {

@@ -148,6 +148,19 @@ TEST_F(WidgetTest, EndingTheEntryFreesItsLabelAndASecondStartIsIgnored) {
     EXPECT_EQ(label(), l);
 }
 
+TEST_F(WidgetTest, TheEntryShowsTheWholeHeightOfItsLabelsFont) {
+    // The label's font (7 rows) is taller than the current one (5 rows):
+    // the entry's drawing sends the label's full height to the screen.
+    useGameFonts();
+    const int l = windowAddTextLabel(10, 10, 40, 103, kJustifyLeft, ink, 0);
+    char text[16] = "ab";
+    win_text_entry_start(l, text, 10, nullptr, 0);
+    ASSERT_NE(pixel(index, 10, 16), 0);  // the glyphs' bottom row
+    EXPECT_EQ(screenAt(kWinX + 10, kWinY + 16), pixel(index, 10, 16));
+    win_text_entry_key('c');
+    EXPECT_EQ(screenAt(kWinX + 18, kWinY + 16), pixel(index, 18, 16));
+}
+
 TEST_F(WidgetTest, TheEntryReadsTheKeyboardAsABackgroundProcess) {
     char text[12] = {};
     win_text_entry_start(label(), text, 10, nullptr, 1);

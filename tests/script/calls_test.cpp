@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "script/intargs.h"
+
 namespace scripttest {
 
 namespace {
@@ -264,6 +266,50 @@ loop:
     interpretInterruptNow(p, proc(p, "later"));
     EXPECT_EQ(traces(), std::vector<std::string>{"s:later"});
     EXPECT_EQ(p->returnTop, 0u);
+}
+
+// A modal operation of the test: the program is busy for its duration; a
+// key bound to `keyProc` is pressed at once, then the loop ticks
+// `loopFrames` frames and ends.
+u32 g_keyProc = 0;
+int g_loopFrames = 0;
+
+void opModalKey(ScriptProgram* p) {
+    OpBusy busy(p);
+    interpretInterrupt(p, g_keyProc);
+    for (int i = 0; i < g_loopFrames; ++i) interpretUpdate();
+    traces().push_back("loop end");
+}
+
+TEST_F(ScriptTest, InterruptDuringAModalOperationLeavesTheProgramFreeAfterIt) {
+    interpretRegisterOperation(0x8186, "modalkey", opModalKey);
+    struct Case {
+        const char* handler;  // the key's procedure
+        int loopFrames;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        // The handler ends inside the loop: the program stays busy until
+        // the operation ends, then goes on.
+        {"push \"k\"\ntrace\nret 0\n", 3, {"s:k", "loop end", "s:after"}},
+        // The handler is still waiting when the loop ends: it finishes in
+        // the program's later slices and the program goes on after it.
+        {"push \"k1\"\ntrace\npush 20\nwait\npush \"k2\"\ntrace\nret 0\n", 1,
+         {"s:k1", "loop end", "s:k2", "s:after"}},
+    };
+    for (const Case& c : cases) {
+        interpretRemoveAllPrograms();
+        traces().clear();
+        g_loopFrames = c.loopFrames;
+        ScriptProgram* p = load(std::string(".proc onkey()\n") + c.handler +
+                                ".end\n.main\n    modalkey\n    push \"after\"\n    trace\n.end\n");
+        ASSERT_NE(p, nullptr);
+        g_keyProc = proc(p, "onkey");
+        interpretAddProgram(p);
+        frames(10);
+        EXPECT_EQ(traces(), c.expected) << c.handler << debugText();
+        EXPECT_FALSE(p->flags & kProgBusy) << c.handler;
+    }
 }
 
 TEST_F(ScriptTest, GameCallsToExternalEntriesRunInTheExporter) {

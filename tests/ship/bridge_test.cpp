@@ -373,6 +373,29 @@ TEST_F(Bridge, DamageSectionsTakeTheirColoursByHealth) {
     EXPECT_EQ(target->radar->sections[0]->colour, shipDisplayColour(DisplayColour::Red));
 }
 
+// A resource member marks its section when the sub-target is that resource
+// or one of its parents: a weapon selected marks the sections of its banks,
+// a bank selected does not mark the weapon's section.
+TEST_F(Bridge, ASubtargetMarksTheSectionsOfItsResourceAndItsSubResources) {
+    ShipRecord* target = damaged({1.0f, 1.0f});
+    auto* weapon = static_cast<ShipResource*>(target->radar->sections[0]->parts[0].part);
+    ShipResource* bank = addResource(target, "Part0 1", 100, 200, weapon);
+    shipTurnOnResource(bank);
+    bank->health = 1.0f;
+    target->radar->sections[1]->parts[0].part = bank;  // section 1 shows the weapon's bank
+    panel("damage", kModeTargetDamage, 16, 12);
+    shipSetCurrentTarget(player, target, kTargetShip);
+    const u8 green = shipDisplayColour(DisplayColour::Green);
+    shipSetSubtarget(player, weapon, kSubtargetTypeResource);
+    shipDrawBridge();
+    EXPECT_NE(target->radar->sections[0]->colour, green);  // the weapon itself
+    EXPECT_NE(target->radar->sections[1]->colour, green);  // its bank
+    shipSetSubtarget(player, bank, kSubtargetTypeResource);
+    shipDrawBridge();
+    EXPECT_EQ(target->radar->sections[0]->colour, green);  // the bank's parent: not marked
+    EXPECT_NE(target->radar->sections[1]->colour, green);
+}
+
 TEST_F(Bridge, AFarTargetShowsTextNinetyNine) {
     ShipRecord* target = damaged({1.0f});
     BridgeInterface* face = panel("damage", kModeTargetDamage | (7u << 18), 40, 20);
@@ -445,6 +468,36 @@ TEST_F(Bridge, FullSpeedFillsTheSpeedBar) {
     int shown = 0;
     for (int x = 0; x < 20; ++x) shown += bar->panel[x] != 0;
     EXPECT_EQ(shown, 20);
+}
+
+// In reverse each value keeps its sign: value + 13 columns (clamped to the
+// panel) of the reverse graphics, so a faster reverse shows fewer columns.
+TEST_F(Bridge, ReverseSpeedShowsTheValuePlusThirteenColumns) {
+    BridgeInterface* bar = panel("speed", kModeSpeed, 20, 2);
+    const char* names[] = {"set.pcx", "current.pcx", "rset.pcx", "rcurrent.pcx"};
+    shipAddInterfaceModes(player, nullptr, "speed", 0, 0, 4, names);
+    for (int n = 0; n < 4; ++n) {
+        auto* pixels = static_cast<u8*>(TRACKED_MALLOC(40));
+        std::memset(pixels, n == 1 ? 0 : 50 + n, 40);  // the current graphic is transparent
+        bar->graphics[n] = InterfaceGraphic{kGraphicPicture, 20, 2, pixels};
+    }
+    auto columnsOf = [&](u8 value) {
+        int shown = 0;
+        for (int x = 0; x < 20; ++x) shown += bar->panel[x] == value;
+        return shown;
+    };
+    player->maxVelocity = 23.0f;
+    player->velocity[2] = -10.0f;  // set: trunc(7 x -10 / 23) = -3
+    shipDrawBridge();
+    EXPECT_EQ(columnsOf(52), 10);
+    // Set 0 (13 columns of graphic 0) under a reverse current of -7
+    // (full speed backwards): 6 columns of graphic 3.
+    player->velocity[2] = 0.0f;
+    player->speed = 23.0f;
+    player->object->localVelocity = Point3D{0.0f, 0.0f, -1.0f};
+    shipDrawBridge();
+    EXPECT_EQ(columnsOf(53), 6);
+    EXPECT_EQ(columnsOf(50), 7);
 }
 
 TEST_F(Bridge, TorpedoPanels) {

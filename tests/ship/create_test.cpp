@@ -102,6 +102,21 @@ TEST_F(Creation, ABackwardClipIsStoredWithoutItsSign) {
     EXPECT_EQ(ship->currentScene->currentClip, 0);
 }
 
+// A clip whose scene names another clip plays that clip's file: switching
+// between two clips of one file and direction keeps the frame.
+TEST_F(Creation, AClipNamedThroughAnotherSharesItsFile) {
+    writeClass(testClassText("Animation: alias.scs:tst_red\nAnimation: other:alias\n"));
+    ShipRecord* ship = makeModelShip();
+    const int other = shipFindClip(ship, "other");
+    ASSERT_GE(other, 0);
+    EXPECT_STREQ(shipClipSceneName(ship, other), "tst_red.scs");
+    EXPECT_EQ(shipSetClip(ship, "red"), 1);
+    ship->currentScene->clips[ship->currentScene->currentClip].currentFrame = 2;
+    EXPECT_EQ(shipSetClip(ship, "other"), 1);
+    EXPECT_EQ(ship->currentScene->currentClip, other);
+    EXPECT_EQ(ship->currentScene->clips[other].currentFrame, 2);
+}
+
 TEST_F(Creation, ScaleIsAppliedOncePerClassAndToEveryShield) {
     writeClass(testClassText("Scale: 2.0\n"));
     ShipRecord* first = makeModelShip();

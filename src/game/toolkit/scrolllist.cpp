@@ -195,34 +195,33 @@ void scrollListDrawAt(ListDevice* list, int top) { scrollListSetTop(list, top); 
 void scrollListDraw(ListDevice* list) {
     if (!list) return;
     const int windowId = windowGetCurrentId();
+    // The list's font for the whole call, its callbacks included.
+    FontScope font(list->font);
     list->erase(list->x, list->y, list->width, list->height);
-    {
-        FontScope font(list->font);
-        const int fh = fontHeight();
-        const bool wrapped = (list->flags & kListWrapped) != 0;
-        i64 used = 0;
-        int shown = 0;
-        for (int i = topOf(list); i < list->count && used + fh <= list->height; ++i, ++shown) {
-            const u32 colour = i == list->selected ? list->selectedColour : list->colour;
-            const int lineY = static_cast<int>(list->y + used);
-            if (wrapped) {
-                const int lines = windowPrintRect(windowId, item(list, i), list->width,
-                                                  static_cast<int>(list->height - used), list->x,
-                                                  lineY, colour, kJustifyLeft);
-                used += static_cast<i64>(lines) * fh + list->spacing;
-            } else {
-                windowDrawTextLine(windowId, item(list, i),
-                                   static_cast<int>(std::strlen(item(list, i))), list->width,
-                                   lineY + fh, list->x, lineY, colour, kJustifyLeft);
-                used += fh + list->spacing;
-            }
+    const int fh = fontHeight();
+    const bool wrapped = (list->flags & kListWrapped) != 0;
+    i64 used = 0;
+    int shown = 0;
+    for (int i = topOf(list); i < list->count && used + fh <= list->height; ++i, ++shown) {
+        const u32 colour = i == list->selected ? list->selectedColour : list->colour;
+        const int lineY = static_cast<int>(list->y + used);
+        if (wrapped) {
+            const int lines = windowPrintRect(windowId, item(list, i), list->width,
+                                              static_cast<int>(list->height - used), list->x,
+                                              lineY, colour, kJustifyLeft);
+            used += static_cast<i64>(lines) * fh + list->spacing;
+        } else {
+            windowDrawTextLine(windowId, item(list, i),
+                               static_cast<int>(std::strlen(item(list, i))), list->width,
+                               lineY + fh, list->x, lineY, colour, kJustifyLeft);
+            used += fh + list->spacing;
         }
-        if (wrapped && shown != list->rowsShown) {
-            list->rowsShown = shown;
-            list->rows(shown);
-        }
-        list->rowsShown = shown;
     }
+    if (wrapped && shown != list->rowsShown) {
+        list->rowsShown = shown;
+        list->rows(shown);
+    }
+    list->rowsShown = shown;
     list->refresh(list->x, list->y, list->width, list->height);
 }
 

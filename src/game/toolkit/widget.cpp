@@ -87,28 +87,27 @@ void restoreText(EditField& f, const SavedText& saved) {
 }
 
 // Draws the text of a field or the entry into its label, scrolled so the
-// cursor is shown, and refreshes the label.
+// cursor is shown, and refreshes the label, all in the label's font (the
+// refresh covers that font's height).
 void drawField(EditField& f) {
     TextLabel* l = labelAt(f.label);
     if (!l || !haveText()) return;
-    {
-        FontScope font(l->font);
-        if (f.cursor < f.displayStart) {
-            f.displayStart = f.cursor;
-            l->justification = kJustifyLeft;
-            f.visibleLength = static_cast<int>(std::strlen(f.text + f.displayStart));
+    FontScope font(l->font);
+    if (f.cursor < f.displayStart) {
+        f.displayStart = f.cursor;
+        l->justification = kJustifyLeft;
+        f.visibleLength = static_cast<int>(std::strlen(f.text + f.displayStart));
+    } else {
+        int sum = 0;
+        for (int i = f.displayStart; i < f.cursor; ++i) sum += advance(f.text[i]);
+        if (sum > l->width) {
+            l->justification = kJustifyRight;
+            for (int excess = sum - l->width; excess > 0 && f.displayStart < f.cursor;
+                 ++f.displayStart)
+                excess -= advance(f.text[f.displayStart]);
+            f.visibleLength = f.cursor - f.displayStart;
         } else {
-            int sum = 0;
-            for (int i = f.displayStart; i < f.cursor; ++i) sum += advance(f.text[i]);
-            if (sum > l->width) {
-                l->justification = kJustifyRight;
-                for (int excess = sum - l->width; excess > 0 && f.displayStart < f.cursor;
-                     ++f.displayStart)
-                    excess -= advance(f.text[f.displayStart]);
-                f.visibleLength = f.cursor - f.displayStart;
-            } else {
-                f.visibleLength = static_cast<int>(std::strlen(f.text + f.displayStart));
-            }
+            f.visibleLength = static_cast<int>(std::strlen(f.text + f.displayStart));
         }
     }
     win_label_set_text_n(f.label, f.text + f.displayStart, f.visibleLength);

@@ -261,8 +261,9 @@ bool isSubtargetOf(const ShipRecord* player, const RadarPart& member) {
     if (member.kind == kRadarPartSystem)
         return sub->type == kSubtargetTypeSystem && sub->target == member.part;
     if (sub->type != kSubtargetTypeResource) return false;
-    for (const ShipResource* r = static_cast<const ShipResource*>(sub->target); r; r = r->parent)
-        if (r == member.part) return true;
+    // The sub-target is the member or one of the member's parents.
+    for (const ShipResource* r = static_cast<const ShipResource*>(member.part); r; r = r->parent)
+        if (r == sub->target) return true;
     return false;
 }
 
@@ -388,7 +389,8 @@ void drawAlertPanel(ShipRecord* player, BridgeInterface* face) {
     shipDrawAlertLamp(face, index);
 }
 
-// The rightmost `width` columns of a graphic at the panel's left edge.
+// The rightmost value + 13 columns of a graphic at the panel's left edge.
+// A reverse value keeps its sign: the faster in reverse, the fewer columns.
 void speedBar(const Panel& panel, const BridgeInterface* face, int n, int value, const char* what) {
     const InterfaceGraphic* g = graphic(face, n);
     const u8* pixels = pictureOf(g);
@@ -399,7 +401,7 @@ void speedBar(const Panel& panel, const BridgeInterface* face, int n, int value,
         return;
     }
     const int width =
-        std::clamp(std::abs(value) + kSpeedMargin, 0, std::min(panel.width, g->width));
+        std::clamp(value + kSpeedMargin, 0, std::min(panel.width, g->width));
     panel.copy(pixels, g->width, std::min(g->height, panel.height), 0, 0, true, g->width - width,
                width);
 }

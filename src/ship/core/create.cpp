@@ -545,8 +545,10 @@ int shipSetClip(ShipRecord* ship, const char* name) {
     const int old = scene->currentClip;
     if (clip >= 0 && clip != old && clip < scene->clipCount) {
         const int direction = ship->clipDirection[clip];
+        // The same file: a scene name may name another clip, whose file it plays.
         const bool same = old >= 0 && old < ship->clipCount && old < scene->clipCount &&
-                          host::equalNoCase(ship->clipScenes[old], ship->clipScenes[clip]) &&
+                          host::equalNoCase(clipFile(ship, old).c_str(),
+                                            clipFile(ship, clip).c_str()) &&
                           ship->clipDirection[old] == direction;
         const i16 frame = old >= 0 && old < scene->clipCount ? scene->clips[old].currentFrame : 0;
         lwSetClip(scene, clip, direction);
