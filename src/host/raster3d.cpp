@@ -690,6 +690,57 @@ void accumulatePacked(const Triangle& s, Chunk& c, float* at, int offset, int n)
     }
 }
 
+// Short segments: up to four attributes share a register, one packed
+// addition a pixel stepping them all (each lane the same chain of sums as
+// the plain path); every four pixels the values are turned into rows and
+// stored. The last group may write up to three values past the end, as
+// the guessing form does. kRegs registers hold 4 * kRegs attributes.
+template <int kRegs>
+void accumulateLanes(const Triangle& s, Chunk& c, float* at, int offset, int n) {
+    __m128 v[kRegs], d[kRegs];
+    float* out[4 * kRegs];
+    for (int r = 0; r < kRegs; ++r) {
+        alignas(16) float value[4] = {}, step[4] = {};
+        for (int j = 0; j < 4; ++j) {
+            const int slot = 4 * r + j;
+            if (slot < s.varyingCount) {
+                const int i = s.varying[slot];
+                value[j] = at[i], step[j] = s.ddx[i], out[slot] = c.attr[i] + offset;
+            } else {
+                out[slot] = c.attr[kScratch] + offset;
+            }
+        }
+        v[r] = _mm_load_ps(value), d[r] = _mm_load_ps(step);
+    }
+    for (int k = 0; k < n; k += 4) {
+        const int m = std::min(4, n - k);  // pixels of this group
+        for (int r = 0; r < kRegs; ++r) {
+            __m128 p0 = v[r], p1, p2, p3;
+            p1 = v[r] = _mm_add_ps(v[r], d[r]);
+            p2 = m > 1 ? (v[r] = _mm_add_ps(v[r], d[r])) : p1;
+            p3 = m > 2 ? (v[r] = _mm_add_ps(v[r], d[r])) : p2;
+            if (m > 3) v[r] = _mm_add_ps(v[r], d[r]);
+            _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+            _mm_storeu_ps(out[4 * r] + k, p0);
+            _mm_storeu_ps(out[4 * r + 1] + k, p1);
+            _mm_storeu_ps(out[4 * r + 2] + k, p2);
+            _mm_storeu_ps(out[4 * r + 3] + k, p3);
+        }
+    }
+    for (int r = 0; r < kRegs; ++r) {
+        alignas(16) float value[4];
+        _mm_store_ps(value, v[r]);
+        for (int j = 0; j < 4 && 4 * r + j < s.varyingCount; ++j) at[s.varying[4 * r + j]] = value[j];
+    }
+}
+
+Accumulate lanesAccumulator(int count) {
+    if (count == 0) return accumulateNone;
+    if (count <= 4) return accumulateLanes<1>;
+    if (count <= 8) return accumulateLanes<2>;
+    return accumulateLanes<3>;
+}
+
 // Eight interpolated values as channels 0..255: truncation (out of range
 // gives INT_MIN), then the saturating pack and the clamp.
 inline __m128i channels8(const float* f) {
@@ -1272,7 +1323,7 @@ void prepare(Triangle& s, const Target& t, const Pipeline& p, const float (*attr
 #if ZOR_RASTER_SSE2
     if (packed) {
         s.accumulate = accumulatePacked;
-        s.accumulateShort = plainAccumulator(s.varyingCount);
+        s.accumulateShort = lanesAccumulator(s.varyingCount);
         if (s.depth) s.add(zTest ? depthPackedFor<true>(p.zFunc) : depthPackedFor<false>(p.zFunc));
         s.add(flatColour ? colourFlat : (needAlpha ? colourPacked<true> : colourPacked<false>));
         if (textured) {

@@ -373,6 +373,29 @@ TEST_F(Bridge, DamageSectionsTakeTheirColoursByHealth) {
     EXPECT_EQ(target->radar->sections[0]->colour, shipDisplayColour(DisplayColour::Red));
 }
 
+// A resource member marks its section when the sub-target is that resource
+// or one of its parents: a weapon selected marks the sections of its banks,
+// a bank selected does not mark the weapon's section.
+TEST_F(Bridge, ASubtargetMarksTheSectionsOfItsResourceAndItsSubResources) {
+    ShipRecord* target = damaged({1.0f, 1.0f});
+    auto* weapon = static_cast<ShipResource*>(target->radar->sections[0]->parts[0].part);
+    ShipResource* bank = addResource(target, "Part0 1", 100, 200, weapon);
+    shipTurnOnResource(bank);
+    bank->health = 1.0f;
+    target->radar->sections[1]->parts[0].part = bank;  // section 1 shows the weapon's bank
+    panel("damage", kModeTargetDamage, 16, 12);
+    shipSetCurrentTarget(player, target, kTargetShip);
+    const u8 green = shipDisplayColour(DisplayColour::Green);
+    shipSetSubtarget(player, weapon, kSubtargetTypeResource);
+    shipDrawBridge();
+    EXPECT_NE(target->radar->sections[0]->colour, green);  // the weapon itself
+    EXPECT_NE(target->radar->sections[1]->colour, green);  // its bank
+    shipSetSubtarget(player, bank, kSubtargetTypeResource);
+    shipDrawBridge();
+    EXPECT_EQ(target->radar->sections[0]->colour, green);  // the bank's parent: not marked
+    EXPECT_NE(target->radar->sections[1]->colour, green);
+}
+
 TEST_F(Bridge, AFarTargetShowsTextNinetyNine) {
     ShipRecord* target = damaged({1.0f});
     BridgeInterface* face = panel("damage", kModeTargetDamage | (7u << 18), 40, 20);

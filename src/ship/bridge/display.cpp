@@ -261,8 +261,9 @@ bool isSubtargetOf(const ShipRecord* player, const RadarPart& member) {
     if (member.kind == kRadarPartSystem)
         return sub->type == kSubtargetTypeSystem && sub->target == member.part;
     if (sub->type != kSubtargetTypeResource) return false;
-    for (const ShipResource* r = static_cast<const ShipResource*>(sub->target); r; r = r->parent)
-        if (r == member.part) return true;
+    // The sub-target is the member or one of the member's parents.
+    for (const ShipResource* r = static_cast<const ShipResource*>(member.part); r; r = r->parent)
+        if (r == sub->target) return true;
     return false;
 }
 
