@@ -455,6 +455,10 @@ struct Triangle {
     alignas(16) float ddy[kPlaneLanes] = {};
     double x0 = 0, y0 = 0;
     Accumulate accumulate = nullptr;
+    // The varying attributes in register lanes for short segments: unused
+    // lanes step the scratch row by nothing.
+    int laneAttr[kAttrCount] = {};
+    alignas(16) float laneStep[kAttrCount] = {};
     Accumulate accumulateShort = nullptr;  // for segments shorter than kShortSegment
 
     bool masked = false;       // a test may reject pixels
@@ -688,6 +692,50 @@ void accumulatePacked(const Triangle& s, Chunk& c, float* at, int offset, int n)
         const int i = s.varying[j];
         accumulateSpeculative(c.attr[i] + offset, at[i], s.ddx[i], n);
     }
+}
+
+// Short segments: up to four attributes share a register, one packed
+// addition a pixel stepping them all (each lane the same chain of sums as
+// the plain path); every four pixels the values are turned into rows and
+// stored. The last group may write up to three values past the end, as
+// the guessing form does. kRegs registers hold 4 * kRegs attributes.
+template <int kRegs>
+void accumulateLanes(const Triangle& s, Chunk& c, float* at, int offset, int n) {
+    __m128 v[kRegs], d[kRegs];
+    float* out[4 * kRegs];
+    for (int r = 0; r < kRegs; ++r) {
+        const int* lane = s.laneAttr + 4 * r;
+        v[r] = _mm_setr_ps(at[lane[0]], at[lane[1]], at[lane[2]], at[lane[3]]);
+        d[r] = _mm_load_ps(s.laneStep + 4 * r);
+        for (int j = 0; j < 4; ++j) out[4 * r + j] = c.attr[lane[j]] + offset;
+    }
+    for (int k = 0; k < n; k += 4) {
+        const int m = std::min(4, n - k);  // pixels of this group
+        for (int r = 0; r < kRegs; ++r) {
+            __m128 p0 = v[r], p1, p2, p3;
+            p1 = v[r] = _mm_add_ps(v[r], d[r]);
+            p2 = m > 1 ? (v[r] = _mm_add_ps(v[r], d[r])) : p1;
+            p3 = m > 2 ? (v[r] = _mm_add_ps(v[r], d[r])) : p2;
+            if (m > 3) v[r] = _mm_add_ps(v[r], d[r]);
+            _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+            _mm_storeu_ps(out[4 * r] + k, p0);
+            _mm_storeu_ps(out[4 * r + 1] + k, p1);
+            _mm_storeu_ps(out[4 * r + 2] + k, p2);
+            _mm_storeu_ps(out[4 * r + 3] + k, p3);
+        }
+    }
+    for (int r = 0; r < kRegs; ++r) {
+        alignas(16) float value[4];
+        _mm_store_ps(value, v[r]);
+        for (int j = 0; j < 4; ++j) at[s.laneAttr[4 * r + j]] = value[j];  // unused lanes: the scratch
+    }
+}
+
+Accumulate lanesAccumulator(int count) {
+    if (count == 0) return accumulateNone;
+    if (count <= 4) return accumulateLanes<1>;
+    if (count <= 8) return accumulateLanes<2>;
+    return accumulateLanes<3>;
 }
 
 // Eight interpolated values as channels 0..255: truncation (out of range
@@ -1262,6 +1310,10 @@ void prepare(Triangle& s, const Target& t, const Pipeline& p, const float (*attr
             s.varying[s.varyingCount++] = i;
         }
     }
+    for (int j = 0; j < kAttrCount; ++j) {
+        s.laneAttr[j] = j < s.varyingCount ? s.varying[j] : kScratch;
+        s.laneStep[j] = j < s.varyingCount ? s.ddx[s.varying[j]] : 0.0f;
+    }
     s.fog[0] = static_cast<u16>(channel(p.fogColor, 16));
     s.fog[1] = static_cast<u16>(channel(p.fogColor, 8));
     s.fog[2] = static_cast<u16>(channel(p.fogColor, 0));
@@ -1272,7 +1324,7 @@ void prepare(Triangle& s, const Target& t, const Pipeline& p, const float (*attr
 #if ZOR_RASTER_SSE2
     if (packed) {
         s.accumulate = accumulatePacked;
-        s.accumulateShort = plainAccumulator(s.varyingCount);
+        s.accumulateShort = lanesAccumulator(s.varyingCount);
         if (s.depth) s.add(zTest ? depthPackedFor<true>(p.zFunc) : depthPackedFor<false>(p.zFunc));
         s.add(flatColour ? colourFlat : (needAlpha ? colourPacked<true> : colourPacked<false>));
         if (textured) {

@@ -193,6 +193,24 @@ TEST_F(ScrollTest, DraggingPastEitherEnd) {
     EXPECT_EQ(position(), 2);
 }
 
+// What the window showed at the down arrow each time a rectangle was
+// refreshed: (rectangle's y, pixel at the down arrow).
+std::vector<std::pair<int, int>> g_refreshes;
+int g_barWindow = -1;
+void onRefresh(int, int y, int, int) {
+    g_refreshes.push_back({y, windowSlotAt(g_barWindow) ? windowGetBuffer()[135 * 100 + 10] : -1});
+}
+
+TEST_F(ScrollTest, BothArrowsAreDrawnBeforeEitherIsRefreshed) {
+    g_barWindow = windowGetCurrent();
+    g_refreshes.clear();
+    scrollSetCallbacks(d, nullptr, nullptr, onRefresh);
+    scrollDrawButtons(d, 1, 0);
+    EXPECT_EQ(g_refreshes, (std::vector<std::pair<int, int>>{{10, 60}, {135, 60}}));
+    EXPECT_EQ(d->upDrawnPressed, 1);
+    EXPECT_EQ(d->downDrawnPressed, 0);
+}
+
 TEST_F(ScrollTest, PicturesByName) {
     std::vector<u8> arrow(14 * 17, 70), thumb(12 * 10, 150);
     putPicture("up.pcx", 14, 17, arrow);

@@ -76,12 +76,18 @@ void blit(const ScrollDevice* d, const std::vector<u8>& image, int pitch, int he
         windowBlitAt(image.data(), pitch, height, x, y, width, height);
 }
 
-void drawArrow(ScrollDevice* d, bool upArrow, bool pressed) {
+// Draws an arrow in its pressed or released image, without showing it.
+void blitArrow(ScrollDevice* d, bool upArrow, bool pressed) {
     const ScrollRect& r = upArrow ? d->up : d->down;
     const std::vector<u8>& image = upArrow ? (pressed ? d->upPressedImage : d->upImage)
                                            : (pressed ? d->downPressedImage : d->downImage);
     blit(d, image, upArrow ? d->upPitch : d->downPitch, r.height, r.x, r.y, r.width);
     (upArrow ? d->upDrawnPressed : d->downDrawnPressed) = pressed ? 1 : 0;
+}
+
+void drawArrow(ScrollDevice* d, bool upArrow, bool pressed) {
+    blitArrow(d, upArrow, pressed);
+    const ScrollRect& r = upArrow ? d->up : d->down;
     d->refresh(r.x, r.y, r.width, r.height);
 }
 
@@ -271,8 +277,11 @@ void scrollSetPosition(ScrollDevice* device, int position) {
 void scrollDrawButtons(ScrollDevice* device, int upPressed, int downPressed) {
     if (!device) return;
     g_scroll.current = device;
-    drawArrow(device, true, upPressed != 0);
-    drawArrow(device, false, downPressed != 0);
+    // Both are drawn, then both are shown.
+    blitArrow(device, true, upPressed != 0);
+    blitArrow(device, false, downPressed != 0);
+    device->refresh(device->up.x, device->up.y, device->up.width, device->up.height);
+    device->refresh(device->down.x, device->down.y, device->down.width, device->down.height);
 }
 
 int scrollThumbFromPos(const ScrollDevice* d) {
