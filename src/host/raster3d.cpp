@@ -455,6 +455,10 @@ struct Triangle {
     alignas(16) float ddy[kPlaneLanes] = {};
     double x0 = 0, y0 = 0;
     Accumulate accumulate = nullptr;
+    // The varying attributes in register lanes for short segments: unused
+    // lanes step the scratch row by nothing.
+    int laneAttr[kAttrCount] = {};
+    alignas(16) float laneStep[kAttrCount] = {};
     Accumulate accumulateShort = nullptr;  // for segments shorter than kShortSegment
 
     bool masked = false;       // a test may reject pixels
@@ -700,17 +704,10 @@ void accumulateLanes(const Triangle& s, Chunk& c, float* at, int offset, int n) 
     __m128 v[kRegs], d[kRegs];
     float* out[4 * kRegs];
     for (int r = 0; r < kRegs; ++r) {
-        alignas(16) float value[4] = {}, step[4] = {};
-        for (int j = 0; j < 4; ++j) {
-            const int slot = 4 * r + j;
-            if (slot < s.varyingCount) {
-                const int i = s.varying[slot];
-                value[j] = at[i], step[j] = s.ddx[i], out[slot] = c.attr[i] + offset;
-            } else {
-                out[slot] = c.attr[kScratch] + offset;
-            }
-        }
-        v[r] = _mm_load_ps(value), d[r] = _mm_load_ps(step);
+        const int* lane = s.laneAttr + 4 * r;
+        v[r] = _mm_setr_ps(at[lane[0]], at[lane[1]], at[lane[2]], at[lane[3]]);
+        d[r] = _mm_load_ps(s.laneStep + 4 * r);
+        for (int j = 0; j < 4; ++j) out[4 * r + j] = c.attr[lane[j]] + offset;
     }
     for (int k = 0; k < n; k += 4) {
         const int m = std::min(4, n - k);  // pixels of this group
@@ -730,7 +727,7 @@ void accumulateLanes(const Triangle& s, Chunk& c, float* at, int offset, int n) 
     for (int r = 0; r < kRegs; ++r) {
         alignas(16) float value[4];
         _mm_store_ps(value, v[r]);
-        for (int j = 0; j < 4 && 4 * r + j < s.varyingCount; ++j) at[s.varying[4 * r + j]] = value[j];
+        for (int j = 0; j < 4; ++j) at[s.laneAttr[4 * r + j]] = value[j];  // unused lanes: the scratch
     }
 }
 
@@ -1312,6 +1309,10 @@ void prepare(Triangle& s, const Target& t, const Pipeline& p, const float (*attr
         } else {
             s.varying[s.varyingCount++] = i;
         }
+    }
+    for (int j = 0; j < kAttrCount; ++j) {
+        s.laneAttr[j] = j < s.varyingCount ? s.varying[j] : kScratch;
+        s.laneStep[j] = j < s.varyingCount ? s.ddx[s.varying[j]] : 0.0f;
     }
     s.fog[0] = static_cast<u16>(channel(p.fogColor, 16));
     s.fog[1] = static_cast<u16>(channel(p.fogColor, 8));
