@@ -193,6 +193,20 @@ TEST_F(ScrollTest, DraggingPastEitherEnd) {
     EXPECT_EQ(position(), 2);
 }
 
+std::vector<int> g_offsets;
+void onChangedOffset(int) { g_offsets.push_back(scrollGetCurrent()->thumbOffset); }
+
+TEST_F(ScrollTest, ADraggedThumbHasItsNewPlaceWhenTheChangeIsReported) {
+    scrollSetPosition(d, 5);  // thumb at 30 + 43
+    scrollSetCallbacks(d, onChangedOffset, nullptr, nullptr);
+    g_offsets.clear();
+    frame(15, 80, 0);
+    frame(15, 80, 1);
+    frame(15, 250, 1);  // past the end: position 10, thumb at 86
+    frame(15, 0, 1);    // before the start: position 0, thumb at 0
+    EXPECT_EQ(g_offsets, (std::vector<int>{86, 0}));
+}
+
 // What the window showed at the down arrow each time a rectangle was
 // refreshed: (rectangle's y, pixel at the down arrow).
 std::vector<std::pair<int, int>> g_refreshes;

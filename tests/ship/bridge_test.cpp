@@ -316,6 +316,20 @@ TEST_F(Bridge, ALargeBodyAboveTheRangeShowsItsStalk) {
     EXPECT_EQ(face->panel[0 * 40 + 21], green);  // right of the top
 }
 
+// A circle's radius is sqrt(r1^2 - y^2) x w / (2R), multiplied before the
+// division: a 5000-unit body on a 28-wide panel at short range gets 7.
+TEST_F(Bridge, ACircleRadiusIsMultipliedBeforeTheDivision) {
+    BridgeInterface* face = panel("radar", kModeRadar, 28, 28);
+    shipSetInterfaceMode("radar", kModeRadar);
+    const u8 green = shipDisplayColour(DisplayColour::Green);
+    const Point3D at{0.0f, 0.0f, 0.0f};
+    shipAddBlip(&at, 0, green, 0, 0, 5000.0f, -1.0f, -1.0f);
+    shipDrawBridge();
+    EXPECT_EQ(face->panel[14 * 28 + 21], green);
+    EXPECT_EQ(face->panel[14 * 28 + 7], green);
+    EXPECT_NE(face->panel[14 * 28 + 20], green);
+}
+
 TEST_F(Bridge, ShipsAddTheirBlipsInThePlayersFrame) {
     panel("radar", kModeRadar, 40, 40);
     shipSetInterfaceMode("radar", kModeRadar);

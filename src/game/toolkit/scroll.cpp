@@ -134,9 +134,9 @@ void drag(ScrollDevice* d, int c) {
     }
     if (position == d->position) return;
     d->position = position;
-    d->changed(position);
-    // The thumb snaps to the position.
+    // The thumb snaps to the position before the change is reported.
     d->thumbOffset = scrollThumbFromPos(d);
+    d->changed(position);
     const ScrollRect& r = d->track;
     d->erase(r.x, r.y, r.width, r.height);
     blitThumb(d);

@@ -781,10 +781,12 @@ void shipDrawRadar(BridgeInterface* face, const u8* background, int backgroundWi
         }
         const float r1 = b.radii[0];
         if (r1 > 1000.0f && std::fabs(p.y) < r1) {
-            const float scale = static_cast<float>(w) / (2.0f * range);
+            // Multiplied before the division, as the ground point: a round
+            // radius is not cut a pixel short.
             auto circle = [&](float r, u8 col) {
                 const float cut = std::sqrt(r * r - p.y * p.y);
-                drawCircle(panel, mask, maskW, maskH, px, py, static_cast<int>(cut * scale), col);
+                const float radius = cut * static_cast<float>(w) / (2.0f * range);
+                drawCircle(panel, mask, maskW, maskH, px, py, static_cast<int>(radius), col);
             };
             circle(r1, c[0]);
             for (int k = 1; k < 3; ++k)
