@@ -466,6 +466,7 @@ struct Triangle {
     bool depth = false;        // z values are read (and perhaps written)
     bool zWrite = false;
     bool readColour = false;   // the stages read the target's colours
+    bool mergeColour = false;  // only the drawn pixels go back to the target
     bool fill = false;         // a constant colour written over every pixel
     u16 flat[4] = {};  // r, g, b, a of a constant colour
     u16 flatSpecular[3] = {};
@@ -1254,7 +1255,10 @@ void prepare(Triangle& s, const Target& t, const Pipeline& p, const float (*attr
     const bool colourReplaced = textured && mode == kTexBlendDecal;
     s.masked = zTest || p.alphaTest;
     s.depthTested = zTest;
-    s.readColour = s.masked || p.blend;
+    // Without blending a tested triangle needs the target's colours only to
+    // keep the pixels it does not draw: those are left in place instead.
+    s.readColour = p.blend;
+    s.mergeColour = s.masked && !p.blend;
 
     bool used[kAttrCount] = {};
     used[kZ] = s.depth;
@@ -1390,6 +1394,27 @@ inline void copy16(u16* to, const u16* from, int n) {
     }
 }
 
+// Puts back the drawn ones of n pixels (live 0xFFFF). A last group
+// overlapping the one before it merges those pixels again to the same
+// values.
+inline void merge16(u16* to, const u16* from, const u16* live, int n) {
+#if ZOR_RASTER_SSE2
+    if (n >= 8) {
+        auto group = [&](int k) {
+            __m128i* at = reinterpret_cast<__m128i*>(to + k);
+            const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(live + k));
+            const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+            _mm_storeu_si128(at, select16(mask, px, _mm_loadu_si128(at)));
+        };
+        for (int k = 0; k + 8 < n; k += 8) group(k);
+        group(n - 8);
+        return;
+    }
+#endif
+    for (int k = 0; k < n; ++k)
+        if (live[k]) to[k] = from[k];
+}
+
 // Fills the chunk's values from `at` for n pixels and up to a group past
 // them (the slack, or the next segment's place, which it fills later).
 template <class T>
@@ -1413,7 +1438,8 @@ void flush(const Triangle& s, Chunk& c) {
     if (drawn) {
         for (int i = 0; i < c.segmentCount; ++i) {
             const Segment& g = c.segments[i];
-            copy16(g.colour, c.dst + g.offset, g.count);
+            if (s.mergeColour) merge16(g.colour, c.dst + g.offset, c.live + g.offset, g.count);
+            else copy16(g.colour, c.dst + g.offset, g.count);
             if (s.zWrite) copy16(g.z, c.zbuf + g.offset, g.count);
         }
     }
