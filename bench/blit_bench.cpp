@@ -19,7 +19,8 @@ constexpr int kHeight = 480;
 std::vector<u8> picture(int zeroEvery) {
     std::vector<u8> p(size_t(kWidth) * kHeight);
     std::mt19937 rng(3);
-    for (u8& b : p) b = (zeroEvery && rng() % zeroEvery == 0) ? 0 : static_cast<u8>(1 + rng() % 255);
+    for (u8& b : p)
+        b = (zeroEvery && rng() % zeroEvery == 0) ? 0 : static_cast<u8>(1 + rng() % 255);
     return p;
 }
 
@@ -63,7 +64,8 @@ void BM_BlitCopyMaskedFullScreen(benchmark::State& state) {
     const std::vector<u8> src = picture(16), mask = picture(2);
     std::vector<u8> dst(src.size());
     for (auto _ : state) {
-        blit_copy_masked(src.data(), kWidth, kHeight, kWidth, mask.data(), kWidth, dst.data(), kWidth);
+        blit_copy_masked(src.data(), kWidth, kHeight, kWidth, mask.data(), kWidth, dst.data(),
+                         kWidth);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * i64(src.size()));
@@ -85,9 +87,12 @@ BENCHMARK(BM_BlitCopyMirroredFullScreen);
 
 int main(int argc, char** argv) {
     const std::vector<benchcompare::Pair> pairs = {
-        {"transparent copy, none transparent", "BM_BlitCopyTransFullScreen/0", "BM_RowMemcpyFullScreen", false},
-        {"transparent copy, 1 in 16", "BM_BlitCopyTransFullScreen/16", "BM_RowMemcpyFullScreen", false},
-        {"transparent copy, 1 in 2", "BM_BlitCopyTransFullScreen/2", "BM_RowMemcpyFullScreen", false},
+        {"transparent copy, none transparent", "BM_BlitCopyTransFullScreen/0",
+         "BM_RowMemcpyFullScreen", false},
+        {"transparent copy, 1 in 16", "BM_BlitCopyTransFullScreen/16", "BM_RowMemcpyFullScreen",
+         false},
+        {"transparent copy, 1 in 2", "BM_BlitCopyTransFullScreen/2", "BM_RowMemcpyFullScreen",
+         false},
         {"opaque copy", "BM_BlitCopyFullScreen/0", "BM_RowMemcpyFullScreen", false},
     };
     return benchcompare::run(argc, argv, pairs);

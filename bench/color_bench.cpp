@@ -16,9 +16,14 @@ std::vector<u8> palette(int kind) {
         for (int k = 0; k < 3; ++k) {
             u8& c = p[size_t(i) * 3 + k];
             switch (kind) {
-                case 0: c = static_cast<u8>(rng() & 0xFF); break;                     // random
-                case 1: c = static_cast<u8>(i); break;                                // grey ramp
-                default: c = static_cast<u8>(k == 0 ? i : (k == 1 ? 255 - i : 128));  // a band
+                case 0:
+                    c = static_cast<u8>(rng() & 0xFF);
+                    break;  // random
+                case 1:
+                    c = static_cast<u8>(i);
+                    break;  // grey ramp
+                default:
+                    c = static_cast<u8>(k == 0 ? i : (k == 1 ? 255 - i : 128));  // a band
             }
         }
     }

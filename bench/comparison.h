@@ -16,7 +16,7 @@ namespace benchcompare {
 
 struct Pair {
     std::string label;
-    std::string ours;       // benchmark names as run (family/arguments)
+    std::string ours;  // benchmark names as run (family/arguments)
     std::string reference;
     // How the ratio reads: "faster" prints reference time / our time (how
     // many times as fast we are), "time" prints our time / reference time.
@@ -51,9 +51,11 @@ public:
     void print(const std::vector<Pair>& pairs) const {
         bool header = false;
         for (const Pair& p : pairs) {
-            const double ours = seconds(p.ours), reference = seconds(p.reference, p.referenceManual);
+            const double ours = seconds(p.ours),
+                         reference = seconds(p.reference, p.referenceManual);
             if (ours <= 0 || reference <= 0) continue;
-            if (!header) std::printf("\n%-34s %12s %12s %9s\n", "comparison", "ours", "reference", "ratio");
+            if (!header)
+                std::printf("\n%-34s %12s %12s %9s\n", "comparison", "ours", "reference", "ratio");
             header = true;
             std::printf("%-34s %12.6f %12.6f %9.2f %s\n", p.label.c_str(), ours, reference,
                         p.faster ? reference / ours : ours / reference,

@@ -15,12 +15,12 @@
 
 #include <unistd.h>
 
+#include "comparison.h"
 #include "host/headless/headless.h"
 #include "krx/files/db.h"
 #include "krx/files/lzss.h"
 #include "pack/archive_writer.h"
 #include "pack/lzss_encoder.h"
-#include "comparison.h"
 #include "reference/lzss_classic.h"
 
 namespace {
@@ -51,7 +51,8 @@ void BM_LzssDecodeMemory(benchmark::State& state) {
         size_t n = lzssDecodeMemory(packed.data(), packed.size(), out.data(), out.size());
         benchmark::DoNotOptimize(n);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(data.size()));
 }
 BENCHMARK(BM_LzssDecodeMemory);
 
@@ -74,35 +75,44 @@ const std::vector<u8>& mixedData() {
             const size_t chunk = 2048 + (next() & 4095);
             const size_t end = out.size() + chunk;
             switch (next() % 10) {
-            case 0: case 1: case 2: case 3:  // text
-                for (; out.size() < end; ++textAt) out.push_back(text[textAt % text.size()]);
-                break;
-            case 4: case 5: case 6: {  // picture rows
-                std::vector<u8> row(320);
-                for (; out.size() < end; ++picture) {
-                    for (int i = 0; i < 320; ++i) {
-                        const int shape = ((i / 40 + picture / 24) % 3 == 0) ? 200 : 0;
-                        row[i] = static_cast<u8>(shape ? shape + (picture & 7) : (i + picture) / 5);
+                case 0:
+                case 1:
+                case 2:
+                case 3:  // text
+                    for (; out.size() < end; ++textAt) out.push_back(text[textAt % text.size()]);
+                    break;
+                case 4:
+                case 5:
+                case 6: {  // picture rows
+                    std::vector<u8> row(320);
+                    for (; out.size() < end; ++picture) {
+                        for (int i = 0; i < 320; ++i) {
+                            const int shape = ((i / 40 + picture / 24) % 3 == 0) ? 200 : 0;
+                            row[i] =
+                                static_cast<u8>(shape ? shape + (picture & 7) : (i + picture) / 5);
+                        }
+                        if (next() % 4 == 0) row[next() % 320] = static_cast<u8>(next());
+                        out.insert(out.end(), row.begin(), row.end());
                     }
-                    if (next() % 4 == 0) row[next() % 320] = static_cast<u8>(next());
-                    out.insert(out.end(), row.begin(), row.end());
+                    break;
                 }
-                break;
-            }
-            case 7: case 8:  // 16-bit sound
-                for (; out.size() < end; ++sound) {
-                    const int v = static_cast<int>(3000 * std::sin(sound * 0.05) + 1500 * std::sin(sound * 0.31)) +
-                                  static_cast<int>(next() % 64) - 32;
-                    out.push_back(static_cast<u8>(v)), out.push_back(static_cast<u8>(v >> 8));
-                }
-                break;
-            default:  // table records
-                for (; out.size() < end; ++record) {
-                    const u32 fields[6] = {record, record / 16, 1000 + record % 7, next() % 4, 0x3F800000u, record * 3};
-                    const u8* b = reinterpret_cast<const u8*>(fields);
-                    out.insert(out.end(), b, b + sizeof fields);
-                }
-                break;
+                case 7:
+                case 8:  // 16-bit sound
+                    for (; out.size() < end; ++sound) {
+                        const int v = static_cast<int>(3000 * std::sin(sound * 0.05) +
+                                                       1500 * std::sin(sound * 0.31)) +
+                                      static_cast<int>(next() % 64) - 32;
+                        out.push_back(static_cast<u8>(v)), out.push_back(static_cast<u8>(v >> 8));
+                    }
+                    break;
+                default:  // table records
+                    for (; out.size() < end; ++record) {
+                        const u32 fields[6] = {record,     record / 16, 1000 + record % 7,
+                                               next() % 4, 0x3F800000u, record * 3};
+                        const u8* b = reinterpret_cast<const u8*>(fields);
+                        out.insert(out.end(), b, b + sizeof fields);
+                    }
+                    break;
             }
         }
         out.resize(kSize);
@@ -125,7 +135,8 @@ void BM_LzssDecode50MB(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     if (out != mixedData()) state.SkipWithError("decoded bytes differ");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(out.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(out.size()));
 }
 BENCHMARK(BM_LzssDecode50MB)->Unit(benchmark::kMillisecond);
 
@@ -138,7 +149,8 @@ void BM_LzssClassicDecode50MB(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     if (out != mixedData()) state.SkipWithError("decoded bytes differ");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(out.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(out.size()));
 }
 BENCHMARK(BM_LzssClassicDecode50MB)->Unit(benchmark::kMillisecond);
 
@@ -154,7 +166,8 @@ void BM_LzssDecodeStream(benchmark::State& state) {
         benchmark::DoNotOptimize(n);
     }
     std::fclose(f);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(data.size()));
 }
 BENCHMARK(BM_LzssDecodeStream);
 
@@ -167,12 +180,14 @@ public:
         std::filesystem::create_directories(dir);
         std::vector<u8> data = sampleData(kMemberSize);
         std::string error;
-        std::vector<u8> bytes = pack::buildArchive({{"compressed.bin", data, pack::MemberKind::Compressed},
-                                                    {"stored.bin", data, pack::MemberKind::Stored},
-                                                    {"blocks.bin", data, pack::MemberKind::Blocks}},
-                                                   &error);
+        std::vector<u8> bytes =
+            pack::buildArchive({{"compressed.bin", data, pack::MemberKind::Compressed},
+                                {"stored.bin", data, pack::MemberKind::Stored},
+                                {"blocks.bin", data, pack::MemberKind::Blocks}},
+                               &error);
         std::ofstream((dir / "data.dat").string(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         host::process().setCurrentDirectory(dir.string());
         dbReset();
         db_open_database("data.dat", nullptr, nullptr);
@@ -193,7 +208,8 @@ public:
             }
             db_fclose(f);
         }
-        state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kMemberSize));
+        state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                                static_cast<int64_t>(kMemberSize));
     }
     std::filesystem::path dir;
 };
@@ -215,7 +231,8 @@ BENCHMARK_F(ArchiveFixture, ReadBlockMemberByteByByte)(benchmark::State& state) 
         benchmark::DoNotOptimize(sum);
         db_fclose(f);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kMemberSize));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(kMemberSize));
 }
 
 // 10,000 loose files three directories deep ("d0/e0/f0/file0.dat" ...),
@@ -223,11 +240,12 @@ BENCHMARK_F(ArchiveFixture, ReadBlockMemberByteByByte)(benchmark::State& state) 
 // cost of mapping and confining a game path.
 class LooseFileFixture : public benchmark::Fixture {
 public:
-    static constexpr int kFanOut = 10;        // directories per level
-    static constexpr int kFilesPerDir = 10;   // 10 x 10 x 10 x 10 files
+    static constexpr int kFanOut = 10;       // directories per level
+    static constexpr int kFilesPerDir = 10;  // 10 x 10 x 10 x 10 files
     void SetUp(const benchmark::State&) override {
         host::headless::install();
-        dir = std::filesystem::temp_directory_path() / ("zor-bench-loose-" + std::to_string(::getpid()));
+        dir = std::filesystem::temp_directory_path() /
+              ("zor-bench-loose-" + std::to_string(::getpid()));
         names.clear();
         for (int a = 0; a < kFanOut; ++a)
             for (int b = 0; b < kFanOut; ++b)
@@ -267,13 +285,15 @@ BENCHMARK_DEFINE_F(LooseFileFixture, OpenLooseFilesThreeDeep)(benchmark::State& 
             db_fclose(f);
         }
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(names.size()));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(names.size()));
 }
 BENCHMARK_REGISTER_F(LooseFileFixture, OpenLooseFilesThreeDeep)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return benchcompare::run(argc, argv,
-                             {{"LZSS 50 MB, classic decoder", "BM_LzssDecode50MB", "BM_LzssClassicDecode50MB"}});
+    return benchcompare::run(
+        argc, argv,
+        {{"LZSS 50 MB, classic decoder", "BM_LzssDecode50MB", "BM_LzssClassicDecode50MB"}});
 }

@@ -24,13 +24,13 @@
 
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
-#include "krx/gfx/color.h"
 #include "game/shell/gameloop.h"
 #include "game/shell/gamemain.h"
 #include "game/shell/spaceflight.h"
 #include "game/shell/steptrace.h"
 #include "host/headless/headless.h"
 #include "host/process.h"
+#include "krx/gfx/color.h"
 #include "ship/bridge/screen.h"
 #include "ship/core/create.h"
 #include "ship/core/ship.h"
@@ -101,9 +101,10 @@ bool enterFlight() {
     shipMakePlayer(camera);
     placeShip("shtl", -44887.59f, 2978.958f, 35999.0f, 0.046607f, 2.369262f);
     placeShip("vesk", -44721.83f, 2988.699f, 35879.25f, -0.031582f, -0.733656f);
-    const float rocks[][3] = {{-44041.54f, 2742.559f, 36158.39f}, {-43788.63f, 2843.027f, 35915.0f},
-                              {-43535.7f, 2943.494f, 35671.61f},  {-43305.14f, 2684.705f, 35434.2f},
-                              {-43052.21f, 2785.172f, 35190.8f},  {-42799.3f, 2885.639f, 34947.42f}};
+    const float rocks[][3] = {
+        {-44041.54f, 2742.559f, 36158.39f}, {-43788.63f, 2843.027f, 35915.0f},
+        {-43535.7f, 2943.494f, 35671.61f},  {-43305.14f, 2684.705f, 35434.2f},
+        {-43052.21f, 2785.172f, 35190.8f},  {-42799.3f, 2885.639f, 34947.42f}};
     for (size_t i = 0; i < std::size(rocks); ++i)
         objmgrCreate(i % 2 ? "ast1" : "ast2", rocks[i][0], rocks[i][1], rocks[i][2]);
     shipEnterBridgeScreen(camera, color_table_palette);
@@ -124,7 +125,8 @@ void watch(const char* step) {
             frameProcess();
         }
         g_bench.residentMB = residentMegabytes();
-        benchmark::RegisterBenchmark("BM_FlightFrameTick", frameTicks)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_FlightFrameTick", frameTicks)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RunSpecifiedBenchmarks();
         std::printf("Resident memory in flight: %.1f MB (goal: under 48 MB)\n", g_bench.residentMB);
     }
@@ -132,7 +134,8 @@ void watch(const char* step) {
 }
 
 std::string tempDirectory(const char* tag) {
-    std::string pattern = (fs::temp_directory_path() / (std::string("zor-bench-") + tag + "-XXXXXX")).string();
+    std::string pattern =
+        (fs::temp_directory_path() / (std::string("zor-bench-") + tag + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data())) std::abort();
     return pattern;
 }
@@ -144,7 +147,8 @@ int main(int argc, char** argv) {
     const std::string game = tempDirectory("game"), elsewhere = tempDirectory("start");
     std::stringstream entries(ZOR_GAME_ENTRIES);
     for (std::string entry; std::getline(entries, entry, ',');)
-        fs::copy(fs::path(ZOR_GAME_DIR) / entry, fs::path(game) / entry, fs::copy_options::recursive);
+        fs::copy(fs::path(ZOR_GAME_DIR) / entry, fs::path(game) / entry,
+                 fs::copy_options::recursive);
 
     host::headless::Devices& dev = host::headless::install();
     std::string program = game + "/zor";

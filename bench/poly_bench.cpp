@@ -43,7 +43,8 @@ struct Lcg {
 
 std::vector<u8> table(int salt) {
     std::vector<u8> t(65536);
-    for (int i = 0; i < 65536; ++i) t[static_cast<size_t>(i)] = static_cast<u8>(i * 7 + (i >> 8) + salt);
+    for (int i = 0; i < 65536; ++i)
+        t[static_cast<size_t>(i)] = static_cast<u8>(i * 7 + (i >> 8) + salt);
     return t;
 }
 
@@ -112,11 +113,20 @@ struct Scene {
             const float halfX = z, halfY = 0.75f * z;
             float cx = sx * halfX, cy = sy * halfY;
             switch (patch % 6) {
-                case 0: cx = -halfX + cell / 2; break;
-                case 1: cx = halfX - cell / 2; break;
-                case 2: cy = -halfY + cell / 2; break;
-                case 3: cy = halfY - cell / 2; break;
-                default: break;
+                case 0:
+                    cx = -halfX + cell / 2;
+                    break;
+                case 1:
+                    cx = halfX - cell / 2;
+                    break;
+                case 2:
+                    cy = -halfY + cell / 2;
+                    break;
+                case 3:
+                    cy = halfY - cell / 2;
+                    break;
+                default:
+                    break;
             }
             const int base = patch * 9;
             for (int j = 0; j < 3; ++j)
@@ -241,7 +251,8 @@ void BM_TranslucentFlush500(benchmark::State& state) {
         for (ScreenPolygon& q : quads) {
             const i32 x = static_cast<i32>(place.next() * 580.0f) << 16;
             const i32 y = static_cast<i32>(place.next() * 440.0f) << 16;
-            const i32 corner[4][2] = {{x, y}, {x + (60 << 16), y}, {x + (60 << 16), y + (40 << 16)}, {x, y + (40 << 16)}};
+            const i32 corner[4][2] = {
+                {x, y}, {x + (60 << 16), y}, {x + (60 << 16), y + (40 << 16)}, {x, y + (40 << 16)}};
             for (int k = 0; k < 4; ++k) {
                 buffer[k] = ProjectedVertex{};
                 buffer[k].sx = corner[k][0];

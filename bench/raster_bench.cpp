@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "comparison.h"
-#include "reference/fill_case.h"
 #include "engine3d/d3d.h"
 #include "engine3d/d3dexec.h"
 #include "engine3d/d3dtexcache.h"
@@ -29,6 +28,7 @@
 #include "host/sdl/sdl.h"
 #include "host/sdl/sdl_display.h"
 #include "krx/gfx/screen.h"
+#include "reference/fill_case.h"
 
 namespace {
 
@@ -81,10 +81,13 @@ const char* modeName(int mode) {
 }
 
 std::string caseName(const FillCase& c) {
-    return std::string(modeName(c.mode)) + (c.mesh ? "/mesh600" : "/full") + (c.depth ? "/z" : "/noz");
+    return std::string(modeName(c.mode)) + (c.mesh ? "/mesh600" : "/full") +
+           (c.depth ? "/z" : "/noz");
 }
 
-std::vector<FillVertex> caseVertices(const FillCase& c) { return c.mesh ? fillGrid(20, 15) : fillGrid(1, 1); }
+std::vector<FillVertex> caseVertices(const FillCase& c) {
+    return c.mesh ? fillGrid(20, 15) : fillGrid(1, 1);
+}
 
 // ---- Ours: the headless display's software 3D device --------------------------
 
@@ -120,7 +123,8 @@ public:
         if (display_->createSurface(t, texture_) != host::Result::Ok) return false;
         host::LockedSurface lk;
         if (display_->lock(texture_, lk, true) != host::Result::Ok) return false;
-        for (int y = 0; y < 64; ++y) std::memcpy(lk.pixels + y * lk.pitch, texels.data() + y * 64, 128);
+        for (int y = 0; y < 64; ++y)
+            std::memcpy(lk.pixels + y * lk.pitch, texels.data() + y * 64, 128);
         display_->unlock(texture_);
         host::TextureId id = 0;
         if (g_->textureOf(texture_, id) != host::Result::Ok) return false;
@@ -166,7 +170,8 @@ public:
         put(&pv, sizeof pv);
         header(host::kOpTriangle, sizeof(host::TriangleItem), static_cast<u16>(count / 3));
         for (u32 i = 0; i < count; i += 3) {
-            host::TriangleItem t{static_cast<u16>(i), static_cast<u16>(i + 1), static_cast<u16>(i + 2), 0};
+            host::TriangleItem t{static_cast<u16>(i), static_cast<u16>(i + 1),
+                                 static_cast<u16>(i + 2), 0};
             put(&t, sizeof t);
         }
         header(host::kOpExit, 0, 0);
@@ -187,8 +192,8 @@ public:
         std::memcpy(data + vertexBytes, code.data(), code.size());
         g_->unlockExecuteBuffer(buffer_);
         depth_ = c.depth;
-        return g_->setExecuteData(buffer_, {0, count, vertexBytes, static_cast<u32>(code.size())}) ==
-               host::Result::Ok;
+        return g_->setExecuteData(buffer_, {0, count, vertexBytes,
+                                            static_cast<u32>(code.size())}) == host::Result::Ok;
     }
 
     void frame() {
@@ -239,7 +244,8 @@ void fillLlvmpipe(benchmark::State& state, FillCase c) {
     }
     const std::vector<FillVertex> v = caseVertices(c);
     const int triangles = static_cast<int>(v.size() / 3);
-    for (int i = 0; i < 3; ++i) llvmpipeFillFrame(v.data(), triangles, c.mode, c.depth);  // compiles its shaders
+    for (int i = 0; i < 3; ++i)
+        llvmpipeFillFrame(v.data(), triangles, c.mode, c.depth);  // compiles its shaders
     for (auto _ : state) llvmpipeFillFrame(v.data(), triangles, c.mode, c.depth);
     setPixelRate(state);
     llvmpipeFillClose();
@@ -254,7 +260,8 @@ void registerFills() {
                 benchmark::RegisterBenchmark(("fill/zor/" + caseName(c)).c_str(), fillOurs, c)
                     ->Unit(benchmark::kMillisecond);
 #ifdef ZOR_HAVE_OSMESA
-                benchmark::RegisterBenchmark(("fill/llvmpipe/" + caseName(c)).c_str(), fillLlvmpipe, c)
+                benchmark::RegisterBenchmark(("fill/llvmpipe/" + caseName(c)).c_str(), fillLlvmpipe,
+                                             c)
                     ->Unit(benchmark::kMillisecond);
 #endif
             }
@@ -330,8 +337,8 @@ void BM_TexturedMesh(benchmark::State& state) {
         const int columns = static_cast<int>(state.range(0)), rows = columns * 3 / 4;
         for (auto _ : state) meshFrame(image, columns, rows);
         const double triangles = 2.0 * columns * rows;
-        state.counters["triangles/s"] =
-            benchmark::Counter(triangles * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        state.counters["triangles/s"] = benchmark::Counter(
+            triangles * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
         state.counters["pixels/triangle"] = kWidth * kHeight / triangles;
     }
     host::headless::uninstall();
@@ -376,7 +383,8 @@ int main(int argc, char** argv) {
         for (bool mesh : {false, true})
             for (bool depth : {false, true}) {
                 const std::string name = caseName({mode, mesh, depth});
-                pairs.push_back({"fill " + name + " vs llvmpipe", "fill/zor/" + name, "fill/llvmpipe/" + name});
+                pairs.push_back(
+                    {"fill " + name + " vs llvmpipe", "fill/zor/" + name, "fill/llvmpipe/" + name});
             }
     return benchcompare::run(argc, argv, pairs);
 }

@@ -45,40 +45,60 @@ rpfwriter::Block mixed(int index, int col, bool hi) {
     const int k = index % (hi ? 24 : 16);
     if (k >= 16) return k % 2 ? rpfwriter::Block{1, {}, 0} : rpfwriter::Block{4, {0x88}, 0};
     switch (k) {
-        case 0: return {0, {}, 0};
-        case 1: return {1, {}, 0};
-        case 2: return col + 1 < kWidthBlocks ? rpfwriter::Block{2, {0}, 0} : rpfwriter::Block{1, {}, 0};
-        case 3: return col > 0 ? rpfwriter::Block{3, {0}, 0} : rpfwriter::Block{1, {}, 0};
-        case 4: return {4, {0x88}, 0};
-        case 5: return {5, {0, 0}, 0};
-        case 6: return {7, colours(c, 2, seed, false) + patterns(8, index), 0};
-        case 7: return {7, colours(c, 2, seed, true) + patterns(2, index), 0};
+        case 0:
+            return {0, {}, 0};
+        case 1:
+            return {1, {}, 0};
+        case 2:
+            return col + 1 < kWidthBlocks ? rpfwriter::Block{2, {0}, 0}
+                                          : rpfwriter::Block{1, {}, 0};
+        case 3:
+            return col > 0 ? rpfwriter::Block{3, {0}, 0} : rpfwriter::Block{1, {}, 0};
+        case 4:
+            return {4, {0x88}, 0};
+        case 5:
+            return {5, {0, 0}, 0};
+        case 6:
+            return {7, colours(c, 2, seed, false) + patterns(8, index), 0};
+        case 7:
+            return {7, colours(c, 2, seed, true) + patterns(2, index), 0};
         case 8: {
             std::vector<u8> ops;
-            for (int q = 0; q < 4; ++q) ops = ops + colours(c, 2, static_cast<u8>(seed + q), false) + patterns(2, q);
+            for (int q = 0; q < 4; ++q)
+                ops = ops + colours(c, 2, static_cast<u8>(seed + q), false) + patterns(2, q);
             return {8, ops, 0};
         }
-        case 9: return {9, colours(c, 4, seed, false) + patterns(16, index), 0};
+        case 9:
+            return {9, colours(c, 4, seed, false) + patterns(16, index), 0};
         case 10: {
             std::vector<u8> ops;
-            for (int q = 0; q < 4; ++q) ops = ops + colours(c, 4, static_cast<u8>(seed + q), false) + patterns(4, q);
+            for (int q = 0; q < 4; ++q)
+                ops = ops + colours(c, 4, static_cast<u8>(seed + q), false) + patterns(4, q);
             return {10, ops, 0};
         }
-        case 11: return {11, patterns(64 * c, index), 0};
-        case 12: return {12, patterns(16 * c, index), 0};
-        case 13: return {13, patterns(4 * c, index), 0};
-        case 14: return {14, patterns(c, index), 0};
-        default: return hi ? rpfwriter::Block{14, {1, 2}, 0} : rpfwriter::Block{15, patterns(2, index), 0};
+        case 11:
+            return {11, patterns(64 * c, index), 0};
+        case 12:
+            return {12, patterns(16 * c, index), 0};
+        case 13:
+            return {13, patterns(4 * c, index), 0};
+        case 14:
+            return {14, patterns(c, index), 0};
+        default:
+            return hi ? rpfwriter::Block{14, {1, 2}, 0}
+                      : rpfwriter::Block{15, patterns(2, index), 0};
     }
 }
 
 void decodeFrame(benchmark::State& state, bool hi) {
     std::vector<rpfwriter::Block> blocks;
     for (int row = 0; row < kHeightBlocks; ++row)
-        for (int col = 0; col < kWidthBlocks; ++col) blocks.push_back(mixed(row * 7 + col, col, hi));
+        for (int col = 0; col < kWidthBlocks; ++col)
+            blocks.push_back(mixed(row * 7 + col, col, hi));
     const rpfwriter::BlockFrame f = rpfwriter::blockCodes(blocks, hi);
     const int pitch = kWidthBlocks * 8 * (hi ? 2 : 1);
-    std::vector<u8> current(size_t(pitch) * kHeightBlocks * 8, 0x11), previous(current.size(), 0x22);
+    std::vector<u8> current(size_t(pitch) * kHeightBlocks * 8, 0x11),
+        previous(current.size(), 0x22);
     RpfFrameBuffers frame;
     frame.current = current.data();
     frame.previous = previous.data();
@@ -88,8 +108,8 @@ void decodeFrame(benchmark::State& state, bool hi) {
     frame.hiColour = hi;
     const RpfRect rect{0, 0, kWidthBlocks, kHeightBlocks};
     for (auto _ : state) {
-        const int r = rpfDecodeBlockCode(frame, rect, {f.map.data(), f.map.size()}, {f.data.data(), f.data.size()},
-                                         nullptr);
+        const int r = rpfDecodeBlockCode(frame, rect, {f.map.data(), f.map.size()},
+                                         {f.data.data(), f.data.size()}, nullptr);
         if (r != 0) state.SkipWithError("the frame did not decode");
         benchmark::DoNotOptimize(current.data());
     }

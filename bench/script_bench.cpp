@@ -73,12 +73,14 @@ void callForResult(benchmark::State& state, const char* file, const char* proced
         interpretCallProcWithResult(p, proc, &result, &arg, 1);
         benchmark::DoNotOptimize(result.value);
     }
-    if (result.kind != kArgInt || static_cast<i32>(result.value) != expected) state.SkipWithError("wrong result");
+    if (result.kind != kArgInt || static_cast<i32>(result.value) != expected)
+        state.SkipWithError("wrong result");
     interpretReset();
 }
 
 void BM_ScriptLoop(benchmark::State& state) {
-    callForResult(state, "loop.int", "loop", kLoopRounds, 3 * kLoopRounds, InterpretMode::Translated);
+    callForResult(state, "loop.int", "loop", kLoopRounds, 3 * kLoopRounds,
+                  InterpretMode::Translated);
 }
 BENCHMARK(BM_ScriptLoop)->Unit(benchmark::kMillisecond);
 
@@ -88,7 +90,8 @@ void BM_ScriptFib(benchmark::State& state) {
 BENCHMARK(BM_ScriptFib)->Unit(benchmark::kMillisecond);
 
 void BM_ScriptLoopReferenceMode(benchmark::State& state) {
-    callForResult(state, "loop.int", "loop", kLoopRounds, 3 * kLoopRounds, InterpretMode::Reference);
+    callForResult(state, "loop.int", "loop", kLoopRounds, 3 * kLoopRounds,
+                  InterpretMode::Reference);
 }
 BENCHMARK(BM_ScriptLoopReferenceMode)->Unit(benchmark::kMillisecond);
 
@@ -104,8 +107,8 @@ void external(benchmark::State& state, const char* interpreter, const char* scri
         state.SkipWithError("not installed");
         return;
     }
-    const std::string command = std::string(interpreter) + " " + ZOR_BENCH_SOURCES + "/script/" + script + " " +
-                                std::to_string(argument);
+    const std::string command = std::string(interpreter) + " " + ZOR_BENCH_SOURCES + "/script/" +
+                                script + " " + std::to_string(argument);
     for (auto _ : state) {
         std::FILE* out = popen(command.c_str(), "r");
         double seconds = -1;
@@ -187,13 +190,14 @@ BENCHMARK(BM_GameCallEmpty);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return benchcompare::run(argc, argv,
-                             {
-                                 {"loop, Lua 5.4", "BM_ScriptLoop", "BM_LuaLoop/manual_time", false, true},
-                                 {"fib, Lua 5.4", "BM_ScriptFib", "BM_LuaFib/manual_time", false, true},
-                                 {"loop, Python 3", "BM_ScriptLoop", "BM_PythonLoop/manual_time", false, true},
-                                 {"fib, Python 3", "BM_ScriptFib", "BM_PythonFib/manual_time", false, true},
-                                 {"loop, one instruction at a time", "BM_ScriptLoop", "BM_ScriptLoopReferenceMode"},
-                                 {"fib, one instruction at a time", "BM_ScriptFib", "BM_ScriptFibReferenceMode"},
-                             });
+    return benchcompare::run(
+        argc, argv,
+        {
+            {"loop, Lua 5.4", "BM_ScriptLoop", "BM_LuaLoop/manual_time", false, true},
+            {"fib, Lua 5.4", "BM_ScriptFib", "BM_LuaFib/manual_time", false, true},
+            {"loop, Python 3", "BM_ScriptLoop", "BM_PythonLoop/manual_time", false, true},
+            {"fib, Python 3", "BM_ScriptFib", "BM_PythonFib/manual_time", false, true},
+            {"loop, one instruction at a time", "BM_ScriptLoop", "BM_ScriptLoopReferenceMode"},
+            {"fib, one instruction at a time", "BM_ScriptFib", "BM_ScriptFibReferenceMode"},
+        });
 }

@@ -33,7 +33,8 @@ void BM_MixThirtyTwoBuffersIntoOneSecond(benchmark::State& state) {
         host::MixSource s;
         s.data = data[size_t(i)].data();
         s.bytes = static_cast<u32>(data[size_t(i)].size());
-        s.format = {static_cast<u16>(1 + i % 2), static_cast<u16>(i % 4 < 2 ? 16 : 8), rates[i % 4]};
+        s.format = {static_cast<u16>(1 + i % 2), static_cast<u16>(i % 4 < 2 ? 16 : 8),
+                    rates[i % 4]};
         s.bytes -= s.bytes % s.format.blockAlign();
         s.rate = rates[i % 4];
         s.looping = true;
@@ -70,7 +71,8 @@ void BM_DecodeTenSecondsOfStereo(benchmark::State& state) {
     constexpr int kSeconds = 10;
     std::vector<i16> samples(size_t(kRate) * kSeconds * 2);
     for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<i16>(8000 * std::sin(double(i / 2) * 0.031) + 3000 * std::sin(double(i) * 0.17));
+        samples[i] = static_cast<i16>(8000 * std::sin(double(i / 2) * 0.031) +
+                                      3000 * std::sin(double(i) * 0.17));
     audiowriter::EncodeOptions o;
     o.channels = 2;
     o.rate = kRate;
@@ -83,8 +85,8 @@ void BM_DecodeTenSecondsOfStereo(benchmark::State& state) {
         }
         audioDecoderClose(d);
     }
-    state.counters["realtime"] =
-        benchmark::Counter(double(kSeconds) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["realtime"] = benchmark::Counter(double(kSeconds) * double(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DecodeTenSecondsOfStereo)->Unit(benchmark::kMillisecond);
 

@@ -75,7 +75,9 @@ void run(benchmark::State& state, SpanFunction fill, bool fog = false) {
 }
 
 void BM_SpanTexturedFrame(benchmark::State& state) { run(state, spanTexturedFor(false, false)); }
-void BM_SpanTexturedFogFrame(benchmark::State& state) { run(state, spanTexturedFor(false, true), true); }
+void BM_SpanTexturedFogFrame(benchmark::State& state) {
+    run(state, spanTexturedFor(false, true), true);
+}
 void BM_SpanGouraudFrame(benchmark::State& state) { run(state, spanGouraudFor(false)); }
 void BM_SpanFlatFrame(benchmark::State& state) { run(state, spanFlatFor(false)); }
 

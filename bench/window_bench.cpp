@@ -26,7 +26,8 @@ namespace {
 
 void writeFile(const std::filesystem::path& path, const std::vector<u8>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<u8> fontFile() {
@@ -34,7 +35,8 @@ std::vector<u8> fontFile() {
     for (int c = 'a'; c <= 'z'; ++c) {
         d += "glyph " + std::to_string(c) + "\n";
         const int w = 3 + c % 4;
-        for (int y = 0; y < 9; ++y) d += std::string(static_cast<size_t>(w), y % 2 ? '#' : '.') + "\n";
+        for (int y = 0; y < 9; ++y)
+            d += std::string(static_cast<size_t>(w), y % 2 ? '#' : '.') + "\n";
     }
     fontwriter::FontSource source;
     std::string error;
@@ -50,11 +52,13 @@ std::vector<u8> fontFile() {
 class Screen {
 public:
     Screen() {
-        dir_ = std::filesystem::temp_directory_path() / ("zor_window_bench_" + std::to_string(::getpid()));
+        dir_ = std::filesystem::temp_directory_path() /
+               ("zor_window_bench_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
         u8 rgb[768];
         u8 exclude[256] = {};
-        for (int i = 0; i < 256; ++i) rgb[i * 3] = rgb[i * 3 + 1] = rgb[i * 3 + 2] = static_cast<u8>(i);
+        for (int i = 0; i < 256; ++i)
+            rgb[i * 3] = rgb[i * 3 + 1] = rgb[i * 3 + 2] = static_cast<u8>(i);
         writeFile(dir_ / "color.pal", palettewriter::buildTableFile(rgb, exclude, true));
         writeFile(dir_ / "font0.fon", fontFile());
         host::headless::Devices& dev = host::headless::install();
@@ -100,7 +104,8 @@ void BM_TrackRegions(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
         const int x = (step * 7) % 640, y = (step * 3) % 400;
-        benchmark::DoNotOptimize(windowProcessRegionMouse(screen.index(), x, y, step % 16 < 4 ? 1 : 0));
+        benchmark::DoNotOptimize(
+            windowProcessRegionMouse(screen.index(), x, y, step % 16 < 4 ? 1 : 0));
         ++step;
     }
 }
@@ -116,7 +121,8 @@ void BM_PrintWrapped(benchmark::State& state) {
     text.resize(2000);
     const int id = windowGetCurrentId();
     for (auto _ : state)
-        benchmark::DoNotOptimize(windowPrintRect(id, text.c_str(), 400, 400, 10, 0, 255, kJustifyLeft));
+        benchmark::DoNotOptimize(
+            windowPrintRect(id, text.c_str(), 400, 400, 10, 0, 255, kJustifyLeft));
     state.SetItemsProcessed(state.iterations() * 2000);
 }
 BENCHMARK(BM_PrintWrapped)->Unit(benchmark::kMicrosecond);

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Checks that no build list or note holds a line twice, builds the asan
+# Checks that no build list or note holds a line twice and that every C++
+# file keeps the .clang-format layout, builds the asan
 # preset (AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors)
 # and runs every test executable three times in shuffled orders.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/check_duplicates.sh
 bash scripts/deps.sh
+bash scripts/check_format.sh
 jobs=$(nproc)
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"

@@ -10,7 +10,8 @@ extern "C" {
 
 /* Decodes inLength packed bytes into at most outSize bytes; returns the
  * bytes written. */
-size_t lzssClassicDecode(const unsigned char* in, size_t inLength, unsigned char* out, size_t outSize);
+size_t lzssClassicDecode(const unsigned char* in, size_t inLength, unsigned char* out,
+                         size_t outSize);
 
 #ifdef __cplusplus
 }

@@ -91,7 +91,9 @@ u32 readWord(const u8* p) {
     return w;
 }
 
-void writeWord(std::vector<u8>& out, size_t at, u32 w) { std::memcpy(out.data() + at, &w, sizeof w); }
+void writeWord(std::vector<u8>& out, size_t at, u32 w) {
+    std::memcpy(out.data() + at, &w, sizeof w);
+}
 
 // Calls fn(y, x, count, bytes) for every copy record of the rows below
 // maxRows (bytes = the record's pixels); skips are stepped over. A record
@@ -115,7 +117,8 @@ void forEachCopyRun(const RunImage* image, int maxRows, Fn fn) {
             }
             const size_t padded = (static_cast<size_t>(count) + 3) & ~size_t{3};
             if (static_cast<size_t>(end - p) < padded) return;
-            const int n = static_cast<int>(std::min<u32>(count, static_cast<u32>(image->width - x)));
+            const int n =
+                static_cast<int>(std::min<u32>(count, static_cast<u32>(image->width - x)));
             fn(y, x, n, p);
             x += n;
             p += padded;

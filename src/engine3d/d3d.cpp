@@ -66,8 +66,10 @@ void chooseFormat(int index) {
         s.chosenFormat[kind] = index;
         s.formatFound[kind] = true;
     };
-    if (t.paletteSize == 256) choose(0);
-    else if (!s.formatFound[0] && t.paletteSize == 0 && t.redBits == 5 && t.blueBits == 5) choose(0);
+    if (t.paletteSize == 256)
+        choose(0);
+    else if (!s.formatFound[0] && t.paletteSize == 0 && t.redBits == 5 && t.blueBits == 5)
+        choose(0);
     bool is4444 = t.redBits == 4 && t.greenBits == 4 && t.blueBits == 4 && t.alphaBits == 4;
     bool is5551 = t.redBits == 5 && t.greenBits == 5 && t.blueBits == 5 && t.alphaBits == 1;
     if (is4444) {
@@ -92,8 +94,10 @@ void releaseSurfaceObjects() {
     s.background = s.viewport = s.device = 0;
     if (s.display) {
         if (s.zBuffer) s.display->release(s.zBuffer);
-        if (s.frontSurface) s.display->release(s.frontSurface);
-        else if (s.renderSurface) s.display->release(s.renderSurface);
+        if (s.frontSurface)
+            s.display->release(s.frontSurface);
+        else if (s.renderSurface)
+            s.display->release(s.renderSurface);
     }
     s.zBuffer = s.frontSurface = s.renderSurface = 0;
 }
@@ -145,7 +149,8 @@ void d3d_ReportError(const char* message) {
 }
 
 const char* d3d_ErrorText(u32 code) {
-    static const char kOutOfMemory[] = "DirectDraw does not have enough memory to perform the operation.";
+    static const char kOutOfMemory[] =
+        "DirectDraw does not have enough memory to perform the operation.";
     struct Row {
         Result code;
         const char* text;
@@ -154,10 +159,12 @@ const char* d3d_ErrorText(u32 code) {
         {Result::Ok, "No error."},
         {Result::Failed, "Generic failure."},
         {Result::NotImplemented, "Action not supported."},
-        {Result::InvalidArgument, "One or more of the parameters passed to the function are incorrect."},
+        {Result::InvalidArgument,
+         "One or more of the parameters passed to the function are incorrect."},
         {Result::OutOfMemory, kOutOfMemory},
         {Result::OutOfVideoMemory, kOutOfMemory},
-        {Result::InvalidObject, "The object named in the call does not exist or has been released."},
+        {Result::InvalidObject,
+         "The object named in the call does not exist or has been released."},
         {Result::SurfaceLost,
          "Access to this surface is being refused because the surface memory is gone. The "
          "DirectDrawSurface object representing this surface should have Restore called on it."},
@@ -238,8 +245,10 @@ int d3d_Init(host::DisplayDevice* object) {
     }
     const host::DeviceEntry* taken = nullptr;
     for (const host::DeviceEntry& e : devices) {
-        if (e.hardware.colorModel & host::kColorModelRgb) taken = &e;
-        else if ((e.emulation.colorModel & host::kColorModelRgb) && !taken) taken = &e;
+        if (e.hardware.colorModel & host::kColorModelRgb)
+            taken = &e;
+        else if ((e.emulation.colorModel & host::kColorModelRgb) && !taken)
+            taken = &e;
     }
     if (!taken) {
         d3d_Error("Couldn't find suitable D3D device");
@@ -259,14 +268,15 @@ int d3d_Init(host::DisplayDevice* object) {
                            (tri.shade & host::kShadeAlphaGouraudBlend)
                        ? 1
                        : 0;
-    s.flatAlphaOnly = (tri.shade & host::kShadeAlphaFlatBlend) &&
-                              !(tri.shade & (host::kShadeAlphaFlatStippled | host::kShadeAlphaGouraudBlend |
-                                             host::kShadeAlphaGouraudStippled))
-                          ? 1
-                          : 0;
+    s.flatAlphaOnly =
+        (tri.shade & host::kShadeAlphaFlatBlend) &&
+                !(tri.shade & (host::kShadeAlphaFlatStippled | host::kShadeAlphaGouraudBlend |
+                               host::kShadeAlphaGouraudStippled))
+            ? 1
+            : 0;
     s.zBufferDepth = 0;
-    const std::pair<u32, int> depths[] = {{host::kDepth32, 32}, {host::kDepth24, 24}, {host::kDepth16, 16},
-                                          {host::kDepth8, 8}};
+    const std::pair<u32, int> depths[] = {
+        {host::kDepth32, 32}, {host::kDepth24, 24}, {host::kDepth16, 16}, {host::kDepth8, 8}};
     for (auto [bit, depth] : depths) {
         if (h.zBufferDepths & bit) {
             s.zBufferDepth = depth;
@@ -275,9 +285,12 @@ int d3d_Init(host::DisplayDevice* object) {
     }
     s.maxBufferSize = h.maxBufferSize;
     s.maxVertexCount = h.maxVertexCount;
-    if (tri.srcBlend & host::blendBit(host::kBlendSrcAlpha)) s.transparencyMode = 4;
-    else if (tri.alphaCompare & host::compareBit(host::kCmpNotEqual)) s.transparencyMode = 1;
-    else s.transparencyMode = 0;
+    if (tri.srcBlend & host::blendBit(host::kBlendSrcAlpha))
+        s.transparencyMode = 4;
+    else if (tri.alphaCompare & host::compareBit(host::kCmpNotEqual))
+        s.transparencyMode = 1;
+    else
+        s.transparencyMode = 0;
     s.squareOnly = (tri.texture & host::kTextureSquareOnly) ? 1 : 0;
     s.powerOfTwo = 1;
     s.lineCaps = (h.flags & host::kDescLineCaps) ? 1 : 0;
@@ -311,10 +324,13 @@ int d3d_CreateSurface(int width, int height) {
         Result r = s.display->createSurface(desc, s.frontSurface);
         if (!d3dCheck(r)) {
             s.frontSurface = 0;
-            return failSurface(outOfMemory(r) ? "There was not enough video memory to create the rendering surface."
-                                              : "CreateSurface for render buffer failed.");
+            return failSurface(
+                outOfMemory(r)
+                    ? "There was not enough video memory to create the rendering surface."
+                    : "CreateSurface for render buffer failed.");
         }
-        if (!d3dCheck(s.display->attachedSurface(s.frontSurface, host::kSurfaceBackBuffer, s.renderSurface))) {
+        if (!d3dCheck(s.display->attachedSurface(s.frontSurface, host::kSurfaceBackBuffer,
+                                                 s.renderSurface))) {
             s.renderSurface = 0;
             return failSurface("GetAttachedSurface failed to get back buffer.");
         }
@@ -331,8 +347,10 @@ int d3d_CreateSurface(int width, int height) {
         Result r = s.display->createSurface(desc, s.renderSurface);
         if (!d3dCheck(r)) {
             s.renderSurface = 0;
-            return failSurface(outOfMemory(r) ? "There was not enough video memory to create the rendering surface."
-                                              : "CreateSurface for render buffer failed.");
+            return failSurface(
+                outOfMemory(r)
+                    ? "There was not enough video memory to create the rendering surface."
+                    : "CreateSurface for render buffer failed.");
         }
     }
 
@@ -347,8 +365,9 @@ int d3d_CreateSurface(int width, int height) {
         Result r = s.display->createSurface(desc, s.zBuffer);
         if (!d3dCheck(r)) {
             s.zBuffer = 0;
-            return failSurface(outOfMemory(r) ? "There was not enough video memory to create the Z-buffer."
-                                              : "CreateSurface for Z-buffer failed.");
+            return failSurface(outOfMemory(r)
+                                   ? "There was not enough video memory to create the Z-buffer."
+                                   : "CreateSurface for Z-buffer failed.");
         }
         if (!d3dCheck(s.display->attachSurface(s.renderSurface, s.zBuffer)))
             return failSurface("AddAttachedBuffer failed for Z-buffer.");
@@ -379,15 +398,15 @@ int d3d_CreateSurface(int width, int height) {
     }
     d3d_Log("\n");
     if (s.formatCount == 0) d3d_ReportError("no texture formats found");
-    if (s.transparencyMode != 0 && !s.formatFound[2])
-        s.transparencyMode = s.formatFound[1] ? 1 : 0;
+    if (s.transparencyMode != 0 && !s.formatFound[2]) s.transparencyMode = s.formatFound[1] ? 1 : 0;
 
     // Viewport.
     if (!d3dCheck(s.d3d->createViewport(s.viewport))) {
         s.viewport = 0;
         return failSurface("Create D3D viewport failed.");
     }
-    if (!d3dCheck(s.d3d->addViewport(s.device, s.viewport))) return failSurface("Add D3D viewport failed.");
+    if (!d3dCheck(s.d3d->addViewport(s.device, s.viewport)))
+        return failSurface("Add D3D viewport failed.");
     host::ViewportDesc vp;
     vp.x = 0;
     vp.y = 0;
@@ -471,7 +490,9 @@ void d3d_Release() {
 
 namespace {
 
-int screenCreateDisplay(std::unique_ptr<host::DisplayDevice>& out) { return d3d_CreateDirectDraw(out); }
+int screenCreateDisplay(std::unique_ptr<host::DisplayDevice>& out) {
+    return d3d_CreateDirectDraw(out);
+}
 int screenInit(host::DisplayDevice* object) { return d3d_Init(object); }
 int screenCreateSurface(int width, int height) { return d3d_CreateSurface(width, height); }
 void screenSurfaces(host::SurfaceId& render, host::SurfaceId& front) {

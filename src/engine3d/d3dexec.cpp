@@ -185,7 +185,8 @@ int d3d_FlushExecuteBuffer() {
     d3d_InstrBuffer& ib = g_exec.instructions;
     d3d_VertexBuffer& vb = g_exec.vertices;
 
-    bool exitLast = ib.lastHeader >= 0 && headerAt(static_cast<u32>(ib.lastHeader)).opcode == host::kOpExit;
+    bool exitLast =
+        ib.lastHeader >= 0 && headerAt(static_cast<u32>(ib.lastHeader)).opcode == host::kOpExit;
     if (!exitLast) appendInstruction(host::kOpExit, 0, nullptr, 0);
     host::ProcessVerticesItem pv;
     const u32 pvItem = static_cast<u32>(ib.processVertices) + sizeof(host::InstructionHeader);
@@ -199,13 +200,15 @@ int d3d_FlushExecuteBuffer() {
     if (!s.d3d || !s.device) {
         s.lastResult = static_cast<u32>(Result::InvalidObject);
         d3d_ReportError("Create Execute Buffer failed.");
-    } else if (!d3dCheck(s.d3d->createExecuteBuffer(s.device, vertexBytes + ib.bytes.used, buffer))) {
+    } else if (!d3dCheck(
+                   s.d3d->createExecuteBuffer(s.device, vertexBytes + ib.bytes.used, buffer))) {
         buffer = 0;
         d3d_ReportError("Create Execute Buffer failed.");
     } else {
         u8* data = nullptr;
         u32 size = 0;
-        if (!d3dCheck(s.d3d->lockExecuteBuffer(buffer, data, size)) || size < vertexBytes + ib.bytes.used) {
+        if (!d3dCheck(s.d3d->lockExecuteBuffer(buffer, data, size)) ||
+            size < vertexBytes + ib.bytes.used) {
             d3d_ReportError("Lock Execute Buffer failed.");
         } else {
             if (vertexBytes) std::memcpy(data, vb.bytes.data, vertexBytes);
@@ -216,7 +219,8 @@ int d3d_FlushExecuteBuffer() {
                 host::ExecuteData ed{0, vb.count, vertexBytes, ib.bytes.used};
                 if (!d3dCheck(s.d3d->setExecuteData(buffer, ed))) {
                     d3d_ReportError("D3D Set Execute Data failed.");
-                } else if (!d3dCheck(s.d3d->execute(s.device, buffer, s.viewport, host::kExecuteClipped))) {
+                } else if (!d3dCheck(s.d3d->execute(s.device, buffer, s.viewport,
+                                                    host::kExecuteClipped))) {
                     d3d_ReportError("D3D Execute failed.");
                 } else {
                     result = 1;

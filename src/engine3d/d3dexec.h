@@ -25,8 +25,8 @@ struct d3d_VertexBuffer {
 
 struct d3d_InstrBuffer {
     d3d_ByteBuffer bytes;
-    i32 lastHeader = -2;        // -2 no batch, -1 opening, else newest header offset
-    i32 processVertices = -1;   // offset of the batch's process-vertices instruction
+    i32 lastHeader = -2;       // -2 no batch, -1 opening, else newest header offset
+    i32 processVertices = -1;  // offset of the batch's process-vertices instruction
 };
 
 int d3d_BeginScene();

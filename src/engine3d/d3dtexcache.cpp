@@ -116,7 +116,8 @@ bool imageUsable(const TextureImage* image) {
     if (!image->pixels || image->width <= 0 || image->height <= 0 || image->width > kMaxImageSide ||
         image->height > kMaxImageSide)
         return false;
-    const i64 rowBytes = static_cast<i64>(image->width) * ((image->flags & kTextureImageTexels16) ? 2 : 1);
+    const i64 rowBytes =
+        static_cast<i64>(image->width) * ((image->flags & kTextureImageTexels16) ? 2 : 1);
     return image->pitch >= rowBytes;
 }
 
@@ -140,7 +141,8 @@ u32 d3d_GetFreeVideoMemory() {
     return caps.videoMemoryFree;
 }
 
-void d3dTextureCacheCreate(host::DisplayDevice* display, host::Graphics3D* d3d, host::DeviceId device) {
+void d3dTextureCacheCreate(host::DisplayDevice* display, host::Graphics3D* d3d,
+                           host::DeviceId device) {
     g_cache.textures = std::make_unique<TextureCache>();
     g_cache.textures->display = display;
     g_cache.textures->d3d = d3d;
@@ -235,7 +237,8 @@ PaletteCacheSlot* d3d_PaletteCacheLookup(const TextureImage* image) {
 
 host::SurfaceId LoadSurface(const TextureImage* image, int format) {
     D3DState& s = d3dState();
-    if (!image || !s.display || format < 0 || format >= s.formatCount || !imageUsable(image)) return 0;
+    if (!image || !s.display || format < 0 || format >= s.formatCount || !imageUsable(image))
+        return 0;
     const TextureFormat& f = s.formats[format];
 
     int w = std::max(image->width, 8), h = std::max(image->height, 8);
@@ -265,7 +268,8 @@ host::SurfaceId LoadSurface(const TextureImage* image, int format) {
     if (f.paletteSize == 256 && !d3dCheck(s.display->attachPalette(surface, s.texturePalette)))
         return fail("LoadSurface - could not attach palette to surface");
     host::LockedSurface lk;
-    if (!d3dCheck(s.display->lock(surface, lk, true))) return fail("LoadSurface - could not lock surface");
+    if (!d3dCheck(s.display->lock(surface, lk, true)))
+        return fail("LoadSurface - could not lock surface");
 
     const bool texels16 = (image->flags & kTextureImageTexels16) != 0;
     const PaletteCacheSlot* converted = nullptr;
@@ -300,20 +304,25 @@ host::SurfaceId LoadSurface(const TextureImage* image, int format) {
         for (int x = 0; x < w; ++x, accX += stepX) {
             const int sx = std::min(resample ? static_cast<int>(accX >> 16) : x, image->width - 1);
             switch (mode) {
-            case kIndices: drow[x] = srow[sx]; break;
-            case kCopy16: std::memcpy(drow + x * 2, srow + sx * 2, 2); break;
-            case kPalette16:
-            case kPalette32: {
-                const u8 index = srow[sx];
-                const u32 texel = index < converted->entries.size() ? converted->entries[index] : 0;
-                if (mode == kPalette16) {
-                    const u16 t16 = static_cast<u16>(texel);
-                    std::memcpy(drow + x * 2, &t16, 2);
-                } else {
-                    std::memcpy(drow + x * 4, &texel, 4);
+                case kIndices:
+                    drow[x] = srow[sx];
+                    break;
+                case kCopy16:
+                    std::memcpy(drow + x * 2, srow + sx * 2, 2);
+                    break;
+                case kPalette16:
+                case kPalette32: {
+                    const u8 index = srow[sx];
+                    const u32 texel =
+                        index < converted->entries.size() ? converted->entries[index] : 0;
+                    if (mode == kPalette16) {
+                        const u16 t16 = static_cast<u16>(texel);
+                        std::memcpy(drow + x * 2, &t16, 2);
+                    } else {
+                        std::memcpy(drow + x * 4, &texel, 4);
+                    }
+                    break;
                 }
-                break;
-            }
             }
         }
     }
@@ -321,7 +330,8 @@ host::SurfaceId LoadSurface(const TextureImage* image, int format) {
     return surface;
 }
 
-int d3d_LoadTexture(host::TextureId source, const host::SurfaceDesc& srcDesc, int slotIndex, int format) {
+int d3d_LoadTexture(host::TextureId source, const host::SurfaceDesc& srcDesc, int slotIndex,
+                    int format) {
     D3DState& s = d3dState();
     TextureCache& c = *g_cache.textures;
     TextureCacheSlot& slot = c.slots[slotIndex];
@@ -345,7 +355,8 @@ int d3d_LoadTexture(host::TextureId source, const host::SurfaceDesc& srcDesc, in
             if (FreeLRU(4) > 0) continue;
             return fail(nullptr);
         }
-        if (f.paletteSize != 0 && !d3dCheck(c.display->attachPalette(slot.surface, s.texturePalette)))
+        if (f.paletteSize != 0 &&
+            !d3dCheck(c.display->attachPalette(slot.surface, s.texturePalette)))
             return fail("Could not set the palette for the destination texture surface");
         if (!d3dCheck(c.d3d->textureOf(slot.surface, slot.texture))) {
             slot.texture = 0;
@@ -451,18 +462,20 @@ int FreeLRU(int n) {
         int victim = -1;
         for (int i = 0; i < kTextureCacheSlots; ++i) {
             const u32 used = c.slots[i].lastUsed;
-            if (used != 0 && used < g_cache.frame && (victim < 0 || used < c.slots[victim].lastUsed))
+            if (used != 0 && used < g_cache.frame &&
+                (victim < 0 || used < c.slots[victim].lastUsed))
                 victim = i;
         }
         if (victim < 0) break;
         TextureCacheSlot& slot = c.slots[victim];
-        d3d_Log("      Entry %3d: used=%4d, id=%d, unloading\n", victim, static_cast<int>(slot.lastUsed),
-                static_cast<int>(slot.textureId));
+        d3d_Log("      Entry %3d: used=%4d, id=%d, unloading\n", victim,
+                static_cast<int>(slot.lastUsed), static_cast<int>(slot.textureId));
         unloadSlot(slot);
         ++unloaded;
     }
     c.freeVideoMemory = d3d_GetFreeVideoMemory();
-    d3d_Log("   FreeLRU()      unloaded=%2d  vidmem=%8d\n", unloaded, static_cast<int>(c.freeVideoMemory));
+    d3d_Log("   FreeLRU()      unloaded=%2d  vidmem=%8d\n", unloaded,
+            static_cast<int>(c.freeVideoMemory));
     return unloaded;
 }
 
@@ -478,7 +491,8 @@ int FreeUpSpace() {
         }
     }
     c.freeVideoMemory = d3d_GetFreeVideoMemory();
-    d3d_Log("   FreeUpSpace()  unloaded=%2d  vidmem=%8d\n", unloaded, static_cast<int>(c.freeVideoMemory));
+    d3d_Log("   FreeUpSpace()  unloaded=%2d  vidmem=%8d\n", unloaded,
+            static_cast<int>(c.freeVideoMemory));
     return unloaded;
 }
 

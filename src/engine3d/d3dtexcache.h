@@ -34,8 +34,8 @@ struct TextureImage {
     i32 pitch = 0;  // bytes from one source row to the next
     u32 flags = 0;
     const TexturePalette* palette = nullptr;  // null: the default palette
-    u8 formatKind = 0;        // 0 opaque, 1 one-bit transparency, 2-4 translucency
-    u8 transparentIndex = 0;  // kinds 1-4: the index whose texels get alpha 0
+    u8 formatKind = 0;                        // 0 opaque, 1 one-bit transparency, 2-4 translucency
+    u8 transparentIndex = 0;                  // kinds 1-4: the index whose texels get alpha 0
     const void* pixels = nullptr;
 };
 
@@ -87,7 +87,8 @@ int d3d_CreatePalette();
 u32 d3d_GetFreeVideoMemory();
 
 // Made at the end of d3d_CreateSurface, destroyed by d3d_Release.
-void d3dTextureCacheCreate(host::DisplayDevice* display, host::Graphics3D* d3d, host::DeviceId device);
+void d3dTextureCacheCreate(host::DisplayDevice* display, host::Graphics3D* d3d,
+                           host::DeviceId device);
 void d3dTextureCacheDestroy();
 void d3dPaletteCacheCreate();
 void d3dPaletteCacheDestroy();

@@ -21,7 +21,9 @@ constexpr float kDepthToUnit = 4.656684e-10f;  // 2^-31
 
 u32 level(i32 shade) { return static_cast<u32>(std::clamp(shade >> 9, 0, 255)); }
 
-EdgePoint edgePoint(const ProjectedVertex& v) { return EdgePoint{v.sx, v.sy, v.depth, v.shade, v.u, v.v}; }
+EdgePoint edgePoint(const ProjectedVertex& v) {
+    return EdgePoint{v.sx, v.sy, v.depth, v.shade, v.u, v.v};
+}
 
 enum class Values { Flat, Shaded, Textured };
 
@@ -36,12 +38,14 @@ void triangle(SpanContext context, SpanFunction fill, const ProjectedVertex* a,
     const int firstRow = (t.sy + 0x8000) >> 16;
     if (firstRow >= height) return;
     const double ym = static_cast<double>(m.sy) - t.sy, yb = static_cast<double>(bottom.sy) - t.sy;
-    const double area = (static_cast<double>(m.sx) - t.sx) * yb - (static_cast<double>(bottom.sx) - t.sx) * ym;
+    const double area =
+        (static_cast<double>(m.sx) - t.sx) * yb - (static_cast<double>(bottom.sx) - t.sx) * ym;
     if (area == 0.0) return;
     // Steps per pixel across: the plane of each value over the triangle.
     auto across = [&](i32 qt, i32 qm, i32 qb) {
-        const double d = ((static_cast<double>(qm) - qt) * yb - (static_cast<double>(qb) - qt) * ym) *
-                         65536.0 / area;
+        const double d =
+            ((static_cast<double>(qm) - qt) * yb - (static_cast<double>(qb) - qt) * ym) * 65536.0 /
+            area;
         return static_cast<i32>(std::clamp(d, -2147483648.0, 2147483647.0));
     };
     context.dz = across(t.depth, m.depth, bottom.depth);
@@ -61,19 +65,22 @@ void triangle(SpanContext context, SpanFunction fill, const ProjectedVertex* a,
     const bool longLeft = area > 0.0;
     int row = start;
     for (; row < middleRow; ++row) {
-        fill(context, row, longLeft ? longEdge : shortEdge, longLeft ? shortEdge.pos : longEdge.pos);
+        fill(context, row, longLeft ? longEdge : shortEdge,
+             longLeft ? shortEdge.pos : longEdge.pos);
         edgeStep(&longEdge);
         edgeStep(&shortEdge);
     }
     edgeSetup(&shortEdge, edgePoint(m), edgePoint(bottom), row, EdgeAxis::AlongY, textured);
     for (; row < lastRow; ++row) {
-        fill(context, row, longLeft ? longEdge : shortEdge, longLeft ? shortEdge.pos : longEdge.pos);
+        fill(context, row, longLeft ? longEdge : shortEdge,
+             longLeft ? shortEdge.pos : longEdge.pos);
         edgeStep(&longEdge);
         edgeStep(&shortEdge);
     }
 }
 
-void triangles(const ScreenPolygon& p, const SpanContext& context, SpanFunction fill, Values values) {
+void triangles(const ScreenPolygon& p, const SpanContext& context, SpanFunction fill,
+               Values values) {
     const View3D* view = viewCurrent();
     const ProjectedVertex* buffer = polyVertexBuffer();
     int order[kScreenPolygonVertices][3];
@@ -153,9 +160,12 @@ void stepLine(ScreenPoint a, i32 shadeA, ScreenPoint b, i32 shadeB, Plot plot) {
 
 u8 lineColour(const LineSpec& spec, i32 shade, int index, int count) {
     switch (spec.kind) {
-        case LineKind::Shaded: return lib3dShadeColour(static_cast<u32>(spec.colour), level(shade));
-        case LineKind::Flat: return static_cast<u8>(spec.colour);
-        case LineKind::TwoColour: break;
+        case LineKind::Shaded:
+            return lib3dShadeColour(static_cast<u32>(spec.colour), level(shade));
+        case LineKind::Flat:
+            return static_cast<u8>(spec.colour);
+        case LineKind::TwoColour:
+            break;
     }
     return blendRgb(spec.colour, spec.colourB, index, count);
 }
@@ -255,7 +265,9 @@ void hardwareLine(u32 ia, u32 ib, const LineSpec& spec) {
     markLine(ca, cb, 0);
 }
 
-u8* textureOf(const Polygon3D* polygon) { return polygon ? textureTexels(polygon->texture) : nullptr; }
+u8* textureOf(const Polygon3D* polygon) {
+    return polygon ? textureTexels(polygon->texture) : nullptr;
+}
 
 }  // namespace
 
@@ -411,7 +423,8 @@ int polyClipScreenLine(const ScreenPoint& a, i32 shadeA, const ScreenPoint& b, i
     const i64 maxY = static_cast<i64>(view->height - 1) << 16;
     i64 x[2] = {a.x, b.x}, y[2] = {a.y, b.y};
     auto code = [&](int i) {
-        return (x[i] < 0 ? 1 : 0) | (x[i] > maxX ? 2 : 0) | (y[i] < 0 ? 4 : 0) | (y[i] > maxY ? 8 : 0);
+        return (x[i] < 0 ? 1 : 0) | (x[i] > maxX ? 2 : 0) | (y[i] < 0 ? 4 : 0) |
+               (y[i] > maxY ? 8 : 0);
     };
     bool moved = false;
     // Each move puts an end on a border, so a few rounds always settle it.

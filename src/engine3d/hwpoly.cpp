@@ -148,9 +148,15 @@ void submit(Primitive kind, const TlVertex* vertices, int count, u32 fill, u32 s
     const TlVertex* v = finishVertices(vertices, count, blend == kBlendTranslucent);
     const u32 n = static_cast<u32>(count);
     switch (kind) {
-        case Primitive::Points: d3d_AddPoints(v, n); break;
-        case Primitive::Lines: d3d_AddLines(v, n); break;
-        case Primitive::Fan: d3d_AddFan(v, n); break;
+        case Primitive::Points:
+            d3d_AddPoints(v, n);
+            break;
+        case Primitive::Lines:
+            d3d_AddLines(v, n);
+            break;
+        case Primitive::Fan:
+            d3d_AddFan(v, n);
+            break;
     }
 }
 
@@ -464,8 +470,8 @@ void hwpolyBlitMovieFrame(const u8* pixels, int width, int height, int x, int y,
                 if (target)
                     for (int c = std::max(col, colFrom); c < std::min(end, colTo + 1); ++c) {
                         const u32 a = alpha[c - col];
-                        target[c] = mixPixel(video_pixel_table[source[c]], target[c], a, 256 - a,
-                                             true);
+                        target[c] =
+                            mixPixel(video_pixel_table[source[c]], target[c], a, 256 - a, true);
                     }
                 at += alphaBytes;
             }

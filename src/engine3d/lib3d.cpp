@@ -10,8 +10,8 @@
 #include "engine3d/poly.h"
 #include "engine3d/texture.h"
 #include "host/files.h"
-#include "krx/gfx/color.h"
 #include "host/process.h"
+#include "krx/gfx/color.h"
 
 namespace {
 
@@ -295,7 +295,9 @@ const u8* lib3dBlendTable() { return &color_multiply_table[0][0]; }
 
 u8 lib3dColourFromRgb15(u32 rgb15) { return color_inverse_map[rgb15 & 0x7FFF]; }
 
-u8 lib3dShadeColour(u32 colour, u32 level) { return color_intensity_table[colour & 0xFF][level & 0xFF]; }
+u8 lib3dShadeColour(u32 colour, u32 level) {
+    return color_intensity_table[colour & 0xFF][level & 0xFF];
+}
 
 u8 lib3dBlendColour(u32 newColour, u32 oldColour) {
     return color_multiply_table[newColour & 0xFF][oldColour & 0xFF];

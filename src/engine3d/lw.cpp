@@ -1,12 +1,12 @@
 #include "engine3d/lw.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <vector>
 
 #include "engine3d/lib3d.h"
@@ -58,7 +58,8 @@ std::string mapName(const std::string& name) {
 // would: at most 99 characters a read.
 class SceneText {
 public:
-    SceneText(const u8* data, size_t size) : data_(reinterpret_cast<const char*>(data)), size_(size) {}
+    SceneText(const u8* data, size_t size)
+        : data_(reinterpret_cast<const char*>(data)), size_(size) {}
     size_t position() const { return at_; }
     void seek(size_t at) { at_ = at; }
     bool atEnd() const { return at_ >= size_; }
@@ -115,7 +116,9 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-float number(const std::string& word) { return static_cast<float>(std::strtod(word.c_str(), nullptr)); }
+float number(const std::string& word) {
+    return static_cast<float>(std::strtod(word.c_str(), nullptr));
+}
 long integer(const std::string& word) { return std::strtol(word.c_str(), nullptr, 10); }
 
 // trunc(1000 / fps). Rates of 0 and above 1000 give 0 (one frame per
@@ -200,7 +203,8 @@ void readObjectList(LwScene* scene, SceneText& text, const std::string& base,
     if (count > kLwMaxObjects) fatal("Too many objects! %d %d\n", count, kLwMaxObjects);
     text.seek(start);
     scene->objectCount = count;
-    scene->objects = static_cast<Object3D**>(LIB3D_MALLOC(sizeof(Object3D*) * static_cast<size_t>(std::max(count, 1))));
+    scene->objects = static_cast<Object3D**>(
+        LIB3D_MALLOC(sizeof(Object3D*) * static_cast<size_t>(std::max(count, 1))));
     std::memset(scene->objects, 0, sizeof(Object3D*) * static_cast<size_t>(std::max(count, 1)));
     scene->parents = countedArray<u8>(count);
     scene->names = countedArray<char[kLwNameSize]>(count);
@@ -218,7 +222,8 @@ void readObjectList(LwScene* scene, SceneText& text, const std::string& base,
                 const std::vector<std::string> w = splitWords(line);
                 if (w.size() < 2) fatal("bad parent object line, got %s\n", line.c_str());
                 const long n = integer(w[1]);
-                if (n < 0 || n > count) fatal("bad parent object %ld for %s\n", n, scene->names[index]);
+                if (n < 0 || n > count)
+                    fatal("bad parent object %ld for %s\n", n, scene->names[index]);
                 scene->parents[index] = n == 0 ? kLwRoot : static_cast<u8>(n - 1);
             }
             continue;
@@ -268,8 +273,10 @@ void readObjectList(LwScene* scene, SceneText& text, const std::string& base,
 
 LwClip& addClip(LwScene* scene) {
     const int n = scene->clipCount + 1;
-    scene->clips = static_cast<LwClip*>(LIB3D_REALLOC(scene->clips, sizeof(LwClip) * static_cast<size_t>(n)));
-    scene->pivots = static_cast<Point3D**>(LIB3D_REALLOC(scene->pivots, sizeof(Point3D*) * static_cast<size_t>(n)));
+    scene->clips =
+        static_cast<LwClip*>(LIB3D_REALLOC(scene->clips, sizeof(LwClip) * static_cast<size_t>(n)));
+    scene->pivots = static_cast<Point3D**>(
+        LIB3D_REALLOC(scene->pivots, sizeof(Point3D*) * static_cast<size_t>(n)));
     LwClip& clip = scene->clips[n - 1];
     std::memset(&clip, 0, sizeof clip);
     clip.flags = kLwClipTimed;
@@ -298,7 +305,8 @@ int objectNamed(const LwScene* scene, const std::string& name, int occurrence) {
     for (int i = 0; i < scene->objectCount; ++i)
         if (strcasecmp(scene->names[i], entry) == 0) matches.push_back(i);
     if (matches.empty()) return -1;
-    return matches[static_cast<size_t>(std::min<int>(occurrence, static_cast<int>(matches.size()) - 1))];
+    return matches[static_cast<size_t>(
+        std::min<int>(occurrence, static_cast<int>(matches.size()) - 1))];
 }
 
 // Reads an ObjectMotion section into the clip's frames of one object.
@@ -308,8 +316,9 @@ void readMotion(SceneText& text, LwClip& clip, int object, int firstFrame, int l
     if (!text.next(&line) || splitWords(line).empty() || splitWords(line)[0] != "9")
         fatal("Badly formed objectmotion section, got %s\n", line.c_str());
     std::string countLine;
-    if (!text.next(&countLine)) fatal("%s: not enough frames to fill animation, needed %d got %s\n",
-                                      sceneName.c_str(), static_cast<int>(clip.frameCount), "");
+    if (!text.next(&countLine))
+        fatal("%s: not enough frames to fill animation, needed %d got %s\n", sceneName.c_str(),
+              static_cast<int>(clip.frameCount), "");
     const std::vector<std::string> cw = splitWords(countLine);
     const long keys = cw.empty() ? 0 : integer(cw[0]);
     if (keys < clip.frameCount)
@@ -336,7 +345,7 @@ void readMotion(SceneText& text, LwClip& clip, int object, int firstFrame, int l
         matMultiply(&ry, &rz, &zy);  // Rz x Ry
         matMultiply(&rx, &zy, &clip.frames[at].matrices[object]);
         clip.frames[at].positions[object] = {number(v[0]) / divisor, number(v[1]) / divisor,
-                                            number(v[2]) / divisor};
+                                             number(v[2]) / divisor};
         // Every stored key counts, a frame keyed twice too.
         ++stored;
         keyed[static_cast<size_t>(at)] = true;
@@ -518,7 +527,9 @@ LwScene* lwLoadSceneFile(LwScene* scene, const char* name, const char* textureDi
     return scene;
 }
 
-LwScene* lwLoadScene(LwScene* scene, const char* name) { return lwLoadSceneFile(scene, name, nullptr); }
+LwScene* lwLoadScene(LwScene* scene, const char* name) {
+    return lwLoadSceneFile(scene, name, nullptr);
+}
 
 // ---- clips --------------------------------------------------------------------
 

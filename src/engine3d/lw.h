@@ -23,11 +23,11 @@
 
 struct Object3D;
 
-constexpr u8 kLwRoot = 255;    // parent index of an object hanging from the root
+constexpr u8 kLwRoot = 255;     // parent index of an object hanging from the root
 constexpr u8 kLwNoShare = 255;  // shared index of an object that is no copy
 constexpr int kLwNameSize = 16;
-constexpr u32 kLwClipTimed = 1;    // advanced by elapsed time
-constexpr u32 kLwClipStopped = 2;  // not advanced
+constexpr u32 kLwClipTimed = 1;     // advanced by elapsed time
+constexpr u32 kLwClipStopped = 2;   // not advanced
 constexpr int kLwMaxObjects = 254;  // parent indices stay below the root's 255
 
 struct LwFrame {
@@ -50,9 +50,9 @@ struct LwClip {
 struct LwScene {
     Object3D* root;  // an empty object (user data -1) the scene hangs from
     Object3D** objects;
-    u8* parents;              // counted; kLwRoot for the root
+    u8* parents;                 // counted; kLwRoot for the root
     char (*names)[kLwNameSize];  // counted
-    u8* shared;               // counted; the earlier object of the same name, or kLwNoShare
+    u8* shared;                  // counted; the earlier object of the same name, or kLwNoShare
     i32 clipCount;
     i32 currentClip;
     i32 objectCount;

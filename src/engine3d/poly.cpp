@@ -132,7 +132,8 @@ float hazeFactor(const View3D* v, float z, float far) {
 }
 
 void resetDrawn() {
-    g_poly.drawn = DrawnArea{INT_MAX, INT_MAX, INT_MIN, INT_MIN, INT_MAX, g_poly.drawn.viewPosition};
+    g_poly.drawn =
+        DrawnArea{INT_MAX, INT_MAX, INT_MIN, INT_MIN, INT_MAX, g_poly.drawn.viewPosition};
 }
 
 void growDrawn(i32 sx, i32 sy, i32 depth) {
@@ -190,7 +191,9 @@ float hazed(float light) {
     return h != 0.0f ? light + (g_poly.view->hazeLevel - light) * h : light;
 }
 
-float pointLightOf(const Object3D* o, int index) { return o->pointLight ? o->pointLight[index] : 0.0f; }
+float pointLightOf(const Object3D* o, int index) {
+    return o->pointLight ? o->pointLight[index] : 0.0f;
+}
 
 // Light, shade and texture coordinates of the polygon's vertices (in
 // drawing order); the flat shade; the combined coloured-light mark.
@@ -269,12 +272,18 @@ float planeDistance(int plane, const ProjectedVertex& v) {
     const float sx = view->slopeX == 1.0f ? v.z : view->slopeX * v.z;
     const float sy = view->slopeY == 1.0f ? v.z : view->slopeY * v.z;
     switch (plane) {
-        case 0: return g_poly.far - v.z;
-        case 1: return v.z - view->nearDistance;
-        case 2: return v.x + sx;
-        case 3: return sx - v.x;
-        case 4: return sy - v.y;
-        default: return v.y + sy;
+        case 0:
+            return g_poly.far - v.z;
+        case 1:
+            return v.z - view->nearDistance;
+        case 2:
+            return v.x + sx;
+        case 3:
+            return sx - v.x;
+        case 4:
+            return sy - v.y;
+        default:
+            return v.y + sy;
     }
 }
 
@@ -338,7 +347,8 @@ bool clipPolygon(u32* list, int* count, u32 orCode) {
     const View3D* view = g_poly.view;
     const i32 halfX = toFixed(static_cast<double>(view->slopeX) * view->scaleX * 65536.0);
     const i32 halfY = toFixed(static_cast<double>(view->slopeY) * view->scaleY * 65536.0);
-    const i64 cx = static_cast<i64>(view->centreX) << 16, cy = static_cast<i64>(view->centreY) << 16;
+    const i64 cx = static_cast<i64>(view->centreX) << 16, cy = static_cast<i64>(view->centreY)
+                                                               << 16;
     const i64 x0 = cx - halfX, x1 = (cx + halfX) & ~i64{0xFFFF};
     const i64 y0 = cy - halfY, y1 = (cy + halfY) & ~i64{0xFFFF};
     for (int k = 0; k < *count; ++k) {
@@ -357,13 +367,27 @@ void dispatch(const ScreenPolygon& sp) {
         return;
     }
     switch (routine) {
-        case F::None: polyFillNone(sp); break;
-        case F::Dots: polyFillDots(sp); break;
-        case F::Outline: polyFillOutline(sp); break;
-        case F::Flat: polyFillFlat(sp); break;
-        case F::Gouraud: polyFillGouraud(sp); break;
-        case F::Textured: polyFillTextured(sp); break;
-        case F::Queue: transQueuePolygon(sp); break;
+        case F::None:
+            polyFillNone(sp);
+            break;
+        case F::Dots:
+            polyFillDots(sp);
+            break;
+        case F::Outline:
+            polyFillOutline(sp);
+            break;
+        case F::Flat:
+            polyFillFlat(sp);
+            break;
+        case F::Gouraud:
+            polyFillGouraud(sp);
+            break;
+        case F::Textured:
+            polyFillTextured(sp);
+            break;
+        case F::Queue:
+            transQueuePolygon(sp);
+            break;
     }
 }
 
@@ -408,7 +432,6 @@ void drawPolygon(const ObjectFrame& f, Polygon3D& p) {
     } else if (!clipPolygon(list, &count, orCode)) {
         return;
     }
-
 
     ScreenPolygon sp;
     std::copy(list, list + count, sp.vertices);
@@ -491,12 +514,18 @@ struct LineEnd {
 float lineDistance(int plane, const Point3D& p, float far) {
     const View3D* v = g_poly.view;
     switch (plane) {
-        case 0: return p.z - v->nearDistance;
-        case 1: return far - p.z;
-        case 2: return p.x + v->slopeX * p.z;
-        case 3: return v->slopeX * p.z - p.x;
-        case 4: return v->slopeY * p.z - p.y;
-        default: return p.y + v->slopeY * p.z;
+        case 0:
+            return p.z - v->nearDistance;
+        case 1:
+            return far - p.z;
+        case 2:
+            return p.x + v->slopeX * p.z;
+        case 3:
+            return v->slopeX * p.z - p.x;
+        case 4:
+            return v->slopeY * p.z - p.y;
+        default:
+            return p.y + v->slopeY * p.z;
     }
 }
 
@@ -529,7 +558,8 @@ u8 mixColour(int a, int b, float s) {
     return lib3dColourFromRgb15(out);
 }
 
-float drawLineCamera(const Point3D& a, const Point3D& b, int colourA, int colourB, bool twoColours) {
+float drawLineCamera(const Point3D& a, const Point3D& b, int colourA, int colourB,
+                     bool twoColours) {
     View3D* view = viewCurrent();
     g_poly.view = view;
     g_poly.flags = 0;
@@ -552,7 +582,8 @@ float drawLineCamera(const Point3D& a, const Point3D& b, int colourA, int colour
         v.transformStamp = v.projectStamp = v.lightStamp = 0;
     }
     if (twoColours)
-        polyLineTwoColour(0, 1, mixColour(colourA, colourB, ea.s), mixColour(colourA, colourB, eb.s));
+        polyLineTwoColour(0, 1, mixColour(colourA, colourB, ea.s),
+                          mixColour(colourA, colourB, eb.s));
     else
         polyLineShaded(0, 1, colourA, false);
     return std::max(a.z, b.z);
@@ -715,7 +746,8 @@ void polyDrawPoint(const Point3D* point, int colour) {
     } else if (hwpolyHasPoints()) {
         const u32 rgb = hwpolyColourRgb(colour);
         auto channel = [&](int shift) {
-            return std::min<u32>(static_cast<u32>(static_cast<float>((rgb >> shift) & 0xFF) * intensity), 255);
+            return std::min<u32>(
+                static_cast<u32>(static_cast<float>((rgb >> shift) & 0xFF) * intensity), 255);
         };
         host::TlVertex v;
         v.sx = static_cast<float>(view->bitmapX) + static_cast<float>(sx) / 65536.0f;
@@ -736,8 +768,9 @@ void polyDrawPoint(const Point3D* point, int colour) {
             if (d16 < *zp) {
                 *zp = d16;
                 reinterpret_cast<u16*>(reinterpret_cast<u8*>(back) + by * pitch)[bx] =
-                    video_pixel_table[lib3dShadeColour(static_cast<u32>(colour),
-                                                       static_cast<u32>(std::clamp(shade >> 9, 0, 255)))];
+                    video_pixel_table[lib3dShadeColour(
+                        static_cast<u32>(colour),
+                        static_cast<u32>(std::clamp(shade >> 9, 0, 255)))];
             }
         }
         hwpolyUnlockBackBuffer();

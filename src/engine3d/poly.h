@@ -20,14 +20,14 @@ struct Object3D;
 struct Polygon3D;
 
 // Flags of polyDrawObject.
-constexpr u32 kDrawUnlit = 1;        // no light sources, no coloured light
-constexpr u32 kDrawNoCull = 2;       // no culling of whole objects
-constexpr u32 kDrawBackground = 4;   // every vertex at depth 0x7FFF0000
-constexpr u32 kDrawTranslucent = 8;  // every polygon goes to the queue
+constexpr u32 kDrawUnlit = 1;          // no light sources, no coloured light
+constexpr u32 kDrawNoCull = 2;         // no culling of whole objects
+constexpr u32 kDrawBackground = 4;     // every vertex at depth 0x7FFF0000
+constexpr u32 kDrawTranslucent = 8;    // every polygon goes to the queue
 constexpr u32 kDrawProjectEarly = 16;  // project before the side clipping
 
 // ScreenPolygon::flags: the polygon's flags plus these.
-constexpr u32 kScreenTinted = 0x800;  // the colour was tinted by coloured light
+constexpr u32 kScreenTinted = 0x800;          // the colour was tinted by coloured light
 constexpr u32 kPolyBackFacing = 0x80000000u;  // set on Polygon3D::flags by the test
 
 // Out-code bits of a camera-space point.

@@ -28,9 +28,7 @@ constexpr i32 kDitherHigh = 7 << 8;  // 3.5 levels
 // levels past both ends of the table's row, which a table look-up must not.
 inline u32 level(i32 shade) { return static_cast<u32>(std::clamp(shade >> 9, 0, 255)); }
 
-inline i32 add(i32 a, i32 b) {
-    return static_cast<i32>(static_cast<u32>(a) + static_cast<u32>(b));
-}
+inline i32 add(i32 a, i32 b) { return static_cast<i32>(static_cast<u32>(a) + static_cast<u32>(b)); }
 
 // The pixels of a span and its values pre-stepped to the first one.
 struct SpanRange {
@@ -104,8 +102,8 @@ inline bool shadeMayLeaveRow(i32 first, i32 step, int n) {
 }
 
 template <bool Tinted, bool Fog, bool Clamp>
-void texturedRun(const SpanContext& c, u8* row, u32* zrow, int x0, int x1, const i32* dither,
-                 u32 z, i32 shade, u32 u, u32 v, i32 du, i32 dv) {
+void texturedRun(const SpanContext& c, u8* row, u32* zrow, int x0, int x1, const i32* dither, u32 z,
+                 i32 shade, u32 u, u32 v, i32 du, i32 dv) {
     const u32 uMask = c.uMask;
     const u32 vRows = c.vMask << 8;  // v with 8 fraction bits, masked to whole rows
     const u8* __restrict texture = c.texture;
@@ -126,7 +124,8 @@ void texturedRun(const SpanContext& c, u8* row, u32* zrow, int x0, int x1, const
             u32 texel = texture[(v & vRows) + ((u >> 8) & uMask)];
             if (Tinted) texel = tint[(texel << 8) + colour];
             const i32 s = static_cast<i32>(lit) + dither[phase & 3];
-            const u32 level = Clamp ? static_cast<u32>(std::clamp(s >> 9, 0, 255)) : static_cast<u32>(s) >> 9;
+            const u32 level =
+                Clamp ? static_cast<u32>(std::clamp(s >> 9, 0, 255)) : static_cast<u32>(s) >> 9;
             const u8 pixel = shading[(texel << 8) + level];
             *out = Fog ? fog[pixel] : pixel;
         }

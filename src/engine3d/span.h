@@ -67,15 +67,15 @@ inline void edgeStep(Edge* e) {
 
 // What every span of one primitive shares.
 struct SpanContext {
-    u8* const* rows = nullptr;   // the bitmap's row table
-    u32* const* zRows = nullptr; // the z-buffer's rows
+    u8* const* rows = nullptr;    // the bitmap's row table
+    u32* const* zRows = nullptr;  // the z-buffer's rows
     int width = 0;
     const u8* shading = nullptr;  // 256 x 256: colour x 256 + level
     const u8* tint = nullptr;     // 256 x 256: texel x 256 + colour
     const u8* fog = nullptr;      // the fog remap table, or null without fog
     u8 colour = 0;
-    const u8* texture = nullptr;  // first texel; rows 256 bytes apart
-    u32 uMask = 0, vMask = 0;     // texture width - 1, height - 1
+    const u8* texture = nullptr;             // first texel; rows 256 bytes apart
+    u32 uMask = 0, vMask = 0;                // texture width - 1, height - 1
     i32 dz = 0, dshade = 0, du = 0, dv = 0;  // per pixel
 };
 

@@ -56,7 +56,8 @@ void releaseMixTable(Sprite3D* sprite) {
 // Stores the time of a step. A tick that equals the "not started" value is
 // kept one tick early rather than restart the animation.
 void stampStart(Sprite3D* sprite, u32 now) {
-    sprite->startTime = now == static_cast<u32>(kNotStarted) ? kNotStarted - 1 : static_cast<i32>(now);
+    sprite->startTime =
+        now == static_cast<u32>(kNotStarted) ? kNotStarted - 1 : static_cast<i32>(now);
 }
 
 void freeSprite(Sprite3D* sprite, bool freeImages) {
@@ -235,8 +236,6 @@ float sprite3dGetFrameValue(const Sprite3D* sprite) {
 
 void sprite3dReset() { g_sprite3d = Sprite3DState{}; }
 
-
-
 // ---- drawing --------------------------------------------------------------------
 
 namespace {
@@ -259,7 +258,9 @@ struct Channels {
     u32 c[3];
 };
 const VideoPixelChannel* channel(int i) {
-    return i == 0 ? &video_pixel_format.red : i == 1 ? &video_pixel_format.green : &video_pixel_format.blue;
+    return i == 0   ? &video_pixel_format.red
+           : i == 1 ? &video_pixel_format.green
+                    : &video_pixel_format.blue;
 }
 int lowBit(u32 mask) {
     int bit = 0;
@@ -296,7 +297,9 @@ void tableRgb(int index, u32* r, u32* g, u32* b) {
 u32 paletteEntry(u32 r, u32 g, u32 b, u32 a) { return (a << 24) | (b << 16) | (g << 8) | r; }
 
 // The colour moved k sevenths toward white.
-u32 towardWhite(u32 channel, int k) { return static_cast<u32>(((7 - k) * static_cast<int>(channel) + 255 * k) / 7); }
+u32 towardWhite(u32 channel, int k) {
+    return static_cast<u32>(((7 - k) * static_cast<int>(channel) + 255 * k) / 7);
+}
 
 void texturedQuad(const Sprite3DDrawState& s, const View3D* view, const TextureImage& image) {
     const float x0 = static_cast<float>(view->bitmapX + s.left);
@@ -424,7 +427,8 @@ void sprite3dDrawCoverage(const Sprite3DDrawState& s, u8* pixels, int pitch) {
         for (int j = 0; j < s.height; ++j, v += s.vStep) {
             const u8* row = s.image + (v >> 16) * s.imageWidth;
             i32 u = s.uStart;
-            for (int i = 0; i < s.width; ++i, u += s.uStep) plot(s.left + i, s.top + j, row[u >> 16]);
+            for (int i = 0; i < s.width; ++i, u += s.uStep)
+                plot(s.left + i, s.top + j, row[u >> 16]);
         }
     };
     if (!hwpolyIsActive()) {
@@ -451,7 +455,8 @@ void sprite3dDrawCoverage(const Sprite3DDrawState& s, u8* pixels, int pitch) {
         const u32 id = s.colour | kCoverageId;
         st.palette = TexturePalette{id, 255, 256, st.coveragePalette};
         if (!hwpolyPaletteCached(id)) {
-            for (int i = 0; i < 8; ++i) st.coveragePalette[i] = paletteEntry(r, g, b, static_cast<u32>(i * 255 / 8));
+            for (int i = 0; i < 8; ++i)
+                st.coveragePalette[i] = paletteEntry(r, g, b, static_cast<u32>(i * 255 / 8));
             st.coveragePalette[8] = paletteEntry(r, g, b, 255);
             for (int k = 1; k < 8; ++k)
                 st.coveragePalette[8 + k] =
@@ -481,9 +486,13 @@ void sprite3dDrawCoverage(const Sprite3DDrawState& s, u8* pixels, int pitch) {
         u32 c[3] = {r, g, b};
         const u32 fc[3] = {fr, fg, fb};
         for (int i = 0; i < 3; ++i) {
-            if (k < 8) c[i] = c[i] * static_cast<u32>(k) / 8;
-            else if (k > 8) c[i] = towardWhite(c[i], k - 8);
-            if (fog) c[i] = static_cast<u32>(static_cast<float>(c[i]) * (1.0f - f) + static_cast<float>(fc[i]) * f);
+            if (k < 8)
+                c[i] = c[i] * static_cast<u32>(k) / 8;
+            else if (k > 8)
+                c[i] = towardWhite(c[i], k - 8);
+            if (fog)
+                c[i] = static_cast<u32>(static_cast<float>(c[i]) * (1.0f - f) +
+                                        static_cast<float>(fc[i]) * f);
         }
         // 8-bit channels into the 16-bit format, truncated to the masks.
         Channels ch;
@@ -524,7 +533,9 @@ void sprite3dDrawCoverage(const Sprite3DDrawState& s, u8* pixels, int pitch) {
     hwpolyUnlockBackBuffer();
 }
 
-int sprite3dDraw(Sprite3D* sprite, int depthBias) { return sprite3dDrawScaled(sprite, depthBias, 1.0f); }
+int sprite3dDraw(Sprite3D* sprite, int depthBias) {
+    return sprite3dDrawScaled(sprite, depthBias, 1.0f);
+}
 
 int sprite3dDrawScaled(Sprite3D* sprite, int depthBias, float scale) {
     if (!sprite) return 0;
@@ -571,7 +582,8 @@ int sprite3dDrawScaled(Sprite3D* sprite, int depthBias, float scale) {
     polyProjectPoint(&p, centre);
     const int cx = centre[0] >> 16, cy = centre[1] >> 16;
     int left = cx - width / 2, top = cy - height / 2;
-    if (left >= view->width || top >= view->height || left + width <= 0 || top + height <= 0) return 0;
+    if (left >= view->width || top >= view->height || left + width <= 0 || top + height <= 0)
+        return 0;
 
     Sprite3DDrawState& st = g_sprite3d.draw;
     st.image = frame->image;

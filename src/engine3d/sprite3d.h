@@ -16,11 +16,11 @@
 #include "host/types.h"
 
 // Sprite flags.
-constexpr u32 kSpriteLoop = 0x1;          // the animation wraps to the first frame
-constexpr u32 kSpriteStepCallback = 0x80; // steps are made by the step callback
-constexpr u32 kSpriteFixedSize = 0x2000;  // drawn at the picture's own pixel size
+constexpr u32 kSpriteLoop = 0x1;              // the animation wraps to the first frame
+constexpr u32 kSpriteStepCallback = 0x80;     // steps are made by the step callback
+constexpr u32 kSpriteFixedSize = 0x2000;      // drawn at the picture's own pixel size
 constexpr u32 kSpriteAnimateOnDraw = 0x4000;  // animated by drawing; updates do nothing
-constexpr u32 kSpriteCoverage = 0x8000;   // pixel values 0-15 are coverage levels
+constexpr u32 kSpriteCoverage = 0x8000;       // pixel values 0-15 are coverage levels
 
 constexpr i32 kSpriteDefaultRate = 15;  // frames per second at creation
 
@@ -37,11 +37,11 @@ using Sprite3DDrawRoutine = void (*)(const Sprite3DDrawState& state, u8* pixels,
 using Sprite3DStepCallback = i32 (*)(Sprite3D* sprite, u32 argument);
 
 struct Sprite3DFrame {
-    u8* image;     // width x height 8-bit pixels, owned by the sprite
+    u8* image;  // width x height 8-bit pixels, owned by the sprite
     i32 width;
     i32 height;
-    float scale;   // world units per pixel
-    u32 id;        // unique for the run; the low byte is free
+    float scale;  // world units per pixel
+    u32 id;       // unique for the run; the low byte is free
 };
 
 struct Sprite3D {
@@ -103,9 +103,9 @@ int sprite3dUpdate(Sprite3D* sprite);
 // here takes a null sprite as one without frames and does nothing with it.
 const Sprite3DFrame* sprite3dGetFrame(const Sprite3D* sprite);
 u8* sprite3dGetImage(const Sprite3D* sprite);
-i32 sprite3dGetFrameWidth(const Sprite3D* sprite);   // -1 without frames
-i32 sprite3dGetFrameHeight(const Sprite3D* sprite);  // -1 without frames
-float sprite3dGetFrameValue(const Sprite3D* sprite); // the frame's scale; 0 without frames
+i32 sprite3dGetFrameWidth(const Sprite3D* sprite);    // -1 without frames
+i32 sprite3dGetFrameHeight(const Sprite3D* sprite);   // -1 without frames
+float sprite3dGetFrameValue(const Sprite3D* sprite);  // the frame's scale; 0 without frames
 
 // What the last draw placed: the picture, the 16.16 texel start and step
 // per screen pixel, the clipped and the full rectangle in bitmap pixels,

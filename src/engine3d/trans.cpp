@@ -19,7 +19,7 @@ constexpr int kGrowth = 8;
 constexpr i32 kOne = 0x10000;
 constexpr i32 kShadeTop = 0x1FFFF;
 constexpr float kDepthToUnit = 4.656684e-10f;  // 2^-31
-constexpr double kPixelArea = 4294967296.0;   // one square pixel in 16.16 x 16.16
+constexpr double kPixelArea = 4294967296.0;    // one square pixel in 16.16 x 16.16
 // Odd flushes flip every bit from bit 15 up of the untextured dither.
 constexpr i32 kDitherFlip = ~0x7FFF;
 
@@ -130,13 +130,15 @@ void triangle(TransSpan s, TransSpanFunction fill, const TransVertex* a, const T
     if (b->y < a->y) std::swap(a, b);
     const TransVertex &t = *a, &m = *b, &bottom = *c;
     const double ym = static_cast<double>(m.y) - t.y, yb = static_cast<double>(bottom.y) - t.y;
-    double area = (static_cast<double>(m.x) - t.x) * yb - (static_cast<double>(bottom.x) - t.x) * ym;
+    double area =
+        (static_cast<double>(m.x) - t.x) * yb - (static_cast<double>(bottom.x) - t.x) * ym;
     if (area == 0.0) return;
     // Less than a square pixel counts as one.
     if (std::abs(area) < kPixelArea) area = area < 0.0 ? -kPixelArea : kPixelArea;
     auto across = [&](i32 qt, i32 qm, i32 qb) {
-        const double d = ((static_cast<double>(qm) - qt) * yb - (static_cast<double>(qb) - qt) * ym) *
-                         65536.0 / area;
+        const double d =
+            ((static_cast<double>(qm) - qt) * yb - (static_cast<double>(qb) - qt) * ym) * 65536.0 /
+            area;
         return static_cast<i32>(std::clamp(d, -2147483648.0, 2147483647.0));
     };
     s.dz = across(t.z, m.z, bottom.z);
@@ -250,8 +252,8 @@ void transQueuePolygon(const ScreenPolygon& polygon) {
     if (!view || !view->pixels || polygon.vertexCount > kScreenPolygonVertices) return;
     if (g_trans.count == g_trans.capacity) {
         g_trans.capacity += kGrowth;
-        g_trans.records = static_cast<TransPoly*>(
-            LIB3D_REALLOC(g_trans.records, sizeof(TransPoly) * static_cast<size_t>(g_trans.capacity)));
+        g_trans.records = static_cast<TransPoly*>(LIB3D_REALLOC(
+            g_trans.records, sizeof(TransPoly) * static_cast<size_t>(g_trans.capacity)));
     }
     TransPoly& r = g_trans.records[g_trans.count++];
     for (int i = 0; i < kScreenPolygonVertices; ++i) r.indices[i] = static_cast<u32>(i);

@@ -195,7 +195,8 @@ void viewBuildFogRemap(View3D* view, float depth) {
         const u32 r = static_cast<u32>(fogR * f + static_cast<float>((c >> 10) & 31) * keep);
         const u32 g = static_cast<u32>(fogG * f + static_cast<float>((c >> 5) & 31) * keep);
         const u32 b = static_cast<u32>(fogB * f + static_cast<float>(c & 31) * keep);
-        g_view.fogRemap[static_cast<size_t>(i)] = lib3dColourFromRgb15(((r & 31) << 10) | ((g & 31) << 5) | (b & 31));
+        g_view.fogRemap[static_cast<size_t>(i)] =
+            lib3dColourFromRgb15(((r & 31) << 10) | ((g & 31) << 5) | (b & 31));
     }
 }
 

@@ -57,7 +57,7 @@ struct View3D {
     u8* pixels;  // owned by the caller
     u8** rows;   // height row pointers
     u8 backgroundColour;
-    u8 fogColour;  // 0 = no fog
+    u8 fogColour;            // 0 = no fog
     float fogStart, fogEnd;  // fractions of (far - near)
     float fogMin, fogMax, fogScale;
     u32* zStorage;

@@ -21,33 +21,33 @@ namespace host {
 // 3D layer keeps the last one and turns it into text for its log.
 enum class Result : u32 {
     Ok = 0,
-    Failed = 0x100,           // generic failure
-    NotImplemented,           // the operation is not supported
-    InvalidArgument,          // a parameter is out of range or inconsistent
-    OutOfMemory,              // system memory exhausted
-    OutOfVideoMemory,         // the video memory budget is exhausted
-    InvalidObject,            // unknown or released handle
-    SurfaceLost,              // the surface memory is gone; restore it
-    SurfaceBusy,              // locked elsewhere and the caller would not wait
-    NotLocked,                // unlock of a surface that is not locked
-    AlreadyLocked,            // lock of a surface that is already locked
-    NoExclusiveMode,          // setMode before the exclusive cooperative level
-    UnsupportedMode,          // the requested display mode does not exist
-    UnsupportedFormat,        // a pixel format the device cannot use
-    NotAttached,              // no attached surface with the asked capabilities
-    AlreadyAttached,          // the surface already has such an attachment
-    NoPalette,                // the surface has no palette
-    NoFlipChain,              // flip on a surface without a back buffer
-    NoDriver,                 // no display driver with that id
-    ExecuteFailed = 0x200,    // execute buffer could not be run
-    ExecuteLocked,            // execute buffer is still locked
-    ExecuteNotLocked,         // unlock of an execute buffer that is not locked
-    SceneInScene,             // beginScene inside an open scene
-    SceneNotInScene,          // endScene or execute outside a scene
-    TextureLoadFailed,        // source and destination textures do not match
-    BadDevice,                // no 3D device with that id, or wrong render target
-    ViewportNotAdded,         // viewport used before it was added to a device
-    NoZBuffer,                // z-buffer clear without an attached z-buffer
+    Failed = 0x100,         // generic failure
+    NotImplemented,         // the operation is not supported
+    InvalidArgument,        // a parameter is out of range or inconsistent
+    OutOfMemory,            // system memory exhausted
+    OutOfVideoMemory,       // the video memory budget is exhausted
+    InvalidObject,          // unknown or released handle
+    SurfaceLost,            // the surface memory is gone; restore it
+    SurfaceBusy,            // locked elsewhere and the caller would not wait
+    NotLocked,              // unlock of a surface that is not locked
+    AlreadyLocked,          // lock of a surface that is already locked
+    NoExclusiveMode,        // setMode before the exclusive cooperative level
+    UnsupportedMode,        // the requested display mode does not exist
+    UnsupportedFormat,      // a pixel format the device cannot use
+    NotAttached,            // no attached surface with the asked capabilities
+    AlreadyAttached,        // the surface already has such an attachment
+    NoPalette,              // the surface has no palette
+    NoFlipChain,            // flip on a surface without a back buffer
+    NoDriver,               // no display driver with that id
+    ExecuteFailed = 0x200,  // execute buffer could not be run
+    ExecuteLocked,          // execute buffer is still locked
+    ExecuteNotLocked,       // unlock of an execute buffer that is not locked
+    SceneInScene,           // beginScene inside an open scene
+    SceneNotInScene,        // endScene or execute outside a scene
+    TextureLoadFailed,      // source and destination textures do not match
+    BadDevice,              // no 3D device with that id, or wrong render target
+    ViewportNotAdded,       // viewport used before it was added to a device
+    NoZBuffer,              // z-buffer clear without an attached z-buffer
 };
 
 inline bool succeeded(Result r) { return r == Result::Ok; }
@@ -74,33 +74,33 @@ struct PixelFormat {
 
 constexpr PixelFormat kFormatRgb565{kPixelRgb, 16, 0xF800, 0x07E0, 0x001F, 0};
 constexpr PixelFormat kFormatRgb555{kPixelRgb, 16, 0x7C00, 0x03E0, 0x001F, 0};
-constexpr PixelFormat kFormatArgb1555{kPixelRgb | kPixelAlphaPixels, 16, 0x7C00, 0x03E0, 0x001F,
-                                      0x8000};
-constexpr PixelFormat kFormatArgb4444{kPixelRgb | kPixelAlphaPixels, 16, 0x0F00, 0x00F0, 0x000F,
-                                      0xF000};
+constexpr PixelFormat kFormatArgb1555{
+    kPixelRgb | kPixelAlphaPixels, 16, 0x7C00, 0x03E0, 0x001F, 0x8000};
+constexpr PixelFormat kFormatArgb4444{
+    kPixelRgb | kPixelAlphaPixels, 16, 0x0F00, 0x00F0, 0x000F, 0xF000};
 constexpr PixelFormat kFormatPalette8{kPixelPalette8, 8, 0, 0, 0, 0};
 constexpr PixelFormat kFormatZ16{kPixelZBuffer, 16, 0, 0, 0, 0};
 
 // Surface capabilities.
-constexpr u32 kSurfacePrimary = 0x1;       // the visible display surface
-constexpr u32 kSurfaceFlip = 0x2;          // part of a flip chain
-constexpr u32 kSurfaceComplex = 0x4;       // created with attached surfaces
-constexpr u32 kSurface3dDevice = 0x8;      // may be a 3D render target
-constexpr u32 kSurfaceBackBuffer = 0x10;   // the back buffer of a flip chain
-constexpr u32 kSurfaceOffscreen = 0x20;    // plain off-screen surface
-constexpr u32 kSurfaceTexture = 0x40;      // texture surface
-constexpr u32 kSurfaceZBuffer = 0x80;      // depth buffer
-constexpr u32 kSurfaceVideoMemory = 0x100; // counted against the video memory budget
+constexpr u32 kSurfacePrimary = 0x1;        // the visible display surface
+constexpr u32 kSurfaceFlip = 0x2;           // part of a flip chain
+constexpr u32 kSurfaceComplex = 0x4;        // created with attached surfaces
+constexpr u32 kSurface3dDevice = 0x8;       // may be a 3D render target
+constexpr u32 kSurfaceBackBuffer = 0x10;    // the back buffer of a flip chain
+constexpr u32 kSurfaceOffscreen = 0x20;     // plain off-screen surface
+constexpr u32 kSurfaceTexture = 0x40;       // texture surface
+constexpr u32 kSurfaceZBuffer = 0x80;       // depth buffer
+constexpr u32 kSurfaceVideoMemory = 0x100;  // counted against the video memory budget
 constexpr u32 kSurfaceSystemMemory = 0x200;
-constexpr u32 kSurfaceAllocOnLoad = 0x400; // texture memory taken when loaded
+constexpr u32 kSurfaceAllocOnLoad = 0x400;  // texture memory taken when loaded
 
 struct SurfaceDesc {
     u32 caps = 0;
-    int width = 0;        // ignored for a primary surface: the mode's size
+    int width = 0;  // ignored for a primary surface: the mode's size
     int height = 0;
-    int backBuffers = 0;  // primary with kSurfaceFlip: number of back buffers (1)
-    PixelFormat format{}; // bits 0: the display mode's format
-    int pitch = 0;        // filled by describe()
+    int backBuffers = 0;   // primary with kSurfaceFlip: number of back buffers (1)
+    PixelFormat format{};  // bits 0: the display mode's format
+    int pitch = 0;         // filled by describe()
 };
 
 struct LockedSurface {

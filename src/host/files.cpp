@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <utility>
@@ -146,7 +146,8 @@ std::optional<std::string> readLinkAt(int dirfd, const std::string& name) {
 // directory `root`. Nothing when the path leaves it or the links go round
 // (`refused` is then set), or when a directory on the way is missing or is
 // not one.
-std::optional<Beneath> resolveBeneath(const std::string& root, const std::vector<std::string>& parts,
+std::optional<Beneath> resolveBeneath(const std::string& root,
+                                      const std::vector<std::string>& parts,
                                       bool* refused = nullptr) {
     if (refused) *refused = false;
     auto refuse = [refused]() -> std::optional<Beneath> {
@@ -154,7 +155,8 @@ std::optional<Beneath> resolveBeneath(const std::string& root, const std::vector
         return std::nullopt;
     };
     std::vector<Fd> walk;  // the directories from the root down
-    walk.emplace_back(::open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    walk.emplace_back(
+        ::open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (walk.back().get() < 0) return std::nullopt;
     std::deque<std::string> todo(parts.begin(), parts.end());
     int links = 0;
@@ -323,10 +325,14 @@ std::optional<int> openFlags(const std::string& mode) {
     if (mode.empty()) return std::nullopt;
     const bool update = mode.find('+') != std::string::npos;
     switch (mode[0]) {
-        case 'r': return update ? O_RDWR : O_RDONLY;
-        case 'w': return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
-        case 'a': return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
-        default: return std::nullopt;
+        case 'r':
+            return update ? O_RDWR : O_RDONLY;
+        case 'w':
+            return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+        case 'a':
+            return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+        default:
+            return std::nullopt;
     }
 }
 

@@ -97,7 +97,9 @@ public:
     bool acquire() override;
     void unacquire() override { acquired_ = false; }
     bool acquired() const override { return acquired_; }
-    void setBufferSize(int items) override { capacity_ = items < 1 ? 1 : static_cast<size_t>(items); }
+    void setBufferSize(int items) override {
+        capacity_ = items < 1 ? 1 : static_cast<size_t>(items);
+    }
     int read(KeyChange* out, int max) override;
     bool flush() override;
 

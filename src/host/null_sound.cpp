@@ -66,9 +66,8 @@ void NullSoundBuffer::reanchor() {
 
 void NullSoundBuffer::capture(u32 from, u32 count) {
     played_ += count;
-    const size_t room = shared_->captureLimit > captured_.size()
-                            ? shared_->captureLimit - captured_.size()
-                            : 0;
+    const size_t room =
+        shared_->captureLimit > captured_.size() ? shared_->captureLimit - captured_.size() : 0;
     const size_t keep = std::min<size_t>(count, room);
     captured_.insert(captured_.end(), data_.begin() + from, data_.begin() + from + keep);
 }

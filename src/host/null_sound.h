@@ -19,8 +19,23 @@ namespace host {
 
 // Calls that a planned fault can make fail.
 enum class NullSoundOp : u8 {
-    Open, CooperativeLevel, Capabilities, CreatePrimary, SetPrimaryFormat, CreateBuffer, Lock,
-    Unlock, Restore, Play, Stop, Status, Cursors, SetPosition, SetVolume, SetPan, SetFrequency,
+    Open,
+    CooperativeLevel,
+    Capabilities,
+    CreatePrimary,
+    SetPrimaryFormat,
+    CreateBuffer,
+    Lock,
+    Unlock,
+    Restore,
+    Play,
+    Stop,
+    Status,
+    Cursors,
+    SetPosition,
+    SetVolume,
+    SetPan,
+    SetFrequency,
 };
 
 class NullSoundBuffer;
@@ -66,9 +81,18 @@ public:
     const std::vector<u8>& data() const { return data_; }
     // Every byte played since the buffer was made (up to the capture
     // limit), in the buffer's own format.
-    const std::vector<u8>& captured() { catchUp(); return captured_; }
-    u64 playedBytes() { catchUp(); return played_; }
-    bool playing() { catchUp(); return playing_; }
+    const std::vector<u8>& captured() {
+        catchUp();
+        return captured_;
+    }
+    u64 playedBytes() {
+        catchUp();
+        return played_;
+    }
+    bool playing() {
+        catchUp();
+        return playing_;
+    }
     bool looping() const { return looping_; }
     i32 volume() const { return volume_; }
     i32 pan() const { return pan_; }
@@ -91,13 +115,13 @@ private:
     std::vector<u8> data_;
     std::vector<u8> captured_;
     u64 played_ = 0;
-    u32 position_ = 0;     // the play cursor
+    u32 position_ = 0;  // the play cursor
     bool playing_ = false;
     bool looping_ = false;
     bool locked_ = false;
     bool lost_ = false;
     int locks_ = 0;
-    u32 anchorTick_ = 0;   // clock tick and bytes accounted since then
+    u32 anchorTick_ = 0;  // clock tick and bytes accounted since then
     u64 anchorBytes_ = 0;
     i32 volume_ = 0;
     i32 pan_ = 0;
@@ -107,7 +131,8 @@ private:
 
 class NullSoundDevice final : public SoundDevice {
 public:
-    explicit NullSoundDevice(std::shared_ptr<NullSoundShared> shared) : shared_(std::move(shared)) {}
+    explicit NullSoundDevice(std::shared_ptr<NullSoundShared> shared)
+        : shared_(std::move(shared)) {}
     ~NullSoundDevice() override { shared_->primary = false; }
     SoundResult setCooperativeLevel(bool exclusive) override;
     SoundResult capabilities(u32& flags) override;

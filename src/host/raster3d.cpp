@@ -95,21 +95,31 @@ inline int clampDiv255(int x) { return x >= 65280 ? 255 : div255(x); }
 
 // Depth 0..1 as a z value; NaN counts as 0, as the packed maximum gives.
 inline u16 depthValue(float z) {
-    if (!(z >= 0.0f)) z = 0.0f;
-    else if (z > 1.0f) z = 1.0f;
+    if (!(z >= 0.0f))
+        z = 0.0f;
+    else if (z > 1.0f)
+        z = 1.0f;
     return static_cast<u16>(static_cast<u32>(z * 65535.0f + 0.5f));
 }
 
 inline bool compare(u32 func, u32 a, u32 b) {
     switch (func) {
-    case kCmpNever: return false;
-    case kCmpLess: return a < b;
-    case kCmpEqual: return a == b;
-    case kCmpLessEqual: return a <= b;
-    case kCmpGreater: return a > b;
-    case kCmpNotEqual: return a != b;
-    case kCmpGreaterEqual: return a >= b;
-    default: return true;
+        case kCmpNever:
+            return false;
+        case kCmpLess:
+            return a < b;
+        case kCmpEqual:
+            return a == b;
+        case kCmpLessEqual:
+            return a <= b;
+        case kCmpGreater:
+            return a > b;
+        case kCmpNotEqual:
+            return a != b;
+        case kCmpGreaterEqual:
+            return a >= b;
+        default:
+            return true;
     }
 }
 
@@ -138,7 +148,8 @@ inline u32 texelAt(const Texture& t, const u8* row, int x) {
         } else if constexpr (F == TexelFormat::Rgb555 || F == TexelFormat::Argb1555) {
             u32 r = (p >> 10) & 31, g = (p >> 5) & 31, b = p & 31;
             u32 a = (F == TexelFormat::Rgb555 || (p & 0x8000)) ? 255 : 0;
-            return (a << 24) | ((r << 3 | r >> 2) << 16) | ((g << 3 | g >> 2) << 8) | (b << 3 | b >> 2);
+            return (a << 24) | ((r << 3 | r >> 2) << 16) | ((g << 3 | g >> 2) << 8) |
+                   (b << 3 | b >> 2);
         } else {
             u32 a = (p >> 12) & 15, r = (p >> 8) & 15, g = (p >> 4) & 15, b = p & 15;
             return (a * 17 << 24) | (r * 17 << 16) | (g * 17 << 8) | b * 17;
@@ -196,7 +207,8 @@ u32 sampleNearest(const Texture& t, float u, float v) {
 u32 sample(const Texture& t, float u, float v, bool linear) {
     switch (t.format) {
 #define ZOR_SAMPLE(F) \
-    case F: return linear ? sampleLinear<F>(t, u, v) : sampleNearest<F>(t, u, v);
+    case F:           \
+        return linear ? sampleLinear<F>(t, u, v) : sampleNearest<F>(t, u, v);
         ZOR_SAMPLE(TexelFormat::Palette8)
         ZOR_SAMPLE(TexelFormat::Rgb565)
         ZOR_SAMPLE(TexelFormat::Rgb555)
@@ -216,23 +228,23 @@ struct Rgba {
 inline void combineTexel(u32 mode, bool hasAlpha, Rgba& c, u32 tx) {
     const int tr = channel(tx, 16), tg = channel(tx, 8), tb = channel(tx, 0), ta = channel(tx, 24);
     switch (mode) {
-    case kTexBlendDecal:
-        c.r = tr, c.g = tg, c.b = tb;
-        if (hasAlpha) c.a = ta;
-        break;
-    case kTexBlendDecalAlpha:
-        c.r = div255(c.r * (255 - ta) + tr * ta);
-        c.g = div255(c.g * (255 - ta) + tg * ta);
-        c.b = div255(c.b * (255 - ta) + tb * ta);
-        break;
-    case kTexBlendModulateAlpha:
-        c.r = div255(c.r * tr), c.g = div255(c.g * tg), c.b = div255(c.b * tb);
-        c.a = div255(c.a * ta);
-        break;
-    default:  // modulate
-        c.r = div255(c.r * tr), c.g = div255(c.g * tg), c.b = div255(c.b * tb);
-        if (hasAlpha) c.a = ta;
-        break;
+        case kTexBlendDecal:
+            c.r = tr, c.g = tg, c.b = tb;
+            if (hasAlpha) c.a = ta;
+            break;
+        case kTexBlendDecalAlpha:
+            c.r = div255(c.r * (255 - ta) + tr * ta);
+            c.g = div255(c.g * (255 - ta) + tg * ta);
+            c.b = div255(c.b * (255 - ta) + tb * ta);
+            break;
+        case kTexBlendModulateAlpha:
+            c.r = div255(c.r * tr), c.g = div255(c.g * tg), c.b = div255(c.b * tb);
+            c.a = div255(c.a * ta);
+            break;
+        default:  // modulate
+            c.r = div255(c.r * tr), c.g = div255(c.g * tg), c.b = div255(c.b * tb);
+            if (hasAlpha) c.a = ta;
+            break;
     }
 }
 
@@ -240,12 +252,18 @@ inline int fogMix(int c, int f, int fogChannel) { return div255(c * f + fogChann
 
 inline int blendFactor(u32 factor, int srcChannel, int srcAlpha) {
     switch (factor) {
-    case kBlendZero: return 0;
-    case kBlendSrcColor: return srcChannel;
-    case kBlendInvSrcColor: return 255 - srcChannel;
-    case kBlendSrcAlpha: return srcAlpha;
-    case kBlendInvSrcAlpha: return 255 - srcAlpha;
-    default: return 255;  // one, and factors we do not offer
+        case kBlendZero:
+            return 0;
+        case kBlendSrcColor:
+            return srcChannel;
+        case kBlendInvSrcColor:
+            return 255 - srcChannel;
+        case kBlendSrcAlpha:
+            return srcAlpha;
+        case kBlendInvSrcAlpha:
+            return 255 - srcAlpha;
+        default:
+            return 255;  // one, and factors we do not offer
     }
 }
 
@@ -347,9 +365,9 @@ i64 floorDiv(i64 a, i64 b) {  // b > 0
 i64 ceilDiv(i64 a, i64 b) { return -floorDiv(-a, b); }
 
 struct Edge {
-    i64 a;     // change of the edge function per pixel step in x
-    i64 b;     // per pixel step in y
-    i64 c;     // value at pixel (0, 0), biased for the fill rule
+    i64 a;  // change of the edge function per pixel step in x
+    i64 b;  // per pixel step in y
+    i64 c;  // value at pixel (0, 0), biased for the fill rule
 };
 
 Edge makeEdge(i64 ax, i64 ay, i64 bx, i64 by) {
@@ -392,8 +410,8 @@ struct RowBound {
 // eight pixels at a time, without knowing where one row ends; at the end
 // the pixels go back to their rows.
 
-constexpr int kShortSegment = 32;  // below this a plain chain of additions is quicker
-constexpr int kPlaneLanes = 16;  // attribute planes, padded for packed evaluation
+constexpr int kShortSegment = 32;     // below this a plain chain of additions is quicker
+constexpr int kPlaneLanes = 16;       // attribute planes, padded for packed evaluation
 constexpr int kScratch = kAttrCount;  // where unused lanes of packed work go
 constexpr int kSlack = 8;             // room past the end for whole groups
 
@@ -468,7 +486,7 @@ struct Triangle {
     bool readColour = false;   // the stages read the target's colours
     bool mergeColour = false;  // only the drawn pixels go back to the target
     bool fill = false;         // a constant colour written over every pixel
-    u16 flat[4] = {};  // r, g, b, a of a constant colour
+    u16 flat[4] = {};          // r, g, b, a of a constant colour
     u16 flatSpecular[3] = {};
     u16 fog[3] = {};  // fog colour channels
     u16 alphaRef = 0;
@@ -499,19 +517,32 @@ void accumulateNone(const Triangle&, Chunk&, float*, int, int) {}
 
 Accumulate plainAccumulator(int count) {
     switch (count) {
-    case 1: return accumulatePlain<1>;
-    case 2: return accumulatePlain<2>;
-    case 3: return accumulatePlain<3>;
-    case 4: return accumulatePlain<4>;
-    case 5: return accumulatePlain<5>;
-    case 6: return accumulatePlain<6>;
-    case 7: return accumulatePlain<7>;
-    case 8: return accumulatePlain<8>;
-    case 9: return accumulatePlain<9>;
-    case 10: return accumulatePlain<10>;
-    case 11: return accumulatePlain<11>;
-    case 12: return accumulatePlain<12>;
-    default: return accumulateNone;
+        case 1:
+            return accumulatePlain<1>;
+        case 2:
+            return accumulatePlain<2>;
+        case 3:
+            return accumulatePlain<3>;
+        case 4:
+            return accumulatePlain<4>;
+        case 5:
+            return accumulatePlain<5>;
+        case 6:
+            return accumulatePlain<6>;
+        case 7:
+            return accumulatePlain<7>;
+        case 8:
+            return accumulatePlain<8>;
+        case 9:
+            return accumulatePlain<9>;
+        case 10:
+            return accumulatePlain<10>;
+        case 11:
+            return accumulatePlain<11>;
+        case 12:
+            return accumulatePlain<12>;
+        default:
+            return accumulateNone;
     }
 }
 
@@ -541,7 +572,8 @@ void colourPlain(const Triangle& s, Chunk& c, int n) {
 }
 
 void colourFlat(const Triangle& s, Chunk& c, int n) {
-    for (int k = 0; k < groups(n); ++k) c.r[k] = s.flat[0], c.g[k] = s.flat[1], c.b[k] = s.flat[2], c.a[k] = s.flat[3];
+    for (int k = 0; k < groups(n); ++k)
+        c.r[k] = s.flat[0], c.g[k] = s.flat[1], c.b[k] = s.flat[2], c.a[k] = s.flat[3];
 }
 
 // Texture coordinates after the perspective divide.
@@ -652,14 +684,16 @@ void accumulateSpeculative(float* out, float& at, float d, int n) {
     while (k < n) {
         const float next = value + d;
         const u32 base = floatBits(value), step = floatBits(next) - base;
-        __m128i guess = _mm_setr_epi32(static_cast<int>(base), static_cast<int>(base + step),
-                                       static_cast<int>(base + 2 * step), static_cast<int>(base + 3 * step));
+        __m128i guess =
+            _mm_setr_epi32(static_cast<int>(base), static_cast<int>(base + step),
+                           static_cast<int>(base + 2 * step), static_cast<int>(base + 3 * step));
         const __m128i stepv = _mm_set1_epi32(static_cast<int>(step));
         const __m128i step4 = _mm_set1_epi32(static_cast<int>(4 * step));
         for (;;) {
             const __m128 g = _mm_castsi128_ps(guess);
             const __m128 sums = _mm_add_ps(g, dv);
-            const __m128i good = _mm_cmpeq_epi32(_mm_castps_si128(sums), _mm_add_epi32(guess, stepv));
+            const __m128i good =
+                _mm_cmpeq_epi32(_mm_castps_si128(sums), _mm_add_epi32(guess, stepv));
             const int left = n - k;
             const int need = left >= 4 ? 0xF : (1 << left) - 1;  // lanes whose sums are needed
             const int passed = _mm_movemask_ps(_mm_castsi128_ps(good)) & need;
@@ -728,7 +762,8 @@ void accumulateLanes(const Triangle& s, Chunk& c, float* at, int offset, int n) 
     for (int r = 0; r < kRegs; ++r) {
         alignas(16) float value[4];
         _mm_store_ps(value, v[r]);
-        for (int j = 0; j < 4; ++j) at[s.laneAttr[4 * r + j]] = value[j];  // unused lanes: the scratch
+        for (int j = 0; j < 4; ++j)
+            at[s.laneAttr[4 * r + j]] = value[j];  // unused lanes: the scratch
     }
 }
 
@@ -749,7 +784,8 @@ inline __m128i channels8(const float* f) {
 }
 
 inline __m128i div255x8(__m128i x) {  // 0 <= x < 65535, unsigned lanes
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)),
+                          8);
 }
 
 // Unsigned 16-bit comparisons through the sign bias.
@@ -758,14 +794,22 @@ inline __m128i compare16(u32 func, __m128i a, __m128i b) {
     const __m128i ones = _mm_set1_epi16(-1);
     a = _mm_xor_si128(a, bias), b = _mm_xor_si128(b, bias);
     switch (func) {
-    case kCmpNever: return _mm_setzero_si128();
-    case kCmpLess: return _mm_cmplt_epi16(a, b);
-    case kCmpEqual: return _mm_cmpeq_epi16(a, b);
-    case kCmpLessEqual: return _mm_xor_si128(_mm_cmpgt_epi16(a, b), ones);
-    case kCmpGreater: return _mm_cmpgt_epi16(a, b);
-    case kCmpNotEqual: return _mm_xor_si128(_mm_cmpeq_epi16(a, b), ones);
-    case kCmpGreaterEqual: return _mm_xor_si128(_mm_cmplt_epi16(a, b), ones);
-    default: return ones;
+        case kCmpNever:
+            return _mm_setzero_si128();
+        case kCmpLess:
+            return _mm_cmplt_epi16(a, b);
+        case kCmpEqual:
+            return _mm_cmpeq_epi16(a, b);
+        case kCmpLessEqual:
+            return _mm_xor_si128(_mm_cmpgt_epi16(a, b), ones);
+        case kCmpGreater:
+            return _mm_cmpgt_epi16(a, b);
+        case kCmpNotEqual:
+            return _mm_xor_si128(_mm_cmpeq_epi16(a, b), ones);
+        case kCmpGreaterEqual:
+            return _mm_xor_si128(_mm_cmplt_epi16(a, b), ones);
+        default:
+            return ones;
     }
 }
 
@@ -800,14 +844,22 @@ void depthPacked(const Triangle& s, Chunk& c, int n) {
 template <bool kTest>
 Stage depthPackedFor(u32 func) {
     switch (func) {
-    case kCmpNever: return depthPacked<kTest, kCmpNever>;
-    case kCmpLess: return depthPacked<kTest, kCmpLess>;
-    case kCmpEqual: return depthPacked<kTest, kCmpEqual>;
-    case kCmpLessEqual: return depthPacked<kTest, kCmpLessEqual>;
-    case kCmpGreater: return depthPacked<kTest, kCmpGreater>;
-    case kCmpNotEqual: return depthPacked<kTest, kCmpNotEqual>;
-    case kCmpGreaterEqual: return depthPacked<kTest, kCmpGreaterEqual>;
-    default: return depthPacked<kTest, kCmpAlways>;
+        case kCmpNever:
+            return depthPacked<kTest, kCmpNever>;
+        case kCmpLess:
+            return depthPacked<kTest, kCmpLess>;
+        case kCmpEqual:
+            return depthPacked<kTest, kCmpEqual>;
+        case kCmpLessEqual:
+            return depthPacked<kTest, kCmpLessEqual>;
+        case kCmpGreater:
+            return depthPacked<kTest, kCmpGreater>;
+        case kCmpNotEqual:
+            return depthPacked<kTest, kCmpNotEqual>;
+        case kCmpGreaterEqual:
+            return depthPacked<kTest, kCmpGreaterEqual>;
+        default:
+            return depthPacked<kTest, kCmpAlways>;
     }
 }
 
@@ -851,8 +903,12 @@ void splitTexels(Chunk& c, int n) {
 }
 
 // A 5-, 6- or 4-bit field widened to 8 bits as the scalar fetch does.
-inline __m128i widen5(__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 3), _mm_srli_epi16(v, 2)); }
-inline __m128i widen6(__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 2), _mm_srli_epi16(v, 4)); }
+inline __m128i widen5(__m128i v) {
+    return _mm_or_si128(_mm_slli_epi16(v, 3), _mm_srli_epi16(v, 2));
+}
+inline __m128i widen6(__m128i v) {
+    return _mm_or_si128(_mm_slli_epi16(v, 2), _mm_srli_epi16(v, 4));
+}
 inline __m128i widen4(__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 4), v); }
 
 // Expands 16-bit texels into the channel arrays.
@@ -918,7 +974,8 @@ void textureNearestPacked(const Triangle& s, Chunk& c, int n) {
         if (kPow2) {
             at = c.tx[k];
         } else {
-            at = static_cast<ptrdiff_t>(wrap(c.ty[k], t.height)) * t.pitch + wrap(c.tx[k], t.width) * kBytes;
+            at = static_cast<ptrdiff_t>(wrap(c.ty[k], t.height)) * t.pitch +
+                 wrap(c.tx[k], t.width) * kBytes;
         }
         if constexpr (F == TexelFormat::Palette8) {
             c.texel[k] = t.palette ? t.palette[base[at]] : 0xFF000000u;
@@ -926,19 +983,23 @@ void textureNearestPacked(const Triangle& s, Chunk& c, int n) {
             std::memcpy(c.raw + k, base + at, 2);
         }
     }
-    if constexpr (F == TexelFormat::Palette8) splitTexels(c, n);
-    else expandTexels<F>(c, n);
+    if constexpr (F == TexelFormat::Palette8)
+        splitTexels(c, n);
+    else
+        expandTexels<F>(c, n);
 }
 
 // Four texture coordinates scaled to the texture's size as linearTexel
 // makes them: the texel left of the sample (INT_MIN out of range) and the
 // next one's weight (0 out of range).
 inline void linearTexel4(__m128 f, i32* at, i32* weight) {
-    const __m128 inRange = _mm_and_ps(_mm_cmpge_ps(f, _mm_set1_ps(-kIntRange)), _mm_cmplt_ps(f, _mm_set1_ps(kIntRange)));
+    const __m128 inRange = _mm_and_ps(_mm_cmpge_ps(f, _mm_set1_ps(-kIntRange)),
+                                      _mm_cmplt_ps(f, _mm_set1_ps(kIntRange)));
     __m128i t = _mm_cvttps_epi32(f);
     t = _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), f)));  // floor
     // In range the floor converts back exactly and f minus it is exact.
-    const __m128i w = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(f, _mm_cvtepi32_ps(t)), _mm_set1_ps(256.0f)));
+    const __m128i w =
+        _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(f, _mm_cvtepi32_ps(t)), _mm_set1_ps(256.0f)));
     const __m128i keep = _mm_castps_si128(inRange);
     t = _mm_or_si128(_mm_and_si128(keep, t), _mm_andnot_si128(keep, _mm_set1_epi32(INT_MIN)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at), t);
@@ -990,7 +1051,8 @@ void textureLinearPacked(const Triangle& s, Chunk& c, int n) {
         if (kPow2) {
             xa = x0 & wMask, xb = (x0 + 1) & wMask, ya = y0 & hMask, yb = (y0 + 1) & hMask;
         } else {
-            xa = wrap(x0, t.width), xb = wrap(x0 + 1, t.width), ya = wrap(y0, t.height), yb = wrap(y0 + 1, t.height);
+            xa = wrap(x0, t.width), xb = wrap(x0 + 1, t.width), ya = wrap(y0, t.height),
+            yb = wrap(y0 + 1, t.height);
         }
         const u8* top = t.texels + static_cast<ptrdiff_t>(ya) * t.pitch;
         const u8* bottom = t.texels + static_cast<ptrdiff_t>(yb) * t.pitch;
@@ -1001,15 +1063,19 @@ void textureLinearPacked(const Triangle& s, Chunk& c, int n) {
     }
     const __m128i zero = _mm_setzero_si128();
     for (int k = 0; k < n; k += 4) {
-        auto load = [&](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.quad[i] + k)); };
+        auto load = [&](int i) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.quad[i] + k));
+        };
         const __m128i t00 = load(0), t10 = load(1), t01 = load(2), t11 = load(3);
         __m128i wx0, wx1, wy0, wy1;
         spreadWeights(c.fx + k, wx0, wx1);
         spreadWeights(c.fy + k, wy0, wy1);
         const __m128i top0 = lerp8(_mm_unpacklo_epi8(t00, zero), _mm_unpacklo_epi8(t10, zero), wx0);
         const __m128i top1 = lerp8(_mm_unpackhi_epi8(t00, zero), _mm_unpackhi_epi8(t10, zero), wx1);
-        const __m128i bottom0 = lerp8(_mm_unpacklo_epi8(t01, zero), _mm_unpacklo_epi8(t11, zero), wx0);
-        const __m128i bottom1 = lerp8(_mm_unpackhi_epi8(t01, zero), _mm_unpackhi_epi8(t11, zero), wx1);
+        const __m128i bottom0 =
+            lerp8(_mm_unpacklo_epi8(t01, zero), _mm_unpacklo_epi8(t11, zero), wx0);
+        const __m128i bottom1 =
+            lerp8(_mm_unpackhi_epi8(t01, zero), _mm_unpackhi_epi8(t11, zero), wx1);
         const __m128i out = _mm_packus_epi16(lerp8(top0, bottom0, wy0), lerp8(top1, bottom1, wy1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(c.texel + k), out);
     }
@@ -1020,7 +1086,8 @@ template <u32 kMode, bool kHasAlpha>
 void combinePacked(const Triangle&, Chunk& c, int n) {
     const __m128i full = _mm_set1_epi16(255);
     for (int k = 0; k < n; k += 8) {
-        const __m128i tr = load16(c.tr + k), tg = load16(c.tg + k), tb = load16(c.tb + k), ta = load16(c.ta + k);
+        const __m128i tr = load16(c.tr + k), tg = load16(c.tg + k), tb = load16(c.tb + k),
+                      ta = load16(c.ta + k);
         __m128i r = load16(c.r + k), g = load16(c.g + k), b = load16(c.b + k), a = load16(c.a + k);
         if (kMode == kTexBlendDecal) {
             r = tr, g = tg, b = tb;
@@ -1034,8 +1101,10 @@ void combinePacked(const Triangle&, Chunk& c, int n) {
             r = div255x8(_mm_mullo_epi16(r, tr));
             g = div255x8(_mm_mullo_epi16(g, tg));
             b = div255x8(_mm_mullo_epi16(b, tb));
-            if (kMode == kTexBlendModulateAlpha) a = div255x8(_mm_mullo_epi16(a, ta));
-            else if (kHasAlpha) a = ta;
+            if (kMode == kTexBlendModulateAlpha)
+                a = div255x8(_mm_mullo_epi16(a, ta));
+            else if (kHasAlpha)
+                a = ta;
         }
         store16(c.r + k, r), store16(c.g + k, g), store16(c.b + k, b), store16(c.a + k, a);
     }
@@ -1044,10 +1113,14 @@ void combinePacked(const Triangle&, Chunk& c, int n) {
 template <bool kHasAlpha>
 Stage combinePackedFor(u32 mode) {
     switch (mode) {
-    case kTexBlendDecal: return combinePacked<kTexBlendDecal, kHasAlpha>;
-    case kTexBlendDecalAlpha: return combinePacked<kTexBlendDecalAlpha, kHasAlpha>;
-    case kTexBlendModulateAlpha: return combinePacked<kTexBlendModulateAlpha, kHasAlpha>;
-    default: return combinePacked<kTexBlendModulate, kHasAlpha>;
+        case kTexBlendDecal:
+            return combinePacked<kTexBlendDecal, kHasAlpha>;
+        case kTexBlendDecalAlpha:
+            return combinePacked<kTexBlendDecalAlpha, kHasAlpha>;
+        case kTexBlendModulateAlpha:
+            return combinePacked<kTexBlendModulateAlpha, kHasAlpha>;
+        default:
+            return combinePacked<kTexBlendModulate, kHasAlpha>;
     }
 }
 
@@ -1087,7 +1160,8 @@ void fogPacked(const Triangle& s, Chunk& c, int n) {
         const __m128i f = channels8(c.attr[kFog] + k);
         const __m128i rest = _mm_sub_epi16(full, f);
         auto mix = [&](const u16* ch, __m128i fc) {
-            return div255x8(_mm_add_epi16(_mm_mullo_epi16(load16(ch), f), _mm_mullo_epi16(fc, rest)));
+            return div255x8(
+                _mm_add_epi16(_mm_mullo_epi16(load16(ch), f), _mm_mullo_epi16(fc, rest)));
         };
         store16(c.r + k, mix(c.r + k, fr));
         store16(c.g + k, mix(c.g + k, fg));
@@ -1104,12 +1178,18 @@ inline __m128i pack565x8(__m128i r, __m128i g, __m128i b) {
 inline __m128i factor8(u32 factor, __m128i s, __m128i a) {
     const __m128i full = _mm_set1_epi16(255);
     switch (factor) {
-    case kBlendZero: return _mm_setzero_si128();
-    case kBlendSrcColor: return s;
-    case kBlendInvSrcColor: return _mm_sub_epi16(full, s);
-    case kBlendSrcAlpha: return a;
-    case kBlendInvSrcAlpha: return _mm_sub_epi16(full, a);
-    default: return full;
+        case kBlendZero:
+            return _mm_setzero_si128();
+        case kBlendSrcColor:
+            return s;
+        case kBlendInvSrcColor:
+            return _mm_sub_epi16(full, s);
+        case kBlendSrcAlpha:
+            return a;
+        case kBlendInvSrcAlpha:
+            return _mm_sub_epi16(full, a);
+        default:
+            return full;
     }
 }
 
@@ -1134,18 +1214,21 @@ inline __m128i blendNarrow8(__m128i s, __m128i sf, __m128i d, __m128i df) {
 // Factor pairs whose sum stays within 255 for every pixel.
 bool narrowBlend(u32 src, u32 dst) {
     auto one = [](u32 f) {
-        return f != kBlendZero && f != kBlendSrcColor && f != kBlendInvSrcColor && f != kBlendSrcAlpha &&
-               f != kBlendInvSrcAlpha;
+        return f != kBlendZero && f != kBlendSrcColor && f != kBlendInvSrcColor &&
+               f != kBlendSrcAlpha && f != kBlendInvSrcAlpha;
     };
     if (src == kBlendZero) return !one(dst);
     if (dst == kBlendZero) return !one(src);
-    return (src == kBlendSrcAlpha && dst == kBlendInvSrcAlpha) || (src == kBlendInvSrcAlpha && dst == kBlendSrcAlpha) ||
-           (src == kBlendSrcColor && dst == kBlendInvSrcColor) || (src == kBlendInvSrcColor && dst == kBlendSrcColor);
+    return (src == kBlendSrcAlpha && dst == kBlendInvSrcAlpha) ||
+           (src == kBlendInvSrcAlpha && dst == kBlendSrcAlpha) ||
+           (src == kBlendSrcColor && dst == kBlendInvSrcColor) ||
+           (src == kBlendInvSrcColor && dst == kBlendSrcColor);
 }
 
 // The blended colour over the old pixels, in 565.
 template <bool kNarrow>
-inline __m128i blendPixels8(u32 src, u32 dst, __m128i r, __m128i g, __m128i b, __m128i a, __m128i old) {
+inline __m128i blendPixels8(u32 src, u32 dst, __m128i r, __m128i g, __m128i b, __m128i a,
+                            __m128i old) {
     const __m128i five = _mm_set1_epi16(31), six = _mm_set1_epi16(63);
     const __m128i dr = widen5(_mm_and_si128(_mm_srli_epi16(old, 11), five));
     const __m128i dg = widen6(_mm_and_si128(_mm_srli_epi16(old, 5), six));
@@ -1163,8 +1246,10 @@ void writePacked(const Triangle& s, Chunk& c, int n) {
         const __m128i r = load16(c.r + k), g = load16(c.g + k), b = load16(c.b + k);
         __m128i px, old = _mm_setzero_si128();
         if (kMasked || kBlend) old = load16(c.dst + k);
-        if (kBlend) px = blendPixels8<kBlend == 1>(src, dst, r, g, b, load16(c.a + k), old);
-        else px = pack565x8(r, g, b);
+        if (kBlend)
+            px = blendPixels8<kBlend == 1>(src, dst, r, g, b, load16(c.a + k), old);
+        else
+            px = pack565x8(r, g, b);
         if (kMasked) {
             const __m128i live = load16(c.live + k);
             px = select16(live, px, old);
@@ -1200,11 +1285,16 @@ Stage texturePlainFor(bool persp, bool linear) {
 
 Stage texturePlainStage(const Texture& t, bool persp, bool linear) {
     switch (t.format) {
-    case TexelFormat::Palette8: return texturePlainFor<TexelFormat::Palette8>(persp, linear);
-    case TexelFormat::Rgb565: return texturePlainFor<TexelFormat::Rgb565>(persp, linear);
-    case TexelFormat::Rgb555: return texturePlainFor<TexelFormat::Rgb555>(persp, linear);
-    case TexelFormat::Argb1555: return texturePlainFor<TexelFormat::Argb1555>(persp, linear);
-    case TexelFormat::Argb4444: return texturePlainFor<TexelFormat::Argb4444>(persp, linear);
+        case TexelFormat::Palette8:
+            return texturePlainFor<TexelFormat::Palette8>(persp, linear);
+        case TexelFormat::Rgb565:
+            return texturePlainFor<TexelFormat::Rgb565>(persp, linear);
+        case TexelFormat::Rgb555:
+            return texturePlainFor<TexelFormat::Rgb555>(persp, linear);
+        case TexelFormat::Argb1555:
+            return texturePlainFor<TexelFormat::Argb1555>(persp, linear);
+        case TexelFormat::Argb4444:
+            return texturePlainFor<TexelFormat::Argb4444>(persp, linear);
     }
     return nullptr;
 }
@@ -1212,21 +1302,29 @@ Stage texturePlainStage(const Texture& t, bool persp, bool linear) {
 #if ZOR_RASTER_SSE2
 template <TexelFormat F>
 Stage texturePackedFor(bool persp, bool linear, bool pow2) {
-    if (linear && pow2) return persp ? textureLinearPacked<F, true, true> : textureLinearPacked<F, false, true>;
-    if (linear) return persp ? textureLinearPacked<F, true, false> : textureLinearPacked<F, false, false>;
-    if (pow2) return persp ? textureNearestPacked<F, true, true> : textureNearestPacked<F, false, true>;
+    if (linear && pow2)
+        return persp ? textureLinearPacked<F, true, true> : textureLinearPacked<F, false, true>;
+    if (linear)
+        return persp ? textureLinearPacked<F, true, false> : textureLinearPacked<F, false, false>;
+    if (pow2)
+        return persp ? textureNearestPacked<F, true, true> : textureNearestPacked<F, false, true>;
     return persp ? textureNearestPacked<F, true, false> : textureNearestPacked<F, false, false>;
 }
 
 Stage texturePackedStage(const Texture& t, bool persp, bool linear) {
-    const bool pow2 = isPow2(t.width) && isPow2(t.height) && t.width <= 32768 && t.height <= 32768 &&
-                      t.pitch >= 0 && t.pitch < 32768;
+    const bool pow2 = isPow2(t.width) && isPow2(t.height) && t.width <= 32768 &&
+                      t.height <= 32768 && t.pitch >= 0 && t.pitch < 32768;
     switch (t.format) {
-    case TexelFormat::Palette8: return texturePackedFor<TexelFormat::Palette8>(persp, linear, pow2);
-    case TexelFormat::Rgb565: return texturePackedFor<TexelFormat::Rgb565>(persp, linear, pow2);
-    case TexelFormat::Rgb555: return texturePackedFor<TexelFormat::Rgb555>(persp, linear, pow2);
-    case TexelFormat::Argb1555: return texturePackedFor<TexelFormat::Argb1555>(persp, linear, pow2);
-    case TexelFormat::Argb4444: return texturePackedFor<TexelFormat::Argb4444>(persp, linear, pow2);
+        case TexelFormat::Palette8:
+            return texturePackedFor<TexelFormat::Palette8>(persp, linear, pow2);
+        case TexelFormat::Rgb565:
+            return texturePackedFor<TexelFormat::Rgb565>(persp, linear, pow2);
+        case TexelFormat::Rgb555:
+            return texturePackedFor<TexelFormat::Rgb555>(persp, linear, pow2);
+        case TexelFormat::Argb1555:
+            return texturePackedFor<TexelFormat::Argb1555>(persp, linear, pow2);
+        case TexelFormat::Argb4444:
+            return texturePackedFor<TexelFormat::Argb4444>(persp, linear, pow2);
     }
     return nullptr;
 }
@@ -1249,8 +1347,10 @@ void prepare(Triangle& s, const Target& t, const Pipeline& p, const float (*attr
     const bool texAlpha = textured && p.texture->hasAlpha;
     // The vertex alpha matters to the alpha test and the blend factors,
     // unless the texture replaces it.
-    const bool alphaReplaced = texAlpha && mode != kTexBlendDecalAlpha && mode != kTexBlendModulateAlpha;
-    const bool alphaRead = p.alphaTest || (p.blend && (usesAlpha(p.srcBlend) || usesAlpha(p.destBlend)));
+    const bool alphaReplaced =
+        texAlpha && mode != kTexBlendDecalAlpha && mode != kTexBlendModulateAlpha;
+    const bool alphaRead =
+        p.alphaTest || (p.blend && (usesAlpha(p.srcBlend) || usesAlpha(p.destBlend)));
     const bool needAlpha = alphaRead && !alphaReplaced;
     const bool colourReplaced = textured && mode == kTexBlendDecal;
     s.masked = zTest || p.alphaTest;
@@ -1438,8 +1538,10 @@ void flush(const Triangle& s, Chunk& c) {
     if (drawn) {
         for (int i = 0; i < c.segmentCount; ++i) {
             const Segment& g = c.segments[i];
-            if (s.mergeColour) merge16(g.colour, c.dst + g.offset, c.live + g.offset, g.count);
-            else copy16(g.colour, c.dst + g.offset, g.count);
+            if (s.mergeColour)
+                merge16(g.colour, c.dst + g.offset, c.live + g.offset, g.count);
+            else
+                copy16(g.colour, c.dst + g.offset, g.count);
             if (s.zWrite) copy16(g.z, c.zbuf + g.offset, g.count);
         }
     }
@@ -1465,7 +1567,8 @@ void addSpan(const Triangle& s, Chunk& c, i64 left, i64 right, i64 y) {
     // Every plane at once: the same products and sums as one by one.
     const __m128 px = _mm_set1_ps(fx), py = _mm_set1_ps(fy);
     for (int i = 0; i < kPlaneLanes; i += 4) {
-        const __m128 o = _mm_add_ps(_mm_load_ps(s.origin + i), _mm_mul_ps(_mm_load_ps(s.ddx + i), px));
+        const __m128 o =
+            _mm_add_ps(_mm_load_ps(s.origin + i), _mm_mul_ps(_mm_load_ps(s.ddx + i), px));
         _mm_store_ps(at + i, _mm_add_ps(o, _mm_mul_ps(_mm_load_ps(s.ddy + i), py)));
     }
 #else
@@ -1480,10 +1583,17 @@ void addSpan(const Triangle& s, Chunk& c, i64 left, i64 right, i64 y) {
         (n < kShortSegment ? s.accumulateShort : s.accumulate)(s, c, at, o, n);
         for (int j = 0; j < s.uniformCount; ++j) {
             const int i = s.uniform[j];
-            if (i == kZ && s.direct[kZ]) fillGroups(c.z + o, depthValue(at[i]), n);
-            else if (s.direct[i]) fillGroups((i == kR ? c.r : i == kG ? c.g : i == kB ? c.b : c.a) + o,
-                                             static_cast<u16>(toChannel(at[i])), n);
-            else fillGroups(c.attr[i] + o, at[i], n);
+            if (i == kZ && s.direct[kZ])
+                fillGroups(c.z + o, depthValue(at[i]), n);
+            else if (s.direct[i])
+                fillGroups((i == kR   ? c.r
+                            : i == kG ? c.g
+                            : i == kB ? c.b
+                                      : c.a) +
+                               o,
+                           static_cast<u16>(toChannel(at[i])), n);
+            else
+                fillGroups(c.attr[i] + o, at[i], n);
         }
         c.used += n;
         colour += n;
@@ -1513,11 +1623,16 @@ void resetPath() { g_raster = RasterState{}; }
 
 u32 fetchTexel(const Texture& t, int x, int y) {
     switch (t.format) {
-    case TexelFormat::Palette8: return texelWrapped<TexelFormat::Palette8>(t, x, y);
-    case TexelFormat::Rgb565: return texelWrapped<TexelFormat::Rgb565>(t, x, y);
-    case TexelFormat::Rgb555: return texelWrapped<TexelFormat::Rgb555>(t, x, y);
-    case TexelFormat::Argb1555: return texelWrapped<TexelFormat::Argb1555>(t, x, y);
-    case TexelFormat::Argb4444: return texelWrapped<TexelFormat::Argb4444>(t, x, y);
+        case TexelFormat::Palette8:
+            return texelWrapped<TexelFormat::Palette8>(t, x, y);
+        case TexelFormat::Rgb565:
+            return texelWrapped<TexelFormat::Rgb565>(t, x, y);
+        case TexelFormat::Rgb555:
+            return texelWrapped<TexelFormat::Rgb555>(t, x, y);
+        case TexelFormat::Argb1555:
+            return texelWrapped<TexelFormat::Argb1555>(t, x, y);
+        case TexelFormat::Argb4444:
+            return texelWrapped<TexelFormat::Argb4444>(t, x, y);
     }
     return 0;
 }
@@ -1567,7 +1682,8 @@ void drawLine(const Target& t, const Pipeline& p, const TlVertex& a, const TlVer
     double dx = b.sx - a.sx, dy = b.sy - a.sy;
     bool xMajor = std::fabs(dx) >= std::fabs(dy);
     double start = xMajor ? a.sx : a.sy, end = xMajor ? b.sx : b.sy;
-    int i0 = static_cast<int>(std::floor(start + 0.5)), i1 = static_cast<int>(std::floor(end + 0.5));
+    int i0 = static_cast<int>(std::floor(start + 0.5)),
+        i1 = static_cast<int>(std::floor(end + 0.5));
     int step = i1 >= i0 ? 1 : -1;
     int count = (i1 - i0) * step + (p.lastPixel ? 0 : 1);
     if (i0 == i1) count = 1;
@@ -1644,14 +1760,18 @@ void drawTriangle(const Target& t, const Pipeline& p, const TlVertex& a, const T
     // Each edge bounds the span on one side: E(x) = a x + c >= 0.
     RowBound bound[3];
     for (int k = 0; k < 3; ++k)
-        if (e[k].a != 0) bound[k].start(e[k].b * yStart + e[k].c, e[k].b, e[k].a > 0 ? e[k].a : -e[k].a);
+        if (e[k].a != 0)
+            bound[k].start(e[k].b * yStart + e[k].c, e[k].b, e[k].a > 0 ? e[k].a : -e[k].a);
     for (i64 y = yStart; y <= yEnd; ++y) {
         i64 left = xLo, right = xHi;
         bool empty = false;
         for (int k = 0; k < 3; ++k) {
-            if (e[k].a > 0) left = std::max(left, -bound[k].q);
-            else if (e[k].a < 0) right = std::min(right, bound[k].q);
-            else if (e[k].b * y + e[k].c < 0) empty = true;
+            if (e[k].a > 0)
+                left = std::max(left, -bound[k].q);
+            else if (e[k].a < 0)
+                right = std::min(right, bound[k].q);
+            else if (e[k].b * y + e[k].c < 0)
+                empty = true;
             if (e[k].a != 0) bound[k].next();
         }
         if (empty || left > right) continue;

@@ -63,7 +63,7 @@ struct Pipeline {
     u32 alphaRef = 0;
     bool specular = true;
     bool fog = false;
-    u32 fogColor = 0;  // 0x00RRGGBB
+    u32 fogColor = 0;        // 0x00RRGGBB
     bool lastPixel = false;  // true: lines leave out their last pixel
 };
 

@@ -74,7 +74,8 @@ Result Soft3D::createDevice(u32 deviceKind, SurfaceId renderSurface, DeviceId& o
     out = 0;
     if (Result r = display_.shared().check(SoftOp::CreateDevice); r != Result::Ok) return r;
     const auto& devs = display_.shared().config.devices;
-    if (std::none_of(devs.begin(), devs.end(), [&](const DeviceEntry& e) { return e.id == deviceKind; }))
+    if (std::none_of(devs.begin(), devs.end(),
+                     [&](const DeviceEntry& e) { return e.id == deviceKind; }))
         return Result::BadDevice;
     SoftDisplay::Surface* s = display_.surface(renderSurface);
     if (!s) return Result::InvalidObject;
@@ -119,7 +120,8 @@ Result Soft3D::beginScene(DeviceId device) {
     SoftDisplay::Surface* s = display_.surface(d->target);
     if (!s) return Result::InvalidObject;
     if (s->lost) return Result::SurfaceLost;
-    if (SoftDisplay::Surface* z = display_.surface(s->zbuffer); z && z->lost) return Result::SurfaceLost;
+    if (SoftDisplay::Surface* z = display_.surface(s->zbuffer); z && z->lost)
+        return Result::SurfaceLost;
     d->inScene = true;
     return Result::Ok;
 }
@@ -215,9 +217,11 @@ Result Soft3D::clear(ViewportId viewport, const SurfaceRect* rects, int count, u
         r.right = std::min(r.right, whole.right), r.bottom = std::min(r.bottom, whole.bottom);
         for (int y = r.top; y < r.bottom; ++y) {
             if (flags & kClearTarget)
-                std::fill_n(t.color + static_cast<size_t>(y) * t.colorPitch + r.left, r.right - r.left, colour);
+                std::fill_n(t.color + static_cast<size_t>(y) * t.colorPitch + r.left,
+                            r.right - r.left, colour);
             if ((flags & kClearZBuffer) && t.z)
-                std::fill_n(t.z + static_cast<size_t>(y) * t.zPitch + r.left, r.right - r.left, u16(0xFFFF));
+                std::fill_n(t.z + static_cast<size_t>(y) * t.zPitch + r.left, r.right - r.left,
+                            u16(0xFFFF));
         }
     }
     return Result::Ok;
@@ -331,14 +335,17 @@ Result Soft3D::setExecuteData(ExecuteBufferId buffer, const ExecuteData& data) {
     ExecuteBuffer* b = buffers_.get(buffer);
     if (!b) return Result::InvalidObject;
     const u64 size = b->bytes.size();
-    if (static_cast<u64>(data.vertexOffset) + static_cast<u64>(data.vertexCount) * sizeof(TlVertex) > size ||
+    if (static_cast<u64>(data.vertexOffset) +
+                static_cast<u64>(data.vertexCount) * sizeof(TlVertex) >
+            size ||
         static_cast<u64>(data.instructionOffset) + data.instructionLength > size)
         return Result::InvalidArgument;
     b->data = data;
     return Result::Ok;
 }
 
-bool Soft3D::textureFor(Device& d, u32 handle, raster::Texture& out, std::array<u32, 256>& palette) {
+bool Soft3D::textureFor(Device& d, u32 handle, raster::Texture& out,
+                        std::array<u32, 256>& palette) {
     if (handle == 0 || handle > d.textures.size()) return false;
     TextureObject* t = textures_.get(d.textures[handle - 1]);
     if (!t) return false;
@@ -415,47 +422,49 @@ Result Soft3D::run(Device& d, const ExecuteBuffer& eb, const Viewport& vp) {
         };
         bool ok = true;
         switch (h.opcode) {
-        case kOpProcessVertices:
-            ok = each(sizeof(ProcessVerticesItem), [&](const u8* it) {
-                auto pv = readItem<ProcessVerticesItem>(it);
-                if (pv.start + static_cast<u64>(pv.count) > ed.vertexCount) return;
-                size_t needed = static_cast<size_t>(pv.dest) + pv.count;
-                if (d.vertices.size() < needed) d.vertices.resize(needed);
-                for (u32 v = 0; v < pv.count; ++v)
-                    std::memcpy(&d.vertices[pv.dest + v], srcVertices + (pv.start + v) * sizeof(TlVertex),
-                                sizeof(TlVertex));
-            });
-            break;
-        case kOpStateRender:
-            ok = each(sizeof(StateItem), [&](const u8* it) {
-                auto s = readItem<StateItem>(it);
-                if (s.state < kRenderStateCount) d.states[s.state] = s.value;
-                dirty = true;
-            });
-            break;
-        case kOpPoint:
-            ok = each(sizeof(PointItem), [&](const u8* it) {
-                auto pt = readItem<PointItem>(it);
-                for (u32 v = 0; v < pt.count; ++v)
-                    if (const TlVertex* a = vertex(pt.first + v)) raster::drawPoint(target, pipeline(), *a);
-            });
-            break;
-        case kOpLine:
-            ok = each(sizeof(LineItem), [&](const u8* it) {
-                auto ln = readItem<LineItem>(it);
-                const TlVertex *a = vertex(ln.v1), *b = vertex(ln.v2);
-                if (a && b) raster::drawLine(target, pipeline(), *a, *b);
-            });
-            break;
-        case kOpTriangle:
-            ok = each(sizeof(TriangleItem), [&](const u8* it) {
-                auto tr = readItem<TriangleItem>(it);
-                const TlVertex *a = vertex(tr.v1), *b = vertex(tr.v2), *c = vertex(tr.v3);
-                if (a && b && c) raster::drawTriangle(target, pipeline(), *a, *b, *c, tr.flags);
-            });
-            break;
-        default:
-            break;  // instructions we do not draw are skipped
+            case kOpProcessVertices:
+                ok = each(sizeof(ProcessVerticesItem), [&](const u8* it) {
+                    auto pv = readItem<ProcessVerticesItem>(it);
+                    if (pv.start + static_cast<u64>(pv.count) > ed.vertexCount) return;
+                    size_t needed = static_cast<size_t>(pv.dest) + pv.count;
+                    if (d.vertices.size() < needed) d.vertices.resize(needed);
+                    for (u32 v = 0; v < pv.count; ++v)
+                        std::memcpy(&d.vertices[pv.dest + v],
+                                    srcVertices + (pv.start + v) * sizeof(TlVertex),
+                                    sizeof(TlVertex));
+                });
+                break;
+            case kOpStateRender:
+                ok = each(sizeof(StateItem), [&](const u8* it) {
+                    auto s = readItem<StateItem>(it);
+                    if (s.state < kRenderStateCount) d.states[s.state] = s.value;
+                    dirty = true;
+                });
+                break;
+            case kOpPoint:
+                ok = each(sizeof(PointItem), [&](const u8* it) {
+                    auto pt = readItem<PointItem>(it);
+                    for (u32 v = 0; v < pt.count; ++v)
+                        if (const TlVertex* a = vertex(pt.first + v))
+                            raster::drawPoint(target, pipeline(), *a);
+                });
+                break;
+            case kOpLine:
+                ok = each(sizeof(LineItem), [&](const u8* it) {
+                    auto ln = readItem<LineItem>(it);
+                    const TlVertex *a = vertex(ln.v1), *b = vertex(ln.v2);
+                    if (a && b) raster::drawLine(target, pipeline(), *a, *b);
+                });
+                break;
+            case kOpTriangle:
+                ok = each(sizeof(TriangleItem), [&](const u8* it) {
+                    auto tr = readItem<TriangleItem>(it);
+                    const TlVertex *a = vertex(tr.v1), *b = vertex(tr.v2), *c = vertex(tr.v3);
+                    if (a && b && c) raster::drawTriangle(target, pipeline(), *a, *b, *c, tr.flags);
+                });
+                break;
+            default:
+                break;  // instructions we do not draw are skipped
         }
         if (!ok) return Result::ExecuteFailed;
     }
@@ -464,13 +473,19 @@ Result Soft3D::run(Device& d, const ExecuteBuffer& eb, const Viewport& vp) {
 
 Result Soft3D::release(u32 object) {
     const char* what = nullptr;
-    if (devices_.remove(object)) what = "device";
-    else if (viewports_.remove(object)) what = "viewport";
-    else if (materials_.remove(object)) what = "material";
-    else if (textures_.remove(object)) what = "texture interface";
-    else if (buffers_.remove(object)) what = "execute buffer";
+    if (devices_.remove(object))
+        what = "device";
+    else if (viewports_.remove(object))
+        what = "viewport";
+    else if (materials_.remove(object))
+        what = "material";
+    else if (textures_.remove(object))
+        what = "texture interface";
+    else if (buffers_.remove(object))
+        what = "execute buffer";
     if (!what) return Result::InvalidObject;
-    if (std::string_view(what) != "execute buffer") display_.shared().note(std::string("release ") + what);
+    if (std::string_view(what) != "execute buffer")
+        display_.shared().note(std::string("release ") + what);
     return Result::Ok;
 }
 

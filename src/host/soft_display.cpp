@@ -40,13 +40,16 @@ const char* kindName(u32 caps) {
 PrimitiveCaps softwarePrimitiveCaps() {
     PrimitiveCaps c;
     c.raster = kRasterSubPixel | kRasterZTest | kRasterFogVertex;
-    for (u32 f = kCmpNever; f <= kCmpAlways; ++f) c.zCompare |= compareBit(f), c.alphaCompare |= compareBit(f);
-    for (u32 b = kBlendZero; b <= kBlendInvSrcAlpha; ++b) c.srcBlend |= blendBit(b), c.destBlend |= blendBit(b);
+    for (u32 f = kCmpNever; f <= kCmpAlways; ++f)
+        c.zCompare |= compareBit(f), c.alphaCompare |= compareBit(f);
+    for (u32 b = kBlendZero; b <= kBlendInvSrcAlpha; ++b)
+        c.srcBlend |= blendBit(b), c.destBlend |= blendBit(b);
     c.shade = kShadeColorFlatRgb | kShadeColorGouraudRgb | kShadeSpecularGouraudRgb |
               kShadeAlphaFlatBlend | kShadeAlphaGouraudBlend | kShadeFogGouraud;
     c.texture = kTexturePerspective | kTexturePow2 | kTextureAlpha | kTextureTransparency;
     c.textureFilter = kFilterNearest | kFilterLinear;
-    for (u32 m = kTexBlendDecal; m <= kTexBlendModulateAlpha; ++m) c.textureBlend |= textureBlendBit(m);
+    for (u32 m = kTexBlendDecal; m <= kTexBlendModulateAlpha; ++m)
+        c.textureBlend |= textureBlendBit(m);
     return c;
 }
 
@@ -80,7 +83,7 @@ SoftConfig defaultSoftConfig() {
     c.drivers.push_back(primary);
     c.devices.push_back(softwareDeviceEntry());
     c.textureFormats = {kFormatPalette8, kFormatRgb565, kFormatArgb1555, kFormatArgb4444};
-    const int sizes[][2] = {{320, 200}, {320, 240}, {320, 400}, {640, 400},
+    const int sizes[][2] = {{320, 200}, {320, 240}, {320, 400},  {640, 400},
                             {640, 480}, {800, 600}, {1024, 768}, {1280, 1024}};
     for (auto& s : sizes) c.modes.push_back({s[0], s[1], 8});
     c.modes.push_back({640, 480, 16});
@@ -158,7 +161,8 @@ Result SoftDisplay::caps(DisplayCaps& out) {
     if (Result r = shared_->check(SoftOp::Caps); r != Result::Ok) return r;
     out.flags = driver_.capsFlags;
     out.videoMemoryTotal = shared_->config.videoMemory;
-    out.videoMemoryFree = shared_->config.videoMemory - std::min(videoUsed_, shared_->config.videoMemory);
+    out.videoMemoryFree =
+        shared_->config.videoMemory - std::min(videoUsed_, shared_->config.videoMemory);
     return Result::Ok;
 }
 
@@ -197,7 +201,8 @@ Result SoftDisplay::restoreMode() {
 Result SoftDisplay::allocate(int width, int height, const PixelFormat& format, u32 caps,
                              SurfaceId& out) {
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return Result::InvalidArgument;
-    if (format.bits != 8 && format.bits != 16 && format.bits != 32) return Result::UnsupportedFormat;
+    if (format.bits != 8 && format.bits != 16 && format.bits != 32)
+        return Result::UnsupportedFormat;
     auto s = std::make_unique<Surface>();
     s->caps = caps;
     s->width = width;
@@ -346,7 +351,8 @@ Result SoftDisplay::copyRect(SurfaceId dst, int x, int y, SurfaceId src, const S
     const int bpp = bytesPerPixel(d->format);
     const size_t rowBytes = static_cast<size_t>(r.right - r.left) * bpp;
     for (int row = 0; row < r.bottom - r.top; ++row) {
-        u8* to = d->pixels.data() + static_cast<size_t>(y + row) * d->pitch + static_cast<size_t>(x) * bpp;
+        u8* to = d->pixels.data() + static_cast<size_t>(y + row) * d->pitch +
+                 static_cast<size_t>(x) * bpp;
         const u8* from = s->pixels.data() + static_cast<size_t>(r.top + row) * s->pitch +
                          static_cast<size_t>(r.left) * bpp;
         std::memmove(to, from, rowBytes);

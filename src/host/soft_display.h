@@ -33,13 +33,46 @@ public:
 
 // Calls that a planned fault can make fail.
 enum class SoftOp : u8 {
-    ListDrivers, CreateDisplay, Caps, SetCooperativeLevel, SetMode, CreateSurface,
-    AttachedSurface, AttachSurface, Describe, Lock, CopyRect, Flip, Restore, CreatePalette,
-    SetPaletteEntries, PaletteEntries, AttachPalette, Open3d, ListDevices, CreateDevice,
-    ListTextureFormats, BeginScene, EndScene, CreateViewport, AddViewport, SetViewport,
-    SetBackground, Clear, CreateMaterial, SetMaterial, MaterialHandle, TextureOf, LoadTexture,
-    TextureHandle, CreateExecuteBuffer, LockExecuteBuffer, UnlockExecuteBuffer, SetExecuteData,
-    Execute, Count
+    ListDrivers,
+    CreateDisplay,
+    Caps,
+    SetCooperativeLevel,
+    SetMode,
+    CreateSurface,
+    AttachedSurface,
+    AttachSurface,
+    Describe,
+    Lock,
+    CopyRect,
+    Flip,
+    Restore,
+    CreatePalette,
+    SetPaletteEntries,
+    PaletteEntries,
+    AttachPalette,
+    Open3d,
+    ListDevices,
+    CreateDevice,
+    ListTextureFormats,
+    BeginScene,
+    EndScene,
+    CreateViewport,
+    AddViewport,
+    SetViewport,
+    SetBackground,
+    Clear,
+    CreateMaterial,
+    SetMaterial,
+    MaterialHandle,
+    TextureOf,
+    LoadTexture,
+    TextureHandle,
+    CreateExecuteBuffer,
+    LockExecuteBuffer,
+    UnlockExecuteBuffer,
+    SetExecuteData,
+    Execute,
+    Count
 };
 
 struct SoftDriver {
@@ -48,11 +81,11 @@ struct SoftDriver {
 };
 
 struct SoftConfig {
-    std::vector<SoftDriver> drivers;        // listed in this order
-    std::vector<DeviceEntry> devices;       // 3D devices of every display object
+    std::vector<SoftDriver> drivers;   // listed in this order
+    std::vector<DeviceEntry> devices;  // 3D devices of every display object
     std::vector<PixelFormat> textureFormats;
     std::vector<DisplayMode> modes;
-    u32 videoMemory = 16u << 20;            // bytes of video memory per display object
+    u32 videoMemory = 16u << 20;  // bytes of video memory per display object
     // When false, texture surfaces do not lower the free video memory (as
     // when a driver puts them in system memory behind the caller's back).
     bool texturesUseVideoMemory = true;
@@ -172,9 +205,9 @@ public:
         std::vector<u8> pixels;
         bool locked = false;
         bool lost = false;
-        SurfaceId back = 0;    // primary: its back buffer
-        SurfaceId owner = 0;   // back buffer: its primary
-        SurfaceId zbuffer = 0; // attached z-buffer
+        SurfaceId back = 0;     // primary: its back buffer
+        SurfaceId owner = 0;    // back buffer: its primary
+        SurfaceId zbuffer = 0;  // attached z-buffer
         PaletteId palette = 0;
         u32 videoBytes = 0;
     };

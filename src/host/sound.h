@@ -25,13 +25,13 @@ namespace host {
 
 enum class SoundResult : u32 {
     Ok = 0,
-    Failed,           // generic refusal
-    Unsupported,      // the operation or format is not supported
+    Failed,       // generic refusal
+    Unsupported,  // the operation or format is not supported
     NoAggregation,
     OutOfMemory,
-    InvalidParam,     // a parameter is out of range (an empty buffer, say)
-    Allocated,        // the device is in use elsewhere
-    BadFormat,        // the wave format is not one the device plays
+    InvalidParam,  // a parameter is out of range (an empty buffer, say)
+    Allocated,     // the device is in use elsewhere
+    BadFormat,     // the wave format is not one the device plays
     Uninitialized,
     InvalidCall,      // not allowed now (a second lock, say)
     PrioLevelNeeded,  // the cooperative level does not allow it
@@ -50,7 +50,7 @@ struct WaveFormat {
 
 // Buffer description flags (kSoundBuf...).
 constexpr u32 kSoundBufPrimary = 0x1;
-constexpr u32 kSoundBuf3D = 0x10;         // asks for a 3D buffer: never granted
+constexpr u32 kSoundBuf3D = 0x10;  // asks for a 3D buffer: never granted
 constexpr u32 kSoundBufFrequency = 0x20;
 constexpr u32 kSoundBufPan = 0x40;
 constexpr u32 kSoundBufVolume = 0x80;

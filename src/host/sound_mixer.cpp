@@ -107,7 +107,8 @@ void mixSource(MixSource& s, i32* accum, u32 frames, u32 outRate) {
 }
 
 void mixClamp(const i32* accum, i16* out, size_t samples) {
-    for (size_t i = 0; i < samples; ++i) out[i] = static_cast<i16>(std::clamp(accum[i], -32768, 32767));
+    for (size_t i = 0; i < samples; ++i)
+        out[i] = static_cast<i16>(std::clamp(accum[i], -32768, 32767));
 }
 
 }  // namespace host

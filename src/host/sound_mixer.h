@@ -15,12 +15,12 @@ constexpr i32 kMixUnityGain = 32768;
 
 struct MixSource {
     const u8* data = nullptr;
-    u32 bytes = 0;         // whole frames of `format`
+    u32 bytes = 0;  // whole frames of `format`
     WaveFormat format;
-    u32 rate = 0;          // playback rate in Hz (the format's rate, or a set frequency)
-    u64 position = 0;      // frames, 32.32 fixed point
+    u32 rate = 0;      // playback rate in Hz (the format's rate, or a set frequency)
+    u64 position = 0;  // frames, 32.32 fixed point
     bool looping = false;
-    bool playing = false;  // cleared when a source that does not loop reaches its end
+    bool playing = false;          // cleared when a source that does not loop reaches its end
     i32 gainLeft = kMixUnityGain;  // 0..kMixUnityGain
     i32 gainRight = kMixUnityGain;
 };

@@ -586,12 +586,13 @@ template <u8 K>
 }
 
 // The same for any entry (the checked mode's way in).
-#define ZOR_ENTRY_KINDS(X)                                                                       \
-    X(kNoop)                                                                                     \
-    X(kPush) X(kPop) X(kDup) X(kSwap) X(kToReturn) X(kFromReturn) X(kSwapReturn) X(kBinary)      \
-        X(kUnary) X(kBinaryK) X(kFetch) X(kStore) X(kFetchBinaryK) X(kJump) X(kJz) X(kCompareJz) \
-            X(kLocalKCompareJz) X(kLocalsCompareJz) X(kIncLocal) X(kCall) X(kEnter) X(kLeave)    \
-                X(kReturn)
+// clang-format off
+#define ZOR_ENTRY_KINDS(X)                                                              \
+    X(kNoop) X(kPush) X(kPop) X(kDup) X(kSwap) X(kToReturn) X(kFromReturn)              \
+    X(kSwapReturn) X(kBinary) X(kUnary) X(kBinaryK) X(kFetch) X(kStore)                 \
+    X(kFetchBinaryK) X(kJump) X(kJz) X(kCompareJz) X(kLocalKCompareJz)                  \
+    X(kLocalsCompareJz) X(kIncLocal) X(kCall) X(kEnter) X(kLeave) X(kReturn)
+// clang-format on
 
 bool runEntry(const ScriptOp& op, Regs& r, const ScriptProgram& p) {
     switch (op.kind) {

@@ -367,8 +367,8 @@ TEST_F(IpxTest, SpeaksToAPlainUdpPeer) {
     std::memcpy(to.network, self.network, 4);
     const u32 ip = ntohl(peerAddress.sin_addr.s_addr);
     const u16 port = ntohs(peerAddress.sin_port);
-    const u8 peerNode[6] = {static_cast<u8>(ip >> 24), static_cast<u8>(ip >> 16),
-                            static_cast<u8>(ip >> 8),  static_cast<u8>(ip),
+    const u8 peerNode[6] = {static_cast<u8>(ip >> 24),  static_cast<u8>(ip >> 16),
+                            static_cast<u8>(ip >> 8),   static_cast<u8>(ip),
                             static_cast<u8>(port >> 8), static_cast<u8>(port)};
     std::memcpy(to.node, peerNode, 6);
     to.socket = socketNumber;

@@ -130,8 +130,8 @@ TEST_F(SerialTest, FramesMatchTheLayoutByteForByte) {
     int length = 3;
     ASSERT_EQ(driver.send(nullptr, bytesOf("abc").data(), &length), kCommOk);
     // DA, sequence 0, length 3, header sum 0x00DD, data sum 0x0126, "abc".
-    EXPECT_EQ(cable.take(1), (std::vector<u8>{0xDA, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0xDD,
-                                              0x00, 0x26, 0x01, 'a', 'b', 'c'}));
+    EXPECT_EQ(cable.take(1), (std::vector<u8>{0xDA, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0xDD, 0x00,
+                                              0x26, 0x01, 'a', 'b', 'c'}));
 
     const std::vector<u8> small = {0xDA, 0x04, 0x03, 0x02, 0x01, 0x03, 0x00,
                                    0xE7, 0x00, 0x26, 0x01, 'a',  'b',  'c'};

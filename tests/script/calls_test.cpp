@@ -294,7 +294,8 @@ TEST_F(ScriptTest, InterruptDuringAModalOperationLeavesTheProgramFreeAfterIt) {
         {"push \"k\"\ntrace\nret 0\n", 3, {"s:k", "loop end", "s:after"}},
         // The handler is still waiting when the loop ends: it finishes in
         // the program's later slices and the program goes on after it.
-        {"push \"k1\"\ntrace\npush 20\nwait\npush \"k2\"\ntrace\nret 0\n", 1,
+        {"push \"k1\"\ntrace\npush 20\nwait\npush \"k2\"\ntrace\nret 0\n",
+         1,
          {"s:k1", "loop end", "s:k2", "s:after"}},
     };
     for (const Case& c : cases) {

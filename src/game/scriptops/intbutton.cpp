@@ -82,8 +82,8 @@ Procs popProcs(ScriptProgram* p, int count, const char* operation) {
     const OpArgs a(p, count + 1);
     Procs r{a.string(1, (std::string("Invalid name given to ") + operation).c_str()), {}};
     for (int n = 1; n <= count; ++n) {
-        const std::string message = "Invalid procedure " + std::to_string(n) +
-                                    " name given to " + operation;
+        const std::string message =
+            "Invalid procedure " + std::to_string(n) + " name given to " + operation;
         r.proc[n - 1] = a.integer(n + 1, message.c_str());
     }
     return r;

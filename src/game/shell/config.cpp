@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "game/data/gamefile.h"
-#include "game/shell/gamespeed.h"
 #include "game/data/paths.h"
+#include "game/shell/gamespeed.h"
 #include "host/files.h"
 #include "host/process.h"
-#include "krx/gfx/color.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/gfx/color.h"
 #include "media/audio.h"
 #include "media/movie.h"
 #include "media/music.h"
@@ -26,8 +26,8 @@ void ConfigTarget::setGamma(float gamma) {
     color_set_gamma(gamma);
 }
 
-void ConfigTarget::joystickCalibrate(int joystick, const int (&six)[kCalibrationValues],
-                                     int xRange, int yRange) {
+void ConfigTarget::joystickCalibrate(int joystick, const int (&six)[kCalibrationValues], int xRange,
+                                     int yRange) {
     values.calibratedJoystick = joystick;
     for (int i = 0; i < kCalibrationValues; ++i) values.calibration[i] = six[i];
     values.calibrationRange[0] = xRange;
@@ -43,7 +43,9 @@ struct ConfigState {
 
 ConfigState g_config;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 // A line of the reader's form: the key before the first '=' without its
 // trailing white space, the value after it without leading white space and
@@ -90,8 +92,7 @@ constexpr BoolKey kBoolKeys[] = {
     {"fullscreen", kOptFullscreen},
 };
 
-void applyKey(ConfigTarget& t, const std::string& key, const std::string& value,
-              const char* file) {
+void applyKey(ConfigTarget& t, const std::string& key, const std::string& value, const char* file) {
     auto is = [&key](const char* k) { return host::equalNoCase(key, k); };
     auto parseError = [&]() {
         debug_printf("Error parsing (%s) in file (%s)\n", key.c_str(), file);
@@ -107,8 +108,10 @@ void applyKey(ConfigTarget& t, const std::string& key, const std::string& value,
         return;
     }
     if (is("language")) {
-        if (parseInt(value, &i)) t.setLanguage(i);
-        else parseError();
+        if (parseInt(value, &i))
+            t.setLanguage(i);
+        else
+            parseError();
         return;
     }
     if (is("joystick")) {
@@ -130,9 +133,12 @@ void applyKey(ConfigTarget& t, const std::string& key, const std::string& value,
             parseError();
             return;
         }
-        if (is("gamma")) t.setGamma(f);
-        else if (is("infospeed")) t.setInfoSpeed(f);
-        else setGameSpeed(f);
+        if (is("gamma"))
+            t.setGamma(f);
+        else if (is("infospeed"))
+            t.setInfoSpeed(f);
+        else
+            setGameSpeed(f);
         return;
     }
     if (is("efxvolume") || is("musicvolume")) {
@@ -140,8 +146,10 @@ void applyKey(ConfigTarget& t, const std::string& key, const std::string& value,
             parseError();
             return;
         }
-        if (is("efxvolume")) t.setEfxVolume(i);
-        else t.setMusicVolume(i);
+        if (is("efxvolume"))
+            t.setEfxVolume(i);
+        else
+            t.setMusicVolume(i);
         return;
     }
     for (const BoolKey& b : kBoolKeys) {
@@ -159,7 +167,7 @@ void applyKey(ConfigTarget& t, const std::string& key, const std::string& value,
     }
     if (is("difficulty")) {
         if (!parseInt(value, &i)) return;  // skipped silently
-        t.setDifficulty(i == 1 ? kOptDifficultyMedium
+        t.setDifficulty(i == 1   ? kOptDifficultyMedium
                         : i == 2 ? kOptDifficultyHard
                                  : kOptDifficultyEasy);
         return;
@@ -339,7 +347,9 @@ namespace {
 
 // The sound layer allocates through the tracked allocator.
 void* soundAlloc(size_t bytes) { return trackedMalloc(bytes, __FILE__, __LINE__); }
-void* soundRealloc(void* block, size_t bytes) { return trackedRealloc(block, bytes, __FILE__, __LINE__); }
+void* soundRealloc(void* block, size_t bytes) {
+    return trackedRealloc(block, bytes, __FILE__, __LINE__);
+}
 void soundFree(void* block) {
     if (block) trackedFree(block, __FILE__, __LINE__);
 }
@@ -348,14 +358,22 @@ void soundFree(void* block) {
 
 std::string soundStartErrorText(int result) {
     switch (result) {
-        case 1: return "driver not loaded\n";
-        case 6: return "Invalid sound driver id\n";
-        case 7: return "No driver found\n";
-        case 16: return "Invalid sound port\n";
-        case 17: return "Invalid IRQ\n";
-        case 18: return "Invalid DMA\n";
-        case 20: return "No device detected\n";
-        default: return "Unknown error " + std::to_string(result) + "\n";
+        case 1:
+            return "driver not loaded\n";
+        case 6:
+            return "Invalid sound driver id\n";
+        case 7:
+            return "No driver found\n";
+        case 16:
+            return "Invalid sound port\n";
+        case 17:
+            return "Invalid IRQ\n";
+        case 18:
+            return "Invalid DMA\n";
+        case 20:
+            return "No device detected\n";
+        default:
+            return "Unknown error " + std::to_string(result) + "\n";
     }
 }
 

@@ -108,9 +108,14 @@ void eventInsert(TimedEvent* event) {
 // False (with the "not found" line) when the event is in no list.
 bool eventUnlink(TimedEvent* event) {
     switch (event->list) {
-    case ListId::Main: unlinkFrom(g_events.main, event); return true;
-    case ListId::Pending: unlinkFrom(g_events.pending, event); return true;
-    case ListId::None: break;
+        case ListId::Main:
+            unlinkFrom(g_events.main, event);
+            return true;
+        case ListId::Pending:
+            unlinkFrom(g_events.pending, event);
+            return true;
+        case ListId::None:
+            break;
     }
     debug_printf("Event %s,%d not found in any list\n", event->file ? event->file : "?",
                  event->line);

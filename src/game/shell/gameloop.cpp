@@ -11,19 +11,19 @@
 #include "frontend/dialog.h"
 #include "frontend/joystick.h"
 #include "frontend/key.h"
-#include "game/toolkit/controls.h"
 #include "game/shell/event.h"
 #include "game/shell/spaceflight.h"
 #include "game/shell/steptrace.h"
-#include "game/toolkit/winoutput.h"
+#include "game/toolkit/controls.h"
 #include "game/toolkit/window.h"
+#include "game/toolkit/winoutput.h"
 #include "game/toolkit/winsys.h"
 #include "host/clock.h"
+#include "krx/core/random.h"
+#include "krx/gfx/screen.h"
 #include "krx/input/input.h"
 #include "krx/input/keyboard.h"
 #include "krx/input/mouse.h"
-#include "krx/core/random.h"
-#include "krx/gfx/screen.h"
 #include "media/moviesprite.h"
 #include "media/music.h"
 #include "media/sound.h"
@@ -35,14 +35,14 @@
 #include "ship/ship.h"
 #include "space/effects/cloak.h"
 #include "space/effects/fire.h"
+#include "space/effects/pointmgr.h"
+#include "space/effects/warp.h"
+#include "space/weapons/shot.h"
+#include "space/weapons/zeltor.h"
 #include "space/world/objframe.h"
 #include "space/world/objmgr.h"
-#include "space/effects/pointmgr.h"
-#include "space/weapons/shot.h"
 #include "space/world/starfield.h"
 #include "space/world/viewchain.h"
-#include "space/effects/warp.h"
-#include "space/weapons/zeltor.h"
 #include "station/objint.h"
 
 namespace {
@@ -138,8 +138,8 @@ void drawInterference(View3D* view) {
     if (strength < 0.0f) strength = 0.0f;
     int width = 0, height = 0, pitch = 0;
     u8* buffer = viewGetBuffer(view, &width, &height, &pitch);
-    if (GAME_STEP(
-            shipSensorGlitch(player, buffer, width, height, pitch, state, kGlitchLines, strength, 0)))
+    if (GAME_STEP(shipSensorGlitch(player, buffer, width, height, pitch, state, kGlitchLines,
+                                   strength, 0)))
         GAME_STEP(bitmapMergeDirty());
 }
 

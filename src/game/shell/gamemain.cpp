@@ -18,23 +18,23 @@
 #include "frontend/joystick.h"
 #include "frontend/key.h"
 #include "frontend/mainmenu.h"
-#include "game/shell/config.h"
 #include "game/data/audiostream.h"
-#include "game/toolkit/controls.h"
-#include "game/shell/event.h"
-#include "game/toolkit/fontmgr.h"
-#include "game/toolkit/history.h"
-#include "game/shell/gameloop.h"
-#include "game/toolkit/icon.h"
-#include "game/shell/misc.h"
-#include "game/toolkit/mousemgr.h"
 #include "game/data/paths.h"
 #include "game/data/pcx.h"
-#include "game/toolkit/screen.h"
-#include "game/shell/spaceflight.h"
-#include "game/shell/steptrace.h"
 #include "game/data/strmgr.h"
 #include "game/scriptops/scriptops.h"
+#include "game/shell/config.h"
+#include "game/shell/event.h"
+#include "game/shell/gameloop.h"
+#include "game/shell/misc.h"
+#include "game/shell/spaceflight.h"
+#include "game/shell/steptrace.h"
+#include "game/toolkit/controls.h"
+#include "game/toolkit/fontmgr.h"
+#include "game/toolkit/history.h"
+#include "game/toolkit/icon.h"
+#include "game/toolkit/mousemgr.h"
+#include "game/toolkit/screen.h"
 #include "game/toolkit/winbutton.h"
 #include "game/toolkit/window.h"
 #include "game/toolkit/winsys.h"
@@ -43,20 +43,20 @@
 #include "host/files.h"
 #include "host/process.h"
 #include "krx/core/alloc.h"
-#include "krx/gfx/color.h"
-#include "krx/files/db.h"
 #include "krx/core/debug.h"
-#include "krx/ui/dialog.h"
-#include "krx/files/harray.h"
-#include "krx/input/input.h"
-#include "krx/input/keyboard.h"
 #include "krx/core/memory.h"
-#include "krx/input/mouse.h"
 #include "krx/core/random.h"
-#include "krx/gfx/screen.h"
+#include "krx/files/db.h"
+#include "krx/files/harray.h"
 #include "krx/files/strings.h"
 #include "krx/files/strmap.h"
+#include "krx/gfx/color.h"
+#include "krx/gfx/screen.h"
 #include "krx/gfx/text.h"
+#include "krx/input/input.h"
+#include "krx/input/keyboard.h"
+#include "krx/input/mouse.h"
+#include "krx/ui/dialog.h"
 #include "krx/ui/wm.h"
 #include "media/audio.h"
 #include "media/audiodec.h"
@@ -266,22 +266,22 @@ void registerHooks() {
 
 void installDebugSink(const SwitchResult& switches) {
     switch (switches.sink) {
-    case DebugSinkChoice::Mono:
-        GAME_STEP(debug_to_mono());
-        GAME_STEP(lib3dSetPrintHook(debug_puts));
-        GAME_STEP(trackedSetPrintHook(debug_puts));
-        break;
-    case DebugSinkChoice::LogFile:
-        GAME_STEP(debugSetLogFileName(switches.logName.c_str()));
-        GAME_STEP(debug_set_output(debugLogToFile));
-        GAME_STEP(lib3dSetPrintHook(debugLogToFile));
-        GAME_STEP(trackedSetPrintHook(debugLogToFile));
-        break;
-    case DebugSinkChoice::None:
-        GAME_STEP(debug_set_output(nullptr));
-        GAME_STEP(lib3dSetPrintHook(nullptr));
-        GAME_STEP(trackedSetPrintHook(nullptr));
-        break;
+        case DebugSinkChoice::Mono:
+            GAME_STEP(debug_to_mono());
+            GAME_STEP(lib3dSetPrintHook(debug_puts));
+            GAME_STEP(trackedSetPrintHook(debug_puts));
+            break;
+        case DebugSinkChoice::LogFile:
+            GAME_STEP(debugSetLogFileName(switches.logName.c_str()));
+            GAME_STEP(debug_set_output(debugLogToFile));
+            GAME_STEP(lib3dSetPrintHook(debugLogToFile));
+            GAME_STEP(trackedSetPrintHook(debugLogToFile));
+            break;
+        case DebugSinkChoice::None:
+            GAME_STEP(debug_set_output(nullptr));
+            GAME_STEP(lib3dSetPrintHook(nullptr));
+            GAME_STEP(trackedSetPrintHook(nullptr));
+            break;
     }
 }
 
@@ -313,20 +313,25 @@ SwitchResult readSwitches(int argc, char** argv) {
         const char* arg = argv[i];
         if (!arg || arg[0] != '-') break;
         switch (arg[1]) {
-        case '?':
-        case 'h': result.action = SwitchAction::Usage; return result;
-        case 'd':
-            if (arg[2] == 'm' || arg[2] == '+') {
-                result.sink = DebugSinkChoice::Mono;
-            } else if (arg[2] == 'f') {
-                result.sink = DebugSinkChoice::LogFile;
-                if (arg[3]) result.logName = std::string(arg + 3).substr(0, kLogNameMax);
-            } else if (arg[2] == '-') {
-                result.sink = DebugSinkChoice::None;
-            }
-            break;
-        case 's': break;
-        default: result.action = SwitchAction::UsageExit; return result;
+            case '?':
+            case 'h':
+                result.action = SwitchAction::Usage;
+                return result;
+            case 'd':
+                if (arg[2] == 'm' || arg[2] == '+') {
+                    result.sink = DebugSinkChoice::Mono;
+                } else if (arg[2] == 'f') {
+                    result.sink = DebugSinkChoice::LogFile;
+                    if (arg[3]) result.logName = std::string(arg + 3).substr(0, kLogNameMax);
+                } else if (arg[2] == '-') {
+                    result.sink = DebugSinkChoice::None;
+                }
+                break;
+            case 's':
+                break;
+            default:
+                result.action = SwitchAction::UsageExit;
+                return result;
         }
     }
     return result;

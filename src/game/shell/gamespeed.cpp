@@ -12,10 +12,14 @@ constexpr const char* kExternalCamera = "external camera";
 constexpr float kDefaultMountAngle = 0.5235988f;
 
 const ShipSpeedRow kMountAngleRows[] = {
-    {"KVS Vestrane (Real)", 2.3561945f}, {"KVS Vestrane", 2.3561945f},
-    {"KVS Truvante", 2.3561945f},        {"KVS Orvessa", 2.3561945f},
-    {"Vashari R9", 1.7453293f},          {"Vashari R9-A", 1.7453293f},
-    {"Tzenkar", 1.2217305f},             {"Tzenkar Heavy Cruiser", 1.2217305f},
+    {"KVS Vestrane (Real)", 2.3561945f},
+    {"KVS Vestrane", 2.3561945f},
+    {"KVS Truvante", 2.3561945f},
+    {"KVS Orvessa", 2.3561945f},
+    {"Vashari R9", 1.7453293f},
+    {"Vashari R9-A", 1.7453293f},
+    {"Tzenkar", 1.2217305f},
+    {"Tzenkar Heavy Cruiser", 1.2217305f},
 };
 const ShipSpeedRow kAngularLimitRows[] = {
     {"Skarnet", 0.5f}, {"Skei LC", 0.5f}, {"KVS Drevanne", 0.45f}, {"KVS Orvessa", 0.33f}};
@@ -101,8 +105,7 @@ const ShipSpeedTable kShieldRateTable = table(kEmptyNameRows);
 
 void setShipEnumerator(ShipEnumerator enumerate) { g_speed.enumerate = std::move(enumerate); }
 
-float shipSpeedTableLookup(std::string_view typeName, const ShipSpeedTable& t,
-                           float defaultValue) {
+float shipSpeedTableLookup(std::string_view typeName, const ShipSpeedTable& t, float defaultValue) {
     return findRow(typeName, t).value_or(defaultValue);
 }
 
@@ -133,7 +136,8 @@ void registerShipSpeeds(ShipSpeedAccess& ship) {
         r.tuningFactor = ship.tuningFactor();
         r.shieldRate = 1.0f;
         if (ship.hasShields())
-            r.shieldRate = ship.shieldSubResourceCount() > 0 ? ship.shieldRate(0) : ship.shieldRate(-1);
+            r.shieldRate =
+                ship.shieldSubResourceCount() > 0 ? ship.shieldRate(0) : ship.shieldRate(-1);
         r.secondaryVelocity = ship.secondaryVelocity();
         r.primaryDamage = ship.primaryDamage();
         r.secondaryDamage = ship.secondaryDamage();
@@ -163,24 +167,24 @@ void applyGameSpeedToShip(ShipSpeedAccess& ship, float s) {
         ship.setMaxAngularVelocity(
             axis, blend(r->angularVelocity[axis], limit, kVelocityFloors[axis], s));
     // 3. Torpedo velocity, then the lifetime that depends on it.
-    ship.setSecondaryVelocity(blend(
-        r->secondaryVelocity,
-        shipSpeedTableLookup(type, kSecondaryVelocityTable, kSecondaryVelocityDefault),
-        kSecondaryVelocityFloor, s));
+    ship.setSecondaryVelocity(
+        blend(r->secondaryVelocity,
+              shipSpeedTableLookup(type, kSecondaryVelocityTable, kSecondaryVelocityDefault),
+              kSecondaryVelocityFloor, s));
     ship.computeTorpedoLifetime();
     // 4. Tuning factor.
-    ship.setTuningFactor(blend(
-        r->tuningFactor, shipSpeedTableLookup(type, kTuningFactorTable, kTuningFactorDefault),
-        0.0f, s));
+    ship.setTuningFactor(blend(r->tuningFactor,
+                               shipSpeedTableLookup(type, kTuningFactorTable, kTuningFactorDefault),
+                               0.0f, s));
     // 5. Damages.
     const float damage = shipSpeedTableLookup(type, kDamageTable, kDamageDefault);
     ship.setPrimaryDamage(blendDamage(r->primaryDamage, damage, s));
     ship.setSecondaryDamage(blendDamage(r->secondaryDamage, damage, s));
     // 6. Shield rate.
     if (ship.hasShields()) {
-        const float rate = blend(
-            r->shieldRate, shipSpeedTableLookup(type, kShieldRateTable, kShieldRateDefault), 0.0f,
-            s);
+        const float rate =
+            blend(r->shieldRate, shipSpeedTableLookup(type, kShieldRateTable, kShieldRateDefault),
+                  0.0f, s);
         const int subs = ship.shieldSubResourceCount();
         if (subs > 0) {
             for (int i = 0; i < subs; ++i) ship.setShieldRate(i, rate);

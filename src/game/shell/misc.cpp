@@ -8,20 +8,21 @@
 #include <vector>
 
 #include "game/data/gamefile.h"
-#include "game/shell/gamespeed.h"
 #include "game/data/paths.h"
 #include "game/data/strmgr.h"
+#include "game/shell/gamespeed.h"
 #include "game/toolkit/winoutput.h"
-#include "krx/files/db.h"
 #include "krx/core/debug.h"
+#include "krx/files/db.h"
 #include "krx/files/strings.h"
 
 namespace {
 
 constexpr const char* kSystemNames[kCustomStringCount] = {
-    "Shields",  "Warp",       "Impulse",    "Sensors", "Communications", "Life Support", "Probe",
-    "Tractor Beam", "Photons", "Zeltors", "Disruptors", "Plasma", "Hull", "Cloak",
-    "Engineering", "Navigation", "Helm", "Science", "Comm",
+    "Shields",      "Warp",   "Impulse",      "Sensors", "Communications",
+    "Life Support", "Probe",  "Tractor Beam", "Photons", "Zeltors",
+    "Disruptors",   "Plasma", "Hull",         "Cloak",   "Engineering",
+    "Navigation",   "Helm",   "Science",      "Comm",
 };
 
 constexpr const char* kDataDir = ".\\data";

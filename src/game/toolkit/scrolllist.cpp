@@ -207,8 +207,8 @@ void scrollListDraw(ListDevice* list) {
         const int lineY = static_cast<int>(list->y + used);
         if (wrapped) {
             const int lines = windowPrintRect(windowId, item(list, i), list->width,
-                                              static_cast<int>(list->height - used), list->x,
-                                              lineY, colour, kJustifyLeft);
+                                              static_cast<int>(list->height - used), list->x, lineY,
+                                              colour, kJustifyLeft);
             used += static_cast<i64>(lines) * fh + list->spacing;
         } else {
             windowDrawTextLine(windowId, item(list, i),

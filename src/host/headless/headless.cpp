@@ -27,7 +27,9 @@ bool HeadlessProcess::acquireInstanceLock(std::string_view name) {
     return locks_.insert(std::string(name)).second;
 }
 
-void HeadlessProcess::releaseInstanceLock(std::string_view name) { locks_.erase(std::string(name)); }
+void HeadlessProcess::releaseInstanceLock(std::string_view name) {
+    locks_.erase(std::string(name));
+}
 
 MessageBoxResult HeadlessProcess::messageBox(std::string_view title, std::string_view text,
                                              MessageBoxKind kind) {

@@ -49,8 +49,8 @@ public:
     void setWindowTitle(std::string_view title) override { windowTitle.assign(title); }
 
     // Test controls.
-    std::vector<ShownMessageBox> shown;        // every box, in order
-    std::deque<MessageBoxResult> answers;      // next answers; default Ok/Yes
+    std::vector<ShownMessageBox> shown;    // every box, in order
+    std::deque<MessageBoxResult> answers;  // next answers; default Ok/Yes
     void setProgramPath(std::string p) { programPath_ = std::move(p); }
     // Nothing makes the query fail.
     void setFreeDiskSpace(std::optional<u64> bytes) { freeSpace_ = bytes; }

@@ -59,26 +59,26 @@ void ScriptedInput::deliver() {
         Entry e = script_.front();
         script_.pop_front();
         switch (e.kind) {
-        case Kind::Key:
-            if (!keyboard.push(e.change)) ++keyboard.dropped_;
-            break;
-        case Kind::Move:
-            mouse.addMotion(e.dx, e.dy);
-            break;
-        case Kind::Buttons:
-            mouse.left_ = e.left;
-            mouse.right_ = e.right;
-            break;
-        case Kind::Message:
-            if (e.message.kind == WindowMessageKind::Activate) {
-                foreground_ = e.message.active != 0;
-                if (!foreground_) {
-                    keyboard.unacquire();
-                    mouse.unacquire();
+            case Kind::Key:
+                if (!keyboard.push(e.change)) ++keyboard.dropped_;
+                break;
+            case Kind::Move:
+                mouse.addMotion(e.dx, e.dy);
+                break;
+            case Kind::Buttons:
+                mouse.left_ = e.left;
+                mouse.right_ = e.right;
+                break;
+            case Kind::Message:
+                if (e.message.kind == WindowMessageKind::Activate) {
+                    foreground_ = e.message.active != 0;
+                    if (!foreground_) {
+                        keyboard.unacquire();
+                        mouse.unacquire();
+                    }
                 }
-            }
-            pump.post(e.message);
-            break;
+                pump.post(e.message);
+                break;
         }
     }
 }

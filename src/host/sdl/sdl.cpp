@@ -99,7 +99,8 @@ bool install() {
     setDisplaySystem(&g_devices->display);
     setSoundSystem(&g_devices->sound);
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) == 0)
-        setInputDevices(&g_devices->input.keyboard, &g_devices->input.mouse, &g_devices->input.pump);
+        setInputDevices(&g_devices->input.keyboard, &g_devices->input.mouse,
+                        &g_devices->input.pump);
     return true;
 }
 

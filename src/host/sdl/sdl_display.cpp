@@ -75,8 +75,8 @@ struct SdlPresenter::Impl {
 
     // The front surface as pixels SDL can convert: 16-bit frames as they
     // are, 8-bit ones expanded through the palette.
-    void source(const LockedSurface& front, const PaletteEntry* palette, const void*& pixels, int& pitch,
-                Uint32& format) {
+    void source(const LockedSurface& front, const PaletteEntry* palette, const void*& pixels,
+                int& pitch, Uint32& format) {
         if (is16) {
             pixels = front.pixels, pitch = front.pitch, format = SDL_PIXELFORMAT_RGB565;
             return;
@@ -133,8 +133,8 @@ bool SdlPresenter::ensureWindow(int width, int height) {
         int scale = options_.windowScale < 1 ? 1 : options_.windowScale;
         Uint32 flags = SDL_WINDOW_RESIZABLE;
         if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        m.window = SDL_CreateWindow(m.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
-                                    480 * scale, flags);
+        m.window = SDL_CreateWindow(m.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    640 * scale, 480 * scale, flags);
         if (!m.window) {
             std::fprintf(stderr, "display: no window: %s\n", SDL_GetError());
             return false;
@@ -152,7 +152,8 @@ bool SdlPresenter::ensureWindow(int width, int height) {
         if (m.texture) SDL_DestroyTexture(m.texture);
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, options_.linear ? "linear" : "nearest");
         Uint32 format = m.is16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_XRGB8888;
-        m.texture = SDL_CreateTexture(m.renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+        m.texture =
+            SDL_CreateTexture(m.renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!m.texture) return false;
         SDL_RenderSetLogicalSize(m.renderer, width, height);  // letterboxed
     }
@@ -172,7 +173,8 @@ bool SdlPresenter::presentToSurface(const LockedSurface& front, const PaletteEnt
     Impl& m = *impl_;
     SDL_Surface* ws = SDL_GetWindowSurface(m.window);
     if (!ws) {
-        if (!m.surfaceFailed) std::fprintf(stderr, "display: no window surface: %s\n", SDL_GetError());
+        if (!m.surfaceFailed)
+            std::fprintf(stderr, "display: no window surface: %s\n", SDL_GetError());
         m.surfaceFailed = true;
         return false;
     }
@@ -187,13 +189,15 @@ bool SdlPresenter::presentToSurface(const LockedSurface& front, const PaletteEnt
         if (SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) != 0) return false;
         u8* at = static_cast<u8*>(ws->pixels) + static_cast<size_t>(picture.y) * ws->pitch +
                  static_cast<size_t>(picture.x) * ws->format->BytesPerPixel;
-        SDL_ConvertPixels(front.width, front.height, format, pixels, pitch, ws->format->format, at, ws->pitch);
+        SDL_ConvertPixels(front.width, front.height, format, pixels, pitch, ws->format->format, at,
+                          ws->pitch);
         if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
     } else {
         if (!m.frame || m.frame->w != front.width || m.frame->h != front.height ||
             m.frame->format->format != ws->format->format) {
             if (m.frame) SDL_FreeSurface(m.frame);
-            m.frame = SDL_CreateRGBSurfaceWithFormat(0, front.width, front.height, 32, ws->format->format);
+            m.frame = SDL_CreateRGBSurfaceWithFormat(0, front.width, front.height, 32,
+                                                     ws->format->format);
             if (!m.frame) return false;
             SDL_SetSurfaceBlendMode(m.frame, SDL_BLENDMODE_NONE);
         }
@@ -226,12 +230,14 @@ void SdlPresenter::present(const LockedSurface& front, const PaletteEntry* palet
     Impl& m = *impl_;
     m.setDepth(front.format.bits == 16);
     if (!ensureWindow(front.width, front.height)) return;
-    const bool shown = m.renderer ? presentToRenderer(front, palette) : presentToSurface(front, palette);
+    const bool shown =
+        m.renderer ? presentToRenderer(front, palette) : presentToSurface(front, palette);
     if (!shown) return;
     if (presents_ == 0 && std::getenv(kReportFirstFrame)) {
         const auto now = std::chrono::system_clock::now().time_since_epoch();
         std::fprintf(stderr, "display: first frame at %lld ms\n",
-                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
+                     static_cast<long long>(
+                         std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
     }
     m.presented = true;
     ++presents_;
@@ -246,7 +252,8 @@ bool SdlPresenter::readBack(std::vector<u16>& out, int& width, int& height) {
         int w = 0, h = 0;
         if (SDL_GetRendererOutputSize(m.renderer, &w, &h) != 0) return false;
         out.assign(static_cast<size_t>(w) * h, 0);
-        if (SDL_RenderReadPixels(m.renderer, nullptr, SDL_PIXELFORMAT_RGB565, out.data(), w * 2) != 0)
+        if (SDL_RenderReadPixels(m.renderer, nullptr, SDL_PIXELFORMAT_RGB565, out.data(), w * 2) !=
+            0)
             return false;
         width = w, height = h;
         return true;
@@ -255,8 +262,8 @@ bool SdlPresenter::readBack(std::vector<u16>& out, int& width, int& height) {
     if (!ws) return false;
     out.assign(static_cast<size_t>(ws->w) * ws->h, 0);
     if (SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) != 0) return false;
-    const int r = SDL_ConvertPixels(ws->w, ws->h, ws->format->format, ws->pixels, ws->pitch, SDL_PIXELFORMAT_RGB565,
-                                    out.data(), ws->w * 2);
+    const int r = SDL_ConvertPixels(ws->w, ws->h, ws->format->format, ws->pixels, ws->pitch,
+                                    SDL_PIXELFORMAT_RGB565, out.data(), ws->w * 2);
     if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
     width = ws->w, height = ws->h;
     return r == 0;

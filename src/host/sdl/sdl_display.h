@@ -22,10 +22,10 @@
 namespace host::sdl {
 
 struct DisplayOptions {
-    int windowScale = 1;        // initial window size: 640x480 times this
-    bool linear = false;        // linear instead of nearest scaling
-    bool fullscreen = false;    // borderless full-screen window on the desktop
-    bool renderer = false;      // present through an SDL renderer
+    int windowScale = 1;      // initial window size: 640x480 times this
+    bool linear = false;      // linear instead of nearest scaling
+    bool fullscreen = false;  // borderless full-screen window on the desktop
+    bool renderer = false;    // present through an SDL renderer
 };
 
 class SdlPresenter final : public Presenter {

@@ -174,7 +174,8 @@ private:
         const u32 play = playCursor();
         if (!source.playing || source.bytes == 0) return play;
         const u32 align = desc_.format.blockAlign();
-        u32 lead = static_cast<u32>(u64(state_->callbackFrames) * source.rate / state_->outRate) * align;
+        u32 lead =
+            static_cast<u32>(u64(state_->callbackFrames) * source.rate / state_->outRate) * align;
         lead = std::min(lead, source.bytes / 2 / align * align);
         return (play + lead) % source.bytes;
     }
@@ -205,7 +206,8 @@ void SDLCALL mixCallback(void* user, Uint8* stream, int len) {
     while (frames > 0 && chunk > 0) {
         const u32 n = std::min(frames, chunk);
         std::fill(state->accum.begin(), state->accum.begin() + 2 * n, 0);
-        for (SdlSoundBuffer* b : state->buffers) mixSource(b->source, state->accum.data(), n, state->outRate);
+        for (SdlSoundBuffer* b : state->buffers)
+            mixSource(b->source, state->accum.data(), n, state->outRate);
         mixClamp(state->accum.data(), out, size_t(n) * 2);
         out += 2 * n;
         frames -= n;
@@ -267,9 +269,9 @@ SoundResult SdlSoundSystem::open(std::unique_ptr<SoundDevice>& out) {
     want.callback = mixCallback;
     want.userdata = state.get();
     SDL_AudioSpec have{};
-    state->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                        SDL_AUDIO_ALLOW_FREQUENCY_CHANGE |
-                                            SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    state->device =
+        SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     if (state->device == 0 || have.freq <= 0) {
         if (state->device) SDL_CloseAudioDevice(state->device);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -400,8 +400,7 @@ void speedBar(const Panel& panel, const BridgeInterface* face, int n, int value,
         debug_printf(what, name);
         return;
     }
-    const int width =
-        std::clamp(value + kSpeedMargin, 0, std::min(panel.width, g->width));
+    const int width = std::clamp(value + kSpeedMargin, 0, std::min(panel.width, g->width));
     panel.copy(pixels, g->width, std::min(g->height, panel.height), 0, 0, true, g->width - width,
                width);
 }

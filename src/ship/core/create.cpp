@@ -546,10 +546,10 @@ int shipSetClip(ShipRecord* ship, const char* name) {
     if (clip >= 0 && clip != old && clip < scene->clipCount) {
         const int direction = ship->clipDirection[clip];
         // The same file: a scene name may name another clip, whose file it plays.
-        const bool same = old >= 0 && old < ship->clipCount && old < scene->clipCount &&
-                          host::equalNoCase(clipFile(ship, old).c_str(),
-                                            clipFile(ship, clip).c_str()) &&
-                          ship->clipDirection[old] == direction;
+        const bool same =
+            old >= 0 && old < ship->clipCount && old < scene->clipCount &&
+            host::equalNoCase(clipFile(ship, old).c_str(), clipFile(ship, clip).c_str()) &&
+            ship->clipDirection[old] == direction;
         const i16 frame = old >= 0 && old < scene->clipCount ? scene->clips[old].currentFrame : 0;
         lwSetClip(scene, clip, direction);
         if (same && frame < scene->clips[clip].frameCount) scene->clips[clip].currentFrame = frame;

@@ -20,7 +20,8 @@ Point3D throughObject(const Point3D& p, const Object3D* object, bool direction) 
 Point3D carry(Point3D p, const Object3D* attached, const Object3D* root, bool direction) {
     if (!attached) return p;
     const Object3D* object = attached;
-    for (; object && object != root; object = object->parent) p = throughObject(p, object, direction);
+    for (; object && object != root; object = object->parent)
+        p = throughObject(p, object, direction);
     if (root) p = throughObject(p, root, direction);
     return p;
 }

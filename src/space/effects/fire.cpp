@@ -1,9 +1,9 @@
 #include "space/effects/fire.h"
 
+#include <strings.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include <string>
 #include <vector>
@@ -120,8 +120,10 @@ void readConfig() {
 }
 
 void release(Explosion* e) {
-    if (e->prev) e->prev->next = e->next;
-    else g_fire.head = e->next;
+    if (e->prev)
+        e->prev->next = e->next;
+    else
+        g_fire.head = e->next;
     if (e->next) e->next->prev = e->prev;
     if (e->light) lightFree(e->light);
     if (e->sprite) sprite3dFreeCopy(e->sprite);
@@ -130,7 +132,8 @@ void release(Explosion* e) {
 
 void slotDeleted(void* data) {
     const auto where = reinterpret_cast<std::uintptr_t>(data);
-    const int set = static_cast<int>(where / kSoundSlots), slot = static_cast<int>(where % kSoundSlots);
+    const int set = static_cast<int>(where / kSoundSlots),
+              slot = static_cast<int>(where % kSoundSlots);
     if (set < kExplosionSoundSets) g_fire.slots[set][slot] = nullptr;
 }
 
@@ -165,7 +168,8 @@ void fireInit() {
     }
     for (int i = 0; i < kStreakColours; ++i) {
         const u8* c = kStreakRgb[i];
-        g_fire.streakColours[i] = static_cast<u8>(color_rgb15_to_index((c[0] << 10) | (c[1] << 5) | c[2]));
+        g_fire.streakColours[i] =
+            static_cast<u8>(color_rgb15_to_index((c[0] << 10) | (c[1] << 5) | c[2]));
     }
     readConfig();
 }
@@ -302,8 +306,9 @@ void fireExplosionSound(Object3D* root, Object3D* attached, const Point3D* posit
             soundDelete(sound);
             return;
         }
-        soundSetDeleteCallback(sound, slotDeleted,
-                               reinterpret_cast<void*>(static_cast<std::uintptr_t>(soundSet * kSoundSlots + r)));
+        soundSetDeleteCallback(
+            sound, slotDeleted,
+            reinterpret_cast<void*>(static_cast<std::uintptr_t>(soundSet * kSoundSlots + r)));
         slots[r] = sound;
     }
     soundSetGroup(sound, kExplosionGroup);
@@ -313,7 +318,9 @@ void fireExplosionSound(Object3D* root, Object3D* attached, const Point3D* posit
 
 Explosion* fireFirstExplosion() { return g_fire.head; }
 int fireAnimationCount(int type) {
-    return type >= 0 && type < kExplosionTypes ? static_cast<int>(g_fire.sets[type].animations.size()) : 0;
+    return type >= 0 && type < kExplosionTypes
+               ? static_cast<int>(g_fire.sets[type].animations.size())
+               : 0;
 }
 u8 fireAnimationShade(int type, int index) {
     return g_fire.sets[type].shades[static_cast<size_t>(index)];

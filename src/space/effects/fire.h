@@ -15,7 +15,7 @@ struct Sprite3D;
 struct Light3D;
 struct SoundRecord;
 
-constexpr int kExplosionTypes = 3;   // 0 fire1, 1 fire2, 2 zeltor
+constexpr int kExplosionTypes = 3;  // 0 fire1, 1 fire2, 2 zeltor
 constexpr int kExplosionSoundSets = 7;
 constexpr int kSoundSlots = 2;
 constexpr int kStreakColours = 8;

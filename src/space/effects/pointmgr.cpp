@@ -35,8 +35,10 @@ void linkHead(T*& head, T* record) {
 
 template <typename T>
 void unlink(T*& head, T* record) {
-    if (record->prev) record->prev->next = record->next;
-    else head = record->next;
+    if (record->prev)
+        record->prev->next = record->next;
+    else
+        head = record->next;
     if (record->next) record->next->prev = record->prev;
 }
 
@@ -53,10 +55,14 @@ void freeStreak(StreakEmitter* streak) {
 
 // A vector square to a direction; false for the zero vector.
 bool perpendicular(const Point3D& d, Point3D* p) {
-    if (d.z != 0.0f) *p = {1.0f, 0.0f, -d.x / d.z};
-    else if (d.y != 0.0f) *p = {1.0f, -d.x / d.y, 0.0f};
-    else if (d.x != 0.0f) *p = {-d.y / d.x, 1.0f, 0.0f};
-    else return false;
+    if (d.z != 0.0f)
+        *p = {1.0f, 0.0f, -d.x / d.z};
+    else if (d.y != 0.0f)
+        *p = {1.0f, -d.x / d.y, 0.0f};
+    else if (d.x != 0.0f)
+        *p = {-d.y / d.x, 1.0f, 0.0f};
+    else
+        return false;
     return true;
 }
 
@@ -170,8 +176,10 @@ void pointmgrDrawAll() {
 void pointmgrSetHidden(Object3D* object, int hidden) {
     for (StreakEmitter* s = g_pm.streaks; s; s = s->next) {
         if (s->attachedObject != object && s->rootObject != object) continue;
-        if (hidden) s->flags |= kStreakHidden;
-        else s->flags &= ~kStreakHidden;
+        if (hidden)
+            s->flags |= kStreakHidden;
+        else
+            s->flags &= ~kStreakHidden;
     }
 }
 

@@ -18,8 +18,8 @@ struct PointParticle {
     i32 lifetime;      // ms
     i32 age;           // ms
     u8 colour;
-    float intensity;   // 0 to below 2.0
-    float growth;      // per second
+    float intensity;  // 0 to below 2.0
+    float growth;     // per second
     Object3D* attachedObject;
     Object3D* rootObject;
     PointParticle* next;

@@ -20,9 +20,9 @@ namespace {
 
 constexpr float kLightShade = 0.75f;
 constexpr float kDimAmount = 0.75f;
-constexpr float kLightSpread = 1.5259255e-05f;    // up to 0.5 less
-constexpr float kBrightenStep = 3.8148137e-06f;   // up to 0.125
-constexpr float kDimStep = 3.051851e-05f;         // up to b
+constexpr float kLightSpread = 1.5259255e-05f;   // up to 0.5 less
+constexpr float kBrightenStep = 3.8148137e-06f;  // up to 0.125
+constexpr float kDimStep = 3.051851e-05f;        // up to b
 constexpr float kMaxShade = 1.5f;
 
 std::string neighbourFileName(const char* fileName) {
@@ -72,12 +72,15 @@ struct Ripples {
     Object3D* mesh() const { return record->object; }
     float& shade(int point) const { return mesh()->pointLight[point]; }
     const PolygonList& neighbours(int point) const { return record->pointPolygons[point]; }
-    u16 neighbour(const PolygonList& list, u32 k) const { return record->listStorage[list.start + k]; }
+    u16 neighbour(const PolygonList& list, u32 k) const {
+        return record->listStorage[list.start + k];
+    }
 
     void showPolygon(int q) const {
         if (++ripple->polygonMarks[q] != 1) return;
         ++ripple->litPolygons;
-        if (record->polygonUse[q]++ == 0) objectPolyClearFlags(&mesh()->polygons[q], kShieldHiddenFlag);
+        if (record->polygonUse[q]++ == 0)
+            objectPolyClearFlags(&mesh()->polygons[q], kShieldHiddenFlag);
     }
 
     void hidePolygon(int q) const {
@@ -127,8 +130,10 @@ struct Ripples {
         }
         if (ripple->polygonMarks[p]) {
             for (int v = 0; v < polygon.vertexCount; ++v) {
-                if (depth == 1) brightenPoint(polygon.indices[v]);
-                else dimPoint(polygon.indices[v], b);
+                if (depth == 1)
+                    brightenPoint(polygon.indices[v]);
+                else
+                    dimPoint(polygon.indices[v], b);
             }
         }
         for (int v = 0; v < polygon.vertexCount; ++v) {
@@ -154,8 +159,10 @@ struct Ripples {
 };
 
 void freeRipple(ShieldRecord* record, ShieldRipple* ripple) {
-    if (ripple->prev) ripple->prev->next = ripple->next;
-    else record->ripples = ripple->next;
+    if (ripple->prev)
+        ripple->prev->next = ripple->next;
+    else
+        record->ripples = ripple->next;
     if (ripple->next) ripple->next->prev = ripple->prev;
     TRACKED_FREE(ripple->pointMarks);
     TRACKED_FREE(ripple->polygonMarks);
@@ -183,14 +190,16 @@ ShieldRecord* shieldLoad(const char* fileName, const Point3D* position) {
     }
     const std::string name = neighbourFileName(fileName);
     std::vector<u8> bytes;
-    if (!readWhole(name, &bytes)) return refuse(mesh, "Couldn't open shield object file %s\n", name);
+    if (!readWhole(name, &bytes))
+        return refuse(mesh, "Couldn't open shield object file %s\n", name);
     ByteReader r(bytes.data(), bytes.size());
     const int points = r.be16();
     if (!r.ok() || points != mesh->pointCount || !mesh->pointLight)
         return refuse(mesh, "Error, number of points in obj not same as in shield file\n%s", "");
     // Walk both tables to size one block, then read them into it.
     size_t total = 0;
-    if (!walkTable(r, points, mesh->polygonCount, &total) || !walkTable(r, points, mesh->polygonCount, &total))
+    if (!walkTable(r, points, mesh->polygonCount, &total) ||
+        !walkTable(r, points, mesh->polygonCount, &total))
         return refuse(mesh, "Damaged shield object file %s\n", name);
     auto* record = static_cast<ShieldRecord*>(TRACKED_CALLOC(1, sizeof(ShieldRecord)));
     record->object = mesh;
@@ -198,13 +207,15 @@ ShieldRecord* shieldLoad(const char* fileName, const Point3D* position) {
     record->pointPolygons = static_cast<PolygonList*>(TRACKED_CALLOC(n, sizeof(PolygonList)));
     record->pointList2 = static_cast<PolygonList*>(TRACKED_CALLOC(n, sizeof(PolygonList)));
     record->listStorage = static_cast<u16*>(TRACKED_CALLOC(total ? total : 1, sizeof(u16)));
-    record->polygonUse = static_cast<u8*>(TRACKED_CALLOC(mesh->polygonCount ? mesh->polygonCount : 1, 1));
+    record->polygonUse =
+        static_cast<u8*>(TRACKED_CALLOC(mesh->polygonCount ? mesh->polygonCount : 1, 1));
     ByteReader again(bytes.data(), bytes.size());
     again.skip(2);
     u32 used = 0;
     readTable(again, points, record->pointPolygons, record->listStorage, &used);
     readTable(again, points, record->pointList2, record->listStorage, &used);
-    for (int p = 0; p < mesh->polygonCount; ++p) objectPolySetFlags(&mesh->polygons[p], kShieldHiddenFlag);
+    for (int p = 0; p < mesh->polygonCount; ++p)
+        objectPolySetFlags(&mesh->polygons[p], kShieldHiddenFlag);
     for (int i = 0; i < mesh->pointCount; ++i) mesh->pointLight[i] = 0.0f;
     return record;
 }
@@ -225,7 +236,8 @@ void shieldHit(ShipRecord* ship, ShieldRecord* record, int polygon, int soundSet
     auto* ripple = static_cast<ShieldRipple*>(TRACKED_CALLOC(1, sizeof(ShieldRipple)));
     ripple->polygon = polygon;
     ripple->rings = kShieldRings;
-    ripple->pointMarks = static_cast<u8*>(TRACKED_CALLOC(record->object->pointCount ? record->object->pointCount : 1, 1));
+    ripple->pointMarks = static_cast<u8*>(
+        TRACKED_CALLOC(record->object->pointCount ? record->object->pointCount : 1, 1));
     ripple->polygonMarks = static_cast<u8*>(TRACKED_CALLOC(record->object->polygonCount, 1));
     ripple->nextStep = kRippleFirstStep;
     ripple->interval = kRippleFirstStep;
@@ -235,7 +247,8 @@ void shieldHit(ShipRecord* ship, ShieldRecord* record, int polygon, int soundSet
     record->ripples = ripple;
     if (ship && ship->object) {
         const GalaxyLocation& l = ship->location;
-        fireExplosionSound(nullptr, nullptr, &ship->object->position, l.quadrant, l.sector, l.system, soundSet);
+        fireExplosionSound(nullptr, nullptr, &ship->object->position, l.quadrant, l.sector,
+                           l.system, soundSet);
     }
 }
 
@@ -249,8 +262,11 @@ void shieldUpdate(ShieldRecord* record) {
         if (ripple->elapsed >= ripple->nextStep) {
             ripple->nextStep += ripple->interval;
             const Ripples r{record, ripple};
-            if (ripple->step < ripple->rings) r.spread(ripple->polygon, ripple->step, kLightShade, kDimAmount);
-            else r.fadeRings(ripple->rings, ripple->polygon, 0.25f / static_cast<float>(ripple->rings));
+            if (ripple->step < ripple->rings)
+                r.spread(ripple->polygon, ripple->step, kLightShade, kDimAmount);
+            else
+                r.fadeRings(ripple->rings, ripple->polygon,
+                            0.25f / static_cast<float>(ripple->rings));
             ++ripple->step;
             if (ripple->litPolygons == 0) {
                 freeRipple(record, ripple);

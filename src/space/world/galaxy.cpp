@@ -1,9 +1,9 @@
 #include "space/world/galaxy.h"
 
+#include <strings.h>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "ai/combat/orbit.h"
 #include "ai/planner/shipai.h"
@@ -101,8 +101,10 @@ void runLocationHook(const GalaxyLocation& l, bool enter) {
     }
     u32 enterProgram = 0, enterProcedure = 0, exitProgram = 0, exitProcedure = 0;
     spaceGetDefaultHooks(&enterProgram, &enterProcedure, &exitProgram, &exitProcedure);
-    if (enter) callHook(enterProgram, enterProcedure);
-    else callHook(exitProgram, exitProcedure);
+    if (enter)
+        callHook(enterProgram, enterProcedure);
+    else
+        callHook(exitProgram, exitProcedure);
 }
 
 char* dupText(const char* text) { return text ? TRACKED_STRDUP(text) : nullptr; }
@@ -137,7 +139,8 @@ struct RecordList {
         if (count == capacity) {
             capacity = capacity ? capacity * 2 : 8;
             const size_t size = sizeof(PlanetRecord) * static_cast<size_t>(capacity);
-            records = static_cast<PlanetRecord*>(records ? TRACKED_REALLOC(records, size) : TRACKED_MALLOC(size));
+            records = static_cast<PlanetRecord*>(records ? TRACKED_REALLOC(records, size)
+                                                         : TRACKED_MALLOC(size));
         }
         PlanetRecord& r = records[count++];
         std::memset(&r, 0, sizeof r);
@@ -146,7 +149,8 @@ struct RecordList {
 };
 
 // Bodies of a category on orbits between inner and outer, at most limit.
-void generateOrbits(RecordList& list, int parent, int category, float inner, float outer, int limit) {
+void generateOrbits(RecordList& list, int parent, int category, float inner, float outer,
+                    int limit) {
     if (limit < 1) return;
     float r = inner;
     float a = inner * 0.71125f;
@@ -205,7 +209,8 @@ void addChild(SpaceObject* parent, SpaceObject* child) {
         return;
     }
     const size_t size = sizeof(SpaceObject*) * static_cast<size_t>(*count + 1);
-    *children = static_cast<SpaceObject**>(*children ? TRACKED_REALLOC(*children, size) : TRACKED_MALLOC(size));
+    *children = static_cast<SpaceObject**>(*children ? TRACKED_REALLOC(*children, size)
+                                                     : TRACKED_MALLOC(size));
     (*children)[(*count)++] = child;
 }
 
@@ -225,40 +230,40 @@ void attachmentDeleted(SpaceObject* object, std::uintptr_t owner) {
 
 void spaceSystemObjectDeleted(SpaceObject* object, std::uintptr_t /*argument*/) {
     switch (object->type) {
-    case kObjPlanet: {
-        auto* planet = static_cast<PlanetData*>(object->bodyData);
-        if (!planet) break;
-        freeChildren(planet->children, planet->childCount);
-        if (SpaceObject* haze = planet->haze) {
-            planet->haze = nullptr;
-            objmgrSetDeleteHook(haze, nullptr, 0);
-            objmgrDelete(haze);
+        case kObjPlanet: {
+            auto* planet = static_cast<PlanetData*>(object->bodyData);
+            if (!planet) break;
+            freeChildren(planet->children, planet->childCount);
+            if (SpaceObject* haze = planet->haze) {
+                planet->haze = nullptr;
+                objmgrSetDeleteHook(haze, nullptr, 0);
+                objmgrDelete(haze);
+            }
+            TRACKED_FREE(planet);
+            break;
         }
-        TRACKED_FREE(planet);
-        break;
-    }
-    case kObjMoon:
-    case kObjBelt:
-        if (object->bodyData) TRACKED_FREE(object->bodyData);
-        break;
-    case kObjSun: {
-        auto* sun = static_cast<SunData*>(object->bodyData);
-        if (!sun) break;
-        freeChildren(sun->children, sun->childCount);
-        if (sun->flickerPoints) TRACKED_FREE(sun->flickerPoints);
-        if (sun->flickerDirections) TRACKED_FREE(sun->flickerDirections);
-        if (SpaceObject* corona = sun->corona) {
-            sun->corona = nullptr;
-            objmgrSetDeleteHook(corona, nullptr, 0);
-            objmgrDelete(corona);
+        case kObjMoon:
+        case kObjBelt:
+            if (object->bodyData) TRACKED_FREE(object->bodyData);
+            break;
+        case kObjSun: {
+            auto* sun = static_cast<SunData*>(object->bodyData);
+            if (!sun) break;
+            freeChildren(sun->children, sun->childCount);
+            if (sun->flickerPoints) TRACKED_FREE(sun->flickerPoints);
+            if (sun->flickerDirections) TRACKED_FREE(sun->flickerDirections);
+            if (SpaceObject* corona = sun->corona) {
+                sun->corona = nullptr;
+                objmgrSetDeleteHook(corona, nullptr, 0);
+                objmgrDelete(corona);
+            }
+            TRACKED_FREE(sun);
+            if (g_galaxy.sun == object) g_galaxy.sun = nullptr;
+            break;
         }
-        TRACKED_FREE(sun);
-        if (g_galaxy.sun == object) g_galaxy.sun = nullptr;
-        break;
-    }
-    default:
-        debug_printf("Invalid object %s %d\n", object->name, static_cast<int>(object->type));
-        break;
+        default:
+            debug_printf("Invalid object %s %d\n", object->name, static_cast<int>(object->type));
+            break;
     }
     object->bodyData = nullptr;
 }
@@ -271,7 +276,8 @@ void colourObject(SpaceObject* object, int colour) {
         for (int i = 0; i < scene->objectCount; ++i) {
             Object3D* part = scene->objects[i];
             if (!part) continue;
-            for (int p = 0; p < part->polygonCount; ++p) part->polygons[p].colour = static_cast<u8>(colour);
+            for (int p = 0; p < part->polygonCount; ++p)
+                part->polygons[p].colour = static_cast<u8>(colour);
         }
     }
 }
@@ -282,19 +288,19 @@ int bodyColour(const PlanetRecord& record) {
     u32 bodyClass = 0;
     spaceUnpackKind(record.kind, nullptr, &bodyClass, nullptr);
     switch (record.type) {
-    case kObjPlanet:
-        if (bodyClass >= 8 && bodyClass <= 14) {
-            const u8* c = kPlanetRgb[bodyClass - 8];
-            return paletteOf(c[0], c[1], c[2]);
-        }
-        return paletteOf(8, 8, 8);  // class 7 is drawn like a moon
-    case kObjMoon:
-    case kObjBelt:
-        return paletteOf(8, 8, 8);
-    case kObjSun:
-        return spaceGetStarColour(variantOf(record.kind));
-    default:
-        return 7;
+        case kObjPlanet:
+            if (bodyClass >= 8 && bodyClass <= 14) {
+                const u8* c = kPlanetRgb[bodyClass - 8];
+                return paletteOf(c[0], c[1], c[2]);
+            }
+            return paletteOf(8, 8, 8);  // class 7 is drawn like a moon
+        case kObjMoon:
+        case kObjBelt:
+            return paletteOf(8, 8, 8);
+        case kObjSun:
+            return spaceGetStarColour(variantOf(record.kind));
+        default:
+            return 7;
     }
 }
 
@@ -380,9 +386,12 @@ SpaceObject* makeAttachment(SpaceObject* body, float scale, float radius, const 
     return attachment;
 }
 
-bool hasHaze(int variant) { return variant == 13 || variant == 15 || variant == 23 || variant == 25; }
+bool hasHaze(int variant) {
+    return variant == 13 || variant == 15 || variant == 23 || variant == 25;
+}
 
-void buildPlanet(SpaceObject* object, const PlanetRecord& record, int index, const GalaxyLocation& l) {
+void buildPlanet(SpaceObject* object, const PlanetRecord& record, int index,
+                 const GalaxyLocation& l) {
     auto* data = static_cast<PlanetData*>(TRACKED_CALLOC(1, sizeof(PlanetData)));
     data->kind = record.kind;
     data->recordIndex = index;
@@ -395,7 +404,8 @@ void buildPlanet(SpaceObject* object, const PlanetRecord& record, int index, con
     object->bodyData = data;
     if (!hasHaze(variantOf(record.kind))) return;
     const float radius = object->object->radius;
-    SpaceObject* haze = makeAttachment(object, kHazeScale * radius, radius, l, "couldn't find planet haze\n");
+    SpaceObject* haze =
+        makeAttachment(object, kHazeScale * radius, radius, l, "couldn't find planet haze\n");
     if (!haze) return;
     colourObject(haze, paletteOf(12, 12, 22));
     data->haze = haze;
@@ -485,39 +495,40 @@ SpaceObject* spaceGetSun() { return g_galaxy.sun; }
 u32 spaceRandomKind(int category) {
     u32 bodyClass = 0, variant = 0, colour = 0;
     switch (category) {
-    case kObjSun: {
-        bodyClass = static_cast<u32>(randomNext() % 7);
-        const BodyClass* c = spaceGetBodyClass(static_cast<int>(bodyClass));
-        const int i = randomNext() % c->variantCount;
-        variant = c->variants[i];
-        colour = static_cast<u32>(c->colourCount ? color_rgb15_to_index(c->colours[i])
-                                                 : color_rgb15_to_index(0x7FFF));
-        break;
-    }
-    case kObjPlanet: {
-        bodyClass = static_cast<u32>(randomNext() % 7 + 8);
-        const BodyClass* c = spaceGetBodyClass(static_cast<int>(bodyClass));
-        variant = c->variants[randomNext() % c->variantCount];
-        break;
-    }
-    case kObjMoon: {
-        randomNext();  // one draw is discarded
-        bodyClass = 7;
-        const BodyClass* c = spaceGetBodyClass(7);
-        variant = c->variants[randomNext() % 7];
-        break;
-    }
-    case kObjBelt:
-        bodyClass = static_cast<u32>(randomNext() % 5);
-        break;
-    default:
-        break;
+        case kObjSun: {
+            bodyClass = static_cast<u32>(randomNext() % 7);
+            const BodyClass* c = spaceGetBodyClass(static_cast<int>(bodyClass));
+            const int i = randomNext() % c->variantCount;
+            variant = c->variants[i];
+            colour = static_cast<u32>(c->colourCount ? color_rgb15_to_index(c->colours[i])
+                                                     : color_rgb15_to_index(0x7FFF));
+            break;
+        }
+        case kObjPlanet: {
+            bodyClass = static_cast<u32>(randomNext() % 7 + 8);
+            const BodyClass* c = spaceGetBodyClass(static_cast<int>(bodyClass));
+            variant = c->variants[randomNext() % c->variantCount];
+            break;
+        }
+        case kObjMoon: {
+            randomNext();  // one draw is discarded
+            bodyClass = 7;
+            const BodyClass* c = spaceGetBodyClass(7);
+            variant = c->variants[randomNext() % 7];
+            break;
+        }
+        case kObjBelt:
+            bodyClass = static_cast<u32>(randomNext() % 5);
+            break;
+        default:
+            break;
     }
     return spacePackKind(colour, bodyClass, variant);
 }
 
 i32 spaceGetSystemKind(const i32 quadrant[3], const i32 sector[3], const i32 system[3]) {
-    if (const StarSystemEntry* e = spaceFindEntry(quadrant, sector, system)) return static_cast<i32>(e->starKind);
+    if (const StarSystemEntry* e = spaceFindEntry(quadrant, sector, system))
+        return static_cast<i32>(e->starKind);
     randomSeed(spaceLocationHash(quadrant, sector, system));
     if ((randomNext() & 255) > 1) return -1;
     return static_cast<i32>(spaceRandomKind(kObjSun));
@@ -543,7 +554,8 @@ void spaceGenerateSystem(const i32 quadrant[3], const i32 sector[3], const i32 s
     sun.name = dupText(className);
     sun.type = kObjSun;
     sun.parent = -1;
-    generateOrbits(list, 0, kObjPlanet, sunClass->radius * 50.0f, kOuterOrbit, sunClass->childLimit);
+    generateOrbits(list, 0, kObjPlanet, sunClass->radius * 50.0f, kOuterOrbit,
+                   sunClass->childLimit);
     const int planets = list.count;
     for (int i = 1; i < planets; ++i) {
         const BodyClass* planetClass = classOf(list.records[i].kind);
@@ -636,8 +648,8 @@ SpaceObject* spaceBuildSystem(const i32 quadrant[3], const i32 sector[3], const 
         l.system[i] = system[i] & 15;
     }
     for (int i = 0; i < count; ++i) {
-        win_statusbar_increment("loading", __FILE__, static_cast<float>(i + 1) / static_cast<float>(count),
-                                __LINE__);
+        win_statusbar_increment("loading", __FILE__,
+                                static_cast<float>(i + 1) / static_cast<float>(count), __LINE__);
         PlanetRecord& record = records[i];
         if (!record.directory) {
             debug_printf("spaceBuildSystem: no model for body %d\n", i);
@@ -664,9 +676,12 @@ SpaceObject* spaceBuildSystem(const i32 quadrant[3], const i32 sector[3], const 
             object->icon = loadKindIcon(variant);
         }
         record.object = object;
-        if (record.type == kObjPlanet) buildPlanet(object, record, i, l);
-        else if (record.type == kObjSun) buildSun(object, record, l);
-        else object->bodyData = TRACKED_CALLOC(1, sizeof(MoonData));
+        if (record.type == kObjPlanet)
+            buildPlanet(object, record, i, l);
+        else if (record.type == kObjSun)
+            buildSun(object, record, l);
+        else
+            object->bodyData = TRACKED_CALLOC(1, sizeof(MoonData));
         if (record.type == kObjMoon || record.type == kObjBelt) {
             auto* moon = static_cast<MoonData*>(object->bodyData);
             moon->kind = record.kind;
@@ -683,10 +698,13 @@ SpaceObject* spaceBuildSystem(const i32 quadrant[3], const i32 sector[3], const 
             addChild(parent, object);
             double normal[3], major[3];
             spaceOrbitAxes(&record, normal, major);
-            const Point3D n = {static_cast<float>(normal[0]), static_cast<float>(normal[1]), static_cast<float>(normal[2])};
-            const Point3D m = {static_cast<float>(major[0]), static_cast<float>(major[1]), static_cast<float>(major[2])};
+            const Point3D n = {static_cast<float>(normal[0]), static_cast<float>(normal[1]),
+                               static_cast<float>(normal[2])};
+            const Point3D m = {static_cast<float>(major[0]), static_cast<float>(major[1]),
+                               static_cast<float>(major[2])};
             const Point3D spin = {0.0f, 1.0f, 0.0f};
-            MakeObjectOrbit(object, parent, &n, &m, record.orbitA, record.orbitB, 0.0f, record.period, &spin, 0.0f);
+            MakeObjectOrbit(object, parent, &n, &m, record.orbitA, record.orbitB, 0.0f,
+                            record.period, &spin, 0.0f);
         }
         colourObject(object, bodyColour(record));
     }
@@ -702,7 +720,8 @@ i32* spaceGetSectorMap(const i32 quadrant[3], const i32 sector[3]) {
         for (int y = 0; y < kGalaxySize; ++y)
             for (int x = 0; x < kGalaxySize; ++x) {
                 const i32 system[3] = {x, y, z};
-                map[(z * kGalaxySize + y) * kGalaxySize + x] = spaceGetSystemKind(quadrant, sector, system);
+                map[(z * kGalaxySize + y) * kGalaxySize + x] =
+                    spaceGetSystemKind(quadrant, sector, system);
             }
     return map;
 }
@@ -731,8 +750,10 @@ const BodyClass* spaceGetPlanetInfo(const i32 quadrant[3], const i32 sector[3], 
     if (spaceIsCurrentLocation(quadrant, sector, system)) {
         SpaceObject* body = currentBody(index);
         if (!body || !body->bodyData) {
-            if (index == 0) debug_printf("spaceGetPlanetInfo: Couldn't find sun\n");
-            else debug_printf("spaceGetPlanetInfo: Couldn't find planet %d\n", index);
+            if (index == 0)
+                debug_printf("spaceGetPlanetInfo: Couldn't find sun\n");
+            else
+                debug_printf("spaceGetPlanetInfo: Couldn't find planet %d\n", index);
             return nullptr;
         }
         const u32 kind = index == 0 ? static_cast<SunData*>(body->bodyData)->kind
@@ -748,7 +769,8 @@ const BodyClass* spaceGetPlanetInfo(const i32 quadrant[3], const i32 sector[3], 
     } else if (const PlanetRecord* r = selectRecord(records, count, index)) {
         result = classOf(r->kind);
     } else {
-        debug_printf("spaceGetPlanetInfo: %d out of range for number of planets %d\n", index, count);
+        debug_printf("spaceGetPlanetInfo: %d out of range for number of planets %d\n", index,
+                     count);
     }
     spaceFreePlanetRecords(records, count);
     return result;
@@ -760,8 +782,10 @@ void spaceGetPlanetPosition(const i32 quadrant[3], const i32 sector[3], const i3
     if (spaceIsCurrentLocation(quadrant, sector, system)) {
         SpaceObject* body = currentBody(index);
         if (!body || !body->object) {
-            if (index == 0) debug_printf("spaceGetPlanetPosition: Couldn't find sun\n");
-            else debug_printf("spaceGetPlanetPosition: Couldn't find planet %d\n", index);
+            if (index == 0)
+                debug_printf("spaceGetPlanetPosition: Couldn't find sun\n");
+            else
+                debug_printf("spaceGetPlanetPosition: Couldn't find planet %d\n", index);
             return;
         }
         *position = body->object->position;
@@ -806,7 +830,8 @@ void spaceGetSystemIcons(const i32 quadrant[3], const i32 sector[3], const i32 s
     PlanetRecord* list = nullptr;
     int n = 0;
     spaceGetSystemPlanets(quadrant, sector, system, &list, &n);
-    *icons = n ? static_cast<Sprite3D**>(TRACKED_CALLOC(static_cast<size_t>(n), sizeof(Sprite3D*))) : nullptr;
+    *icons = n ? static_cast<Sprite3D**>(TRACKED_CALLOC(static_cast<size_t>(n), sizeof(Sprite3D*)))
+               : nullptr;
     for (int i = 0; i < n; ++i) {
         Sprite3D* icon = loadKindIcon(variantOf(list[i].kind));
         if (icon) sprite3dSetPosition(icon, &list[i].position);
@@ -845,13 +870,15 @@ void spaceReadQuadrantMap() {
     for (int x = 0; x < kGalaxySize; ++x)
         for (int y = 0; y < kGalaxySize; ++y)
             for (int z = 0; z < kGalaxySize; ++z)
-                g_galaxy.grid[(z * kGalaxySize + y) * kGalaxySize + x] = bytes[256 * x + 16 * y + z];
+                g_galaxy.grid[(z * kGalaxySize + y) * kGalaxySize + x] =
+                    bytes[256 * x + 16 * y + z];
 }
 
 const u8* spaceGetGalaxyGrid() { return g_galaxy.grid; }
 
 int spaceGetSectorValue(const i32* /*quadrant*/, const i32 sector[3]) {
-    return g_galaxy.grid[((sector[2] & 15) * kGalaxySize + (sector[1] & 15)) * kGalaxySize + (sector[0] & 15)];
+    return g_galaxy
+        .grid[((sector[2] & 15) * kGalaxySize + (sector[1] & 15)) * kGalaxySize + (sector[0] & 15)];
 }
 
 int spaceGetSectorColour(int value) {
@@ -866,4 +893,3 @@ void galaxyReset() {
     DeleteAllObjectAIs();
     g_galaxy = GalaxyState{};
 }
-

@@ -84,8 +84,8 @@ u32 spaceRandomKind(int category);
 // 4096 entries [z][y][x] of spaceGetSystemKind over a sector's systems; the
 // caller frees it with TRACKED_FREE.
 i32* spaceGetSectorMap(const i32 quadrant[3], const i32 sector[3]);
-const BodyClass* spaceGetPlanetInfo(const i32 quadrant[3], const i32 sector[3],
-                                    const i32 system[3], int index);
+const BodyClass* spaceGetPlanetInfo(const i32 quadrant[3], const i32 sector[3], const i32 system[3],
+                                    int index);
 void spaceGetPlanetPosition(const i32 quadrant[3], const i32 sector[3], const i32 system[3],
                             int index, Point3D* position);
 int spaceGetPlanetCount();

@@ -1,9 +1,9 @@
 #include "space/world/objdef.h"
 
+#include <strings.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include <utility>
 #include <vector>
@@ -114,7 +114,8 @@ void addLevel(SpaceObject* object, const char* value) {
     const std::string directory = std::string(value, colon) + "/";
     const int n = object->levelCount;
     object->levelDirectories = appendString(object->levelDirectories, n, directory.c_str());
-    object->levelRanges = appendValue<float>(object->levelRanges, n, std::strtof(colon + 1, nullptr));
+    object->levelRanges =
+        appendValue<float>(object->levelRanges, n, std::strtof(colon + 1, nullptr));
     object->levelScenes = appendValue<LwScene*>(object->levelScenes, n, nullptr);
     object->levelCount = n + 1;
 }
@@ -136,8 +137,10 @@ void parseDefinitionLine(SpaceObject* object, char* line, const char* directory,
         object->scale = std::strtof(value, nullptr);
     } else if (!strcasecmp(key, "type")) {
         const int type = objmgrTypeOfWord(value, true);
-        if (type < 0) debug_printf("Unknown type %s\n", value);
-        else object->type = static_cast<u32>(type);
+        if (type < 0)
+            debug_printf("Unknown type %s\n", value);
+        else
+            object->type = static_cast<u32>(type);
     } else if (!strcasecmp(key, "texture")) {
         char path[128];
         std::snprintf(path, sizeof path, "%s/%s/%s", "objects", directory, value);
@@ -149,8 +152,10 @@ void parseDefinitionLine(SpaceObject* object, char* line, const char* directory,
             debug_printf("loadObjectData: Malformed line %s\n", line);
             return;
         }
-        if (!strcasecmp(key, "range")) addLevel(object, value);
-        else addAnimation(object, value, nextNames);
+        if (!strcasecmp(key, "range"))
+            addLevel(object, value);
+        else
+            addAnimation(object, value, nextNames);
     } else {
         debug_printf("loadObjectData: Unknown command %s\n", key);
     }
@@ -259,7 +264,8 @@ void objmgrScanObjects() {
         debug_printf("No objects directory!\n");
         host::exitProcess(1);
     }
-    g_cat.directories = static_cast<char**>(TRACKED_CALLOC(static_cast<size_t>(count), sizeof(char*)));
+    g_cat.directories =
+        static_cast<char**>(TRACKED_CALLOC(static_cast<size_t>(count), sizeof(char*)));
     g_cat.names = static_cast<char**>(TRACKED_CALLOC(static_cast<size_t>(count), sizeof(char*)));
     g_cat.types = static_cast<int*>(TRACKED_CALLOC(static_cast<size_t>(count), sizeof(int)));
     g_cat.count = count;
@@ -347,7 +353,8 @@ int loadObjectData(SpaceObject* object, const char* path, const char* directory,
     db_fclose(file);
     for (int i = 0; i < object->animationCount; ++i) {
         const std::string& next = nextNames[static_cast<size_t>(i)];
-        if (!next.empty()) object->nextAnimation[i] = static_cast<i8>(objmgrFindAnimation(object, next.c_str()));
+        if (!next.empty())
+            object->nextAnimation[i] = static_cast<i8>(objmgrFindAnimation(object, next.c_str()));
     }
     return 1;
 }

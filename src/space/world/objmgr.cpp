@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "engine3d/bitmap.h"
-#include "engine3d/bitmap.h"
 #include "engine3d/lw.h"
 #include "engine3d/object.h"
 #include "game/toolkit/icon.h"
@@ -110,8 +109,10 @@ void objmgrLink(SpaceObject* object) {
 }
 
 void objmgrUnlink(SpaceObject* object) {
-    if (object->prev) object->prev->next = object->next;
-    else if (g_reg.head == object) g_reg.head = object->next;
+    if (object->prev)
+        object->prev->next = object->next;
+    else if (g_reg.head == object)
+        g_reg.head = object->next;
     if (object->next) object->next->prev = object->prev;
     object->next = nullptr;
     object->prev = nullptr;
@@ -156,9 +157,7 @@ void objmgrDeleteAll() {
     objmgrRemoveDeleteCallback(objmgrOnDelete);
 }
 
-SpaceObject* objmgrGetNext(const SpaceObject* object) {
-    return object ? object->next : g_reg.head;
-}
+SpaceObject* objmgrGetNext(const SpaceObject* object) { return object ? object->next : g_reg.head; }
 
 SpaceObject* objmgrGetPrev(const SpaceObject* object) {
     if (object) return object->prev;

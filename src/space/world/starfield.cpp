@@ -26,9 +26,9 @@
 namespace {
 
 constexpr float kStarDistance = 16.0f;
-constexpr float kObjectScale = 1.5f;      // background objects lie at 24
-constexpr float kObjectsApart = 20.0f;    // on some axis, between background objects
-constexpr int kApartTries = 10000;        // a bound on the search for a free direction
+constexpr float kObjectScale = 1.5f;    // background objects lie at 24
+constexpr float kObjectsApart = 20.0f;  // on some axis, between background objects
+constexpr int kApartTries = 10000;      // a bound on the search for a free direction
 constexpr float kTwoPi = 6.2831853f;
 constexpr int kTwinkleStep = 4;
 constexpr int kGlowLength = 5;
@@ -60,8 +60,15 @@ struct ViewProjection {
 
 bool viewGetProjection(const View3D* view, ViewProjection* out) {
     if (!view) return false;
-    *out = {view->nearDistance, view->slopeX, view->slopeY, static_cast<float>(view->centreX),
-            static_cast<float>(view->centreY), view->scaleX, view->scaleY, view->width, view->height};
+    *out = {view->nearDistance,
+            view->slopeX,
+            view->slopeY,
+            static_cast<float>(view->centreX),
+            static_cast<float>(view->centreY),
+            view->scaleX,
+            view->scaleY,
+            view->width,
+            view->height};
     return true;
 }
 
@@ -100,9 +107,12 @@ Point3D randomStarDirection() {
     Point3D p = {1.0f, 0.0f, 0.0f};
     for (const char* axis = kAxes; *axis; ++axis) {
         const float angle = static_cast<float>(randomNext()) * kTwoPi / 32767.0f;
-        if (*axis == 'X') vecRotateX(&p, angle);
-        else if (*axis == 'Y') vecRotateY(&p, angle);
-        else vecRotateZ(&p, angle);
+        if (*axis == 'X')
+            vecRotateX(&p, angle);
+        else if (*axis == 'Y')
+            vecRotateY(&p, angle);
+        else
+            vecRotateZ(&p, angle);
     }
     vecNormalize(&p);
     vecScale(&p, &p, kStarDistance);
@@ -155,7 +165,8 @@ bool projectStar(const ViewProjection& v, const Object3D* camera, const Point3D&
                  int* y) {
     const Point3D p = toCamera(camera, direction);
     if (p.z < v.nearDistance) return false;
-    if (std::fabs(p.x) > p.z * v.horizontalSlope || std::fabs(p.y) > p.z * v.verticalSlope) return false;
+    if (std::fabs(p.x) > p.z * v.horizontalSlope || std::fabs(p.y) > p.z * v.verticalSlope)
+        return false;
     *x = static_cast<int>(v.centreX + p.x / p.z * v.scaleX);
     *y = static_cast<int>(v.centreY - p.y / p.z * v.scaleY);
     return *x >= 0 && *x < v.width && *y >= 0 && *y < v.height;
@@ -179,8 +190,8 @@ void writePixel(const Target& t, int x, int y, int colour) {
     if (t.pixels16) {
         const int bx = t.originX + x, by = t.originY + y;
         if (bx < 0 || by < 0 || bx >= t.backWidth || by >= t.backHeight) return;
-        t.pixels16[static_cast<size_t>(by) * static_cast<size_t>(t.pitch16) + static_cast<size_t>(bx)] =
-            video_pixel_table[colour & 0xFF];
+        t.pixels16[static_cast<size_t>(by) * static_cast<size_t>(t.pitch16) +
+                   static_cast<size_t>(bx)] = video_pixel_table[colour & 0xFF];
     } else if (t.pixels) {
         t.pixels[static_cast<size_t>(y) * static_cast<size_t>(t.pitch) + static_cast<size_t>(x)] =
             static_cast<u8>(colour);
@@ -200,7 +211,8 @@ void drawGlow(const Target& t, int x, int y, u32 colour15) {
         writePixel(t, x - kGlowLength / 2 + i, y, shade);
         writePixel(t, x, y - kGlowLength / 2 + i, shade);
     }
-    bitmapMarkRedraw(x - kGlowLength / 2, y - kGlowLength / 2, x + kGlowLength / 2, y + kGlowLength / 2);
+    bitmapMarkRedraw(x - kGlowLength / 2, y - kGlowLength / 2, x + kGlowLength / 2,
+                     y + kGlowLength / 2);
 }
 
 // ---- dust ---------------------------------------------------------------
@@ -211,7 +223,8 @@ float dustScale(const ShipRecord* ship) {
 
 int projectDust(const ViewProjection& v, const Object3D* camera, float scale, const DustParticle& d,
                 int* x, int* y, float* depth) {
-    Point3D rel = {d.position.x - camera->position.x * scale, d.position.y - camera->position.y * scale,
+    Point3D rel = {d.position.x - camera->position.x * scale,
+                   d.position.y - camera->position.y * scale,
                    d.position.z - camera->position.z * scale};
     const Point3D p = toCamera(camera, rel);
     *depth = p.z;
@@ -240,10 +253,14 @@ void respawnDust(const ViewProjection& v, const Object3D* camera, float scale, D
     } else if (reason == 2) {
         z = v.nearDistance + 1.0f;
     } else {
-        if (reason == 3) x = std::fabs(x);
-        else if (reason == 4) x = -std::fabs(x);
-        else if (reason == 5) y = -std::fabs(y);
-        else if (reason == 6) y = std::fabs(y);
+        if (reason == 3)
+            x = std::fabs(x);
+        else if (reason == 4)
+            x = -std::fabs(x);
+        else if (reason == 5)
+            y = -std::fabs(y);
+        else if (reason == 6)
+            y = std::fabs(y);
         int k = 0;
         float slope = v.horizontalSlope;
         if (y < x) {
@@ -285,7 +302,8 @@ void drawWarpStreaks(const ViewProjection& v, const Object3D* camera, const Ship
             respawnDust(v, camera, scale, d, code);
             continue;
         }
-        Point3D rel = {d.position.x - camera->position.x * scale, d.position.y - camera->position.y * scale,
+        Point3D rel = {d.position.x - camera->position.x * scale,
+                       d.position.y - camera->position.y * scale,
                        d.position.z - camera->position.z * scale};
         Point3D a = toCamera(camera, rel);
         for (int s = 0; s < 4; ++s) {
@@ -330,7 +348,8 @@ void drawDust(const Target& t, const ViewProjection& v, const Object3D* camera) 
         if (depth >= kDustLimit) continue;
         int shade = 65536;
         if (depth >= kDustFadeStart)
-            shade = static_cast<int>((1.0f - (depth - kDustFadeStart) / kDustFadeLength) * 65536.0f);
+            shade =
+                static_cast<int>((1.0f - (depth - kDustFadeStart) / kDustFadeLength) * 65536.0f);
         putPixel(t, x, y, color_intensity(shade, grey));
     }
 }
@@ -369,7 +388,8 @@ void spaceBuildStarfield() {
             } else {
                 for (int tries = 0; tries < kApartTries; ++tries) {
                     bool apart = true;
-                    for (int j = 0; j < placed; ++j) apart = apart && directionsApart(slot.position, placedAt[j]);
+                    for (int j = 0; j < placed; ++j)
+                        apart = apart && directionsApart(slot.position, placedAt[j]);
                     if (apart) break;
                     slot.position = randomStarDirection();
                 }
@@ -426,36 +446,38 @@ void drawStars(const Target& t, const ViewProjection& v, Object3D* camera) {
         StarSlot& slot = g_field.slots[i];
         int x = 0, y = 0;
         switch (slot.kind) {
-        case kStarTwinkle:
-            slot.value = (slot.value + kTwinkleStep) & 255;
-            if (projectStar(v, camera, slot.position, &x, &y)) {
-                spaceTwinkleStar(&slot);
-                putPixel(t, x, y, whiteShade(slot.level));
-            }
-            break;
-        case kStarGrey:
-            if (projectStar(v, camera, slot.position, &x, &y)) putPixel(t, x, y, static_cast<int>(slot.value));
-            break;
-        case kStarGlow:
-            if (projectStar(v, camera, slot.position, &x, &y)) drawGlow(t, x, y, slot.value);
-            break;
-        case kStarObject:
-            if (!g_field.noFog) break;
-            if (models && slot.object) {
-                Object3D* root = objmgrGetObject3D(slot.object);
-                objectSetPosition(root, camera->position.x + slot.position.x,
-                                  camera->position.y + slot.position.y, camera->position.z + slot.position.z);
-                objmgrSetFlags(slot.object, kObjEveryLocation);
-                objmgrPrepareObject(slot.object);
-                objmgrClearFlags(slot.object, kObjEveryLocation);
-            } else if (projectStar(v, camera, slot.position, &x, &y)) {
-                putPixel(t, x, y, white());
-            }
-            break;
-        default:
-            // A slot without a kind (no background object in the catalogue)
-            // draws nothing; the build reported it.
-            break;
+            case kStarTwinkle:
+                slot.value = (slot.value + kTwinkleStep) & 255;
+                if (projectStar(v, camera, slot.position, &x, &y)) {
+                    spaceTwinkleStar(&slot);
+                    putPixel(t, x, y, whiteShade(slot.level));
+                }
+                break;
+            case kStarGrey:
+                if (projectStar(v, camera, slot.position, &x, &y))
+                    putPixel(t, x, y, static_cast<int>(slot.value));
+                break;
+            case kStarGlow:
+                if (projectStar(v, camera, slot.position, &x, &y)) drawGlow(t, x, y, slot.value);
+                break;
+            case kStarObject:
+                if (!g_field.noFog) break;
+                if (models && slot.object) {
+                    Object3D* root = objmgrGetObject3D(slot.object);
+                    objectSetPosition(root, camera->position.x + slot.position.x,
+                                      camera->position.y + slot.position.y,
+                                      camera->position.z + slot.position.z);
+                    objmgrSetFlags(slot.object, kObjEveryLocation);
+                    objmgrPrepareObject(slot.object);
+                    objmgrClearFlags(slot.object, kObjEveryLocation);
+                } else if (projectStar(v, camera, slot.position, &x, &y)) {
+                    putPixel(t, x, y, white());
+                }
+                break;
+            default:
+                // A slot without a kind (no background object in the catalogue)
+                // draws nothing; the build reported it.
+                break;
         }
     }
 }
@@ -512,7 +534,8 @@ void spaceDrawFlares(int empty) {
     View3D* view = viewCurrent();
     Object3D* camera = view ? viewGetCamera(view) : nullptr;
     ViewProjection v{};
-    if (view && camera && optionsTestFlag(kOptionLensFlare) && g_field.noFog && viewGetProjection(view, &v)) {
+    if (view && camera && optionsTestFlag(kOptionLensFlare) && g_field.noFog &&
+        viewGetProjection(view, &v)) {
         for (int i = 0; i < g_field.flareCount; ++i) {
             const Point3D& p = g_field.flares[i];
             const float zNear = std::fmax(p.z - 10.0f, 2.0f * v.nearDistance);

@@ -30,13 +30,13 @@ enum StarKind : i32 {
 struct StarSlot {
     Point3D position;  // the direction, 16 units long (24 for objects)
     i32 kind;
-    i32 level;           // twinkling: 0-65535
-    u32 value;           // twinkle position, palette index or 15-bit colour
-    SpaceObject* object; // a background object
+    i32 level;            // twinkling: 0-65535
+    u32 value;            // twinkle position, palette index or 15-bit colour
+    SpaceObject* object;  // a background object
 };
 
 struct DustParticle {
-    i32 kind;  // 1 needs a place, 2 placed
+    i32 kind;          // 1 needs a place, 2 placed
     Point3D position;  // in dust space (world times the dust scale)
 };
 

@@ -1,13 +1,14 @@
 #include "space/world/starsys.h"
 
+#include <strings.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "game/data/paths.h"
 #include "krx/core/alloc.h"
 #include "krx/core/bytes.h"
 #include "krx/core/debug.h"
@@ -16,7 +17,6 @@
 #include "krx/files/slist.h"
 #include "krx/files/strings.h"
 #include "krx/gfx/color.h"
-#include "game/data/paths.h"
 #include "script/intlib.h"
 #include "script/intrpret.h"
 #include "ship/ship.h"
@@ -59,26 +59,37 @@ constexpr u8 kLargeGasVariants[] = {8, 9, 12, 17};
 #define COLOUR_LIST(c) c, static_cast<int>(sizeof(c) / sizeof(c[0]))
 
 const BodyClass kBodyClasses[kBodyClassCount] = {
-    {"Supergiant", "pl20", BODY_LIST(kStarVariants), COLOUR_LIST(kStarColours), 16, 500000000.0f, 20000.0f, 100.0f},
-    {"Large Giant", "pl20", BODY_LIST(kStarVariants), COLOUR_LIST(kStarColours), 16, 200000000.0f, 20000.0f, 75.0f},
-    {"Giant", "pl15", BODY_LIST(kStarVariants), COLOUR_LIST(kStarColours), 16, 100000000.0f, 15000.0f, 60.0f},
-    {"Subgiant", "pl10", BODY_LIST(kStarVariants), COLOUR_LIST(kStarColours), 16, 5000000.0f, 10000.0f, 50.0f},
-    {"Main Sequence", "pl10", BODY_LIST(kMainVariants), COLOUR_LIST(kMainColours), 14, 1500000.0f, 10000.0f, 40.0f},
-    {"Dwarf", "pl9", BODY_LIST(kDwarfVariants), COLOUR_LIST(kDwarfColours), 2, 200000.0f, 9000.0f, 1000.0f},
-    {"White Dwarf", "pl5", BODY_LIST(kWhiteVariants), COLOUR_LIST(kWhiteColours), 2, 5000.0f, 5000.0f, 1000.0f},
+    {"Supergiant", "pl20", BODY_LIST(kStarVariants), COLOUR_LIST(kStarColours), 16, 500000000.0f,
+     20000.0f, 100.0f},
+    {"Large Giant", "pl20", BODY_LIST(kStarVariants), COLOUR_LIST(kStarColours), 16, 200000000.0f,
+     20000.0f, 75.0f},
+    {"Giant", "pl15", BODY_LIST(kStarVariants), COLOUR_LIST(kStarColours), 16, 100000000.0f,
+     15000.0f, 60.0f},
+    {"Subgiant", "pl10", BODY_LIST(kStarVariants), COLOUR_LIST(kStarColours), 16, 5000000.0f,
+     10000.0f, 50.0f},
+    {"Main Sequence", "pl10", BODY_LIST(kMainVariants), COLOUR_LIST(kMainColours), 14, 1500000.0f,
+     10000.0f, 40.0f},
+    {"Dwarf", "pl9", BODY_LIST(kDwarfVariants), COLOUR_LIST(kDwarfColours), 2, 200000.0f, 9000.0f,
+     1000.0f},
+    {"White Dwarf", "pl5", BODY_LIST(kWhiteVariants), COLOUR_LIST(kWhiteColours), 2, 5000.0f,
+     5000.0f, 1000.0f},
     {"Ice Rock", "pl2", BODY_LIST(kIceVariants), nullptr, 0, 0, 2000.0f, 2000.0f, 2.0f},
     {"Ice Rock", "pl2", BODY_LIST(kIceVariants), nullptr, 0, 0, 2000.0f, 2000.0f, 2.0f},
     {"Rock", "pl3", BODY_LIST(kRockVariants), nullptr, 0, 0, 3000.0f, 3000.0f, 3.0f},
     {"Terrestrial", "pl8", BODY_LIST(kTerranVariants), nullptr, 0, 2, 13000.0f, 8000.0f, 5.0f},
-    {"Small Gas Giant", "pl9", BODY_LIST(kSmallGasVariants), nullptr, 0, 3, 40000.0f, 9000.0f, 1.5f},
-    {"Medium Gas Giant", "pl10", BODY_LIST(kMediumGasVariants), nullptr, 0, 4, 80000.0f, 10000.0f, 1.5f},
-    {"Large Gas Giant", "pl15", BODY_LIST(kLargeGasVariants), nullptr, 0, 5, 125000.0f, 15000.0f, 1.0f},
-    {"Huge Gas Giant", "pl20", BODY_LIST(kLargeGasVariants), nullptr, 0, 5, 250000.0f, 20000.0f, 1.0f},
+    {"Small Gas Giant", "pl9", BODY_LIST(kSmallGasVariants), nullptr, 0, 3, 40000.0f, 9000.0f,
+     1.5f},
+    {"Medium Gas Giant", "pl10", BODY_LIST(kMediumGasVariants), nullptr, 0, 4, 80000.0f, 10000.0f,
+     1.5f},
+    {"Large Gas Giant", "pl15", BODY_LIST(kLargeGasVariants), nullptr, 0, 5, 125000.0f, 15000.0f,
+     1.0f},
+    {"Huge Gas Giant", "pl20", BODY_LIST(kLargeGasVariants), nullptr, 0, 5, 250000.0f, 20000.0f,
+     1.0f},
 };
 
 // Star colours of variants 0-7 (5-bit r, g, b).
-constexpr u8 kStarRgb[8][3] = {{3, 3, 22},  {22, 22, 31}, {29, 29, 29}, {31, 15, 4},
-                               {28, 0, 0},  {31, 28, 23}, {31, 25, 6},  {24, 24, 24}};
+constexpr u8 kStarRgb[8][3] = {{3, 3, 22}, {22, 22, 31}, {29, 29, 29}, {31, 15, 4},
+                               {28, 0, 0}, {31, 28, 23}, {31, 25, 6},  {24, 24, 24}};
 
 struct Hook {
     u32 program = 0;  // program handle
@@ -134,7 +145,8 @@ struct Chunk {
 
 // The chunks of a "ZORS" form; false when the file is no such form. A chunk
 // that does not fit in the form and the file ends the walk.
-bool walkForm(const std::vector<u8>& bytes, const char* file, bool* damaged, std::vector<Chunk>* chunks) {
+bool walkForm(const std::vector<u8>& bytes, const char* file, bool* damaged,
+              std::vector<Chunk>* chunks) {
     ByteReader r(bytes.data(), bytes.size());
     if (r.be32() != kIdForm || !r.ok()) return false;
     const u32 formSize = r.be32();
@@ -196,8 +208,10 @@ void swapRecords(PlanetRecord* records, int count, int a, int b) {
     if (a == b) return;
     std::swap(records[a], records[b]);
     for (int i = 0; i < count; ++i) {
-        if (records[i].parent == a) records[i].parent = b;
-        else if (records[i].parent == b) records[i].parent = a;
+        if (records[i].parent == a)
+            records[i].parent = b;
+        else if (records[i].parent == b)
+            records[i].parent = a;
     }
 }
 
@@ -312,7 +326,8 @@ void spaceInstallSystems() {
     spaceSetChrondelBase(kChrondelStartBase);
     randomSeed(0);
     for (int v = 0; v < 8; ++v)
-        g_sys.starColours[v] = color_rgb15_to_index(rgb15(kStarRgb[v][0], kStarRgb[v][1], kStarRgb[v][2]));
+        g_sys.starColours[v] =
+            color_rgb15_to_index(rgb15(kStarRgb[v][0], kStarRgb[v][1], kStarRgb[v][2]));
     shipDeleteCallback(onShipDeleted);
     for (u32& entry : g_sys.hashTable) {
         u32 sum = 0;
@@ -321,8 +336,10 @@ void spaceInstallSystems() {
     }
     spaceReadQuadrantMap();
     for (int i = 0; i < kTextureNames; ++i) {
-        if (i < 8) std::snprintf(g_sys.textureNames[i], sizeof g_sys.textureNames[i], "sun%d", i + 1);
-        else std::snprintf(g_sys.textureNames[i], sizeof g_sys.textureNames[i], "pltxt%d", i - 7);
+        if (i < 8)
+            std::snprintf(g_sys.textureNames[i], sizeof g_sys.textureNames[i], "sun%d", i + 1);
+        else
+            std::snprintf(g_sys.textureNames[i], sizeof g_sys.textureNames[i], "pltxt%d", i - 7);
     }
     installCatalogue();
     intlibAddExitHook(spaceProgramExitHook);
@@ -388,7 +405,8 @@ void spaceReadSystemFile(const char* file, PlanetRecord** records, int* count) {
     }
     const int n = static_cast<int>(read.size());
     if (n == 0) return;
-    auto* out = static_cast<PlanetRecord*>(TRACKED_CALLOC(static_cast<size_t>(n), sizeof(PlanetRecord)));
+    auto* out =
+        static_cast<PlanetRecord*>(TRACKED_CALLOC(static_cast<size_t>(n), sizeof(PlanetRecord)));
     std::copy(read.begin(), read.end(), out);
     // Suns to the front in order, then planets, each the first one found at
     // or after the position.
@@ -422,8 +440,9 @@ const StarSystemEntry* spaceFindEntryByName(const char* name) {
 int spaceGetCatalogueCount() { return static_cast<int>(g_sys.catalogue.size()); }
 
 const StarSystemEntry* spaceGetCatalogueEntry(int index) {
-    return index >= 0 && index < spaceGetCatalogueCount() ? &g_sys.catalogue[static_cast<size_t>(index)]
-                                                          : nullptr;
+    return index >= 0 && index < spaceGetCatalogueCount()
+               ? &g_sys.catalogue[static_cast<size_t>(index)]
+               : nullptr;
 }
 
 int spaceFindSystem(const char* name, i32 quadrant[3], i32 sector[3], i32 system[3]) {
@@ -457,7 +476,8 @@ void spaceGetSystemList(char*** list, int* count) {
     *list = nullptr;
     if (n == 0) return;
     char** names = static_cast<char**>(TRACKED_MALLOC(sizeof(char*) * static_cast<size_t>(n)));
-    for (int i = 0; i < n; ++i) names[i] = TRACKED_STRDUP(g_sys.catalogue[static_cast<size_t>(i)].name);
+    for (int i = 0; i < n; ++i)
+        names[i] = TRACKED_STRDUP(g_sys.catalogue[static_cast<size_t>(i)].name);
     std::sort(names, names + n, [](const char* a, const char* b) { return strcasecmp(a, b) < 0; });
     *list = names;
 }
@@ -470,12 +490,14 @@ void spaceFreeSystemList(char** list, int count) {
 
 void spaceSetSystemEnterHook(const char* name, ScriptProgram* program, u32 procedure) {
     for (StarSystemEntry& e : g_sys.catalogue)
-        if (!strcasecmp(e.name, name)) setHook(&e.enterProgram, &e.enterProcedure, program, procedure);
+        if (!strcasecmp(e.name, name))
+            setHook(&e.enterProgram, &e.enterProcedure, program, procedure);
 }
 
 void spaceSetSystemExitHook(const char* name, ScriptProgram* program, u32 procedure) {
     for (StarSystemEntry& e : g_sys.catalogue)
-        if (!strcasecmp(e.name, name)) setHook(&e.exitProgram, &e.exitProcedure, program, procedure);
+        if (!strcasecmp(e.name, name))
+            setHook(&e.exitProgram, &e.exitProcedure, program, procedure);
 }
 
 void spaceSetDefaultEnterHook(ScriptProgram* program, u32 procedure) {
@@ -515,7 +537,9 @@ float spaceClassDensity(u32 kind) {
     return c ? c->density : 0.0f;
 }
 
-int spaceGetStarColour(int variant) { return variant >= 0 && variant < 8 ? g_sys.starColours[variant] : 0; }
+int spaceGetStarColour(int variant) {
+    return variant >= 0 && variant < 8 ? g_sys.starColours[variant] : 0;
+}
 
 const char* spaceGetTextureName(int variant) {
     return variant >= 0 && variant < kTextureNames ? g_sys.textureNames[variant] : nullptr;

@@ -90,7 +90,8 @@ void viewAttachToShip(View3D* view, ShipRecord* ship) {
     }
     Object3D* model = ship ? shipGetObject3D(ship) : nullptr;
     if (model) {
-        if (!g_chain.watchingFrees) g_chain.watchingFrees = objectAddFreeCallback(forgetFreedCamera) != 0;
+        if (!g_chain.watchingFrees)
+            g_chain.watchingFrees = objectAddFreeCallback(forgetFreedCamera) != 0;
         g_chain.followCamera = objectCreate();
         viewSetCamera(view, g_chain.followCamera);
         objectAttach(model, g_chain.followCamera);
@@ -128,7 +129,8 @@ void soundPlayAt(const i32 quadrant[3], const i32 sector[3], const i32 system[3]
             const float d2 = r.x * r.x + r.y * r.y + r.z * r.z;
             const int full = optionsGetEfxVolume();
             if (d2 <= kSoundStopDistanceSquared) {
-                volume = static_cast<int>(static_cast<float>(full) * (1.0f - d2 / kSoundStopDistanceSquared));
+                volume = static_cast<int>(static_cast<float>(full) *
+                                          (1.0f - d2 / kSoundStopDistanceSquared));
                 if (volume > full) volume = full;
                 if (volume < 0) volume = 0;
             }
@@ -156,6 +158,5 @@ void soundUpdatePosition(SoundRecord* sound) {
     const Point3D r = inFrame(ear, offsetFrom(ear, sound->position));
     b->setPosition(r.x, r.y, r.z);
 }
-
 
 void viewChainReset() { g_chain = ViewChainState{}; }
