@@ -3,6 +3,8 @@
 // take under 1 ms. Release preset, single-threaded.
 #include <benchmark/benchmark.h>
 
+#include "ship_world.h"
+
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +20,6 @@
 #include "ship/core/catalog.h"
 #include "ship/core/create.h"
 #include "ship/core/ship.h"
-#include "ship/def_writer.h"
 
 namespace {
 
@@ -36,43 +37,8 @@ std::string classText() {
            "scene high/blk_main.lws\nframes 0 0\nobject block.lwo\nkey 0 0 0 0 0 0 0\nend\n";
 }
 
-std::string mapName(const char* name) {
-    const char* resolved = gameResolvePath(name);
-    return resolved ? resolved : name;
-}
-
-struct World {
-    std::filesystem::path dir;
-    World() {
-        host::headless::install();
-        dir = std::filesystem::temp_directory_path() /
-              ("zor-bench-collide-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        std::string error;
-        for (const auto& [path, bytes] : shipwriter::parseClassDescription(classText(), &error)) {
-            const std::filesystem::path file = dir / path;
-            std::filesystem::create_directories(file.parent_path());
-            std::ofstream(file, std::ios::binary) << bytes;
-        }
-        host::process().setCurrentDirectory(dir.string());
-        db_open_database(nullptr, nullptr, "");
-        pictureSetNameHook(gameResolvePath);
-        LwGameHooks hooks;
-        hooks.mapName = mapName;
-        hooks.frameDelta = gameGetFrameDelta;
-        lwSetGameHooks(hooks);
-        shipInit();
-        shipScanCatalogue();
-    }
-    ~World() {
-        shipExit();
-        lwFreeScenes();
-        std::filesystem::remove_all(dir);
-    }
-};
-
 void BM_CollisionPassHundredShips(benchmark::State& state) {
-    World world;
+    ShipBenchWorld world("collide", classText());
     for (int i = 0; i < kRows * kRows; ++i)
         shipCreate("blk", static_cast<float>(i % kRows) * kSpacing,
                    static_cast<float>(i / kRows) * kSpacing, 0.0f);
@@ -84,7 +50,7 @@ BENCHMARK(BM_CollisionPassHundredShips)->Unit(benchmark::kMicrosecond);
 // The same ships packed so that every neighbour's sphere overlaps (boxes
 // side by side, 15 apart): the box edges are tested too.
 void BM_CollisionPassHundredShipsPacked(benchmark::State& state) {
-    World world;
+    ShipBenchWorld world("collide", classText());
     for (int i = 0; i < kRows * kRows; ++i)
         shipCreate("blk", static_cast<float>(i % kRows) * 15.0f,
                    static_cast<float>(i / kRows) * 15.0f, 0.0f);

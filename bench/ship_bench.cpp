@@ -4,6 +4,8 @@
 // single-threaded.
 #include <benchmark/benchmark.h>
 
+#include "ship_world.h"
+
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +21,6 @@
 #include "ship/core/create.h"
 #include "ship/core/ship.h"
 #include "ship/core/update.h"
-#include "ship/def_writer.h"
 
 namespace {
 
@@ -61,44 +62,8 @@ std::string classText() {
     return text;
 }
 
-std::string mapName(const char* name) {
-    const char* resolved = gameResolvePath(name);
-    return resolved ? resolved : name;
-}
-
-struct World {
-    std::filesystem::path dir;
-    World() {
-        host::headless::install();
-        dir = std::filesystem::temp_directory_path() /
-              ("zor-bench-ships-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        std::string error;
-        for (const auto& [path, bytes] : shipwriter::parseClassDescription(classText(), &error)) {
-            const std::filesystem::path file = dir / path;
-            std::filesystem::create_directories(file.parent_path());
-            std::ofstream(file, std::ios::binary) << bytes;
-        }
-        host::process().setCurrentDirectory(dir.string());
-        db_open_database(nullptr, nullptr, "");
-        pictureSetNameHook(gameResolvePath);
-        LwGameHooks hooks;
-        hooks.mapName = mapName;
-        hooks.frameDelta = gameGetFrameDelta;
-        lwSetGameHooks(hooks);
-        shipInit();
-        shipScanCatalogue();
-        gameResetFrameTimer();
-    }
-    ~World() {
-        shipExit();
-        lwFreeScenes();
-        std::filesystem::remove_all(dir);
-    }
-};
-
 void BM_UpdateHundredShips(benchmark::State& state) {
-    World world;
+    ShipBenchWorld world("ships", classText());
     for (int i = 0; i < kShips; ++i) shipCreate("bch", static_cast<float>(i) * 100.0f, 0.0f, 0.0f);
     for (auto _ : state) shipUpdateAll();
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kShips);
@@ -106,7 +71,7 @@ void BM_UpdateHundredShips(benchmark::State& state) {
 BENCHMARK(BM_UpdateHundredShips)->Unit(benchmark::kMicrosecond);
 
 void BM_CreateSecondShipOfALoadedClass(benchmark::State& state) {
-    World world;
+    ShipBenchWorld world("ships", classText());
     shipCreate("bch", 0.0f, 0.0f, 0.0f);  // loads the class's scenes
     for (auto _ : state) shipFree(shipCreate("bch", 10.0f, 0.0f, 0.0f));
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/clock.h"
 #include "net/comm/comm.h"
 
 namespace {
@@ -29,6 +30,12 @@ u16 commCrc16(int count, u16 initial, const u8* data) {
             crc = static_cast<u16>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
     }
     return crc;
+}
+
+void commWaitDrained(host::SerialPort* port) {
+    constexpr u32 kDrainLimitMs = 1000;
+    const u32 start = host::ticks();
+    while (!port->drained() && host::ticks() - start < kDrainLimitMs) host::clock().sleep(10);
 }
 
 int commMapSerialStatus(int status) {

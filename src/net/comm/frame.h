@@ -27,6 +27,10 @@ u16 commCrc16(int count, u16 initial, const u8* data);
 // unknown status is logged.
 int commMapSerialStatus(int status);
 
+// Waits, sleeping 10 ms at a time, until the port has sent what it holds,
+// for at most a second, so a dead line cannot hang a disconnect.
+void commWaitDrained(host::SerialPort* port);
+
 // One driver's side of a framed link.
 class FrameLink {
 public:

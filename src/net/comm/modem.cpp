@@ -15,7 +15,6 @@ namespace {
 constexpr u32 kCheckWaitMs = 5000;
 constexpr u32 kLineWaitMs = 500;
 constexpr int kLineSize = 80;
-constexpr u32 kDrainLimitMs = 1000;  // a dead line cannot hang a disconnect
 
 struct State {
     bool initialised = false;
@@ -149,8 +148,7 @@ int modemDisconnect() {
         return kCommOk;
     }
     if (g.connected) {
-        const u32 start = host::ticks();
-        while (!g.port->drained() && host::ticks() - start < kDrainLimitMs) host::clock().sleep(10);
+        commWaitDrained(g.port.get());
         g.port->setDtr(false);  // hangs up
     } else {
         g.at.sendText(g.port.get(), "");  // stops a dial or the wait for a call

@@ -2,13 +2,10 @@
 
 #include <memory>
 
-#include "host/clock.h"
 #include "host/serialport.h"
 #include "net/comm/frame.h"
 
 namespace {
-
-constexpr u32 kDrainLimitMs = 1000;  // a dead line cannot hang a disconnect
 
 struct State {
     bool initialised = false;
@@ -83,8 +80,7 @@ int SerialDisconnect() {
     State& g = g_serial;
     commLog("SerialDisconnect... serialConnect = %d\n", g.connected ? 1 : 0);
     if (g.connected && g.port) {
-        const u32 start = host::ticks();
-        while (!g.port->drained() && host::ticks() - start < kDrainLimitMs) host::clock().sleep(10);
+        commWaitDrained(g.port.get());
         commLog("Closing port...\n");
         const int status = g.port->close();
         if (status != host::kSerialOk) commLog("Port Close, %s", host::serialStatusText(status));

@@ -36,13 +36,6 @@ protected:
         GameOpsTest::SetUp();
         arraySetStringPool(&kPool);
     }
-    // What the body leaves for `trace`, or "error: ..." when it fails.
-    std::string traced(const std::string& body) {
-        traces().clear();
-        const std::string error = errorOf(body + "\ntrace");
-        if (!error.empty()) return "error: " + error;
-        return traces().empty() ? "" : traces().back();
-    }
 };
 
 struct Case {

@@ -32,13 +32,6 @@ protected:
         std::strcpy(ship->name, name);
         return std::to_string(static_cast<i32>(interpretGetShipHandle(ship)));
     }
-    // The value the body leaves for `trace`.
-    std::string traced(const std::string& body) {
-        traces().clear();
-        const std::string error = errorOf(body + "\ntrace");
-        if (!error.empty()) return "error: " + error;
-        return traces().empty() ? "" : traces().back();
-    }
 };
 
 struct Case {

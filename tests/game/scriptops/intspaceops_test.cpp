@@ -129,11 +129,9 @@ protected:
     // What the body leaves for `trace`, or "error: ..." when it fails; the
     // debug lines of every body are kept in `seen`.
     std::string traced(const std::string& body) {
-        traces().clear();
-        const std::string error = errorOf(body + "\ntrace");
+        const std::string result = GameOpsTest::traced(body);
         seen += debugText();
-        if (!error.empty()) return "error: " + error;
-        return traces().empty() ? "" : traces().back();
+        return result;
     }
 
     bool saw(const std::string& text) const { return seen.find(text) != std::string::npos; }

@@ -18,4 +18,11 @@ std::string GameOpsTest::errorOf(const std::string& body) {
     return text.substr(from + prefix.size(), to - from - prefix.size());
 }
 
+std::string GameOpsTest::traced(const std::string& body) {
+    traces().clear();
+    const std::string error = errorOf(body + "\ntrace");
+    if (!error.empty()) return "error: " + error;
+    return traces().empty() ? "" : traces().back();
+}
+
 }  // namespace scriptopstest

@@ -18,6 +18,8 @@ protected:
     // The message of the script error the program met, or "" when it ran
     // without one.
     std::string errorOf(const std::string& body);
+    // What the body leaves for `trace`, or "error: ..." when it fails.
+    std::string traced(const std::string& body);
 };
 
 }  // namespace scriptopstest
