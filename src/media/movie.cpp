@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "game/toolkit/scale.h"
-#include "game/toolkit/wintext.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "krx/files/db.h"
@@ -19,6 +17,8 @@
 #include "krx/ui/wm.h"
 #include "media/rpf.h"
 #include "media/sound.h"
+#include "shell/scale.h"
+#include "toolkit/wintext.h"
 
 namespace {
 

@@ -6,10 +6,7 @@
 #include <new>
 
 #include "engine3d/hwpoly.h"
-#include "frontend/options.h"
-#include "game/shell/gameloop.h"
-#include "game/toolkit/controls.h"
-#include "game/toolkit/scale.h"
+#include "game/gameloop.h"
 #include "host/process.h"
 #include "krx/core/alloc.h"
 #include "krx/core/bytes.h"
@@ -19,6 +16,9 @@
 #include "krx/gfx/screen.h"
 #include "krx/ui/wm.h"
 #include "media/rpf.h"
+#include "shell/scale.h"
+#include "shell/settings.h"
+#include "toolkit/controls.h"
 
 struct MovieSprite {
     int window = -1;

@@ -4,14 +4,14 @@
 #include <cstring>
 
 #include "frontend/dialog.h"
-#include "frontend/options.h"
-#include "game/data/paths.h"
-#include "game/shell/config.h"
-#include "game/shell/event.h"
-#include "game/shell/misc.h"
-#include "game/shell/spaceflight.h"
+#include "game/spaceflight.h"
 #include "krx/core/debug.h"
 #include "media/audio.h"
+#include "shell/config.h"
+#include "shell/event.h"
+#include "shell/misc.h"
+#include "shell/paths.h"
+#include "shell/settings.h"
 
 namespace {
 

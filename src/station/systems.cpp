@@ -1,6 +1,6 @@
 #include "station/systems.h"
 
-#include "game/data/pcx.h"
+#include "shell/pcx.h"
 
 namespace {
 struct SystemsStandIn {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "frontend/options.h"
-#include "game/shell/config.h"
-#include "game/toolkit/scale.h"
 #include "krx/wm_fixture.h"
 #include "media/movie.h"
 #include "media/moviesprite.h"
 #include "rpf/rpf_writer.h"
+#include "shell/config.h"
+#include "shell/scale.h"
+#include "shell/settings.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "game/shell/config.h"
-#include "game/shell/event.h"
-#include "game/shell/spaceflight.h"
+#include "game/spaceflight.h"
 #include "krx/files/db.h"
 #include "media/audio.h"
 #include "media/sound.h"
 #include "media/voice.h"
 #include "media_fixture.h"
+#include "shell/config.h"
+#include "shell/event.h"
 
 namespace {
 

@@ -13,10 +13,6 @@
 #include "engine3d/object.h"
 #include "engine3d/view.h"
 #include "font/font_writer.h"
-#include "game/data/paths.h"
-#include "game/data/pcx.h"
-#include "game/toolkit/fontmgr.h"
-#include "game/toolkit/window.h"
 #include "krx/core/alloc.h"
 #include "krx/files/strings.h"
 #include "krx/gfx/color.h"
@@ -25,6 +21,8 @@
 #include "palette/palette_writer.h"
 #include "pcx/pcx_writer.h"
 #include "sdb/sdb_writer.h"
+#include "shell/paths.h"
+#include "shell/pcx.h"
 #include "ship/bridge/display.h"
 #include "ship/bridge/screen.h"
 #include "ship/bridge/shipdraw.h"
@@ -37,6 +35,8 @@
 #include "space/world/galaxy.h"
 #include "station/systems.h"
 #include "support/test_support.h"
+#include "toolkit/fontmgr.h"
+#include "toolkit/window.h"
 
 namespace shiptest {
 namespace {

@@ -21,7 +21,7 @@
 #include "ship/core/behaviour.h"
 #include "ship/core/create.h"
 #include "ship/core/report.h"
-#include "space/effects/shield.h"
+#include "ship/effects/shield.h"
 #include "space/world/objmgr.h"
 
 namespace shiptest {

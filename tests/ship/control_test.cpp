@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "ai/combat/fire.h"
-#include "game/data/strmgr.h"
+#include "shell/strmgr.h"
 #include "ship/control/control.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/repair.h"
+#include "ship/effects/warp.h"
 #include "ship_fixture.h"
-#include "space/effects/warp.h"
 #include "space/world/galaxy.h"
 
 namespace shiptest {

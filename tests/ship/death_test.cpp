@@ -9,7 +9,7 @@
 #include "engine3d/lw.h"
 #include "engine3d/object.h"
 #include "frontend/key.h"
-#include "game/shell/gameloop.h"
+#include "game/gameloop.h"
 #include "krx/core/random.h"
 #include "model_fixture.h"
 #include "net/network.h"
@@ -19,10 +19,10 @@
 #include "ship/core/create.h"
 #include "ship/core/resource.h"
 #include "ship/core/update.h"
+#include "ship/weapons/shot.h"
+#include "ship/weapons/zeltor.h"
 #include "space/effects/fire.h"
 #include "space/effects/pointmgr.h"
-#include "space/weapons/shot.h"
-#include "space/weapons/zeltor.h"
 #include "space/world/objmgr.h"
 
 namespace shiptest {

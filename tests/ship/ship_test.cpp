@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ai/flight/travel.h"
+#include "ai/math/travel.h"
 #include "ai/planner/shipai.h"
 #include "engine3d/object.h"
 #include "krx/core/alloc.h"

@@ -8,16 +8,16 @@
 #include "engine3d/light.h"
 #include "engine3d/object.h"
 #include "frontend/dialog.h"
-#include "game/shell/event.h"
-#include "game/shell/spaceflight.h"
+#include "game/spaceflight.h"
 #include "krx/core/alloc.h"
 #include "media/voice.h"
+#include "shell/event.h"
 #include "ship/core/create.h"
 #include "ship/core/report.h"
 #include "ship/core/update.h"
+#include "ship/weapons/shot.h"
+#include "ship/weapons/zeltor.h"
 #include "ship_fixture.h"
-#include "space/weapons/shot.h"
-#include "space/weapons/zeltor.h"
 
 namespace shiptest {
 namespace {

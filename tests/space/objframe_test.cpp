@@ -7,7 +7,7 @@
 #include "engine3d/math3d.h"
 #include "engine3d/object.h"
 #include "engine3d/view.h"
-#include "game/shell/gameloop.h"
+#include "game/gameloop.h"
 #include "krx/core/random.h"
 #include "space/effects/fire.h"
 #include "space/world/galaxy.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "engine3d/object.h"
-#include "game/shell/gameloop.h"
+#include "game/gameloop.h"
 #include "ship/core/ship.h"
-#include "space/weapons/shot.h"
-#include "space/weapons/zeltor.h"
+#include "ship/weapons/shot.h"
+#include "ship/weapons/zeltor.h"
 
 void StartGuidedPhoton(ShotRecord* shot, ShipRecord* /*target*/, int /*tube*/) {
     if (shot) shot->agent = nullptr;

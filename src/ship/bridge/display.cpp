@@ -10,9 +10,6 @@
 #include "engine3d/hwpoly.h"
 #include "engine3d/object.h"
 #include "engine3d/view.h"
-#include "game/shell/misc.h"
-#include "game/toolkit/controls.h"
-#include "game/toolkit/window.h"
 #include "host/clock.h"
 #include "krx/core/debug.h"
 #include "krx/files/strings.h"
@@ -23,6 +20,7 @@
 #include "media/flic.h"
 #include "media/moviesprite.h"
 #include "net/network.h"
+#include "shell/misc.h"
 #include "ship/bridge/screen.h"
 #include "ship/bridge/target.h"
 #include "ship/control/alert.h"
@@ -34,10 +32,12 @@
 #include "ship/core/ship.h"
 #include "ship/core/shipdef.h"
 #include "ship/core/update.h"
-#include "space/effects/shield.h"
+#include "ship/effects/shield.h"
 #include "space/world/objmgr.h"
 #include "space/world/viewchain.h"
 #include "station/scan.h"
+#include "toolkit/controls.h"
+#include "toolkit/window.h"
 
 namespace {
 

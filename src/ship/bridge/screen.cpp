@@ -6,15 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/options.h"
-#include "game/data/gamefile.h"
-#include "game/data/paths.h"
-#include "game/data/pcx.h"
-#include "game/shell/spaceflight.h"
-#include "game/toolkit/dispbuf.h"
-#include "game/toolkit/screen.h"
-#include "game/toolkit/window.h"
-#include "game/toolkit/winregion.h"
+#include "game/screen.h"
+#include "game/spaceflight.h"
 #include "host/files.h"
 #include "krx/core/debug.h"
 #include "krx/core/random.h"
@@ -23,6 +16,11 @@
 #include "krx/input/mouse.h"
 #include "media/flic.h"
 #include "media/moviesprite.h"
+#include "shell/gamefile.h"
+#include "shell/paths.h"
+#include "shell/pcx.h"
+#include "shell/settings.h"
+#include "ship/bridge/dispbuf.h"
 #include "ship/combat/death.h"
 #include "ship/control/glitch.h"
 #include "ship/core/ship.h"
@@ -30,6 +28,8 @@
 #include "space/world/galaxy.h"
 #include "station/engineer.h"
 #include "station/systems.h"
+#include "toolkit/window.h"
+#include "toolkit/winregion.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "ship/core/catalog.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
+#include "ship/effects/shield.h"
+#include "ship/effects/tractor.h"
 #include "space/effects/cloak.h"
-#include "space/effects/shield.h"
-#include "space/effects/tractor.h"
 #include "space/world/galaxy.h"
 #include "space/world/objmgr.h"
 

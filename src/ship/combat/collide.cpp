@@ -15,10 +15,10 @@
 #include "ship/core/report.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
-#include "space/effects/shield.h"
-#include "space/weapons/collision.h"
-#include "space/weapons/shot.h"
-#include "space/weapons/zeltor.h"
+#include "ship/effects/shield.h"
+#include "ship/weapons/collision.h"
+#include "ship/weapons/shot.h"
+#include "ship/weapons/zeltor.h"
 #include "space/world/objmgr.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "ship/core/report.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
-#include "space/effects/tractor.h"
+#include "ship/effects/tractor.h"
 
 namespace {
 

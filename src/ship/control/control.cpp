@@ -10,8 +10,8 @@
 #include "ship/core/crewmsg.h"
 #include "ship/core/repair.h"
 #include "ship/core/resource.h"
+#include "ship/effects/warp.h"
 #include "space/effects/pointmgr.h"
-#include "space/effects/warp.h"
 #include "space/world/galaxy.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include "ai/planner/shipai.h"
 #include "engine3d/object.h"
 #include "frontend/dialog.h"
-#include "game/toolkit/controls.h"
 #include "krx/core/debug.h"
 #include "krx/files/strings.h"
 #include "net/network.h"
@@ -15,6 +14,7 @@
 #include "ship/core/ship.h"
 #include "ship/core/shipmem.h"
 #include "space/world/objmgr.h"
+#include "toolkit/controls.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine3d/object.h"
-#include "game/toolkit/controls.h"
 #include "host/files.h"
 #include "krx/core/debug.h"
 #include "net/network.h"
@@ -17,9 +16,10 @@
 #include "ship/control/sensors.h"
 #include "ship/core/repair.h"
 #include "ship/core/report.h"
-#include "space/effects/warp.h"
+#include "ship/effects/warp.h"
 #include "space/world/objmgr.h"
 #include "station/stations.h"
+#include "toolkit/controls.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "frontend/dialog.h"
-#include "game/data/paths.h"
-#include "game/data/strmgr.h"
 #include "host/clock.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "krx/files/strings.h"
 #include "media/voice.h"
+#include "shell/paths.h"
+#include "shell/strmgr.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"

@@ -4,18 +4,18 @@
 #include <memory>
 #include <string>
 
-#include "ai/flight/travel.h"
-#include "ai/planner/condition.h"
+#include "ai/math/travel.h"
 #include "ai/planner/shipai.h"
 #include "engine3d/object.h"
-#include "game/shell/gamespeed.h"
 #include "host/files.h"
 #include "host/process.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "krx/gfx/color.h"
 #include "script/intship.h"
+#include "shell/gamespeed.h"
 #include "ship/control/control.h"
+#include "ship/core/condition.h"
 #include "ship/core/create.h"
 #include "ship/core/resource.h"
 #include "ship/core/shipdef.h"

@@ -7,24 +7,24 @@
 #include <string>
 #include <vector>
 
-#include "ai/planner/condition.h"
 #include "engine3d/bitmap.h"
 #include "engine3d/lw.h"
-#include "frontend/options.h"
-#include "game/data/gamefile.h"
-#include "game/data/paths.h"
-#include "game/data/pcx.h"
 #include "host/files.h"
 #include "krx/core/debug.h"
 #include "krx/files/db.h"
 #include "krx/gfx/color.h"
+#include "shell/gamefile.h"
+#include "shell/paths.h"
+#include "shell/pcx.h"
+#include "shell/settings.h"
 #include "ship/bridge/screen.h"
 #include "ship/combat/damage.h"
 #include "ship/core/behaviour.h"
+#include "ship/core/condition.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/core/shipmem.h"
-#include "space/weapons/shot.h"
+#include "ship/weapons/shot.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "engine3d/object.h"
 #include "engine3d/poly.h"
-#include "game/shell/gameloop.h"
+#include "game/gameloop.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "krx/core/random.h"

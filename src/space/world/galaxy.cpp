@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ai/combat/orbit.h"
+#include "ai/math/orbit.h"
 #include "ai/planner/shipai.h"
 #include "engine3d/bitmap.h"
 #include "engine3d/light.h"
@@ -14,22 +14,22 @@
 #include "engine3d/object.h"
 #include "engine3d/sprite3d.h"
 #include "engine3d/view.h"
-#include "game/data/paths.h"
-#include "game/data/pcx.h"
-#include "game/shell/gameloop.h"
-#include "game/toolkit/icon.h"
-#include "game/toolkit/winoutput.h"
+#include "game/gameloop.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "krx/core/random.h"
 #include "krx/files/db.h"
 #include "krx/gfx/color.h"
 #include "script/intrpret.h"
+#include "shell/paths.h"
+#include "shell/pcx.h"
 #include "space/world/gameclock.h"
 #include "space/world/objdef.h"
 #include "space/world/objmgr.h"
 #include "space/world/starfield.h"
 #include "space/world/starsys.h"
+#include "toolkit/icon.h"
+#include "toolkit/winoutput.h"
 
 namespace {
 

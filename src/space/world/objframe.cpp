@@ -7,7 +7,7 @@
 #include "engine3d/poly.h"
 #include "engine3d/sprite3d.h"
 #include "engine3d/view.h"
-#include "game/shell/gameloop.h"
+#include "game/gameloop.h"
 #include "krx/core/random.h"
 #include "krx/gfx/color.h"
 #include "ship/ship.h"

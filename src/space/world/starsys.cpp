@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "game/data/paths.h"
 #include "krx/core/alloc.h"
 #include "krx/core/bytes.h"
 #include "krx/core/debug.h"
@@ -19,6 +18,7 @@
 #include "krx/gfx/color.h"
 #include "script/intlib.h"
 #include "script/intrpret.h"
+#include "shell/paths.h"
 #include "ship/ship.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"

@@ -4,9 +4,9 @@
 
 #include "engine3d/object.h"
 #include "engine3d/view.h"
-#include "frontend/options.h"
 #include "host/sound.h"
 #include "media/sound.h"
+#include "shell/settings.h"
 #include "ship/control/viewdir.h"
 #include "ship/core/ship.h"
 #include "space/world/galaxy.h"
