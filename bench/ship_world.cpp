@@ -5,9 +5,9 @@
 #include <fstream>
 
 #include "engine3d/lw.h"
-#include "game/gameloop.h"
 #include "host/headless/headless.h"
 #include "krx/files/db.h"
+#include "shell/frameclock.h"
 #include "shell/paths.h"
 #include "shell/pcx.h"
 #include "ship/core/catalog.h"

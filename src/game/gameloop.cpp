@@ -27,6 +27,7 @@
 #include "script/intlib.h"
 #include "script/intrpret.h"
 #include "shell/event.h"
+#include "shell/frameclock.h"
 #include "shell/steptrace.h"
 #include "ship/effects/warp.h"
 #include "ship/ship.h"
@@ -66,11 +67,6 @@ struct SavedBlits {
 struct LoopState {
     int quit = 0;
     int paused = 0;
-    bool haveLastTick = false;  // a simulated step has a time
-    u32 lastTick = 0;
-    u32 currentTick = 0;
-    u32 frameDelta = 0;
-    u32 frameCount = 0;
     int cameraId = -1;
     int joystickSteering = 0;
     int glitchLevel = 0;  // units of kGlitchUnit
@@ -184,21 +180,16 @@ void frameProcess() {
     const bool flip = objintGetPageFlip() ? true : g_loop.paused ? false : g_loop.cameraId != -1;
     GAME_STEP(hwpolySetPageFlip(flip ? 1 : 0));
 
-    g_loop.currentTick = host::ticks();
-    if (!g_loop.haveLastTick) {
-        g_loop.lastTick = g_loop.currentTick - kSimulationStep;
-        g_loop.haveLastTick = true;
-    }
-    g_loop.frameDelta = g_loop.currentTick - g_loop.lastTick;
+    const u32 frameDelta = frameClockStart();
 
     GAME_STEP(windowUpdate());
 
     if (g_loop.paused) {
         GAME_STEP(win_register_run_timers());
-        g_loop.lastTick = g_loop.currentTick;
+        frameClockEndStep();
         return;
     }
-    if (g_loop.frameDelta < kSimulationStep) {
+    if (frameDelta < kSimulationStep) {
         GAME_STEP(movieSpriteFlushAll());
         GAME_STEP(win_register_run_timers());
         return;
@@ -220,12 +211,12 @@ void frameProcess() {
     if (g_loop.cameraId != -1) {
         drawSpaceFrame();
     } else {
-        ++g_loop.frameCount;
+        frameClockCountFrame();
         GAME_STEP(movieSpriteUpdateAll());
         GAME_STEP(movieSpriteFlushAll());
     }
 
-    g_loop.lastTick = g_loop.currentTick;
+    frameClockEndStep();
     GAME_STEP(win_register_run_timers());
 }
 
@@ -254,22 +245,6 @@ void gamePause(int pause) {
 }
 
 int gamePaused() { return g_loop.paused; }
-
-void gameResetFrameTimer() {
-    g_loop.frameDelta = kSimulationStep;
-    g_loop.currentTick = host::ticks();
-    g_loop.lastTick = g_loop.currentTick - kSimulationStep;
-    g_loop.haveLastTick = true;
-}
-
-void gameClearLastSimulatedTick() {
-    g_loop.haveLastTick = false;
-    g_loop.lastTick = 0;
-    g_loop.frameDelta = kSimulationStep;
-}
-
-u32 gameGetFrameDelta() { return g_loop.frameDelta; }
-u32 gameGetFrameCount() { return g_loop.frameCount; }
 
 // ---- Joystick steering ----
 
@@ -335,7 +310,7 @@ void drawSpaceFrame() {
         GAME_STEP(shipDrawAll());
         GAME_STEP(shipDrawBridge());
         GAME_STEP(movieSpriteUpdateAll());
-        ++g_loop.frameCount;
+        frameClockCountFrame();
         return;
     }
     const bool pointerWasShown = mouseVisible();
@@ -398,7 +373,7 @@ void drawSpaceFrame() {
     GAME_STEP(unhookViewBlits());
     GAME_STEP(hwpolyFlip());
 
-    ++g_loop.frameCount;
+    frameClockCountFrame();
 }
 
 void hookViewBlits() {

@@ -14,8 +14,6 @@
 struct ShipRecord;
 struct SpaceObject;
 
-constexpr u32 kSimulationStep = 10;  // ms: the shortest simulated step
-
 // Registers the tick, starts "main.int" and runs the main loop until the
 // quit flag is set.
 void gameRun();
@@ -30,14 +28,6 @@ int gameQuitRequested();
 // timing).
 void gamePause(int pause);
 int gamePaused();
-// The next tick simulates at once with a delta of at least 10 ms.
-void gameResetFrameTimer();
-// Forgets the last simulated step (entering and leaving space flight), so
-// the next tick simulates at once with a delta of 10 ms.
-void gameClearLastSimulatedTick();
-u32 gameGetFrameDelta();
-u32 gameGetFrameCount();
-
 int gameJoystickEnabled();
 void gameToggleJoystick(int joystick);
 // Switches joystick steering on or off without the calibration page (the

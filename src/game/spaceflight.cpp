@@ -17,6 +17,7 @@
 #include "net/netmisc.h"
 #include "net/network.h"
 #include "shell/config.h"
+#include "shell/frameclock.h"
 #include "shell/gamespeed.h"
 #include "shell/misc.h"
 #include "shell/steptrace.h"

@@ -6,7 +6,6 @@
 #include <new>
 
 #include "engine3d/hwpoly.h"
-#include "game/gameloop.h"
 #include "host/process.h"
 #include "krx/core/alloc.h"
 #include "krx/core/bytes.h"
@@ -16,6 +15,7 @@
 #include "krx/gfx/screen.h"
 #include "krx/ui/wm.h"
 #include "media/rpf.h"
+#include "shell/frameclock.h"
 #include "shell/scale.h"
 #include "shell/settings.h"
 #include "toolkit/controls.h"

@@ -2,6 +2,7 @@
 // simulation step that keeps the elapsed time, pause, and the main loop's
 // handling of Enter and the quit flag.
 #include "game/gameloop.h"
+#include "shell/frameclock.h"
 
 #include <gtest/gtest.h>
 

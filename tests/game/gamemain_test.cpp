@@ -45,6 +45,7 @@
 #include "script/intrpret.h"
 #include "shell/config.h"
 #include "shell/event.h"
+#include "shell/frameclock.h"
 #include "shell/gamespeed.h"
 #include "shell/misc.h"
 #include "shell/paths.h"

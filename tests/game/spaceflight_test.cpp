@@ -12,6 +12,7 @@
 #include "engine3d/object.h"
 #include "engine3d/view.h"
 #include "game/gameloop.h"
+#include "shell/frameclock.h"
 #include "shell/gamespeed.h"
 #include "shell/steptrace.h"
 #include "ship/control/control.h"

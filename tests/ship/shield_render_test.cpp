@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "engine3d/poly_fixture.h"
-#include "game/gameloop.h"
 #include "krx/files/db.h"
 #include "lwob/lwob_writer.h"
+#include "shell/frameclock.h"
 #include "ship/effects/shield.h"
 #include "sld/sld_writer.h"
 

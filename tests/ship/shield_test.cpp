@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "engine3d/object.h"
-#include "game/gameloop.h"
 #include "krx/core/bytes.h"
 #include "lwob/lwob_writer.h"
+#include "shell/frameclock.h"
 #include "sld/sld_writer.h"
 #include "space/space_fixture.h"
 

@@ -1,10 +1,10 @@
 #include "weapons_fixture.h"
 
 #include "engine3d/lib3d.h"
-#include "game/gameloop.h"
 #include "krx/core/alloc.h"
 #include "objdir/objdir_writer.h"
 #include "pcx/pcx_writer.h"
+#include "shell/frameclock.h"
 #include "shell/paths.h"
 #include "shell/pcx.h"
 #include "ship/core/catalog.h"

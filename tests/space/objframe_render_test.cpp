@@ -6,11 +6,11 @@
 
 #include "engine3d/lw.h"
 #include "engine3d/poly_fixture.h"
-#include "game/gameloop.h"
 #include "krx/files/db.h"
 #include "lwob/lwob_writer.h"
 #include "objdir/objdir_writer.h"
 #include "script/intrpret.h"
+#include "shell/frameclock.h"
 #include "shell/paths.h"
 #include "space/world/galaxy.h"
 #include "space/world/objdef.h"

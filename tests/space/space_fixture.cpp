@@ -6,10 +6,10 @@
 
 #include "engine3d/lw.h"
 #include "engine3d/object.h"
-#include "game/gameloop.h"
 #include "krx/core/debug.h"
 #include "krx/files/db.h"
 #include "script/intrpret.h"
+#include "shell/frameclock.h"
 #include "shell/paths.h"
 #include "support/reset_all.h"
 #include "support/scene_loading.h"

@@ -84,6 +84,7 @@
 #include "script/nevs.h"
 #include "shell/config.h"
 #include "shell/event.h"
+#include "shell/frameclock.h"
 #include "shell/gamespeed.h"
 #include "shell/misc.h"
 #include "shell/paths.h"
@@ -217,6 +218,7 @@ void resetAllModules() {
     // The shell: game main, the frame tick, timed events.
     spaceflightReset();
     gameLoopReset();
+    frameClockReset();
     gameStopSpaceModules();  // the in-space flag
     eventReset();
     gameMainReset();

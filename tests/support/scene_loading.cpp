@@ -4,8 +4,8 @@
 
 #include "engine3d/lw.h"
 #include "engine3d/object.h"
-#include "game/gameloop.h"
 #include "script/intrpret.h"
+#include "shell/frameclock.h"
 #include "shell/paths.h"
 
 namespace testsupport {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine3d/object.h"
-#include "game/gameloop.h"
+#include "shell/frameclock.h"
 #include "ship/core/ship.h"
 #include "ship/weapons/shot.h"
 #include "ship/weapons/zeltor.h"

@@ -7,12 +7,12 @@
 #include "engine3d/object.h"
 #include "engine3d/poly.h"
 #include "engine3d/view.h"
-#include "game/gameloop.h"
 #include "krx/core/alloc.h"
 #include "krx/core/bytes.h"
 #include "krx/core/debug.h"
 #include "krx/core/random.h"
 #include "krx/files/db.h"
+#include "shell/frameclock.h"
 #include "ship/core/ship.h"
 #include "space/effects/fire.h"
 
