@@ -73,7 +73,7 @@ struct SpriteState {
 
 SpriteState g_sprites;
 
-bool optionOn() { return optionsTestFlag(kOptionMovieSprite) != 0; }
+bool optionOn() { return optionsTestFlag(kOptMovieSprite) != 0; }
 
 u32 frameTime(int rate) { return rate > 0 ? 1000u / u32(rate) : kRateZeroMs; }
 

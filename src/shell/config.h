@@ -15,22 +15,7 @@
 #include <string>
 
 #include "host/types.h"
-
-// Bits of the option word.
-constexpr u32 kOptSpecular = 0x1;
-constexpr u32 kOptTextureOff = 0x2;
-constexpr u32 kOptFewStars = 0x4;
-constexpr u32 kOptLensFlare = 0x40;
-constexpr u32 kOptFullscreen = 0x80;
-constexpr u32 kOptMovieSprite = 0x100;
-constexpr u32 kOptDifficultyEasy = 0x200;
-constexpr u32 kOptDifficultyMedium = 0x400;
-constexpr u32 kOptDifficultyHard = 0x800;
-constexpr u32 kOptDifficultyMask = 0xE00;
-constexpr u32 kOptSoundEnable = 0x1000;
-constexpr u32 kOptMusic = 0x2000;
-constexpr u32 kOptAnims = 0x4000;
-constexpr u32 kOptionWordInitial = 0x7341;
+#include "shell/settings.h"
 
 // Dialog media flags.
 constexpr u32 kDialogSubtitlesOff = 2;

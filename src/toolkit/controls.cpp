@@ -109,7 +109,7 @@ void clearHandle(void* data, int reason) {
 }
 
 void beep(SoundRecord*& handle, const char* const* files, int count) {
-    if (!optionsTestFlag(kOptionSound) || handle) return;
+    if (!optionsTestFlag(kOptSoundEnable) || handle) return;
     handle = soundAllocate(kBeepType, kBeepMode);
     const char* file = files[crtRand() % count];
     if (handle && soundLoad(handle, file) == 0) {

@@ -283,7 +283,8 @@ TEST_F(StationScreenTest, ControlFunctionsAsATable) {
     for (const char* t : targets) control(t, 0, 0, 10, 10, t);
     const int window = bridgeWindow(800, 600, 0, 0, 800, 600);
     setupStationScreen(ship, nullptr);
-    configTarget().setOption(kOptionSound, false);  // no click sounds: the test has no sound files
+    configTarget().setOption(kOptSoundEnable,
+                             false);  // no click sounds: the test has no sound files
 
     struct Case {
         const char* control;

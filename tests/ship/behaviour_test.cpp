@@ -317,7 +317,7 @@ TEST_F(Behaviours, CommonActAsksTheHookAndStartsTheRecharge) {
 
 TEST_F(Behaviours, SensorsPlayASelectionBeep) {
     // The beep files are missing: the message names the list drawn from.
-    optionsSetFlag(kOptionSound);
+    optionsSetFlag(kOptSoundEnable);
     ShipRecord* ship = makeShip();
     ShipResource* sensors = addResource(ship, "Sensors");
     shipTurnOnResource(sensors);

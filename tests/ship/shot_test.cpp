@@ -271,10 +271,10 @@ TEST_F(ShotTest, TheSoundEffectCacheKeepsFilesAndMisses) {
     dir.write(path, std::string("RIFFdata"));
     g_loaded.clear();
     u32 size = 7;
-    configTarget().setOption(kOptionSound, false);
+    configTarget().setOption(kOptSoundEnable, false);
     EXPECT_EQ(shotGetSoundData("boom.efx", &size, loaded), nullptr) << "sound effects off";
     EXPECT_EQ(size, 0u);
-    optionsSetFlag(kOptionSound);
+    optionsSetFlag(kOptSoundEnable);
     const u8* data = shotGetSoundData("boom.efx", &size, loaded);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(size, 8u);

@@ -157,7 +157,7 @@ TEST_F(StarfieldDrawTest, OneFrameInTheEightBitBitmap) {
     // With few_stars only slots 0-99 are drawn, background objects as points.
     std::vector<u8> all = pixels;
     std::fill(pixels.begin(), pixels.end(), 0);
-    optionsSetFlag(kOptionFewStars);
+    optionsSetFlag(kOptFewStars);
     showStarfield(view);
     int fewer = 0;
     for (u8 p : pixels) fewer += p != 0;

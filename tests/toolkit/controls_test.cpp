@@ -87,7 +87,7 @@ protected:
     void SetUp() override {
         ControlsTest::SetUp();
         ASSERT_EQ(soundInit(8, 16384, 22050), 0);
-        optionsSetFlag(kOptionSound);
+        optionsSetFlag(kOptSoundEnable);
         optionsSetEfxVolume(32767);
         // Every file a different length, to tell them apart.
         int n = 0;

@@ -605,7 +605,7 @@ void shipShowScreen(BridgeScreen* screen) {
         attachFlicToBuffer(display.file, display.buffer);
         preloadBufferFlicSmall(display.buffer, kFlicPreload);
     }
-    if (optionsTestFlag(kOptionMovieSprite))
+    if (optionsTestFlag(kOptMovieSprite))
         for (int i = 0; i < screen->animCount; ++i) playRandomMovie(screen->anims[i]);
     u8* buffer = windowGetBuffer();
     const int pitch = windowGetWidth();

@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr u32 kOptionFullView = 0x80;
 constexpr int kMaxListNames = 16;
 constexpr float kMinRepairTime = 500.0f;  // ms
 constexpr float kSpeedUnits = 20.0f;
@@ -391,7 +390,7 @@ void keyScreen(Loader& d, const std::string& v) {
 }
 
 void keySelectScreen(Loader& d, const std::string& v) {
-    shipSelectScreen(d.ship, optionsTestFlag(kOptionFullView) ? "Fullview" : v.c_str());
+    shipSelectScreen(d.ship, optionsTestFlag(kOptFullscreen) ? "Fullview" : v.c_str());
 }
 
 void keyPhotonColor(Loader& d, const std::string& v) { parseColour(v, &d.ship->secondaryColor); }

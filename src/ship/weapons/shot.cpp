@@ -576,7 +576,7 @@ int shotLoadSprite(const char* name) {
 
 const u8* shotGetSoundData(const char* name, u32* size, ShotSoundLoader loader) {
     if (size) *size = 0;
-    if (!name || !optionsTestFlag(kOptionSound)) return nullptr;
+    if (!name || !optionsTestFlag(kOptSoundEnable)) return nullptr;
     char key[kEffectNameSize];
     cutName(key, sizeof key, name);
     for (const CachedSound& c : g_shot.sounds) {

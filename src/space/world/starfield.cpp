@@ -439,7 +439,7 @@ void spaceTwinkleStar(StarSlot* slot) {
 namespace {
 
 void drawStars(const Target& t, const ViewProjection& v, Object3D* camera) {
-    const bool fewStars = optionsTestFlag(kOptionFewStars);
+    const bool fewStars = optionsTestFlag(kOptFewStars);
     const int count = fewStars ? kStarSlots / 2 : kStarSlots;
     const bool models = !fewStars && polyGetRenderMode() >= 5;
     for (int i = 0; i < count; ++i) {
@@ -534,7 +534,7 @@ void spaceDrawFlares(int empty) {
     View3D* view = viewCurrent();
     Object3D* camera = view ? viewGetCamera(view) : nullptr;
     ViewProjection v{};
-    if (view && camera && optionsTestFlag(kOptionLensFlare) && g_field.noFog &&
+    if (view && camera && optionsTestFlag(kOptLensFlare) && g_field.noFog &&
         viewGetProjection(view, &v)) {
         for (int i = 0; i < g_field.flareCount; ++i) {
             const Point3D& p = g_field.flares[i];
