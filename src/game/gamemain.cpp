@@ -49,6 +49,7 @@
 #include "media/moviesprite.h"
 #include "media/music.h"
 #include "media/sound.h"
+#include "media/soundstart.h"
 #include "net/network.h"
 #include "script/intrpret.h"
 #include "shell/config.h"

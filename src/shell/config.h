@@ -1,4 +1,4 @@
-// Configuration files and sound start-up. "zor.cfg" (the installation's
+// Configuration files. "zor.cfg" (the installation's
 // configuration) and "options.cfg" (the user's options, rewritten one line
 // at a time by the game) hold lines of a key, "=" and a value; ';' begins a
 // comment line, keys are compared without regard to case and unknown keys
@@ -129,23 +129,6 @@ int readConfigKey(const char* name, const char* key, ConfigKeyHandler handler);
 int writeConfigLine(const char* name, const char* line);
 // The sample rate from a "rate=" line (stricter parser). Always -1.
 int readSoundRate(const char* name, int* rate);
-
-constexpr int kDefaultSoundRate = 22050;
-// The ring geometry of new streamed sounds: 8 slots of 16384 bytes.
-constexpr int kSoundRingSlots = 8;
-constexpr int kSoundRingSlotSize = 16384;
-// Starts the sound layer (enable 1) or only the audio file module (0). A
-// sound-layer error ends the program with its message and status 1.
-void startSound(int enable);
-// The message printed for a sound-layer start-up error.
-std::string soundStartErrorText(int result);
-// Starts the music when the option bit `music` is set.
-void startMusic();
-void gameSoundOn();
-void gameSoundOff();
-// The audio module's name hook: exchanges ".raw"/".ozx" and ".srw"/".scm"
-// for a file that does not exist; 1 when the name is of a compressed kind.
-int soundExtensionFallback(char* name);
 
 // Back to the start: the default target.
 void configReset();
