@@ -19,6 +19,7 @@
 #include "frontend/key.h"
 #include "frontend/mainmenu.h"
 #include "game/gameloop.h"
+#include "game/hooks.h"
 #include "game/screen.h"
 #include "game/scriptops/scriptops.h"
 #include "game/spaceflight.h"
@@ -238,6 +239,8 @@ void showScriptError() {
 
 // Step 8: the game's services, handed to the libraries.
 void registerHooks() {
+    // The layers reach the ones above them through the hooks those install.
+    installLayerHooks();
     // Buttons, menu bars, dialogs and the "Paused" window join the window
     // manager before it starts.
     GAME_STEP(dlgInstallWindowLinks());

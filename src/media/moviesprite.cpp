@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine3d/hwpoly.h"
+#include "engine3d/view.h"
 #include "host/process.h"
 #include "krx/core/alloc.h"
 #include "krx/core/bytes.h"
@@ -18,7 +19,6 @@
 #include "shell/frameclock.h"
 #include "shell/scale.h"
 #include "shell/settings.h"
-#include "toolkit/controls.h"
 
 struct MovieSprite {
     int window = -1;

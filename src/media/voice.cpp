@@ -3,10 +3,9 @@
 #include <cctype>
 #include <cstring>
 
-#include "frontend/dialog.h"
-#include "game/spaceflight.h"
 #include "krx/core/debug.h"
 #include "media/audio.h"
+#include "media/hooks.h"
 #include "shell/config.h"
 #include "shell/event.h"
 #include "shell/misc.h"
@@ -101,7 +100,7 @@ void stopLine() {
 
 bool refused(int priority) {
     if (priority != 0 && priority >= g_voice.priority) return true;
-    return !gameInSpace() || !g_voice.enabled;
+    return !mediaGameHooks().inSpace() || !g_voice.enabled;
 }
 
 }  // namespace
@@ -172,7 +171,7 @@ void voiceEnable(int on) {
     if (!on) voiceStopSound();
 }
 
-void voiceUpdate() { mmQueueUpdate(); }
+void voiceUpdate() { mediaFrontendHooks().messageQueueStep(); }
 
 void voiceReset() {
     removeTimer();

@@ -12,9 +12,9 @@
 #include "krx/files/strings.h"
 #include "shell/gamefile.h"
 #include "shell/gamespeed.h"
+#include "shell/hooks.h"
 #include "shell/paths.h"
 #include "shell/strmgr.h"
-#include "toolkit/winoutput.h"
 
 namespace {
 
@@ -233,7 +233,8 @@ int copyFile(const char* source, const char* destination, float start, float end
             ok = false;
             break;
         }
-        win_statusbar_increment("", __FILE__, start + static_cast<float>(k) * step, __LINE__);
+        shellToolkitHooks().statusBarIncrement("", __FILE__, start + static_cast<float>(k) * step,
+                                               __LINE__);
         if (got < kCopyBlock) break;
     }
     if (db_fclose(out) != 0) ok = false;

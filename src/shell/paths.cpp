@@ -10,7 +10,7 @@
 #include "host/process.h"
 #include "krx/core/debug.h"
 #include "shell/gamefile.h"
-#include "toolkit/discprompt.h"
+#include "shell/hooks.h"
 
 namespace {
 
@@ -380,7 +380,7 @@ void checkMissionDisc(int mission) {
     }
     while (!isDiscInDrive(disc)) {
         debug_printf("Waiting for proper cd %d...\n", disc);
-        waitForDisc(disc, 1, discPollCallback, nullptr);
+        shellToolkitHooks().waitForDisc(disc, 1);
     }
 }
 
@@ -390,7 +390,7 @@ int checkMovieDisc(const char* name) {
     const int disc = discForName(probe.c_str());
     if (disc == -1) return 1;
     debug_printf("Waiting for proper cd %d...\n", disc);
-    if (!waitForDisc(disc, 0, moviePollCallback, name)) return 0;
+    if (!shellToolkitHooks().waitForMovieDisc(disc, 0, name)) return 0;
     return moviesDirHasEntry(name);
 }
 
@@ -402,7 +402,7 @@ int requireMovieDisc(const char* name, int cannotCancel) {
     }
     if (isDiscInDrive(disc)) return 1;
     debug_printf("Waiting for proper cd %d...\n", disc);
-    if (!waitForDisc(disc, cannotCancel, discPollCallback, nullptr)) return 0;
+    if (!shellToolkitHooks().waitForDisc(disc, cannotCancel)) return 0;
     return isDiscInDrive(disc);
 }
 

@@ -4,8 +4,6 @@
 
 #include "engine3d/bitmap.h"
 #include "engine3d/view.h"
-#include "frontend/credits.h"
-#include "frontend/joystick.h"
 #include "host/clock.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
@@ -17,9 +15,10 @@
 #include "krx/ui/wmdraw.h"
 #include "media/sound.h"
 #include "shell/settings.h"
-#include "station/systems.h"
+#include "toolkit/hooks.h"
 #include "toolkit/scroll.h"
 #include "toolkit/scrolllist.h"
+#include "toolkit/sysimage.h"
 #include "toolkit/window.h"
 #include "toolkit/wintext.h"
 
@@ -139,7 +138,7 @@ void fillBlack(int x, int y, int width, int height) {
 void pollControls() {
     const u32 now = host::ticks();
     int buttons = 0;
-    joystickGetRawPosition(0, &buttons);
+    toolkitFrontendHooks().joystickButtons(0, &buttons);
     g_controls.buttons = buttons;
     const u8* keys = kbKeyDownTable();
     for (int i = 0; i < kControlCount; ++i) {
@@ -310,29 +309,8 @@ void setScrollListItems(ScrollDevice* scroll, ListDevice* list, const char* cons
 
 void selectScrollListItem(ListDevice* list, int index) { scrollListSelect(list, index); }
 
-int rectOverlapsView(const Rect& r) {
-    const View3D* view = viewCurrent();
-    if (!view || r.right < r.left || r.bottom < r.top) return 0;
-    int x = 0, y = 0, w = 0, h = 0;
-    viewGetRect(view, &x, &y, &w, &h);
-    return r.left < static_cast<i64>(x) + w && r.right >= x && r.top < static_cast<i64>(y) + h &&
-                   r.bottom >= y
-               ? 1
-               : 0;
+void showCredits() {
+    toolkitFrontendHooks().runCredits(3000, "gfx\\credits", "credits.txt", "credits.lst", 1);
 }
-
-int clipRectToView(Rect* r) {
-    if (!r || !rectOverlapsView(*r)) return 0;
-    int x = 0, y = 0, w = 0, h = 0;
-    viewGetRect(viewCurrent(), &x, &y, &w, &h);
-    r->left = std::max(r->left, x);
-    r->top = std::max(r->top, y);
-    r->right = std::min(r->right, x + w - 1);
-    r->bottom = std::min(r->bottom, y + h - 1);
-    bitmapMarkDirty(r->left - x, r->top - y, r->right - x, r->bottom - y);
-    return 1;
-}
-
-void showCredits() { creditsRun(3000, "gfx\\credits", "credits.txt", "credits.lst", 1); }
 
 void controlsReset() { g_controls = ControlState{}; }

@@ -67,13 +67,6 @@ void setScrollListItems(ScrollDevice* scroll, ListDevice* list, const char* cons
                         int top, int font);
 void selectScrollListItem(ListDevice* list, int index);
 
-// Rectangles (left, top, right, bottom, inclusive) against the current 3D
-// view's screen rectangle.
-int rectOverlapsView(const Rect& rect);
-// Clipped to the view and marked for redraw in its bitmap; 1, or 0
-// without a view or an overlap.
-int clipRectToView(Rect* rect);
-
 void showCredits();
 
 // Puts the controls, the ring and the beep handles back (tests).

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/dialog.h"
 #include "krx/core/alloc.h"
 #include "shell/event.h"
+#include "toolkit/hooks.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ void historyPopDisplayLine() {
     if (g_history.shown <= 0) return;
     std::move(slots.begin() + 1, slots.begin() + g_history.shown, slots.begin());
     slots[static_cast<size_t>(--g_history.shown)] = kNoEvent;
-    infobarShow();
+    toolkitFrontendHooks().showInfobar();
 }
 
 char** historyGetAll(int* count) {
@@ -140,7 +140,7 @@ void historySetLimits(int maxShown, int limit, float seconds) {
 void historyClear() {
     cancelShown();
     g_history.messages.clear();
-    infobarShow();
+    toolkitFrontendHooks().showInfobar();
 }
 
 void historyShutdown() {

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "frontend/key.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "krx/gfx/blit.h"
@@ -14,6 +13,7 @@
 #include "krx/ui/wmdraw.h"
 #include "media/sound.h"
 #include "shell/pcx.h"
+#include "toolkit/hooks.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ void drawBar() {
         wm_draw_rect(b.window, Rect{b.x, b.y, edge(static_cast<i64>(b.x) + b.width),
                                     edge(static_cast<i64>(b.y) + b.height)});
     }
-    keyEnableDispatch(0);
+    toolkitFrontendHooks().enableKeyDispatch(0);
 }
 
 }  // namespace
@@ -230,7 +230,7 @@ void win_statusbar_add(const char* /*name*/, const char* file, int window, const
     b.y = y;
     b.width = fw;
     b.height = fh;
-    keyEnableDispatch(0);
+    toolkitFrontendHooks().enableKeyDispatch(0);
 }
 
 void win_statusbar_set(const char* /*name*/, const char* file, int position, int end, int line) {
@@ -285,7 +285,7 @@ void win_statusbar_modify(const char* /*name*/, const char* file, int position, 
 void win_statusbar_delete(const char* /*name*/, const char* file, int line) {
     trace("delete", file, line);
     freeBar();
-    keyEnableDispatch(1);
+    toolkitFrontendHooks().enableKeyDispatch(1);
 }
 
 bool win_statusbar_active() { return g_out.bar.active; }

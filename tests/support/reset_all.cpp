@@ -33,6 +33,7 @@
 #include "frontend/mainmenu.h"
 #include "game/gameloop.h"
 #include "game/gamemain.h"
+#include "game/hooks.h"
 #include "game/screen.h"
 #include "game/scriptops/intcaptlog.h"
 #include "game/scriptops/intdialog.h"
@@ -66,6 +67,7 @@
 #include "media/audio.h"
 #include "media/audiostream.h"
 #include "media/flic.h"
+#include "media/hooks.h"
 #include "media/movie.h"
 #include "media/moviesprite.h"
 #include "media/music.h"
@@ -86,6 +88,7 @@
 #include "shell/event.h"
 #include "shell/frameclock.h"
 #include "shell/gamespeed.h"
+#include "shell/hooks.h"
 #include "shell/misc.h"
 #include "shell/paths.h"
 #include "shell/pcx.h"
@@ -130,6 +133,7 @@
 #include "toolkit/controls.h"
 #include "toolkit/fontmgr.h"
 #include "toolkit/history.h"
+#include "toolkit/hooks.h"
 #include "toolkit/icon.h"
 #include "toolkit/mousemgr.h"
 #include "toolkit/scroll.h"
@@ -293,6 +297,11 @@ void resetAllModules() {
     memReset();
     debugReset();
     host::clearPlayerRoots();
+    // Every layer's hooks as the game installs them.
+    shellHooksReset();
+    mediaHooksReset();
+    toolkitHooksReset();
+    installLayerHooks();
 }
 
 void ModuleTest::SetUp() {

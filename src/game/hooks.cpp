@@ -1,0 +1,17 @@
+#include "game/hooks.h"
+
+#include "frontend/hooks.h"
+#include "game/spaceflight.h"
+#include "media/hooks.h"
+#include "toolkit/hooks.h"
+
+void gameInstallHooks() {
+    static constexpr MediaGameHooks kMedia = {gameInSpace};
+    mediaSetGameHooks(&kMedia);
+}
+
+void installLayerHooks() {
+    toolkitInstallHooks();
+    frontendInstallHooks();
+    gameInstallHooks();
+}
