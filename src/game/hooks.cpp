@@ -1,8 +1,10 @@
 #include "game/hooks.h"
 
+#include "ai/hooks.h"
 #include "frontend/hooks.h"
 #include "game/spaceflight.h"
 #include "media/hooks.h"
+#include "ship/hooks.h"
 #include "toolkit/hooks.h"
 
 void gameInstallHooks() {
@@ -12,6 +14,8 @@ void gameInstallHooks() {
 
 void installLayerHooks() {
     toolkitInstallHooks();
+    shipInstallHooks();
+    aiInstallHooks();
     frontendInstallHooks();
     gameInstallHooks();
 }

@@ -120,6 +120,7 @@
 #include "space/effects/cloak.h"
 #include "space/effects/fire.h"
 #include "space/effects/pointmgr.h"
+#include "space/hooks.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
 #include "space/world/objmgr.h"
@@ -301,6 +302,7 @@ void resetAllModules() {
     shellHooksReset();
     mediaHooksReset();
     toolkitHooksReset();
+    worldHooksReset();
     installLayerHooks();
 }
 

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "ai/math/orbit.h"
-#include "ai/planner/shipai.h"
 #include "engine3d/bitmap.h"
 #include "engine3d/light.h"
 #include "engine3d/lw.h"
@@ -23,6 +22,7 @@
 #include "shell/frameclock.h"
 #include "shell/paths.h"
 #include "shell/pcx.h"
+#include "space/hooks.h"
 #include "space/world/gameclock.h"
 #include "space/world/objdef.h"
 #include "space/world/objmgr.h"
@@ -703,8 +703,8 @@ SpaceObject* spaceBuildSystem(const i32 quadrant[3], const i32 sector[3], const 
             const Point3D m = {static_cast<float>(major[0]), static_cast<float>(major[1]),
                                static_cast<float>(major[2])};
             const Point3D spin = {0.0f, 1.0f, 0.0f};
-            MakeObjectOrbit(object, parent, &n, &m, record.orbitA, record.orbitB, 0.0f,
-                            record.period, &spin, 0.0f);
+            worldAiHooks().makeObjectOrbit(object, parent, &n, &m, record.orbitA, record.orbitB,
+                                           0.0f, record.period, &spin, 0.0f);
         }
         colourObject(object, bodyColour(record));
     }
@@ -890,6 +890,6 @@ int spaceGetSectorColour(int value) {
 }
 
 void galaxyReset() {
-    DeleteAllObjectAIs();
+    worldAiHooks().deleteAllObjectAIs();
     g_galaxy = GalaxyState{};
 }
