@@ -3,7 +3,8 @@
 #pragma once
 
 // Installs the game's functions into the hooks of the media layer (whether
-// space flight runs).
+// space flight runs) and of the ship model (the pause, space flight, the
+// station screens).
 void gameInstallHooks();
 // Installs every layer's functions into the hooks of the layers below it,
 // lowest first, as the game runs them.

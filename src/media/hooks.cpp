@@ -9,9 +9,9 @@ int noPrint(int /*windowId*/, const char* /*text*/, int /*width*/, int /*height*
 void noQueue() {}
 int notInSpace() { return 0; }
 
-constexpr MediaToolkitHooks kToolkitDefaults = {noPrint};
-constexpr MediaFrontendHooks kFrontendDefaults = {noQueue};
-constexpr MediaGameHooks kGameDefaults = {notInSpace};
+constexpr MediaToolkitHooks kToolkitDefaults = {.printRect = noPrint};
+constexpr MediaFrontendHooks kFrontendDefaults = {.messageQueueStep = noQueue};
+constexpr MediaGameHooks kGameDefaults = {.inSpace = notInSpace};
 
 MediaToolkitHooks g_toolkit = kToolkitDefaults;
 MediaFrontendHooks g_frontend = kFrontendDefaults;

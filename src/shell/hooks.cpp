@@ -6,7 +6,9 @@ int noDiscPrompt(int /*disc*/, int /*cannotCancel*/) { return 0; }
 int noMovieDiscPrompt(int /*disc*/, int /*cannotCancel*/, const char* /*name*/) { return 0; }
 void noStatusBar(const char* /*name*/, const char* /*file*/, float /*fraction*/, int /*line*/) {}
 
-constexpr ShellToolkitHooks kToolkitDefaults = {noDiscPrompt, noMovieDiscPrompt, noStatusBar};
+constexpr ShellToolkitHooks kToolkitDefaults = {.waitForDisc = noDiscPrompt,
+                                                .waitForMovieDisc = noMovieDiscPrompt,
+                                                .statusBarIncrement = noStatusBar};
 
 ShellToolkitHooks g_toolkit = kToolkitDefaults;
 

@@ -19,10 +19,18 @@ void noOrbit(SpaceObject* /*object*/, SpaceObject* /*centre*/, const Point3D* /*
              float /*period*/, const Point3D* /*spinAxis*/, float /*spinPeriod*/) {}
 void noAgents() {}
 
-constexpr WorldShipHooks kShipDefaults = {noPlayer,   noObject,       noFlags,   noSpeed,
-                                          noTarget,   noBlip,         noShields, noCallback,
-                                          noCallback, noViewDirection};
-constexpr WorldAiHooks kAiDefaults = {noTick, noOrbit, noAgents};
+constexpr WorldShipHooks kShipDefaults = {.player = noPlayer,
+                                          .shipObject = noObject,
+                                          .shipFlags = noFlags,
+                                          .shipSpeed = noSpeed,
+                                          .targetedSpaceObject = noTarget,
+                                          .addBlip = noBlip,
+                                          .blockShieldsAll = noShields,
+                                          .addDeleteCallback = noCallback,
+                                          .removeDeleteCallback = noCallback,
+                                          .resetViewDirection = noViewDirection};
+constexpr WorldAiHooks kAiDefaults = {
+    .tickObject = noTick, .makeObjectOrbit = noOrbit, .deleteAllObjectAIs = noAgents};
 
 WorldShipHooks g_ship = kShipDefaults;
 WorldAiHooks g_ai = kAiDefaults;

@@ -16,7 +16,10 @@ void noKeyDispatch(int /*enable*/) {}
 void noCredits(int /*time*/, const char* /*pictures*/, const char* /*text*/, const char* /*list*/,
                int /*mode*/) {}
 
-constexpr ToolkitFrontendHooks kFrontendDefaults = {noButtons, noInfobar, noKeyDispatch, noCredits};
+constexpr ToolkitFrontendHooks kFrontendDefaults = {.joystickButtons = noButtons,
+                                                    .showInfobar = noInfobar,
+                                                    .enableKeyDispatch = noKeyDispatch,
+                                                    .runCredits = noCredits};
 
 ToolkitFrontendHooks g_frontend = kFrontendDefaults;
 
@@ -37,9 +40,10 @@ const ToolkitFrontendHooks& toolkitFrontendHooks() { return g_frontend; }
 void toolkitHooksReset() { toolkitSetFrontendHooks(nullptr); }
 
 void toolkitInstallHooks() {
-    static constexpr ShellToolkitHooks kShell = {discPrompt, movieDiscPrompt,
-                                                 win_statusbar_increment};
-    static constexpr MediaToolkitHooks kMedia = {windowPrintRect};
+    static constexpr ShellToolkitHooks kShell = {.waitForDisc = discPrompt,
+                                                 .waitForMovieDisc = movieDiscPrompt,
+                                                 .statusBarIncrement = win_statusbar_increment};
+    static constexpr MediaToolkitHooks kMedia = {.printRect = windowPrintRect};
     shellSetToolkitHooks(&kShell);
     mediaSetToolkitHooks(&kMedia);
 }

@@ -11,9 +11,9 @@
 #include "engine3d/object.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "ship/core/range.h"
 #include "ship/ship.h"
 #include "ship_fixture.h"
-#include "station/scan.h"
 
 namespace shiptest {
 namespace {

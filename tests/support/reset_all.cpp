@@ -115,6 +115,7 @@
 #include "ship/core/ship.h"
 #include "ship/effects/tractor.h"
 #include "ship/effects/warp.h"
+#include "ship/hooks.h"
 #include "ship/weapons/shot.h"
 #include "ship/weapons/zeltor.h"
 #include "space/effects/cloak.h"
@@ -303,6 +304,7 @@ void resetAllModules() {
     mediaHooksReset();
     toolkitHooksReset();
     worldHooksReset();
+    shipHooksReset();
     installLayerHooks();
 }
 

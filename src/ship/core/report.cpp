@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "frontend/dialog.h"
 #include "host/clock.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
@@ -15,6 +14,7 @@
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/core/shipmem.h"
+#include "ship/hooks.h"
 
 namespace {
 
@@ -244,8 +244,8 @@ void crewReportServe() {
         q = next;
     }
     if (kept && (!g_report.playing || g_report.playing->priority > kept->priority)) {
-        mmLogMessage(kept->text);
-        if (!mmInfobarSuppressed()) infobarShow();
+        shipFrontendHooks().logMessage(kept->text);
+        if (!shipFrontendHooks().infobarSuppressed()) shipFrontendHooks().showInfobar();
         const char* resolved = gameResolvePath(kept->voice);
         SoundRecord* sound = nullptr;
         if (!voicePlay(resolved ? resolved : kept->voice, &sound, kVoiceType, kVoiceMode,

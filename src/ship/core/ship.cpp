@@ -5,7 +5,6 @@
 #include <string>
 
 #include "ai/math/travel.h"
-#include "ai/planner/shipai.h"
 #include "engine3d/object.h"
 #include "host/files.h"
 #include "host/process.h"
@@ -17,11 +16,12 @@
 #include "ship/control/control.h"
 #include "ship/core/condition.h"
 #include "ship/core/create.h"
+#include "ship/core/range.h"
 #include "ship/core/resource.h"
 #include "ship/core/shipdef.h"
 #include "ship/core/shipmem.h"
+#include "ship/hooks.h"
 #include "space/world/galaxy.h"
-#include "station/scan.h"
 
 namespace {
 
@@ -305,7 +305,7 @@ int shipCount() {
 
 void shipDelete(ShipRecord* ship) {
     if (!ship) return;
-    ReleaseShipAI(ship);
+    shipAiHooks().releaseShipAI(ship);
     ship->flags |= kShipDeleted;
 }
 

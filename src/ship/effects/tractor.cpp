@@ -13,8 +13,8 @@
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "krx/core/random.h"
-#include "net/network.h"
 #include "ship/core/ship.h"
+#include "ship/hooks.h"
 #include "space/world/objdef.h"
 #include "space/world/objmgr.h"
 #include "space/world/viewchain.h"
@@ -258,7 +258,7 @@ void tractorCreate(ShipRecord* ship, ShipRecord* target) {
         g_tractor.head = beam;
         ship->tractorVisual = beam;
     }
-    networkTractorShip(ship, target);
+    shipNetHooks().tractorShip(ship, target);
     ship->tractorTarget = target;
     target->tractoredBy = ship;
 }

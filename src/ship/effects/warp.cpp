@@ -5,18 +5,14 @@
 #include <cstring>
 #include <vector>
 
-#include "ai/planner/shipai.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "engine3d/sprite3d.h"
-#include "frontend/key.h"
-#include "game/gameloop.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "krx/core/random.h"
 #include "krx/gfx/color.h"
 #include "media/sound.h"
-#include "net/network.h"
 #include "script/intlib.h"
 #include "script/intrpret.h"
 #include "script/intship.h"
@@ -27,10 +23,10 @@
 #include "ship/core/report.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
+#include "ship/hooks.h"
 #include "ship/ship.h"
 #include "space/world/galaxy.h"
 #include "space/world/starsys.h"
-#include "station/systems.h"
 
 namespace {
 
@@ -159,8 +155,8 @@ void callScript(const Callback& c, const ScriptArg* args, int count) {
 }
 
 void cameraOff() {
-    if (ShipRecord* camera = FindShipByName("external camera"))
-        SendShipAIMessage(camera, "off", 0, nullptr);
+    if (ShipRecord* camera = shipAiHooks().findShipByName("external camera"))
+        shipAiHooks().sendShipAIMessage(camera, "off", 0, nullptr);
 }
 
 void report(ShipResource* r, int id) {
@@ -170,10 +166,10 @@ void report(ShipResource* r, int id) {
 // The player looks from the external camera while the ship leaves.
 void warpPlayerCamera(ShipRecord* ship) {
     shipSetCameraMode(ship, 0);
-    const bool paused = !networkIsOpen();
-    if (paused) gamePause(1);
+    const bool paused = !shipNetHooks().isOpen();
+    if (paused) shipGameHooks().pause(1);
     shipEnterBridge(ship);
-    if (ShipRecord* camera = FindShipByName("external camera")) {
+    if (ShipRecord* camera = shipAiHooks().findShipByName("external camera")) {
         if (std::memcmp(&camera->location, &ship->location, sizeof(GalaxyLocation)) != 0)
             shipSetLocation(camera, ship->location.quadrant, ship->location.sector,
                             ship->location.system);
@@ -182,23 +178,23 @@ void warpPlayerCamera(ShipRecord* ship) {
     const double s1 = (randomNext() & 1) ? 1.0 : -1.0;
     const double s2 = (randomNext() & 1) ? 1.0 : -1.0;
     const double offset[3] = {s1 * 4.0 * r, s2 * 0.5 * r, 4.0 * r};
-    MakeCameraGoTo(ship, offset);
+    shipAiHooks().makeCameraGoTo(ship, offset);
     const double length =
         std::sqrt(offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2]);
-    MakeCameraFollow(ship, kCameraFollowShare * length, kCameraAngle);
+    shipAiHooks().makeCameraFollow(ship, kCameraFollowShare * length, kCameraAngle);
     shipMakePlayer(ship);
-    keySuspendDispatch(1);
-    if (paused) gamePause(0);
+    shipFrontendHooks().suspendKeyDispatch(1);
+    if (paused) shipGameHooks().pause(0);
 }
 
 void warpOutStart(ShipRecord* ship, int now) {
     if (!destinationOf(ship)) {
-        if (isPlayer(ship)) keySuspendDispatch(0);
+        if (isPlayer(ship)) shipFrontendHooks().suspendKeyDispatch(0);
         ship->flags &= ~(kShipWarpingOut | kShipHyperspace);
         return;
     }
-    if (systemsIsActive()) {
-        systemsExitInterface();
+    if (shipStationHooks().interfaceActive()) {
+        shipStationHooks().exitInterface();
         stateFor(ship).warpEvent = schedule(
             [](void* a) {
                 const ShipEvent e = *static_cast<ShipEvent*>(a);
@@ -212,8 +208,8 @@ void warpOutStart(ShipRecord* ship, int now) {
     if (isPlayer(ship)) warpPlayerCamera(ship);
     const double startDelay =
         now ? 0.0 : (ship->warp ? ship->warp->activateDelay : 0) * 0.001 - kEngageSeconds;
-    MakeShipWarpOut(ship, warpThem, kTurnValue, startDelay, kWarpValue1, kWarpValue2, kWarpValue3,
-                    warpVanish);
+    shipAiHooks().makeShipWarpOut(ship, warpThem, kTurnValue, startDelay, kWarpValue1, kWarpValue2,
+                                  kWarpValue3, warpVanish);
     warpPlayShipSound(ship, &ship->warpSound, now ? "warpent2" : "warpent1");
 }
 
@@ -241,7 +237,7 @@ void engage(ShipRecord* ship, int now) {
             ship, 0, kWarpEngageDelay);
     }
     ship->flags |= kShipWarpingOut;
-    if (isPlayer(ship)) keySuspendDispatch(1);
+    if (isPlayer(ship)) shipFrontendHooks().suspendKeyDispatch(1);
 }
 
 void arriveStep(void* argument) {
@@ -440,7 +436,7 @@ int warpThem(ShipRecord* ship) {
                 }
                 s.targetPlanet = d->planet;
                 ship->flags |= kShipHyperspace;
-                networkWarpGfx(ship, 1);
+                shipNetHooks().warpGfx(ship, 1);
                 if (warp) shipTurnOffResource(warp);
                 return 1;
             }
@@ -452,7 +448,7 @@ int warpThem(ShipRecord* ship) {
     }
     ship->flags &= ~(kShipWarpingOut | kShipHyperspace);
     if (isPlayer(ship)) {
-        keySuspendDispatch(0);
+        shipFrontendHooks().suspendKeyDispatch(0);
         shipEnterBridge(ship);
     }
     cameraOff();
@@ -492,7 +488,7 @@ int doWarp(ShipRecord* ship) {
 void warpVanish(ShipRecord* ship) {
     if (!ship) return;
     if (ship->flags & kShipGone) {
-        if (isPlayer(ship)) keySuspendDispatch(0);
+        if (isPlayer(ship)) shipFrontendHooks().suspendKeyDispatch(0);
         return;
     }
     shipHide(ship, 1);
@@ -576,15 +572,15 @@ void warpInStart(ShipRecord* ship) {
             objectAimAt(ship->object, &point, 2, 0, 1, -1);
         }
         const double arrival[3] = {point.x, point.y, point.z};
-        MakeShipWarpIn(ship, warpComplete, arrival, kWarpInValue1, kWarpInValue2);
+        shipAiHooks().makeShipWarpIn(ship, warpComplete, arrival, kWarpInValue1, kWarpInValue2);
         if (isPlayer(ship)) {
             shipEnterBridge(ship);
-            keySuspendDispatch(0);
+            shipFrontendHooks().suspendKeyDispatch(0);
         }
         warpPlayShipSound(ship, &ship->warpSound, "warpdown");
         return;
     }
-    if (networkIsOpen()) warpComplete(ship);
+    if (shipNetHooks().isOpen()) warpComplete(ship);
     if (ship->object) objectSetPosition(ship->object, point.x, point.y, point.z);
 }
 
@@ -592,7 +588,7 @@ void warpComplete(ShipRecord* ship) {
     if (!ship) return;
     ship->flags &= ~kShipWarpingIn;
     if (ship->warp) shipTurnOffResource(ship->warp);
-    networkWarpGfx(ship, 0);
+    shipNetHooks().warpGfx(ship, 0);
     debug_printf("in warp complete callback\n");
     const ScriptArg arg = ScriptArg::integer(handleOf(ship));
     callScript(g_warp.complete, &arg, 1);

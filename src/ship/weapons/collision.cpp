@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/planner/shipai.h"
 #include "engine3d/object.h"
 #include "ship/core/ship.h"
+#include "ship/hooks.h"
 #include "space/world/objmgr.h"
 
 namespace {
@@ -38,7 +38,7 @@ Vector3d storedVelocity(const ShipRecord* ship) {
     return o ? Vector3d(o->localVelocity.x, o->localVelocity.y, o->localVelocity.z) : Vector3d();
 }
 
-bool immovable(ShipRecord* ship) { return (GetShipAI(ship)->mode & kAIModeImmovable) != 0; }
+bool immovable(ShipRecord* ship) { return shipAiHooks().shipImmovable(ship) != 0; }
 
 // The ship's motion applies the collision velocity; the last change is
 // kept beside it.

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "ai/combat/photon.h"
 #include "engine3d/light.h"
 #include "engine3d/lw.h"
 #include "engine3d/motion.h"
@@ -26,6 +25,7 @@
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/effects/shield.h"
+#include "ship/hooks.h"
 #include "ship/ship.h"
 #include "ship/weapons/zeltor.h"
 #include "space/effects/fire.h"
@@ -110,7 +110,7 @@ void linkAtHead(ShotRecord*& head, ShotRecord* s) {
 void freeShot(ShotRecord* s) {
     if (s->light) lightFree(s->light);
     if (s->sprite) sprite3dFreeCopy(s->sprite);
-    DeleteGuidedPhotonAI(s);
+    shipAiHooks().deleteGuidedPhotonAI(s);
     TRACKED_FREE(s);
 }
 
@@ -259,7 +259,7 @@ void shotHitShip(ShipRecord* ship, ShotRecord* s, Object3D* object) {
 }
 
 void shotStep(ShotRecord* s) {
-    TickGuidedPhoton(s);
+    shipAiHooks().tickGuidedPhoton(s);
     if (s->sprite) sprite3dUpdate(s->sprite);
     if (++s->pulse == kPulseSteps) {
         lightSetIntensity(s->light, kPulseLow);
@@ -343,6 +343,37 @@ float pointDistance(const Point3D& a, const Point3D& b) {
 
 }  // namespace
 
+void shotFlyStraight(ShotRecord* shot) {
+    if (!shot) return;
+    const float seconds = static_cast<float>(gameGetFrameDelta()) * 0.001f;
+    const float before = shot->speed;
+    shot->speed = std::min(shot->speed + shot->acceleration * seconds, shot->maxSpeed);
+    if (shot->speed < before) shot->speed = before;  // above its top speed from the start: kept
+    // Straight on: the drive adds its gain along the line of flight.
+    const float gain = shot->speed - before;
+    shot->velocity.x += shot->direction.x * gain;
+    shot->velocity.y += shot->direction.y * gain;
+    shot->velocity.z += shot->direction.z * gain;
+    shot->previousPosition = shot->position;
+    shot->position.x += shot->velocity.x * seconds;
+    shot->position.y += shot->velocity.y * seconds;
+    shot->position.z += shot->velocity.z * seconds;
+    shot->direction = shot->velocity;
+    vecNormalize(&shot->direction);
+    shot->stepLength = static_cast<float>(vecLength(&shot->velocity)) * seconds;
+}
+
+void shotTubeWorldPoint(const ShipRecord* ship, int tube, Point3D* out) {
+    if (!out) return;
+    *out = Point3D{0.0f, 0.0f, 0.0f};
+    if (!ship) return;
+    if (ship->tubes && tube >= 0 && tube < ship->tubeCount) {
+        *out = zeltorMountPoint(ship, &ship->tubes[tube]);
+        return;
+    }
+    if (ship->object) *out = ship->object->position;
+}
+
 void shotInit() {
     if (!g_shot.shipCallback) {
         shipDeleteCallback(shotShipDeleted);
@@ -382,7 +413,7 @@ void shotFire(ShipRecord* ship, int n, const Point3D* aim) {
     s->angularAcceleration = ship->secondaryAngularAcceleration;
     if (ship->secondaryFlags & 0x1) {
         const TargetRecord* target = shipGetCurrentTarget(ship);
-        StartGuidedPhoton(
+        shipAiHooks().startGuidedPhoton(
             s, target && target->type == 1 ? static_cast<ShipRecord*>(target->pointer) : nullptr,
             n);
     }
@@ -404,7 +435,7 @@ void shotFire(ShipRecord* ship, int n, const Point3D* aim) {
     s->efficiency = shipResourceEfficiency(tube);
     s->pulse = 0;
 
-    PhotonTubeWorldPoint(ship, n, &s->position);
+    shipAiHooks().photonTubeWorldPoint(ship, n, &s->position);
     s->previousPosition = s->position;
 
     Point3D carried{0.0f, 0.0f, 0.0f};

@@ -75,6 +75,16 @@ void shotFireIfReady(ShipRecord* ship, int n, const Point3D* aim);
 void shotFireForward(ShipRecord* ship, int n);
 void shotFireForwardIfReady(ShipRecord* ship, int n);
 
+// A torpedo without guidance for one frame: its speed grows by its
+// acceleration up to its top speed (a shot above its top speed from the
+// start keeps it), the drive's gain goes along its line of flight, and the
+// previous position, position, direction and step length are renewed.
+void shotFlyStraight(ShotRecord* shot);
+// The world point of torpedo tube n: the tube's start carried out through
+// its part's parents and the ship; the ship's position for a tube it does
+// not have (the origin without a model).
+void shotTubeWorldPoint(const ShipRecord* ship, int tube, Point3D* out);
+
 // One step of every live shot, then the pending shots join.
 void shotUpdateAll();
 // The live shots against one ship (the collision pass).
