@@ -5,12 +5,12 @@
 #include <cmath>
 #include <vector>
 
-#include "ai/planner/shipai.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "ship/core/ship.h"
 #include "space/space_fixture.h"
 #include "space/world/objmgr.h"
+#include "upper_fake.h"
 
 namespace {
 
@@ -134,6 +134,10 @@ TEST(Collision, ChangesComeBackInEachBodysOwnFrame) {
 
 class CollisionShips : public spacetest::SpaceTest {
 protected:
+    void SetUp() override {
+        SpaceTest::SetUp();
+        shiptest::installUpperLayersFake();
+    }
     // The ship module's release frees the ship's object.
     ShipRecord* ship(const char* name, Point3D at, Point3D velocity, float radius) {
         ShipRecord* s = shipAlloc();
@@ -149,7 +153,7 @@ protected:
 TEST_F(CollisionShips, AnImmovableShipStaysAndTheOtherIsReversedExactly) {
     ShipRecord* wall = ship("Wall", {0, 0, 0}, {0, 0, 3}, 50);
     ShipRecord* ram = ship("Ram", {0, 0, 90}, {1, 2, -7}, 50);
-    SendShipAIMessage(wall, "immovable", 0, nullptr);
+    shiptest::upperLayers().immovable.insert(wall);
     double ia = -1, ib = -1;
     collisionResponse(wall, ram, &ia, &ib);
     EXPECT_EQ(ia, 0.0);
@@ -158,24 +162,24 @@ TEST_F(CollisionShips, AnImmovableShipStaysAndTheOtherIsReversedExactly) {
     EXPECT_FLOAT_EQ(ram->motionB[2], 14.0f);
     EXPECT_NEAR(ib, std::sqrt(4.0 + 16.0 + 196.0), 1e-6);
     EXPECT_EQ(wall->motionB[2], 0.0f);
-    EXPECT_NE(ram->ai, nullptr) << "both ships get an agent, the immovable one's partner too";
+    EXPECT_EQ(shiptest::upperLayers().immovableAsked, (std::vector<const ShipRecord*>{wall, ram}))
+        << "the AI is asked about both ships";
     // The collision velocity adds up; the last change is replaced.
     collisionResponse(ram, wall, &ib, &ia);
     EXPECT_FLOAT_EQ(ram->motionB[2], 28.0f);
     EXPECT_FLOAT_EQ(ram->motionA[2], 14.0f);
-    // "movable" lets it take part again.
-    SendShipAIMessage(wall, "movable", 0, nullptr);
+    // Movable again, it takes part again.
+    shiptest::upperLayers().immovable.erase(wall);
     collisionResponse(wall, ram, &ia, &ib);
     EXPECT_GT(ia, 0.0);
 }
 
-TEST_F(CollisionShips, TwoShipsGetAnAgentEachAndTheirImpacts) {
+TEST_F(CollisionShips, TheAIIsAskedAboutBothShipsAndTheirImpacts) {
     ShipRecord* a = ship("A", {0, 0, 0}, {0, 0, 5}, 10);
     ShipRecord* b = ship("B", {0, 0, 15}, {0, 0, -5}, 10);
     double ia = 0, ib = 0;
     collisionResponse(a, b, &ia, &ib);
-    EXPECT_NE(a->ai, nullptr);
-    EXPECT_NE(b->ai, nullptr);
+    EXPECT_EQ(shiptest::upperLayers().immovableAsked, (std::vector<const ShipRecord*>{a, b}));
     EXPECT_NEAR(ia, 10.0, 1e-5);
     EXPECT_NEAR(ib, 10.0, 1e-5);
     EXPECT_FLOAT_EQ(a->motionA[2], -10.0f);

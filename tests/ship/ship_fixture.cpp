@@ -19,7 +19,7 @@
 #include "ship/combat/death.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
-#include "station/engineer.h"
+#include "upper_fake.h"
 
 namespace shiptest {
 
@@ -48,7 +48,10 @@ std::string& debugLog() {
     return log;
 }
 
-void resetShipModules() { testsupport::resetAllModules(); }
+void resetShipModules() {
+    testsupport::resetAllModules();
+    installUpperLayersFake();
+}
 
 std::vector<DisableEvent>& disableEvents() {
     static std::vector<DisableEvent> events;

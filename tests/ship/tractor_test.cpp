@@ -12,12 +12,12 @@
 #include "engine3d/object.h"
 #include "engine3d/poly.h"
 #include "engine3d/view.h"
-#include "net/network.h"
 #include "objdir/objdir_writer.h"
 #include "ship/core/ship.h"
 #include "space/space_fixture.h"
 #include "space/world/objdef.h"
 #include "space/world/objmgr.h"
+#include "upper_fake.h"
 
 namespace {
 
@@ -35,6 +35,10 @@ const char* kFlat = "point 1 0 0\npoint 0 1 0\npoint -1 0 0\npoint 0 0 0\npolygo
 
 class TractorTest : public spacetest::SpaceTest {
 protected:
+    void SetUp() override {
+        SpaceTest::SetUp();
+        shiptest::installUpperLayersFake();
+    }
     void writeTemplate(const char* model) {
         objdirtool::ObjectDirectory d;
         std::string error;
@@ -258,8 +262,8 @@ TEST_F(TractorTest, WithoutTheTemplateShipsAreLinkedWithoutAVisual) {
     EXPECT_EQ(a->tractorVisual, nullptr);
     EXPECT_EQ(a->tractorTarget, b);
     EXPECT_EQ(b->tractoredBy, a);
-    ASSERT_FALSE(networkStandInNotices().empty());
-    EXPECT_EQ(networkStandInNotices().back(), "tractor Holder Held");
+    ASSERT_FALSE(shiptest::upperLayers().notices.empty());
+    EXPECT_EQ(shiptest::upperLayers().notices.back(), "tractor Holder Held");
     tractorUpdateAll();
     tractorDrawAll();
 }

@@ -166,23 +166,24 @@ TEST_F(StarfieldDrawTest, OneFrameInTheEightBitBitmap) {
 
 }  // namespace
 
-#include "ship/control/control.h"
+#include "ships_fake.h"
 
 namespace {
 
 TEST_F(StarfieldDrawTest, FogSetsTheDepthRangeAndBlocksShields) {
+    const spacetest::ShipsFake& ships = spacetest::installShipsFake();
     spaceSetFog(0x25);
     EXPECT_EQ(view->farDistance, 4000.0f);
     EXPECT_EQ(view->nearDistance, 2.0f);
     EXPECT_EQ(view->fogColour, 0x25);
     EXPECT_EQ(view->hazeStart, 1.0f);
-    EXPECT_TRUE(shipShieldsBlocked());
+    EXPECT_TRUE(ships.shieldsBlocked);
     // Fog hides the background models and the lens flares.
     spaceSetFog(0);
     EXPECT_EQ(view->farDistance, 80000.0f);
     EXPECT_EQ(view->fogColour, 0);
     EXPECT_EQ(view->hazeStart, 0.5f);
-    EXPECT_FALSE(shipShieldsBlocked());
+    EXPECT_FALSE(ships.shieldsBlocked);
 }
 
 }  // namespace

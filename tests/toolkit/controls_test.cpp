@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "engine3d/view.h"
-#include "frontend/credits.h"
-#include "frontend/joystick.h"
+#include "frontend_fake.h"
 #include "krx/core/random.h"
 #include "media/sound.h"
 #include "shell/paths.h"
@@ -25,11 +24,16 @@ constexpr int kKeypad8 = 0x48;
 
 class ControlsTest : public WindowFixture {
 protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        frontend = &toolkittest::installFrontendFake();
+    }
     std::vector<int> drain() {
         std::vector<int> codes;
         for (int c = popControlEvent(); c != -1; c = popControlEvent()) codes.push_back(c);
         return codes;
     }
+    toolkittest::FrontendFake* frontend = nullptr;
 };
 
 TEST_F(ControlsTest, AHeldKeyRepeatsOnceItsDeadlineHasPassed) {
@@ -58,13 +62,13 @@ TEST_F(ControlsTest, BothCtrlKeysGiveOneCode) {
 }
 
 TEST_F(ControlsTest, JoystickButtonsAndTheirState) {
-    joystickStandInSetButtons(1 << 4);
+    frontend->buttons = 1 << 4;
     pollControls();
     EXPECT_NE(isControlDown(260), 0);
     EXPECT_EQ(isControlDown(259), 0);
     EXPECT_EQ(isControlDown(0x215), 0);  // not a button code
     EXPECT_EQ(drain(), std::vector<int>{0x215});
-    joystickStandInSetButtons((1 << 0) | (1 << 9) | (1 << 5));
+    frontend->buttons = (1 << 0) | (1 << 9) | (1 << 5);
     pollControls();
     EXPECT_EQ(isControlDown(260), 0);
     EXPECT_EQ(drain(), (std::vector<int>{0x211, 0x211 + 9, 0x211 + 5}));  // 0-3, 8-11, 4-7
@@ -245,7 +249,7 @@ TEST_F(ControlsTest, RectanglesAreClippedToTheView) {
 
 TEST_F(ControlsTest, TheCreditsScreen) {
     showCredits();
-    EXPECT_EQ(creditsStandInCalls(),
+    EXPECT_EQ(frontend->credits,
               std::vector<std::string>{"creditsRun(3000,gfx\\credits,credits.txt,credits.lst,1)"});
 }
 

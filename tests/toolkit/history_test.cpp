@@ -5,23 +5,22 @@
 #include <string>
 #include <vector>
 
-#include "frontend/dialog.h"
+#include "frontend_fake.h"
 #include "shell/event.h"
 #include "support/reset_all.h"
 #include "toolkit/history.h"
 
 namespace {
 
-int infobarShowCount() {
-    int n = 0;
-    for (const std::string& call : dialogStandIn().calls) n += call == "infobarShow()";
-    return n;
-}
+toolkittest::FrontendFake* g_frontend = nullptr;
+
+int infobarShowCount() { return g_frontend->infobarShows; }
 
 class HistoryTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
         ModuleTest::SetUp();
+        g_frontend = &toolkittest::installFrontendFake();
         historyInit(3, 100, -1);
     }
     void TearDown() override {

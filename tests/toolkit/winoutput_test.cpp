@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/key.h"
+#include "frontend_fake.h"
 #include "shell/misc.h"
 #include "toolkit/widget.h"
 #include "toolkit/winoutput.h"
@@ -20,6 +20,7 @@ class WinoutputTest : public WindowFixture {
 protected:
     void SetUp() override {
         WindowFixture::SetUp();
+        frontend = &toolkittest::installFrontendFake();
         g_draws = g_ticks = 0;
         index = windowCreate("out", 0, 0, 120, 60, 0, 0);
         windowSelect("out");
@@ -40,6 +41,7 @@ protected:
         return b;
     }
     int index = -1, id = -1;
+    toolkittest::FrontendFake* frontend = nullptr;
 };
 
 TEST_F(WinoutputTest, ThirtyTwoSlotsAndAFreedSlotIsReused) {
@@ -121,7 +123,7 @@ protected:
         putPicture("full.pcx", 40, 4, full);
         putPicture("empty.pcx", 40, 4, empty);
         putPicture("short.pcx", 40, 3, empty);
-        keyStandInReset();
+        frontend->keyDispatch.clear();
     }
     void add(int x = 10, int y = 10) {
         win_statusbar_add("bar", __FILE__, id, "full.pcx", "empty.pcx", x, y, __LINE__);
@@ -144,7 +146,7 @@ TEST_F(StatusBarTest, PhasesAsReferencePictures) {
     EXPECT_EQ(get(), (std::vector<int>{-1, -1, -1}));
     add();
     EXPECT_TRUE(win_statusbar_active());
-    EXPECT_EQ(keyEnableDispatchCalls(), std::vector<int>{0});
+    EXPECT_EQ(frontend->keyDispatch, std::vector<int>{0});
     EXPECT_EQ(get(), (std::vector<int>{0, 0, 0}));
     snap();  // nothing drawn yet
     win_statusbar_set("bar", __FILE__, 4, 20, __LINE__);
@@ -177,8 +179,8 @@ TEST_F(StatusBarTest, PhasesAsReferencePictures) {
     // Every redraw turns key dispatch off again; deleting turns it on.
     win_statusbar_delete("bar", __FILE__, __LINE__);
     EXPECT_FALSE(win_statusbar_active());
-    EXPECT_EQ(keyEnableDispatchCalls().back(), 1);
-    EXPECT_EQ(keyEnableDispatchCalls().size(), 11u);
+    EXPECT_EQ(frontend->keyDispatch.back(), 1);
+    EXPECT_EQ(frontend->keyDispatch.size(), 11u);
     EXPECT_EQ(get(), (std::vector<int>{-1, -1, -1}));
     EXPECT_MATCHES_REFERENCE(
         "game/window_status_bar.pgm",
@@ -188,12 +190,12 @@ TEST_F(StatusBarTest, PhasesAsReferencePictures) {
 TEST_F(StatusBarTest, CopyingFilesMovesTheBarBlockByBlock) {
     add();
     win_statusbar_set("bar", __FILE__, 0, 40, __LINE__);
-    size_t draws = keyEnableDispatchCalls().size();  // each draw turns dispatch off
+    size_t draws = frontend->keyDispatch.size();  // each draw turns dispatch off
     // Three blocks of 65,536 bytes over the first half of the range: a draw
     // for each, the last at the half.
     dir.write("big.bin", std::string(150000, 'b'));
     EXPECT_EQ(copyFile("big.bin", "copy.bin", 0.0f, 0.5f), 0);
-    EXPECT_EQ(keyEnableDispatchCalls().size(), draws + 3);
+    EXPECT_EQ(frontend->keyDispatch.size(), draws + 3);
     EXPECT_EQ(get(), (std::vector<int>{20, 0, 40}));
     // A destination that exists is not copied: the bar stays.
     EXPECT_EQ(copyFile("big.bin", "copy.bin", 0.5f, 1.0f), 0);
@@ -204,9 +206,9 @@ TEST_F(StatusBarTest, CopyingFilesMovesTheBarBlockByBlock) {
     dir.write("Sounds/M05/M05A.OZX", "a");
     dir.write("Sounds/M05/M05B.OZX", "b");
     ASSERT_EQ(setCurrentMission(5), 1);
-    draws = keyEnableDispatchCalls().size();
+    draws = frontend->keyDispatch.size();
     prepareMissionData();
-    EXPECT_EQ(keyEnableDispatchCalls().size(), draws + 2);
+    EXPECT_EQ(frontend->keyDispatch.size(), draws + 2);
     EXPECT_EQ(get(), (std::vector<int>{20, 0, 40}));
 }
 
@@ -220,7 +222,7 @@ TEST_F(StatusBarTest, PicturesThatDoNotMatchMakeNoBar) {
         win_statusbar_set("bar", __FILE__, 5, 10, __LINE__);  // nothing to draw
         EXPECT_EQ(get(), (std::vector<int>{-1, -1, -1}));
     }
-    EXPECT_TRUE(keyEnableDispatchCalls().empty());
+    EXPECT_TRUE(frontend->keyDispatch.empty());
     // Far outside the window the bar draws nothing and faults nothing.
     add(-1000000, 2000000000);
     win_statusbar_set("bar", __FILE__, 40, 40, __LINE__);

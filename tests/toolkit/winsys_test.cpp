@@ -5,10 +5,10 @@
 
 #include <gmock/gmock.h>
 
-#include "game/screen.h"
 #include "krx/wm_fixture.h"
 #include "script/intlib.h"
 #include "shell/scale.h"
+#include "toolkit/widget.h"
 #include "toolkit/winoutput.h"
 #include "toolkit/winsys.h"
 #include "window_fixture.h"
@@ -67,8 +67,10 @@ TEST_F(WinsysStart, StartsInTheModesSizeAndFontAndStopsAgain) {
 }
 
 TEST_F(WinsysStart, TheScreenSystemsFilterAddedFirstIsKept) {
-    // Game main starts the screen system before the window system.
-    initScreenSystem();
+    // Game main starts the screen system before the window system; it adds
+    // the registered outputs' filter.
+    win_widgets_init();
+    windowAddInputFilter(win_register_filter);
     EXPECT_EQ(windowInputFilterCount(), 1);
     initWindowSystem(7, kWmScreenBuffer);
     EXPECT_EQ(windowInputFilterCount(), 1);
@@ -84,7 +86,7 @@ TEST_F(WinsysStart, TheScreenSystemsFilterAddedFirstIsKept) {
     EXPECT_EQ(windowUpdate(), 0);  // the outputs again
     EXPECT_EQ(draws, 2);
     windowShutdown();
-    closeScreenSystem();
+    win_widgets_shutdown();
 }
 
 TEST_F(WinsysStart, AFilterThatConsumesMakesEveryReadNothingWhileAllSeeEachCode) {

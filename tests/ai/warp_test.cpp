@@ -1,6 +1,8 @@
 // Warp: the warp factor, the prewarp veto, the station retry, a whole warp
 // on the fake clock with its script callbacks, arrivals in the current and
-// in another star system, the arrival body, and the flashes.
+// in another star system, the arrival body, and the flashes. The AI's
+// warp orders carry the ship out and in, so these tests run on the AI
+// layer.
 #include "ship/effects/warp.h"
 
 #include <cmath>
@@ -15,9 +17,7 @@
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "engine3d/sprite3d.h"
-#include "frontend/key.h"
 #include "krx/core/alloc.h"
-#include "net/network.h"
 #include "pcx/pcx_writer.h"
 #include "script/intrpret.h"
 #include "shell/event.h"
@@ -27,13 +27,13 @@
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/ship.h"
+#include "ship/upper_fake.h"
 #include "space/space_fixture.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
 #include "space/world/objdef.h"
 #include "space/world/objmgr.h"
 #include "space/world/starsys.h"
-#include "station/systems.h"
 
 namespace {
 
@@ -86,6 +86,9 @@ class WarpTest : public spacetest::SpaceTest {
 protected:
     void SetUp() override {
         SpaceTest::SetUp();
+        // The AI carries out the warp orders; the stations and the key
+        // dispatch are the test's.
+        shiptest::installUpperLayersFake(false);
         for (const char* model : {"pl2", "pl3", "pl5", "pl8", "pl9", "pl10", "pl15", "pl20"})
             writeObject(model, std::string("Name: ") + model + "\nanimation: default:m.lws\n");
         writeObject("crna", "Type: corona\nanimation: default:crna.lws\n");
@@ -237,20 +240,20 @@ TEST_F(WarpTest, APrewarpVetoCancelsBeforeAnyFlagIsSet) {
 
 TEST_F(WarpTest, WithAStationOpenTheWarpOutRetriesEachTick) {
     ShipRecord* ship = makeShip("Test");
-    systemsStandInSetActive(1);
+    shiptest::upperLayers().interfaceActive = 1;
     warpEngageToNow(ship, zero, zero, 0);
-    EXPECT_EQ(systemsStandInExitCalls(), 1);
+    EXPECT_EQ(shiptest::upperLayers().interfaceExits, 1);
     EXPECT_TRUE(logHas("Aborting interface screen\n"));
     EXPECT_FALSE(hasOrder("warpout"));
     for (int tick = 2; tick <= 4; ++tick) {
         dev->clock.advance(10);
         eventUpdate();
-        EXPECT_EQ(systemsStandInExitCalls(), tick);
+        EXPECT_EQ(shiptest::upperLayers().interfaceExits, tick);
     }
-    systemsStandInSetActive(0);
+    shiptest::upperLayers().interfaceActive = 0;
     dev->clock.advance(10);
     eventUpdate();
-    EXPECT_EQ(systemsStandInExitCalls(), 4);
+    EXPECT_EQ(shiptest::upperLayers().interfaceExits, 4);
     EXPECT_TRUE(hasOrder("warpout"));
     EXPECT_TRUE(ship->flags & kShipWarpingOut);
 }
@@ -271,7 +274,7 @@ TEST_F(WarpTest, AFullWarpThroughTheTimersWithTheCallbacksInOrder) {
     warpEngageTo(ship, zero, there, 0);
     EXPECT_EQ(g_traces, (std::vector<std::string>{"s:prewarp"}));
     EXPECT_TRUE(ship->flags & kShipWarpingOut);
-    EXPECT_EQ(keySuspendDispatchCalls(), (std::vector<int>{1}));
+    EXPECT_EQ(shiptest::upperLayers().keySuspend, (std::vector<int>{1}));
     runUntil(t0 + 749);
     EXPECT_FALSE(hasOrder("warpout")) << "the engage delay";
     runUntil(t0 + 750);
@@ -308,7 +311,7 @@ TEST_F(WarpTest, AFullWarpThroughTheTimersWithTheCallbacksInOrder) {
     ASSERT_NE(info, nullptr);
     ASSERT_TRUE(warpArrivalPoint(ship, &at));
     EXPECT_FLOAT_EQ(at.z, sun.z - 5.0f * info->radius);
-    EXPECT_EQ(keySuspendDispatchCalls().back(), 0) << "the dispatch resumed";
+    EXPECT_EQ(shiptest::upperLayers().keySuspend.back(), 0) << "the dispatch resumed";
 }
 
 TEST_F(WarpTest, AnArrivalInAnotherSystemCompletesWithoutTheWarpIn) {
