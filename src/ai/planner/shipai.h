@@ -9,7 +9,7 @@
 // calls the turn routine after the start delay and, when it succeeds, the
 // warp routine; the warp-in order places the ship at the arrival point and
 // calls the completion routine at the next timed-event pass. Listed under
-// "Stand-ins" in docs/ARCHITECTURE.md.
+// "Stand-ins" in docs/STANDINS.md.
 #pragma once
 
 #include <string>
