@@ -1,12 +1,28 @@
 // The tools' line reader: numbers are read whole, in range and finite;
-// lines keep their numbers past comments and blanks.
+// lines keep their numbers past comments and blanks; and every text format
+// refuses a bad number with a message naming its line.
 #include "common/line_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "font/font_writer.h"
+#include "lrn/lrn_writer.h"
+#include "lwob/lwob_writer.h"
+#include "lws/lws_writer.h"
+#include "objdir/objdir_writer.h"
+#include "owm/owm_writer.h"
+#include "palette/palette_writer.h"
+#include "pcx/pcx_writer.h"
+#include "sdb/sdb_writer.h"
+#include "ship/ship_writer.h"
+#include "stroke/stroke_font.h"
+#include "synth/synth.h"
+#include "sys/sys_writer.h"
 
 namespace {
 
@@ -185,6 +201,108 @@ TEST(LineReader, WordsAreReadInOrder) {
     ASSERT_TRUE(toolio::splitQuotedWords("text 1 \"A b\" # c", true, &quoted));
     EXPECT_EQ(quoted, (std::vector<std::string>{"text", "1", "A b"}));
     EXPECT_FALSE(toolio::splitQuotedWords("text \"open", false, &quoted));
+}
+
+// Each text format, given a description, returns its error ("" if none).
+using Parse = std::function<std::string(const std::string&)>;
+
+template <class F>
+Parse errorOf(F parse) {
+    return [parse](const std::string& text) {
+        std::string error;
+        return parse(text, &error) ? std::string() : error;
+    };
+}
+
+TEST(LineReader, EveryFormatRefusesABadNumberNamingItsLine) {
+    const Parse sdb = errorOf([](const std::string& t, std::string* e) {
+        std::vector<std::string> texts;
+        return sdbtool::parseListing(t, &texts, e);
+    });
+    const Parse palette = errorOf([](const std::string& t, std::string* e) {
+        palettewriter::PaletteSource p;
+        return palettewriter::parse(t, &p, e);
+    });
+    const Parse font = errorOf([](const std::string& t, std::string* e) {
+        fontwriter::FontSource f;
+        return fontwriter::parse(t, &f, e);
+    });
+    const Parse system = errorOf([](const std::string& t, std::string* e) {
+        systool::System s;
+        return systool::parseSystem(t, &s, e);
+    });
+    const Parse grid = errorOf([](const std::string& t, std::string* e) {
+        std::vector<u8> g;
+        return systool::parseGrid(t, &g, e);
+    });
+    const Parse dmg = [](const std::string& t) {
+        std::string error;
+        shipwriter::parseDmgDescription(t, &error);
+        return error;
+    };
+    const Parse lrn = errorOf([](const std::string& t, std::string* e) {
+        std::vector<lrntool::Record> r;
+        return lrntool::parseListing(t, &r, e);
+    });
+    const Parse sound = errorOf([](const std::string& t, std::string* e) {
+        synth::Sound s;
+        return synth::synthesise(t, 1.0, &s, e);
+    });
+    const Parse objdir = errorOf([](const std::string& t, std::string* e) {
+        objdirtool::ObjectDirectory d;
+        return objdirtool::parse(t, &d, e);
+    });
+    const Parse owm = errorOf([](const std::string& t, std::string* e) {
+        owmwriter::FontSource f;
+        return owmwriter::parse(t, &f, e);
+    });
+    const Parse lws = errorOf([](const std::string& t, std::string* e) {
+        lwswriter::Scene s;
+        return lwswriter::parseDescription(t, s, e);
+    });
+    const Parse lwob = errorOf([](const std::string& t, std::string* e) {
+        lwobwriter::Model m;
+        return lwobwriter::parseDescription(t, m, e);
+    });
+    const Parse pcxPalette = errorOf([](const std::string& t, std::string* e) {
+        u8 p[768];
+        return pcxwriter::parsePalette(t, p, e);
+    });
+    const Parse stroke = errorOf([](const std::string& t, std::string* e) {
+        strokefont::Font f;
+        return strokefont::parse(t, &f, e);
+    });
+    struct Case {
+        const Parse& parse;
+        const char* text;
+        const char* error;
+        const char* proves;
+    };
+    const Case cases[] = {
+        {sdb, "# c\n1=a\n+2=b\n", "line 3: bad entry number", "sdb: digits only"},
+        {palette, "bits 8\n\n1 2 3x\n", "line 3: expected 'r g b' or '-'", "palette: junk"},
+        {palette, "bits 6x\n", "line 1: bits is 6 or 8", "palette: junk after the bits"},
+        {font, "height 2\nspacing 08\n", "line 2: bad spacing", "font: not octal"},
+        {system, "name S\nlocation 0 0 -1 0 0 0 0 0 0\n",
+         "line 2: cannot read \"location 0 0 -1 0 0 0 0 0 0\"", "system: no wrap below 0"},
+        {system, "sun 0 0 0 1027.5 Star S\n", "line 1: cannot read \"sun 0 0 0 1027.5 Star S\"",
+         "system: a fraction for a kind"},
+        {grid, "# g\n1 2 3 4x\n", "line 2: expected \"X Y Z VALUE\"", "grid: junk on the last"},
+        {dmg, "area Hull\npart 0 *3\n", "line 2: bad area *3", "dmg: a run needs its count"},
+        {dmg, "part 0 4294967296\n", "line 1: bad area 4294967296", "dmg: no wrap to int"},
+        {lrn, "1: 0.5 | inf\n", "line 1: expected \"N: weights | weights\"", "lrn: finite"},
+        {lrn, "1 x: 0.5 |\n", "line 1: expected \"N: weights | weights\"", "lrn: plan number"},
+        {sound, "seed 1.5\n", "line 1: seed N", "synth: a whole seed"},
+        {objdir, "directory d\nscene s 0 1x obj\n",
+         "line 2: expected \"scene PATH FIRST LAST OBJECT...\"", "objdir: junk"},
+        {owm, "height 9\nglyph 65 width 5x\n", "line 2: expected \"width N\"", "owm: junk"},
+        {lws, "frames 0 9\nobject a\nkey 2.5 0 0 0 0 0 0\n",
+         "line 3: key FRAME X Y Z HEADING PITCH BANK", "lws: a fraction for a frame"},
+        {lwob, "point 0 1 0x10\n", "line 1: cannot read \"point 0 1 0x10\"", "lwob: decimal"},
+        {pcxPalette, "1 2 3\n1+2+3\n", "line 2: expected \"r g b\" (0-255)", "pcx: words"},
+        {stroke, "glyph 'A' 5: ,5\n", "line 1: bad point", "stroke: both coordinates"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.parse(c.text), c.error) << c.proves;
 }
 
 }  // namespace
