@@ -16,6 +16,7 @@
 #include "lws/lws_writer.h"
 #include "objdir/objdir_writer.h"
 #include "owm/owm_writer.h"
+#include "paint/paint.h"
 #include "palette/palette_writer.h"
 #include "pcx/pcx_writer.h"
 #include "sdb/sdb_writer.h"
@@ -272,6 +273,10 @@ TEST(LineReader, EveryFormatRefusesABadNumberNamingItsLine) {
         strokefont::Font f;
         return strokefont::parse(t, &f, e);
     });
+    const Parse picture = errorOf([](const std::string& t, std::string* e) {
+        std::vector<paint::Picture> frames;
+        return paint::paint(t, paint::Options{}, &frames, e);
+    });
     struct Case {
         const Parse& parse;
         const char* text;
@@ -301,6 +306,8 @@ TEST(LineReader, EveryFormatRefusesABadNumberNamingItsLine) {
         {lwob, "point 0 1 0x10\n", "line 1: cannot read \"point 0 1 0x10\"", "lwob: decimal"},
         {pcxPalette, "1 2 3\n1+2+3\n", "line 2: expected \"r g b\" (0-255)", "pcx: words"},
         {stroke, "glyph 'A' 5: ,5\n", "line 1: bad point", "stroke: both coordinates"},
+        {picture, "size 4 4\nrect 0 0 1.. 1 #ffffff\n", "line 2: bad number \"1..\"",
+         "paint: both ends of a range"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.parse(c.text), c.error) << c.proves;
 }

@@ -88,6 +88,12 @@ TEST(Paint, BadDescriptionsNameTheirLine) {
         {"size 4 4\ntext 0 0 8 1 #ffffff left \"A\n", "line 2: unterminated text"},
         {"size 4 4\nclip circle 1 1 1\n",
          "line 2: clip none, clip rect X Y W H or clip disc CX CY R"},
+        // Each command reads its arguments in order and stops at the first bad one.
+        {"size 4 4\nbevel 0 0 4 4 1 #ffffff\n", "line 2: missing colour"},
+        {"size 4 4\ngradient 0 0 4 4\n", "line 2: missing direction"},
+        {"size 4 4\nring 2 2 1 #ffffff #ffffff\n", "line 2: bad number \"#ffffff\""},
+        {"size 4 4\ndisc 2 2 1 #ffffff soft\n", "line 2: bad number \"soft\""},
+        {"size 4 4\npoly #ffffff 0 0 1 1\n", "line 2: poly COLOUR X Y X Y X Y ..."},
     };
     for (const Case& c : cases) {
         std::string error;
