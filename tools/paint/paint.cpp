@@ -328,6 +328,13 @@ bool Painter::text(const Line& line, const Values& v) {
     return true;
 }
 
+// A coordinate as an int for a pixel loop. Far beyond any canvas it is held
+// at +-1e9: a float outside int's range has no int value.
+int pixel(float v) {
+    constexpr float kFar = 1e9f;
+    return static_cast<int>(v >= -kFar ? (v <= kFar ? v : kFar) : -kFar);
+}
+
 float segmentDistance(float px, float py, float ax, float ay, float bx, float by) {
     const float dx = bx - ax, dy = by - ay;
     const float length2 = dx * dx + dy * dy;
@@ -511,10 +518,8 @@ bool Painter::glow(const Line& line, const Values& v) {
 // of power `extra`.
 void Painter::drawRound(Round kind, float cx, float cy, float r, float extra, const Colour& c) {
     if (r <= 0) return;
-    const int x0 = static_cast<int>(std::floor(cx - r - extra)),
-              x1 = static_cast<int>(std::ceil(cx + r + extra));
-    const int y0 = static_cast<int>(std::floor(cy - r - extra)),
-              y1 = static_cast<int>(std::ceil(cy + r + extra));
+    const int x0 = pixel(std::floor(cx - r - extra)), x1 = pixel(std::ceil(cx + r + extra));
+    const int y0 = pixel(std::floor(cy - r - extra)), y1 = pixel(std::ceil(cy + r + extra));
     for (int y = std::max(0, y0); y <= std::min(canvas_.height - 1, y1); ++y)
         for (int x = std::max(0, x0); x <= std::min(canvas_.width - 1, x1); ++x) {
             const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
@@ -542,10 +547,10 @@ void Painter::drawRound(Round kind, float cx, float cy, float r, float extra, co
 
 bool Painter::strokeLine(const Line&, const Values& v) {
     const float ax = v.n[0], ay = v.n[1], bx = v.n[2], by = v.n[3], w = v.n[4];
-    const int x0 = static_cast<int>(std::floor(std::min(ax, bx) - w)),
-              x1 = static_cast<int>(std::ceil(std::max(ax, bx) + w));
-    const int y0 = static_cast<int>(std::floor(std::min(ay, by) - w)),
-              y1 = static_cast<int>(std::ceil(std::max(ay, by) + w));
+    const int x0 = pixel(std::floor(std::min(ax, bx) - w)),
+              x1 = pixel(std::ceil(std::max(ax, bx) + w));
+    const int y0 = pixel(std::floor(std::min(ay, by) - w)),
+              y1 = pixel(std::ceil(std::max(ay, by) + w));
     for (int y = std::max(0, y0); y <= std::min(canvas_.height - 1, y1); ++y)
         for (int x = std::max(0, x0); x <= std::min(canvas_.width - 1, x1); ++x)
             canvas_.blend(
@@ -570,10 +575,9 @@ bool Painter::poly(const Line& line, const Values& v) {
     const float top = *std::min_element(ys.begin(), ys.end()),
                 bottom = *std::max_element(ys.begin(), ys.end());
     // Coverage from 4 x 4 samples a pixel, inside by the even-odd rule.
-    for (int y = std::max(0, static_cast<int>(top));
-         y <= std::min(canvas_.height - 1, static_cast<int>(bottom)); ++y)
-        for (int x = std::max(0, static_cast<int>(left));
-             x <= std::min(canvas_.width - 1, static_cast<int>(right)); ++x) {
+    for (int y = std::max(0, pixel(top)); y <= std::min(canvas_.height - 1, pixel(bottom)); ++y)
+        for (int x = std::max(0, pixel(left)); x <= std::min(canvas_.width - 1, pixel(right));
+             ++x) {
             int hits = 0;
             for (int sy = 0; sy < 4; ++sy)
                 for (int sx = 0; sx < 4; ++sx) {
@@ -594,11 +598,13 @@ bool Painter::spots(const Line& line, const Values& v) {
     const int count = v.i[0];
     const float rmin = v.n[0], rmax = v.n[1];
     if (count < 0 || count > 100000) return fail(line, "spot count out of range");
+    if (std::fabs(rmin) > kMaxSide || std::fabs(rmax) > kMaxSide)
+        return fail(line, "spot radius out of range");
     for (int k = 0; k < count; ++k) {
         const float cx = random_.unit() * canvas_.width, cy = random_.unit() * canvas_.height;
         const float r = rmin + (rmax - rmin) * random_.unit();
-        for (int y = static_cast<int>(cy - r - 1); y <= static_cast<int>(cy + r + 1); ++y)
-            for (int x = static_cast<int>(cx - r - 1); x <= static_cast<int>(cx + r + 1); ++x) {
+        for (int y = pixel(cy - r - 1); y <= pixel(cy + r + 1); ++y)
+            for (int x = pixel(cx - r - 1); x <= pixel(cx + r + 1); ++x) {
                 // Spots wrap round the sides, as textures do.
                 const int wx = ((x % canvas_.width) + canvas_.width) % canvas_.width;
                 if (y < 0 || y >= canvas_.height) continue;
