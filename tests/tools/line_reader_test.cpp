@@ -207,76 +207,56 @@ TEST(LineReader, WordsAreReadInOrder) {
 // Each text format, given a description, returns its error ("" if none).
 using Parse = std::function<std::string(const std::string&)>;
 
-template <class F>
-Parse errorOf(F parse) {
+// The formats read as parse(text, &result, &error).
+template <class Text, class Out>
+Parse errorOf(bool (*parse)(Text, Out*, std::string*)) {
     return [parse](const std::string& text) {
+        Out out{};
         std::string error;
-        return parse(text, &error) ? std::string() : error;
+        return parse(text, &out, &error) ? std::string() : error;
     };
 }
 
 TEST(LineReader, EveryFormatRefusesABadNumberNamingItsLine) {
-    const Parse sdb = errorOf([](const std::string& t, std::string* e) {
-        std::vector<std::string> texts;
-        return sdbtool::parseListing(t, &texts, e);
-    });
-    const Parse palette = errorOf([](const std::string& t, std::string* e) {
-        palettewriter::PaletteSource p;
-        return palettewriter::parse(t, &p, e);
-    });
-    const Parse font = errorOf([](const std::string& t, std::string* e) {
-        fontwriter::FontSource f;
-        return fontwriter::parse(t, &f, e);
-    });
-    const Parse system = errorOf([](const std::string& t, std::string* e) {
-        systool::System s;
-        return systool::parseSystem(t, &s, e);
-    });
-    const Parse grid = errorOf([](const std::string& t, std::string* e) {
-        std::vector<u8> g;
-        return systool::parseGrid(t, &g, e);
-    });
-    const Parse dmg = [](const std::string& t) {
+    const Parse sdb = errorOf(&sdbtool::parseListing);
+    const Parse palette = errorOf(&palettewriter::parse);
+    const Parse font = errorOf(&fontwriter::parse);
+    const Parse system = errorOf(&systool::parseSystem);
+    const Parse grid = errorOf(&systool::parseGrid);
+    const Parse lrn = errorOf(&lrntool::parseListing);
+    const Parse objdir = errorOf(&objdirtool::parse);
+    const Parse owm = errorOf(&owmwriter::parse);
+    const Parse stroke = errorOf(&strokefont::parse);
+    const Parse dmg = [](const std::string& text) {
         std::string error;
-        shipwriter::parseDmgDescription(t, &error);
+        shipwriter::parseDmgDescription(text, &error);
         return error;
     };
-    const Parse lrn = errorOf([](const std::string& t, std::string* e) {
-        std::vector<lrntool::Record> r;
-        return lrntool::parseListing(t, &r, e);
-    });
-    const Parse sound = errorOf([](const std::string& t, std::string* e) {
+    const Parse sound = [](const std::string& text) {
         synth::Sound s;
-        return synth::synthesise(t, 1.0, &s, e);
-    });
-    const Parse objdir = errorOf([](const std::string& t, std::string* e) {
-        objdirtool::ObjectDirectory d;
-        return objdirtool::parse(t, &d, e);
-    });
-    const Parse owm = errorOf([](const std::string& t, std::string* e) {
-        owmwriter::FontSource f;
-        return owmwriter::parse(t, &f, e);
-    });
-    const Parse lws = errorOf([](const std::string& t, std::string* e) {
+        std::string error;
+        return synth::synthesise(text, 1.0, &s, &error) ? std::string() : error;
+    };
+    const Parse lws = [](const std::string& text) {
         lwswriter::Scene s;
-        return lwswriter::parseDescription(t, s, e);
-    });
-    const Parse lwob = errorOf([](const std::string& t, std::string* e) {
+        std::string error;
+        return lwswriter::parseDescription(text, s, &error) ? std::string() : error;
+    };
+    const Parse lwob = [](const std::string& text) {
         lwobwriter::Model m;
-        return lwobwriter::parseDescription(t, m, e);
-    });
-    const Parse pcxPalette = errorOf([](const std::string& t, std::string* e) {
+        std::string error;
+        return lwobwriter::parseDescription(text, m, &error) ? std::string() : error;
+    };
+    const Parse pcxPalette = [](const std::string& text) {
         u8 p[768];
-        return pcxwriter::parsePalette(t, p, e);
-    });
-    const Parse stroke = errorOf([](const std::string& t, std::string* e) {
-        strokefont::Font f;
-        return strokefont::parse(t, &f, e);
-    });
-    const Parse picture = errorOf([](const std::string& t, std::string* e) {
+        std::string error;
+        return pcxwriter::parsePalette(text, p, &error) ? std::string() : error;
+    };
+    const Parse picture = [](const std::string& text) {
         std::vector<paint::Picture> frames;
-        return paint::paint(t, paint::Options{}, &frames, e);
-    });
+        std::string error;
+        return paint::paint(text, paint::Options{}, &frames, &error) ? std::string() : error;
+    };
     struct Case {
         const Parse& parse;
         const char* text;

@@ -134,6 +134,7 @@ private:
 
     void fillRect(const Values& v, bool outline);
     enum class Round { Disc, Ring, Glow };
+    bool roundWithExtra(const Line& line, const Values& v, Round kind, float fallback);
     void drawRound(Round kind, float cx, float cy, float r, float extra, const Colour& c);
 
     Picture quantise();
@@ -495,11 +496,17 @@ bool Painter::gradient(const Line& line, const Values& v) {
     return true;
 }
 
-bool Painter::disc(const Line& line, const Values& v) {
-    float soft = 1.0f;
-    if (line.words.size() > 5 && !number(line, 5, &soft)) return false;
-    drawRound(Round::Disc, v.n[0], v.n[1], v.n[2], soft, v.c[0]);
+// A disc or a glow, with its last number (the edge's softness, the glow's
+// power) after the colour or `fallback`.
+bool Painter::roundWithExtra(const Line& line, const Values& v, Round kind, float fallback) {
+    float extra = fallback;
+    if (line.words.size() > 5 && !number(line, 5, &extra)) return false;
+    drawRound(kind, v.n[0], v.n[1], v.n[2], extra, v.c[0]);
     return true;
+}
+
+bool Painter::disc(const Line& line, const Values& v) {
+    return roundWithExtra(line, v, Round::Disc, 1.0f);
 }
 
 bool Painter::ring(const Line&, const Values& v) {
@@ -508,10 +515,7 @@ bool Painter::ring(const Line&, const Values& v) {
 }
 
 bool Painter::glow(const Line& line, const Values& v) {
-    float power = 2.0f;
-    if (line.words.size() > 5 && !number(line, 5, &power)) return false;
-    drawRound(Round::Glow, v.n[0], v.n[1], v.n[2], power, v.c[0]);
-    return true;
+    return roundWithExtra(line, v, Round::Glow, 2.0f);
 }
 
 // A disc with an edge `extra` pixels soft, a ring `extra` wide, or a glow
