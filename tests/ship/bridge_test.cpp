@@ -221,19 +221,26 @@ TEST_F(Bridge, RectanglesAreScaledToTheScreen) {
 
 TEST_F(Bridge, EnteringTheBridgeWaitsForTheStationToClose) {
     ShipRecord* other = makeShip("Other");
-    systemsStandInSetActive(1);
+    SystemsState& station = systemsState();
+    // Whether the station was asked to exit since the last look.
+    auto asked = [&station] {
+        const bool exit = station.systemsLeaveFlag && station.systemsScreenExitFlag;
+        station.systemsLeaveFlag = station.systemsScreenExitFlag = 0;
+        return exit;
+    };
+    station.systemsActiveFlag = 1;
     shipEnterBridgeScreen(other, nullptr);
-    EXPECT_EQ(systemsStandInExitCalls(), 1);
+    EXPECT_TRUE(asked());
     runUntil(49);
-    EXPECT_EQ(systemsStandInExitCalls(), 1);
+    EXPECT_FALSE(asked());
     runUntil(50);
-    EXPECT_EQ(systemsStandInExitCalls(), 2);  // still up: asked again
+    EXPECT_TRUE(asked());  // still up: asked again
     EXPECT_NE(shipGetPlayer(), other);
-    systemsStandInSetActive(0);
+    station.systemsActiveFlag = 0;
     runUntil(100);
     EXPECT_EQ(shipGetPlayer(), other);
     runUntil(200);
-    EXPECT_EQ(systemsStandInExitCalls(), 2);  // no further tries
+    EXPECT_FALSE(asked());  // no further tries
 }
 
 TEST_F(Bridge, ModesCycleWithinTheValidOnes) {

@@ -237,20 +237,27 @@ TEST_F(WarpTest, APrewarpVetoCancelsBeforeAnyFlagIsSet) {
 
 TEST_F(WarpTest, WithAStationOpenTheWarpOutRetriesEachTick) {
     ShipRecord* ship = makeShip("Test");
-    systemsStandInSetActive(1);
+    SystemsState& station = systemsState();
+    // Whether the station was asked to exit since the last look.
+    auto asked = [&station] {
+        const bool exit = station.systemsLeaveFlag && station.systemsScreenExitFlag;
+        station.systemsLeaveFlag = station.systemsScreenExitFlag = 0;
+        return exit;
+    };
+    station.systemsActiveFlag = 1;
     warpEngageToNow(ship, zero, zero, 0);
-    EXPECT_EQ(systemsStandInExitCalls(), 1);
+    EXPECT_TRUE(asked());
     EXPECT_TRUE(logHas("Aborting interface screen\n"));
     EXPECT_FALSE(hasOrder("warpout"));
     for (int tick = 2; tick <= 4; ++tick) {
         dev->clock.advance(10);
         eventUpdate();
-        EXPECT_EQ(systemsStandInExitCalls(), tick);
+        EXPECT_TRUE(asked()) << tick;
     }
-    systemsStandInSetActive(0);
+    station.systemsActiveFlag = 0;
     dev->clock.advance(10);
     eventUpdate();
-    EXPECT_EQ(systemsStandInExitCalls(), 4);
+    EXPECT_FALSE(asked());
     EXPECT_TRUE(hasOrder("warpout"));
     EXPECT_TRUE(ship->flags & kShipWarpingOut);
 }

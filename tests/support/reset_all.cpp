@@ -136,9 +136,15 @@
 #include "space/world/starfield.h"
 #include "space/world/starsys.h"
 #include "space/world/viewchain.h"
-#include "station/comm.h"
 #include "station/engineer.h"
+#include "station/frontlink.h"
 #include "station/library.h"
+#include "station/objectives.h"
+#include "station/objint.h"
+#include "station/scan.h"
+#include "station/screens.h"
+#include "station/scriptkey.h"
+#include "station/sysint.h"
 #include "station/systems.h"
 
 namespace testsupport {
@@ -159,11 +165,19 @@ void resetAllModules() {
     modemReset();
     serialReset();
     commReset();
-    // The bridge stations (built so far: the engineering stand-in).
+    // The bridge stations: the script keys first (they leave the key
+    // handlers of the script library on), then the interface state.
+    keyScriptReset();
+    for (ShipRecord* ship = shipGetNext(nullptr); ship; ship = shipGetNext(ship))
+        commDeleteObjectives(ship);
+    systemsReset();
+    stationScreensStandInReset();
+    stationFrontLinkReset();
+    scanReset();
     engineerReset();
-    commStandInReset();
     libraryStandInReset();
-    systemsStandInReset();
+    objintStandInReset();
+    sysintStandInReset();
     // The ship model: ships first (their parts leave the report queue).
     shipCatalogReset();
     shipReset();

@@ -16,7 +16,8 @@
 #include "script/intship.h"
 #include "space/world/gameclock.h"
 #include "space/world/starsys.h"
-#include "station/comm.h"
+#include "station/objectives.h"
+#include "station/scriptkey.h"
 #include "station/systems.h"
 
 namespace {

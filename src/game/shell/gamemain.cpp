@@ -18,6 +18,7 @@
 #include "frontend/joystick.h"
 #include "frontend/key.h"
 #include "frontend/mainmenu.h"
+#include "frontend/stationlink.h"
 #include "game/data/audiostream.h"
 #include "game/data/paths.h"
 #include "game/data/pcx.h"
@@ -260,6 +261,8 @@ void registerHooks() {
     GAME_STEP(setConfigTarget(&g_main.configTarget));
     audioStreamSetDataSource(soundEffectData);
     installSceneHooks();
+    // The stations reach the front end's keys and info bar through it.
+    frontendInstallStationLink();
     GAME_STEP(stringsSetResolveHook(gameResolvePath));
     GAME_STEP(arraySetStringPool(&kArrayPool));
 }

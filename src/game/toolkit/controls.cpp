@@ -21,7 +21,7 @@
 #include "krx/ui/wm.h"
 #include "krx/ui/wmdraw.h"
 #include "media/sound.h"
-#include "station/systems.h"
+#include "station/image.h"
 
 namespace {
 
@@ -252,7 +252,7 @@ void createScrollList(ScrollDevice** scroll, ListDevice** list, int x, int y, in
                       ScrollListRect draw, ScrollListIndex select, ScrollListIndex click, int font,
                       int wrapped) {
     ScrollDevice* s = scrollCreate();
-    SystemsImage image;
+    StationImage image;
     systemsLoadImage("mainbtns.gfx", &image);
     // A picture too small for the cells gives no images (as a missing one).
     const bool cells =

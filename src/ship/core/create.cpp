@@ -35,8 +35,8 @@
 #include "space/effects/chain.h"
 #include "space/effects/fire.h"
 #include "space/effects/shield.h"
-#include "station/comm.h"
 #include "station/engineer.h"
+#include "station/objectives.h"
 #include "station/stations.h"
 #include "station/systems.h"
 
