@@ -168,7 +168,7 @@ void systemsShipDeletedCallback(ShipRecord* ship) {
         if (saved.state.systemsInterfaceShip == ship) setAbort(saved.state);
 }
 
-void systemsLeaveStationCallback(i32 /*argument*/, int event) {
+void systemsLeaveStationCallback(Region* /*region*/, i32 /*argument*/, int event) {
     switch (event) {
         case 1:
             setExitFlags(g_systems.state);

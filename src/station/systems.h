@@ -18,6 +18,7 @@
 #include "host/types.h"
 #include "station/image.h"
 
+struct Region;
 struct ShipRecord;
 struct ShipResource;
 struct SoundRecord;
@@ -55,7 +56,7 @@ void systemsShipDiedCallback(ShipRecord* ship);
 void systemsShipDeletedCallback(ShipRecord* ship);
 // The callback of the "leaveStation" region (5, 460)-(635, 480), argument
 // 99: release leaves the screen, enter and leave switch the pointer.
-void systemsLeaveStationCallback(i32 argument, int event);
+void systemsLeaveStationCallback(Region* region, i32 argument, int event);
 
 // A screen entered while another is up: the outer state is saved (and the
 // background sound's file) before the inner screen takes the state, and
