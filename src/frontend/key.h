@@ -3,7 +3,7 @@
 // reports success; the exit-mission callback, the key lists and the
 // submenu that the script key sets use are recorded, the fire-key flag is
 // kept, and a script key's procedure is called. Listed under "Stand-ins"
-// in docs/ARCHITECTURE.md.
+// in docs/STANDINS.md.
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
 // The front end's services that the stations call: the info bar, the
 // fire keys, the key stack and the bridge submenu that shows a script key
 // set, and the call of a script key's procedure. The front end sits above
-// the stations, so it installs them here (frontendInstallStationLink);
+// the stations, so it installs them here (frontendInstallHooks);
 // until it does, a missing entry does nothing (the key stack counts as
 // holding only the bridge's list, and no bridge submenu opens).
 #pragma once

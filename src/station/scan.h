@@ -1,23 +1,16 @@
 // What a ship's sensors make of a target, as text: the name a target
-// shows, the range band of a distance (and the band as the ship's sensors
-// see it), the heading of a ship, and the scan readouts of the science
-// station: a ship's, with one formatter per kind of system, and a
-// celestial body's with its physical data and description lines. Texts are
-// entries of the string database "zor_" by number; the description tables
-// (string numbers) are filled at start-up by scanInitStrings.
+// shows, the band of a distance as the ship's sensors see it (over the
+// distance and range band of ship/core/range.h), the heading of a ship, and the scan readouts of
+// the science station: a ship's, with one formatter per kind of system, and a celestial body's with
+// its physical data and description lines. Texts are entries of the string database "zor_" by
+// number; the description tables (string numbers) are filled at start-up by scanInitStrings.
 //
 // Every readout line is at most kScanLineSize - 1 characters: longer texts
 // (a long translation) are cut.
 #pragma once
 
 #include "host/types.h"
-
-// Kinds of targets (the science kinds).
-constexpr int kScanShip = 32;
-constexpr int kScanPlanet = 128;
-constexpr int kScanMoon = 256;
-constexpr int kScanSun = 512;
-constexpr int kScanAsteroid = 1024;
+#include "ship/core/range.h"
 
 constexpr int kScanLineSize = 40;
 constexpr int kScanBodyLines = 6;
@@ -26,12 +19,6 @@ struct ShipRecord;
 struct ShipResource;
 struct SpaceObject;
 
-// The squared gap between the two objects: |Pa - Pb|^2 - (ra + rb)^2, 0 when
-// negative, when either object is missing, or for another kind. `target`
-// is a ShipRecord for kind 32 and a SpaceObject for the body kinds.
-float scanObjectDistance(const ShipRecord* ship, const void* target, int kind);
-// 1 to 9 by the squared distance; the thresholds are exact and strict.
-int scanRangeBand(float distanceSquared);
 // The band as the ship's sensors see it: 11 without an enabled "Sensors"
 // resource, 10 when it is off or useless, else the band of the squared
 // distance over the sensors' efficiency squared.

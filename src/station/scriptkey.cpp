@@ -2,16 +2,16 @@
 
 #include <string>
 
-#include "game/shell/event.h"
-#include "game/toolkit/history.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "script/intlib.h"
 #include "script/intrpret.h"
+#include "shell/event.h"
 #include "ship/bridge/screen.h"
 #include "ship/core/ship.h"
 #include "station/frontlink.h"
 #include "station/systems.h"
+#include "toolkit/history.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "station/stations.h"
 
-#include "game/toolkit/controls.h"
-#include "game/toolkit/window.h"
 #include "krx/gfx/color.h"
 #include "ship/bridge/screen.h"
 #include "ship/core/ship.h"
 #include "station/frontlink.h"
 #include "station/screens.h"
 #include "station/systems.h"
+#include "toolkit/controls.h"
+#include "toolkit/window.h"
 
 namespace {
 

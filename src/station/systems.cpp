@@ -3,20 +3,20 @@
 #include <cstring>
 #include <vector>
 
-#include "frontend/options.h"
-#include "game/shell/misc.h"
-#include "game/toolkit/mousemgr.h"
-#include "game/toolkit/window.h"
-#include "game/toolkit/wintext.h"
 #include "krx/core/alloc.h"
 #include "krx/gfx/color.h"
 #include "krx/input/input.h"
 #include "krx/ui/button.h"
 #include "media/sound.h"
+#include "shell/misc.h"
+#include "shell/settings.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "station/objint.h"
 #include "station/sysint.h"
+#include "toolkit/mousemgr.h"
+#include "toolkit/window.h"
+#include "toolkit/wintext.h"
 
 namespace {
 

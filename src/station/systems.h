@@ -14,9 +14,9 @@
 // callbacks, and an abort reaches every screen that is up.
 #pragma once
 
-#include "game/toolkit/winbutton.h"
 #include "host/types.h"
-#include "station/image.h"
+#include "toolkit/sysimage.h"
+#include "toolkit/winbutton.h"
 
 struct Region;
 struct ShipRecord;

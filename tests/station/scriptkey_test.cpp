@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "asm/script_asm.h"
-#include "frontend/key.h"
-#include "game/shell/event.h"
-#include "game/toolkit/history.h"
 #include "script/intlib.h"
 #include "script/intrpret.h"
+#include "shell/event.h"
 #include "ship/bridge/screen.h"
 #include "station/scriptkey.h"
 #include "station/systems.h"
 #include "station_fixture.h"
+#include "toolkit/history.h"
+#include "upper_fake.h"
 
 namespace stationtest {
 namespace {
@@ -112,14 +112,14 @@ TEST_F(ScriptKeyTest, TenKeysAtMostAndNoStartOverAnotherSet) {
     EXPECT_EQ(keyScriptTitle(), nullptr);
 
     // A bridge submenu open: neither a start nor an add.
-    keyStandIn().stackDepth = 2;
+    upperLayers().stackDepth = 2;
     wintest::debugLog().clear();
     keySubmenuStart("Hail");
     EXPECT_EQ(wintest::debugLog(), "not adding key, already in a submenu\n");
     EXPECT_EQ(keyScriptTitle(), nullptr);
-    keyStandIn().stackDepth = 1;
+    upperLayers().stackDepth = 1;
     keySubmenuStart("Hail");
-    keyStandIn().stackDepth = 2;
+    upperLayers().stackDepth = 2;
     EXPECT_EQ(add('a', "in a submenu"), 0);
 }
 
@@ -150,7 +150,7 @@ TEST_F(ScriptKeyTest, AStationShowsTheSetUntilTheDisplayTimeRunsOut) {
     const u32 shown = dev->clock.now();
     keySubmenuShow();
     EXPECT_EQ(g_shown, std::vector<std::string>{"Hail 2 Yes No"});
-    EXPECT_EQ(keyStandIn().calls, std::vector<std::string>{});  // no bridge submenu
+    EXPECT_EQ(upperLayers().calls, std::vector<std::string>{});  // no bridge submenu
     const u32 display = static_cast<u32>(historyGetDisplayTime() * 1000.0);
     runUntil(shown + display - 1);
     EXPECT_EQ(g_shown.size(), 1u);
@@ -220,11 +220,11 @@ TEST_F(ScriptKeyTest, OnTheBridgeTheKeysBecomeASubmenuOfItsPanel) {
     add(540, "Last", kTagInt, 3, nullptr, 0, 0, 1);
     // Without the submenu panel nothing opens.
     keySubmenuShow();
-    EXPECT_TRUE(keyStandIn().calls.empty());
+    EXPECT_TRUE(upperLayers().calls.empty());
     ASSERT_EQ(shipAddInterfaceModes(player, nullptr, "panel", 8, 0, 0, nullptr), 1);
     wintest::debugLog().clear();
     keySubmenuShow();
-    EXPECT_EQ(keyStandIn().calls,
+    EXPECT_EQ(upperLayers().calls,
               (std::vector<std::string>{"keySubmenuPrepare(Hail)", "keyAllocList(541)",
                                         "keyRecordInstalls()", "keySetFunctionItem(144,Yes,31744)",
                                         "keyInstall(121,144)", "keySetFunctionItem(145,Far,31744)",

@@ -1,17 +1,17 @@
 #include "station_fixture.h"
 
 #include "engine3d/object.h"
-#include "frontend/options.h"
-#include "frontend/stationlink.h"
-#include "game/data/paths.h"
 #include "krx/files/strings.h"
 #include "krx/gfx/color.h"
 #include "krx/gfx/text.h"
 #include "krx/readable_font.h"
 #include "media/sound.h"
 #include "sdb/sdb_writer.h"
+#include "shell/paths.h"
+#include "shell/settings.h"
 #include "station/scan.h"
 #include "support/test_support.h"
+#include "upper_fake.h"
 
 namespace stationtest {
 
@@ -118,7 +118,7 @@ void StationTest::SetUp() {
     for (const char* name :
          {"navback.efx", "weaback.efx", "comback.efx", "sciback.efx", "engback.efx"})
         dir.write(name, std::string(4000, '\x10'));
-    frontendInstallStationLink();
+    installUpperLayersFake();
     scanInitStrings();
     fullscreen = windowCreate("fullscreen", 0, 0, 640, 480, 0, 0);
     ASSERT_GE(fullscreen, 0);

@@ -3,17 +3,17 @@
 // "fullscreen" script window of 640 x 480, the string database "zor_"
 // written from a listing by the string-database writer, the readable font
 // as font 8, the sound layer on the null device with the stations'
-// background sounds, and the front end's services installed for the
-// stations. Ships are made with a 3D object and resources to order.
+// background sounds, and the layers above the stations faked
+// (upper_fake.h). Ships are made with a 3D object and resources to order.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "game/window_fixture.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
+#include "toolkit/window_fixture.h"
 
 namespace stationtest {
 

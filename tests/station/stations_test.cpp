@@ -5,15 +5,10 @@
 // leaves the bridge to the warp's arrival; the library hand-over keeps
 // one sound and one screen level; a station entered over another leaves
 // the outer one's state intact and its ship protected.
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "frontend/dialog.h"
-#include "frontend/key.h"
-#include "game/toolkit/screen.h"
-#include "krx/gfx/color.h"
 #include "krx/input/input.h"
 #include "media/sound.h"
 #include "ship/bridge/screen.h"
@@ -21,6 +16,7 @@
 #include "station/stations.h"
 #include "station/systems.h"
 #include "station_fixture.h"
+#include "upper_fake.h"
 
 namespace stationtest {
 namespace {
@@ -57,18 +53,12 @@ int levelOf(const ShipRecord* ship) { return static_cast<int>(ship->screens - sh
 Seen look(const ShipRecord* ship) {
     Seen seen;
     seen.active = systemsIsActive();
-    seen.fireKeys = keyStandIn().fireKeysEnabled;
+    seen.fireKeys = upperLayers().fireKeys;
     seen.sound = systemsBackgroundSound();
     seen.soundLength = seen.sound ? seen.sound->fileLength : 0;
     seen.level = levelOf(ship);
     seen.interfaceShip = systemsState().systemsInterfaceShip;
     return seen;
-}
-
-int countOf(const std::vector<std::string>& calls, const std::string& call) {
-    int n = 0;
-    for (const std::string& c : calls) n += c.rfind(call, 0) == 0 ? 1 : 0;
-    return n;
 }
 
 class StationsTest : public StationTest {
@@ -96,17 +86,15 @@ protected:
     void leaveOnEscape() {
         g_body = [this](const std::string&, ShipRecord* s) {
             seen = look(s);
-            // Whatever the station did to the palette and the bridge view.
-            color_set_black_palette();
-            stationScreenReset();
+            upperLayers().bridges.clear();
+            upperLayers().gamePalette.clear();
             screenLoop([](int pass) {
                 if (pass == 0) input_push_key(27);
             });
         };
     }
-    bool gamePaletteShown() const {
-        return std::memcmp(color_get_palette(), color_table_palette, kPaletteBytes) == 0;
-    }
+    // The bridges drawn since the screen began.
+    std::vector<ShipRecord*> bridges() const { return upperLayers().bridges; }
     // The delete callback is still registered when it aborts the screen.
     bool deleteCallbackRegistered() {
         SystemsState saved = systemsState();
@@ -153,7 +141,7 @@ TEST_F(StationsTest, EscapeGoesBackToTheBridgeUnderTheGamePalette) {
     for (const Case& c : cases) {
         stationScreensStandInReset();
         stationScreensStandInSet(testScreen);
-        dialogStandIn().calls.clear();
+        upperLayers().infobarCloses = 0;
         ShipSystem* system = systemCreate("System", 10);
         shipAddSystem(ship, system);
         c.entry(ship, system);
@@ -168,48 +156,48 @@ TEST_F(StationsTest, EscapeGoesBackToTheBridgeUnderTheGamePalette) {
         // Afterwards: the bridge under the game palette, everything given
         // back.
         EXPECT_EQ(systemsIsActive(), 0) << c.screen;
-        EXPECT_EQ(keyStandIn().fireKeysEnabled, 1) << c.screen;
+        EXPECT_EQ(upperLayers().fireKeys, 1) << c.screen;
         EXPECT_EQ(systemsBackgroundSound(), nullptr) << c.screen;
         EXPECT_EQ(levelOf(ship), 0) << c.screen;
         EXPECT_EQ(ship->flags & kShipOverlayPushed, 0u) << c.screen;
-        EXPECT_EQ(stationScreenShip(), ship) << c.screen;
-        EXPECT_TRUE(gamePaletteShown()) << c.screen;
+        EXPECT_EQ(bridges(), std::vector<ShipRecord*>{ship}) << c.screen;
+        EXPECT_EQ(upperLayers().gamePalette, std::vector<bool>{true}) << c.screen;
         EXPECT_EQ(systemsState().systemsInterfaceShip, nullptr) << c.screen;
         EXPECT_EQ(systemsState().systemsLibraryMode, 0) << c.screen;
         EXPECT_EQ(systemsState().systemsDamageControlMode, 0) << c.screen;
-        EXPECT_EQ(countOf(dialogStandIn().calls, "infobarClose"), 2) << c.screen;
+        EXPECT_EQ(upperLayers().infobarCloses, 2) << c.screen;
         EXPECT_FALSE(deleteCallbackRegistered()) << c.screen;
     }
 }
 
 TEST_F(StationsTest, TheShipsDeathEndsTheStationNormally) {
     g_body = [](const std::string&, ShipRecord* s) {
-        stationScreenReset();
+        upperLayers().bridges.clear();
         screenLoop([s](int pass) {
             if (pass == 1) shipCallDiedCallbacks(s);
         });
     };
     doHelm(ship, nullptr);
     EXPECT_EQ(levelOf(ship), 0);
-    EXPECT_EQ(stationScreenShip(), ship);
-    EXPECT_EQ(keyStandIn().fireKeysEnabled, 1);
+    EXPECT_EQ(bridges(), std::vector<ShipRecord*>{ship});
+    EXPECT_EQ(upperLayers().fireKeys, 1);
     EXPECT_EQ(systemsBackgroundSound(), nullptr);
 }
 
 TEST_F(StationsTest, TheShipsDeletionEndsItWithoutPopBridgeOrCallbacks) {
     g_body = [](const std::string&, ShipRecord* s) {
-        stationScreenReset();
+        upperLayers().bridges.clear();
         screenLoop([s](int pass) {
             if (pass == 1) shipCallDeleteCallbacks(s);
         });
     };
     doNav(ship, nullptr);
     EXPECT_EQ(levelOf(ship), 1);  // not popped
-    EXPECT_EQ(stationScreenShip(), nullptr);
+    EXPECT_TRUE(bridges().empty());
     EXPECT_EQ(systemsState().systemsAbortFlag, 0);
     EXPECT_EQ(systemsState().systemsInterfaceShip, nullptr);
     EXPECT_EQ(systemsIsActive(), 0);
-    EXPECT_EQ(keyStandIn().fireKeysEnabled, 1);
+    EXPECT_EQ(upperLayers().fireKeys, 1);
     EXPECT_EQ(systemsBackgroundSound(), nullptr);
     EXPECT_FALSE(deleteCallbackRegistered());
 }
@@ -219,10 +207,11 @@ TEST_F(StationsTest, AWarpingShipLeavesTheBridgeToTheArrival) {
         leaveOnEscape();
         ship->flags |= warp;
         systemsState().systemsBridgeAfterWarp = 0;
+        upperLayers().bridges.clear();
         doComm(ship, nullptr);
         EXPECT_EQ(systemsState().systemsBridgeAfterWarp, 1) << warp;
         EXPECT_EQ(levelOf(ship), 0) << warp;  // popped
-        EXPECT_EQ(stationScreenShip(), nullptr) << warp;
+        EXPECT_TRUE(bridges().empty()) << warp;
         ship->flags &= ~warp;
     }
     // Entering clears the flag.
@@ -299,7 +288,7 @@ TEST_F(StationsTest, ANestedEntryLeavesTheOuterStateIntact) {
     // The outer station then ended by the deletion: no pop, no bridge.
     EXPECT_EQ(levelOf(ship), 1);
     EXPECT_EQ(systemsIsActive(), 0);
-    EXPECT_EQ(keyStandIn().fireKeysEnabled, 1);
+    EXPECT_EQ(upperLayers().fireKeys, 1);
     EXPECT_EQ(systemsBackgroundSound(), nullptr);
     EXPECT_FALSE(deleteCallbackRegistered());
 }

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "game/toolkit/mousemgr.h"
 #include "krx/core/alloc.h"
 #include "krx/gfx/color.h"
 #include "krx/input/input.h"
@@ -17,6 +16,7 @@
 #include "station/sysint.h"
 #include "station/systems.h"
 #include "station_fixture.h"
+#include "toolkit/mousemgr.h"
 
 namespace stationtest {
 namespace {
