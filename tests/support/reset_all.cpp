@@ -12,6 +12,7 @@
 
 #include "ai/combat/fire.h"
 #include "ai/combat/tractor.h"
+#include "ai/flight/timestep.h"
 #include "ai/planner/aikernel.h"
 #include "ai/planner/condition.h"
 #include "ai/planner/shipai.h"
@@ -180,11 +181,13 @@ void resetAllModules() {
     shipControlReset();
     shipSensorsReset();
     shipGlitchReset();
-    // The AI: the fire routine's stand-in, the kernel, the ship agents' stand-in.
+    // The AI: the fire routine's stand-in, the kernel, the ship agents'
+    // stand-in, the time step.
     fireStandInReset();
     canTractorStandInReset();
     aiKernelReset();
     shipAIStandInReset();
+    aiTimeStepReset();
     conditionReset();
     // The space world.
     cloakReset();

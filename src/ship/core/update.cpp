@@ -1,5 +1,6 @@
 #include "ship/core/update.h"
 
+#include "ai/flight/timestep.h"
 #include "ai/planner/shipai.h"
 #include "engine3d/lw.h"
 #include "engine3d/object.h"
