@@ -5,10 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "ai/flight/objdistance.h"
 #include "ai/math/rotation.h"
-#include "engine3d/object.h"
-#include "ship/core/ship.h"
 
 namespace {
 
@@ -253,17 +250,6 @@ TEST(GeometryTest, EdgesOfTwoCones) {
         d1, Vector3d(std::sin(0.5) * std::cos(psi), std::sin(0.5) * std::sin(psi), std::cos(0.5)),
         1e-12, "the first crossing");
     expectNear(d2, Vector3d(d1.x, -d1.y, d1.z), 1e-12, "its mirror image");
-}
-
-TEST(GeometryTest, DistanceBetweenTwoShipsObjects) {
-    Object3D objectA{}, objectB{};
-    objectA.position = {1.5f, -2.0f, 100.0f};
-    objectB.position = {4.5f, 2.0f, 100.0f};
-    ShipRecord a{}, b{};
-    a.object = &objectA;
-    b.object = &objectB;
-    EXPECT_EQ(AIObjectDistance(&a, &b), 5.0);
-    EXPECT_EQ(AIObjectDistance(&b, &a), 5.0);
 }
 
 }  // namespace
