@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "game/shell/gameloop.h"
 #include "krx/core/debug.h"
+#include "shell/frameclock.h"
 #include "support/reset_all.h"
 
 namespace {
@@ -24,15 +24,17 @@ protected:
         g_debug.clear();
         debug_set_output(capture);
     }
-    // One tick of the frame loop at the given clock time.
+    // A tick of the frame loop at the given clock time: the frame clock
+    // starts it, and a simulated (or paused) tick ends it.
     void tickAt(u32 ms) {
         dev->clock.set(ms);
-        frameProcess();
+        frameClockStart();
     }
 };
 
 TEST_F(AITimeStepTest, FollowsTheFrameTime) {
     tickAt(5000);  // the first tick simulates 10 ms
+    frameClockEndStep();
     tickAt(5037);
     ASSERT_EQ(gameGetFrameDelta(), 37u);
     EXPECT_DOUBLE_EQ(GetAITimeStep(), 0.037);
@@ -41,15 +43,15 @@ TEST_F(AITimeStepTest, FollowsTheFrameTime) {
 
 TEST_F(AITimeStepTest, AFrameOfNoTimeRepeatsTheLastGoodStep) {
     tickAt(5000);
+    frameClockEndStep();
     tickAt(5020);
     EXPECT_DOUBLE_EQ(GetAITimeStep(), 0.02);
-    // A paused tick at the same time measures no time at all.
-    gamePause(1);
+    frameClockEndStep();
+    // A second tick at the same time (as when paused) measures no time.
     tickAt(5020);
     ASSERT_EQ(gameGetFrameDelta(), 0u);
     EXPECT_DOUBLE_EQ(GetAITimeStep(), 0.02);
     EXPECT_EQ(g_debug, "WARNING: dt <= 0!\n");
-    gamePause(0);
 }
 
 TEST_F(AITimeStepTest, BeforeAnyFrameTheStepIsOneSecond) {

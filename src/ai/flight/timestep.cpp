@@ -1,7 +1,7 @@
 #include "ai/flight/timestep.h"
 
-#include "game/shell/gameloop.h"
 #include "krx/core/debug.h"
+#include "shell/frameclock.h"
 
 namespace {
 
