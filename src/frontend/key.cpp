@@ -5,6 +5,7 @@
 
 #include "krx/core/debug.h"
 #include "script/intrpret.h"
+#include "station/scriptkey.h"
 
 void keyInitFunctionTable() {}
 void keyReset() {}
@@ -87,7 +88,10 @@ const std::vector<int>& keyEnableDispatchCalls() { return g_enableCalls; }
 void keySuspendDispatch(int on) { g_suspendCalls.push_back(on); }
 const std::vector<int>& keySuspendDispatchCalls() { return g_suspendCalls; }
 void keyLoadBindings() { g_calls.push_back("keyLoadBindings"); }
-void keyResetSubmenu() { g_calls.push_back("keyResetSubmenu"); }
+void keyResetSubmenu() {
+    g_calls.push_back("keyResetSubmenu");
+    keyScriptClear();
+}
 void keyExitMission() { g_calls.push_back("keyExitMission"); }
 void doHistoryInterface() { g_calls.push_back("doHistoryInterface"); }
 const std::vector<std::string>& keyStandInCalls() { return g_calls; }

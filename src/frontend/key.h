@@ -65,7 +65,7 @@ void keySuspendDispatch(int on);
 const std::vector<int>& keySuspendDispatchCalls();
 // The key bindings ("custom.kbf"), entered with space flight.
 void keyLoadBindings();
-// Closes any open key submenu.
+// Closes any open key submenu and clears the script keys.
 void keyResetSubmenu();
 // Runs the running script's exit-mission callback.
 void keyExitMission();
