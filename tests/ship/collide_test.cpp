@@ -14,6 +14,7 @@
 #include "krx/core/alloc.h"
 #include "media/sound.h"
 #include "model_fixture.h"
+#include "net/comm/comm.h"
 #include "net/network.h"
 #include "ship/combat/collide.h"
 #include "ship/combat/death.h"
@@ -265,7 +266,7 @@ TEST_F(Collisions, ANetworkGameTakesThreeTimesTheDirectDamageAndNoBlast) {
     shipSetName(wall, "Wall");
     SendShipAIMessage(wall, "immovable", 0, nullptr);
     velocity(rammer, 0, 0, 100);
-    networkStandInSetOpen(1);
+    ASSERT_EQ(initNetwork(kCommIpx), nullptr);  // a netgame is open
     ASSERT_EQ(shipCollidePair(rammer, wall), 1);
     const std::vector<std::string> expected = {"Wall 0 3 Block", "Block 150 3 Wall"};
     EXPECT_EQ(hitLines(), expected);

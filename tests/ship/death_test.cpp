@@ -12,6 +12,7 @@
 #include "game/shell/gameloop.h"
 #include "krx/core/random.h"
 #include "model_fixture.h"
+#include "net/comm/comm.h"
 #include "net/network.h"
 #include "ship/bridge/screen.h"
 #include "ship/combat/death.h"
@@ -105,7 +106,10 @@ TEST_F(Death, TheBlastComesFromTheGenerator) {
     shipDamageCallback(recordBlast);
     for (int network : {0, 1}) {
         g_blasts.clear();
-        networkStandInSetOpen(network);
+        if (network)
+            ASSERT_EQ(initNetwork(kCommIpx), nullptr);  // a netgame is open
+        else
+            networkClose();
         ShipRecord* ship = makeModelShip(5.0f, 0.0f, 0.0f);
         // A neighbour 10 away, its shields down: the blast (radius 20) meets
         // it whole.

@@ -11,6 +11,7 @@
 #include "krx/core/alloc.h"
 #include "krx/files/strings.h"
 #include "model_fixture.h"
+#include "net/comm/comm.h"
 #include "net/network.h"
 #include "sdb/sdb_writer.h"
 #include "ship/control/probe.h"
@@ -199,11 +200,11 @@ TEST_F(Probes, RefusalsAreReported) {
 TEST_F(Probes, TheUseIsRefusedInANetworkGame) {
     ShipRecord* ship = launcher();
     speaks(ship, "Probe", {kMsgEmpty});
-    networkStandInSetOpen(1);
+    ASSERT_EQ(initNetwork(kCommIpx), nullptr);  // a netgame is open
     EXPECT_EQ(shipUseProbe(ship), 1);
     EXPECT_FALSE(ship->flags & kShipLaunchProbe);
     EXPECT_EQ(reportIds(), std::vector<int>{kMsgEmpty});
-    networkStandInSetOpen(0);
+    networkClose();
     EXPECT_EQ(shipUseProbe(ship), 0);
     EXPECT_TRUE(ship->flags & kShipLaunchProbe) << "the update launches it";
 }

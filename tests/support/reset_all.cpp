@@ -102,6 +102,10 @@
 #include "net/comm/ipx.h"
 #include "net/comm/modem.h"
 #include "net/comm/serial.h"
+#include "net/netface.h"
+#include "net/netstandin.h"
+#include "net/nettraffic.h"
+#include "net/netwatch.h"
 #include "net/network.h"
 #include "script/export.h"
 #include "script/intlib.h"
@@ -154,7 +158,9 @@ void resetAllModules() {
     soundReset();
     audioReset();
     flicReset();
-    // The multiplayer transports: the drivers give back their ports first.
+    // Multiplayer: the netgames first (the other machines' contexts give
+    // their ports back), then the transports' own drivers.
+    networkReset();
     ipxReset();
     modemReset();
     serialReset();
@@ -203,6 +209,9 @@ void resetAllModules() {
     optionsReset();
     // Stand-ins that keep a log for tests.
     networkStandInReset();
+    netStandInReset();
+    netfaceStandInReset();
+    netwatchStandInReset();
     dialogModuleReset();
     keyStandInReset();
     mainMenuStandInReset();

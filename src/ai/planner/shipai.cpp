@@ -125,6 +125,7 @@ struct ShipAgents {
     u32 nextId = 1;
     bool registered = false;
     double lastStep = 1.0;  // the last frame time above 0, in seconds
+    i32 netMotionStamp = 1;
 };
 
 ShipAgents g_ships;
@@ -301,6 +302,9 @@ double GetAITimeStep() {
 }
 
 const std::vector<ShipAIOrder>& shipAIStandInOrders() { return g_ships.orders; }
+
+void SetNetMotionStamp(i32 stamp) { g_ships.netMotionStamp = stamp; }
+i32 shipAIStandInNetMotionStamp() { return g_ships.netMotionStamp; }
 
 void shipAIStandInReset() {
     for (RShipIA* agent : g_ships.agents) delete agent;

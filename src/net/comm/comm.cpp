@@ -24,10 +24,10 @@ int noneReceive(u8*, int*) { return commNoneFail(); }
 int noneSource(CommAddress*) { return commNoneFail(); }
 
 struct Row {
-    CommEntry init, shutdown, connect, disconnect;
+    CommCall init, shutdown, connect, disconnect;
     CommSend send;
     CommReceive receive;
-    CommEntry flush, status;
+    CommCall flush, status;
     CommSource source;
 };
 

@@ -42,7 +42,7 @@ struct CommAddress {
     u16 socket = 0;
 };
 
-using CommEntry = int (*)();
+using CommCall = int (*)();
 // Sends one packet (address null: broadcast, or the one peer); on success
 // *length becomes what was sent.
 using CommSend = int (*)(const CommAddress* address, const u8* data, int* length);
@@ -64,14 +64,14 @@ struct CommSettings {
 
 struct CommDriver {
     u32 kind = kCommNone;
-    CommEntry init = nullptr;
-    CommEntry shutdown = nullptr;
-    CommEntry connect = nullptr;
-    CommEntry disconnect = nullptr;
+    CommCall init = nullptr;
+    CommCall shutdown = nullptr;
+    CommCall connect = nullptr;
+    CommCall disconnect = nullptr;
     CommSend send = nullptr;
     CommReceive receive = nullptr;
-    CommEntry flush = nullptr;
-    CommEntry status = nullptr;  // nonzero while the link is up
+    CommCall flush = nullptr;
+    CommCall status = nullptr;  // nonzero while the link is up
     CommSource source = nullptr;
     CommSettings settings;
 };

@@ -22,6 +22,7 @@
 #include "krx/gfx/text.h"
 #include "media/flic.h"
 #include "media/moviesprite.h"
+#include "net/netmisc.h"
 #include "net/network.h"
 #include "ship/bridge/screen.h"
 #include "ship/bridge/target.h"
