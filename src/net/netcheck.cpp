@@ -180,14 +180,14 @@ const char* checkRecord(const u8* r, int at, int low, int high) {
     if (!terminated(r, kNetNameBytes)) return refuse("name at %d not terminated", at);
     if (!plainFileName(r + 32, kNetNameBytes)) return refuse("ship at %d not a file name", at + 32);
     const i32 slot = static_cast<i32>(loadLe32(r + 68));
-    if (slot < low || slot > high) return refuse("slot %d at %d out of range", slot, at + 68);
+    if (slot < low || slot > high) return refuse("%d at %d out of range", slot, at + 68);
     return nullptr;
 }
 
 const char* checkShipUpdate(const u8* r, int at, int slot) {
     if (slot >= 0 ? r[0] != slot : r[0] > kShipHigh)
-        return refuse("slot %d at %d out of range", r[0], at);
-    if (r[2] > kTractorHigh) return refuse("slot %d at %d out of range", r[2], at + 2);
+        return refuse("%d at %d out of range", r[0], at);
+    if (r[2] > kTractorHigh) return refuse("%d at %d out of range", r[2], at + 2);
     return nullptr;
 }
 
@@ -202,7 +202,7 @@ const char* checkField(const u8* payload, const Field& f) {
         case Kind::SlotU32: {
             const i64 v = slotValue(p, f.kind);
             if (v < f.low || v > f.high)
-                return refuse("slot %d at %d out of range", static_cast<int>(v), f.offset);
+                return refuse("%d at %d out of range", static_cast<int>(v), f.offset);
             return nullptr;
         }
         case Kind::Text:
@@ -302,8 +302,8 @@ const char* checkDamageList(const u8* payload, int size) {
     for (int i = 0; i < n; ++i) {
         const u8* item = payload + 2 + kDamageItemBytes * i;
         const int at = 2 + kDamageItemBytes * i;
-        if (item[0] > kShipHigh) return refuse("slot %d at %d out of range", item[0], at);
-        if (item[1] > kAttackerHigh) return refuse("slot %d at %d out of range", item[1], at + 1);
+        if (item[0] > kShipHigh) return refuse("%d at %d out of range", item[0], at);
+        if (item[1] > kAttackerHigh) return refuse("%d at %d out of range", item[1], at + 1);
     }
     return nullptr;
 }

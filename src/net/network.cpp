@@ -132,11 +132,13 @@ const SendRoutine kSenders[kPacketTypes] = {
 // screen's reason) is kept here for the caller.
 char g_failure[256];
 
+// The text of a COMM code (a code without a text gets its number).
 const char* commText(int code) {
+    static char unknown[32];
     const char* text = netmiscGetErrorString(code);
     if (text) return text;
-    std::snprintf(g_failure, sizeof g_failure, "COMM error %d", code);
-    return g_failure;
+    std::snprintf(unknown, sizeof unknown, "COMM error %d", code);
+    return unknown;
 }
 
 CommAddress addressOf(const PlayerRecord& r) {
@@ -152,7 +154,11 @@ bool remoteHumanInGame(const PlayerRecord& r) {
 }
 
 // Gives back the driver that initNetwork selected (and the steps it took).
+// The text is kept apart first: the error texts of the steps below share
+// their buffer.
 const char* failOpen(NetGame& ng, const char* text, bool disconnect, bool shutdown) {
+    if (text != g_failure) std::snprintf(g_failure, sizeof g_failure, "%s", text);
+    text = g_failure;
     debug_printf("%s\n", text);
     if (disconnect) {
         const int err = ng.driver.disconnect();

@@ -14,8 +14,8 @@
 #include "host/headless/headless.h"
 #include "krx/core/debug.h"
 #include "net/netgame.h"
-#include "net/network.h"
 #include "net/netproto.h"
+#include "net/network.h"
 #include "space/world/gameclock.h"
 
 namespace nettest {

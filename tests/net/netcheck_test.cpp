@@ -80,7 +80,8 @@ protected:
     // it to the victim (slot 0), from the wire layouts.
     Bytes valid(int type) const {
         const u8* node = peer->node();
-        const Bytes own = nettest::record("Pia", 1, kSlotInGame, kPlayerHuman | kPlayerMaster, node);
+        const Bytes own =
+            nettest::record("Pia", 1, kSlotInGame, kPlayerHuman | kPlayerMaster, node);
         switch (type) {
             case kGameQuery:
                 return nettest::record("Pia", -1, kSlotLocal, kPlayerHuman, node);
@@ -272,7 +273,8 @@ TEST_F(PacketChecks, ShortHeadersUnknownTypesAndBadTokensAreDropped) {
     };
     const Bytes good = nettest::packet(gameId(), kPlayerData, playerData(1));
     std::vector<Case> cases = {
-        {"type 43", nettest::packet(gameId(), 43, {}), "network Error!  Invalid type passed (2b).\n"},
+        {"type 43", nettest::packet(gameId(), 43, {}),
+         "network Error!  Invalid type passed (2b).\n"},
         {"type 255", nettest::packet(gameId(), 255, {}),
          "network Error!  Invalid type passed (ff).\n"},
         {"token 32", nettest::packet(gameId(), kPlayerData, playerData(1), 32, 1), "token 32"},
@@ -434,8 +436,7 @@ TEST_F(PacketChecks, TextsMustEndAndFileNamesStayPlain) {
         {"a record's ship", kDirectConnect, 32, 32, unterminated32, "not a file name"},
         {"a ship with a slash", kDirectConnect, 32, 6, std::string("a/b\0\0\0", 6),
          "not a file name"},
-        {"a ship with a backslash", kIDied, 32, 6, std::string("a\\b\0\0\0", 6),
-         "not a file name"},
+        {"a ship with a backslash", kIDied, 32, 6, std::string("a\\b\0\0\0", 6), "not a file name"},
         {"a ship with a colon", kSync, 32, 6, std::string("c:x\0\0\0", 6), "not a file name"},
         {"a ship with ..", kConnect, 32, 6, std::string("..\0\0\0\0", 6), "not a file name"},
         {"the announced script", kPep, 4, 32, unterminated32, "not a file name"},
@@ -464,14 +465,14 @@ TEST_F(PacketChecks, FloatsMustBeFinite) {
         bool isDouble;
     };
     const Case cases[] = {
-        {kPlayerData, 4, false},     {kPlayerData, 48, false},      {kPlayerData, 68, false},
-        {kZeltorFireAt, 8, false},   {kZeltorFireAt, 20, true},     {kPhotonFireAt, 16, false},
-        {kPhotonFireAt, 20, true},   {kNamedPhoton, 36, false},     {kNamedPhoton, 48, true},
-        {kNamedZeltor, 44, false},   {kNamedZeltor, 48, true},
+        {kPlayerData, 4, false},   {kPlayerData, 48, false},  {kPlayerData, 68, false},
+        {kZeltorFireAt, 8, false}, {kZeltorFireAt, 20, true}, {kPhotonFireAt, 16, false},
+        {kPhotonFireAt, 20, true}, {kNamedPhoton, 36, false}, {kNamedPhoton, 48, true},
+        {kNamedZeltor, 44, false}, {kNamedZeltor, 48, true},
     };
     for (const Case& c : cases) {
-        for (const double bad : {std::numeric_limits<double>::quiet_NaN(),
-                                 std::numeric_limits<double>::infinity()}) {
+        for (const double bad :
+             {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
             Bytes payload = valid(c.type);
             if (c.isDouble)
                 nettest::putDouble(payload, static_cast<size_t>(c.offset), bad);

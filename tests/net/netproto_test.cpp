@@ -399,8 +399,8 @@ TEST(NetgameTexts, RefusalsReplaceOnlyTheirTwoNames) {
     };
     const Case cases[] = {
         {"%s: no room in %s", "Mara: no room in duel"},
-        {"%s %s %s", "Mara duel %s"},              // a third name is not there
-        {"%d%n%x%p %s", "%d%n%x%p Mara"},         // nothing else is read
+        {"%s %s %s", "Mara duel %s"},      // a third name is not there
+        {"%d%n%x%p %s", "%d%n%x%p Mara"},  // nothing else is read
         {"100%% of %s", "100% of Mara"},
         {"", ""},
         {"trailing %", "trailing %"},

@@ -70,9 +70,12 @@ inline Bytes announcement(u32 gameId, const Bytes& master, const std::string& sc
 }
 
 inline Bytes packet(u32 gameId, int type, const Bytes& payload, u8 token = 0, u8 reply = 17) {
-    Bytes p = {static_cast<u8>(gameId),       static_cast<u8>(gameId >> 8),
-               static_cast<u8>(gameId >> 16), static_cast<u8>(gameId >> 24),
-               static_cast<u8>(type),         token,
+    Bytes p = {static_cast<u8>(gameId),
+               static_cast<u8>(gameId >> 8),
+               static_cast<u8>(gameId >> 16),
+               static_cast<u8>(gameId >> 24),
+               static_cast<u8>(type),
+               token,
                reply};
     p.insert(p.end(), payload.begin(), payload.end());
     return p;
