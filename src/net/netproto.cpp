@@ -572,7 +572,7 @@ void listenSTARTGAME(const u8*, int) {
 
 int networkWaitSync() {
     for (int i = 0; i < kNetPlayerSlots; ++i)
-        if (player(i).state >= kSlotLocal && player(i).state <= 55)
+        if (player(i).state >= kSlotLocal && player(i).state < kSlotInGame)
             player(i).state = kSlotSynchronised;
     const int local = localSlot();
     const bool master = isMaster();
