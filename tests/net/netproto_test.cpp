@@ -10,6 +10,7 @@
 #include "game/data/paths.h"
 #include "krx/files/db.h"
 #include "krx/files/strings.h"
+#include "krx/input/input.h"
 #include "lan.h"
 #include "net/netface.h"
 #include "net/netstandin.h"
@@ -338,6 +339,53 @@ TEST_F(Netgame, AJoinerInProgressTakesTheMastersRunningClock) {
     const i32 joined = lan->on(late, [] { return spaceGetChrondel(); });
     EXPECT_LE(std::abs(master - joined), 1);
     EXPECT_GT(joined, 200);
+}
+
+TEST_F(Netgame, TheSyncWaitEndsOnEscAfterSixtyTriesOrAfterNinety) {
+    struct Case {
+        const char* what;
+        bool master;
+        int escAtSecond;  // -1: none
+        u32 endsAfterMs;  // tries come a pass over 1000 ms apart
+        const char* reason;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"Esc after the 60th try, between pings", false, 61, 61000, "netfaceSetEndReason 2",
+         "NOTE:  Sync aborted by user.\n"},
+        {"Esc before the 60th try is not enough", false, 30, 90000, "netfaceSetEndReason 3",
+         "NOTE:  Sync aborted by timeout.\n"},
+        {"the master gives up like a slave", true, 65, 65000, "netfaceSetEndReason 2",
+         "NOTE:  Sync aborted by user.\n"},
+        {"and times out like one", true, -1, 90000, "netfaceSetEndReason 3",
+         "NOTE:  Sync aborted by timeout.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lan.reset();
+        lan = std::make_unique<nettest::Lan>(*dev);
+        netStandInReset();
+        // A master whose script never reaches its wait; the slave waits for
+        // it. On the master's own side the game was never started.
+        Machine& m = master();
+        Machine& a = joiner("Ann");
+        if (!c.master) start(m);
+        Machine& waiter = c.master ? m : a;
+        const u32 begin = dev->clock.now();
+        lan->everyPass = [&] {
+            // Half-way between two pings.
+            if (c.escAtSecond >= 0 &&
+                dev->clock.now() - begin == static_cast<u32>(c.escAtSecond) * 1000 + 500)
+                input_push_key(27);
+        };
+        EXPECT_EQ(lan->on(waiter, [] { return networkWaitSync(); }), 0);
+        lan->everyPass = nullptr;
+        const u32 took = dev->clock.now() - begin;
+        EXPECT_GE(took, c.endsAfterMs);
+        EXPECT_LT(took, c.endsAfterMs + 1000);
+        EXPECT_TRUE(netStandInCalled(c.reason));
+        EXPECT_TRUE(waiter.logged(c.line));
+    }
 }
 
 TEST_F(Netgame, ADisconnectWhileSynchronisingIsPostponed) {
