@@ -26,10 +26,9 @@ namespace {
 
 constexpr const char* kNoName = "!NO NAME!";
 constexpr int kPlayerDataBytes = 72;
-constexpr int kShipUpdateEvery = 60;  // PLAYER_DATA passes per SHIP_UPDATE
+constexpr int kShipUpdateEvery = 60;  // ships sent with PLAYER_DATA per SHIP_UPDATE
 constexpr u32 kMotionStampDivisor = 20000;
 constexpr i32 kMotionStampLeast = 3;
-constexpr int kDamageItemType = kDamageShip;
 
 using Receiver = void (*)(const u8* packet, int length);
 using SendRoutine = void (*)(const void* block);
@@ -283,7 +282,7 @@ const char* initNetwork(int kind) {
     std::memcpy(local.ship, ng.version, kNetNameBytes);
 
     networkPQInit();
-    networkPQRegister(kDamageItemType, kDamageItemBytes, networkFlushDamage);
+    networkPQRegister(kDamageShip, kDamageItemBytes, networkFlushDamage);
     networkGPInit(kGuaranteedSlots);
     networkGPRegister(kScriptData);
     networkGPRegister(kDirectConnect);
@@ -394,7 +393,7 @@ void playerData() {
         }
         if (++ng.shipUpdateCounter >= kShipUpdateEvery) {
             ng.shipUpdateCounter = 0;
-            debug_printf("update packet for %s now ", r.name);
+            debug_printf("update packet for %.32s now ", r.name);
             const u32 block = static_cast<u32>(slot);
             networkSendPacket(kShipUpdate, &block);
         }
