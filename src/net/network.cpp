@@ -413,6 +413,10 @@ void networkFlush() {
 
 int networkPollConnection() { return netgame().driver.status(); }
 
+void listenInvalid(const u8* packet, int length) {
+    debug_printf("listenInvalid:  type (%d) called.\n", length > 4 ? packet[4] : -1);
+}
+
 // ---- sending ----------------------------------------------------------------
 
 void networkSendPacket(int type, const void* block) {

@@ -43,6 +43,9 @@ void playerData();
 void listen();
 void networkFlush();
 int networkPollConnection();
+// The receiver of no type: logs that it was called (the table never
+// reaches it).
+void listenInvalid(const u8* packet, int length);
 
 // ---- sending ------------------------------------------------------------
 // The send dispatcher: the send routine of `type` with its argument block
