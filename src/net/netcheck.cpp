@@ -1,6 +1,5 @@
 #include "net/netcheck.h"
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
