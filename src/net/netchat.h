@@ -2,8 +2,8 @@
 // Stand-in until the module is built: every function does nothing and
 // reports success; the chat line only remembers whether it is open, and
 // as no network game runs it ends at the first key; netchatReset and
-// netchatFreeMacros record their calls (netstandin.h). Listed under
-// "Stand-ins" in docs/ARCHITECTURE.md.
+// netchatFreeMacros record their calls (netstandin.h). Listed in
+// docs/STANDINS.md.
 #pragma once
 
 void netchatSetActive(int on);

@@ -2,7 +2,7 @@
 // options and its music muting.
 // Stand-in until the module is built: every function records its call
 // (netstandin.h) and does nothing else; the error texts are "COMM error
-// <code>". Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+// <code>". Listed in docs/STANDINS.md.
 #pragma once
 
 #include "host/types.h"

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "game/shell/gamespeed.h"
 #include "host/clock.h"
 #include "krx/core/bytes.h"
 #include "krx/core/debug.h"
@@ -15,6 +14,7 @@
 #include "net/netplayers.h"
 #include "net/nettraffic.h"
 #include "net/network.h"
+#include "shell/gamespeed.h"
 #include "ship/core/ship.h"
 #include "space/world/gameclock.h"
 

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "ai/planner/shipai.h"
-#include "game/shell/gameloop.h"
 #include "host/clock.h"
 #include "krx/core/bytes.h"
 #include "krx/core/debug.h"
@@ -20,6 +19,7 @@
 #include "net/netproto.h"
 #include "net/netstore.h"
 #include "net/netwatch.h"
+#include "shell/frameclock.h"
 #include "space/world/gameclock.h"
 
 namespace {

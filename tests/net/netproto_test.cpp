@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "game/data/paths.h"
 #include "krx/files/db.h"
 #include "krx/files/strings.h"
 #include "krx/input/input.h"
@@ -17,6 +16,7 @@
 #include "net/nettraffic.h"
 #include "packets.h"
 #include "sdb/sdb_writer.h"
+#include "shell/paths.h"
 #include "ship/core/ship.h"
 #include "support/reset_all.h"
 #include "support/test_support.h"

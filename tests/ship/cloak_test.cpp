@@ -178,9 +178,8 @@ TEST_F(ShipSounds, OtherShipsArePositionedThePlayersOwnIsFlat) {
     EXPECT_EQ(slot->volume, 0);  // the effects volume of the options
     EXPECT_EQ(slot->endData, &ends);
 
-    // A second sound in the slot replaces the first (which ends: the new
-    // record may well take the freed one's address); without 0x4 it gets
-    // no end callback.
+    // A second sound in the slot replaces the first; without 0x4 it gets
+    // no end callback. (The new sound may take the freed one's address.)
     EXPECT_EQ(shipPlaySound(player, "hail", &slot, 2, 8, 0, countEnds, &ends, nullptr), 1);
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(ends, 1);  // the replaced sound ended

@@ -1,0 +1,34 @@
+// The reset of the net layer (see reset_all.h).
+#include "support/reset_all.h"
+
+#include "net/comm/comm.h"
+#include "net/comm/ipx.h"
+#include "net/comm/modem.h"
+#include "net/comm/serial.h"
+#include "net/hooks.h"
+#include "net/netface.h"
+#include "net/netstandin.h"
+#include "net/nettraffic.h"
+#include "net/netwatch.h"
+#include "net/network.h"
+
+namespace testsupport {
+
+void resetNetLayer() {
+    // The stand-ins' logs.
+    networkStandInReset();
+    netStandInReset();
+    netfaceStandInReset();
+    netwatchStandInReset();
+    // The netgames first (other machines' contexts give their ports back),
+    // then the transports' own drivers.
+    networkReset();
+    ipxReset();
+    modemReset();
+    serialReset();
+    commReset();
+    resetAiLayer();
+    netInstallHooks();
+}
+
+}  // namespace testsupport
