@@ -45,13 +45,23 @@ bool readWhole(const std::string& name, std::vector<u8>* bytes) {
 }
 
 // Walks one table: its total of indices, or false when a count or index
-// does not fit the file or the mesh.
-bool walkTable(ByteReader& r, int points, int polygons, size_t* total) {
+// does not fit the file or the mesh. With `distinct`, a polygon may stand
+// only once in a point's list (so no list is longer than the mesh has
+// polygons): a ripple walks these lists within lists, and repeats would
+// make a hit cost work growing with the square of their length.
+bool walkTable(ByteReader& r, int points, int polygons, bool distinct, size_t* total) {
+    std::vector<int> seenIn(distinct ? static_cast<size_t>(polygons) : 0, -1);
     for (int i = 0; i < points; ++i) {
         const u32 count = r.be32();
         if (!r.ok() || count > r.remaining() / 2) return false;
-        for (u32 k = 0; k < count; ++k)
-            if (r.be16() >= polygons) return false;
+        if (distinct && count > static_cast<u32>(polygons)) return false;
+        for (u32 k = 0; k < count; ++k) {
+            const u16 polygon = r.be16();
+            if (polygon >= polygons) return false;
+            if (!distinct) continue;
+            if (seenIn[polygon] == i) return false;
+            seenIn[polygon] = i;
+        }
         *total += count;
     }
     return r.ok();
@@ -198,8 +208,8 @@ ShieldRecord* shieldLoad(const char* fileName, const Point3D* position) {
         return refuse(mesh, "Error, number of points in obj not same as in shield file\n%s", "");
     // Walk both tables to size one block, then read them into it.
     size_t total = 0;
-    if (!walkTable(r, points, mesh->polygonCount, &total) ||
-        !walkTable(r, points, mesh->polygonCount, &total))
+    if (!walkTable(r, points, mesh->polygonCount, true, &total) ||
+        !walkTable(r, points, mesh->polygonCount, false, &total))
         return refuse(mesh, "Damaged shield object file %s\n", name);
     auto* record = static_cast<ShieldRecord*>(TRACKED_CALLOC(1, sizeof(ShieldRecord)));
     record->object = mesh;

@@ -1,5 +1,7 @@
 #include "space/world/objframe.h"
 
+#include <algorithm>
+
 #include "ai/combat/objagent.h"
 #include "engine3d/lw.h"
 #include "engine3d/motion.h"
@@ -55,7 +57,8 @@ void switchLevel(SpaceObject* object, float distance) {
         const int clip = current->currentClip;
         if (clip >= 0 && clip < level->clipCount && clip < current->clipCount) {
             level->currentClip = clip;
-            level->clips[clip].currentFrame = current->clips[clip].currentFrame;
+            level->clips[clip].currentFrame =
+                std::min<i16>(current->clips[clip].currentFrame, level->clips[clip].frameCount - 1);
         }
     }
     object->scene = level;
