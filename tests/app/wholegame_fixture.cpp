@@ -111,10 +111,14 @@ int WholeGame::run(std::vector<std::string> switches) {
     return gameMain(static_cast<int>(argv.size()), argv.data());
 }
 
-void WholeGame::clickAt(u32 time, int x, int y) {
+void WholeGame::moveTo(u32 time, int x, int y) {
     dev->input.mouseMove(time, x - pointerX_, y - pointerY_);
     pointerX_ = x;
     pointerY_ = y;
+}
+
+void WholeGame::clickAt(u32 time, int x, int y) {
+    moveTo(time, x, y);
     dev->input.mouseButtons(time + 50, true, false);
     dev->input.mouseButtons(time + 150, false, false);
 }

@@ -57,6 +57,8 @@ protected:
     // A left click at a point of the 640 x 480 screen (the pointer starts in
     // the middle).
     void clickAt(u32 time, int x, int y);
+    // Moves the pointer to a point of the screen without a click.
+    void moveTo(u32 time, int x, int y);
     // The caught frame as a PNG.
     std::vector<u8> framePng() const;
 

@@ -26,6 +26,16 @@ TEST_F(WholeGame, TheStartWindowShowsTheTitleAndItsButtonsAndEscapeEndsWithStatu
     EXPECT_EQ(snapshotBuiltGame(), builtBefore) << "the built game directory is untouched";
 }
 
+// The pointer over "Fly": the button shows its hover picture with its label.
+TEST_F(WholeGame, AButtonUnderThePointerKeepsItsLabel) {
+    moveTo(kStart + 1000, kFlyX - 70, kFlyY);  // on the button, left of its label
+    catcher.catchBefore = kStart + 3000;
+    dev->input.press(kStart + 4000, kEscape);
+    dev->input.release(kStart + 4100, kEscape);
+    ASSERT_EQ(run(), 0);
+    EXPECT_MATCHES_REFERENCE("app/start_window_hover.png", framePng());
+}
+
 // "Fly": the sample system with the planet, the sun and its corona, the
 // starfield, asteroids and both ships, seen from the scene camera a few
 // seconds into the flight. The same frame is the README's picture.
