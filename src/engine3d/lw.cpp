@@ -192,6 +192,25 @@ void checkParents(const LwScene* scene) {
     }
 }
 
+// The names in one counted block: the pointers, then the strings (entries
+// past the names given are empty).
+char** packNames(const std::vector<std::string>& names, int count) {
+    const size_t slots = static_cast<size_t>(std::max(count, 1));
+    size_t bytes = slots * sizeof(char*);
+    for (size_t i = 0; i < slots; ++i) bytes += (i < names.size() ? names[i].size() : 0) + 1;
+    auto* block = static_cast<u8*>(lwAllocCounted(bytes));
+    auto** pointers = reinterpret_cast<char**>(block);
+    char* text = reinterpret_cast<char*>(block + slots * sizeof(char*));
+    for (size_t i = 0; i < slots; ++i) {
+        const std::string empty;
+        const std::string& name = i < names.size() ? names[i] : empty;
+        pointers[i] = text;
+        std::memcpy(text, name.c_str(), name.size() + 1);
+        text += name.size() + 1;
+    }
+    return pointers;
+}
+
 void readObjectList(LwScene* scene, SceneText& text, const std::string& base,
                     const char* textureDirectory) {
     if (scene->objects) fatal("objpool already defined for animation\n");
@@ -210,6 +229,7 @@ void readObjectList(LwScene* scene, SceneText& text, const std::string& base,
     scene->names = countedArray<char[kLwNameSize]>(count);
     scene->shared = countedArray<u8>(count);
 
+    std::vector<std::string> whole;  // the objects' whole names so far
     int index = -1;
     bool parentsOver = false;  // a light or camera section began
     while (text.next(&line)) {
@@ -234,12 +254,10 @@ void readObjectList(LwScene* scene, SceneText& text, const std::string& base,
         if (w.size() != 2) fatal("Error parsing object line, got %s\n", line.c_str());
         if (!g_lw.loadObject) fatal("No load object function given to anim loader\n");
         const std::string name = baseName(w[1]);
-        char entry[kLwNameSize];
-        setName(entry, name);
         int first = -1, earlier = 0;
         for (int j = 0; j < index; ++j) {
             if (scene->shared[j] != kLwNoShare) continue;
-            if (strcasecmp(scene->names[j], entry) == 0) {
+            if (strcasecmp(whole[static_cast<size_t>(j)].c_str(), name.c_str()) == 0) {
                 first = j;
                 break;
             }
@@ -251,10 +269,10 @@ void readObjectList(LwScene* scene, SceneText& text, const std::string& base,
         if (first >= 0) {
             o = objectCopy(scene->objects[first]);
             scene->shared[index] = static_cast<u8>(first);
-            setName(scene->names[index], name + "-" + std::to_string(earlier));
+            whole.push_back(name + "-" + std::to_string(earlier));
         } else {
             scene->shared[index] = kLwNoShare;
-            setName(scene->names[index], name);
+            whole.push_back(name);
             if (startsWith(line, "AddNullObject")) {
                 o = objectCreate();
             } else {
@@ -262,11 +280,13 @@ void readObjectList(LwScene* scene, SceneText& text, const std::string& base,
                 o = g_lw.loadObject(path.c_str(), textureDirectory, 0.0f, 0.0f, 0.0f);
             }
         }
+        setName(scene->names[index], whole.back());
         if (!o) fatal("Couldn't find object %s\n", name.c_str());
         objectSetUserData(o, index);
         scene->objects[index] = o;
         scene->parents[index] = kLwRoot;
     }
+    scene->wholeNames = packNames(whole, count);
     checkParents(scene);
     linkObjects(scene);
 }
@@ -295,15 +315,13 @@ float headerValue(SceneText& text, const char* keyword) {
     return number(w[1]);
 }
 
-// The object whose (cut) name equals the name's, case ignored as the object
-// list ignores it. Names longer than the entries can lose their "-n" to the
-// cut: the n-th of the equal entries is then the n-th copy.
+// The object whose whole name equals the name, case ignored as the object
+// list ignores it; with several, the n-th of them is the n-th copy.
 int objectNamed(const LwScene* scene, const std::string& name, int occurrence) {
-    char entry[kLwNameSize];
-    setName(entry, name);
     std::vector<int> matches;
     for (int i = 0; i < scene->objectCount; ++i)
-        if (strcasecmp(scene->names[i], entry) == 0) matches.push_back(i);
+        if (scene->wholeNames && strcasecmp(scene->wholeNames[i], name.c_str()) == 0)
+            matches.push_back(i);
     if (matches.empty()) return -1;
     return matches[static_cast<size_t>(
         std::min<int>(occurrence, static_cast<int>(matches.size()) - 1))];
@@ -629,9 +647,11 @@ LwScene* lwCopyScene(const LwScene* scene) {
     }
     copy->parents = scene->parents;
     copy->names = scene->names;
+    copy->wholeNames = scene->wholeNames;
     copy->shared = scene->shared;
     lwAddRef(copy->parents);
     lwAddRef(copy->names);
+    lwAddRef(copy->wholeNames);
     lwAddRef(copy->shared);
     copy->clipCount = scene->clipCount;
     if (scene->clipCount > 0) {
@@ -666,6 +686,7 @@ void lwFreeScene(LwScene* scene) {
         if (scene->objects && scene->objects[i]) objectFreeOne(scene->objects[i]);
     lwRelease(scene->parents);
     lwRelease(scene->names);
+    lwRelease(scene->wholeNames);
     lwRelease(scene->shared);
     for (int c = 0; c < scene->clipCount; ++c) {
         releaseFrames(scene->clips[c]);
