@@ -37,6 +37,10 @@ public:
     int presents = 0;
 };
 
+// The non-zero 16-bit samples that the live sound buffers of the null
+// device have played so far (its capture).
+size_t audibleSamples();
+
 // Files below a directory with their sizes and times, to see what a run
 // changed.
 std::map<std::string, std::string> snapshot(const std::string& directory);

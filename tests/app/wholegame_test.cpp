@@ -4,14 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/wholegame_fixture.h"
+#include "game/shell/steptrace.h"
 
 namespace wholegame {
 namespace {
+
+// A debug line that reports a file the game could not find, open or load.
+bool missingFileLine(const std::string& line) {
+    static const char* const kSigns[] = {"ouldn't find", "ouldn't open", "ouldn't load",
+                                         "not found",    "No such file", "missing"};
+    for (const char* sign : kSigns)
+        if (line.find(sign) != std::string::npos) return true;
+    return false;
+}
 
 TEST_F(WholeGame, TheStartWindowShowsTheTitleAndItsButtonsAndEscapeEndsWithStatusZero) {
     const auto builtBefore = snapshotBuiltGame();
@@ -24,6 +36,22 @@ TEST_F(WholeGame, TheStartWindowShowsTheTitleAndItsButtonsAndEscapeEndsWithStatu
     EXPECT_MATCHES_REFERENCE("app/start_window.png", framePng());
     EXPECT_TRUE(snapshot(elsewhere.path()).empty()) << "nothing written where zor was started";
     EXPECT_EQ(snapshotBuiltGame(), builtBefore) << "the built game directory is untouched";
+}
+
+// The start window plays the title theme: the music's stream, heard on
+// the null sound device, holds well over a second of sound when the game
+// closes its music at the end.
+size_t g_audibleAtMusicClose = 0;
+
+TEST_F(WholeGame, TheStartWindowIsNotSilent) {
+    g_audibleAtMusicClose = 0;
+    setStepTraceSink([](const char* step) {
+        if (std::strcmp(step, "musicClose()") == 0) g_audibleAtMusicClose = audibleSamples();
+    });
+    dev->input.press(kStart + 4000, kEscape);
+    dev->input.release(kStart + 4100, kEscape);
+    ASSERT_EQ(run(), 0);
+    EXPECT_GT(g_audibleAtMusicClose, 2u * 22050u);  // a second of stereo samples
 }
 
 // The pointer over "Fly": the button shows its hover picture with its label.
@@ -74,6 +102,34 @@ TEST_F(WholeGame, TheSceneEndsWithThePatrolShipBlowingUp) {
     ASSERT_EQ(run(), 0);
     ASSERT_GT(catcher.frameTime, kStart + 4000) << "the scene's frames kept coming";
     EXPECT_MATCHES_REFERENCE("app/scene.png", framePng());
+}
+
+// Every file the sample game asks for is there: the start window, the
+// flight and the scene, each started with the debug log ("-df"), leave no
+// line about a file that could not be found, opened or loaded.
+TEST_F(WholeGame, TheSampleGameFindsEveryFileItAsksFor) {
+    struct Case {
+        const char* what;
+        int x, y;  // the button clicked, or 0 for none
+        u32 end;   // when Escape ends the game
+    };
+    const Case cases[] = {
+        {"the start window", 0, 0, kStart + 3000},
+        {"the flight", kFlyX, kFlyY, kStart + 5000},
+        {"the scene", kSceneX, kSceneY, kStart + 6000},
+    };
+    for (const Case& c : cases) {
+        prepareRun();
+        if (c.x) clickAt(kStart + 1000, c.x, c.y);
+        dev->input.press(c.end, kEscape);
+        dev->input.release(c.end + 100, kEscape);
+        ASSERT_EQ(run({"-df"}), 0) << c.what;
+        const std::string log = testsupport::readText(game.path() + "/zordbg.txt");
+        EXPECT_FALSE(log.empty()) << c.what;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_FALSE(missingFileLine(line)) << c.what << ": " << line;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+#include "music/music_writer.h"
+
+#include <sstream>
+
+namespace musicwriter {
+
+namespace {
+
+constexpr size_t kListName = 7;
+constexpr size_t kFileName = 15;
+constexpr size_t kSectionName = 6;
+constexpr size_t kTag = 7;
+constexpr size_t kSections = 127;
+
+bool fail(std::string* error, int line, const std::string& message) {
+    if (error) *error = "line " + std::to_string(line) + ": " + message;
+    return false;
+}
+
+bool nowhere(const std::string& section) { return section == "none" || section == "end"; }
+
+const Song* songNamed(const std::vector<Song>& songs, const std::string& name) {
+    for (const Song& s : songs)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+}  // namespace
+
+bool parse(std::string_view text, std::vector<Song>* songs, std::string* error) {
+    songs->clear();
+    std::istringstream in{std::string(text)};
+    std::string line;
+    int number = 0;
+    std::vector<int> jumpLines;  // the line of each section, for the checks below
+    while (std::getline(in, line)) {
+        ++number;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.resize(hash);
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word)) continue;
+        if (word == "song") {
+            Song song;
+            if (!(words >> song.name >> song.file)) return fail(error, number, "song NAME FILE");
+            if (song.name.size() > kListName || song.file.size() > kFileName)
+                return fail(error, number, "a song's name or file name is too long");
+            if (songNamed(*songs, song.name)) return fail(error, number, "song named twice");
+            songs->push_back(song);
+        } else if (word == "section") {
+            if (songs->empty()) return fail(error, number, "a section before any song");
+            Section section;
+            if (!(words >> section.name) || section.name.size() > kSectionName)
+                return fail(error, number, "section NAME (at most 6 characters)");
+            for (std::string item; words >> item;) {
+                if (item == "tag") {
+                    if (!(words >> section.tag) || section.tag.size() > kTag)
+                        return fail(error, number, "tag TAG (at most 7 characters)");
+                    continue;
+                }
+                const size_t colon = item.find(':');
+                if (colon == std::string::npos || colon == 0 || colon + 1 == item.size())
+                    return fail(error, number, "expected SONG:SECTION, got " + item);
+                section.jumps.push_back({item.substr(0, colon), item.substr(colon + 1)});
+            }
+            Song& song = songs->back();
+            if (song.sections.size() >= kSections) return fail(error, number, "too many sections");
+            song.sections.push_back(section);
+            jumpLines.push_back(number);
+        } else {
+            return fail(error, number, "unknown statement " + word);
+        }
+    }
+    if (songs->empty()) return fail(error, number, "no songs");
+    size_t at = 0;
+    for (const Song& song : *songs) {
+        if (song.sections.empty()) return fail(error, number, "song " + song.name + " is empty");
+        for (const Section& section : song.sections) {
+            const int where = jumpLines[at++];
+            for (const Jump& jump : section.jumps) {
+                const Song* target = songNamed(*songs, jump.song);
+                if (!target) return fail(error, where, "no song " + jump.song);
+                bool found = nowhere(jump.section);
+                for (const Section& s : target->sections) found = found || s.name == jump.section;
+                if (!found)
+                    return fail(error, where, "no section " + jump.section + " in " + jump.song);
+            }
+        }
+    }
+    return true;
+}
+
+std::string songList(const std::vector<Song>& songs) {
+    std::string out = std::to_string(songs.size()) + "\n";
+    for (const Song& song : songs) out += song.file + "\n";
+    return out;
+}
+
+std::string jumpList(const Song& song) {
+    std::string out = song.name + "\n" + std::to_string(song.sections.size()) + "\n";
+    for (const Section& section : song.sections) {
+        out += section.name;
+        if (!section.tag.empty()) out += " @tag " + section.tag;
+        for (const Jump& jump : section.jumps) out += " " + jump.song + " " + jump.section;
+        out += "\n";
+    }
+    return out;
+}
+
+}  // namespace musicwriter
