@@ -25,15 +25,26 @@ bool missingFileLine(const std::string& line) {
     return false;
 }
 
+// Every file the sample game asked for was there: the debug log of a run
+// started with "-df" holds no line about a file it could not find, open
+// or load.
+void expectEveryFileFound(const std::string& gameDirectory) {
+    const std::string log = testsupport::readText(gameDirectory + "/zordbg.txt");
+    EXPECT_FALSE(log.empty()) << "no debug log";
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) EXPECT_FALSE(missingFileLine(line)) << line;
+}
+
 TEST_F(WholeGame, TheStartWindowShowsTheTitleAndItsButtonsAndEscapeEndsWithStatusZero) {
     const auto builtBefore = snapshotBuiltGame();
     catcher.catchBefore = kStart + 3000;
     dev->input.press(kStart + 4000, kEscape);
     dev->input.release(kStart + 4100, kEscape);
 
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run({"-df"}), 0);
 
     EXPECT_MATCHES_REFERENCE("app/start_window.png", framePng());
+    expectEveryFileFound(game.path());
     EXPECT_TRUE(snapshot(elsewhere.path()).empty()) << "nothing written where zor was started";
     EXPECT_EQ(snapshotBuiltGame(), builtBefore) << "the built game directory is untouched";
 }
@@ -75,9 +86,10 @@ TEST_F(WholeGame, FlyShowsTheSampleSystemWithBothShipsTheSameOnEveryRun) {
         catcher.catchBefore = kStart + 4000;
         dev->input.press(kStart + 4500, kEscape);
         dev->input.release(kStart + 4600, kEscape);
-        ASSERT_EQ(run(), 0);
+        ASSERT_EQ(run({"-df"}), 0);
         ASSERT_GT(catcher.frameTime, kStart + 3500) << "the flight's frames kept coming";
         frame = catcher.frame;
+        expectEveryFileFound(game.path());
     }
     EXPECT_TRUE(frames[0] == frames[1]) << "two runs draw the same frame";
     const std::vector<u8> png = framePng();
@@ -99,37 +111,10 @@ TEST_F(WholeGame, TheSceneEndsWithThePatrolShipBlowingUp) {
     catcher.catchBefore = kStart + 4500;
     dev->input.press(kStart + 5000, kEscape);
     dev->input.release(kStart + 5100, kEscape);
-    ASSERT_EQ(run(), 0);
+    ASSERT_EQ(run({"-df"}), 0);
     ASSERT_GT(catcher.frameTime, kStart + 4000) << "the scene's frames kept coming";
     EXPECT_MATCHES_REFERENCE("app/scene.png", framePng());
-}
-
-// Every file the sample game asks for is there: the start window, the
-// flight and the scene, each started with the debug log ("-df"), leave no
-// line about a file that could not be found, opened or loaded.
-TEST_F(WholeGame, TheSampleGameFindsEveryFileItAsksFor) {
-    struct Case {
-        const char* what;
-        int x, y;  // the button clicked, or 0 for none
-        u32 end;   // when Escape ends the game
-    };
-    const Case cases[] = {
-        {"the start window", 0, 0, kStart + 3000},
-        {"the flight", kFlyX, kFlyY, kStart + 5000},
-        {"the scene", kSceneX, kSceneY, kStart + 6000},
-    };
-    for (const Case& c : cases) {
-        prepareRun();
-        if (c.x) clickAt(kStart + 1000, c.x, c.y);
-        dev->input.press(c.end, kEscape);
-        dev->input.release(c.end + 100, kEscape);
-        ASSERT_EQ(run({"-df"}), 0) << c.what;
-        const std::string log = testsupport::readText(game.path() + "/zordbg.txt");
-        EXPECT_FALSE(log.empty()) << c.what;
-        std::istringstream lines(log);
-        for (std::string line; std::getline(lines, line);)
-            EXPECT_FALSE(missingFileLine(line)) << c.what << ": " << line;
-    }
+    expectEveryFileFound(game.path());
 }
 
 }  // namespace
