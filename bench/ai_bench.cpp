@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "ai/flight/airandom.h"
+#include "ai/math/airandom.h"
 #include "ai/planner/agent.h"
 #include "ai/planner/aikernel.h"
 #include "ai/planner/learning.h"

@@ -11,7 +11,6 @@
 #include "engine3d/bitmap.h"
 #include "engine3d/object.h"
 #include "engine3d/view.h"
-#include "game/toolkit/window.h"
 #include "host/headless/headless.h"
 #include "krx/core/alloc.h"
 #include "palette/palette_writer.h"
@@ -21,6 +20,7 @@
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/core/shipdef.h"
+#include "toolkit/window.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <fstream>
 
 #include "engine3d/lw.h"
-#include "game/data/paths.h"
-#include "game/data/pcx.h"
-#include "game/shell/gameloop.h"
 #include "host/headless/headless.h"
 #include "krx/files/db.h"
+#include "shell/frameclock.h"
+#include "shell/paths.h"
+#include "shell/pcx.h"
 #include "ship/core/catalog.h"
 #include "ship/core/ship.h"
 #include "ship/def_writer.h"

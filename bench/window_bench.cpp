@@ -13,14 +13,14 @@
 #include <unistd.h>
 
 #include "font/font_writer.h"
-#include "game/toolkit/window.h"
-#include "game/toolkit/winregion.h"
-#include "game/toolkit/wintext.h"
 #include "host/headless/headless.h"
 #include "krx/gfx/screen.h"
 #include "krx/gfx/text.h"
 #include "krx/ui/wm.h"
 #include "palette/palette_writer.h"
+#include "toolkit/window.h"
+#include "toolkit/winregion.h"
+#include "toolkit/wintext.h"
 
 namespace {
 

@@ -52,19 +52,34 @@ set(ZOR_TEST_ENVIRONMENT
 # time, its seed printed by GoogleTest); the asan preset sets 3.
 set(ZOR_TEST_REPEAT 1 CACHE STRING "Runs of each test executable under ctest")
 
-# zor_test(<name> SOURCES <files...> [DEPS <targets...>] [SHARDS <n>])
-# A GoogleTest executable. Each executable (or each of its n shards) is one
+# zor_test(<name> LAYER <library> SOURCES <files...> [DEPS <targets...>]
+#          [SHARDS <n>])
+# A GoogleTest executable of one layer: it links the library named by LAYER
+# and, through the test support of that layer (zor_test_<layer>), only the
+# libraries below it; its module fixture resets that layer and those below
+# (tests/support/reset_all.h). DEPS adds the data writers and back-ends.
+# Each executable (or each of its n shards) is one
 # CTest test that runs its cases in a shuffled order; GoogleTest prints the
 # seed ("Randomizing tests' orders with a seed of N"), and
 # --gtest_random_seed=N repeats that order. A failure names the failed cases
 # in the test's output. Tests run with the working directory set to the
 # build's test folder; they make their own data in temporary directories.
 function(zor_test name)
-  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;DEPS" ${ARGN})
-  zor_executable(${name} SOURCES ${ARG_SOURCES}
-    DEPS ${ARG_DEPS} GTest::gtest GTest::gmock zor_test_support)
+  cmake_parse_arguments(ARG "" "SHARDS;LAYER" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_LAYER)
+    message(FATAL_ERROR "zor_test(${name}): LAYER names the library the test belongs to")
+  endif()
+  zor_executable(${name} SOURCES ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/reset_modules.cpp
+    DEPS ${ARG_DEPS} GTest::gtest GTest::gmock zor_test_${ARG_LAYER})
+  string(SUBSTRING "${ARG_LAYER}" 0 1 first)
+  string(TOUPPER "${first}" first)
+  string(SUBSTRING "${ARG_LAYER}" 1 -1 rest)
   target_compile_definitions(${name} PRIVATE
-    ZOR_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests")
+    ZOR_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
+    ZOR_TEST_LAYER_RESET=testsupport::reset${first}${rest}Layer)
+  if(ARG_LAYER IN_LIST ZOR_TEST_LAYERS_ABOVE_MEDIA)
+    target_compile_definitions(${name} PRIVATE ZOR_TEST_MEDIA_FIRST)
+  endif()
   # Test code is compiled without optimisation: most of the build time goes
   # into the test files, while the code under test keeps the preset's
   # optimisation. Both keep the sanitizers.

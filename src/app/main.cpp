@@ -1,6 +1,6 @@
 // The zor executable: installs the SDL back-end and runs the program entry,
 // which ends the process through the host's ordered exit.
-#include "game/shell/gamemain.h"
+#include "game/gamemain.h"
 #include "host/process.h"
 #include "host/sdl/sdl.h"
 #include "krx/core/entry.h"

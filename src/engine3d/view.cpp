@@ -1,5 +1,6 @@
 #include "engine3d/view.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -236,3 +237,26 @@ void viewModuleInit() {}
 void viewModuleExit() {}
 
 void viewReset() { g_view = ViewState{}; }
+
+int rectOverlapsView(const Rect& r) {
+    const View3D* view = viewCurrent();
+    if (!view || r.right < r.left || r.bottom < r.top) return 0;
+    int x = 0, y = 0, w = 0, h = 0;
+    viewGetRect(view, &x, &y, &w, &h);
+    return r.left < static_cast<i64>(x) + w && r.right >= x && r.top < static_cast<i64>(y) + h &&
+                   r.bottom >= y
+               ? 1
+               : 0;
+}
+
+int clipRectToView(Rect* r) {
+    if (!r || !rectOverlapsView(*r)) return 0;
+    int x = 0, y = 0, w = 0, h = 0;
+    viewGetRect(viewCurrent(), &x, &y, &w, &h);
+    r->left = std::max(r->left, x);
+    r->top = std::max(r->top, y);
+    r->right = std::min(r->right, x + w - 1);
+    r->bottom = std::min(r->bottom, y + h - 1);
+    bitmapMarkDirty(r->left - x, r->top - y, r->right - x, r->bottom - y);
+    return 1;
+}

@@ -13,6 +13,7 @@
 
 #include "engine3d/math3d.h"
 #include "host/types.h"
+#include "krx/gfx/rect.h"
 
 struct Object3D;
 
@@ -133,6 +134,14 @@ void zbufferFree(View3D* view);
 // Of the current view; null without one (or outside the rows).
 u32* zbufferGetRow(int y);
 u32** zbufferGetRows();
+
+// ---- rectangles of the screen against the current view --------------------
+// Rectangles (left, top, right, bottom, inclusive) against the current 3D
+// view's screen rectangle.
+int rectOverlapsView(const Rect& rect);
+// Clipped to the view and marked for redraw in its bitmap; 1, or 0
+// without a view or an overlap.
+int clipRectToView(Rect* rect);
 
 void viewModuleInit();
 void viewModuleExit();

@@ -1,6 +1,6 @@
 // The credits screen.
 // Stand-in until the module is built: creditsRun records its calls and
-// returns at once. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+// returns at once. Listed under "Stand-ins" in docs/STANDINS.md.
 #pragma once
 
 #include <string>

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "game/toolkit/history.h"
 #include "media/voice.h"
+#include "toolkit/history.h"
 
 namespace {
 

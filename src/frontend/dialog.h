@@ -2,7 +2,7 @@
 // Stand-in until the module is built: every routine records its call in
 // the stand-in's log and returns what a test sets (success by default: 0,
 // and 1 for the two flag setters; no dialog level open). Listed under
-// "Stand-ins" in docs/ARCHITECTURE.md.
+// "Stand-ins" in docs/STANDINS.md.
 #pragma once
 
 #include <functional>

@@ -2,7 +2,7 @@
 // Stand-in until the module is built: every function does nothing and
 // reports success; the calls that scripts make (the exit-mission callback
 // and the script key submenu) are recorded. Listed under "Stand-ins" in
-// docs/ARCHITECTURE.md.
+// docs/STANDINS.md.
 #pragma once
 
 #include <string>

@@ -2,7 +2,7 @@
 // Stand-in until the module is built: mainMenuStart records its call and
 // runs what a test sets in place of the menu's modal loop; the mission
 // flags are recorded; the team handles are what a test sets. Listed under
-// "Stand-ins" in docs/ARCHITECTURE.md.
+// "Stand-ins" in docs/STANDINS.md.
 #pragma once
 
 #include <functional>

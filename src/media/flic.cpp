@@ -4,12 +4,12 @@
 #include <cstring>
 #include <new>
 
-#include "game/data/paths.h"
 #include "host/clock.h"
 #include "krx/core/alloc.h"
 #include "krx/core/bytes.h"
 #include "krx/core/debug.h"
 #include "krx/files/db.h"
+#include "shell/paths.h"
 
 namespace {
 

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "game/toolkit/scale.h"
-#include "game/toolkit/wintext.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "krx/files/db.h"
@@ -17,8 +15,10 @@
 #include "krx/gfx/screen.h"
 #include "krx/gfx/text.h"
 #include "krx/ui/wm.h"
+#include "media/hooks.h"
 #include "media/rpf.h"
 #include "media/sound.h"
+#include "shell/scale.h"
 
 namespace {
 
@@ -274,8 +274,9 @@ void drawSubtitles() {
         const int font = text_get_font();
         if (g_movie.subtitleFont != -1) text_set_font(g_movie.subtitleFont);
         const u32 white = static_cast<u32>(color_rgb15_to_index(0x7FFF));
-        windowPrintRect(g_movie.window, g_movie.subtitles.front().text.c_str(), g_movie.bandWidth,
-                        lineHeight, 0, y, white | kSubtitlePrint, 2);
+        mediaToolkitHooks().printRect(g_movie.window, g_movie.subtitles.front().text.c_str(),
+                                      g_movie.bandWidth, lineHeight, 0, y, white | kSubtitlePrint,
+                                      2);
         if (bandW > 0 && bandH > 0) wm_draw_rect(g_movie.window, {0, y, bandW - 1, y + bandH - 1});
         g_movie.subtitles.pop_front();
         text_set_font(font);

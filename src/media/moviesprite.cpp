@@ -6,10 +6,7 @@
 #include <new>
 
 #include "engine3d/hwpoly.h"
-#include "frontend/options.h"
-#include "game/shell/gameloop.h"
-#include "game/toolkit/controls.h"
-#include "game/toolkit/scale.h"
+#include "engine3d/view.h"
 #include "host/process.h"
 #include "krx/core/alloc.h"
 #include "krx/core/bytes.h"
@@ -19,6 +16,9 @@
 #include "krx/gfx/screen.h"
 #include "krx/ui/wm.h"
 #include "media/rpf.h"
+#include "shell/frameclock.h"
+#include "shell/scale.h"
+#include "shell/settings.h"
 
 struct MovieSprite {
     int window = -1;
@@ -77,7 +77,7 @@ struct SpriteState {
 
 SpriteState g_sprites;
 
-bool optionOn() { return optionsTestFlag(kOptionMovieSprite) != 0; }
+bool optionOn() { return optionsTestFlag(kOptMovieSprite) != 0; }
 
 u32 frameTime(int rate) { return rate > 0 ? 1000u / u32(rate) : kRateZeroMs; }
 

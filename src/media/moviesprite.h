@@ -26,7 +26,6 @@ struct MovieSprite;
 // movie or stops it), 0 frees it.
 using MovieSpriteEndFn = int (*)(void* data);
 
-constexpr u32 kOptionMovieSprite = 0x100;
 constexpr int kMovieSpriteMax = 16;
 constexpr u32 kMovieSpriteEnded = 0x1;
 constexpr u32 kMovieSpriteStopped = 0x2;

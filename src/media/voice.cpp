@@ -3,15 +3,14 @@
 #include <cctype>
 #include <cstring>
 
-#include "frontend/dialog.h"
-#include "frontend/options.h"
-#include "game/data/paths.h"
-#include "game/shell/config.h"
-#include "game/shell/event.h"
-#include "game/shell/misc.h"
-#include "game/shell/spaceflight.h"
 #include "krx/core/debug.h"
 #include "media/audio.h"
+#include "media/hooks.h"
+#include "shell/config.h"
+#include "shell/event.h"
+#include "shell/misc.h"
+#include "shell/paths.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -101,7 +100,7 @@ void stopLine() {
 
 bool refused(int priority) {
     if (priority != 0 && priority >= g_voice.priority) return true;
-    return !gameInSpace() || !g_voice.enabled;
+    return !mediaGameHooks().inSpace() || !g_voice.enabled;
 }
 
 }  // namespace
@@ -172,7 +171,7 @@ void voiceEnable(int on) {
     if (!on) voiceStopSound();
 }
 
-void voiceUpdate() { mmQueueUpdate(); }
+void voiceUpdate() { mediaFrontendHooks().messageQueueStep(); }
 
 void voiceReset() {
     removeTimer();

@@ -2,7 +2,7 @@
 // Stand-in until the module is built: every function does nothing and
 // reports success; the chat line only remembers whether it is open, and
 // as no network game runs it ends at the first key. Listed under "Stand-ins" in
-// docs/ARCHITECTURE.md.
+// docs/STANDINS.md.
 #pragma once
 
 void netchatSetActive(int on);

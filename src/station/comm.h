@@ -1,7 +1,7 @@
 // The communications station: here only the mission objectives that
 // scripts give a ship.
 // Stand-in until the station is built: every function records its call
-// (tests read them). Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+// (tests read them). Listed under "Stand-ins" in docs/STANDINS.md.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
 // The engineering station.
 // STAND-IN until the module is built: records its calls (for tests).
-// Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+// Listed under "Stand-ins" in docs/STANDINS.md.
 #pragma once
 
 struct ShipRecord;

@@ -1,7 +1,7 @@
 // The in-game reference libraries.
 // Stand-in until the module is built: every function records its call and
 // reports what a test sets (success by default). Listed under "Stand-ins"
-// in docs/ARCHITECTURE.md.
+// in docs/STANDINS.md.
 #pragma once
 
 #include <string>

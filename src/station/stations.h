@@ -2,7 +2,7 @@
 // lines of ship definitions name ("doNav", "doHelm", "doScience", "doComm",
 // "doEng").
 // STAND-IN until the stations are built: the functions do nothing.
-// Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+// Listed under "Stand-ins" in docs/STANDINS.md.
 #pragma once
 
 struct ShipRecord;

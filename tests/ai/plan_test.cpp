@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "ai/flight/airandom.h"
+#include "ai/math/airandom.h"
 #include "ai/planner/agent.h"
 #include "ai/planner/learning.h"
 #include "ai_test_support.h"

@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <sstream>
 
-#include "game/shell/gameloop.h"
-#include "game/shell/gamemain.h"
-#include "game/shell/steptrace.h"
+#include "game/gamemain.h"
 #include "host/headless/headless.h"
 #include "host/process.h"
 #include "krx/gfx/screen.h"
 #include "png/png_writer.h"
+#include "shell/frameclock.h"
+#include "shell/steptrace.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/wholegame_fixture.h"
-#include "game/shell/steptrace.h"
+#include "shell/steptrace.h"
 
 namespace wholegame {
 namespace {

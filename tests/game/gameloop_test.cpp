@@ -1,7 +1,8 @@
 // The frame tick on the fake clock: the order of one tick, the 10 ms
 // simulation step that keeps the elapsed time, pause, and the main loop's
 // handling of Enter and the quit flag.
-#include "game/shell/gameloop.h"
+#include "game/gameloop.h"
+#include "shell/frameclock.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,13 @@
 
 #include "engine3d/poly.h"
 #include "frontend/joystick.h"
-#include "game/shell/event.h"
-#include "game/shell/steptrace.h"
 #include "host/headless/headless.h"
 #include "krx/core/alloc.h"
 #include "krx/gfx/screen.h"
 #include "krx/input/input.h"
 #include "script/intrpret.h"
+#include "shell/event.h"
+#include "shell/steptrace.h"
 #include "ship/core/ship.h"
 #include "space/world/objmgr.h"
 #include "support/reset_all.h"

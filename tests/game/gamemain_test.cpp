@@ -2,7 +2,7 @@
 // the modules and stand-ins, checked step by step against the fixed order;
 // the fatal paths (no file database, the 3D library, a nearly full disk,
 // another copy holding the title); the command-line switches.
-#include "game/shell/gamemain.h"
+#include "game/gamemain.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,19 +18,7 @@
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "font/font_writer.h"
-#include "game/data/audiostream.h"
-#include "game/data/paths.h"
-#include "game/data/pcx.h"
-#include "game/data/strmgr.h"
-#include "game/shell/config.h"
-#include "game/shell/event.h"
-#include "game/shell/gameloop.h"
-#include "game/shell/gamespeed.h"
-#include "game/shell/misc.h"
-#include "game/shell/steptrace.h"
-#include "game/toolkit/fontmgr.h"
-#include "game/toolkit/history.h"
-#include "game/toolkit/mousemgr.h"
+#include "game/gameloop.h"
 #include "host/files.h"
 #include "host/headless/headless.h"
 #include "krx/core/alloc.h"
@@ -52,10 +40,23 @@
 #include "krx/input/recorder.h"
 #include "krx/ui/wm.h"
 #include "krx/ui/wmdraw.h"
+#include "media/audiostream.h"
 #include "media/music.h"
 #include "script/intrpret.h"
+#include "shell/config.h"
+#include "shell/event.h"
+#include "shell/frameclock.h"
+#include "shell/gamespeed.h"
+#include "shell/misc.h"
+#include "shell/paths.h"
+#include "shell/pcx.h"
+#include "shell/steptrace.h"
+#include "shell/strmgr.h"
 #include "support/reset_all.h"
 #include "support/test_support.h"
+#include "toolkit/fontmgr.h"
+#include "toolkit/history.h"
+#include "toolkit/mousemgr.h"
 
 namespace {
 

@@ -4,27 +4,27 @@
 // space view in its area, clicks that switch screens or run a system, the
 // pointers on entering and leaving, the functions as a table, and clicks
 // after the ship was deleted.
-#include "game/toolkit/screen.h"
+#include "game/screen.h"
 
 #include <string>
 #include <vector>
 
 #include "engine3d/view.h"
 #include "frontend/key.h"
-#include "frontend/options.h"
-#include "game/shell/config.h"
-#include "game/shell/gameloop.h"
-#include "game/shell/spaceflight.h"
-#include "game/toolkit/mousemgr.h"
+#include "game/gameloop.h"
+#include "game/spaceflight.h"
 #include "krx/gfx/color.h"
 #include "pcx/pcx_writer.h"
+#include "shell/config.h"
+#include "shell/settings.h"
 #include "ship/bridge/screen.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/ship.h"
 #include "station/library.h"
 #include "support/test_support.h"
-#include "window_fixture.h"
+#include "toolkit/mousemgr.h"
+#include "toolkit/window_fixture.h"
 
 namespace {
 
@@ -283,7 +283,8 @@ TEST_F(StationScreenTest, ControlFunctionsAsATable) {
     for (const char* t : targets) control(t, 0, 0, 10, 10, t);
     const int window = bridgeWindow(800, 600, 0, 0, 800, 600);
     setupStationScreen(ship, nullptr);
-    configTarget().setOption(kOptionSound, false);  // no click sounds: the test has no sound files
+    configTarget().setOption(kOptSoundEnable,
+                             false);  // no click sounds: the test has no sound files
 
     struct Case {
         const char* control;

@@ -4,23 +4,24 @@
 // and clipped to its window; deleting or resizing the view's window frees
 // it, so the next tick draws no space; "FULLSCREEN" windows; the bridge
 // interference level of the space frame.
-#include "game/shell/spaceflight.h"
+#include "game/spaceflight.h"
 
 #include <string>
 #include <vector>
 
 #include "engine3d/object.h"
 #include "engine3d/view.h"
-#include "game/shell/gameloop.h"
-#include "game/shell/gamespeed.h"
-#include "game/shell/steptrace.h"
-#include "game/toolkit/winoutput.h"
+#include "game/gameloop.h"
+#include "shell/frameclock.h"
+#include "shell/gamespeed.h"
+#include "shell/steptrace.h"
 #include "ship/control/control.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/ship.h"
 #include "space/world/viewchain.h"
-#include "window_fixture.h"
+#include "toolkit/window_fixture.h"
+#include "toolkit/winoutput.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "frontend/options.h"
-#include "game/shell/config.h"
-#include "game/toolkit/scale.h"
 #include "krx/wm_fixture.h"
 #include "media/movie.h"
 #include "media/moviesprite.h"
 #include "rpf/rpf_writer.h"
+#include "shell/config.h"
+#include "shell/scale.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ protected:
         movieInit();
         movieSpriteSetSurface();
         movieSpriteSetTimeSource(testDelta);
-        optionsSetFlag(kOptionMovieSprite);
+        optionsSetFlag(kOptMovieSprite);
         g_delta = 0;
         log().clear();
         debug_set_output([](const char* text) {
@@ -283,12 +283,12 @@ TEST_F(MovieSpriteTest, ASeventeenthSpriteIsRefused) {
 TEST_F(MovieSpriteTest, TheOptionOffFreezesEverySprite) {
     writeSprite("a", 1, standardMask(8));
     MovieSprite* s = create("a", 10, 20);
-    configTarget().setOption(kOptionMovieSprite, false);
+    configTarget().setOption(kOptMovieSprite, false);
     g_delta = 1000;
     movieSpriteUpdateAll();
     EXPECT_EQ(movieSpriteView(s).framesStepped, 0);
     EXPECT_EQ(win(15, 20), kBackground);
-    optionsSetFlag(kOptionMovieSprite);
+    optionsSetFlag(kOptMovieSprite);
     g_delta = 0;
     movieSpriteUpdateAll();
     EXPECT_EQ(win(15, 20), pixelOf(5, 0, 0));
@@ -296,12 +296,12 @@ TEST_F(MovieSpriteTest, TheOptionOffFreezesEverySprite) {
     movieSpriteUpdateAll();  // the end met
     EXPECT_TRUE(movieSpriteView(s).flags & kMovieSpriteEnded);
     // Ended sprites stay while the option is off; their mark too.
-    configTarget().setOption(kOptionMovieSprite, false);
+    configTarget().setOption(kOptMovieSprite, false);
     movieSpriteUpdateAll();
     movieSpriteFlushAll();
     EXPECT_EQ(count(), 1);
     EXPECT_TRUE(movieSpriteView(s).updated);
-    optionsSetFlag(kOptionMovieSprite);
+    optionsSetFlag(kOptMovieSprite);
     movieSpriteUpdateAll();
     EXPECT_EQ(count(), 0);
     EXPECT_EQ(win(15, 20), kBackground);  // the background put back

@@ -6,20 +6,24 @@
 #include <string>
 #include <vector>
 
-#include "game/shell/config.h"
-#include "game/shell/event.h"
-#include "game/shell/spaceflight.h"
 #include "krx/files/db.h"
 #include "media/audio.h"
+#include "media/hooks.h"
 #include "media/sound.h"
 #include "media/voice.h"
 #include "media_fixture.h"
+#include "shell/config.h"
+#include "shell/event.h"
 
 namespace {
 
 using mediatest::MediaTest;
 
 std::vector<std::string> g_calls;
+
+// Space flight as the game reports it to the media layer.
+int g_inSpace = 0;
+int inSpace() { return g_inSpace; }
 
 void noteEnd(void* data, int reason) {
     g_calls.push_back(std::string(static_cast<const char*>(data)) + ":" + std::to_string(reason));
@@ -33,7 +37,9 @@ protected:
         ASSERT_EQ(soundInit(8, 16384, 22050), 0);
         audioInit(nullptr);
         voiceInit();
-        gameStartSpaceModules();
+        static constexpr MediaGameHooks kGame = {.inSpace = inSpace};
+        mediaSetGameHooks(&kGame);
+        g_inSpace = 1;
         g_calls.clear();
         dir.write("line.raw", std::string(44100, '\x01'));  // 1 s
     }
@@ -89,9 +95,9 @@ TEST_F(VoiceTest, APlayedLineEndsWithItsSound) {
 }
 
 TEST_F(VoiceTest, OutsideSpaceFlightOrWithVoicesOffEveryLineIsRefused) {
-    gameStopSpaceModules();
+    g_inSpace = 0;
     EXPECT_EQ(play("a", 0), 0);
-    gameStartSpaceModules();
+    g_inSpace = 1;
     voiceEnable(0);
     EXPECT_EQ(play("a", 0), 0);
     voiceEnable(1);

@@ -6,13 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "ai/planner/shipai.h"
 #include "engine3d/object.h"
 #include "engine3d/view.h"
 #include "krx/core/alloc.h"
 #include "media/music.h"
 #include "media/sound.h"
-#include "net/network.h"
 #include "script/intship.h"
 #include "ship/control/alert.h"
 #include "ship/control/combatmusic.h"
@@ -21,6 +19,7 @@
 #include "ship/core/create.h"
 #include "ship_fixture.h"
 #include "space/world/viewchain.h"
+#include "upper_fake.h"
 
 namespace shiptest {
 namespace {
@@ -74,7 +73,7 @@ TEST_F(Alerts, RedTwiceGatesOnceAndGreenStopsTheAlarm) {
     runUntil(now() + 500);
     EXPECT_TRUE(resourceIsOn(weapons));
     EXPECT_EQ(g_acts, 1) << "one switch-on";
-    EXPECT_EQ(networkStandInNotices(), std::vector<std::string>{"alert-131072 Test"});
+    EXPECT_EQ(upperLayers().notices, std::vector<std::string>{"alert-131072 Test"});
     // Yellow: the other alarm; the weapons go off, the scanner comes on.
     shipSetAlert(ship, kShipYellowAlert);
     EXPECT_EQ(shipAlarmSound()->fileLength, 200u);
@@ -189,17 +188,16 @@ TEST_F(ViewDirection, TurnsTheCameraOnlyWhileItRidesOnSomething) {
 }
 
 TEST_F(ViewDirection, ATailgunnerCoversTheRearUnlessThePlayerLooksAft) {
-    GetShipAI(player);
     viewAttachToShip(view, player);
     shipSetViewDirection(kViewAft);
-    EXPECT_TRUE(shipAIStandInOrders().empty()) << "not a tailgunner";
+    EXPECT_TRUE(upperLayers().orders.empty()) << "not a tailgunner";
     shipSetTailgunner(player, 1);
     EXPECT_TRUE(player->state2 & kShipTailgunner);
     shipSetViewDirection(kViewAft);
     shipSetViewDirection(kViewSide);
     shipSetViewDirection(kViewForward);
     std::vector<std::string> words;
-    for (const ShipAIOrder& o : shipAIStandInOrders()) words.push_back(o.word);
+    for (const AiOrder& o : upperLayers().orders) words.push_back(o.word);
     EXPECT_EQ(words, (std::vector<std::string>{"off", "tailgunner", "tailgunner"}));
     shipSetTailgunner(player, 0);
     EXPECT_FALSE(player->state2 & kShipTailgunner);

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "engine3d/object.h"
-#include "frontend/options.h"
-#include "game/shell/event.h"
 #include "script/intship.h"
+#include "shell/event.h"
+#include "shell/settings.h"
 #include "ship/combat/damage.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
@@ -15,8 +15,8 @@
 #include "ship/core/repair.h"
 #include "ship/core/report.h"
 #include "ship/core/shipmem.h"
+#include "ship/effects/warp.h"
 #include "ship_fixture.h"
-#include "space/effects/warp.h"
 #include "space/world/objmgr.h"
 
 namespace shiptest {
@@ -317,7 +317,7 @@ TEST_F(Behaviours, CommonActAsksTheHookAndStartsTheRecharge) {
 
 TEST_F(Behaviours, SensorsPlayASelectionBeep) {
     // The beep files are missing: the message names the list drawn from.
-    optionsSetFlag(kOptionSound);
+    optionsSetFlag(kOptSoundEnable);
     ShipRecord* ship = makeShip();
     ShipResource* sensors = addResource(ship, "Sensors");
     shipTurnOnResource(sensors);

@@ -13,10 +13,6 @@
 #include "engine3d/object.h"
 #include "engine3d/view.h"
 #include "font/font_writer.h"
-#include "game/data/paths.h"
-#include "game/data/pcx.h"
-#include "game/toolkit/fontmgr.h"
-#include "game/toolkit/window.h"
 #include "krx/core/alloc.h"
 #include "krx/files/strings.h"
 #include "krx/gfx/color.h"
@@ -27,6 +23,8 @@
 #include "palette/palette_writer.h"
 #include "pcx/pcx_writer.h"
 #include "sdb/sdb_writer.h"
+#include "shell/paths.h"
+#include "shell/pcx.h"
 #include "ship/bridge/display.h"
 #include "ship/bridge/screen.h"
 #include "ship/bridge/shipdraw.h"
@@ -37,8 +35,10 @@
 #include "ship/core/update.h"
 #include "ship_fixture.h"
 #include "space/world/galaxy.h"
-#include "station/systems.h"
 #include "support/test_support.h"
+#include "toolkit/fontmgr.h"
+#include "toolkit/window.h"
+#include "upper_fake.h"
 
 namespace shiptest {
 namespace {
@@ -223,19 +223,19 @@ TEST_F(Bridge, RectanglesAreScaledToTheScreen) {
 
 TEST_F(Bridge, EnteringTheBridgeWaitsForTheStationToClose) {
     ShipRecord* other = makeShip("Other");
-    systemsStandInSetActive(1);
+    upperLayers().interfaceActive = 1;
     shipEnterBridgeScreen(other, nullptr);
-    EXPECT_EQ(systemsStandInExitCalls(), 1);
+    EXPECT_EQ(upperLayers().interfaceExits, 1);
     runUntil(49);
-    EXPECT_EQ(systemsStandInExitCalls(), 1);
+    EXPECT_EQ(upperLayers().interfaceExits, 1);
     runUntil(50);
-    EXPECT_EQ(systemsStandInExitCalls(), 2);  // still up: asked again
+    EXPECT_EQ(upperLayers().interfaceExits, 2);  // still up: asked again
     EXPECT_NE(shipGetPlayer(), other);
-    systemsStandInSetActive(0);
+    upperLayers().interfaceActive = 0;
     runUntil(100);
     EXPECT_EQ(shipGetPlayer(), other);
     runUntil(200);
-    EXPECT_EQ(systemsStandInExitCalls(), 2);  // no further tries
+    EXPECT_EQ(upperLayers().interfaceExits, 2);  // no further tries
 }
 
 TEST_F(Bridge, ModesCycleWithinTheValidOnes) {

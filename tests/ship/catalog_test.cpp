@@ -9,7 +9,6 @@
 
 #include "engine3d/object.h"
 #include "krx/core/debug.h"
-#include "net/network.h"
 #include "script/intlib.h"
 #include "ship/control/comm.h"
 #include "ship/control/glitch.h"
@@ -19,6 +18,7 @@
 #include "ship/def_writer.h"
 #include "ship_fixture.h"
 #include "space/world/objmgr.h"
+#include "upper_fake.h"
 
 namespace shiptest {
 namespace {
@@ -167,12 +167,12 @@ TEST_F(Catalog, ADeadShipLeavesTheCommListsAndTheNetworkIsTold) {
     caller->comm = addResource(caller, "Comm");
     ShipRecord* wreck = makeShip("Wreck");
     addCommEntry(caller, wreck, kCommShip);
-    networkStandInReset();
+    upperLayers().notices.clear();
     shipCallDiedCallbacks(wreck);
     const auto* list = static_cast<const CommList*>(caller->comm->kindData);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->count, 0);
-    EXPECT_EQ(networkStandInNotices(), std::vector<std::string>{"leaving Wreck"});
+    EXPECT_EQ(upperLayers().notices, std::vector<std::string>{"leaving Wreck"});
 }
 
 TEST_F(Catalog, AnEndingProgramTakesItsHandlersAlong) {

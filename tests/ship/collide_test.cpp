@@ -9,20 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "ai/planner/shipai.h"
 #include "engine3d/object.h"
 #include "krx/core/alloc.h"
 #include "media/sound.h"
 #include "model_fixture.h"
-#include "net/network.h"
 #include "ship/combat/collide.h"
 #include "ship/combat/death.h"
 #include "ship/control/control.h"
 #include "ship/core/behaviour.h"
 #include "ship/core/create.h"
 #include "ship/core/report.h"
-#include "space/effects/shield.h"
+#include "ship/effects/shield.h"
 #include "space/world/objmgr.h"
+#include "upper_fake.h"
 
 namespace shiptest {
 namespace {
@@ -240,7 +239,7 @@ TEST_F(Collisions, RammingAnImmovableShipReversesTheRammer) {
     ShipRecord* wall = block(0, 0, 30);
     shipSetName(wall, "Wall");
     shipSetPlayerPointer(rammer);
-    SendShipAIMessage(wall, "immovable", 0, nullptr);
+    upperLayers().immovable.insert(wall);
     velocity(rammer, 0, 0, 100);
     ASSERT_EQ(shipCollidePair(rammer, wall), 1);
     EXPECT_FLOAT_EQ(rammer->motionB[2], -200.0f) << "bounced straight back";
@@ -263,9 +262,9 @@ TEST_F(Collisions, ANetworkGameTakesThreeTimesTheDirectDamageAndNoBlast) {
     ShipRecord* rammer = block(0, 0, 0);
     ShipRecord* wall = block(0, 0, 30);
     shipSetName(wall, "Wall");
-    SendShipAIMessage(wall, "immovable", 0, nullptr);
+    upperLayers().immovable.insert(wall);
     velocity(rammer, 0, 0, 100);
-    networkStandInSetOpen(1);
+    upperLayers().networkOpen = 1;
     ASSERT_EQ(shipCollidePair(rammer, wall), 1);
     const std::vector<std::string> expected = {"Wall 0 3 Block", "Block 150 3 Wall"};
     EXPECT_EQ(hitLines(), expected);

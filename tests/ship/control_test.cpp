@@ -3,14 +3,14 @@
 // repair to a percentage.
 #include <gtest/gtest.h>
 
-#include "ai/combat/fire.h"
-#include "game/data/strmgr.h"
+#include "shell/strmgr.h"
 #include "ship/control/control.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/repair.h"
+#include "ship/effects/warp.h"
 #include "ship_fixture.h"
-#include "space/effects/warp.h"
 #include "space/world/galaxy.h"
+#include "upper_fake.h"
 
 namespace shiptest {
 namespace {
@@ -74,12 +74,12 @@ TEST_F(Control, WarpFactorsAreReadWithinTheirLimits) {
 TEST_F(Control, PlayerFireNeedsTheWeapon) {
     ShipRecord* ship = makeShip();
     shipPlayerFire(ship, 1);
-    EXPECT_TRUE(fireStandInCalls().empty());
+    EXPECT_TRUE(upperLayers().fireCalls.empty());
     ship->primaryWeapon = addResource(ship, "Zeltors");
     shipPlayerFire(ship, 1 | 4);
     shipPlayerFire(ship, 2);
-    ASSERT_EQ(fireStandInCalls().size(), 1u);
-    EXPECT_EQ(fireStandInCalls()[0].mode, 5);
+    ASSERT_EQ(upperLayers().fireCalls.size(), 1u);
+    EXPECT_EQ(upperLayers().fireCalls[0].mode, 5);
 }
 
 TEST_F(Control, MarksAndColours) {

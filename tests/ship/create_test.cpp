@@ -14,8 +14,8 @@
 #include "ship/core/catalog.h"
 #include "ship/core/create.h"
 #include "ship/core/resource.h"
+#include "ship/effects/shield.h"
 #include "space/effects/fire.h"
-#include "space/effects/shield.h"
 
 namespace shiptest {
 namespace {

@@ -5,25 +5,23 @@
 #include <cstdio>
 #include <vector>
 
-#include "ai/planner/shipai.h"
 #include "engine3d/lw.h"
 #include "engine3d/object.h"
-#include "frontend/key.h"
-#include "game/shell/gameloop.h"
 #include "krx/core/random.h"
 #include "model_fixture.h"
-#include "net/network.h"
+#include "shell/frameclock.h"
 #include "ship/bridge/screen.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
 #include "ship/core/create.h"
 #include "ship/core/resource.h"
 #include "ship/core/update.h"
+#include "ship/weapons/shot.h"
+#include "ship/weapons/zeltor.h"
 #include "space/effects/fire.h"
 #include "space/effects/pointmgr.h"
-#include "space/weapons/shot.h"
-#include "space/weapons/zeltor.h"
 #include "space/world/objmgr.h"
+#include "upper_fake.h"
 
 namespace shiptest {
 namespace {
@@ -105,7 +103,7 @@ TEST_F(Death, TheBlastComesFromTheGenerator) {
     shipDamageCallback(recordBlast);
     for (int network : {0, 1}) {
         g_blasts.clear();
-        networkStandInSetOpen(network);
+        upperLayers().networkOpen = network;
         ShipRecord* ship = makeModelShip(5.0f, 0.0f, 0.0f);
         // A neighbour 10 away, its shields down: the blast (radius 20) meets
         // it whole.
@@ -270,13 +268,12 @@ TEST_F(Death, ThePlayersDeathPassesTheViewToTheCamera) {
     const float d = 3.0f * ship->radius;
     EXPECT_FLOAT_EQ(camera->object->position.x, 100.0f + d);
     EXPECT_EQ(shipGetPlayerDeathState(), 1);
-    EXPECT_EQ(keyEnableDispatchCalls().back(), 1);
+    EXPECT_EQ(upperLayers().keyDispatch.back(), 1);
 }
 
 TEST_F(Death, CameraModesCycle) {
     ShipRecord* camera = makeShip("External Camera");
     camera->object = objectCreate();
-    GetShipAI(camera);  // with an agent, its orders are heard
     shipSetExternalCamera(camera);
     ShipRecord* ship = makeModelShip();
     shipSetPlayerPointer(ship);
@@ -288,7 +285,7 @@ TEST_F(Death, CameraModesCycle) {
     }
     EXPECT_EQ(modes, (std::vector<int>{1, 2, 3, 4, 5, 0}));
     int follows = 0;
-    for (const ShipAIOrder& c : shipAIStandInOrders()) {
+    for (const AiOrder& c : upperLayers().orders) {
         if (c.word != "camerafollow2") continue;
         ++follows;
         const double length = std::sqrt(c.values[0] * c.values[0] + c.values[1] * c.values[1] +
@@ -296,8 +293,8 @@ TEST_F(Death, CameraModesCycle) {
         EXPECT_NEAR(length, 5.0 * shipSceneRadius(ship), 1e-3);
     }
     EXPECT_EQ(follows, 5);
-    EXPECT_EQ(shipAIStandInOrders().back().word, "off");
-    EXPECT_EQ(shipAIStandInOrders().back().ship, "External Camera");
+    EXPECT_EQ(upperLayers().orders.back().word, "off");
+    EXPECT_EQ(upperLayers().orders.back().ship, "External Camera");
     EXPECT_EQ(shipGetPlayer(), ship);
     // Warping blocks the key.
     ship->flags |= kShipWarpingOut;

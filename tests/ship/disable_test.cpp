@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "net/network.h"
 #include "ship/combat/disable.h"
 #include "ship/control/control.h"
 #include "ship/core/repair.h"
 #include "ship/core/report.h"
 #include "ship_fixture.h"
+#include "upper_fake.h"
 
 namespace shiptest {
 namespace {
@@ -105,7 +105,7 @@ TEST_F(Disabling, TheDisablingModeGoesToTheNetworkAndTheHandler) {
     shipToggleDisabling(ship);
     EXPECT_FALSE(ship->primaryFlags & kWeaponDisabling);
     EXPECT_EQ(traces(), (std::vector<std::string>{"i:1", "i:0"}));
-    EXPECT_EQ(networkStandInNotices(),
+    EXPECT_EQ(upperLayers().notices,
               (std::vector<std::string>{"disabling-on Raider", "disabling-off Raider"}));
     // The program ends: its handler goes with it.
     shipDisablingProgramExited(program);
@@ -149,8 +149,8 @@ TEST_F(Disabling, TargetingFlagsAsATable) {
         c.act(ship);
         EXPECT_EQ(ship->primaryFlags, c.primary);
         EXPECT_EQ(ship->secondaryFlags, c.secondary);
-        ASSERT_FALSE(networkStandInNotices().empty());
-        EXPECT_EQ(networkStandInNotices().back(), c.notice);
+        ASSERT_FALSE(upperLayers().notices.empty());
+        EXPECT_EQ(upperLayers().notices.back(), c.notice);
     }
 }
 

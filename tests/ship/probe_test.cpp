@@ -4,18 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "ai/planner/shipai.h"
 #include "engine3d/object.h"
-#include "frontend/dialog.h"
-#include "game/data/paths.h"
 #include "krx/core/alloc.h"
 #include "krx/files/strings.h"
 #include "model_fixture.h"
-#include "net/network.h"
 #include "sdb/sdb_writer.h"
+#include "shell/paths.h"
 #include "ship/control/probe.h"
 #include "ship/core/create.h"
 #include "ship/core/report.h"
+#include "upper_fake.h"
 
 namespace shiptest {
 namespace {
@@ -73,9 +71,9 @@ protected:
         ship->target = static_cast<TargetRecord*>(TRACKED_MALLOC(sizeof(TargetRecord)));
         *ship->target = TargetRecord{type, 1, 0.0f, pointer};
     }
-    static const ShipAIOrder& lastOrder() { return shipAIStandInOrders().back(); }
+    static const AiOrder& lastOrder() { return upperLayers().orders.back(); }
     static bool said(const std::string& call) {
-        for (const std::string& c : dialogStandIn().calls)
+        for (const std::string& c : upperLayers().messages)
             if (c == call) return true;
         return false;
     }
@@ -125,12 +123,12 @@ TEST_F(Probes, AProbeGoesToStandOffTheTargetOrFliesAhead) {
     ASSERT_GT(radius, 0.0f);
     setTarget(ship, target, 1);
     shipLaunchProbe(ship);
-    ASSERT_FALSE(shipAIStandInOrders().empty());
+    ASSERT_FALSE(upperLayers().orders.empty());
     EXPECT_EQ(lastOrder().word, "goto");
     EXPECT_EQ(lastOrder().ship, "Probe");
     EXPECT_FLOAT_EQ(static_cast<float>(lastOrder().values[0]), 0.0f);
     EXPECT_FLOAT_EQ(static_cast<float>(lastOrder().values[2]), 1000.0f - 3.0f * radius);
-    EXPECT_EQ(networkStandInNotices().back(), "probe Tester");
+    EXPECT_EQ(upperLayers().notices.back(), "probe Tester");
     // No target: along the launcher's forward axis at the probe's top speed.
     shipFreeTargets(ship);
     matRotY(&ship->object->orientation, 1.5707964f);
@@ -139,7 +137,7 @@ TEST_F(Probes, AProbeGoesToStandOffTheTargetOrFliesAhead) {
     EXPECT_NEAR(lastOrder().values[0], 1.0, 1e-5);
     EXPECT_NEAR(lastOrder().values[2], 0.0, 1e-5);
     EXPECT_EQ(lastOrder().values[3], static_cast<double>(probes(ship)->probes[1]->maxVelocity));
-    EXPECT_EQ(networkStandInNotices().back(), "probe Tester");
+    EXPECT_EQ(upperLayers().notices.back(), "probe Tester");
 }
 
 TEST_F(Probes, RefusalsAreReported) {
@@ -192,18 +190,18 @@ TEST_F(Probes, RefusalsAreReported) {
             EXPECT_TRUE(said(c.said));
         }
         EXPECT_EQ(reportIds(), c.reports);
-        EXPECT_TRUE(shipAIStandInOrders().empty());
+        EXPECT_TRUE(upperLayers().orders.empty());
     }
 }
 
 TEST_F(Probes, TheUseIsRefusedInANetworkGame) {
     ShipRecord* ship = launcher();
     speaks(ship, "Probe", {kMsgEmpty});
-    networkStandInSetOpen(1);
+    upperLayers().networkOpen = 1;
     EXPECT_EQ(shipUseProbe(ship), 1);
     EXPECT_FALSE(ship->flags & kShipLaunchProbe);
     EXPECT_EQ(reportIds(), std::vector<int>{kMsgEmpty});
-    networkStandInSetOpen(0);
+    upperLayers().networkOpen = 0;
     EXPECT_EQ(shipUseProbe(ship), 0);
     EXPECT_TRUE(ship->flags & kShipLaunchProbe) << "the update launches it";
 }

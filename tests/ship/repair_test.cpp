@@ -6,7 +6,7 @@
 #include "ship/core/repair.h"
 #include "ship/core/report.h"
 #include "ship_fixture.h"
-#include "station/engineer.h"
+#include "upper_fake.h"
 
 namespace shiptest {
 namespace {
@@ -44,7 +44,7 @@ TEST_F(Repair, HalfAHealthTakesFiftyStepsAtFullRate) {
         EXPECT_FALSE(r->flags & kResRepairQueued);
         EXPECT_EQ(ship->repairQueue, nullptr);
         EXPECT_EQ(reportIds(), std::vector<int>{kMsgRepaired});
-        EXPECT_GE(engineerEmergencyPowerOffCalls(), 1);
+        EXPECT_GE(upperLayers().powerOffs, 1);
     }
 }
 

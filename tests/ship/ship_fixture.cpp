@@ -8,18 +8,18 @@
 #include "asm/script_asm.h"
 #include "engine3d/lib3d.h"
 #include "engine3d/object.h"
-#include "game/data/strmgr.h"
-#include "game/shell/event.h"
-#include "game/shell/gamespeed.h"
 #include "krx/core/debug.h"
 #include "krx/core/random.h"
 #include "krx/files/db.h"
 #include "krx/files/strings.h"
 #include "script/intrpret.h"
+#include "shell/event.h"
+#include "shell/gamespeed.h"
+#include "shell/strmgr.h"
 #include "ship/combat/death.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
-#include "station/engineer.h"
+#include "upper_fake.h"
 
 namespace shiptest {
 
@@ -48,7 +48,10 @@ std::string& debugLog() {
     return log;
 }
 
-void resetShipModules() { testsupport::resetAllModules(); }
+void resetShipModules() {
+    testsupport::resetAllModules();
+    installUpperLayersFake();
+}
 
 std::vector<DisableEvent>& disableEvents() {
     static std::vector<DisableEvent> events;

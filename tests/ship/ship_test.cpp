@@ -6,14 +6,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ai/flight/travel.h"
-#include "ai/planner/shipai.h"
+#include "ai/math/travel.h"
 #include "engine3d/object.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "ship/core/range.h"
 #include "ship/ship.h"
 #include "ship_fixture.h"
-#include "station/scan.h"
+#include "upper_fake.h"
 
 namespace shiptest {
 namespace {
@@ -45,10 +45,10 @@ TEST_F(ShipList, WalksEmptyOneAndManyShips) {
 
 TEST_F(ShipList, DeletingReleasesTheAgentAtOnce) {
     ShipRecord* ship = makeShip("A");
-    ASSERT_NE(GetShipAI(ship), nullptr);
     shipDelete(ship);
     EXPECT_TRUE(ship->flags & kShipDeleted);
-    EXPECT_EQ(ship->ai, nullptr);  // not left running until the update frees the ship
+    // Not left running until the update frees the ship.
+    EXPECT_EQ(upperLayers().released, std::vector<const ShipRecord*>{ship});
     EXPECT_EQ(shipGetNext(nullptr), ship);
 }
 

@@ -9,21 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "ai/flight/travel.h"
-#include "ai/planner/condition.h"
+#include "ai/math/travel.h"
 #include "engine3d/lib3d.h"
 #include "engine3d/lw.h"
 #include "engine3d/object.h"
-#include "frontend/options.h"
-#include "game/data/paths.h"
-#include "game/data/pcx.h"
-#include "game/toolkit/window.h"
 #include "krx/core/alloc.h"
 #include "krx/gfx/color.h"
 #include "pcx/pcx_writer.h"
+#include "shell/paths.h"
+#include "shell/pcx.h"
+#include "shell/settings.h"
 #include "ship/bridge/screen.h"
 #include "ship/combat/damage.h"
 #include "ship/core/behaviour.h"
+#include "ship/core/condition.h"
 #include "ship/core/repair.h"
 #include "ship/core/report.h"
 #include "ship/core/shipdef.h"
@@ -31,6 +30,7 @@
 #include "ship/def_writer.h"
 #include "ship_fixture.h"
 #include "support/scene_loading.h"
+#include "toolkit/window.h"
 
 namespace shiptest {
 namespace {

@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "ai/combat/tractor.h"
 #include "krx/core/alloc.h"
 #include "media/sound.h"
-#include "net/network.h"
 #include "ship/combat/tractorbeam.h"
 #include "ship/core/behaviour.h"
 #include "ship/core/report.h"
 #include "ship_fixture.h"
+#include "upper_fake.h"
 
 namespace shiptest {
 namespace {
@@ -69,7 +68,7 @@ TEST_F(Tractor, RefusalCodesAsATable) {
         {"the target holds a ship",
          [](ShipRecord*, ShipRecord* t, ShipRecord* third) { link(t, third); }, 20},
         {"the physical test refuses",
-         [](ShipRecord*, ShipRecord*, ShipRecord*) { canTractorStandInRefuse(18); }, 18},
+         [](ShipRecord*, ShipRecord*, ShipRecord*) { upperLayers().tractorRefusal = 18; }, 18},
         {"free to hold", [](ShipRecord*, ShipRecord*, ShipRecord*) {}, 0},
     };
     for (const Case& c : cases) {
@@ -105,14 +104,14 @@ TEST_F(Tractor, EngagingHoldsTheTargetWhenTheBeamIsActive) {
     EXPECT_TRUE(ship->tractorBeam->flags & kResOn);
     EXPECT_EQ(shipGetTractoredShip(ship), target);
     EXPECT_EQ(target->tractoredBy, ship);
-    EXPECT_EQ(networkStandInNotices().back(), "tractor Holder Target");
+    EXPECT_EQ(upperLayers().notices.back(), "tractor Holder Target");
     // Released: the resource goes off, the links and the offset are cleared.
     shipReleaseTractor(ship);
     EXPECT_FALSE(ship->tractorBeam->flags & kResOn);
     EXPECT_EQ(ship->tractorTarget, nullptr);
     EXPECT_EQ(target->tractoredBy, nullptr);
     EXPECT_EQ(hold(ship), (std::vector<float>{0.0f, 0.0f, 0.0f}));
-    EXPECT_EQ(networkStandInNotices().back(), "tractor Holder");
+    EXPECT_EQ(upperLayers().notices.back(), "tractor Holder");
 }
 
 TEST_F(Tractor, TheTestIsMadeAgainWhenTheBeamIsActive) {
@@ -211,12 +210,11 @@ TEST_F(Tractor, LettingGoOfTheOldShipIsANoticeBeforeTheNewHold) {
             ship->flags |= kShipCloaked;  // the player is cloaked: the use refuses
             ship->cloak = addResource(ship, "Cloak");
         }
-        const size_t before = networkStandInNotices().size();
+        const size_t before = upperLayers().notices.size();
         ASSERT_EQ(shipEngageTractor(ship, offset), 1);
         runUntil(now() + kActivate);
         const std::vector<std::string> sent(
-            networkStandInNotices().begin() + static_cast<long>(before),
-            networkStandInNotices().end());
+            upperLayers().notices.begin() + static_cast<long>(before), upperLayers().notices.end());
         if (refused) {
             EXPECT_EQ(sent, std::vector<std::string>{"tractor Holder"});
             EXPECT_EQ(ship->tractorTarget, nullptr);

@@ -8,20 +8,20 @@
 #include "engine3d/light.h"
 #include "engine3d/lw.h"
 #include "engine3d/object.h"
-#include "frontend/dialog.h"
-#include "game/shell/event.h"
-#include "game/shell/spaceflight.h"
 #include "krx/core/alloc.h"
+#include "media/hooks.h"
 #include "media/voice.h"
 #include "model_fixture.h"
+#include "shell/event.h"
 #include "ship/bridge/shipdraw.h"
 #include "ship/core/create.h"
 #include "ship/core/report.h"
 #include "ship/core/update.h"
+#include "ship/weapons/shot.h"
+#include "ship/weapons/zeltor.h"
 #include "ship_fixture.h"
-#include "space/weapons/shot.h"
-#include "space/weapons/zeltor.h"
 #include "space/world/galaxy.h"
+#include "upper_fake.h"
 
 namespace shiptest {
 namespace {
@@ -229,7 +229,9 @@ TEST_F(Update, CloakFadesOnePerUpdate) {
 }
 
 TEST_F(Update, TheMostUrgentCrewReportPlaysAndExpiredOnesGo) {
-    gameStartSpaceModules();  // voices play in space only
+    // Voices play in space flight only.
+    static constexpr MediaGameHooks kInSpace = {.inSpace = [] { return 1; }};
+    mediaSetGameHooks(&kInSpace);
     voiceInit();
     ShipRecord* ship = makeShip();
     ShipResource* shields = addResource(ship, "Shields");
@@ -242,8 +244,8 @@ TEST_F(Update, TheMostUrgentCrewReportPlaysAndExpiredOnesGo) {
     ASSERT_NE(crewReportPlaying(), nullptr);
     EXPECT_EQ(crewReportPlaying()->id, kMsgCritical);
     EXPECT_EQ(reportIds(), std::vector<int>{kMsgDamaged});
-    ASSERT_FALSE(dialogStandIn().calls.empty());
-    EXPECT_EQ(dialogStandIn().calls[0], "mmLogMessage(Crew:  Shields 13)");
+    ASSERT_FALSE(upperLayers().messages.empty());
+    EXPECT_EQ(upperLayers().messages[0], "mmLogMessage(Crew:  Shields 13)");
     // Unplayed, the other one expires after 1000 ms.
     dev->clock.advance(1001);
     shipUpdateAll();

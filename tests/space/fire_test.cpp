@@ -7,9 +7,9 @@
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "engine3d/sprite3d.h"
-#include "game/shell/gameloop.h"
 #include "media/sound.h"
 #include "pcx/pcx_writer.h"
+#include "shell/frameclock.h"
 #include "space_fixture.h"
 
 namespace {

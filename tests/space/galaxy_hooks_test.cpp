@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "../script/script_fixture.h"
-#include "game/data/paths.h"
+#include "shell/paths.h"
 #include "space/world/galaxy.h"
 #include "space/world/starsys.h"
 #include "sys/sys_writer.h"

@@ -2,7 +2,7 @@
 
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
-#include "game/shell/gameloop.h"
+#include "shell/frameclock.h"
 #include "space_fixture.h"
 
 namespace {

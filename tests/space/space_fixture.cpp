@@ -6,11 +6,11 @@
 
 #include "engine3d/lw.h"
 #include "engine3d/object.h"
-#include "game/data/paths.h"
-#include "game/shell/gameloop.h"
 #include "krx/core/debug.h"
 #include "krx/files/db.h"
 #include "script/intrpret.h"
+#include "shell/frameclock.h"
+#include "shell/paths.h"
 #include "support/reset_all.h"
 #include "support/scene_loading.h"
 

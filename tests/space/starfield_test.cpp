@@ -6,9 +6,9 @@
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "engine3d/view.h"
-#include "frontend/options.h"
 #include "krx/core/random.h"
 #include "krx/gfx/color.h"
+#include "shell/settings.h"
 #include "space/world/objdef.h"
 #include "space/world/objmgr.h"
 #include "space_fixture.h"
@@ -157,7 +157,7 @@ TEST_F(StarfieldDrawTest, OneFrameInTheEightBitBitmap) {
     // With few_stars only slots 0-99 are drawn, background objects as points.
     std::vector<u8> all = pixels;
     std::fill(pixels.begin(), pixels.end(), 0);
-    optionsSetFlag(kOptionFewStars);
+    optionsSetFlag(kOptFewStars);
     showStarfield(view);
     int fewer = 0;
     for (u8 p : pixels) fewer += p != 0;
@@ -186,23 +186,24 @@ TEST_F(StarfieldDrawTest, ACameraUnderATurningShipSeesTheSkyTurn) {
 
 }  // namespace
 
-#include "ship/control/control.h"
+#include "ships_fake.h"
 
 namespace {
 
 TEST_F(StarfieldDrawTest, FogSetsTheDepthRangeAndBlocksShields) {
+    const spacetest::ShipsFake& ships = spacetest::installShipsFake();
     spaceSetFog(0x25);
     EXPECT_EQ(view->farDistance, 4000.0f);
     EXPECT_EQ(view->nearDistance, 2.0f);
     EXPECT_EQ(view->fogColour, 0x25);
     EXPECT_EQ(view->hazeStart, 1.0f);
-    EXPECT_TRUE(shipShieldsBlocked());
+    EXPECT_TRUE(ships.shieldsBlocked);
     // Fog hides the background models and the lens flares.
     spaceSetFog(0);
     EXPECT_EQ(view->farDistance, 80000.0f);
     EXPECT_EQ(view->fogColour, 0);
     EXPECT_EQ(view->hazeStart, 0.5f);
-    EXPECT_FALSE(shipShieldsBlocked());
+    EXPECT_FALSE(ships.shieldsBlocked);
 }
 
 }  // namespace

@@ -11,11 +11,10 @@
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "engine3d/view.h"
-#include "frontend/options.h"
 #include "host/null_sound.h"
 #include "media/sound.h"
-#include "ship/control/viewdir.h"
-#include "ship/core/ship.h"
+#include "shell/settings.h"
+#include "ships_fake.h"
 #include "space/world/galaxy.h"
 #include "space_fixture.h"
 
@@ -97,6 +96,7 @@ class ViewChainTest : public SpaceTest {
 protected:
     void SetUp() override {
         SpaceTest::SetUp();
+        ships = &spacetest::installShipsFake();
         pixels.assign(32 * 24, 0);
         view = viewCreate(0, pixels.data(), 0, 0, 32, 24, 32, nullptr, 16, 12, 1.5707964f, 1.0f,
                           1.0f, 1000.0f, 1.0f, 0.0f);
@@ -108,19 +108,17 @@ protected:
     }
     void TearDown() override {
         for (SoundRecord* s : sounds) soundDelete(s);
-        if (ship) {
-            objectFree(ship->object);
-            ship->object = nullptr;
-        }
+        if (playerModel) objectFree(playerModel);
+        playerModel = nullptr;
         objectFree(root);
         viewFree(view);
         SpaceTest::TearDown();
     }
     // A player ship whose model is the listener at the origin.
     void makePlayer() {
-        ship = shipAlloc();
-        ship->object = objectCreate();
-        shipSetPlayerPointer(ship);
+        if (playerModel) objectFree(playerModel);
+        playerModel = objectCreate();
+        ships->playerObject = playerModel;
     }
     SoundRecord* makeSound(u32 mode) {
         if (!soundIsInitialised()) {
@@ -146,7 +144,8 @@ protected:
     std::vector<u8> pixels;
     View3D* view = nullptr;
     Object3D* root = nullptr;
-    ShipRecord* ship = nullptr;
+    spacetest::ShipsFake* ships = nullptr;
+    Object3D* playerModel = nullptr;  // the player's ship's model
     std::vector<SoundRecord*> sounds;
     i32 here[3][3] = {};
     i32 elsewhere[3][3] = {};
@@ -187,24 +186,24 @@ TEST_F(ViewChainTest, TheCameraChainsRootAndItsMembers) {
 TEST_F(ViewChainTest, TheCameraFollowsAShip) {
     viewSetCurrent(view);
     makePlayer();
-    viewAttachToShip(view, ship);
+    viewAttachToShip(view, spacetest::fakePlayer());
     Object3D* follow = viewGetCamera(view);
     ASSERT_NE(follow, nullptr);
-    EXPECT_EQ(follow->parent, ship->object);
-    EXPECT_EQ(viewGetCurrent(), ship->object);
-    EXPECT_EQ(viewContains(ship->object), 1);
-    shipSetViewDirection(kViewAft);
-    EXPECT_EQ(shipGetViewDirection(), kViewAft);
+    EXPECT_EQ(follow->parent, playerModel);
+    EXPECT_EQ(viewGetCurrent(), playerModel);
+    EXPECT_EQ(viewContains(playerModel), 1);
+    EXPECT_EQ(ships->viewDirectionResets, 1);
     // Again: a new follow camera, the old one gone, looking forward again.
-    viewAttachToShip(view, ship);
-    EXPECT_EQ(shipGetViewDirection(), kViewForward);
+    viewAttachToShip(view, spacetest::fakePlayer());
+    EXPECT_EQ(ships->viewDirectionResets, 2);
     EXPECT_NE(viewGetCamera(view), nullptr);
-    EXPECT_EQ(ship->object->firstChild, viewGetCamera(view));
-    EXPECT_EQ(ship->object->firstChild->nextSibling, nullptr);
+    EXPECT_EQ(playerModel->firstChild, viewGetCamera(view));
+    EXPECT_EQ(playerModel->firstChild->nextSibling, nullptr);
     // The ship's model goes first: the follow camera goes with it, and the
     // next attachment does not touch it.
-    objectFree(ship->object);
-    ship->object = objectCreate();
+    objectFree(playerModel);
+    playerModel = objectCreate();
+    ships->playerObject = playerModel;
     viewClearCamera(view);
     viewAttachToShip(view, nullptr);
     EXPECT_EQ(viewGetCamera(view), nullptr) << "no ship: no camera";
@@ -270,7 +269,7 @@ TEST_F(ViewChainTest, VolumeFallsWithDistanceAndPanFollowsDirection) {
     }
     // The listener's own frame: turned nearly a quarter to the left, a
     // sound at world +z lies to its right.
-    matRotY(&ship->object->orientation, -static_cast<float>(M_PI) / 2 + 0.05f);
+    matRotY(&playerModel->orientation, -static_cast<float>(M_PI) / 2 + 0.05f);
     SoundRecord* s = makeSound(kSoundModePan);
     playAt(s, 0, 0, 1000);
     EXPECT_GT(device(s)->pan(), 9000) << "far right";
@@ -278,7 +277,7 @@ TEST_F(ViewChainTest, VolumeFallsWithDistanceAndPanFollowsDirection) {
 
 TEST_F(ViewChainTest, The3DPathPlacesTheSourceInTheListenersFrame) {
     makePlayer();
-    objectSetPosition(ship->object, 100, 0, 0);
+    objectSetPosition(playerModel, 100, 0, 0);
     optionsSetEfxVolume(20000);
     struct Case {
         const char* name;
@@ -303,10 +302,10 @@ TEST_F(ViewChainTest, The3DPathPlacesTheSourceInTheListenersFrame) {
         EXPECT_FLOAT_EQ(s->position[0], 150);
         EXPECT_EQ(s->volume, 32767) << "the distance path did not run";
         // The listener moves: the source follows without the group's spread.
-        objectSetPosition(ship->object, 140, 0, 0);
+        objectSetPosition(playerModel, 140, 0, 0);
         soundUpdatePosition(s);
         EXPECT_FLOAT_EQ(fake.x, 10);
-        objectSetPosition(ship->object, 100, 0, 0);
+        objectSetPosition(playerModel, 100, 0, 0);
         soundDelete(s);
         sounds.pop_back();
     }

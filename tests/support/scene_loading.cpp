@@ -4,9 +4,9 @@
 
 #include "engine3d/lw.h"
 #include "engine3d/object.h"
-#include "game/data/paths.h"
-#include "game/shell/gameloop.h"
 #include "script/intrpret.h"
+#include "shell/frameclock.h"
+#include "shell/paths.h"
 
 namespace testsupport {
 

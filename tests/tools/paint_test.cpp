@@ -70,6 +70,12 @@ TEST(Paint, ADiscIsRoundAndShadingDarkensItsFarSide) {
     EXPECT_EQ(frames[0].pixels[4 * 9 + 7], 5) << "far side the dark grey";
 }
 
+TEST(Paint, ShapesFarBeyondTheCanvasStillCoverIt) {
+    const auto frames = paintAll("size 4 1\ndither off\ndisc 2 0.5 5e9 #ffffff\n");
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(row(frames[0], 0), "4444") << "a radius beyond int's range";
+}
+
 TEST(Paint, BadDescriptionsNameTheirLine) {
     struct Case {
         const char* text;
@@ -88,6 +94,13 @@ TEST(Paint, BadDescriptionsNameTheirLine) {
         {"size 4 4\ntext 0 0 8 1 #ffffff left \"A\n", "line 2: unterminated text"},
         {"size 4 4\nclip circle 1 1 1\n",
          "line 2: clip none, clip rect X Y W H or clip disc CX CY R"},
+        // Each command reads its arguments in order and stops at the first bad one.
+        {"size 4 4\nbevel 0 0 4 4 1 #ffffff\n", "line 2: missing colour"},
+        {"size 4 4\ngradient 0 0 4 4\n", "line 2: missing direction"},
+        {"size 4 4\nring 2 2 1 #ffffff #ffffff\n", "line 2: bad number \"#ffffff\""},
+        {"size 4 4\ndisc 2 2 1 #ffffff soft\n", "line 2: bad number \"soft\""},
+        {"size 4 4\npoly #ffffff 0 0 1 1\n", "line 2: poly COLOUR X Y X Y X Y ..."},
+        {"size 4 4\nspots 3 1 1e9 #ffffff\n", "line 2: spot radius out of range"},
     };
     for (const Case& c : cases) {
         std::string error;

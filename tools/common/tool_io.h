@@ -38,6 +38,13 @@ inline bool readInput(const char* tool, const char* path, std::string* out) {
     return false;
 }
 
+// An input's error, "TOOL: PATH: MESSAGE" (a description's message names
+// its line: "TOOL: PATH: line N: WHAT"); false.
+inline bool fileError(const char* tool, const char* path, const std::string& message) {
+    std::fprintf(stderr, "%s: %s: %s\n", tool, path, message.c_str());
+    return false;
+}
+
 template <class Bytes>
 bool writeOutput(const char* tool, const char* path, const Bytes& bytes) {
     if (writeWholeFile(path, bytes)) return true;

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
         if (!toolio::readInput("zorflc", argv[i], &bytes)) return 1;
         pcxwriter::Picture picture;
         if (!pcxwriter::readPnm(bytes, palette, &picture, &error)) {
-            std::fprintf(stderr, "zorflc: %s: %s\n", argv[i], error.c_str());
+            toolio::fileError("zorflc", argv[i], error);
             return 1;
         }
         width = picture.width;

@@ -1,8 +1,6 @@
 #include "font/font_writer.h"
 
-#include <cstdlib>
-#include <sstream>
-
+#include "common/line_reader.h"
 #include "krx/core/bytes.h"
 
 namespace fontwriter {
@@ -11,46 +9,20 @@ namespace {
 constexpr int kMaxCode = 255;
 constexpr int kMaxSize = 1024;
 
-std::string trim(std::string_view s) {
-    size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
-    return std::string(s.substr(a, b - a));
-}
-
-bool parseNumber(const std::string& token, int* out) {
-    if (token.size() == 3 && token.front() == '\'' && token.back() == '\'') {
-        *out = static_cast<unsigned char>(token[1]);
-        return true;
-    }
-    if (token.empty()) return false;
-    char* end = nullptr;
-    const long v = std::strtol(token.c_str(), &end, 0);
-    if (*end != '\0' || v < -1000000 || v > 1000000) return false;
-    *out = static_cast<int>(v);
-    return true;
+// Codes and sizes are a quoted character or an integer (base 0).
+bool parseNumber(std::string_view token, int* out) {
+    return toolio::parseCharCode(token, -1000000, 1000000, out);
 }
 
 }  // namespace
 
 bool parse(std::string_view text, FontSource* out, std::string* error) {
     FontSource font;
-    std::vector<std::string> lines;
-    {
-        std::string all(text);
-        std::istringstream in(all);
-        std::string line;
-        while (std::getline(in, line)) lines.push_back(trim(line));
-    }
-    auto fail = [&](size_t line, const std::string& what) {
-        if (error) *error = "line " + std::to_string(line + 1) + ": " + what;
-        return false;
-    };
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        if (line.empty() || line[0] == '#') continue;
+    toolio::LineReader lines(text, toolio::Comments::HashLine);
+    while (lines.next()) {
+        const std::string_view line = toolio::trimBlanks(lines.line());
         // Words split at blanks, except a quoted character such as ' '.
-        std::vector<std::string> words;
+        std::vector<std::string_view> words;
         for (size_t at = 0; at < line.size();) {
             if (line[at] == ' ' || line[at] == '\t') {
                 ++at;
@@ -59,50 +31,50 @@ bool parse(std::string_view text, FontSource* out, std::string* error) {
                 at += 3;
             } else {
                 const size_t end = line.find_first_of(" \t", at);
-                words.push_back(
-                    line.substr(at, end == std::string::npos ? std::string::npos : end - at));
-                at = end == std::string::npos ? line.size() : end;
+                words.push_back(line.substr(at, end == std::string_view::npos ? end : end - at));
+                at = end == std::string_view::npos ? line.size() : end;
             }
         }
-        if (words.size() > 4) return fail(i, "too many words");
+        if (words.size() > 4) return lines.fail(error, "too many words");
         words.resize(4);
-        const std::string& key = words[0];
-        const std::string& value = words[1];
-        const std::string& extra = words[2];
-        const std::string& extraValue = words[3];
+        const std::string key(words[0]);
+        const std::string_view value = words[1];
+        const std::string_view extra = words[2];
+        const std::string_view extraValue = words[3];
         int number = 0;
         if (key == "height" || key == "spacing") {
             if (!parseNumber(value, &number) || number < (key == "height" ? 1 : 0) ||
                 number > kMaxSize)
-                return fail(i, "bad " + key);
+                return lines.fail(error, "bad " + key);
             (key == "height" ? font.height : font.spacing) = number;
             continue;
         }
-        if (key != "glyph") return fail(i, "unknown keyword '" + key + "'");
-        if (font.height <= 0) return fail(i, "height must come before the glyphs");
+        if (key != "glyph") return lines.fail(error, "unknown keyword '" + key + "'");
+        if (font.height <= 0) return lines.fail(error, "height must come before the glyphs");
         int code = 0;
         if (!parseNumber(value, &code) || code < 0 || code > kMaxCode)
-            return fail(i, "bad glyph code");
+            return lines.fail(error, "bad glyph code");
         if (font.glyphs.count(code))
-            return fail(i, "glyph " + std::to_string(code) + " given twice");
+            return lines.fail(error, "glyph " + std::to_string(code) + " given twice");
         Glyph glyph;
         if (extra == "width") {
             if (!parseNumber(extraValue, &glyph.width) || glyph.width < 0 || glyph.width > kMaxSize)
-                return fail(i, "bad width");
+                return lines.fail(error, "bad width");
         } else if (!extra.empty()) {
-            return fail(i, "unexpected '" + extra + "'");
+            return lines.fail(error, "unexpected '" + std::string(extra) + "'");
         } else {
+            // The rows are the lines that follow, whatever they start with.
             for (int r = 0; r < font.height; ++r) {
-                if (++i >= lines.size()) return fail(i - 1, "glyph rows missing");
-                const std::string& row = lines[i];
+                if (!lines.nextRaw()) return lines.fail(error, "glyph rows missing");
+                const std::string row(toolio::trimBlanks(lines.line()));
                 if (row.find_first_not_of("#.") != std::string::npos || row.empty())
-                    return fail(i, "a glyph row holds only '#' and '.'");
+                    return lines.fail(error, "a glyph row holds only '#' and '.'");
                 if (r > 0 && row.size() != glyph.rows[0].size())
-                    return fail(i, "rows differ in length");
+                    return lines.fail(error, "rows differ in length");
                 glyph.rows.push_back(row);
             }
             glyph.width = static_cast<int>(glyph.rows[0].size());
-            if (glyph.width > kMaxSize) return fail(i, "glyph too wide");
+            if (glyph.width > kMaxSize) return lines.fail(error, "glyph too wide");
         }
         font.glyphs[code] = std::move(glyph);
     }

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     fontwriter::FontSource font;
     std::string error;
     if (!fontwriter::parse(text, &font, &error)) {
-        std::fprintf(stderr, "zorfont: %s: %s\n", argv[1], error.c_str());
+        toolio::fileError("zorfont", argv[1], error);
         return 1;
     }
     return toolio::writeOutput("zorfont", argv[2], fontwriter::encode(font)) ? 0 : 1;

@@ -1,8 +1,8 @@
 #include "lrn/lrn_writer.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <sstream>
+
+#include "common/line_reader.h"
 
 namespace lrntool {
 
@@ -10,13 +10,10 @@ namespace {
 
 constexpr size_t kMaxWeights = 32767;  // counts are signed 16-bit
 
-bool parseFloats(const std::string& text, std::vector<float>* out) {
-    std::istringstream in(text);
-    std::string token;
-    while (in >> token) {
-        char* end = nullptr;
-        const float value = std::strtof(token.c_str(), &end);
-        if (!end || *end) return false;
+bool parseFloats(std::string_view text, std::vector<float>* out) {
+    for (const std::string_view token : toolio::splitWords(text)) {
+        float value = 0;
+        if (!toolio::parseFloat(token, &value)) return false;
         out->push_back(value);
     }
     return out->size() <= kMaxWeights;
@@ -58,27 +55,18 @@ std::vector<u8> writeLearningFile(const std::vector<Record>& records, u16 versio
 }
 
 bool parseListing(std::string_view listing, std::vector<Record>* records, std::string* error) {
-    std::istringstream in{std::string(listing)};
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        const size_t start = line.find_first_not_of(" \t\r");
-        if (start == std::string::npos || line[start] == '#') continue;
+    toolio::LineReader lines(listing, toolio::Comments::HashLine);
+    while (lines.next()) {
+        const std::string_view line = lines.line();
         const size_t colon = line.find(':');
         const size_t bar = line.find('|');
         Record r;
-        char* end = nullptr;
-        const std::string id = colon == std::string::npos ? "" : line.substr(start, colon - start);
-        r.planNumber = static_cast<int>(std::strtol(id.c_str(), &end, 10));
-        const bool idOk = !id.empty() && end && (*end == 0 || *end == ' ' || *end == '\t');
-        if (!idOk || bar == std::string::npos || bar < colon || r.planNumber < 0 ||
-            r.planNumber > 255 ||
+        if (colon == std::string_view::npos || bar == std::string_view::npos || bar < colon ||
+            !toolio::parseInteger(toolio::trimBlanks(line.substr(0, colon)), &r.planNumber, 0,
+                                  255) ||
             !parseFloats(line.substr(colon + 1, bar - colon - 1), &r.reward) ||
-            !parseFloats(line.substr(bar + 1), &r.harm)) {
-            *error = "line " + std::to_string(number) + ": expected \"N: weights | weights\"";
-            return false;
-        }
+            !parseFloats(line.substr(bar + 1), &r.harm))
+            return lines.fail(error, "expected \"N: weights | weights\"");
         records->push_back(std::move(r));
     }
     return true;

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     std::vector<lrntool::Record> records;
     std::string error;
     if (!lrntool::parseListing(text, &records, &error)) {
-        std::fprintf(stderr, "zorlrn: %s: %s\n", argv[1], error.c_str());
+        toolio::fileError("zorlrn", argv[1], error);
         return 1;
     }
     return toolio::writeOutput("zorlrn", argv[2], lrntool::writeLearningFile(records)) ? 0 : 1;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "common/line_reader.h"
 #include "krx/core/bytes.h"
 
 namespace lwobwriter {
@@ -361,43 +362,6 @@ void addShield(Model& m, Vec radii, int segments, int rings) {
 
 namespace {
 
-bool tokenize(std::string_view line, std::vector<std::string>& out) {
-    out.clear();
-    size_t i = 0;
-    while (i < line.size()) {
-        char c = line[i];
-        if (c == ' ' || c == '\t' || c == '\r') {
-            ++i;
-            continue;
-        }
-        if (c == '#') break;
-        std::string word;
-        if (c == '"') {
-            size_t end = line.find('"', i + 1);
-            if (end == std::string_view::npos) return false;
-            word = std::string(line.substr(i + 1, end - i - 1));
-            i = end + 1;
-        } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-                word += line[i++];
-        }
-        out.push_back(std::move(word));
-    }
-    return true;
-}
-
-bool number(const std::string& s, float* out) {
-    char* end = nullptr;
-    *out = std::strtof(s.c_str(), &end);
-    return !s.empty() && end && *end == 0 && std::isfinite(*out);
-}
-
-bool integer(const std::string& s, long lo, long hi, long* out) {
-    char* end = nullptr;
-    *out = std::strtol(s.c_str(), &end, 10);
-    return !s.empty() && end && *end == 0 && *out >= lo && *out <= hi;
-}
-
 struct Args {
     const std::vector<std::string>& w;
     size_t i = 1;
@@ -413,7 +377,7 @@ struct Args {
     }
     float f() {
         float v = 0;
-        if (!number(word(), &v)) ok = false;
+        if (!toolio::parseFloat(word(), &v)) ok = false;
         return v;
     }
     Vec vec() {
@@ -425,7 +389,7 @@ struct Args {
     }
     long n(long lo, long hi) {
         long v = 0;
-        if (!integer(word(), lo, hi, &v)) ok = false;
+        if (!toolio::parseInteger(word(), &v, lo, hi)) ok = false;
         return v;
     }
 };
@@ -533,21 +497,15 @@ bool parseStatement(const std::vector<std::string>& words, Model& m) {
 }  // namespace
 
 bool parseDescription(std::string_view text, Model& model, std::string* error) {
+    // A word that begins with '#' starts a comment; a name in quotes may
+    // hold one.
+    toolio::LineReader lines(text, toolio::Comments::None);
     std::vector<std::string> words;
-    int lineNumber = 0;
-    while (!text.empty()) {
-        size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-        ++lineNumber;
-        bool ok = tokenize(line, words);
+    while (lines.next()) {
+        const bool ok = toolio::splitQuotedWords(lines.line(), true, &words);
         if (ok && words.empty()) continue;
-        if (!ok || !parseStatement(words, model)) {
-            if (error)
-                *error = "line " + std::to_string(lineNumber) + ": cannot read \"" +
-                         std::string(line) + "\"";
-            return false;
-        }
+        if (!ok || !parseStatement(words, model))
+            return lines.fail(error, "cannot read \"" + std::string(lines.line()) + "\"");
     }
     return check(model, error);
 }

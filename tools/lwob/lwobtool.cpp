@@ -4,10 +4,9 @@
 //   ship 40 2 1
 // makes a ship hull of length 40 with two beam mounts and one torpedo tube.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "common/tool_io.h"
 #include "lwob/lwob_writer.h"
 
 int main(int argc, char** argv) {
@@ -15,17 +14,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: lwobtool DESCRIPTION.txt OUTPUT.lwo\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "lwobtool: cannot read %s\n", argv[1]);
-        return 1;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
+    std::string text;
+    if (!toolio::readInput("lwobtool", argv[1], &text)) return 1;
     lwobwriter::Model model;
     std::string error;
-    if (!lwobwriter::parseDescription(text.str(), model, &error)) {
-        std::fprintf(stderr, "lwobtool: %s: %s\n", argv[1], error.c_str());
+    if (!lwobwriter::parseDescription(text, model, &error)) {
+        toolio::fileError("lwobtool", argv[1], error);
         return 1;
     }
     if (!lwobwriter::writeFile(model, argv[2])) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "common/line_reader.h"
 #include "common/tool_io.h"
 
 namespace lwswriter {
@@ -57,47 +58,38 @@ bool writeFile(const Scene& scene, const std::string& hostPath) {
 }
 
 bool parseDescription(std::string_view text, Scene& scene, std::string* error) {
-    std::istringstream in{std::string(text)};
-    std::string line;
-    int lineNumber = 0;
-    auto fail = [&](const std::string& message) {
-        if (error) *error = "line " + std::to_string(lineNumber) + ": " + message;
-        return false;
-    };
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos) line.resize(hash);
-        std::istringstream words(line);
-        std::string word;
-        if (!(words >> word)) continue;
+    toolio::LineReader lines(text, toolio::Comments::HashToEnd);
+    auto fail = [&](const std::string& message) { return lines.fail(error, message); };
+    while (lines.next()) {
+        toolio::WordReader words(lines.line());
+        const std::string word(words.keyword());
         Object* last = scene.objects.empty() ? nullptr : &scene.objects.back();
         if (word == "frames") {
-            if (!(words >> scene.firstFrame >> scene.lastFrame)) return fail("frames FIRST LAST");
+            if (!words.read(&scene.firstFrame, &scene.lastFrame)) return fail("frames FIRST LAST");
         } else if (word == "fps") {
-            if (!(words >> scene.framesPerSecond)) return fail("fps N");
+            if (!words.read(&scene.framesPerSecond)) return fail("fps N");
         } else if (word == "step") {
-            if (!(words >> scene.frameStep)) return fail("step N");
+            if (!words.read(&scene.frameStep)) return fail("step N");
         } else if (word == "object" || word == "null") {
             Object o;
             o.null = word == "null";
-            if (!(words >> o.name)) return fail(word + " NAME");
+            if (!words.read(&o.name)) return fail(word + " NAME");
             scene.objects.push_back(o);
         } else if (!last) {
             return fail("'" + word + "' before any object");
         } else if (word == "parent") {
-            if (!(words >> last->parent)) return fail("parent N");
+            if (!words.read(&last->parent)) return fail("parent N");
         } else if (word == "pivot") {
-            if (!(words >> last->pivot[0] >> last->pivot[1] >> last->pivot[2]))
+            if (!words.read(&last->pivot[0], &last->pivot[1], &last->pivot[2]))
                 return fail("pivot X Y Z");
             last->hasPivot = true;
         } else if (word == "key") {
             Key k;
-            if (!(words >> k.frame >> k.x >> k.y >> k.z >> k.heading >> k.pitch >> k.bank))
+            if (!words.read(&k.frame, &k.x, &k.y, &k.z, &k.heading, &k.pitch, &k.bank))
                 return fail("key FRAME X Y Z HEADING PITCH BANK");
             last->keys.push_back(k);
         } else if (word == "keycount") {
-            if (!(words >> last->keyCount)) return fail("keycount N");
+            if (!words.read(&last->keyCount)) return fail("keycount N");
         } else {
             return fail("unknown statement '" + word + "'");
         }

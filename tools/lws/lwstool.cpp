@@ -19,14 +19,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string text;
-    if (!toolio::readWholeFile(argv[1], &text)) {
-        std::fprintf(stderr, "lwstool: cannot read %s\n", argv[1]);
-        return 1;
-    }
+    if (!toolio::readInput("lwstool", argv[1], &text)) return 1;
     lwswriter::Scene scene;
     std::string error;
     if (!lwswriter::parseDescription(text, scene, &error)) {
-        std::fprintf(stderr, "lwstool: %s: %s\n", argv[1], error.c_str());
+        toolio::fileError("lwstool", argv[1], error);
         return 1;
     }
     if (!lwswriter::writeFile(scene, argv[2])) {

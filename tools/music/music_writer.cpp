@@ -1,6 +1,6 @@
 #include "music/music_writer.h"
 
-#include <sstream>
+#include "common/line_reader.h"
 
 namespace musicwriter {
 
@@ -13,7 +13,7 @@ constexpr size_t kTag = 7;
 constexpr size_t kSections = 127;
 
 bool fail(std::string* error, int line, const std::string& message) {
-    if (error) *error = "line " + std::to_string(line) + ": " + message;
+    if (error) *error = toolio::lineMessage(line, message);
     return false;
 }
 
@@ -29,32 +29,35 @@ const Song* songNamed(const std::vector<Song>& songs, const std::string& name) {
 
 bool parse(std::string_view text, std::vector<Song>* songs, std::string* error) {
     songs->clear();
-    std::istringstream in{std::string(text)};
-    std::string line;
+    toolio::LineReader lines(text, toolio::Comments::HashToEnd);
     int number = 0;
     std::vector<int> jumpLines;  // the line of each section, for the checks below
-    while (std::getline(in, line)) {
-        ++number;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos) line.resize(hash);
-        std::istringstream words(line);
-        std::string word;
-        if (!(words >> word)) continue;
-        if (word == "song") {
+    while (lines.next()) {
+        number = lines.number();
+        const std::vector<std::string_view> words = toolio::splitWords(lines.line());
+        if (words.empty()) continue;
+        size_t at = 1;
+        const auto word = [&](std::string* out) {
+            if (at >= words.size()) return false;
+            *out = std::string(words[at++]);
+            return true;
+        };
+        if (words[0] == "song") {
             Song song;
-            if (!(words >> song.name >> song.file)) return fail(error, number, "song NAME FILE");
+            if (!word(&song.name) || !word(&song.file) || at != words.size())
+                return fail(error, number, "song NAME FILE");
             if (song.name.size() > kListName || song.file.size() > kFileName)
                 return fail(error, number, "a song's name or file name is too long");
             if (songNamed(*songs, song.name)) return fail(error, number, "song named twice");
             songs->push_back(song);
-        } else if (word == "section") {
+        } else if (words[0] == "section") {
             if (songs->empty()) return fail(error, number, "a section before any song");
             Section section;
-            if (!(words >> section.name) || section.name.size() > kSectionName)
+            if (!word(&section.name) || section.name.size() > kSectionName)
                 return fail(error, number, "section NAME (at most 6 characters)");
-            for (std::string item; words >> item;) {
+            for (std::string item; word(&item);) {
                 if (item == "tag") {
-                    if (!(words >> section.tag) || section.tag.size() > kTag)
+                    if (!word(&section.tag) || section.tag.size() > kTag)
                         return fail(error, number, "tag TAG (at most 7 characters)");
                     continue;
                 }
@@ -68,7 +71,7 @@ bool parse(std::string_view text, std::vector<Song>* songs, std::string* error) 
             song.sections.push_back(section);
             jumpLines.push_back(number);
         } else {
-            return fail(error, number, "unknown statement " + word);
+            return fail(error, number, "unknown statement " + std::string(words[0]));
         }
     }
     if (songs->empty()) return fail(error, number, "no songs");

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     if (!toolio::readInput("zormusic", argv[1], &text)) return 1;
     std::vector<musicwriter::Song> songs;
     if (!musicwriter::parse(text, &songs, &error)) {
-        std::fprintf(stderr, "zormusic: %s: %s\n", argv[1], error.c_str());
+        toolio::fileError("zormusic", argv[1], error);
         return 1;
     }
     const std::filesystem::path list(argv[2]);

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/line_reader.h"
+
 namespace objdirtool {
 
 namespace {
@@ -35,55 +37,44 @@ std::string baseOf(const std::string& path) {
 }  // namespace
 
 bool parse(const std::string& text, ObjectDirectory* out, std::string* error) {
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(lines, line)) {
-        ++number;
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream in(line);
-        std::string word;
-        in >> word;
-        auto fail = [&](const std::string& why) {
-            *error = "line " + std::to_string(number) + ": " + why;
-            return false;
-        };
+    toolio::LineReader lines(text, toolio::Comments::HashColumn1);
+    while (lines.next()) {
+        toolio::WordReader in(lines.line());
+        const std::string_view word = in.keyword();
         if (word == "directory") {
-            if (!(in >> out->directory)) return fail("a directory needs a name");
+            if (!in.read(&out->directory)) return lines.fail(error, "a directory needs a name");
         } else if (word == "obj") {
-            std::string rest;
-            std::getline(in >> std::ws, rest);
-            out->definition.push_back(rest);
+            out->definition.emplace_back(toolio::afterFirstWord(lines.line()));
         } else if (word == "model") {
             std::string path;
-            if (!(in >> path)) return fail("a model needs a path");
+            if (!in.read(&path)) return lines.fail(error, "a model needs a path");
+            // The model's description: the lines as they stand, up to "end".
             std::string description;
             bool ended = false;
-            while (std::getline(lines, line)) {
-                ++number;
-                if (line == "end") {
+            while (lines.nextRaw()) {
+                if (lines.line() == "end") {
                     ended = true;
                     break;
                 }
-                description += line + "\n";
+                description += std::string(lines.line()) + "\n";
             }
-            if (!ended) return fail("model " + path + " has no \"end\"");
+            if (!ended) return lines.fail(error, "model " + path + " has no \"end\"");
             lwobwriter::Model model;
             std::string why;
             if (!lwobwriter::parseDescription(description, model, &why))
-                return fail("model " + path + ": " + why);
+                return lines.fail(error, "model " + path + ": " + why);
             out->models.emplace_back(path, model);
         } else if (word == "scene") {
             Scene scene;
-            if (!(in >> scene.path >> scene.firstFrame >> scene.lastFrame) ||
+            if (!in.read(&scene.path, &scene.firstFrame, &scene.lastFrame) ||
                 scene.lastFrame < scene.firstFrame)
-                return fail("expected \"scene PATH FIRST LAST OBJECT...\"");
+                return lines.fail(error, "expected \"scene PATH FIRST LAST OBJECT...\"");
             std::string object;
-            while (in >> object) scene.objects.push_back(object);
-            if (scene.objects.empty()) return fail("a scene needs an object");
+            while (in.more() && in.read(&object)) scene.objects.push_back(object);
+            if (scene.objects.empty()) return lines.fail(error, "a scene needs an object");
             out->scenes.push_back(scene);
         } else {
-            return fail("unknown statement \"" + word + "\"");
+            return lines.fail(error, "unknown statement \"" + std::string(word) + "\"");
         }
     }
     if (out->directory.empty()) {

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     objdirtool::ObjectDirectory dir;
     std::string error;
     if (!objdirtool::parse(text, &dir, &error) || !objdirtool::write(dir, argv[2], &error)) {
-        std::fprintf(stderr, "zorobj: %s: %s\n", argv[1], error.c_str());
+        toolio::fileError("zorobj", argv[1], error);
         return 1;
     }
     return 0;

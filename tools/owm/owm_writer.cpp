@@ -1,10 +1,8 @@
 #include "owm/owm_writer.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <sstream>
 
+#include "common/line_reader.h"
 #include "krx/core/bytes.h"
 
 namespace owmwriter {
@@ -22,43 +20,24 @@ int levelOf(char c) {
     return -1;
 }
 
-bool isRow(const std::string& line) {
+bool isRow(std::string_view line) {
     if (line.empty()) return false;
     for (char c : line)
         if (levelOf(c) < 0) return false;
     return true;
 }
 
-bool parseCode(const std::string& token, int* out) {
-    if (token.size() == 3 && token[0] == '\'' && token[2] == '\'') {
-        *out = static_cast<u8>(token[1]);
-        return true;
-    }
-    if (token.empty()) return false;
-    char* end = nullptr;
-    long v = std::strtol(token.c_str(), &end, 0);
-    if (*end || v < 0 || v > 255) return false;
-    *out = static_cast<int>(v);
-    return true;
-}
-
-std::string trimmed(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r");
-    if (a == std::string::npos) return {};
-    size_t b = s.find_last_not_of(" \t\r");
-    return s.substr(a, b - a + 1);
-}
-
-// The code token of a glyph line: a quoted character may be a blank.
-bool splitGlyphLine(const std::string& rest, std::string* code, std::string* tail) {
+// The code word of a glyph line (a quoted character may be a blank) and
+// what follows it.
+bool splitGlyphLine(std::string_view rest, std::string_view* code, std::string_view* tail) {
     if (rest.size() >= 3 && rest[0] == '\'' && rest[2] == '\'') {
         *code = rest.substr(0, 3);
-        *tail = trimmed(rest.substr(3));
+        *tail = toolio::trimBlanks(rest.substr(3));
         return true;
     }
-    size_t blank = rest.find_first_of(" \t");
+    const size_t blank = rest.find_first_of(" \t");
     *code = rest.substr(0, blank);
-    *tail = blank == std::string::npos ? "" : trimmed(rest.substr(blank));
+    *tail = blank == std::string_view::npos ? "" : toolio::trimBlanks(rest.substr(blank));
     return !code->empty();
 }
 
@@ -66,24 +45,19 @@ bool splitGlyphLine(const std::string& rest, std::string* code, std::string* tai
 
 bool parse(std::string_view text, FontSource* out, std::string* error) {
     FontSource font;
-    std::istringstream in{std::string(text)};
-    std::string raw;
-    int lineNo = 0;
     Glyph* open = nullptr;  // glyph taking rows
-    auto fail = [&](const std::string& what) {
-        *error = "line " + std::to_string(lineNo) + ": " + what;
-        return false;
-    };
-    while (std::getline(in, raw)) {
-        ++lineNo;
-        std::string line = trimmed(raw);
+    // Every line counts: a blank one ends a glyph's rows, and rows may
+    // begin with '#'.
+    toolio::LineReader lines(text, toolio::Comments::None);
+    while (lines.next()) {
+        const std::string_view line = toolio::trimBlanks(lines.line());
         if (line.empty()) {
             open = nullptr;
             continue;
         }
         if (open && isRow(line)) {
             if (open->height > 0 && static_cast<int>(line.size()) != open->width)
-                return fail("rows of a glyph differ in length");
+                return lines.fail(error, "rows of a glyph differ in length");
             open->width = static_cast<int>(line.size());
             for (char c : line) open->levels.push_back(static_cast<u8>(levelOf(c)));
             ++open->height;
@@ -91,39 +65,33 @@ bool parse(std::string_view text, FontSource* out, std::string* error) {
         }
         if (line[0] == '#') continue;
         open = nullptr;
-        std::istringstream words(line);
-        std::string key;
-        words >> key;
-        std::string rest = trimmed(line.substr(key.size()));
+        const std::string_view key = toolio::splitWords(line)[0];
+        const std::string_view rest = toolio::trimBlanks(line.substr(key.size()));
         if (key == "height" || key == "spacing" || key == "space" || key == "gap") {
-            char* end = nullptr;
-            long v = std::strtol(rest.c_str(), &end, 10);
-            if (rest.empty() || *end || v < 0 || v > 32767)
-                return fail("expected a number 0-32767");
             int& field = key == "height"    ? font.height
                          : key == "spacing" ? font.spacing
                          : key == "space"   ? font.spaceWidth
                                             : font.lineGap;
-            field = static_cast<int>(v);
+            if (!toolio::parseInteger(rest, &field, 0, 32767))
+                return lines.fail(error, "expected a number 0-32767");
         } else if (key == "glyph") {
-            std::string codeToken, tail;
+            std::string_view codeToken, tail;
             int code = 0;
-            if (!splitGlyphLine(rest, &codeToken, &tail) || !parseCode(codeToken, &code))
-                return fail("expected a character code");
-            if (font.glyphs.count(code)) return fail("glyph described twice");
+            if (!splitGlyphLine(rest, &codeToken, &tail) ||
+                !toolio::parseCharCode(codeToken, 0, 255, &code))
+                return lines.fail(error, "expected a character code");
+            if (font.glyphs.count(code)) return lines.fail(error, "glyph described twice");
             Glyph& g = font.glyphs[code];
+            // "width N" after the code: a glyph of that width with no rows.
             if (tail.empty()) {
                 open = &g;
-            } else {
-                int width = 0;
-                char extra;
-                if (std::sscanf(tail.c_str(), "width %d %c", &width, &extra) != 1 || width < 0 ||
-                    width > 32767)
-                    return fail("expected \"width N\"");
-                g.width = width;
+            } else if (tail.substr(0, 5) != "width" ||
+                       !toolio::parseInteger(toolio::trimBlanks(tail.substr(5)), &g.width, 0,
+                                             32767)) {
+                return lines.fail(error, "expected \"width N\"");
             }
         } else {
-            return fail("unknown keyword \"" + key + "\"");
+            return lines.fail(error, "unknown keyword \"" + std::string(key) + "\"");
         }
     }
     *out = std::move(font);

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && argv[1][0] != '-') {
         if (!toolio::readInput("zorowm", argv[1], &text)) return 1;
         if (!owmwriter::parse(text, &font, &error)) {
-            std::fprintf(stderr, "zorowm: %s: %s\n", argv[1], error.c_str());
+            toolio::fileError("zorowm", argv[1], error);
             return 1;
         }
         output = argv[2];
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
             if (!toolio::readInput("zorowm", strokes, &text)) return 1;
             if (!strokefont::parse(text, &source, &error) ||
                 !owmwriter::fromStrokes(source, size, weight, &font, &error)) {
-                std::fprintf(stderr, "zorowm: %s: %s\n", strokes, error.c_str());
+                toolio::fileError("zorowm", strokes, error);
                 return 1;
             }
             font.spacing = spacing;
@@ -99,8 +99,7 @@ int main(int argc, char** argv) {
         pcxwriter::Picture picture;
         if (!toolio::readWholeFile(sheet, &text) ||
             !pcxwriter::readPnm(text, nullptr, &picture, &error)) {
-            std::fprintf(stderr, "zorowm: %s: %s\n", sheet,
-                         error.empty() ? "cannot read" : error.c_str());
+            toolio::fileError("zorowm", sheet, error.empty() ? "cannot read" : error);
             return 1;
         }
         if (text.compare(0, 2, "P5") != 0) {
@@ -109,7 +108,7 @@ int main(int argc, char** argv) {
         }
         if (!owmwriter::fromSheet(picture.pixels.data(), picture.width, picture.height, layout,
                                   &font, &error)) {
-            std::fprintf(stderr, "zorowm: %s: %s\n", sheet, error.c_str());
+            toolio::fileError("zorowm", sheet, error);
             return 1;
         }
         font.spacing = spacing;

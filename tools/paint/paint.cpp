@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <unordered_map>
 
+#include "common/line_reader.h"
 #include "stroke/stroke_font.h"
 
 namespace paint {
@@ -75,6 +75,14 @@ struct Canvas {
     }
 };
 
+// The values of a command's leading arguments, in the order its argument
+// letters give them.
+struct Values {
+    std::array<int, 8> i{};     // 'i': integers
+    std::array<float, 8> n{};   // 'n': numbers
+    std::array<Colour, 2> c{};  // 'c': colours
+};
+
 class Painter {
 public:
     Painter(const Options& options, std::string* error) : options_(options), error_(error) {}
@@ -82,16 +90,53 @@ public:
     bool run(const std::vector<Line>& lines, std::vector<Picture>* frames);
 
 private:
+    using Handler = bool (Painter::*)(const Line&, const Values&);
+    struct Command {
+        std::string_view name;
+        // The leading arguments, one letter each, read before the handler
+        // runs: 'i' an integer, 'n' a number, 'c' a colour.
+        std::string_view args;
+        Handler run;
+    };
+    static const Command kCommands[];
+
     bool fail(const Line& line, const std::string& message) {
-        *error_ = "line " + std::to_string(line.number) + ": " + message;
+        *error_ = toolio::lineMessage(line.number, message);
         return false;
     }
     bool number(const Line& line, size_t i, float* out);
     bool integer(const Line& line, size_t i, int* out);
     bool colour(const Line& line, size_t i, Colour* out);
+    bool readArgs(const Line& line, std::string_view letters, Values* v);
     bool execute(const Line& line);
-    bool noise(const Line& line);
-    bool text(const Line& line);
+
+    // The commands.
+    bool seed(const Line& line, const Values& v);
+    bool output(const Line& line, const Values& v);
+    bool dither(const Line& line, const Values& v);
+    bool font(const Line& line, const Values& v);
+    bool clear(const Line& line, const Values& v);
+    bool clip(const Line& line, const Values& v);
+    bool rect(const Line& line, const Values& v);
+    bool box(const Line& line, const Values& v);
+    bool bevel(const Line& line, const Values& v);
+    bool gradient(const Line& line, const Values& v);
+    bool disc(const Line& line, const Values& v);
+    bool ring(const Line& line, const Values& v);
+    bool glow(const Line& line, const Values& v);
+    bool strokeLine(const Line& line, const Values& v);
+    bool poly(const Line& line, const Values& v);
+    bool noise(const Line& line, const Values& v);
+    bool spots(const Line& line, const Values& v);
+    bool stars(const Line& line, const Values& v);
+    bool shade(const Line& line, const Values& v);
+    bool text(const Line& line, const Values& v);
+
+    void fillRect(const Values& v, bool outline);
+    enum class Round { Disc, Ring, Glow };
+    bool roundWithExtra(const Line& line, const Values& v, Round kind, float fallback);
+    void drawRound(Round kind, float cx, float cy, float r, float extra, const Colour& c);
+
     Picture quantise();
     u8 nearest(int r, int g, int b);
 
@@ -108,24 +153,38 @@ private:
     std::unordered_map<u32, u8> nearestCache_;
 };
 
+const Painter::Command Painter::kCommands[] = {
+    {"seed", "i", &Painter::seed},
+    {"output", "", &Painter::output},
+    {"dither", "", &Painter::dither},
+    {"font", "", &Painter::font},
+    {"clear", "c", &Painter::clear},
+    {"clip", "", &Painter::clip},
+    {"rect", "iiiic", &Painter::rect},
+    {"box", "iiiic", &Painter::box},
+    {"bevel", "iiiiicc", &Painter::bevel},
+    {"gradient", "iiii", &Painter::gradient},  // then h|v|r COLOUR COLOUR
+    {"disc", "nnnc", &Painter::disc},          // then [SOFT]
+    {"ring", "nnnnc", &Painter::ring},
+    {"glow", "nnnc", &Painter::glow},  // then [POWER]
+    {"line", "nnnnnc", &Painter::strokeLine},
+    {"poly", "c", &Painter::poly},          // then X Y X Y X Y ...
+    {"noise", "iiiiiii", &Painter::noise},  // then V:COLOUR...
+    {"spots", "innc", &Painter::spots},
+    {"stars", "ic", &Painter::stars},
+    {"shade", "nnnnnnn", &Painter::shade},
+    {"text", "iinnc", &Painter::text},  // then ALIGN "TEXT"
+};
+
 bool Painter::number(const Line& line, size_t i, float* out) {
     if (i >= line.words.size()) return fail(line, "missing number");
     const std::string& w = line.words[i];
     const size_t range = w.find("..");
-    char* end = nullptr;
-    const float a = std::strtof(w.c_str(), &end);
-    if (range == std::string::npos) {
-        if (w.empty() || *end || !std::isfinite(a)) return fail(line, "bad number \"" + w + "\"");
-        *out = a;
-        return true;
-    }
-    const std::string first = w.substr(0, range);
-    const float from = std::strtof(first.c_str(), &end);
-    if (first.empty() || *end) return fail(line, "bad number \"" + w + "\"");
-    const float b = std::strtof(w.c_str() + range + 2, &end);
-    if (*end || !std::isfinite(from) || !std::isfinite(b))
+    float from = 0, to = 0;
+    if (!toolio::parseFloat(std::string_view(w).substr(0, range), &from) ||
+        (range != std::string::npos && !toolio::parseFloat(w.substr(range + 2), &to)))
         return fail(line, "bad number \"" + w + "\"");
-    *out = from + (b - from) * t_;
+    *out = range == std::string::npos ? from : from + (to - from) * t_;
     return true;
 }
 
@@ -152,13 +211,14 @@ bool Painter::colour(const Line& line, size_t i, Colour* out) {
         *out = Colour{};
         return true;
     }
-    if ((w.size() != 7 && w.size() != 9) || w[0] != '#')
+    // "#" and six or eight hexadecimal digits.
+    u32 v = 0;
+    if ((w.size() != 7 && w.size() != 9) || w[0] != '#' ||
+        w.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos ||
+        !toolio::parseInteger(std::string_view(w).substr(1), &v, 0, 0xFFFFFFFF, 16))
         return fail(line, "bad colour \"" + w + "\"");
-    char* end = nullptr;
-    const unsigned long v = std::strtoul(w.c_str() + 1, &end, 16);
-    if (*end) return fail(line, "bad colour \"" + w + "\"");
     const bool alpha = w.size() == 9;
-    const unsigned long rgb = alpha ? v >> 8 : v;
+    const u32 rgb = alpha ? v >> 8 : v;
     out->r = static_cast<float>((rgb >> 16) & 0xFF);
     out->g = static_cast<float>((rgb >> 8) & 0xFF);
     out->b = static_cast<float>(rgb & 0xFF);
@@ -194,12 +254,9 @@ struct Noise {
     }
 };
 
-bool Painter::noise(const Line& line) {
-    int x0, y0, w, h, px, py, octaves;
-    if (!integer(line, 1, &x0) || !integer(line, 2, &y0) || !integer(line, 3, &w) ||
-        !integer(line, 4, &h) || !integer(line, 5, &px) || !integer(line, 6, &py) ||
-        !integer(line, 7, &octaves))
-        return false;
+bool Painter::noise(const Line& line, const Values& v) {
+    const int x0 = v.i[0], y0 = v.i[1], w = v.i[2], h = v.i[3], px = v.i[4], py = v.i[5],
+              octaves = v.i[6];
     if (px < 1 || py < 1 || px > 256 || py > 256 || octaves < 1 || octaves > 8)
         return fail(line, "noise periods or octaves out of range");
     std::vector<std::pair<float, Colour>> ramp;
@@ -207,13 +264,13 @@ bool Painter::noise(const Line& line) {
         const std::string& w8 = line.words[i];
         const size_t colon = w8.find(':');
         if (colon == std::string::npos) return fail(line, "ramp stops are V:COLOUR");
-        char* end = nullptr;
-        const float v = std::strtof(w8.c_str(), &end);
-        if (end != w8.c_str() + colon) return fail(line, "bad ramp stop \"" + w8 + "\"");
+        float at = 0;
+        if (!toolio::parseFloat(std::string_view(w8).substr(0, colon), &at))
+            return fail(line, "bad ramp stop \"" + w8 + "\"");
         Line one{line.number, {w8.substr(colon + 1)}};
         Colour c;
         if (!colour(one, 0, &c)) return false;
-        ramp.push_back({v, c});
+        ramp.push_back({at, c});
     }
     if (ramp.empty()) return fail(line, "noise needs a colour ramp");
     Noise n;
@@ -224,20 +281,20 @@ bool Painter::noise(const Line& line) {
         n.px.push_back(ox);
         n.py.push_back(oy);
         std::vector<float> lattice(static_cast<size_t>(ox) * oy);
-        for (float& v : lattice) v = r.unit();
+        for (float& value : lattice) value = r.unit();
         n.lattices.push_back(std::move(lattice));
     }
     // Fractal sums bunch round the middle: stretch them back to 0..1.
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            float v = n.at((x + 0.5f) / w, (y + 0.5f) / h);
-            v = std::clamp((v - 0.5f) * 1.8f + 0.5f, 0.0f, 1.0f);
+            float level = n.at((x + 0.5f) / w, (y + 0.5f) / h);
+            level = std::clamp((level - 0.5f) * 1.8f + 0.5f, 0.0f, 1.0f);
             Colour c = ramp.front().second;
             for (size_t i = 1; i < ramp.size(); ++i) {
-                if (v < ramp[i - 1].first) break;
+                if (level < ramp[i - 1].first) break;
                 const float span = ramp[i].first - ramp[i - 1].first;
                 const float f =
-                    span > 0 ? std::clamp((v - ramp[i - 1].first) / span, 0.0f, 1.0f) : 1.0f;
+                    span > 0 ? std::clamp((level - ramp[i - 1].first) / span, 0.0f, 1.0f) : 1.0f;
                 const Colour& a = ramp[i - 1].second;
                 const Colour& b = ramp[i].second;
                 c = Colour{a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f,
@@ -248,13 +305,10 @@ bool Painter::noise(const Line& line) {
     return true;
 }
 
-bool Painter::text(const Line& line) {
-    int x, y;
-    float size, weight;
-    Colour c;
-    if (!integer(line, 1, &x) || !integer(line, 2, &y) || !number(line, 3, &size) ||
-        !number(line, 4, &weight) || !colour(line, 5, &c))
-        return false;
+bool Painter::text(const Line& line, const Values& v) {
+    const int x = v.i[0], y = v.i[1];
+    const float size = v.n[0], weight = v.n[1];
+    const Colour& c = v.c[0];
     if (line.words.size() != 8) return fail(line, "text X Y SIZE WEIGHT COLOUR ALIGN \"TEXT\"");
     if (!hasFont_) return fail(line, "text before a font");
     if (!(size >= 1 && size <= 400 && weight > 0 && weight <= size)) return fail(line, "bad size");
@@ -275,6 +329,13 @@ bool Painter::text(const Line& line) {
     return true;
 }
 
+// A coordinate as an int for a pixel loop. Far beyond any canvas it is held
+// at +-1e9: a float outside int's range has no int value.
+int pixel(float v) {
+    constexpr float kFar = 1e9f;
+    return static_cast<int>(v >= -kFar ? (v <= kFar ? v : kFar) : -kFar);
+}
+
 float segmentDistance(float px, float py, float ax, float ay, float bx, float by) {
     const float dx = bx - ax, dy = by - ay;
     const float length2 = dx * dx + dy * dy;
@@ -284,285 +345,314 @@ float segmentDistance(float px, float py, float ax, float ay, float bx, float by
     return std::sqrt(ex * ex + ey * ey);
 }
 
+bool Painter::readArgs(const Line& line, std::string_view letters, Values* v) {
+    size_t ints = 0, numbers = 0, colours = 0;
+    for (size_t k = 0; k < letters.size(); ++k) {
+        const size_t at = k + 1;  // word 0 is the command
+        const bool ok = letters[k] == 'i'   ? integer(line, at, &v->i[ints++])
+                        : letters[k] == 'n' ? number(line, at, &v->n[numbers++])
+                                            : colour(line, at, &v->c[colours++]);
+        if (!ok) return false;
+    }
+    return true;
+}
+
 bool Painter::execute(const Line& line) {
     const std::string& op = line.words[0];
-    Colour c, c2;
-    if (op == "seed") {
-        int s;
-        if (!integer(line, 1, &s)) return false;
-        seed_ = static_cast<u32>(s);
-        random_.state = seed_;
-        return true;
+    for (const Command& command : kCommands) {
+        if (command.name != op) continue;
+        Values v;
+        return readArgs(line, command.args, &v) && (this->*command.run)(line, v);
     }
-    if (op == "output") {
-        if (line.words.size() != 2 || (line.words[1] != "palette" && line.words[1] != "coverage"))
-            return fail(line, "output palette|coverage");
-        coverage_ = line.words[1] == "coverage";
-        return true;
-    }
-    if (op == "dither") {
-        if (line.words.size() != 2 || (line.words[1] != "on" && line.words[1] != "off"))
-            return fail(line, "dither on|off");
-        dither_ = line.words[1] == "on";
-        return true;
-    }
-    if (op == "font") {
-        if (line.words.size() != 2) return fail(line, "font FILE");
-        const std::string& name = line.words[1];
-        const std::string path = options_.baseDirectory.empty() || name[0] == '/'
-                                     ? name
-                                     : options_.baseDirectory + "/" + name;
-        std::ifstream in(path, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string error;
-        if (!in.good() && !in.eof()) return fail(line, "cannot read " + path);
-        if (text.empty()) return fail(line, "cannot read " + path);
-        if (!strokefont::parse(text, &font_, &error)) return fail(line, path + ": " + error);
-        hasFont_ = true;
-        return true;
-    }
-    if (op == "clear") {
-        if (!colour(line, 1, &c)) return false;
-        for (int y = 0; y < canvas_.height; ++y)
-            for (int x = 0; x < canvas_.width; ++x)
-                if (canvas_.inside(x, y)) canvas_.at(x, y) = c;
-        return true;
-    }
-    if (op == "clip") {
-        const std::string kind = line.words.size() > 1 ? line.words[1] : "";
-        Clip clip;
-        if (kind == "none" && line.words.size() == 2) {
-            canvas_.clip = clip;
-            return true;
-        }
-        if (kind == "rect" && line.words.size() == 6) {
-            clip.kind = Clip::Rect;
-            if (!number(line, 2, &clip.a) || !number(line, 3, &clip.b) ||
-                !number(line, 4, &clip.c) || !number(line, 5, &clip.d))
-                return false;
-        } else if (kind == "disc" && line.words.size() == 5) {
-            clip.kind = Clip::Disc;
-            if (!number(line, 2, &clip.a) || !number(line, 3, &clip.b) || !number(line, 4, &clip.c))
-                return false;
-        } else {
-            return fail(line, "clip none, clip rect X Y W H or clip disc CX CY R");
-        }
+    return fail(line, "unknown command \"" + op + "\"");
+}
+
+bool Painter::seed(const Line&, const Values& v) {
+    seed_ = static_cast<u32>(v.i[0]);
+    random_.state = seed_;
+    return true;
+}
+
+bool Painter::output(const Line& line, const Values&) {
+    if (line.words.size() != 2 || (line.words[1] != "palette" && line.words[1] != "coverage"))
+        return fail(line, "output palette|coverage");
+    coverage_ = line.words[1] == "coverage";
+    return true;
+}
+
+bool Painter::dither(const Line& line, const Values&) {
+    if (line.words.size() != 2 || (line.words[1] != "on" && line.words[1] != "off"))
+        return fail(line, "dither on|off");
+    dither_ = line.words[1] == "on";
+    return true;
+}
+
+bool Painter::font(const Line& line, const Values&) {
+    if (line.words.size() != 2) return fail(line, "font FILE");
+    const std::string& name = line.words[1];
+    const std::string path = options_.baseDirectory.empty() || name[0] == '/'
+                                 ? name
+                                 : options_.baseDirectory + "/" + name;
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    if (!in.good() && !in.eof()) return fail(line, "cannot read " + path);
+    if (text.empty()) return fail(line, "cannot read " + path);
+    if (!strokefont::parse(text, &font_, &error)) return fail(line, path + ": " + error);
+    hasFont_ = true;
+    return true;
+}
+
+bool Painter::clear(const Line&, const Values& v) {
+    for (int y = 0; y < canvas_.height; ++y)
+        for (int x = 0; x < canvas_.width; ++x)
+            if (canvas_.inside(x, y)) canvas_.at(x, y) = v.c[0];
+    return true;
+}
+
+bool Painter::clip(const Line& line, const Values&) {
+    const std::string kind = line.words.size() > 1 ? line.words[1] : "";
+    Clip clip;
+    if (kind == "none" && line.words.size() == 2) {
         canvas_.clip = clip;
         return true;
     }
-    if (op == "rect" || op == "box") {
-        int x, y, w, h;
-        if (!integer(line, 1, &x) || !integer(line, 2, &y) || !integer(line, 3, &w) ||
-            !integer(line, 4, &h) || !colour(line, 5, &c))
+    if (kind == "rect" && line.words.size() == 6) {
+        clip.kind = Clip::Rect;
+        if (!number(line, 2, &clip.a) || !number(line, 3, &clip.b) || !number(line, 4, &clip.c) ||
+            !number(line, 5, &clip.d))
             return false;
-        for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i) {
-                if (op == "box" && j != 0 && j != h - 1 && i != 0 && i != w - 1) continue;
-                if (!canvas_.inside(x + i, y + j)) continue;
-                if (c.a >= 1.0f || c.a <= 0.0f)
-                    canvas_.at(x + i, y + j) = c;
-                else
-                    canvas_.blend(x + i, y + j, c, 1.0f);
-            }
-        return true;
-    }
-    if (op == "bevel") {
-        int x, y, w, h, width;
-        if (!integer(line, 1, &x) || !integer(line, 2, &y) || !integer(line, 3, &w) ||
-            !integer(line, 4, &h) || !integer(line, 5, &width) || !colour(line, 6, &c) ||
-            !colour(line, 7, &c2))
+    } else if (kind == "disc" && line.words.size() == 5) {
+        clip.kind = Clip::Disc;
+        if (!number(line, 2, &clip.a) || !number(line, 3, &clip.b) || !number(line, 4, &clip.c))
             return false;
-        for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i) {
-                const int edge = std::min({i, j, w - 1 - i, h - 1 - j});
-                if (edge >= width) continue;
-                // Top and left edges light, bottom and right dark; the
-                // corners split on the diagonal.
-                const bool light = (i < width && i <= h - 1 - j) || (j < width && j <= w - 1 - i);
-                canvas_.blend(x + i, y + j, light ? c : c2, 1.0f);
-            }
-        return true;
+    } else {
+        return fail(line, "clip none, clip rect X Y W H or clip disc CX CY R");
     }
-    if (op == "gradient") {
-        int x, y, w, h;
-        if (!integer(line, 1, &x) || !integer(line, 2, &y) || !integer(line, 3, &w) ||
-            !integer(line, 4, &h))
-            return false;
-        if (line.words.size() < 6) return fail(line, "missing direction");
-        const std::string& dir = line.words[5];
-        if (!colour(line, 6, &c) || !colour(line, 7, &c2)) return false;
-        for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i) {
-                float f;
-                if (dir == "h")
-                    f = w > 1 ? static_cast<float>(i) / (w - 1) : 0.0f;
-                else if (dir == "v")
-                    f = h > 1 ? static_cast<float>(j) / (h - 1) : 0.0f;
-                else if (dir == "r") {
-                    const float dx = (i + 0.5f) / w - 0.5f, dy = (j + 0.5f) / h - 0.5f;
-                    f = std::min(1.0f, std::sqrt(dx * dx + dy * dy) * 2.0f);
-                } else
-                    return fail(line, "direction is h, v or r");
-                const Colour m{c.r + (c2.r - c.r) * f, c.g + (c2.g - c.g) * f,
-                               c.b + (c2.b - c.b) * f, c.a + (c2.a - c.a) * f};
-                canvas_.blend(x + i, y + j, m, 1.0f);
-            }
-        return true;
-    }
-    if (op == "disc" || op == "ring" || op == "glow") {
-        float cx, cy, r, extra = op == "glow" ? 2.0f : 1.0f;
-        if (!number(line, 1, &cx) || !number(line, 2, &cy) || !number(line, 3, &r)) return false;
-        size_t colourAt = 4;
-        if (op == "ring") {
-            if (!number(line, 4, &extra)) return false;
-            colourAt = 5;
+    canvas_.clip = clip;
+    return true;
+}
+
+void Painter::fillRect(const Values& v, bool outline) {
+    const int x = v.i[0], y = v.i[1], w = v.i[2], h = v.i[3];
+    const Colour& c = v.c[0];
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            if (outline && j != 0 && j != h - 1 && i != 0 && i != w - 1) continue;
+            if (!canvas_.inside(x + i, y + j)) continue;
+            if (c.a >= 1.0f || c.a <= 0.0f)
+                canvas_.at(x + i, y + j) = c;
+            else
+                canvas_.blend(x + i, y + j, c, 1.0f);
         }
-        if (!colour(line, colourAt, &c)) return false;
-        if (op != "ring" && line.words.size() > colourAt + 1 && !number(line, colourAt + 1, &extra))
-            return false;
-        if (r <= 0) return true;
-        const int x0 = static_cast<int>(std::floor(cx - r - extra)),
-                  x1 = static_cast<int>(std::ceil(cx + r + extra));
-        const int y0 = static_cast<int>(std::floor(cy - r - extra)),
-                  y1 = static_cast<int>(std::ceil(cy + r + extra));
-        for (int y = std::max(0, y0); y <= std::min(canvas_.height - 1, y1); ++y)
-            for (int x = std::max(0, x0); x <= std::min(canvas_.width - 1, x1); ++x) {
-                const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
-                if (op == "disc") {
-                    const float soft = std::max(extra, 0.01f);
-                    canvas_.blend(x, y, c, std::clamp((r - d) / soft + 0.5f, 0.0f, 1.0f));
-                } else if (op == "ring") {
-                    canvas_.blend(x, y, c,
-                                  std::clamp(extra * 0.5f + 0.5f - std::fabs(d - r), 0.0f, 1.0f));
-                } else if (d < r && canvas_.inside(x, y)) {
-                    const float f = std::pow(1.0f - d / r, extra) * c.a;
-                    Colour& p = canvas_.at(x, y);
-                    // Light added to nothing starts from black; too faint
-                    // a light leaves the pixel transparent.
-                    if (p.a <= 0.0f) {
-                        if (std::max({c.r, c.g, c.b}) * f < 8.0f) continue;
-                        p = Colour{0, 0, 0, 1};
-                    }
-                    p.r = std::min(255.0f, p.r + c.r * f);
-                    p.g = std::min(255.0f, p.g + c.g * f);
-                    p.b = std::min(255.0f, p.b + c.b * f);
-                }
-            }
-        return true;
-    }
-    if (op == "line") {
-        float ax, ay, bx, by, w;
-        if (!number(line, 1, &ax) || !number(line, 2, &ay) || !number(line, 3, &bx) ||
-            !number(line, 4, &by) || !number(line, 5, &w) || !colour(line, 6, &c))
-            return false;
-        const int x0 = static_cast<int>(std::floor(std::min(ax, bx) - w)),
-                  x1 = static_cast<int>(std::ceil(std::max(ax, bx) + w));
-        const int y0 = static_cast<int>(std::floor(std::min(ay, by) - w)),
-                  y1 = static_cast<int>(std::ceil(std::max(ay, by) + w));
-        for (int y = std::max(0, y0); y <= std::min(canvas_.height - 1, y1); ++y)
-            for (int x = std::max(0, x0); x <= std::min(canvas_.width - 1, x1); ++x)
+}
+
+bool Painter::rect(const Line&, const Values& v) {
+    fillRect(v, false);
+    return true;
+}
+
+bool Painter::box(const Line&, const Values& v) {
+    fillRect(v, true);
+    return true;
+}
+
+bool Painter::bevel(const Line&, const Values& v) {
+    const int x = v.i[0], y = v.i[1], w = v.i[2], h = v.i[3], width = v.i[4];
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            const int edge = std::min({i, j, w - 1 - i, h - 1 - j});
+            if (edge >= width) continue;
+            // Top and left edges light, bottom and right dark; the
+            // corners split on the diagonal.
+            const bool light = (i < width && i <= h - 1 - j) || (j < width && j <= w - 1 - i);
+            canvas_.blend(x + i, y + j, light ? v.c[0] : v.c[1], 1.0f);
+        }
+    return true;
+}
+
+bool Painter::gradient(const Line& line, const Values& v) {
+    const int x = v.i[0], y = v.i[1], w = v.i[2], h = v.i[3];
+    if (line.words.size() < 6) return fail(line, "missing direction");
+    const std::string& dir = line.words[5];
+    Colour c, c2;
+    if (!colour(line, 6, &c) || !colour(line, 7, &c2)) return false;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            float f;
+            if (dir == "h")
+                f = w > 1 ? static_cast<float>(i) / (w - 1) : 0.0f;
+            else if (dir == "v")
+                f = h > 1 ? static_cast<float>(j) / (h - 1) : 0.0f;
+            else if (dir == "r") {
+                const float dx = (i + 0.5f) / w - 0.5f, dy = (j + 0.5f) / h - 0.5f;
+                f = std::min(1.0f, std::sqrt(dx * dx + dy * dy) * 2.0f);
+            } else
+                return fail(line, "direction is h, v or r");
+            const Colour m{c.r + (c2.r - c.r) * f, c.g + (c2.g - c.g) * f, c.b + (c2.b - c.b) * f,
+                           c.a + (c2.a - c.a) * f};
+            canvas_.blend(x + i, y + j, m, 1.0f);
+        }
+    return true;
+}
+
+// A disc or a glow, with its last number (the edge's softness, the glow's
+// power) after the colour or `fallback`.
+bool Painter::roundWithExtra(const Line& line, const Values& v, Round kind, float fallback) {
+    float extra = fallback;
+    if (line.words.size() > 5 && !number(line, 5, &extra)) return false;
+    drawRound(kind, v.n[0], v.n[1], v.n[2], extra, v.c[0]);
+    return true;
+}
+
+bool Painter::disc(const Line& line, const Values& v) {
+    return roundWithExtra(line, v, Round::Disc, 1.0f);
+}
+
+bool Painter::ring(const Line&, const Values& v) {
+    drawRound(Round::Ring, v.n[0], v.n[1], v.n[2], v.n[3], v.c[0]);
+    return true;
+}
+
+bool Painter::glow(const Line& line, const Values& v) {
+    return roundWithExtra(line, v, Round::Glow, 2.0f);
+}
+
+// A disc with an edge `extra` pixels soft, a ring `extra` wide, or a glow
+// of power `extra`.
+void Painter::drawRound(Round kind, float cx, float cy, float r, float extra, const Colour& c) {
+    if (r <= 0) return;
+    const int x0 = pixel(std::floor(cx - r - extra)), x1 = pixel(std::ceil(cx + r + extra));
+    const int y0 = pixel(std::floor(cy - r - extra)), y1 = pixel(std::ceil(cy + r + extra));
+    for (int y = std::max(0, y0); y <= std::min(canvas_.height - 1, y1); ++y)
+        for (int x = std::max(0, x0); x <= std::min(canvas_.width - 1, x1); ++x) {
+            const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+            if (kind == Round::Disc) {
+                const float soft = std::max(extra, 0.01f);
+                canvas_.blend(x, y, c, std::clamp((r - d) / soft + 0.5f, 0.0f, 1.0f));
+            } else if (kind == Round::Ring) {
                 canvas_.blend(x, y, c,
-                              std::clamp(w * 0.5f + 0.5f -
-                                             segmentDistance(x + 0.5f, y + 0.5f, ax, ay, bx, by),
-                                         0.0f, 1.0f));
-        return true;
-    }
-    if (op == "poly") {
-        if (!colour(line, 1, &c)) return false;
-        if (line.words.size() < 8 || line.words.size() % 2 != 0)
-            return fail(line, "poly COLOUR X Y X Y X Y ...");
-        std::vector<float> xs, ys;
-        for (size_t i = 2; i + 1 < line.words.size(); i += 2) {
-            float x, y;
-            if (!number(line, i, &x) || !number(line, i + 1, &y)) return false;
-            xs.push_back(x);
-            ys.push_back(y);
-        }
-        const float left = *std::min_element(xs.begin(), xs.end()),
-                    right = *std::max_element(xs.begin(), xs.end());
-        const float top = *std::min_element(ys.begin(), ys.end()),
-                    bottom = *std::max_element(ys.begin(), ys.end());
-        // Coverage from 4 x 4 samples a pixel, inside by the even-odd rule.
-        for (int y = std::max(0, static_cast<int>(top));
-             y <= std::min(canvas_.height - 1, static_cast<int>(bottom)); ++y)
-            for (int x = std::max(0, static_cast<int>(left));
-                 x <= std::min(canvas_.width - 1, static_cast<int>(right)); ++x) {
-                int hits = 0;
-                for (int sy = 0; sy < 4; ++sy)
-                    for (int sx = 0; sx < 4; ++sx) {
-                        const float px = x + (sx + 0.5f) / 4, py = y + (sy + 0.5f) / 4;
-                        bool in = false;
-                        for (size_t i = 0, j = xs.size() - 1; i < xs.size(); j = i++)
-                            if ((ys[i] > py) != (ys[j] > py) &&
-                                px < xs[i] + (py - ys[i]) * (xs[j] - xs[i]) / (ys[j] - ys[i]))
-                                in = !in;
-                        hits += in;
-                    }
-                canvas_.blend(x, y, c, hits / 16.0f);
-            }
-        return true;
-    }
-    if (op == "noise") return noise(line);
-    if (op == "spots") {
-        int count;
-        float rmin, rmax;
-        if (!integer(line, 1, &count) || !number(line, 2, &rmin) || !number(line, 3, &rmax) ||
-            !colour(line, 4, &c))
-            return false;
-        if (count < 0 || count > 100000) return fail(line, "spot count out of range");
-        for (int k = 0; k < count; ++k) {
-            const float cx = random_.unit() * canvas_.width, cy = random_.unit() * canvas_.height;
-            const float r = rmin + (rmax - rmin) * random_.unit();
-            for (int y = static_cast<int>(cy - r - 1); y <= static_cast<int>(cy + r + 1); ++y)
-                for (int x = static_cast<int>(cx - r - 1); x <= static_cast<int>(cx + r + 1); ++x) {
-                    // Spots wrap round the sides, as textures do.
-                    const int wx = ((x % canvas_.width) + canvas_.width) % canvas_.width;
-                    if (y < 0 || y >= canvas_.height) continue;
-                    const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
-                    canvas_.blend(wx, y, c,
-                                  std::clamp(1.0f - d / std::max(r, 0.5f), 0.0f, 1.0f) * 1.5f);
-                }
-        }
-        return true;
-    }
-    if (op == "stars") {
-        int count;
-        if (!integer(line, 1, &count) || !colour(line, 2, &c)) return false;
-        if (count < 0 || count > 1000000) return fail(line, "star count out of range");
-        for (int k = 0; k < count; ++k) {
-            const int x = static_cast<int>(random_.next() % static_cast<u32>(canvas_.width));
-            const int y = static_cast<int>(random_.next() % static_cast<u32>(canvas_.height));
-            const float level = 0.25f + 0.75f * random_.unit();
-            Colour s{c.r * level, c.g * level, c.b * level, c.a};
-            canvas_.blend(x, y, s, 1.0f);
-        }
-        return true;
-    }
-    if (op == "shade") {
-        float cx, cy, r, lx, ly, lz, ambient;
-        if (!number(line, 1, &cx) || !number(line, 2, &cy) || !number(line, 3, &r) ||
-            !number(line, 4, &lx) || !number(line, 5, &ly) || !number(line, 6, &lz) ||
-            !number(line, 7, &ambient))
-            return false;
-        const float ll = std::sqrt(lx * lx + ly * ly + lz * lz);
-        if (ll <= 0 || r <= 0) return fail(line, "shade needs a light direction and a radius");
-        for (int y = 0; y < canvas_.height; ++y)
-            for (int x = 0; x < canvas_.width; ++x) {
-                const float dx = (x + 0.5f - cx) / r, dy = (y + 0.5f - cy) / r;
-                const float d2 = dx * dx + dy * dy;
-                if (d2 >= 1.0f || !canvas_.inside(x, y)) continue;
+                              std::clamp(extra * 0.5f + 0.5f - std::fabs(d - r), 0.0f, 1.0f));
+            } else if (d < r && canvas_.inside(x, y)) {
+                const float f = std::pow(1.0f - d / r, extra) * c.a;
                 Colour& p = canvas_.at(x, y);
-                const float nz = std::sqrt(1.0f - d2);
-                const float light = std::max(0.0f, (dx * lx + dy * ly + nz * lz) / ll);
-                const float f = std::min(1.0f, ambient + (1.0f - ambient) * light);
-                p.r *= f;
-                p.g *= f;
-                p.b *= f;
+                // Light added to nothing starts from black; too faint
+                // a light leaves the pixel transparent.
+                if (p.a <= 0.0f) {
+                    if (std::max({c.r, c.g, c.b}) * f < 8.0f) continue;
+                    p = Colour{0, 0, 0, 1};
+                }
+                p.r = std::min(255.0f, p.r + c.r * f);
+                p.g = std::min(255.0f, p.g + c.g * f);
+                p.b = std::min(255.0f, p.b + c.b * f);
             }
-        return true;
+        }
+}
+
+bool Painter::strokeLine(const Line&, const Values& v) {
+    const float ax = v.n[0], ay = v.n[1], bx = v.n[2], by = v.n[3], w = v.n[4];
+    const int x0 = pixel(std::floor(std::min(ax, bx) - w)),
+              x1 = pixel(std::ceil(std::max(ax, bx) + w));
+    const int y0 = pixel(std::floor(std::min(ay, by) - w)),
+              y1 = pixel(std::ceil(std::max(ay, by) + w));
+    for (int y = std::max(0, y0); y <= std::min(canvas_.height - 1, y1); ++y)
+        for (int x = std::max(0, x0); x <= std::min(canvas_.width - 1, x1); ++x)
+            canvas_.blend(
+                x, y, v.c[0],
+                std::clamp(w * 0.5f + 0.5f - segmentDistance(x + 0.5f, y + 0.5f, ax, ay, bx, by),
+                           0.0f, 1.0f));
+    return true;
+}
+
+bool Painter::poly(const Line& line, const Values& v) {
+    if (line.words.size() < 8 || line.words.size() % 2 != 0)
+        return fail(line, "poly COLOUR X Y X Y X Y ...");
+    std::vector<float> xs, ys;
+    for (size_t i = 2; i + 1 < line.words.size(); i += 2) {
+        float x, y;
+        if (!number(line, i, &x) || !number(line, i + 1, &y)) return false;
+        xs.push_back(x);
+        ys.push_back(y);
     }
-    if (op == "text") return text(line);
-    return fail(line, "unknown command \"" + op + "\"");
+    const float left = *std::min_element(xs.begin(), xs.end()),
+                right = *std::max_element(xs.begin(), xs.end());
+    const float top = *std::min_element(ys.begin(), ys.end()),
+                bottom = *std::max_element(ys.begin(), ys.end());
+    // Coverage from 4 x 4 samples a pixel, inside by the even-odd rule.
+    for (int y = std::max(0, pixel(top)); y <= std::min(canvas_.height - 1, pixel(bottom)); ++y)
+        for (int x = std::max(0, pixel(left)); x <= std::min(canvas_.width - 1, pixel(right));
+             ++x) {
+            int hits = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx) {
+                    const float px = x + (sx + 0.5f) / 4, py = y + (sy + 0.5f) / 4;
+                    bool in = false;
+                    for (size_t i = 0, j = xs.size() - 1; i < xs.size(); j = i++)
+                        if ((ys[i] > py) != (ys[j] > py) &&
+                            px < xs[i] + (py - ys[i]) * (xs[j] - xs[i]) / (ys[j] - ys[i]))
+                            in = !in;
+                    hits += in;
+                }
+            canvas_.blend(x, y, v.c[0], hits / 16.0f);
+        }
+    return true;
+}
+
+bool Painter::spots(const Line& line, const Values& v) {
+    const int count = v.i[0];
+    const float rmin = v.n[0], rmax = v.n[1];
+    if (count < 0 || count > 100000) return fail(line, "spot count out of range");
+    if (std::fabs(rmin) > kMaxSide || std::fabs(rmax) > kMaxSide)
+        return fail(line, "spot radius out of range");
+    for (int k = 0; k < count; ++k) {
+        const float cx = random_.unit() * canvas_.width, cy = random_.unit() * canvas_.height;
+        const float r = rmin + (rmax - rmin) * random_.unit();
+        for (int y = pixel(cy - r - 1); y <= pixel(cy + r + 1); ++y)
+            for (int x = pixel(cx - r - 1); x <= pixel(cx + r + 1); ++x) {
+                // Spots wrap round the sides, as textures do.
+                const int wx = ((x % canvas_.width) + canvas_.width) % canvas_.width;
+                if (y < 0 || y >= canvas_.height) continue;
+                const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+                canvas_.blend(wx, y, v.c[0],
+                              std::clamp(1.0f - d / std::max(r, 0.5f), 0.0f, 1.0f) * 1.5f);
+            }
+    }
+    return true;
+}
+
+bool Painter::stars(const Line& line, const Values& v) {
+    const int count = v.i[0];
+    const Colour& c = v.c[0];
+    if (count < 0 || count > 1000000) return fail(line, "star count out of range");
+    for (int k = 0; k < count; ++k) {
+        const int x = static_cast<int>(random_.next() % static_cast<u32>(canvas_.width));
+        const int y = static_cast<int>(random_.next() % static_cast<u32>(canvas_.height));
+        const float level = 0.25f + 0.75f * random_.unit();
+        Colour s{c.r * level, c.g * level, c.b * level, c.a};
+        canvas_.blend(x, y, s, 1.0f);
+    }
+    return true;
+}
+
+bool Painter::shade(const Line& line, const Values& v) {
+    const float cx = v.n[0], cy = v.n[1], r = v.n[2], lx = v.n[3], ly = v.n[4], lz = v.n[5],
+                ambient = v.n[6];
+    const float ll = std::sqrt(lx * lx + ly * ly + lz * lz);
+    if (ll <= 0 || r <= 0) return fail(line, "shade needs a light direction and a radius");
+    for (int y = 0; y < canvas_.height; ++y)
+        for (int x = 0; x < canvas_.width; ++x) {
+            const float dx = (x + 0.5f - cx) / r, dy = (y + 0.5f - cy) / r;
+            const float d2 = dx * dx + dy * dy;
+            if (d2 >= 1.0f || !canvas_.inside(x, y)) continue;
+            Colour& p = canvas_.at(x, y);
+            const float nz = std::sqrt(1.0f - d2);
+            const float light = std::max(0.0f, (dx * lx + dy * ly + nz * lz) / ll);
+            const float f = std::min(1.0f, ambient + (1.0f - ambient) * light);
+            p.r *= f;
+            p.g *= f;
+            p.b *= f;
+        }
+    return true;
 }
 
 u8 Painter::nearest(int r, int g, int b) {
@@ -652,40 +742,12 @@ bool Painter::run(const std::vector<Line>& lines, std::vector<Picture>* frames) 
 }
 
 bool split(std::string_view text, std::vector<Line>* lines, std::string* error) {
-    int number = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view raw = text.substr(start, end - start);
-        start = end + 1;
-        ++number;
-        Line line{number, {}};
-        size_t i = 0;
-        while (i < raw.size()) {
-            const char ch = raw[i];
-            if (ch == ' ' || ch == '\t' || ch == '\r') {
-                ++i;
-                continue;
-            }
-            if (ch == '#' && line.words.empty()) break;
-            if (ch == '"') {
-                const size_t close = raw.find('"', i + 1);
-                if (close == std::string_view::npos) {
-                    *error = "line " + std::to_string(number) + ": unterminated text";
-                    return false;
-                }
-                line.words.emplace_back(raw.substr(i + 1, close - i - 1));
-                i = close + 1;
-                continue;
-            }
-            size_t stop = i;
-            while (stop < raw.size() && raw[stop] != ' ' && raw[stop] != '\t' && raw[stop] != '\r')
-                ++stop;
-            line.words.emplace_back(raw.substr(i, stop - i));
-            i = stop;
-        }
-        if (!line.words.empty()) lines->push_back(std::move(line));
+    toolio::LineReader reader(text, toolio::Comments::HashLine);
+    while (reader.next()) {
+        Line line{reader.number(), {}};
+        if (!toolio::splitQuotedWords(reader.line(), false, &line.words))
+            return reader.fail(error, "unterminated text");
+        lines->push_back(std::move(line));
     }
     return true;
 }

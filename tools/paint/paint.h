@@ -29,7 +29,8 @@
 //   noise X Y W H PX PY OCTAVES V:COLOUR...   fractal noise through a
 //                               colour ramp; PX, PY whole periods across
 //                               the area, so the pattern wraps round
-//   spots COUNT RMIN RMAX COLOUR  random soft discs (craters, blobs)
+//   spots COUNT RMIN RMAX COLOUR  random soft discs (craters, blobs), radii
+//                               up to 4096
 //   stars COUNT COLOUR          random points of random brightness
 //   shade CX CY R LX LY LZ AMBIENT  lights the pixels inside the disc as a
 //                               sphere lit from direction L (x right, y

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     if (!toolio::readInput("zorpaint", argv[2], &text)) return 1;
     palettewriter::PaletteSource palette;
     if (!palettewriter::parse(text, &palette, &error)) {
-        std::fprintf(stderr, "zorpaint: %s: %s\n", argv[2], error.c_str());
+        toolio::fileError("zorpaint", argv[2], error);
         return 1;
     }
     paint::Options options;
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     if (!toolio::readInput("zorpaint", argv[3], &text)) return 1;
     std::vector<paint::Picture> frames;
     if (!paint::paint(text, options, &frames, &error)) {
-        std::fprintf(stderr, "zorpaint: %s: %s\n", argv[3], error.c_str());
+        toolio::fileError("zorpaint", argv[3], error);
         return 1;
     }
     const std::string out = argv[4];

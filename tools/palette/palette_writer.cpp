@@ -1,7 +1,6 @@
 #include "palette/palette_writer.h"
 
-#include <sstream>
-
+#include "common/line_reader.h"
 #include "krx/gfx/color.h"
 
 namespace palettewriter {
@@ -11,36 +10,29 @@ bool parse(std::string_view text, PaletteSource* out, std::string* error) {
     for (u8& e : palette.exclude) e = 1;
     int shift = 0;
     int index = 0;
-    int lineNumber = 0;
-    std::istringstream in{std::string(text)};
-    std::string line;
-    auto fail = [&](const std::string& what) {
-        if (error) *error = "line " + std::to_string(lineNumber) + ": " + what;
-        return false;
-    };
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        std::istringstream words(line);
-        std::string first;
-        if (!(words >> first) || first[0] == '#') continue;
-        if (first == "bits") {
+    toolio::LineReader lines(text, toolio::Comments::HashLine);
+    while (lines.next()) {
+        const std::vector<std::string_view> words = toolio::splitWords(lines.line());
+        if (words[0] == "bits") {
             int bits = 0;
-            if (!(words >> bits) || (bits != 6 && bits != 8)) return fail("bits is 6 or 8");
+            if (words.size() < 2 || !toolio::parseInteger(words[1], &bits) ||
+                (bits != 6 && bits != 8))
+                return lines.fail(error, "bits is 6 or 8");
             shift = bits == 6 ? 2 : 0;
             continue;
         }
-        if (index >= 256) return fail("more than 256 entries");
-        if (first == "-") {
+        if (index >= 256) return lines.fail(error, "more than 256 entries");
+        if (words[0] == "-") {
             ++index;
             continue;
         }
-        std::istringstream values(line);
         int c[3];
-        std::string rest;
-        if (!(values >> c[0] >> c[1] >> c[2]) || (values >> rest))
-            return fail("expected 'r g b' or '-'");
+        if (words.size() != 3 || !toolio::parseInteger(words[0], &c[0]) ||
+            !toolio::parseInteger(words[1], &c[1]) || !toolio::parseInteger(words[2], &c[2]))
+            return lines.fail(error, "expected 'r g b' or '-'");
         for (int k = 0; k < 3; ++k) {
-            if (c[k] < 0 || c[k] > (255 >> shift)) return fail("component out of range");
+            if (c[k] < 0 || c[k] > (255 >> shift))
+                return lines.fail(error, "component out of range");
             palette.rgb[index * 3 + k] = static_cast<u8>(c[k] << shift);
         }
         palette.exclude[index] = 0;

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     palettewriter::PaletteSource palette;
     std::string error;
     if (!palettewriter::parse(text, &palette, &error)) {
-        std::fprintf(stderr, "zorpal: %s: %s\n", argv[arg], error.c_str());
+        toolio::fileError("zorpal", argv[arg], error);
         return 1;
     }
     const std::vector<u8> bytes = palettewriter::buildTableFile(palette, withTables);

@@ -1,10 +1,9 @@
 #include "pcx/pcx_writer.h"
 
-#include <cstdio>
 #include <cstring>
 #include <map>
-#include <sstream>
 
+#include "common/line_reader.h"
 #include "krx/core/bytes.h"
 
 namespace pcxwriter {
@@ -186,27 +185,16 @@ bool readPnm(std::string_view bytes, const u8* fixed, Picture* out, std::string*
 
 bool parsePalette(std::string_view text, u8 palette[768], std::string* error) {
     std::memset(palette, 0, 768);
-    std::istringstream in{std::string(text)};
-    std::string line;
-    int entry = 0, lineNo = 0;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        size_t first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos || line[first] == '#') continue;
-        int r, g, b;
-        char extra;
-        if (std::sscanf(line.c_str(), "%d %d %d %c", &r, &g, &b, &extra) != 3 || r < 0 || r > 255 ||
-            g < 0 || g > 255 || b < 0 || b > 255) {
-            *error = "line " + std::to_string(lineNo) + ": expected \"r g b\" (0-255)";
-            return false;
-        }
-        if (entry == 256) {
-            *error = "line " + std::to_string(lineNo) + ": more than 256 entries";
-            return false;
-        }
-        palette[entry * 3] = u8(r);
-        palette[entry * 3 + 1] = u8(g);
-        palette[entry * 3 + 2] = u8(b);
+    int entry = 0;
+    toolio::LineReader lines(text, toolio::Comments::HashLine);
+    while (lines.next()) {
+        const std::vector<std::string_view> words = toolio::splitWords(lines.line());
+        u8 rgb[3];
+        if (words.size() != 3 || !toolio::parseInteger(words[0], &rgb[0]) ||
+            !toolio::parseInteger(words[1], &rgb[1]) || !toolio::parseInteger(words[2], &rgb[2]))
+            return lines.fail(error, "expected \"r g b\" (0-255)");
+        if (entry == 256) return lines.fail(error, "more than 256 entries");
+        std::memcpy(palette + entry * 3, rgb, 3);
         ++entry;
     }
     return true;

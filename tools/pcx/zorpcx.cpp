@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     if (paletteFile) {
         if (!toolio::readInput("zorpcx", paletteFile, &text)) return 1;
         if (!pcxwriter::parsePalette(text, palette, &error)) {
-            std::fprintf(stderr, "zorpcx: %s: %s\n", paletteFile, error.c_str());
+            toolio::fileError("zorpcx", paletteFile, error);
             return 1;
         }
     }
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     if (!toolio::readInput("zorpcx", argv[i], &image)) return 1;
     pcxwriter::Picture picture;
     if (!pcxwriter::readPnm(image, paletteFile ? palette : nullptr, &picture, &error)) {
-        std::fprintf(stderr, "zorpcx: %s: %s\n", argv[i], error.c_str());
+        toolio::fileError("zorpcx", argv[i], error);
         return 1;
     }
     std::vector<u8> bytes = pcxwriter::encode(picture, options, &error);

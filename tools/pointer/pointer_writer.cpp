@@ -2,7 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+
+#include "common/line_reader.h"
 
 namespace pointerwriter {
 
@@ -49,17 +50,15 @@ std::string writeAnimation(const std::vector<Frame>& frames, double cycleSeconds
 }
 
 bool parseFrame(const std::string& text, Frame* out) {
-    size_t a = text.find(':');
-    size_t b = a == std::string::npos ? a : text.find(':', a + 1);
+    const size_t a = text.find(':');
+    const size_t b = a == std::string::npos ? a : text.find(':', a + 1);
     if (b == std::string::npos || a == 0) return false;
-    char* end = nullptr;
-    long x = std::strtol(text.c_str() + a + 1, &end, 10);
-    if (end != text.c_str() + b) return false;
-    long y = std::strtol(text.c_str() + b + 1, &end, 10);
-    if (*end || end == text.c_str() + b + 1) return false;
-    out->picture = text.substr(0, a);
-    out->hotX = static_cast<int>(x);
-    out->hotY = static_cast<int>(y);
+    const std::string_view view(text);
+    Frame f{text.substr(0, a), 0, 0};
+    if (!toolio::parseInteger(view.substr(a + 1, b - a - 1), &f.hotX) ||
+        !toolio::parseInteger(view.substr(b + 1), &f.hotY))
+        return false;
+    *out = f;
     return true;
 }
 

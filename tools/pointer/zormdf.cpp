@@ -3,11 +3,11 @@
 //   zormdf OUT.mdf PICTURE HOTX HOTY               a still pointer
 //   zormdf --anim SECONDS OUT.mdf PICTURE:HOTX:HOTY...   an animation
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/line_reader.h"
 #include "common/tool_io.h"
 #include "pointer/pointer_writer.h"
 
@@ -26,9 +26,8 @@ int main(int argc, char** argv) {
     std::string text, error;
     const char* output = nullptr;
     if (argc >= 5 && !std::strcmp(argv[1], "--anim")) {
-        char* end = nullptr;
-        double seconds = std::strtod(argv[2], &end);
-        if (*end) return usage();
+        double seconds = 0;
+        if (!toolio::parseDouble(argv[2], &seconds)) return usage();
         output = argv[3];
         std::vector<pointerwriter::Frame> frames;
         for (int i = 4; i < argc; ++i) {
@@ -42,7 +41,9 @@ int main(int argc, char** argv) {
         text = pointerwriter::writeAnimation(frames, seconds, &error);
     } else if (argc == 5) {
         output = argv[1];
-        pointerwriter::Frame f{argv[2], std::atoi(argv[3]), std::atoi(argv[4])};
+        pointerwriter::Frame f{argv[2], 0, 0};
+        if (!toolio::parseInteger(argv[3], &f.hotX) || !toolio::parseInteger(argv[4], &f.hotY))
+            return usage();
         text = pointerwriter::writeStill(f, &error);
     } else {
         return usage();

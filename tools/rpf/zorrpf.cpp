@@ -14,7 +14,8 @@
 //                                  against the picture before
 //   codes X Y W H [swap] CODE[:HEX]...   explicit block codes (6rN: a skip run)
 //   show [FIRST COUNT]
-//   pcm TRACKS FILE [compressed]   a sound block from 16-bit PCM (little-endian)
+//   pcm TRACKS FILE [compressed [CHANNELS]]   a sound block from 16-bit PCM
+//                                  (little-endian), compressed for 1 or 2 channels
 //   pcm8 TRACKS FILE               a sound block of 8-bit samples
 //   silence TRACKS LENGTH
 //   mode N
@@ -22,26 +23,27 @@
 //   palette FIRST R G B ...        six-bit entries
 //   raw OPCODE VERSION HEX
 //   end                            the end of the movie
+// Numbers are decimal, 0x hexadecimal or octal after a leading 0, each in
+// the range of the field it fills; numbers left off the end take their
+// defaults.
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/line_reader.h"
 #include "common/tool_io.h"
 #include "pcx/pcx_writer.h"
 #include "rpf/rpf_writer.h"
 
 namespace {
 
-bool hexBytes(const std::string& text, std::vector<u8>* out) {
+bool hexBytes(std::string_view text, std::vector<u8>* out) {
     if (text.size() % 2) return false;
     for (size_t i = 0; i < text.size(); i += 2) {
-        char* end = nullptr;
-        const std::string pair = text.substr(i, 2);
-        const long v = std::strtol(pair.c_str(), &end, 16);
-        if (*end) return false;
-        out->push_back(static_cast<u8>(v));
+        u8 v = 0;
+        if (!toolio::parseInteger(text.substr(i, 2), &v, 0, 255, 16)) return false;
+        out->push_back(v);
     }
     return true;
 }
@@ -96,15 +98,42 @@ struct Builder {
     }
 };
 
-bool line(Builder& b, const std::string& text, std::string* error) {
-    std::istringstream in(text);
-    std::string word;
-    if (!(in >> word) || word[0] == '#') return true;
-    std::vector<std::string> args;
-    for (std::string a; in >> a;) args.push_back(a);
-    auto num = [&](size_t i, long fallback = 0) {
-        return i < args.size() ? std::strtol(args[i].c_str(), nullptr, 0) : fallback;
-    };
+// A command's arguments: numbers in C notation (decimal, 0x hexadecimal,
+// octal after a leading 0), each in the range of the field it fills; a
+// missing one takes its default.
+struct Args {
+    std::vector<std::string_view> words;  // after the command
+    std::string bad;                      // the first bad number's message
+
+    i64 num(size_t i, i64 lo, i64 hi, i64 fallback = 0) {
+        if (i >= words.size()) return fallback;
+        i64 value = fallback;
+        if (!toolio::parseInteger(words[i], lo, hi, &value, 0) && bad.empty())
+            bad = toolio::badNumber(words[i], lo, hi);
+        return value;
+    }
+    u8 byte(size_t i, i64 fallback = 0) { return static_cast<u8>(num(i, 0, 0xFF, fallback)); }
+    u16 word(size_t i, i64 fallback = 0) { return static_cast<u16>(num(i, 0, 0xFFFF, fallback)); }
+    u32 dword(size_t i) { return static_cast<u32>(num(i, 0, 0xFFFFFFFF)); }
+    std::string text(size_t i) const { return i < words.size() ? std::string(words[i]) : ""; }
+};
+
+// A block "CODE", "6rRUN" (a skip run) or "CODE:HEX" (its operands).
+bool blockOf(std::string_view text, rpfwriter::Block* block) {
+    const size_t colon = text.find(':');
+    const std::string_view head = text.substr(0, colon);
+    const size_t r = head.find('r');
+    if (!toolio::parseInteger(head.substr(0, r), &block->code, 0, 15)) return false;
+    if (r != std::string_view::npos &&
+        !toolio::parseInteger(head.substr(r + 1), &block->run, 0, 15))
+        return false;
+    return colon == std::string_view::npos || hexBytes(text.substr(colon + 1), &block->operands);
+}
+
+// One command; a bad number fails the whole description, so records added
+// before it are never written.
+bool command(Builder& b, std::string_view word, Args& a, std::string* error) {
+    const size_t count = a.words.size();
     if (word == "chunk") {
         if (!b.chunks.empty()) {
             const auto& last = b.chunks.back().records;
@@ -113,25 +142,28 @@ bool line(Builder& b, const std::string& text, std::string* error) {
         }
         b.chunks.emplace_back();
     } else if (word == "timer") {
-        b.add(rpfwriter::timer(static_cast<u32>(num(0)), static_cast<u16>(num(1))));
+        b.add(rpfwriter::timer(a.dword(0), a.word(1)));
     } else if (word == "sound") {
-        b.add(rpfwriter::soundSetup(static_cast<u16>(num(0)), static_cast<u16>(num(1)),
-                                    static_cast<u32>(num(2)), static_cast<u8>(num(3, 1))));
+        b.add(rpfwriter::soundSetup(a.word(0), a.word(1), a.dword(2), a.byte(3, 1)));
     } else if (word == "sync") {
         b.add(rpfwriter::sync());
     } else if (word == "buffers") {
-        b.widthBlocks = static_cast<int>(num(0));
-        b.heightBlocks = static_cast<int>(num(1));
-        b.fields = static_cast<int>(num(2, 1));
-        b.hi = num(3) != 0;
+        b.widthBlocks = a.word(0);
+        b.heightBlocks = a.word(1);
+        b.fields = a.word(2, 1);
+        b.hi = a.num(3, 0, 1) != 0;
         b.before.clear();
         b.add(rpfwriter::buffers(static_cast<u16>(b.widthBlocks), static_cast<u16>(b.heightBlocks),
                                  static_cast<u16>(b.fields), b.hi));
     } else if (word == "picture") {
-        const long form = num(0);
+        const u8 form = a.byte(0);
         std::vector<u8> pic;
-        if (args.size() < 2 || !b.picture(args[1], &pic, error)) return false;
-        const bool swap = args.size() > 2 && args[2] == "swap";
+        if (!a.bad.empty()) {
+            *error = a.bad;
+            return false;
+        }
+        if (count < 2 || !b.picture(a.text(1), &pic, error)) return false;
+        const bool swap = count > 2 && a.words[2] == "swap";
         if (form == 17) {
             const auto f = rpfwriter::blockCodesFromPicture(pic, b.before, b.widthBlocks,
                                                             b.heightBlocks, b.hi);
@@ -153,71 +185,66 @@ bool line(Builder& b, const std::string& text, std::string* error) {
         }
         b.before = pic;
     } else if (word == "codes") {
-        if (args.size() < 4) return false;
+        if (count < 4) return false;
         size_t i = 4;
-        const bool swap = i < args.size() && args[i] == "swap";
+        const bool swap = i < count && a.words[i] == "swap";
         if (swap) ++i;
         std::vector<rpfwriter::Block> blocks;
-        for (; i < args.size(); ++i) {
+        for (; i < count; ++i) {
             rpfwriter::Block block;
-            const std::string& a = args[i];
-            const size_t colon = a.find(':');
-            const size_t r = a.find('r');
-            block.code = std::atoi(a.c_str());
-            if (r != std::string::npos) block.run = std::atoi(a.c_str() + r + 1);
-            if (colon != std::string::npos && !hexBytes(a.substr(colon + 1), &block.operands)) {
-                *error = "bad operands " + a;
+            if (!blockOf(a.words[i], &block)) {
+                *error = "bad block " + a.text(i);
                 return false;
             }
             blocks.push_back(block);
         }
         const auto f = rpfwriter::blockCodes(blocks, b.hi);
         b.add(rpfwriter::blockMap(f.map));
-        b.add(rpfwriter::frame(17, static_cast<int>(num(0)), static_cast<int>(num(1)),
-                               static_cast<int>(num(2)), static_cast<int>(num(3)), swap, f.data));
+        b.add(rpfwriter::frame(17, a.word(0), a.word(1), a.word(2), a.word(3), swap, f.data));
     } else if (word == "show") {
-        b.add(rpfwriter::show(static_cast<u16>(num(0)), static_cast<u16>(num(1))));
+        b.add(rpfwriter::show(a.word(0), a.word(1)));
     } else if (word == "pcm" || word == "pcm8") {
         std::string bytes;
-        if (args.size() < 2 || !toolio::readWholeFile(args[1].c_str(), &bytes)) {
+        if (count < 2 || !toolio::readWholeFile(a.text(1).c_str(), &bytes)) {
             *error = "cannot read the sound";
             return false;
         }
         std::vector<u8> data(bytes.begin(), bytes.end());
         const u16 length = static_cast<u16>(data.size());
-        if (word == "pcm" && args.size() > 2 && args[2] == "compressed") {
+        if (word == "pcm" && count > 2 && a.words[2] == "compressed") {
+            const int channels = static_cast<int>(a.num(3, 1, 2, 1));
             std::vector<i16> samples(data.size() / 2);
             for (size_t k = 0; k < samples.size(); ++k)
                 samples[k] = static_cast<i16>(data[2 * k] | (data[2 * k + 1] << 8));
-            data = rpfwriter::compressSound(samples, static_cast<int>(num(3, 1)));
+            data = rpfwriter::compressSound(samples, channels);
         }
-        b.add(rpfwriter::soundData(static_cast<u16>(num(0)), length, data));
+        b.add(rpfwriter::soundData(a.word(0), length, data));
     } else if (word == "silence") {
-        b.add(rpfwriter::silence(static_cast<u16>(num(0)), static_cast<u16>(num(1))));
+        b.add(rpfwriter::silence(a.word(0), a.word(1)));
     } else if (word == "mode") {
-        b.add(rpfwriter::mode(static_cast<u16>(num(0))));
+        b.add(rpfwriter::mode(a.word(0)));
     } else if (word == "ramps") {
-        b.add(rpfwriter::ramps(static_cast<u8>(num(0)), static_cast<u8>(num(1)),
-                               static_cast<u8>(num(2)), static_cast<u8>(num(3)),
-                               static_cast<u8>(num(4)), static_cast<u8>(num(5))));
+        b.add(rpfwriter::ramps(a.byte(0), a.byte(1), a.byte(2), a.byte(3), a.byte(4), a.byte(5)));
     } else if (word == "palette") {
         std::vector<u8> rgb;
-        for (size_t k = 1; k < args.size(); ++k) rgb.push_back(static_cast<u8>(num(k)));
-        b.add(rpfwriter::paletteEntries(static_cast<u16>(num(0)), rgb));
+        for (size_t k = 1; k < count; ++k) rgb.push_back(a.byte(k));
+        b.add(rpfwriter::paletteEntries(a.word(0), rgb));
     } else if (word == "raw") {
         std::vector<u8> payload;
-        if (args.size() > 2 && !hexBytes(args[2], &payload)) {
+        if (count > 2 && !hexBytes(a.words[2], &payload)) {
             *error = "bad payload";
             return false;
         }
-        b.add(rpfwriter::raw(static_cast<u8>(num(0)), static_cast<u8>(num(1)), payload));
+        b.add(rpfwriter::raw(a.byte(0), a.byte(1), payload));
     } else if (word == "end") {
         b.add(rpfwriter::endMovie());
     } else {
-        *error = "unknown command " + word;
+        *error = "unknown command " + std::string(word);
         return false;
     }
-    return true;
+    if (a.bad.empty()) return true;
+    *error = a.bad;
+    return false;
 }
 
 }  // namespace
@@ -230,14 +257,14 @@ int main(int argc, char** argv) {
     std::string text;
     if (!toolio::readInput("zorrpf", argv[1], &text)) return 1;
     Builder b;
-    std::istringstream in(text);
-    int number = 0;
-    for (std::string l; std::getline(in, l);) {
-        ++number;
+    toolio::LineReader lines(text, toolio::Comments::HashLine);
+    while (lines.next()) {
+        Args args{toolio::splitWords(lines.line()), {}};
+        const std::string_view word = args.words[0];
+        args.words.erase(args.words.begin());
         std::string error;
-        if (!line(b, l, &error)) {
-            std::fprintf(stderr, "zorrpf: %s:%d: %s\n", argv[1], number,
-                         error.empty() ? "bad line" : error.c_str());
+        if (!command(b, word, args, &error)) {
+            toolio::fileError("zorrpf", argv[1], lines.message(error.empty() ? "bad line" : error));
             return 1;
         }
     }

@@ -1,8 +1,8 @@
 #include "sdb/sdb_writer.h"
 
-#include <cctype>
 #include <set>
 
+#include "common/line_reader.h"
 #include "krx/core/bytes.h"
 
 namespace sdbtool {
@@ -86,35 +86,24 @@ std::vector<u8> writeStringDatabase(const std::vector<std::string>& texts, std::
 bool parseListing(std::string_view listing, std::vector<std::string>* texts, std::string* error) {
     texts->clear();
     std::set<size_t> seen;
-    size_t lineNo = 0;
-    for (size_t start = 0; start < listing.size();) {
-        size_t end = listing.find('\n', start);
-        if (end == std::string_view::npos) end = listing.size();
-        std::string_view line = listing.substr(start, end - start);
-        start = end + 1;
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        size_t first = line.find_first_not_of(" \t");
-        if (first == std::string_view::npos || line[first] == '#') continue;
-        auto fail = [&](const std::string& why) {
-            *error = "line " + std::to_string(lineNo) + ": " + why;
-            return false;
-        };
-        size_t eq = line.find('=');
-        if (eq == std::string_view::npos) return fail("expected NUMBER=TEXT");
-        std::string_view num = line.substr(first, eq - first);
-        while (!num.empty() && (num.back() == ' ' || num.back() == '\t')) num.remove_suffix(1);
-        if (num.empty() || num.size() > 7) return fail("bad entry number");
+    toolio::LineReader lines(listing, toolio::Comments::HashLine);
+    while (lines.next()) {
+        std::string_view line = lines.line();
+        if (line.back() == '\r') line.remove_suffix(1);
+        const size_t eq = line.find('=');
+        if (eq == std::string_view::npos) return lines.fail(error, "expected NUMBER=TEXT");
+        // Digits only, seven at most; from 1,000,000 up it is too large.
+        const std::string_view num = toolio::trimBlanks(line.substr(0, eq));
         size_t n = 0;
-        for (char c : num) {
-            if (!std::isdigit(static_cast<unsigned char>(c))) return fail("bad entry number");
-            n = n * 10 + static_cast<size_t>(c - '0');
-        }
-        if (n >= kMaxEntries) return fail("entry number too large");
-        if (!seen.insert(n).second) return fail("entry " + std::to_string(n) + " given twice");
+        if (num.size() > 7 || num.find_first_not_of("0123456789") != std::string_view::npos ||
+            !toolio::parseInteger<size_t>(num, &n, 0, 9999999))
+            return lines.fail(error, "bad entry number");
+        if (n >= kMaxEntries) return lines.fail(error, "entry number too large");
+        if (!seen.insert(n).second)
+            return lines.fail(error, "entry " + std::to_string(n) + " given twice");
         std::string text, why;
-        if (!unescape(line.substr(eq + 1), &text, &why)) return fail(why);
-        if (text.size() + 1 > kMaxRecord) return fail("text longer than 1,023 bytes");
+        if (!unescape(line.substr(eq + 1), &text, &why)) return lines.fail(error, why);
+        if (text.size() + 1 > kMaxRecord) return lines.fail(error, "text longer than 1,023 bytes");
         if (texts->size() <= n) texts->resize(n + 1);
         (*texts)[n] = std::move(text);
     }

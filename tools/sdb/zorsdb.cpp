@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> texts;
     std::string error;
     if (!sdbtool::parseListing(text, &texts, &error)) {
-        std::fprintf(stderr, "zorsdb: %s: %s\n", argv[1], error.c_str());
+        toolio::fileError("zorsdb", argv[1], error);
         return 1;
     }
     std::vector<u8> bytes = sdbtool::writeStringDatabase(texts, &error);

@@ -1,8 +1,8 @@
 #include "def_writer.h"
 
 #include <cstdio>
-#include <sstream>
 
+#include "common/line_reader.h"
 #include "lwob/lwob_writer.h"
 #include "lws/lws_writer.h"
 #include "ship_writer.h"
@@ -152,20 +152,16 @@ std::vector<std::pair<std::string, std::string>> parseClassDescription(std::stri
                                                                        std::string* error) {
     std::vector<std::pair<std::string, std::string>> files;
     error->clear();
-    std::istringstream in{std::string(text)};
-    std::string line;
     std::string classDir;
-    int lineNumber = 0;
+    toolio::LineReader lines(text, toolio::Comments::HashLine);
     auto fail = [&](const std::string& what) {
-        *error = "line " + std::to_string(lineNumber) + ": " + what;
+        lines.fail(error, what);
         return std::vector<std::pair<std::string, std::string>>{};
     };
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        std::istringstream words(line);
-        std::string keyword, name;
-        if (!(words >> keyword) || keyword[0] == '#') continue;
-        words >> name;
+    while (lines.next()) {
+        const std::vector<std::string_view> words = toolio::splitWords(lines.line());
+        const std::string keyword(words[0]);
+        std::string name(words.size() > 1 ? words[1] : std::string_view());
         if (keyword == "class") {
             if (name.empty()) return fail("class without a directory");
             classDir = name;
@@ -189,15 +185,15 @@ std::vector<std::pair<std::string, std::string>> parseClassDescription(std::stri
         } else {
             return fail("unknown block " + keyword);
         }
+        // The block's lines as they stand, up to "end" alone on a line.
         std::string body;
         bool ended = false;
-        while (std::getline(in, line)) {
-            ++lineNumber;
-            if (line == "end") {
+        while (lines.nextRaw()) {
+            if (lines.line() == "end") {
                 ended = true;
                 break;
             }
-            body += line + "\n";
+            body += std::string(lines.line()) + "\n";
         }
         if (!ended) return fail(keyword + " block without end");
         if (keyword == "dmg") {

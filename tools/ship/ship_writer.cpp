@@ -1,7 +1,8 @@
 #include "ship_writer.h"
 
-#include <cstdlib>
 #include <sstream>
+
+#include "common/line_reader.h"
 
 namespace shipwriter {
 
@@ -66,53 +67,40 @@ std::string checkDmgAgainstModel(const DmgFile& file, const std::vector<int>& po
 DmgFile parseDmgDescription(std::string_view text, std::string* error) {
     DmgFile file;
     error->clear();
-    int lineNumber = 0;
-    std::istringstream in{std::string(text)};
-    std::string line;
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        const auto hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::string keyword;
-        if (!(words >> keyword)) continue;
-        std::string rest;
-        std::getline(words, rest);
+    toolio::LineReader lines(text, toolio::Comments::HashToEnd);
+    while (lines.next()) {
+        const std::vector<std::string_view> words = toolio::splitWords(lines.line());
+        const std::string_view keyword = words[0];
         if (keyword == "area") {
+            const std::string_view rest = toolio::afterFirstWord(lines.line());
             const auto bar = rest.find('|');
             DmgArea area;
-            area.resources = splitList(std::string_view(rest).substr(0, bar));
-            if (bar != std::string::npos)
-                area.systems = splitList(std::string_view(rest).substr(bar + 1));
+            area.resources = splitList(rest.substr(0, bar));
+            if (bar != std::string_view::npos) area.systems = splitList(rest.substr(bar + 1));
             file.areas.push_back(area);
         } else if (keyword == "part") {
-            std::istringstream numbers(rest);
             DmgPart part{};
-            if (!(numbers >> part.index)) {
-                *error = "line " + std::to_string(lineNumber) + ": part without an index";
+            if (words.size() < 2 || !toolio::parseInteger(words[1], &part.index)) {
+                lines.fail(error, "part without an index");
                 return {};
             }
             // An area alone, or COUNT*AREA for that many polygons in a row.
-            std::string token;
-            while (numbers >> token) {
+            for (size_t i = 2; i < words.size(); ++i) {
+                const std::string_view token = words[i];
                 const auto star = token.find('*');
                 int count = 1, area = 0;
-                char* end = nullptr;
-                if (star != std::string::npos) {
-                    count = static_cast<int>(std::strtol(token.c_str(), &end, 10));
-                    if (end != token.c_str() + star || count < 0 || count > 65535) count = -1;
-                }
-                const char* at = token.c_str() + (star == std::string::npos ? 0 : star + 1);
-                area = static_cast<int>(std::strtol(at, &end, 10));
-                if (count < 0 || *end || end == at) {
-                    *error = "line " + std::to_string(lineNumber) + ": bad area " + token;
+                if ((star != std::string_view::npos &&
+                     !toolio::parseInteger(token.substr(0, star), &count, 0, 65535)) ||
+                    !toolio::parseInteger(
+                        token.substr(star == std::string_view::npos ? 0 : star + 1), &area)) {
+                    lines.fail(error, "bad area " + std::string(token));
                     return {};
                 }
                 part.polygonAreas.insert(part.polygonAreas.end(), static_cast<size_t>(count), area);
             }
             file.parts.push_back(part);
         } else {
-            *error = "line " + std::to_string(lineNumber) + ": unknown entry " + keyword;
+            lines.fail(error, "unknown entry " + std::string(keyword));
             return {};
         }
     }

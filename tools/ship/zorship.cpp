@@ -41,7 +41,7 @@ int writeDmgCommand(int argc, char** argv) {
     if (error.empty() && argc == 6)
         error = shipwriter::checkDmgAgainstModel(file, parseCounts(argv[5]));
     if (!error.empty()) {
-        std::fprintf(stderr, "zorship: %s: %s\n", argv[2], error.c_str());
+        toolio::fileError("zorship", argv[2], error);
         return 1;
     }
     if (!toolio::writeWholeFile(argv[3], shipwriter::writeDmg(file))) {
@@ -58,7 +58,7 @@ int writeClassCommand(int argc, char** argv) {
     std::string error;
     const auto files = shipwriter::parseClassDescription(description, &error);
     if (!error.empty()) {
-        std::fprintf(stderr, "zorship: %s: %s\n", argv[2], error.c_str());
+        toolio::fileError("zorship", argv[2], error);
         return 1;
     }
     for (const auto& [path, text] : files) {

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     lwobwriter::Model model;
     std::string error;
     if (!lwobwriter::parseDescription(text, model, &error)) {
-        std::fprintf(stderr, "zorsld: %s: %s\n", argv[1], error.c_str());
+        toolio::fileError("zorsld", argv[1], error);
         return 1;
     }
     return toolio::writeOutput("zorsld", argv[2], sldtool::encodeForModel(model)) ? 0 : 1;

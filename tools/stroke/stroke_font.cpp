@@ -2,64 +2,41 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <sstream>
+
+#include "common/line_reader.h"
 
 namespace strokefont {
 namespace {
 
 constexpr float kSmallWidth = 0.8f;  // derived small letters are narrower
 
-bool fail(std::string* error, int line, const std::string& message) {
-    *error = "line " + std::to_string(line) + ": " + message;
-    return false;
-}
-
 // A code at the start of `text`: 'c', 0xHH or decimal; the rest after it.
 bool readCode(std::string_view text, int* code, std::string_view* rest) {
-    if (text.size() >= 3 && text[0] == '\'' && text[2] == '\'') {
-        *code = static_cast<unsigned char>(text[1]);
-        *rest = text.substr(3);
-        return true;
-    }
-    std::string word(text.substr(0, text.find_first_of(" \t")));
-    char* end = nullptr;
-    const long value = std::strtol(word.c_str(), &end, 0);
-    if (word.empty() || *end || value < 0 || value > 255) return false;
-    *code = static_cast<int>(value);
-    *rest = text.substr(word.size());
+    const size_t end =
+        text.size() >= 3 && text[0] == '\'' && text[2] == '\'' ? 3 : text.find_first_of(" \t");
+    if (!toolio::parseCharCode(text.substr(0, end), 0, 255, code)) return false;
+    *rest = end == std::string_view::npos ? std::string_view() : text.substr(end);
     return true;
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
-
+// Strokes separated by ';', each a polyline of "x,y" points.
 bool parseStrokes(std::string_view text, Glyph* glyph) {
-    std::string all(text);
-    std::stringstream strokes(all);
-    std::string stroke;
-    while (std::getline(strokes, stroke, ';')) {
-        std::stringstream points(stroke);
-        std::string point;
+    while (true) {
+        const size_t semicolon = text.find(';');
         std::vector<Point> line;
-        while (points >> point) {
+        for (const std::string_view point : toolio::splitWords(text.substr(0, semicolon))) {
             const size_t comma = point.find(',');
-            if (comma == std::string::npos) return false;
-            char* end = nullptr;
             Point p;
-            p.x = std::strtof(point.c_str(), &end);
-            if (end != point.c_str() + comma) return false;
-            p.y = std::strtof(point.c_str() + comma + 1, &end);
-            if (*end || !std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+            if (comma == std::string_view::npos ||
+                !toolio::parseFloat(point.substr(0, comma), &p.x) ||
+                !toolio::parseFloat(point.substr(comma + 1), &p.y))
+                return false;
             line.push_back(p);
         }
         if (!line.empty()) glyph->strokes.push_back(std::move(line));
+        if (semicolon == std::string_view::npos) return true;
+        text.remove_prefix(semicolon + 1);
     }
-    return true;
 }
 
 float segmentDistance(float px, float py, const Point& a, const Point& b) {
@@ -92,29 +69,22 @@ const Glyph* Font::find(int code, Glyph* scratch) const {
 
 bool parse(std::string_view text, Font* out, std::string* error) {
     *out = Font{};
-    int number = 0;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = trim(text.substr(start, end - start));
-        start = end + 1;
-        ++number;
-        if (line.empty() || line[0] == '#') continue;
-        if (line.substr(0, 6) != "glyph ") return fail(error, number, "expected \"glyph\"");
+    toolio::LineReader lines(text, toolio::Comments::HashLine);
+    while (lines.next()) {
+        const std::string_view line = toolio::trimBlanks(lines.line());
+        if (line.substr(0, 6) != "glyph ") return lines.fail(error, "expected \"glyph\"");
         int code = 0;
         std::string_view rest;
-        if (!readCode(trim(line.substr(6)), &code, &rest)) return fail(error, number, "bad code");
+        if (!readCode(toolio::trimBlanks(line.substr(6)), &code, &rest))
+            return lines.fail(error, "bad code");
         const size_t colon = rest.find(':');
-        if (colon == std::string_view::npos) return fail(error, number, "missing ':'");
+        if (colon == std::string_view::npos) return lines.fail(error, "missing ':'");
         Glyph glyph;
-        std::string width(trim(rest.substr(0, colon)));
-        char* stop = nullptr;
-        glyph.advance = std::strtof(width.c_str(), &stop);
-        if (width.empty() || *stop || !(glyph.advance >= 0.0f) || glyph.advance > 64.0f)
-            return fail(error, number, "bad advance width");
-        if (!parseStrokes(rest.substr(colon + 1), &glyph)) return fail(error, number, "bad point");
-        if (out->glyphs.count(code)) return fail(error, number, "glyph described twice");
+        if (!toolio::parseFloat(toolio::trimBlanks(rest.substr(0, colon)), &glyph.advance) ||
+            glyph.advance < 0.0f || glyph.advance > 64.0f)
+            return lines.fail(error, "bad advance width");
+        if (!parseStrokes(rest.substr(colon + 1), &glyph)) return lines.fail(error, "bad point");
+        if (out->glyphs.count(code)) return lines.fail(error, "glyph described twice");
         out->glyphs[code] = std::move(glyph);
     }
     return true;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <sstream>
+
+#include "common/line_reader.h"
 
 namespace synth {
 namespace {
@@ -16,23 +16,11 @@ struct Range {
     double at(double t) const { return from + (to - from) * t; }
 };
 
-bool parseRange(const std::string& text, Range* out) {
+bool parseRange(std::string_view text, Range* out) {
     const size_t dots = text.find("..");
-    char* end = nullptr;
-    const std::string first = text.substr(0, dots);
-    out->from = std::strtod(first.c_str(), &end);
-    if (first.empty() || *end || !std::isfinite(out->from)) return false;
+    if (!toolio::parseDouble(text.substr(0, dots), &out->from)) return false;
     out->to = out->from;
-    if (dots == std::string::npos) return true;
-    const std::string second = text.substr(dots + 2);
-    out->to = std::strtod(second.c_str(), &end);
-    return !second.empty() && !*end && std::isfinite(out->to);
-}
-
-bool parseNumber(const std::string& text, double* out) {
-    char* end = nullptr;
-    *out = std::strtod(text.c_str(), &end);
-    return !text.empty() && !*end && std::isfinite(*out);
+    return dots == std::string_view::npos || toolio::parseDouble(text.substr(dots + 2), &out->to);
 }
 
 struct Voice {
@@ -91,49 +79,39 @@ void mix(const Voice& v, int rate, double pitch, std::vector<double>& out) {
 
 bool synthesise(std::string_view description, double pitch, Sound* out, std::string* error) {
     *out = Sound{};
-    std::istringstream in{std::string(description)};
-    std::string line;
-    int number = 0;
     u32 seed = 1;
     std::vector<Voice> voices;
-    auto fail = [&](const std::string& message) {
-        *error = "line " + std::to_string(number) + ": " + message;
-        return false;
-    };
-    while (std::getline(in, line)) {
-        ++number;
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
-        if (w.empty() || w[0][0] == '#') continue;
+    toolio::LineReader lines(description, toolio::Comments::HashLine);
+    while (lines.next()) {
+        const std::vector<std::string_view> w = toolio::splitWords(lines.line());
         if (w[0] == "rate") {
             double rate = 0;
-            if (w.size() != 2 || !parseNumber(w[1], &rate) || rate < 4000 || rate > 48000)
-                return fail("rate HZ (4000-48000)");
+            if (w.size() != 2 || !toolio::parseDouble(w[1], &rate) || rate < 4000 || rate > 48000)
+                return lines.fail(error, "rate HZ (4000-48000)");
             out->rate = static_cast<int>(rate);
         } else if (w[0] == "seed") {
-            double s = 0;
-            if (w.size() != 2 || !parseNumber(w[1], &s)) return fail("seed N");
-            seed = static_cast<u32>(static_cast<long long>(s));
+            if (w.size() != 2 || !toolio::parseInteger(w[1], &seed))
+                return lines.fail(error, "seed N");
         } else if (w[0] == "voice") {
             Voice v;
             if (w.size() != 6 && w.size() != 8)
-                return fail("voice START LENGTH WAVE FREQ AMP [ATTACK RELEASE]");
-            if (!parseNumber(w[1], &v.start) || !parseNumber(w[2], &v.length) || v.start < 0 ||
-                v.length <= 0 || v.start + v.length > kMaxSeconds)
-                return fail("bad start or length");
+                return lines.fail(error, "voice START LENGTH WAVE FREQ AMP [ATTACK RELEASE]");
+            if (!toolio::parseDouble(w[1], &v.start) || !toolio::parseDouble(w[2], &v.length) ||
+                v.start < 0 || v.length <= 0 || v.start + v.length > kMaxSeconds)
+                return lines.fail(error, "bad start or length");
             v.wave = w[3];
             if (v.wave != "sine" && v.wave != "square" && v.wave != "saw" && v.wave != "triangle" &&
                 v.wave != "noise")
-                return fail("unknown wave " + v.wave);
+                return lines.fail(error, "unknown wave " + v.wave);
             if (!parseRange(w[4], &v.frequency) || !parseRange(w[5], &v.amplitude))
-                return fail("bad frequency or amplitude");
-            if (w.size() == 8 && (!parseNumber(w[6], &v.attack) || !parseNumber(w[7], &v.release)))
-                return fail("bad attack or release");
+                return lines.fail(error, "bad frequency or amplitude");
+            if (w.size() == 8 &&
+                (!toolio::parseDouble(w[6], &v.attack) || !toolio::parseDouble(w[7], &v.release)))
+                return lines.fail(error, "bad attack or release");
             v.seed = seed++;
             voices.push_back(v);
         } else {
-            return fail("unknown statement " + w[0]);
+            return lines.fail(error, "unknown statement " + std::string(w[0]));
         }
     }
     if (voices.empty()) {

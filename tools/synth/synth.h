@@ -10,7 +10,7 @@
 //       second, smoothly joined); FREQ in Hz and AMP (0-1) may be "A..B",
 //       running from A to B over the voice; ATTACK and RELEASE are the
 //       fade-in and fade-out in seconds (0.005 and 0.02)
-//   seed N                     the noise generator's seed
+//   seed N                     the noise generator's seed (0-4294967295)
 // A pitch factor given to `synthesise` multiplies every frequency.
 #pragma once
 

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     if (!toolio::readInput("zorsynth", argv[i], &text)) return 1;
     synth::Sound sound;
     if (!synth::synthesise(text, pitch, &sound, &error)) {
-        std::fprintf(stderr, "zorsynth: %s: %s\n", argv[i], error.c_str());
+        toolio::fileError("zorsynth", argv[i], error);
         return 1;
     }
     audiowriter::EncodeOptions options;

@@ -1,8 +1,8 @@
 #include "sys/sys_writer.h"
 
 #include <cstring>
-#include <sstream>
 
+#include "common/line_reader.h"
 #include "krx/core/bytes.h"
 
 namespace systool {
@@ -49,20 +49,15 @@ void chunk(std::vector<u8>& out, const std::string& id, const std::vector<u8>& d
 }  // namespace
 
 bool parseSystem(const std::string& text, System* system, std::string* error) {
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(lines, line)) {
-        ++number;
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream in(line);
-        std::string word;
-        in >> word;
+    toolio::LineReader lines(text, toolio::Comments::HashColumn1);
+    while (lines.next()) {
+        toolio::WordReader in(lines.line());
+        const std::string_view word = in.keyword();
         bool ok = true;
         if (word == "name") {
-            std::getline(in >> std::ws, system->name);
+            system->name = std::string(toolio::afterFirstWord(lines.line()));
         } else if (word == "location") {
-            for (u32& v : system->location) ok = ok && static_cast<bool>(in >> v);
+            for (u32& v : system->location) ok = in.read(&v);
             system->hasLocation = true;
         } else if (word == "sun" || word == "plan" || word == "moon" || word == "belt") {
             Body b;
@@ -70,26 +65,22 @@ bool parseSystem(const std::string& text, System* system, std::string* error) {
                       : word == "plan" ? "PLAN"
                       : word == "moon" ? "MOON"
                                        : "BELT";
-            ok = static_cast<bool>(in >> b.x >> b.y >> b.z >> b.kind >> b.className >> b.name);
+            ok = in.read(&b.x, &b.y, &b.z, &b.kind, &b.className, &b.name);
             if (ok && word != "sun")
-                ok = static_cast<bool>(in >> b.a >> b.b >> b.tiltX >> b.tiltZ >> b.offset >>
-                                       b.period);
+                ok = in.read(&b.a, &b.b, &b.tiltX, &b.tiltZ, &b.offset, &b.period);
             b.className = spaced(b.className);
             b.name = spaced(b.name);
             system->order.push_back({'b', system->bodies.size()});
             system->bodies.push_back(b);
         } else if (word == "chunk") {
             RawChunk r;
-            ok = static_cast<bool>(in >> r.id >> r.size);
+            ok = in.read(&r.id, &r.size);
             system->order.push_back({'r', system->raw.size()});
             system->raw.push_back(r);
         } else {
             ok = false;
         }
-        if (!ok) {
-            *error = "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
-            return false;
-        }
+        if (!ok) return lines.fail(error, "cannot read \"" + std::string(lines.line()) + "\"");
     }
     return true;
 }
@@ -135,19 +126,14 @@ std::vector<u8> writeSystem(const System& system) {
 
 bool parseGrid(const std::string& text, std::vector<u8>* grid, std::string* error) {
     grid->assign(4096, 0);
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(lines, line)) {
-        ++number;
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream in(line);
+    toolio::LineReader lines(text, toolio::Comments::HashColumn1);
+    while (lines.next()) {
+        const std::vector<std::string_view> w = toolio::splitWords(lines.line());
         int x = 0, y = 0, z = 0, value = 0;
-        if (!(in >> x >> y >> z >> value) || x < 0 || x > 15 || y < 0 || y > 15 || z < 0 ||
-            z > 15 || value < 0 || value > 255) {
-            *error = "line " + std::to_string(number) + ": expected \"X Y Z VALUE\"";
-            return false;
-        }
+        if (w.size() < 4 || !toolio::parseInteger(w[0], &x, 0, 15) ||
+            !toolio::parseInteger(w[1], &y, 0, 15) || !toolio::parseInteger(w[2], &z, 0, 15) ||
+            !toolio::parseInteger(w[3], &value, 0, 255))
+            return lines.fail(error, "expected \"X Y Z VALUE\"");
         (*grid)[static_cast<size_t>(256 * x + 16 * y + z)] = static_cast<u8>(value);
     }
     return true;

@@ -26,14 +26,14 @@ int main(int argc, char** argv) {
     if (grid) {
         std::vector<u8> cells;
         if (!systool::parseGrid(text, &cells, &error)) {
-            std::fprintf(stderr, "zorsys: %s: %s\n", input, error.c_str());
+            toolio::fileError("zorsys", input, error);
             return 1;
         }
         bytes = systool::writeGrid(cells);
     } else {
         systool::System system;
         if (!systool::parseSystem(text, &system, &error)) {
-            std::fprintf(stderr, "zorsys: %s: %s\n", input, error.c_str());
+            toolio::fileError("zorsys", input, error);
             return 1;
         }
         bytes = systool::writeSystem(system);

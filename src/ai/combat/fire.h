@@ -1,6 +1,6 @@
 // The AI's fire routine for a ship's current target.
 // STAND-IN until the AI combat module is built: records its calls (for
-// tests); the lock test never locks. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+// tests); the lock test never locks. Listed under "Stand-ins" in docs/STANDINS.md.
 #pragma once
 
 #include <vector>

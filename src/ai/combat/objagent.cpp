@@ -1,6 +1,6 @@
 #include "ai/combat/objagent.h"
 
-#include "ai/combat/orbit.h"
+#include "ai/math/orbit.h"
 #include "ai/planner/shipai.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"

@@ -2,7 +2,7 @@
 // launch point of a torpedo tube.
 // Stand-in until the module is built: no shot is guided; every shot flies
 // straight on, its speed growing by its acceleration up to its top speed.
-// Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+// Listed under "Stand-ins" in docs/STANDINS.md.
 #pragma once
 
 #include "engine3d/math3d.h"

@@ -2,7 +2,7 @@
 // beam (the physical limits behind the refusal codes 17, 18 and 19).
 // STAND-IN until the AI combat module is built: CanTractor allows every
 // hold unless a test sets a refusal code. Listed under "Stand-ins" in
-// docs/ARCHITECTURE.md.
+// docs/STANDINS.md.
 #pragma once
 
 struct ShipRecord;

@@ -1,6 +1,6 @@
 #include "ai/planner/aikernel.h"
 
-#include "ai/flight/airandom.h"
+#include "ai/math/airandom.h"
 #include "ai/planner/agent.h"
 #include "ai/planner/learning.h"
 #include "ai/planner/plan.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "ai/flight/airandom.h"
+#include "ai/math/airandom.h"
 #include "ai/planner/agent.h"
 #include "ai/planner/plan.h"
 #include "krx/core/debug.h"

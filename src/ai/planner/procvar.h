@@ -13,7 +13,7 @@
 
 #include <array>
 
-#include "ai/flight/vector3d.h"
+#include "ai/math/vector3d.h"
 #include "host/types.h"
 
 // An allocation of the AI failed.

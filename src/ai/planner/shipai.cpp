@@ -3,17 +3,17 @@
 #include <cstring>
 
 #include "ai/combat/photon.h"
-#include "ai/flight/airandom.h"
-#include "ai/flight/vector3d.h"
+#include "ai/math/airandom.h"
+#include "ai/math/vector3d.h"
 #include "ai/planner/aikernel.h"
-#include "ai/planner/condition.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
-#include "game/shell/event.h"
-#include "game/shell/gameloop.h"
 #include "host/files.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "shell/event.h"
+#include "shell/frameclock.h"
+#include "ship/core/condition.h"
 #include "ship/core/ship.h"
 #include "space/world/objmgr.h"
 

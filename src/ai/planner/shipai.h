@@ -9,7 +9,7 @@
 // calls the turn routine after the start delay and, when it succeeds, the
 // warp routine; the warp-in order places the ship at the arrival point and
 // calls the completion routine at the next timed-event pass. Listed under
-// "Stand-ins" in docs/ARCHITECTURE.md.
+// "Stand-ins" in docs/STANDINS.md.
 #pragma once
 
 #include <string>
@@ -17,6 +17,7 @@
 
 #include "engine3d/math3d.h"
 #include "host/types.h"
+#include "ship/hooks.h"
 
 struct SpaceObject;
 struct ShipRecord;
@@ -72,8 +73,6 @@ constexpr int kAIArgText = 6;
 // and for the words a ship without an agent ignores.
 int SendShipAIMessage(ShipRecord* ship, const char* word, int kind, const void* argument);
 
-using ShipTurnRoutine = int (*)(ShipRecord* ship);
-using ShipWarpRoutine = void (*)(ShipRecord* ship);
 void MakeShipWarpOut(ShipRecord* ship, ShipTurnRoutine turn, double turnValue, double startDelay,
                      double warp1, double warp2, double warp3, ShipWarpRoutine warp);
 void MakeShipWarpIn(ShipRecord* ship, ShipWarpRoutine done, const double arrival[3], double first,

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "game/scriptops/opwindow.h"
-#include "game/toolkit/mousemgr.h"
-#include "game/toolkit/winbutton.h"
-#include "game/toolkit/window.h"
-#include "game/toolkit/winregion.h"
 #include "krx/input/mouse.h"
 #include "script/intargs.h"
+#include "toolkit/mousemgr.h"
+#include "toolkit/winbutton.h"
+#include "toolkit/window.h"
+#include "toolkit/winregion.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include "engine3d/object.h"
 #include "frontend/dialog.h"
 #include "frontend/key.h"
-#include "game/toolkit/winsys.h"
 #include "host/clock.h"
 #include "krx/core/debug.h"
 #include "krx/core/random.h"
@@ -23,6 +22,7 @@
 #include "ship/control/control.h"
 #include "ship/core/ship.h"
 #include "ship/ship.h"
+#include "toolkit/winsys.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "game/data/paths.h"
 #include "krx/core/random.h"
 #include "krx/files/db.h"
 #include "krx/files/harray.h"
@@ -20,6 +19,7 @@
 #include "krx/ui/dialog.h"
 #include "script/export.h"
 #include "script/intargs.h"
+#include "shell/paths.h"
 #include "station/library.h"
 
 namespace {

@@ -6,18 +6,18 @@
 
 #include "frontend/key.h"
 #include "frontend/mainmenu.h"
-#include "frontend/options.h"
-#include "game/shell/gameloop.h"
-#include "game/shell/misc.h"
-#include "game/shell/spaceflight.h"
-#include "game/toolkit/controls.h"
+#include "game/gameloop.h"
+#include "game/spaceflight.h"
 #include "host/clock.h"
 #include "script/intargs.h"
 #include "script/intship.h"
+#include "shell/misc.h"
+#include "shell/settings.h"
 #include "space/world/gameclock.h"
 #include "space/world/starsys.h"
 #include "station/comm.h"
 #include "station/systems.h"
+#include "toolkit/controls.h"
 
 namespace {
 

@@ -5,9 +5,6 @@
 
 #include "frontend/dialog.h"
 #include "game/scriptops/opwindow.h"
-#include "game/toolkit/history.h"
-#include "game/toolkit/window.h"
-#include "game/toolkit/winoutput.h"
 #include "host/clock.h"
 #include "krx/gfx/color.h"
 #include "krx/input/input.h"
@@ -19,6 +16,9 @@
 #include "ship/control/combatmusic.h"
 #include "ship/core/catalog.h"
 #include "ship/core/ship.h"
+#include "toolkit/history.h"
+#include "toolkit/window.h"
+#include "toolkit/winoutput.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include "game/scriptops/intdialog.h"
 #include "game/scriptops/opwindow.h"
-#include "game/toolkit/window.h"
 #include "krx/core/debug.h"
 #include "media/movie.h"
 #include "media/sound.h"
 #include "script/intargs.h"
+#include "toolkit/window.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "script/intship.h"
 #include "ship/control/control.h"
 #include "ship/core/ship.h"
-#include "space/effects/warp.h"
+#include "ship/effects/warp.h"
 #include "space/world/galaxy.h"
 #include "space/world/location.h"
 #include "space/world/objdef.h"

@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <string>
 
-#include "game/data/pcx.h"
 #include "game/scriptops/opwindow.h"
-#include "game/toolkit/scale.h"
-#include "game/toolkit/window.h"
-#include "game/toolkit/wintext.h"
 #include "krx/core/alloc.h"
 #include "krx/gfx/color.h"
 #include "script/intargs.h"
+#include "shell/pcx.h"
+#include "shell/scale.h"
+#include "toolkit/window.h"
+#include "toolkit/wintext.h"
 
 namespace {
 

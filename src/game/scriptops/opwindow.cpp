@@ -1,7 +1,7 @@
 #include "game/scriptops/opwindow.h"
 
-#include "game/toolkit/window.h"
 #include "script/intrpret.h"
+#include "toolkit/window.h"
 
 namespace {
 

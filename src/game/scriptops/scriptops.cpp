@@ -6,8 +6,8 @@
 #include "game/scriptops/intextra.h"
 #include "game/scriptops/intsound.h"
 #include "game/scriptops/intwindow.h"
-#include "game/toolkit/winsys.h"
 #include "script/intlib.h"
+#include "toolkit/winsys.h"
 
 namespace {
 

@@ -10,9 +10,6 @@
 #include "engine3d/hwpoly.h"
 #include "engine3d/object.h"
 #include "engine3d/view.h"
-#include "game/shell/misc.h"
-#include "game/toolkit/controls.h"
-#include "game/toolkit/window.h"
 #include "host/clock.h"
 #include "krx/core/debug.h"
 #include "krx/files/strings.h"
@@ -22,7 +19,7 @@
 #include "krx/gfx/text.h"
 #include "media/flic.h"
 #include "media/moviesprite.h"
-#include "net/network.h"
+#include "shell/misc.h"
 #include "ship/bridge/screen.h"
 #include "ship/bridge/target.h"
 #include "ship/control/alert.h"
@@ -30,14 +27,17 @@
 #include "ship/control/glitch.h"
 #include "ship/control/viewdir.h"
 #include "ship/core/catalog.h"
+#include "ship/core/range.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/core/shipdef.h"
 #include "ship/core/update.h"
-#include "space/effects/shield.h"
+#include "ship/effects/shield.h"
+#include "ship/hooks.h"
 #include "space/world/objmgr.h"
 #include "space/world/viewchain.h"
-#include "station/scan.h"
+#include "toolkit/controls.h"
+#include "toolkit/window.h"
 
 namespace {
 
@@ -604,8 +604,8 @@ void drawOverlays(ShipRecord* player, BridgeInterface* face) {
     if (bits & 1)
         panelText(face, shipDistanceText(t->distanceSquared).c_str(), 12, 2, kSmallFont, green);
     if ((bits & 2) && !far) {
-        const char* name =
-            scanGetTargetName(player, t->pointer, t->type == kTargetShip ? kScanShip : kScanPlanet);
+        const char* name = shipStationHooks().targetName(
+            player, t->pointer, t->type == kTargetShip ? kScanShip : kScanPlanet);
         panelText(face, name ? name : "", -1, face->height - lineHeight - 4, kSmallFont, green);
     }
     if ((bits & 4) && !far)
@@ -963,7 +963,8 @@ void shipDrawBridge() {
                 drawTorpedoColumns(player, face);
                 break;
             case kModeBillboard:
-                face->dirty = billboardDraw(face->panel, face->width, face->height) ? 1 : 0;
+                face->dirty =
+                    shipNetHooks().billboardDraw(face->panel, face->width, face->height) ? 1 : 0;
                 break;
             case kModeFNumPhoton:
                 drawTorpedoCount(player, face, false);

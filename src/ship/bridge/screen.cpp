@@ -6,15 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "frontend/options.h"
-#include "game/data/gamefile.h"
-#include "game/data/paths.h"
-#include "game/data/pcx.h"
-#include "game/shell/spaceflight.h"
-#include "game/toolkit/dispbuf.h"
-#include "game/toolkit/screen.h"
-#include "game/toolkit/window.h"
-#include "game/toolkit/winregion.h"
 #include "host/files.h"
 #include "krx/core/debug.h"
 #include "krx/core/random.h"
@@ -23,13 +14,19 @@
 #include "krx/input/mouse.h"
 #include "media/flic.h"
 #include "media/moviesprite.h"
+#include "shell/gamefile.h"
+#include "shell/paths.h"
+#include "shell/pcx.h"
+#include "shell/settings.h"
+#include "ship/bridge/dispbuf.h"
 #include "ship/combat/death.h"
 #include "ship/control/glitch.h"
 #include "ship/core/ship.h"
 #include "ship/core/shipmem.h"
+#include "ship/hooks.h"
 #include "space/world/galaxy.h"
-#include "station/engineer.h"
-#include "station/systems.h"
+#include "toolkit/window.h"
+#include "toolkit/winregion.h"
 
 namespace {
 
@@ -522,7 +519,7 @@ int shipPushScreen(ShipRecord* ship, int window, int x, int y, int width, int he
     next->window = window;
     setLevelRect(next, x, y, width, height);
     shipReleaseScreen(next->current);
-    setStationView(nullptr);
+    shipGameHooks().setStationView(nullptr);
     ship->flags |= kShipOverlayPushed;
     shipResetCameraMode();
     return 1;
@@ -559,8 +556,8 @@ void shipEnterBridge(ShipRecord* ship) { shipEnterBridgeScreen(ship, nullptr); }
 
 void shipEnterBridgeScreen(ShipRecord* ship, const u8* palette) {
     if (!ship) return;
-    if (systemsIsActive()) {
-        systemsExitInterface();
+    if (shipStationHooks().interfaceActive()) {
+        shipStationHooks().exitInterface();
         g_screens.retryShip = ship;
         g_screens.retryPalette = palette;
         if (g_screens.retry == kNoEvent)
@@ -574,7 +571,7 @@ void shipEnterBridgeScreen(ShipRecord* ship, const u8* palette) {
     if (level->window == -1) return;
     BridgeScreen* before = level->current;
     shipReleaseScreen(before);
-    setupStationScreen(ship, palette);
+    shipGameHooks().setupStationScreen(ship, palette);
     if (before)
         for (int i = 0; i < before->interfaceCount; ++i) before->interfaces[i].dirty = 1;
 }
@@ -592,7 +589,7 @@ void shipMakePlayer(ShipRecord* ship) {
     if (old) old->proximityObject = nullptr;
     if (!ship) {
         if (old && old->screens) shipReleaseScreen(old->screens->current);
-        setupStationScreen(nullptr, nullptr);
+        shipGameHooks().setupStationScreen(nullptr, nullptr);
         windowDeleteRegion(nullptr);
         g_screens.radarPanel = nullptr;
         shipSetPlayerPointer(nullptr);
@@ -602,11 +599,11 @@ void shipMakePlayer(ShipRecord* ship) {
     const GalaxyLocation& l = ship->location;
     if (!old || !spaceIsCurrentLocation(l.quadrant, l.sector, l.system))
         spaceSetLocation(l.quadrant, l.sector, l.system);
-    if (!old) gameEnterSpace();
+    if (!old) shipGameHooks().enterSpace();
     if (old && old->screens) shipReleaseScreen(old->screens->current);
     shipSetPlayerPointer(ship);
     ship->proximityObject = nullptr;
-    engineerRestoreDCValues(ship);
+    shipStationHooks().restoreDCValues(ship);
     if (ShipRecord* camera = shipGetExternalCamera(); camera && camera != ship)
         camera->location = ship->location;
     g_screens.radarPanel = shipFindInterfaceByMode(ship, kModeRadar);
@@ -626,7 +623,7 @@ void shipShowScreen(BridgeScreen* screen) {
         attachFlicToBuffer(display.file, display.buffer);
         preloadBufferFlicSmall(display.buffer, kFlicPreload);
     }
-    if (optionsTestFlag(kOptionMovieSprite))
+    if (optionsTestFlag(kOptMovieSprite))
         for (int i = 0; i < screen->animCount; ++i) playRandomMovie(screen->anims[i]);
     u8* buffer = windowGetBuffer();
     const int pitch = windowGetWidth();

@@ -5,8 +5,8 @@
 // 640 x 480 coordinates and stored scaled to the screen.
 #pragma once
 
-#include "game/shell/event.h"
 #include "host/types.h"
+#include "shell/event.h"
 
 struct ShipRecord;
 struct ShipGlitchState;

@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 
-#include "ai/combat/fire.h"
 #include "engine3d/fill.h"
 #include "engine3d/lw.h"
 #include "engine3d/object.h"
@@ -20,9 +19,10 @@
 #include "ship/core/catalog.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
+#include "ship/effects/shield.h"
+#include "ship/effects/tractor.h"
+#include "ship/hooks.h"
 #include "space/effects/cloak.h"
-#include "space/effects/shield.h"
-#include "space/effects/tractor.h"
 #include "space/world/galaxy.h"
 #include "space/world/objmgr.h"
 
@@ -203,7 +203,7 @@ void updateLock(bool& shown, Sprite3D* sprite, ShipRecord* player, int weapon,
                 const ShipResource* resource, u8 flags) {
     Point3D at;
     if ((flags & kTargetingFlag) && resource && (resource->flags & kResOn) && sprite &&
-        shipWeaponLockPoint(player, weapon, &at)) {
+        shipAiHooks().weaponLockPoint(player, weapon, &at)) {
         sprite3dSetPosition(sprite, &at);
         sprite3dUpdate(sprite);
         shown = true;

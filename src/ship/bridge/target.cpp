@@ -8,13 +8,13 @@
 #include "ship/bridge/display.h"
 #include "ship/bridge/screen.h"
 #include "ship/core/catalog.h"
+#include "ship/core/range.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/core/shipdef.h"
 #include "ship/core/shipmem.h"
 #include "space/world/galaxy.h"
 #include "space/world/objmgr.h"
-#include "station/scan.h"
 
 namespace {
 

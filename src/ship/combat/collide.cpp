@@ -9,16 +9,16 @@
 #include "host/clock.h"
 #include "krx/core/debug.h"
 #include "media/sound.h"
-#include "net/network.h"
 #include "ship/combat/death.h"
 #include "ship/control/shipsound.h"
 #include "ship/core/report.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
-#include "space/effects/shield.h"
-#include "space/weapons/collision.h"
-#include "space/weapons/shot.h"
-#include "space/weapons/zeltor.h"
+#include "ship/effects/shield.h"
+#include "ship/hooks.h"
+#include "ship/weapons/collision.h"
+#include "ship/weapons/shot.h"
+#include "ship/weapons/zeltor.h"
 #include "space/world/objmgr.h"
 
 namespace {
@@ -88,7 +88,7 @@ int ramHit(ShipRecord* ship, ShipRecord* rammer, const Point3D& origin, const Po
     const int damage = impactDamage(impact);
     Object3D* target = hitObject(ship);
     float t = 0.0f;
-    if (networkIsOpen())
+    if (shipNetHooks().isOpen())
         return zeltorApplyHit(ship, target, rammer, &origin, &direction, reach,
                               kNetworkImpactFactor * damage, 1.0f, kRamPenetration, kCollisionKind,
                               0, &t);

@@ -8,7 +8,6 @@
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "krx/files/db.h"
-#include "net/network.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
 #include "ship/core/repair.h"
@@ -16,6 +15,7 @@
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/core/shipmem.h"
+#include "ship/hooks.h"
 
 namespace {
 
@@ -272,8 +272,8 @@ void shipWeaponHit(ShipRecord* ship, int polygon, int amount, Object3D* part, Sh
     int area = 0;
     if (part && polygon >= 0 && polygon < part->polygonCount)
         area = static_cast<int>(objectGetPolyData(part, polygon));
-    if (networkIsOpen() &&
-        !networkDamageShip(ship, amount, area, attacker, weaponType, disabling, 1))
+    if (shipNetHooks().isOpen() &&
+        !shipNetHooks().damageShip(ship, amount, area, attacker, weaponType, disabling, 1))
         return;
     shipTakeDamage(ship, amount, area, attacker, weaponType, disabling, 1);
 }
@@ -283,8 +283,8 @@ void shipBlastHit(ShipRecord* ship, int polygon, int amount, Object3D* part, Shi
     int area = 0;
     if (part && polygon >= 0 && polygon < part->polygonCount)
         area = static_cast<int>(objectGetPolyData(part, polygon));
-    if (networkIsOpen() &&
-        !networkDamageShip(ship, amount, area, attacker, weaponType, disabling, 0))
+    if (shipNetHooks().isOpen() &&
+        !shipNetHooks().damageShip(ship, amount, area, attacker, weaponType, disabling, 0))
         return;
     shipTakeDamage(ship, amount, area, attacker, weaponType, disabling, 0);
 }

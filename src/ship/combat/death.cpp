@@ -6,31 +6,27 @@
 #include <cstring>
 #include <vector>
 
-#include "ai/planner/shipai.h"
 #include "engine3d/lib3d.h"
 #include "engine3d/lw.h"
 #include "engine3d/motion.h"
 #include "engine3d/objcache.h"
 #include "engine3d/object.h"
-#include "frontend/key.h"
-#include "game/data/gamefile.h"
-#include "game/shell/gameloop.h"
 #include "host/files.h"
 #include "host/process.h"
 #include "krx/core/debug.h"
 #include "krx/core/random.h"
 #include "krx/files/slist.h"
-#include "net/network.h"
+#include "shell/gamefile.h"
 #include "ship/bridge/screen.h"
 #include "ship/core/create.h"
 #include "ship/core/report.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/core/shipmem.h"
+#include "ship/hooks.h"
+#include "ship/weapons/shot.h"
 #include "space/effects/fire.h"
-#include "space/weapons/shot.h"
 #include "space/world/objmgr.h"
-#include "station/engineer.h"
 
 namespace {
 
@@ -396,7 +392,7 @@ void blowAway(ShipRecord* ship, LwScene* scene, Object3D* removed, int index, co
 void shipKill(ShipRecord* ship) {
     if (!ship || host::equalNoCase(ship->name, "external camera") || (ship->flags & kShipDying))
         return;
-    if (!networkShipDied(ship)) return;
+    if (!shipNetHooks().shipDied(ship)) return;
     ship->deathTotal = kDeathTime;
     ship->deathElapsed = 0;
     ship->smallExplosionTimer = 0;
@@ -429,7 +425,8 @@ void shipBreakUp(ShipRecord* ship) {
     breakIntoPieces(ship);
     ship->flags |= kShipBrokenUp;
     ship->flags &= ~kShipExplodeNow;
-    if (const ShipGenerator* generator = ship->primaryGenerator; generator && !networkIsOpen()) {
+    if (const ShipGenerator* generator = ship->primaryGenerator;
+        generator && !shipNetHooks().isOpen()) {
         const i32 units = generator->output;
         const Point3D at = ship->object ? ship->object->position : Point3D{};
         const GalaxyLocation& l = ship->location;
@@ -456,7 +453,7 @@ void shipBlowOffResource(ShipResource* resource) {
             debug_printf("Found main body, blowing up ship\n");
             break;
         }
-    if (!networkGeometryLoss(resource)) return;
+    if (!shipNetHooks().geometryLoss(resource)) return;
 
     std::vector<LwScene*> attached;
     for (int k = 0; k < ship->rangeCount; ++k)
@@ -502,7 +499,7 @@ void shipBlowOffResource(ShipResource* resource) {
 void shipPlayerDied(ShipRecord* ship, int state) {
     if (!ship || ship != shipGetPlayer()) return;
     debug_printf("Player ship died\n");
-    engineerMarkPowerDirty();
+    shipStationHooks().markPowerDirty();
     ShipRecord* camera = shipGetExternalCamera();
     if (!camera) {
         debug_printf("No external camera, creating a new one\n");
@@ -511,7 +508,7 @@ void shipPlayerDied(ShipRecord* ship, int state) {
         shipCopyName(camera->name, "external camera");
         g_death.camera = camera;
     }
-    gamePause(1);
+    shipGameHooks().pause(1);
     if (camera->object && ship->object) {
         const float d = kCameraDistance * ship->radius;
         const Point3D& at = ship->object->position;
@@ -520,9 +517,9 @@ void shipPlayerDied(ShipRecord* ship, int state) {
     }
     shipMakePlayer(camera);
     shipEnterBridge(camera);
-    gamePause(0);
+    shipGameHooks().pause(0);
     g_death.playerDeathState = state;
-    keyEnableDispatch(1);
+    shipFrontendHooks().enableKeyDispatch(1);
 }
 
 int shipGetPlayerDeathState() { return g_death.playerDeathState; }
@@ -556,7 +553,7 @@ void shipSetCameraMode(ShipRecord* ship, int mode) {
     ShipRecord* camera = shipGetExternalCamera();
     if (!ship) {
         g_death.cameraMode = 0;
-        if (camera) SendShipAIMessage(camera, "off", 0, nullptr);
+        if (camera) shipAiHooks().sendShipAIMessage(camera, "off", 0, nullptr);
         return;
     }
     const ShipRecord* player = shipGetPlayer();
@@ -565,13 +562,13 @@ void shipSetCameraMode(ShipRecord* ship, int mode) {
     g_death.cameraMode = mode;
     if (mode == 0) {
         shipEnterBridge(ship);
-        if (camera) SendShipAIMessage(camera, "off", 0, nullptr);
+        if (camera) shipAiHooks().sendShipAIMessage(camera, "off", 0, nullptr);
         return;
     }
     Point3D offset = kCameraOffsets[mode];
     vecNormalize(&offset);
     vecScale(&offset, &offset, kCameraRadii * shipSceneRadius(ship));
-    MakeCameraFollow2(ship, offset.x, offset.y, offset.z);
+    shipAiHooks().makeCameraFollow2(ship, offset.x, offset.y, offset.z);
     if (camera) shipEnterBridge(camera);
     shipMakePlayer(ship);
 }

@@ -1,12 +1,12 @@
 #include "ship/combat/disable.h"
 
 #include "krx/core/debug.h"
-#include "net/network.h"
 #include "script/intrpret.h"
 #include "ship/core/repair.h"
 #include "ship/core/report.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
+#include "ship/hooks.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ void shipRestore(ShipRecord* ship) {
 void shipSetDisabling(ShipRecord* ship, int on) {
     if (!ship) return;
     setBit(ship->primaryFlags, kWeaponDisabling, on);
-    networkDisabling(ship, on ? 1 : 0);
+    shipNetHooks().disabling(ship, on ? 1 : 0);
     if (const ScriptHandler h = g_disable.handler; h.program) {
         const ScriptArg arg = ScriptArg::integer(on ? 1 : 0);
         interpretCallProc(h.program, static_cast<u32>(h.procedure), &arg, 1);
@@ -97,7 +97,7 @@ void shipToggleDisabling(ShipRecord* ship) {
 void shipSetBeamTargeting(ShipRecord* ship, int on) {
     if (!ship) return;
     setBit(ship->primaryFlags, kWeaponTargeting, on);
-    networkTargeting(ship, kTargetingBeam, on ? 1 : 0);
+    shipNetHooks().targeting(ship, kTargetingBeam, on ? 1 : 0);
 }
 
 void shipToggleBeamTargeting(ShipRecord* ship) {
@@ -107,7 +107,7 @@ void shipToggleBeamTargeting(ShipRecord* ship) {
 void shipSetTorpedoTargeting(ShipRecord* ship, int on) {
     if (!ship) return;
     setBit(ship->secondaryFlags, kWeaponTargeting, on);
-    networkTargeting(ship, kTargetingTorpedo, on ? 1 : 0);
+    shipNetHooks().targeting(ship, kTargetingTorpedo, on ? 1 : 0);
 }
 
 void shipToggleTorpedoTargeting(ShipRecord* ship) {

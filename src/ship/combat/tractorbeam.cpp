@@ -1,13 +1,12 @@
 #include "ship/combat/tractorbeam.h"
 
-#include "ai/combat/tractor.h"
 #include "media/sound.h"
-#include "net/network.h"
 #include "ship/control/shipsound.h"
 #include "ship/core/report.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
-#include "space/effects/tractor.h"
+#include "ship/effects/tractor.h"
+#include "ship/hooks.h"
 
 namespace {
 
@@ -44,7 +43,7 @@ void holdTarget(ShipResource* tractor) {
         if (old->tractoredBy == ship) old->tractoredBy = nullptr;
         ship->tractorTarget = nullptr;
         tractorDelete(ship);
-        networkTractorShip(ship, nullptr);
+        shipNetHooks().tractorShip(ship, nullptr);
     }
     ShipRecord* target = targetShip(ship);
     // A resource whose activation failed is off: without a use behaviour to
@@ -84,7 +83,7 @@ int shipCanTractor(ShipRecord* ship) {
     if (target->tractoredBy) return kTractorTargetHeld;
     if (target->tractorTarget) return kTractorHeldOrHolding;
     int code = kTractorOk;
-    if (CanTractor(target, ship, &code)) return kTractorOk;
+    if (shipAiHooks().canTractor(target, ship, &code)) return kTractorOk;
     return code;
 }
 
@@ -127,7 +126,7 @@ void shipUnlinkTractor(ShipRecord* ship) {
         held->tractoredBy = nullptr;
     ship->tractorTarget = nullptr;
     tractorDelete(ship);
-    networkTractorShip(ship, nullptr);
+    shipNetHooks().tractorShip(ship, nullptr);
     shipStopTractorSound(ship);
 }
 

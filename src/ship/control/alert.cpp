@@ -1,12 +1,12 @@
 #include "ship/control/alert.h"
 
 #include "media/sound.h"
-#include "net/network.h"
 #include "script/intship.h"
 #include "ship/control/shipsound.h"
 #include "ship/core/create.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
+#include "ship/hooks.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ void shipSetAlert(ShipRecord* ship, u32 level) {
         silenceAlarm();
         shipSetClip(ship, "green");
     }
-    networkAlertChange(ship, level);
+    shipNetHooks().alertChange(ship, level);
 }
 
 void shipRequestAlert(ShipRecord* ship, u32 level) {

@@ -1,10 +1,10 @@
 #include "ship/control/cloak.h"
 
 #include "engine3d/object.h"
-#include "net/network.h"
 #include "ship/control/shipsound.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
+#include "ship/hooks.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ void cloakStart(ShipResource* cloak) {
     ShipRecord* ship = cloak->ship;
     if (!ship || (ship->flags & (kShipCloaked | kShipCloaking))) return;
     if (!cloak->use || cloak->use(cloak) != 0) return;
-    networkCloakUsed(ship, 1);
+    shipNetHooks().cloakUsed(ship, 1);
     ship->flags &= ~(kShipDecloaking | kShipVisible);
     ship->flags |= kShipCloaking;
     playCloakSound(ship, "cloak.efx");
@@ -49,7 +49,7 @@ void shipCloak(ShipRecord* ship) {
 
 void shipDecloak(ShipRecord* ship) {
     if (!ship || !ship->cloak || (ship->flags & (kShipDecloaking | kShipVisible))) return;
-    networkCloakUsed(ship, 0);
+    shipNetHooks().cloakUsed(ship, 0);
     ship->flags &= ~(kShipCloaking | kShipCloaked);
     if (!(ship->flags & kShipDecloaking)) {
         if (ship->object) objectClearCloakFlag(ship->object);

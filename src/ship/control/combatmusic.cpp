@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "game/shell/event.h"
 #include "host/clock.h"
 #include "krx/core/alloc.h"
 #include "media/music.h"
+#include "shell/event.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/core/shipmem.h"

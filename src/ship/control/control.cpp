@@ -2,16 +2,15 @@
 
 #include <algorithm>
 
-#include "ai/combat/fire.h"
 #include "engine3d/object.h"
 #include "host/files.h"
 #include "krx/core/debug.h"
-#include "net/network.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/repair.h"
 #include "ship/core/resource.h"
+#include "ship/effects/warp.h"
+#include "ship/hooks.h"
 #include "space/effects/pointmgr.h"
-#include "space/effects/warp.h"
 #include "space/world/galaxy.h"
 
 namespace {
@@ -72,7 +71,7 @@ void shipSetLocation(ShipRecord* ship, const i32* quadrant, const i32* sector, c
             camera->location = ship->location;
         }
     }
-    networkWarpQss(ship, ship->location.sector, ship->location.system);
+    shipNetHooks().warpQss(ship, ship->location.sector, ship->location.system);
 }
 
 void shipStopMotion(ShipRecord* ship) {
@@ -142,7 +141,7 @@ void shipPlayerFire(ShipRecord* ship, int mode) {
     if (!ship) return;
     if ((mode & 1) && !ship->primaryWeapon) return;
     if ((mode & 2) && !ship->secondaryWeapon) return;
-    FireAtCurrentTarget(ship, 0, mode);
+    shipAiHooks().fireAtCurrentTarget(ship, 0, mode);
 }
 
 void shipHide(ShipRecord* ship, int on) {

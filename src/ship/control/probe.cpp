@@ -2,19 +2,17 @@
 
 #include <cstring>
 
-#include "ai/planner/shipai.h"
 #include "engine3d/object.h"
-#include "frontend/dialog.h"
-#include "game/toolkit/controls.h"
 #include "krx/core/debug.h"
 #include "krx/files/strings.h"
-#include "net/network.h"
 #include "ship/core/create.h"
 #include "ship/core/report.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/core/shipmem.h"
+#include "ship/hooks.h"
 #include "space/world/objmgr.h"
+#include "toolkit/controls.h"
 
 namespace {
 
@@ -77,7 +75,7 @@ bool targetPlace(const ShipRecord* ship, Point3D* centre, float* radius) {
 void sayProbesOut() {
     const char* speaker = stringsGet("zor_", kProbesOutSpeaker);
     const char* text = stringsGet("zor_", kProbesOutText);
-    mmSayMessage(speaker ? speaker : "", text ? text : "", kMedia, 0);
+    shipFrontendHooks().sayMessage(speaker ? speaker : "", text ? text : "", kMedia, 0);
     playBeeperSound();
 }
 
@@ -93,7 +91,7 @@ void sendProbe(ShipRecord* ship, ShipRecord* probe) {
         const float reach = kProbeStandOff * radius;
         const float goal[3] = {centre.x + reach * away.x, centre.y + reach * away.y,
                                centre.z + reach * away.z};
-        MakeShipGoTo(probe, goal);
+        shipAiHooks().makeShipGoTo(probe, goal);
     } else {
         float forward[3] = {0.0f, 0.0f, 1.0f};
         if (ship->object) {
@@ -102,9 +100,9 @@ void sendProbe(ShipRecord* ship, ShipRecord* probe) {
             forward[1] = m[5];
             forward[2] = m[8];
         }
-        MakeShipFlyInDirection(probe, forward, probe->maxVelocity);
+        shipAiHooks().makeShipFlyInDirection(probe, forward, probe->maxVelocity);
     }
-    networkFireProbe(ship);
+    shipNetHooks().fireProbe(ship);
 }
 
 void launch(ShipRecord* ship) {
@@ -116,7 +114,7 @@ void launch(ShipRecord* ship) {
     const Point3D at = positionOf(ship);
     ShipRecord* probe = shipCreate(kProbeDefinition, at.x, at.y, at.z);
     if (!probe) {
-        mmSayMessage("Game", "Couldn't load probe object", kMedia, 0);
+        shipFrontendHooks().sayMessage("Game", "Couldn't load probe object", kMedia, 0);
         debug_printf("Couldn't load probe\n");
         return;
     }

@@ -4,11 +4,11 @@
 #include "krx/core/random.h"
 #include "ship/bridge/screen.h"
 #include "ship/control/control.h"
+#include "ship/core/range.h"
 #include "ship/core/resource.h"
 #include "ship/core/shipmem.h"
 #include "space/world/galaxy.h"
 #include "space/world/objmgr.h"
-#include "station/scan.h"
 
 namespace {
 

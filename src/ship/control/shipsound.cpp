@@ -3,8 +3,8 @@
 #include <string>
 
 #include "engine3d/object.h"
-#include "frontend/options.h"
 #include "krx/core/debug.h"
+#include "shell/settings.h"
 #include "ship/core/ship.h"
 #include "space/world/viewchain.h"
 

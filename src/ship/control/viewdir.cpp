@@ -1,11 +1,11 @@
 #include "ship/control/viewdir.h"
 
-#include "ai/planner/shipai.h"
 #include "engine3d/math3d.h"
 #include "engine3d/object.h"
 #include "engine3d/view.h"
 #include "ship/bridge/screen.h"
 #include "ship/core/ship.h"
+#include "ship/hooks.h"
 #include "space/world/viewchain.h"
 
 namespace {
@@ -37,7 +37,8 @@ void shipSetViewDirection(int direction) {
         shipMarkInterfaceDirty(player, kRadarMode);
         if ((player->state2 & kShipTailgunner) && player->object &&
             viewGetCurrent() == player->object)
-            SendShipAIMessage(player, direction == kViewAft ? "off" : "tailgunner", 0, nullptr);
+            shipAiHooks().sendShipAIMessage(player, direction == kViewAft ? "off" : "tailgunner", 0,
+                                            nullptr);
     }
     if (direction == kViewForward)
         matIdentity(&camera->orientation);

@@ -4,10 +4,8 @@
 #include <cstring>
 
 #include "engine3d/object.h"
-#include "game/toolkit/controls.h"
 #include "host/files.h"
 #include "krx/core/debug.h"
-#include "net/network.h"
 #include "script/intrpret.h"
 #include "script/intship.h"
 #include "ship/combat/damage.h"
@@ -17,9 +15,10 @@
 #include "ship/control/sensors.h"
 #include "ship/core/repair.h"
 #include "ship/core/report.h"
-#include "space/effects/warp.h"
+#include "ship/effects/warp.h"
+#include "ship/hooks.h"
 #include "space/world/objmgr.h"
-#include "station/stations.h"
+#include "toolkit/controls.h"
 
 namespace {
 
@@ -178,11 +177,7 @@ SystemRepairFn lookupSysRepair(const char* name) {
 
 StationFn lookupDo(const char* name) {
     if (!name) return nullptr;
-    int count = 0;
-    const StationEntry* table = stationFunctionTable(&count);
-    for (int i = 0; i < count; ++i)
-        if (host::equalNoCase(table[i].name, name)) return table[i].fn;
-    return nullptr;
+    return shipStationHooks().findStationFunction(name);
 }
 
 // ---- shared steps -----------------------------------------------------------
@@ -334,7 +329,7 @@ int useComm(ShipResource* r) {
 int useWarp(ShipResource* r) {
     ShipRecord* ship = r->ship;
     if (!ship) return resourceUse(r, 0, 1);
-    if (networkIsOpen() && ship->tractorTarget) shipReleaseTractor(ship);
+    if (shipNetHooks().isOpen() && ship->tractorTarget) shipReleaseTractor(ship);
     if (ship->tractoredBy || (ship->flags & kShipDisabled)) return 1;
     // Scripts cannot hold the record itself: a destination is passed as 1.
     return resourceUse(r, ship->warpDestination ? 1u : 0u, 1);
@@ -363,7 +358,7 @@ int useCloak(ShipResource* r) {
 }
 
 int useProbe(ShipResource* r) {
-    if (networkIsOpen()) {
+    if (shipNetHooks().isOpen()) {
         shipResourceReport(r, kMsgEmpty);
         return 1;
     }
@@ -393,7 +388,7 @@ int useTrans(ShipResource* r) {
 void damResLife(ShipResource* r, int amount, int disabling) {
     const bool wasOn = r->flags & kResOn;
     damResDefault(r, amount, disabling);
-    if (wasOn && !(r->flags & kResOn) && !networkIsOpen() && r->ship)
+    if (wasOn && !(r->flags & kResOn) && !shipNetHooks().isOpen() && r->ship)
         lifeSupportCountdown(r->ship, kLifeSupportFirstStage);
 }
 
@@ -404,7 +399,7 @@ void damResSensors(ShipResource* r, int amount, int disabling) {
 }
 
 void damResShields(ShipResource* r, int amount, int disabling) {
-    if (networkIsOpen() && !networkDamageResource(r, amount, disabling)) return;
+    if (shipNetHooks().isOpen() && !shipNetHooks().damageResource(r, amount, disabling)) return;
     if (!r->parent) {
         damResDefault(r, amount, disabling);
         return;

@@ -6,23 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "ai/planner/shipai.h"
 #include "engine3d/lw.h"
 #include "engine3d/objcache.h"
 #include "engine3d/object.h"
 #include "engine3d/sprite3d.h"
-#include "game/data/framesequence.h"
-#include "game/data/paths.h"
-#include "game/data/pcx.h"
 #include "host/files.h"
 #include "host/process.h"
 #include "krx/core/debug.h"
 #include "krx/files/db.h"
 #include "krx/files/slist.h"
 #include "krx/files/strings.h"
-#include "net/network.h"
 #include "script/intlib.h"
 #include "script/intship.h"
+#include "shell/framesequence.h"
+#include "shell/paths.h"
+#include "shell/pcx.h"
 #include "ship/bridge/screen.h"
 #include "ship/bridge/target.h"
 #include "ship/combat/death.h"
@@ -39,12 +37,11 @@
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/core/shipmem.h"
-#include "space/effects/shield.h"
-#include "space/effects/tractor.h"
-#include "space/effects/warp.h"
+#include "ship/effects/shield.h"
+#include "ship/effects/tractor.h"
+#include "ship/effects/warp.h"
+#include "ship/hooks.h"
 #include "space/world/objmgr.h"
-#include "station/engineer.h"
-#include "station/scan.h"
 
 namespace {
 
@@ -101,11 +98,11 @@ void shipDeletedUnlink(ShipRecord* ship) {
 // Delete and died callback 2: the other ships let go of the ship.
 void shipGone(ShipRecord* ship) {
     shipRemoveFromCommLists(ship);
-    networkShipLeaving(ship);
+    shipNetHooks().shipLeaving(ship);
     shipForgetExternalCamera(ship);
     shipForgetBridgeRetry(ship);
     if (ship == shipGetPlayer()) {
-        engineerResetDC();
+        shipStationHooks().resetDC();
         shipSetPlayerPointer(nullptr);
     }
     shipRetargetFrom(ship);
@@ -232,7 +229,7 @@ void shipInit() {
     c.initDone = true;
     shipSetCombatMusicDelay(0);
     lwSetLoadObjectHook(loadShipObject);
-    scanInitStrings();
+    shipStationHooks().initScanStrings();
     lwInit();
     objcacheInit();
     shieldInit();
@@ -246,7 +243,7 @@ void shipInit() {
     c.ghost = objectCreate();
     shipGlitchInitTables();
     crewReportInitPriorities();
-    engineerResetDC();
+    shipStationHooks().resetDC();
 }
 
 void shipExit() {
@@ -275,7 +272,7 @@ void shipExit() {
     shipGlitchFreeTables();
     crewReportFlush();
     shipCombatFree();
-    scanShutdown();
+    shipStationHooks().shutdownScan();
 }
 
 void shipInitData() {
@@ -287,7 +284,7 @@ void shipInitData() {
     shipResetDefaults();
     shipScanCatalogue();
     if (!c.aiStarted) {
-        InitAI();
+        shipAiHooks().initAI();
         c.aiStarted = true;
     }
     warpInit();
@@ -309,7 +306,7 @@ void shipExitData() {
     shipExit();
     shipFreeCatalogue();
     if (c.aiStarted) {
-        ShutdownAI();
+        shipAiHooks().shutdownAI();
         c.aiStarted = false;
     }
     intshipClose();

@@ -6,20 +6,17 @@
 #include <cstring>
 #include <string>
 
-#include "ai/planner/shipai.h"
 #include "engine3d/lw.h"
 #include "engine3d/object.h"
 #include "engine3d/texture.h"
-#include "game/data/gamefile.h"
-#include "game/data/paths.h"
-#include "game/shell/event.h"
-#include "game/toolkit/icon.h"
-#include "game/toolkit/winoutput.h"
 #include "host/files.h"
 #include "host/process.h"
 #include "krx/core/debug.h"
 #include "krx/gfx/color.h"
 #include "media/sound.h"
+#include "shell/event.h"
+#include "shell/gamefile.h"
+#include "shell/paths.h"
 #include "ship/bridge/screen.h"
 #include "ship/combat/damage.h"
 #include "ship/control/alert.h"
@@ -32,13 +29,12 @@
 #include "ship/core/ship.h"
 #include "ship/core/shipdef.h"
 #include "ship/core/shipmem.h"
+#include "ship/effects/shield.h"
+#include "ship/hooks.h"
 #include "space/effects/chain.h"
 #include "space/effects/fire.h"
-#include "space/effects/shield.h"
-#include "station/comm.h"
-#include "station/engineer.h"
-#include "station/stations.h"
-#include "station/systems.h"
+#include "toolkit/icon.h"
+#include "toolkit/winoutput.h"
 
 namespace {
 
@@ -428,7 +424,7 @@ void warnUndamageable(const ShipRecord* ship) {
         "tractor beam", ship->primaryName, ship->secondaryName, "hull",    "cloak"};
     for (const char* name : names) {
         const ShipResource* r = shipFindResource(ship, name);
-        if (r && !engineerSystemFilter(r))
+        if (r && !shipStationHooks().systemFilter(r))
             debug_printf("Warning, ship %s's (%s) %s can't be damaged\n", ship->name, ship->defName,
                          name);
     }
@@ -459,7 +455,7 @@ void finishShip(ShipRecord* ship, float x, float y, float z) {
     shipSetAlert(ship, kShipGreenAlert);
     if (ship->classDir[0] && ship->defName[0]) {
         holdClipEnd(ship, "red");
-        ship->attackLearning = LoadAttackRecord(ship);
+        ship->attackLearning = shipAiHooks().loadAttackRecord(ship);
         holdClipEnd(ship, "green");
     }
     warnUndamageable(ship);
@@ -572,7 +568,7 @@ const char* shipClipSceneName(const ShipRecord* ship, int clip) {
 // ---- creation --------------------------------------------------------------------------
 
 ShipRecord* shipCreate(const char* name, float x, float y, float z) {
-    const bool palette = systemsIsActive() != 0;
+    const bool palette = shipStationHooks().interfaceActive() != 0;
     if (palette) {
         color_push_palette();
         color_load_table("color.pal");
@@ -758,13 +754,13 @@ void shipReleaseModel(ShipRecord* ship) {
 void shipFree(ShipRecord* ship) {
     if (!ship) return;
     shipRemoveFromCommLists(ship);
-    commDeleteObjectives(ship);
+    shipStationHooks().deleteObjectives(ship);
     shipCallDeleteCallbacks(ship);
     if (ship->object) fireReleaseObject(ship->object);
     forEachRangeScene(ship, [](LwScene* scene) {
         forEachPart(scene, [](Object3D* part, int) { fireReleaseObject(part); });
     });
-    ReleaseShipAI(ship);
+    shipAiHooks().releaseShipAI(ship);
     freeMountsObjectIcons(ship);
 
     if (ship->comm) shipFreeCommList(ship->comm);

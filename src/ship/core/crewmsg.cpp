@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "game/data/strmgr.h"
 #include "host/files.h"
 #include "krx/core/alloc.h"
 #include "krx/core/random.h"
+#include "shell/strmgr.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/core/shipmem.h"

@@ -3,12 +3,11 @@
 #include "host/clock.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
-#include "net/network.h"
 #include "ship/core/report.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/core/shipmem.h"
-#include "station/engineer.h"
+#include "ship/hooks.h"
 
 namespace {
 
@@ -54,7 +53,8 @@ void systemQueueRepair(ShipRecord* ship, ShipSystem* system) {
 }
 
 void resourceQueueRepair(ShipRecord* ship, ShipResource* resource) {
-    if (!resource->repair || !networkIsLocalShip(ship) || (resource->flags & kResRepairQueued))
+    if (!resource->repair || !shipNetHooks().isLocalShip(ship) ||
+        (resource->flags & kResRepairQueued))
         return;
     resource->flags |= kResRepairQueued;
     resource->repairStart = host::ticks();
@@ -101,7 +101,7 @@ void repairQueueRemove(ShipRecord* ship, RepairEntry* entry) {
         ship->repairQueue = entry->next;
     if (entry->next) entry->next->prev = entry->prev;
     entry->next = entry->prev = nullptr;
-    if (!ship->repairQueue) engineerEmergencyPowerOff(ship);
+    if (!ship->repairQueue) shipStationHooks().emergencyPowerOff(ship);
 }
 
 void repairQueueFinish(ShipRecord* ship, RepairEntry* entry) {

@@ -3,18 +3,18 @@
 #include <cstdio>
 #include <string>
 
-#include "frontend/dialog.h"
-#include "game/data/paths.h"
-#include "game/data/strmgr.h"
 #include "host/clock.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "krx/files/strings.h"
 #include "media/voice.h"
+#include "shell/paths.h"
+#include "shell/strmgr.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/core/shipmem.h"
+#include "ship/hooks.h"
 
 namespace {
 
@@ -244,8 +244,8 @@ void crewReportServe() {
         q = next;
     }
     if (kept && (!g_report.playing || g_report.playing->priority > kept->priority)) {
-        mmLogMessage(kept->text);
-        if (!mmInfobarSuppressed()) infobarShow();
+        shipFrontendHooks().logMessage(kept->text);
+        if (!shipFrontendHooks().infobarSuppressed()) shipFrontendHooks().showInfobar();
         const char* resolved = gameResolvePath(kept->voice);
         SoundRecord* sound = nullptr;
         if (!voicePlay(resolved ? resolved : kept->voice, &sound, kVoiceType, kVoiceMode,

@@ -9,8 +9,8 @@
 #pragma once
 
 #include "engine3d/math3d.h"
-#include "game/shell/event.h"
 #include "host/types.h"
+#include "shell/event.h"
 #include "ship/core/ship.h"
 
 struct ScriptProgram;

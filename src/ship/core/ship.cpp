@@ -4,24 +4,24 @@
 #include <memory>
 #include <string>
 
-#include "ai/flight/travel.h"
-#include "ai/planner/condition.h"
-#include "ai/planner/shipai.h"
+#include "ai/math/travel.h"
 #include "engine3d/object.h"
-#include "game/shell/gamespeed.h"
 #include "host/files.h"
 #include "host/process.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "krx/gfx/color.h"
 #include "script/intship.h"
+#include "shell/gamespeed.h"
 #include "ship/control/control.h"
+#include "ship/core/condition.h"
 #include "ship/core/create.h"
+#include "ship/core/range.h"
 #include "ship/core/resource.h"
 #include "ship/core/shipdef.h"
 #include "ship/core/shipmem.h"
+#include "ship/hooks.h"
 #include "space/world/galaxy.h"
-#include "station/scan.h"
 
 namespace {
 
@@ -305,7 +305,7 @@ int shipCount() {
 
 void shipDelete(ShipRecord* ship) {
     if (!ship) return;
-    ReleaseShipAI(ship);
+    shipAiHooks().releaseShipAI(ship);
     ship->flags |= kShipDeleted;
 }
 

@@ -12,8 +12,8 @@
 #include <cstddef>
 
 #include "engine3d/math3d.h"
-#include "game/shell/event.h"
 #include "host/types.h"
+#include "shell/event.h"
 #include "ship/bridge/screen.h"
 #include "space/world/location.h"
 

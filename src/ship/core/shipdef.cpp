@@ -8,28 +8,27 @@
 #include <string>
 #include <vector>
 
-#include "ai/planner/condition.h"
 #include "engine3d/bitmap.h"
 #include "engine3d/lw.h"
-#include "frontend/options.h"
-#include "game/data/gamefile.h"
-#include "game/data/paths.h"
-#include "game/data/pcx.h"
 #include "host/files.h"
 #include "krx/core/debug.h"
 #include "krx/files/db.h"
 #include "krx/gfx/color.h"
+#include "shell/gamefile.h"
+#include "shell/paths.h"
+#include "shell/pcx.h"
+#include "shell/settings.h"
 #include "ship/bridge/screen.h"
 #include "ship/combat/damage.h"
 #include "ship/core/behaviour.h"
+#include "ship/core/condition.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/core/shipmem.h"
-#include "space/weapons/shot.h"
+#include "ship/weapons/shot.h"
 
 namespace {
 
-constexpr u32 kOptionFullView = 0x80;
 constexpr int kMaxListNames = 16;
 constexpr float kMinRepairTime = 500.0f;  // ms
 constexpr float kSpeedUnits = 20.0f;
@@ -392,7 +391,7 @@ void keyScreen(Loader& d, const std::string& v) {
 }
 
 void keySelectScreen(Loader& d, const std::string& v) {
-    shipSelectScreen(d.ship, optionsTestFlag(kOptionFullView) ? "Fullview" : v.c_str());
+    shipSelectScreen(d.ship, optionsTestFlag(kOptFullscreen) ? "Fullview" : v.c_str());
 }
 
 void keyPhotonColor(Loader& d, const std::string& v) { parseColour(v, &d.ship->secondaryColor); }

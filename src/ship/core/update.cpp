@@ -2,16 +2,14 @@
 
 #include <algorithm>
 
-#include "ai/planner/shipai.h"
 #include "engine3d/lw.h"
 #include "engine3d/object.h"
 #include "engine3d/sprite3d.h"
-#include "game/shell/event.h"
-#include "game/shell/gameloop.h"
 #include "host/clock.h"
 #include "krx/core/debug.h"
 #include "krx/core/random.h"
-#include "net/network.h"
+#include "shell/event.h"
+#include "shell/frameclock.h"
 #include "ship/bridge/screen.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
@@ -26,13 +24,14 @@
 #include "ship/core/ship.h"
 #include "ship/core/shipdef.h"
 #include "ship/core/shipmem.h"
+#include "ship/effects/shield.h"
+#include "ship/effects/tractor.h"
+#include "ship/effects/warp.h"
+#include "ship/hooks.h"
+#include "ship/weapons/shot.h"
+#include "ship/weapons/zeltor.h"
 #include "space/effects/chain.h"
 #include "space/effects/fire.h"
-#include "space/effects/shield.h"
-#include "space/effects/tractor.h"
-#include "space/effects/warp.h"
-#include "space/weapons/shot.h"
-#include "space/weapons/zeltor.h"
 #include "space/world/galaxy.h"
 #include "space/world/viewchain.h"
 
@@ -154,7 +153,7 @@ void crewDied(ShipRecord* ship) {
 void lifeSupportStep(ShipRecord* ship) {
     ShipResource* life = ship->lifeSupport;
     if (ship->lifeSupportEvent == kNoEvent) {
-        if (life && !(life->flags & kResOn) && !networkIsOpen())
+        if (life && !(life->flags & kResOn) && !shipNetHooks().isOpen())
             lifeSupportCountdown(ship, kLifeSupportFirstStage);
     } else if (!life || (life->flags & kResOn)) {
         cancel(ship->lifeSupportEvent);
@@ -247,7 +246,7 @@ bool deathOrCloakStep(ShipRecord* ship) {
 
 void cloakClocks(ShipRecord* ship) {
     if (!ship->cloak) return;
-    const auto step = static_cast<float>(GetAITimeStep());
+    const auto step = static_cast<float>(shipAiHooks().aiTimeStep());
     if (ship->flags & kShipCloaked) {
         ship->secondsUncloaked = 0.0f;
         ship->secondsCloaked += step;
@@ -385,7 +384,7 @@ void shipFirePrimaryForward(ShipRecord* ship, int n) {
     if (!mount) return;
     mount->flags |= kMountFireAlongAim;
     ship->flags |= kShipFirePrimary;
-    networkZeltorFire(ship, n);
+    shipNetHooks().zeltorFire(ship, n);
     shipCombatRegister(ship);
 }
 
@@ -397,7 +396,7 @@ void shipFirePrimary(ShipRecord* ship, int n, const Point3D* point, float a, flo
     mount->beamValues[0] = a;
     mount->beamValues[1] = b;
     ship->flags |= kShipFirePrimary;
-    networkZeltorFireAt(ship, n, point, static_cast<int>(a), static_cast<int>(b));
+    shipNetHooks().zeltorFireAt(ship, n, point, static_cast<int>(a), static_cast<int>(b));
     shipCombatRegister(ship);
 }
 
@@ -408,7 +407,7 @@ void shipFireSecondary(ShipRecord* ship, int n, const Point3D* point, i32 flight
     mount->aimPoint = *point;
     mount->flightTime = flightTime;
     ship->flags |= kShipFireSecondary;
-    networkPhotonFireAt(ship, n, point, 0, 0);
+    shipNetHooks().photonFireAt(ship, n, point, 0, 0);
     shipCombatRegister(ship);
 }
 
@@ -441,11 +440,11 @@ void updateShip(ShipRecord* ship) {
         return;
     }
     lifeSupportStep(ship);
-    TickShipAI(ship);
+    shipAiHooks().tickShipAI(ship);
     if (ship->flags & kShipLaunchProbe) shipLaunchProbe(ship);
     if (ship->flags & kShipFireSecondary) fireSecondary(ship);
     if (ship->flags & kShipFirePrimary) firePrimary(ship);
-    UpdateShipAIMotion(ship);
+    shipAiHooks().updateShipAIMotion(ship);
     shipWrapSector(ship);
     shieldUpdate(ship->shield);
     if (deathOrCloakStep(ship)) return;

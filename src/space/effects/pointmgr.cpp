@@ -4,11 +4,11 @@
 
 #include "engine3d/object.h"
 #include "engine3d/poly.h"
-#include "game/shell/gameloop.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "krx/core/random.h"
 #include "krx/gfx/color.h"
+#include "shell/frameclock.h"
 #include "space/effects/chain.h"
 
 namespace {

@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ai/combat/orbit.h"
-#include "ai/planner/shipai.h"
+#include "ai/math/orbit.h"
 #include "engine3d/bitmap.h"
 #include "engine3d/light.h"
 #include "engine3d/lw.h"
@@ -14,22 +13,23 @@
 #include "engine3d/object.h"
 #include "engine3d/sprite3d.h"
 #include "engine3d/view.h"
-#include "game/data/paths.h"
-#include "game/data/pcx.h"
-#include "game/shell/gameloop.h"
-#include "game/toolkit/icon.h"
-#include "game/toolkit/winoutput.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "krx/core/random.h"
 #include "krx/files/db.h"
 #include "krx/gfx/color.h"
 #include "script/intrpret.h"
+#include "shell/frameclock.h"
+#include "shell/paths.h"
+#include "shell/pcx.h"
+#include "space/hooks.h"
 #include "space/world/gameclock.h"
 #include "space/world/objdef.h"
 #include "space/world/objmgr.h"
 #include "space/world/starfield.h"
 #include "space/world/starsys.h"
+#include "toolkit/icon.h"
+#include "toolkit/winoutput.h"
 
 namespace {
 
@@ -703,8 +703,8 @@ SpaceObject* spaceBuildSystem(const i32 quadrant[3], const i32 sector[3], const 
             const Point3D m = {static_cast<float>(major[0]), static_cast<float>(major[1]),
                                static_cast<float>(major[2])};
             const Point3D spin = {0.0f, 1.0f, 0.0f};
-            MakeObjectOrbit(object, parent, &n, &m, record.orbitA, record.orbitB, 0.0f,
-                            record.period, &spin, 0.0f);
+            worldAiHooks().makeObjectOrbit(object, parent, &n, &m, record.orbitA, record.orbitB,
+                                           0.0f, record.period, &spin, 0.0f);
         }
         spaceColourObject(object, bodyColour(record));
     }
@@ -890,6 +890,6 @@ int spaceGetSectorColour(int value) {
 }
 
 void galaxyReset() {
-    DeleteAllObjectAIs();
+    worldAiHooks().deleteAllObjectAIs();
     g_galaxy = GalaxyState{};
 }

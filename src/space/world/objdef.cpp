@@ -12,9 +12,6 @@
 #include "engine3d/lw.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
-#include "game/data/paths.h"
-#include "game/data/pcx.h"
-#include "game/toolkit/icon.h"
 #include "host/process.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
@@ -22,8 +19,11 @@
 #include "krx/files/slist.h"
 #include "media/sound.h"
 #include "script/intrpret.h"
+#include "shell/paths.h"
+#include "shell/pcx.h"
 #include "space/world/galaxy.h"
 #include "space/world/objmgr.h"
+#include "toolkit/icon.h"
 
 namespace {
 

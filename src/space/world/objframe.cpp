@@ -2,19 +2,18 @@
 
 #include <algorithm>
 
-#include "ai/combat/objagent.h"
 #include "engine3d/lw.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "engine3d/poly.h"
 #include "engine3d/sprite3d.h"
 #include "engine3d/view.h"
-#include "game/shell/gameloop.h"
 #include "krx/core/random.h"
 #include "krx/gfx/color.h"
-#include "ship/ship.h"
+#include "shell/frameclock.h"
 #include "space/effects/chain.h"
 #include "space/effects/fire.h"
+#include "space/hooks.h"
 #include "space/world/galaxy.h"
 #include "space/world/objmgr.h"
 
@@ -71,7 +70,7 @@ void objmgrUpdateAll() {
     SpaceObject* next = nullptr;
     for (SpaceObject* object = objmgrGetNext(nullptr); object; object = next) {
         next = object->next;
-        if (object->agent) TickObjectAI(object);
+        if (object->agent) worldAiHooks().tickObject(object);
         Object3D* root = object->object;
         if (root && root->life > 0)
             root->life =
@@ -117,12 +116,12 @@ void objmgrMove(SpaceObject* object) {
 }
 
 void objmgrDrawAll() {
-    ShipRecord* player = shipGetPlayer();
-    const TargetRecord* target = shipGetCurrentTarget(player);
-    const void* targetObject = target && target->type == 2 ? target->pointer : nullptr;
+    const WorldShipHooks& ships = worldShipHooks();
+    const ShipRecord* player = ships.player();
+    const void* targetObject = ships.targetedSpaceObject(player);
     View3D* view = viewCurrent();
     const Object3D* camera = view ? viewGetCamera(view) : nullptr;
-    const Object3D* playerObject = player ? shipGetObject3D(player) : nullptr;
+    const Object3D* playerObject = player ? ships.shipObject(player) : nullptr;
     SpaceObject* next = nullptr;
     for (SpaceObject* object = objmgrGetNext(nullptr); object; object = next) {
         next = object->next;
@@ -145,8 +144,8 @@ void objmgrDrawAll() {
         if (camera && camera != playerObject)
             vecMulMatrix(&position, &camera->orientation, &position);
         const float r = root->radius;
-        shipAddBlip(&position, object == targetObject, grey(25), grey(20), grey(15), r * 1.5f,
-                    r * 2.0f, r * 2.5f);
+        ships.addBlip(&position, object == targetObject, grey(25), grey(20), grey(15), r * 1.5f,
+                      r * 2.0f, r * 2.5f);
     }
 }
 

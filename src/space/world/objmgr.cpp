@@ -5,12 +5,12 @@
 #include "engine3d/bitmap.h"
 #include "engine3d/lw.h"
 #include "engine3d/object.h"
-#include "game/toolkit/icon.h"
 #include "host/process.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "script/intship.h"
 #include "space/world/objdef.h"
+#include "toolkit/icon.h"
 
 namespace {
 

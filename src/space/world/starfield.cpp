@@ -12,13 +12,13 @@
 #include "engine3d/poly.h"
 #include "engine3d/sprite3d.h"
 #include "engine3d/view.h"
-#include "frontend/options.h"
-#include "game/data/pcx.h"
 #include "krx/core/debug.h"
 #include "krx/core/random.h"
 #include "krx/gfx/color.h"
 #include "krx/gfx/screen.h"
-#include "ship/ship.h"
+#include "shell/pcx.h"
+#include "shell/settings.h"
+#include "space/hooks.h"
 #include "space/world/objdef.h"
 #include "space/world/objframe.h"
 #include "space/world/objmgr.h"
@@ -238,7 +238,7 @@ void drawGlow(const Target& t, int x, int y, u32 colour15) {
 // ---- dust ---------------------------------------------------------------
 
 float dustScale(const ShipRecord* ship) {
-    return ship && (shipGetFlags(ship) & kWarpFlag) ? kWarpDustScale : kDustScale;
+    return ship && (worldShipHooks().shipFlags(ship) & kWarpFlag) ? kWarpDustScale : kDustScale;
 }
 
 int spaceProjectDust(const ViewProjection& v, const CameraFrame& camera, float scale,
@@ -304,11 +304,11 @@ void spaceRespawnDust(const ViewProjection& v, const CameraFrame& camera, float 
 // blue to green to red to black.
 void drawWarpStreaks(const ViewProjection& v, const CameraFrame& camera, const ShipRecord* ship,
                      float scale) {
-    const Object3D* object = shipGetObject3D(ship);
+    const Object3D* object = worldShipHooks().shipObject(ship);
     if (!object) return;
     const Matrix3& m = object->orientation;
     const Point3D forward = toCamera(camera, Point3D{m.m[2], m.m[5], m.m[8]});
-    const float speed = ship->speed;
+    const float speed = worldShipHooks().shipSpeed(ship);
     const float lengths[4] = {speed * 0.006666667f, speed * 0.013333334f, speed * 0.013333334f,
                               speed * 0.006666667f};
     const int colours[5] = {paletteOf(0, 0, 0), paletteOf(0, 0, 31), paletteOf(0, 25, 0),
@@ -337,9 +337,9 @@ void drawWarpStreaks(const ViewProjection& v, const CameraFrame& camera, const S
 }
 
 void drawDust(const Target& t, const ViewProjection& v, const CameraFrame& camera) {
-    const ShipRecord* player = shipGetPlayer();
+    const ShipRecord* player = worldShipHooks().player();
     if (!player) return;
-    const bool warping = (shipGetFlags(player) & kWarpFlag) != 0;
+    const bool warping = (worldShipHooks().shipFlags(player) & kWarpFlag) != 0;
     if (player == g_field.dustShip && g_field.dustShipWarping && !warping) {
         for (DustParticle& d : g_field.dust) {
             d.position.x += kDustScaleChange * camera.position.x;
@@ -459,7 +459,7 @@ void spaceTwinkleStar(StarSlot* slot) {
 namespace {
 
 void drawStars(const Target& t, const ViewProjection& v, const CameraFrame& camera) {
-    const bool fewStars = optionsTestFlag(kOptionFewStars);
+    const bool fewStars = optionsTestFlag(kOptFewStars);
     const int count = fewStars ? kStarSlots / 2 : kStarSlots;
     const bool models = !fewStars && polyGetRenderMode() >= 5;
     for (int i = 0; i < count; ++i) {
@@ -517,8 +517,8 @@ void showStarfieldHardware(View3D* view, const CameraFrame& camera, const ViewPr
     t.originY = view->bitmapY;
     t.backWidth = hwpolyBackBufferWidth();
     t.backHeight = hwpolyBackBufferHeight();
-    const ShipRecord* player = shipGetPlayer();
-    const bool warping = player && (shipGetFlags(player) & kWarpFlag);
+    const ShipRecord* player = worldShipHooks().player();
+    const bool warping = player && (worldShipHooks().shipFlags(player) & kWarpFlag);
     drawStars(t, v, camera);
     // Warp streaks go through the pipeline, so the buffer is given back first.
     if (!warping) drawDust(t, v, camera);
@@ -556,7 +556,7 @@ void spaceDrawFlares(int empty) {
     View3D* view = viewCurrent();
     const Object3D* cameraObject = view ? viewGetCamera(view) : nullptr;
     ViewProjection v{};
-    if (view && cameraObject && optionsTestFlag(kOptionLensFlare) && g_field.noFog &&
+    if (view && cameraObject && optionsTestFlag(kOptLensFlare) && g_field.noFog &&
         viewGetProjection(view, &v)) {
         const CameraFrame camera = worldCamera(cameraObject);
         for (int i = 0; i < g_field.flareCount; ++i) {
@@ -604,7 +604,7 @@ void spaceSetFog(int colour) {
     View3D* view = viewCurrent();
     g_field.noFog = colour == 0;
     if (view) viewSetBackgroundColour(colour);
-    shipBlockShieldsAll(colour != 0);
+    worldShipHooks().blockShieldsAll(colour != 0);
     if (view) {
         if (colour) {
             viewSetDepthRange(view, kFogNear, kFogFar);

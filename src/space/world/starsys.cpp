@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "game/data/paths.h"
 #include "krx/core/alloc.h"
 #include "krx/core/bytes.h"
 #include "krx/core/debug.h"
@@ -19,7 +18,8 @@
 #include "krx/gfx/color.h"
 #include "script/intlib.h"
 #include "script/intrpret.h"
-#include "ship/ship.h"
+#include "shell/paths.h"
+#include "space/hooks.h"
 #include "space/world/galaxy.h"
 #include "space/world/gameclock.h"
 #include "space/world/objdef.h"
@@ -329,7 +329,7 @@ void spaceInstallSystems() {
     for (int v = 0; v < 8; ++v)
         g_sys.starColours[v] =
             color_rgb15_to_index(rgb15(kStarRgb[v][0], kStarRgb[v][1], kStarRgb[v][2]));
-    shipDeleteCallback(onShipDeleted);
+    worldShipHooks().addDeleteCallback(onShipDeleted);
     for (u32& entry : g_sys.hashTable) {
         u32 sum = 0;
         for (int i = 0; i < 5; ++i) sum += static_cast<u32>(randomNext());
@@ -353,7 +353,7 @@ void spaceExit() {
     g_sys.catalogue.clear();
     g_sys.catalogue.shrink_to_fit();
     spaceFreeFlares();
-    shipRemoveDeleteCallback(onShipDeleted);
+    worldShipHooks().removeDeleteCallback(onShipDeleted);
     if (g_sys.installed) intlibRemoveExitHook(spaceProgramExitHook);
     g_sys.installed = false;
 }
@@ -547,7 +547,7 @@ const char* spaceGetTextureName(int variant) {
 }
 
 void starsysReset() {
-    shipRemoveDeleteCallback(onShipDeleted);
+    worldShipHooks().removeDeleteCallback(onShipDeleted);
     if (g_sys.installed) intlibRemoveExitHook(spaceProgramExitHook);
     g_sys = StarsysState{};
 }

@@ -4,11 +4,10 @@
 
 #include "engine3d/object.h"
 #include "engine3d/view.h"
-#include "frontend/options.h"
 #include "host/sound.h"
 #include "media/sound.h"
-#include "ship/control/viewdir.h"
-#include "ship/core/ship.h"
+#include "shell/settings.h"
+#include "space/hooks.h"
 #include "space/world/galaxy.h"
 
 namespace {
@@ -27,8 +26,8 @@ void forgetFreedCamera(Object3D* object) {
 
 // The object sounds are heard from.
 const Object3D* listener() {
-    if (ShipRecord* player = shipGetPlayer()) {
-        if (const Object3D* o = shipGetObject3D(player)) return o;
+    if (ShipRecord* player = worldShipHooks().player()) {
+        if (const Object3D* o = worldShipHooks().shipObject(player)) return o;
     }
     return viewGetCurrent();
 }
@@ -86,7 +85,7 @@ void viewAttachToShip(View3D* view, ShipRecord* ship) {
         g_chain.followCamera = nullptr;
         objectFree(old);
     }
-    Object3D* model = ship ? shipGetObject3D(ship) : nullptr;
+    Object3D* model = ship ? worldShipHooks().shipObject(ship) : nullptr;
     if (model) {
         if (!g_chain.watchingFrees)
             g_chain.watchingFrees = objectAddFreeCallback(forgetFreedCamera) != 0;
@@ -94,7 +93,7 @@ void viewAttachToShip(View3D* view, ShipRecord* ship) {
         viewSetCamera(view, g_chain.followCamera);
         objectAttach(model, g_chain.followCamera);
     }
-    shipResetViewDirection();
+    worldShipHooks().resetViewDirection();
 }
 
 void soundPlayAt(const i32 quadrant[3], const i32 sector[3], const i32 system[3],

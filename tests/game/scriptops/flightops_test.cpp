@@ -14,7 +14,7 @@
 #include "engine3d/object.h"
 #include "frontend/dialog.h"
 #include "game/scriptops/intcaptlog.h"
-#include "game/shell/spaceflight.h"
+#include "game/spaceflight.h"
 #include "krx/core/random.h"
 #include "script/intship.h"
 #include "ship/bridge/screen.h"

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "game/toolkit/window.h"
-#include "game/toolkit/winregion.h"
 #include "krx/input/mouse.h"
 #include "script/intrpret.h"
+#include "toolkit/window.h"
+#include "toolkit/winregion.h"
 
 namespace scriptopstest {
 

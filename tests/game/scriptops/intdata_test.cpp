@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "game/data/paths.h"
-#include "game/data/strmgr.h"
 #include "game/scriptops/intdata.h"
 #include "krx/core/random.h"
 #include "krx/files/harray.h"
 #include "krx/files/strings.h"
 #include "script/export.h"
 #include "sdb/sdb_writer.h"
+#include "shell/paths.h"
+#include "shell/strmgr.h"
 #include "station/library.h"
 
 namespace scriptopstest {

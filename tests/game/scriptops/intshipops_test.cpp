@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine3d/object.h"
-#include "game/data/strmgr.h"
 #include "krx/gfx/color.h"
 #include "script/intship.h"
+#include "shell/strmgr.h"
 #include "ship/bridge/screen.h"
 #include "ship/core/crewmsg.h"
 #include "ship/core/resource.h"

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "game/toolkit/window.h"
-#include "game/toolkit/wintext.h"
 #include "krx/gfx/color.h"
 #include "krx/input/input.h"
 #include "krx/ui/wm.h"
 #include "script/intrpret.h"
+#include "toolkit/window.h"
+#include "toolkit/wintext.h"
 
 namespace scriptopstest {
 

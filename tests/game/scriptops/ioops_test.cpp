@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "game/toolkit/winoutput.h"
 #include "krx/core/alloc.h"
 #include "krx/gfx/color.h"
 #include "krx/input/input.h"
 #include "script/export.h"
 #include "ship/core/ship.h"
+#include "toolkit/winoutput.h"
 
 namespace scriptopstest {
 

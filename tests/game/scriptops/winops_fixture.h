@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/window_fixture.h"
+#include "toolkit/window_fixture.h"
 
 namespace scriptopstest {
 

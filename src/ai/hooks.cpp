@@ -1,0 +1,47 @@
+#include "ai/hooks.h"
+
+#include "ai/combat/fire.h"
+#include "ai/combat/objagent.h"
+#include "ai/combat/photon.h"
+#include "ai/combat/tractor.h"
+#include "ai/planner/shipai.h"
+#include "ship/hooks.h"
+#include "space/hooks.h"
+
+namespace {
+
+int shipImmovable(ShipRecord* ship) { return (GetShipAI(ship)->mode & kAIModeImmovable) != 0; }
+
+}  // namespace
+
+void aiInstallHooks() {
+    static constexpr ShipAiHooks kShip = {.initAI = InitAI,
+                                          .shutdownAI = ShutdownAI,
+                                          .releaseShipAI = ReleaseShipAI,
+                                          .loadAttackRecord = LoadAttackRecord,
+                                          .tickShipAI = TickShipAI,
+                                          .updateShipAIMotion = UpdateShipAIMotion,
+                                          .aiTimeStep = GetAITimeStep,
+                                          .sendShipAIMessage = SendShipAIMessage,
+                                          .findShipByName = FindShipByName,
+                                          .makeCameraFollow = MakeCameraFollow,
+                                          .makeCameraFollow2 = MakeCameraFollow2,
+                                          .makeCameraGoTo = MakeCameraGoTo,
+                                          .makeShipGoTo = MakeShipGoTo,
+                                          .makeShipFlyInDirection = MakeShipFlyInDirection,
+                                          .makeShipWarpOut = MakeShipWarpOut,
+                                          .makeShipWarpIn = MakeShipWarpIn,
+                                          .shipImmovable = shipImmovable,
+                                          .canTractor = CanTractor,
+                                          .fireAtCurrentTarget = FireAtCurrentTarget,
+                                          .weaponLockPoint = shipWeaponLockPoint,
+                                          .startGuidedPhoton = StartGuidedPhoton,
+                                          .tickGuidedPhoton = TickGuidedPhoton,
+                                          .deleteGuidedPhotonAI = DeleteGuidedPhotonAI,
+                                          .photonTubeWorldPoint = PhotonTubeWorldPoint};
+    static constexpr WorldAiHooks kWorld = {.tickObject = TickObjectAI,
+                                            .makeObjectOrbit = MakeObjectOrbit,
+                                            .deleteAllObjectAIs = DeleteAllObjectAIs};
+    shipSetAiHooks(&kShip);
+    worldSetAiHooks(&kWorld);
+}

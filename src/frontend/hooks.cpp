@@ -1,0 +1,26 @@
+#include "frontend/hooks.h"
+
+#include "frontend/credits.h"
+#include "frontend/dialog.h"
+#include "frontend/joystick.h"
+#include "frontend/key.h"
+#include "media/hooks.h"
+#include "ship/hooks.h"
+#include "toolkit/hooks.h"
+
+void frontendInstallHooks() {
+    static constexpr ToolkitFrontendHooks kToolkit = {.joystickButtons = joystickGetRawPosition,
+                                                      .showInfobar = infobarShow,
+                                                      .enableKeyDispatch = keyEnableDispatch,
+                                                      .runCredits = creditsRun};
+    static constexpr MediaFrontendHooks kMedia = {.messageQueueStep = mmQueueUpdate};
+    static constexpr ShipFrontendHooks kShip = {.enableKeyDispatch = keyEnableDispatch,
+                                                .suspendKeyDispatch = keySuspendDispatch,
+                                                .sayMessage = mmSayMessage,
+                                                .logMessage = mmLogMessage,
+                                                .infobarSuppressed = mmInfobarSuppressed,
+                                                .showInfobar = infobarShow};
+    toolkitSetFrontendHooks(&kToolkit);
+    shipSetFrontendHooks(&kShip);
+    mediaSetFrontendHooks(&kMedia);
+}

@@ -1,0 +1,32 @@
+#include "game/hooks.h"
+
+#include "ai/hooks.h"
+#include "frontend/hooks.h"
+#include "game/gameloop.h"
+#include "game/screen.h"
+#include "game/spaceflight.h"
+#include "media/hooks.h"
+#include "net/hooks.h"
+#include "ship/hooks.h"
+#include "station/hooks.h"
+#include "toolkit/hooks.h"
+
+void gameInstallHooks() {
+    static constexpr MediaGameHooks kMedia = {.inSpace = gameInSpace};
+    static constexpr ShipGameHooks kShip = {.pause = gamePause,
+                                            .enterSpace = gameEnterSpace,
+                                            .setStationView = setStationView,
+                                            .setupStationScreen = setupStationScreen};
+    mediaSetGameHooks(&kMedia);
+    shipSetGameHooks(&kShip);
+}
+
+void installLayerHooks() {
+    toolkitInstallHooks();
+    shipInstallHooks();
+    aiInstallHooks();
+    netInstallHooks();
+    stationInstallHooks();
+    frontendInstallHooks();
+    gameInstallHooks();
+}

@@ -1,0 +1,254 @@
+#include "shell/event.h"
+
+#include <map>
+
+#include "host/clock.h"
+#include "krx/core/alloc.h"
+#include "krx/core/debug.h"
+
+namespace {
+
+enum class ListId : u8 { None, Main, Pending };
+
+struct TimedEvent {
+    EventCallback callback;
+    void* argument;
+    u32 deadline;  // tick when due; while paused the remaining milliseconds
+    const char* file;
+    int line;
+    TimedEvent* next;
+    TimedEvent* previous;
+    // Bookkeeping.
+    EventHandle handle;
+    ListId list;
+    bool running;  // its callback is running now
+    bool removed;  // removed while running: freed when the callback returns
+};
+
+struct EventList {
+    TimedEvent* head = nullptr;
+    TimedEvent* tail = nullptr;
+};
+
+struct EventState {
+    EventList main;
+    EventList pending;  // events added while the main list runs
+    int updating = 0;   // depth of eventUpdate calls (a callback may poll)
+    bool paused = false;
+    std::map<EventHandle, TimedEvent*> live;
+    EventHandle lastHandle = kNoEvent;
+};
+
+EventState g_events;
+
+// ---- Building blocks ----
+
+TimedEvent* eventAlloc() {
+    auto* event = static_cast<TimedEvent*>(TRACKED_CALLOC(1, sizeof(TimedEvent)));
+    event->list = ListId::None;
+    return event;
+}
+
+EventHandle newHandle() {
+    EventHandle h = g_events.lastHandle;
+    do {
+        ++h;
+    } while (h == kNoEvent || g_events.live.count(h));
+    g_events.lastHandle = h;
+    return h;
+}
+
+void linkAfter(EventList& list, TimedEvent* after, TimedEvent* event) {
+    event->previous = after;
+    event->next = after ? after->next : list.head;
+    if (event->next)
+        event->next->previous = event;
+    else
+        list.tail = event;
+    if (after)
+        after->next = event;
+    else
+        list.head = event;
+}
+
+void unlinkFrom(EventList& list, TimedEvent* event) {
+    if (event->previous)
+        event->previous->next = event->next;
+    else
+        list.head = event->next;
+    if (event->next)
+        event->next->previous = event->previous;
+    else
+        list.tail = event->previous;
+    event->next = event->previous = nullptr;
+    event->list = ListId::None;
+}
+
+// Behind every event due at or before it, so events with equal deadlines
+// run in the order they were inserted.
+void insertMain(TimedEvent* event) {
+    TimedEvent* after = nullptr;
+    for (TimedEvent* e = g_events.main.head; e && e->deadline <= event->deadline; e = e->next)
+        after = e;
+    linkAfter(g_events.main, after, event);
+    event->list = ListId::Main;
+}
+
+// While the due events run, new ones wait at the end of the pending list,
+// keeping their order.
+void eventInsert(TimedEvent* event) {
+    if (g_events.updating > 0) {
+        linkAfter(g_events.pending, g_events.pending.tail, event);
+        event->list = ListId::Pending;
+        return;
+    }
+    insertMain(event);
+}
+
+// False (with the "not found" line) when the event is in no list.
+bool eventUnlink(TimedEvent* event) {
+    switch (event->list) {
+        case ListId::Main:
+            unlinkFrom(g_events.main, event);
+            return true;
+        case ListId::Pending:
+            unlinkFrom(g_events.pending, event);
+            return true;
+        case ListId::None:
+            break;
+    }
+    debug_printf("Event %s,%d not found in any list\n", event->file ? event->file : "?",
+                 event->line);
+    return false;
+}
+
+void eventFree(TimedEvent* event) {
+    // A removed event left the table when it was removed.
+    if (!event->removed) g_events.live.erase(event->handle);
+    if (event->argument) TRACKED_FREE(event->argument);
+    TRACKED_FREE(event);
+}
+
+TimedEvent* find(EventHandle handle) {
+    auto it = g_events.live.find(handle);
+    return it == g_events.live.end() ? nullptr : it->second;
+}
+
+void reportUnknown(EventHandle handle) {
+    debug_printf("Event handle %u not found in any list\n", static_cast<unsigned>(handle));
+}
+
+u32 deadlineFor(u32 delay) { return g_events.paused ? delay : host::ticks() + delay; }
+
+void freeList(EventList& list) {
+    while (TimedEvent* e = list.head) {
+        unlinkFrom(list, e);
+        eventFree(e);
+    }
+}
+
+void shiftDeadlines(EventList& list, u32 by, bool subtract) {
+    for (TimedEvent* e = list.head; e; e = e->next)
+        e->deadline = subtract ? e->deadline - by : e->deadline + by;
+}
+
+}  // namespace
+
+EventHandle eventAdd(EventCallback callback, void* argument, u32 delay, const char* file,
+                     int line) {
+    TimedEvent* event = eventAlloc();
+    event->callback = callback;
+    event->argument = argument;
+    event->deadline = deadlineFor(delay);
+    event->file = file;
+    event->line = line;
+    event->handle = newHandle();
+    g_events.live[event->handle] = event;
+    eventInsert(event);
+    return event->handle;
+}
+
+int eventRemove(EventHandle handle) {
+    TimedEvent* event = find(handle);
+    if (!event) {
+        reportUnknown(handle);
+        return 0;
+    }
+    if (event->list != ListId::None || !event->running) eventUnlink(event);
+    if (event->running) {
+        // Its callback is still using the argument: the update frees it.
+        event->removed = true;
+        g_events.live.erase(handle);
+        return 1;
+    }
+    eventFree(event);
+    return 1;
+}
+
+void eventReschedule(EventHandle handle, u32 delay, const char* file, int line) {
+    TimedEvent* event = find(handle);
+    if (!event) {
+        reportUnknown(handle);
+        return;
+    }
+    if (event->list != ListId::None || !event->running) eventUnlink(event);
+    event->deadline = deadlineFor(delay);
+    event->file = file;
+    event->line = line;
+    eventInsert(event);
+}
+
+void eventUpdate() {
+    if (g_events.paused) return;
+    ++g_events.updating;
+    const u32 now = host::ticks();
+    while (TimedEvent* event = g_events.main.head) {
+        if (g_events.paused || event->deadline > now) break;
+        unlinkFrom(g_events.main, event);
+        event->running = true;
+        if (event->callback) event->callback(event->argument);
+        event->running = false;
+        // An event its own callback rescheduled stays (in the pending list).
+        if (event->removed || event->list == ListId::None) {
+            if (event->list != ListId::None) eventUnlink(event);
+            eventFree(event);
+        }
+    }
+    --g_events.updating;
+    // Added during this update (also by a nested one): into the main list,
+    // so they can run at the next update at the earliest.
+    while (TimedEvent* event = g_events.pending.head) {
+        unlinkFrom(g_events.pending, event);
+        insertMain(event);
+    }
+}
+
+void eventPause(int pause) {
+    if ((pause != 0) == g_events.paused) return;
+    const u32 now = host::ticks();
+    // The pending list is converted too: a callback may pause the game.
+    shiftDeadlines(g_events.main, now, pause != 0);
+    shiftDeadlines(g_events.pending, now, pause != 0);
+    g_events.paused = pause != 0;
+}
+
+bool eventPaused() { return g_events.paused; }
+
+void eventShutdown() {
+    freeList(g_events.main);
+    freeList(g_events.pending);
+}
+
+bool eventExists(EventHandle handle) { return find(handle) != nullptr; }
+
+u32 eventDeadline(EventHandle handle) {
+    TimedEvent* event = find(handle);
+    return event ? event->deadline : 0;
+}
+
+int eventCount() { return static_cast<int>(g_events.live.size()); }
+
+void eventReset() {
+    eventShutdown();
+    g_events = EventState{};
+}

@@ -1,0 +1,22 @@
+#include "shell/hooks.h"
+
+namespace {
+
+int noDiscPrompt(int /*disc*/, int /*cannotCancel*/) { return 0; }
+int noMovieDiscPrompt(int /*disc*/, int /*cannotCancel*/, const char* /*name*/) { return 0; }
+void noStatusBar(const char* /*name*/, const char* /*file*/, float /*fraction*/, int /*line*/) {}
+
+constexpr ShellToolkitHooks kToolkitDefaults = {.waitForDisc = noDiscPrompt,
+                                                .waitForMovieDisc = noMovieDiscPrompt,
+                                                .statusBarIncrement = noStatusBar};
+
+ShellToolkitHooks g_toolkit = kToolkitDefaults;
+
+}  // namespace
+
+void shellSetToolkitHooks(const ShellToolkitHooks* hooks) {
+    g_toolkit = hooks ? *hooks : kToolkitDefaults;
+}
+const ShellToolkitHooks& shellToolkitHooks() { return g_toolkit; }
+
+void shellHooksReset() { shellSetToolkitHooks(nullptr); }

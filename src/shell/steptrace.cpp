@@ -1,0 +1,11 @@
+#include "shell/steptrace.h"
+
+namespace {
+StepTraceSink g_sink = nullptr;
+}
+
+void setStepTraceSink(StepTraceSink sink) { g_sink = sink; }
+
+void traceStep(const char* step) {
+    if (g_sink) g_sink(step);
+}

@@ -1,0 +1,517 @@
+#include "ship/weapons/zeltor.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine3d/light.h"
+#include "engine3d/lw.h"
+#include "engine3d/motion.h"
+#include "engine3d/object.h"
+#include "engine3d/poly.h"
+#include "krx/core/alloc.h"
+#include "krx/core/debug.h"
+#include "krx/gfx/color.h"
+#include "media/sound.h"
+#include "shell/frameclock.h"
+#include "ship/combat/damage.h"
+#include "ship/core/resource.h"
+#include "ship/core/ship.h"
+#include "ship/effects/shield.h"
+#include "ship/ship.h"
+#include "space/effects/fire.h"
+#include "space/world/galaxy.h"
+#include "space/world/objdef.h"
+#include "space/world/objmgr.h"
+#include "space/world/viewchain.h"
+
+namespace {
+
+constexpr const char* kTemplateTag = "Zelt";
+constexpr float kLightIntensity = 0.99f;
+constexpr i32 kEndLightRange = 128;
+constexpr i32 kMuzzleLightRange = 64;
+constexpr u16 kWhite15 = 0x7FFF;
+constexpr int kRayMode = 0x103;  // polygons, the ray handed back in the hit object's frame
+constexpr float kHullExplosionScale = 0.25f;
+constexpr int kZeltorExplosion = 2;
+constexpr int kHitSoundSet = 0;
+constexpr int kShieldSoundSet = 2;
+constexpr u32 kBeamSoundType = kSoundTypeStreamed;
+constexpr u32 kBeamSoundMode = kSoundMode3D | kSoundModeVolume;
+
+struct ZeltorState {
+    ZeltorBeam* head = nullptr;
+    ZeltorBeam* freeList = nullptr;
+    int freeCount = 0;
+    int freePeak = 0;
+    SpaceObject* templ = nullptr;
+    bool shuttingDown = false;
+    bool objectCallback = false;
+    bool shipCallback = false;
+    u16 soundIndex = 0;  // the player's two beam sound slots, in turn
+};
+
+ZeltorState g_zeltor;
+
+bool sameLocation(const ZeltorBeam* b, const GalaxyLocation& l) {
+    return std::memcmp(b->quadrant, l.quadrant, sizeof b->quadrant) == 0 &&
+           std::memcmp(b->sector, l.sector, sizeof b->sector) == 0 &&
+           std::memcmp(b->system, l.system, sizeof b->system) == 0;
+}
+
+// The model tree of a template space object: its scene, or its own 3D
+// object when the scene has no objects.
+Object3D* templateTree(const SpaceObject* t) {
+    if (!t) return nullptr;
+    if (t->scene && t->scene->root && t->scene->objectCount > 0) return t->scene->root;
+    return t->object && t->object->polygonCount > 0 ? t->object : nullptr;
+}
+
+void zeltorColourObject(Object3D* o, u8 colour) {
+    for (; o; o = o->nextSibling) {
+        for (int i = 0; i < o->polygonCount; ++i) o->polygons[i].colour = colour;
+        zeltorColourObject(o->firstChild, colour);
+    }
+}
+
+void zeltorTemplateDeleted(SpaceObject* object) {
+    if (object == g_zeltor.templ) g_zeltor.templ = nullptr;
+}
+
+// A deleted ship leaves its bolts flying without an owner.
+void zeltorShipDeleted(ShipRecord* ship) {
+    for (ZeltorBeam* b = g_zeltor.head; b; b = b->next) {
+        if (b->owner == ship) b->owner = nullptr;
+        if (b->ignoredShip == ship) b->ignoredShip = nullptr;
+    }
+}
+
+void unlink(ZeltorBeam* b) {
+    if (b->prev)
+        b->prev->next = b->next;
+    else
+        g_zeltor.head = b->next;
+    if (b->next) b->next->prev = b->prev;
+    b->next = b->prev = nullptr;
+}
+
+void zeltorRelease(ZeltorBeam* b) {
+    unlink(b);
+    if (b->endLight) lightFree(b->endLight);
+    if (b->muzzleLight) lightFree(b->muzzleLight);
+    if (b->object) objectFree(b->object);
+    b->endLight = b->muzzleLight = nullptr;
+    b->object = nullptr;
+    if (!g_zeltor.shuttingDown && g_zeltor.freeCount < kZeltorFreeMax) {
+        b->next = g_zeltor.freeList;
+        g_zeltor.freeList = b;
+        ++g_zeltor.freeCount;
+        g_zeltor.freePeak = std::max(g_zeltor.freePeak, g_zeltor.freeCount);
+        return;
+    }
+    TRACKED_FREE(b);
+}
+
+void clearLists() {
+    while (g_zeltor.head) zeltorRelease(g_zeltor.head);
+    while (ZeltorBeam* b = g_zeltor.freeList) {
+        g_zeltor.freeList = b->next;
+        TRACKED_FREE(b);
+    }
+    g_zeltor.freeCount = 0;
+}
+
+Light3D* pointLight(const Point3D& at, i32 range, u8 colour) {
+    Light3D* l = lightCreateV(&at, kLightIntensity);
+    lightMakePoint(l);
+    lightSetRange(l, range);
+    lightSetColour(l, colour);
+    return l;
+}
+
+void slotDeleted(void* slot) {
+    if (slot) *static_cast<SoundRecord**>(slot) = nullptr;
+}
+
+void playFireSound(ShipRecord* ship, const Point3D& at) {
+    const bool player = ship == shipGetPlayer();
+    SoundRecord** pair = ship->weaponSounds[1];
+    if (!pair) return;
+    const int index = player ? g_zeltor.soundIndex : 0;
+    if (player) g_zeltor.soundIndex ^= 1;
+    SoundRecord** slot = &pair[index];
+    if (*slot) {
+        soundRewind(*slot);
+    } else {
+        debug_printf("Didn't find zeltor sound, creating new one\n");
+        SoundRecord* sound = soundAllocate(kBeamSoundType, kBeamSoundMode);
+        if (!sound) return;
+        char file[48];
+        std::snprintf(file, sizeof file, "%s.efx", ship->primarySound);
+        if (soundLoad(sound, file) != 0) {
+            soundDelete(sound);
+            return;
+        }
+        soundSetDeleteCallback(sound, slotDeleted, slot);
+        *slot = sound;
+    }
+    if (player) soundSetGroup(*slot, kSoundGroupBeam);
+    soundPlayAt(ship->location.quadrant, ship->location.sector, ship->location.system, &at, *slot);
+}
+
+bool mountReady(const ShipRecord* ship, int n) {
+    if (!ship || n < 0 || n >= ship->beamCount || !ship->beamMounts || !ship->beamMounts[n].part)
+        return false;
+    const ShipResource* r = shipGetPrimaryMount(ship, n);
+    return r && (r->flags & kResOn) && !(r->flags & kResRecharging);
+}
+
+bool mountExists(const ShipRecord* ship, int n) {
+    return ship && ship->beamMounts && n >= 0 && n < ship->beamCount;
+}
+
+ShipResource* facingResource(const ShipRecord* ship, const Object3D* shield, int polygon) {
+    if (polygon < 0 || polygon >= shield->polygonCount || !ship->shieldSections) return nullptr;
+    const int surface = ship->shieldPolygonSurface[polygon];
+    return surface < ship->shieldSectionCount ? ship->shieldSections[surface] : nullptr;
+}
+
+struct RayResult {
+    float t = -1.0f;
+    int polygon = -1;
+    Object3D* met = nullptr;
+    Point3D localHit{};  // in the frame of `met`
+};
+
+RayResult castRay(Object3D* object, const Point3D* origin, const Point3D* direction) {
+    RayResult r;
+    if (!object) return r;
+    Point3D o = *origin, d = *direction;
+    r.t = objectIntersectRay(&o, &d, object, &r.polygon, &r.met, kRayMode);
+    if (r.met) r.localHit = Point3D{o.x + d.x * r.t, o.y + d.y * r.t, o.z + d.z * r.t};
+    return r;
+}
+
+Point3D along(const Point3D& p, const Point3D& d, float t) {
+    return {p.x + d.x * t, p.y + d.y * t, p.z + d.z * t};
+}
+
+float distance(const Point3D& a, const Point3D& b) {
+    const Point3D d{a.x - b.x, a.y - b.y, a.z - b.z};
+    return static_cast<float>(vecLength(&d));
+}
+
+}  // namespace
+
+void initZeltor() {
+    clearLists();
+    g_zeltor.shuttingDown = false;
+    if (g_zeltor.templ) objmgrDelete(g_zeltor.templ);
+    g_zeltor.templ = nullptr;
+    if (!g_zeltor.objectCallback) {
+        objmgrDeleteCallback(zeltorTemplateDeleted);
+        g_zeltor.objectCallback = true;
+    }
+    // Creating an object without a definition ends the program: the
+    // template is looked up first, and the module does without it.
+    if (objmgrGetClassName(kTemplateTag)) {
+        g_zeltor.templ = objmgrCreate(kTemplateTag, 0.0f, 0.0f, 0.0f);
+        objmgrSetFlags(g_zeltor.templ, kObjHidden);
+    } else {
+        debug_printf("initZeltor: couldn't find zeltor copy\n");
+    }
+    if (!g_zeltor.shipCallback) {
+        shipDeleteCallback(zeltorShipDeleted);
+        g_zeltor.shipCallback = true;
+    }
+}
+
+void zeltorExit() {
+    g_zeltor.shuttingDown = true;
+    clearLists();
+    if (g_zeltor.templ) objmgrDelete(g_zeltor.templ);
+    g_zeltor.templ = nullptr;
+    if (g_zeltor.objectCallback) objmgrRemoveDeleteCallback(zeltorTemplateDeleted);
+    if (g_zeltor.shipCallback) shipRemoveDeleteCallback(zeltorShipDeleted);
+    g_zeltor.objectCallback = g_zeltor.shipCallback = false;
+    debug_printf("Max free zeltors entries %d\n", g_zeltor.freePeak);
+}
+
+Point3D zeltorMountPoint(const ShipRecord* ship, const WeaponMount* mount) {
+    Point3D p = mount->start;
+    for (const Object3D* o = mount->part; o && o != ship->object; o = o->parent) {
+        const Point3D q{p.x - o->pivot.x, p.y - o->pivot.y, p.z - o->pivot.z};
+        vecMulMatrix(&q, &o->orientation, &p);
+        vecAdd(&p, &o->position);
+    }
+    if (const Object3D* s = ship->object) {
+        vecMulMatrix(&p, &s->orientation, &p);
+        vecAdd(&p, &s->position);
+    }
+    return p;
+}
+
+Point3D zeltorMountDirection(const ShipRecord* ship, const WeaponMount* mount) {
+    Point3D d = mount->direction;
+    for (const Object3D* o = mount->part; o && o != ship->object; o = o->parent)
+        vecMulMatrix(&d, &o->orientation, &d);
+    if (ship->object) vecMulMatrix(&d, &ship->object->orientation, &d);
+    return d;
+}
+
+void zeltorFire(ShipRecord* ship, int n, const Point3D* direction, float speed) {
+    if (!mountExists(ship, n) || !direction) return;
+    if (ShipResource* r = shipGetPrimaryMount(ship, n)) shipStartRecharge(r);
+    const Point3D from = zeltorMountPoint(ship, &ship->beamMounts[n]);
+
+    ZeltorBeam* b = g_zeltor.freeList;
+    if (b) {
+        g_zeltor.freeList = b->next;
+        --g_zeltor.freeCount;
+    } else {
+        b = static_cast<ZeltorBeam*>(TRACKED_MALLOC(sizeof(ZeltorBeam)));
+    }
+    std::memset(b, 0, sizeof *b);
+
+    const bool disabling = ship->primaryFlags & 0x8;
+    const u8 colour = disabling ? ship->primaryDisablingColor : ship->primaryColor;
+    Object3D*& visual = disabling ? ship->beamDisablingVisual : ship->beamVisual;
+    if (!visual) {
+        if (Object3D* tree = templateTree(g_zeltor.templ)) {
+            // The ship's beam model is the ship's: its release frees it.
+            visual = objectDuplicateTree(tree);
+            zeltorColourObject(visual, colour);
+        }
+    }
+    b->object = visual ? objectDuplicateTree(visual) : nullptr;
+    b->colour = b->colour2 = colour;
+    b->length = kZeltorLength;
+
+    b->start = from;
+    b->direction = *direction;
+    vecNormalize(&b->direction);
+    b->velocity = Point3D{direction->x * speed, direction->y * speed, direction->z * speed};
+    b->end = along(b->start, b->direction, kZeltorLength);
+    b->previousEnd = b->start;
+    if (b->object) {
+        objectSetPositionV(b->object, &b->start);
+        matIdentity(&b->object->orientation);
+        objectAimAt(b->object, &b->end, 2, 0, 1, -1);
+    }
+    b->endLight = pointLight(b->end, kEndLightRange, colour);
+    b->muzzleLight = pointLight(b->start, kMuzzleLightRange, colour);
+
+    b->power = b->initialPower = ship->primaryDamage;
+    b->penetration = ship->primaryEfficiency;
+    b->efficiency = shipResourceEfficiency(shipGetPrimaryMount(ship, n));
+    b->lifetime = ship->primaryLifetime;
+    if (ship->primaryFlags & 0x2) b->flags |= kZeltorFading;
+    if (disabling) b->flags |= kZeltorDisabling;
+    b->owner = ship;
+    for (int i = 0; i < 3; ++i) {
+        b->sector[i] = ship->location.sector[i] & 15;
+        b->system[i] = ship->location.system[i] & 15;
+    }
+    b->next = g_zeltor.head;
+    if (g_zeltor.head) g_zeltor.head->prev = b;
+    g_zeltor.head = b;
+
+    playFireSound(ship, from);
+}
+
+void zeltorFireRemote(ShipRecord* ship, int n, const Point3D* direction, float speed) {
+    // A peer's event: the mount index is checked before the mount is read.
+    if (!mountExists(ship, n)) return;
+    zeltorFire(ship, n, direction, speed);
+}
+
+void zeltorFireIfReady(ShipRecord* ship, int n, const Point3D* direction, float speed) {
+    if (mountReady(ship, n)) zeltorFire(ship, n, direction, speed);
+}
+
+void zeltorFireForward(ShipRecord* ship, int n) {
+    if (!mountExists(ship, n)) return;
+    const Point3D d = zeltorMountDirection(ship, &ship->beamMounts[n]);
+    zeltorFireIfReady(ship, n, &d, ship->primaryVelocity);
+}
+
+void zeltorFireForwardIfReady(ShipRecord* ship, int n) {
+    if (!mountReady(ship, n)) return;
+    const Point3D d = zeltorMountDirection(ship, &ship->beamMounts[n]);
+    zeltorFire(ship, n, &d, ship->primaryVelocity);
+}
+
+void zeltorUpdateAll() {
+    const i32 dt = static_cast<i32>(gameGetFrameDelta());
+    for (ZeltorBeam *b = g_zeltor.head, *next = nullptr; b; b = next) {
+        next = b->next;
+        if (b->age >= b->lifetime || (b->flags & kZeltorCut)) {
+            zeltorRelease(b);
+            continue;
+        }
+        if (b->age > 0) {
+            if (b->muzzleLight) lightFree(b->muzzleLight);
+            b->muzzleLight = nullptr;
+            if ((b->flags & kZeltorFading) && b->lifetime > 0)
+                b->power = static_cast<u16>(static_cast<i64>(b->lifetime - b->age + 1) *
+                                            b->initialPower / b->lifetime);
+            b->previousEnd = b->end;
+            const float s = static_cast<float>(dt) * 0.001f;
+            const Point3D step{b->velocity.x * s, b->velocity.y * s, b->velocity.z * s};
+            vecAdd(&b->start, &step);
+            vecAdd(&b->end, &step);
+            if (b->endLight) lightSetPositionV(b->endLight, &b->end);
+            if (b->object) objectSetPositionV(b->object, &b->start);
+        }
+        b->age += dt;
+    }
+}
+
+void zeltorDrawAll() {
+    const int white = color_rgb15_to_index(kWhite15);
+    for (ZeltorBeam* b = g_zeltor.head; b; b = b->next) {
+        if (!spaceIsCurrentLocation(b->quadrant, b->sector, b->system)) continue;
+        if (b->object) {
+            polyDrawLine(&b->start, &b->end, b->colour);
+            polyDrawObject(b->object, 0);
+        } else {
+            polyDrawLine(&b->start, &b->end, white);
+        }
+    }
+}
+
+namespace {
+
+// A bolt meets the ship along a segment: the hit is applied; a bolt that
+// struck is cut where it struck, one that passed a facing that is down
+// ignores the ship's shield until it leaves the ship's sphere.
+void zeltorHitShip(ZeltorBeam* b, ShipRecord* ship, Object3D* tested, const Point3D& from,
+                   float length) {
+    float hit = 0.0f;
+    const int result = zeltorApplyHit(ship, tested, b->owner, &from, &b->direction, length,
+                                      b->power, b->efficiency, b->penetration, kWeaponBeam,
+                                      (b->flags & kZeltorDisabling) ? 1 : 0, &hit);
+    if (result >= 0) {
+        b->end = along(from, b->direction, hit);
+        b->length = hit;
+        b->flags |= kZeltorCut;
+        zeltorCutObject(b->object, hit);
+    } else if (result == kHitPassedFacing) {
+        b->ignoredShip = ship;
+    }
+}
+
+}  // namespace
+
+void zeltorCheckHits(ShipRecord* ship) {
+    if (!ship || !ship->object) return;
+    auto* shield = static_cast<ShieldRecord*>(ship->shield);
+    const bool shieldUp =
+        shield && shield->object && ship->shields && (ship->shields->flags & kResOn);
+    Object3D* target = shieldUp ? shield->object : ship->object;
+    for (ZeltorBeam *b = g_zeltor.head, *next = nullptr; b; b = next) {
+        next = b->next;
+        if ((b->flags & kZeltorCut) || !sameLocation(b, ship->location) || b->owner == ship)
+            continue;
+        Object3D* tested = b->ignoredShip == ship ? ship->object : target;
+        const Point3D* origin = nullptr;
+        float length = 0.0f;
+        if (objectRayHitsSphere(&b->start, &b->direction, b->length, &ship->object->position,
+                                ship->radius)) {
+            origin = &b->start;
+            length = b->length;
+        } else {
+            const float gap = distance(b->previousEnd, b->start);
+            if (gap > 0.0f && objectRayHitsSphere(&b->previousEnd, &b->direction, gap,
+                                                  &ship->object->position, ship->radius)) {
+                origin = &b->previousEnd;
+                length = gap;
+            }
+        }
+        if (!origin) {
+            if (b->ignoredShip == ship) b->ignoredShip = nullptr;
+            continue;
+        }
+        zeltorHitShip(b, ship, tested, *origin, length);
+    }
+}
+
+int zeltorPenetration(int penetration, float weaponEfficiency, float shieldEfficiency) {
+    const int s = static_cast<int>(shieldEfficiency * 100.0f);
+    const int b = static_cast<int>(weaponEfficiency * 100.0f);
+    return penetration + (b - s) / 10 + 2;
+}
+
+int zeltorBleed(int damage, int n) {
+    if (n <= 0) return 0;
+    return static_cast<int>(static_cast<double>(n) * (n + 1) * damage * 0.0125);
+}
+
+int zeltorApplyHit(ShipRecord* ship, Object3D* object, ShipRecord* attacker, const Point3D* origin,
+                   const Point3D* direction, float maxDistance, int power, float efficiency,
+                   int penetration, int weaponKind, int disabling, float* outDistance) {
+    if (!ship || !object || !origin || !direction) return kHitMiss;
+    auto* shield = static_cast<ShieldRecord*>(ship->shield);
+    bool onShield = shield && object == shield->object;
+    RayResult r = castRay(object, origin, direction);
+    if (!r.met || r.t < 0.0f || r.t > maxDistance) return kHitMiss;
+    ShipResource* facing = nullptr;
+    if (onShield && ship->shieldPolygonSurface) {
+        facing = facingResource(ship, object, r.polygon);
+        if (!facing || !(facing->flags & kResOn)) {
+            r = castRay(ship->object, origin, direction);
+            if (!r.met || r.t < 0.0f || r.t > maxDistance) return kHitPassedFacing;
+            onShield = false;
+        }
+    }
+    if (outDistance) *outDistance = r.t;
+    const int damage = static_cast<int>(static_cast<float>(power) * efficiency);
+
+    if (onShield) {
+        shieldHit(ship, shield, r.polygon, kShieldSoundSet);
+        ShipResource* resource = ship->shieldPolygonSurface ? facing : ship->shields;
+        if (resource) {
+            const int n =
+                zeltorPenetration(penetration, efficiency, shipResourceEfficiency(resource));
+            if (n > 0) {
+                const int bleed = std::min(damage, zeltorBleed(damage, n));
+                if (ShipResource* parent = resource->parent; parent && parent->damage)
+                    parent->damage(parent, bleed, disabling);
+                const RayResult hull = castRay(ship->object, origin, direction);
+                if (hull.met && hull.t > 0.0f)
+                    shipBlastHit(ship, hull.polygon, bleed, hull.met, attacker, weaponKind,
+                                 disabling);
+            }
+            if (resource->damage) resource->damage(resource, damage, disabling);
+            shipCallDamageCallbacks(ship, damage, weaponKind, attacker);
+        }
+        return kHitShield;
+    }
+    fireCreateExplosion(ship->object, r.met, &r.localHit, ship->location.quadrant,
+                        ship->location.sector, ship->location.system, kHullExplosionScale, 1,
+                        kZeltorExplosion, kHitSoundSet);
+    shipWeaponHit(ship, r.polygon, damage, r.met, attacker, weaponKind, disabling);
+    return kHitHull;
+}
+
+void zeltorCutObject(Object3D* object, float distance) {
+    for (Object3D* o = object; o; o = o->nextSibling) {
+        for (int i = 0; i < o->pointCount; ++i)
+            if (o->points[i].z > distance) o->points[i].z = distance;
+        zeltorCutObject(o->firstChild, distance);
+    }
+}
+
+ZeltorBeam* zeltorGetNext(ZeltorBeam* beam) { return beam ? beam->next : g_zeltor.head; }
+
+int zeltorFreeCount() { return g_zeltor.freeCount; }
+int zeltorFreePeak() { return g_zeltor.freePeak; }
+SpaceObject* zeltorTemplate() { return g_zeltor.templ; }
+
+void zeltorReset() {
+    g_zeltor.shuttingDown = true;
+    clearLists();
+    g_zeltor = ZeltorState{};
+}

@@ -1,0 +1,7 @@
+// The bridge stations' functions for the layers below it.
+#pragma once
+
+// Installs the stations' functions into the ship model's hooks
+// (engineering, science, communications, the system screens, the stations'
+// function table).
+void stationInstallHooks();

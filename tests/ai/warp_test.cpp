@@ -1,0 +1,509 @@
+// Warp: the warp factor, the prewarp veto, the station retry, a whole warp
+// on the fake clock with its script callbacks, arrivals in the current and
+// in another star system, the arrival body, and the flashes. The AI's
+// warp orders carry the ship out and in, so these tests run on the AI
+// layer.
+#include "ship/effects/warp.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ai/planner/shipai.h"
+#include "asm/script_asm.h"
+#include "engine3d/lib3d.h"
+#include "engine3d/motion.h"
+#include "engine3d/object.h"
+#include "engine3d/sprite3d.h"
+#include "krx/core/alloc.h"
+#include "pcx/pcx_writer.h"
+#include "script/intrpret.h"
+#include "shell/event.h"
+#include "shell/paths.h"
+#include "shell/pcx.h"
+#include "ship/core/behaviour.h"
+#include "ship/core/resource.h"
+#include "ship/core/ship.h"
+#include "ship/ship.h"
+#include "ship/upper_fake.h"
+#include "space/space_fixture.h"
+#include "space/world/galaxy.h"
+#include "space/world/gameclock.h"
+#include "space/world/objdef.h"
+#include "space/world/objmgr.h"
+#include "space/world/starsys.h"
+
+namespace {
+
+std::vector<std::string> g_traces;
+
+void opTrace(ScriptProgram* p) {
+    const ScriptValue v = interpretPopArg(p);
+    if (v.tag == kTagInt)
+        g_traces.push_back("i:" + std::to_string(static_cast<i32>(v.payload)));
+    else
+        g_traces.push_back(std::string("s:") + interpretGetString(p, v.tag, v.payload));
+}
+
+// The callbacks trace a word and their arguments.
+const char* kCallbacks = R"(
+.proc allow(ship)
+    push "prewarp"
+    trace
+    ret 1
+.end
+.proc refuse(ship)
+    push "prewarp"
+    trace
+    ret 0
+.end
+.proc refuseFloat(ship)
+    push "prewarp"
+    trace
+    ret 1.5
+.end
+.proc success(ship, planet)
+    push "success"
+    trace
+    get planet
+    trace
+    ret 0
+.end
+.proc complete(ship)
+    push "complete"
+    trace
+    ret 0
+.end
+.main
+idle:
+    goto idle
+.end
+)";
+
+class WarpTest : public spacetest::SpaceTest {
+protected:
+    void SetUp() override {
+        SpaceTest::SetUp();
+        // The AI carries out the warp orders; the stations and the key
+        // dispatch are the test's.
+        shiptest::installUpperLayersFake(false);
+        for (const char* model : {"pl2", "pl3", "pl5", "pl8", "pl9", "pl10", "pl15", "pl20"})
+            writeObject(model, std::string("Name: ") + model + "\nanimation: default:m.lws\n");
+        writeObject("crna", "Type: corona\nanimation: default:crna.lws\n");
+        objmgrScanObjects();
+        objmgrInit();
+        spaceInstallSystems();
+        // The date stays where start-up leaves it (below 0): bodies of
+        // other systems are placed on their orbits by it.
+        ASSERT_LT(spaceGetChrondel(), 0);
+        interpretInit();
+        interpretRegisterOperation(0x8180, "trace", opTrace);
+        g_traces.clear();
+        scriptasm::AsmResult assembled = scriptasm::assemble(kCallbacks, "test");
+        ASSERT_TRUE(assembled.ok);
+        program = interpretLoadProgramImage("warp.int", std::move(assembled.image));
+        ASSERT_NE(program, nullptr);
+        interpretAddProgram(program);
+        interpretRun(program, kStartBudget);
+        g_traces.clear();
+    }
+
+    void TearDown() override {
+        warpExit();
+        for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s))
+            shipCallDeleteCallbacks(s);
+        spaceForgetLocation();
+        objmgrDeleteAll();
+        SpaceTest::TearDown();
+    }
+
+    u32 proc(const char* name) const { return static_cast<u32>(interpretFindProc(program, name)); }
+
+    // The first location of sector (0,0,0) from `from` on whose generated
+    // star has the class.
+    static bool findStar(int wanted, i32 system[3], int from = 0) {
+        const i32 q[3] = {0, 0, 0}, s[3] = {0, 0, 0};
+        for (int i = from; i < 4096; ++i) {
+            system[0] = i & 15;
+            system[1] = (i >> 4) & 15;
+            system[2] = i >> 8;
+            const i32 kind = spaceGetSystemKind(q, s, system);
+            if (kind != -1 && ((kind >> 8) & 15) == wanted) return true;
+        }
+        return false;
+    }
+
+    // A ship with a Warp resource of 3000 ms activation that can take
+    // `power` units (8000: factor 9.9), a warp factor of 4 and the use
+    // behaviour of warp.
+    ShipRecord* makeShip(const char* name, i32 power = 8000) {
+        ShipRecord* s = shipAlloc();
+        shipCopyName(s->name, name);
+        s->object = objectCreate();  // the ship owns it
+        s->radius = 50.0f;
+        s->primaryGenerator = generatorCreate("Main", 20000, 1.0f, 0, nullptr);
+        ShipResource* w = resourceCreate("Warp", 100, 1.0f, 2, kCreateEnable, nullptr, useWarp);
+        shipAddResource(s, w);
+        w->ship = s;
+        w->activateDelay = 3000;
+        resourceAttachLink(w, generatorAddLink(s->primaryGenerator, power, kLinkPrimary),
+                           kLinkConnected);
+        w->warpFactor = 4.0f;
+        s->warp = w;
+        return s;
+    }
+
+    void runUntil(u32 time) {
+        while (dev->clock.now() < time) {
+            dev->clock.advance(1);
+            eventUpdate();
+        }
+    }
+
+    bool hasOrder(const char* word) const {
+        for (const ShipAIOrder& o : shipAIStandInOrders())
+            if (o.word == word) return true;
+        return false;
+    }
+
+    ScriptProgram* program = nullptr;
+    const i32 zero[3] = {0, 0, 0};
+};
+
+TEST_F(WarpTest, TheWarpFactorAsATable) {
+    struct Case {
+        const char* what;
+        i32 power;
+        float health;
+        float maximum;
+        float asked, factor;  // warpSetFactor(asked) gives factor
+    };
+    const Case cases[] = {
+        {"below 2500 units: no warp", 2499, 1.0f, 0.0f, 3.0f, 1.0f},
+        {"2500 units: factor 1", 2500, 1.0f, 1.0f, 1.0f, 1.0f},
+        {"5000 units: factor 6", 5000, 1.0f, 6.0f, 5.0f, 5.0f},
+        {"7000 units would be 10: 9.9", 7000, 1.0f, 9.9f, 12.0f, 9.9f},
+        {"a half-health resource: power x health", 10000, 0.5f, 6.0f, 5.0f, 3.0f},
+        {"a factor below 1 asks for 2500", 8000, 1.0f, 9.9f, 0.5f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        ShipRecord* ship = makeShip("Test", c.power);
+        ship->warp->health = c.health;
+        EXPECT_NEAR(warpGetMaxFactor(ship), c.maximum, 1e-4) << c.what;
+        warpSetFactor(ship, c.asked);
+        EXPECT_NEAR(ship->warp->warpFactor, c.factor, 1e-3) << c.what;
+    }
+    ShipRecord* none = shipAlloc();
+    EXPECT_EQ(warpGetMaxFactor(none), 0.0f);
+    warpSetFactor(none, 5.0f);
+    EXPECT_EQ(warpGetMaxFactor(nullptr), 0.0f);
+}
+
+TEST_F(WarpTest, APrewarpVetoCancelsBeforeAnyFlagIsSet) {
+    struct Case {
+        const char* what;
+        const char* procedure;
+        bool warps;
+    };
+    const Case cases[] = {
+        {"0 refuses", "refuse", false},
+        {"a float refuses", "refuseFloat", false},
+        {"1 allows", "allow", true},
+    };
+    for (const Case& c : cases) {
+        ShipRecord* ship = makeShip("Test");
+        warpSetPrewarpCallback(program, proc(c.procedure));
+        g_traces.clear();
+        const int events = eventCount();
+        warpEngageTo(ship, zero, zero, 0);
+        EXPECT_EQ(g_traces.size(), 1u) << c.what;
+        EXPECT_EQ((ship->flags & kShipWarpingOut) != 0, c.warps) << c.what;
+        EXPECT_EQ(eventCount(), events + (c.warps ? 1 : 0)) << c.what;
+        EXPECT_NE(ship->warpDestination, nullptr) << c.what;
+    }
+    // No destination, already warping, no Warp resource: nothing happens.
+    warpSetPrewarpCallback(nullptr, 0);
+    ShipRecord* ship = makeShip("Other");
+    warpEngage(ship);
+    EXPECT_FALSE(ship->flags & kShipWarpingOut);
+    warpSetDestination(ship, zero, zero, 0);
+    ship->flags |= kShipWarpingIn;
+    warpEngage(ship);
+    EXPECT_FALSE(ship->flags & kShipWarpingOut);
+    ship->flags &= ~kShipWarpingIn;
+    ship->warp = nullptr;
+    warpEngage(ship);
+    EXPECT_FALSE(ship->flags & kShipWarpingOut);
+}
+
+TEST_F(WarpTest, WithAStationOpenTheWarpOutRetriesEachTick) {
+    ShipRecord* ship = makeShip("Test");
+    shiptest::upperLayers().interfaceActive = 1;
+    warpEngageToNow(ship, zero, zero, 0);
+    EXPECT_EQ(shiptest::upperLayers().interfaceExits, 1);
+    EXPECT_TRUE(logHas("Aborting interface screen\n"));
+    EXPECT_FALSE(hasOrder("warpout"));
+    for (int tick = 2; tick <= 4; ++tick) {
+        dev->clock.advance(10);
+        eventUpdate();
+        EXPECT_EQ(shiptest::upperLayers().interfaceExits, tick);
+    }
+    shiptest::upperLayers().interfaceActive = 0;
+    dev->clock.advance(10);
+    eventUpdate();
+    EXPECT_EQ(shiptest::upperLayers().interfaceExits, 4);
+    EXPECT_TRUE(hasOrder("warpout"));
+    EXPECT_TRUE(ship->flags & kShipWarpingOut);
+}
+
+TEST_F(WarpTest, AFullWarpThroughTheTimersWithTheCallbacksInOrder) {
+    i32 home[3], there[3];
+    ASSERT_TRUE(findStar(4, home));
+    ASSERT_TRUE(findStar(4, there, home[0] + 16 * home[1] + 256 * home[2] + 1));
+    spaceSetLocation(zero, zero, home);
+    ShipRecord* ship = makeShip("Player");
+    shipSetPlayerPointer(ship);
+    shipSetLocation(ship, zero, zero, home);
+    warpSetPrewarpCallback(program, proc("allow"));
+    warpSetSuccessCallback(program, proc("success"));
+    warpSetCompleteCallback(program, proc("complete"));
+
+    const u32 t0 = dev->clock.now();
+    warpEngageTo(ship, zero, there, 0);
+    EXPECT_EQ(g_traces, (std::vector<std::string>{"s:prewarp"}));
+    EXPECT_TRUE(ship->flags & kShipWarpingOut);
+    EXPECT_EQ(shiptest::upperLayers().keySuspend, (std::vector<int>{1}));
+    runUntil(t0 + 749);
+    EXPECT_FALSE(hasOrder("warpout")) << "the engage delay";
+    runUntil(t0 + 750);
+    ASSERT_TRUE(hasOrder("warpout"));
+    EXPECT_NEAR(shipAIStandInOrders().back().values[1], 2.25, 1e-9)
+        << "3000 ms less the 750 waited";
+    EXPECT_TRUE(hasOrder("cameragoto"));
+    EXPECT_TRUE(hasOrder("camerafollow"));
+    // The agent's turn ends after the start delay: the jump.
+    runUntil(t0 + 2999);
+    EXPECT_FALSE(ship->flags & kShipHidden);
+    runUntil(t0 + 3000);
+    EXPECT_TRUE(ship->flags & kShipHyperspace);
+    EXPECT_TRUE(ship->flags & kShipHidden);
+    EXPECT_FALSE(ship->warp->flags & kResOn) << "switched off after the jump";
+    runUntil(t0 + 3999);
+    EXPECT_TRUE(ship->flags & kShipHidden) << "1000 ms in hyperspace";
+    runUntil(t0 + 4000);
+    EXPECT_FALSE(ship->flags & kShipHidden);
+    EXPECT_EQ(ship->warpDestination, nullptr);
+    EXPECT_FALSE(ship->flags & (kShipWarpingOut | kShipHyperspace));
+    EXPECT_TRUE(ship->flags & kShipWarpingIn);
+    EXPECT_TRUE(spaceIsCurrentLocation(zero, zero, there));
+    EXPECT_TRUE(hasOrder("warpin"));
+    EXPECT_EQ(g_traces, (std::vector<std::string>{"s:prewarp", "s:success", "i:0"}));
+    runUntil(t0 + 4001);
+    EXPECT_FALSE(ship->flags & kShipWarpingIn);
+    EXPECT_EQ(g_traces, (std::vector<std::string>{"s:prewarp", "s:success", "i:0", "s:complete"}));
+    EXPECT_TRUE(logHas("in warp complete callback\n"));
+    // Arrival behind the sun: 5 of its radii, then 400000 further back.
+    Point3D sun{}, at{};
+    spaceGetPlanetPosition(zero, zero, there, 0, &sun);
+    const BodyClass* info = spaceGetPlanetInfo(zero, zero, there, 0);
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(warpArrivalPoint(ship, &at));
+    EXPECT_FLOAT_EQ(at.z, sun.z - 5.0f * info->radius);
+    EXPECT_EQ(shiptest::upperLayers().keySuspend.back(), 0) << "the dispatch resumed";
+}
+
+TEST_F(WarpTest, AnArrivalInAnotherSystemCompletesWithoutTheWarpIn) {
+    i32 home[3], there[3];
+    ASSERT_TRUE(findStar(4, home));
+    ASSERT_TRUE(findStar(4, there, home[0] + 16 * home[1] + 256 * home[2] + 1));
+    spaceSetLocation(zero, zero, home);
+    ShipRecord* ship = makeShip("Other");
+    shipSetLocation(ship, zero, zero, home);
+    // A ship it tows goes along and keeps its place in the holder's frame.
+    ShipRecord* towed = makeShip("Towed");
+    shipSetLocation(towed, zero, zero, home);
+    objectSetPosition(ship->object, 10.0f, 20.0f, 30.0f);
+    objectSetRotation(ship->object, 0.0f, 1.5707964f, 0.0f);
+    objectSetPosition(towed->object, 10.0f, 20.0f, 130.0f);
+    ship->tractorTarget = towed;
+    warpSetCompleteCallback(program, proc("complete"));
+    const u32 t0 = dev->clock.now();
+    warpEngageToNow(ship, zero, there, 0);
+    runUntil(t0 + 1);
+    ASSERT_TRUE(ship->flags & kShipHyperspace);
+    runUntil(t0 + 1001);
+    EXPECT_TRUE(spaceIsCurrentLocation(zero, zero, home)) << "the player's system stays";
+    EXPECT_EQ(std::memcmp(ship->location.system, there, sizeof there), 0);
+    EXPECT_EQ(ship->flags & (kShipWarpingOut | kShipHyperspace | kShipWarpingIn), 0u);
+    EXPECT_FALSE(hasOrder("warpin"));
+    Point3D at{};
+    ASSERT_TRUE(warpArrivalPoint(ship, &at));
+    EXPECT_FLOAT_EQ(ship->object->position.z, at.z) << "placed at the arrival point";
+    EXPECT_EQ(std::memcmp(towed->location.system, there, sizeof there), 0);
+    EXPECT_NEAR(towed->object->position.x, at.x, 1e-2);
+    EXPECT_NEAR(towed->object->position.z, at.z + 100.0f, 1e-2);
+    EXPECT_TRUE(g_traces.empty()) << "outside a network game nothing completes it";
+}
+
+TEST_F(WarpTest, NegativePlanetIndicesAsATable) {
+    i32 home[3], there[3];
+    ASSERT_TRUE(findStar(4, home));
+    ASSERT_TRUE(findStar(2, there));
+    spaceSetLocation(zero, zero, home);
+    const int homePlanets = spaceGetPlanetCount();
+    PlanetRecord* records = nullptr;
+    int count = 0;
+    spaceGetSystemPlanets(zero, zero, there, &records, &count);
+    int therePlanets = 0;
+    for (int i = 0; i < count; ++i) therePlanets += records[i].parent == 0;
+    spaceFreePlanetRecords(records, count);
+    ASSERT_NE(homePlanets, therePlanets) << "the fault needs two different counts";
+    struct Case {
+        const char* what;
+        const i32* system;
+        int planet;
+        int body;  // the body whose position gives the arrival
+    };
+    const Case cases[] = {
+        {"the current system: its last planet", home, -1, homePlanets},
+        {"another system: counted there", there, -3, therePlanets},
+        {"index 0 is the sun", there, 0, 0},
+        {"a planet by number", there, 1, 1},
+    };
+    for (const Case& c : cases) {
+        ShipRecord* ship = makeShip("Arriving");
+        warpArrive(ship, zero, zero, c.system, c.planet);
+        Point3D expected{};
+        spaceGetPlanetPosition(zero, zero, c.system, c.body, &expected);
+        const BodyClass* info = spaceGetPlanetInfo(zero, zero, c.system, c.body);
+        ASSERT_NE(info, nullptr) << c.what;
+        Point3D at{};
+        ASSERT_TRUE(warpArrivalPoint(ship, &at)) << c.what;
+        EXPECT_FLOAT_EQ(at.x, expected.x) << c.what;
+        EXPECT_FLOAT_EQ(at.z, expected.z - 5.0f * info->radius) << c.what;
+    }
+    EXPECT_FALSE(logHas("Couldn't get planet info"));
+}
+
+TEST_F(WarpTest, TheSuccessProcedureHearsThePlanetArrivedAt) {
+    i32 home[3], there[3];
+    ASSERT_TRUE(findStar(4, home));
+    ASSERT_TRUE(findStar(2, there));
+    spaceSetLocation(zero, zero, home);
+    const int homePlanets = spaceGetPlanetCount();
+    PlanetRecord* records = nullptr;
+    int count = 0;
+    spaceGetSystemPlanets(zero, zero, there, &records, &count);
+    int therePlanets = 0;
+    for (int i = 0; i < count; ++i) therePlanets += records[i].parent == 0;
+    spaceFreePlanetRecords(records, count);
+    warpSetSuccessCallback(program, proc("success"));
+    struct Case {
+        const char* what;
+        const i32* system;
+        int planet;
+        int heard;  // the index the procedure is given
+    };
+    const Case cases[] = {
+        {"a negative index: the current system's count", home, -1, homePlanets},
+        {"a negative index: counted in the other system", there, -2, therePlanets},
+        {"index 0", there, 0, 0},
+        {"a planet by number", there, 1, 1},
+    };
+    for (const Case& c : cases) {
+        g_traces.clear();
+        ShipRecord* ship = makeShip("Arriving");
+        warpArrive(ship, zero, zero, c.system, c.planet);
+        EXPECT_EQ(g_traces, (std::vector<std::string>{"s:success", "i:" + std::to_string(c.heard)}))
+            << c.what;
+    }
+}
+
+TEST_F(WarpTest, WithoutPlanetInformationTheArrivalIsBehindTheOrigin) {
+    i32 there[3];
+    ASSERT_TRUE(findStar(4, there));
+    spaceSetLocation(zero, zero, there);
+    ShipRecord* ship = makeShip("Deep");
+    // Without planet information the point is the origin; in the current
+    // system the ship waits 400000 behind it for the warp-in.
+    warpArrive(ship, zero, zero, there, 99);
+    EXPECT_TRUE(logHas("Couldn't get planet info"));
+    EXPECT_FLOAT_EQ(ship->object->position.z, -400000.0f);
+    EXPECT_TRUE(ship->flags & kShipWarpingIn);
+}
+
+TEST_F(WarpTest, FlashesShowFromTheFrameAfterTheirCreation) {
+    // The pictures come from the tracked allocator, as the game's 3D
+    // library memory does.
+    lib3dSetAllocHooks(trackedMalloc, trackedRealloc, trackedFree);
+    pcxwriter::Picture picture;
+    picture.width = 4;
+    picture.height = 4;
+    picture.pixels.assign(16, 9);
+    std::string error;
+    for (int i = 1; i <= 3; ++i) {
+        char file[32];
+        std::snprintf(file, sizeof file, "gfx/warp%02d.pcx", i);
+        dir.write(file, pcxwriter::encode(picture, pcxwriter::Options{}, &error));
+    }
+    pictureSetNameHook([](const char* name) { return gameResolvePath(name); });
+    warpInit();
+    ASSERT_NE(warpFlashAnimation(), nullptr);
+    EXPECT_EQ(warpFlashAnimation()->frameRate, 3) << "one pass a second";
+    ShipRecord* ship = makeShip("Test");
+    warpStartEffect(ship, 1);
+    const WarpFlash* flash = warpFirstFlash();
+    ASSERT_NE(flash, nullptr);
+    EXPECT_EQ(flash->delay, 1);
+    warpAnimateEffects(0);
+    EXPECT_EQ(flash->delay, 1);
+    warpAnimateEffects(1);
+    EXPECT_EQ(flash->delay, 0);
+    warpStartEffect(ship, 1);
+    EXPECT_EQ(warpFirstFlash()->serial, flash->serial + 1);
+    // The animation runs once and the flashes go.
+    for (int tick = 0; tick < 200 && warpFirstFlash(); ++tick) {
+        dev->clock.advance(10);
+        warpUpdateEffects();
+    }
+    EXPECT_EQ(warpFirstFlash(), nullptr);
+}
+
+TEST_F(WarpTest, AProgramThatEndsLosesItsCallbacks) {
+    ShipRecord* ship = makeShip("Test");
+    warpSetPrewarpCallback(program, proc("refuse"));
+    warpProgramExited(program);
+    warpEngageTo(ship, zero, zero, 0);
+    EXPECT_TRUE(g_traces.empty());
+    EXPECT_TRUE(ship->flags & kShipWarpingOut);
+}
+
+TEST_F(WarpTest, AShipWithoutPowerFailsTheJump) {
+    ShipRecord* ship = makeShip("Weak", 1000);
+    ShipRecord* camera = makeShip("External Camera");
+    GetShipAI(camera);  // a camera without an agent ignores "off"
+    warpEngageToNow(ship, zero, zero, 0);
+    runUntil(dev->clock.now() + 1);
+    EXPECT_FALSE(ship->flags & (kShipWarpingOut | kShipHyperspace));
+    EXPECT_FALSE(ship->flags & kShipHidden);
+    EXPECT_FALSE(ship->warp->flags & kResOn);
+    EXPECT_NE(ship->warpDestination, nullptr);
+    ASSERT_FALSE(shipAIStandInOrders().empty());
+    EXPECT_EQ(shipAIStandInOrders().back().word, "off");
+    EXPECT_EQ(shipAIStandInOrders().back().ship, camera->name);
+}
+
+TEST_F(WarpTest, ADeletedShipTakesItsTimersAlong) {
+    ShipRecord* ship = makeShip("Test");
+    warpEngageTo(ship, zero, zero, 0);
+    const int events = eventCount();
+    ASSERT_GE(events, 1);
+    shipCallDeleteCallbacks(ship);
+    EXPECT_EQ(eventCount(), events - 1);
+    EXPECT_EQ(ship->warpDestination, nullptr);
+    runUntil(dev->clock.now() + 5000);
+}
+
+}  // namespace

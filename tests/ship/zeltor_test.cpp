@@ -1,0 +1,374 @@
+// Beam bolts: fired through the readiness test at an armed ship, shield
+// facings up and down, a miss past the hull, the applied hit and its bleed
+// as tables, recycling, locations, the first step, a deleted owner, bad
+// peer indices and the missing template.
+#include "ship/weapons/zeltor.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine3d/light.h"
+#include "engine3d/lw.h"
+#include "engine3d/motion.h"
+#include "engine3d/object.h"
+#include "engine3d/poly.h"
+#include "engine3d/view.h"
+#include "ship/combat/damage.h"
+#include "ship/core/create.h"
+#include "ship/core/resource.h"
+#include "ship/core/ship.h"
+#include "ship/effects/shield.h"
+#include "ship/ship.h"
+#include "ship/weapons/shot.h"
+#include "space/effects/fire.h"
+#include "space/world/objdef.h"
+#include "space/world/objmgr.h"
+#include "weapons_fixture.h"
+
+namespace {
+
+using weapontest::WeaponsTest;
+
+constexpr Point3D kForward{0, 0, 1};
+
+class ZeltorTest : public WeaponsTest {
+protected:
+    ZeltorBeam* fireAt(ShipRecord* from) {
+        zeltorFireIfReady(from, 0, &kForward, from->primaryVelocity);
+        return zeltorGetNext(nullptr);
+    }
+    static int beams() {
+        int n = 0;
+        for (ZeltorBeam* b = zeltorGetNext(nullptr); b; b = zeltorGetNext(b)) ++n;
+        return n;
+    }
+};
+
+TEST_F(ZeltorTest, ABeamOnAFacingThatIsUpRipplesDamagesItAndBleedsThrough) {
+    ShipRecord* a = armedShip("Attacker", {0, 0, 0});
+    ShipRecord* b = armedShip("Target", {0, 0, 600});
+    ZeltorBeam* bolt = fireAt(a);
+    ASSERT_NE(bolt, nullptr);
+    EXPECT_EQ(bolt->power, 20);
+    EXPECT_EQ(bolt->penetration, 2);
+    for (int i = 0; i < 3 && !(bolt->flags & kZeltorCut); ++i) step();
+    ASSERT_TRUE(bolt->flags & kZeltorCut);
+    EXPECT_NEAR(bolt->end.z, 600.0f - weapontest::kShieldRadius, 2.0f) << "cut at the shield";
+    EXPECT_GT(shieldRippleCount(shieldOf(b)), 0);
+    EXPECT_LT(health(b, "ShieldAft"), 1.0f) << "the facing took the hit";
+    EXPECT_LT(health(b, "Hull"), 1.0f) << "the bleed reached the hull";
+    EXPECT_LT(health(b, "Shields"), 1.0f) << "and the facing's parent";
+    EXPECT_EQ(fireFirstExplosion(), nullptr) << "no explosion on a shield";
+    ASSERT_EQ(damages().size(), 1u);
+    EXPECT_EQ(damages()[0].ship, "Target");
+    EXPECT_EQ(damages()[0].amount, 20);
+    EXPECT_EQ(damages()[0].weaponKind, kWeaponBeam);
+    EXPECT_EQ(damages()[0].attacker, "Attacker");
+    EXPECT_EQ(health(a, "Hull"), 1.0f) << "never its own ship";
+    step();
+    EXPECT_EQ(zeltorGetNext(nullptr), nullptr) << "gone one step after the cut";
+    EXPECT_EQ(zeltorFreeCount(), 1);
+}
+
+TEST_F(ZeltorTest, ADownFacingLetsTheBeamThroughToTheHull) {
+    ShipRecord* a = armedShip("Attacker", {0, 0, 0});
+    ShipRecord* b = armedShip("Target", {0, 0, 600});
+    shipFindResource(b, "ShieldAft")->flags &= ~kResOn;
+    ZeltorBeam* bolt = fireAt(a);
+    for (int i = 0; i < 3 && !(bolt->flags & kZeltorCut); ++i) step();
+    ASSERT_TRUE(bolt->flags & kZeltorCut);
+    EXPECT_NEAR(bolt->end.z, 600.0f - weapontest::kHullHalf, 0.5f) << "cut at the hull";
+    EXPECT_EQ(shieldRippleCount(shieldOf(b)), 0);
+    EXPECT_NE(fireFirstExplosion(), nullptr);
+    EXPECT_FLOAT_EQ(health(b, "Hull"), 0.8f);
+    EXPECT_EQ(health(b, "ShieldAft"), 1.0f);
+    ASSERT_EQ(damages().size(), 1u);
+    EXPECT_EQ(damages()[0].amount, 20);
+}
+
+TEST_F(ZeltorTest, AMissPastTheHullKeepsTheShipIgnoredUntilTheBoltLeavesItsSphere) {
+    ShipRecord* a = armedShip("Attacker", {25, 0, 0});  // beside the hull, inside its sphere
+    ShipRecord* b = armedShip("Target", {0, 0, 600});
+    shipFindResource(b, "ShieldAft")->flags &= ~kResOn;
+    ZeltorBeam* bolt = fireAt(a);
+    bool ignored = false;
+    int steps = 0;
+    for (; steps < 20; ++steps) {
+        step();
+        if (bolt->ignoredShip == b) ignored = true;
+        if (ignored && !bolt->ignoredShip) break;
+        ASSERT_FALSE(bolt->flags & kZeltorCut);
+    }
+    EXPECT_TRUE(ignored);
+    EXPECT_EQ(bolt->ignoredShip, nullptr) << "cleared once past the sphere";
+    EXPECT_GT(bolt->start.z, 600.0f) << "only after it left the sphere";
+    EXPECT_TRUE(damages().empty());
+    EXPECT_EQ(health(b, "Hull"), 1.0f);
+}
+
+TEST_F(ZeltorTest, AppliedHitsAndTheBleedAsATable) {
+    ShipRecord* a = armedShip("Attacker", {0, 0, 0});
+    ShipRecord* b = armedShip("Target", {0, 0, 600});
+    struct Case {
+        const char* what;
+        Point3D origin, direction;
+        float maxDistance;
+        int penetration;
+        float efficiency;
+        bool facingUp;
+        int result;
+        int bleed;  // what reached the hull (in hundredths of its health)
+    };
+    const Case cases[] = {
+        {"n = 2 + 2: a quarter bleeds", {0, 0, 0}, kForward, 1000, 2, 1.0f, true, kHitShield, 5},
+        {"n <= 0: nothing bleeds", {0, 0, 0}, kForward, 1000, 0, 0.5f, true, kHitShield, 0},
+        {"a large n: never above the damage",
+         {0, 0, 0},
+         kForward,
+         1000,
+         20,
+         1.0f,
+         true,
+         kHitShield,
+         20},
+        {"a facing down: the hull", {0, 0, 0}, kForward, 1000, 2, 1.0f, false, kHitHull, 20},
+        {"beyond the maximum: a miss", {0, 0, 0}, kForward, 100, 2, 1.0f, true, kHitMiss, 0},
+        {"pointing away: a miss", {0, 0, 0}, {0, 0, -1}, 1000, 2, 1.0f, true, kHitMiss, 0},
+        {"a facing down, the hull missed",
+         {30, 0, 0},
+         kForward,
+         1000,
+         2,
+         1.0f,
+         false,
+         kHitPassedFacing,
+         0},
+    };
+    // The hull's model hangs from the ship's object while hits are tested.
+    Object3D* model = b->rangeScenes[0]->root;
+    objectAttach(b->object, model);
+    for (const Case& c : cases) {
+        ShipResource* facing = shipFindResource(b, "ShieldAft");
+        ShipResource* hull = shipFindResource(b, "Hull");
+        facing->health = hull->health = 1.0f;
+        resourceAdjustHealth(facing, 0.0f);
+        facing->flags = c.facingUp ? (facing->flags | kResOn) : (facing->flags & ~kResOn);
+        float distance = -1.0f;
+        const int result =
+            zeltorApplyHit(b, shieldOf(b)->object, a, &c.origin, &c.direction, c.maxDistance, 20,
+                           c.efficiency, c.penetration, kWeaponBeam, 0, &distance);
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_NEAR(hull->health, 1.0f - 0.01f * static_cast<float>(c.bleed), 1e-5) << c.what;
+        if (result == kHitShield) {
+            EXPECT_NEAR(distance, 540.0f, 2.0f) << c.what;
+        } else if (result == kHitHull) {
+            EXPECT_NEAR(distance, 580.0f, 0.01f) << c.what;
+        }
+    }
+    // Without a facing map and without Shields: the ripple, no damage, 2.
+    u8* map = b->shieldPolygonSurface;
+    ShipResource* shields = b->shields;
+    b->shieldPolygonSurface = nullptr;
+    b->shields = nullptr;
+    damages().clear();
+    const Point3D origin{0, 0, 0};
+    EXPECT_EQ(zeltorApplyHit(b, shieldOf(b)->object, a, &origin, &kForward, 1000, 20, 1.0f, 2,
+                             kWeaponBeam, 0, nullptr),
+              kHitShield);
+    EXPECT_TRUE(damages().empty());
+    b->shieldPolygonSurface = map;
+    b->shields = shields;
+    objectDetach(model);
+}
+
+TEST_F(ZeltorTest, TheBleedFormulaAsATable) {
+    struct Case {
+        int damage, penetration;
+        float weapon, shield;
+        int n, bleed;
+    };
+    const Case cases[] = {
+        {20, 2, 1.0f, 1.0f, 4, 5},      // 4 x 5 x 20 x 0.0125
+        {20, 0, 0.5f, 1.0f, -3, 0},     // (50 - 100) / 10 truncates toward zero
+        {20, 0, 0.84f, 1.0f, 1, 0},     // (84 - 100) / 10 = -1: n 1, bleed 0.5 truncated
+        {100, 0, 1.0f, 0.0f, 12, 195},  // above the damage: the caller caps it
+        {10, -2, 1.0f, 1.0f, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(zeltorPenetration(c.penetration, c.weapon, c.shield), c.n);
+        EXPECT_EQ(zeltorBleed(c.damage, c.n), c.bleed);
+    }
+}
+
+TEST_F(ZeltorTest, AtMostSeventeenRecordsAreKept) {
+    ShipRecord* a = armedShip("Attacker", {0, 0, 0}, false);
+    for (int i = 0; i < 20; ++i) zeltorFire(a, 0, &kForward, a->primaryVelocity);
+    EXPECT_EQ(beams(), 20);
+    for (int i = 0; i < 110 && beams(); ++i) step();
+    EXPECT_EQ(beams(), 0);
+    EXPECT_EQ(zeltorFreeCount(), kZeltorFreeMax);
+    EXPECT_EQ(zeltorFreePeak(), kZeltorFreeMax);
+    // Records come back from the free list first.
+    zeltorFire(a, 0, &kForward, a->primaryVelocity);
+    EXPECT_EQ(zeltorFreeCount(), kZeltorFreeMax - 1);
+    zeltorExit();
+    EXPECT_TRUE(logHas("Max free zeltors entries 17\n"));
+}
+
+int g_dispatched = 0;
+
+TEST_F(ZeltorTest, ABoltInAnotherSystemIsNeitherDrawnNorTested) {
+    ShipRecord* a = armedShip("Attacker", {0, 0, 0});
+    ShipRecord* b = armedShip("Target", {0, 0, 600});
+    std::vector<u8> pixels(64 * 48);
+    View3D* view = viewCreate(0, pixels.data(), 0, 0, 64, 48, 64, nullptr, 32, 24, 1.5707964f,
+                              0.75f, 1.0f, 5000.0f, 1.0f, 0.0f);
+    zbufferCreate(view, 64, 48);
+    Object3D* camera = objectCreate();
+    objectSetPosition(camera, 0, 0, -50);  // looking down the bolt
+    viewSetCamera(view, camera);
+    viewSetCurrent(view);
+    polySetCamera();
+    polySetDispatchHook([](FillRoutine, const ScreenPolygon&) { ++g_dispatched; });
+    ZeltorBeam* here = fireAt(a);
+    g_dispatched = 0;
+    zeltorDrawAll();
+    EXPECT_GT(g_dispatched, 0);
+    here->system[0] = 7;  // elsewhere
+    g_dispatched = 0;
+    zeltorDrawAll();
+    EXPECT_EQ(g_dispatched, 0);
+    for (int i = 0; i < 4; ++i) step();
+    EXPECT_FALSE(here->flags & kZeltorCut);
+    EXPECT_TRUE(damages().empty());
+    EXPECT_EQ(shieldRippleCount(shieldOf(b)), 0);
+    polySetDispatchHook(nullptr);
+    viewSetCurrent(nullptr);
+    viewFree(view);
+    objectFree(camera);
+}
+
+TEST_F(ZeltorTest, TheFirstStepDoesNotMoveAndTheMuzzleLightGoesAfterIt) {
+    ShipRecord* a = armedShip("Attacker", {0, 0, 0}, false);
+    ZeltorBeam* bolt = fireAt(a);
+    ASSERT_NE(bolt, nullptr);
+    EXPECT_FLOAT_EQ(bolt->start.z, weapontest::kHullHalf + 1.0f);
+    EXPECT_FLOAT_EQ(bolt->end.z, bolt->start.z + kZeltorLength);
+    EXPECT_FLOAT_EQ(bolt->previousEnd.z, bolt->start.z);
+    const float start = bolt->start.z;
+    zeltorUpdateAll();
+    EXPECT_FLOAT_EQ(bolt->start.z, start);
+    EXPECT_NE(bolt->muzzleLight, nullptr);
+    EXPECT_EQ(bolt->age, 10);
+    zeltorUpdateAll();
+    EXPECT_FLOAT_EQ(bolt->start.z, start + 200.0f);
+    EXPECT_FLOAT_EQ(bolt->previousEnd.z, start + kZeltorLength);
+    EXPECT_EQ(bolt->muzzleLight, nullptr);
+    EXPECT_FLOAT_EQ(bolt->object->position.z, bolt->start.z);
+}
+
+TEST_F(ZeltorTest, AFadingBoltLosesPowerWithAge) {
+    ShipRecord* a = armedShip("Attacker", {0, 0, 0}, false);
+    a->primaryFlags |= 0x2;
+    ZeltorBeam* bolt = fireAt(a);
+    ASSERT_TRUE(bolt->flags & kZeltorFading);
+    zeltorUpdateAll();
+    zeltorUpdateAll();  // age 10: (1000 - 10 + 1) x 20 / 1000
+    EXPECT_EQ(bolt->power, 19);
+}
+
+TEST_F(ZeltorTest, ADeletedOwnerLeavesTheBoltFlying) {
+    // Without a shield of its own around the muzzle: a bolt without an
+    // owner may hit any ship, its former owner too.
+    ShipRecord* a = armedShip("Attacker", {0, 0, 0}, false);
+    ShipRecord* b = armedShip("Target", {0, 0, 600});
+    ZeltorBeam* bolt = fireAt(a);
+    shipFree(a);
+    EXPECT_EQ(bolt->owner, nullptr);
+    for (int i = 0; i < 3 && !(bolt->flags & kZeltorCut); ++i) step();
+    ASSERT_TRUE(bolt->flags & kZeltorCut);
+    ASSERT_EQ(damages().size(), 1u);
+    EXPECT_EQ(damages()[0].attacker, "");
+    EXPECT_EQ(damages()[0].ship, b->name);
+}
+
+TEST_F(ZeltorTest, BadPeerIndicesAreHarmless) {
+    ShipRecord* a = armedShip("Attacker", {0, 0, 0});
+    for (int n : {-1, 1, 5, 100000, -100000}) {
+        zeltorFireRemote(a, n, &kForward, 100.0f);
+        zeltorFireForward(a, n);
+        zeltorFireForwardIfReady(a, n);
+        zeltorFireIfReady(a, n, &kForward, 100.0f);
+        shotFireAt(a, n, &kForward);
+        shotFireForward(a, n);
+        shotFireForwardIfReady(a, n);
+    }
+    EXPECT_EQ(zeltorGetNext(nullptr), nullptr);
+    EXPECT_EQ(shotFirstPending(), nullptr);
+    // A ship without mounts at all.
+    ShipRecord* bare = shipAlloc();
+    zeltorFireRemote(bare, 0, &kForward, 100.0f);
+    zeltorFire(bare, 0, &kForward, 100.0f);
+    shotFireAt(bare, 0, &kForward);
+    EXPECT_EQ(zeltorGetNext(nullptr), nullptr);
+    // A good index goes through the forward entry's readiness test.
+    zeltorFireForward(a, 0);
+    EXPECT_NE(zeltorGetNext(nullptr), nullptr);
+}
+
+TEST_F(ZeltorTest, ANotReadyMountDoesNotFire) {
+    ShipRecord* a = armedShip("Attacker", {0, 0, 0}, false);
+    ShipResource* mount = shipGetPrimaryMount(a, 0);
+    mount->flags |= kResRecharging;
+    zeltorFireIfReady(a, 0, &kForward, 100.0f);
+    zeltorFireForwardIfReady(a, 0);
+    EXPECT_EQ(zeltorGetNext(nullptr), nullptr);
+    mount->flags &= ~(kResRecharging | kResOn);
+    zeltorFireIfReady(a, 0, &kForward, 100.0f);
+    EXPECT_EQ(zeltorGetNext(nullptr), nullptr);
+}
+
+TEST_F(ZeltorTest, WithoutTheTemplateBoltsFlyAsLines) {
+    ASSERT_NE(zeltorTemplate(), nullptr);
+    objmgrDelete(zeltorTemplate());
+    EXPECT_EQ(zeltorTemplate(), nullptr);
+    ShipRecord* a = armedShip("Attacker", {0, 0, 0});
+    ShipRecord* b = armedShip("Target", {0, 0, 600});
+    ZeltorBeam* bolt = fireAt(a);
+    EXPECT_EQ(bolt->object, nullptr);
+    zeltorDrawAll();
+    for (int i = 0; i < 3 && !(bolt->flags & kZeltorCut); ++i) step();
+    EXPECT_TRUE(bolt->flags & kZeltorCut);
+    EXPECT_GT(shieldRippleCount(shieldOf(b)), 0);
+    // A start without the definition is logged and survived.
+    zeltorExit();
+    objmgrFreeCatalogue();
+    initZeltor();
+    EXPECT_TRUE(logHas("initZeltor: couldn't find zeltor copy\n"));
+}
+
+TEST_F(ZeltorTest, ACutKeepsTheFirstTwoCoordinates) {
+    ShipRecord* a = armedShip("Attacker", {0, 0, 0});
+    armedShip("Target", {0, 0, 600});
+    ZeltorBeam* bolt = fireAt(a);
+    ASSERT_NE(bolt->object, nullptr);
+    std::vector<Point3D> before;
+    for (Object3D* o = bolt->object->firstChild; o; o = o->nextSibling)
+        for (int i = 0; i < o->pointCount; ++i) before.push_back(o->points[i]);
+    for (int i = 0; i < 3 && !(bolt->flags & kZeltorCut); ++i) step();
+    ASSERT_TRUE(bolt->flags & kZeltorCut);
+    size_t k = 0;
+    for (Object3D* o = bolt->object->firstChild; o; o = o->nextSibling) {
+        for (int i = 0; i < o->pointCount; ++i, ++k) {
+            EXPECT_EQ(o->points[i].x, before[k].x);
+            EXPECT_EQ(o->points[i].y, before[k].y);
+            EXPECT_LE(o->points[i].z, bolt->length);
+        }
+    }
+    // A cut at 0 keeps them too.
+    zeltorCutObject(bolt->object, 0.0f);
+    for (Object3D* o = bolt->object->firstChild; o; o = o->nextSibling)
+        for (int i = 0; i < o->pointCount; ++i) EXPECT_FALSE(std::isnan(o->points[i].x));
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+// The reset of the ai layer (see reset_all.h).
+#include "support/reset_all.h"
+
+#include "ai/combat/fire.h"
+#include "ai/combat/tractor.h"
+#include "ai/hooks.h"
+#include "ai/planner/aikernel.h"
+#include "ai/planner/shipai.h"
+
+namespace testsupport {
+
+void resetAiLayer() {
+    fireStandInReset();
+    canTractorStandInReset();
+    aiKernelReset();
+    shipAIStandInReset();
+    resetShipLayer();
+    aiInstallHooks();
+}
+
+}  // namespace testsupport

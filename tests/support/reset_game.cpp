@@ -1,0 +1,33 @@
+// The reset of the game layer (see reset_all.h).
+#include "support/reset_all.h"
+
+#include "game/gameloop.h"
+#include "game/gamemain.h"
+#include "game/hooks.h"
+#include "game/screen.h"
+#include "game/scriptops/intcaptlog.h"
+#include "game/scriptops/intdialog.h"
+#include "game/scriptops/intflow.h"
+#include "game/scriptops/intsound.h"
+#include "game/scriptops/intspaceops.h"
+#include "game/spaceflight.h"
+
+namespace testsupport {
+
+void resetGameLayer() {
+    intdialogReset();
+    intflowReset();
+    intcaptlogReset();
+    intsoundReset();
+    intspaceopsReset();
+    // Game main, the frame tick and space flight; the in-space flag last.
+    spaceflightReset();
+    gameLoopReset();
+    gameStopSpaceModules();
+    gameMainReset();
+    stationScreenReset();
+    resetFrontendLayer();
+    gameInstallHooks();
+}
+
+}  // namespace testsupport

@@ -1,0 +1,22 @@
+// The reset of the script layer (see reset_all.h).
+#include "support/reset_all.h"
+
+#include "script/export.h"
+#include "script/intlib.h"
+#include "script/intrpret.h"
+#include "script/intship.h"
+#include "script/nevs.h"
+
+namespace testsupport {
+
+void resetScriptLayer() {
+    // The interpreter (its reset also resets the exports) and its library.
+    interpretReset();
+    exportReset();
+    intlibReset();
+    nevsReset();
+    intshipModuleReset();
+    resetAimathLayer();
+}
+
+}  // namespace testsupport
