@@ -13,9 +13,9 @@
 
 #include "engine3d/math3d.h"
 #include "host/types.h"
+#include "krx/core/location.h"
 #include "shell/event.h"
 #include "ship/bridge/screen.h"
-#include "space/world/location.h"
 
 struct Object3D;
 struct SpaceObject;
