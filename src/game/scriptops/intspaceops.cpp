@@ -194,12 +194,7 @@ void opMoveToWarpTarget(ScriptProgram* p) {
     const i32 handle = a.integer(1, "Invalid arg 1 given to setwarptarget");
     const WarpDestination* d = intspaceopsWarpReference(reference);
     if (!d) return;
-    GalaxyLocation where{};
-    for (int i = 0; i < 3; ++i) {
-        where.sector[i] = d->sector[i] & 15;
-        where.system[i] = d->system[i] & 15;
-    }
-    placeAt(static_cast<u32>(handle), where, planet);
+    placeAt(static_cast<u32>(handle), galaxyLocationKept(d->sector, d->system), planet);
 }
 
 // ---- warp destinations and warps ----------------------------------------------

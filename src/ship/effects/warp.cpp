@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "engine3d/motion.h"
@@ -10,6 +9,7 @@
 #include "engine3d/sprite3d.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/location.h"
 #include "krx/core/random.h"
 #include "krx/gfx/color.h"
 #include "media/sound.h"
@@ -170,7 +170,7 @@ void warpPlayerCamera(ShipRecord* ship) {
     if (paused) shipGameHooks().pause(1);
     shipEnterBridge(ship);
     if (ShipRecord* camera = shipAiHooks().findShipByName("external camera")) {
-        if (std::memcmp(&camera->location, &ship->location, sizeof(GalaxyLocation)) != 0)
+        if (!sameGalaxyLocation(camera->location, ship->location))
             shipSetLocation(camera, ship->location.quadrant, ship->location.sector,
                             ship->location.system);
     }
@@ -429,11 +429,7 @@ int warpThem(ShipRecord* ship) {
         if (!warp || (warp->flags & kResOn)) {
             if (doWarp(ship)) {
                 WarpShip& s = stateFor(ship);
-                for (int i = 0; i < 3; ++i) {
-                    s.target.quadrant[i] = 0;
-                    s.target.sector[i] = d->sector[i] & 15;
-                    s.target.system[i] = d->system[i] & 15;
-                }
+                s.target = galaxyLocationKept(d->sector, d->system);
                 s.targetPlanet = d->planet;
                 ship->flags |= kShipHyperspace;
                 shipNetHooks().warpGfx(ship, 1);

@@ -191,11 +191,7 @@ void* objmgrGetPlanetData(const SpaceObject* object) { return object->bodyData; 
 void objmgrSetPlanetData(SpaceObject* object, void* data) { object->bodyData = data; }
 
 void objmgrSetLocation(SpaceObject* object, const i32 sector[3], const i32 system[3]) {
-    for (int i = 0; i < 3; ++i) {
-        object->location.quadrant[i] = 0;
-        object->location.sector[i] = sector[i] & 15;
-        object->location.system[i] = system[i] & 15;
-    }
+    object->location = galaxyLocationKept(sector, system);
 }
 
 const GalaxyLocation* objmgrGetLocation(const SpaceObject* object) {
