@@ -15,6 +15,7 @@
 #include "engine3d/poly.h"
 #include "engine3d/view.h"
 #include "host/process.h"
+#include "krx/core/textfield.h"
 
 namespace {
 
@@ -129,10 +130,6 @@ u32 msPerFrame(float fps) {
     return ms < 4294967296.0f ? static_cast<u32>(ms) : 0xFFFFFFFFu;
 }
 
-void setName(char (&entry)[kLwNameSize], const std::string& name) {
-    std::snprintf(entry, kLwNameSize, "%s", name.c_str());
-}
-
 // ---- counted arrays -----------------------------------------------------------
 
 template <typename T>
@@ -235,7 +232,7 @@ void readObjectList(LwScene* scene, SceneText& text, const std::string& base,
         if (!g_lw.loadObject) fatal("No load object function given to anim loader\n");
         const std::string name = baseName(w[1]);
         char entry[kLwNameSize];
-        setName(entry, name);
+        copyTextField(entry, name.c_str());
         int first = -1, earlier = 0;
         for (int j = 0; j < index; ++j) {
             if (scene->shared[j] != kLwNoShare) continue;
@@ -251,10 +248,10 @@ void readObjectList(LwScene* scene, SceneText& text, const std::string& base,
         if (first >= 0) {
             o = objectCopy(scene->objects[first]);
             scene->shared[index] = static_cast<u8>(first);
-            setName(scene->names[index], name + "-" + std::to_string(earlier));
+            copyTextField(scene->names[index], (name + "-" + std::to_string(earlier)).c_str());
         } else {
             scene->shared[index] = kLwNoShare;
-            setName(scene->names[index], name);
+            copyTextField(scene->names[index], name.c_str());
             if (startsWith(line, "AddNullObject")) {
                 o = objectCreate();
             } else {
@@ -300,7 +297,7 @@ float headerValue(SceneText& text, const char* keyword) {
 // cut: the n-th of the equal entries is then the n-th copy.
 int objectNamed(const LwScene* scene, const std::string& name, int occurrence) {
     char entry[kLwNameSize];
-    setName(entry, name);
+    copyTextField(entry, name.c_str());
     std::vector<int> matches;
     for (int i = 0; i < scene->objectCount; ++i)
         if (strcasecmp(scene->names[i], entry) == 0) matches.push_back(i);
@@ -684,7 +681,7 @@ void lwFreeScene(LwScene* scene) {
 void lwAddScene(const char* name, const LwScene* scene) {
     if (!name || !scene) return;
     CacheEntry entry{};
-    std::snprintf(entry.name, sizeof entry.name, "%s", name);
+    copyTextField(entry.name, name);
     entry.scene = lwCopyScene(scene);
     g_lw.cache.push_back(entry);
 }

@@ -16,6 +16,7 @@
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "krx/core/location.h"
+#include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "media/sound.h"
 #include "shell/frameclock.h"
@@ -80,13 +81,9 @@ struct ShotState {
 
 ShotState g_shot;
 
-void cutName(char* out, size_t size, const char* name) {
-    std::snprintf(out, size, "%s", name ? name : "");
-}
-
 Sprite3D* cachedSprite(const char* name) {
     char key[kTorpedoNameSize + 1];
-    cutName(key, sizeof key, name);
+    copyTextField(key, name);
     for (const CachedSprite& c : g_shot.sprites)
         if (std::strcmp(c.name, key) == 0) return c.sprite;
     return nullptr;
@@ -597,7 +594,7 @@ int shotLoadSprite(const char* name) {
                                          nullptr, kSpriteScale);
     if (!sprite) return 0;
     CachedSprite c{};
-    cutName(c.name, sizeof c.name, name);
+    copyTextField(c.name, name);
     c.sprite = sprite;
     g_shot.sprites.push_back(c);
     return 1;
@@ -607,7 +604,7 @@ const u8* shotGetSoundData(const char* name, u32* size, ShotSoundLoader loader) 
     if (size) *size = 0;
     if (!name || !optionsTestFlag(kOptSoundEnable)) return nullptr;
     char key[kEffectNameSize];
-    cutName(key, sizeof key, name);
+    copyTextField(key, name);
     for (const CachedSound& c : g_shot.sounds) {
         if (std::strcmp(c.name, key) == 0) {
             if (size) *size = c.size;
