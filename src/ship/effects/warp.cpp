@@ -47,9 +47,9 @@ constexpr float kPlanetRadii = 5.0f;
 // The start delay of the warp-out order: the Warp resource's activation
 // delay less the engage delay already waited.
 constexpr double kEngageSeconds = 0.75;
-// soundAllocate arguments of the ship's warp sounds: deleted when done.
-constexpr u32 kWarpSoundFlags = 5;
-constexpr u32 kWarpSoundType = 8;
+// The ship's warp sounds: loaded whole, deleted when done, 16-bit.
+constexpr u32 kWarpSoundType = kSoundTypeWhole | kSoundTypeAutoDelete;
+constexpr u32 kWarpSoundMode = kSoundMode16Bit;
 
 // A script procedure with its program's handle, so that a callback of a
 // program that has gone calls nothing.
@@ -593,7 +593,7 @@ void warpComplete(ShipRecord* ship) {
 
 void warpPlayShipSound(ShipRecord* ship, SoundRecord** slot, const char* name) {
     if (!ship || !slot) return;
-    shipPlaySound(ship, name, slot, kWarpSoundFlags, kWarpSoundType, 1, shipSoundEmptySlot, slot,
+    shipPlaySound(ship, name, slot, kWarpSoundType, kWarpSoundMode, 1, shipSoundEmptySlot, slot,
                   nullptr);
 }
 
