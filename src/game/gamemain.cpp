@@ -265,6 +265,7 @@ void registerHooks() {
     // The shell's own services.
     GAME_STEP(setConfigTarget(&g_main.configTarget));
     audioStreamSetDataSource(soundEffectData);
+    networkSetPassHook(networkWaitPass);
     installSceneHooks();
     GAME_STEP(stringsSetResolveHook(gameResolvePath));
     GAME_STEP(arraySetStringPool(&kArrayPool));
@@ -559,6 +560,11 @@ int gameMain(int argc, char** argv) {
 }
 
 // ---- Hooks ----
+
+void networkWaitPass() {
+    input_poll();
+    soundUpdate();
+}
 
 void onFocusChange(int active) {
     gamePause(active ? 0 : 1);

@@ -123,6 +123,7 @@ struct ShipAgents {
     std::vector<ShipAIOrder> orders;
     u32 nextId = 1;
     bool registered = false;
+    i32 netMotionStamp = 1;
 };
 
 ShipAgents g_ships;
@@ -289,6 +290,9 @@ void UpdateShipAIMotion(ShipRecord* /*ship*/) {}
 void* LoadAttackRecord(ShipRecord* /*ship*/) { return nullptr; }
 
 const std::vector<ShipAIOrder>& shipAIStandInOrders() { return g_ships.orders; }
+
+void SetNetMotionStamp(i32 stamp) { g_ships.netMotionStamp = stamp; }
+i32 shipAIStandInNetMotionStamp() { return g_ships.netMotionStamp; }
 
 void shipAIStandInReset() {
     for (RShipIA* agent : g_ships.agents) delete agent;

@@ -605,7 +605,8 @@ void drawOverlays(ShipRecord* player, BridgeInterface* face) {
         panelText(face, shipDistanceText(t->distanceSquared).c_str(), 12, 2, kSmallFont, green);
     if ((bits & 2) && !far) {
         const char* name = shipStationHooks().targetName(
-            player, t->pointer, t->type == kTargetShip ? kScanShip : kScanPlanet);
+            player, t->pointer, t->type == kTargetShip ? kScanShip : kScanPlanet,
+            t->distanceSquared);
         panelText(face, name ? name : "", -1, face->height - lineHeight - 4, kSmallFont, green);
     }
     if ((bits & 4) && !far)
