@@ -15,6 +15,7 @@
 #include "engine3d/poly.h"
 #include "engine3d/view.h"
 #include "host/process.h"
+#include "krx/core/textfield.h"
 
 namespace {
 
@@ -127,10 +128,6 @@ u32 msPerFrame(float fps) {
     if (!(fps > 0.0f && fps <= 1000.0f)) return 0;
     const float ms = 1000.0f / fps;
     return ms < 4294967296.0f ? static_cast<u32>(ms) : 0xFFFFFFFFu;
-}
-
-void setName(char (&entry)[kLwNameSize], const std::string& name) {
-    std::snprintf(entry, kLwNameSize, "%s", name.c_str());
 }
 
 // ---- counted arrays -----------------------------------------------------------
@@ -280,7 +277,7 @@ void lwReadObjectList(LwScene* scene, SceneText& text, const std::string& base,
                 o = g_lw.loadObject(path.c_str(), textureDirectory, 0.0f, 0.0f, 0.0f);
             }
         }
-        setName(scene->names[index], whole.back());
+        copyTextField(scene->names[index], whole.back().c_str());
         if (!o) fatal("Couldn't find object %s\n", name.c_str());
         objectSetUserData(o, index);
         scene->objects[index] = o;
@@ -705,7 +702,7 @@ void lwFreeScene(LwScene* scene) {
 void lwAddScene(const char* name, const LwScene* scene) {
     if (!name || !scene) return;
     CacheEntry entry{};
-    std::snprintf(entry.name, sizeof entry.name, "%s", name);
+    copyTextField(entry.name, name);
     entry.scene = lwCopyScene(scene);
     g_lw.cache.push_back(entry);
 }

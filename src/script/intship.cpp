@@ -378,7 +378,7 @@ int interpretIsShipActive(u32 handle) {
 
 int getQSS(u32 handle, int quadrant[3], int sector[3], int system[3]) {
     const u32 position = positionOf(handle);
-    ScriptLocation where;
+    GalaxyLocation where{};
     bool found = false;
     if (isShipHandle(handle)) {
         if (!inTable(position)) {
@@ -411,12 +411,14 @@ int getQSS(u32 handle, int quadrant[3], int sector[3], int system[3]) {
     return 1;
 }
 
+// getQSS reports quadrant 0 and four-bit indices, so this compares sector and
+// system by their low four bits.
 int interpretSameLocation(u32 a, u32 b) {
-    int qa[3], sa[3], ya[3], qb[3], sb[3], yb[3];
-    if (!getQSS(a, qa, sa, ya) || !getQSS(b, qb, sb, yb)) return 0;
-    for (int i = 0; i < 3; ++i)
-        if (qa[i] != qb[i] || sa[i] != sb[i] || ya[i] != yb[i]) return 0;
-    return 1;
+    GalaxyLocation la, lb;
+    if (!getQSS(a, la.quadrant, la.sector, la.system) ||
+        !getQSS(b, lb.quadrant, lb.sector, lb.system))
+        return 0;
+    return sameGalaxyLocation(la, lb) ? 1 : 0;
 }
 
 // ---- Script event handlers ---------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "engine3d/sprite3d.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "shell/pcx.h"
 
 namespace {
@@ -70,7 +71,7 @@ bool iconFormatName(const char* pattern, char* out, int size) {
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     std::snprintf(formatted, sizeof formatted, pattern, 0);  // checked above
 #pragma GCC diagnostic pop
-    std::snprintf(out, static_cast<size_t>(size), "%s", formatted);
+    copyTextField(out, static_cast<size_t>(size), formatted);
     return true;
 }
 
@@ -97,8 +98,7 @@ Sprite3D* iconMgrLoad(u32 flags, const char* pattern, float x, float y, float z,
     sprite3dAddFrame(record.sprite, pixels, width, height, value);
     record.width = width;
     record.height = height;
-    // Cut to 15 characters; the record's name stays terminated.
-    std::memcpy(record.name, name, std::min(std::strlen(name), sizeof record.name - 1));
+    copyTextField(record.name, name);  // cut to 15 characters
     record.pixels = pixels;
     record.pristine.assign(pixels,
                            pixels + static_cast<size_t>(width) * static_cast<size_t>(height));

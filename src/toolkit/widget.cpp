@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "krx/core/textfield.h"
 #include "krx/gfx/blit.h"
 #include "krx/gfx/text.h"
 #include "krx/input/input.h"
@@ -72,7 +73,7 @@ SavedText saveText(const char* text, int maxLength) {
     if (!text[0]) return saved;
     saved.present = true;
     saved.bytes.assign(static_cast<size_t>(maxLength) + 1, 0);
-    std::strncpy(saved.bytes.data(), text, static_cast<size_t>(maxLength));
+    copyTextField(saved.bytes.data(), saved.bytes.size(), text);
     return saved;
 }
 

@@ -6,6 +6,7 @@
 
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "krx/gfx/blit.h"
 #include "krx/gfx/color.h"
 #include "krx/gfx/text.h"
@@ -191,7 +192,7 @@ int windowAddButton(const char* name, int x, int y, int width, int height, u32 f
     } else {
         b = &slot->buttons.emplace_back();
     }
-    windowCopyName(b->name, name);
+    copyTextField(b->name, name);
     b->platformFlags = flags;
     b->x = bx;
     b->y = by;

@@ -21,7 +21,7 @@ struct FakeRecord {
     const char* name;
     u32 flags = 0;
     Object3D object{};
-    ScriptLocation where;
+    GalaxyLocation where{};
     bool deleted = false;
 };
 
@@ -36,7 +36,7 @@ void installFakeHooks() {
     ships.name = [](const ShipRecord* s) { return static_cast<const char*>(fake(s)->name); };
     ships.flags = [](const ShipRecord* s) { return fake(s)->flags; };
     ships.object3d = [](const ShipRecord* s) { return &fake(s)->object; };
-    ships.location = [](const ShipRecord* s, ScriptLocation* out) {
+    ships.location = [](const ShipRecord* s, GalaxyLocation* out) {
         *out = fake(s)->where;
         return true;
     };
@@ -45,7 +45,7 @@ void installFakeHooks() {
     ScriptObjectHooks objects;
     objects.name = [](const SpaceObject* o) { return static_cast<const char*>(fake(o)->name); };
     objects.object3d = [](const SpaceObject* o) { return &fake(o)->object; };
-    objects.location = [](const SpaceObject* o, ScriptLocation* out) {
+    objects.location = [](const SpaceObject* o, GalaxyLocation* out) {
         *out = fake(o)->where;
         return true;
     };

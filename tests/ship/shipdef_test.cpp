@@ -14,6 +14,7 @@
 #include "engine3d/lw.h"
 #include "engine3d/object.h"
 #include "krx/core/alloc.h"
+#include "krx/core/textfield.h"
 #include "krx/gfx/color.h"
 #include "pcx/pcx_writer.h"
 #include "shell/paths.h"
@@ -88,8 +89,8 @@ protected:
     ShipRecord* load(const ShpFile& file) {
         dir.write("ships/test/test.shp", file.text());
         ShipRecord* ship = makeShip("Unnamed");
-        shipCopyName(ship->classDir, "test");
-        shipCopyName(ship->defName, "test");
+        copyTextField(ship->classDir, "test");
+        copyTextField(ship->defName, "test");
         CrewReportQuiet quiet;
         loadShipSystems(ship, "ships/test/test.shp");
         return ship;
@@ -797,7 +798,7 @@ end
                                                "ships/wasp/wasp.dmg", "ships/suborder.txt"}));
     EXPECT_NE(files[0].second.find("Hull :actLife"), std::string::npos);  // the blank stays
     ShipRecord* ship = makeShip();
-    shipCopyName(ship->classDir, "wasp");
+    copyTextField(ship->classDir, "wasp");
     loadShipSystems(ship, "ships/wasp/wasp.shp");
     EXPECT_STREQ(ship->name, "Wasp");
     EXPECT_EQ(ship->hull, nullptr);  // "Hull " is another name

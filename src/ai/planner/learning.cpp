@@ -11,6 +11,7 @@
 #include "ai/planner/agent.h"
 #include "ai/planner/plan.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "script/intrpret.h"
 
@@ -29,10 +30,6 @@ constexpr double kHugeValue = 100000.0;
 // A weight moves by at most the larger of these per update.
 constexpr double kStepFloor = 0.2;
 constexpr double kStepShare = 0.2;
-
-void copyField(char (&field)[9], const char* text) {
-    std::snprintf(field, sizeof field, "%s", text ? text : "");
-}
 
 // The reader's clamp on the stored bit pattern: any pattern beyond -1000
 // (more negative, -infinity, negative not-a-number) becomes -1000, any
@@ -148,7 +145,7 @@ std::string LearningFile::Path() const {
 
 LearningFile* FindLearningFile(const char* key, const char* directory) {
     char wanted[9];
-    copyField(wanted, key);
+    copyTextField(wanted, key);
     for (LearningFile* f = g_learning.files; f; f = f->next)
         if (strcasecmp(f->key, wanted) == 0) return f;
     return NewLearningFile(key, directory);
@@ -156,8 +153,8 @@ LearningFile* FindLearningFile(const char* key, const char* directory) {
 
 LearningFile* NewLearningFile(const char* key, const char* directory) {
     auto* file = new LearningFile;
-    copyField(file->key, key);
-    copyField(file->directory, directory);
+    copyTextField(file->key, key);
+    copyTextField(file->directory, directory);
     ReadLearningFile(file);
     file->flags &= ~(kLearnFlagSave | kLearnFlagLearn);
     file->next = g_learning.files;

@@ -9,6 +9,7 @@
 #include "host/files.h"
 #include "krx/core/debug.h"
 #include "krx/core/random.h"
+#include "krx/core/textfield.h"
 #include "krx/gfx/color.h"
 #include "krx/gfx/text.h"
 #include "krx/input/mouse.h"
@@ -172,9 +173,9 @@ BridgeScreen* shipDefineScreen(ShipRecord* ship, const char* name, const char* b
         screen = appendEntry(level->screens, level->screenCount);
         if (!screen) return nullptr;
         level->current = &level->screens[current];  // re-aimed into the new array
-        shipCopyName(screen->name, name);
+        copyTextField(screen->name, name);
     }
-    shipCopyName(screen->background, background);
+    copyTextField(screen->background, background);
     return screen;
 }
 
@@ -204,7 +205,7 @@ int shipSetBridgeInterface(ShipRecord* ship, const char* screenName, const char*
     }
     BridgeInterface* face = appendInterface(screen);
     if (!face) return 0;
-    shipCopyName(face->name, name);
+    copyTextField(face->name, name);
     face->kind = static_cast<u16>(kind);
     face->x = scaled16(shipScaleX(x));
     face->y = scaled16(shipScaleY(y));
@@ -251,7 +252,7 @@ int shipAddAnimGroup(ShipRecord* ship, const char* screenName, const char* group
     if (!anim) {
         anim = appendEntry(screen->anims, screen->animCount);
         if (!anim) return 0;
-        shipCopyName(anim->name, group);
+        copyTextField(anim->name, group);
         anim->x = scaled16(shipScaleX(x));
         anim->y = scaled16(shipScaleY(y));
         anim->shown = -1;
@@ -282,7 +283,7 @@ int shipAddFlicDisplay(ShipRecord* ship, const char* screenName, const int rect[
     display->rect[1] = scaled16(shipScaleY(rect[1]));
     display->rect[2] = scaled16(shipScaleX(rect[2]));
     display->rect[3] = scaled16(shipScaleY(rect[3]));
-    shipCopyName(display->file, file);
+    copyTextField(display->file, file);
     display->buffer = nullptr;
     return 1;
 }
@@ -296,7 +297,7 @@ int shipSetScreenView(ShipRecord* ship, const char* screenName, const char* name
     screen->view->y = shipScaleY(rect[1]);
     screen->view->width = shipScaleX(rect[2]);
     screen->view->height = shipScaleY(rect[3]);
-    shipCopyName(screen->view->name, name);
+    copyTextField(screen->view->name, name);
     return 1;
 }
 
@@ -310,7 +311,7 @@ int shipAddRegion(ShipRecord* ship, const char* screenName, const char* name, in
             debug_printf("shipAddRegion: no room for region %s\n", name ? name : "");
             return 0;
         }
-        shipCopyName(region->name, name);
+        copyTextField(region->name, name);
     }
     if (region->pointCount == std::numeric_limits<i16>::max()) {
         debug_printf("shipAddRegion: region %s holds no more points\n", region->name);
@@ -338,8 +339,8 @@ int shipSetRegionTexts(ShipRecord* ship, const char* screenName, const char* nam
     BridgeScreen* screen = shipFindScreen(ship, screenName);
     BridgeRegion* region = screen ? findRegion(screen, name) : nullptr;
     if (!region) return 0;
-    shipCopyName(region->text1, text1);
-    shipCopyName(region->text2, text2);
+    copyTextField(region->text1, text1);
+    copyTextField(region->text2, text2);
     region->value = value;
     return 1;
 }

@@ -10,6 +10,7 @@
 #include "host/files.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "ship/combat/damage.h"
 #include "ship/combat/disable.h"
 #include "ship/core/crewmsg.h"
@@ -206,7 +207,7 @@ i32 resourceDefaultActivateDelay(const char* name) {
 ShipResource* resourceCreate(const char* name, i32 capacity, float health, u16 slots, u32 flags,
                              ResourceActFn act, ResourceUseFn use) {
     auto* r = allocZeroed<ShipResource>();
-    shipCopyName(r->name, name);
+    copyTextField(r->name, name);
     r->linkSlots = slots == 0 ? kDefaultResourceSlots : slots;
     r->links = allocZeroed<PowerLink*>(r->linkSlots);
     r->level = r->capacity = capacity;
@@ -256,7 +257,7 @@ void shipAddResource(ShipRecord* ship, ShipResource* resource) {
 
 ShipSystem* systemCreate(const char* name, i32 capacity) {
     auto* s = allocZeroed<ShipSystem>();
-    shipCopyName(s->name, name);
+    copyTextField(s->name, name);
     s->capacity = capacity;
     s->repairTime = 1000.0f;
     s->damageModifier = 1.0f;
@@ -271,7 +272,7 @@ void shipAddSystem(ShipRecord* ship, ShipSystem* system) {
 ShipGenerator* generatorCreate(const char* name, i32 output, float rate, u16 slots,
                                GeneratorDamageFn damage) {
     auto* g = allocZeroed<ShipGenerator>();
-    shipCopyName(g->name, name);
+    copyTextField(g->name, name);
     g->output = output;
     g->rate = rate;
     g->linkSlots = slots == 0 ? kDefaultResourceSlots : slots;

@@ -15,6 +15,8 @@
 #include "engine3d/view.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/location.h"
+#include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "media/sound.h"
 #include "shell/frameclock.h"
@@ -79,13 +81,9 @@ struct ShotState {
 
 ShotState g_shot;
 
-void cutName(char* out, size_t size, const char* name) {
-    std::snprintf(out, size, "%s", name ? name : "");
-}
-
 Sprite3D* cachedSprite(const char* name) {
     char key[kTorpedoNameSize + 1];
-    cutName(key, sizeof key, name);
+    copyTextField(key, name);
     for (const CachedSprite& c : g_shot.sprites)
         if (std::strcmp(c.name, key) == 0) return c.sprite;
     return nullptr;
@@ -168,10 +166,8 @@ bool tubeReady(const ShipRecord* ship, int n) {
     return r && (r->flags & kResOn) && !(r->flags & kResRecharging);
 }
 
-bool sameLocation(const i32 q[3], const i32 s[3], const i32 y[3], const GalaxyLocation& l) {
-    return std::memcmp(q, l.quadrant, 3 * sizeof(i32)) == 0 &&
-           std::memcmp(s, l.sector, 3 * sizeof(i32)) == 0 &&
-           std::memcmp(y, l.system, 3 * sizeof(i32)) == 0;
+GalaxyLocation shotLocation(const ShotRecord* s) {
+    return galaxyLocationOf(s->quadrant, s->sector, s->system);
 }
 
 ShieldRecord* raisedShield(const ShipRecord* ship) {
@@ -508,8 +504,7 @@ void shotCheckHits(ShipRecord* ship) {
     const float radius = shield ? shield->object->radius : ship->radius;
     for (ShotRecord *s = g_shot.head, *next = nullptr; s; s = next) {
         next = s->next;
-        if (s->owner == ship || !sameLocation(s->quadrant, s->sector, s->system, ship->location))
-            continue;
+        if (s->owner == ship || !sameGalaxyLocation(shotLocation(s), ship->location)) continue;
         Object3D* tested = s->ignoredShip == ship ? ship->object : target;
         if (objectRayHitsSphere(&s->previousPosition, &s->direction, s->stepLength,
                                 &tested->position, radius))
@@ -548,7 +543,7 @@ void shotBlastDamageShip(ShipRecord* ship, const Point3D* position, const i32 qu
                          float radius, float efficiency, ShipRecord* owner, ShipRecord* excluded,
                          int weaponKind, int disabling) {
     if (!ship || !ship->object || !position || !(radius > 0.0f)) return;
-    if (!sameLocation(quadrant, sector, system, ship->location)) return;
+    if (!sameGalaxyLocation(galaxyLocationOf(quadrant, sector, system), ship->location)) return;
     auto* scene = static_cast<LwScene*>(ship->currentScene);
     if (!scene) return;
     const float d = pointDistance(*position, ship->object->position);
@@ -599,7 +594,7 @@ int shotLoadSprite(const char* name) {
                                          nullptr, kSpriteScale);
     if (!sprite) return 0;
     CachedSprite c{};
-    cutName(c.name, sizeof c.name, name);
+    copyTextField(c.name, name);
     c.sprite = sprite;
     g_shot.sprites.push_back(c);
     return 1;
@@ -609,7 +604,7 @@ const u8* shotGetSoundData(const char* name, u32* size, ShotSoundLoader loader) 
     if (size) *size = 0;
     if (!name || !optionsTestFlag(kOptSoundEnable)) return nullptr;
     char key[kEffectNameSize];
-    cutName(key, sizeof key, name);
+    copyTextField(key, name);
     for (const CachedSound& c : g_shot.sounds) {
         if (std::strcmp(c.name, key) == 0) {
             if (size) *size = c.size;

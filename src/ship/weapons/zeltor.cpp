@@ -12,6 +12,7 @@
 #include "engine3d/poly.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/location.h"
 #include "krx/gfx/color.h"
 #include "media/sound.h"
 #include "shell/frameclock.h"
@@ -55,10 +56,8 @@ struct ZeltorState {
 
 ZeltorState g_zeltor;
 
-bool sameLocation(const ZeltorBeam* b, const GalaxyLocation& l) {
-    return std::memcmp(b->quadrant, l.quadrant, sizeof b->quadrant) == 0 &&
-           std::memcmp(b->sector, l.sector, sizeof b->sector) == 0 &&
-           std::memcmp(b->system, l.system, sizeof b->system) == 0;
+GalaxyLocation beamLocation(const ZeltorBeam* b) {
+    return galaxyLocationOf(b->quadrant, b->sector, b->system);
 }
 
 // The model tree of a template space object: its scene, or its own 3D
@@ -413,7 +412,8 @@ void zeltorCheckHits(ShipRecord* ship) {
     Object3D* target = shieldUp ? shield->object : ship->object;
     for (ZeltorBeam *b = g_zeltor.head, *next = nullptr; b; b = next) {
         next = b->next;
-        if ((b->flags & kZeltorCut) || !sameLocation(b, ship->location) || b->owner == ship)
+        if ((b->flags & kZeltorCut) || !sameGalaxyLocation(beamLocation(b), ship->location) ||
+            b->owner == ship)
             continue;
         Object3D* tested = b->ignoredShip == ship ? ship->object : target;
         const Point3D* origin = nullptr;

@@ -73,11 +73,7 @@ void spaceGetLocation(i32 quadrant[3], i32 sector[3], i32 system[3]) {
 }
 
 int spaceIsCurrentLocation(const i32 quadrant[3], const i32 sector[3], const i32 system[3]) {
-    const GalaxyLocation& c = g_galaxy.current;
-    for (int i = 0; i < 3; ++i)
-        if (quadrant[i] != c.quadrant[i] || sector[i] != c.sector[i] || system[i] != c.system[i])
-            return 0;
-    return 1;
+    return sameGalaxyLocation(galaxyLocationOf(quadrant, sector, system), g_galaxy.current) ? 1 : 0;
 }
 
 namespace {
@@ -448,11 +444,7 @@ void spaceSetLocation(const i32 quadrant[3], const i32 sector[3], const i32 syst
         spaceSetFog(0);
         runLocationHook(old, false);
     }
-    for (int i = 0; i < 3; ++i) {
-        g_galaxy.current.quadrant[i] = 0;
-        g_galaxy.current.sector[i] = sector[i] & 15;
-        g_galaxy.current.system[i] = system[i] & 15;
-    }
+    g_galaxy.current = galaxyLocationKept(sector, system);
     if (same) return;
     spaceBuildSystem(quadrant, sector, system);
     runLocationHook(g_galaxy.current, true);
@@ -642,11 +634,7 @@ SpaceObject* spaceBuildSystem(const i32 quadrant[3], const i32 sector[3], const 
     spaceGetSystemPlanets(quadrant, sector, system, &records, &count);
     randomSeed(spaceLocationHash(quadrant, sector, system));
     spaceBuildStarfield();
-    GalaxyLocation l{};
-    for (int i = 0; i < 3; ++i) {
-        l.sector[i] = sector[i] & 15;
-        l.system[i] = system[i] & 15;
-    }
+    const GalaxyLocation l = galaxyLocationKept(sector, system);
     for (int i = 0; i < count; ++i) {
         win_statusbar_increment("loading", __FILE__,
                                 static_cast<float>(i + 1) / static_cast<float>(count), __LINE__);

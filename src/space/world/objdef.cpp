@@ -15,6 +15,7 @@
 #include "host/process.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "krx/files/slist.h"
 #include "media/sound.h"
@@ -191,10 +192,10 @@ SpaceObject* objmgrCreateEx(const char* directory, const char* textureDirectory,
     SpaceObject* object = objmgrAlloc();
     spaceGetLocation(object->location.quadrant, object->location.sector, object->location.system);
     soundUpdate();
-    std::strncpy(object->directory, directory, kObjDirectorySize - 1);
+    copyTextField(object->directory, directory);
     const char* className = objmgrGetClassName(directory);
     objmgrSetName(object, className);
-    std::strncpy(object->className, className ? className : "", kObjNameSize - 1);
+    copyTextField(object->className, className);
 
     const std::string path = definitionPath(directory);
     std::string texture;

@@ -12,6 +12,7 @@
 #include "krx/core/bytes.h"
 #include "krx/core/debug.h"
 #include "krx/core/random.h"
+#include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "krx/files/slist.h"
 #include "krx/files/strings.h"
@@ -129,9 +130,7 @@ bool spaceReadString(ByteReader& r, char* out, size_t outSize) {
     const u32 n = r.be32();
     if (!r.ok() || n > r.remaining()) return false;
     const u8* text = r.take(n);
-    const size_t keep = std::min<size_t>(n, outSize - 1);
-    if (keep) std::memcpy(out, text, keep);
-    out[keep] = '\0';
+    copyTextField(out, outSize, std::string_view(reinterpret_cast<const char*>(text), n));
     const size_t pad = (4 - n % 4) % 4;
     r.skip(std::min(pad, r.remaining()));
     return r.ok();
@@ -171,8 +170,7 @@ bool walkForm(const std::vector<u8>& bytes, const char* file, bool* damaged,
 
 char* dupCut(const char* text) {
     char buffer[kStringMax + 1];
-    std::strncpy(buffer, text ? text : "", kStringMax);
-    buffer[kStringMax] = '\0';
+    copyTextField(buffer, text);
     return TRACKED_STRDUP(buffer);
 }
 
@@ -247,7 +245,7 @@ bool installFile(const char* file) {
     }
     StarSystemEntry entry{};
     entry.starKind = kNoStar;
-    std::strncpy(entry.file, file, kSystemFileSize - 1);
+    copyTextField(entry.file, file);
     for (const Chunk& chunk : chunks) {
         ByteReader r(chunk.data, chunk.size);
         if (chunk.id == kIdName) {
@@ -270,7 +268,7 @@ bool installFile(const char* file) {
 
 void installCatalogue() {
     char pattern[80];
-    std::snprintf(pattern, sizeof pattern, "%s", gameResolvePath("*.sys"));
+    copyTextField(pattern, gameResolvePath("*.sys"));
     int count = 0;
     char** files = fileListFiles(pattern, &count);
     randomSeed(0);
