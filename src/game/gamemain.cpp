@@ -51,6 +51,7 @@
 #include "media/music.h"
 #include "media/sound.h"
 #include "media/soundstart.h"
+#include "net/netsettings.h"
 #include "net/network.h"
 #include "script/intrpret.h"
 #include "shell/config.h"
@@ -95,8 +96,8 @@ constexpr const char* kDialogFrame = "dlg3x3.gfx";
 constexpr const char* kSubtitleLetters = "sfgic";
 
 // Forwards the configuration's language, layout, fill mode, joystick, FLC
-// frame mode, music volume and message time to the modules that own them;
-// everything else stays with the default.
+// frame mode, music volume, message time and connection settings to the
+// modules that own them; everything else stays with the default.
 class GameConfigTarget final : public ConfigTarget {
 public:
     void setLanguage(int language) override;
@@ -123,6 +124,23 @@ public:
     void setInfoSpeed(float seconds) override {
         ConfigTarget::setInfoSpeed(seconds);
         historySetLimits(-1, -1, seconds);
+    }
+    // The network's call sign and connection settings.
+    void setCallSign(const std::string& text) override {
+        ConfigTarget::setCallSign(text);
+        netfaceSetCallSign(text.c_str());
+    }
+    void setCommSettings(const std::string& text) override {
+        ConfigTarget::setCommSettings(text);
+        netfaceSetCommSettings(text.c_str());
+    }
+    void setSerialSettings(const std::string& text) override {
+        ConfigTarget::setSerialSettings(text);
+        netfaceSetSerialSettings(text.c_str());
+    }
+    void setModemInit(const std::string& text) override {
+        ConfigTarget::setModemInit(text);
+        netfaceSetModemInit(text.c_str());
     }
 };
 

@@ -1,5 +1,7 @@
 #include "net/netchat.h"
 
+#include <string>
+
 #include "net/netstandin.h"
 
 namespace {
@@ -11,3 +13,7 @@ int netchatIsActive() { return g_active; }
 int netchatHandleKey(int /*key*/) { return 0; }
 void netchatReset() { netStandInRecord("netchatReset"); }
 void netchatFreeMacros() { netStandInRecord("netchatFreeMacros"); }
+void netchatRelayMessage(const char* sender, const char* text) {
+    netStandInRecord(std::string("netchatRelayMessage ") + (sender ? sender : "") + ": " +
+                     (text ? text : ""));
+}

@@ -1,9 +1,9 @@
 // The network chat line.
 // Stand-in until the module is built: every function does nothing and
 // reports success; the chat line only remembers whether it is open, and
-// as no network game runs it ends at the first key; netchatReset and
-// netchatFreeMacros record their calls (netstandin.h). Listed in
-// docs/STANDINS.md.
+// as no network game runs it ends at the first key; netchatReset,
+// netchatFreeMacros and netchatRelayMessage record their calls
+// (netstandin.h). Listed in docs/STANDINS.md.
 #pragma once
 
 void netchatSetActive(int on);
@@ -13,3 +13,5 @@ int netchatHandleKey(int key);
 void netchatReset();
 // Frees the chat macros (when the netgame closes).
 void netchatFreeMacros();
+// Shows a chat line received from another player.
+void netchatRelayMessage(const char* sender, const char* text);

@@ -25,6 +25,8 @@ constexpr u32 kOptionWordInitial = 0x7341;
 // True when all the given bits are set.
 int optionsTestFlag(u32 bits);
 void optionsSetFlag(u32 bits);
+// When not all the bits are set, sets them all; otherwise clears them all.
+void optionsToggleFlag(u32 bits);
 // The sound-effects volume, 0 to 32767: the configuration target's.
 int optionsGetEfxVolume();
 void optionsSetEfxVolume(int volume);

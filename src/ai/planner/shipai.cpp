@@ -124,6 +124,7 @@ struct ShipAgents {
     u32 nextId = 1;
     bool registered = false;
     i32 netMotionStamp = 1;
+    std::vector<const ShipRecord*> netMotionResets;
 };
 
 ShipAgents g_ships;
@@ -293,6 +294,10 @@ const std::vector<ShipAIOrder>& shipAIStandInOrders() { return g_ships.orders; }
 
 void SetNetMotionStamp(i32 stamp) { g_ships.netMotionStamp = stamp; }
 i32 shipAIStandInNetMotionStamp() { return g_ships.netMotionStamp; }
+void ResetShipNetMotion(ShipRecord* ship) { g_ships.netMotionResets.push_back(ship); }
+const std::vector<const ShipRecord*>& shipAIStandInNetMotionResets() {
+    return g_ships.netMotionResets;
+}
 
 void shipAIStandInReset() {
     for (RShipIA* agent : g_ships.agents) delete agent;
