@@ -8,6 +8,7 @@
 #include "host/clock.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "krx/files/strings.h"
 #include "krx/gfx/color.h"
 #include "krx/gfx/text.h"
@@ -69,7 +70,7 @@ int waitBanner(char* reason, int size) {
             entry = kTextBannerTimedOut;
         if (entry) {
             const char* text = stringsGet("zor_", entry);
-            if (reason && size > 0) netCopyText(reason, size, text ? text : "");
+            if (reason && size > 0) copyTextField(reason, size, text ? text : "");
             debug_printf("waitBanner: %s\n", text ? text : "");
             result = 1;
             break;

@@ -10,6 +10,7 @@
 #include "host/clock.h"
 #include "krx/core/bytes.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "krx/files/strings.h"
 #include "krx/gfx/color.h"
 #include "krx/gfx/text.h"
@@ -60,7 +61,7 @@ bool optionIndexOk(int index, const char* who) {
 }
 
 void copyOptionText(char* field, const char* text) {
-    netCopyText(field, kOptionTextBytes, text ? text : "");
+    copyTextField(field, kOptionTextBytes, text ? text : "");
 }
 
 // The words of an option line, split at blanks, commas and colons.
@@ -128,8 +129,8 @@ int billboardOpen() {
         return 0;
     }
     BillboardLine head;
-    netCopyText(head.name, kBillboardNameBytes, kHeadName);
-    netCopyText(head.text, kBillboardTextBytes, kHeadName);
+    copyTextField(head.name, kBillboardNameBytes, kHeadName);
+    copyTextField(head.text, kBillboardTextBytes, kHeadName);
     g.billboard.push_back(head);
     return 1;
 }
@@ -144,8 +145,8 @@ int billboardAdd(const char* name, const char* text) {
     std::vector<BillboardLine>& lines = ng().billboard;
     if (static_cast<int>(lines.size()) >= kBillboardMaxEntries) return 0;
     BillboardLine line;
-    netCopyText(line.name, kBillboardNameBytes, name);
-    netCopyText(line.text, kBillboardTextBytes, text);
+    copyTextField(line.name, kBillboardNameBytes, name);
+    copyTextField(line.text, kBillboardTextBytes, text);
     line.colour = kBillboardNewColour;
     lines.push_back(line);
     return 1;
@@ -162,7 +163,7 @@ BillboardLine* billboardFind(const char* name) {
 int billboardSetText(const char* name, const char* text) {
     BillboardLine* line = billboardFind(name);
     if (!line) return 0;
-    netCopyText(line->text, kBillboardTextBytes, text ? text : "");
+    copyTextField(line->text, kBillboardTextBytes, text ? text : "");
     return 1;
 }
 
@@ -293,7 +294,7 @@ const char* aliasLookup(const char* name, int from) {
         const std::string& key = from == 0 ? load : shipClass;
         if (strcasecmp(key.c_str(), name) != 0) continue;
         const std::string& result = from == 0 ? shipClass : load;
-        netCopyText(ng().aliasResult, kMissionTextBytes, result.c_str());
+        copyTextField(ng().aliasResult, kMissionTextBytes, result.c_str());
         return ng().aliasResult;
     }
     return name;

@@ -8,6 +8,7 @@
 
 #include "host/process.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "krx/files/strings.h"
 #include "net/netcheck.h"
@@ -83,7 +84,7 @@ DbFile* openMissionFile(const char* name) {
 }
 
 void setResult(const std::string& text) {
-    netCopyText(ng().missionData, kMissionTextBytes, text.c_str());
+    copyTextField(ng().missionData, kMissionTextBytes, text.c_str());
 }
 
 void readRuleFlags(LineReader& reader) {
@@ -134,7 +135,7 @@ const char* load_mission_data(const char* fileName, int kind) {
     name = database + ".ndf";
     const size_t feed = name.rfind('\n');
     if (feed != std::string::npos) name.resize(feed);
-    netCopyText(ng().missionName, kMissionTextBytes, name.c_str());
+    copyTextField(ng().missionName, kMissionTextBytes, name.c_str());
     if (name.size() >= kMissionTextBytes || !netPlainFileName(name.c_str()) ||
         !netPlainFileName(database.c_str())) {
         debug_printf("load_mission_data: refused file [%s] of type %d.\n", name.c_str(), kind);
@@ -206,7 +207,7 @@ const char* netfaceFindMissionFile(const char* missionName) {
         const char* name = load_mission_data(f.c_str(), kNdataName);
         if (!name || strcasecmp(name, missionName) != 0) continue;
         const char* script = load_mission_data(f.c_str(), kNdataFile);
-        if (script) netCopyText(found, kMissionTextBytes, script);
+        if (script) copyTextField(found, kMissionTextBytes, script);
     }
     return found;
 }

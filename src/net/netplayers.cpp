@@ -11,6 +11,7 @@
 #include "krx/core/bytes.h"
 #include "krx/core/debug.h"
 #include "krx/core/random.h"
+#include "krx/core/textfield.h"
 #include "krx/ui/button.h"
 #include "net/comm/ipx.h"
 #include "net/netchat.h"
@@ -70,7 +71,7 @@ void sendScriptDataTo(int slot, const char* data) {
 
 void sendScriptDataToAll(u32 mask, const char* text) {
     char data[kScriptDataTextBytes + 1];
-    netCopyText(data, sizeof data, text);
+    copyTextField(data, sizeof data, text);
     for (int i = 0; i < kNetPlayerSlots; ++i) {
         const PlayerRecord& r = player(i);
         if (r.state >= kSlotInGame && (r.flags & kPlayerHuman) && (r.flags & mask) == mask)
@@ -86,8 +87,8 @@ void installRobot(int slot, const char* name, const char* ship) {
     r.slot = slot;
     r.state = kSlotInGame;
     r.flags = kPlayerLocal;
-    netCopyText(r.name, kNetNameBytes, name);
-    netCopyText(r.ship, kNetNameBytes, ship);
+    copyTextField(r.name, kNetNameBytes, name);
+    copyTextField(r.ship, kNetNameBytes, ship);
     if (g.typeFlags & kNetIpx) {
         CommAddress self;
         if (const int err = ipxGetAddress(&self)) {
@@ -150,7 +151,7 @@ void networkChooseShip(const char* loadName) {
         return;
     }
     PlayerRecord& r = player(local);
-    netCopyText(r.ship, kNetNameBytes, loadName);
+    copyTextField(r.ship, kNetNameBytes, loadName);
     debug_printf("%s choose to fly %s (ng.num_players=%d).\n", nameOf(r).c_str(), r.ship,
                  ng().playerCount);
 }
@@ -161,7 +162,7 @@ void networkSetLocalName(const char* name) {
         debug_printf("networkSetLocalName:  no local player.\n");
         return;
     }
-    netCopyText(player(local).name, kNetNameBytes, name);
+    copyTextField(player(local).name, kNetNameBytes, name);
 }
 
 void networkMarkShipChoice(const char* name) {
@@ -171,7 +172,7 @@ void networkMarkShipChoice(const char* name) {
         return;
     }
     if (g.shipChoiceCount >= kShipChoices) return;
-    netCopyText(g.shipChoices[g.shipChoiceCount], kNetNameBytes, name);
+    copyTextField(g.shipChoices[g.shipChoiceCount], kNetNameBytes, name);
     if (++g.shipChoiceCount == kShipChoices)
         debug_printf("networkMarkShipChoice:  at max entries(%d), ignoring rest.\n", kShipChoices);
 }
@@ -200,7 +201,7 @@ int networkGetMasterName(char* buffer, int size) {
     for (int i = 0; i < kNetPlayerSlots; ++i) {
         const PlayerRecord& r = player(i);
         if (r.state == kSlotFree || !(r.flags & kPlayerMaster)) continue;
-        if (buffer && size > 0) netCopyText(buffer, size, nameOf(r).c_str());
+        if (buffer && size > 0) copyTextField(buffer, size, nameOf(r).c_str());
         return 1;
     }
     return 0;
@@ -216,7 +217,7 @@ const char* networkEnumPlayers() {
     if (g.enumCursor < 0) {
         g.enumCursor = 0;
         if (local != kNetNoLocalSlot) {
-            netCopyText(g.enumName, sizeof g.enumName, nameOf(player(local)).c_str());
+            copyTextField(g.enumName, sizeof g.enumName, nameOf(player(local)).c_str());
             return g.enumName;
         }
     }
@@ -224,7 +225,7 @@ const char* networkEnumPlayers() {
         const PlayerRecord& r = player(g.enumCursor++);
         if (r.state == kSlotFree) continue;
         if ((r.flags & kPlayerHuman) && (r.flags & kPlayerLocal)) continue;
-        netCopyText(g.enumName, sizeof g.enumName, nameOf(r).c_str());
+        copyTextField(g.enumName, sizeof g.enumName, nameOf(r).c_str());
         return g.enumName;
     }
     g.enumCursor = -1;
@@ -235,8 +236,9 @@ const char* EnumShip(const char* name) {
     const int slot = networkFindPlayer(name);
     if (!haveSlot(slot)) return nullptr;
     NetGame& g = ng();
-    netCopyText(g.enumName, sizeof g.enumName,
-                std::string(player(slot).ship, strnlen(player(slot).ship, kNetNameBytes)).c_str());
+    copyTextField(
+        g.enumName, sizeof g.enumName,
+        std::string(player(slot).ship, strnlen(player(slot).ship, kNetNameBytes)).c_str());
     debug_printf("EnumShip: slot=%d ship=%s \n", slot, g.enumName);
     return g.enumName;
 }
@@ -309,8 +311,8 @@ int networkRegisterBall(const char* name, const char* ship) {
         debug_printf("Robot BALL slot in use by %s (%s).  Replacing with %s (%s).\n",
                      nameOf(ball).c_str(),
                      std::string(ball.ship, strnlen(ball.ship, kNetNameBytes)).c_str(), name, ship);
-        netCopyText(ball.name, kNetNameBytes, name);
-        netCopyText(ball.ship, kNetNameBytes, ship);
+        copyTextField(ball.name, kNetNameBytes, name);
+        copyTextField(ball.ship, kNetNameBytes, ship);
         return 1;
     }
     installRobot(kNetBallSlot, name, ship);
@@ -362,7 +364,7 @@ void networkSendScriptData(const char* name, const char* text) {
     const int slot = networkFindPlayer(name);
     if (!haveSlot(slot)) return;
     char data[kScriptDataTextBytes + 1];
-    netCopyText(data, sizeof data, text);
+    copyTextField(data, sizeof data, text);
     sendScriptDataTo(slot, data);
 }
 

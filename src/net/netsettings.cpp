@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "krx/files/strings.h"
 #include "net/netface.h"
 #include "net/netgame.h"
@@ -32,7 +33,7 @@ public:
         const char* start = p_;
         while (*p_ && !std::isspace(static_cast<unsigned char>(*p_))) ++p_;
         if (p_ == start) return false;
-        netCopyText(out, size, std::string(start, p_).c_str());
+        copyTextField(out, size, std::string(start, p_).c_str());
         return true;
     }
     bool hex(u32* out) {
@@ -72,10 +73,10 @@ const char* text(int entry) {
 }  // namespace
 
 void netfaceSetCommSettings(const char* text) {
-    netCopyText(settings().comm, kSettingsTextBytes, text);
+    copyTextField(settings().comm, kSettingsTextBytes, text);
 }
 void netfaceSetSerialSettings(const char* text) {
-    netCopyText(settings().serial, kSettingsTextBytes, text);
+    copyTextField(settings().serial, kSettingsTextBytes, text);
 }
 const char* netfaceGetCommText() { return settings().comm; }
 const char* netfaceGetSerialText() { return settings().serial; }
@@ -96,13 +97,13 @@ int netfaceGetCommSettings(u32* port, u32* speed, u32* address, u32* irq, char* 
         p = kDefaultPort;
         s = kDefaultModemSpeed;
         a = i = 0;
-        netCopyText(number, sizeof number, kDefaultPhone);
+        copyTextField(number, sizeof number, kDefaultPhone);
     }
     if (port) *port = p;
     if (speed) *speed = s;
     if (address) *address = a;
     if (irq) *irq = i;
-    if (phone && phoneSize > 0) netCopyText(phone, phoneSize, number);
+    if (phone && phoneSize > 0) copyTextField(phone, phoneSize, number);
     return isHost();
 }
 
@@ -159,11 +160,11 @@ void netfaceSaveSerialSettings(u32 port, u32 speed, u32 address, u32 irq) {
 }
 
 void netfaceSetModemInit(const char* text) {
-    netCopyText(settings().modemInit, kSettingsTextBytes, text);
+    copyTextField(settings().modemInit, kSettingsTextBytes, text);
 }
 
 void netfaceGetModemInit(char* out, int size) {
-    if (out && size > 0) netCopyText(out, size, settings().modemInit);
+    if (out && size > 0) copyTextField(out, size, settings().modemInit);
 }
 
 void netfaceSaveModemInit(const char* text) {
@@ -171,7 +172,7 @@ void netfaceSaveModemInit(const char* text) {
     // The line feed stays when the text is cut to the field.
     if (init.size() > kSettingsTextBytes - 2) init.resize(kSettingsTextBytes - 2);
     init += '\n';
-    netCopyText(settings().modemInit, kSettingsTextBytes, init.c_str());
+    copyTextField(settings().modemInit, kSettingsTextBytes, init.c_str());
     writeLine("initModem", settings().modemInit);
 }
 
@@ -185,7 +186,9 @@ void netfaceSetIpxChannel(int channel) {
     settings().ipxChannel = static_cast<u16>(channel);
 }
 
-void netfaceSetCallSign(const char* text) { netCopyText(settings().callSign, kNetNameBytes, text); }
+void netfaceSetCallSign(const char* text) {
+    copyTextField(settings().callSign, kNetNameBytes, text);
+}
 
 const char* netfaceGetCallSign() { return settings().callSign; }
 

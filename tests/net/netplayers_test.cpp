@@ -11,6 +11,7 @@
 #include "engine3d/object.h"
 #include "events.h"
 #include "krx/core/random.h"
+#include "krx/core/textfield.h"
 #include "lan.h"
 #include "net/netmisc.h"
 #include "net/netplayers.h"
@@ -82,7 +83,7 @@ protected:
         for (const Slot& s : slots) {
             PlayerRecord& r = g.players[static_cast<size_t>(i)];
             r = PlayerRecord{};
-            netCopyText(r.name, kNetNameBytes, s.name);
+            copyTextField(r.name, kNetNameBytes, s.name);
             r.flags = s.flags;
             r.state = s.name[0] ? s.state : kSlotFree;
             r.slot = s.name[0] ? i : -1;
@@ -121,7 +122,7 @@ TEST_F(Players, EnumerationGivesTheLocalPlayerFirstThenWrapsAround) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Me", "Ann", "Bot", "Joe", "(null)", "Me", "Ann"}));
     // Names and their ships.
-    netCopyText(netgame().players[0].ship, kNetNameBytes, "fighter");
+    copyTextField(netgame().players[0].ship, kNetNameBytes, "fighter");
     EXPECT_STREQ(EnumShip("ANN"), "fighter");
     EXPECT_EQ(EnumShip("nobody"), nullptr);
     EXPECT_EQ(networkIsHuman("Ann"), 1);
