@@ -42,7 +42,7 @@ TEST_F(MissionFiles, ItemsAsATable) {
         "teamamax=9\n");
     ndf("beta", "  \t  name=Beta\n\nfile=beta.int=ignored\nfile=second.int\n");
     ndf("gamma", "name=Gamma\n");
-    strings("gamma", {{0, "Gamma (translated)"}, {1, "Gamma's story"}});
+    strings("alpha", {{0, "Alpha (translated)"}, {1, "Alpha's story"}});
     // Damaged files.
     ndf("long", std::string(500, 'x') + "\nname=Long\n" + std::string(78, 'y') + "gamemax=5\n");
     ndf("noeq", "name Alpha\nfile alpha.int\n");
@@ -58,8 +58,9 @@ TEST_F(MissionFiles, ItemsAsATable) {
     };
     const Case cases[] = {
         {"kind 1 of alpha.int reads alpha.ndf", "alpha.int", kNdataFile, "alpha.int"},
-        {"without a string database the name line", "alpha.int", kNdataName, "Alpha Duel"},
-        {"the description", "alpha.xyz", kNdataText, "Two ships, one sun"},
+        {"kind 0 tries the string database alpha first", "alpha.int", kNdataName,
+         "Alpha (translated)"},
+        {"kind 2 likewise", "alpha.xyz", kNdataText, "Alpha's story"},
         {"blanks after '=' belong to the value", "alpha.int", kNdataTeamAName, " Reds"},
         {"blanks before '=' belong to the key", "alpha.int", kNdataTeamBName, ""},
         {"team A's maximum: the first line", "alpha.int", kNdataTeamAMax, "4"},
@@ -67,8 +68,8 @@ TEST_F(MissionFiles, ItemsAsATable) {
         {"the game's maximum", "alpha.int", kNdataGameMax, "6"},
         {"leading white space and empty lines", "beta.int", kNdataName, "Beta"},
         {"a value ends at the next '='", "beta.int", kNdataFile, "beta.int"},
-        {"kind 0 tries the string database first", "gamma.int", kNdataName, "Gamma (translated)"},
-        {"kind 2 likewise", "gamma.int", kNdataText, "Gamma's story"},
+        {"without a string database the name line", "gamma.int", kNdataName, "Gamma"},
+        {"and the text line", "gamma.int", kNdataText, ""},
         {"a missing key is empty", "gamma.int", kNdataFile, ""},
         {"a 500-character line is read in pieces", "long.int", kNdataName, "Long"},
         {"the piece after 78 characters is a line", "long.int", kNdataGameMax, "5"},
@@ -83,7 +84,7 @@ TEST_F(MissionFiles, ItemsAsATable) {
         {"kind 15", "alpha.int", 15, "(null)"},
     };
     for (const Case& c : cases) EXPECT_EQ(read(c.file, c.kind), c.result) << c.what;
-    EXPECT_TRUE(logged("NDATA:  WARNING! no [alpha] string database found.\n"));
+    EXPECT_TRUE(logged("NDATA:  WARNING! no [gamma] string database found.\n"));
     EXPECT_TRUE(logged("netface load_mission_data: error opening scripts\\delta.ndf (errno="));
     EXPECT_TRUE(logged("load_mission_data: bad file [alpha] of type 1.\n"));
     EXPECT_TRUE(logged("load_mission_data: refused file [..\\x.ndf] of type 1.\n"));
