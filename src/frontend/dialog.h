@@ -92,6 +92,8 @@ void mmQueueUpdate();
 
 // Redraws the info bar from the lines the message history shows.
 void infobarShow();
+// The full-screen message-history screen (modal).
+void doHistoryInterface();
 // Adds a line to the message history (the stand-in also records it).
 void mmLogMessage(const char* text);
 // 1 while the option that keeps the info bar hidden is set.

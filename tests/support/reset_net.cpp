@@ -6,12 +6,14 @@
 #include "net/comm/modem.h"
 #include "net/comm/serial.h"
 #include "net/hooks.h"
+#include "net/netchat.h"
 #include "net/network.h"
 
 namespace testsupport {
 
 void resetNetLayer() {
     networkStandInReset();
+    netchatStandInReset();
     // The transports: the drivers give back their ports first.
     ipxReset();
     modemReset();

@@ -5,6 +5,8 @@
 #include "station/engineer.h"
 #include "station/hooks.h"
 #include "station/library.h"
+#include "station/scriptkey.h"
+#include "station/stations.h"
 #include "station/systems.h"
 
 namespace testsupport {
@@ -13,6 +15,8 @@ void resetStationLayer() {
     engineerReset();
     commStandInReset();
     libraryStandInReset();
+    keyScriptReset();
+    stationStandInReset();
     systemsStandInReset();
     resetNetLayer();
     stationInstallHooks();

@@ -16,6 +16,7 @@
 #include "space/world/gameclock.h"
 #include "space/world/starsys.h"
 #include "station/comm.h"
+#include "station/scriptkey.h"
 #include "station/systems.h"
 #include "toolkit/controls.h"
 

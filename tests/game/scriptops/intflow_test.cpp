@@ -19,6 +19,7 @@
 #include "space/world/gameclock.h"
 #include "space/world/starsys.h"
 #include "station/comm.h"
+#include "station/scriptkey.h"
 
 namespace scriptopstest {
 
@@ -55,7 +56,7 @@ TEST_F(IntflowTest, ArgumentsBecomeCallsOrErrors) {
         {"push 1\npush 1\nsetmissionavalible", "", "Invalid arg1 passed to setmissionavalible."},
         {"push \"m1\"\npush \"1\"\nsetmissionavalible", "",
          "Invalid arg2 passed to setmissionavalible."},
-        {"push 7\nSetExitMissionCallback", "keySetExitMissionCallback(7)", ""},
+        {"push 7\nSetExitMissionCallback", "exit-mission callback 7", ""},
         {"push \"7\"\nSetExitMissionCallback", "", "Invalid arg 1 given to SetExitMissionCallback"},
         {"push " + ship + "\npush \"o1\"\npush \"Find it\"\npush 1\nshipaddobjective",
          "commAddObjective(Valiant,o1,Find it,1)", ""},
@@ -107,11 +108,15 @@ TEST_F(IntflowTest, ArgumentsBecomeCallsOrErrors) {
     };
     for (const Case& c : cases) {
         mainMenuStandIn().calls.clear();
-        keyStandIn().calls.clear();
+        keyScriptStandIn().calls.clear();
+        keySetExitMissionCallback(nullptr, 0);
         commStandInCalls().clear();
         EXPECT_EQ(errorOf(c.body), c.error) << c.body;
         std::vector<std::string> calls = mainMenuStandIn().calls;
-        calls.insert(calls.end(), keyStandIn().calls.begin(), keyStandIn().calls.end());
+        calls.insert(calls.end(), keyScriptStandIn().calls.begin(), keyScriptStandIn().calls.end());
+        u32 procedure = 0;
+        if (keyExitMissionCallback(nullptr, &procedure))
+            calls.push_back("exit-mission callback " + std::to_string(procedure));
         calls.insert(calls.end(), commStandInCalls().begin(), commStandInCalls().end());
         const std::string call = calls.empty() ? "" : calls.back();
         EXPECT_EQ(call, c.call) << c.body;
@@ -181,11 +186,11 @@ TEST_F(IntflowTest, MainMenuButtonPassesItsStartPage) {
 }
 
 TEST_F(IntflowTest, DifficultyVersionAndQuery) {
-    optionsReset();  // no option set, the defaults' difficulty too
+    optionsClearFlag(~0u);  // no option set, the defaults' difficulty too
     EXPECT_EQ(traced("getdifficulty"), "i:0");
     optionsSetFlag(0x200 | 0x800);
     EXPECT_EQ(traced("getdifficulty"), "i:1");
-    optionsReset();
+    optionsClearFlag(~0u);
     optionsSetFlag(0x800);
     EXPECT_EQ(traced("getdifficulty"), "i:3");
     EXPECT_EQ(traced("getversion"), "h:1.15");
