@@ -5,10 +5,12 @@
 #include "frontend/dialog.h"
 #include "frontend/joystick.h"
 #include "frontend/key.h"
+#include "frontend/submenu.h"
 #include "media/hooks.h"
 #include "media/movie.h"
 #include "shell/hooks.h"
 #include "ship/hooks.h"
+#include "station/frontlink.h"
 #include "toolkit/hooks.h"
 
 namespace {
@@ -48,8 +50,19 @@ void frontendInstallHooks() {
                                                 .logMessage = mmLogMessage,
                                                 .infobarSuppressed = mmInfobarSuppressed,
                                                 .showInfobar = infobarShow};
+    static constexpr StationFrontLink kStation = {.infobarClose = infobarClose,
+                                                  .keySetFireKeysEnabled = keySetFireKeysEnabled,
+                                                  .keyStackDepth = keyStackDepth,
+                                                  .keySubmenuPrepare = keySubmenuPrepare,
+                                                  .keyAllocList = keyAllocList,
+                                                  .keyRecordInstalls = keyRecordInstalls,
+                                                  .keySetFunctionItem = keySetFunctionItem,
+                                                  .keyInstall = keyInstall,
+                                                  .keySubmenuOpen = keySubmenuOpen,
+                                                  .keyScriptCall = keyScriptCall};
     shellSetFrontendHooks(&kShell);
     toolkitSetFrontendHooks(&kToolkit);
     shipSetFrontendHooks(&kShip);
     mediaSetFrontendHooks(&kMedia);
+    stationSetFrontLink(kStation);
 }

@@ -26,7 +26,8 @@ const FrontendGameHooks& frontendGameHooks();
 void frontendHooksReset();
 
 // Installs the front end's functions into the hooks of the shell, the
-// toolkit, the media layer and the ship model (the movie volume and the
-// AI difficulty of the settings, joystick buttons, the info bar, the key
-// dispatch, the credits, crew messages and their queue).
+// toolkit, the media layer, the ship model and the stations (the movie
+// volume and the AI difficulty of the settings, joystick buttons, the info
+// bar, the key dispatch and the fire keys, the credits, crew messages and
+// their queue, the key lists and the bridge submenu of script keys).
 void frontendInstallHooks();

@@ -32,7 +32,6 @@
 #include "ship/effects/warp.h"
 #include "space/world/viewchain.h"
 #include "station/engineer.h"
-#include "station/library.h"
 #include "station/scriptkey.h"
 #include "station/stations.h"
 #include "toolkit/controls.h"

@@ -1,6 +1,7 @@
 #include "frontend/submenu.h"
 
 #include "frontend/key.h"
+#include "station/scriptkey.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ void popAbove() {
 void keyResetSubmenu() {
     record("keyResetSubmenu");
     popAbove();
+    keyScriptClear();
 }
 void keyPopSubmenu() {
     record("keyPopSubmenu");

@@ -5,9 +5,10 @@
 // the adjust submenu that steps a resource's level up and down).
 // Stand-in until the module is built: every routine records its name in
 // keySubmenuStandIn().calls ("keyShieldFacing(2)") and does nothing else,
-// but a list opened as a submenu goes on the key stack and closing pops
-// the lists above the bridge's; keySubmenuResource answers what a test
-// sets. Listed under "Stand-ins" in docs/STANDINS.md.
+// but a list opened as a submenu goes on the key stack, closing pops the
+// lists above the bridge's and keyResetSubmenu clears the script keys;
+// keySubmenuResource answers what a test sets. Listed under "Stand-ins" in
+// docs/STANDINS.md.
 #pragma once
 
 #include <string>

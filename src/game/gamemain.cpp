@@ -30,6 +30,7 @@
 #include "krx/core/debug.h"
 #include "krx/core/memory.h"
 #include "krx/core/random.h"
+#include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "krx/files/harray.h"
 #include "krx/files/strings.h"
@@ -264,6 +265,7 @@ void registerHooks() {
     // The shell's own services.
     GAME_STEP(setConfigTarget(&g_main.configTarget));
     audioStreamSetDataSource(soundEffectData);
+    networkSetPassHook(networkWaitPass);
     installSceneHooks();
     GAME_STEP(stringsSetResolveHook(gameResolvePath));
     GAME_STEP(arraySetStringPool(&kArrayPool));
@@ -559,6 +561,11 @@ int gameMain(int argc, char** argv) {
 
 // ---- Hooks ----
 
+void networkWaitPass() {
+    input_poll();
+    soundUpdate();
+}
+
 void onFocusChange(int active) {
     gamePause(active ? 0 : 1);
     d3d_FlushTextureCache();
@@ -568,7 +575,7 @@ const char* subtitleFileName(const char* movieName) {
     if (!movieName) return movieName;
     const char* dot = std::strrchr(movieName, '.');
     if (!dot) return movieName;
-    std::snprintf(g_main.subtitle, sizeof g_main.subtitle, "%s", movieName);
+    copyTextField(g_main.subtitle, movieName);
     const size_t at = static_cast<size_t>(dot - movieName) + 1;
     if (at < sizeof g_main.subtitle - 1 && g_main.subtitle[at] != '\0') {
         int layout = kb_get_layout();

@@ -347,13 +347,14 @@ TEST_F(KeyTest, CallFunctionAsATable) {
 
 TEST_F(KeyTest, TheDeathOfTheSubmenusShipClosesIt) {
     keySubmenuStandIn().resource = ship->shields;
+    keySubmenuStart("Hail");
     ShipRecord* other = shipAlloc();
     shipCallDiedCallbacks(other);
     EXPECT_TRUE(keySubmenuStandIn().calls.empty()) << "another ship";
-    EXPECT_TRUE(keyScriptStandIn().calls.empty());
+    EXPECT_STREQ(keyScriptTitle(), "Hail") << "the script keys stay";
     shipCallDiedCallbacks(ship);
     EXPECT_EQ(keySubmenuStandIn().calls, std::vector<std::string>{"keyResetSubmenu()"});
-    EXPECT_EQ(keyScriptStandIn().calls, std::vector<std::string>{"keyScriptClear()"});
+    EXPECT_EQ(keyScriptTitle(), nullptr) << "the script keys are cleared";
 }
 
 TEST_F(KeyTest, TheExitHookIsRegisteredOnce) {

@@ -15,8 +15,9 @@
 #include "frontend/submenu.h"
 #include "frontend_fixture.h"
 #include "host/files.h"
-#include "net/netchat.h"
-#include "net/network.h"
+#include "net/netgame.h"
+#include "net/netstandin.h"
+#include "script/intlib.h"
 #include "script/intrpret.h"
 #include "script/intship.h"
 #include "shell/event.h"
@@ -30,9 +31,9 @@
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "space/world/viewchain.h"
-#include "station/library.h"
+#include "station/screens.h"
 #include "station/scriptkey.h"
-#include "station/stations.h"
+#include "station/systems.h"
 
 namespace fronttest {
 namespace {
@@ -270,43 +271,58 @@ TEST_F(KeyFunctionTest, TheFullViewKeyWritesItsOptionsLine) {
     }
 }
 
-TEST_F(KeyFunctionTest, StationSwitchesFindTheirSystem) {
+// The station screens shown, with the system they were entered with and
+// whether the fire keys worked meanwhile; each screen leaves at once.
+std::vector<std::string> g_screens;
+void noteScreen(const char* screen, ShipRecord* /*ship*/, ShipSystem* system) {
+    g_screens.push_back(std::string(screen) + "(" + (system ? system->name : "") + ")" +
+                        (keyFireKeysEnabled() ? "" : " fire keys off"));
+    systemsExitInterface();
+}
+
+TEST_F(KeyFunctionTest, StationSwitchesEnterTheStationOfTheirSystem) {
+    stationScreensStandInSet(noteScreen);
     struct Case {
         int slot;
-        std::vector<std::string> entered;
-        int library;
+        std::vector<std::string> screens;
     } cases[] = {
-        {25, {}, 0},  // no Navigation system
-        {26, {"doHelm(Helm)"}, 0},
-        {27, {"doScience(Science)"}, 0},
-        {28, {}, 0},  // no Communications system
-        {29, {}, 1},
-        {30, {"doDamageControl(Engineering)"}, 0},
-        {31, {"doEng(Engineering)"}, 0},
+        {25, {}},  // no Navigation system
+        {26, {"helmInterface(Helm) fire keys off"}},
+        {27, {"scienceInterface(Science) fire keys off"}},
+        {28, {}},  // no Communications system
+        {29, {"libraryStationInterface(Science) fire keys off"}},
+        {30, {"damageControlInterface(Engineering) fire keys off"}},
+        {31, {"engineerInterface(Engineering) fire keys off"}},
     };
-    int library = 0;
     for (const Case& c : cases) {
-        stationStandInReset();
+        g_screens.clear();
         keySubmenuStandInReset();
         keyCallFunction(c.slot);
-        EXPECT_EQ(stationStandInCalls(), c.entered) << c.slot;
-        EXPECT_EQ(doLibraryCalls() - library, c.library) << c.slot;
-        library = doLibraryCalls();
+        EXPECT_EQ(g_screens, c.screens) << c.slot;
         EXPECT_EQ(keySubmenuStandIn().calls, std::vector<std::string>{"keyResetSubmenu()"})
             << "the submenu closes first";
+        EXPECT_EQ(systemsIsActive(), 0) << c.slot;
+        EXPECT_EQ(keyFireKeysEnabled(), 1) << "the station gives the fire keys back";
     }
 }
 
 TEST_F(KeyFunctionTest, ChatMacrosOnlyInANetworkGame) {
+    auto macros = [] {
+        std::vector<std::string> found;
+        for (const std::string& line : netStandInCalls())
+            if (line.find("Macro ") != std::string::npos) found.push_back(line);
+        return found;
+    };
     for (int slot = 136; slot <= 143; ++slot) keyCallFunction(slot);
-    EXPECT_TRUE(netchatStandInMacros().empty());
-    networkStandInSetOpen(1);
+    EXPECT_TRUE(macros().empty());
+    netgame().listenState = kListenOpen;  // a netgame is open
     keyCallFunction(136);
     keyCallFunction(139);
     keyCallFunction(140);
     keyCallFunction(143);
-    EXPECT_EQ(netchatStandInMacros(),
-              (std::vector<std::string>{"play 0", "play 3", "record 0", "record 3"}));
+    netgame().listenState = kListenClosed;
+    EXPECT_EQ(macros(), (std::vector<std::string>{"netchatPlayMacro 0", "netchatPlayMacro 3",
+                                                  "netchatRecordMacro 0", "netchatRecordMacro 3"}));
 }
 
 TEST_F(KeyFunctionTest, AScriptKeyItemCallsItsProcedureAfterTheSubmenuCloses) {
@@ -322,13 +338,10 @@ TEST_F(KeyFunctionTest, AScriptKeyItemCallsItsProcedureAfterTheSubmenuCloses) {
     keyCallFunction(144);
     EXPECT_EQ(keySubmenuStandIn().calls, std::vector<std::string>{"keyResetSubmenu()"})
         << "no keys: the submenu closes";
-    static char label[] = "Yes", text[] = "aye";
-    const u32 handle = interpretProgramHandle(program);
     const u32 procedure = static_cast<u32>(interpretFindProc(program, "chosen"));
-    keyScriptStandIn().keys = {
-        {'1', label, handle, procedure, kTagInt, 7, nullptr, 1, 1, 1},
-        {'2', label, handle, procedure, kTagString, 0, text, 1, 0, 0},
-    };
+    keySubmenuStart("Hail");
+    ASSERT_EQ(keySubmenuAdd('1', "Yes", program, procedure, kTagInt, 7, nullptr, 1, 1, 1), 1);
+    ASSERT_EQ(keySubmenuAdd('2', "No", program, procedure, kTagString, 0, "aye", 1, 0, 0), 1);
     keySubmenuStandInReset();
     keyCallFunction(144 + 3);
     EXPECT_TRUE(traces().empty()) << "item 3 of two";
@@ -336,6 +349,43 @@ TEST_F(KeyFunctionTest, AScriptKeyItemCallsItsProcedureAfterTheSubmenuCloses) {
     keyCallFunction(144 + 1);
     EXPECT_EQ(keySubmenuStandIn().calls, std::vector<std::string>{"keyResetSubmenu()"});
     EXPECT_EQ(traces(), std::vector<std::string>{"s:aye"});
+    EXPECT_EQ(keyScriptTitle(), nullptr) << "closing the submenu cleared the set";
+    EXPECT_EQ(intlibKeysEnabled(), 1);
+}
+
+TEST_F(KeyFunctionTest, AScriptKeySetOnTheBridgeIsChosenByItsKey) {
+    ScriptProgram* program = script(R"(
+.proc chosen(value)
+    get value
+    keytrace
+.end
+.main
+.end
+)");
+    ASSERT_NE(program, nullptr);
+    ASSERT_EQ(shipSetBridgeInterface(ship, nullptr, "panel", 0, 0, 0, 64, 48, nullptr), 1);
+    ASSERT_EQ(shipAddInterfaceModes(ship, nullptr, "panel", 8, 0, 0, nullptr), 1);
+    const u32 procedure = static_cast<u32>(interpretFindProc(program, "chosen"));
+    keySubmenuStart("Hail");
+    ASSERT_EQ(keySubmenuAdd('y', "Yes", program, procedure, kTagInt, 7, nullptr, 1, 0, 0), 1);
+    ASSERT_EQ(keySubmenuAdd('n', "No", program, procedure, kTagString, 0, "nay", 0, 0, 1), 1);
+    keySubmenuShow();
+    // The set is a list on the key stack, its labels and colours in the
+    // script item slots.
+    ASSERT_EQ(keyStackDepth(), 2);
+    EXPECT_EQ(keyStackTop()->entries['y'], 144);
+    EXPECT_EQ(keyStackTop()->entries['n'], 145);
+    EXPECT_EQ(keyInstallRecord(), (std::vector<int>{'y', 'n'}));
+    EXPECT_EQ(keyFunction(144)->name, "Yes");
+    EXPECT_EQ(keyFunction(144)->colour, 31744);
+    EXPECT_EQ(keyFunction(145)->name, "No");
+    EXPECT_EQ(keyFunction(145)->colour, 31);
+    EXPECT_EQ(intlibKeysEnabled(), 0) << "the scripts' key handlers are off";
+    keyDispatch('n');
+    EXPECT_EQ(traces(), std::vector<std::string>{"s:nay"});
+    EXPECT_EQ(keyStackDepth(), 1) << "the submenu closed";
+    EXPECT_EQ(keyScriptTitle(), nullptr);
+    EXPECT_EQ(intlibKeysEnabled(), 1);
 }
 
 TEST_F(KeyFunctionTest, SubmenuKeysReachTheSubmenus) {
