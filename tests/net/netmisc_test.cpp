@@ -17,7 +17,6 @@
 #include "net/netmisc.h"
 #include "net/netplayers.h"
 #include "net/network.h"
-#include "shell/config.h"
 #include "shell/settings.h"
 #include "support/test_support.h"
 
@@ -337,7 +336,7 @@ TEST_F(OptionsOnTheHub, MusicIsMutedOnlyWhenItWasOn) {
     };
     for (const Case& c : cases) {
         if (c.open) lan->open(m, "Mara");
-        configTarget().setOption(kOptMusic, c.musicOn);
+        c.musicOn ? optionsSetFlag(kOptMusic) : optionsClearFlag(kOptMusic);
         lan->on(m, [] { netmiscMuteMusic(); });
         EXPECT_EQ(m.ng().musicMuted, c.muted) << c.what;
         EXPECT_EQ(optionsTestFlag(kOptMusic), c.musicOn && !c.muted ? 1 : 0) << c.what;
