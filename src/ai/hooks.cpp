@@ -1,6 +1,7 @@
 #include "ai/hooks.h"
 
 #include "ai/combat/fire.h"
+#include "ai/combat/mounts.h"
 #include "ai/combat/objagent.h"
 #include "ai/combat/photon.h"
 #include "ai/combat/tractor.h"
@@ -12,6 +13,12 @@
 namespace {
 
 int shipImmovable(ShipRecord* ship) { return (GetShipAI(ship)->mode & kAIModeImmovable) != 0; }
+
+// The torpedo launch asks for a tube it has checked; its point is left as
+// it was for any other.
+void photonTubePoint(const ShipRecord* ship, int tube, Point3D* out) {
+    PhotonTubeWorldPoint(ship, tube, out);
+}
 
 }  // namespace
 
@@ -39,7 +46,7 @@ void aiInstallHooks() {
                                           .startGuidedPhoton = StartGuidedPhoton,
                                           .tickGuidedPhoton = TickGuidedPhoton,
                                           .deleteGuidedPhotonAI = DeleteGuidedPhotonAI,
-                                          .photonTubeWorldPoint = PhotonTubeWorldPoint};
+                                          .photonTubeWorldPoint = photonTubePoint};
     static constexpr WorldAiHooks kWorld = {.tickObject = TickObjectAI,
                                             .makeObjectOrbit = MakeObjectOrbit,
                                             .deleteAllObjectAIs = DeleteAllObjectAIs};
