@@ -1,5 +1,6 @@
 #include "ai/hooks.h"
 
+#include "ai/combat/atkfile.h"
 #include "ai/combat/fire.h"
 #include "ai/combat/mounts.h"
 #include "ai/combat/objagent.h"
@@ -14,6 +15,8 @@ namespace {
 
 int shipImmovable(ShipRecord* ship) { return (GetShipAI(ship)->mode & kAIModeImmovable) != 0; }
 
+void* loadAttackPoints(ShipRecord* ship) { return LoadAttackRecord(ship); }
+
 // The torpedo launch asks for a tube it has checked; its point is left as
 // it was for any other.
 void photonTubePoint(const ShipRecord* ship, int tube, Point3D* out) {
@@ -26,7 +29,7 @@ void aiInstallHooks() {
     static constexpr ShipAiHooks kShip = {.initAI = InitAI,
                                           .shutdownAI = ShutdownAI,
                                           .releaseShipAI = ReleaseShipAI,
-                                          .loadAttackRecord = LoadAttackRecord,
+                                          .loadAttackRecord = loadAttackPoints,
                                           .tickShipAI = TickShipAI,
                                           .updateShipAIMotion = UpdateShipAIMotion,
                                           .aiTimeStep = GetAITimeStep,
