@@ -92,6 +92,9 @@ void mmQueueUpdate();
 
 // Redraws the info bar from the lines the message history shows.
 void infobarShow();
+// Closes the info bar (every full-screen screen does so when it comes and
+// goes).
+void infobarClose();
 // Adds a line to the message history (the stand-in also records it).
 void mmLogMessage(const char* text);
 // 1 while the option that keeps the info bar hidden is set.

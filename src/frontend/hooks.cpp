@@ -6,6 +6,7 @@
 #include "frontend/key.h"
 #include "media/hooks.h"
 #include "ship/hooks.h"
+#include "station/frontlink.h"
 #include "toolkit/hooks.h"
 
 void frontendInstallHooks() {
@@ -20,7 +21,18 @@ void frontendInstallHooks() {
                                                 .logMessage = mmLogMessage,
                                                 .infobarSuppressed = mmInfobarSuppressed,
                                                 .showInfobar = infobarShow};
+    static constexpr StationFrontLink kStation = {.infobarClose = infobarClose,
+                                                  .keySetFireKeysEnabled = keySetFireKeysEnabled,
+                                                  .keyStackDepth = keyStackDepth,
+                                                  .keySubmenuPrepare = keySubmenuPrepare,
+                                                  .keyAllocList = keyAllocList,
+                                                  .keyRecordInstalls = keyRecordInstalls,
+                                                  .keySetFunctionItem = keySetFunctionItem,
+                                                  .keyInstall = keyInstall,
+                                                  .keySubmenuOpen = keySubmenuOpen,
+                                                  .keyScriptCall = keyScriptCall};
     toolkitSetFrontendHooks(&kToolkit);
     shipSetFrontendHooks(&kShip);
     mediaSetFrontendHooks(&kMedia);
+    stationSetFrontLink(kStation);
 }

@@ -264,6 +264,7 @@ void registerHooks() {
     // The shell's own services.
     GAME_STEP(setConfigTarget(&g_main.configTarget));
     audioStreamSetDataSource(soundEffectData);
+    networkSetPassHook(networkWaitPass);
     installSceneHooks();
     GAME_STEP(stringsSetResolveHook(gameResolvePath));
     GAME_STEP(arraySetStringPool(&kArrayPool));
@@ -558,6 +559,11 @@ int gameMain(int argc, char** argv) {
 }
 
 // ---- Hooks ----
+
+void networkWaitPass() {
+    input_poll();
+    soundUpdate();
+}
 
 void onFocusChange(int active) {
     gamePause(active ? 0 : 1);

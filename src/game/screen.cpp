@@ -26,7 +26,7 @@
 #include "ship/core/ship.h"
 #include "ship/ship.h"
 #include "space/world/viewchain.h"
-#include "station/library.h"
+#include "station/stations.h"
 #include "toolkit/controls.h"
 #include "toolkit/mousemgr.h"
 #include "toolkit/region.h"
@@ -291,7 +291,7 @@ void interfaceControlFunction(Region* region, i32 index, int code) {
     } else if (ShipSystem* system = shipFindSystem(ship, target)) {
         if (system->station) {
             playBeepreSound();
-            system->station(ship);
+            system->station(ship, system);
         } else {
             debug_printf("No interface control function for %s\n", target);
         }

@@ -103,6 +103,7 @@ u32 interpretGetHandle(const void* record);
 u32 interpretFindObjHandle(const char* name);
 
 // ---- Handles to records (null with a debug line on a miss) --------------
+// A value without bit 30 names nothing, whatever its position.
 
 ShipRecord* interpretGetShip(u32 handle);
 SpaceObject* interpretFindObj(u32 handle);
@@ -122,8 +123,8 @@ int interpretSameLocation(u32 a, u32 b);
 
 // ---- Script event handlers ----------------------------------------------
 
-// Per ship: a handle outside the table is ignored; the kind is not
-// compared. The getters return 1 when the slot's program is set.
+// Per ship: a handle without bit 30 or outside the table is ignored; the
+// kind is not compared. The getters return 1 when the slot's program is set.
 void interpretSetDeathHandler(u32 handle, ScriptProgram* program, u32 procedure);
 void interpretSetDamageHandler(u32 handle, ScriptProgram* program, u32 procedure);
 void interpretSetDeleteHandler(u32 handle, ScriptProgram* program, u32 procedure);

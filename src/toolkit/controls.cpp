@@ -251,7 +251,7 @@ void createScrollList(ScrollDevice** scroll, ListDevice** list, int x, int y, in
                       ScrollListRect draw, ScrollListIndex select, ScrollListIndex click, int font,
                       int wrapped) {
     ScrollDevice* s = scrollCreate();
-    SystemsImage image;
+    StationImage image;
     systemsLoadImage("mainbtns.gfx", &image);
     // A picture too small for the cells gives no images (as a missing one).
     const bool cells =

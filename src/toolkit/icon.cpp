@@ -42,7 +42,10 @@ IconRecord* findRecord(u32 id) {
 
 bool iconFormatName(const char* pattern, char* out, int size) {
     if (!pattern || !out || size <= 0) return false;
-    // Plain text, and at most one integer field: %d or %0Nd ('%%' is a percent sign).
+    // Plain text, and at most one integer field: %d or %0Nd ('%%' is a
+    // percent sign). N is at most the 15 characters a name keeps: a wider
+    // field names nothing the table can hold (and a huge one would pad for
+    // seconds).
     int fields = 0;
     for (const char* p = pattern; *p; ++p) {
         if (*p != '%') continue;
@@ -51,11 +54,13 @@ bool iconFormatName(const char* pattern, char* out, int size) {
             continue;
         }
         ++p;
+        int width = 0;
         if (*p == '0') {
             ++p;
-            while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+            for (; std::isdigit(static_cast<unsigned char>(*p)); ++p)
+                width = std::min(width * 10 + (*p - '0'), kIconNameSize);
         }
-        if (*p != 'd' || ++fields > 1) {
+        if (*p != 'd' || ++fields > 1 || width > kIconNameSize - 1) {
             debug_printf("iconMgrLoad: bad name pattern %s\n", pattern);
             return false;
         }

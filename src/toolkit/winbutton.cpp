@@ -343,6 +343,11 @@ int windowDrawButtonText(const char* name, const char* text, int downX, int down
     if (tw > 1 && th > 1) {
         const u32 flags = static_cast<u32>(windowGetTextColorIndex()) | windowGetTextFlags();
         textOnImage(b->up, w, h, text, upX + (w - upX - tw) / 2, upY + (h - th) / 2, tw, th, flags);
+        // The hover picture shows the label where the plain one does: the
+        // pointer over a button must not take its text away.
+        if (!b->hover.empty())
+            textOnImage(b->hover, w, h, text, upX + (w - upX - tw) / 2, upY + (h - th) / 2, tw, th,
+                        flags);
         textOnImage(b->down, w, h, text, downX + (w - downX - tw) / 2, downY + (h - th) / 2, tw, th,
                     flags);
     }

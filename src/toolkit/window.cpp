@@ -145,6 +145,7 @@ int resizeSlot(WindowSlot& slot, int x, int y, int width, int height) {
         regionComputeBounds(region);
     }
 
+    win_move_window_widgets(slot.windowId, id, slot.width, slot.height, width, height);
     wm_delete(slot.windowId);
     slot.windowId = id;
     slot.width = width;

@@ -125,6 +125,7 @@ struct ShipAgents {
     std::vector<ShipAIOrder> orders;
     u32 nextId = 1;
     bool registered = false;
+    i32 netMotionStamp = 1;
 };
 
 ShipAgents g_ships;
@@ -290,6 +291,9 @@ int TickShipAI(ShipRecord* /*ship*/) { return 0; }
 void UpdateShipAIMotion(ShipRecord* /*ship*/) {}
 
 const std::vector<ShipAIOrder>& shipAIStandInOrders() { return g_ships.orders; }
+
+void SetNetMotionStamp(i32 stamp) { g_ships.netMotionStamp = stamp; }
+i32 shipAIStandInNetMotionStamp() { return g_ships.netMotionStamp; }
 
 void shipAIStandInReset() {
     for (RShipIA* agent : g_ships.agents) delete agent;

@@ -92,6 +92,11 @@ void MakeShipFlyInDirection(ShipRecord* ship, const float direction[3], float sp
 int TickShipAI(ShipRecord* ship);
 void UpdateShipAIMotion(ShipRecord* ship);
 
+// The network motion smoothing's blend start (the stand-in keeps it:
+// shipAIStandInNetMotionStamp).
+void SetNetMotionStamp(i32 stamp);
+i32 shipAIStandInNetMotionStamp();
+
 // For tests: every order since the last reset, "word" with the ship's name
 // (and for the camera orders and the warp orders their values; for an
 // order word its argument kind and argument, with a copy of the text for

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "engine3d/lw.h"
@@ -48,6 +49,10 @@ float elapsedSince(u32 start) { return static_cast<float>(host::ticks() - start)
 i32 unitsFor(i32 power, float rate) {
     return rate == 0.0f ? kUnlimitedUnits : static_cast<i32>(static_cast<float>(power) / rate);
 }
+
+// Sums of values read from ship files are taken in 64 bits and held to
+// the 32-bit range.
+i32 saturated(i64 v) { return static_cast<i32>(std::clamp<i64>(v, INT32_MIN, INT32_MAX)); }
 
 i32 generatorSpare(const ShipGenerator* g) {
     const i32 spare = static_cast<i32>(static_cast<float>(g->output - g->unitsInUse) * g->rate);
@@ -355,21 +360,21 @@ void powerLinkRequest(PowerLink* link, i32 delta) {
 }
 
 i32 resourcePowerSupplied(const ShipResource* r) {
-    i32 sum = 0;
+    i64 sum = 0;
     for (int i = 0; i < r->linkCount; ++i) {
         const PowerLink* link = r->links[i];
         if (link && (link->flags & kLinkConnected)) sum += link->supply;
     }
-    return sum;
+    return saturated(sum);
 }
 
 i32 resourcePowerMaximum(const ShipResource* r) {
-    i32 sum = 0;
+    i64 sum = 0;
     for (int i = 0; i < r->linkCount; ++i) {
         const PowerLink* link = r->links[i];
         if (link && (link->flags & kLinkConnected)) sum += link->maximum;
     }
-    return sum;
+    return saturated(sum);
 }
 
 i32 shipResourcePoweredAmount(const ShipResource* r) { return r ? resourcePowerMaximum(r) : 0; }
@@ -390,8 +395,8 @@ float shipResourceEfficiency(const ShipResource* r) {
 
 i32 getResourceLevelLimit(const ShipResource* r) {
     if (!r || r->linkCount == 0) return 0;
-    i32 maxima = 0;
-    i32 supply = 0;
+    i64 maxima = 0;
+    i64 supply = 0;
     const PowerLink* secondary = nullptr;
     const PowerLink* primary = nullptr;
     for (int i = 0; i < r->linkCount; ++i) {
@@ -405,7 +410,7 @@ i32 getResourceLevelLimit(const ShipResource* r) {
     }
     const PowerLink* source = secondary ? secondary : primary;
     const i32 spare = source ? generatorSpare(source->generator) : 0;
-    return std::min(maxima, supply + spare);
+    return saturated(std::min(maxima, supply + spare));
 }
 
 bool resourceCanRun(const ShipResource* r) {

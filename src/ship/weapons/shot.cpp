@@ -195,7 +195,7 @@ struct SegmentHit {
 };
 
 // The shot's step segment against an object's polygons.
-SegmentHit segmentHit(const ShotRecord* s, Object3D* object) {
+SegmentHit shotRayHit(const ShotRecord* s, Object3D* object) {
     SegmentHit h;
     if (!object) return h;
     Point3D o = s->previousPosition, d = s->direction;
@@ -208,7 +208,7 @@ SegmentHit segmentHit(const ShotRecord* s, Object3D* object) {
 }
 
 void shotHitShip(ShipRecord* ship, ShotRecord* s, Object3D* object) {
-    SegmentHit h = segmentHit(s, object);
+    SegmentHit h = shotRayHit(s, object);
     if (!h.hit) return;
     const int damage = static_cast<int>(static_cast<float>(s->damage) * s->efficiency);
     const int disabling = (s->flags & kShotDisabling) ? 1 : 0;
@@ -218,7 +218,7 @@ void shotHitShip(ShipRecord* ship, ShotRecord* s, Object3D* object) {
     if (onShield && ship->shieldPolygonSurface) {
         facing = facingResource(ship, object, h.polygon);
         if (!facing || !(facing->flags & kResOn)) {
-            h = segmentHit(s, ship->object);
+            h = shotRayHit(s, ship->object);
             if (!h.hit) {
                 s->ignoredShip = ship;
                 return;
@@ -298,8 +298,8 @@ void forEachPart(ShipRecord* ship, u32 resourceSet, u32 resourceClear) {
 // Every polygon of the tree that faces the blast point and whose centre is
 // within the radius takes its share; the point is carried into each
 // object's frame on the way down.
-void blastPolygons(ShipRecord* ship, Object3D* o, const Point3D& point, int amount, float radius,
-                   ShipRecord* owner, int weaponKind, int disabling) {
+void shotBlastPolygons(ShipRecord* ship, Object3D* o, const Point3D& point, int amount,
+                       float radius, ShipRecord* owner, int weaponKind, int disabling) {
     for (; o; o = o->nextSibling) {
         const Point3D rel{point.x - o->position.x, point.y - o->position.y,
                           point.z - o->position.z};
@@ -322,16 +322,16 @@ void blastPolygons(ShipRecord* ship, Object3D* o, const Point3D& point, int amou
             shipBlastHit(ship, i, static_cast<int>(static_cast<float>(amount) * (1.0f - d2 / r2)),
                          o, owner, weaponKind, disabling);
         }
-        blastPolygons(ship, o->firstChild, local, amount, radius, owner, weaponKind, disabling);
+        shotBlastPolygons(ship, o->firstChild, local, amount, radius, owner, weaponKind, disabling);
     }
 }
 
-void blastTree(ShipRecord* ship, int amount, float radius, const Point3D& position,
-               ShipRecord* owner, int weaponKind, int disabling) {
+void shotBlastDamageTree(ShipRecord* ship, int amount, float radius, const Point3D& position,
+                         ShipRecord* owner, int weaponKind, int disabling) {
     forEachPart(ship, kResBlastOnce, kResBlastHit);
     ship->flags |= kShipBlowOffPending;
     // The ship's object is the root; its own frame holds the scene.
-    blastPolygons(ship, ship->object, position, amount, radius, owner, weaponKind, disabling);
+    shotBlastPolygons(ship, ship->object, position, amount, radius, owner, weaponKind, disabling);
     forEachPart(ship, 0, kBlastMarks);
     shipCallDamageCallbacks(ship, amount, weaponKind, owner);
 }
@@ -585,7 +585,7 @@ void shotBlastDamageShip(ShipRecord* ship, const Point3D* position, const i32 qu
     Object3D* root = scene->root;
     const bool attach = root && root->parent == nullptr;
     if (attach) objectAttach(ship->object, root);
-    blastTree(ship, amount, radius, *position, owner, weaponKind, disabling);
+    shotBlastDamageTree(ship, amount, radius, *position, owner, weaponKind, disabling);
     if (attach) objectDetach(root);
 }
 

@@ -401,8 +401,12 @@ void objmgrLoadScenes(SpaceObject* object, const char* directory, bool noCache,
             for (int a = 0; a < object->animationCount; ++a) {
                 const std::string path = objmgrAnimationPath(
                     object, object->levelDirectories[level], object->animationScenes[a]);
+                // A later animation's missing file gives back the scene so
+                // far: only a clip more says it was loaded.
+                const int before = scene ? scene->clipCount : 0;
                 scene = lwLoadSceneFile(scene, path.c_str(), textureDirectory);
-                if (!scene) fatal("Couldn't find animation %s\n", path.c_str());
+                if (!scene || scene->clipCount == before)
+                    fatal("Couldn't find animation %s\n", path.c_str());
             }
             if (!noCache && scene) lwAddScene(key, scene);
         }
