@@ -174,9 +174,10 @@ void WriteAttackFile(AttackFile* file) {
     int count = 0;
     for (const AttackRecord* r = file->records; r; r = r->next) ++count;
     bool ok = WriteU16BE(f, kAttackFileVersion) == 0 && WriteU16BE(f, static_cast<u16>(count)) == 0;
+    // A write that fails part way leaves a short file, which the next load
+    // rebuilds; the points in memory stay as they are.
     for (const AttackRecord* r = file->records; r && ok; r = r->next) ok = writeRecord(f, *r);
     db_fclose(f);
-    if (!ok) debug_printf("Cannot write %s\n", file->path.c_str());
 }
 
 void AttackFile::AddRecord(AttackRecord* record) {
