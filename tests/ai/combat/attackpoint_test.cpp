@@ -2,6 +2,7 @@
 // arcs, the hull aim point and when there is none, sub-targets with the
 // shields covering them, and the values and aim points read from a point.
 #include "ai/combat/attackpoint.h"
+#include "krx/core/textfield.h"
 
 #include <gtest/gtest.h>
 
@@ -99,8 +100,8 @@ TEST_F(AttackPointTest, TheHullAimPointAsATable) {
         {"no Hull Body", "Hull", "Hull Plate", {0, 0, 1}, false},
     };
     for (const Case& c : cases) {
-        shipCopyName(hull->name, c.hullName);
-        shipCopyName(hull->subResources[0]->name, c.bodyName);
+        copyTextField(hull->name, c.hullName);
+        copyTextField(hull->subResources[0]->name, c.bodyName);
         AttackRecord* r = analyse(c.direction);
         EXPECT_EQ(r->hullPolygon >= 0, c.found) << c.name;
         if (!c.found) {

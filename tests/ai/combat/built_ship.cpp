@@ -1,4 +1,5 @@
 #include "built_ship.h"
+#include "krx/core/textfield.h"
 
 #include <cstdio>
 
@@ -15,7 +16,7 @@ Matrix3 identity() {
 }  // namespace
 
 BuiltShip::BuiltShip() {
-    shipCopyName(ship.name, "Built");
+    copyTextField(ship.name, "Built");
     object.orientation = identity();
     ship.object = &object;
 }
@@ -46,7 +47,7 @@ int BuiltShip::addTube(Point3D start, Point3D direction, float arc, Object3D* pa
 
 ShipResource* BuiltShip::arm(ShipResource& weapon, std::vector<ShipResource*>& list, int subs,
                              const char* name) {
-    shipCopyName(weapon.name, name);
+    copyTextField(weapon.name, name);
     weapon.flags = kResEnabled | kResOn;
     weapon.health = 1.0f;
     for (int i = 0; i < subs; ++i) {

@@ -2,6 +2,7 @@
 // sub-resources, the first owner of a shared sub-resource, null parts that
 // print nothing and leave the outputs, parts the ship does not hold.
 #include "ai/combat/lookup.h"
+#include "krx/core/textfield.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ class LookupTest : public AITest {
 protected:
     void SetUp() override {
         AITest::SetUp();
-        shipCopyName(ship.name, "Looker");
+        copyTextField(ship.name, "Looker");
         for (ShipResource* r : {&a, &b, &x, &y, &stranger}) r->health = 1.0f;
         aSubs = {&x, &y};
         bSubs = {&y, &a};

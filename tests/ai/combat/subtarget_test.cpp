@@ -2,6 +2,7 @@
 // names matched without regard to case, the weights of every ship type,
 // lookups that check both ends of the ship's lists, validity and health.
 #include "ai/combat/subtarget.h"
+#include "krx/core/textfield.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,9 @@ class SubtargetTest : public AITest {};
 
 TEST_F(SubtargetTest, ResourceAndSystemIdsAsATable) {
     ShipRecord ship{};
-    shipCopyName(ship.name, "Idler");
-    shipCopyName(ship.primaryName, "Lances");
-    shipCopyName(ship.secondaryName, "Darts");
+    copyTextField(ship.name, "Idler");
+    copyTextField(ship.primaryName, "Lances");
+    copyTextField(ship.secondaryName, "Darts");
     struct Case {
         const char* name;
         bool system;
@@ -54,11 +55,11 @@ TEST_F(SubtargetTest, ResourceAndSystemIdsAsATable) {
         aitest::debugText().clear();
         if (c.system) {
             ShipSystem system{};
-            shipCopyName(system.name, c.name);
+            copyTextField(system.name, c.name);
             EXPECT_EQ(SystemTargetId(&ship, &system), c.id) << c.name;
         } else {
             ShipResource resource{};
-            shipCopyName(resource.name, c.name);
+            copyTextField(resource.name, c.name);
             EXPECT_EQ(ResourceTargetId(&ship, &resource), c.id) << c.name;
         }
         EXPECT_EQ(aitest::debugText(), c.line ? c.line : "") << c.name;
@@ -76,11 +77,11 @@ TEST_F(SubtargetTest, WeightsAreTheSameForEveryTarget) {
     const std::vector<double> before = weights.weights;
     ShipRecord target{};
     for (const char* name : {"Skei", "KVS Vestrane", "Nobody"}) {
-        shipCopyName(target.name, name);
+        copyTextField(target.name, name);
         weights.SetForTarget(&target);
         EXPECT_EQ(weights.weights, before) << name;
     }
-    shipCopyName(target.name, "orbec cruiser");
+    copyTextField(target.name, "orbec cruiser");
     weights.SetForTarget(&target);
     EXPECT_EQ(weights.shipType, 3);
     EXPECT_EQ(ShipTypeIdFromClass(nullptr), 0);
@@ -93,7 +94,7 @@ class SubtargetShipTest : public SubtargetTest {
 protected:
     void SetUp() override {
         SubtargetTest::SetUp();
-        shipCopyName(ship.name, "Target");
+        copyTextField(ship.name, "Target");
         part.polygonCount = 4;
         part.polygons = polygons;
         for (int i = 0; i < 4; ++i) polygons[i].centre = {static_cast<float>(i), 0, 0};
@@ -109,8 +110,8 @@ protected:
         resources = {&hull, &cloak};
         ship.resources = resources.data();
         ship.resourceCount = 2;
-        shipCopyName(helm.name, "Helm");
-        shipCopyName(science.name, "Science");
+        copyTextField(helm.name, "Helm");
+        copyTextField(science.name, "Science");
         helm.areas = &helmArea;
         science.areas = &scienceArea;
         helm.areaCount = science.areaCount = 1;
@@ -124,7 +125,7 @@ protected:
         ship.shieldSectionCount = 2;
     }
     static void named(ShipResource& r, const char* name, PartArea* area) {
-        shipCopyName(r.name, name);
+        copyTextField(r.name, name);
         r.health = 1.0f;
         r.areas = area;
         r.areaCount = 1;
