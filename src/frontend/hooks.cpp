@@ -1,23 +1,43 @@
 #include "frontend/hooks.h"
 
 #include "frontend/credits.h"
-#include "frontend/dialog.h"
+#include "frontend/dialogmedia.h"
 #include "frontend/joystick.h"
 #include "frontend/key.h"
+#include "frontend/message.h"
 #include "media/hooks.h"
 #include "ship/hooks.h"
 #include "toolkit/hooks.h"
+
+namespace {
+
+void noPause(int) {}
+void noView() {}
+
+constexpr FrontendGameHooks kGameDefaults = {.pause = noPause, .closeSpaceView = noView};
+FrontendGameHooks g_game = kGameDefaults;
+
+void logLine(const char* text) { mmLogMessage(text); }
+
+}  // namespace
+
+void frontendSetGameHooks(const FrontendGameHooks* hooks) {
+    g_game = hooks ? *hooks : kGameDefaults;
+}
+const FrontendGameHooks& frontendGameHooks() { return g_game; }
+void frontendHooksReset() { frontendSetGameHooks(nullptr); }
 
 void frontendInstallHooks() {
     static constexpr ToolkitFrontendHooks kToolkit = {.joystickButtons = joystickGetRawPosition,
                                                       .showInfobar = infobarShow,
                                                       .enableKeyDispatch = keyEnableDispatch,
                                                       .runCredits = creditsRun};
-    static constexpr MediaFrontendHooks kMedia = {.messageQueueStep = mmQueueUpdate};
+    static constexpr MediaFrontendHooks kMedia = {.messageQueueStep = mmQueueUpdate,
+                                                  .dialogFlags = dialogGetFlags};
     static constexpr ShipFrontendHooks kShip = {.enableKeyDispatch = keyEnableDispatch,
                                                 .suspendKeyDispatch = keySuspendDispatch,
                                                 .sayMessage = mmSayMessage,
-                                                .logMessage = mmLogMessage,
+                                                .logMessage = logLine,
                                                 .infobarSuppressed = mmInfobarSuppressed,
                                                 .showInfobar = infobarShow};
     toolkitSetFrontendHooks(&kToolkit);

@@ -12,6 +12,7 @@ std::vector<int> g_enableCalls;
 KeyStandIn g_key;
 std::vector<int> g_suspendCalls;
 std::vector<std::string> g_calls;
+int g_fireKeys = 1;
 }  // namespace
 
 KeyStandIn& keyStandIn() { return g_key; }
@@ -43,7 +44,8 @@ const std::vector<int>& keySuspendDispatchCalls() { return g_suspendCalls; }
 void keyLoadBindings() { g_calls.push_back("keyLoadBindings"); }
 void keyResetSubmenu() { g_calls.push_back("keyResetSubmenu"); }
 void keyExitMission() { g_calls.push_back("keyExitMission"); }
-void doHistoryInterface() { g_calls.push_back("doHistoryInterface"); }
+void keySetFireKeysEnabled(int on) { g_fireKeys = on ? 1 : 0; }
+int keyFireKeysEnabled() { return g_fireKeys; }
 const std::vector<std::string>& keyStandInCalls() { return g_calls; }
 
 void keyStandInReset() {
@@ -51,4 +53,5 @@ void keyStandInReset() {
     g_suspendCalls.clear();
     g_calls.clear();
     g_key = KeyStandIn{};
+    g_fireKeys = 1;
 }

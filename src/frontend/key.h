@@ -49,8 +49,10 @@ void keyLoadBindings();
 void keyResetSubmenu();
 // Runs the running script's exit-mission callback.
 void keyExitMission();
-// The full-screen message-history screen (modal).
-void doHistoryInterface();
-// The names of the four above, in the order they were called (tests).
+// The fire keys work (1) or not (0); the stand-in keeps the last state,
+// 1 at the start (keyFireKeysEnabled).
+void keySetFireKeysEnabled(int on);
+int keyFireKeysEnabled();
+// The names of the three above them, in the order they were called (tests).
 const std::vector<std::string>& keyStandInCalls();
 void keyStandInReset();

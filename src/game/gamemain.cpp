@@ -15,6 +15,7 @@
 #include "engine3d/poly.h"
 #include "engine3d/view.h"
 #include "frontend/dialog.h"
+#include "frontend/dialogmedia.h"
 #include "frontend/joystick.h"
 #include "frontend/key.h"
 #include "frontend/mainmenu.h"
@@ -95,7 +96,8 @@ constexpr const char* kDialogFrame = "dlg3x3.gfx";
 constexpr const char* kSubtitleLetters = "sfgic";
 
 // Forwards the configuration's language, layout, fill mode, joystick, FLC
-// frame mode, music volume and message time to the modules that own them;
+// frame mode, music volume, message time and dialog flags to the modules
+// that own them;
 // everything else stays with the default.
 class GameConfigTarget final : public ConfigTarget {
 public:
@@ -124,6 +126,9 @@ public:
         ConfigTarget::setInfoSpeed(seconds);
         historySetLimits(-1, -1, seconds);
     }
+    // The dialog flag word is the dialog module's.
+    u32 dialogFlags() override { return dialogGetFlags(); }
+    void setDialogFlag(u32 bit, bool on) override { dialogSetFlags(bit, on ? 1 : 0); }
 };
 
 struct GameMainState {

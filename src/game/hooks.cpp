@@ -17,8 +17,11 @@ void gameInstallHooks() {
                                             .enterSpace = gameEnterSpace,
                                             .setStationView = setStationView,
                                             .setupStationScreen = setupStationScreen};
+    static constexpr FrontendGameHooks kFrontend = {
+        .pause = gamePause, .closeSpaceView = [] { gameOpen3DView(0, 0, 0, 0); }};
     mediaSetGameHooks(&kMedia);
     shipSetGameHooks(&kShip);
+    frontendSetGameHooks(&kFrontend);
 }
 
 void installLayerHooks() {

@@ -6,6 +6,7 @@
 
 #include "engine3d/bitmap.h"
 #include "engine3d/view.h"
+#include "frontend/historyscreen.h"
 #include "frontend/key.h"
 #include "game/gameloop.h"
 #include "game/spaceflight.h"

@@ -10,6 +10,7 @@
 #include "engine3d/view.h"
 #include "frontend/dialog.h"
 #include "frontend/key.h"
+#include "frontend/message.h"
 #include "game/gameloop.h"
 #include "game/scriptops/intsound.h"
 #include "media/music.h"

@@ -14,6 +14,7 @@
 #include "game/gameloop.h"
 #include "game/spaceflight.h"
 #include "krx/gfx/color.h"
+#include "krx/input/input.h"
 #include "pcx/pcx_writer.h"
 #include "shell/config.h"
 #include "shell/settings.h"
@@ -293,6 +294,7 @@ TEST_F(StationScreenTest, ControlFunctionsAsATable) {
         int quit, helm, library;
         std::vector<std::string> keyCalls;
         const char* debug;
+        int history = 0;  // the history screen ran (it took the Escape waiting for it)
     } cases[] = {
         {"Helm", 0, kRegionRelease, 0, 1, 0, {}, ""},
         {"Helm", 0, kRegionPress, 0, 0, 0, {}, ""},
@@ -300,7 +302,18 @@ TEST_F(StationScreenTest, ControlFunctionsAsATable) {
         {"Helm", kShipHyperspace, kRegionRelease, 0, 0, 0, {}, ""},
         {"ExitGame", 0, kRegionRelease, 1, 0, 0, {}, ""},
         {"exitmission", 0, kRegionRelease, 0, 0, 0, {"keyExitMission"}, ""},
-        {"History", 0, kRegionRelease, 0, 0, 0, {"doHistoryInterface"}, ""},
+        // The history screen, without its animation; its regions' pointer
+        // goes back to the default as they are deleted.
+        {"History",
+         0,
+         kRegionRelease,
+         0,
+         0,
+         0,
+         {},
+         "db_fopen() failed, flicLoad(anims\\mainicon.flc)\n"
+         "mouseSetFrame: couldn't find default.mdf\n",
+         1},
         {"Library", 0, kRegionRelease, 0, 0, 0, {}, "Couldn't find science system\n"},
         {"Tactical",
          0,
@@ -321,7 +334,10 @@ TEST_F(StationScreenTest, ControlFunctionsAsATable) {
         wintest::debugLog().clear();
         ship->flags = c.shipFlags;
         windowSelectIndex(window);
+        input_flush_events();
+        input_push_key(27);
         interfaceControlFunction(r, r->argument, c.code);
+        EXPECT_EQ(input_pop_event() == -1 ? 1 : 0, c.history) << c.control;
         EXPECT_EQ(gameQuitRequested(), c.quit) << c.control;
         EXPECT_EQ(g_helmCalls, c.helm) << c.control;
         EXPECT_EQ(keyStandInCalls(), c.keyCalls) << c.control;

@@ -3,15 +3,20 @@
 
 #include "frontend/credits.h"
 #include "frontend/dialog.h"
+#include "frontend/dialogmedia.h"
 #include "frontend/hooks.h"
 #include "frontend/joystick.h"
 #include "frontend/key.h"
 #include "frontend/mainmenu.h"
+#include "frontend/message.h"
 
 namespace testsupport {
 
 void resetFrontendLayer() {
+    frontendHooksReset();
     dialogModuleReset();
+    dialogMediaReset();
+    messageReset();
     keyStandInReset();
     mainMenuStandInReset();
     joystickStandInReset();

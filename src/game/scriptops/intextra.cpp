@@ -26,6 +26,11 @@ bool copyLocation(const GalaxyLocation& from, ScriptLocation* out) {
     return true;
 }
 
+// The dialog score: the chosen option's score adds to it.
+void addOptionScore(const char* /*reply*/, int /*option*/, int score) {
+    intflowAddOptionScore(score);
+}
+
 }  // namespace
 
 void intextraInstallRecordHooks() {
@@ -61,7 +66,7 @@ void intextraInit() {
     intspaceopsRegisterOperations();
     libraryInit();
     // Every dialog option the player chooses adds its score.
-    saySetOptionCallback(intflowAddOptionScore);
+    saySetOptionCallback(addOptionScore);
     intflowSetScore(0);
     shipDiedCallback(ShipDeathCallBack);
     shipDamageCallback(ShipDamageCallBack);
