@@ -402,7 +402,7 @@ int showPopup(const OptionWindow& w, const DialogOption& o) {
             windowDrawTextLine(id, lines[i], static_cast<int>(std::strlen(lines[i])), width, height,
                                g_say.marginX, g_say.marginY + i * lineHeight(),
                                textFlags(windowGetTextColorIndex()), o.justification);
-        wm_show(id);
+        sayShowBox(id);
     }
     windowFreeTextLines(lines, count);
     windowSetFont(font);
@@ -478,7 +478,9 @@ int sayShowReply(int level, int position) {
         }
         dialogMediaStop();
         dialogMediaClose();
-        if (n == 0) return -1;
+        // A quit request ends the talk here: a reply that passes on would
+        // not poll again.
+        if (n == 0 || g_say.quit) return -1;
         replyToRun(level).kept = 0;
         return 0;
     }
@@ -820,7 +822,7 @@ void saySetOptionCallback(SayOptionCallback callback) { g_say.optionCallback = c
 int sayMessageBox(const char* title, const char* text, int timeoutSeconds) {
     wm_set_compose_mode(1);
     const int box = sayOpenBox(title, text, -1, g_say.replyJustification);
-    if (box >= 0) wm_show(box);
+    sayShowBox(box);
     const u32 start = host::ticks();
     bool answered = false;
     for (;;) {
@@ -953,6 +955,13 @@ int sayOpenBox(const char* title, const char* text, int row, int justification) 
     if (text)
         windowPrintRect(id, text, textW, height - top, g_say.marginX, top, flags, justification);
     return id;
+}
+
+void sayShowBox(int id) {
+    if (id < 0) return;
+    // A new window is on top already, where showing it draws nothing.
+    wm_show(id);
+    wm_draw(id);
 }
 
 void sayCloseAll() {

@@ -116,6 +116,8 @@ int sayRunDepth();
 // reply window's settings: at the row (of 480, scaled; -1 centred). -1
 // when none could be made.
 int sayOpenBox(const char* title, const char* text, int row, int justification);
+// Raises a window made by sayOpenBox and draws it.
+void sayShowBox(int id);
 // Frees every level and the scroll settings (the shutdown).
 void sayCloseAll();
 

@@ -156,7 +156,7 @@ int startMedium(const char* media, const char* title, const char* text, int just
         color_build_inverse_map(palette, keep);
     }
     g_media.box = sayOpenBox(title, text, reply ? kReplyRow : kCentredRow, justification);
-    if (g_media.box >= 0) wm_show(g_media.box);
+    sayShowBox(g_media.box);
     mouseRefresh();
     mouse_show();
     return kind;
@@ -228,6 +228,7 @@ int dialogFindMedia(const char* name, int movieCheck) {
 
 int dialogPlayMedia(const char* name) {
     g_media.kind = kMediaNone;
+    g_media.soundStarted = false;
     if (dialogIsNoMedia(name)) return kMediaNone;
     const int kind = dialogFindMedia(name, 0);
     switch (kind) {

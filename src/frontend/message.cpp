@@ -223,7 +223,7 @@ void infobarShow() {
     const int height = count * row + kInfobarPadding;
     if (windowCreate(kInfobar, 0, kInfobarY, windowGetScreenWidth(), height,
                      static_cast<u32>(windowRgbIndex(0, 0, 0)), kInfobarFlags) >= 0 &&
-        windowPush(kInfobar)) {
+        windowPush(kInfobar) >= 0) {
         drawWindowBorder();
         const int window = windowGetCurrentId();
         const u32 white = static_cast<u32>(windowRgbIndex(31, 31, 31)) | kTextFlagTransparent;
