@@ -197,7 +197,13 @@ std::string dialogMovieFileName(const char* name) {
     if (stem.size() > kShortName) {
         const size_t dot = path.rfind('.');
         if (dot != std::string::npos) path.resize(dot);
-        if (path.size() >= kExtensionChars) path.insert(path.size() - kExtensionChars, ".");
+        if (path.size() >= kExtensionChars) {
+            const size_t cut = path.size() - kExtensionChars;
+            std::string rewritten = path.substr(0, cut);
+            rewritten += '.';
+            rewritten.append(path, cut, kExtensionChars);
+            path = std::move(rewritten);
+        }
     }
     return path;
 }

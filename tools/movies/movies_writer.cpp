@@ -22,6 +22,14 @@ bool sameName(std::string_view a, std::string_view b) {
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
+// "\"NAME\": ", the start of a message about a file name.
+std::string quoted(std::string_view name) {
+    std::string out(1, '"');
+    out.append(name);
+    out.append("\": ");
+    return out;
+}
+
 // What a movie file name holds, before the source's tables give it an
 // identifier.
 struct FileParts {
@@ -37,7 +45,7 @@ bool splitFile(std::string_view path, FileParts* out, std::string* error) {
     const size_t slash = path.find_last_of("/\\");
     const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
     auto fail = [&](const std::string& what) {
-        if (error) *error = "\"" + std::string(base) + "\": " + what;
+        if (error) *error = quoted(base) + what;
         return false;
     };
     if (base.size() < 3) return fail("too short");
@@ -98,7 +106,7 @@ bool identifierOf(const MovieListSource& source, std::string_view path, u32* id,
     FileParts parts;
     if (!splitFile(path, &parts, error)) return false;
     auto fail = [&](const std::string& what) {
-        if (error) *error = "\"" + std::string(path) + "\": " + what;
+        if (error) *error = quoted(path) + what;
         return false;
     };
     size_t index = 0;
