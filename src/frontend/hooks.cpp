@@ -32,7 +32,7 @@ void frontendInstallHooks() {
                                                       .showInfobar = infobarShow,
                                                       .enableKeyDispatch = keyEnableDispatch,
                                                       .runCredits = creditsRun};
-    static constexpr MediaFrontendHooks kMedia = {.messageQueueStep = mmQueueUpdate,
+    static constexpr MediaFrontendHooks kMedia = {.messageQueueStep = mmUpdate,
                                                   .dialogFlags = dialogGetFlags};
     static constexpr ShipFrontendHooks kShip = {.enableKeyDispatch = keyEnableDispatch,
                                                 .suspendKeyDispatch = keySuspendDispatch,

@@ -98,6 +98,8 @@ void mmQueueUpdate() {
     }
 }
 
+void mmUpdate() { mmQueueUpdate(); }
+
 int mmQueueLength() { return static_cast<int>(g_msg.queue.size()); }
 
 // ---- messages said at once -----------------------------------------------------------

@@ -35,6 +35,9 @@ void mmQueueClear();
 // suspended, the pending media callbacks first; then the head of the queue
 // starts when no line of the dialog priority plays.
 void mmQueueUpdate();
+// The message system's per-frame work, which the voice layer's update runs:
+// the queue's step.
+void mmUpdate();
 // The number of queued messages (tests).
 int mmQueueLength();
 
