@@ -4,6 +4,7 @@
 #include "ai/combat/objagent.h"
 #include "ai/combat/photon.h"
 #include "ai/combat/tractor.h"
+#include "ai/flight/timestep.h"
 #include "ai/planner/shipai.h"
 #include "ship/hooks.h"
 #include "space/hooks.h"

@@ -11,6 +11,7 @@
 #include "host/files.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "krx/files/strings.h"
 #include "krx/gfx/color.h"
 #include "krx/gfx/text.h"
@@ -125,18 +126,13 @@ DialogState g_say;
 Text copyOf(const char* s) { return s ? Text(s) : std::nullopt; }
 const char* cstr(const Text& t) { return t ? t->c_str() : nullptr; }
 
-void copyMedia(char (&field)[kMediaNameSize], const char* name) {
-    std::memset(field, 0, sizeof field);
-    std::strncpy(field, name, kMediaNameSize - 1);
-}
-
 // A media argument: none stores "empty", with the debug line.
 void storeMedia(char (&field)[kMediaNameSize], const char* name) {
     if (!name) {
         debug_printf("%s", kMissingMediaLine);
         name = kNoMedia;
     }
-    copyMedia(field, name);
+    copyTextField(field, name);
 }
 
 int lineHeight() { return text_height ? text_height() : 0; }
@@ -210,7 +206,7 @@ int addReply(const char* name, const char* text, const char* media) {
     r.title = g_say.title;
     r.name = copyOf(name);
     r.text = copyOf(text);
-    copyMedia(r.media, media);
+    copyTextField(r.media, media);
     r.font = static_cast<i16>(windowGetFont());
     r.justification = g_say.replyJustification;
     level->current = static_cast<int>(level->replies.size()) - 1;
@@ -223,7 +219,7 @@ DialogOption* addOption(const char* text, int kind, int score) {
     if (!reply) return nullptr;
     DialogOption& o = reply->options.emplace_back();
     o.text = copyOf(text);
-    copyMedia(o.media, kNoMedia);
+    copyTextField(o.media, kNoMedia);
     o.kind = kind;
     o.score = score;
     o.font = static_cast<i16>(windowGetFont());

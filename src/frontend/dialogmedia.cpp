@@ -14,6 +14,7 @@
 #include "host/files.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "krx/gfx/color.h"
 #include "krx/input/input.h"
@@ -81,11 +82,6 @@ struct MediaState {
 MediaState g_media;
 
 bool subtitlesOff() { return (g_media.flags & kDialogSubtitlesOff) != 0; }
-
-void copyName(char (&field)[kMediaNameSize], const char* name) {
-    std::memset(field, 0, sizeof field);
-    if (name) std::strncpy(field, name, kMediaNameSize - 1);
-}
 
 bool exists(const char* path) {
     ArchiveEntry entry;
@@ -342,7 +338,7 @@ void dialogMediaProgramExited(ScriptProgram* program) {
 }
 
 void dialogSetWindowName(const char* name) {
-    windowCopyName(g_media.window, name ? name : kDefaultWindow);
+    copyTextField(g_media.window, name ? name : kDefaultWindow);
 }
 
 const char* dialogWindowName() { return g_media.window; }
@@ -460,7 +456,7 @@ bool dialogMediaReplaced() { return g_media.replaced; }
 bool dialogMediaOptionMoviePlayed() { return g_media.optionMoviePlayed; }
 void dialogMediaSetOptionMoviePlayed(bool on) { g_media.optionMoviePlayed = on; }
 
-void dialogSetPendingOptionMedia(const char* name) { copyName(g_media.pendingOption, name); }
+void dialogSetPendingOptionMedia(const char* name) { copyTextField(g_media.pendingOption, name); }
 const char* dialogPendingOptionMedia() { return g_media.pendingOption; }
 
 bool dialogSoundPlaying() { return g_media.sound && soundIsPlaying(g_media.sound); }

@@ -132,7 +132,7 @@ void addButton(const std::string& name, const Box& box, WindowButtonCallback cal
 void buildList(char** lines, int count) {
     const u32 white = static_cast<u32>(windowRgbIndex(31, 31, 31));
     ScrollDevice* bar = scrollCreate();
-    SystemsImage image;
+    StationImage image;
     systemsLoadImage(kScrollPicture, &image);
     const bool cells = image.pixels && image.width >= 2 * kArrowWidth &&
                        image.height >= 2 * kArrowHeight + kThumbSide;

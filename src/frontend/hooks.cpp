@@ -7,6 +7,7 @@
 #include "frontend/message.h"
 #include "media/hooks.h"
 #include "ship/hooks.h"
+#include "station/frontlink.h"
 #include "toolkit/hooks.h"
 
 namespace {
@@ -40,7 +41,18 @@ void frontendInstallHooks() {
                                                 .logMessage = logLine,
                                                 .infobarSuppressed = mmInfobarSuppressed,
                                                 .showInfobar = infobarShow};
+    static constexpr StationFrontLink kStation = {.infobarClose = infobarClose,
+                                                  .keySetFireKeysEnabled = keySetFireKeysEnabled,
+                                                  .keyStackDepth = keyStackDepth,
+                                                  .keySubmenuPrepare = keySubmenuPrepare,
+                                                  .keyAllocList = keyAllocList,
+                                                  .keyRecordInstalls = keyRecordInstalls,
+                                                  .keySetFunctionItem = keySetFunctionItem,
+                                                  .keyInstall = keyInstall,
+                                                  .keySubmenuOpen = keySubmenuOpen,
+                                                  .keyScriptCall = keyScriptCall};
     toolkitSetFrontendHooks(&kToolkit);
     shipSetFrontendHooks(&kShip);
     mediaSetFrontendHooks(&kMedia);
+    stationSetFrontLink(kStation);
 }

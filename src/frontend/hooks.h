@@ -19,7 +19,7 @@ const FrontendGameHooks& frontendGameHooks();
 void frontendHooksReset();
 
 // Installs the front end's functions into the hooks of the toolkit, the
-// media layer and the ship model (joystick buttons, the info bar, the key
-// dispatch, the credits, crew messages and their queue, the dialog flag
-// word).
+// media layer, the ship model and the stations (joystick buttons, the info
+// bar, the key dispatch and the fire keys, the credits, crew messages and
+// their queue, the dialog flag word, the bridge submenu of script keys).
 void frontendInstallHooks();

@@ -52,6 +52,9 @@ void modulesShutdown();
 
 // Hooks handed to the libraries.
 void onFocusChange(int active);
+// A pass of the network's waiting loops: the input poll (which runs the
+// frame tick) and the sound service.
+void networkWaitPass();
 // The subtitle file of a movie: the first character after the last "."
 // becomes the language's letter. The result is a static buffer.
 const char* subtitleFileName(const char* movieName);

@@ -103,7 +103,7 @@ public:
         return NetStatus::Ok;
     }
 
-    bool receive(u8* buffer, size_t capacity, size_t* size) override {
+    bool receive(u8* buffer, size_t capacity, size_t* size, NetAddress* sender) override {
         // Non-blocking reads until one is taken or none is left; the
         // bytes-waiting query is not used (an empty datagram at the head
         // would report 0 and stall reception).
@@ -121,6 +121,15 @@ public:
                     from.sin_port == self_.sin_port)
                     continue;  // our own broadcast
                 *size = static_cast<size_t>(n);
+                if (sender) {
+                    // The sender's node is its unicast socket's address and
+                    // port, as its own address() gives them.
+                    *sender = NetAddress{};
+                    std::memcpy(sender->network, kNetworkNumber, 4);
+                    std::memcpy(sender->node, &from.sin_addr.s_addr, 4);
+                    std::memcpy(sender->node + 4, &from.sin_port, 2);
+                    sender->socket = socket_;
+                }
                 return true;
             }
         }

@@ -56,9 +56,10 @@ public:
     // port of that socket number).
     virtual NetStatus sendTo(const NetAddress& to, const u8* data, size_t size) = 0;
     // Takes the next waiting datagram: true with its first `capacity` bytes
-    // copied and *size its length (which may be 0, or larger than the
-    // capacity); false when none is waiting.
-    virtual bool receive(u8* buffer, size_t capacity, size_t* size) = 0;
+    // copied, *size its length (which may be 0, or larger than the
+    // capacity) and, when `from` is given, the address of the port that
+    // sent it; false when none is waiting.
+    virtual bool receive(u8* buffer, size_t capacity, size_t* size, NetAddress* from = nullptr) = 0;
 };
 
 class DatagramNetwork {

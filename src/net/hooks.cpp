@@ -1,5 +1,6 @@
 #include "net/hooks.h"
 
+#include "net/netmisc.h"
 #include "net/network.h"
 #include "ship/hooks.h"
 

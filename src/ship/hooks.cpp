@@ -118,7 +118,8 @@ constexpr ShipNetHooks kNetDefaults = {.isOpen = notOpen,
 
 int everySystem(const ShipResource* /*resource*/) { return 1; }
 // The name as it stands: a ship's or a space object's.
-const char* ownName(const ShipRecord* /*ship*/, const void* target, int kind) {
+const char* ownName(const ShipRecord* /*ship*/, const void* target, int kind,
+                    float /*distanceSquared*/) {
     if (!target) return "";
     if (kind == kScanShip) return static_cast<const ShipRecord*>(target)->name;
     return objmgrGetName(static_cast<const SpaceObject*>(target));

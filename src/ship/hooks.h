@@ -12,12 +12,14 @@ struct BridgeScreen;
 struct Point3D;
 struct ShipRecord;
 struct ShipResource;
+struct ShipSystem;
 struct ShotRecord;
 
 using ShipTurnRoutine = int (*)(ShipRecord* ship);
 using ShipWarpRoutine = void (*)(ShipRecord* ship);
-// A station function (the same type as ship/core/resource.h's).
-using StationFn = void (*)(ShipRecord* ship);
+// A station entry (the same type as ship/core/resource.h's): the ship and
+// the bridge system it was entered through.
+using StationFn = void (*)(ShipRecord* ship, ShipSystem* system);
 
 // Into the AI: the agents that fly ships, their orders, the camera, the
 // fire and tractor tests, the guidance of torpedoes.
@@ -125,10 +127,11 @@ struct ShipStationHooks {
     // 1 when engineering can damage the system (engineerSystemFilter).
     // Default: 1.
     int (*systemFilter)(const ShipResource* resource);
-    // Science: the target's name as the sensors report it
-    // (scanGetTargetName) and the scanner texts (scanInitStrings,
+    // Science: the target's name as the sensors report it at that squared
+    // distance (scanGetTargetName) and the scanner texts (scanInitStrings,
     // scanShutdown). Default: the name as it stands; nothing.
-    const char* (*targetName)(const ShipRecord* ship, const void* target, int kind);
+    const char* (*targetName)(const ShipRecord* ship, const void* target, int kind,
+                              float distanceSquared);
     void (*initScanStrings)();
     void (*shutdownScan)();
     // Communications: frees the ship's objectives (commDeleteObjectives).

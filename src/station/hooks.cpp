@@ -2,8 +2,8 @@
 
 #include "host/files.h"
 #include "ship/hooks.h"
-#include "station/comm.h"
 #include "station/engineer.h"
+#include "station/objectives.h"
 #include "station/scan.h"
 #include "station/stations.h"
 #include "station/systems.h"
@@ -21,6 +21,9 @@ StationFn findStationFunction(const char* name) {
     return nullptr;
 }
 
+void deleteObjectives(ShipRecord* ship) { commDeleteObjectives(ship); }
+void exitInterface() { systemsExitInterface(); }
+
 }  // namespace
 
 void stationInstallHooks() {
@@ -32,9 +35,9 @@ void stationInstallHooks() {
                                                .targetName = scanGetTargetName,
                                                .initScanStrings = scanInitStrings,
                                                .shutdownScan = scanShutdown,
-                                               .deleteObjectives = commDeleteObjectives,
+                                               .deleteObjectives = deleteObjectives,
                                                .interfaceActive = systemsIsActive,
-                                               .exitInterface = systemsExitInterface,
+                                               .exitInterface = exitInterface,
                                                .findStationFunction = findStationFunction};
     shipSetStationHooks(&kShip);
 }

@@ -34,13 +34,4 @@ void libraryDeleteEntry(const char* library, const char* topic) {
 void libraryInit() {}
 void libraryFreeAll() {}
 
-namespace {
-int g_libraryCalls = 0;
-}
-
-void doLibrary(ShipRecord* /*ship*/, ShipSystem* /*science*/) { ++g_libraryCalls; }
-int doLibraryCalls() { return g_libraryCalls; }
-void libraryStandInReset() {
-    g_libraryCalls = 0;
-    g_library = LibraryStandIn{};
-}
+void libraryStandInReset() { g_library = LibraryStandIn{}; }

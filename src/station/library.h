@@ -26,11 +26,5 @@ struct LibraryStandIn {
 };
 LibraryStandIn& libraryStandIn();
 
-struct ShipRecord;
-struct ShipSystem;
-// Opens the science station in reference-library mode (modal). The
-// stand-in counts its calls.
-void doLibrary(ShipRecord* ship, ShipSystem* science);
-int doLibraryCalls();
-// Forgets the calls and the log (tests).
+// Forgets the log (tests).
 void libraryStandInReset();

@@ -1,43 +1,132 @@
-// The stations' system screens: the image loader and pixel address the
-// interface utilities use (toolkit/sysimage.h), and the interface state
-// that every full-screen screen shares.
-// STAND-IN until the module is built: the interface state's flags are
-// kept, systemsExitInterface and systemsAbortInterface set them and count
-// their calls, the ship callbacks end or abort the screen of their ship;
-// the stations themselves are missing. Listed under "Stand-ins" in
-// docs/STANDINS.md.
+// What every bridge station shares: the one interface state of the
+// full-screen screens (stations, the main menu over space flight, the
+// dialog pictures and movies, the history screen), the station loops'
+// input poll, the ship callbacks that end a screen when its ship dies or
+// goes, the "leaveStation" region, the looping background sound, the pan
+// and zoom buttons of the star map and the object view, the health colour
+// of a ship part, and a ship's selectable resources with their row of
+// buttons (station pictures: station/image.h).
+//
+// A screen nested inside another (a station entered while another
+// full-screen screen is up) saves the outer screen's state and gives it
+// back when it ends (systemsSaveOuter, systemsRestoreOuter): while nested,
+// the outer screen's ship stays protected by the died and delete
+// callbacks, and an abort reaches every screen that is up.
 #pragma once
 
 #include "host/types.h"
 #include "toolkit/sysimage.h"
+#include "toolkit/winbutton.h"
 
+struct Region;
 struct ShipRecord;
+struct ShipResource;
+struct SoundRecord;
 
-// The interface state. Flags start at 0, the ship at null.
+// The interface state. Flags start at 0, the ship at null; the two
+// selections (-1 = none) are written by the stations before use.
 struct SystemsState {
     u8 systemsLeaveFlag;       // the entry loop ends after the current screen
     u8 systemsScreenExitFlag;  // the running screen leaves its loop
     i32 systemsAbortFlag;      // end without touching the ship again
     i32 systemsActiveFlag;     // 1 while a full-screen screen is shown
     ShipRecord* systemsInterfaceShip;
-    i32 systemsBridgeAfterWarp;  // a screen ended while its ship warped
-    i32 systemsRedrawFlag;       // polled by the communications screen
+    i32 systemsBridgeAfterWarp;   // a screen ended while its ship warped
+    i32 systemsRedrawFlag;        // polled by the communications screen
+    u8 systemsLibraryMode;        // doScience shows the library station
+    u8 systemsDamageControlMode;  // doEng shows damage control
+    i32 stationSelection;
+    i32 stationButtonSelection;
 };
 SystemsState& systemsState();
 
-// 1 while a full-screen interface (a station, a menu, a dialog picture) is
-// up; systemsExitInterface makes the running station loop exit (both exit
-// flags), and systemsAbortInterface also marks it aborted.
+// ---- the interface state ----------------------------------------------------
 int systemsIsActive();
-void systemsExitInterface();
+// Sets the leave and screen-exit flags; 1.
+int systemsExitInterface();
+// Sets the abort flag and both exit flags, for every screen that is up.
 void systemsAbortInterface();
 void systemsRequestRedraw();
+// The station loops' input poll (the frame tick runs inside it): the key
+// code, -1 when none; Escape (27) also sets both exit flags.
+int systemsCheckEscape();
 // Registered while a screen is up: the interface ship's death ends the
 // screen, its deletion aborts it.
 void systemsShipDiedCallback(ShipRecord* ship);
 void systemsShipDeletedCallback(ShipRecord* ship);
-// For tests: the active flag, and the exit calls since the last reset.
-void systemsStandInSetActive(int active);
-int systemsStandInExitCalls();
-int systemsStandInAbortCalls();
-void systemsStandInReset();
+// The callback of the "leaveStation" region (5, 460)-(635, 480), argument
+// 99: release leaves the screen, enter and leave switch the pointer.
+void systemsLeaveStationCallback(Region* region, i32 argument, int event);
+
+// A screen entered while another is up: the outer state is saved (and the
+// background sound's file) before the inner screen takes the state, and
+// restored when it ends; the outer screen's ship keeps its protection.
+void systemsSaveOuter();
+void systemsRestoreOuter();
+// The number of outer screens saved.
+int systemsNestingDepth();
+
+// ---- the background sound ---------------------------------------------------
+// A looping streamed sound at the effects volume; a file that does not
+// load leaves no sound. A sound already playing is deleted first.
+void systemsStartBackgroundSound(const char* name);
+void systemsStopBackgroundSound();
+SoundRecord* systemsBackgroundSound();
+
+// ---- pan and zoom -----------------------------------------------------------
+// Button callbacks (code 0 up, 1 down, 2 left, 3 right, 4 zoom in, 5 zoom
+// out; event 0 pressed or repeated, 1 released). A held pan button steps
+// 2, 7, 12 ... up to 100; a held zoom button 0.05 up to 0.5.
+void systemsMapPanZoom(i32 code, int event);
+void systemsObjectPanZoom(i32 code, int event);
+
+// ---- colours ----------------------------------------------------------------
+// The palette index nearest to green (health from 0.75), yellow (from 0.5)
+// or red; `highlighted` is ignored.
+u8 systemsStatusColor(const ShipResource* resource, int highlighted);
+// The object view's after-frame hook of the stations: nothing.
+void systemsEmptyCallback();
+
+// ---- selectable systems and their buttons -----------------------------------
+// The ship's resources without a parent and without the hidden flag, in
+// the ship's order, in a tracked zeroed array the caller frees; null and 0
+// when there are none.
+void systemsGetUsableSystems(const ShipRecord* ship, ShipResource*** list, int* count);
+
+constexpr u32 kSystemButtonsOneColumn = 0x1000;
+constexpr u16 kNoHoverImage = 0xFFFF;
+
+// The look of a row of system buttons: image positions in the picture,
+// the button size and the column gap in 640 x 480 units.
+struct SystemButtonLayout {
+    u16 downX, downY;
+    u16 upX, upY;
+    u16 hoverX, hoverY;  // kNoHoverImage: none
+    i32 width, height;
+    i32 gap;
+    StationImage image;
+};
+// One button per resource, named by it and showing its display name, in
+// two columns (one with kSystemButtonsOneColumn), positions and sizes
+// scaled to the screen rounding up; the buttons form one radio group.
+// `ids` gets a tracked array of the platform button ids (null for a count
+// of 0); the callback receives (index, event).
+void systemsCreateSystemButtons(int** ids, ShipResource* const* resources, int count, int x, int y,
+                                const SystemButtonLayout* layout, WindowButtonCallback callback,
+                                u32 flags);
+// The default layout (down at (0, 18), up at (0, 0), no hover, 113 x 14,
+// gap 4) over the picture.
+void systemsCreateSystemButtonsDefault(int** ids, ShipResource* const* resources, int count, int x,
+                                       int y, const StationImage* image,
+                                       WindowButtonCallback callback, u32 flags);
+// Deletes the current window's buttons named by the resources (and then
+// the button "Back").
+void systemsDeleteButtons(ShipResource* const* resources, int count);
+void systemsDeleteButtonsAndBack(ShipResource* const* resources, int count);
+
+// A 640 x 480 coordinate scaled to the screen, rounding up.
+int systemsScaleX(int x);
+int systemsScaleY(int y);
+
+// Everything back to the start, the background sound deleted (tests).
+void systemsReset();

@@ -1,22 +1,35 @@
 #include "toolkit/sysimage.h"
 
+#include <cstddef>
+
 #include "shell/pcx.h"
 
-int systemsLoadImage(const char* name, SystemsImage* image) {
-    if (!image) return 0;
-    *image = SystemsImage{};
+namespace {
+
+void loadImage(const char* name, StationImage* image, bool remap) {
+    if (!image) return;
+    *image = StationImage{};
     int width = 0, height = 0;
-    u8* pixels = name ? pictureLoadRemapped(name, &width, &height) : nullptr;
-    if (!pixels) return 0;
+    u8* pixels = !name   ? nullptr
+                 : remap ? pictureLoadRemapped(name, &width, &height)
+                         : pictureLoad(name, &width, &height);
+    if (!pixels) return;
     image->pixels = pixels;
     image->width = width;
     image->height = height;
     image->pitch = width;
-    return width;
 }
 
-u8* systemsImagePixel(const SystemsImage* image, int x, int y) {
-    if (!image || !image->pixels || x == -1 || y == -1) return nullptr;
-    return image->pixels + static_cast<size_t>(y) * static_cast<size_t>(image->pitch) +
-           static_cast<size_t>(x);
+}  // namespace
+
+void systemsLoadImage(const char* name, StationImage* image) { loadImage(name, image, true); }
+
+void systemsLoadImageRaw(const char* name, StationImage* image) { loadImage(name, image, false); }
+
+u8* systemsImagePixel(const StationImage* image, int x, int y) {
+    if (!image || !image->pixels) return nullptr;
+    const int px = static_cast<i16>(x), py = static_cast<i16>(y);
+    if (px < 0 || py < 0 || px >= image->width || py >= image->height) return nullptr;
+    return image->pixels + static_cast<size_t>(py) * static_cast<size_t>(image->pitch) +
+           static_cast<size_t>(px);
 }

@@ -1,21 +1,24 @@
-// The system screens' pictures: a picture loaded for cutting into the cells
-// of interface controls (the scroll lists' arrows and thumb), and the
-// address of a cell's pixel. The stations' system screens (station/systems)
-// offer them; they live here because the interface utilities below the
-// stations use them.
+// Station pictures: a picture a station holds (its buttons' images, its
+// backgrounds) as 8-bit palette indices, and the address of one pixel. The
+// bridge stations (station/systems) offer them; they live here because the
+// interface utilities below the stations (the scroll lists' arrows and
+// thumb) use them too.
 #pragma once
 
 #include "host/types.h"
 
-struct SystemsImage {
+struct StationImage {
     u8* pixels = nullptr;  // tracked allocator; the owner frees it
     int width = 0;
     int height = 0;
-    int pitch = 0;
+    int pitch = 0;  // = width
 };
 
-// Loads a picture (its name through the picture loader's path mapping)
-// remapped to the game palette into the record; its width, 0 on failure.
-int systemsLoadImage(const char* name, SystemsImage* image);
-// The address of pixel (x, y), or null when x or y is -1.
-u8* systemsImagePixel(const SystemsImage* image, int x, int y);
+// The picture remapped to the game palette (the name goes through the
+// picture loader's name hook); a failed load leaves null pixels.
+void systemsLoadImage(const char* name, StationImage* image);
+// The same with the picture's own palette (pictureGetPalette).
+void systemsLoadImageRaw(const char* name, StationImage* image);
+// The address of pixel (x, y), x and y taken as signed 16-bit values;
+// null outside the image (so for -1 = 0xFFFF, "no image").
+u8* systemsImagePixel(const StationImage* image, int x, int y);

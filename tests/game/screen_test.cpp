@@ -22,7 +22,8 @@
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/ship.h"
-#include "station/library.h"
+#include "station/screens.h"
+#include "station/systems.h"
 #include "support/test_support.h"
 #include "toolkit/mousemgr.h"
 #include "toolkit/window_fixture.h"
@@ -32,7 +33,7 @@ namespace {
 using wintest::WindowFixture;
 
 int g_helmCalls = 0;
-void helmStation(ShipRecord*) { ++g_helmCalls; }
+void helmStation(ShipRecord*, ShipSystem*) { ++g_helmCalls; }
 
 // Pointer pictures ".mou" are stored as PCX files.
 const char* pointerName(const char* name) {
@@ -347,7 +348,9 @@ TEST_F(StationScreenTest, ControlFunctionsAsATable) {
     shipAddSystem(ship, systemCreate("science", 10));
     interfaceControlFunction(region(window, "Library"), region(window, "Library")->argument,
                              kRegionRelease);
-    EXPECT_EQ(doLibraryCalls(), 1);
+    // The science entry in library mode: the library station's screen.
+    EXPECT_EQ(stationScreensStandInCalls(), std::vector<std::string>{"libraryStationInterface"});
+    EXPECT_EQ(systemsState().systemsLibraryMode, 0);
 }
 
 TEST_F(StationScreenTest, AClickAfterTheShipsDeletionDoesNothing) {

@@ -66,6 +66,22 @@ TEST_P(NetportTest, BroadcastsReachTheOtherPortsOfTheSocketOnly) {
     EXPECT_TRUE(drain(*a).empty());
 }
 
+TEST_P(NetportTest, EachDatagramNamesItsSendersAddress) {
+    auto a = open(socket), b = open(socket), c = open(socket);
+    host::NetAddress everyone = c->address();
+    std::memset(everyone.node, 0xFF, 6);
+    send(*a, c->address(), "unicast");
+    send(*b, everyone, "broadcast");
+    for (const host::DatagramPort* sender : {a.get(), b.get()}) {
+        u8 buffer[16];
+        size_t size = 0;
+        host::NetAddress from;
+        ASSERT_TRUE(c->receive(buffer, sizeof buffer, &size, &from));
+        EXPECT_EQ(std::memcmp(from.node, sender->address().node, 6), 0);
+        EXPECT_EQ(std::memcmp(from.network, sender->address().network, 4), 0);
+    }
+}
+
 TEST_P(NetportTest, AnEmptyDatagramDoesNotStallTheQueue) {
     auto a = open(socket), b = open(socket);
     send(*a, b->address(), "");

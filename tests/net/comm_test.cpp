@@ -35,7 +35,7 @@ TEST_F(CommLayerTest, TheEmptyDriverRefusesEverything) {
     CommDriver d;
     ASSERT_EQ(commSelectDriver(kCommNone, &d), kCommOk);
     EXPECT_EQ(d.init(), kCommNoTransport);
-    for (CommEntry entry : {d.shutdown, d.connect, d.disconnect, d.flush, d.status})
+    for (CommCall entry : {d.shutdown, d.connect, d.disconnect, d.flush, d.status})
         EXPECT_EQ(entry(), kCommNotInitialised);
     u8 buffer[kCommMaxPacket];
     int length = 3;

@@ -170,6 +170,48 @@ TEST_F(IpxTest, SeventyWaitingComeOutInOrder) {
     EXPECT_EQ(receive(), "");
 }
 
+TEST_F(IpxTest, EachPacketNamesItsSender) {
+    host::DatagramPort& a = barePort();
+    host::DatagramPort& b = barePort();
+    const auto d = datagram(bytesOf("x"));
+    a.sendTo(selfAddress(), d.data(), d.size());
+    b.sendTo(selfAddress(), d.data(), d.size());
+    for (const host::DatagramPort* sender : {&a, &b}) {
+        ASSERT_EQ(receive(), "x");
+        CommAddress from;
+        ASSERT_EQ(driver.source(&from), kCommOk);
+        EXPECT_EQ(std::memcmp(from.node, sender->address().node, 6), 0);
+    }
+}
+
+TEST_F(IpxTest, EachContextHasItsOwnDriver) {
+    // The fixture's driver runs in the layer's own context; a second
+    // machine in this process selects and connects one of its own.
+    {
+        CommContext other;
+        commUseContext(&other);
+        CommDriver second;
+        ASSERT_EQ(commSelectDriver(kCommIpx, &second), kCommOk);
+        ASSERT_EQ(second.init(), kCommOk);
+        ASSERT_EQ(second.connect(), kCommOk);
+        CommAddress secondAddress;
+        ASSERT_EQ(ipxGetAddress(&secondAddress), kCommOk);
+        EXPECT_NE(std::memcmp(secondAddress.node, self.node, 6), 0);
+        int length = 5;
+        ASSERT_EQ(second.send(&self, bytesOf("hello").data(), &length), kCommOk);
+        commUseContext(nullptr);
+        EXPECT_EQ(receive(), "hello");
+        EXPECT_EQ(commCurrentDriver(), &driver);
+        commUseContext(&other);
+        EXPECT_EQ(commCurrentDriver(), &second);
+        EXPECT_EQ(dev->network.openPorts(), 2);
+    }
+    // The context gave its port back, and the layer's own context is
+    // current again.
+    EXPECT_EQ(dev->network.openPorts(), 1);
+    EXPECT_EQ(commCurrentDriver(), &driver);
+}
+
 TEST_F(IpxTest, FlushEmptiesTheRing) {
     host::DatagramPort& other = barePort();
     const auto d = datagram(bytesOf("old"));

@@ -107,7 +107,7 @@ void shipLeaving(ShipRecord* ship) { notice("leaving", ship); }
 void powerOff(ShipRecord* /*ship*/) { ++g_fake.powerOffs; }
 int interfaceActive() { return g_fake.interfaceActive; }
 void exitInterface() { ++g_fake.interfaceExits; }
-void station(ShipRecord* /*ship*/) {}
+void station(ShipRecord* /*ship*/, ShipSystem* /*system*/) {}
 // The station functions that ship definitions name.
 StationFn stationNamed(const char* name) {
     for (const char* known : {"doNav", "doHelm", "doScience", "doComm", "doEng"})

@@ -3,6 +3,7 @@
 
 #include "ai/combat/fire.h"
 #include "ai/combat/tractor.h"
+#include "ai/flight/timestep.h"
 #include "ai/hooks.h"
 #include "ai/planner/aikernel.h"
 #include "ai/planner/shipai.h"
@@ -14,6 +15,7 @@ void resetAiLayer() {
     canTractorStandInReset();
     aiKernelReset();
     shipAIStandInReset();
+    aiTimeStepReset();
     resetShipLayer();
     aiInstallHooks();
 }

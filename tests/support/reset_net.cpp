@@ -6,13 +6,23 @@
 #include "net/comm/modem.h"
 #include "net/comm/serial.h"
 #include "net/hooks.h"
+#include "net/netface.h"
+#include "net/netstandin.h"
+#include "net/nettraffic.h"
+#include "net/netwatch.h"
 #include "net/network.h"
 
 namespace testsupport {
 
 void resetNetLayer() {
+    // The stand-ins' logs.
     networkStandInReset();
-    // The transports: the drivers give back their ports first.
+    netStandInReset();
+    netfaceStandInReset();
+    netwatchStandInReset();
+    // The netgames first (other machines' contexts give their ports back),
+    // then the transports' own drivers.
+    networkReset();
     ipxReset();
     modemReset();
     serialReset();

@@ -1,19 +1,35 @@
 // The reset of the station layer (see reset_all.h).
 #include "support/reset_all.h"
 
-#include "station/comm.h"
+#include "ship/core/ship.h"
 #include "station/engineer.h"
+#include "station/frontlink.h"
 #include "station/hooks.h"
 #include "station/library.h"
+#include "station/objectives.h"
+#include "station/objint.h"
+#include "station/scan.h"
+#include "station/screens.h"
+#include "station/scriptkey.h"
+#include "station/sysint.h"
 #include "station/systems.h"
 
 namespace testsupport {
 
 void resetStationLayer() {
+    stationFrontLinkReset();
+    // The script keys first: they leave the scripts' key handlers on.
+    keyScriptReset();
+    // The objectives go with their ships, before the ship layer frees them.
+    for (ShipRecord* ship = shipGetNext(nullptr); ship; ship = shipGetNext(ship))
+        commDeleteObjectives(ship);
+    systemsReset();
+    stationScreensStandInReset();
+    scanReset();
     engineerReset();
-    commStandInReset();
     libraryStandInReset();
-    systemsStandInReset();
+    objintStandInReset();
+    sysintStandInReset();
     resetNetLayer();
     stationInstallHooks();
 }

@@ -1,10 +1,12 @@
 #include "ai/math/vector3d.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 constexpr double kParallel = 1e-12;  // below this length a and b count as parallel
-}
+constexpr double kPi = 3.141592653589793;
+}  // namespace
 
 Vector3d Vector3d::Cross(const Vector3d& a, const Vector3d& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -23,8 +25,37 @@ double Vector3d::Normalize() {
 }
 
 Vector3d Vector3d::operator/(double s) const {
-    if (s == 0.0) throw DivideByZero{};
+    if (s == 0.0) throw DivideByZero{};  // true for -0.0 as well
     return {x / s, y / s, z / s};
+}
+
+Vector3d& Vector3d::Translate(const Vector3d& v) {
+    x += v.x;
+    y += v.y;
+    z += v.z;
+    return *this;
+}
+
+Vector3d& Vector3d::operator-=(const Vector3d& v) {
+    x -= v.x;
+    y -= v.y;
+    z -= v.z;
+    return *this;
+}
+
+Vector3d& Vector3d::operator*=(double s) {
+    x *= s;
+    y *= s;
+    z *= s;
+    return *this;
+}
+
+Vector3d& Vector3d::ClampComponents(const Vector3d& limit) {
+    for (int i = 0; i < 3; ++i) {
+        const double m = std::fabs(limit[i]);
+        (*this)[i] = std::clamp((*this)[i], -m, m);
+    }
+    return *this;
 }
 
 Vector3d Vector3d::AnyPerpendicular(const Vector3d& v) {
@@ -33,10 +64,15 @@ Vector3d Vector3d::AnyPerpendicular(const Vector3d& v) {
         if (std::fabs(v[i]) < std::fabs(v[k])) k = i;
     Vector3d e;
     e[k] = 1.0;
-    e = e - v * v[k];
+    // The axis less its projection on v: dividing by |v|^2 keeps the
+    // result square to v whatever v's length.
+    const double squared = v.LengthSquared();
+    if (squared > 0.0) e -= v * (v[k] / squared);
     e.Normalize();
     return e;
 }
+
+void Vector3d::AnyPerpendicular(const Vector3d& v, Vector3d& out) { out = AnyPerpendicular(v); }
 
 Matrix3d::Matrix3d(const float m[9])
     : rows{Vector3d(m[0], m[1], m[2]), Vector3d(m[3], m[4], m[5]), Vector3d(m[6], m[7], m[8])} {}
@@ -44,6 +80,15 @@ Matrix3d::Matrix3d(const float m[9])
 Matrix3d::Matrix3d(double m00, double m01, double m02, double m10, double m11, double m12,
                    double m20, double m21, double m22)
     : rows{Vector3d(m00, m01, m02), Vector3d(m10, m11, m12), Vector3d(m20, m21, m22)} {}
+
+Matrix3d::Matrix3d(const Vector3d& rotation) {
+    Vector3d u = rotation;
+    const double theta = u.Normalize();
+    const double s = std::sin(theta), c = std::cos(theta), t = 1.0 - c;
+    rows[0] = {t * u.x * u.x + c, t * u.x * u.y - s * u.z, t * u.x * u.z + s * u.y};
+    rows[1] = {t * u.x * u.y + s * u.z, t * u.y * u.y + c, t * u.y * u.z - s * u.x};
+    rows[2] = {t * u.x * u.z - s * u.y, t * u.y * u.z + s * u.x, t * u.z * u.z + c};
+}
 
 Matrix3d& Matrix3d::SetIdentity() {
     *this = Matrix3d(1, 0, 0, 0, 1, 0, 0, 0, 1);
@@ -61,17 +106,68 @@ Vector3d Matrix3d::operator*(const Vector3d& v) const {
     return {rows[0].Dot(v), rows[1].Dot(v), rows[2].Dot(v)};
 }
 
-Vector3d Matrix3d::TransposedTimes(const Vector3d& v) const {
+Vector3d Matrix3d::operator*(const float v[3]) const { return *this * Vector3d(v); }
+
+Matrix3d Matrix3d::operator*(const Matrix3d& b) const {
+    Matrix3d product;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            product.rows[i][j] =
+                rows[i].x * b.rows[0][j] + rows[i].y * b.rows[1][j] + rows[i].z * b.rows[2][j];
+    return product;
+}
+
+Matrix3d& Matrix3d::MultiplyBy(const Matrix3d& b) {
+    // Through a copy: rows written early must not feed later ones when b
+    // is this matrix.
+    *this = *this * b;
+    return *this;
+}
+
+Vector3d Matrix3d::TransposeTimes(const Vector3d& v) const {
     return rows[0] * v.x + rows[1] * v.y + rows[2] * v.z;
+}
+
+Matrix3d Matrix3d::TransposeTimes(const Matrix3d& b) const {
+    Matrix3d product;
+    for (int j = 0; j < 3; ++j) product.SetColumn(j, TransposeTimes(b.Column(j)));
+    return product;
 }
 
 bool Matrix3d::operator==(const Matrix3d& o) const {
     return rows[0] == o.rows[0] && rows[1] == o.rows[1] && rows[2] == o.rows[2];
 }
 
-Vector3d PerpendicularUnitInPlaneValue(const Vector3d& a, const Vector3d& b) {
-    Vector3d p = b - a * a.Dot(b);
+void Matrix3d::Orthonormalize() {
+    Vector3d a = Column(0), b = Column(1), c = Column(2);
+    a.Normalize();
+    b -= a * b.Dot(a);
+    b.Normalize();
+    // Both projections are taken from the original third column.
+    c -= a * a.Dot(c) + b * b.Dot(c);
+    c.Normalize();
+    SetColumn(0, a);
+    SetColumn(1, b);
+    SetColumn(2, c);
+}
+
+void OrthonormalizeFloatMatrix(float m[9]) {
+    Matrix3d wide(m);
+    wide.Orthonormalize();
+    for (int i = 0; i < 9; ++i) m[i] = static_cast<float>(wide.rows[i / 3][i % 3]);
+}
+
+void PerpendicularUnitInPlane(const Vector3d& a, const Vector3d& b, Vector3d& out) {
+    // b less its projection on a, divided by |a|^2 so a need not be a unit.
+    const double squared = a.LengthSquared();
+    Vector3d p = squared > 0.0 ? b - a * (a.Dot(b) / squared) : b;
     if (!(p.Normalize() >= kParallel)) p = Vector3d::AnyPerpendicular(a);
+    out = p;
+}
+
+Vector3d PerpendicularUnitInPlaneValue(const Vector3d& a, const Vector3d& b) {
+    Vector3d p;
+    PerpendicularUnitInPlane(a, b, p);
     return p;
 }
 
@@ -83,4 +179,6 @@ Vector3d RotateAboutAxis(const Vector3d& v, const Vector3d& axis, double angle) 
     return v * c + Vector3d::Cross(k, v) * s + k * (k.Dot(v) * (1.0 - c));
 }
 
-double SafeAcos(double x) { return std::acos(x < -1.0 ? -1.0 : x > 1.0 ? 1.0 : x); }
+double SafeAcos(double x) { return x > 1.0 ? 0.0 : x < -1.0 ? kPi : std::acos(x); }
+
+double SafeAsin(double x) { return x > 1.0 ? kPi * 0.5 : x < -1.0 ? kPi * -0.5 : std::asin(x); }

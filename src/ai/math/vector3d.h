@@ -11,6 +11,9 @@ struct MathError {};
 struct IndexRangeError : MathError {};
 struct DivideByZero : MathError {};
 
+inline constexpr double HALF_PI = 1.5707963267948966;
+inline constexpr double TWO_PI = 6.283185307179586;
+
 struct Vector3d {
     double x = 0.0, y = 0.0, z = 0.0;
 
@@ -36,19 +39,29 @@ struct Vector3d {
     Vector3d operator-(const Vector3d& o) const { return {x - o.x, y - o.y, z - o.z}; }
     Vector3d operator-() const { return {-x, -y, -z}; }
     Vector3d operator*(double s) const { return {x * s, y * s, z * s}; }
-    // Divided by s; s = 0 throws DivideByZero.
+    // Divided by s; s = +0 or -0 throws DivideByZero before anything changes.
     Vector3d operator/(double s) const;
+    // In place: this += v, this -= v, this *= s.
+    Vector3d& Translate(const Vector3d& v);
+    Vector3d& operator-=(const Vector3d& v);
+    Vector3d& operator*=(double s);
+    // In place: each component limited to -|limit_i| .. +|limit_i|.
+    Vector3d& ClampComponents(const Vector3d& limit);
     bool operator==(const Vector3d& o) const { return x == o.x && y == o.y && z == o.z; }
+    // True when all three components equal s exactly.
+    bool EqualsScalar(double s) const { return x == s && y == s && z == s; }
     double Dot(const Vector3d& o) const { return x * o.x + y * o.y + z * o.z; }
     static Vector3d Cross(const Vector3d& a, const Vector3d& b);
     double Length() const;
     double LengthSquared() const { return Dot(*this); }
     // Makes the vector a unit vector and returns its old length; a zero
-    // vector stays zero.
+    // vector stays zero and gives 0.
     double Normalize();
-    // A unit vector perpendicular to v (along the axis of v's smallest
-    // component, ties to the lower index, less its projection on v).
+    // A unit vector perpendicular to v: the axis of v's smallest component
+    // (ties to the lower index) less its projection on v. Any length of v
+    // will do; a zero v gives (1, 0, 0).
     static Vector3d AnyPerpendicular(const Vector3d& v);
+    static void AnyPerpendicular(const Vector3d& v, Vector3d& out);
 };
 
 // Three rows; element (i, j) is component j of row i. Default construction
@@ -61,6 +74,9 @@ struct Matrix3d {
     explicit Matrix3d(const float m[9]);
     Matrix3d(double m00, double m01, double m02, double m10, double m11, double m12, double m20,
              double m21, double m22);
+    // The rotation of a rotation vector (axis times angle in radians,
+    // right-handed); a zero vector gives the identity.
+    explicit Matrix3d(const Vector3d& rotation);
 
     // Row i; any other index throws IndexRangeError.
     Vector3d& operator[](int i) {
@@ -74,18 +90,33 @@ struct Matrix3d {
     void SetColumn(int k, const Vector3d& v);
 
     Vector3d operator*(const Vector3d& v) const;
+    Vector3d operator*(const float v[3]) const;
+    Matrix3d operator*(const Matrix3d& b) const;
+    // In place: this = this b (b may be this matrix itself).
+    Matrix3d& MultiplyBy(const Matrix3d& b);
     // The transposed matrix times v: element i is column i . v (for an
     // orientation, a world vector carried into the object's own frame).
-    Vector3d TransposedTimes(const Vector3d& v) const;
+    Vector3d TransposeTimes(const Vector3d& v) const;
+    // The transposed matrix times b.
+    Matrix3d TransposeTimes(const Matrix3d& b) const;
     bool operator==(const Matrix3d& o) const;
+    // Gram-Schmidt on the columns, in place: column 0 normalised, column 1
+    // made square to it, column 2 square to both.
+    void Orthonormalize();
 };
 
+// The same on an object's orientation of nine floats, in place.
+void OrthonormalizeFloatMatrix(float m[9]);
+
 // The unit vector in the plane of a and b perpendicular to a, on b's side;
-// any perpendicular of a when b is parallel to a.
+// any perpendicular of a when b is parallel to a. a need not be a unit
+// vector.
+void PerpendicularUnitInPlane(const Vector3d& a, const Vector3d& b, Vector3d& out);
 Vector3d PerpendicularUnitInPlaneValue(const Vector3d& a, const Vector3d& b);
 
 // v turned right-handedly by `angle` radians about the axis (normalised
 // here); a zero axis leaves v as it is.
 Vector3d RotateAboutAxis(const Vector3d& v, const Vector3d& axis, double angle);
-// The arc cosine with its argument clamped to -1..1.
+// The arc cosine and arc sine with their argument clamped to -1..1.
 double SafeAcos(double x);
+double SafeAsin(double x);

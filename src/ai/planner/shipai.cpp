@@ -10,7 +10,6 @@
 #include "engine3d/object.h"
 #include "host/files.h"
 #include "krx/core/alloc.h"
-#include "krx/core/debug.h"
 #include "shell/event.h"
 #include "shell/frameclock.h"
 #include "ship/core/condition.h"
@@ -124,7 +123,7 @@ struct ShipAgents {
     std::vector<ShipAIOrder> orders;
     u32 nextId = 1;
     bool registered = false;
-    double lastStep = 1.0;  // the last frame time above 0, in seconds
+    i32 netMotionStamp = 1;
 };
 
 ShipAgents g_ships;
@@ -290,17 +289,10 @@ int TickShipAI(ShipRecord* /*ship*/) { return 0; }
 void UpdateShipAIMotion(ShipRecord* /*ship*/) {}
 void* LoadAttackRecord(ShipRecord* /*ship*/) { return nullptr; }
 
-double GetAITimeStep() {
-    const double step = static_cast<double>(gameGetFrameDelta()) * 0.001;
-    if (step <= 0.0) {
-        debug_printf("WARNING: dt <= 0!\n");
-        return g_ships.lastStep;
-    }
-    g_ships.lastStep = step;
-    return step;
-}
-
 const std::vector<ShipAIOrder>& shipAIStandInOrders() { return g_ships.orders; }
+
+void SetNetMotionStamp(i32 stamp) { g_ships.netMotionStamp = stamp; }
+i32 shipAIStandInNetMotionStamp() { return g_ships.netMotionStamp; }
 
 void shipAIStandInReset() {
     for (RShipIA* agent : g_ships.agents) delete agent;

@@ -93,10 +93,11 @@ void MakeShipFlyInDirection(ShipRecord* ship, const float direction[3], float sp
 int TickShipAI(ShipRecord* ship);
 void UpdateShipAIMotion(ShipRecord* ship);
 void* LoadAttackRecord(ShipRecord* ship);
-// The frame time in seconds (the frame delta x 0.001); a time that is not
-// above 0 prints "WARNING: dt <= 0!" and gives the last good one (1.0 at
-// first).
-double GetAITimeStep();
+
+// The network motion smoothing's blend start (the stand-in keeps it:
+// shipAIStandInNetMotionStamp).
+void SetNetMotionStamp(i32 stamp);
+i32 shipAIStandInNetMotionStamp();
 
 // For tests: every order since the last reset, "word" with the ship's name
 // (and for the camera orders and the warp orders their values; for an

@@ -15,7 +15,8 @@
 #include "shell/settings.h"
 #include "space/world/gameclock.h"
 #include "space/world/starsys.h"
-#include "station/comm.h"
+#include "station/objectives.h"
+#include "station/scriptkey.h"
 #include "station/systems.h"
 #include "toolkit/controls.h"
 

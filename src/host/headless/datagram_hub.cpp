@@ -22,25 +22,31 @@ public:
         return NetStatus::Ok;
     }
 
-    bool receive(u8* buffer, size_t capacity, size_t* size) override {
+    bool receive(u8* buffer, size_t capacity, size_t* size, NetAddress* from) override {
         if (queue_.empty()) return false;
-        const std::vector<u8>& datagram = queue_.front();
-        const size_t n = std::min(capacity, datagram.size());
-        if (n > 0) std::memcpy(buffer, datagram.data(), n);
-        *size = datagram.size();
+        const Datagram& datagram = queue_.front();
+        const size_t n = std::min(capacity, datagram.bytes.size());
+        if (n > 0) std::memcpy(buffer, datagram.bytes.data(), n);
+        *size = datagram.bytes.size();
+        if (from) *from = datagram.from;
         queue_.pop_front();
         return true;
     }
 
-    void put(const u8* data, size_t size) {
-        queue_.emplace_back(size ? data : nullptr, size ? data + size : nullptr);
+    void put(const NetAddress& from, const u8* data, size_t size) {
+        queue_.push_back(
+            Datagram{from, std::vector<u8>(size ? data : nullptr, size ? data + size : nullptr)});
     }
     void detach() { hub_ = nullptr; }
 
 private:
     DatagramHub* hub_;
+    struct Datagram {
+        NetAddress from;
+        std::vector<u8> bytes;
+    };
     NetAddress address_;
-    std::deque<std::vector<u8>> queue_;
+    std::deque<Datagram> queue_;
 };
 
 DatagramHub::DatagramHub() = default;
@@ -87,7 +93,7 @@ void DatagramHub::deliver(const Port& from, const NetAddress& to, const u8* data
         const NetAddress a = port->address();
         if (std::memcmp(a.node, self.node, kNodeBytes) == 0) continue;  // never to itself
         if (broadcast ? a.socket == to.socket : std::memcmp(a.node, to.node, kNodeBytes) == 0)
-            port->put(data, size);
+            port->put(self, data, size);
     }
 }
 

@@ -30,6 +30,9 @@ public:
     NetStatus failSend = NetStatus::Ok;  // every send, while set
     int startups = 0;                    // startups not yet cleaned up
     int openPorts() const { return static_cast<int>(ports_.size()); }
+    // The UDP-like port number of the next port opened (the last two bytes
+    // of its node, after 127.0.0.1); ports count up from 40000.
+    void setNextPort(u16 port) { nextPort_ = port; }
 
     class Port;
 

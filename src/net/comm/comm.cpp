@@ -7,34 +7,39 @@
 #include "net/comm/modem.h"
 #include "net/comm/serial.h"
 
-namespace {
-
-struct State {
+struct CommState {
     bool selected = false;
     CommDriver* current = nullptr;
-    CommLogPrinter printer = nullptr;
 };
 
-State g_comm;
+namespace {
+
+CommState g_commOwn;
+CommState* g_comm = &g_commOwn;
+CommLogPrinter g_printer = nullptr;
 
 int noneSend(const CommAddress*, const u8*, int*) { return commNoneFail(); }
 int noneReceive(u8*, int*) { return commNoneFail(); }
 
+int noneSource(CommAddress*) { return commNoneFail(); }
+
 struct Row {
-    CommEntry init, shutdown, connect, disconnect;
+    CommCall init, shutdown, connect, disconnect;
     CommSend send;
     CommReceive receive;
-    CommEntry flush, status;
+    CommCall flush, status;
+    CommSource source;
 };
 
 const Row kDrivers[] = {
     {commNoneInit, commNoneFail, commNoneFail, commNoneFail, noneSend, noneReceive, commNoneFail,
-     commNoneFail},
-    {ipxInit, ipxExit, ipxConnect, ipxDisconnect, ipxSend, ipxReceive, ipxFlush, ipxIsOpen},
+     commNoneFail, noneSource},
+    {ipxInit, ipxExit, ipxConnect, ipxDisconnect, ipxSend, ipxReceive, ipxFlush, ipxIsOpen,
+     ipxGetSender},
     {modemInit, modemExit, modemOpenPort, modemDisconnect, modemSend, modemReceive, modemFlush,
-     modemPollConnect},
+     modemPollConnect, commPeerSource},
     {serialInit, serialExit, serialOpenPort, SerialDisconnect, serialSend, serialReceive,
-     serialFlush, serialIsConnected},
+     serialFlush, serialIsConnected, commPeerSource},
 };
 
 }  // namespace
@@ -51,51 +56,83 @@ void commCopyDriverEntries(u32 kind, CommDriver* record) {
     record->receive = r.receive;
     record->flush = r.flush;
     record->status = r.status;
+    record->source = r.source;
 }
 
 int commSelectDriver(u32 kind, CommDriver* record) {
     // A kind outside the table would index past it.
     if (kind > kCommSerial || !record) return kCommInvalid;
-    if (g_comm.selected) return kCommAlreadySelected;
+    if (g_comm->selected) return kCommAlreadySelected;
     *record = CommDriver{};
     commCopyDriverEntries(kind, record);
-    g_comm.current = record;
-    g_comm.selected = true;
+    g_comm->current = record;
+    g_comm->selected = true;
     return kCommOk;
 }
 
 int commDeselectDriver(CommDriver* record) {
-    if (!g_comm.selected) return kCommNotInitialised;
+    if (!g_comm->selected) return kCommNotInitialised;
     if (record) {
         *record = CommDriver{};
         commCopyDriverEntries(kCommNone, record);
     }
-    g_comm.current = nullptr;
-    g_comm.selected = false;
+    g_comm->current = nullptr;
+    g_comm->selected = false;
     return kCommOk;
 }
 
-CommDriver* commCurrentDriver() { return g_comm.current; }
+CommDriver* commCurrentDriver() { return g_comm->current; }
 
 const CommSettings& commSettings() {
     static const CommSettings defaults;
-    return g_comm.current ? g_comm.current->settings : defaults;
+    return g_comm->current ? g_comm->current->settings : defaults;
 }
 
-void commSetLogFunc(CommLogPrinter printer) { g_comm.printer = printer; }
-void commSetLogPrinter(CommLogPrinter printer) { g_comm.printer = printer; }
+void commSetLogFunc(CommLogPrinter printer) { g_printer = printer; }
+void commSetLogPrinter(CommLogPrinter printer) { g_printer = printer; }
 
 void commLog(const char* format, ...) {
-    if (!g_comm.printer) return;
+    if (!g_printer) return;
     char line[kCommLogMax];
     va_list ap;
     va_start(ap, format);
     std::vsnprintf(line, sizeof line, format, ap);
     va_end(ap);
-    g_comm.printer(line);
+    g_printer(line);
 }
 
 int commNoneInit() { return kCommNoTransport; }
 int commNoneFail() { return kCommNotInitialised; }
 
-void commReset() { g_comm = State{}; }
+int commPeerSource(CommAddress* address) {
+    if (!address) return kCommInvalid;
+    *address = CommAddress{};
+    return kCommOk;
+}
+
+CommContext::CommContext()
+    : comm_(new CommState),
+      ipx_(ipxCreateState()),
+      serial_(serialCreateState()),
+      modem_(modemCreateState()) {}
+
+CommContext::~CommContext() {
+    if (g_comm == comm_) g_comm = &g_commOwn;
+    modemDestroyState(modem_);
+    serialDestroyState(serial_);
+    ipxDestroyState(ipx_);
+    delete comm_;
+}
+
+void commUseContext(CommContext* context) {
+    g_comm = context ? context->comm_ : &g_commOwn;
+    ipxUseState(context ? context->ipx_ : nullptr);
+    serialUseState(context ? context->serial_ : nullptr);
+    modemUseState(context ? context->modem_ : nullptr);
+}
+
+void commReset() {
+    g_comm = &g_commOwn;
+    g_commOwn = CommState{};
+    g_printer = nullptr;
+}

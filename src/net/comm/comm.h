@@ -42,12 +42,15 @@ struct CommAddress {
     u16 socket = 0;
 };
 
-using CommEntry = int (*)();
+using CommCall = int (*)();
 // Sends one packet (address null: broadcast, or the one peer); on success
 // *length becomes what was sent.
 using CommSend = int (*)(const CommAddress* address, const u8* data, int* length);
 // The next packet into a buffer of kCommMaxPacket bytes; *length 0 when none.
 using CommReceive = int (*)(u8* buffer, int* length);
+// The address the packet received last came from (all zero on a link to
+// one peer).
+using CommSource = int (*)(CommAddress* address);
 
 struct CommSettings {
     u16 ipxSocket = 0;                 // 0 means 25670
@@ -61,14 +64,15 @@ struct CommSettings {
 
 struct CommDriver {
     u32 kind = kCommNone;
-    CommEntry init = nullptr;
-    CommEntry shutdown = nullptr;
-    CommEntry connect = nullptr;
-    CommEntry disconnect = nullptr;
+    CommCall init = nullptr;
+    CommCall shutdown = nullptr;
+    CommCall connect = nullptr;
+    CommCall disconnect = nullptr;
     CommSend send = nullptr;
     CommReceive receive = nullptr;
-    CommEntry flush = nullptr;
-    CommEntry status = nullptr;  // nonzero while the link is up
+    CommCall flush = nullptr;
+    CommCall status = nullptr;  // nonzero while the link is up
+    CommSource source = nullptr;
     CommSettings settings;
 };
 
@@ -92,6 +96,36 @@ void commLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The empty driver.
 int commNoneInit();
 int commNoneFail();
+// The sender on a link to one peer: the zero address.
+int commPeerSource(CommAddress* address);
 
-// Puts the layer back: nothing selected, no printer (tests).
+// Everything the transports hold for one link: the driver selection and
+// each driver's port, ring and frames. The layer keeps one for the
+// process; a program that plays several machines in one process (tests
+// over the in-memory hub) gives each machine a context of its own and
+// makes it current while that machine runs. The log printer is shared.
+struct CommState;
+struct IpxState;
+struct SerialState;
+struct ModemState;
+class CommContext {
+public:
+    CommContext();
+    // Gives back what the context's drivers hold; the layer's own context
+    // becomes current when this one was.
+    ~CommContext();
+    CommContext(const CommContext&) = delete;
+    CommContext& operator=(const CommContext&) = delete;
+
+private:
+    friend void commUseContext(CommContext* context);
+    CommState* comm_;
+    IpxState* ipx_;
+    SerialState* serial_;
+    ModemState* modem_;
+};
+// Makes the context current (null: the layer's own).
+void commUseContext(CommContext* context);
+
+// Puts the layer's own context back: nothing selected, no printer (tests).
 void commReset();

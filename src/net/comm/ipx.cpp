@@ -10,9 +10,12 @@ namespace {
 struct Entry {
     u8 bytes[kIpxEntryBytes];
     int received;  // bytes of the datagram kept (at most kIpxEntryBytes)
+    host::NetAddress from;
 };
 
-struct State {
+}  // namespace
+
+struct IpxState {
     bool initialised = false;
     bool open = false;
     std::unique_ptr<host::DatagramPort> port;
@@ -22,10 +25,14 @@ struct State {
     std::vector<Entry> ring;  // kIpxRingEntries once initialised
     int write = 0;
     int read = 0;
-    int held = 0;  // entries between read and write
+    int held = 0;                 // entries between read and write
+    host::NetAddress lastSender;  // of the packet handed out last
 };
 
-State g_ipx;
+namespace {
+
+IpxState g_ipxOwn;
+IpxState* g_ipx = &g_ipxOwn;
 
 void putLe16(u8* p, u16 v) {
     p[0] = static_cast<u8>(v);
@@ -42,11 +49,11 @@ u16 le16(const u8* p) { return static_cast<u16>(p[0] | p[1] << 8); }
 // Moves what the port holds into the ring; when the ring is full the rest
 // waits in the port.
 void moveFromPort() {
-    State& g = g_ipx;
+    IpxState& g = *g_ipx;
     while (g.port && g.held < kIpxRingEntries) {
         Entry& e = g.ring[g.write];
         size_t size = 0;
-        if (!g.port->receive(e.bytes, sizeof e.bytes, &size)) break;
+        if (!g.port->receive(e.bytes, sizeof e.bytes, &size, &e.from)) break;
         e.received = static_cast<int>(std::min<size_t>(size, sizeof e.bytes));
         g.write = (g.write + 1) % kIpxRingEntries;
         ++g.held;
@@ -82,7 +89,7 @@ int ipxMapError(host::NetStatus status) {
 }
 
 int ipxInit() {
-    State& g = g_ipx;
+    IpxState& g = *g_ipx;
     if (g.initialised) return kCommAlreadySelected;
     g.sequence = 0;
     const host::NetStatus s = host::datagramNetwork().startup();
@@ -94,7 +101,7 @@ int ipxInit() {
 }
 
 int ipxExit() {
-    State& g = g_ipx;
+    IpxState& g = *g_ipx;
     if (!g.initialised) return kCommNotInitialised;
     // Ending the network closes the socket too.
     g.port.reset();
@@ -106,7 +113,7 @@ int ipxExit() {
 }
 
 int ipxConnect() {
-    State& g = g_ipx;
+    IpxState& g = *g_ipx;
     const u16 socket = commSettings().ipxSocket ? commSettings().ipxSocket : kIpxDefaultSocket;
     if (!g.initialised) return kCommNotInitialised;
     if (g.open) return kCommSocketOpen;
@@ -120,7 +127,7 @@ int ipxConnect() {
 }
 
 int ipxDisconnect() {
-    State& g = g_ipx;
+    IpxState& g = *g_ipx;
     if (!g.initialised) return kCommNotInitialised;
     if (!g.open) return kCommSocketClosed;
     g.port.reset();
@@ -129,7 +136,7 @@ int ipxDisconnect() {
 }
 
 int ipxSend(const CommAddress* address, const u8* data, int* length) {
-    State& g = g_ipx;
+    IpxState& g = *g_ipx;
     if (!length) return kCommInvalid;
     if (*length < 0 || *length > kCommMaxPacket) return kCommBadLength;
     if (!data && *length > 0) return kCommInvalid;
@@ -156,7 +163,7 @@ int ipxSend(const CommAddress* address, const u8* data, int* length) {
 }
 
 int ipxReceive(u8* buffer, int* length) {
-    State& g = g_ipx;
+    IpxState& g = *g_ipx;
     if (!buffer || !length) return kCommInvalid;
     *length = 0;
     if (!g.initialised) return kCommNotInitialised;
@@ -173,33 +180,64 @@ int ipxReceive(u8* buffer, int* length) {
         if (stated > 0 && stated <= kCommMaxPacket && stated <= payload) {
             std::memcpy(buffer, e.bytes + kIpxHeaderBytes, static_cast<size_t>(stated));
             *length = stated;
+            g.lastSender = e.from;
         }
-        std::memset(&e, 0, sizeof e);
+        e = Entry{};
         if (*length > 0) break;
     }
     return kCommOk;
 }
 
 int ipxFlush() {
-    State& g = g_ipx;
+    IpxState& g = *g_ipx;
     if (!g.open) return kCommSocketClosed;
-    for (Entry& e : g.ring) std::memset(&e, 0, sizeof e);
+    for (Entry& e : g.ring) e = Entry{};
     g.write = g.read = g.held = 0;
     return kCommOk;
 }
 
-int ipxIsOpen() { return g_ipx.open ? 1 : 0; }
+int ipxIsOpen() { return g_ipx->open ? 1 : 0; }
 
 int ipxGetAddress(CommAddress* address) {
     if (!address) return kCommInvalid;
-    std::memcpy(address->network, g_ipx.self.network, 4);
-    std::memcpy(address->node, g_ipx.self.node, 6);
-    address->socket = g_ipx.self.socket;
+    std::memcpy(address->network, g_ipx->self.network, 4);
+    std::memcpy(address->node, g_ipx->self.node, 6);
+    address->socket = g_ipx->self.socket;
     return kCommOk;
 }
 
-void ipxReset() {
-    const bool started = g_ipx.initialised;
-    g_ipx = State{};
+int ipxGetSender(CommAddress* address) {
+    if (!address) return kCommInvalid;
+    const host::NetAddress& from = g_ipx->lastSender;
+    std::memcpy(address->network, from.network, 4);
+    std::memcpy(address->node, from.node, 6);
+    address->socket = from.socket;
+    return kCommOk;
+}
+
+namespace {
+
+// Gives the port back and ends the network's use when it was started.
+void release(IpxState& state) {
+    const bool started = state.initialised;
+    state = IpxState{};
     if (started) host::datagramNetwork().cleanup();
+}
+
+}  // namespace
+
+IpxState* ipxCreateState() { return new IpxState; }
+
+void ipxDestroyState(IpxState* state) {
+    if (!state) return;
+    if (g_ipx == state) g_ipx = &g_ipxOwn;
+    release(*state);
+    delete state;
+}
+
+void ipxUseState(IpxState* state) { g_ipx = state ? state : &g_ipxOwn; }
+
+void ipxReset() {
+    g_ipx = &g_ipxOwn;
+    release(g_ipxOwn);
 }

@@ -24,7 +24,19 @@ int ipxFlush();
 int ipxIsOpen();
 // The machine's own address: network number, node, socket number.
 int ipxGetAddress(CommAddress* address);
+// The address the packet handed out last came from.
+int ipxGetSender(CommAddress* address);
 // The COMM code of a failure of the network.
 int ipxMapError(host::NetStatus status);
 
+// The driver's state for one link. The driver keeps one of its own; a
+// program that plays several machines in one process gives each its own
+// through a COMM context (comm.h). Destroying a state gives its port back.
+struct IpxState;
+IpxState* ipxCreateState();
+void ipxDestroyState(IpxState* state);
+// Makes the state current (null: the driver's own).
+void ipxUseState(IpxState* state);
+
+// The driver's own state back to the start, and current.
 void ipxReset();

@@ -10,13 +10,7 @@
 #include "net/comm/frame.h"
 #include "net/comm/serial.h"
 
-namespace {
-
-constexpr u32 kCheckWaitMs = 5000;
-constexpr u32 kLineWaitMs = 500;
-constexpr int kLineSize = 80;
-
-struct State {
+struct ModemState {
     bool initialised = false;
     bool opened = false;     // the port is open and the dialogue sent
     bool connected = false;  // carrier
@@ -26,7 +20,14 @@ struct State {
     FrameLink link{commCrc16, "modemSend"};
 };
 
-State g_modem;
+namespace {
+
+ModemState g_modemOwn;
+ModemState* g_modem = &g_modemOwn;
+
+constexpr u32 kCheckWaitMs = 5000;
+constexpr u32 kLineWaitMs = 500;
+constexpr int kLineSize = 80;
 
 // The init string without a trailing carriage return or line feed (the
 // command adds its own).
@@ -37,7 +38,7 @@ std::string trimmedInit(const char* text) {
 }
 
 void closePort() {
-    State& g = g_modem;
+    ModemState& g = *g_modem;
     if (g.port) g.port->close();
     g.port.reset();
     g.opened = false;
@@ -49,7 +50,7 @@ void closePort() {
 int modemMapError(int status) { return commMapSerialStatus(status); }
 
 int modemInit() {
-    State& g = g_modem;
+    ModemState& g = *g_modem;
     if (g.initialised) return kCommAlreadySelected;
     g.initialised = true;
     // Only the serial driver's init restarts the frame count; the modem's
@@ -59,7 +60,7 @@ int modemInit() {
 }
 
 int modemExit() {
-    State& g = g_modem;
+    ModemState& g = *g_modem;
     if (!g.initialised) return kCommNotInitialised;
     // A port still dialling or waiting for a call is closed too.
     if (g.opened || g.connected) modemDisconnect();
@@ -68,14 +69,14 @@ int modemExit() {
 }
 
 bool modemCheck() {
-    State& g = g_modem;
+    ModemState& g = *g_modem;
     g.at.setReplyWait(kCheckWaitMs, "OK");
     g.at.sendText(g.port.get(), "AT");
     return g.at.command(g.port.get(), "AT") == host::kSerialOk;
 }
 
 int modemOpenPort() {
-    State& g = g_modem;
+    ModemState& g = *g_modem;
     if (!g.initialised) return kCommNotInitialised;
     g.answering = false;
     SerialPortSettings s;
@@ -116,7 +117,7 @@ int modemOpenPort() {
 }
 
 int modemPollConnect() {
-    State& g = g_modem;
+    ModemState& g = *g_modem;
     if (!g.opened || !g.port) return 0;
     if (g.connected) {
         if (!g.port->carrier()) g.connected = false;
@@ -141,7 +142,7 @@ int modemPollConnect() {
 }
 
 int modemDisconnect() {
-    State& g = g_modem;
+    ModemState& g = *g_modem;
     if (!g.initialised) return kCommNotInitialised;
     if (!g.opened || !g.port) {
         g.connected = false;
@@ -159,18 +160,31 @@ int modemDisconnect() {
 }
 
 int modemSend(const CommAddress*, const u8* data, int* length) {
-    return g_modem.link.send(g_modem.port.get(), data, length);
+    return g_modem->link.send(g_modem->port.get(), data, length);
 }
 
 int modemReceive(u8* buffer, int* length) {
-    return g_modem.link.receive(g_modem.port.get(), buffer, length);
+    return g_modem->link.receive(g_modem->port.get(), buffer, length);
 }
 
 int modemFlush() {
-    State& g = g_modem;
+    ModemState& g = *g_modem;
     if (!g.port) return kCommNotInitialised;
     g.link.clearReceived();
     return modemMapError(g.port->clear());
 }
 
-void modemReset() { g_modem = State{}; }
+ModemState* modemCreateState() { return new ModemState; }
+
+void modemDestroyState(ModemState* state) {
+    if (!state) return;
+    if (g_modem == state) g_modem = &g_modemOwn;
+    delete state;
+}
+
+void modemUseState(ModemState* state) { g_modem = state ? state : &g_modemOwn; }
+
+void modemReset() {
+    g_modem = &g_modemOwn;
+    g_modemOwn = ModemState{};
+}

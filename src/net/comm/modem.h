@@ -18,4 +18,11 @@ int modemMapError(int status);
 // Whether the modem answers "AT" within 5000 ms.
 bool modemCheck();
 
+// The driver's state for one link (see IpxState in ipx.h).
+struct ModemState;
+ModemState* modemCreateState();
+void modemDestroyState(ModemState* state);
+void modemUseState(ModemState* state);
+
+// The driver's own state back to the start, and current.
 void modemReset();

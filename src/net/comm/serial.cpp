@@ -5,16 +5,17 @@
 #include "host/serialport.h"
 #include "net/comm/frame.h"
 
-namespace {
-
-struct State {
+struct SerialState {
     bool initialised = false;
     bool connected = false;
     std::unique_ptr<host::SerialPort> port;
     FrameLink link{serialChecksum, "serialSend"};
 };
 
-State g_serial;
+namespace {
+
+SerialState g_serialOwn;
+SerialState* g_serial = &g_serialOwn;
 
 struct PortDefaults {
     u32 address, irq;
@@ -36,7 +37,7 @@ bool serialApplyDefaults(const CommSettings& s, SerialPortSettings* out) {
 int serialMapError(int status) { return commMapSerialStatus(status); }
 
 int serialInit() {
-    State& g = g_serial;
+    SerialState& g = *g_serial;
     if (g.initialised) return kCommAlreadySelected;
     g.initialised = true;
     g.link.reset();
@@ -44,7 +45,7 @@ int serialInit() {
 }
 
 int serialExit() {
-    State& g = g_serial;
+    SerialState& g = *g_serial;
     if (!g.initialised) return kCommNotInitialised;
     if (g.connected) SerialDisconnect();
     g.initialised = false;
@@ -52,7 +53,7 @@ int serialExit() {
 }
 
 int serialOpenPort() {
-    State& g = g_serial;
+    SerialState& g = *g_serial;
     if (!g.initialised) return kCommNotInitialised;
     SerialPortSettings s;
     if (!serialApplyDefaults(commSettings(), &s)) return kCommInvalid;
@@ -77,7 +78,7 @@ int serialOpenPort() {
 }
 
 int SerialDisconnect() {
-    State& g = g_serial;
+    SerialState& g = *g_serial;
     commLog("SerialDisconnect... serialConnect = %d\n", g.connected ? 1 : 0);
     if (g.connected && g.port) {
         commWaitDrained(g.port.get());
@@ -91,20 +92,33 @@ int SerialDisconnect() {
 }
 
 int serialSend(const CommAddress*, const u8* data, int* length) {
-    return g_serial.link.send(g_serial.port.get(), data, length);
+    return g_serial->link.send(g_serial->port.get(), data, length);
 }
 
 int serialReceive(u8* buffer, int* length) {
-    return g_serial.link.receive(g_serial.port.get(), buffer, length);
+    return g_serial->link.receive(g_serial->port.get(), buffer, length);
 }
 
 int serialFlush() {
-    State& g = g_serial;
+    SerialState& g = *g_serial;
     if (!g.port) return kCommNotInitialised;
     g.link.clearReceived();
     return serialMapError(g.port->clear());
 }
 
-int serialIsConnected() { return g_serial.connected ? 1 : 0; }
+int serialIsConnected() { return g_serial->connected ? 1 : 0; }
 
-void serialReset() { g_serial = State{}; }
+SerialState* serialCreateState() { return new SerialState; }
+
+void serialDestroyState(SerialState* state) {
+    if (!state) return;
+    if (g_serial == state) g_serial = &g_serialOwn;
+    delete state;
+}
+
+void serialUseState(SerialState* state) { g_serial = state ? state : &g_serialOwn; }
+
+void serialReset() {
+    g_serial = &g_serialOwn;
+    g_serialOwn = SerialState{};
+}

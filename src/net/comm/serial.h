@@ -22,4 +22,11 @@ struct SerialPortSettings {
 };
 bool serialApplyDefaults(const CommSettings& settings, SerialPortSettings* out);
 
+// The driver's state for one link (see IpxState in ipx.h).
+struct SerialState;
+SerialState* serialCreateState();
+void serialDestroyState(SerialState* state);
+void serialUseState(SerialState* state);
+
+// The driver's own state back to the start, and current.
 void serialReset();

@@ -98,7 +98,7 @@ using ResourceRepairFn = int (*)(ShipResource* resource);
 using SystemDamageFn = void (*)(ShipRecord* ship, ShipSystem* system, int amount, int disabling);
 using SystemRepairFn = int (*)(ShipRecord* ship, ShipSystem* system);
 using GeneratorDamageFn = void (*)(ShipGenerator* generator, int amount);
-using StationFn = void (*)(ShipRecord* ship);
+using StationFn = void (*)(ShipRecord* ship, ShipSystem* system);
 using ResourceThen = void (*)(ShipResource* resource);
 
 // The model polygons of one part that belong to a resource or system.

@@ -82,8 +82,8 @@ void collisionElastic(const Vector3d& positionA, const Vector3d& velocityA, cons
     const double f = std::sqrt(kept / energy);
     const Vector3d newA = turnedB * (f * sA) + centre;
     const Vector3d newB = turnedA * (f * sB) + centre;
-    *changeA = matrixA.TransposedTimes(newA - velocityA);
-    *changeB = matrixB.TransposedTimes(newB - velocityB);
+    *changeA = matrixA.TransposeTimes(newA - velocityA);
+    *changeB = matrixB.TransposeTimes(newB - velocityB);
 }
 
 void collisionResponse(ShipRecord* a, ShipRecord* b, double* impactA, double* impactB) {

@@ -97,13 +97,13 @@ TEST_F(FlightOpsTest, LeavingSpaceEndsTheSliceOrWaitsForTheStation) {
     // A station up: it is told to close, and the program waits for it.
     traced().clear();
     ASSERT_EQ(errorOf("enterspace"), "");
-    systemsStandInSetActive(1);
+    systemsState().systemsActiveFlag = 1;
     p = listed("leavespace\npush 2\noptrace");
     for (int i = 0; i < 5; ++i) interpretRun(p, 10);
-    EXPECT_EQ(systemsStandInAbortCalls(), 1);
+    EXPECT_EQ(systemsState().systemsAbortFlag, 1);
     EXPECT_EQ(gameInSpace(), 1);
     EXPECT_TRUE(traced().empty());
-    systemsStandInSetActive(0);
+    systemsState().systemsActiveFlag = 0;
     interpretRun(p, 10);
     EXPECT_EQ(gameInSpace(), 0);
     EXPECT_EQ(traced(), std::vector<std::string>{"i:2"});
@@ -112,7 +112,8 @@ TEST_F(FlightOpsTest, LeavingSpaceEndsTheSliceOrWaitsForTheStation) {
 TEST_F(FlightOpsTest, ExitStationTellsTheStationAndEndsTheSlice) {
     ScriptProgram* p = listed("exitstation\npush 3\noptrace");
     interpretRun(p, 10);
-    EXPECT_EQ(systemsStandInExitCalls(), 1);
+    EXPECT_EQ(systemsState().systemsLeaveFlag, 1);
+    EXPECT_EQ(systemsState().systemsScreenExitFlag, 1);
     EXPECT_TRUE(traced().empty());
     interpretRun(p, 10);
     EXPECT_EQ(traced(), std::vector<std::string>{"i:3"});

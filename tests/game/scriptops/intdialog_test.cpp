@@ -238,7 +238,7 @@ TEST_F(IntdialogTest, TheProgramIsBusyWhileTheModalRoutinesPoll) {
 }
 
 TEST_F(IntdialogTest, AfterSayEndGivesMinusTwoTheProgramWaitsForTheDialogToClose) {
-    systemsStandInSetActive(1);  // a station is up
+    systemsState().systemsActiveFlag = 1;  // a station is up
     ScriptProgram* p = start(R"(
 .main
     saystart
@@ -251,7 +251,9 @@ TEST_F(IntdialogTest, AfterSayEndGivesMinusTwoTheProgramWaitsForTheDialogToClose
 .end
 )");
     EXPECT_TRUE(p->flags & kProgWaiting);
-    EXPECT_EQ(systemsStandInExitCalls(), 1);  // asked to close
+    // Asked to close.
+    EXPECT_EQ(systemsState().systemsLeaveFlag, 1);
+    EXPECT_EQ(systemsState().systemsScreenExitFlag, 1);
     for (int i = 0; i < 3; ++i) {
         frames(1, 20);
         eventUpdate();
@@ -259,7 +261,7 @@ TEST_F(IntdialogTest, AfterSayEndGivesMinusTwoTheProgramWaitsForTheDialogToClose
     }
     // Closed: the next retry runs the conversation (its reply has no
     // options) and pops it; then the program goes on.
-    systemsStandInSetActive(0);
+    systemsState().systemsActiveFlag = 0;
     frames(1, 60);
     eventUpdate();
     EXPECT_EQ(sayGetLevel(), -1);

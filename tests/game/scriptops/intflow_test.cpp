@@ -4,6 +4,7 @@
 #include "scriptops_fixture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,7 +19,8 @@
 #include "ship/core/ship.h"
 #include "space/world/gameclock.h"
 #include "space/world/starsys.h"
-#include "station/comm.h"
+#include "station/objectives.h"
+#include "station/scriptkey.h"
 
 namespace scriptopstest {
 
@@ -28,15 +30,45 @@ class IntflowTest : public GameOpsTest {
 protected:
     // A ship with a script handle; its handle as the assembler's literal.
     std::string makeShip(const char* name) {
-        ShipRecord* ship = shipAlloc();
+        ship = shipAlloc();
         std::strcpy(ship->name, name);
         return std::to_string(static_cast<i32>(interpretGetShipHandle(ship)));
     }
+    // The ship's objectives and the script key set, as text.
+    std::string stations() const {
+        std::string s;
+        if (const ShipObjectives* list = commGetObjectives(ship)) {
+            if (list->count == 0) s += "empty list;";
+            for (int i = 0; i < list->count; ++i) {
+                const ObjectiveEntry& e = list->entries[i];
+                s += std::string(e.name) + ":" + e.text + ":" + std::to_string(e.state) + ":" +
+                     std::to_string(e.visible) + ";";
+            }
+        } else {
+            s += "no objectives;";
+        }
+        if (const char* title = keyScriptTitle()) {
+            s += std::string("keys ") + title;
+            int count = 0;
+            const ScriptKey* keys = keyScriptKeys(&count);
+            for (int i = 0; i < count; ++i) {
+                char key[128];
+                std::snprintf(key, sizeof key, " %d,%s,%u,%04X,%s,%g,%g,%g", keys[i].key,
+                              keys[i].label, keys[i].procedure, keys[i].tag,
+                              keys[i].text ? keys[i].text : std::to_string(keys[i].value).c_str(),
+                              keys[i].red, keys[i].green, keys[i].blue);
+                s += key;
+            }
+        }
+        return s;
+    }
+
+    ShipRecord* ship = nullptr;
 };
 
 struct Case {
     std::string body;
-    std::string call;   // the stand-in's log line, "" for none
+    std::string call;   // the stand-in's log line or what changed, "" for none
     std::string error;  // the script error, "" for none
 };
 
@@ -58,28 +90,25 @@ TEST_F(IntflowTest, ArgumentsBecomeCallsOrErrors) {
         {"push 7\nSetExitMissionCallback", "keySetExitMissionCallback(7)", ""},
         {"push \"7\"\nSetExitMissionCallback", "", "Invalid arg 1 given to SetExitMissionCallback"},
         {"push " + ship + "\npush \"o1\"\npush \"Find it\"\npush 1\nshipaddobjective",
-         "commAddObjective(Valiant,o1,Find it,1)", ""},
+         "o1:Find it:1:1;", ""},
         {"push " + ship + "\npush \"o1\"\npush \"Find it\"\npush 1.0\nshipaddobjective", "",
          "Invalid arg 4 to shipaddobjective"},
         {"push 1.0\npush 2\npush \"t\"\npush 1\nshipaddobjective", "",
          "Invalid arg 2 to shipaddobjective"},  // every failing test: the first in table order
         {"push 0\npush \"o1\"\npush \"t\"\npush 1\nshipaddobjective", "",
          "Invalid ship passed to shipaddobjective"},
-        {"push " + ship + "\npush \"o1\"\nshipdeleteobjective", "commDeleteObjective(Valiant,o1)",
-         ""},
+        {"push " + ship + "\npush \"o1\"\nshipdeleteobjective", "empty list;", ""},
         {"push -1073741815\npush \"o1\"\nshipdeleteobjective", "",
          "Invalid ship passed to shipdeleteobjective"},  // beyond the table
-        {"push " + ship + "\npush \"o1\"\npush 2\nsetobjectivestate",
-         "commSetObjectiveState(Valiant,o1,2)", ""},
+        {"push " + ship + "\npush \"o1\"\npush 2\nsetobjectivestate", "o1:Start:2:1;", ""},
         {"push " + ship + "\npush 5\npush 2\nsetobjectivestate", "",
          "Invalid arg 2 to setobjectivestate"},
         {"push -1\npush \"o1\"\npush 2\nsetobjectivestate", "",
          "Invalid ship passed to shipsetobjectivestate"},
-        {"push " + ship + "\npush \"o1\"\npush 0\nsetobjectivevisible",
-         "commSetObjectiveVisible(Valiant,o1,0)", ""},
+        {"push " + ship + "\npush \"o1\"\npush 0\nsetobjectivevisible", "o1:Start:1:0;", ""},
         {"push \"s\"\npush \"o1\"\npush 0\nsetobjectivevisible", "",
          "Invalid arg 1 to setobjectivevisisble"},
-        {"push " + ship + "\nshipdeleteobjectives", "commDeleteObjectives(Valiant)", ""},
+        {"push " + ship + "\nshipdeleteobjectives", "no objectives;", ""},
         {"push 0.5\nshipdeleteobjectives", "", "invalid arg 1 to shipdeleteobjectives"},
         {"push 0\nshipdeleteobjectives", "", "Invalid ship passed to shipdeleteobjectives"},
         {"push 1.5\nincrementScore", "", "Error in incrementScore: non-integer score."},
@@ -89,30 +118,37 @@ TEST_F(IntflowTest, ArgumentsBecomeCallsOrErrors) {
         {"push \"p\"\nsetdefaultexitcall", "", "Invalid arg 1 to setdefaultexitcall"},
         {"push 5\npush 1\nregsolarsystementer", "", "Invalid arg 1 to reg.solarsystem"},
         {"push \"Sol\"\npush \"p\"\nregsolarsystemexit", "", "Invalid arg 2 to reg.solarsystem"},
-        {"push \"Keys\"\nscriptkeystart", "keySubmenuStart(Keys)", ""},
+        {"push \"Keys\"\nscriptkeystart", "o1:Start:1:1;keys Keys", ""},
         {"push 1\nscriptkeystart", "", "Invalid arg1 passed to scriptkeystart."},
-        {"push 65\npush \"Alpha\"\npush 3\npush \"word\"\npush 1\npush 0.5\npush 0\nscriptkeyadd",
-         "keySubmenuAdd(65,Alpha,3,9001,word,1,0.5,0)", ""},
-        {"push 65\npush \"Alpha\"\npush 3\npush 42\npush 1\npush 1\npush 1\nscriptkeyadd",
-         "keySubmenuAdd(65,Alpha,3,C001,42,1,1,1)", ""},
+        {"push \"K\"\nscriptkeystart\npush 65\npush \"Alpha\"\npush 3\npush \"word\"\npush "
+         "1\npush 0.5\npush 0\nscriptkeyadd",
+         "o1:Start:1:1;keys K 65,Alpha,3,9001,word,1,0.5,0", ""},
+        {"push \"K\"\nscriptkeystart\npush 65\npush \"Alpha\"\npush 3\npush 42\npush 1\npush "
+         "1\npush 1\nscriptkeyadd",
+         "o1:Start:1:1;keys K 65,Alpha,3,C001,42,1,1,1", ""},
         {"push \"A\"\npush \"Alpha\"\npush 3\npush 0\npush 1\npush 1\npush 1\nscriptkeyadd", "",
          "Invalid arg1 passed to scriptkeyadd"},
         {"push 65\npush \"Alpha\"\npush 3.0\npush 0\npush 1\npush 1\npush 1\nscriptkeyadd", "",
          "Invaild arg3 passed to scriptkeyadd"},
         {"push 65\npush \"Alpha\"\npush 3\npush 0\npush 1\npush \"g\"\npush 1\nscriptkeyadd", "",
          "Invalid type given to scriptkeyadd"},
-        {"scriptkeyshow", "keySubmenuShow()", ""},
+        {"scriptkeyshow", "", ""},  // nothing to show
         {"push 1\npush 0\nqueryengine", "", "Invalid arg1 passed to queryengine"},
         {"push \"createHandles\"\npush 0.0\nqueryengine", "", "Invalid arg2 passed to queryengine"},
     };
     for (const Case& c : cases) {
         mainMenuStandIn().calls.clear();
         keyStandIn().calls.clear();
-        commStandInCalls().clear();
+        // Each case starts from one objective and no script keys.
+        commDeleteObjectives(this->ship);
+        commAddObjective(this->ship, "o1", "Start", 1);
+        keyScriptClear();
+        const std::string before = stations();
         EXPECT_EQ(errorOf(c.body), c.error) << c.body;
         std::vector<std::string> calls = mainMenuStandIn().calls;
         calls.insert(calls.end(), keyStandIn().calls.begin(), keyStandIn().calls.end());
-        calls.insert(calls.end(), commStandInCalls().begin(), commStandInCalls().end());
+        const std::string after = stations();
+        if (after != before) calls.push_back(after);
         const std::string call = calls.empty() ? "" : calls.back();
         EXPECT_EQ(call, c.call) << c.body;
     }

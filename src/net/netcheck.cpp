@@ -1,0 +1,347 @@
+#include "net/netcheck.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "krx/core/bytes.h"
+#include "net/netgame.h"
+
+namespace {
+
+// What a field of a payload holds.
+enum class Kind : u8 {
+    None,
+    SlotU8,
+    SlotI16,
+    SlotU16,
+    SlotU32,  // read as a signed 32-bit value
+    Text,     // `low` bytes, terminated
+    File,     // `low` bytes, terminated, a plain file name
+    F32,      // `low` floats
+    F64,
+    Record,        // a player record; its slot field within low..high
+    Announcement,  // a game announcement; its master's slot within low..high
+    ShipUpdates,   // `low` ship update records; record i describes slot i
+    ShipUpdate,    // one ship update record of any slot
+};
+
+struct Field {
+    Kind kind = Kind::None;
+    int offset = 0;
+    int low = 0;
+    int high = 0;
+};
+
+// Who may send a packet.
+enum class Sender : u8 {
+    Anyone,
+    Master,      // the current master
+    RecordSelf,  // the node of the record the packet carries (field 0)
+    Owner,       // the node of the slot that field 0 names (a record: its slot)
+    Leaver,      // a record's owner, or for slot -1 the record's own node
+    Victims,     // DAMAGE_SHIP_LIST: the owner of every victim
+};
+
+constexpr int kListSize = -1;  // DAMAGE_SHIP_LIST: 2 + 8n bytes
+constexpr int kMaxFields = 6;
+
+struct Rule {
+    int size;
+    Sender sender;
+    Field fields[kMaxFields];
+};
+
+// Slot roles.
+constexpr int kPlayerLow = 0, kPlayerHigh = 15;  // a player slot
+constexpr int kShipHigh = 16;                    // any slot with a ship
+constexpr int kAttackerHigh = 17;                // 17: no attacker
+constexpr int kTractorHigh = 18;                 // 17 no player has it, 18 none held
+constexpr int kRecordLow = -1;                   // a record not (yet) in a slot
+
+constexpr Field slotU8(int offset, int high = kShipHigh) { return {Kind::SlotU8, offset, 0, high}; }
+constexpr Field slotI16(int offset, int high = kShipHigh) {
+    return {Kind::SlotI16, offset, 0, high};
+}
+constexpr Field slotU32(int offset, int high = kShipHigh) {
+    return {Kind::SlotU32, offset, 0, high};
+}
+constexpr Field dest16(int offset) { return {Kind::SlotI16, offset, kPlayerLow, kPlayerHigh}; }
+constexpr Field text(int offset, int bytes) { return {Kind::Text, offset, bytes, 0}; }
+constexpr Field file(int offset, int bytes) { return {Kind::File, offset, bytes, 0}; }
+constexpr Field floats(int offset, int count) { return {Kind::F32, offset, count, 0}; }
+constexpr Field dbl(int offset) { return {Kind::F64, offset, 0, 0}; }
+constexpr Field record(int low, int high) { return {Kind::Record, 0, low, high}; }
+constexpr Field announcement() { return {Kind::Announcement, 0, kRecordLow, kPlayerHigh}; }
+
+// The rows, by type. The first field of a row names the sender where the
+// row's sender is an owner.
+const Rule kRules[kPacketTypes] = {
+    /* 0 GAME_QUERY */ {92, Sender::RecordSelf, {record(kRecordLow, kPlayerHigh)}},
+    /* 1 PEP */ {176, Sender::RecordSelf, {announcement()}},
+    /* 2 ANTI_PEP */ {92, Sender::Anyone, {record(kRecordLow, kPlayerHigh)}},
+    /* 3 CONNECT */ {92, Sender::RecordSelf, {record(kRecordLow, kRecordLow)}},
+    /* 4 PREGAME_ABORT */ {176, Sender::Master, {announcement()}},
+    /* 5 CONNECT_SUCCEED */ {8, Sender::Master, {slotI16(4, kPlayerHigh)}},
+    /* 6 DIRECT_CONNECT */ {92, Sender::Master, {record(kPlayerLow, kPlayerHigh)}},
+    /* 7 T_STARTGAME */ {4, Sender::Master, {}},
+    /* 8 T_SYNC */ {92, Sender::Owner, {record(kPlayerLow, kPlayerHigh)}},
+    /* 9 SYNC_DONE */ {8, Sender::Master, {}},
+    /* 10 DISCONNECT */ {92, Sender::Leaver, {record(kRecordLow, kPlayerHigh)}},
+    /* 11 FORCE_DISCONNECT */ {92, Sender::Master, {record(kRecordLow, kShipHigh)}},
+    /* 12 PLAYER_DATA */ {72, Sender::Owner, {slotU8(0), floats(4, 12), floats(68, 1)}},
+    /* 13 ZELTOR_FIRE */ {6, Sender::Owner, {slotI16(0), dest16(4)}},
+    /* 14 PHOTON_FIRE */ {6, Sender::Owner, {slotI16(0), dest16(4)}},
+    /* 15 ZELTOR_FIRE_AT */
+    {28, Sender::Owner, {slotI16(0), dest16(4), floats(8, 3), dbl(20)}},
+    /* 16 PHOTON_FIRE_AT */
+    {28, Sender::Owner, {slotI16(0), dest16(4), floats(8, 3), dbl(20)}},
+    /* 17 I_DIED */ {92, Sender::Owner, {record(kPlayerLow, kShipHigh)}},
+    /* 18 MESSAGE */ {204, Sender::Owner, {slotI16(0, kPlayerHigh), dest16(2), text(4, 200)}},
+    /* 19 ALERT_CHANGE */ {8, Sender::Owner, {slotU32(4)}},
+    /* 20 ABDICATE */ {92, Sender::Owner, {record(kPlayerLow, kPlayerHigh)}},
+    /* 21 T_CORINATION */ {92, Sender::Owner, {record(kPlayerLow, kPlayerHigh)}},
+    /* 22 GEOMETRY_LOSS */ {204, Sender::Owner, {slotI16(0), dest16(2), text(4, 32)}},
+    /* 23 TRACTOR */
+    {12, Sender::Owner, {slotU32(0), slotU32(4), {Kind::SlotU32, 8, kPlayerLow, kPlayerHigh}}},
+    /* 24 CLOAK_USED */ {6, Sender::Owner, {slotI16(0), dest16(4)}},
+    /* 25 WARP_GFX */ {28, Sender::Owner, {slotU8(0), slotU8(1, kPlayerHigh)}},
+    /* 26 WARP_QSS */ {28, Sender::Owner, {slotU8(0), slotU8(1, kPlayerHigh)}},
+    /* 27 DAMAGE_SHIP */ {8, Sender::Owner, {slotU8(0), slotU8(1, kAttackerHigh)}},
+    /* 28 SCRIPT_DATA */
+    {203, Sender::Owner, {slotU8(1, kPlayerHigh), slotU8(0, kPlayerHigh), text(3, 200)}},
+    /* 29 AI_ACTION */
+    {72, Sender::Owner, {slotI16(2), dest16(0), text(8, 32), text(40, 32)}},
+    /* 30 DAMAGE_SHIP_LIST */ {kListSize, Sender::Victims, {}},
+    /* 31 DISABLING */ {8, Sender::Owner, {slotU32(4)}},
+    /* 32 NAMEDPHOTON */ {56, Sender::Anyone, {text(0, 32), dest16(34), floats(36, 3), dbl(48)}},
+    /* 33 NAMEDZELTOR */ {56, Sender::Anyone, {text(0, 32), dest16(34), floats(36, 3), dbl(48)}},
+    /* 34 DAMAGE_RESOURCE */ {40, Sender::Owner, {slotI16(2), dest16(0), text(8, 32)}},
+    /* 35 TARGETING */ {8, Sender::Owner, {slotI16(4), dest16(6)}},
+    /* 36 PROBE */ {6, Sender::Owner, {slotI16(2), dest16(0), slotI16(4)}},
+    /* 37 NAMED_PROBE */ {38, Sender::Owner, {slotI16(2), dest16(0), text(6, 32)}},
+    /* 38 ACK */
+    {4,
+     Sender::Owner,
+     {{Kind::SlotU16, 0, 0, kShipHigh}, {Kind::SlotU8, 3, 0, kMaxGuaranteedToken}}},
+    /* 39 JIP_UPDATE */ {256, Sender::Master, {{Kind::ShipUpdates, 0, 8, 0}}},
+    /* 40 SHIP_UPDATE */ {32, Sender::Owner, {{Kind::ShipUpdate, 0, 0, 0}}},
+    /* 41 STATE_LIST */ {17, Sender::Master, {}},
+    /* 42 OPTIONS */ {204, Sender::Master, {slotI16(0, kPlayerHigh), {Kind::SlotU16, 2, 0, 15}}},
+};
+
+char g_reason[96];
+
+const char* refuse(const char* format, int a, int b = 0) {
+    std::snprintf(g_reason, sizeof g_reason, format, a, b);
+    return g_reason;
+}
+
+i64 slotValue(const u8* p, Kind kind) {
+    switch (kind) {
+        case Kind::SlotU8:
+            return p[0];
+        case Kind::SlotI16:
+            return static_cast<i16>(loadLe16(p));
+        case Kind::SlotU16:
+            return loadLe16(p);
+        case Kind::SlotU32:
+            return static_cast<i32>(loadLe32(p));
+        default:
+            return 0;
+    }
+}
+
+bool terminated(const u8* p, int bytes) { return std::memchr(p, 0, static_cast<size_t>(bytes)); }
+
+// A name that names a file below a data directory and nothing else.
+bool plainFileName(const u8* p, int bytes) {
+    if (!terminated(p, bytes)) return false;
+    const char* s = reinterpret_cast<const char*>(p);
+    return !std::strpbrk(s, "/\\:") && !std::strstr(s, "..");
+}
+
+bool finiteF32(const u8* p) {
+    const u32 bits = loadLe32(p);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return std::isfinite(f);
+}
+
+bool finiteF64(const u8* p) {
+    const u64 bits = u64(loadLe32(p)) | (u64(loadLe32(p + 4)) << 32);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return std::isfinite(d);
+}
+
+const char* checkRecord(const u8* r, int at, int low, int high) {
+    if (!terminated(r, kNetNameBytes)) return refuse("name at %d not terminated", at);
+    if (!plainFileName(r + 32, kNetNameBytes)) return refuse("ship at %d not a file name", at + 32);
+    const i32 slot = static_cast<i32>(loadLe32(r + 68));
+    if (slot < low || slot > high) return refuse("%d at %d out of range", slot, at + 68);
+    return nullptr;
+}
+
+const char* checkShipUpdate(const u8* r, int at, int slot) {
+    if (slot >= 0 ? r[0] != slot : r[0] > kShipHigh)
+        return refuse("%d at %d out of range", r[0], at);
+    if (r[2] > kTractorHigh) return refuse("%d at %d out of range", r[2], at + 2);
+    return nullptr;
+}
+
+const char* checkField(const u8* payload, const Field& f) {
+    const u8* p = payload + f.offset;
+    switch (f.kind) {
+        case Kind::None:
+            return nullptr;
+        case Kind::SlotU8:
+        case Kind::SlotI16:
+        case Kind::SlotU16:
+        case Kind::SlotU32: {
+            const i64 v = slotValue(p, f.kind);
+            if (v < f.low || v > f.high)
+                return refuse("%d at %d out of range", static_cast<int>(v), f.offset);
+            return nullptr;
+        }
+        case Kind::Text:
+            return terminated(p, f.low) ? nullptr : refuse("text at %d not terminated", f.offset);
+        case Kind::File:
+            return plainFileName(p, f.low) ? nullptr
+                                           : refuse("name at %d not a file name", f.offset);
+        case Kind::F32:
+            for (int i = 0; i < f.low; ++i)
+                if (!finiteF32(p + 4 * i))
+                    return refuse("float at %d not finite", f.offset + 4 * i);
+            return nullptr;
+        case Kind::F64:
+            return finiteF64(p) ? nullptr : refuse("float at %d not finite", f.offset);
+        case Kind::Record:
+            return checkRecord(p, f.offset, f.low, f.high);
+        case Kind::Announcement: {
+            if (!plainFileName(p + 4, kNetNameBytes))
+                return refuse("name at %d not a file name", 4);
+            if (!plainFileName(p + 36, kNetNameBytes))
+                return refuse("name at %d not a file name", 36);
+            return checkRecord(p + kAnnouncementMasterOffset, kAnnouncementMasterOffset, f.low,
+                               f.high);
+        }
+        case Kind::ShipUpdates:
+            for (int i = 0; i < f.low; ++i)
+                if (const char* why = checkShipUpdate(p + 32 * i, f.offset + 32 * i, i)) return why;
+            return nullptr;
+        case Kind::ShipUpdate:
+            return checkShipUpdate(p, f.offset, -1);
+    }
+    return nullptr;
+}
+
+// The slot a field names.
+int namedSlot(const u8* payload, const Field& f) {
+    if (f.kind == Kind::Record) return static_cast<i32>(loadLe32(payload + f.offset + 68));
+    if (f.kind == Kind::ShipUpdate) return payload[f.offset];
+    return static_cast<int>(slotValue(payload + f.offset, f.kind));
+}
+
+// Whether a packet about `slot` may come from `node`.
+const char* ownerAccepts(int slot, const u8* node) {
+    if (slot < 0 || slot >= kNetSlots) return refuse("not from slot %d's node", slot);
+    const NetGame& ng = netgame();
+    const PlayerRecord& r = ng.players[static_cast<size_t>(slot)];
+    if (r.state == kSlotFree) return refuse("slot %d is free", slot);
+    if (r.flags & kPlayerLocal) return refuse("slot %d is this machine's", slot);
+    if (netSameNode(r.node, node)) return nullptr;
+    // A robot moves with the master (the ball robot to each new master).
+    u8 master[6];
+    if (!(r.flags & kPlayerHuman) && netMasterNode(master) && netSameNode(master, node))
+        return nullptr;
+    return refuse("not from slot %d's node", slot);
+}
+
+const char* checkSender(const Rule& rule, const u8* payload, int size, const CommAddress& from) {
+    const Field& first = rule.fields[0];
+    switch (rule.sender) {
+        case Sender::Anyone:
+            return nullptr;
+        case Sender::Master: {
+            u8 master[6];
+            if (netMasterNode(master) && netSameNode(master, from.node)) return nullptr;
+            return refuse("not from the master", 0);
+        }
+        case Sender::RecordSelf: {
+            const int at = first.kind == Kind::Announcement ? kAnnouncementMasterOffset : 0;
+            if (netSameNode(payload + at + 84, from.node)) return nullptr;
+            return refuse("not from the node of its record", 0);
+        }
+        case Sender::Owner:
+            return ownerAccepts(namedSlot(payload, first), from.node);
+        case Sender::Leaver: {
+            const int slot = namedSlot(payload, first);
+            if (slot >= 0) return ownerAccepts(slot, from.node);
+            if (netSameNode(payload + 84, from.node)) return nullptr;
+            return refuse("not from the node of its record", 0);
+        }
+        case Sender::Victims: {
+            const int n = loadLe16(payload);
+            for (int i = 0; i < n && 2 + kDamageItemBytes * (i + 1) <= size; ++i)
+                if (const char* why = ownerAccepts(payload[2 + kDamageItemBytes * i], from.node))
+                    return why;
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+const char* checkDamageList(const u8* payload, int size) {
+    if (size < 2) return refuse("size %d, expected at least %d", size, 2);
+    const int n = loadLe16(payload);
+    if (n > kMaxDamageItems) return refuse("%d damage items, at most %d", n, kMaxDamageItems);
+    if (size != 2 + kDamageItemBytes * n)
+        return refuse("size %d, expected %d", size, 2 + kDamageItemBytes * n);
+    for (int i = 0; i < n; ++i) {
+        const u8* item = payload + 2 + kDamageItemBytes * i;
+        const int at = 2 + kDamageItemBytes * i;
+        if (item[0] > kShipHigh) return refuse("%d at %d out of range", item[0], at);
+        if (item[1] > kAttackerHigh) return refuse("%d at %d out of range", item[1], at + 1);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool netMasterNode(u8 node[6]) {
+    const NetGame& ng = netgame();
+    for (int i = 0; i < kNetPlayerSlots; ++i) {
+        const PlayerRecord& r = ng.players[static_cast<size_t>(i)];
+        if (r.state == kSlotFree || !(r.flags & kPlayerMaster)) continue;
+        // This machine is the master: nobody else speaks as one.
+        if (r.flags & kPlayerLocal) return false;
+        std::memcpy(node, r.node, 6);
+        return true;
+    }
+    if (!ng.connectTargetSet) return false;
+    std::memcpy(node, ng.connectTarget, 6);
+    return true;
+}
+
+const char* netCheckPacket(const u8* packet, int length, const CommAddress& from) {
+    const PacketHeader h = packetHeaderDecode(packet);
+    if (h.token > kMaxGuaranteedToken) return refuse("token %d", h.token);
+    if (h.replySlot > kNetNoPlayer) return refuse("reply slot %d", h.replySlot);
+    const Rule& rule = kRules[h.type];
+    const u8* payload = packet + kHeaderBytes;
+    const int size = length - kHeaderBytes;
+    if (rule.size == kListSize) {
+        if (const char* why = checkDamageList(payload, size)) return why;
+    } else if (size != rule.size) {
+        return refuse("size %d, expected %d", size, rule.size);
+    }
+    for (const Field& f : rule.fields)
+        if (const char* why = checkField(payload, f)) return why;
+    // A PEP whose master is free would read as a free entry of the games
+    // list.
+    if (h.type == kPep &&
+        static_cast<i32>(loadLe32(payload + kAnnouncementMasterOffset + 72)) == kSlotFree)
+        return refuse("master state %d", kSlotFree);
+    return checkSender(rule, payload, size, from);
+}

@@ -1,0 +1,35 @@
+// The checks every received packet passes before its handler runs: one row
+// per packet type in a table (netcheck.cpp).
+//
+// - The header: token below 32, reply slot 0..17.
+// - The exact payload size of the type; DAMAGE_SHIP_LIST holds 2 + 8n bytes
+//   with n at most 60.
+// - Every slot field within the range of its role: a player 0..15, a ship's
+//   slot 0..16, an attacker 0..16 or 17 (none), a tractor target 0..18, a
+//   record not yet assigned -1, a record -1..15 (-1..16 where the ball robot
+//   may be meant).
+// - Every text field terminated within its size; names used as file names
+//   (ship classes, scripts, mission files) hold no '/', '\', ':' or "..".
+// - Every float finite.
+// - The sender: a packet that only the master sends must come from the
+//   current master's node (before the master's record is known: from the
+//   master this machine asked to join); a packet about a player's slot from
+//   that slot's own node (a robot's also from the master's, which
+//   simulates it); a packet that carries its sender's own record from the
+//   node the record names. No packet speaks for a slot of this machine.
+#pragma once
+
+#include "host/types.h"
+#include "net/comm/comm.h"
+
+constexpr int kMaxGuaranteedToken = 31;
+constexpr int kDamageItemBytes = 8;
+constexpr int kMaxDamageItems = 60;
+
+// Null when the packet (header and payload, `length` bytes, type below 43)
+// may be dispatched; otherwise why it is refused.
+const char* netCheckPacket(const u8* packet, int length, const CommAddress& from);
+
+// The node the current netgame takes the master's packets from; false when
+// there is none (this machine is the master, or knows none yet).
+bool netMasterNode(u8 node[6]);
