@@ -1,21 +1,34 @@
 #include "frontend/hooks.h"
 
+#include "ai/planner/agent.h"
 #include "frontend/credits.h"
 #include "frontend/dialogmedia.h"
 #include "frontend/joystick.h"
 #include "frontend/key.h"
 #include "frontend/message.h"
+#include "frontend/submenu.h"
 #include "media/hooks.h"
+#include "media/movie.h"
+#include "shell/hooks.h"
 #include "ship/hooks.h"
 #include "station/frontlink.h"
 #include "toolkit/hooks.h"
 
 namespace {
 
-void noPause(int) {}
-void noView() {}
+int notInSpace() { return 0; }
+void nothing() {}
+int noSteering() { return 0; }
+void noPause(int /*on*/) {}
 
-constexpr FrontendGameHooks kGameDefaults = {.pause = noPause, .closeSpaceView = noView};
+constexpr FrontendGameHooks kGameDefaults = {.inSpace = notInSpace,
+                                             .enterSpace = nothing,
+                                             .leaveSpace = nothing,
+                                             .quit = nothing,
+                                             .joystickEnabled = noSteering,
+                                             .pause = noPause,
+                                             .closeSpaceView = nothing};
+
 FrontendGameHooks g_game = kGameDefaults;
 
 void logLine(const char* text) { mmLogMessage(text); }
@@ -26,9 +39,12 @@ void frontendSetGameHooks(const FrontendGameHooks* hooks) {
     g_game = hooks ? *hooks : kGameDefaults;
 }
 const FrontendGameHooks& frontendGameHooks() { return g_game; }
+
 void frontendHooksReset() { frontendSetGameHooks(nullptr); }
 
 void frontendInstallHooks() {
+    static constexpr ShellFrontendHooks kShell = {.setMovieVolume = movieSetVolume,
+                                                  .setAIDifficulty = SetAIDifficulty};
     static constexpr ToolkitFrontendHooks kToolkit = {.joystickButtons = joystickGetRawPosition,
                                                       .showInfobar = infobarShow,
                                                       .enableKeyDispatch = keyEnableDispatch,
@@ -51,6 +67,7 @@ void frontendInstallHooks() {
                                                   .keyInstall = keyInstall,
                                                   .keySubmenuOpen = keySubmenuOpen,
                                                   .keyScriptCall = keyScriptCall};
+    shellSetFrontendHooks(&kShell);
     toolkitSetFrontendHooks(&kToolkit);
     shipSetFrontendHooks(&kShip);
     mediaSetFrontendHooks(&kMedia);

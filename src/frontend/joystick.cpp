@@ -9,6 +9,7 @@ struct JoystickStandIn {
     int x = 0;
     int y = 0;
     bool calibrated = false;
+    int closePromptCalls = 0;
 };
 JoystickStandIn g_stick;
 }  // namespace
@@ -24,6 +25,8 @@ void joystickGetPosition(int joystick, int* x, int* y, int* buttons) {
 void joystickOnEnable(int /*joystick*/) {}
 void joystickOnDisable(int /*joystick*/) {}
 void joystickShutdown() {}
+void joystickClosePrompt() { ++g_stick.closePromptCalls; }
+int joystickStandInClosePromptCalls() { return g_stick.closePromptCalls; }
 
 void joystickGetRawPosition(int joystick, int* buttons) {
     if (!buttons) return;

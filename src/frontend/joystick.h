@@ -12,6 +12,10 @@ void joystickGetPosition(int joystick, int* x, int* y, int* buttons);
 void joystickOnEnable(int joystick);
 void joystickOnDisable(int joystick);
 void joystickShutdown();
+// Closes the prompt that calibration shows, if one is open (the stand-in
+// counts its calls).
+void joystickClosePrompt();
+int joystickStandInClosePromptCalls();
 // Clears the word, then fills it with joystick 0's or 1's button bits
 // (bit k: button k). The stand-in reports the word a test set.
 void joystickGetRawPosition(int joystick, int* buttons);

@@ -134,8 +134,10 @@ void DialogFixture::SetUp() {
     g_shown.clear();
     g_ticks = 0;
     g_chooser = nullptr;
-    static constexpr FrontendGameHooks kGame = {.pause = pause, .closeSpaceView = noView};
-    frontendSetGameHooks(&kGame);
+    FrontendGameHooks game = frontendGameHooks();  // the defaults, after the reset
+    game.pause = pause;
+    game.closeSpaceView = noView;
+    frontendSetGameHooks(&game);
     static constexpr MediaGameHooks kMedia = {.inSpace = inSpace};
     mediaSetGameHooks(&kMedia);
     pictureSetNameHook(gameResolvePath);

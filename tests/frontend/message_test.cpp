@@ -185,13 +185,13 @@ TEST_F(MessageTest, InHistoryModeAMessageIsLoggedAndNotWaitedFor) {
 }
 
 TEST_F(MessageTest, OptionBit8HoldsTheInfoBarBack) {
-    configTarget().setOption(kOptNoInfobar, true);
+    optionsSetFlag(kOptNoInfobar);
     EXPECT_EQ(mmInfobarSuppressed(), 1);
     mmQueueMessage("a", "b", "empty");
     play(5);
     EXPECT_EQ(logged(), std::vector<std::string>{"a:  b"});
     EXPECT_EQ(infobarHeight(), 0);
-    configTarget().setOption(kOptNoInfobar, false);
+    optionsClearFlag(kOptNoInfobar);
     mmQueueMessage("a", "c", "empty");
     play(5);
     EXPECT_EQ(infobarHeight(), 2 * kRow + 4);  // both lines shown
@@ -283,7 +283,7 @@ void watchScreen() {
     g_watch.seen = true;
     g_watch.screen = g_watch.fixture->screenBytes();
     g_watch.active = systemsIsActive();
-    g_watch.fireKeys = keyStandIn().fireKeysEnabled;
+    g_watch.fireKeys = keyFireKeysEnabled();
     if (g_watch.exitStation)
         systemsExitInterface();
     else if (g_watch.escape)
@@ -304,7 +304,7 @@ TEST_F(HistoryScreenTest, TheLogInAListWithItsScrollBar) {
     EXPECT_EQ(g_watch.active, 1);
     EXPECT_EQ(g_watch.fireKeys, 0);
     EXPECT_EQ(systemsIsActive(), 0);
-    EXPECT_EQ(keyStandIn().fireKeysEnabled, 1);
+    EXPECT_EQ(keyFireKeysEnabled(), 1);
     EXPECT_EQ(pauses(), (std::vector<int>{1, 0}));
     EXPECT_EQ(historyMessageCount(), 60);     // Escape keeps the log
     EXPECT_LT(windowGetButtonId("done"), 0);  // the buttons went

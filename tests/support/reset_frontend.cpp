@@ -7,8 +7,12 @@
 #include "frontend/hooks.h"
 #include "frontend/joystick.h"
 #include "frontend/key.h"
+#include "frontend/keyfunc.h"
 #include "frontend/mainmenu.h"
 #include "frontend/message.h"
+#include "frontend/options.h"
+#include "frontend/optpages.h"
+#include "frontend/submenu.h"
 
 namespace testsupport {
 
@@ -17,7 +21,11 @@ void resetFrontendLayer() {
     dialogModuleReset();
     dialogMediaReset();
     messageReset();
-    keyStandInReset();
+    keyFunctionsReset();
+    keyModuleReset();
+    keySubmenuStandInReset();
+    optionsModuleReset();
+    optionsPagesStandInReset();
     mainMenuStandInReset();
     joystickStandInReset();
     creditsStandInReset();
