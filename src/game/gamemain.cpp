@@ -15,6 +15,7 @@
 #include "engine3d/poly.h"
 #include "engine3d/view.h"
 #include "frontend/dialog.h"
+#include "frontend/dialogmedia.h"
 #include "frontend/joystick.h"
 #include "frontend/key.h"
 #include "frontend/mainmenu.h"
@@ -97,8 +98,9 @@ constexpr const char* kDialogFrame = "dlg3x3.gfx";
 constexpr const char* kSubtitleLetters = "sfgic";
 
 // Forwards the configuration's language, layout, fill mode, joystick, FLC
-// frame mode, music volume, message time and connection settings to the
-// modules that own them; everything else stays with the default.
+// frame mode, music volume, message time, dialog flags and connection
+// settings to the modules that own them; everything else stays with the
+// default.
 class GameConfigTarget final : public ConfigTarget {
 public:
     void setLanguage(int language) override;
@@ -143,6 +145,9 @@ public:
         ConfigTarget::setModemInit(text);
         netfaceSetModemInit(text.c_str());
     }
+    // The dialog flag word is the dialog module's.
+    u32 dialogFlags() override { return dialogGetFlags(); }
+    void setDialogFlag(u32 bit, bool on) override { dialogSetFlags(bit, on ? 1 : 0); }
 };
 
 struct GameMainState {

@@ -131,7 +131,9 @@ TEST_F(KeyTest, DecayAsATable) {
                                                  .enterSpace = [] {},
                                                  .leaveSpace = [] {},
                                                  .quit = [] {},
-                                                 .joystickEnabled = [] { return steering; }};
+                                                 .joystickEnabled = [] { return steering; },
+                                                 .pause = [](int) {},
+                                                 .closeSpaceView = [] {}};
     frontendSetGameHooks(&kHooks);
     for (const Case& c : cases) {
         steering = c.steering;

@@ -96,7 +96,9 @@ protected:
                                                      .enterSpace = [] { ++entered; },
                                                      .leaveSpace = [] { ++left; },
                                                      .quit = [] {},
-                                                     .joystickEnabled = [] { return 0; }};
+                                                     .joystickEnabled = [] { return 0; },
+                                                     .pause = [](int) {},
+                                                     .closeSpaceView = [] {}};
         flying = entered = left = 0;
         frontendSetGameHooks(&kHooks);
     }
