@@ -14,8 +14,8 @@ void resetFrontendLayer() {
     dialogModuleReset();
     keyStandInReset();
     mainMenuStandInReset();
-    joystickStandInReset();
-    creditsStandInReset();
+    joystickModuleReset();
+    creditsModuleReset();
     resetStationLayer();
     frontendInstallHooks();
 }
