@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "frontend/hooks.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "krx/core/alloc.h"
@@ -24,7 +25,6 @@
 #include "shell/gamefile.h"
 #include "shell/pcx.h"
 #include "shell/settings.h"
-#include "ship/hooks.h"
 
 namespace {
 
@@ -444,7 +444,7 @@ void creditsRun(int holdMs, const char* directory, const char* textFile, const c
     color_build_inverse_map(pictureGetPalette(), keep);
     wm_fill(s.window, 0, 0, kWindowWidth, kWindowHeight, color_inverse_map[0]);
     wm_show(s.window);
-    shipGameHooks().pause(1);
+    frontendGameHooks().pause(1);
     mouse_hide();
     flicFirstFrameOnly();
     interpretSetEnabled(0);
@@ -457,7 +457,7 @@ void creditsRun(int holdMs, const char* directory, const char* textFile, const c
     color_set_black_palette();
     color_pop_palette();
     wm_delete(s.window);
-    shipGameHooks().pause(0);
+    frontendGameHooks().pause(0);
     interpretSetEnabled(1);
     if (optionsTestFlag(kOptAnims)) flicAllFrames();
     color_set_palette(color_get_table_palette());

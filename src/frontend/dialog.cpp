@@ -180,6 +180,7 @@ void mmSetEnabled(int on) { record("mmSetEnabled", std::to_string(on), 0); }
 void mmStopAll() { record("mmStopAll", "", 0); }
 void mmQueueUpdate() {}
 void infobarShow() { record("infobarShow", "", 0); }
+void doHistoryInterface() { record("doHistoryInterface", "", 0); }
 void infobarClose() { record("infobarClose", "", 0); }
 void mmLogMessage(const char* line) {
     record("mmLogMessage", text(line), 0);

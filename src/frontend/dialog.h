@@ -92,6 +92,8 @@ void mmQueueUpdate();
 
 // Redraws the info bar from the lines the message history shows.
 void infobarShow();
+// The full-screen message-history screen (modal).
+void doHistoryInterface();
 // Closes the info bar (every full-screen screen does so when it comes and
 // goes).
 void infobarClose();

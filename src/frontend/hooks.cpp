@@ -1,15 +1,46 @@
 #include "frontend/hooks.h"
 
+#include "ai/planner/agent.h"
 #include "frontend/credits.h"
 #include "frontend/dialog.h"
 #include "frontend/joystick.h"
 #include "frontend/key.h"
+#include "frontend/submenu.h"
 #include "media/hooks.h"
+#include "media/movie.h"
+#include "shell/hooks.h"
 #include "ship/hooks.h"
 #include "station/frontlink.h"
 #include "toolkit/hooks.h"
 
+namespace {
+
+int notInSpace() { return 0; }
+void nothing() {}
+int noSteering() { return 0; }
+void noPause(int) {}
+
+constexpr FrontendGameHooks kGameDefaults = {.inSpace = notInSpace,
+                                             .enterSpace = nothing,
+                                             .leaveSpace = nothing,
+                                             .quit = nothing,
+                                             .joystickEnabled = noSteering,
+                                             .pause = noPause};
+
+FrontendGameHooks g_game = kGameDefaults;
+
+}  // namespace
+
+void frontendSetGameHooks(const FrontendGameHooks* hooks) {
+    g_game = hooks ? *hooks : kGameDefaults;
+}
+const FrontendGameHooks& frontendGameHooks() { return g_game; }
+
+void frontendHooksReset() { frontendSetGameHooks(nullptr); }
+
 void frontendInstallHooks() {
+    static constexpr ShellFrontendHooks kShell = {.setMovieVolume = movieSetVolume,
+                                                  .setAIDifficulty = SetAIDifficulty};
     static constexpr ToolkitFrontendHooks kToolkit = {.joystickButtons = joystickGetRawPosition,
                                                       .showInfobar = infobarShow,
                                                       .enableKeyDispatch = keyEnableDispatch,
@@ -31,6 +62,7 @@ void frontendInstallHooks() {
                                                   .keyInstall = keyInstall,
                                                   .keySubmenuOpen = keySubmenuOpen,
                                                   .keyScriptCall = keyScriptCall};
+    shellSetFrontendHooks(&kShell);
     toolkitSetFrontendHooks(&kToolkit);
     shipSetFrontendHooks(&kShip);
     mediaSetFrontendHooks(&kMedia);

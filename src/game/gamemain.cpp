@@ -505,7 +505,7 @@ int gameMain(int argc, char** argv) {
     debug_printf("MMX %s", video_use_mmx ? "enabled!\n" : "disabled.\n");
 
     // Media and input: sound, movies, discs, keys, the network, custom strings.
-    if (configTarget().testOption(kOptSoundEnable)) {
+    if (optionsTestFlag(kOptSoundEnable)) {
         GAME_STEP(startSound(1));
         GAME_STEP(startMusic());
     } else {

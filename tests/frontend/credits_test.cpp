@@ -2,7 +2,7 @@
 // the dissolve's coverage and the scrolling text as parts; then whole runs
 // on a running window system with small pictures written by the test, a
 // fake clock that moves with every read, and the game's pause watched
-// through the ship model's hook.
+// through the front end's hook.
 #include "frontend/credits.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/hooks.h"
 #include "krx/core/random.h"
 #include "krx/files/db.h"
 #include "media/music.h"
 #include "owm/owm_writer.h"
 #include "pack/archive_writer.h"
 #include "script/intrpret.h"
-#include "ship/hooks.h"
 #include "toolkit/fontmgr.h"
 #include "toolkit/window_fixture.h"
 
@@ -184,10 +184,10 @@ protected:
     void SetUp() override {
         WindowFixture::SetUp();
         useGameFonts();  // 101: letters 3 pixels wide, 5 rows, spacing 1
-        static ShipGameHooks game = shipGameHooks();
+        static FrontendGameHooks game = frontendGameHooks();
         game.pause = [](int on) { pauses().push_back(on); };
         pauses().clear();
-        shipSetGameHooks(&game);
+        frontendSetGameHooks(&game);
     }
     static std::vector<int>& pauses() {
         static std::vector<int> p;

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "engine3d/view.h"
+#include "frontend/dialog.h"
 #include "frontend/key.h"
+#include "frontend/submenu.h"
 #include "game/gameloop.h"
 #include "game/spaceflight.h"
 #include "krx/gfx/color.h"
@@ -246,7 +248,8 @@ TEST_F(StationScreenTest, AScreenTargetSwitchesAnotherRunsItsSystem) {
     EXPECT_STREQ(ship->screens->current->name, "tactical");
     EXPECT_EQ(pixel(window, 400, 300), 99);  // the tactical screen was set up
     EXPECT_EQ(g_helmCalls, 1);
-    EXPECT_EQ(keyStandInCalls(), (std::vector<std::string>{"keyResetSubmenu", "keyResetSubmenu"}));
+    EXPECT_EQ(keySubmenuStandIn().calls,
+              (std::vector<std::string>{"keyResetSubmenu()", "keyResetSubmenu()"}));
     // The tactical screen has no controls: its regions replaced the others.
     EXPECT_EQ(region(window, "toHelm"), nullptr);
 }
@@ -284,15 +287,16 @@ TEST_F(StationScreenTest, ControlFunctionsAsATable) {
     for (const char* t : targets) control(t, 0, 0, 10, 10, t);
     const int window = bridgeWindow(800, 600, 0, 0, 800, 600);
     setupStationScreen(ship, nullptr);
-    configTarget().setOption(kOptSoundEnable,
-                             false);  // no click sounds: the test has no sound files
+    optionsClearFlag(kOptSoundEnable);  // no click sounds: the test has no sound files
+    // The exit-mission function runs the script's procedure 3.
+    keySetExitMissionCallback(startNotingProgram(), 3);
 
     struct Case {
         const char* control;
         u32 shipFlags;
         int code;
         int quit, helm, library;
-        std::vector<std::string> keyCalls;
+        std::vector<std::string> calls;  // the front end's, and the procedures that ran
         const char* debug;
     } cases[] = {
         {"Helm", 0, kRegionRelease, 0, 1, 0, {}, ""},
@@ -300,8 +304,8 @@ TEST_F(StationScreenTest, ControlFunctionsAsATable) {
         {"Helm", kShipWarpingOut, kRegionRelease, 0, 0, 0, {}, ""},
         {"Helm", kShipHyperspace, kRegionRelease, 0, 0, 0, {}, ""},
         {"ExitGame", 0, kRegionRelease, 1, 0, 0, {}, ""},
-        {"exitmission", 0, kRegionRelease, 0, 0, 0, {"keyExitMission"}, ""},
-        {"History", 0, kRegionRelease, 0, 0, 0, {"doHistoryInterface"}, ""},
+        {"exitmission", 0, kRegionRelease, 0, 0, 0, {"procedure 3"}, ""},
+        {"History", 0, kRegionRelease, 0, 0, 0, {"doHistoryInterface()"}, ""},
         {"Library", 0, kRegionRelease, 0, 0, 0, {}, "Couldn't find science system\n"},
         {"Tactical",
          0,
@@ -318,14 +322,20 @@ TEST_F(StationScreenTest, ControlFunctionsAsATable) {
         ASSERT_NE(r, nullptr) << c.control;
         gameLoopReset();
         g_helmCalls = 0;
-        keyStandInReset();
+        keySubmenuStandInReset();
+        dialogStandIn().calls.clear();
+        wintest::notes().clear();
         wintest::debugLog().clear();
         ship->flags = c.shipFlags;
         windowSelectIndex(window);
         interfaceControlFunction(r, r->argument, c.code);
         EXPECT_EQ(gameQuitRequested(), c.quit) << c.control;
         EXPECT_EQ(g_helmCalls, c.helm) << c.control;
-        EXPECT_EQ(keyStandInCalls(), c.keyCalls) << c.control;
+        std::vector<std::string> calls = keySubmenuStandIn().calls;
+        for (const std::string& call : dialogStandIn().calls)
+            if (call != "infobarShow()") calls.push_back(call);
+        for (int n : wintest::notes()) calls.push_back("procedure " + std::to_string(n));
+        EXPECT_EQ(calls, c.calls) << c.control;
         EXPECT_EQ(wintest::debugLog(), c.debug) << c.control;
         EXPECT_EQ(windowGetCurrent(), window) << c.control;
     }

@@ -6,13 +6,22 @@
 #include "frontend/hooks.h"
 #include "frontend/joystick.h"
 #include "frontend/key.h"
+#include "frontend/keyfunc.h"
 #include "frontend/mainmenu.h"
+#include "frontend/options.h"
+#include "frontend/optpages.h"
+#include "frontend/submenu.h"
 
 namespace testsupport {
 
 void resetFrontendLayer() {
+    frontendHooksReset();
     dialogModuleReset();
-    keyStandInReset();
+    keyFunctionsReset();
+    keyModuleReset();
+    keySubmenuStandInReset();
+    optionsModuleReset();
+    optionsPagesStandInReset();
     mainMenuStandInReset();
     joystickModuleReset();
     creditsModuleReset();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ai/combat/atkfile.h"
 #include "ai/combat/photon.h"
 #include "ai/math/airandom.h"
 #include "ai/math/vector3d.h"
@@ -95,6 +96,7 @@ void ShutdownAI() {
     aiKernelShutdown();
     DeleteAllPhotonAIs();
     DeleteAllObjectAIs();
+    SaveAllAttackFiles();
     aiKernelReportLeaks();
 }
 
@@ -287,7 +289,6 @@ void MakeShipFlyInDirection(ShipRecord* ship, const float direction[3], float sp
 
 int TickShipAI(ShipRecord* /*ship*/) { return 0; }
 void UpdateShipAIMotion(ShipRecord* /*ship*/) {}
-void* LoadAttackRecord(ShipRecord* /*ship*/) { return nullptr; }
 
 const std::vector<ShipAIOrder>& shipAIStandInOrders() { return g_ships.orders; }
 

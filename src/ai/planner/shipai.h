@@ -88,11 +88,9 @@ void MakeShipGoTo(ShipRecord* ship, const float point[3]);
 void MakeShipFlyInDirection(ShipRecord* ship, const float direction[3], float speed);
 
 // The agent's tick and motion step (nothing: a ship keeps the pose and
-// velocity it was given; TickShipAI answers 0), the attack-learning record
-// (null).
+// velocity it was given; TickShipAI answers 0).
 int TickShipAI(ShipRecord* ship);
 void UpdateShipAIMotion(ShipRecord* ship);
-void* LoadAttackRecord(ShipRecord* ship);
 
 // The network motion smoothing's blend start (the stand-in keeps it:
 // shipAIStandInNetMotionStamp).
