@@ -111,6 +111,12 @@ public:
         gameSetJoystickSteering(1);
         joystickOnEnable(joystick);
     }
+    void joystickCalibrate(int joystick, const int (&six)[kCalibrationValues], int xRange,
+                           int yRange) override {
+        ConfigTarget::joystickCalibrate(joystick, six, xRange, yRange);
+        joystickSetCalibration(joystick, six[0], six[1], six[2], six[3], six[4], six[5], xRange,
+                               yRange);
+    }
     void setFillMode(int mode) override {
         ConfigTarget::setFillMode(mode);
         polySetRenderMode(mode);

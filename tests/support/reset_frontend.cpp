@@ -27,8 +27,8 @@ void resetFrontendLayer() {
     optionsModuleReset();
     optionsPagesStandInReset();
     mainMenuStandInReset();
-    joystickStandInReset();
-    creditsStandInReset();
+    joystickModuleReset();
+    creditsModuleReset();
     resetStationLayer();
     frontendInstallHooks();
 }
