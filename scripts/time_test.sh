@@ -22,11 +22,11 @@ status=0
 # The load every 30 s while the run lasts: its mean is printed.
 (while true; do cut -d' ' -f1 /proc/loadavg; sleep 30; done) >"$dir/load" &
 sampler=$!
+# The time line goes into the log with the run's own output.
 TIMEFORMAT='time: wall %R s, processor %U s user + %S s system'
-{ time (cd "$dir/zor" && CCACHE_DISABLE=1 taskset -c "$cpus" bash scripts/test.sh) >"$log" 2>&1 || status=$?; } 2>>"$dir/time"
+{ time (cd "$dir/zor" && CCACHE_DISABLE=1 taskset -c "$cpus" bash scripts/test.sh); } >"$log" 2>&1 || status=$?
 kill "$sampler"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg); mean during the run: $(awk '{s += $1; n++} END {printf "%.1f", s / n}' "$dir/load")"
-grep -E '^test\.sh: .* took' "$log" || true
-cat "$dir/time"
+grep -E '^(test\.sh: .* took|time: )' "$log" || true
 echo "log: $log"
 exit "$status"
