@@ -2,9 +2,10 @@
 
 #include "ai/planner/agent.h"
 #include "frontend/credits.h"
-#include "frontend/dialog.h"
+#include "frontend/dialogmedia.h"
 #include "frontend/joystick.h"
 #include "frontend/key.h"
+#include "frontend/message.h"
 #include "frontend/submenu.h"
 #include "media/hooks.h"
 #include "media/movie.h"
@@ -18,14 +19,19 @@ namespace {
 int notInSpace() { return 0; }
 void nothing() {}
 int noSteering() { return 0; }
+void noPause(int /*on*/) {}
 
 constexpr FrontendGameHooks kGameDefaults = {.inSpace = notInSpace,
                                              .enterSpace = nothing,
                                              .leaveSpace = nothing,
                                              .quit = nothing,
-                                             .joystickEnabled = noSteering};
+                                             .joystickEnabled = noSteering,
+                                             .pause = noPause,
+                                             .closeSpaceView = nothing};
 
 FrontendGameHooks g_game = kGameDefaults;
+
+void logLine(const char* text) { mmLogMessage(text); }
 
 }  // namespace
 
@@ -43,11 +49,12 @@ void frontendInstallHooks() {
                                                       .showInfobar = infobarShow,
                                                       .enableKeyDispatch = keyEnableDispatch,
                                                       .runCredits = creditsRun};
-    static constexpr MediaFrontendHooks kMedia = {.messageQueueStep = mmQueueUpdate};
+    static constexpr MediaFrontendHooks kMedia = {.messageQueueStep = mmUpdate,
+                                                  .dialogFlags = dialogGetFlags};
     static constexpr ShipFrontendHooks kShip = {.enableKeyDispatch = keyEnableDispatch,
                                                 .suspendKeyDispatch = keySuspendDispatch,
                                                 .sayMessage = mmSayMessage,
-                                                .logMessage = mmLogMessage,
+                                                .logMessage = logLine,
                                                 .infobarSuppressed = mmInfobarSuppressed,
                                                 .showInfobar = infobarShow};
     static constexpr StationFrontLink kStation = {.infobarClose = infobarClose,

@@ -4,7 +4,9 @@
 // end's own functions for the layers below it.
 #pragma once
 
-// Into the game: space flight, the quit flag and joystick steering.
+// Into the game: space flight, the quit flag, joystick steering, the pause
+// and the space view (the keys, the conversations, crew messages and the
+// history screen).
 struct FrontendGameHooks {
     // Whether space flight runs (gameInSpace). Default: 0.
     int (*inSpace)();
@@ -16,6 +18,11 @@ struct FrontendGameHooks {
     void (*quit)();
     // Whether joystick steering is on (gameJoystickEnabled). Default: 0.
     int (*joystickEnabled)();
+    // Pauses (1) or resumes (0) the game (gamePause). Default: nothing.
+    void (*pause)(int on);
+    // Closes the space view (gameOpen3DView (0, 0, 0, 0)). Default:
+    // nothing.
+    void (*closeSpaceView)();
 };
 
 // Null puts the defaults back.
@@ -29,5 +36,6 @@ void frontendHooksReset();
 // toolkit, the media layer, the ship model and the stations (the movie
 // volume and the AI difficulty of the settings, joystick buttons, the info
 // bar, the key dispatch and the fire keys, the credits, crew messages and
-// their queue, the key lists and the bridge submenu of script keys).
+// their queue, the dialog flag word, the key lists and the bridge submenu
+// of script keys).
 void frontendInstallHooks();

@@ -11,6 +11,7 @@
 #include "frontend/dialog.h"
 #include "frontend/key.h"
 #include "frontend/keybind.h"
+#include "frontend/message.h"
 #include "game/gameloop.h"
 #include "game/scriptops/intsound.h"
 #include "krx/core/textfield.h"

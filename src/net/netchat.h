@@ -2,8 +2,8 @@
 // Stand-in until the module is built: every function does nothing and
 // reports success; the chat line only remembers whether it is open, and
 // as no network game runs it ends at the first key; netchatReset,
-// netchatFreeMacros and the macro calls record their calls (netstandin.h).
-// Listed in docs/STANDINS.md.
+// netchatFreeMacros, netchatRelayMessage and the macro calls record their
+// calls (netstandin.h). Listed in docs/STANDINS.md.
 #pragma once
 
 void netchatSetActive(int on);
@@ -13,6 +13,8 @@ int netchatHandleKey(int key);
 void netchatReset();
 // Frees the chat macros (when the netgame closes).
 void netchatFreeMacros();
+// Shows a chat line received from another player.
+void netchatRelayMessage(const char* sender, const char* text);
 // Chat macros 0-3: sent at once, or recorded anew through the chat line
 // (recorded as "netchatPlayMacro 0", "netchatRecordMacro 3").
 void netchatPlayMacro(int macro);

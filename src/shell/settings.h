@@ -15,6 +15,7 @@
 constexpr u32 kOptSpecular = 0x1;            // "specular"
 constexpr u32 kOptTextureOff = 0x2;          // "texture_off"
 constexpr u32 kOptFewStars = 0x4;            // "few_stars"
+constexpr u32 kOptNoInfobar = 0x8;           // (no key): new crew messages leave the info bar down
 constexpr u32 kOptLensFlare = 0x40;          // "lensflare"
 constexpr u32 kOptFullscreen = 0x80;         // "fullscreen": the bridge opens on its full view
 constexpr u32 kOptMovieSprite = 0x100;       // "moviesprite"

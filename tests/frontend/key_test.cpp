@@ -131,7 +131,9 @@ TEST_F(KeyTest, DecayAsATable) {
                                                  .enterSpace = [] {},
                                                  .leaveSpace = [] {},
                                                  .quit = [] {},
-                                                 .joystickEnabled = [] { return steering; }};
+                                                 .joystickEnabled = [] { return steering; },
+                                                 .pause = [](int) {},
+                                                 .closeSpaceView = [] {}};
     frontendSetGameHooks(&kHooks);
     for (const Case& c : cases) {
         steering = c.steering;
@@ -241,7 +243,9 @@ TEST_F(KeyTest, SuspendAndEnableShareOneFlag) {
 
 TEST_F(KeyTest, JoystickButtonsAreHeldKeysOfTheDirectList) {
     defaults();  // button 1 (control 256): fire primary
-    joystickStandInSetButtons(1);
+    dev->joysticks.plug(0);
+    joystickInit();
+    dev->joysticks.setButtons(dev->clock.now(), 0, 0x1);
     pollControls();
     ASSERT_EQ(isControlDown(256), 1);
     step(now() + 500);
@@ -262,7 +266,7 @@ TEST_F(KeyTest, JoystickButtonsAreHeldKeysOfTheDirectList) {
     step(now() + 500, 529);
     EXPECT_EQ(fireStandInCalls().size(), 1u);
     EXPECT_TRUE(keySubmenuStandIn().calls.empty());
-    joystickStandInSetButtons(0);
+    dev->joysticks.setButtons(dev->clock.now(), 0, 0);
     pollControls();
     step(now() + 500, 529);
     EXPECT_EQ(keySubmenuStandIn().calls, (std::vector<std::string>{"keyStationsSubmenu()"}));

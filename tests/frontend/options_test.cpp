@@ -5,7 +5,6 @@
 
 #include "ai/planner/agent.h"
 #include "frontend/hooks.h"
-#include "frontend/joystick.h"
 #include "frontend/options.h"
 #include "frontend_fixture.h"
 #include "media/movie.h"
@@ -96,7 +95,9 @@ protected:
                                                      .enterSpace = [] { ++entered; },
                                                      .leaveSpace = [] { ++left; },
                                                      .quit = [] {},
-                                                     .joystickEnabled = [] { return 0; }};
+                                                     .joystickEnabled = [] { return 0; },
+                                                     .pause = [](int) {},
+                                                     .closeSpaceView = [] {}};
         flying = entered = left = 0;
         frontendSetGameHooks(&kHooks);
     }
@@ -120,7 +121,6 @@ TEST_F(OptionsTest, OutsideAMissionTheOptionsEnterAndLeaveSpaceFlightOnce) {
     EXPECT_EQ(entered, 1);
     EXPECT_EQ(left, 1);
     EXPECT_TRUE(logHas("optionsClosing: from outside sim.\n"));
-    EXPECT_EQ(joystickStandInClosePromptCalls(), 1);
     EXPECT_EQ(optionsLabel(0), nullptr) << "the labels are freed";
 }
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "engine3d/view.h"
-#include "frontend/dialog.h"
 #include "frontend/key.h"
 #include "frontend/submenu.h"
 #include "game/gameloop.h"
 #include "game/spaceflight.h"
 #include "krx/gfx/color.h"
+#include "krx/input/input.h"
 #include "pcx/pcx_writer.h"
 #include "shell/config.h"
 #include "shell/settings.h"
@@ -298,6 +298,7 @@ TEST_F(StationScreenTest, ControlFunctionsAsATable) {
         int quit, helm, library;
         std::vector<std::string> calls;  // the front end's, and the procedures that ran
         const char* debug;
+        int history = 0;  // the history screen ran (it took the Escape waiting for it)
     } cases[] = {
         {"Helm", 0, kRegionRelease, 0, 1, 0, {}, ""},
         {"Helm", 0, kRegionPress, 0, 0, 0, {}, ""},
@@ -305,7 +306,18 @@ TEST_F(StationScreenTest, ControlFunctionsAsATable) {
         {"Helm", kShipHyperspace, kRegionRelease, 0, 0, 0, {}, ""},
         {"ExitGame", 0, kRegionRelease, 1, 0, 0, {}, ""},
         {"exitmission", 0, kRegionRelease, 0, 0, 0, {"procedure 3"}, ""},
-        {"History", 0, kRegionRelease, 0, 0, 0, {"doHistoryInterface()"}, ""},
+        // The history screen, without its animation; its regions' pointer
+        // goes back to the default as they are deleted.
+        {"History",
+         0,
+         kRegionRelease,
+         0,
+         0,
+         0,
+         {},
+         "db_fopen() failed, flicLoad(anims\\mainicon.flc)\n"
+         "mouseSetFrame: couldn't find default.mdf\n",
+         1},
         {"Library", 0, kRegionRelease, 0, 0, 0, {}, "Couldn't find science system\n"},
         {"Tactical",
          0,
@@ -323,17 +335,17 @@ TEST_F(StationScreenTest, ControlFunctionsAsATable) {
         gameLoopReset();
         g_helmCalls = 0;
         keySubmenuStandInReset();
-        dialogStandIn().calls.clear();
         wintest::notes().clear();
         wintest::debugLog().clear();
         ship->flags = c.shipFlags;
         windowSelectIndex(window);
+        input_flush_events();
+        input_push_key(27);
         interfaceControlFunction(r, r->argument, c.code);
+        EXPECT_EQ(input_pop_event() == -1 ? 1 : 0, c.history) << c.control;
         EXPECT_EQ(gameQuitRequested(), c.quit) << c.control;
         EXPECT_EQ(g_helmCalls, c.helm) << c.control;
         std::vector<std::string> calls = keySubmenuStandIn().calls;
-        for (const std::string& call : dialogStandIn().calls)
-            if (call != "infobarShow()") calls.push_back(call);
         for (int n : wintest::notes()) calls.push_back("procedure " + std::to_string(n));
         EXPECT_EQ(calls, c.calls) << c.control;
         EXPECT_EQ(wintest::debugLog(), c.debug) << c.control;

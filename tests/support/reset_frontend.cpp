@@ -3,11 +3,13 @@
 
 #include "frontend/credits.h"
 #include "frontend/dialog.h"
+#include "frontend/dialogmedia.h"
 #include "frontend/hooks.h"
 #include "frontend/joystick.h"
 #include "frontend/key.h"
 #include "frontend/keyfunc.h"
 #include "frontend/mainmenu.h"
+#include "frontend/message.h"
 #include "frontend/options.h"
 #include "frontend/optpages.h"
 #include "frontend/submenu.h"
@@ -17,14 +19,16 @@ namespace testsupport {
 void resetFrontendLayer() {
     frontendHooksReset();
     dialogModuleReset();
+    dialogMediaReset();
+    messageReset();
     keyFunctionsReset();
     keyModuleReset();
     keySubmenuStandInReset();
     optionsModuleReset();
     optionsPagesStandInReset();
     mainMenuStandInReset();
-    joystickStandInReset();
-    creditsStandInReset();
+    joystickModuleReset();
+    creditsModuleReset();
     resetStationLayer();
     frontendInstallHooks();
 }

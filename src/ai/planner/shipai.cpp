@@ -137,6 +137,7 @@ struct ShipAgents {
     // The agent whose tick runs, and whether its ship released it meanwhile.
     RShipIA* ticking = nullptr;
     bool releaseAfterTick = false;
+    std::vector<const ShipRecord*> netMotionResets;
 };
 
 ShipAgents g_ships;
@@ -363,6 +364,10 @@ const std::vector<ShipAIOrder>& shipAIStandInOrders() { return g_ships.orders; }
 
 void SetNetMotionStamp(i32 stamp) { g_ships.netMotionStamp = stamp; }
 i32 shipAIStandInNetMotionStamp() { return g_ships.netMotionStamp; }
+void ResetShipNetMotion(ShipRecord* ship) { g_ships.netMotionResets.push_back(ship); }
+const std::vector<const ShipRecord*>& shipAIStandInNetMotionResets() {
+    return g_ships.netMotionResets;
+}
 
 void shipAIStandInReset() {
     shipAgentsReset();

@@ -100,6 +100,10 @@ void UpdateShipAIMotion(ShipRecord* ship);
 // shipAIStandInNetMotionStamp).
 void SetNetMotionStamp(i32 stamp);
 i32 shipAIStandInNetMotionStamp();
+// Prepares the network motion smoothing of a remote player's ship (the
+// stand-in records the ship: shipAIStandInNetMotionResets).
+void ResetShipNetMotion(ShipRecord* ship);
+const std::vector<const ShipRecord*>& shipAIStandInNetMotionResets();
 
 // For tests: every order since the last reset, "word" with the ship's name
 // (and for the camera orders and the warp orders their values; for an

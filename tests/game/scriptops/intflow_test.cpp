@@ -249,7 +249,13 @@ TEST_F(IntflowTest, DifficultyVersionAndQuery) {
 
 TEST_F(IntflowTest, ScoreWrapsAndTakesTheChosenOptionsScores) {
     EXPECT_EQ(traced("getscore"), "i:0");
-    sayStandInChooseOption(5);  // a dialog option of score 5 was chosen
+    // A conversation whose one option, of score 5, is taken by itself.
+    ScriptProgram* p = start(".main\n.end\n");
+    sayStart(p);
+    sayReply(nullptr, "Hail");
+    sayAddScoredOptionGoto("Yes", "end", 5);
+    sayReply("end", "Bye");
+    EXPECT_EQ(sayEnd(-1), -1);
     EXPECT_EQ(traced("getscore"), "i:5");
     EXPECT_EQ(traced("push 2147483647\nsetscore\npush 1\nincrementScore\ngetscore"),
               "i:-2147483648");
