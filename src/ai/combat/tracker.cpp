@@ -1,6 +1,7 @@
 #include "ai/combat/tracker.h"
 
 #include "ai/combat/velocities.h"
+#include "ai/flight/objdistance.h"
 #include "ai/flight/timestep.h"
 #include "ai/math/airandom.h"
 #include "ai/math/profile.h"
@@ -16,12 +17,9 @@ namespace {
 // The camera pseudo-ship sees every ship.
 constexpr const char* kCameraName = "external camera";
 
-// The distance between the two ships' 3D objects; 0 while either has none.
+// The AI's distance between the two ships; 0 while either has no 3D object.
 double distanceBetween(const ShipRecord* a, const ShipRecord* b) {
-    if (!a->object || !b->object) return 0.0;
-    const Point3D& p = a->object->position;
-    const Point3D& q = b->object->position;
-    return (Vector3d(p.x, p.y, p.z) - Vector3d(q.x, q.y, q.z)).Length();
+    return a->object && b->object ? AIObjectDistance(a, b) : 0.0;
 }
 
 }  // namespace
