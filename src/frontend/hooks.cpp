@@ -4,6 +4,7 @@
 #include "frontend/dialog.h"
 #include "frontend/joystick.h"
 #include "frontend/key.h"
+#include "frontend/submenu.h"
 #include "media/hooks.h"
 #include "ship/hooks.h"
 #include "station/frontlink.h"

@@ -1,68 +1,152 @@
 #include "frontend/key.h"
 
 #include <cstdio>
-#include <memory>
 
 #include "krx/core/debug.h"
 #include "script/intrpret.h"
 #include "station/scriptkey.h"
 
-void keyInitFunctionTable() {}
-void keyReset() {}
-void keyShutdown() {}
-void keyDispatch(int /*key*/) {}
-
 namespace {
-std::vector<int> g_enableCalls;
-KeyStandIn g_key;
-std::vector<int> g_suspendCalls;
-std::vector<std::string> g_calls;
-std::vector<std::unique_ptr<KeyList>> g_lists;
+
+struct KeyModule {
+    KeyStandIn standIn;
+    KeyFunction table[kKeyFunctionCount];
+    std::vector<KeyList*> stack;  // owned
+    std::vector<int> record;
+    bool recording = false;
+    std::vector<int> enableCalls;
+    std::vector<int> suspendCalls;
+    std::vector<std::string> calls;
+    ~KeyModule() {
+        for (KeyList* list : stack) delete list;
+    }
+};
+KeyModule g_key;
+
+void freeStack() {
+    for (KeyList* list : g_key.stack) delete list;
+    g_key.stack.clear();
+}
+
 }  // namespace
 
-KeyStandIn& keyStandIn() { return g_key; }
+void keyInitFunctionTable() {}
+
+void keyReset() {
+    freeStack();
+    g_key.stack.push_back(keyAllocList(kAsciiListSize));
+}
+
+void keyShutdown() { freeStack(); }
+void keyDispatch(int /*key*/) {}
+
+KeyStandIn& keyStandIn() { return g_key.standIn; }
 
 void keySetExitMissionCallback(ScriptProgram* /*program*/, u32 procedure) {
-    g_key.calls.push_back("keySetExitMissionCallback(" + std::to_string(procedure) + ")");
+    g_key.standIn.calls.push_back("keySetExitMissionCallback(" + std::to_string(procedure) + ")");
 }
 
-void keySetFireKeysEnabled(int on) { g_key.fireKeysEnabled = on; }
-int keyStackDepth() { return g_key.stackDepth; }
+void keySetFireKeysEnabled(int on) { g_key.standIn.fireKeysEnabled = on; }
 
-KeyList* keyAllocList(int entries) {
-    g_key.calls.push_back("keyAllocList(" + std::to_string(entries) + ")");
-    auto list = std::make_unique<KeyList>();
-    list->entries.assign(static_cast<size_t>(entries > 0 ? entries : 0), -1);
-    g_lists.push_back(std::move(list));
-    return g_lists.back().get();
+// ---- the table ------------------------------------------------------------------------------
+
+const KeyFunction* keyFunction(int function) {
+    if (function < 0 || function >= kKeyFunctionCount) return nullptr;
+    return &g_key.table[function];
 }
 
-void keyInstall(KeyList* list, int code, int function) {
-    g_key.calls.push_back("keyInstall(" + std::to_string(code) + "," + std::to_string(function) +
-                          ")");
-    if (list && code >= 0 && code < static_cast<int>(list->entries.size()))
-        list->entries[static_cast<size_t>(code)] = function;
-}
-
-void keyRecordInstalls() { g_key.calls.push_back("keyRecordInstalls()"); }
-
-void keySubmenuPrepare(const char* title) {
-    g_key.calls.push_back("keySubmenuPrepare(" + std::string(title ? title : "") + ")");
+void keySetFunctionName(int slot, const char* name) {
+    if (slot < 0 || slot >= kKeyFunctionCount) return;
+    KeyFunction& f = g_key.table[slot];
+    f.named = name != nullptr;
+    f.name = name ? name : "";
 }
 
 void keySetFunctionItem(int slot, const char* name, u16 colour) {
-    g_key.calls.push_back("keySetFunctionItem(" + std::to_string(slot) + "," +
-                          std::string(name ? name : "") + "," + std::to_string(colour) + ")");
+    g_key.standIn.calls.push_back("keySetFunctionItem(" + std::to_string(slot) + "," +
+                                  std::string(name ? name : "") + "," + std::to_string(colour) +
+                                  ")");
+    if (slot < 0 || slot >= kKeyFunctionCount) return;
+    keySetFunctionName(slot, name);
+    g_key.table[slot].colour = colour;
 }
 
-void keySubmenuOpen(KeyList* /*list*/, int refresh) {
-    g_key.calls.push_back("keySubmenuOpen(" + std::to_string(refresh) + ")");
+int keyCallFunction(int function) {
+    if (function == -1) return -1;
+    const KeyFunction* f = keyFunction(function);
+    if (!f || !f->handler) return 0;
+    f->handler();
+    return 1;
 }
+
+void keyStandInSetHandler(int slot, KeyHandler handler) {
+    if (slot >= 0 && slot < kKeyFunctionCount) g_key.table[slot].handler = handler;
+}
+
+// ---- the lists ------------------------------------------------------------------------------
+
+KeyList* keyAllocList(int entries) {
+    g_key.standIn.calls.push_back("keyAllocList(" + std::to_string(entries) + ")");
+    auto* list = new KeyList;
+    list->entries.assign(static_cast<size_t>(entries > 0 ? entries : 0), -1);
+    return list;
+}
+
+void keyFreeList(KeyList* list) { delete list; }
+
+void keyInstall(KeyList* list, int code, int function) {
+    g_key.standIn.calls.push_back("keyInstall(" + std::to_string(code) + "," +
+                                  std::to_string(function) + ")");
+    if (!list || code < 0 || code >= static_cast<int>(list->entries.size())) return;
+    list->entries[static_cast<size_t>(code)] = function;
+    if (g_key.recording && g_key.record.size() < static_cast<size_t>(kAsciiListSize))
+        g_key.record.push_back(code);
+}
+
+bool keyStackPush(KeyList* list) {
+    if (!list) return false;
+    if (static_cast<int>(g_key.stack.size()) >= kKeyStackMax) {
+        debug_printf("KeyStack overflow!!!!!!!!!!!!!!!!!!!\n");
+        return false;
+    }
+    g_key.stack.push_back(list);
+    return true;
+}
+
+KeyList* keyStackPop() {
+    if (g_key.stack.empty()) {
+        debug_printf("KeyStack underflow!!!!!!!!!!!!!!!!!\n");
+        return nullptr;
+    }
+    KeyList* top = g_key.stack.back();
+    g_key.stack.pop_back();
+    g_key.record.clear();
+    return top;
+}
+
+KeyList* keyStackTop() { return g_key.stack.empty() ? nullptr : g_key.stack.back(); }
+int keyStackDepth() { return static_cast<int>(g_key.stack.size()); }
+
+void keyRecordInstalls() {
+    g_key.standIn.calls.push_back("keyRecordInstalls()");
+    g_key.record.clear();
+    g_key.recording = true;
+}
+
+void keyStopRecording() { g_key.recording = false; }
+const std::vector<int>& keyInstallRecord() { return g_key.record; }
+
+std::string keyAsciiName(int code) {
+    if (code >= 33 && code <= 126) return std::string(1, static_cast<char>(code));
+    return "???";
+}
+
+// ---- script calls ---------------------------------------------------------------------------
 
 void keyScriptCall(ScriptProgram* program, u32 procedure, u16 tag, u32 value, const char* text) {
     char line[64];
     std::snprintf(line, sizeof line, "keyScriptCall(%u,%04X)", procedure, tag);
-    g_key.calls.push_back(line);
+    g_key.standIn.calls.push_back(line);
     ScriptArg arg;
     switch (tag & kTagMask) {
         case kTagString:
@@ -83,23 +167,24 @@ void keyScriptCall(ScriptProgram* program, u32 procedure, u16 tag, u32 value, co
     interpretCallProc(program, procedure, &arg, 1);
 }
 
-void keyEnableDispatch(int enable) { g_enableCalls.push_back(enable); }
-const std::vector<int>& keyEnableDispatchCalls() { return g_enableCalls; }
-void keySuspendDispatch(int on) { g_suspendCalls.push_back(on); }
-const std::vector<int>& keySuspendDispatchCalls() { return g_suspendCalls; }
-void keyLoadBindings() { g_calls.push_back("keyLoadBindings"); }
-void keyResetSubmenu() {
-    g_calls.push_back("keyResetSubmenu");
-    keyScriptClear();
-}
-void keyExitMission() { g_calls.push_back("keyExitMission"); }
-void doHistoryInterface() { g_calls.push_back("doHistoryInterface"); }
-const std::vector<std::string>& keyStandInCalls() { return g_calls; }
+void keyEnableDispatch(int enable) { g_key.enableCalls.push_back(enable); }
+const std::vector<int>& keyEnableDispatchCalls() { return g_key.enableCalls; }
+void keySuspendDispatch(int on) { g_key.suspendCalls.push_back(on); }
+const std::vector<int>& keySuspendDispatchCalls() { return g_key.suspendCalls; }
+void keyLoadBindings() { g_key.calls.push_back("keyLoadBindings"); }
+void keyExitMission() { g_key.calls.push_back("keyExitMission"); }
+void doHistoryInterface() { g_key.calls.push_back("doHistoryInterface"); }
+const std::vector<std::string>& keyStandInCalls() { return g_key.calls; }
 
 void keyStandInReset() {
-    g_enableCalls.clear();
-    g_suspendCalls.clear();
-    g_calls.clear();
-    g_lists.clear();
-    g_key = KeyStandIn{};
+    freeStack();
+    g_key.enableCalls.clear();
+    g_key.suspendCalls.clear();
+    g_key.calls.clear();
+    g_key.record.clear();
+    g_key.recording = false;
+    for (KeyFunction& f : g_key.table) f = KeyFunction{};
+    g_key.standIn = KeyStandIn{};
+    // As the game starts: the bridge's own list.
+    g_key.stack.push_back(new KeyList{std::vector<int>(kAsciiListSize, -1)});
 }

@@ -1,9 +1,11 @@
 // Key functions, key lists and the key dispatcher.
-// Stand-in until the module is built: every function does nothing and
-// reports success; the exit-mission callback, the key lists and the
-// submenu that the script key sets use are recorded, the fire-key flag is
-// kept, and a script key's procedure is called. Listed under "Stand-ins"
-// in docs/STANDINS.md.
+// Stand-in until the module is built: the table holds names, colours and
+// the handlers a test sets; the key lists and their stack (with the
+// install record) work as the real ones; keyReset pushes one empty list;
+// the dispatcher, the bindings and the rest do nothing and report success;
+// the exit-mission callback and the calls the script key sets make are
+// recorded, the fire-key flag is kept, and a script key's procedure is
+// called. Listed under "Stand-ins" in docs/STANDINS.md.
 #pragma once
 
 #include <string>
@@ -21,11 +23,9 @@ void keyDispatch(int key);
 // What the exit-mission key runs.
 void keySetExitMissionCallback(ScriptProgram* program, u32 procedure);
 // The stand-in's log of its calls ("keySetExitMissionCallback(7)",
-// "keyInstall(65,144)" ...), the answer of keyStackDepth and the fire-key
-// flag.
+// "keyInstall(65,144)" ...) and the fire-key flag.
 struct KeyStandIn {
     std::vector<std::string> calls;
-    int stackDepth = 1;
     int fireKeysEnabled = 1;
 };
 KeyStandIn& keyStandIn();
@@ -33,24 +33,57 @@ KeyStandIn& keyStandIn();
 // The fire keys work (1, at start) or not; every full-screen screen turns
 // them off while it is up.
 void keySetFireKeysEnabled(int on);
-// Lists on the key stack (the stand-in answers keyStandIn().stackDepth).
-int keyStackDepth();
+
+constexpr int kKeyFunctionCount = 161;  // function numbers 0-160
+constexpr int kAsciiListSize = 541;     // key codes 0-540
+constexpr int kKeyStackMax = 10;
+constexpr u16 kKeyColourGreen = 992;  // 15-bit RGB, the colour of every slot at start
+
+using KeyHandler = void (*)();
+
+// A slot of the key-function table.
+struct KeyFunction {
+    KeyHandler handler = nullptr;  // null: an empty slot
+    bool named = false;
+    std::string name;  // shown in submenus
+    int listType = 0;
+    u16 colour = kKeyColourGreen;  // 15-bit RGB
+};
+// The slot, or null outside 0-160.
+const KeyFunction* keyFunction(int function);
+// Name (copied; null clears it) and 15-bit colour of a slot.
+void keySetFunctionItem(int slot, const char* name, u16 colour);
+void keySetFunctionName(int slot, const char* name);
+// -1: the number is -1; 0: no handler (or not 0-160); 1: called.
+int keyCallFunction(int function);
+// The stand-in's table has no handlers of its own: a test gives them.
+void keyStandInSetHandler(int slot, KeyHandler handler);
+
 // A key list: a function number (-1 none) per key code.
 struct KeyList {
     std::vector<int> entries;
 };
-// A list of n entries, all -1 (the stand-in keeps it until its reset).
+// A list of n entries, all -1; the caller owns it until it is pushed and
+// frees it with keyFreeList.
 KeyList* keyAllocList(int entries);
-// Binds a key code of the list to a function number.
+void keyFreeList(KeyList* list);
+// Binds a key code of the list to a function number; while recording the
+// code goes into the install record.
 void keyInstall(KeyList* list, int code, int function);
-// The key codes that the next installs bind are recorded for a submenu.
+// Pushes a list (the stack owns it; false at depth 10, the caller still
+// owns it); pops the top one back to the caller (the install record is
+// emptied), null at depth 0.
+bool keyStackPush(KeyList* list);
+KeyList* keyStackPop();
+KeyList* keyStackTop();
+int keyStackDepth();
+// The key codes that the next installs bind are recorded for a submenu,
+// until recording stops.
 void keyRecordInstalls();
-// A submenu's close timer cancelled, its title (copied), no resource.
-void keySubmenuPrepare(const char* title);
-// A key-function slot's name (copied) and 15-bit colour.
-void keySetFunctionItem(int slot, const char* name, u16 colour);
-// Shows a filled list as a submenu of the bridge panel.
-void keySubmenuOpen(KeyList* list, int refresh);
+void keyStopRecording();
+const std::vector<int>& keyInstallRecord();
+// A key's display name: a printable character as itself, "???" for others.
+std::string keyAsciiName(int code);
 // Calls the procedure with one argument of the tag (an integer or a
 // float's bits in `value`, a string's text in `text`).
 void keyScriptCall(ScriptProgram* program, u32 procedure, u16 tag, u32 value, const char* text);
@@ -65,12 +98,10 @@ void keySuspendDispatch(int on);
 const std::vector<int>& keySuspendDispatchCalls();
 // The key bindings ("custom.kbf"), entered with space flight.
 void keyLoadBindings();
-// Closes any open key submenu and clears the script keys.
-void keyResetSubmenu();
 // Runs the running script's exit-mission callback.
 void keyExitMission();
 // The full-screen message-history screen (modal).
 void doHistoryInterface();
-// The names of the four above, in the order they were called (tests).
+// The names of the three above, in the order they were called (tests).
 const std::vector<std::string>& keyStandInCalls();
 void keyStandInReset();

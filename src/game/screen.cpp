@@ -7,6 +7,7 @@
 #include "engine3d/bitmap.h"
 #include "engine3d/view.h"
 #include "frontend/key.h"
+#include "frontend/submenu.h"
 #include "game/gameloop.h"
 #include "game/spaceflight.h"
 #include "host/files.h"

@@ -238,7 +238,11 @@ TEST_F(StationScreenTest, AScreenTargetSwitchesAnotherRunsItsSystem) {
     const int window = bridgeWindow(800, 600, 0, 0, 800, 600);
     setupStationScreen(ship, nullptr);
 
+    // An open submenu closes at each switch.
+    ASSERT_TRUE(keyStackPush(keyAllocList(kAsciiListSize)));
     click(window, 300, 50);  // "toHelm" covers 250-375 on 800 x 600
+    EXPECT_EQ(keyStackDepth(), 1);
+    ASSERT_TRUE(keyStackPush(keyAllocList(kAsciiListSize)));
     EXPECT_EQ(g_helmCalls, 1);
     EXPECT_STREQ(ship->screens->current->name, "default");
 
@@ -246,7 +250,7 @@ TEST_F(StationScreenTest, AScreenTargetSwitchesAnotherRunsItsSystem) {
     EXPECT_STREQ(ship->screens->current->name, "tactical");
     EXPECT_EQ(pixel(window, 400, 300), 99);  // the tactical screen was set up
     EXPECT_EQ(g_helmCalls, 1);
-    EXPECT_EQ(keyStandInCalls(), (std::vector<std::string>{"keyResetSubmenu", "keyResetSubmenu"}));
+    EXPECT_EQ(keyStackDepth(), 1);
     // The tactical screen has no controls: its regions replaced the others.
     EXPECT_EQ(region(window, "toHelm"), nullptr);
 }

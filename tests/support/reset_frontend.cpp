@@ -7,11 +7,13 @@
 #include "frontend/joystick.h"
 #include "frontend/key.h"
 #include "frontend/mainmenu.h"
+#include "frontend/submenu.h"
 
 namespace testsupport {
 
 void resetFrontendLayer() {
     dialogModuleReset();
+    keySubmenuReset();
     keyStandInReset();
     mainMenuStandInReset();
     joystickStandInReset();

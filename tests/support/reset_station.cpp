@@ -28,7 +28,7 @@ void resetStationLayer() {
     scanReset();
     engineerReset();
     libraryStandInReset();
-    objintStandInReset();
+    objintReset();
     sysintStandInReset();
     resetNetLayer();
     stationInstallHooks();

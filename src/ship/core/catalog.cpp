@@ -95,14 +95,19 @@ void shipDeletedUnlink(ShipRecord* ship) {
     shipUnlink(ship);
 }
 
-// Delete and died callback 2: the other ships let go of the ship.
-void shipGone(ShipRecord* ship) {
+// Delete and died callback 2: the other ships let go of the ship. The
+// damage-control values go with the player's ship only when it is
+// deleted; its death holds them for the next ship.
+void shipGone(ShipRecord* ship, bool deleted) {
     shipRemoveFromCommLists(ship);
     shipNetHooks().shipLeaving(ship);
     shipForgetExternalCamera(ship);
     shipForgetBridgeRetry(ship);
     if (ship == shipGetPlayer()) {
-        shipStationHooks().resetDC();
+        if (deleted)
+            shipStationHooks().resetDC();
+        else
+            shipStationHooks().holdDCValues();
         shipSetPlayerPointer(nullptr);
     }
     shipRetargetFrom(ship);
@@ -124,6 +129,9 @@ void shipGone(ShipRecord* ship) {
     shipRemoveFromProbeLists(ship);
     shipCombatRemove(ship);
 }
+
+void shipDeletedGone(ShipRecord* ship) { shipGone(ship, true); }
+void shipDiedGone(ShipRecord* ship) { shipGone(ship, false); }
 
 void objectGone(SpaceObject* object) {
     shipRetargetFrom(object);
@@ -237,8 +245,8 @@ void shipInit() {
     tractorInit();
     intlibAddExitHook(programExited);
     shipDeleteCallback(shipDeletedUnlink);
-    shipDeleteCallback(shipGone);
-    shipDiedCallback(shipGone);
+    shipDeleteCallback(shipDeletedGone);
+    shipDiedCallback(shipDiedGone);
     objmgrDeleteCallback(objectGone);
     c.ghost = objectCreate();
     shipGlitchInitTables();
@@ -260,8 +268,8 @@ void shipExit() {
     tractorExit();
     intlibRemoveExitHook(programExited);
     shipRemoveDeleteCallback(shipDeletedUnlink);
-    shipRemoveDeleteCallback(shipGone);
-    shipRemoveDiedCallback(shipGone);
+    shipRemoveDeleteCallback(shipDeletedGone);
+    shipRemoveDiedCallback(shipDiedGone);
     objmgrRemoveDeleteCallback(objectGone);
     if (u8* scaled = shipGetCatalogueScaled())
         std::memset(scaled, 255, static_cast<size_t>(shipGetCatalogueCount()));
