@@ -135,7 +135,8 @@ struct Bridge {
             BridgeInterface& face = screen->interfaces[i];
             face.currentMode = face.validModes;
             face.pitch = kWidth;
-            face.destination = window.data() + static_cast<ptrdiff_t>(face.y) * kWidth + face.x;
+            face.windowBuffer = window.data();
+            face.windowHeight = kHeight;
         }
         shipSetInterfaceMode("radar", kModeRadar);
     }

@@ -1,5 +1,5 @@
-; The sample game's main script: a start window with the game's title and
-; three buttons: "Fly" enters space in the Kessra system with the player's
+; The sample game's main script: a start window with the game's title, its
+; theme and three buttons: "Fly" enters space in the Kessra system with the player's
 ; shuttle and a patrol ship, "Scene" plays a short scripted fight, "Quit"
 ; (or Escape) leaves the game. The main menu pages stand in for this
 ; window once they exist.
@@ -92,6 +92,9 @@
     push 2
     format
     showwin
+    ; The title theme (the music's first song) while the window is up.
+    push 0
+    musicsetsong
 .end
 
 ; One button of the start window: its pictures, its label and the procedure
@@ -126,6 +129,10 @@
     set busy
     invoke startflight
     pop
+    ; A ship close by: the bridge goes to yellow alert.
+    get camera
+    push 2
+    shipSetAlertStatus
     invoke drift
     pop
 done:
@@ -283,6 +290,10 @@ done:
     set busy
     invoke startflight
     pop
+    ; The fight: red alert on the bridge.
+    get camera
+    push 1
+    shipSetAlertStatus
     invoke fight
     pop
 done:

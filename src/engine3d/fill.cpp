@@ -79,15 +79,33 @@ void triangle(SpanContext context, SpanFunction fill, const ProjectedVertex* a,
     }
 }
 
+// The three software triangles: one colour, shades across, texels across.
+void polyTriangleFlat(const SpanContext& context, SpanFunction fill, const ProjectedVertex* a,
+                      const ProjectedVertex* b, const ProjectedVertex* c, int height) {
+    triangle(context, fill, a, b, c, Values::Flat, height);
+}
+void polyTriangleGouraud(const SpanContext& context, SpanFunction fill, const ProjectedVertex* a,
+                         const ProjectedVertex* b, const ProjectedVertex* c, int height) {
+    triangle(context, fill, a, b, c, Values::Shaded, height);
+}
+void polyTriangleTextured(const SpanContext& context, SpanFunction fill, const ProjectedVertex* a,
+                          const ProjectedVertex* b, const ProjectedVertex* c, int height) {
+    triangle(context, fill, a, b, c, Values::Textured, height);
+}
+
+using TriangleRoutine = void (*)(const SpanContext&, SpanFunction, const ProjectedVertex*,
+                                 const ProjectedVertex*, const ProjectedVertex*, int);
+
+// The polygon cut into a fan of triangles, each drawn by the routine.
 void triangles(const ScreenPolygon& p, const SpanContext& context, SpanFunction fill,
-               Values values) {
+               TriangleRoutine draw) {
     const View3D* view = viewCurrent();
     const ProjectedVertex* buffer = polyVertexBuffer();
     int order[kScreenPolygonVertices][3];
     const int count = polyFanOrder(p.vertexCount, order);
     for (int i = 0; i < count; ++i)
-        triangle(context, fill, &buffer[p.vertices[order[i][0]]], &buffer[p.vertices[order[i][1]]],
-                 &buffer[p.vertices[order[i][2]]], values, view->height);
+        draw(context, fill, &buffer[p.vertices[order[i][0]]], &buffer[p.vertices[order[i][1]]],
+             &buffer[p.vertices[order[i][2]]], view->height);
 }
 
 bool softwareContext(SpanContext* context) { return spanContextForView(context, viewCurrent()); }
@@ -221,7 +239,9 @@ u16* row16(u16* base, int pitch, int y) {
 
 // A line in a hardware frame: a Direct3D line where the device has lines,
 // else stepped into the locked back buffer with 16-bit depths.
-void hardwareLine(u32 ia, u32 ib, const LineSpec& spec) {
+// A line on the Direct3D path: as line primitives when the device has them,
+// else stepped into the locked back buffer against its depths.
+void polyLineHw(u32 ia, u32 ib, const LineSpec& spec) {
     const View3D* view = viewCurrent();
     const ProjectedVertex* buffer = polyVertexBuffer();
     const ProjectedVertex& va = buffer[ia];
@@ -324,7 +344,7 @@ void polyFillFlat(const ScreenPolygon& p) {
     SpanContext context;
     if (!softwareContext(&context)) return;
     context.colour = lib3dShadeColour(p.colour, level(p.shade));
-    triangles(p, context, spanFlatFor(context.fog != nullptr), Values::Flat);
+    triangles(p, context, spanFlatFor(context.fog != nullptr), polyTriangleFlat);
 }
 
 void polyFillGouraud(const ScreenPolygon& p) {
@@ -337,7 +357,7 @@ void polyFillGouraud(const ScreenPolygon& p) {
     SpanContext context;
     if (!softwareContext(&context)) return;
     context.colour = p.colour;
-    triangles(p, context, spanGouraudFor(context.fog != nullptr), Values::Shaded);
+    triangles(p, context, spanGouraudFor(context.fog != nullptr), polyTriangleGouraud);
 }
 
 void polyFillTextured(const ScreenPolygon& p) {
@@ -364,7 +384,7 @@ void polyFillTextured(const ScreenPolygon& p) {
     context.texture = texels;
     context.uMask = polygon->uMask;
     context.vMask = polygon->vMask;
-    triangles(p, context, spanTexturedFor(tinted, context.fog != nullptr), Values::Textured);
+    triangles(p, context, spanTexturedFor(tinted, context.fog != nullptr), polyTriangleTextured);
 }
 
 void polyToHwVertices(const ScreenPolygon& p, int colour, bool textured, u32 uMask, u32 vMask,
@@ -386,7 +406,7 @@ void polyToHwVertices(const ScreenPolygon& p, int colour, bool textured, u32 uMa
 void polyLineShaded(u32 a, u32 b, int colour, bool unshaded) {
     const LineSpec spec{unshaded ? LineKind::Flat : LineKind::Shaded, colour, colour};
     if (hwpolyIsActive()) {
-        hardwareLine(a, b, spec);
+        polyLineHw(a, b, spec);
         return;
     }
     const ProjectedVertex* buffer = polyVertexBuffer();
@@ -400,7 +420,7 @@ void polyLineShaded(u32 a, u32 b, int colour, bool unshaded) {
 void polyLineTwoColour(u32 a, u32 b, int colourA, int colourB) {
     const LineSpec spec{LineKind::TwoColour, colourA, colourB};
     if (hwpolyIsActive()) {
-        hardwareLine(a, b, spec);
+        polyLineHw(a, b, spec);
         return;
     }
     const ProjectedVertex* buffer = polyVertexBuffer();

@@ -15,6 +15,7 @@
 #include "engine3d/poly.h"
 #include "engine3d/view.h"
 #include "host/process.h"
+#include "krx/core/textfield.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ private:
     size_t at_ = 0;
 };
 
-std::vector<std::string> splitWords(const std::string& line) {
+std::vector<std::string> lwSplitWords(const std::string& line) {
     std::vector<std::string> words;
     size_t i = 0;
     while (i < line.size()) {
@@ -129,10 +130,6 @@ u32 msPerFrame(float fps) {
     return ms < 4294967296.0f ? static_cast<u32>(ms) : 0xFFFFFFFFu;
 }
 
-void setName(char (&entry)[kLwNameSize], const std::string& name) {
-    std::snprintf(entry, kLwNameSize, "%s", name.c_str());
-}
-
 // ---- counted arrays -----------------------------------------------------------
 
 template <typename T>
@@ -166,7 +163,7 @@ LwScene* newScene() {
     return scene;
 }
 
-void linkObjects(LwScene* scene) {
+void lwLinkObjects(LwScene* scene) {
     for (int i = 0; i < scene->objectCount; ++i) {
         Object3D* o = scene->objects[i];
         if (!o) continue;
@@ -192,8 +189,27 @@ void checkParents(const LwScene* scene) {
     }
 }
 
-void readObjectList(LwScene* scene, SceneText& text, const std::string& base,
-                    const char* textureDirectory) {
+// The names in one counted block: the pointers, then the strings (entries
+// past the names given are empty).
+char** packNames(const std::vector<std::string>& names, int count) {
+    const size_t slots = static_cast<size_t>(std::max(count, 1));
+    size_t bytes = slots * sizeof(char*);
+    for (size_t i = 0; i < slots; ++i) bytes += (i < names.size() ? names[i].size() : 0) + 1;
+    auto* block = static_cast<u8*>(lwAllocCounted(bytes));
+    auto** pointers = reinterpret_cast<char**>(block);
+    char* text = reinterpret_cast<char*>(block + slots * sizeof(char*));
+    for (size_t i = 0; i < slots; ++i) {
+        const std::string empty;
+        const std::string& name = i < names.size() ? names[i] : empty;
+        pointers[i] = text;
+        std::memcpy(text, name.c_str(), name.size() + 1);
+        text += name.size() + 1;
+    }
+    return pointers;
+}
+
+void lwReadObjectList(LwScene* scene, SceneText& text, const std::string& base,
+                      const char* textureDirectory) {
     if (scene->objects) fatal("objpool already defined for animation\n");
     const size_t start = text.position();
     std::string line;
@@ -210,6 +226,7 @@ void readObjectList(LwScene* scene, SceneText& text, const std::string& base,
     scene->names = countedArray<char[kLwNameSize]>(count);
     scene->shared = countedArray<u8>(count);
 
+    std::vector<std::string> whole;  // the objects' whole names so far
     int index = -1;
     bool parentsOver = false;  // a light or camera section began
     while (text.next(&line)) {
@@ -219,7 +236,7 @@ void readObjectList(LwScene* scene, SceneText& text, const std::string& base,
                 startsWith(line, "AmbientColor") || startsWith(line, "AmbIntensity"))
                 parentsOver = true;
             if (!parentsOver && startsWith(line, "ParentObject")) {
-                const std::vector<std::string> w = splitWords(line);
+                const std::vector<std::string> w = lwSplitWords(line);
                 if (w.size() < 2) fatal("bad parent object line, got %s\n", line.c_str());
                 const long n = integer(w[1]);
                 if (n < 0 || n > count)
@@ -230,16 +247,14 @@ void readObjectList(LwScene* scene, SceneText& text, const std::string& base,
         }
         ++index;
         parentsOver = false;
-        const std::vector<std::string> w = splitWords(line);
+        const std::vector<std::string> w = lwSplitWords(line);
         if (w.size() != 2) fatal("Error parsing object line, got %s\n", line.c_str());
         if (!g_lw.loadObject) fatal("No load object function given to anim loader\n");
         const std::string name = baseName(w[1]);
-        char entry[kLwNameSize];
-        setName(entry, name);
         int first = -1, earlier = 0;
         for (int j = 0; j < index; ++j) {
             if (scene->shared[j] != kLwNoShare) continue;
-            if (strcasecmp(scene->names[j], entry) == 0) {
+            if (strcasecmp(whole[static_cast<size_t>(j)].c_str(), name.c_str()) == 0) {
                 first = j;
                 break;
             }
@@ -251,10 +266,10 @@ void readObjectList(LwScene* scene, SceneText& text, const std::string& base,
         if (first >= 0) {
             o = objectCopy(scene->objects[first]);
             scene->shared[index] = static_cast<u8>(first);
-            setName(scene->names[index], name + "-" + std::to_string(earlier));
+            whole.push_back(name + "-" + std::to_string(earlier));
         } else {
             scene->shared[index] = kLwNoShare;
-            setName(scene->names[index], name);
+            whole.push_back(name);
             if (startsWith(line, "AddNullObject")) {
                 o = objectCreate();
             } else {
@@ -262,16 +277,18 @@ void readObjectList(LwScene* scene, SceneText& text, const std::string& base,
                 o = g_lw.loadObject(path.c_str(), textureDirectory, 0.0f, 0.0f, 0.0f);
             }
         }
+        copyTextField(scene->names[index], whole.back().c_str());
         if (!o) fatal("Couldn't find object %s\n", name.c_str());
         objectSetUserData(o, index);
         scene->objects[index] = o;
         scene->parents[index] = kLwRoot;
     }
+    scene->wholeNames = packNames(whole, count);
     checkParents(scene);
-    linkObjects(scene);
+    lwLinkObjects(scene);
 }
 
-LwClip& addClip(LwScene* scene) {
+LwClip& lwAddClip(LwScene* scene) {
     const int n = scene->clipCount + 1;
     scene->clips =
         static_cast<LwClip*>(LIB3D_REALLOC(scene->clips, sizeof(LwClip) * static_cast<size_t>(n)));
@@ -289,21 +306,19 @@ LwClip& addClip(LwScene* scene) {
 float headerValue(SceneText& text, const char* keyword) {
     std::string line;
     if (!text.next(&line)) fatal("couldn't read %d things, got %s\n", 2, "");
-    const std::vector<std::string> w = splitWords(line);
+    const std::vector<std::string> w = lwSplitWords(line);
     if (w.size() < 2) fatal("couldn't read %d things, got %s\n", 2, line.c_str());
     if (w[0] != keyword) fatal("Expecting %s, got %s\n", keyword, line.c_str());
     return number(w[1]);
 }
 
-// The object whose (cut) name equals the name's, case ignored as the object
-// list ignores it. Names longer than the entries can lose their "-n" to the
-// cut: the n-th of the equal entries is then the n-th copy.
+// The object whose whole name equals the name, case ignored as the object
+// list ignores it; with several, the n-th of them is the n-th copy.
 int objectNamed(const LwScene* scene, const std::string& name, int occurrence) {
-    char entry[kLwNameSize];
-    setName(entry, name);
     std::vector<int> matches;
     for (int i = 0; i < scene->objectCount; ++i)
-        if (strcasecmp(scene->names[i], entry) == 0) matches.push_back(i);
+        if (scene->wholeNames && strcasecmp(scene->wholeNames[i], name.c_str()) == 0)
+            matches.push_back(i);
     if (matches.empty()) return -1;
     return matches[static_cast<size_t>(
         std::min<int>(occurrence, static_cast<int>(matches.size()) - 1))];
@@ -313,13 +328,13 @@ int objectNamed(const LwScene* scene, const std::string& name, int occurrence) {
 void readMotion(SceneText& text, LwClip& clip, int object, int firstFrame, int lastFrame,
                 const std::string& sceneName, float divisor) {
     std::string line;
-    if (!text.next(&line) || splitWords(line).empty() || splitWords(line)[0] != "9")
+    if (!text.next(&line) || lwSplitWords(line).empty() || lwSplitWords(line)[0] != "9")
         fatal("Badly formed objectmotion section, got %s\n", line.c_str());
     std::string countLine;
     if (!text.next(&countLine))
         fatal("%s: not enough frames to fill animation, needed %d got %s\n", sceneName.c_str(),
               static_cast<int>(clip.frameCount), "");
-    const std::vector<std::string> cw = splitWords(countLine);
+    const std::vector<std::string> cw = lwSplitWords(countLine);
     const long keys = cw.empty() ? 0 : integer(cw[0]);
     if (keys < clip.frameCount)
         fatal("%s: not enough frames to fill animation, needed %d got %s\n", sceneName.c_str(),
@@ -330,10 +345,10 @@ void readMotion(SceneText& text, LwClip& clip, int object, int firstFrame, int l
     for (long k = 0; k < keys && stored < clip.frameCount; ++k) {
         std::string values, timing;
         if (!text.next(&values)) break;
-        const std::vector<std::string> v = splitWords(values);
+        const std::vector<std::string> v = lwSplitWords(values);
         if (v.size() < 9) fatal("Not enough data in motion line %s\n", values.c_str());
         if (!text.next(&timing)) break;
-        const std::vector<std::string> t = splitWords(timing);
+        const std::vector<std::string> t = lwSplitWords(timing);
         if (t.size() < 5) fatal("Not enough data in motion line %s\n", timing.c_str());
         const long frame = integer(t[0]);
         if (frame < firstFrame || frame > lastFrame) continue;
@@ -382,7 +397,7 @@ void setPivots(LwScene* scene, int clip) {
         if (scene->objects[i]) scene->objects[i]->pivot = scene->pivots[clip][i];
 }
 
-void computeClipBounds(LwScene* scene, LwClip& clip) {
+void lwComputeClipBounds(LwScene* scene, LwClip& clip) {
     for (int f = 0; f < clip.frameCount; ++f) {
         for (int i = 0; i < scene->objectCount; ++i) {
             Object3D* o = scene->objects[i];
@@ -453,11 +468,11 @@ LwScene* lwLoadSceneFile(LwScene* scene, const char* name, const char* textureDi
     if (!scene) scene = newScene();
     if (!scene->objects) {
         const size_t listStart = text.position();
-        readObjectList(scene, text, base, textureDirectory);
+        lwReadObjectList(scene, text, base, textureDirectory);
         text.seek(listStart);
     }
 
-    LwClip& clip = addClip(scene);
+    LwClip& clip = lwAddClip(scene);
     const int clipIndex = scene->clipCount - 1;
     const float first = headerValue(text, "FirstFrame");
     const float last = headerValue(text, "LastFrame");
@@ -494,7 +509,7 @@ LwScene* lwLoadSceneFile(LwScene* scene, const char* name, const char* textureDi
     while (have && isObjectLine(line)) {
         if (++sections > scene->objectCount)
             fatal("Too many objects! %d %d\n", sections, static_cast<int>(scene->objectCount));
-        const std::vector<std::string> w = splitWords(line);
+        const std::vector<std::string> w = lwSplitWords(line);
         if (w.size() < 2) fatal("bad object load line, got %s\n", line.c_str());
         std::string objectName = baseName(w[1]);
         int earlier = 0;
@@ -514,7 +529,7 @@ LwScene* lwLoadSceneFile(LwScene* scene, const char* name, const char* textureDi
                 readMotion(text, clip, object, static_cast<int>(firstFrame),
                            static_cast<int>(lastFrame), sceneName, divisor);
             } else if (startsWith(line, "PivotPoint")) {
-                const std::vector<std::string> p = splitWords(line);
+                const std::vector<std::string> p = lwSplitWords(line);
                 if (p.size() != 4) fatal("badly formed pivot line %s\n", line.c_str());
                 scene->pivots[clipIndex][object] = {number(p[1]) / divisor, number(p[2]) / divisor,
                                                     number(p[3]) / divisor};
@@ -522,7 +537,7 @@ LwScene* lwLoadSceneFile(LwScene* scene, const char* name, const char* textureDi
         }
     }
     LIB3D_FREE(data);
-    computeClipBounds(scene, clip);
+    lwComputeClipBounds(scene, clip);
     setPivots(scene, 0);
     return scene;
 }
@@ -629,9 +644,11 @@ LwScene* lwCopyScene(const LwScene* scene) {
     }
     copy->parents = scene->parents;
     copy->names = scene->names;
+    copy->wholeNames = scene->wholeNames;
     copy->shared = scene->shared;
     lwAddRef(copy->parents);
     lwAddRef(copy->names);
+    lwAddRef(copy->wholeNames);
     lwAddRef(copy->shared);
     copy->clipCount = scene->clipCount;
     if (scene->clipCount > 0) {
@@ -647,7 +664,7 @@ LwScene* lwCopyScene(const LwScene* scene) {
             lwAddRef(copy->pivots[c]);
         }
     }
-    if (copy->objects && copy->parents) linkObjects(copy);
+    if (copy->objects && copy->parents) lwLinkObjects(copy);
     return copy;
 }
 
@@ -666,6 +683,7 @@ void lwFreeScene(LwScene* scene) {
         if (scene->objects && scene->objects[i]) objectFreeOne(scene->objects[i]);
     lwRelease(scene->parents);
     lwRelease(scene->names);
+    lwRelease(scene->wholeNames);
     lwRelease(scene->shared);
     for (int c = 0; c < scene->clipCount; ++c) {
         releaseFrames(scene->clips[c]);
@@ -684,7 +702,7 @@ void lwFreeScene(LwScene* scene) {
 void lwAddScene(const char* name, const LwScene* scene) {
     if (!name || !scene) return;
     CacheEntry entry{};
-    std::snprintf(entry.name, sizeof entry.name, "%s", name);
+    copyTextField(entry.name, name);
     entry.scene = lwCopyScene(scene);
     g_lw.cache.push_back(entry);
 }

@@ -51,8 +51,12 @@ struct LwScene {
     Object3D* root;  // an empty object (user data -1) the scene hangs from
     Object3D** objects;
     u8* parents;                 // counted; kLwRoot for the root
-    char (*names)[kLwNameSize];  // counted
-    u8* shared;                  // counted; the earlier object of the same name, or kLwNoShare
+    char (*names)[kLwNameSize];  // counted; cut to 15 characters
+    // Counted: each object's whole name (the strings lie in the same block).
+    // Copies and motions are found by these: names may share their first 15
+    // characters.
+    char** wholeNames;
+    u8* shared;  // counted; the earlier object of the same name, or kLwNoShare
     i32 clipCount;
     i32 currentClip;
     i32 objectCount;

@@ -6,6 +6,7 @@
 #include "engine3d/lib3d.h"
 #include "engine3d/motion.h"
 #include "host/files.h"
+#include "krx/core/textfield.h"
 
 namespace {
 
@@ -91,8 +92,7 @@ int objcacheAdd(Object3D* object, const char* key) {
     }
     CacheEntry& e = g_cache.entries[g_cache.count];
     e.object = object;
-    std::memset(e.key, 0, sizeof e.key);
-    std::memcpy(e.key, key, strnlen(key, sizeof e.key - 1));
+    copyTextField(e.key, key);
     return g_cache.count++;
 }
 

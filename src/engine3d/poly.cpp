@@ -122,7 +122,7 @@ void project(const View3D* v, const Point3D& p, i32* sx, i32* sy, i32* depth) {
     *depth = polyDepth(p.z);
 }
 
-float hazeFactor(const View3D* v, float z, float far) {
+float polyHazeFactor(const View3D* v, float z, float far) {
     if (v->hazeStart == 1.0f) return 0.0f;
     const float start = v->nearDistance + (far - v->nearDistance) * v->hazeStart;
     if (z < start) return 0.0f;
@@ -673,7 +673,7 @@ float polyDrawObject(Object3D* object, u32 flags) {
             return c.z;
         }
     }
-    g_poly.haze = hazeFactor(view, c.z, g_poly.far);
+    g_poly.haze = polyHazeFactor(view, c.z, g_poly.far);
     if (view->fogColour) viewBuildFogRemap(view, c.z - object->radius);
     g_poly.opacity = object->opacity;
     g_poly.objectFlags = object->flags;
@@ -733,7 +733,7 @@ void polyDrawPoint(const Point3D* point, int colour) {
     project(view, p, &sx, &sy, &depth);
     const int x = (sx + 0x8000) >> 16, y = (sy + 0x8000) >> 16;
     if (x < 0 || y < 0 || x >= view->width || y >= view->height) return;
-    const float h = hazeFactor(view, p.z, far);
+    const float h = polyHazeFactor(view, p.z, far);
     const float intensity = 1.0f + h * (view->hazeLevel - h);
     const i32 shade = toFixed(static_cast<double>(intensity) * 65536.0);
     if (!hwpolyIsActive()) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine3d/lib3d.h"
+#include "krx/core/textfield.h"
 
 namespace {
 
@@ -246,7 +247,7 @@ u32 textureLoad(const char* name, int* width, int* height, int mode) {
         std::memset(free, 0, sizeof *free);
         g_tex.recordCount = static_cast<int>(n);
     }
-    std::snprintf(free->name, sizeof free->name, "%s", name);
+    copyTextField(free->name, name);
     free->handle = handle;
     free->width = static_cast<u16>(w);
     free->height = static_cast<u16>(h);

@@ -1,7 +1,5 @@
 #include "game/gameloop.h"
 
-#include <cstring>
-
 #include "ai/planner/squadron.h"
 #include "engine3d/bitmap.h"
 #include "engine3d/hwpoly.h"
@@ -13,6 +11,7 @@
 #include "frontend/key.h"
 #include "game/spaceflight.h"
 #include "host/clock.h"
+#include "krx/core/location.h"
 #include "krx/core/random.h"
 #include "krx/gfx/screen.h"
 #include "krx/input/input.h"
@@ -108,7 +107,7 @@ void viewCursorBlitTrans(const u8* source, int pitch, int height, int sx, int sy
 bool outOfPlay(const ShipRecord* ship) { return (shipGetFlags(ship) & kOutOfPlay) != 0; }
 
 bool sameLocation(const GalaxyLocation* a, const GalaxyLocation* b) {
-    return a && b && std::memcmp(a, b, sizeof(GalaxyLocation)) == 0;
+    return a && b && sameGalaxyLocation(*a, *b);
 }
 
 bool collidesWithPlayer(int type) {

@@ -30,6 +30,7 @@
 #include "krx/core/debug.h"
 #include "krx/core/memory.h"
 #include "krx/core/random.h"
+#include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "krx/files/harray.h"
 #include "krx/files/strings.h"
@@ -574,7 +575,7 @@ const char* subtitleFileName(const char* movieName) {
     if (!movieName) return movieName;
     const char* dot = std::strrchr(movieName, '.');
     if (!dot) return movieName;
-    std::snprintf(g_main.subtitle, sizeof g_main.subtitle, "%s", movieName);
+    copyTextField(g_main.subtitle, movieName);
     const size_t at = static_cast<size_t>(dot - movieName) + 1;
     if (at < sizeof g_main.subtitle - 1 && g_main.subtitle[at] != '\0') {
         int layout = kb_get_layout();

@@ -13,6 +13,7 @@
 #include "host/files.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "krx/gfx/color.h"
 #include "krx/input/mouse.h"
 #include "krx/ui/wm.h"
@@ -248,7 +249,7 @@ void interfaceControlRegionCallback(Region* region, i32 index, int code) {
                 // The target is copied: selecting and showing the screen
                 // rebuilds the regions and may move the screens.
                 char target[kBridgeNameSize];
-                shipCopyName(target, control->text1);
+                copyTextField(target, control->text1);
                 shipSelectScreen(ship, target);
                 shipEnterBridgeScreen(ship, color_current_palette);
                 return;
@@ -274,7 +275,7 @@ void interfaceControlFunction(Region* region, i32 index, int code) {
     const BridgeRegion* control = controlOf(ship, index);
     if (!control) return;
     char target[kBridgeNameSize];
-    shipCopyName(target, control->text1);
+    copyTextField(target, control->text1);
     const int window = windowGetCurrent();
     if (host::equalNoCase(target, "ExitGame")) {
         gameQuit();

@@ -12,6 +12,7 @@
 #include "frontend/key.h"
 #include "game/gameloop.h"
 #include "game/scriptops/intsound.h"
+#include "krx/core/textfield.h"
 #include "media/music.h"
 #include "media/voice.h"
 #include "net/netmisc.h"
@@ -238,7 +239,7 @@ View3D* gameOpen3DView(int x, int y, int width, int height) {
     width = static_cast<int>(right - left);
     height = static_cast<int>(bottom - top);
 
-    windowCopyName(g_flight.viewWindow, window->name);
+    copyTextField(g_flight.viewWindow, window->name);
     const int screenWidth = windowGetScreenWidth(), screenHeight = windowGetScreenHeight();
     const float aspect =
         screenWidth > 0 && screenHeight > 0

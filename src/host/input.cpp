@@ -77,7 +77,10 @@ bool RelativeMouse::read(MouseReading& out) {
     out.dx = dx_;
     out.dy = dy_;
     readButtons(out.left, out.right);
+    out.left = out.left || pressedLeft_;
+    out.right = out.right || pressedRight_;
     dx_ = dy_ = 0;
+    pressedLeft_ = pressedRight_ = false;
     return true;
 }
 
@@ -85,6 +88,12 @@ void RelativeMouse::addMotion(i32 dx, i32 dy) {
     if (!acquired_) return;
     dx_ += dx;
     dy_ += dy;
+}
+
+void RelativeMouse::notePress(bool left, bool right) {
+    if (!acquired_) return;
+    pressedLeft_ = pressedLeft_ || left;
+    pressedRight_ = pressedRight_ || right;
 }
 
 bool QueuedPump::next(WindowMessage& out) {

@@ -129,6 +129,10 @@ public:
 
     // Back-end side: movement reported by the device.
     void addMotion(i32 dx, i32 dy);
+    // Back-end side: a button went down. A press that is released again
+    // before the next read still reads as down once (and up at the read
+    // after), so that no quick click falls between two polls.
+    void notePress(bool left, bool right);
 
 protected:
     virtual void refresh() = 0;
@@ -142,6 +146,8 @@ private:
     bool acquired_ = false;
     i32 dx_ = 0;
     i32 dy_ = 0;
+    bool pressedLeft_ = false;  // pressed since the last read
+    bool pressedRight_ = false;
 };
 
 // A queue of window messages.

@@ -18,7 +18,6 @@ constexpr int kForwardChunk = 1024;
 constexpr int kRestartChunk = 4096;
 constexpr int kReadBuffers = 2;
 constexpr int kReadBufferSize = 16384;
-constexpr int kStereoMode = 3;
 
 struct AudioStream {
     bool used = false;
@@ -116,12 +115,13 @@ int openAudioStream(SoundRecord** sound, const char* name, u32 typeFlags, int ar
                     int stereo) {
     if (sound) *sound = nullptr;
     if (!sound) return kAudioStreamFailed;
-    SoundRecord* s = soundAllocate((typeFlags & ~u32(1)) | 2, static_cast<u32>(argument));
+    SoundRecord* s = soundAllocate((typeFlags & ~kSoundTypeWhole) | kSoundTypeStreamed,
+                                   static_cast<u32>(argument));
     if (!s) return kAudioStreamFailed;
     soundSetFileIO(s, openHook, closeHook, audioStreamRead, nullptr, audioStreamSeek,
                    audioStreamTell, audioStreamLength);
     soundSetReadBuffers(s, kReadBuffers, kReadBufferSize);
-    if (stereo) soundSetChannels(s, kStereoMode);
+    if (stereo) soundSetChannels(s, kSoundStereo);
     if (soundLoad(s, name) != 0) {
         soundDelete(s);
         return kAudioStreamFailed;

@@ -25,8 +25,11 @@ struct MovieSprite {
     int handle = -1;
     bool backgroundNotSaved = true;
     host::SurfaceId frame = 0;
-    bool locked = false;
-    const u8* pixels = nullptr;  // the locked frame
+    // The last good frame, copied from the stream's surface (width x height,
+    // pitch = width): a damaged frame, a new buffer size or the stream's end
+    // cannot take it away. Null until the first frame.
+    u8* shown = nullptr;
+    const u8* pixels = nullptr;
     int pitch = 0;
     Rect drawn{0, 0, -1, -1};  // drawn through Direct3D, sprite coordinates
     u8* movie = nullptr;
@@ -35,7 +38,8 @@ struct MovieSprite {
     u8* alpha = nullptr;
     size_t alphaSize = 0;
     size_t alphaRead = 0;
-    u8* mask = nullptr;  // the current frame's mask
+    u8* mask = nullptr;      // the current frame's mask
+    u8* nextMask = nullptr;  // the next frame's, read and checked before it is taken
     u32 maskCapacity = 0;
     u32 maskBytes = 0;
     u8* background = nullptr;
@@ -104,29 +108,28 @@ void unlink(MovieSprite* s) {
     s->next = s->prev = nullptr;
 }
 
-void unlockFrame(MovieSprite* s) {
-    if (s->locked && g_sprites.display && g_sprites.display->unlock(s->frame) != host::Result::Ok)
-        debug_printf("Error unlocking surface\n");
-    s->locked = false;
-    s->pixels = nullptr;
-}
-
-bool lockFrame(MovieSprite* s) {
+// Copies the stream's new frame into the sprite's own picture.
+bool takeFrame(MovieSprite* s, host::SurfaceId surface) {
     host::LockedSurface locked;
-    if (!g_sprites.display || !s->frame ||
-        g_sprites.display->lock(s->frame, locked, true) != host::Result::Ok) {
+    if (!g_sprites.display || !surface || !s->shown ||
+        g_sprites.display->lock(surface, locked, true) != host::Result::Ok) {
         debug_printf("Couldn't lock movie surface\n");
         return false;
     }
-    s->locked = true;
-    s->pixels = locked.pixels;
-    s->pitch = locked.pitch;
+    for (int row = 0; row < s->height; ++row)
+        std::memcpy(s->shown + size_t(row) * size_t(s->width),
+                    locked.pixels + size_t(row) * size_t(locked.pitch), size_t(s->width));
+    if (g_sprites.display->unlock(surface) != host::Result::Ok)
+        debug_printf("Error unlocking surface\n");
+    s->pixels = s->shown;
+    s->pitch = s->width;
     return true;
 }
 
 void release(MovieSprite* s) {
-    unlockFrame(s);
     if (s->mask) TRACKED_FREE(s->mask);
+    if (s->nextMask) TRACKED_FREE(s->nextMask);
+    if (s->shown) TRACKED_FREE(s->shown);
     if (s->background) TRACKED_FREE(s->background);
     if (s->stream) rpfSpriteClose(s->stream);
     if (s->alpha) TRACKED_FREE(s->alpha);
@@ -196,10 +199,16 @@ bool readAlphaHeader(MovieSprite* s, const char* name, int* width, int* height) 
                      static_cast<int>(capacity));
         return false;
     }
+    // A chained movie's buffer replaces the old one; the mask shown so far
+    // stays with the last good frame.
+    const u32 size = std::max({capacity, s->maskBytes, 1u});
+    u8* mask = static_cast<u8*>(TRACKED_MALLOC(size));
+    if (s->maskBytes) std::memcpy(mask, s->mask, s->maskBytes);
     if (s->mask) TRACKED_FREE(s->mask);
-    s->mask = static_cast<u8*>(TRACKED_MALLOC(std::max<u32>(capacity, 1)));
+    if (s->nextMask) TRACKED_FREE(s->nextMask);
+    s->mask = mask;
+    s->nextMask = static_cast<u8*>(TRACKED_MALLOC(size));
     s->maskCapacity = capacity;
-    s->maskBytes = 0;
     *width = loadBe16(s->alpha + 12);
     *height = loadBe16(s->alpha + 14);
     s->alphaRead = kAlphaHeader;
@@ -232,16 +241,13 @@ bool maskOk(const u8* mask, u32 bytes, int width, int height) {
 }
 
 // One frame of the stream; the sprite ends at the end of its movie or on
-// anything it cannot show.
+// anything it cannot show, keeping the last good frame and its mask.
 void step(MovieSprite* s) {
-    unlockFrame(s);
     host::SurfaceId surface = 0;
     int rowBytes = 0, lines = 0;
     const int result = rpfSpriteStep(s->stream, &surface, &rowBytes, &lines);
     ++s->framesStepped;
     if (result != 0) {
-        // The last frame stays: locked again.
-        if (s->frame) lockFrame(s);
         s->flags |= kMovieSpriteEnded;
         return;
     }
@@ -254,18 +260,21 @@ void step(MovieSprite* s) {
     const size_t have = s->alphaSize - std::min(s->alphaRead, s->alphaSize);
     const bool fits = length <= s->maskCapacity;
     const u32 copied = static_cast<u32>(std::min<size_t>({length, have, s->maskCapacity}));
-    if (copied) std::memcpy(s->mask, s->alpha + s->alphaRead, copied);
+    if (copied) std::memcpy(s->nextMask, s->alpha + s->alphaRead, copied);
     s->alphaRead += std::min<size_t>(length, have);
-    s->maskBytes = copied;
-    s->frame = surface;
     if (!fits || rowBytes != s->width || lines != s->height ||
-        !maskOk(s->mask, copied, s->width, s->height)) {
+        !maskOk(s->nextMask, copied, s->width, s->height)) {
         debug_printf("Damaged movie sprite frame\n");
-        lockFrame(s);
         s->flags |= kMovieSpriteEnded;
         return;
     }
-    if (!lockFrame(s)) s->flags |= kMovieSpriteEnded;
+    if (!takeFrame(s, surface)) {
+        s->flags |= kMovieSpriteEnded;
+        return;
+    }
+    s->frame = surface;
+    std::swap(s->mask, s->nextMask);
+    s->maskBytes = copied;
 }
 
 // Copies between the window and the background under the sprite, clipped
@@ -446,6 +455,7 @@ MovieSprite* movieSpriteCreateEx(const char* movie, const char* alpha, int x, in
         return nullptr;
     }
     s->background = static_cast<u8*>(TRACKED_CALLOC(size_t(width) * size_t(height), 1));
+    s->shown = static_cast<u8*>(TRACKED_CALLOC(size_t(width) * size_t(height), 1));
     s->x = x;
     s->y = y;
     s->width = width;
@@ -476,7 +486,6 @@ void movieSpriteOpen(MovieSprite* s, const char* movie, const char* alpha) {
         freeSprite(s);
         return;
     }
-    unlockFrame(s);
     rpfSpriteClose(s->stream);
     s->stream = nullptr;
     s->frame = 0;

@@ -11,6 +11,7 @@
 
 #include "host/files.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "media/audio.h"
 #include "media/sound.h"
@@ -71,12 +72,6 @@ public:
 private:
     int previous_;
 };
-
-template <size_t N>
-void copyName(std::array<char, N>& out, const std::string& text, size_t limit) {
-    out.fill('\0');
-    std::memcpy(out.data(), text.data(), std::min({text.size(), limit, N - 1}));
-}
 
 bool equalNoCase(const char* a, const char* b) { return host::equalNoCase(a, b); }
 
@@ -148,7 +143,7 @@ void readNames(Song& song) {
     }
     std::string line;
     if (jumpLine(file, &line)) {
-        copyName(song.listName, line, kMusicListName);
+        copyTextField(song.listName, std::string_view(line).substr(0, kMusicListName));
         if (jumpLine(file, &line)) {
             const int count = std::atoi(line.c_str());
             // A count outside 0..127 leaves the song without sections.
@@ -161,7 +156,9 @@ void readNames(Song& song) {
                     break;
                 }
                 const auto t = tokens(line);
-                if (!t.empty()) copyName(song.names[size_t(s)], t[0], kMusicSectionName);
+                if (!t.empty())
+                    copyTextField(song.names[size_t(s)],
+                                  std::string_view(t[0]).substr(0, kMusicSectionName));
             }
         }
     }
@@ -186,7 +183,8 @@ void readJumps(Song& song, int self) {
             // every pair then sets its entry whatever its place.
             for (size_t k = 1; k + 1 < t.size(); k += 2) {
                 if (t[k][0] == '@' && equalNoCase(t[k].c_str() + 1, "tag")) {
-                    copyName(song.tags[size_t(s)], t[k + 1], kMusicTagName);
+                    copyTextField(song.tags[size_t(s)],
+                                  std::string_view(t[k + 1]).substr(0, kMusicTagName));
                     if (equalNoCase(song.tags[size_t(s)].data(), "end")) row[self] = kNone;
                 }
             }
@@ -401,7 +399,8 @@ void musicLoadList(const char* path) {
     g_music.currentSection = 0;
     g_music.wanted = 0;
     for (size_t i = 0; i < names.size(); ++i) {
-        copyName(g_music.songs[i].fileName, names[i], kMusicFileName);
+        copyTextField(g_music.songs[i].fileName,
+                      std::string_view(names[i]).substr(0, kMusicFileName));
         readNames(g_music.songs[i]);
     }
     g_music.songCount = static_cast<int>(names.size());

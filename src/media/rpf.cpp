@@ -581,10 +581,19 @@ RpfSpriteStream* rpfSpriteOpen(RpfReadFn read, void* handle, RpfOpcodeFn hook) {
     return sprite;
 }
 
+namespace {
+
+// A sprite stream's state becomes the player's for one step, and goes back
+// after it; the main movie's state waits in the stream record meanwhile
+// (the two are exchanged), so the main movie finds it as it was.
+void rpfLoadState(RpfSpriteStream* sprite) { std::swap(g_player.stream, sprite->state); }
+void rpfSaveState(RpfSpriteStream* sprite) { std::swap(g_player.stream, sprite->state); }
+
+}  // namespace
+
 int rpfSpriteStep(RpfSpriteStream* sprite, host::SurfaceId* surface, int* rowBytes, int* height) {
     if (!sprite) return kRpfNotOpen;
-    // The stream's state is swapped in for the step and out again.
-    std::swap(g_player.stream, sprite->state);
+    rpfLoadState(sprite);
     StreamState& s = g_player.stream;
     int result = 0;
     for (bool done = false; !done;) {
@@ -649,7 +658,7 @@ int rpfSpriteStep(RpfSpriteStream* sprite, host::SurfaceId* surface, int* rowByt
                 break;
         }
     }
-    std::swap(g_player.stream, sprite->state);
+    rpfSaveState(sprite);
     return result;
 }
 

@@ -578,6 +578,13 @@ SoundRecord* soundAllocate(u32 type, u32 mode) {
 
 int soundSetReadBuffers(SoundRecord* s, int slotCount, int slotSize) {
     if (const int e = checkSound(s, false)) return e;
+    // The first load made the ring and the slot buffer for this geometry,
+    // and later loads keep them: a new geometry would overrun them.
+    if (s->buffer || s->slotBuffer) {
+        debug_printf("soundSetReadBuffers: sound already loaded, ring kept at %d x %d\n",
+                     s->slotCount, s->slotSize);
+        return setError(kSoundErrNotSupported);
+    }
     // A count or size below 1 would leave no ring (or divide by zero).
     if (slotCount >= 1) s->slotCount = slotCount;
     if (slotSize >= 1) s->slotSize = slotSize;

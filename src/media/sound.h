@@ -90,6 +90,7 @@ constexpr int kSoundOk = 0;
 constexpr int kSoundErrDetection = 8;
 constexpr int kSoundErrNotInitialised = 21;
 constexpr int kSoundErrNoSound = 22;
+constexpr int kSoundErrNotSupported = 23;
 constexpr int kSoundErrFileNotFound = 25;
 constexpr int kSoundErrNotPlaying = 27;
 constexpr int kSoundErrAlreadyPaused = 28;
@@ -151,6 +152,7 @@ bool soundIsInitialised();
 host::SoundDevice* soundDevice();
 
 SoundRecord* soundAllocate(u32 type, u32 mode);  // null with error 21 before soundInit
+// Before the first load only; a loaded sound keeps its ring (error 23).
 int soundSetReadBuffers(SoundRecord* sound, int slotCount, int slotSize);
 int soundSetChannels(SoundRecord* sound, int code);
 int soundSetFileIO(SoundRecord* sound, SoundOpenFn open, SoundCloseFn close, SoundReadFn read,

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "krx/core/textfield.h"
 #include "net/netstandin.h"
 
 namespace {
@@ -9,9 +10,7 @@ namespace {
 NetfaceStandIn g_face;
 
 void copyOut(char* out, int size, const std::string& text) {
-    if (!out || size <= 0) return;
-    std::strncpy(out, text.c_str(), static_cast<size_t>(size - 1));
-    out[size - 1] = 0;
+    if (out && size > 0) copyTextField(out, static_cast<size_t>(size), text.c_str());
 }
 
 }  // namespace

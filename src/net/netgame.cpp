@@ -163,11 +163,6 @@ bool netSameNode(const u8* a, const u8* b) { return std::memcmp(a, b, 6) == 0; }
 
 bool netSameName(const char* a, const char* b) { return strncasecmp(a, b, kNetNameBytes) == 0; }
 
-void netCopyText(char* field, int size, const char* text) {
-    std::memset(field, 0, static_cast<size_t>(size));
-    if (text) std::strncpy(field, text, static_cast<size_t>(size - 1));
-}
-
 void netgameReset() {
     NetModule& m = module();
     m.current = m.own.get();

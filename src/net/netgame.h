@@ -322,8 +322,6 @@ void networkPass();
 // Small helpers shared by the network modules.
 bool netSameNode(const u8* a, const u8* b);
 bool netSameName(const char* a, const char* b);  // without regard to case
-// Copies a text into a fixed field: truncated, zero-padded, terminated.
-void netCopyText(char* field, int size, const char* text);
 // Whether the slot is in the game: (state AND 0x38) equals 0x38.
 inline bool netInGame(i32 state) { return (state & kStateInGameMask) == kStateInGameMask; }
 

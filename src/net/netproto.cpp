@@ -7,6 +7,7 @@
 #include "host/clock.h"
 #include "krx/core/bytes.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "krx/files/strings.h"
 #include "krx/input/input.h"
 #include "net/netchat.h"
@@ -787,5 +788,5 @@ void networkFormatRefusal(const char* format, const char* master, const char* sc
             text += *p;
         }
     }
-    netCopyText(out, size, text.c_str());
+    copyTextField(out, static_cast<size_t>(size), text.c_str());
 }

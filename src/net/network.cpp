@@ -9,6 +9,7 @@
 #include "krx/core/bytes.h"
 #include "krx/core/debug.h"
 #include "krx/core/random.h"
+#include "krx/core/textfield.h"
 #include "krx/input/input.h"
 #include "net/comm/ipx.h"
 #include "net/netchat.h"
@@ -156,7 +157,7 @@ bool remoteHumanInGame(const PlayerRecord& r) {
 // The text is kept apart first: the error texts of the steps below share
 // their buffer.
 const char* failOpen(NetGame& ng, const char* text, bool disconnect, bool shutdown) {
-    if (text != g_failure) std::snprintf(g_failure, sizeof g_failure, "%s", text);
+    if (text != g_failure) copyTextField(g_failure, text);
     text = g_failure;
     debug_printf("%s\n", text);
     if (disconnect) {
@@ -278,7 +279,7 @@ const char* initNetwork(int kind) {
     local.slot = -1;
     local.flags = kPlayerHuman | kPlayerLocal;
     local.state = kSlotLocal;
-    netCopyText(local.name, kNetNameBytes, kNoName);
+    copyTextField(local.name, kNoName);
     std::memcpy(local.ship, ng.version, kNetNameBytes);
 
     networkPQInit();
@@ -509,8 +510,8 @@ int networkGetSlot(const char* name) { return networkFindPlayer(name); }
 
 void networkStorScriptInfo(const char* script, const char* file) {
     NetGame& ng = netgame();
-    netCopyText(ng.scriptName, kNetNameBytes, script);
-    netCopyText(ng.missionFile, kNetNameBytes, file);
+    copyTextField(ng.scriptName, script);
+    copyTextField(ng.missionFile, file);
     debug_printf("networkStorScriptInfo:  script=%s, file=%s\n", ng.scriptName, ng.missionFile);
 }
 

@@ -8,6 +8,7 @@
 
 #include "host/files.h"
 #include "krx/core/bytes.h"
+#include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "script/intrpret.h"
 
@@ -27,11 +28,6 @@ ExportState g_export;
 std::string_view fitName(const char* name) {
     std::string_view n(name ? name : "");
     return n.substr(0, std::min<size_t>(n.size(), kExportNameSize - 1));
-}
-
-void copyName(char (&field)[kExportNameSize], std::string_view name) {
-    std::memset(field, 0, sizeof field);
-    std::memcpy(field, name.data(), name.size());
 }
 
 template <class F>
@@ -142,7 +138,7 @@ int exportDefineVariable(const char* owner, const char* name) {
     } else {
         v = exportAllocVariable(name);
         if (!v) return 1;
-        copyName(v->name, n);
+        copyTextField(v->name, n);
         v->owner = owner ? owner : "";
     }
     storeValue(*v, kTagInt, 0, nullptr);
@@ -227,7 +223,7 @@ int exportDefineProcedure(ScriptProgram* program, const char* name, u32 address,
     if (!e) {
         e = exportAllocProcedure(name);
         if (!e) return 1;
-        copyName(e->name, n);
+        copyTextField(e->name, n);
     }
     e->program = program;
     e->argCount = argCount;

@@ -347,3 +347,5 @@ const char* intlibOperationName(u16 word) {
 void intlibRegisterStandIns() {
     for (const OperationName& n : kNames) interpretRegisterOperation(n.word, n.name, notBuilt);
 }
+
+bool intlibIsStandIn(u16 word) { return interpretOpcodeHandler(word) == notBuilt; }

@@ -18,3 +18,5 @@ std::span<const OperationName> intlibOperationNames();
 const char* intlibOperationName(u16 word);
 // Registers every word with the stand-in handler.
 void intlibRegisterStandIns();
+// Whether the word still runs the stand-in ("<name> not built").
+bool intlibIsStandIn(u16 word);

@@ -419,6 +419,11 @@ bool interpretOpcodeDefined(u16 word) {
     return slot < u32(kOpcodeSlots) && g_state.handlers[slot];
 }
 
+OpcodeHandler interpretOpcodeHandler(u16 word) {
+    u32 slot = word & 0x3FF;
+    return slot < u32(kOpcodeSlots) ? g_state.handlers[slot] : nullptr;
+}
+
 // ---- Run loop ------------------------------------------------------------------
 
 u16 interpretFetchWord(ScriptProgram* p) {

@@ -314,6 +314,8 @@ int interpretOpcodeWord(std::string_view name);
 // The name of a word's slot, or null.
 const char* interpretOpcodeName(u16 word);
 bool interpretOpcodeDefined(u16 word);
+// The handler a word runs now, or null.
+OpcodeHandler interpretOpcodeHandler(u16 word);
 
 void interpretRun(ScriptProgram* program, int budget);
 // How slices execute: each program's code translated once into a native

@@ -43,6 +43,9 @@ constexpr const char* kCallbackNames[kEventCount] = {"ShipDeathCallBack", "ShipD
 // The position a handle names; beyond the table when the handle has none.
 u32 positionOf(u32 handle) { return (handle & kHandlePositionMask) - 1; }
 bool inTable(u32 position) { return position < g_ship.entries.size(); }
+// Every handle carries bit 30 (TAG_OBJECT, also part of TAG_SHIP): a plain
+// integer names no entry, even one whose value lies inside the table.
+bool tagged(u32 handle) { return (handle & kTagObject) != 0; }
 bool isShipHandle(u32 handle) { return (handle & kTagShip) == kTagShip; }
 
 const char* shipName(const void* ship) {
@@ -76,7 +79,7 @@ u32 findHandle(const void* record, u32 kind) {
 // compared.
 Entry* slotEntry(u32 handle) {
     const u32 position = positionOf(handle);
-    return inTable(position) ? &g_ship.entries[position] : nullptr;
+    return tagged(handle) && inTable(position) ? &g_ship.entries[position] : nullptr;
 }
 
 void setHandler(u32 handle, Event event, ScriptProgram* program, u32 procedure) {
@@ -218,7 +221,7 @@ u32 intshipEntryCount() { return static_cast<u32>(g_ship.entries.size()); }
 
 HandleState intshipClassify(u32 handle, void** record) {
     if (record) *record = nullptr;
-    if (!(handle & kTagObject)) return HandleState::NoTag;
+    if (!tagged(handle)) return HandleState::NoTag;
     const u32 position = positionOf(handle);
     if (!inTable(position)) return HandleState::Beyond;
     const Entry& e = g_ship.entries[position];
@@ -278,7 +281,7 @@ u32 interpretFindObjHandle(const char* name) {
 // ---- Handles to records ------------------------------------------------------------
 
 ShipRecord* interpretGetShip(u32 handle) {
-    if (!(handle & kTagShip)) {
+    if (!tagged(handle)) {
         debug_printf("interpretGetShip: ship not of TAG_SHIP.\n");
         return nullptr;
     }
@@ -359,14 +362,15 @@ float interpretGetDistance(u32 a, u32 b) {
 }
 
 int interpretHandleValid(u32 handle) {
-    if (!(handle & kTagObject)) return 0;
+    if (!tagged(handle)) return 0;
     const u32 position = positionOf(handle);
     return inTable(position) && g_ship.entries[position].kind != kKindFree ? 1 : 0;
 }
 
 int interpretIsShipActive(u32 handle) {
     const u32 position = positionOf(handle);
-    if (!inTable(position) || g_ship.entries[position].kind != kKindShip) return 0;
+    if (!tagged(handle) || !inTable(position) || g_ship.entries[position].kind != kKindShip)
+        return 0;
     const auto* ship = static_cast<const ShipRecord*>(g_ship.entries[position].object);
     const u32 flags = g_ship.ships.flags ? g_ship.ships.flags(ship) : 0;
     return (flags & kShipInactiveFlags) ? 0 : 1;
@@ -374,7 +378,7 @@ int interpretIsShipActive(u32 handle) {
 
 int getQSS(u32 handle, int quadrant[3], int sector[3], int system[3]) {
     const u32 position = positionOf(handle);
-    ScriptLocation where;
+    GalaxyLocation where{};
     bool found = false;
     if (isShipHandle(handle)) {
         if (!inTable(position)) {
@@ -407,12 +411,14 @@ int getQSS(u32 handle, int quadrant[3], int sector[3], int system[3]) {
     return 1;
 }
 
+// getQSS reports quadrant 0 and four-bit indices, so this compares sector and
+// system by their low four bits.
 int interpretSameLocation(u32 a, u32 b) {
-    int qa[3], sa[3], ya[3], qb[3], sb[3], yb[3];
-    if (!getQSS(a, qa, sa, ya) || !getQSS(b, qb, sb, yb)) return 0;
-    for (int i = 0; i < 3; ++i)
-        if (qa[i] != qb[i] || sa[i] != sb[i] || ya[i] != yb[i]) return 0;
-    return 1;
+    GalaxyLocation la, lb;
+    if (!getQSS(a, la.quadrant, la.sector, la.system) ||
+        !getQSS(b, lb.quadrant, lb.sector, lb.system))
+        return 0;
+    return sameGalaxyLocation(la, lb) ? 1 : 0;
 }
 
 // ---- Script event handlers ---------------------------------------------------------

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "host/types.h"
+#include "krx/core/location.h"
 #include "script/intrpret.h"
 
 struct ShipRecord;
@@ -40,25 +41,17 @@ constexpr u32 kAlertFlagGreen = 0x80000;   // level 3
 // Ship flags that make a ship inactive for the scripts' motion operations.
 constexpr u32 kShipInactiveFlags = 0x1 | 0x80 | 0x2000000;
 
-// A galaxy location as the location hooks report it: quadrant, sector and
-// system, each a triple of indices.
-struct ScriptLocation {
-    int quadrant[3] = {};
-    int sector[3] = {};
-    int system[3] = {};
-};
-
 struct ScriptShipHooks {
     const char* (*name)(const ShipRecord* ship) = nullptr;
     u32 (*flags)(const ShipRecord* ship) = nullptr;
     Object3D* (*object3d)(const ShipRecord* ship) = nullptr;
-    bool (*location)(const ShipRecord* ship, ScriptLocation* out) = nullptr;
+    bool (*location)(const ShipRecord* ship, GalaxyLocation* out) = nullptr;
     void (*remove)(ShipRecord* ship) = nullptr;  // shipDelete
 };
 struct ScriptObjectHooks {
     const char* (*name)(const SpaceObject* object) = nullptr;
     Object3D* (*object3d)(const SpaceObject* object) = nullptr;
-    bool (*location)(const SpaceObject* object, ScriptLocation* out) = nullptr;
+    bool (*location)(const SpaceObject* object, GalaxyLocation* out) = nullptr;
     void (*remove)(SpaceObject* object) = nullptr;  // objmgrDelete
 };
 void intshipSetShipHooks(const ScriptShipHooks& hooks);
@@ -103,6 +96,7 @@ u32 interpretGetHandle(const void* record);
 u32 interpretFindObjHandle(const char* name);
 
 // ---- Handles to records (null with a debug line on a miss) --------------
+// A value without bit 30 names nothing, whatever its position.
 
 ShipRecord* interpretGetShip(u32 handle);
 SpaceObject* interpretFindObj(u32 handle);
@@ -122,8 +116,8 @@ int interpretSameLocation(u32 a, u32 b);
 
 // ---- Script event handlers ----------------------------------------------
 
-// Per ship: a handle outside the table is ignored; the kind is not
-// compared. The getters return 1 when the slot's program is set.
+// Per ship: a handle without bit 30 or outside the table is ignored; the
+// kind is not compared. The getters return 1 when the slot's program is set.
 void interpretSetDeathHandler(u32 handle, ScriptProgram* program, u32 procedure);
 void interpretSetDamageHandler(u32 handle, ScriptProgram* program, u32 procedure);
 void interpretSetDeleteHandler(u32 handle, ScriptProgram* program, u32 procedure);

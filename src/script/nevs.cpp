@@ -134,12 +134,20 @@ void nevs_update() {
         if (!e.used || !program || e.procedure == 0 || e.busy || e.pending <= 0) continue;
         --e.pending;
         g_nevs.anyHits += static_cast<u32>(e.pending);
+        if (!e.persistent) {
+            // A one-shot entry goes before its handler runs (its remaining
+            // signals with it): a critical handler that registers the event
+            // again keeps that registration.
+            const u32 procedure = e.procedure;
+            nevs_freeentry(&e);
+            interpretInterrupt(program, procedure);
+            continue;
+        }
         e.busy = 1;
         interpretInterrupt(program, e.procedure);
         // A critical handler ran already and may have cleared or reused
         // the entry; the mark goes either way.
         e.busy = 0;
-        if (!e.persistent) nevs_freeentry(&e);
     }
 }
 

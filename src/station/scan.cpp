@@ -8,6 +8,7 @@
 #include "engine3d/object.h"
 #include "host/files.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "krx/files/strings.h"
 #include "krx/gfx/text.h"
 #include "shell/misc.h"
@@ -185,7 +186,7 @@ struct Builder {
         for (int n : {first, second}) {
             ScanReadoutLine* line = add(kJustifyCentre);
             if (!line) return;
-            std::snprintf(line->text, sizeof line->text, "%s", text(n));
+            copyTextField(line->text, text(n));
             line->setColour = true;
             line->red = 1.0f;
             line->green = line->blue = 0.0f;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "krx/core/alloc.h"
+#include "krx/core/textfield.h"
 #include "krx/gfx/color.h"
 #include "krx/input/input.h"
 #include "krx/ui/button.h"
@@ -65,11 +66,6 @@ void setExitFlags(SystemsState& s) {
 void setAbort(SystemsState& s) {
     s.systemsAbortFlag = 1;
     setExitFlags(s);
-}
-
-void copyName(char (&field)[kBackgroundNameSize], const char* name) {
-    std::strncpy(field, name ? name : "", kBackgroundNameSize - 1);
-    field[kBackgroundNameSize - 1] = '\0';
 }
 
 // The sound layer deletes sounds of its own accord too (its shutdown):
@@ -189,7 +185,7 @@ void systemsLeaveStationCallback(Region* /*region*/, i32 /*argument*/, int event
 void systemsSaveOuter() {
     SavedScreen saved{};
     saved.state = g_systems.state;
-    if (g_systems.sound) copyName(saved.sound, g_systems.soundName);
+    if (g_systems.sound) copyTextField(saved.sound, g_systems.soundName);
     g_systems.outer.push_back(saved);
 }
 
@@ -216,7 +212,7 @@ void systemsStartBackgroundSound(const char* name) {
         return;
     }
     g_systems.sound = sound;
-    copyName(g_systems.soundName, name);
+    copyTextField(g_systems.soundName, name);
     soundSetDeleteCallback(sound, forgetSound, nullptr);
     soundVolume(sound, optionsGetEfxVolume());
     soundPlay(sound);

@@ -83,8 +83,8 @@ constexpr const char* kBeepreFiles[] = {
     "beepre1.efx",  "beepre2.efx",  "beepre3.efx",  "beepre4.efx",  "beepre5.efx",  "beepre6.efx",
     "beepre7.efx",  "beepre8.efx",  "beepre9.efx",  "beepre10.efx", "beepre11.efx", "beepre12.efx",
     "beepre13.efx", "beepre14.efx", "beepre15.efx", "beepre16.efx"};
-constexpr u32 kBeepType = 5;  // loaded whole, deleted when it ends
-constexpr u32 kBeepMode = 8;
+constexpr u32 kBeepType = kSoundTypeWhole | kSoundTypeAutoDelete;
+constexpr u32 kBeepMode = kSoundMode16Bit;
 
 // The cells of "mainbtns.gfx": two columns of arrows (pressed above,
 // released below) and the thumb under them.

@@ -10,6 +10,7 @@
 #include "engine3d/sprite3d.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "shell/pcx.h"
 
 namespace {
@@ -42,7 +43,10 @@ IconRecord* findRecord(u32 id) {
 
 bool iconFormatName(const char* pattern, char* out, int size) {
     if (!pattern || !out || size <= 0) return false;
-    // Plain text, and at most one integer field: %d or %0Nd ('%%' is a percent sign).
+    // Plain text, and at most one integer field: %d or %0Nd ('%%' is a
+    // percent sign). N is at most the 15 characters a name keeps: a wider
+    // field names nothing the table can hold (and a huge one would pad for
+    // seconds).
     int fields = 0;
     for (const char* p = pattern; *p; ++p) {
         if (*p != '%') continue;
@@ -51,11 +55,13 @@ bool iconFormatName(const char* pattern, char* out, int size) {
             continue;
         }
         ++p;
+        int width = 0;
         if (*p == '0') {
             ++p;
-            while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+            for (; std::isdigit(static_cast<unsigned char>(*p)); ++p)
+                width = std::min(width * 10 + (*p - '0'), kIconNameSize);
         }
-        if (*p != 'd' || ++fields > 1) {
+        if (*p != 'd' || ++fields > 1 || width > kIconNameSize - 1) {
             debug_printf("iconMgrLoad: bad name pattern %s\n", pattern);
             return false;
         }
@@ -65,7 +71,7 @@ bool iconFormatName(const char* pattern, char* out, int size) {
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     std::snprintf(formatted, sizeof formatted, pattern, 0);  // checked above
 #pragma GCC diagnostic pop
-    std::snprintf(out, static_cast<size_t>(size), "%s", formatted);
+    copyTextField(out, static_cast<size_t>(size), formatted);
     return true;
 }
 
@@ -92,8 +98,7 @@ Sprite3D* iconMgrLoad(u32 flags, const char* pattern, float x, float y, float z,
     sprite3dAddFrame(record.sprite, pixels, width, height, value);
     record.width = width;
     record.height = height;
-    // Cut to 15 characters; the record's name stays terminated.
-    std::memcpy(record.name, name, std::min(std::strlen(name), sizeof record.name - 1));
+    copyTextField(record.name, name);  // cut to 15 characters
     record.pixels = pixels;
     record.pristine.assign(pixels,
                            pixels + static_cast<size_t>(width) * static_cast<size_t>(height));

@@ -14,6 +14,7 @@
 #include "host/process.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "krx/input/mouse.h"
 #include "shell/gamefile.h"
@@ -73,10 +74,6 @@ MouseState g_mouse;
 const char* hooked(const char* name) {
     const char* mapped = g_mouse.nameHook ? g_mouse.nameHook(name) : name;
     return mapped ? mapped : name;
-}
-
-void copyName(char* field, const char* name) {
-    std::snprintf(field, kMouseNameSize, "%s", name ? name : "");
 }
 
 bool sameName(const char* field, const char* name) {
@@ -164,7 +161,7 @@ int cacheAdd(std::unique_ptr<StaticPointer> still, std::unique_ptr<AnimatedPoint
     e.anim = std::move(anim);
     std::memcpy(e.palette, palette, sizeof e.palette);
     e.stamp = g_mouse.stampCounter++;
-    copyName(e.name, name);
+    copyTextField(e.name, name);
     e.alias[0] = 0;
     return taken;
 }
@@ -373,7 +370,7 @@ int mouseLoad(const char* name) {
         }
         result = mouseLoadStatic(picture.c_str(), hotX, hotY);
     }
-    if (result && g_mouse.current >= 0) copyName(g_mouse.cache[g_mouse.current].alias, name);
+    if (result && g_mouse.current >= 0) copyTextField(g_mouse.cache[g_mouse.current].alias, name);
     return result;
 }
 
@@ -423,7 +420,7 @@ int mouseSetFrame(const char* name, int frame) {
     if (!anim) return 0;
     i = cacheAdd(nullptr, std::move(anim), palette, name);
     CacheEntry& e = g_mouse.cache[i];
-    copyName(e.alias, name);
+    copyTextField(e.alias, name);
     g_mouse.current = i;
     g_mouse.curAnim = i;
     makeCurrentPalette(e);

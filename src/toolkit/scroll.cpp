@@ -67,8 +67,9 @@ std::vector<u8> copyImage(const u8* image, int width, int height, int pitch) {
     return out;
 }
 
-void blit(const ScrollDevice* d, const std::vector<u8>& image, int pitch, int height, int x, int y,
-          int width) {
+// An image at a rectangle of the current window, transparent with flag 0x2.
+void scrollBlit(const ScrollDevice* d, const std::vector<u8>& image, int pitch, int height, int x,
+                int y, int width) {
     if (image.empty()) return;
     if (d->flags & kScrollTransparent)
         windowBlitTransparentAt(image.data(), pitch, height, x, y, width, height);
@@ -81,7 +82,7 @@ void blitArrow(ScrollDevice* d, bool upArrow, bool pressed) {
     const ScrollRect& r = upArrow ? d->up : d->down;
     const std::vector<u8>& image = upArrow ? (pressed ? d->upPressedImage : d->upImage)
                                            : (pressed ? d->downPressedImage : d->downImage);
-    blit(d, image, upArrow ? d->upPitch : d->downPitch, r.height, r.x, r.y, r.width);
+    scrollBlit(d, image, upArrow ? d->upPitch : d->downPitch, r.height, r.x, r.y, r.width);
     (upArrow ? d->upDrawnPressed : d->downDrawnPressed) = pressed ? 1 : 0;
 }
 
@@ -96,6 +97,11 @@ void showArrow(ScrollDevice* d, bool upArrow, bool pressed) {
     const i32 shown = upArrow ? d->upDrawnPressed : d->downDrawnPressed;
     if (shown != (pressed ? 1 : 0)) drawArrow(d, upArrow, pressed);
 }
+
+void scrollPressUp(ScrollDevice* d) { showArrow(d, true, true); }
+void scrollReleaseUp(ScrollDevice* d) { showArrow(d, true, false); }
+void scrollPressDown(ScrollDevice* d) { showArrow(d, false, true); }
+void scrollReleaseDown(ScrollDevice* d) { showArrow(d, false, false); }
 
 // The point along the device of a screen point, relative to the window.
 int along(const ScrollDevice* d, int x, int y) {
@@ -117,10 +123,10 @@ void blitThumb(ScrollDevice* d) {
     const ScrollRect& t = d->track;
     const int x = vertical(d) ? t.x : t.x + d->thumbOffset;
     const int y = vertical(d) ? t.y + d->thumbOffset : t.y;
-    blit(d, d->thumbImage, d->thumbPitch, d->thumbHeight, x, y, d->thumbWidth);
+    scrollBlit(d, d->thumbImage, d->thumbPitch, d->thumbHeight, x, y, d->thumbWidth);
 }
 
-void drag(ScrollDevice* d, int c) {
+void scrollDragThumb(ScrollDevice* d, int c) {
     const int t = trackStart(d), g = d->grabOffset;
     const int span = trackLength(d) - thumbLength(d);
     int position = d->position;
@@ -346,6 +352,84 @@ int scrollHitTest(ScrollDevice* d, int x, int y) {
     return kScrollNothing;
 }
 
+namespace {
+
+// The thumb is grabbed where the hot spot met it.
+void scrollStartDrag(ScrollDevice* d, int x, int y) {
+    d->grabOffset = along(d, x, y) - d->thumbOffset - trackStart(d);
+}
+
+// The button went down: the press is handled at the hot spot.
+void scrollMouseDown(ScrollDevice* d, u32 now, int x, int y) {
+    d->pressTime = now;
+    d->pressedPart = scrollHitTest(d, x, y);
+    switch (d->pressedPart) {
+        case kScrollUpArrow:
+            scrollPressUp(d);
+            scrollBy(d, -1);
+            break;
+        case kScrollDownArrow:
+            scrollPressDown(d);
+            scrollBy(d, 1);
+            break;
+        case kScrollBeforeThumb:
+            scrollBy(d, -d->pageStep);
+            break;
+        case kScrollAfterThumb:
+            scrollBy(d, d->pageStep);
+            break;
+        case kScrollThumb:
+            scrollStartDrag(d, x, y);
+            break;
+        default:
+            break;
+    }
+}
+
+// The button stays down: arrows and page steps repeat after 500 ms, the
+// thumb follows the mouse.
+void scrollMouseHeld(ScrollDevice* d, u32 now, int x, int y) {
+    const bool repeating = now - d->pressTime >= kScrollRepeatMs;
+    switch (d->pressedPart) {
+        case kScrollUpArrow:
+            if (!repeating) break;
+            if (scrollHitTest(d, x, y) == d->pressedPart) {
+                scrollPressUp(d);
+                scrollBy(d, -1);
+            } else {
+                scrollReleaseUp(d);
+            }
+            break;
+        case kScrollDownArrow:
+            if (!repeating) break;
+            if (scrollHitTest(d, x, y) == d->pressedPart) {
+                scrollPressDown(d);
+                scrollBy(d, 1);
+            } else {
+                scrollReleaseDown(d);
+            }
+            break;
+        case kScrollBeforeThumb:
+        case kScrollAfterThumb:
+            if (repeating && scrollHitTest(d, x, y) == d->pressedPart)
+                scrollBy(d, d->pressedPart == kScrollBeforeThumb ? -d->pageStep : d->pageStep);
+            break;
+        case kScrollThumb:
+            scrollDragThumb(d, along(d, x, y));
+            break;
+        default:
+            break;
+    }
+}
+
+// The button came up: a pressed arrow is drawn released.
+void scrollMouseUp(ScrollDevice* d) {
+    if (d->upDrawnPressed) scrollReleaseUp(d);
+    if (d->downDrawnPressed) scrollReleaseDown(d);
+}
+
+}  // namespace
+
 int scrollPollMouse(ScrollDevice* d) {
     if (!d || d->disabled || d->range < 1) return 0;
     const u32 now = host::ticks();
@@ -356,60 +440,12 @@ int scrollPollMouse(ScrollDevice* d) {
     const bool down = (word & (kMouseLeftPress | kMouseLeftHeld)) != 0;
     int x = 0, y = 0;
     mouse_get_position(&x, &y);
-    if (down && !d->mouseHeld) {
-        d->pressTime = now;
-        d->pressedPart = scrollHitTest(d, x, y);
-        switch (d->pressedPart) {
-            case kScrollUpArrow:
-                showArrow(d, true, true);
-                scrollBy(d, -1);
-                break;
-            case kScrollDownArrow:
-                showArrow(d, false, true);
-                scrollBy(d, 1);
-                break;
-            case kScrollBeforeThumb:
-                scrollBy(d, -d->pageStep);
-                break;
-            case kScrollAfterThumb:
-                scrollBy(d, d->pageStep);
-                break;
-            case kScrollThumb:
-                d->grabOffset = along(d, x, y) - d->thumbOffset - trackStart(d);
-                break;
-            default:
-                break;
-        }
-    } else if (down) {
-        const bool repeating = now - d->pressTime >= kScrollRepeatMs;
-        switch (d->pressedPart) {
-            case kScrollUpArrow:
-            case kScrollDownArrow:
-                if (repeating) {
-                    const bool upArrow = d->pressedPart == kScrollUpArrow;
-                    if (scrollHitTest(d, x, y) == d->pressedPart) {
-                        showArrow(d, upArrow, true);
-                        scrollBy(d, upArrow ? -1 : 1);
-                    } else {
-                        showArrow(d, upArrow, false);
-                    }
-                }
-                break;
-            case kScrollBeforeThumb:
-            case kScrollAfterThumb:
-                if (repeating && scrollHitTest(d, x, y) == d->pressedPart)
-                    scrollBy(d, d->pressedPart == kScrollBeforeThumb ? -d->pageStep : d->pageStep);
-                break;
-            case kScrollThumb:
-                drag(d, along(d, x, y));
-                break;
-            default:
-                break;
-        }
-    } else if (d->mouseHeld) {
-        if (d->upDrawnPressed) showArrow(d, true, false);
-        if (d->downDrawnPressed) showArrow(d, false, false);
-    }
+    if (down && !d->mouseHeld)
+        scrollMouseDown(d, now, x, y);
+    else if (down)
+        scrollMouseHeld(d, now, x, y);
+    else if (d->mouseHeld)
+        scrollMouseUp(d);
     d->mouseHeld = down ? 1 : 0;
     return 1;
 }

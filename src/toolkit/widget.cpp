@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "krx/core/textfield.h"
 #include "krx/gfx/blit.h"
 #include "krx/gfx/text.h"
 #include "krx/input/input.h"
@@ -72,7 +73,7 @@ SavedText saveText(const char* text, int maxLength) {
     if (!text[0]) return saved;
     saved.present = true;
     saved.bytes.assign(static_cast<size_t>(maxLength) + 1, 0);
-    std::strncpy(saved.bytes.data(), text, static_cast<size_t>(maxLength));
+    copyTextField(saved.bytes.data(), saved.bytes.size(), text);
     return saved;
 }
 
@@ -268,6 +269,23 @@ const TextLabel* win_label_get(int label) { return labelAt(label); }
 
 // ---- edit fields ----------------------------------------------------------------------
 
+namespace {
+
+// The field's button over its label, reporting the field's id.
+void makeFieldButton(EditField& f, int id, const TextLabel& l) {
+    int height = 0;
+    {
+        FontScope font(l.font);
+        height = text_height ? text_height() : 0;
+    }
+    f.button = button_create(l.window, l.x, l.y, l.width, height, -1, -1, -1, id | kEditFieldCode,
+                             nullptr, nullptr, nullptr, 0);
+    f.buttonWindow = l.window;
+    button_set_callbacks(f.button, nullptr, nullptr, nullptr, win_edit_field_click);
+}
+
+}  // namespace
+
 int win_edit_field_add(int label, char* text, int maxLength, EditPollCallback poll) {
     const TextLabel* l = labelAt(label);
     if (!l || !text) return 0;
@@ -283,14 +301,7 @@ int win_edit_field_add(int label, char* text, int maxLength, EditPollCallback po
     f.length = static_cast<int>(std::strlen(text));
     f.text = text;
     f.poll = poll;
-    int height = 0;
-    {
-        FontScope font(l->font);
-        height = text_height ? text_height() : 0;
-    }
-    f.button = button_create(l->window, l->x, l->y, l->width, height, -1, -1, -1,
-                             id | kEditFieldCode, nullptr, nullptr, nullptr, 0);
-    button_set_callbacks(f.button, nullptr, nullptr, nullptr, win_edit_field_click);
+    makeFieldButton(f, id, *l);
     win_label_set_text(label, text);
     return id;
 }
@@ -344,8 +355,9 @@ int win_edit_field_remove(int field) {
     EditField* f = fieldAt(field);
     if (!f) return 0;
     // Its button goes too, so a later field with this id is not edited
-    // from the old place.
-    button_delete(f->button);
+    // from the old place; a button whose window went before it is not
+    // deleted (its id may be another button's by now).
+    if (f->button >= 0 && button_get_window(f->button) == f->buttonWindow) button_delete(f->button);
     f->button = -1;
     if (f->completion) {
         const EditCompletionCallback completion = f->completion;
@@ -457,6 +469,35 @@ void win_remove_window_widgets(int windowId) {
     for (TextLabel& l : g_widget.labels)
         if (l.used && l.window == windowId) l.used = 0;
     win_register_remove_window(windowId);
+}
+
+void win_move_window_widgets(int from, int to, int oldWidth, int oldHeight, int newWidth,
+                             int newHeight) {
+    if (oldWidth < 1 || oldHeight < 1) return;
+    const auto across = [&](int v) { return static_cast<int>(i64{v} * newWidth / oldWidth); };
+    const auto down = [&](int v) { return static_cast<int>(i64{v} * newHeight / oldHeight); };
+    std::vector<int> moved;  // the fields whose buttons are made again
+    for (size_t i = 0; i < g_widget.fields.size(); ++i) {
+        EditField& f = g_widget.fields[i];
+        const TextLabel* l = f.active ? labelAt(f.label) : nullptr;
+        if (!l || l->window != from) continue;
+        if (f.button >= 0 && button_get_window(f.button) == f.buttonWindow) button_delete(f.button);
+        f.button = -1;
+        moved.push_back(static_cast<int>(i) + 1);
+    }
+    for (TextLabel& l : g_widget.labels) {
+        if (!l.used || l.window != from) continue;
+        l.window = to;
+        l.x = across(l.x);
+        l.y = down(l.y);
+        l.width = across(l.width);
+    }
+    for (int id : moved) {
+        EditField* f = fieldAt(id);
+        const TextLabel* l = f ? labelAt(f->label) : nullptr;
+        if (l) makeFieldButton(*f, id, *l);
+    }
+    win_register_move_window(from, to, oldWidth, oldHeight, newWidth, newHeight);
 }
 
 void widgetReset() {

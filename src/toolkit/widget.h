@@ -45,6 +45,7 @@ struct EditField {
     i32 displayStart = 0;  // first character shown, an offset into the text
     i32 visibleLength = 0;
     i32 button = -1;
+    i32 buttonWindow = -1;  // the window the button was made on
     EditCompletionCallback completion = nullptr;
     EditPollCallback poll = nullptr;
     i32 completionArgument = 0;
@@ -88,6 +89,12 @@ void win_widgets_init();
 void win_widgets_shutdown();
 // The window's edit fields and labels, and its registered outputs.
 void win_remove_window_widgets(int windowId);
+// A window resized into a new platform window: its labels, edit fields and
+// registered outputs move to the new one, their places scaled as the
+// window's buttons are (x x new width / old width, and so on); the fields'
+// buttons are made again on the new window.
+void win_move_window_widgets(int from, int to, int oldWidth, int oldHeight, int newWidth,
+                             int newHeight);
 
 // The records by id (null for an unknown or unused id); valid until the
 // next label or field is added (tests).

@@ -6,6 +6,7 @@
 
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "krx/gfx/blit.h"
 #include "krx/gfx/color.h"
 #include "krx/gfx/text.h"
@@ -191,7 +192,7 @@ int windowAddButton(const char* name, int x, int y, int width, int height, u32 f
     } else {
         b = &slot->buttons.emplace_back();
     }
-    windowCopyName(b->name, name);
+    copyTextField(b->name, name);
     b->platformFlags = flags;
     b->x = bx;
     b->y = by;
@@ -343,6 +344,11 @@ int windowDrawButtonText(const char* name, const char* text, int downX, int down
     if (tw > 1 && th > 1) {
         const u32 flags = static_cast<u32>(windowGetTextColorIndex()) | windowGetTextFlags();
         textOnImage(b->up, w, h, text, upX + (w - upX - tw) / 2, upY + (h - th) / 2, tw, th, flags);
+        // The hover picture shows the label where the plain one does: the
+        // pointer over a button must not take its text away.
+        if (!b->hover.empty())
+            textOnImage(b->hover, w, h, text, upX + (w - upX - tw) / 2, upY + (h - th) / 2, tw, th,
+                        flags);
         textOnImage(b->down, w, h, text, downX + (w - downX - tw) / 2, downY + (h - th) / 2, tw, th,
                     flags);
     }

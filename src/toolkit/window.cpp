@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "krx/core/alloc.h"
+#include "krx/core/textfield.h"
 #include "krx/gfx/blit.h"
 #include "krx/gfx/color.h"
 #include "krx/ui/wm.h"
@@ -127,7 +128,7 @@ int resizeSlot(WindowSlot& slot, int x, int y, int width, int height) {
     if (id < 0) return -1;
     if (g_win.resizeHook) {
         char copy[kWindowNameSize];
-        windowCopyName(copy, slot.name);
+        copyTextField(copy, slot.name);
         g_win.resizeHook(static_cast<int>(&slot - g_win.slots), copy);
     }
     const u8* oldPixels = wm_get_buffer(slot.windowId);
@@ -145,6 +146,7 @@ int resizeSlot(WindowSlot& slot, int x, int y, int width, int height) {
         regionComputeBounds(region);
     }
 
+    win_move_window_widgets(slot.windowId, id, slot.width, slot.height, width, height);
     wm_delete(slot.windowId);
     slot.windowId = id;
     slot.width = width;
@@ -168,13 +170,6 @@ bool windowNameEquals(const char* stored, const char* name) {
         if (a == 0) return true;
     }
     return true;
-}
-
-void windowCopyName(char (&field)[kWindowNameSize], const char* name) {
-    size_t i = 0;
-    if (name)
-        for (; i + 1 < kWindowNameSize && name[i]; ++i) field[i] = name[i];
-    field[i] = '\0';
 }
 
 int windowScaleCoord(int value, float scale) {
@@ -232,7 +227,7 @@ int windowCreate(const char* name, int x, int y, int width, int height, u32 colo
     if (index < 0) return -1;
 
     WindowSlot& slot = g_win.slots[index];
-    windowCopyName(slot.name, name);
+    copyTextField(slot.name, name);
     slot.width = width;
     slot.height = height;
     slot.cursorX = slot.cursorY = 0;
@@ -264,7 +259,7 @@ int windowDelete(const char* name) {
     WindowSlot& slot = g_win.slots[index];
     if (g_win.deleteHook) {
         char copy[kWindowNameSize];
-        windowCopyName(copy, slot.name);
+        copyTextField(copy, slot.name);
         g_win.deleteHook(index, copy);
         if (!slot.used()) return 1;  // the hook deleted it already
     }
@@ -330,7 +325,7 @@ int windowPop() {
     const int index = g_win.stack[--g_win.stackCount];
     if (!validIndex(index)) return -1;
     char name[kWindowNameSize];
-    windowCopyName(name, g_win.slots[index].name);
+    copyTextField(name, g_win.slots[index].name);
     return windowSelect(name);
 }
 

@@ -156,8 +156,6 @@ WindowSlot* windowCurrentUsed();
 // Whether a stored name (31 characters at most) equals a given name cut to
 // 31 characters, in any case. A null name matches nothing.
 bool windowNameEquals(const char* stored, const char* name);
-// Copies a name cut to 31 characters; null gives an empty name.
-void windowCopyName(char (&field)[kWindowNameSize], const char* name);
 // A coordinate times a scale, truncated toward zero and held to the int range.
 int windowScaleCoord(int value, float scale);
 // A fraction 0.0-1.0 as a 5-bit component (others held to 0-31).

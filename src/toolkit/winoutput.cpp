@@ -199,6 +199,19 @@ int win_register_remove_window(int window) {
     return 1;
 }
 
+void win_register_move_window(int from, int to, int oldWidth, int oldHeight, int newWidth,
+                              int newHeight) {
+    if (oldWidth < 1 || oldHeight < 1) return;
+    const auto across = [&](int v) { return static_cast<int>(i64{v} * newWidth / oldWidth); };
+    const auto down = [&](int v) { return static_cast<int>(i64{v} * newHeight / oldHeight); };
+    for (RegisteredOutput& o : g_out.outputs) {
+        if (!o.used || o.window != from) continue;
+        o.window = to;
+        o.x = across(o.x);
+        o.y = down(o.y);
+    }
+}
+
 void* win_register_variable(int slot) {
     if (slot < 0 || slot >= kOutputSlots) return nullptr;
     const RegisteredOutput& o = g_out.outputs[static_cast<size_t>(slot)];

@@ -45,6 +45,10 @@ int win_register_filter(int code);
 // The tick callbacks of the callback outputs; 1.
 int win_register_run_timers();
 int win_register_remove_window(int window);
+// A resized window's outputs go to its new platform window, their places
+// scaled to the new size.
+void win_register_move_window(int from, int to, int oldWidth, int oldHeight, int newWidth,
+                              int newHeight);
 // The variable of a used slot, or null (a free slot or one outside 0-31):
 // an owner checks that the slot still holds its output before removing it.
 void* win_register_variable(int slot);

@@ -166,11 +166,13 @@ TEST_F(LearningTest, AWiderNodeWidensTheStoredWeights) {
     EXPECT_EQ(r.file, nullptr);  // the records lost the freed file
 }
 
+// A read failure ends the reading: what was read stays. A record cut
+// inside its weights keeps its count, the weights read and 0 for the rest.
 TEST_F(LearningTest, BadCountsEndTheReadKeepingWhatWasRead) {
     struct Case {
         const char* what;
         std::vector<u8> bytes;
-        size_t rewardsOfTwo;  // read before the failure
+        std::vector<double> rewardsOfTwo, harmsOfTwo;  // read before the failure
     };
     auto withBadTail = [](auto tail) {
         lrntool::Builder b;
@@ -179,13 +181,23 @@ TEST_F(LearningTest, BadCountsEndTheReadKeepingWhatWasRead) {
         return b.bytes();
     };
     const Case cases[] = {
-        {"negative reward count", withBadTail([](lrntool::Builder& b) { b.word(2).word(0xFFFF); }),
-         0},
+        {"negative reward count",
+         withBadTail([](lrntool::Builder& b) { b.word(2).word(0xFFFF); }),
+         {},
+         {}},
         {"reward count past the end",
-         withBadTail([](lrntool::Builder& b) { b.word(2).word(10).real(1).real(2).real(3); }), 0},
+         withBadTail([](lrntool::Builder& b) { b.word(2).word(5).real(1).real(2).real(3); }),
+         {1, 2, 3, 0, 0},
+         {}},
         {"harm count past the end",
-         withBadTail([](lrntool::Builder& b) { b.word(2).word(1).real(5).word(2).real(6); }), 1},
-        {"cut inside a count", withBadTail([](lrntool::Builder& b) { b.word(2).bytes(); }), 0},
+         withBadTail([](lrntool::Builder& b) { b.word(2).word(1).real(5).word(2).real(6); }),
+         {5},
+         {6, 0}},
+        {"cut inside a weight",
+         withBadTail([](lrntool::Builder& b) { b.word(2).word(2).real(7).word(0x4000); }),
+         {7, 0},
+         {}},
+        {"cut inside a count", withBadTail([](lrntool::Builder& b) { b.word(2).bytes(); }), {}, {}},
     };
     for (const Case& c : cases) {
         learningReset();
@@ -194,8 +206,8 @@ TEST_F(LearningTest, BadCountsEndTheReadKeepingWhatWasRead) {
         EXPECT_EQ(ReadLearningFile(file), 0) << c.what;
         EXPECT_EQ(file->reward[1], std::vector<double>{1.0}) << c.what;
         EXPECT_EQ(file->harm[1], std::vector<double>{2.0}) << c.what;
-        EXPECT_TRUE(file->harm[2].empty()) << c.what;
-        EXPECT_EQ(file->reward[2].size(), c.rewardsOfTwo) << c.what;
+        EXPECT_EQ(file->reward[2], c.rewardsOfTwo) << c.what;
+        EXPECT_EQ(file->harm[2], c.harmsOfTwo) << c.what;
     }
 }
 

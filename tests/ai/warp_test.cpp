@@ -4,6 +4,7 @@
 // warp orders carry the ship out and in, so these tests run on the AI
 // layer.
 #include "ship/effects/warp.h"
+#include "krx/core/textfield.h"
 
 #include <cmath>
 #include <cstdio>
@@ -140,7 +141,7 @@ protected:
     // behaviour of warp.
     ShipRecord* makeShip(const char* name, i32 power = 8000) {
         ShipRecord* s = shipAlloc();
-        shipCopyName(s->name, name);
+        copyTextField(s->name, name);
         s->object = objectCreate();  // the ship owns it
         s->radius = 50.0f;
         s->primaryGenerator = generatorCreate("Main", 20000, 1.0f, 0, nullptr);

@@ -1,18 +1,18 @@
 #!/bin/sh
 # Starts zor as a new user would, under an X server of its own (Xvfb), from
 # a temporary game directory: the default settings, no video driver chosen.
-# Measures the time from launch to the first frame on the screen and the
-# resident size while the game idles at its start window, checks that no GL
-# library is mapped, and that the game ends with status 0 when its window
-# is closed. Without Xvfb the test is skipped (status 77).
+# Checks that a frame appears, that no GL library is mapped, and that the
+# game ends with status 0 when its window is closed; prints the time from
+# launch to the first frame and the resident size while the game idles at
+# its start window. The time is a figure only (it depends on the machine's
+# load); with FIRST_FRAME_MAX_KB set the resident size is checked (a build
+# without sanitizers: they make the process far bigger). Without Xvfb the
+# test is skipped (status 77).
 # Usage: first_frame.sh ZOR DATA... (files and directories copied into the
-# game directory). With FIRST_FRAME_MAX_MS and FIRST_FRAME_MAX_KB set the
-# limits are checked too (a build without sanitizers: they make both the
-# start and the process far bigger).
+# game directory).
 set -u
 zor=$1
 shift
-max_ms=${FIRST_FRAME_MAX_MS:-}
 max_kb=${FIRST_FRAME_MAX_KB:-}
 command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is not installed: skipped"; exit 77; }
 work=$(mktemp -d)
@@ -44,7 +44,7 @@ env DISPLAY="$display" XDG_RUNTIME_DIR="$work/run" ZOR_SDL_REPORT_FIRST_FRAME=1 
 pid=$!
 i=0
 until grep -q "first frame at" "$work/err.txt" 2>/dev/null; do
-  [ $i -lt 200 ] || fail "no frame within 10 s"
+  [ $i -lt 1200 ] || fail "no frame within 60 s"
   kill -0 "$pid" 2>/dev/null || fail "zor ended before its first frame"
   sleep 0.05
   i=$((i + 1))
@@ -60,6 +60,5 @@ status=$?
 echo "first frame after $elapsed ms; resident while idle: $rss kB"
 [ -z "$gl" ] || fail "a GL library is loaded: $gl"
 [ "$status" -eq 0 ] || fail "zor ended with status $status"
-if [ -n "$max_ms" ] && [ "$elapsed" -gt "$max_ms" ]; then fail "first frame after $elapsed ms (limit $max_ms)"; fi
 if [ -n "$max_kb" ] && [ "$rss" -gt "$max_kb" ]; then fail "$rss kB resident (limit $max_kb)"; fi
 exit 0

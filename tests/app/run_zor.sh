@@ -19,7 +19,10 @@ cp "$font" "$game/font0.fon"
 cp -R "$objects" "$game/objects"
 cp -R "$ships" "$game/ships"
 cd "$elsewhere"
-SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ZOR_SDL_CLOSE_AFTER_MS=1000 \
+# A lock directory of its own, so another zor on this machine (another run
+# of the tests) does not make this one "already running".
+mkdir -p "$elsewhere/run"
+XDG_RUNTIME_DIR="$elsewhere/run" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ZOR_SDL_CLOSE_AFTER_MS=1000 \
   "$game/zor" -df >"$elsewhere/out.txt" 2>&1
 status=$?
 fail() {

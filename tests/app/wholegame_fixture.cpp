@@ -41,6 +41,16 @@ void FrameCatcher::present(const host::LockedSurface& front, const host::Palette
     frameTime = now;
 }
 
+size_t audibleSamples() {
+    size_t audible = 0;
+    for (host::NullSoundBuffer* b : host::headless::devices().sound.buffers()) {
+        if (b->format().bits != 16) continue;
+        const std::vector<u8>& bytes = b->captured();
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2) audible += bytes[i] || bytes[i + 1];
+    }
+    return audible;
+}
+
 std::map<std::string, std::string> snapshot(const std::string& directory) {
     std::map<std::string, std::string> files;
     std::error_code error;
@@ -111,10 +121,14 @@ int WholeGame::run(std::vector<std::string> switches) {
     return gameMain(static_cast<int>(argv.size()), argv.data());
 }
 
-void WholeGame::clickAt(u32 time, int x, int y) {
+void WholeGame::moveTo(u32 time, int x, int y) {
     dev->input.mouseMove(time, x - pointerX_, y - pointerY_);
     pointerX_ = x;
     pointerY_ = y;
+}
+
+void WholeGame::clickAt(u32 time, int x, int y) {
+    moveTo(time, x, y);
     dev->input.mouseButtons(time + 50, true, false);
     dev->input.mouseButtons(time + 150, false, false);
 }

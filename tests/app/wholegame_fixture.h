@@ -37,6 +37,10 @@ public:
     int presents = 0;
 };
 
+// The non-zero 16-bit samples that the live sound buffers of the null
+// device have played so far (its capture).
+size_t audibleSamples();
+
 // Files below a directory with their sizes and times, to see what a run
 // changed.
 std::map<std::string, std::string> snapshot(const std::string& directory);
@@ -57,6 +61,8 @@ protected:
     // A left click at a point of the 640 x 480 screen (the pointer starts in
     // the middle).
     void clickAt(u32 time, int x, int y);
+    // Moves the pointer to a point of the screen without a click.
+    void moveTo(u32 time, int x, int y);
     // The caught frame as a PNG.
     std::vector<u8> framePng() const;
 

@@ -239,6 +239,26 @@ TEST_F(LwTest, LongNamesAreCutTheSameWayInTheListAndTheMotions) {
     EXPECT_VEC_NEAR(scene->clips[0].frames[0].positions[2], 0, 7, 0, 1e-5f);
 }
 
+// Names alike in their first 15 characters are different objects: each is
+// loaded, and each motion moves its own.
+TEST_F(LwTest, NamesSharingTheirFirstFifteenCharactersStayApart) {
+    lws::Scene s = twoObjects();
+    lws::Object right = s.objects[0];
+    s.objects[0].name = "engine_nacelle_left.lwo";
+    right.name = "engine_nacelle_right.lwo";
+    right.keys = {key(0, 0, 0, 9), key(1), key(2), key(3), key(4)};
+    s.objects.push_back(right);
+    write("nacelles", s);
+    scene = lwLoadSceneFile(nullptr, "nacelles", nullptr);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->objectCount, 3);
+    EXPECT_EQ(scene->shared[2], kLwNoShare) << "not a copy of the left nacelle";
+    EXPECT_EQ(loadedPaths().size(), 3u);
+    EXPECT_STREQ(scene->names[2], "engine_nacelle_");  // the stored entry is cut
+    EXPECT_VEC_NEAR(scene->clips[0].frames[0].positions[0], 0, 0, 0, 1e-5f);
+    EXPECT_VEC_NEAR(scene->clips[0].frames[0].positions[2], 0, 0, 9, 1e-5f);
+}
+
 TEST_F(LwTest, ClipsAdvanceByCallOrByTime) {
     write("t", twoObjects(0, 4, 10));
     scene = lwLoadSceneFile(nullptr, "t", nullptr);

@@ -90,6 +90,41 @@ TEST_F(ScriptedInputTest, MouseSumsMovementWhileAcquiredAndButtonsFollowTheScrip
     EXPECT_EQ(r.dy, 0);
 }
 
+// A press and release between two reads (an instant click, as a touchpad
+// tap gives) reads as down once and as up at the next read.
+TEST_F(ScriptedInputTest, AClickBetweenTwoReadsIsNotLost) {
+    host::Mouse& m = *host::mouse();
+    ASSERT_TRUE(m.acquire());
+    host::MouseReading r;
+    struct Case {
+        const char* what;
+        bool left, right;  // the button pressed and released at one time
+    };
+    const Case cases[] = {
+        {"left", true, false},
+        {"right", false, true},
+    };
+    u32 now = 0;
+    for (const Case& c : cases) {
+        now += 10;
+        dev->input.mouseButtons(now, c.left, c.right);
+        dev->input.mouseButtons(now, false, false);
+        dev->clock.set(now);
+        ASSERT_TRUE(m.read(r)) << c.what;
+        EXPECT_EQ(r.left, c.left) << c.what;
+        EXPECT_EQ(r.right, c.right) << c.what;
+        ASSERT_TRUE(m.read(r)) << c.what;
+        EXPECT_FALSE(r.left || r.right) << c.what;
+    }
+    // A button held across reads reads as down at each.
+    dev->input.mouseButtons(now + 10, true, false);
+    dev->clock.set(now + 10);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(m.read(r));
+        EXPECT_TRUE(r.left) << i;
+    }
+}
+
 TEST_F(ScriptedInputTest, DeactivationDropsAcquisitionUntilActiveAgain) {
     ASSERT_TRUE(host::keyboard()->acquire());
     ASSERT_TRUE(host::mouse()->acquire());

@@ -1,8 +1,9 @@
 // The sdl sound device under SDL's dummy audio driver: its callback runs on
 // SDL's audio thread and moves the buffers' cursors. Without an audio
-// driver the null device stands in.
+// driver the same mixing runs on at the device's pace.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -84,14 +85,22 @@ TEST_F(SdlSoundTest, PlaysUnderTheDummyDriver) {
     EXPECT_EQ(status, 0u);
 }
 
-TEST_F(SdlSoundTest, WithoutAnAudioDriverTheNullDeviceStandsIn) {
+// Without an audio driver the mixing runs on at the device's pace into
+// nothing: a buffer played once plays through and stops.
+TEST_F(SdlSoundTest, WithoutAnAudioDriverBuffersPlayOnSilently) {
     host::sdl::SdlSoundSystem* system = start("no-such-driver");
     ASSERT_NE(system, nullptr);
     EXPECT_FALSE(system->openedAudioDevice());
     ASSERT_NE(device_, nullptr);
-    auto b = ramp(1000);
-    EXPECT_EQ(b->play(false), SoundResult::Ok);
-    EXPECT_EQ(system->fallback().buffers().size(), 1u);
+    auto b = ramp(4410);  // 50 ms
+    ASSERT_EQ(b->play(false), SoundResult::Ok);
+    u32 status = host::kSoundStatusPlaying;
+    const u32 deadline = host::ticks() + 5000;
+    while (status != 0 && static_cast<i32>(host::ticks() - deadline) < 0) {
+        ASSERT_EQ(b->status(status), SoundResult::Ok);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(status, 0u);
 }
 
 }  // namespace

@@ -202,6 +202,21 @@ TEST_F(DbDiskTest, HandleLimitPerDatabase) {
     for (DbFile* f : open) db_fclose(f);
 }
 
+// Closing a database closes its files; a holder that closes or reads its
+// handle afterwards (the game's shutdown closes every database before the
+// music closes its section file) meets a closed handle, not freed memory.
+TEST_F(DbDiskTest, AHandleOfAClosedDatabaseIsClosed) {
+    DbFile* f = db_fopen("main.int", "rb");
+    ASSERT_NE(f, nullptr);
+    db_close_all();
+    u8 byte = 0;
+    EXPECT_EQ(db_fread(&byte, 1, 1, f), 0u);
+    EXPECT_EQ(db_fclose(f), -1);
+    // A database opened again has every handle to give.
+    ASSERT_GE(db_open_database(nullptr, nullptr, ""), 0);
+    for (int i = 0; i < kDbMaxHandles; ++i) EXPECT_NE(db_fopen("main.int", "rb"), nullptr) << i;
+}
+
 TEST_F(DbDiskTest, BigEndianWritersAndReadersRoundTrip) {
     DbFile* w = db_fopen("Data\\out.bin", "wb");
     ASSERT_NE(w, nullptr);

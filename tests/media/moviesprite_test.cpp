@@ -471,6 +471,40 @@ TEST_F(MovieSpriteTest, ARedrawnRectangleIsCompositedAgain) {
     EXPECT_EQ(movieSpriteView(s).drawn.right, 15);  // Direct3D off: drawn as created
 }
 
+// A damaged movie changes its frame size mid-stream: the sprite ends and
+// keeps showing its last good frame, also when a rectangle beneath it is
+// redrawn.
+TEST_F(MovieSpriteTest, AFrameOfAnotherSizeKeepsTheLastGoodFrame) {
+    std::vector<Record> r = {rpfwriter::buffers(2, 1, 1, false, 1)};
+    const auto first = rpfwriter::blockCodesFromPicture(spritePicture(16, 8, 0), {}, 2, 1, false);
+    r.push_back(rpfwriter::blockMap(first.map));
+    r.push_back(rpfwriter::frame(17, 0, 0, 2, 1, false, first.data));
+    r.push_back(rpfwriter::show(0, 0, 0, 0));
+    r.push_back(rpfwriter::buffers(1, 1, 1, false, 1));  // 8 x 8 from here on
+    const auto small = rpfwriter::blockCodesFromPicture(spritePicture(8, 8, 1), {}, 1, 1, false);
+    r.push_back(rpfwriter::blockMap(small.map));
+    r.push_back(rpfwriter::frame(17, 0, 0, 1, 1, false, small.data));
+    r.push_back(rpfwriter::show(0, 0, 0, 0));
+    r.push_back(rpfwriter::endMovie());
+    dir.write("a.rpf", rpfwriter::build({{0, r}}));
+    dir.write("a.mra", rpfwriter::alphaFile(16, 8, {opaqueMask(16, 8), opaqueMask(16, 8)}));
+    MovieSprite* s = create("a", 10, 20);
+    ASSERT_NE(s, nullptr);
+    movieSpriteUpdateAll();
+    ASSERT_EQ(win(25, 27), pixelOf(15, 7, 0));
+    g_delta = 100;
+    movieSpriteUpdateAll();
+    EXPECT_TRUE(movieSpriteView(s).flags & kMovieSpriteEnded);
+    EXPECT_TRUE(logHas("Damaged movie sprite frame\n"));
+    u8* buffer = wm_get_buffer(window);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) buffer[size_t(y) * kWidth + size_t(x)] = 60;
+    movieSpriteRedrawRect({0, 0, kWidth - 1, kHeight - 1});
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(win(10 + x, 20 + y), pixelOf(x, y, 0)) << x << ", " << y;
+}
+
 TEST_F(MovieSpriteTest, DamagedAlphaFilesAreRefused) {
     writeSprite("a", 2, standardMask(8));
     const std::vector<u8> good = rpfwriter::alphaFile(16, 8, {standardMask(8), standardMask(8)});

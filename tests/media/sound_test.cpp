@@ -488,6 +488,24 @@ TEST_F(SoundTest, ARewindWhilePlayingWritesTheRingFromItsStart) {
     for (size_t i = before; i < got.size(); ++i) ASSERT_EQ(got[i], data[i - before]) << i;
 }
 
+// The ring and the slot buffer are made by the first load: a new geometry
+// after it is refused, and the stream plays on in the old one.
+TEST_F(SoundTest, ALoadedSoundKeepsItsRing) {
+    const auto data = ramp(2000);
+    SoundRecord* s = make("music", data, kSoundTypeStreamed);
+    ASSERT_EQ(soundLoad(s, "music"), 0);
+    EXPECT_EQ(soundSetReadBuffers(s, 2, 4 * kSlot), kSoundErrNotSupported);
+    EXPECT_TRUE(logHas("soundSetReadBuffers: sound already loaded, ring kept at 4 x 160\n"));
+    EXPECT_EQ(s->slotCount, 4);
+    EXPECT_EQ(s->slotSize, kSlot);
+    ASSERT_EQ(soundRewind(s), 0);
+    ASSERT_EQ(soundPlay(s), 0);
+    serviceEvery(10, 200);
+    const auto& got = view(s)->captured();
+    ASSERT_GE(got.size(), 1600u);
+    for (size_t i = 0; i < 1600; ++i) ASSERT_EQ(got[i], data[i]) << i;
+}
+
 // ---- Callbacks that delete ----
 
 struct Pair {

@@ -13,6 +13,7 @@
 
 #include "host/headless/headless.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "net/netgame.h"
 #include "net/netproto.h"
 #include "net/network.h"
@@ -107,7 +108,7 @@ public:
     void open(Machine& m, const char* name) {
         on(m, [&] {
             ASSERT_EQ(initNetwork(kCommIpx), nullptr);
-            netCopyText(m.slot(0).name, kNetNameBytes, name);
+            copyTextField(m.slot(0).name, name);
         });
     }
     void host(Machine& m) {

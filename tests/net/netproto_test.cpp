@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "krx/files/strings.h"
 #include "krx/input/input.h"
@@ -85,7 +86,7 @@ TEST_F(Netgame, AnotherVersionHearsNoAnnouncement) {
     master();
     Machine& j = lan->add("Old");
     lan->open(j, "Old");
-    netCopyText(j.ng().version, kNetNameBytes, "v1.14 n1.14");
+    copyTextField(j.ng().version, "v1.14 n1.14");
     lan->search(j);
     EXPECT_EQ(games(j), 0);
     EXPECT_TRUE(j.logged("BROADCASTING:  type 0\n"));
@@ -232,7 +233,7 @@ TEST_F(Netgame, ARobotMakesRoomForAJoiner) {
     for (int i = 1; i < kNetPlayerSlots; ++i) {
         PlayerRecord& r = m.slot(i);
         r = m.slot(0);
-        netCopyText(r.name, kNetNameBytes, ("Bot" + std::to_string(i)).c_str());
+        copyTextField(r.name, ("Bot" + std::to_string(i)).c_str());
         r.flags = kPlayerLocal;
         r.slot = i;
         r.state = kSlotInGame;

@@ -8,6 +8,7 @@
 
 #include "ai/planner/shipai.h"
 #include "host/headless/serial_fakes.h"
+#include "krx/core/textfield.h"
 #include "krx/input/input.h"
 #include "lan.h"
 #include "net/comm/comm.h"
@@ -242,7 +243,7 @@ TEST_F(PacketLayer, QueriesAnswerAsTheTableSays) {
     Machine& m = lan->add("Mara");
     lan->open(m, "Mara");
     m.slot(4) = m.slot(0);
-    netCopyText(m.slot(4).name, kNetNameBytes, "Robo");
+    copyTextField(m.slot(4).name, "Robo");
     m.slot(4).flags = kPlayerLocal;
     m.slot(5).state = kSlotConnected;  // an empty name never matches
     lan->on(m, [&] {
@@ -271,7 +272,7 @@ TEST_F(PacketLayer, QueriesAnswerAsTheTableSays) {
         EXPECT_EQ(networkIsRunning(), 0);
         EXPECT_EQ(networkIsSyncing(), 0);
         PlayerRecord r;
-        netCopyText(r.name, kNetNameBytes, "Pia");
+        copyTextField(r.name, "Pia");
         r.network[3] = 1;
         const u8 node[6] = {0x7F, 0, 0, 1, 0x9C, 0x40};
         std::memcpy(r.node, node, 6);

@@ -10,6 +10,7 @@
 
 #include "host/headless/headless.h"
 #include "host/netport.h"
+#include "krx/core/textfield.h"
 #include "net/comm/ipx.h"
 #include "net/netgame.h"
 
@@ -121,7 +122,7 @@ public:
     // A record of this peer for a table.
     PlayerRecord asPlayer(const char* name, int slot, i32 state, u32 flags) const {
         PlayerRecord r;
-        netCopyText(r.name, kNetNameBytes, name);
+        copyTextField(r.name, name);
         r.slot = slot;
         r.state = state;
         r.flags = flags;

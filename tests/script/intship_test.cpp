@@ -21,7 +21,7 @@ struct FakeRecord {
     const char* name;
     u32 flags = 0;
     Object3D object{};
-    ScriptLocation where;
+    GalaxyLocation where{};
     bool deleted = false;
 };
 
@@ -36,7 +36,7 @@ void installFakeHooks() {
     ships.name = [](const ShipRecord* s) { return static_cast<const char*>(fake(s)->name); };
     ships.flags = [](const ShipRecord* s) { return fake(s)->flags; };
     ships.object3d = [](const ShipRecord* s) { return &fake(s)->object; };
-    ships.location = [](const ShipRecord* s, ScriptLocation* out) {
+    ships.location = [](const ShipRecord* s, GalaxyLocation* out) {
         *out = fake(s)->where;
         return true;
     };
@@ -45,7 +45,7 @@ void installFakeHooks() {
     ScriptObjectHooks objects;
     objects.name = [](const SpaceObject* o) { return static_cast<const char*>(fake(o)->name); };
     objects.object3d = [](const SpaceObject* o) { return &fake(o)->object; };
-    objects.location = [](const SpaceObject* o, ScriptLocation* out) {
+    objects.location = [](const SpaceObject* o, GalaxyLocation* out) {
         *out = fake(o)->where;
         return true;
     };
@@ -255,6 +255,47 @@ TEST_F(IntshipTest, PerShipHandlersBeatTheDefaultAndGoWithTheirProgram) {
     ShipDeathCallBack(asShip(&alpha));
     ShipDeathCallBack(asShip(&beta));
     EXPECT_TRUE(traces().empty());
+}
+
+// Every lookup that takes a handle agrees on what names the ship in the
+// first entry: its handle only, not a plain integer of the same position,
+// not one with only bit 31, not a stale handle, not one of another kind.
+TEST_F(IntshipTest, EveryLookupAgreesOnWhatNamesAShip) {
+    const u32 ship = shipHandle(alpha);  // position 0
+    objectHandle(planet);                // position 1
+    FakeRecord gone{"Gone"};
+    const u32 stale = shipHandle(gone);  // position 2, then freed
+    interpretFreeHandle(asShip(&gone), kKindShip);
+    ScriptProgram* program = start(kHandlerProgram);
+    const u32 own = proc(program, "own");
+    struct Case {
+        const char* what;
+        u32 handle;
+        bool namesShip;
+    };
+    const Case cases[] = {
+        {"the ship's handle", ship, true},
+        {"an untagged integer inside the table", 0x00000001, false},
+        {"bit 31 without bit 30", 0x80000001, false},
+        {"a stale handle", stale, false},
+        {"a handle of another kind", 0xC0000002, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(interpretGetShip(c.handle) == asShip(&alpha), c.namesShip) << c.what;
+        EXPECT_EQ(intshipShipOf(c.handle) == asShip(&alpha), c.namesShip) << c.what;
+        EXPECT_EQ(intshipClassify(c.handle) == HandleState::Ship, c.namesShip) << c.what;
+        EXPECT_EQ(interpretIsShipActive(c.handle), c.namesShip ? 1 : 0) << c.what;
+        EXPECT_EQ(interpretGetObject3D(c.handle) == &alpha.object, c.namesShip) << c.what;
+        float x = 0, y = 0, z = 0;
+        EXPECT_EQ(interpretGetPosition(c.handle, &x, &y, &z) != 0, c.namesShip) << c.what;
+        int q[3], s[3], y3[3];
+        EXPECT_EQ(getQSS(c.handle, q, s, y3) != 0, c.namesShip) << c.what;
+        // A handler set through it lands on the ship's entry only for the
+        // ship's handle.
+        interpretSetDeathHandler(c.handle, program, own);
+        EXPECT_EQ(interpretGetDeathHandler(ship, nullptr, nullptr), c.namesShip ? 1 : 0) << c.what;
+        interpretSetDeathHandler(ship, nullptr, 0);
+    }
 }
 
 TEST_F(IntshipTest, DamageAndDisableCallbacksPassTheirValues) {

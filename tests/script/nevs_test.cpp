@@ -114,6 +114,33 @@ TEST_F(NevsTest, AHandlerSignallingItsOwnEventDuringDeliveryLosesTheSignal) {
     EXPECT_EQ(pending("Loop"), 0);
 }
 
+// A one-shot entry is cleared before its handler runs: a critical handler
+// that registers its event again keeps the new registration, which the
+// next signal delivers.
+TEST_F(NevsTest, ACriticalOneShotHandlerMayRearmItsEvent) {
+    start(R"(
+.proc h() critical
+    push "h"
+    trace
+    push "Again"
+    push h
+    addnamedevent
+.end
+.main
+    push "Again"
+    push h
+    addnamedevent
+.end
+)");
+    for (int round = 1; round <= 2; ++round) {
+        EXPECT_EQ(nevs_signal("Again"), 0) << round;
+        frames(2);
+        EXPECT_EQ(traces().size(), static_cast<size_t>(round));
+        ASSERT_NE(nevs_find("Again"), nullptr) << round;
+        EXPECT_EQ(nevs_find("Again")->persistent, 0u);
+    }
+}
+
 TEST_F(NevsTest, ClearingAndAFullTable) {
     bind("addnamedhandler", "Alarm");
     start(".main\n    push \"Alarm\"\n    clearnamed\n.end\n");

@@ -17,6 +17,8 @@
 #include "krx/files/strings.h"
 #include "krx/gfx/color.h"
 #include "krx/gfx/text.h"
+#include "krx/ui/wm.h"
+#include "krx/wm_fixture.h"
 #include "owm/owm_writer.h"
 #include "palette/palette_writer.h"
 #include "pcx/pcx_writer.h"
@@ -568,6 +570,58 @@ TEST_F(Bridge, TheCrosshairNeedsATargetingFlag) {
     EXPECT_MATCHES_REFERENCE("ship/bridge_crosshair.pgm",
                              testsupport::encodePgm(pixels.data(), 160, 120, 160));
     pictureSetNameHook(nullptr);
+}
+
+TEST_F(Bridge, PanelsPlacedPastTheirWindowAreClippedToIt) {
+    dir.write("font0.fon", wmtest::fontFile());
+    wm_set_title("Bridge test");
+    ASSERT_EQ(wm_init(video_mode_320x200, kWmScreenBuffer), kWmOk);
+    constexpr int kWinW = 100, kWinH = 80;
+    constexpr u8 kUntouched = 7;
+    struct Case {
+        const char* name;
+        int x, y, width, height;
+    };
+    const Case cases[] = {
+        {"right", 60, 50, 80, 40},   // 40 columns past the right edge, 10 rows past the bottom
+        {"left", -20, -10, 40, 30},  // past the left and top edges
+        {"beyond", 120, 0, 10, 10},  // wholly outside
+    };
+    for (const Case& c : cases) {
+        const int window = windowCreate("bridge", 0, 0, kWinW, kWinH, 0, 0);
+        ASSERT_GE(window, 0);
+        ASSERT_GE(windowSelectIndex(window), 0);
+        ASSERT_EQ(shipSetBridgeInterface(player, nullptr, c.name, 0, c.x, c.y, c.width, c.height,
+                                         nullptr),
+                  1);
+        ASSERT_EQ(shipAddInterfaceModes(player, nullptr, c.name, 0, kModeSpeed, 0, nullptr), 1);
+        const BridgeInterface* face = shipFindInterface(player->screens->current, c.name);
+        ASSERT_NE(face, nullptr);
+        shipShowScreen(player->screens->current);
+        u8* buffer = windowGetBuffer();
+        ASSERT_NE(buffer, nullptr);
+        std::memset(buffer, kUntouched, kWinW * kWinH);
+        shipSetInterfaceMode(c.name, kModeSpeed);  // the frame (black) at its place
+        shipDrawBridge();                          // and the panel over it
+        // The place as scaled from 640 x 480 (a screen of that size: the same but
+        // for rounding).
+        const int left = std::max<int>(face->x, 0), right = std::min(face->x + face->width, kWinW);
+        const int top = std::max<int>(face->y, 0), bottom = std::min(face->y + face->height, kWinH);
+        int stray = 0, drawn = 0;
+        for (int y = 0; y < kWinH; ++y)
+            for (int x = 0; x < kWinW; ++x) {
+                const bool inside = x >= left && x < right && y >= top && y < bottom;
+                const bool changed = buffer[y * kWinW + x] != kUntouched;
+                stray += !inside && changed;
+                drawn += inside && changed;
+            }
+        EXPECT_EQ(stray, 0) << c.name;
+        EXPECT_EQ(drawn, std::max(right - left, 0) * std::max(bottom - top, 0)) << c.name;
+        shipReleaseScreen(player->screens->current);
+        windowDelete("bridge");
+        shipFreeScreens(player);
+        shipInitScreenLevels(player);
+    }
 }
 
 // ---- the 16-bit path -------------------------------------------------------------------

@@ -178,11 +178,15 @@ TEST_F(ShipSounds, OtherShipsArePositionedThePlayersOwnIsFlat) {
     EXPECT_EQ(slot->volume, 0);  // the effects volume of the options
     EXPECT_EQ(slot->endData, &ends);
 
-    // A second sound in the slot replaces the first; without 0x4 it gets
-    // no end callback. (The new sound may take the freed one's address.)
+    // A second sound in the slot replaces the first (which ended and went:
+    // the new record may take its memory); without 0x4 it gets no end
+    // callback.
     EXPECT_EQ(shipPlaySound(player, "hail", &slot, 2, 8, 0, countEnds, &ends, nullptr), 1);
-    ASSERT_NE(slot, nullptr);
     EXPECT_EQ(ends, 1);  // the replaced sound ended
+    int hails = 0;
+    for (SoundRecord* s = soundFirst(); s; s = s->next) hails += s->fileLength == 400u;
+    EXPECT_EQ(hails, 1);
+    ASSERT_NE(slot, nullptr);
     EXPECT_EQ(slot->endCallback, nullptr);
 }
 

@@ -1,6 +1,7 @@
 // Collision response: the elastic exchange as a table, the immovable ship
 // and a ship against a planet.
 #include "ship/weapons/collision.h"
+#include "krx/core/textfield.h"
 
 #include <cmath>
 #include <vector>
@@ -141,7 +142,7 @@ protected:
     // The ship module's release frees the ship's object.
     ShipRecord* ship(const char* name, Point3D at, Point3D velocity, float radius) {
         ShipRecord* s = shipAlloc();
-        shipCopyName(s->name, name);
+        copyTextField(s->name, name);
         s->object = objectCreate();
         objectSetPositionV(s->object, &at);
         s->object->localVelocity = velocity;

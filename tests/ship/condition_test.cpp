@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "ship/core/condition.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
@@ -27,7 +28,7 @@ protected:
         g_log.clear();
         debug_set_output(capture);
         ship = shipAlloc();
-        shipCopyName(ship->name, "Raider");
+        copyTextField(ship->name, "Raider");
         for (const char* name : {"Shields", "Life Support", "Engineering"})
             shipAddResource(ship, resourceCreate(name, 100, 1.0f, 2, 0, nullptr, nullptr));
         for (const char* name : {"Engineering", "Helm"})

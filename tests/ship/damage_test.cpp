@@ -6,6 +6,7 @@
 #include "engine3d/lw.h"
 #include "engine3d/object.h"
 #include "krx/core/alloc.h"
+#include "krx/core/textfield.h"
 #include "ship/combat/damage.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
@@ -185,8 +186,8 @@ class DamageFile : public ShipTest {
 protected:
     ShipRecord* modelShip() {
         ShipRecord* ship = makeShip("Cutter");
-        shipCopyName(ship->classDir, "CUTTER");
-        shipCopyName(ship->defName, "cutter");
+        copyTextField(ship->classDir, "CUTTER");
+        copyTextField(ship->defName, "cutter");
         shields = addResource(ship, "Shields");
         hull = addResource(ship, "Hull");
         engineering = systemCreate("Engineering", 10);

@@ -2,6 +2,7 @@
 // readout of a resource and of one with sub-resources, the efficiency
 // average (a hidden parent counts none), and setting a level.
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "ship/bridge/readout.h"
@@ -72,6 +73,11 @@ TEST_F(ReadoutTest, LevelLimitsAndLinkTotals) {
          5,
          2000,
          2000},
+        {"maxima of two billion each: the sums are held to 32 bits",
+         {{100, 0, 1.0f, kPrimary, 2000000000, 0}, {100, 0, 1.0f, kLinkConnected, 2000000000, 0}},
+         100,
+         INT32_MAX,
+         INT32_MAX},
         {"a link that is not connected sets nothing but counts",
          {{100, 0, 1.0f, kLinkPrimary, 1000, 4}},
          4,
@@ -122,6 +128,13 @@ TEST_F(ReadoutTest, ReadoutsAsATable) {
          9,
          14},
         {"none on: all 0", kResOn, {{0, 10, 12, 20}, {0, 5, 7, 9}}, 0, 0, 0},
+        {"values of two billion average without overflow",
+         kResOn,
+         {{kResOn, 2000000000, 2000000000, 2000000000},
+          {kResOn, 2000000000, 2000000000, 2000000000}},
+         2000000000,
+         2000000000,
+         2000000000},
     };
     for (const Case& c : cases) {
         resource = make("Shields", 11, c.flags);

@@ -87,6 +87,11 @@ TEST_F(ShieldTest, DamagedNeighbourFilesMeanNoShield) {
     const sldtool::PointLists good = sldtool::neighbourLists(model);
     sldtool::PointLists badIndex = good;
     badIndex[3].push_back(static_cast<u16>(model.polygons.size()));
+    sldtool::PointLists repeated = good;  // a neighbour twice in one point's list
+    repeated[3].push_back(good[3][0]);
+    sldtool::PointLists overlong = good;  // more neighbours than the mesh has polygons
+    for (size_t p = 0; p <= model.polygons.size(); ++p)
+        overlong[5].push_back(static_cast<u16>(p % model.polygons.size()));
     std::vector<u8> hugeCount = sldtool::encodeForModel(model);
     storeBe32(hugeCount.data() + 2, 0x7FFFFFFF);
     struct Case {
@@ -101,6 +106,9 @@ TEST_F(ShieldTest, DamagedNeighbourFilesMeanNoShield) {
         {"a polygon beyond the mesh", sldtool::encode(badIndex, good, model.points.size()),
          "Damaged"},
         {"a count beyond the file", hugeCount, "Damaged"},
+        {"a repeated neighbour", sldtool::encode(repeated, good, model.points.size()), "Damaged"},
+        {"a list longer than the mesh", sldtool::encode(overlong, good, model.points.size()),
+         "Damaged"},
         {"cut short",
          std::vector<u8>(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)),
          "Damaged"},

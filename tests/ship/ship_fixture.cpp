@@ -1,4 +1,5 @@
 #include "ship_fixture.h"
+#include "krx/core/textfield.h"
 
 #include "support/reset_all.h"
 
@@ -124,8 +125,8 @@ void ShipTest::runUntil(u32 time) {
 
 ShipRecord* ShipTest::makeShip(const char* name) {
     ShipRecord* ship = shipAlloc();
-    shipCopyName(ship->name, name);
-    shipCopyName(ship->className, name);
+    copyTextField(ship->name, name);
+    copyTextField(ship->className, name);
     return ship;
 }
 

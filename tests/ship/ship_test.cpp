@@ -86,12 +86,6 @@ TEST_F(ShipList, NewShipsTakeTheirDefaults) {
     EXPECT_EQ(ship->screens, ship->screenLevels);
 }
 
-TEST_F(ShipList, FixedNamesAreCutWithATerminator) {
-    char field[8];
-    shipCopyName(field, "a very long name");
-    EXPECT_STREQ(field, "a very ");
-}
-
 TEST_F(ShipList, CallbacksFillAndEmptyTheFirstSlot) {
     g_seen.clear();
     ShipRecord* ship = makeShip();

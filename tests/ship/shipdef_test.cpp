@@ -3,6 +3,7 @@
 // Every definition is written with the .shp writer of tools/ship.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "engine3d/lw.h"
 #include "engine3d/object.h"
 #include "krx/core/alloc.h"
+#include "krx/core/textfield.h"
 #include "krx/gfx/color.h"
 #include "pcx/pcx_writer.h"
 #include "shell/paths.h"
@@ -87,8 +89,8 @@ protected:
     ShipRecord* load(const ShpFile& file) {
         dir.write("ships/test/test.shp", file.text());
         ShipRecord* ship = makeShip("Unnamed");
-        shipCopyName(ship->classDir, "test");
-        shipCopyName(ship->defName, "test");
+        copyTextField(ship->classDir, "test");
+        copyTextField(ship->defName, "test");
         CrewReportQuiet quiet;
         loadShipSystems(ship, "ships/test/test.shp");
         return ship;
@@ -368,6 +370,23 @@ TEST_F(ShipDef, EveryKeyAsATable) {
              EXPECT_EQ(s->secondaryFlags & 0x6, 0);  // refused
          },
          "loadShipSystems: ship Unnamed: dissipation rate 0 must be above 0\n"},
+        {"a dissipation lifetime past the 32-bit range",
+         [](ShpFile& f) {
+             f.value("PrimaryDamage", "65535").value("PrimaryDissipationRate", "0.0001");
+         },
+         [](ShipRecord* s) {
+             EXPECT_EQ(s->primaryLifetime, INT32_MAX);  // 655 million s: held, not wrapped
+         },
+         nullptr},
+        {"a dissipation rate past the 32-bit range",
+         [](ShpFile& f) {
+             f.value("PrimaryDamage", "65535").value("PrimaryDissipationRate", "1e6");
+         },
+         [](ShipRecord* s) {
+             // 1e6 x 10000 is held to 2147483647 first: 65535 / 214748.36 s.
+             EXPECT_EQ(s->primaryLifetime, 305);
+         },
+         nullptr},
         {"SecondaryType, Personality, the cloak times and AnimSpeed",
          [](ShpFile& f) {
              f.value("SecondaryType", "quantumtorp").value("Personality", "0.1 0.2 0.3");
@@ -779,7 +798,7 @@ end
                                                "ships/wasp/wasp.dmg", "ships/suborder.txt"}));
     EXPECT_NE(files[0].second.find("Hull :actLife"), std::string::npos);  // the blank stays
     ShipRecord* ship = makeShip();
-    shipCopyName(ship->classDir, "wasp");
+    copyTextField(ship->classDir, "wasp");
     loadShipSystems(ship, "ships/wasp/wasp.shp");
     EXPECT_STREQ(ship->name, "Wasp");
     EXPECT_EQ(ship->hull, nullptr);  // "Hull " is another name

@@ -2,6 +2,7 @@
 // writer, beams between ships made by hand, their shape, placement,
 // flicker and drawing.
 #include "ship/effects/tractor.h"
+#include "krx/core/textfield.h"
 
 #include <cmath>
 #include <string>
@@ -54,7 +55,7 @@ protected:
 
     ShipRecord* ship(const char* name, Point3D at, float radius) {
         ShipRecord* s = shipAlloc();
-        shipCopyName(s->name, name);
+        copyTextField(s->name, name);
         s->object = objectCreate();  // the ship owns it
         objectSetPositionV(s->object, &at);
         s->radius = radius;

@@ -6,17 +6,21 @@
 #include <vector>
 
 #include "engine3d/light.h"
+#include "engine3d/lw.h"
 #include "engine3d/object.h"
 #include "krx/core/alloc.h"
 #include "media/hooks.h"
 #include "media/voice.h"
+#include "model_fixture.h"
 #include "shell/event.h"
+#include "ship/bridge/shipdraw.h"
 #include "ship/core/create.h"
 #include "ship/core/report.h"
 #include "ship/core/update.h"
 #include "ship/weapons/shot.h"
 #include "ship/weapons/zeltor.h"
 #include "ship_fixture.h"
+#include "space/world/galaxy.h"
 #include "upper_fake.h"
 
 namespace shiptest {
@@ -246,6 +250,62 @@ TEST_F(Update, TheMostUrgentCrewReportPlaysAndExpiredOnesGo) {
     dev->clock.advance(1001);
     shipUpdateAll();
     EXPECT_TRUE(reportIds().empty());
+}
+
+// ---- detail ranges whose clips differ in length -----------------------------------------
+
+class RangeFrames : public ModelShipTest {
+protected:
+    // The class "tst" with its default clip `frames` long in one range.
+    void writeClassWithLongerClip(const char* range, int frames) {
+        std::string scene =
+            "frames 0 " + std::to_string(frames - 1) + "\nfps 10\nobject hull.lwo\n";
+        for (int f = 0; f < frames; ++f) scene += "key " + std::to_string(f) + " 0 0 0 0 0 0\n";
+        scene += "object turret.lwo\nparent 1\npivot 0 0 0\n";
+        for (int f = 0; f < frames; ++f) scene += "key " + std::to_string(f) + " 0 5 0 0 0 0\n";
+        std::string text = testClassText();
+        const std::string head = std::string("scene ") + range + "/tst_main.lws\n";
+        const size_t at = text.find(head);
+        ASSERT_NE(at, std::string::npos);
+        const size_t end = text.find("end\n", at);
+        text.replace(at + head.size(), end - at - head.size(), scene);
+        writeClass(text);
+    }
+};
+
+TEST_F(RangeFrames, AFrameCopiedBetweenRangesIsHeldToTheShorterClip) {
+    struct Case {
+        const char* longer;  // the range whose default clip has 8 frames (the other has 4)
+        bool ghost;          // drawn as a warping ghost, else updated as the current range
+    };
+    const Case cases[] = {
+        {"low", false},  // the far range's frame 7 goes to the near range of 4 frames
+        {"high", true},  // the near range's frame 7 goes to the ghosts' far range of 4 frames
+    };
+    for (const Case& c : cases) {
+        restartModels();
+        const i32 zero[3] = {0, 0, 0};
+        spaceSetLocation(zero, zero, zero);  // the ship is drawn in the current system
+        writeClassWithLongerClip(c.longer, 8);
+        ShipRecord* ship = makeModelShip();
+        ASSERT_NE(ship, nullptr);
+        ASSERT_EQ(ship->rangeCount, 2);
+        LwScene* longer = ship->rangeScenes[c.ghost ? 0 : 1];
+        LwScene* shorter = ship->rangeScenes[c.ghost ? 1 : 0];
+        ASSERT_EQ(longer->clips[0].frameCount, 8);
+        ASSERT_EQ(shorter->clips[0].frameCount, 4);
+        ship->currentScene = longer;
+        lwSetClip(longer, 0, 1);
+        longer->clips[0].currentFrame = 7;  // the last frame of the longer clip
+        updateShip(ship);
+        ASSERT_EQ(longer->clips[0].currentFrame, 7) << c.longer;
+        if (c.ghost) {
+            ship->flags |= kShipHyperspace;
+            shipDrawOne(ship);
+        }
+        EXPECT_EQ(shorter->currentClip, 0) << c.longer;
+        EXPECT_EQ(shorter->clips[0].currentFrame, 3) << c.longer;
+    }
 }
 
 }  // namespace

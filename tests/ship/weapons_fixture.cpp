@@ -1,4 +1,5 @@
 #include "weapons_fixture.h"
+#include "krx/core/textfield.h"
 
 #include "engine3d/lib3d.h"
 #include "krx/core/alloc.h"
@@ -128,7 +129,7 @@ ShipRecord* WeaponsTest::armedShip(const char* name, Point3D at, bool shielded) 
     ShipRecord* ship = shipCreate("wpn", at.x, at.y, at.z);
     EXPECT_NE(ship, nullptr);
     if (!ship) return nullptr;
-    shipCopyName(ship->name, name);
+    copyTextField(ship->name, name);
     // Speeds and lifetimes the tests count with: 200 units and 10 ms a step.
     ship->primaryVelocity = 20000.0f;
     ship->primaryLifetime = 1000;

@@ -1,5 +1,6 @@
 #include "space/world/objdef.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,44 @@ TEST_F(ObjdefTest, TheObjectDirectoryWriterMakesWhatTheCatalogueReads) {
     EXPECT_FALSE(objdirtool::parse("obj Name: x\n", &noDirectory, &error)) << "no directory";
     EXPECT_FALSE(objdirtool::parse("directory x\nmodel m\nbox Hull 0 0 0 1 1 1\n", &noEnd, &error));
     EXPECT_NE(error.find("end"), std::string::npos);
+}
+
+// Each animation adds a clip: a missing scene for the second one ends the
+// program as for the first, instead of leaving the object a clip short.
+TEST_F(ObjdefTest, AMissingSceneOfALaterAnimationIsFatal) {
+    struct Case {
+        const char* what;
+        const char* scenes;  // the scene files written
+        const char* missing;
+    };
+    const Case cases[] = {
+        {"the first", "scene high/rock_b 0 3 rock\n", "high/rock_a"},
+        {"the second", "scene high/rock_a 0 3 rock\n", "high/rock_b"},
+    };
+    for (const Case& c : cases) {
+        objdirtool::ObjectDirectory d;
+        std::string error;
+        ASSERT_TRUE(objdirtool::parse(std::string("directory rock\nobj Type: asteroid\n"
+                                                  "obj animation: default:rock_a.lws\n"
+                                                  "obj animation: tumble:rock_b.lws\n"
+                                                  "obj range: high:0\n"
+                                                  "model high/rock\nbox Hull 0 0 0 2 2 2\nend\n") +
+                                          c.scenes,
+                                      &d, &error))
+            << error;
+        for (const char* scene : {"rock_a", "rock_b"})
+            std::remove(dir.file(std::string("objects/rock/high/") + scene + ".lws").c_str());
+        ASSERT_TRUE(objdirtool::write(d, dir.path(), &error)) << error;
+        objmgrScanObjects();
+        EXPECT_EXIT(
+            {
+                spacetest::debugToStderr();
+                objmgrCreate("rock", 0, 0, 0);
+            },
+            testing::ExitedWithCode(1), std::string("Couldn't find animation ") + c.missing)
+            << c.what;
+        objmgrFreeCatalogue();
+    }
 }
 
 }  // namespace

@@ -123,4 +123,45 @@ TEST_F(ObjframeRenderTest, AnObjectDrawnThroughItsDetailLevels) {
     db_close_all();
 }
 
+// The near level's clip runs 8 frames, the far level's 4: the far level
+// takes over at the frame the near one reached, held to its own last one.
+TEST_F(ObjframeRenderTest, ALevelSwitchHoldsTheFrameToTheShorterClip) {
+    useTempDir();
+    ASSERT_GE(db_open_database(nullptr, nullptr, ""), 0);
+    testsupport::installGameSceneLoading();
+    objdirtool::ObjectDirectory d;
+    std::string error;
+    ASSERT_TRUE(
+        objdirtool::parse("directory slab\nobj Type: asteroid\n"
+                          "obj animation: default:slab_spin.lws\n"
+                          "obj range: far:200\nobj range: near:0\n"
+                          "model near/slab\nbox Rock 0 0 0 60 12 12\nend\n"
+                          "model far/slab\nbox Rock 0 0 0 12 60 12\nend\n"
+                          "scene near/slab_spin 0 7 slab\nscene far/slab_spin 0 3 slab\n",
+                          &d, &error))
+        << error;
+    ASSERT_TRUE(objdirtool::write(d, tmp.path(), &error)) << error;
+    objmgrScanObjects();
+    makeView(128, 96);
+    spaceResetLocation();
+    SpaceObject* o = objmgrCreate("slab", 0, 0, 300);
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->levelCount, 2);
+    LwScene* nearScene = o->levelScenes[0];
+    LwScene* farScene = o->levelScenes[1];
+    ASSERT_EQ(nearScene->clips[0].frameCount, 8);
+    ASSERT_EQ(farScene->clips[0].frameCount, 4);
+    nearScene->clips[0].currentFrame = 6;
+    for (int frame = 0; frame < 2; ++frame) {  // the switch, then a frame drawn on the far level
+        bitmapEndFrame();
+        polySetCamera();
+        ASSERT_EQ(objmgrPrepareObject(o), 1) << "frame " << frame;
+        EXPECT_EQ(o->scene, farScene) << "frame " << frame;
+        EXPECT_EQ(farScene->clips[0].currentFrame, 3) << "frame " << frame;
+    }
+    objmgrDeleteAll();
+    objmgrFreeCatalogue();
+    db_close_all();
+}
+
 }  // namespace

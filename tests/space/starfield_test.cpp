@@ -164,6 +164,26 @@ TEST_F(StarfieldDrawTest, OneFrameInTheEightBitBitmap) {
     EXPECT_LT(fewer, drawn);
 }
 
+// In flight the camera hangs from the ship: turning the ship turns the sky
+// exactly as turning a free camera the same way does.
+TEST_F(StarfieldDrawTest, ACameraUnderATurningShipSeesTheSkyTurn) {
+    spaceInitStarfield();
+    objectSetRotation(camera, 0.3f, 1.1f, 0.0f);
+    showStarfield(view);
+    const std::vector<u8> free = pixels;
+    std::fill(pixels.begin(), pixels.end(), 0);
+    spaceInitStarfield();  // the same field again (stars twinkle from frame to frame)
+    objectSetRotation(camera, 0.0f, 0.0f, 0.0f);
+    Object3D* ship = objectCreate();
+    objectSetPosition(ship, 500.0f, -20.0f, 3000.0f);
+    objectSetRotation(ship, 0.3f, 1.1f, 0.0f);
+    objectAttach(ship, camera);
+    showStarfield(view);
+    EXPECT_EQ(pixels, free);
+    objectDetach(camera);
+    objectFree(ship);
+}
+
 }  // namespace
 
 #include "ships_fake.h"

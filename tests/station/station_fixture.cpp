@@ -1,6 +1,7 @@
 #include "station_fixture.h"
 
 #include "engine3d/object.h"
+#include "krx/core/textfield.h"
 #include "krx/files/strings.h"
 #include "krx/gfx/color.h"
 #include "krx/gfx/text.h"
@@ -146,8 +147,8 @@ void StationTest::useColourCube() {
 
 ShipRecord* StationTest::makeShip(const char* name, float x, float y, float z, float radius) {
     ShipRecord* ship = shipAlloc();
-    shipCopyName(ship->name, name);
-    shipCopyName(ship->className, (std::string(name) + " class").c_str());
+    copyTextField(ship->name, name);
+    copyTextField(ship->className, (std::string(name) + " class").c_str());
     ship->object = objectCreate();
     ship->object->position = Point3D{x, y, z};
     ship->object->radius = radius;

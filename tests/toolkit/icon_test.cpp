@@ -116,9 +116,19 @@ TEST_F(IconTest, NamePatternsAsATable) {
         const char* pattern;
         const char* name;  // null: refused
     } cases[] = {
-        {"ic%02d", "ic00"}, {"plain", "plain"}, {"%d.pcx", "0.pcx"},
-        {"100%%", "100%"},  {"%s%n", nullptr},  {"%x", nullptr},
-        {"%d%d", nullptr},  {"%5d", nullptr},   {"a%", nullptr},
+        {"ic%02d", "ic00"},
+        {"plain", "plain"},
+        {"%d.pcx", "0.pcx"},
+        {"100%%", "100%"},
+        {"%s%n", nullptr},
+        {"%x", nullptr},
+        {"%d%d", nullptr},
+        {"%5d", nullptr},
+        {"a%", nullptr},
+        {"%015d", "000000000000000"},  // as wide as a kept name
+        {"%016d", nullptr},            // wider than a name is kept
+        {"%0999999999d", nullptr},     // would pad for seconds
+        {"%099999999999999999999d", nullptr},
     };
     for (const Case& c : cases) {
         char out[32] = "unchanged";

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "krx/ui/button.h"
 #include "toolkit/widget.h"
+#include "toolkit/winoutput.h"
 #include "window_fixture.h"
 
 namespace {
@@ -266,6 +268,50 @@ TEST_F(EditFieldTest, RemovingTheFieldsOfTheWindow) {
     type("q");
     run();
     EXPECT_STREQ(a, "a");
+}
+
+// A resize puts the window into a new platform window: its labels, fields
+// and outputs go along (placed as its buttons are), are edited and drawn
+// there, and go with the window when it is deleted. The field's old button
+// id, freed with the old window, is not deleted from another window later.
+TEST_F(EditFieldTest, AResizedWindowTakesItsLabelsFieldsAndOutputsAlong) {
+    char text[12] = "ab";
+    const int l = label();
+    g_field = windowAddEditField(l, text, 10, nullptr);
+    ASSERT_EQ(g_field, 1);
+    int variable = 7;
+    const int output = win_register_add(id, 40, 30, nullptr, nullptr, &variable, 0x101, 0);
+    ASSERT_GE(output, 0);
+    ASSERT_EQ(windowResize("w", kWinX, kWinY, 400, 120), 0);
+    const int resized = windowSlotAt(index)->windowId;
+    ASSERT_NE(resized, id);
+    ASSERT_NE(win_label_get(l), nullptr);
+    EXPECT_EQ(win_label_get(l)->window, resized);
+    EXPECT_EQ(win_label_get(l)->x, 20);  // 10 x 400 / 200
+    EXPECT_EQ(win_label_get(l)->y, 20);  // 10 x 120 / 60
+    EXPECT_EQ(button_get_window(win_edit_field_get(g_field)->button), resized);
+    // Edited from its new place.
+    click(kWinX + 25, kWinY + 22);
+    type("cd");
+    key(wmtest::scan::kEnter);
+    run();
+    EXPECT_STREQ(text, "cdab");
+    // A button of another window, made after the resize.
+    ASSERT_GE(windowCreate("other", 300, 300, 60, 30, 0, 0), 0);
+    ASSERT_GE(windowSelect("other"), 0);
+    ASSERT_EQ(windowAddButton("keep", 0, 0, 20, 10, 0), 1);
+    const int kept = windowSlotAt(windowGetCurrent())->buttons[0].buttonId;
+    const int otherId = windowGetCurrentId();
+    ASSERT_EQ(win_edit_field_remove(g_field), 1);
+    EXPECT_EQ(button_get_window(kept), otherId);
+    const int l2 = windowAddTextLabel(10, 10, 20, wintest::kWrapFont, kJustifyLeft, ink, 0);
+    g_field = windowAddEditField(l2, text, 10, nullptr);  // on the other window
+    ASSERT_EQ(windowSelect("w"), index);
+    const int l3 = label();
+    ASSERT_EQ(windowDelete("w"), 1);
+    EXPECT_EQ(win_label_get(l3), nullptr);
+    EXPECT_EQ(win_register_variable(output), nullptr);
+    EXPECT_NE(win_edit_field_get(g_field), nullptr);
 }
 
 }  // namespace

@@ -323,4 +323,20 @@ TEST_F(WinbuttonTest, TextIsCentredAndAWideTextShowsItsMiddle) {
                              testsupport::encodePgm(picture.data(), pictureW, pictureH, pictureW));
 }
 
+// The label goes on the hover picture as on the plain one: a button under
+// the pointer keeps its text.
+TEST_F(WinbuttonTest, TheHoverPictureShowsTheLabel) {
+    useWrapFont();
+    windowSetTextColor(1, 1, 1);
+    windowAddButton("lit", 10, 10, 30, 12, 0);
+    std::vector<u8> plain(30 * 12, 40);
+    ASSERT_EQ(windowSetButtonImages("lit", plain.data(), plain.data(), plain.data(), 30, 12, 30),
+              1);
+    ASSERT_EQ(windowSetButtonText("lit", "ab"), 1);
+    const WindowButton* b = button("lit");
+    ASSERT_FALSE(b->hover.empty());
+    EXPECT_NE(b->up, plain);
+    EXPECT_EQ(b->hover, b->up);
+}
+
 }  // namespace

@@ -31,7 +31,9 @@ PointLists neighbourLists(const lwobwriter::Model& model) {
     PointLists lists(model.points.size());
     for (size_t p = 0; p < model.polygons.size(); ++p)
         for (u16 index : model.polygons[p].indices)
-            if (index < lists.size()) lists[index].push_back(static_cast<u16>(p));
+            // A polygon that uses a point twice is listed once.
+            if (index < lists.size() && (lists[index].empty() || lists[index].back() != p))
+                lists[index].push_back(static_cast<u16>(p));
     return lists;
 }
 

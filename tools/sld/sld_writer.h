@@ -13,7 +13,7 @@ namespace sldtool {
 
 using PointLists = std::vector<std::vector<u16>>;
 
-// Per point, the polygons that use it, in polygon order.
+// Per point, the polygons that use it, in polygon order, each once.
 PointLists neighbourLists(const lwobwriter::Model& model);
 // The file: the point count, then `first` and `second` (same length).
 std::vector<u8> encode(const PointLists& first, const PointLists& second, size_t pointCount);

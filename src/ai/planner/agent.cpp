@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ RIA::RIA(const char* name) {
     reactor_ = new RReactor(this, nullptr);
     planner_ = new RPlanner(this, reactor_);
     reactor_->SetPlanner(planner_);
-    std::snprintf(name_, sizeof name_, "%s", name ? name : "");
+    copyTextField(name_, name);
 }
 
 RIA::~RIA() {

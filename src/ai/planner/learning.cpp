@@ -11,6 +11,7 @@
 #include "ai/planner/agent.h"
 #include "ai/planner/plan.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "script/intrpret.h"
 
@@ -29,10 +30,6 @@ constexpr double kHugeValue = 100000.0;
 // A weight moves by at most the larger of these per update.
 constexpr double kStepFloor = 0.2;
 constexpr double kStepShare = 0.2;
-
-void copyField(char (&field)[9], const char* text) {
-    std::snprintf(field, sizeof field, "%s", text ? text : "");
-}
 
 // The reader's clamp on the stored bit pattern: any pattern beyond -1000
 // (more negative, -infinity, negative not-a-number) becomes -1000, any
@@ -62,20 +59,23 @@ void fitWeights(std::vector<double>& weights, int wanted) {
 }
 
 // One part of a record: a signed count, then that many floats. A negative
-// count, or one larger than the bytes left, is a read failure.
-bool readWeights(DbFile* f, long length, std::vector<double>& out) {
+// count is a read failure. A count that runs past the end of the file is
+// kept with the weights that are there and 0 for the missing ones (a
+// failure too: the reading ends).
+bool readWeights(DbFile* f, std::vector<double>& out) {
     u16 word;
     if (db_read_be16(f, &word) != 0) return false;
     const int count = static_cast<i16>(word);
-    if (count < 0 || static_cast<long>(count) * 4 > length - db_ftell(f)) return false;
-    std::vector<double> weights(count);
-    for (int i = 0; i < count; ++i) {
+    if (count < 0) return false;
+    std::vector<double> weights(static_cast<size_t>(count), 0.0);
+    bool complete = true;
+    for (int i = 0; i < count && complete; ++i) {
         u32 bits;
-        if (db_read_be32(f, &bits) != 0) return false;
-        weights[i] = clampWeightBits(bits);
+        complete = db_read_be32(f, &bits) == 0;
+        if (complete) weights[static_cast<size_t>(i)] = clampWeightBits(bits);
     }
     out = std::move(weights);
-    return true;
+    return complete;
 }
 
 // One step of the update for the reward or the harm part.
@@ -145,7 +145,7 @@ std::string LearningFile::Path() const {
 
 LearningFile* FindLearningFile(const char* key, const char* directory) {
     char wanted[9];
-    copyField(wanted, key);
+    copyTextField(wanted, key);
     for (LearningFile* f = g_learning.files; f; f = f->next)
         if (strcasecmp(f->key, wanted) == 0) return f;
     return NewLearningFile(key, directory);
@@ -153,8 +153,8 @@ LearningFile* FindLearningFile(const char* key, const char* directory) {
 
 LearningFile* NewLearningFile(const char* key, const char* directory) {
     auto* file = new LearningFile;
-    copyField(file->key, key);
-    copyField(file->directory, directory);
+    copyTextField(file->key, key);
+    copyTextField(file->directory, directory);
     ReadLearningFile(file);
     file->flags &= ~(kLearnFlagSave | kLearnFlagLearn);
     file->next = g_learning.files;
@@ -190,7 +190,6 @@ int ReadLearningFile(LearningFile* file) {
         return 0;
     }
     debug_printf("Reading file %s\n", path.c_str());
-    const long length = db_filelength(f);
     for (;;) {
         u16 word;
         if (db_read_be16(f, &word) != 0) break;  // the end of the file
@@ -201,7 +200,7 @@ int ReadLearningFile(LearningFile* file) {
             continue;
         }
         // A repeated id replaces the weights read before it.
-        if (!readWeights(f, length, file->reward[id]) || !readWeights(f, length, file->harm[id])) {
+        if (!readWeights(f, file->reward[id]) || !readWeights(f, file->harm[id])) {
             db_fclose(f);
             return 0;
         }

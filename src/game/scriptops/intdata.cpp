@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "krx/core/random.h"
+#include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "krx/files/harray.h"
 #include "krx/files/strings.h"
@@ -270,7 +271,7 @@ void opLoadExports(ScriptProgram* p) {
 // in a text entry, then stored by its tag.
 void editExport(const char* const* items, int index) {
     char line[kEditLength + 2] = {};
-    std::snprintf(line, sizeof line, "%s", items[index]);
+    copyTextField(line, items[index]);
     const int result = dlg_get_string(line, kEditLength, items[index], 10, 10);
     if (result != 0) return;
     opDebug("REtVal %d list[num] %s\n", result, items[index]);

@@ -10,6 +10,7 @@
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "host/files.h"
+#include "krx/core/location.h"
 #include "script/intargs.h"
 #include "script/intship.h"
 #include "ship/bridge/target.h"
@@ -48,13 +49,6 @@ void* recordOf(u32 handle, u32* type) {
 const char* recordName(const void* record, u32 type) {
     return type == kTargetShip ? static_cast<const ShipRecord*>(record)->name
                                : static_cast<const SpaceObject*>(record)->name;
-}
-
-bool sameLocation(const GalaxyLocation& a, const GalaxyLocation& b) {
-    for (int i = 0; i < 3; ++i)
-        if ((a.sector[i] & 15) != (b.sector[i] & 15) || (a.system[i] & 15) != (b.system[i] & 15))
-            return false;
-    return true;
 }
 
 // A living ship moves through the ship model (its motion history starts
@@ -722,7 +716,7 @@ Point3D intmotionSafePoint(const ShipRecord* ship, Point3D point) {
                 opDebug("safeMoveToOffset aborting!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n");
                 return point;
             }
-            if (!s->object || !sameLocation(s->location, ship->location)) continue;
+            if (!s->object || !sameSectorAndSystem(s->location, ship->location)) continue;
             Point3D d = sub(point, s->object->position);
             float length = vecNormalize(&d);
             if (length == 0.0f) {

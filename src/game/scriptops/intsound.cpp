@@ -21,6 +21,11 @@ constexpr i32 kPlayPausable = 0x0200;
 constexpr i32 kPlayStereo2 = 0x1000;
 constexpr i32 kPlayStereo3 = 0x2000;
 constexpr u16 kLoopForever = 65535;
+// Without kPlayMode a sound is given the mode bit 0x10, which the sound layer
+// keeps but never reads (its samples are 8-bit).
+constexpr u32 kModeUnread = 0x10;
+// kPlayStereo2 asks soundSetChannels for code 2, which leaves the format alone.
+constexpr int kChannelsKept = 2;
 // The sound layer's result codes from 20 on, and their names.
 constexpr int kFirstSoundError = 20;
 constexpr const char* kSoundErrorNames[] = {"SOUND_NO_DEVICE",
@@ -147,16 +152,17 @@ u32 intlibSoundPlay(const char* file, i32 flags) {
     while (slot < kScriptSoundSlots && g_sounds.slots[static_cast<size_t>(slot)]) ++slot;
     if (slot == kScriptSoundSlots) return 0xFFFFFFFF;
     const bool loop = (flags & kPlayLoop) != 0;
-    u32 type = loop ? 1 : 5;
-    if (flags & kPlayPausable) type = (type & ~1u) | 2u;
-    const u32 mode = (flags & kPlayMode) ? (loop ? 40 : 8) : (loop ? 48 : 16);
+    u32 type = loop ? kSoundTypeWhole : kSoundTypeWhole | kSoundTypeAutoDelete;
+    if (flags & kPlayPausable) type = (type & ~kSoundTypeWhole) | kSoundTypeStreamed;
+    const u32 samples = (flags & kPlayMode) ? kSoundMode16Bit : kModeUnread;
+    const u32 mode = loop ? samples | kSoundModeLoop : samples;
     SoundRecord* sound = soundAllocate(type, mode);
     if (!sound) return 0xFFFFFFFF;
     g_sounds.slots[static_cast<size_t>(slot)] = sound;
     soundSetCallback(sound, endRoutine, reinterpret_cast<void*>(static_cast<std::uintptr_t>(slot)));
     if (loop) soundSetLooping(sound, kLoopForever);
-    if (flags & kPlayStereo2) soundSetChannels(sound, 2);
-    if (flags & kPlayStereo3) soundSetChannels(sound, 3);
+    if (flags & kPlayStereo2) soundSetChannels(sound, kChannelsKept);
+    if (flags & kPlayStereo3) soundSetChannels(sound, kSoundStereo);
     if (soundLoad(sound, file) != 0) {
         deleteSlot(slot);
         return 0xFFFFFFFF;

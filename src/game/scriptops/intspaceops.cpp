@@ -9,6 +9,7 @@
 #include "engine3d/math3d.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
+#include "krx/core/location.h"
 #include "krx/gfx/color.h"
 #include "script/intargs.h"
 #include "script/intship.h"
@@ -16,7 +17,6 @@
 #include "ship/core/ship.h"
 #include "ship/effects/warp.h"
 #include "space/world/galaxy.h"
-#include "space/world/location.h"
 #include "space/world/objdef.h"
 #include "space/world/objmgr.h"
 #include "space/world/starfield.h"
@@ -194,12 +194,7 @@ void opMoveToWarpTarget(ScriptProgram* p) {
     const i32 handle = a.integer(1, "Invalid arg 1 given to setwarptarget");
     const WarpDestination* d = intspaceopsWarpReference(reference);
     if (!d) return;
-    GalaxyLocation where{};
-    for (int i = 0; i < 3; ++i) {
-        where.sector[i] = d->sector[i] & 15;
-        where.system[i] = d->system[i] & 15;
-    }
-    placeAt(static_cast<u32>(handle), where, planet);
+    placeAt(static_cast<u32>(handle), galaxyLocationKept(d->sector, d->system), planet);
 }
 
 // ---- warp destinations and warps ----------------------------------------------

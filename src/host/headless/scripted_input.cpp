@@ -66,6 +66,7 @@ void ScriptedInput::deliver() {
                 mouse.addMotion(e.dx, e.dy);
                 break;
             case Kind::Buttons:
+                mouse.notePress(e.left && !mouse.left_, e.right && !mouse.right_);
                 mouse.left_ = e.left;
                 mouse.right_ = e.right;
                 break;

@@ -216,6 +216,10 @@ void SdlInput::handle(const SDL_Event& e) {
         case SDL_MOUSEMOTION:
             mouse.addMotion(e.motion.xrel, e.motion.yrel);
             return;
+        case SDL_MOUSEBUTTONDOWN:
+            mouse.notePress(e.button.button == SDL_BUTTON_LEFT,
+                            e.button.button == SDL_BUTTON_RIGHT);
+            return;
         case SDL_QUIT: {
             WindowMessage m;
             m.kind = WindowMessageKind::Close;

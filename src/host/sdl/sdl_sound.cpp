@@ -3,7 +3,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "host/sound_mixer.h"
@@ -18,29 +23,25 @@ constexpr int kCallbackFrames = 1024;
 class SdlSoundBuffer;
 
 // What the audio callback reads; shared by the device and its buffers so
-// a buffer may outlive the device.
+// a buffer may outlive the device. The game's thread and the mixing (SDL's
+// audio thread, or the pacing thread without a device) meet on `lock`.
 struct MixState {
-    SDL_AudioDeviceID device = 0;  // 0 once the device is closed
+    std::mutex lock;
+    SDL_AudioDeviceID device = 0;  // 0 until opened, and once closed
     u32 outRate = kOutputRate;
     u32 callbackFrames = kCallbackFrames;
     std::vector<SdlSoundBuffer*> buffers;
-    std::vector<i32> accum;
+    std::vector<i32> accum = std::vector<i32>(size_t(kCallbackFrames) * 2);
+    std::atomic<bool> stop{false};  // ends the pacing thread
 };
 
-// SDL's audio device lock for one call of the game's thread.
+// The mixing lock for one call of the game's thread.
 class AudioLock {
 public:
-    explicit AudioLock(const MixState& state) : device_(state.device) {
-        if (device_) SDL_LockAudioDevice(device_);
-    }
-    ~AudioLock() {
-        if (device_) SDL_UnlockAudioDevice(device_);
-    }
-    AudioLock(const AudioLock&) = delete;
-    AudioLock& operator=(const AudioLock&) = delete;
+    explicit AudioLock(MixState& state) : guard_(state.lock) {}
 
 private:
-    SDL_AudioDeviceID device_;
+    std::lock_guard<std::mutex> guard_;
 };
 
 bool validFormat(const WaveFormat& f) {
@@ -200,6 +201,7 @@ private:
 
 void SDLCALL mixCallback(void* user, Uint8* stream, int len) {
     auto* state = static_cast<MixState*>(user);
+    std::lock_guard<std::mutex> guard(state->lock);
     i16* out = reinterpret_cast<i16*>(stream);
     u32 frames = static_cast<u32>(len) / 4;
     const u32 chunk = static_cast<u32>(state->accum.size() / 2);
@@ -215,13 +217,65 @@ void SDLCALL mixCallback(void* user, Uint8* stream, int len) {
     if (frames > 0) std::memset(out, 0, size_t(frames) * 4);
 }
 
+// Opens the SDL audio device off the game's thread: probing the audio
+// drivers takes a tenth of a second and more on a machine without sound,
+// which the first frame need not wait for. Without a device the mixing
+// runs on at the device's pace into nothing, so the buffers' cursors move
+// as they would on a sound card. `opened` gets whether a device opened.
+void openDevice(MixState* state, std::promise<bool> opened) {
+    bool ok = false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec want{};
+        want.freq = kOutputRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = kCallbackFrames;
+        want.callback = mixCallback;
+        want.userdata = state;
+        SDL_AudioSpec have{};
+        const SDL_AudioDeviceID device =
+            SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+        if (device != 0 && have.freq > 0) {
+            {
+                std::lock_guard<std::mutex> guard(state->lock);
+                state->outRate = static_cast<u32>(have.freq);
+                state->callbackFrames = std::max<u32>(have.samples, 1);
+                state->accum.assign(size_t(state->callbackFrames) * 2, 0);
+                state->device = device;
+            }
+            SDL_PauseAudioDevice(device, 0);
+            ok = true;
+        } else {
+            if (device) SDL_CloseAudioDevice(device);
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+    }
+    opened.set_value(ok);
+    if (ok) return;
+    const u32 frames = kCallbackFrames;
+    const auto period = std::chrono::microseconds(u64(frames) * 1000000u / kOutputRate);
+    std::vector<u8> silence(size_t(frames) * 4);
+    auto next = std::chrono::steady_clock::now();
+    while (!state->stop) {
+        next += period;
+        std::this_thread::sleep_until(next);
+        mixCallback(state, silence.data(), static_cast<int>(silence.size()));
+    }
+}
+
 class SdlSoundDevice final : public SoundDevice {
 public:
-    explicit SdlSoundDevice(std::shared_ptr<MixState> state) : state_(std::move(state)) {}
+    SdlSoundDevice(std::shared_ptr<MixState> state, std::thread opener)
+        : state_(std::move(state)), opener_(std::move(opener)) {}
     ~SdlSoundDevice() override {
-        SDL_CloseAudioDevice(state_->device);  // waits for a running callback
-        state_->device = 0;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        state_->stop = true;
+        if (opener_.joinable()) opener_.join();
+        if (state_->device) {
+            SDL_CloseAudioDevice(state_->device);  // waits for a running callback
+            state_->device = 0;
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
     }
     SoundResult setCooperativeLevel(bool) override { return SoundResult::Ok; }
     SoundResult capabilities(u32& flags) override {
@@ -251,6 +305,7 @@ public:
 
 private:
     std::shared_ptr<MixState> state_;
+    std::thread opener_;
     bool primary_ = false;
 };
 
@@ -258,32 +313,14 @@ private:
 
 SoundResult SdlSoundSystem::open(std::unique_ptr<SoundDevice>& out) {
     out.reset();
-    audio_ = false;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return null_.open(out);
     auto state = std::make_shared<MixState>();
-    SDL_AudioSpec want{};
-    want.freq = kOutputRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = kCallbackFrames;
-    want.callback = mixCallback;
-    want.userdata = state.get();
-    SDL_AudioSpec have{};
-    state->device =
-        SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-    if (state->device == 0 || have.freq <= 0) {
-        if (state->device) SDL_CloseAudioDevice(state->device);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return null_.open(out);
-    }
-    state->outRate = static_cast<u32>(have.freq);
-    state->callbackFrames = std::max<u32>(have.samples, 1);
-    state->accum.assign(size_t(state->callbackFrames) * 2, 0);
-    SDL_PauseAudioDevice(state->device, 0);
-    out = std::make_unique<SdlSoundDevice>(std::move(state));
-    audio_ = true;
+    std::promise<bool> opened;
+    opened_ = opened.get_future().share();
+    std::thread opener(openDevice, state.get(), std::move(opened));
+    out = std::make_unique<SdlSoundDevice>(std::move(state), std::move(opener));
     return SoundResult::Ok;
 }
+
+bool SdlSoundSystem::openedAudioDevice() const { return opened_.valid() && opened_.get(); }
 
 }  // namespace host::sdl

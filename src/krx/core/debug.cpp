@@ -7,6 +7,7 @@
 
 #include "host/files.h"
 #include "host/process.h"
+#include "krx/core/textfield.h"
 #include "krx/files/db.h"
 
 namespace {
@@ -192,7 +193,7 @@ int debugLogToFile(const char* text) {
 
 void debugSetLogFileName(const char* name) {
     if (!name) return;
-    std::snprintf(g_debug.gameLogName, sizeof g_debug.gameLogName, "%s", name);
+    copyTextField(g_debug.gameLogName, name);
 }
 
 const char* debugLogFileName() { return g_debug.gameLogName; }
@@ -203,6 +204,6 @@ void debugReset() {
     closeLogFile();
     g_debug.sink = nullptr;
     g_debug.exitRegistered = false;
-    std::snprintf(g_debug.gameLogName, sizeof g_debug.gameLogName, "%s", "zordbg.txt");
+    copyTextField(g_debug.gameLogName, "zordbg.txt");
     monoClear();
 }

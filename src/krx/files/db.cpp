@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,11 @@ struct DbRecord {
     StringMap dirs;    // directory path -> (unused value)
     StringMap* files;  // one file map per directory, in the directory map's order
     i32 openCount;
-    DbFile handles[kDbMaxHandles];
+    // kDbMaxHandles entries of the module's state, not of the record: a
+    // handle of a database closed under its holder stays readable (closed),
+    // so the holder's later db_fclose is refused instead of reading freed
+    // memory.
+    DbFile* handles;
     u8* nameTable;
 };
 
@@ -56,7 +61,8 @@ constexpr int kNameNeverFiltered = 0x7FFF;
 
 struct DbState {
     DbRecord* records[kDbMaxDatabases] = {};
-    int current = -1;  // slot index, or -1
+    DbFile handles[kDbMaxDatabases][kDbMaxHandles] = {};  // by the record's slot
+    int current = -1;                                     // slot index, or -1
     DbAllocHook alloc = mem_malloc;
     DbStrdupHook strdup = defaultStrdup;
     DbFreeHook free = mem_free;
@@ -180,7 +186,7 @@ void closeHandle(DbFile* f) {
 }
 
 DbFile* newHandle(DbRecord* db, u32 flags, u32 size) {
-    for (DbFile& f : db->handles) {
+    for (DbFile& f : std::span(db->handles, kDbMaxHandles)) {
         if (f.inUse) continue;
         f = DbFile{};
         f.db = db;
@@ -196,7 +202,7 @@ DbFile* newHandle(DbRecord* db, u32 flags, u32 size) {
 }
 
 void freeRecord(DbRecord* db) {
-    for (DbFile& f : db->handles)
+    for (DbFile& f : std::span(db->handles, kDbMaxHandles))
         if (f.inUse) closeHandle(&f);
     if (db->files) {
         for (i32 i = 0; i < db->dirs.count; ++i) strmap_free(&db->files[i]);
@@ -474,7 +480,11 @@ int db_open_database(const char* archive, const char* root, const char* disk) {
     DbRecord* db = static_cast<DbRecord*>(dbAlloc(sizeof(DbRecord)));
     if (!db) return -1;
     std::memset(static_cast<void*>(db), 0, sizeof *db);
-    for (DbFile& f : db->handles) f.loadedBlock = -1;
+    db->handles = g_db.handles[slot];
+    for (DbFile& f : std::span(db->handles, kDbMaxHandles)) {
+        f = DbFile{};
+        f.loadedBlock = -1;
+    }
 
     if (archive) {
         if (!loadArchive(db, archive)) {

@@ -8,6 +8,7 @@
 #include "krx/core/debug.h"
 #include "krx/core/memory.h"
 #include "krx/core/random.h"
+#include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "krx/gfx/blit.h"
 #include "krx/gfx/color.h"
@@ -335,7 +336,7 @@ void wm_set_title(const char* title) {
     if (!title) return;
     if (!g_wm.titleLockTried) {
         g_wm.titleLockTried = true;
-        std::strncpy(g_wm.lockName, title, kTitleMax);
+        copyTextField(g_wm.lockName, title);
         if (!host::process().acquireInstanceLock(g_wm.lockName)) {
             g_wm.otherInstance = true;
             return;
@@ -344,8 +345,7 @@ void wm_set_title(const char* title) {
     } else if (g_wm.otherInstance) {
         return;
     }
-    std::strncpy(g_wm.title, title, kTitleMax);
-    g_wm.title[kTitleMax] = '\0';
+    copyTextField(g_wm.title, title);
     g_wm.titleSet = true;
     host::process().setWindowTitle(g_wm.title);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/clock.h"
+#include "krx/core/textfield.h"
 
 namespace {
 
@@ -62,9 +63,7 @@ u32 ModemCommands::readLine(host::SerialPort* port, u32 ms, char* buffer, int si
                 continue;
             }
             if (partial_.empty()) continue;
-            const size_t n = std::min(partial_.size(), static_cast<size_t>(size - 1));
-            std::memcpy(buffer, partial_.data(), n);
-            buffer[n] = 0;
+            copyTextField(buffer, static_cast<size_t>(size), partial_);
             partial_.clear();
             const u32 spent = host::ticks() - start;
             return spent < ms ? ms - spent : 1;

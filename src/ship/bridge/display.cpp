@@ -640,23 +640,14 @@ void toScreen(BridgeInterface* face) {
     Rect rect{face->x, face->y, face->x + face->width - 1, face->y + face->height - 1};
     const Panel panel = panelOf(face);
     if (!rectOverlapsView(rect)) {
-        if (face->destination)
-            for (int y = 0; y < face->height; ++y)
-                std::memcpy(face->destination + static_cast<ptrdiff_t>(y) * face->pitch,
-                            panel.pixels + static_cast<ptrdiff_t>(y) * panel.width,
-                            static_cast<size_t>(panel.width));
+        shipCopyToWindow(face, panel.pixels, panel.width, panel.height, panel.width, false);
         movieSpriteRedrawRect(rect);
         if (face->dirty) windowRefreshRect(rect.left, rect.top, rect.right, rect.bottom);
     } else {
         if (hwpolyIsActive()) {
             toBackBuffer(face);
-        } else if (face->destination) {
-            for (int y = 0; y < face->height; ++y) {
-                u8* d = face->destination + static_cast<ptrdiff_t>(y) * face->pitch;
-                const u8* s = panel.pixels + static_cast<ptrdiff_t>(y) * panel.width;
-                for (int x = 0; x < face->width; ++x)
-                    if (s[x]) d[x] = s[x];
-            }
+        } else {
+            shipCopyToWindow(face, panel.pixels, panel.width, panel.height, panel.width, true);
         }
         movieSpriteRedrawRect(rect);
         if (face->dirty) clipRectToView(&rect);

@@ -1,5 +1,8 @@
 #include "ship/bridge/readout.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "ship/core/resource.h"
 
 namespace {
@@ -10,14 +13,19 @@ void put(i32* out, i32 value) {
     if (out) *out = value;
 }
 
+// Values read from ship files are summed in 64 bits: a sum is held to the
+// 32-bit range, an average of 32-bit values always fits.
+i32 saturated(i64 v) { return static_cast<i32>(std::clamp<i64>(v, INT32_MIN, INT32_MAX)); }
+i32 average(i64 sum, i32 n) { return static_cast<i32>(sum / n); }
+
 }  // namespace
 
 i32 sumResourceLinks(const ShipResource* r) {
     if (!r) return 0;
-    i32 sum = 0;
+    i64 sum = 0;
     for (int i = 0; i < r->linkCount; ++i)
         if (const PowerLink* link = r->links[i]) sum += link->maximum;
-    return sum;
+    return saturated(sum);
 }
 
 float getResourceEfficiency(const ShipResource* r) {
@@ -59,8 +67,9 @@ i32 getResourceReadout(const ShipResource* r, i32* requested, i32* capacity, i32
         return r->currentLevel;
     }
     const i32 n = r->subCount;
-    i32 poweredSum = 0, limitSum = 0;
-    i32 on = 0, requestedSum = 0, capacitySum = 0, levelSum = 0;
+    i64 poweredSum = 0, limitSum = 0;
+    i32 on = 0;
+    i64 requestedSum = 0, capacitySum = 0, levelSum = 0;
     for (int i = 0; i < n; ++i) {
         const ShipResource* sub = r->subResources[i];
         if (!sub) continue;
@@ -72,14 +81,14 @@ i32 getResourceReadout(const ShipResource* r, i32* requested, i32* capacity, i32
         capacitySum += sub->capacity;
         levelSum += sub->currentLevel;
     }
-    put(powered, poweredSum / n);
-    put(limit, limitSum / n);
+    put(powered, average(poweredSum, n));
+    put(limit, average(limitSum, n));
     if (on == 0) {
         put(requested, 0);
         put(capacity, 0);
         return 0;
     }
-    put(requested, requestedSum / on);
-    put(capacity, capacitySum / on);
-    return levelSum / on;
+    put(requested, average(requestedSum, on));
+    put(capacity, average(capacitySum, on));
+    return average(levelSum, on);
 }

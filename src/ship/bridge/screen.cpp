@@ -9,6 +9,7 @@
 #include "host/files.h"
 #include "krx/core/debug.h"
 #include "krx/core/random.h"
+#include "krx/core/textfield.h"
 #include "krx/gfx/color.h"
 #include "krx/gfx/text.h"
 #include "krx/input/mouse.h"
@@ -172,9 +173,9 @@ BridgeScreen* shipDefineScreen(ShipRecord* ship, const char* name, const char* b
         screen = appendEntry(level->screens, level->screenCount);
         if (!screen) return nullptr;
         level->current = &level->screens[current];  // re-aimed into the new array
-        shipCopyName(screen->name, name);
+        copyTextField(screen->name, name);
     }
-    shipCopyName(screen->background, background);
+    copyTextField(screen->background, background);
     return screen;
 }
 
@@ -204,7 +205,7 @@ int shipSetBridgeInterface(ShipRecord* ship, const char* screenName, const char*
     }
     BridgeInterface* face = appendInterface(screen);
     if (!face) return 0;
-    shipCopyName(face->name, name);
+    copyTextField(face->name, name);
     face->kind = static_cast<u16>(kind);
     face->x = scaled16(shipScaleX(x));
     face->y = scaled16(shipScaleY(y));
@@ -251,7 +252,7 @@ int shipAddAnimGroup(ShipRecord* ship, const char* screenName, const char* group
     if (!anim) {
         anim = appendEntry(screen->anims, screen->animCount);
         if (!anim) return 0;
-        shipCopyName(anim->name, group);
+        copyTextField(anim->name, group);
         anim->x = scaled16(shipScaleX(x));
         anim->y = scaled16(shipScaleY(y));
         anim->shown = -1;
@@ -282,7 +283,7 @@ int shipAddFlicDisplay(ShipRecord* ship, const char* screenName, const int rect[
     display->rect[1] = scaled16(shipScaleY(rect[1]));
     display->rect[2] = scaled16(shipScaleX(rect[2]));
     display->rect[3] = scaled16(shipScaleY(rect[3]));
-    shipCopyName(display->file, file);
+    copyTextField(display->file, file);
     display->buffer = nullptr;
     return 1;
 }
@@ -296,7 +297,7 @@ int shipSetScreenView(ShipRecord* ship, const char* screenName, const char* name
     screen->view->y = shipScaleY(rect[1]);
     screen->view->width = shipScaleX(rect[2]);
     screen->view->height = shipScaleY(rect[3]);
-    shipCopyName(screen->view->name, name);
+    copyTextField(screen->view->name, name);
     return 1;
 }
 
@@ -310,7 +311,7 @@ int shipAddRegion(ShipRecord* ship, const char* screenName, const char* name, in
             debug_printf("shipAddRegion: no room for region %s\n", name ? name : "");
             return 0;
         }
-        shipCopyName(region->name, name);
+        copyTextField(region->name, name);
     }
     if (region->pointCount == std::numeric_limits<i16>::max()) {
         debug_printf("shipAddRegion: region %s holds no more points\n", region->name);
@@ -338,8 +339,8 @@ int shipSetRegionTexts(ShipRecord* ship, const char* screenName, const char* nam
     BridgeScreen* screen = shipFindScreen(ship, screenName);
     BridgeRegion* region = screen ? findRegion(screen, name) : nullptr;
     if (!region) return 0;
-    shipCopyName(region->text1, text1);
-    shipCopyName(region->text2, text2);
+    copyTextField(region->text1, text1);
+    copyTextField(region->text2, text2);
     region->value = value;
     return 1;
 }
@@ -473,17 +474,38 @@ BridgeScreen* playerScreen() {
     return player && player->screens ? player->screens->current : nullptr;
 }
 
+// Copies a block to (dx, dy) within the panel's place in its window buffer,
+// clipped to the buffer: a screen file may place a panel partly or wholly
+// outside the window.
+void copyBlock(const BridgeInterface& face, int dx, int dy, const u8* pixels, int width, int height,
+               int sourcePitch, bool transparent) {
+    if (!face.windowBuffer || !pixels) return;
+    const int x0 = face.x + dx, y0 = face.y + dy;
+    const int left = std::max(0, -x0), right = std::min(width, face.pitch - x0);
+    const int top = std::max(0, -y0), bottom = std::min(height, face.windowHeight - y0);
+    for (int y = top; y < bottom && left < right; ++y) {
+        u8* d = face.windowBuffer + static_cast<ptrdiff_t>(y0 + y) * face.pitch + x0;
+        const u8* s = pixels + static_cast<ptrdiff_t>(y) * sourcePitch;
+        if (!transparent) {
+            std::memcpy(d + left, s + left, static_cast<size_t>(right - left));
+            continue;
+        }
+        for (int x = left; x < right; ++x)
+            if (s[x]) d[x] = s[x];
+    }
+}
+
 // The panel's place in the window shows its frame picture, or black.
 void showFrame(BridgeInterface& face) {
-    if (!face.destination) return;
+    if (!face.windowBuffer) return;
+    const std::vector<u8> blackRow(static_cast<size_t>(std::max<int>(face.width, 0)), black());
     for (int y = 0; y < face.height; ++y) {
-        u8* row = face.destination + static_cast<ptrdiff_t>(y) * face.pitch;
         if (face.framePicture && y < face.frameHeight) {
             const int n = std::min<int>(face.width, face.frameWidth);
-            std::memcpy(row, face.framePicture + static_cast<ptrdiff_t>(y) * face.frameWidth,
-                        static_cast<size_t>(n));
+            copyBlock(face, 0, y, face.framePicture + static_cast<ptrdiff_t>(y) * face.frameWidth,
+                      n, 1, face.frameWidth, false);
         } else {
-            std::memset(row, black(), static_cast<size_t>(face.width));
+            copyBlock(face, 0, y, blackRow.data(), face.width, 1, face.width, false);
         }
     }
 }
@@ -606,13 +628,14 @@ void shipShowScreen(BridgeScreen* screen) {
         for (int i = 0; i < screen->animCount; ++i) playRandomMovie(screen->anims[i]);
     u8* buffer = windowGetBuffer();
     const int pitch = windowGetWidth();
+    const int height = windowGetHeight();
     for (int i = 0; i < screen->interfaceCount; ++i) {
         BridgeInterface& face = screen->interfaces[i];
         if (face.validModes & kModeRadar) g_screens.radarPanel = &face;
         face.window = window;
         face.pitch = static_cast<u16>(pitch);
-        face.destination =
-            buffer ? buffer + static_cast<ptrdiff_t>(face.y) * pitch + face.x : nullptr;
+        face.windowBuffer = buffer;
+        face.windowHeight = static_cast<i16>(height);
         if (!face.framePicture && face.frameName)
             face.framePicture = pictureLoad(face.frameName, &face.frameWidth, &face.frameHeight);
         for (int g = 0; g < face.graphicCount; ++g)
@@ -643,6 +666,11 @@ void shipReleaseScreen(BridgeScreen* screen) {
 }
 
 BridgeInterface* shipRadarPanel() { return g_screens.radarPanel; }
+
+void shipCopyToWindow(const BridgeInterface* face, const u8* pixels, int width, int height,
+                      int sourcePitch, bool transparent) {
+    if (face) copyBlock(*face, 0, 0, pixels, width, height, sourcePitch, transparent);
+}
 
 namespace {
 

@@ -84,8 +84,9 @@ struct BridgeInterface {
     InterfaceGraphic* graphics;
     char** graphicNames;  // owned, entries may be null
     u16 graphicCount;
-    u16 pitch;
-    u8* destination;
+    u16 pitch;         // the window buffer's width
+    u8* windowBuffer;  // while shown: pitch x windowHeight bytes
+    i16 windowHeight;  // every copy into the buffer is clipped to it
     u8* panel;         // width x height, owned
     i32 window;        // -1 until shown
     u8* framePicture;  // while shown; frameWidth x frameHeight
@@ -197,6 +198,11 @@ void shipSetInterfaceMode(const char* name, u32 mode);
 // mode 0x2 only while the player has a target.
 void shipCycleInterfaceMode(const char* name, int up, u32 allowed);
 void shipClearPanel(BridgeInterface* face);
+// Copies width x height pixels (rows `sourcePitch` apart) to the panel's
+// place in its window buffer, clipped to the buffer; with `transparent`
+// colour 0 leaves the buffer's pixel.
+void shipCopyToWindow(const BridgeInterface* face, const u8* pixels, int width, int height,
+                      int sourcePitch, bool transparent);
 // x or y -1 centres the text; the box is clipped to the panel.
 void shipPanelText(BridgeInterface* face, const char* text, int x, int y, int font, int colour);
 // Flips flag 0x2000 (long radar range).

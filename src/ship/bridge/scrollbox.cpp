@@ -6,6 +6,7 @@
 #include <new>
 
 #include "krx/core/alloc.h"
+#include "krx/core/textfield.h"
 #include "krx/gfx/blit.h"
 #include "krx/ui/wm.h"
 #include "ship/core/resource.h"
@@ -70,7 +71,7 @@ ScrollBox* createScrollBox(ShipResource* content, int x, int y, int width, int h
     box->size = size;
     box->moved = position;
     box->windowSlot = windowGetCurrent();
-    windowCopyName(box->windowName, window->name);
+    copyTextField(box->windowName, window->name);
 
     box->device = scrollCreate();
     scrollSetRect(box->device, x, y, width, height);

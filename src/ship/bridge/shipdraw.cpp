@@ -127,7 +127,8 @@ void drawGhosts(ShipRecord* ship) {
     const int clip = first->currentClip;
     if (clip >= 0 && clip < last->clipCount) {
         if (last->currentClip != clip) lwSetClip(last, clip, 1);
-        last->clips[clip].currentFrame = first->clips[clip].currentFrame;
+        last->clips[clip].currentFrame =
+            std::min<i16>(first->clips[clip].currentFrame, last->clips[clip].frameCount - 1);
     }
     lwApplyFrame(last);
     ghost->radius = last->root->radius;

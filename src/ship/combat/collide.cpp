@@ -25,8 +25,9 @@ namespace {
 
 constexpr u32 kNoContact = kShipLibraryModel | kShipHyperspace;
 constexpr u32 kNoObjectContact = kShipDying | kShipHidden | kShipDeleted;
-constexpr u32 kCollisionSoundFlags = 5;
-constexpr u32 kCollisionSoundType = 8;
+// The collision sound: loaded whole, deleted when done, 16-bit.
+constexpr u32 kCollisionSoundType = kSoundTypeWhole | kSoundTypeAutoDelete;
+constexpr u32 kCollisionSoundMode = kSoundMode16Bit;
 constexpr int kRamPenetration = 1;
 constexpr const char* kHullBody = "Hull Body";
 
@@ -312,7 +313,7 @@ int shipCollidePair(ShipRecord* a, ShipRecord* b) {
     const char* sound = (hitA == kHitShield || hitB == kHitShield) ? "shldclld" : "collide";
     ShipRecord* player = shipGetPlayer();
     ShipRecord* hears = (player == a || player == b) ? player : a;
-    shipPlayEffect(hears, sound, &hears->collisionSound, kCollisionSoundFlags, kCollisionSoundType,
+    shipPlayEffect(hears, sound, &hears->collisionSound, kCollisionSoundType, kCollisionSoundMode,
                    1);
     return 1;
 }

@@ -15,6 +15,7 @@
 #include "host/process.h"
 #include "krx/core/debug.h"
 #include "krx/core/random.h"
+#include "krx/core/textfield.h"
 #include "krx/files/slist.h"
 #include "shell/gamefile.h"
 #include "ship/bridge/screen.h"
@@ -506,7 +507,7 @@ void shipPlayerDied(ShipRecord* ship, int state) {
         debug_printf("No external camera, creating a new one\n");
         camera = shipAlloc();
         camera->object = objectCreate();
-        shipCopyName(camera->name, "external camera");
+        copyTextField(camera->name, "external camera");
         g_death.camera = camera;
     }
     shipGameHooks().pause(1);

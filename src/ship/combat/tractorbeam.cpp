@@ -12,9 +12,11 @@ namespace {
 
 // The beam sound loops from this frame of "tbm" to its end.
 constexpr int kLoopStartFrame = 29765;
-constexpr u32 kBeamSoundFlags = 22;
-constexpr u32 kOffSoundFlags = 6;
-constexpr u32 kEffectType = 8;
+// The beam sound streams and loops until it is deleted; the switch-off
+// sound streams once. Both are 16-bit and delete themselves when done.
+constexpr u32 kBeamSoundType = kSoundTypeStreamed | kSoundTypeAutoDelete | kSoundTypeLoopForever;
+constexpr u32 kOffSoundType = kSoundTypeStreamed | kSoundTypeAutoDelete;
+constexpr u32 kEffectMode = kSoundMode16Bit;
 
 ShipRecord* targetShip(const ShipRecord* ship) {
     const TargetRecord* target = ship->target;
@@ -109,7 +111,7 @@ void shipStartTractorBeam(ShipRecord* ship, const float offset[3], int verify) {
     // A switch-on refused at once, or a hold refused at once, leaves the
     // resource off with nothing pending: the beam sound would loop alone.
     if (!(tractor->flags & kResOn) && tractor->activateEvent == kNoEvent) return;
-    shipPlayEffect(ship, "tbm", &ship->tractorSound, kBeamSoundFlags, kEffectType, 1);
+    shipPlayEffect(ship, "tbm", &ship->tractorSound, kBeamSoundType, kEffectMode, 1);
     if (ship->tractorSound) soundSetLoop(ship->tractorSound, -1, kLoopStartFrame, -1);
 }
 
@@ -149,7 +151,7 @@ void shipStopTractorSound(ShipRecord* ship) {
     if (!ship || !ship->tractorSound) return;
     SoundRecord* old = ship->tractorSound;
     ship->tractorSound = nullptr;
-    shipPlayEffect(ship, "tbmoff", &ship->tractorSound, kOffSoundFlags, kEffectType, 1);
+    shipPlayEffect(ship, "tbmoff", &ship->tractorSound, kOffSoundType, kEffectMode, 1);
     soundSetCallback(old, nullptr, nullptr);
     soundDelete(old);
 }

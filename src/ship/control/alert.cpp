@@ -11,8 +11,9 @@
 namespace {
 
 constexpr u32 kGatingBits = kResRedAlert | kResYellowAlert | kResGreenAlert;
-constexpr u32 kAlarmFlags = 6;
-constexpr u32 kAlarmType = 8;
+// The alarm streams, 16-bit, and deletes itself when done.
+constexpr u32 kAlarmType = kSoundTypeStreamed | kSoundTypeAutoDelete;
+constexpr u32 kAlarmMode = kSoundMode16Bit;
 
 struct AlertState {
     SoundRecord* alarm = nullptr;
@@ -22,7 +23,7 @@ AlertState g_alert;
 
 void soundAlarm(ShipRecord* ship, const char* name) {
     if (ship == shipGetPlayer())
-        shipPlayEffect(ship, name, &g_alert.alarm, kAlarmFlags, kAlarmType, 1);
+        shipPlayEffect(ship, name, &g_alert.alarm, kAlarmType, kAlarmMode, 1);
 }
 
 void silenceAlarm() {

@@ -1,6 +1,7 @@
 #include "ship/control/cloak.h"
 
 #include "engine3d/object.h"
+#include "media/sound.h"
 #include "ship/control/shipsound.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
@@ -8,15 +9,15 @@
 
 namespace {
 
-// soundAllocate arguments of the cloak sounds: deleted when done, 16-bit.
-constexpr u32 kCloakSoundFlags = 5;
-constexpr u32 kCloakSoundType = 8;
+// The cloak sounds: loaded whole, deleted when done, 16-bit.
+constexpr u32 kCloakSoundType = kSoundTypeWhole | kSoundTypeAutoDelete;
+constexpr u32 kCloakSoundMode = kSoundMode16Bit;
 
 void playCloakSound(ShipRecord* ship, const char* file) {
     const Point3D origin{0.0f, 0.0f, 0.0f};
     shipPlayEffectAt(file, ship->location.quadrant, ship->location.sector, ship->location.system,
                      ship->object ? &ship->object->position : &origin, &ship->cloakSound,
-                     kCloakSoundFlags, kCloakSoundType);
+                     kCloakSoundType, kCloakSoundMode);
 }
 
 void deleteCloakSound(ShipRecord* ship) {

@@ -60,11 +60,7 @@ void replaceLine(CrewMessageLine*& line, const char* speaker, const char* text, 
 
 void shipSetLocation(ShipRecord* ship, const i32* quadrant, const i32* sector, const i32* system) {
     if (!ship) return;
-    for (int i = 0; i < 3; ++i) {
-        ship->location.quadrant[i] = 0;
-        ship->location.sector[i] = sector[i] & 15;
-        ship->location.system[i] = system[i] & 15;
-    }
+    ship->location = galaxyLocationKept(sector, system);
     if (ship == shipGetPlayer()) {
         spaceSetLocation(quadrant, sector, system);
         if (ShipRecord* camera = externalCamera()) {

@@ -33,30 +33,30 @@ void shipSoundEmptySlot(void* slot, int /*reason*/) {
     if (slot) *static_cast<SoundRecord**>(slot) = nullptr;
 }
 
-int shipPlaySound(ShipRecord* ship, const char* name, SoundRecord** slot, u32 flags, u32 type,
-                  int stereo, SoundEndFn endCallback, void* callbackData,
+int shipPlaySound(ShipRecord* ship, const char* name, SoundRecord** slot, u32 soundType,
+                  u32 soundMode, int stereo, SoundEndFn endCallback, void* callbackData,
                   const SoundFileIO* fileHooks) {
     if (!ship || !name) return 0;
     if (ship == shipGetPlayer()) {
         const std::string file = std::string(name) + ".sfx";
-        return shipPlaySoundFlat(file.c_str(), slot, flags, type, stereo, endCallback, callbackData,
-                                 fileHooks, kUnset, kUnset);
+        return shipPlaySoundFlat(file.c_str(), slot, soundType, soundMode, stereo, endCallback,
+                                 callbackData, fileHooks, kUnset, kUnset);
     }
     const std::string file = std::string(name) + ".efx";
     const Point3D origin{0.0f, 0.0f, 0.0f};
     const Point3D* position = ship->object ? &ship->object->position : &origin;
     return shipPlaySoundAt(file.c_str(), ship->location.quadrant, ship->location.sector,
-                           ship->location.system, position, slot, flags, type, endCallback,
+                           ship->location.system, position, slot, soundType, soundMode, endCallback,
                            callbackData, fileHooks, kUnset, kUnset);
 }
 
 int shipPlaySoundAt(const char* fileName, const i32* quadrant, const i32* sector, const i32* system,
-                    const Point3D* position, SoundRecord** slot, u32 flags, u32 type,
+                    const Point3D* position, SoundRecord** slot, u32 soundType, u32 soundMode,
                     SoundEndFn endCallback, void* callbackData, const SoundFileIO* fileHooks,
                     int readBufferCount, int readBufferSize) {
-    type |= kShipSoundPositioned;
+    soundMode |= kShipSoundPositioned;
     if (!slot) {
-        SoundRecord* sound = soundAllocate(flags | kShipSoundAutoDelete, type);
+        SoundRecord* sound = soundAllocate(soundType | kShipSoundAutoDelete, soundMode);
         if (!sound) return 0;
         soundSetCallback(sound, endCallback, callbackData);
         setReadBuffers(sound, readBufferCount, readBufferSize);
@@ -72,7 +72,7 @@ int shipPlaySoundAt(const char* fileName, const i32* quadrant, const i32* sector
         return 1;
     }
     if (*slot) soundDelete(*slot);
-    *slot = soundAllocate(flags, type);
+    *slot = soundAllocate(soundType, soundMode);
     if (!*slot) return 0;
     setReadBuffers(*slot, readBufferCount, readBufferSize);
     if (soundLoad(*slot, fileName) != 0) {
@@ -84,16 +84,16 @@ int shipPlaySoundAt(const char* fileName, const i32* quadrant, const i32* sector
     // The layer keeps a group only for a loaded sound.
     soundSetGroup(*slot, kSoundGroupShip);
     setFileHooks(*slot, fileHooks);
-    if (flags & kShipSoundAutoDelete) soundSetCallback(*slot, endCallback, callbackData);
+    if (soundType & kShipSoundAutoDelete) soundSetCallback(*slot, endCallback, callbackData);
     soundPlayAt(quadrant, sector, system, position, *slot);
     return 1;
 }
 
-int shipPlaySoundFlat(const char* fileName, SoundRecord** slot, u32 flags, u32 type, int stereo,
-                      SoundEndFn endCallback, void* callbackData, const SoundFileIO* fileHooks,
-                      int readBufferCount, int readBufferSize) {
+int shipPlaySoundFlat(const char* fileName, SoundRecord** slot, u32 soundType, u32 soundMode,
+                      int stereo, SoundEndFn endCallback, void* callbackData,
+                      const SoundFileIO* fileHooks, int readBufferCount, int readBufferSize) {
     if (!slot) {
-        SoundRecord* sound = soundAllocate(flags | kShipSoundAutoDelete, type);
+        SoundRecord* sound = soundAllocate(soundType | kShipSoundAutoDelete, soundMode);
         if (!sound) return 0;
         soundSetCallback(sound, endCallback, callbackData);
         setReadBuffers(sound, readBufferCount, readBufferSize);
@@ -110,7 +110,7 @@ int shipPlaySoundFlat(const char* fileName, SoundRecord** slot, u32 flags, u32 t
         return 1;
     }
     if (*slot) soundDelete(*slot);
-    *slot = soundAllocate(flags, type);
+    *slot = soundAllocate(soundType, soundMode);
     if (!*slot) return 0;
     setReadBuffers(*slot, readBufferCount, readBufferSize);
     if (stereo) soundSetChannels(*slot, kSoundStereo);
@@ -122,19 +122,20 @@ int shipPlaySoundFlat(const char* fileName, SoundRecord** slot, u32 flags, u32 t
         return 0;
     }
     setFileHooks(*slot, fileHooks);
-    if (flags & kShipSoundAutoDelete) soundSetCallback(*slot, endCallback, callbackData);
+    if (soundType & kShipSoundAutoDelete) soundSetCallback(*slot, endCallback, callbackData);
     playFlat(*slot);
     return 1;
 }
 
-int shipPlayEffect(ShipRecord* ship, const char* name, SoundRecord** slot, u32 flags, u32 type,
-                   int stereo) {
-    return shipPlaySound(ship, name, slot, flags, type, stereo, shipSoundEmptySlot, slot, nullptr);
+int shipPlayEffect(ShipRecord* ship, const char* name, SoundRecord** slot, u32 soundType,
+                   u32 soundMode, int stereo) {
+    return shipPlaySound(ship, name, slot, soundType, soundMode, stereo, shipSoundEmptySlot, slot,
+                         nullptr);
 }
 
 int shipPlayEffectAt(const char* fileName, const i32* quadrant, const i32* sector,
-                     const i32* system, const Point3D* position, SoundRecord** slot, u32 flags,
-                     u32 type) {
-    return shipPlaySoundAt(fileName, quadrant, sector, system, position, slot, flags, type,
+                     const i32* system, const Point3D* position, SoundRecord** slot, u32 soundType,
+                     u32 soundMode) {
+    return shipPlaySoundAt(fileName, quadrant, sector, system, position, slot, soundType, soundMode,
                            shipSoundEmptySlot, slot, nullptr, kUnset, kUnset);
 }

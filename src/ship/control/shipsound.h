@@ -15,25 +15,26 @@ constexpr u32 kShipSoundAutoDelete = kSoundTypeAutoDelete;
 // Mode bits every positioned sound gets: 3D and volume control.
 constexpr u32 kShipSoundPositioned = kSoundMode3D | kSoundModeVolume;
 
-// `slot` is one of the ship's sound slots, or null; `flags` and `type` are
-// soundAllocate's type and mode. 1 playing, 0 not.
-int shipPlaySound(ShipRecord* ship, const char* name, SoundRecord** slot, u32 flags, u32 type,
-                  int stereo, SoundEndFn endCallback, void* callbackData,
+// `slot` is one of the ship's sound slots, or null; `soundType` and
+// `soundMode` are soundAllocate's type bits (kSoundType*) and mode bits
+// (kSoundMode*). 1 playing, 0 not.
+int shipPlaySound(ShipRecord* ship, const char* name, SoundRecord** slot, u32 soundType,
+                  u32 soundMode, int stereo, SoundEndFn endCallback, void* callbackData,
                   const SoundFileIO* fileHooks);
 // Read buffers are set only when neither value is -1.
 int shipPlaySoundAt(const char* fileName, const i32* quadrant, const i32* sector, const i32* system,
-                    const Point3D* position, SoundRecord** slot, u32 flags, u32 type,
+                    const Point3D* position, SoundRecord** slot, u32 soundType, u32 soundMode,
                     SoundEndFn endCallback, void* callbackData, const SoundFileIO* fileHooks,
                     int readBufferCount, int readBufferSize);
-int shipPlaySoundFlat(const char* fileName, SoundRecord** slot, u32 flags, u32 type, int stereo,
-                      SoundEndFn endCallback, void* callbackData, const SoundFileIO* fileHooks,
-                      int readBufferCount, int readBufferSize);
+int shipPlaySoundFlat(const char* fileName, SoundRecord** slot, u32 soundType, u32 soundMode,
+                      int stereo, SoundEndFn endCallback, void* callbackData,
+                      const SoundFileIO* fileHooks, int readBufferCount, int readBufferSize);
 // shipPlaySound with an end callback that empties the slot.
-int shipPlayEffect(ShipRecord* ship, const char* name, SoundRecord** slot, u32 flags, u32 type,
-                   int stereo);
+int shipPlayEffect(ShipRecord* ship, const char* name, SoundRecord** slot, u32 soundType,
+                   u32 soundMode, int stereo);
 // shipPlaySoundAt with an end callback that empties the slot.
 int shipPlayEffectAt(const char* fileName, const i32* quadrant, const i32* sector,
-                     const i32* system, const Point3D* position, SoundRecord** slot, u32 flags,
-                     u32 type);
+                     const i32* system, const Point3D* position, SoundRecord** slot, u32 soundType,
+                     u32 soundMode);
 // An end callback that empties the slot it is given.
 void shipSoundEmptySlot(void* slot, int reason);

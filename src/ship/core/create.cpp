@@ -12,6 +12,7 @@
 #include "host/files.h"
 #include "host/process.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "krx/gfx/color.h"
 #include "media/sound.h"
 #include "shell/event.h"
@@ -578,8 +579,8 @@ ShipRecord* shipCreate(const char* name, float x, float y, float z) {
     copyDefaultRotation(ship);
     const char* dir = name ? shipGetClassDir(name) : nullptr;
     if (dir) {
-        shipCopyName(ship->classDir, dir);
-        shipCopyName(ship->defName, name);
+        copyTextField(ship->classDir, dir);
+        copyTextField(ship->defName, name);
         const std::string definition = std::string("ships/") + dir + "/" + name + ".shp";
         loadShipSystems(ship, definition.c_str());
         if (shipLoadClips(ship, dir, "")) makeModelObject(ship);
@@ -588,7 +589,7 @@ ShipRecord* shipCreate(const char* name, float x, float y, float z) {
         ship->shield = shieldLoad(shield.c_str(), &at);
     } else {
         ship->object = objectCreate();
-        shipCopyName(ship->name, "External Camera");
+        copyTextField(ship->name, "External Camera");
     }
     progress(0.25f, __LINE__);
     if (!ship->object) {
@@ -636,7 +637,7 @@ ShipRecord* shipCreateFromScene(const char* name, float x, float y, float z) {
         ship->clipNext[0] = kNoClip;
         ship->clipDirection[0] = 1;
         ship->clipCount = 1;
-        shipCopyName(ship->textureDir, (std::string("ships/") + dir + "/texture").c_str());
+        copyTextField(ship->textureDir, (std::string("ships/") + dir + "/texture").c_str());
         // Cached apart from the class's full scenes, which hold every clip.
         if (shipLoadClips(ship, dir, "-def")) makeModelObject(ship);
     }

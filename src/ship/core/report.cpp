@@ -7,6 +7,7 @@
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "krx/files/strings.h"
+#include "media/sound.h"
 #include "media/voice.h"
 #include "shell/paths.h"
 #include "shell/strmgr.h"
@@ -34,8 +35,9 @@ ReportState g_report;
 
 const char* orEmpty(const char* text) { return text ? text : ""; }
 
-constexpr u32 kVoiceType = 5;
-constexpr u32 kVoiceMode = 8;
+// A crew line: loaded whole, deleted when done, 16-bit.
+constexpr u32 kVoiceType = kSoundTypeWhole | kSoundTypeAutoDelete;
+constexpr u32 kVoiceMode = kSoundMode16Bit;
 
 void freeTexts(CrewReport* report) {
     SHIP_FREE(report->text);

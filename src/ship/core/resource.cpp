@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "engine3d/lw.h"
@@ -9,6 +10,7 @@
 #include "host/files.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "ship/combat/damage.h"
 #include "ship/combat/disable.h"
 #include "ship/core/crewmsg.h"
@@ -48,6 +50,10 @@ float elapsedSince(u32 start) { return static_cast<float>(host::ticks() - start)
 i32 unitsFor(i32 power, float rate) {
     return rate == 0.0f ? kUnlimitedUnits : static_cast<i32>(static_cast<float>(power) / rate);
 }
+
+// Sums of values read from ship files are taken in 64 bits and held to
+// the 32-bit range.
+i32 saturated(i64 v) { return static_cast<i32>(std::clamp<i64>(v, INT32_MIN, INT32_MAX)); }
 
 i32 generatorSpare(const ShipGenerator* g) {
     const i32 spare = static_cast<i32>(static_cast<float>(g->output - g->unitsInUse) * g->rate);
@@ -201,7 +207,7 @@ i32 resourceDefaultActivateDelay(const char* name) {
 ShipResource* resourceCreate(const char* name, i32 capacity, float health, u16 slots, u32 flags,
                              ResourceActFn act, ResourceUseFn use) {
     auto* r = allocZeroed<ShipResource>();
-    shipCopyName(r->name, name);
+    copyTextField(r->name, name);
     r->linkSlots = slots == 0 ? kDefaultResourceSlots : slots;
     r->links = allocZeroed<PowerLink*>(r->linkSlots);
     r->level = r->capacity = capacity;
@@ -251,7 +257,7 @@ void shipAddResource(ShipRecord* ship, ShipResource* resource) {
 
 ShipSystem* systemCreate(const char* name, i32 capacity) {
     auto* s = allocZeroed<ShipSystem>();
-    shipCopyName(s->name, name);
+    copyTextField(s->name, name);
     s->capacity = capacity;
     s->repairTime = 1000.0f;
     s->damageModifier = 1.0f;
@@ -266,7 +272,7 @@ void shipAddSystem(ShipRecord* ship, ShipSystem* system) {
 ShipGenerator* generatorCreate(const char* name, i32 output, float rate, u16 slots,
                                GeneratorDamageFn damage) {
     auto* g = allocZeroed<ShipGenerator>();
-    shipCopyName(g->name, name);
+    copyTextField(g->name, name);
     g->output = output;
     g->rate = rate;
     g->linkSlots = slots == 0 ? kDefaultResourceSlots : slots;
@@ -355,21 +361,21 @@ void powerLinkRequest(PowerLink* link, i32 delta) {
 }
 
 i32 resourcePowerSupplied(const ShipResource* r) {
-    i32 sum = 0;
+    i64 sum = 0;
     for (int i = 0; i < r->linkCount; ++i) {
         const PowerLink* link = r->links[i];
         if (link && (link->flags & kLinkConnected)) sum += link->supply;
     }
-    return sum;
+    return saturated(sum);
 }
 
 i32 resourcePowerMaximum(const ShipResource* r) {
-    i32 sum = 0;
+    i64 sum = 0;
     for (int i = 0; i < r->linkCount; ++i) {
         const PowerLink* link = r->links[i];
         if (link && (link->flags & kLinkConnected)) sum += link->maximum;
     }
-    return sum;
+    return saturated(sum);
 }
 
 i32 shipResourcePoweredAmount(const ShipResource* r) { return r ? resourcePowerMaximum(r) : 0; }
@@ -390,8 +396,8 @@ float shipResourceEfficiency(const ShipResource* r) {
 
 i32 getResourceLevelLimit(const ShipResource* r) {
     if (!r || r->linkCount == 0) return 0;
-    i32 maxima = 0;
-    i32 supply = 0;
+    i64 maxima = 0;
+    i64 supply = 0;
     const PowerLink* secondary = nullptr;
     const PowerLink* primary = nullptr;
     for (int i = 0; i < r->linkCount; ++i) {
@@ -405,7 +411,7 @@ i32 getResourceLevelLimit(const ShipResource* r) {
     }
     const PowerLink* source = secondary ? secondary : primary;
     const i32 spare = source ? generatorSpare(source->generator) : 0;
-    return std::min(maxima, supply + spare);
+    return saturated(std::min(maxima, supply + spare));
 }
 
 bool resourceCanRun(const ShipResource* r) {

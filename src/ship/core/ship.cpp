@@ -10,6 +10,7 @@
 #include "host/process.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "krx/gfx/color.h"
 #include "script/intship.h"
 #include "shell/gamespeed.h"
@@ -170,14 +171,6 @@ void freeStrings(char**& list, int count) {
 
 }  // namespace
 
-void shipCopyName(char* field, size_t size, const char* text) {
-    if (size == 0) return;
-    if (!text) text = "";
-    const size_t n = strnlen(text, size - 1);
-    std::memcpy(field, text, n);
-    field[n] = '\0';
-}
-
 ShipDefaults& shipDefaults() { return g_ship.defaults; }
 void shipResetDefaults() { g_ship.defaults = kStartDefaults; }
 ShipWeaponColours& shipWeaponColours() { return g_ship.colours; }
@@ -225,11 +218,11 @@ ShipRecord* shipAlloc() {
     ship->personality[2] = 0.1f;
     ship->minTimeToRecloak = 10.0f;
     ship->maxTimeCloaked = 30.0f;
-    shipCopyName(ship->primaryName, "Zeltors");
-    shipCopyName(ship->secondaryName, "Photons");
-    shipCopyName(ship->secondaryType, "photon");
-    shipCopyName(ship->secondarySound, "photon");
-    shipCopyName(ship->primarySound, "zeltor");
+    copyTextField(ship->primaryName, "Zeltors");
+    copyTextField(ship->secondaryName, "Photons");
+    copyTextField(ship->secondaryType, "photon");
+    copyTextField(ship->secondarySound, "photon");
+    copyTextField(ship->primarySound, "zeltor");
     ship->primaryDamage = 10;
     ship->secondaryDamage = 25;
     ship->torpedoes = 100;
@@ -438,7 +431,7 @@ void shipRegisterSpeeds(ShipRecord* ship) {
 
 void shipSetName(ShipRecord* ship, const char* name) {
     if (!ship) return;
-    shipCopyName(ship->name, name);
+    copyTextField(ship->name, name);
     shipApplyDecals(ship);
     const ShipRecord* player = shipGetPlayer();
     const TargetRecord* target = player ? player->target : nullptr;

@@ -13,9 +13,9 @@
 
 #include "engine3d/math3d.h"
 #include "host/types.h"
+#include "krx/core/location.h"
 #include "shell/event.h"
 #include "ship/bridge/screen.h"
-#include "space/world/location.h"
 
 struct Object3D;
 struct SpaceObject;
@@ -427,13 +427,6 @@ struct ShipWeaponColours {
     u8 secondary;
 };
 ShipWeaponColours& shipWeaponColours();
-
-// Copies text into a fixed field, cut to size - 1 characters.
-void shipCopyName(char* field, size_t size, const char* text);
-template <size_t N>
-void shipCopyName(char (&field)[N], const char* text) {
-    shipCopyName(field, N, text);
-}
 
 // Frees every ship record (without the other modules' parts) and clears the
 // callbacks, the catalogue and the defaults (tests).

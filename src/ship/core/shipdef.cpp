@@ -1,5 +1,6 @@
 #include "ship/core/shipdef.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "engine3d/lw.h"
 #include "host/files.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "krx/gfx/color.h"
 #include "shell/gamefile.h"
@@ -203,9 +205,9 @@ using KeyFn = void (*)(Loader& d, const std::string& value);
 
 void keyName(Loader& d, const std::string& v) {
     shipSetName(d.ship, v.c_str());
-    shipCopyName(d.ship->baseName, v.c_str());
+    copyTextField(d.ship->baseName, v.c_str());
 }
-void keyClass(Loader& d, const std::string& v) { shipCopyName(d.ship->className, v.c_str()); }
+void keyClass(Loader& d, const std::string& v) { copyTextField(d.ship->className, v.c_str()); }
 void keyScale(Loader& d, const std::string& v) { d.ship->scale = toFloat(v); }
 void keyMaxAngularAcceleration(Loader& d, const std::string& v) {
     readFloats(v, d.ship->maxAngularAcceleration, 3);
@@ -404,7 +406,7 @@ void keyPhotonDisablingColor(Loader& d, const std::string& v) {
 
 void keyTexture(Loader& d, const std::string& v) {
     const std::string dir = std::string("ships/") + d.ship->classDir + "/" + v;
-    shipCopyName(d.ship->textureDir, dir.c_str());
+    copyTextField(d.ship->textureDir, dir.c_str());
 }
 
 void keyAnimation(Loader& d, const std::string& v) {
@@ -436,10 +438,10 @@ void keyRange(Loader& d, const std::string& v) {
 }
 
 void keyPrimaryName(Loader& d, const std::string& v) {
-    shipCopyName(d.ship->primaryName, v.c_str());
+    copyTextField(d.ship->primaryName, v.c_str());
 }
 void keySecondaryName(Loader& d, const std::string& v) {
-    shipCopyName(d.ship->secondaryName, v.c_str());
+    copyTextField(d.ship->secondaryName, v.c_str());
 }
 void keyPrimaryDamage(Loader& d, const std::string& v) {
     d.ship->primaryDamage = static_cast<u16>(toInt(v));
@@ -523,6 +525,14 @@ void keySecondaryAngularAcceleration(Loader& d, const std::string& v) {
     d.ship->secondaryAngularAcceleration = toFloat(v);
 }
 
+// Milliseconds and scaled rates from a file's floats, held to the 32-bit
+// range: a value past it would wrap to a negative lifetime.
+i32 heldToI32(float v) {
+    if (!(v > -2147483648.0f)) return v != v ? 0 : INT32_MIN;
+    if (v >= 2147483648.0f) return INT32_MAX;
+    return static_cast<i32>(v);
+}
+
 // A dissipation rate: the lifetime holds rate x 10000 until the end, where
 // it becomes damage / rate seconds.
 void dissipation(Loader& d, const std::string& v, i32& lifetime, u8& flags) {
@@ -532,7 +542,7 @@ void dissipation(Loader& d, const std::string& v, i32& lifetime, u8& flags) {
                      d.ship->name, v.c_str());
         return;
     }
-    lifetime = static_cast<i32>(rate * kDissipationScale);
+    lifetime = heldToI32(rate * kDissipationScale);
     flags |= kWeaponDissipation | kWeaponDissipationPending;
 }
 void keyPrimaryDissipationRate(Loader& d, const std::string& v) {
@@ -544,7 +554,7 @@ void keySecondaryDissipationRate(Loader& d, const std::string& v) {
 
 void keySecondaryType(Loader& d, const std::string& v) {
     // At most 6 characters.
-    shipCopyName(d.ship->secondaryType, 7, v.c_str());
+    copyTextField(d.ship->secondaryType, 7, v.c_str());
 }
 void keyPersonality(Loader& d, const std::string& v) { readFloats(v, d.ship->personality, 3); }
 void keyFleeWhen(Loader& d, const std::string& v) {
@@ -596,7 +606,7 @@ RadarDisplay* radarOf(ShipRecord* ship) {
 RadarSection* newSection(const char* picture) {
     auto* section = static_cast<RadarSection*>(TRACKED_MALLOC(sizeof(RadarSection)));
     *section = RadarSection{};
-    shipCopyName(section->picture, picture);
+    copyTextField(section->picture, picture);
     return section;
 }
 
@@ -613,7 +623,7 @@ void freeSection(RadarSection*& section) {
 }
 
 void keyRadarBase(Loader& d, const std::string& v) {
-    shipCopyName(radarOf(d.ship)->picture, v.c_str());
+    copyTextField(radarOf(d.ship)->picture, v.c_str());
 }
 
 void keyRadarSection(Loader& d, const std::string& v) {
@@ -652,10 +662,10 @@ void keyImmunePhoton(Loader& d, const std::string& v) {
     markResource(d, v, kResImmuneTorpedo, true, "ImmunePhoton");
 }
 void keyZeltorSound(Loader& d, const std::string& v) {
-    shipCopyName(d.ship->primarySound, v.c_str());
+    copyTextField(d.ship->primarySound, v.c_str());
 }
 void keyPhotonSound(Loader& d, const std::string& v) {
-    shipCopyName(d.ship->secondarySound, v.c_str());
+    copyTextField(d.ship->secondarySound, v.c_str());
 }
 void keyAnimSpeed(Loader& d, const std::string& v) {
     const std::vector<std::string> f = splitFields(v);
@@ -831,7 +841,7 @@ void loadRadar(ShipRecord* ship) {
     RadarDisplay* radar = radarOf(ship);
     if (!radar->picture[0]) {
         const std::string name = std::string(ship->classDir) + ".rad";
-        shipCopyName(radar->picture, name.c_str());
+        copyTextField(radar->picture, name.c_str());
     }
     int width = 0, height = 0;
     u8* pixels = pictureLoad(radar->picture, &width, &height);
@@ -854,7 +864,7 @@ void finishDissipation(i32& lifetime, u8& flags, u16 damage) {
     if (!(flags & kWeaponDissipationPending)) return;
     flags &= ~kWeaponDissipationPending;
     const float rate = static_cast<float>(lifetime) / kDissipationScale;
-    if (rate > 0.0f) lifetime = static_cast<i32>(static_cast<float>(damage) / rate * 1000.0f);
+    if (rate > 0.0f) lifetime = heldToI32(static_cast<float>(damage) / rate * 1000.0f);
 }
 
 void setReportPriorities(ShipRecord* ship) {
@@ -872,7 +882,7 @@ void setReportPriorities(ShipRecord* ship) {
 
 void finish(Loader& d) {
     ShipRecord* ship = d.ship;
-    if (!ship->className[0]) shipCopyName(ship->className, ship->name);
+    if (!ship->className[0]) copyTextField(ship->className, ship->name);
     bindResources(ship);
     if (ship->shields) shipSetupShieldSections(ship);
     if (ShipResource* tractor = ship->tractorBeam) {
@@ -895,7 +905,7 @@ void finish(Loader& d) {
     finishDissipation(ship->primaryLifetime, ship->primaryFlags, ship->primaryDamage);
     finishDissipation(ship->secondaryLifetime, ship->secondaryFlags, ship->secondaryDamage);
     if (!shotLoadSprite(ship->secondaryType)) {
-        shipCopyName(ship->secondaryType, "photon");
+        copyTextField(ship->secondaryType, "photon");
         shotLoadSprite(ship->secondaryType);
     }
     setReportPriorities(ship);
@@ -1038,7 +1048,7 @@ void loadShipSystems(ShipRecord* ship, const char* fileName) {
     const char* path = gameResolvePath(fileName);
     DbFile* file = db_fopen(path ? path : fileName, "rt");
     if (!file) {
-        shipCopyName(ship->name, "External Camera");
+        copyTextField(ship->name, "External Camera");
         return;
     }
     Loader d{ship, "", false, {}};

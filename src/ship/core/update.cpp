@@ -1,5 +1,7 @@
 #include "ship/core/update.h"
 
+#include <algorithm>
+
 #include "engine3d/lw.h"
 #include "engine3d/object.h"
 #include "engine3d/sprite3d.h"
@@ -271,7 +273,10 @@ void animate(ShipRecord* ship) {
     if (first && first != scene && scene->currentClip < first->clipCount) {
         const int now = scene->currentClip;
         if (first->currentClip != now) lwSetClip(first, now, 1);
-        first->clips[now].currentFrame = scene->clips[now].currentFrame;
+        // The ranges' clips may differ in length: the frame is held to the
+        // first range's, as the range switch does.
+        first->clips[now].currentFrame =
+            std::min<i16>(scene->clips[now].currentFrame, first->clips[now].frameCount - 1);
         lwApplyFrame(first);
     }
 }

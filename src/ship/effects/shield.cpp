@@ -45,13 +45,23 @@ bool readWhole(const std::string& name, std::vector<u8>* bytes) {
 }
 
 // Walks one table: its total of indices, or false when a count or index
-// does not fit the file or the mesh.
-bool walkTable(ByteReader& r, int points, int polygons, size_t* total) {
+// does not fit the file or the mesh. With `distinct`, a polygon may stand
+// only once in a point's list (so no list is longer than the mesh has
+// polygons): a ripple walks these lists within lists, and repeats would
+// make a hit cost work growing with the square of their length.
+bool walkTable(ByteReader& r, int points, int polygons, bool distinct, size_t* total) {
+    std::vector<int> seenIn(distinct ? static_cast<size_t>(polygons) : 0, -1);
     for (int i = 0; i < points; ++i) {
         const u32 count = r.be32();
         if (!r.ok() || count > r.remaining() / 2) return false;
-        for (u32 k = 0; k < count; ++k)
-            if (r.be16() >= polygons) return false;
+        if (distinct && count > static_cast<u32>(polygons)) return false;
+        for (u32 k = 0; k < count; ++k) {
+            const u16 polygon = r.be16();
+            if (polygon >= polygons) return false;
+            if (!distinct) continue;
+            if (seenIn[polygon] == i) return false;
+            seenIn[polygon] = i;
+        }
         *total += count;
     }
     return r.ok();
@@ -90,7 +100,7 @@ struct Ripples {
             objectPolySetFlags(&mesh()->polygons[q], kShieldHiddenFlag);
     }
 
-    void lightPoint(int i, float a) const {
+    void shieldLightPoint(int i, float a) const {
         if (ripple->pointMarks[i]) return;
         float s = a - static_cast<float>(randomNext()) * kLightSpread;
         if (s <= 0.0f) {
@@ -103,58 +113,59 @@ struct Ripples {
         for (u32 k = 0; k < list.count; ++k) showPolygon(neighbour(list, k));
     }
 
-    void unlightPoint(int i) const {
+    void shieldUnlightPoint(int i) const {
         ripple->pointMarks[i] = 0;
         shade(i) = 0.0f;
         const PolygonList& list = neighbours(i);
         for (u32 k = 0; k < list.count; ++k) hidePolygon(neighbour(list, k));
     }
 
-    void brightenPoint(int i) const {
+    void shieldBrightenPoint(int i) const {
         if (!ripple->pointMarks[i]) return;
         const float s = shade(i) + static_cast<float>(randomNext()) * kBrightenStep;
         shade(i) = s > kMaxShade ? kMaxShade : s;
     }
 
-    void dimPoint(int i, float b) const {
+    void shieldDimPoint(int i, float b) const {
         if (!ripple->pointMarks[i]) return;
         shade(i) -= static_cast<float>(randomNext()) * b * kDimStep;
-        if (shade(i) <= 0.0f) unlightPoint(i);
+        if (shade(i) <= 0.0f) shieldUnlightPoint(i);
     }
 
-    void spread(int p, int depth, float a, float b) const {
+    void shieldSpread(int p, int depth, float a, float b) const {
         const Polygon3D& polygon = mesh()->polygons[p];
         if (depth == 0) {
-            for (int v = 0; v < polygon.vertexCount; ++v) lightPoint(polygon.indices[v], a);
+            for (int v = 0; v < polygon.vertexCount; ++v) shieldLightPoint(polygon.indices[v], a);
             return;
         }
         if (ripple->polygonMarks[p]) {
             for (int v = 0; v < polygon.vertexCount; ++v) {
                 if (depth == 1)
-                    brightenPoint(polygon.indices[v]);
+                    shieldBrightenPoint(polygon.indices[v]);
                 else
-                    dimPoint(polygon.indices[v], b);
+                    shieldDimPoint(polygon.indices[v], b);
             }
         }
         for (int v = 0; v < polygon.vertexCount; ++v) {
             const int i = polygon.indices[v];
             const PolygonList& list = neighbours(i);
-            for (u32 k = 0; k < list.count; ++k) spread(neighbour(list, k), depth - 1, shade(i), b);
+            for (u32 k = 0; k < list.count; ++k)
+                shieldSpread(neighbour(list, k), depth - 1, shade(i), b);
         }
     }
 
-    void fadeRings(int n, int p, float b) const {
+    void shieldFadeRings(int n, int p, float b) const {
         const Polygon3D& polygon = mesh()->polygons[p];
         if (n > 0) {
             for (int v = 0; v < polygon.vertexCount; ++v) {
                 const PolygonList& list = neighbours(polygon.indices[v]);
                 for (u32 k = 0; k < list.count; ++k) {
                     const int q = neighbour(list, k);
-                    if (q != p) fadeRings(n - 1, q, b);
+                    if (q != p) shieldFadeRings(n - 1, q, b);
                 }
             }
         }
-        for (int v = 0; v < polygon.vertexCount; ++v) dimPoint(polygon.indices[v], b);
+        for (int v = 0; v < polygon.vertexCount; ++v) shieldDimPoint(polygon.indices[v], b);
     }
 };
 
@@ -198,8 +209,8 @@ ShieldRecord* shieldLoad(const char* fileName, const Point3D* position) {
         return refuse(mesh, "Error, number of points in obj not same as in shield file\n%s", "");
     // Walk both tables to size one block, then read them into it.
     size_t total = 0;
-    if (!walkTable(r, points, mesh->polygonCount, &total) ||
-        !walkTable(r, points, mesh->polygonCount, &total))
+    if (!walkTable(r, points, mesh->polygonCount, true, &total) ||
+        !walkTable(r, points, mesh->polygonCount, false, &total))
         return refuse(mesh, "Damaged shield object file %s\n", name);
     auto* record = static_cast<ShieldRecord*>(TRACKED_CALLOC(1, sizeof(ShieldRecord)));
     record->object = mesh;
@@ -263,10 +274,10 @@ void shieldUpdate(ShieldRecord* record) {
             ripple->nextStep += ripple->interval;
             const Ripples r{record, ripple};
             if (ripple->step < ripple->rings)
-                r.spread(ripple->polygon, ripple->step, kLightShade, kDimAmount);
+                r.shieldSpread(ripple->polygon, ripple->step, kLightShade, kDimAmount);
             else
-                r.fadeRings(ripple->rings, ripple->polygon,
-                            0.25f / static_cast<float>(ripple->rings));
+                r.shieldFadeRings(ripple->rings, ripple->polygon,
+                                  0.25f / static_cast<float>(ripple->rings));
             ++ripple->step;
             if (ripple->litPolygons == 0) {
                 freeRipple(record, ripple);

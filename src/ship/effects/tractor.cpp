@@ -100,7 +100,7 @@ void setRadius(TractorBeam* beam) {
         squared >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<i32>(squared);
 }
 
-void placeBeam(TractorBeam* beam, const Point3D& emitter) {
+void tractorPlaceBeam(TractorBeam* beam, const Point3D& emitter) {
     Object3D* o = beam->object;
     objectSetPositionV(o, &emitter);
     matIdentity(&o->orientation);
@@ -119,7 +119,7 @@ void stretchPoints(TractorBeam* beam) {
 }
 
 // Colours, pulses, base shades and the stretch to the beam's length.
-void shapeBeam(TractorBeam* beam, const Object3D* model, float width) {
+void tractorShapeBeam(TractorBeam* beam, const Object3D* model, float width) {
     Object3D* o = beam->object;
     for (int i = 0; i < o->polygonCount; ++i)
         o->polygons[i].colour = beam->ship->primaryDisablingColor;
@@ -143,7 +143,7 @@ void shapeBeam(TractorBeam* beam, const Object3D* model, float width) {
     stretchPoints(beam);
 }
 
-void pulseBase(TractorBeam* beam, const Object3D* o) {
+void tractorPulse(TractorBeam* beam, const Object3D* o) {
     for (int i = 0; i < o->pointCount; ++i) {
         if (beam->templateZ[i] > kTractorBaseLimit) continue;
         float& shade = o->pointLight[i];
@@ -164,16 +164,16 @@ void pulseBase(TractorBeam* beam, const Object3D* o) {
     }
 }
 
-void updateBeam(TractorBeam* beam) {
+void tractorUpdateBeam(TractorBeam* beam) {
     float emitter[3];
     tractorEmitterPoint(beam->ship, emitter);
     const Point3D at{emitter[0], emitter[1], emitter[2]};
     beam->length = distance(at, positionOf(beam->target));
     setRadius(beam);
     objectSetPositionV(beam->object, &at);
-    pulseBase(beam, beam->object);
+    tractorPulse(beam, beam->object);
     stretchPoints(beam);
-    placeBeam(beam, at);
+    tractorPlaceBeam(beam, at);
 }
 
 }  // namespace
@@ -247,10 +247,10 @@ void tractorCreate(ShipRecord* ship, ShipRecord* target) {
             std::fmax(distance(positionOf(ship), positionOf(target)) - target->radius, 0.0f);
         const float width =
             target->radius * (target->radius < kTractorNarrowRadius ? kWideFactor : kNarrowFactor);
-        shapeBeam(beam, model, width);
+        tractorShapeBeam(beam, model, width);
         float emitter[3];
         tractorEmitterPoint(ship, emitter);
-        placeBeam(beam, Point3D{emitter[0], emitter[1], emitter[2]});
+        tractorPlaceBeam(beam, Point3D{emitter[0], emitter[1], emitter[2]});
         setRadius(beam);
         beam->startTicks = host::ticks();
         beam->next = g_tractor.head;
@@ -272,7 +272,7 @@ void tractorDelete(ShipRecord* ship) {
 void tractorUpdateAll() {
     for (TractorBeam *b = g_tractor.head, *next = nullptr; b; b = next) {
         next = b->next;
-        updateBeam(b);
+        tractorUpdateBeam(b);
     }
 }
 

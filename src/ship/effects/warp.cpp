@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "engine3d/motion.h"
@@ -10,6 +9,7 @@
 #include "engine3d/sprite3d.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/location.h"
 #include "krx/core/random.h"
 #include "krx/gfx/color.h"
 #include "media/sound.h"
@@ -47,9 +47,9 @@ constexpr float kPlanetRadii = 5.0f;
 // The start delay of the warp-out order: the Warp resource's activation
 // delay less the engage delay already waited.
 constexpr double kEngageSeconds = 0.75;
-// soundAllocate arguments of the ship's warp sounds: deleted when done.
-constexpr u32 kWarpSoundFlags = 5;
-constexpr u32 kWarpSoundType = 8;
+// The ship's warp sounds: loaded whole, deleted when done, 16-bit.
+constexpr u32 kWarpSoundType = kSoundTypeWhole | kSoundTypeAutoDelete;
+constexpr u32 kWarpSoundMode = kSoundMode16Bit;
 
 // A script procedure with its program's handle, so that a callback of a
 // program that has gone calls nothing.
@@ -170,7 +170,7 @@ void warpPlayerCamera(ShipRecord* ship) {
     if (paused) shipGameHooks().pause(1);
     shipEnterBridge(ship);
     if (ShipRecord* camera = shipAiHooks().findShipByName("external camera")) {
-        if (std::memcmp(&camera->location, &ship->location, sizeof(GalaxyLocation)) != 0)
+        if (!sameGalaxyLocation(camera->location, ship->location))
             shipSetLocation(camera, ship->location.quadrant, ship->location.sector,
                             ship->location.system);
     }
@@ -429,11 +429,7 @@ int warpThem(ShipRecord* ship) {
         if (!warp || (warp->flags & kResOn)) {
             if (doWarp(ship)) {
                 WarpShip& s = stateFor(ship);
-                for (int i = 0; i < 3; ++i) {
-                    s.target.quadrant[i] = 0;
-                    s.target.sector[i] = d->sector[i] & 15;
-                    s.target.system[i] = d->system[i] & 15;
-                }
+                s.target = galaxyLocationKept(d->sector, d->system);
                 s.targetPlanet = d->planet;
                 ship->flags |= kShipHyperspace;
                 shipNetHooks().warpGfx(ship, 1);
@@ -597,7 +593,7 @@ void warpComplete(ShipRecord* ship) {
 
 void warpPlayShipSound(ShipRecord* ship, SoundRecord** slot, const char* name) {
     if (!ship || !slot) return;
-    shipPlaySound(ship, name, slot, kWarpSoundFlags, kWarpSoundType, 1, shipSoundEmptySlot, slot,
+    shipPlaySound(ship, name, slot, kWarpSoundType, kWarpSoundMode, 1, shipSoundEmptySlot, slot,
                   nullptr);
 }
 

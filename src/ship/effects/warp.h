@@ -13,8 +13,8 @@
 
 #include "engine3d/math3d.h"
 #include "host/types.h"
+#include "krx/core/location.h"
 #include "shell/event.h"
-#include "space/world/location.h"
 
 struct ShipRecord;
 struct ScriptProgram;

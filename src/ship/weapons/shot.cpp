@@ -15,6 +15,8 @@
 #include "engine3d/view.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/location.h"
+#include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "media/sound.h"
 #include "shell/frameclock.h"
@@ -79,13 +81,9 @@ struct ShotState {
 
 ShotState g_shot;
 
-void cutName(char* out, size_t size, const char* name) {
-    std::snprintf(out, size, "%s", name ? name : "");
-}
-
 Sprite3D* cachedSprite(const char* name) {
     char key[kTorpedoNameSize + 1];
-    cutName(key, sizeof key, name);
+    copyTextField(key, name);
     for (const CachedSprite& c : g_shot.sprites)
         if (std::strcmp(c.name, key) == 0) return c.sprite;
     return nullptr;
@@ -168,10 +166,8 @@ bool tubeReady(const ShipRecord* ship, int n) {
     return r && (r->flags & kResOn) && !(r->flags & kResRecharging);
 }
 
-bool sameLocation(const i32 q[3], const i32 s[3], const i32 y[3], const GalaxyLocation& l) {
-    return std::memcmp(q, l.quadrant, 3 * sizeof(i32)) == 0 &&
-           std::memcmp(s, l.sector, 3 * sizeof(i32)) == 0 &&
-           std::memcmp(y, l.system, 3 * sizeof(i32)) == 0;
+GalaxyLocation shotLocation(const ShotRecord* s) {
+    return galaxyLocationOf(s->quadrant, s->sector, s->system);
 }
 
 ShieldRecord* raisedShield(const ShipRecord* ship) {
@@ -195,7 +191,7 @@ struct SegmentHit {
 };
 
 // The shot's step segment against an object's polygons.
-SegmentHit segmentHit(const ShotRecord* s, Object3D* object) {
+SegmentHit shotRayHit(const ShotRecord* s, Object3D* object) {
     SegmentHit h;
     if (!object) return h;
     Point3D o = s->previousPosition, d = s->direction;
@@ -208,7 +204,7 @@ SegmentHit segmentHit(const ShotRecord* s, Object3D* object) {
 }
 
 void shotHitShip(ShipRecord* ship, ShotRecord* s, Object3D* object) {
-    SegmentHit h = segmentHit(s, object);
+    SegmentHit h = shotRayHit(s, object);
     if (!h.hit) return;
     const int damage = static_cast<int>(static_cast<float>(s->damage) * s->efficiency);
     const int disabling = (s->flags & kShotDisabling) ? 1 : 0;
@@ -218,7 +214,7 @@ void shotHitShip(ShipRecord* ship, ShotRecord* s, Object3D* object) {
     if (onShield && ship->shieldPolygonSurface) {
         facing = facingResource(ship, object, h.polygon);
         if (!facing || !(facing->flags & kResOn)) {
-            h = segmentHit(s, ship->object);
+            h = shotRayHit(s, ship->object);
             if (!h.hit) {
                 s->ignoredShip = ship;
                 return;
@@ -298,8 +294,8 @@ void forEachPart(ShipRecord* ship, u32 resourceSet, u32 resourceClear) {
 // Every polygon of the tree that faces the blast point and whose centre is
 // within the radius takes its share; the point is carried into each
 // object's frame on the way down.
-void blastPolygons(ShipRecord* ship, Object3D* o, const Point3D& point, int amount, float radius,
-                   ShipRecord* owner, int weaponKind, int disabling) {
+void shotBlastPolygons(ShipRecord* ship, Object3D* o, const Point3D& point, int amount,
+                       float radius, ShipRecord* owner, int weaponKind, int disabling) {
     for (; o; o = o->nextSibling) {
         const Point3D rel{point.x - o->position.x, point.y - o->position.y,
                           point.z - o->position.z};
@@ -322,16 +318,16 @@ void blastPolygons(ShipRecord* ship, Object3D* o, const Point3D& point, int amou
             shipBlastHit(ship, i, static_cast<int>(static_cast<float>(amount) * (1.0f - d2 / r2)),
                          o, owner, weaponKind, disabling);
         }
-        blastPolygons(ship, o->firstChild, local, amount, radius, owner, weaponKind, disabling);
+        shotBlastPolygons(ship, o->firstChild, local, amount, radius, owner, weaponKind, disabling);
     }
 }
 
-void blastTree(ShipRecord* ship, int amount, float radius, const Point3D& position,
-               ShipRecord* owner, int weaponKind, int disabling) {
+void shotBlastDamageTree(ShipRecord* ship, int amount, float radius, const Point3D& position,
+                         ShipRecord* owner, int weaponKind, int disabling) {
     forEachPart(ship, kResBlastOnce, kResBlastHit);
     ship->flags |= kShipBlowOffPending;
     // The ship's object is the root; its own frame holds the scene.
-    blastPolygons(ship, ship->object, position, amount, radius, owner, weaponKind, disabling);
+    shotBlastPolygons(ship, ship->object, position, amount, radius, owner, weaponKind, disabling);
     forEachPart(ship, 0, kBlastMarks);
     shipCallDamageCallbacks(ship, amount, weaponKind, owner);
 }
@@ -508,8 +504,7 @@ void shotCheckHits(ShipRecord* ship) {
     const float radius = shield ? shield->object->radius : ship->radius;
     for (ShotRecord *s = g_shot.head, *next = nullptr; s; s = next) {
         next = s->next;
-        if (s->owner == ship || !sameLocation(s->quadrant, s->sector, s->system, ship->location))
-            continue;
+        if (s->owner == ship || !sameGalaxyLocation(shotLocation(s), ship->location)) continue;
         Object3D* tested = s->ignoredShip == ship ? ship->object : target;
         if (objectRayHitsSphere(&s->previousPosition, &s->direction, s->stepLength,
                                 &tested->position, radius))
@@ -548,7 +543,7 @@ void shotBlastDamageShip(ShipRecord* ship, const Point3D* position, const i32 qu
                          float radius, float efficiency, ShipRecord* owner, ShipRecord* excluded,
                          int weaponKind, int disabling) {
     if (!ship || !ship->object || !position || !(radius > 0.0f)) return;
-    if (!sameLocation(quadrant, sector, system, ship->location)) return;
+    if (!sameGalaxyLocation(galaxyLocationOf(quadrant, sector, system), ship->location)) return;
     auto* scene = static_cast<LwScene*>(ship->currentScene);
     if (!scene) return;
     const float d = pointDistance(*position, ship->object->position);
@@ -585,7 +580,7 @@ void shotBlastDamageShip(ShipRecord* ship, const Point3D* position, const i32 qu
     Object3D* root = scene->root;
     const bool attach = root && root->parent == nullptr;
     if (attach) objectAttach(ship->object, root);
-    blastTree(ship, amount, radius, *position, owner, weaponKind, disabling);
+    shotBlastDamageTree(ship, amount, radius, *position, owner, weaponKind, disabling);
     if (attach) objectDetach(root);
 }
 
@@ -599,7 +594,7 @@ int shotLoadSprite(const char* name) {
                                          nullptr, kSpriteScale);
     if (!sprite) return 0;
     CachedSprite c{};
-    cutName(c.name, sizeof c.name, name);
+    copyTextField(c.name, name);
     c.sprite = sprite;
     g_shot.sprites.push_back(c);
     return 1;
@@ -609,7 +604,7 @@ const u8* shotGetSoundData(const char* name, u32* size, ShotSoundLoader loader) 
     if (size) *size = 0;
     if (!name || !optionsTestFlag(kOptSoundEnable)) return nullptr;
     char key[kEffectNameSize];
-    cutName(key, sizeof key, name);
+    copyTextField(key, name);
     for (const CachedSound& c : g_shot.sounds) {
         if (std::strcmp(c.name, key) == 0) {
             if (size) *size = c.size;

@@ -12,6 +12,7 @@
 #include "engine3d/poly.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/location.h"
 #include "krx/gfx/color.h"
 #include "media/sound.h"
 #include "shell/frameclock.h"
@@ -55,10 +56,8 @@ struct ZeltorState {
 
 ZeltorState g_zeltor;
 
-bool sameLocation(const ZeltorBeam* b, const GalaxyLocation& l) {
-    return std::memcmp(b->quadrant, l.quadrant, sizeof b->quadrant) == 0 &&
-           std::memcmp(b->sector, l.sector, sizeof b->sector) == 0 &&
-           std::memcmp(b->system, l.system, sizeof b->system) == 0;
+GalaxyLocation beamLocation(const ZeltorBeam* b) {
+    return galaxyLocationOf(b->quadrant, b->sector, b->system);
 }
 
 // The model tree of a template space object: its scene, or its own 3D
@@ -69,10 +68,10 @@ Object3D* templateTree(const SpaceObject* t) {
     return t->object && t->object->polygonCount > 0 ? t->object : nullptr;
 }
 
-void colourTree(Object3D* o, u8 colour) {
+void zeltorColourObject(Object3D* o, u8 colour) {
     for (; o; o = o->nextSibling) {
         for (int i = 0; i < o->polygonCount; ++i) o->polygons[i].colour = colour;
-        colourTree(o->firstChild, colour);
+        zeltorColourObject(o->firstChild, colour);
     }
 }
 
@@ -282,7 +281,7 @@ void zeltorFire(ShipRecord* ship, int n, const Point3D* direction, float speed) 
         if (Object3D* tree = templateTree(g_zeltor.templ)) {
             // The ship's beam model is the ship's: its release frees it.
             visual = objectDuplicateTree(tree);
-            colourTree(visual, colour);
+            zeltorColourObject(visual, colour);
         }
     }
     b->object = visual ? objectDuplicateTree(visual) : nullptr;
@@ -382,6 +381,29 @@ void zeltorDrawAll() {
     }
 }
 
+namespace {
+
+// A bolt meets the ship along a segment: the hit is applied; a bolt that
+// struck is cut where it struck, one that passed a facing that is down
+// ignores the ship's shield until it leaves the ship's sphere.
+void zeltorHitShip(ZeltorBeam* b, ShipRecord* ship, Object3D* tested, const Point3D& from,
+                   float length) {
+    float hit = 0.0f;
+    const int result = zeltorApplyHit(ship, tested, b->owner, &from, &b->direction, length,
+                                      b->power, b->efficiency, b->penetration, kWeaponBeam,
+                                      (b->flags & kZeltorDisabling) ? 1 : 0, &hit);
+    if (result >= 0) {
+        b->end = along(from, b->direction, hit);
+        b->length = hit;
+        b->flags |= kZeltorCut;
+        zeltorCutObject(b->object, hit);
+    } else if (result == kHitPassedFacing) {
+        b->ignoredShip = ship;
+    }
+}
+
+}  // namespace
+
 void zeltorCheckHits(ShipRecord* ship) {
     if (!ship || !ship->object) return;
     auto* shield = static_cast<ShieldRecord*>(ship->shield);
@@ -390,7 +412,8 @@ void zeltorCheckHits(ShipRecord* ship) {
     Object3D* target = shieldUp ? shield->object : ship->object;
     for (ZeltorBeam *b = g_zeltor.head, *next = nullptr; b; b = next) {
         next = b->next;
-        if ((b->flags & kZeltorCut) || !sameLocation(b, ship->location) || b->owner == ship)
+        if ((b->flags & kZeltorCut) || !sameGalaxyLocation(beamLocation(b), ship->location) ||
+            b->owner == ship)
             continue;
         Object3D* tested = b->ignoredShip == ship ? ship->object : target;
         const Point3D* origin = nullptr;
@@ -411,19 +434,7 @@ void zeltorCheckHits(ShipRecord* ship) {
             if (b->ignoredShip == ship) b->ignoredShip = nullptr;
             continue;
         }
-        const Point3D from = *origin;
-        float hit = 0.0f;
-        const int result = zeltorApplyHit(ship, tested, b->owner, &from, &b->direction, length,
-                                          b->power, b->efficiency, b->penetration, kWeaponBeam,
-                                          (b->flags & kZeltorDisabling) ? 1 : 0, &hit);
-        if (result >= 0) {
-            b->end = along(from, b->direction, hit);
-            b->length = hit;
-            b->flags |= kZeltorCut;
-            zeltorCutObject(b->object, hit);
-        } else if (result == kHitPassedFacing) {
-            b->ignoredShip = ship;
-        }
+        zeltorHitShip(b, ship, tested, *origin, length);
     }
 }
 

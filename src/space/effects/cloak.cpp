@@ -29,20 +29,20 @@ struct CloakState {
 
 CloakState g_cloak;
 
-int sinFixed(const std::vector<int>& sine, int angle) {
+int cloakSinFixed(const std::vector<int>& sine, int angle) {
     while (angle < 0) angle += kCloakTwoPi;
     while (angle > kCloakTwoPi) angle -= kCloakTwoPi;
     return sine[static_cast<size_t>(angle / 16)];
 }
 
-void buildTables() {
+void cloakRippleTables() {
     std::vector<int> sine(kCloakSineEntries);
     for (int i = 0; i < kCloakSineEntries; ++i)
         sine[static_cast<size_t>(i)] = static_cast<int>(std::sin(i * kSineStep) * 65536.0);
     g_cloak.ripple.assign(static_cast<size_t>(kCloakStrengths * kCloakRippleEntries), 0);
     for (int k = 0; k < kCloakStrengths; ++k) {
         for (int j = 0; j < kCloakRippleEntries; ++j) {
-            const int s = sinFixed(sine, j * kCloakTwoPi / kCloakPeriod + kQuarterTurn);
+            const int s = cloakSinFixed(sine, j * kCloakTwoPi / kCloakPeriod + kQuarterTurn);
             // Truncated toward zero, then shifted arithmetically: the
             // extremes are not symmetric.
             g_cloak.ripple[static_cast<size_t>(k * kCloakRippleEntries + j)] =
@@ -56,7 +56,7 @@ void buildTables() {
 // the centre) is read from T[counter + c] columns and T[counter + r] rows
 // away. The other quadrants use it mirrored, so the wave runs out from the
 // centre on every side.
-void buildDisplacement(int a, int b, const int* table) {
+void cloakBuildDisplacement(int a, int b, const int* table) {
     g_cloak.map.resize(static_cast<size_t>(a) * static_cast<size_t>(b));
     g_cloak.mapA = a;
     g_cloak.mapB = b;
@@ -156,7 +156,7 @@ void rippleHardware(View3D* view, int x, int y, int a, int b, u32 depth) {
 }  // namespace
 
 void cloakInit() {
-    if (g_cloak.ripple.empty()) buildTables();
+    if (g_cloak.ripple.empty()) cloakRippleTables();
 }
 
 void cloakExit() {
@@ -196,7 +196,7 @@ void cloakRipple(View3D* view, int a, int b, int x, int y, u32 depth, int streng
     if (a <= 0 || b <= 0 || a > kCloakMaxHalfSize || b > kCloakMaxHalfSize) return;
     if (x + 2 * a <= 0 || y + 2 * b <= 0 || x >= view->width || y >= view->height) return;
     bitmapMarkDirty(x, y, x + 2 * a - 1, y + 2 * b - 1);
-    buildDisplacement(a, b, cloakRippleTable(std::clamp(strength, 0, kCloakStrengths - 1)));
+    cloakBuildDisplacement(a, b, cloakRippleTable(std::clamp(strength, 0, kCloakStrengths - 1)));
     if (hwpolyIsActive())
         rippleHardware(view, x, y, a, b, depth);
     else

@@ -73,11 +73,7 @@ void spaceGetLocation(i32 quadrant[3], i32 sector[3], i32 system[3]) {
 }
 
 int spaceIsCurrentLocation(const i32 quadrant[3], const i32 sector[3], const i32 system[3]) {
-    const GalaxyLocation& c = g_galaxy.current;
-    for (int i = 0; i < 3; ++i)
-        if (quadrant[i] != c.quadrant[i] || sector[i] != c.sector[i] || system[i] != c.system[i])
-            return 0;
-    return 1;
+    return sameGalaxyLocation(galaxyLocationOf(quadrant, sector, system), g_galaxy.current) ? 1 : 0;
 }
 
 namespace {
@@ -118,7 +114,7 @@ const BodyClass* classOf(u32 kind) {
 int variantOf(u32 kind) { return static_cast<int>(kind & 0xFF); }
 
 // The catalogue directory of a class's model (case ignored), or null.
-const char* classModel(const BodyClass* bodyClass, const char** className) {
+const char* spaceGetClassModel(const BodyClass* bodyClass, const char** className) {
     const int count = objmgrGetCatalogueCount();
     char** directories = objmgrGetCatalogueDirectories();
     for (int i = 0; i < count; ++i) {
@@ -149,8 +145,8 @@ struct RecordList {
 };
 
 // Bodies of a category on orbits between inner and outer, at most limit.
-void generateOrbits(RecordList& list, int parent, int category, float inner, float outer,
-                    int limit) {
+void spaceGenerateOrbits(RecordList& list, int parent, int category, float inner, float outer,
+                         int limit) {
     if (limit < 1) return;
     float r = inner;
     float a = inner * 0.71125f;
@@ -164,7 +160,7 @@ void generateOrbits(RecordList& list, int parent, int category, float inner, flo
             body.kind = kind;
             const BodyClass* bodyClass = classOf(kind);
             const char* className = nullptr;
-            const char* directory = bodyClass ? classModel(bodyClass, &className) : nullptr;
+            const char* directory = bodyClass ? spaceGetClassModel(bodyClass, &className) : nullptr;
             body.directory = dupText(directory);
             body.name = dupText(className);
             body.type = static_cast<u32>(category);
@@ -193,7 +189,7 @@ void freeChildren(SpaceObject**& children, i32& count) {
     count = 0;
 }
 
-void addChild(SpaceObject* parent, SpaceObject* child) {
+void spaceAddChild(SpaceObject* parent, SpaceObject* child) {
     SpaceObject*** children = nullptr;
     i32* count = nullptr;
     if (parent->type == kObjSun && parent->bodyData) {
@@ -269,7 +265,7 @@ void spaceSystemObjectDeleted(SpaceObject* object, std::uintptr_t /*argument*/) 
 }
 
 // Every polygon of every scene of the object in one colour.
-void colourObject(SpaceObject* object, int colour) {
+void spaceColourObject(SpaceObject* object, int colour) {
     for (int level = 0; level < object->levelCount; ++level) {
         const LwScene* scene = object->levelScenes[level];
         if (!scene) continue;
@@ -315,7 +311,7 @@ void variantPair(int variant, int* number, const char** word) {
     }
 }
 
-Sprite3D* loadKindIcon(int variant) {
+Sprite3D* spaceLoadKindIcon(int variant) {
     int number = 0;
     const char* word = nullptr;
     variantPair(variant, &number, &word);
@@ -407,7 +403,7 @@ void buildPlanet(SpaceObject* object, const PlanetRecord& record, int index,
     SpaceObject* haze =
         makeAttachment(object, kHazeScale * radius, radius, l, "couldn't find planet haze\n");
     if (!haze) return;
-    colourObject(haze, paletteOf(12, 12, 22));
+    spaceColourObject(haze, paletteOf(12, 12, 22));
     data->haze = haze;
 }
 
@@ -436,7 +432,7 @@ void buildSun(SpaceObject* object, const PlanetRecord& record, const GalaxyLocat
             ++data->flickerCount;
         }
     }
-    colourObject(corona, spaceGetStarColour(variantOf(record.kind)));
+    spaceColourObject(corona, spaceGetStarColour(variantOf(record.kind)));
 }
 
 }  // namespace
@@ -448,11 +444,7 @@ void spaceSetLocation(const i32 quadrant[3], const i32 sector[3], const i32 syst
         spaceSetFog(0);
         runLocationHook(old, false);
     }
-    for (int i = 0; i < 3; ++i) {
-        g_galaxy.current.quadrant[i] = 0;
-        g_galaxy.current.sector[i] = sector[i] & 15;
-        g_galaxy.current.system[i] = system[i] & 15;
-    }
+    g_galaxy.current = galaxyLocationKept(sector, system);
     if (same) return;
     spaceBuildSystem(quadrant, sector, system);
     runLocationHook(g_galaxy.current, true);
@@ -542,7 +534,7 @@ void spaceGenerateSystem(const i32 quadrant[3], const i32 sector[3], const i32 s
     if (kind == -1) return;
     const BodyClass* sunClass = classOf(static_cast<u32>(kind));
     const char* className = nullptr;
-    const char* directory = sunClass ? classModel(sunClass, &className) : nullptr;
+    const char* directory = sunClass ? spaceGetClassModel(sunClass, &className) : nullptr;
     if (!directory) {
         debug_printf("Couldn't load sun\n");
         return;
@@ -554,14 +546,14 @@ void spaceGenerateSystem(const i32 quadrant[3], const i32 sector[3], const i32 s
     sun.name = dupText(className);
     sun.type = kObjSun;
     sun.parent = -1;
-    generateOrbits(list, 0, kObjPlanet, sunClass->radius * 50.0f, kOuterOrbit,
-                   sunClass->childLimit);
+    spaceGenerateOrbits(list, 0, kObjPlanet, sunClass->radius * 50.0f, kOuterOrbit,
+                        sunClass->childLimit);
     const int planets = list.count;
     for (int i = 1; i < planets; ++i) {
         const BodyClass* planetClass = classOf(list.records[i].kind);
         if (!planetClass) continue;
-        generateOrbits(list, i, kObjMoon, planetClass->radius * 5.0f, planetClass->radius * 15.0f,
-                       planetClass->childLimit);
+        spaceGenerateOrbits(list, i, kObjMoon, planetClass->radius * 5.0f,
+                            planetClass->radius * 15.0f, planetClass->childLimit);
     }
     *records = list.records;
     *count = list.count;
@@ -642,11 +634,7 @@ SpaceObject* spaceBuildSystem(const i32 quadrant[3], const i32 sector[3], const 
     spaceGetSystemPlanets(quadrant, sector, system, &records, &count);
     randomSeed(spaceLocationHash(quadrant, sector, system));
     spaceBuildStarfield();
-    GalaxyLocation l{};
-    for (int i = 0; i < 3; ++i) {
-        l.sector[i] = sector[i] & 15;
-        l.system[i] = system[i] & 15;
-    }
+    const GalaxyLocation l = galaxyLocationKept(sector, system);
     for (int i = 0; i < count; ++i) {
         win_statusbar_increment("loading", __FILE__,
                                 static_cast<float>(i + 1) / static_cast<float>(count), __LINE__);
@@ -673,7 +661,7 @@ SpaceObject* spaceBuildSystem(const i32 quadrant[3], const i32 sector[3], const 
         objectSetPositionV(object->object, &record.position);
         if (object->icon) {
             iconMgrFree(object->icon);
-            object->icon = loadKindIcon(variant);
+            object->icon = spaceLoadKindIcon(variant);
         }
         record.object = object;
         if (record.type == kObjPlanet)
@@ -695,7 +683,7 @@ SpaceObject* spaceBuildSystem(const i32 quadrant[3], const i32 sector[3], const 
         }
         if (record.parent >= 0 && record.parent < count && records[record.parent].object) {
             SpaceObject* parent = records[record.parent].object;
-            addChild(parent, object);
+            spaceAddChild(parent, object);
             double normal[3], major[3];
             spaceOrbitAxes(&record, normal, major);
             const Point3D n = {static_cast<float>(normal[0]), static_cast<float>(normal[1]),
@@ -706,7 +694,7 @@ SpaceObject* spaceBuildSystem(const i32 quadrant[3], const i32 sector[3], const 
             worldAiHooks().makeObjectOrbit(object, parent, &n, &m, record.orbitA, record.orbitB,
                                            0.0f, record.period, &spin, 0.0f);
         }
-        colourObject(object, bodyColour(record));
+        spaceColourObject(object, bodyColour(record));
     }
     spaceFreePlanetRecords(records, count);
     win_statusbar_increment("loading", __FILE__, 1.0f, __LINE__);
@@ -833,7 +821,7 @@ void spaceGetSystemIcons(const i32 quadrant[3], const i32 sector[3], const i32 s
     *icons = n ? static_cast<Sprite3D**>(TRACKED_CALLOC(static_cast<size_t>(n), sizeof(Sprite3D*)))
                : nullptr;
     for (int i = 0; i < n; ++i) {
-        Sprite3D* icon = loadKindIcon(variantOf(list[i].kind));
+        Sprite3D* icon = spaceLoadKindIcon(variantOf(list[i].kind));
         if (icon) sprite3dSetPosition(icon, &list[i].position);
         (*icons)[i] = icon;
     }

@@ -8,7 +8,7 @@
 
 #include "engine3d/math3d.h"
 #include "host/types.h"
-#include "space/world/location.h"
+#include "krx/core/location.h"
 
 struct SpaceObject;
 struct PlanetRecord;

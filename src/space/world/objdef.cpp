@@ -15,6 +15,7 @@
 #include "host/process.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "krx/files/slist.h"
 #include "media/sound.h"
@@ -191,10 +192,10 @@ SpaceObject* objmgrCreateEx(const char* directory, const char* textureDirectory,
     SpaceObject* object = objmgrAlloc();
     spaceGetLocation(object->location.quadrant, object->location.sector, object->location.system);
     soundUpdate();
-    std::strncpy(object->directory, directory, kObjDirectorySize - 1);
+    copyTextField(object->directory, directory);
     const char* className = objmgrGetClassName(directory);
     objmgrSetName(object, className);
-    std::strncpy(object->className, className ? className : "", kObjNameSize - 1);
+    copyTextField(object->className, className);
 
     const std::string path = definitionPath(directory);
     std::string texture;
@@ -401,8 +402,12 @@ void objmgrLoadScenes(SpaceObject* object, const char* directory, bool noCache,
             for (int a = 0; a < object->animationCount; ++a) {
                 const std::string path = objmgrAnimationPath(
                     object, object->levelDirectories[level], object->animationScenes[a]);
+                // A later animation's missing file gives back the scene so
+                // far: only a clip more says it was loaded.
+                const int before = scene ? scene->clipCount : 0;
                 scene = lwLoadSceneFile(scene, path.c_str(), textureDirectory);
-                if (!scene) fatal("Couldn't find animation %s\n", path.c_str());
+                if (!scene || scene->clipCount == before)
+                    fatal("Couldn't find animation %s\n", path.c_str());
             }
             if (!noCache && scene) lwAddScene(key, scene);
         }

@@ -1,5 +1,7 @@
 #include "space/world/objframe.h"
 
+#include <algorithm>
+
 #include "engine3d/lw.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
@@ -54,7 +56,8 @@ void switchLevel(SpaceObject* object, float distance) {
         const int clip = current->currentClip;
         if (clip >= 0 && clip < level->clipCount && clip < current->clipCount) {
             level->currentClip = clip;
-            level->clips[clip].currentFrame = current->clips[clip].currentFrame;
+            level->clips[clip].currentFrame =
+                std::min<i16>(current->clips[clip].currentFrame, level->clips[clip].frameCount - 1);
         }
     }
     object->scene = level;

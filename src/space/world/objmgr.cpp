@@ -8,6 +8,7 @@
 #include "host/process.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "script/intship.h"
 #include "space/world/objdef.h"
 #include "toolkit/icon.h"
@@ -181,21 +182,14 @@ void objmgrSetType(SpaceObject* object, int type) {
 
 const char* objmgrGetName(const SpaceObject* object) { return object->name; }
 
-void objmgrSetName(SpaceObject* object, const char* name) {
-    std::strncpy(object->name, name ? name : "", kObjNameSize - 1);
-    object->name[kObjNameSize - 1] = '\0';
-}
+void objmgrSetName(SpaceObject* object, const char* name) { copyTextField(object->name, name); }
 
 Object3D* objmgrGetObject3D(const SpaceObject* object) { return object->object; }
 void* objmgrGetPlanetData(const SpaceObject* object) { return object->bodyData; }
 void objmgrSetPlanetData(SpaceObject* object, void* data) { object->bodyData = data; }
 
 void objmgrSetLocation(SpaceObject* object, const i32 sector[3], const i32 system[3]) {
-    for (int i = 0; i < 3; ++i) {
-        object->location.quadrant[i] = 0;
-        object->location.sector[i] = sector[i] & 15;
-        object->location.system[i] = system[i] & 15;
-    }
+    object->location = galaxyLocationKept(sector, system);
 }
 
 const GalaxyLocation* objmgrGetLocation(const SpaceObject* object) {
@@ -217,7 +211,7 @@ void objmgrAddPart(SpaceObject* object, const char* name, u32 sceneObject, u32 p
         object->parts ? TRACKED_REALLOC(object->parts, size) : TRACKED_MALLOC(size));
     SpaceObjectPart& part = object->parts[object->partCount++];
     std::memset(&part, 0, sizeof part);
-    std::strncpy(part.name, name ? name : "", sizeof part.name - 1);
+    copyTextField(part.name, name);
     part.sceneObject = sceneObject;
     part.polygon = polygon;
 }

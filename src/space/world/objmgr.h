@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "host/types.h"
-#include "space/world/location.h"
+#include "krx/core/location.h"
 
 struct RunImage;
 

@@ -102,7 +102,7 @@ int white() { return color_rgb15_to_index(0x7FFF); }
 int whiteShade(int level) { return color_intensity(level, white()); }
 
 // Twelve turns by random angles about X, Y, Z, X, Z, Y, Y, X, Z, Y, Z, X.
-Point3D randomStarDirection() {
+Point3D spaceRandomStarDirection() {
     static const char kAxes[] = "XYZXZYYXZYZX";
     Point3D p = {1.0f, 0.0f, 0.0f};
     for (const char* axis = kAxes; *axis; ++axis) {
@@ -119,13 +119,13 @@ Point3D randomStarDirection() {
     return p;
 }
 
-bool directionsApart(const Point3D& a, const Point3D& b) {
+bool spaceDirectionsApart(const Point3D& a, const Point3D& b) {
     return std::fabs(a.x - b.x) >= kObjectsApart || std::fabs(a.y - b.y) >= kObjectsApart ||
            std::fabs(a.z - b.z) >= kObjectsApart;
 }
 
 // A uniform choice among the catalogue entries of a type; null when none.
-const char* randomCatalogueObject(int type) {
+const char* spaceRandomCatalogueObject(int type) {
     const int count = objmgrGetCatalogueCount();
     const int* types = objmgrGetCatalogueTypes();
     int matching = 0;
@@ -154,15 +154,35 @@ void spaceStarObjectDeleted(SpaceObject* /*object*/, std::uintptr_t slot) {
     if (slot < kStarSlots) makeGrey(g_field.slots[slot]);
 }
 
+// The camera's place and turn in the world, through every object it hangs
+// from (in flight, the player's ship), as the polygon pipeline takes them.
+struct CameraFrame {
+    Point3D position;
+    Matrix3 orientation;
+};
+
+CameraFrame worldCamera(const Object3D* camera) {
+    CameraFrame f{camera->position, camera->orientation};
+    for (const Object3D* a = camera->parent; a; a = a->parent) {
+        Matrix3 turned;
+        matMultiply(&f.orientation, &a->orientation, &turned);  // the parent's turn after ours
+        f.orientation = turned;
+        Point3D at;
+        vecMulMatrix(&f.position, &a->orientation, &at);
+        vecAddTo(&at, &a->position, &f.position);
+    }
+    return f;
+}
+
 // Camera space of a world direction or point.
-Point3D toCamera(const Object3D* camera, const Point3D& world) {
+Point3D toCamera(const CameraFrame& camera, const Point3D& world) {
     Point3D p;
-    vecMulMatrixTransposed(&world, &camera->orientation, &p);
+    vecMulMatrixTransposed(&world, &camera.orientation, &p);
     return p;
 }
 
-bool projectStar(const ViewProjection& v, const Object3D* camera, const Point3D& direction, int* x,
-                 int* y) {
+bool spaceProjectStar(const ViewProjection& v, const CameraFrame& camera, const Point3D& direction,
+                      int* x, int* y) {
     const Point3D p = toCamera(camera, direction);
     if (p.z < v.nearDistance) return false;
     if (std::fabs(p.x) > p.z * v.horizontalSlope || std::fabs(p.y) > p.z * v.verticalSlope)
@@ -221,11 +241,11 @@ float dustScale(const ShipRecord* ship) {
     return ship && (worldShipHooks().shipFlags(ship) & kWarpFlag) ? kWarpDustScale : kDustScale;
 }
 
-int projectDust(const ViewProjection& v, const Object3D* camera, float scale, const DustParticle& d,
-                int* x, int* y, float* depth) {
-    Point3D rel = {d.position.x - camera->position.x * scale,
-                   d.position.y - camera->position.y * scale,
-                   d.position.z - camera->position.z * scale};
+int spaceProjectDust(const ViewProjection& v, const CameraFrame& camera, float scale,
+                     const DustParticle& d, int* x, int* y, float* depth) {
+    Point3D rel = {d.position.x - camera.position.x * scale,
+                   d.position.y - camera.position.y * scale,
+                   d.position.z - camera.position.z * scale};
     const Point3D p = toCamera(camera, rel);
     *depth = p.z;
     if (p.z < v.nearDistance) return 1;
@@ -243,8 +263,8 @@ int projectDust(const ViewProjection& v, const Object3D* camera, float scale, co
     return 0;
 }
 
-void respawnDust(const ViewProjection& v, const Object3D* camera, float scale, DustParticle& d,
-                 int reason) {
+void spaceRespawnDust(const ViewProjection& v, const CameraFrame& camera, float scale,
+                      DustParticle& d, int reason) {
     float x = static_cast<float>((randomNext() & 0x7FFF) - 16384);
     float y = static_cast<float>((randomNext() & 0x3FFF) - 8192);
     float z = kDustLimit;
@@ -274,15 +294,15 @@ void respawnDust(const ViewProjection& v, const Object3D* camera, float scale, D
     }
     const Point3D local = {x, y, z};
     Point3D world;
-    vecMulMatrix(&local, &camera->orientation, &world);
-    d.position = {world.x + camera->position.x * scale, world.y + camera->position.y * scale,
-                  world.z + camera->position.z * scale};
+    vecMulMatrix(&local, &camera.orientation, &world);
+    d.position = {world.x + camera.position.x * scale, world.y + camera.position.y * scale,
+                  world.z + camera.position.z * scale};
     if (d.kind == 1) d.kind = 2;
 }
 
 // At warp every speck is a streak along the ship's forward axis, black to
 // blue to green to red to black.
-void drawWarpStreaks(const ViewProjection& v, const Object3D* camera, const ShipRecord* ship,
+void drawWarpStreaks(const ViewProjection& v, const CameraFrame& camera, const ShipRecord* ship,
                      float scale) {
     const Object3D* object = worldShipHooks().shipObject(ship);
     if (!object) return;
@@ -296,15 +316,15 @@ void drawWarpStreaks(const ViewProjection& v, const Object3D* camera, const Ship
     for (DustParticle& d : g_field.dust) {
         int x = 0, y = 0;
         float depth = 0.0f;
-        if (d.kind == 1) respawnDust(v, camera, scale, d, 0);
-        const int code = projectDust(v, camera, scale, d, &x, &y, &depth);
+        if (d.kind == 1) spaceRespawnDust(v, camera, scale, d, 0);
+        const int code = spaceProjectDust(v, camera, scale, d, &x, &y, &depth);
         if (code != 0) {
-            respawnDust(v, camera, scale, d, code);
+            spaceRespawnDust(v, camera, scale, d, code);
             continue;
         }
-        Point3D rel = {d.position.x - camera->position.x * scale,
-                       d.position.y - camera->position.y * scale,
-                       d.position.z - camera->position.z * scale};
+        Point3D rel = {d.position.x - camera.position.x * scale,
+                       d.position.y - camera.position.y * scale,
+                       d.position.z - camera.position.z * scale};
         Point3D a = toCamera(camera, rel);
         for (int s = 0; s < 4; ++s) {
             Point3D b;
@@ -316,15 +336,15 @@ void drawWarpStreaks(const ViewProjection& v, const Object3D* camera, const Ship
     }
 }
 
-void drawDust(const Target& t, const ViewProjection& v, const Object3D* camera) {
+void drawDust(const Target& t, const ViewProjection& v, const CameraFrame& camera) {
     const ShipRecord* player = worldShipHooks().player();
     if (!player) return;
     const bool warping = (worldShipHooks().shipFlags(player) & kWarpFlag) != 0;
     if (player == g_field.dustShip && g_field.dustShipWarping && !warping) {
         for (DustParticle& d : g_field.dust) {
-            d.position.x += kDustScaleChange * camera->position.x;
-            d.position.y += kDustScaleChange * camera->position.y;
-            d.position.z += kDustScaleChange * camera->position.z;
+            d.position.x += kDustScaleChange * camera.position.x;
+            d.position.y += kDustScaleChange * camera.position.y;
+            d.position.z += kDustScaleChange * camera.position.z;
         }
     }
     g_field.dustShip = player;
@@ -338,11 +358,11 @@ void drawDust(const Target& t, const ViewProjection& v, const Object3D* camera) 
     for (DustParticle& d : g_field.dust) {
         int x = 0, y = 0;
         float depth = 0.0f;
-        if (d.kind == 1) respawnDust(v, camera, scale, d, 0);
-        int code = projectDust(v, camera, scale, d, &x, &y, &depth);
+        if (d.kind == 1) spaceRespawnDust(v, camera, scale, d, 0);
+        int code = spaceProjectDust(v, camera, scale, d, &x, &y, &depth);
         if (code == 1 || code == 2) {
-            respawnDust(v, camera, scale, d, code);
-            code = projectDust(v, camera, scale, d, &x, &y, &depth);
+            spaceRespawnDust(v, camera, scale, d, code);
+            code = spaceProjectDust(v, camera, scale, d, &x, &y, &depth);
         }
         if (code != 0) continue;
         if (depth >= kDustLimit) continue;
@@ -374,10 +394,10 @@ void spaceBuildStarfield() {
         StarSlot& slot = g_field.slots[i];
         if (slot.kind == kStarObject && slot.object) objmgrDelete(slot.object);
         if (slot.kind == kStarObject) slot.kind = kStarGrey;
-        slot.position = randomStarDirection();
+        slot.position = spaceRandomStarDirection();
         const int d = randomNext() % 5;
         if (d == 0 && placed < kMaxBackgroundObjects) {
-            const char* directory = randomCatalogueObject(kObjBackground);
+            const char* directory = spaceRandomCatalogueObject(kObjBackground);
             bool seen = false;
             for (int j = 0; j < placed; ++j) seen = seen || (directory && used[j] == directory);
             if (!directory) {
@@ -389,9 +409,9 @@ void spaceBuildStarfield() {
                 for (int tries = 0; tries < kApartTries; ++tries) {
                     bool apart = true;
                     for (int j = 0; j < placed; ++j)
-                        apart = apart && directionsApart(slot.position, placedAt[j]);
+                        apart = apart && spaceDirectionsApart(slot.position, placedAt[j]);
                     if (apart) break;
-                    slot.position = randomStarDirection();
+                    slot.position = spaceRandomStarDirection();
                 }
                 Point3D at;
                 vecScale(&slot.position, &at, kObjectScale);
@@ -438,7 +458,7 @@ void spaceTwinkleStar(StarSlot* slot) {
 
 namespace {
 
-void drawStars(const Target& t, const ViewProjection& v, Object3D* camera) {
+void drawStars(const Target& t, const ViewProjection& v, const CameraFrame& camera) {
     const bool fewStars = optionsTestFlag(kOptFewStars);
     const int count = fewStars ? kStarSlots / 2 : kStarSlots;
     const bool models = !fewStars && polyGetRenderMode() >= 5;
@@ -448,29 +468,30 @@ void drawStars(const Target& t, const ViewProjection& v, Object3D* camera) {
         switch (slot.kind) {
             case kStarTwinkle:
                 slot.value = (slot.value + kTwinkleStep) & 255;
-                if (projectStar(v, camera, slot.position, &x, &y)) {
+                if (spaceProjectStar(v, camera, slot.position, &x, &y)) {
                     spaceTwinkleStar(&slot);
                     putPixel(t, x, y, whiteShade(slot.level));
                 }
                 break;
             case kStarGrey:
-                if (projectStar(v, camera, slot.position, &x, &y))
+                if (spaceProjectStar(v, camera, slot.position, &x, &y))
                     putPixel(t, x, y, static_cast<int>(slot.value));
                 break;
             case kStarGlow:
-                if (projectStar(v, camera, slot.position, &x, &y)) drawGlow(t, x, y, slot.value);
+                if (spaceProjectStar(v, camera, slot.position, &x, &y))
+                    drawGlow(t, x, y, slot.value);
                 break;
             case kStarObject:
                 if (!g_field.noFog) break;
                 if (models && slot.object) {
                     Object3D* root = objmgrGetObject3D(slot.object);
-                    objectSetPosition(root, camera->position.x + slot.position.x,
-                                      camera->position.y + slot.position.y,
-                                      camera->position.z + slot.position.z);
+                    objectSetPosition(root, camera.position.x + slot.position.x,
+                                      camera.position.y + slot.position.y,
+                                      camera.position.z + slot.position.z);
                     objmgrSetFlags(slot.object, kObjEveryLocation);
                     objmgrPrepareObject(slot.object);
                     objmgrClearFlags(slot.object, kObjEveryLocation);
-                } else if (projectStar(v, camera, slot.position, &x, &y)) {
+                } else if (spaceProjectStar(v, camera, slot.position, &x, &y)) {
                     putPixel(t, x, y, white());
                 }
                 break;
@@ -483,7 +504,7 @@ void drawStars(const Target& t, const ViewProjection& v, Object3D* camera) {
 }
 
 // The same drawing into the locked 16-bit back buffer.
-void showStarfieldHardware(View3D* view, Object3D* camera, const ViewProjection& v) {
+void showStarfieldHardware(View3D* view, const CameraFrame& camera, const ViewProjection& v) {
     if (!hwpolyLockBackBuffer(0)) return;
     Target t{};
     t.view = view;
@@ -509,9 +530,10 @@ void showStarfieldHardware(View3D* view, Object3D* camera, const ViewProjection&
 
 void showStarfield(View3D* view) {
     if (!g_field.on || !view || !polyDrawingEnabled()) return;
-    Object3D* camera = viewGetCamera(view);
+    const Object3D* cameraObject = viewGetCamera(view);
     ViewProjection v{};
-    if (!camera || !viewGetProjection(view, &v)) return;
+    if (!cameraObject || !viewGetProjection(view, &v)) return;
+    const CameraFrame camera = worldCamera(cameraObject);
     if (hwpolyIsActive()) {
         showStarfieldHardware(view, camera, v);
         return;
@@ -532,10 +554,11 @@ int spaceQueuedFlareCount() { return g_field.flareCount; }
 
 void spaceDrawFlares(int empty) {
     View3D* view = viewCurrent();
-    Object3D* camera = view ? viewGetCamera(view) : nullptr;
+    const Object3D* cameraObject = view ? viewGetCamera(view) : nullptr;
     ViewProjection v{};
-    if (view && camera && optionsTestFlag(kOptLensFlare) && g_field.noFog &&
+    if (view && cameraObject && optionsTestFlag(kOptLensFlare) && g_field.noFog &&
         viewGetProjection(view, &v)) {
+        const CameraFrame camera = worldCamera(cameraObject);
         for (int i = 0; i < g_field.flareCount; ++i) {
             const Point3D& p = g_field.flares[i];
             const float zNear = std::fmax(p.z - 10.0f, 2.0f * v.nearDistance);
@@ -545,8 +568,8 @@ void spaceDrawFlares(int empty) {
                 Point3D local = {p.x + d.x * kFlarePlace[k], p.y + d.y * kFlarePlace[k],
                                  p.z + d.z * kFlarePlace[k]};
                 Point3D world;
-                vecMulMatrix(&local, &camera->orientation, &world);
-                vecAdd(&world, &camera->position);
+                vecMulMatrix(&local, &camera.orientation, &world);
+                vecAdd(&world, &camera.position);
                 sprite3dSetPosition(g_field.flareSprites[k], &world);
                 sprite3dDraw(g_field.flareSprites[k], k);
             }

@@ -12,6 +12,7 @@
 #include "krx/core/bytes.h"
 #include "krx/core/debug.h"
 #include "krx/core/random.h"
+#include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "krx/files/slist.h"
 #include "krx/files/strings.h"
@@ -125,13 +126,11 @@ bool readWholeFile(const char* file, std::vector<u8>* bytes) {
 
 // A string: its length, its text, zero bytes up to a multiple of 4. A
 // string longer than what is left is refused; a long one is cut.
-bool readString(ByteReader& r, char* out, size_t outSize) {
+bool spaceReadString(ByteReader& r, char* out, size_t outSize) {
     const u32 n = r.be32();
     if (!r.ok() || n > r.remaining()) return false;
     const u8* text = r.take(n);
-    const size_t keep = std::min<size_t>(n, outSize - 1);
-    if (keep) std::memcpy(out, text, keep);
-    out[keep] = '\0';
+    copyTextField(out, outSize, std::string_view(reinterpret_cast<const char*>(text), n));
     const size_t pad = (4 - n % 4) % 4;
     r.skip(std::min(pad, r.remaining()));
     return r.ok();
@@ -171,8 +170,7 @@ bool walkForm(const std::vector<u8>& bytes, const char* file, bool* damaged,
 
 char* dupCut(const char* text) {
     char buffer[kStringMax + 1];
-    std::strncpy(buffer, text ? text : "", kStringMax);
-    buffer[kStringMax] = '\0';
+    copyTextField(buffer, text);
     return TRACKED_STRDUP(buffer);
 }
 
@@ -185,7 +183,8 @@ bool readBody(const Chunk& chunk, PlanetRecord* record) {
     record->kind = r.be32();
     char className[kStringMax + 1];
     char bodyName[kStringMax + 1];
-    if (!readString(r, className, sizeof className) || !readString(r, bodyName, sizeof bodyName))
+    if (!spaceReadString(r, className, sizeof className) ||
+        !spaceReadString(r, bodyName, sizeof bodyName))
         return false;
     if (chunk.id != kIdSun) {
         record->orbitA = r.beFloat();
@@ -204,7 +203,7 @@ bool readBody(const Chunk& chunk, PlanetRecord* record) {
     return true;
 }
 
-void swapRecords(PlanetRecord* records, int count, int a, int b) {
+void spaceSwapParents(PlanetRecord* records, int count, int a, int b) {
     if (a == b) return;
     std::swap(records[a], records[b]);
     for (int i = 0; i < count; ++i) {
@@ -215,7 +214,7 @@ void swapRecords(PlanetRecord* records, int count, int a, int b) {
     }
 }
 
-void addCatalogueEntry(const StarSystemEntry& entry) {
+void spaceAddCatalogueEntry(const StarSystemEntry& entry) {
     for (StarSystemEntry& e : g_sys.catalogue) {
         if (!strcasecmp(e.name, entry.name)) {
             e = entry;
@@ -246,11 +245,11 @@ bool installFile(const char* file) {
     }
     StarSystemEntry entry{};
     entry.starKind = kNoStar;
-    std::strncpy(entry.file, file, kSystemFileSize - 1);
+    copyTextField(entry.file, file);
     for (const Chunk& chunk : chunks) {
         ByteReader r(chunk.data, chunk.size);
         if (chunk.id == kIdName) {
-            readString(r, entry.name, sizeof entry.name);
+            spaceReadString(r, entry.name, sizeof entry.name);
         } else if (chunk.id == kIdQss) {
             for (int i = 0; i < 3; ++i) entry.quadrant[i] = static_cast<i32>(r.be32());
             for (int i = 0; i < 3; ++i) entry.sector[i] = static_cast<i32>(r.be32() & 15);
@@ -262,14 +261,14 @@ bool installFile(const char* file) {
         }
     }
     entry.key = spaceLocationHash(entry.quadrant, entry.sector, entry.system);
-    addCatalogueEntry(entry);
+    spaceAddCatalogueEntry(entry);
     debug_printf(" %s", entry.name);
     return true;
 }
 
 void installCatalogue() {
     char pattern[80];
-    std::snprintf(pattern, sizeof pattern, "%s", gameResolvePath("*.sys"));
+    copyTextField(pattern, gameResolvePath("*.sys"));
     int count = 0;
     char** files = fileListFiles(pattern, &count);
     randomSeed(0);
@@ -412,13 +411,13 @@ void spaceReadSystemFile(const char* file, PlanetRecord** records, int* count) {
     // or after the position.
     int position = 0;
     for (int i = 0; i < n; ++i)
-        if (out[i].type == 4) swapRecords(out, n, position++, i);
+        if (out[i].type == 4) spaceSwapParents(out, n, position++, i);
     for (; position < n; ++position) {
         int found = -1;
         for (int j = position; j < n && found < 0; ++j)
             if (out[j].type == 1) found = j;
         if (found < 0) break;
-        swapRecords(out, n, position, found);
+        spaceSwapParents(out, n, position, found);
     }
     *records = out;
     *count = n;

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kViewForward = 3;
-
 struct ViewChainState {
     Object3D* followCamera = nullptr;  // made for a followed ship
     bool watchingFrees = false;

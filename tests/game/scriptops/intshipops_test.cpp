@@ -4,6 +4,7 @@
 // changes each operation makes to the ship model.
 #include "scriptops_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -75,12 +76,17 @@ protected:
 
     // The body with its handles: $S the ship, $O the object, $X a ship
     // handle whose entry now holds the object, $F a stale ship handle (free
-    // entry), $B beyond the table, $T a value without a tag.
+    // entry), $B beyond the table, $T a value without a tag, $U a value
+    // without a tag whose position is the ship's.
     std::string expand(std::string body) const {
         const std::pair<const char*, std::string> names[] = {
-            {"$S", signedOf(kTagShip | 1)}, {"$O", signedOf(kTagObject | 2)},
-            {"$X", signedOf(kTagShip | 2)}, {"$F", signedOf(kTagShip | 3)},
-            {"$B", signedOf(kTagShip | 9)}, {"$T", "5"},
+            {"$S", signedOf(kTagShip | 1)},
+            {"$O", signedOf(kTagObject | 2)},
+            {"$X", signedOf(kTagShip | 2)},
+            {"$F", signedOf(kTagShip | 3)},
+            {"$B", signedOf(kTagShip | 9)},
+            {"$T", "5"},
+            {"$U", "1"},
         };
         for (const auto& [key, value] : names)
             for (size_t at = body.find(key); at != std::string::npos; at = body.find(key))
@@ -101,7 +107,8 @@ protected:
 // One operation against every kind of handle: $H takes the ship ($S), an
 // object ($O), a stale ship handle ($F), one beyond the table ($B) and a
 // value without a tag ($T). Each column is the script error, or "=" and
-// what the body traced, or "" for neither.
+// what the body traced, or "" for neither. A value without a tag inside
+// the table ($U, the ship's position) is run too and must fare as $T.
 struct HandleRow {
     std::string body;
     std::string column[5];
@@ -249,12 +256,15 @@ TEST_F(ShipOpsTest, EveryOperationMeetsEveryKindOfHandle) {
     };
     shields->flags |= kResEnabled;
     shields->health = 0.5f;
-    const std::string handles[] = {"$S", "$O", "$F", "$B", "$T"};
+    const std::string handles[] = {"$S", "$O", "$F", "$B", "$T", "$U"};
     for (const HandleRow& row : rows) {
-        for (int k = 0; k < 5; ++k) {
+        for (int k = 0; k < 6; ++k) {
             std::string body = row.body;
             body.replace(body.find("$H"), 2, handles[k]);
-            const std::string& want = row.column[k];
+            std::string want = row.column[std::min(k, 4)];
+            if (k == 5)
+                for (size_t at = want.find("$T"); at != std::string::npos; at = want.find("$T"))
+                    want.replace(at, 2, "$U");
             // The player's ship takes the game into space, which makes ships:
             // only the refusals are run here.
             if (want == "=") continue;

@@ -5,6 +5,7 @@
 // and objects are placed in systems and at bodies; warp destinations,
 // references, warps and their procedures; arrival points; the system-name
 // list; the fog colour.
+#include "krx/core/textfield.h"
 #include "scriptops_fixture.h"
 
 #include <cstring>
@@ -98,7 +99,7 @@ protected:
     // A ship in Sol with a 3D object at (1, 2, 3) and a Warp resource.
     ShipRecord* makeShip(const char* name) {
         ShipRecord* ship = shipAlloc();
-        shipCopyName(ship->name, name);
+        copyTextField(ship->name, name);
         ship->object = objectCreate();  // the ship owns it
         ship->object->position = Point3D{1.0f, 2.0f, 3.0f};
         ship->location = GalaxyLocation{{0, 0, 0}, {1, 2, 3}, {4, 5, 6}};
