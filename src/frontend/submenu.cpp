@@ -11,6 +11,7 @@
 #include "host/files.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/textfield.h"
 #include "krx/files/strings.h"
 #include "krx/gfx/blit.h"
 #include "krx/gfx/color.h"
@@ -187,7 +188,7 @@ int itemKey(int item) { return item == 9 ? '0' : '1' + item; }
 void copyName(int item, const char* name) {
     if (item < 0 || item >= kSubmenuNames) return;
     // Resource names are cut to the table's 31 characters.
-    std::snprintf(g_menu.names[item], kSubmenuNameSize, "%s", name ? name : "");
+    copyTextField(g_menu.names[item], name);
 }
 
 // ---- the adjust submenus' readers and writers -----------------------------------------------

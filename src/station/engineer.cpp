@@ -568,15 +568,18 @@ void engineerReadoutText(float value, char* text, int size) {
     std::snprintf(text, static_cast<size_t>(size), "%03d%%", shown);
 }
 
+float engineerPowerUse(const ShipRecord* ship) {
+    const ShipGenerator* power = ship ? ship->primaryGenerator : nullptr;
+    if (!power) return -1.0f;
+    // A power source of no capacity reads 0.
+    if (power->output <= 0) return 0.0f;
+    return static_cast<float>(power->unitsInUse) / static_cast<float>(power->output);
+}
+
 void engineerDrawReadouts(ShipResource* resource) {
     const EngineerShared& s = g_eng.shared;
     const ShipRecord* owner = resource && resource->ship ? resource->ship : s.ship;
-    const ShipGenerator* power = owner ? owner->primaryGenerator : nullptr;
-    // A power source of no capacity reads 0.
-    const float used = !power              ? -1.0f
-                       : power->output > 0 ? static_cast<float>(power->unitsInUse) /
-                                                 static_cast<float>(power->output)
-                                           : 0.0f;
+    const float used = engineerPowerUse(owner);
     float level = -1.0f;
     if (resource)
         level = resource->capacity != 0

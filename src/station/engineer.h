@@ -72,6 +72,9 @@ void engineerButtonHandler(i32 code, int event);
 int engineerPowerSliderRange(ShipResource* resource, i32* a, i32* b, i32* range, i32* upper,
                              i32* lower);
 void engineerPowerSliderSet(ShipResource* resource, int value);
+// The power source's use of the ship: its used units over its capacity,
+// 0 for a capacity of 0, -1 (a blank readout) without a power source.
+float engineerPowerUse(const ShipRecord* ship);
 // The three readouts for the resource (null: none selected).
 void engineerDrawReadouts(ShipResource* resource);
 // A readout's text: "%03d%%" of value x 100, at most 999; empty for a

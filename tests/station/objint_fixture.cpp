@@ -40,7 +40,7 @@ int polygonFacing(const Object3D* object, float x) {
 }
 
 // One area of the part with the polygons.
-void bind(ShipResource* r, Object3D* part, const std::vector<int>& polygons) {
+void bindArea(ShipResource* r, Object3D* part, const std::vector<int>& polygons) {
     r->areas = static_cast<PartArea*>(TRACKED_CALLOC(1, sizeof(PartArea)));
     r->areaCount = 1;
     PartArea& area = r->areas[0];
@@ -75,11 +75,11 @@ void ObjectViewTest::SetUp() {
     lwSetGameHooks(hooks);
     lwSetLoadObjectHook(loadObject);
 
-    hull = loadBox(dir, "hull.lwo", "Hull", {20, 10, 40});
-    engine = loadBox(dir, "engine.lwo", "Engine", {6, 6, 6});
+    hull = loadBox(dir, "hull.lwo", "Hull", {200, 100, 400});
+    engine = loadBox(dir, "engine.lwo", "Engine", {60, 60, 60});
     ASSERT_NE(hull, nullptr);
     ASSERT_NE(engine, nullptr);
-    engine->position = {0, 0, -25};
+    engine->position = {0, 0, -250};
     objectAttach(hull, engine);
     platingPolygon = polygonFacing(hull, 1.0f);
     farPolygon = polygonFacing(hull, -1.0f);
@@ -90,20 +90,20 @@ void ObjectViewTest::SetUp() {
     objectFree(ship->object);
     ship->object = hull;
 
-    enginesPath = writePath("engines", {0, 0, -60}, {0, 0, 5}, 0.0f);
-    behindPath = writePath("behind", {-60, 0, 0}, {5, 0, 0}, 90.0f);
+    enginesPath = writePath("engines", {0, 0, -600}, {0, 0, 50}, 0.0f);
+    behindPath = writePath("behind", {-600, 0, 0}, {50, 0, 0}, 90.0f);
     ASSERT_NE(enginesPath, nullptr);
     ASSERT_NE(behindPath, nullptr);
 
     ShipResource* plating = addResource(ship, "Hull plating", kResEnabled | kResOn, 0.9f);
-    bind(plating, hull, {platingPolygon});
+    bindArea(plating, hull, {platingPolygon});
     ShipResource* engines = addResource(ship, "Engines", kResEnabled | kResOn, 0.6f);
     std::vector<int> all;
     for (int i = 0; i < engine->polygonCount; ++i) all.push_back(i);
-    bind(engines, engine, all);
+    bindArea(engines, engine, all);
     engines->scene = enginesPath;
     ShipResource* sensors = addResource(ship, "Sensors", kResEnabled | kResOn, 0.3f);
-    bind(sensors, hull, {farPolygon});
+    bindArea(sensors, hull, {farPolygon});
     sensors->scene = behindPath;
     records = {plating, engines, sensors};
 }

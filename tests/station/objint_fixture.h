@@ -1,10 +1,12 @@
-// A ship for the object view: a hull box with an engine box as its child,
-// written by the LightWave object writer and loaded, and three records:
-// "Hull plating" (the hull's side that faces the view's start, no camera
-// path), "Engines" (the engine box, a camera path from (0, 0, -60) to
-// (0, 0, -40)) and "Sensors" (the hull's far side, a camera path from
-// straight behind the model, (-60, 0, 0), to (-40, 0, 0)). Paths are
-// written by the scene writer and loaded as the ship model loads them.
+// A ship for the object view: a hull box (200 x 100 x 400: the 3D
+// library's depths resolve beyond 128 units) with an engine box as its
+// child, written by the LightWave object writer and loaded, and three
+// records: "Hull plating" (the hull's side that faces the view's start, no
+// camera path), "Engines" (the engine box, a camera path from
+// (0, 0, -600) to (0, 0, -400)) and "Sensors" (the hull's far side, a
+// camera path from straight behind the model, (-600, 0, 0), to
+// (-400, 0, 0)). Paths are written by the scene writer and loaded as the
+// ship model loads them.
 #pragma once
 
 #include <string>
@@ -19,7 +21,7 @@ namespace stationtest {
 // What the colour function was asked: "Hull plating:1" ...
 std::vector<std::string>& colourCalls();
 constexpr u8 kBaseColour = 100;
-constexpr u8 kHighlightColour = 200;
+constexpr u8 kHighlightColour = 150;
 // Records its call; kHighlightColour when highlighted, else kBaseColour.
 u8 colourOf(const ShipResource* record, int highlighted);
 

@@ -84,7 +84,7 @@ TEST_F(ObjintTest, APathSwingsFliesInAndShows) {
     // At the path's close-up: its last frame.
     EXPECT_EQ(objintCamera(), pathCamera(enginesPath));
     EXPECT_EQ(enginesPath->clips[enginesPath->currentClip].currentFrame, 4);
-    EXPECT_NEAR(objintCamera()->position.z, -40.0f, 1e-3f);
+    EXPECT_NEAR(objintCamera()->position.z, -400.0f, 1e-2f);
 }
 
 TEST_F(ObjintTest, ANewPickWhileFlyingInFliesOutFirst) {
@@ -180,12 +180,12 @@ TEST_F(ObjintTest, APathStraightBehindTheModelStillSwingsInAPlane) {
         const Point3D p = objintCamera()->position;
         ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
         const float r = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
-        EXPECT_GE(r, std::min(startRadius, 60.0f) - 1e-2f);
-        EXPECT_LE(r, std::max(startRadius, 60.0f) + 1e-2f);
+        EXPECT_GE(r, std::min(startRadius, 600.0f) - 0.1f);
+        EXPECT_LE(r, std::max(startRadius, 600.0f) + 0.1f);
         largestOff = std::max(largestOff, std::sqrt(p.y * p.y + p.z * p.z));
     }
     EXPECT_EQ(state, kObjintEnterPath);
-    EXPECT_GT(largestOff, 30.0f);  // a real swing, not through the model
+    EXPECT_GT(largestOff, 300.0f);  // a real swing, not through the model
     EXPECT_EQ(until(kObjintShowing).back(), kObjintShowing);
 }
 

@@ -2,6 +2,7 @@
 #include "support/reset_all.h"
 
 #include "ship/core/ship.h"
+#include "station/damctrl.h"
 #include "station/engineer.h"
 #include "station/frontlink.h"
 #include "station/hooks.h"
@@ -27,6 +28,7 @@ void resetStationLayer() {
     stationScreensStandInReset();
     scanReset();
     engineerReset();
+    damageControlReset();
     libraryStandInReset();
     objintReset();
     sysintStandInReset();
