@@ -89,25 +89,24 @@ Object3D* loadShipObject(const char* path, const char* textureDirectory, float x
     return objectLoadPositioned(resolved ? resolved : path, textureDirectory, x, y, z);
 }
 
-// Delete callback 1: the ship leaves the script handles and the list.
+// Delete callback 1: the ship leaves the script handles and the list. The
+// player's ship takes the damage-control values with it (the unlink
+// forgets the player).
 void shipDeletedUnlink(ShipRecord* ship) {
+    if (ship == shipGetPlayer()) shipStationHooks().resetDC();
     interpretFreeHandle(ship, kScriptHandleShip);
     shipUnlink(ship);
 }
 
 // Delete and died callback 2: the other ships let go of the ship. The
-// damage-control values go with the player's ship only when it is
-// deleted; its death holds them for the next ship.
+// player's death holds the damage-control values for the next ship.
 void shipGone(ShipRecord* ship, bool deleted) {
     shipRemoveFromCommLists(ship);
     shipNetHooks().shipLeaving(ship);
     shipForgetExternalCamera(ship);
     shipForgetBridgeRetry(ship);
     if (ship == shipGetPlayer()) {
-        if (deleted)
-            shipStationHooks().resetDC();
-        else
-            shipStationHooks().holdDCValues();
+        if (!deleted) shipStationHooks().holdDCValues();
         shipSetPlayerPointer(nullptr);
     }
     shipRetargetFrom(ship);
