@@ -340,38 +340,10 @@ void unlightFrame() {
     if (g_view.light) lightOff(g_view.light);
 }
 
-// A released click: the record whose part holds the polygon under the
-// pointer becomes the selection; the chosen one is skipped, so clicking
-// it again deselects it.
+// A released click: the record found under it becomes the selection;
+// nothing there deselects.
 void pick(ShipResource** records, int count, int x, int y, int* sel) {
-    int found = -1;
-    if (g_view.camera && g_view.copy) {
-        const i32 screen[2] = {static_cast<i32>(static_cast<u32>(x) << 16),
-                               static_cast<i32>(static_cast<u32>(y) << 16)};
-        Point3D direction{0, 0, 1};
-        polyScreenToDirection(screen, &direction);
-        Point3D origin = cameraWorldPosition(g_view.camera);
-        int polygon = -1;
-        Object3D* hit = nullptr;
-        const float distance =
-            objectIntersectRay(&origin, &direction, g_view.copy, &polygon, &hit, kRayPolygons);
-        if (distance > 0.0f && hit) {
-            for (int i = 0; records && i < count && found < 0; ++i) {
-                const ShipResource* r = records[i];
-                if (i == g_view.chosen || !r || !r->areas) continue;
-                for (int a = 0; a < r->areaCount && found < 0; ++a) {
-                    const PartArea& area = r->areas[a];
-                    if (copyOf(area.part) != hit || !area.polygons) continue;
-                    for (int k = 0; k < area.count; ++k)
-                        if (area.polygons[k] == polygon) {
-                            found = i;
-                            break;
-                        }
-                }
-            }
-            if (found < 0) debug_printf("No resource found for given poly\n");
-        }
-    }
+    const int found = objintRecordAt(records, count, x, y);
     if (found >= 0) {
         *sel = found;
         return;
@@ -793,6 +765,36 @@ int objintPickResource(ShipResource** records, int count, int* selection) {
     stateStep(records, count, sel, tick);
     viewSetCurrent(g_view.previousView);
     return g_view.state;
+}
+
+int objintRecordAt(ShipResource** records, int count, int x, int y) {
+    if (!g_view.view || !g_view.camera || !g_view.copy) return -1;
+    View3D* previous = viewCurrent();
+    viewSetCurrent(g_view.view);
+    const i32 screen[2] = {static_cast<i32>(static_cast<u32>(x) << 16),
+                           static_cast<i32>(static_cast<u32>(y) << 16)};
+    Point3D direction{0, 0, 1};
+    polyScreenToDirection(screen, &direction);
+    viewSetCurrent(previous);
+    Point3D origin = cameraWorldPosition(g_view.camera);
+    int polygon = -1;
+    Object3D* hit = nullptr;
+    const float distance =
+        objectIntersectRay(&origin, &direction, g_view.copy, &polygon, &hit, kRayPolygons);
+    if (!(distance > 0.0f) || !hit) return -1;
+    // The chosen record is skipped, so clicking it again deselects it.
+    for (int i = 0; records && i < count; ++i) {
+        const ShipResource* r = records[i];
+        if (i == g_view.chosen || !r || !r->areas) continue;
+        for (int a = 0; a < r->areaCount; ++a) {
+            const PartArea& area = r->areas[a];
+            if (copyOf(area.part) != hit || !area.polygons) continue;
+            for (int k = 0; k < area.count; ++k)
+                if (area.polygons[k] == polygon) return i;
+        }
+    }
+    debug_printf("No resource found for given poly\n");
+    return -1;
 }
 
 // ---- the camera ---------------------------------------------------------------------------

@@ -68,6 +68,11 @@ int objintPickResource(ShipResource** records, int count, int* selection);
 // given back, page flipping off.
 void objintClose(ShipResource** records, int count);
 
+// The record whose part holds the polygon at (x, y) of the view, as of the
+// last frame's camera, skipping the chosen record; -1 for none (with a
+// debug line when a polygon was hit that no record lists).
+int objintRecordAt(ShipResource** records, int count, int x, int y);
+
 // While (dx, dy) is not (0, 0) the camera circles the model by it every
 // 33 ms.
 void objintPan(int dx, int dy);
