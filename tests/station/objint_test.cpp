@@ -13,10 +13,13 @@
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "krx/core/alloc.h"
+#include "krx/core/textfield.h"
 #include "krx/input/mouse.h"
 #include "lwob/lwob_writer.h"
 #include "lws/lws_writer.h"
 #include "objint_fixture.h"
+#include "ship/combat/damage.h"
+#include "ship/ship_writer.h"
 
 namespace stationtest {
 namespace {
@@ -249,6 +252,48 @@ TEST_F(ObjintTest, AClickPicksAPartAndAClickOnTheChosenOneDeselects) {
     mouse(2, 2, false);
     EXPECT_EQ(pass(5), kObjintRelease);
     EXPECT_EQ(selection, -1);
+}
+
+TEST_F(ObjintTest, DamageAreasReadFromTheShipsFileBindTheRecords) {
+    // The areas as the ship model reads them from "ships/<dir>/<def>.dmg":
+    // area 1 the plating (the hull's side facing the view), area 2 the
+    // engines (the whole engine box).
+    shipwriter::DmgFile file;
+    file.areas = {{{"Hull plating"}, {}}, {{"Engines"}, {}}};
+    shipwriter::DmgPart hullPart{0, std::vector<int>(hull->polygonCount, 0)};
+    hullPart.polygonAreas[static_cast<size_t>(platingPolygon)] = 1;
+    file.parts = {hullPart, {1, std::vector<int>(engine->polygonCount, 2)}};
+    copyTextField(ship->classDir, "tst");
+    copyTextField(ship->defName, "tst");
+    dir.write("ships/tst/tst.dmg", shipwriter::writeDmg(file));
+    Object3D* parts[2] = {hull, engine};
+    ship->modelParts = parts;
+    ship->modelPartCount = 2;
+    setupDamageAreas(ship);
+    ship->modelParts = nullptr;
+    ship->modelPartCount = 0;
+    ASSERT_EQ(records[kPlating]->areaCount, 1);
+    ASSERT_EQ(records[kEngines]->areaCount, 1);
+    EXPECT_EQ(records[kEngines]->areas[0].part, engine);
+    EXPECT_EQ(records[kEngines]->areas[0].count, engine->polygonCount);
+
+    open();
+    const int count = static_cast<int>(records.size());
+    const int x = kViewWidth / 2, y = kViewHeight / 2;
+    selection = kEngines;
+    until(kObjintShowing);
+    EXPECT_EQ(copyColour(engine, 0), kHighlightColour);
+    // At the engines' close-up the engine box fills the centre: chosen, so
+    // skipped; once the plating is chosen instead, the engines are found.
+    EXPECT_EQ(objintRecordAt(records.data(), count, x, y), -1);
+    selection = kPlating;
+    until(kObjintShowing);
+    EXPECT_EQ(objintRecordAt(records.data(), count, x, y), kEngines);
+    objintClose(records.data(), count);
+    open();
+    pass();
+    EXPECT_EQ(objintRecordAt(records.data(), count, x, y), kPlating);  // from the start
+    shipFreeDamageAreas(ship);
 }
 
 TEST_F(ObjintTest, CloseGivesTheLightsAndAmbientBack) {
