@@ -74,6 +74,8 @@ void freeImage(StationImage& image) {
     image = StationImage{};
 }
 
+// Only buttons are scaled to the screen; everything else is laid out in
+// window pixels as it stands.
 int scaleX(int x) { return systemsScaleX(x); }
 int scaleY(int y) { return systemsScaleY(y); }
 
@@ -187,7 +189,7 @@ void readoutField(int x, int y, float value) {
     windowFillRect(x, y, 40, 10, 0.0f, 0.0f, 0.0f);
     char text[16];
     engineerReadoutText(value, text, sizeof text);
-    if (text[0]) windowDrawTextFont(text, scaleX(40), x, y, engineerReadoutFlags(), 100);
+    if (text[0]) windowDrawTextFont(text, 40, x, y, engineerReadoutFlags(), 100);
 }
 
 void takePicturePalette() {
@@ -230,16 +232,16 @@ void createSliders() {
     u8* window = windowGetBuffer();
     const int pitch = windowGetWidth();
     for (int i = 0; i < s.count; ++i) {
-        const int y = scaleY(kFirstRow + kRowHeight * i);
-        const int x = scaleX(451);
+        const int y = kFirstRow + kRowHeight * i;
+        const int x = 451;
         g_dc.sliders[static_cast<size_t>(i)] = createScrollBox(
-            s.list[i], x, y, scaleX(159), scaleY(14), kScrollBoxAlwaysLimits, g_dc.knob.pixels,
-            g_dc.knob.width, g_dc.knob.height, 0, s.track.pixels, s.track.width, s.track.height,
-            s.track.pitch, window ? window + static_cast<size_t>(y) * pitch + x : nullptr, pitch,
+            s.list[i], x, y, 159, 14, kScrollBoxAlwaysLimits, g_dc.knob.pixels, g_dc.knob.width,
+            g_dc.knob.height, 0, s.track.pixels, s.track.width, s.track.height, s.track.pitch,
+            window ? window + static_cast<size_t>(y) * pitch + x : nullptr, pitch,
             engineerGetDCSlider, engineerSetDCPriority);
         char name[24];
         std::snprintf(name, sizeof name, "sliderwin%d", i);
-        windowAddButton(name, scaleX(612), y, scaleX(6), scaleY(14), 3);
+        windowAddButton(name, scaleX(612), scaleY(y), scaleX(6), scaleY(14), 3);
         windowSetButtonGfx(name, "dclockdn.gfx", "dclockup.gfx", nullptr);
         windowSetButtonCallback(name, engineerDCLockToggle, i);
         if (locked(i)) {
@@ -264,10 +266,10 @@ void deleteSliders() {
 void setUpPanel(ShipRecord* ship) {
     EngineerShared& s = shared();
     if (g_dc.listActive) engineerExitDC();
-    s.sliderX = scaleX(353);
-    s.sliderY = scaleY(181);
-    s.sliderWidth = scaleX(232);
-    s.sliderHeight = scaleY(16);
+    s.sliderX = 353;
+    s.sliderY = 181;
+    s.sliderWidth = 232;
+    s.sliderHeight = 16;
     s.ship = ship;
     s.selected = -1;
     s.panelOpen = true;
@@ -287,15 +289,15 @@ void setUpPanel(ShipRecord* ship) {
     engineerBuildDCList(ship);
 
     toolkitFrontendHooks().showInfobar();
-    drawLabel(9, 101, kLabelFlags, scaleX(24), scaleY(119), scaleX(138), false);
+    drawLabel(9, 101, kLabelFlags, 24, 119, 138, false);
     windowSetTextColor(0.0f, 0.0f, 0.0f);
     windowSetTextFlags(kTransparentText);
     drawLabel(7, 101, kLabelFlags, 485, 356, 85, true);
-    drawLabel(11, 102, 0x60000C3, scaleX(67), scaleY(346), scaleX(190), false);
+    drawLabel(11, 102, 0x60000C3, 67, 346, 190, false);
     windowResetTextStyle();
 
-    objintOpen(ship, s.list, s.count, scaleX(62), scaleY(145), scaleX(199), scaleY(180),
-               engineerInterfaceColour(), systemsStatusColor, systemsEmptyCallback, nullptr);
+    objintOpen(ship, s.list, s.count, 62, 145, 199, 180, engineerInterfaceColour(),
+               systemsStatusColor, systemsEmptyCallback, nullptr);
 
     systemsLoadImage("buttons.gfx", &g_dc.buttons);
     systemsLoadImage("dcchick.gfx", &g_dc.knob);
@@ -316,12 +318,9 @@ void setUpPanel(ShipRecord* ship) {
     }
 
     const int window = windowGetCurrentId();
-    g_dc.icon =
-        createFlicBuffer(window, "dc_icon.flc", scaleX(16), scaleY(338), scaleX(40), scaleY(26));
-    g_dc.idle =
-        createFlicBuffer(window, "tr_dam01.flc", scaleX(16), scaleY(133), scaleX(31), scaleY(148));
-    g_dc.background =
-        createFlicBuffer(window, "bgr.flc", scaleX(272), scaleY(315), scaleX(201), scaleY(53));
+    g_dc.icon = createFlicBuffer(window, "dc_icon.flc", 16, 338, 40, 26);
+    g_dc.idle = createFlicBuffer(window, "tr_dam01.flc", 16, 133, 31, 148);
+    g_dc.background = createFlicBuffer(window, "bgr.flc", 272, 315, 201, 53);
 
     createSliders();
 
@@ -368,7 +367,7 @@ void tearDownPanel() {
 
 void drawDisabledNotice() {
     const ShipRecord* ship = shared().ship;
-    const int x = scaleX(170), y = scaleY(120);
+    const int x = 170, y = 120;
     windowFillRect(x, y, 100, 10, 0.0f, 0.0f, 0.0f);
     if (ship && (ship->flags & kShipDisabled)) {
         if (const char* text = stringsGet(kStrings, 27)) {
@@ -498,8 +497,8 @@ void engineerDrawDCPanel() {
             position = 0.0f;
             if (r->repairTime != kFastestRepair) engineerSetDCPriority(r, 0);
         }
-        readoutField(scaleX(411), scaleY(118 + row), position);
-        const int bx = scaleX(282), by = scaleY(kFirstRow + row);
+        readoutField(411, 118 + row, position);
+        const int bx = 282, by = kFirstRow + row;
         if (window && g_dc.bar.pixels && bx + g_dc.bar.width <= pitch &&
             by + g_dc.bar.height <= height) {
             const u8 colour = color_inverse_map[engineerDCBarColour(r, now)];

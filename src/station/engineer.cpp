@@ -93,6 +93,8 @@ void freeImage(StationImage& image) {
     image = StationImage{};
 }
 
+// Only buttons are scaled to the screen; everything else is laid out in
+// window pixels as it stands.
 int scaleX(int x) { return systemsScaleX(x); }
 int scaleY(int y) { return systemsScaleY(y); }
 
@@ -115,7 +117,7 @@ void readoutField(int x, int y, float value) {
     windowFillRect(x, y, kReadoutWidth, kReadoutHeight, 0.0f, 0.0f, 0.0f);
     char text[16];
     engineerReadoutText(value, text, sizeof text);
-    if (text[0]) windowDrawTextFont(text, scaleX(kReadoutWidth), x, y, kReadoutFlags, 100);
+    if (text[0]) windowDrawTextFont(text, kReadoutWidth, x, y, kReadoutFlags, 100);
     windowRefreshRect(x, y, x + kReadoutWidth - 1, y + kReadoutHeight - 1);
 }
 
@@ -175,21 +177,20 @@ void buildEngineeringList(ShipRecord* ship) {
 }
 
 void drawLabels() {
-    drawLabel(9, 101, kLabelFlags, scaleX(24), scaleY(119), scaleX(138), false);
-    drawLabel(12, 101, kLabelFlags, scaleX(320), scaleY(356), scaleX(165), false);
-    drawLabel(24, 101, kLabelFlags, scaleX(324), scaleY(225), scaleX(165), false);
+    drawLabel(9, 101, kLabelFlags, 24, 119, 138, false);
+    drawLabel(12, 101, kLabelFlags, 320, 356, 165, false);
+    drawLabel(24, 101, kLabelFlags, 324, 225, 165, false);
     drawLabel(8, 101, kLabelFlags, 485, 356, 85, true);
-    drawLabel(10, 102, kReadoutFlags, scaleX(64), scaleY(346), scaleX(190), false);
-    drawLabel(17, 100, kReadoutFlags, scaleX(352), scaleY(138), scaleX(160), false);
-    drawLabel(18, 100, kReadoutFlags, scaleX(352), scaleY(170), scaleX(160), false);
-    drawLabel(19, 100, kReadoutFlags, scaleX(352), scaleY(202), scaleX(160), false);
+    drawLabel(10, 102, kReadoutFlags, 64, 346, 190, false);
+    drawLabel(17, 100, kReadoutFlags, 352, 138, 160, false);
+    drawLabel(18, 100, kReadoutFlags, 352, 170, 160, false);
+    drawLabel(19, 100, kReadoutFlags, 352, 202, 160, false);
 }
 
 DisplayBuffer* makeGauge(int y) {
     DisplayBuffer* gauge = createDisplayBuffer(-1, -1, -1);
     if (!gauge) return nullptr;
-    if (!attachBufferToWindow(windowGetCurrentId(), gauge, scaleX(353), scaleY(y), scaleX(232),
-                              scaleY(16))) {
+    if (!attachBufferToWindow(windowGetCurrentId(), gauge, 353, y, 232, 16)) {
         destroyDisplayBuffer(&gauge);
         return nullptr;
     }
@@ -197,7 +198,7 @@ DisplayBuffer* makeGauge(int y) {
 }
 
 DisplayBuffer* makeFlic(const char* file, int x, int y, int w, int h) {
-    return createFlicBuffer(windowGetCurrentId(), file, scaleX(x), scaleY(y), scaleX(w), scaleY(h));
+    return createFlicBuffer(windowGetCurrentId(), file, x, y, w, h);
 }
 
 void setUpPanel(ShipRecord* ship) {
@@ -205,10 +206,10 @@ void setUpPanel(ShipRecord* ship) {
     if (damageControlListActive()) engineerExitDC();
     s.selected = -1;
     s.ship = ship;
-    s.sliderX = scaleX(353);
-    s.sliderY = scaleY(184);
-    s.sliderWidth = scaleX(232);
-    s.sliderHeight = scaleY(16);
+    s.sliderX = 353;
+    s.sliderY = 184;
+    s.sliderWidth = 232;
+    s.sliderHeight = 16;
     s.panelOpen = true;
     g_eng.savedFont = windowGetFont();
 
@@ -225,8 +226,8 @@ void setUpPanel(ShipRecord* ship) {
 
     buildEngineeringList(ship);
     drawLabels();
-    objintOpen(ship, s.list, s.count, scaleX(63), scaleY(144), scaleX(198), scaleY(179),
-               engineerInterfaceColour(), systemsStatusColor, systemsEmptyCallback, nullptr);
+    objintOpen(ship, s.list, s.count, 63, 144, 198, 179, engineerInterfaceColour(),
+               systemsStatusColor, systemsEmptyCallback, nullptr);
 
     systemsLoadImage("buttons.gfx", &g_eng.buttons);
     if (g_eng.buttons.pixels) {
@@ -431,8 +432,8 @@ void dropAnimation() {
 void transportStep(ShipResource* transporter) {
     if (transporter->use && transporter->use(transporter) == 0 && g_eng.shared.panelOpen) {
         dropAnimation();
-        const int w = scaleX(31), h = scaleY(148);
-        g_eng.transWindow = wm_create(scaleX(17), scaleY(133), w, h, 0, 4);
+        const int w = 31, h = 148;
+        g_eng.transWindow = wm_create(17, 133, w, h, 0, 4);
         if (g_eng.transWindow > 0) {
             wm_show(g_eng.transWindow);
             g_eng.transBuffer = createFlicBuffer(

@@ -44,7 +44,7 @@ struct EngineerShared {
     int count = 0;
     ShipRecord* ship = nullptr;  // the ship shown
     int selected = -1;           // the resource whose close-up is shown
-    // The slider rectangle, scaled to the screen.
+    // The slider rectangle, in window pixels.
     int sliderX = 0, sliderY = 0, sliderWidth = 0, sliderHeight = 0;
     // The slider track, loaded by the first panel that needs it and freed
     // by whichever closes; null pixels when none is loaded.
