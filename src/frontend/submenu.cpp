@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontend/key.h"
+#include "frontend/keybind.h"
 #include "host/files.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
@@ -100,10 +101,26 @@ struct SubmenuModule {
     EventHandle refreshTimer = kNoEvent;
     int scroll = 0;
     char names[kSubmenuNames][kSubmenuNameSize] = {};
-    bool diedRegistered = false;
+    KeySubmenuTraceSink trace = nullptr;
+    int traceDepth = 0;
 };
 
 SubmenuModule g_menu;
+
+// Names an entry point's call to the tests' sink; the calls it makes in
+// turn are not named.
+class TraceScope {
+public:
+    explicit TraceScope(const char* call, int argument = -1) {
+        if (g_menu.traceDepth++ > 0 || !g_menu.trace) return;
+        std::string line = std::string(call) + "(";
+        if (argument >= 0) line += std::to_string(argument);
+        g_menu.trace(line + ")");
+    }
+    ~TraceScope() { --g_menu.traceDepth; }
+    TraceScope(const TraceScope&) = delete;
+    TraceScope& operator=(const TraceScope&) = delete;
+};
 
 const char* text(int entry) {
     const char* t = stringsGet(kStrings, entry);
@@ -151,11 +168,6 @@ void startRefreshTimer() {
 BridgeInterface* panel() {
     ShipRecord* player = shipGetPlayer();
     return player ? shipFindInterfaceByMode(player, kSubmenuPanelMode) : nullptr;
-}
-
-// The ship that owns the adjusted resource died: the submenu goes.
-void shipDied(ShipRecord* ship) {
-    if (ship && g_menu.resource && g_menu.resource->ship == ship) keyResetSubmenu();
 }
 
 void resetState() {
@@ -311,6 +323,7 @@ struct Item {
 // ---- opening and closing --------------------------------------------------------------------
 
 void keySubmenuOpen(KeyList* list, int refresh) {
+    const TraceScope scope("keySubmenuOpen", refresh);
     ShipRecord* player = shipGetPlayer();
     BridgeInterface* face = panel();
     if (!player || !face) {
@@ -326,10 +339,6 @@ void keySubmenuOpen(KeyList* list, int refresh) {
         keyFreeList(list);
         return;
     }
-    if (!g_menu.diedRegistered) {
-        shipDiedCallback(shipDied);
-        g_menu.diedRegistered = true;
-    }
     keySubmenuDraw();
     startCloseTimer();
     cancel(g_menu.refreshTimer);
@@ -337,6 +346,7 @@ void keySubmenuOpen(KeyList* list, int refresh) {
 }
 
 void keyPopSubmenu() {
+    const TraceScope scope("keyPopSubmenu");
     if (keyStackDepth() <= 1) return;
     g_menu.scroll = 0;
     keyStopRecording();
@@ -356,12 +366,14 @@ void keyPopSubmenu() {
 }
 
 void keyResetSubmenu() {
+    const TraceScope scope("keyResetSubmenu");
     cancel(g_menu.closeTimer);
     keyPopSubmenu();
     keyScriptClear();
 }
 
 void keySubmenuTimeout() {
+    const TraceScope scope("keySubmenuTimeout");
     g_menu.closeTimer = kNoEvent;
     keyPopSubmenu();
     keyScriptClear();
@@ -385,6 +397,7 @@ void keySubmenuForgetMode() { g_menu.savedMode = -1; }
 ShipResource* keySubmenuResource() { return g_menu.resource; }
 
 void keySubmenuAdjust() {
+    const TraceScope scope("keySubmenuAdjust");
     KeyList* list = keyStackPop();
     if (!list) return;
     std::fill(list->entries.begin(), list->entries.end(), -1);
@@ -475,6 +488,7 @@ void keySubmenuDraw() {
 // ---- value up and down, scrolling -----------------------------------------------------------
 
 void keySubmenuValueUp() {
+    const TraceScope scope("keySubmenuValueUp");
     ShipResource* r = g_menu.resource;
     if (!r || !g_menu.reader || !g_menu.setter) return;
     i32 requested = 0, need = 0, range = 0, upper = 0, lower = 0;
@@ -486,6 +500,7 @@ void keySubmenuValueUp() {
 }
 
 void keySubmenuValueDown() {
+    const TraceScope scope("keySubmenuValueDown");
     ShipResource* r = g_menu.resource;
     if (!r || !g_menu.reader || !g_menu.setter) return;
     i32 requested = 0, need = 0, range = 0, upper = 0, lower = 0;
@@ -498,6 +513,7 @@ void keySubmenuValueDown() {
 }
 
 void keySubmenuScroll(int down) {
+    const TraceScope scope("keySubmenuScroll", down);
     if (down)
         ++g_menu.scroll;
     else
@@ -511,6 +527,7 @@ void keySubmenuScroll(int down) {
 // ---- the submenus -----------------------------------------------------------------------------
 
 void keyShieldsSubmenu() {
+    const TraceScope scope("keyShieldsSubmenu");
     ShipRecord* player = shipGetPlayer();
     if (!player) {
         debug_printf("No %s\n", "player");
@@ -555,6 +572,7 @@ float constantEfficiency(const ShipResource* /*resource*/) { return 1.0f; }
 }  // namespace
 
 void keyShieldFacing(int item) {
+    const TraceScope scope("keyShieldFacing", item);
     ShipRecord* player = shipGetPlayer();
     if (!player || item < 0 || item > 5 || !panel()) return;
     ShipResource* r = shipFindResource(player, kFacingResources[item]);
@@ -568,6 +586,7 @@ void keyShieldFacing(int item) {
 }
 
 void keyPowerSubmenu() {
+    const TraceScope scope("keyPowerSubmenu");
     ShipRecord* player = shipGetPlayer();
     if (!player || !panel()) return;
     KeyList* list = startList(text(492));
@@ -590,6 +609,7 @@ void keyPowerSubmenu() {
 }
 
 void keyPowerItem(int item) {
+    const TraceScope scope("keyPowerItem", item);
     ShipRecord* player = shipGetPlayer();
     if (!player || item < 0 || item >= kListItems || !panel()) return;
     ShipResource* r = shipFindResource(player, g_menu.names[item]);
@@ -605,6 +625,7 @@ void keyPowerItem(int item) {
 }
 
 void keyDamageControlSubmenu() {
+    const TraceScope scope("keyDamageControlSubmenu");
     ShipRecord* player = shipGetPlayer();
     if (!player || !panel()) return;
     debug_printf("Damage control menu\n");
@@ -630,6 +651,7 @@ void keyDamageControlSubmenu() {
 }
 
 void keyDamageControlItem(int item) {
+    const TraceScope scope("keyDamageControlItem", item);
     ShipRecord* player = shipGetPlayer();
     if (!player || item < 0 || item >= kListItems || !panel()) return;
     ShipResource* r = shipFindResource(player, g_menu.names[item]);
@@ -643,6 +665,7 @@ void keyDamageControlItem(int item) {
 }
 
 void keyCommSubmenu() {
+    const TraceScope scope("keyCommSubmenu");
     ShipRecord* player = shipGetPlayer();
     if (!player || !panel()) return;
     KeyList* list = startList(text(465));
@@ -682,6 +705,7 @@ void keyCommSubmenu() {
 }
 
 void keyAlertSubmenu() {
+    const TraceScope scope("keyAlertSubmenu");
     if (!shipGetPlayer() || !panel()) return;
     KeyList* list = startList(text(488));
     keyInstall(list, 'r', kSlotRedAlert);
@@ -691,6 +715,7 @@ void keyAlertSubmenu() {
 }
 
 void keyStationsSubmenu() {
+    const TraceScope scope("keyStationsSubmenu");
     if (!shipGetPlayer() || !panel()) return;
     KeyList* list = startList(text(496));
     static constexpr int kSlots[7] = {30, 31, 26, 28, 27, 29, 25};
@@ -713,6 +738,7 @@ const char* orderName(const ShipRecord* target, const char* name) {
 }  // namespace
 
 void keySubtargetSubmenu() {
+    const TraceScope scope("keySubtargetSubmenu");
     ShipRecord* player = shipGetPlayer();
     if (!player || !panel()) return;
     const TargetRecord* target = shipGetCurrentTarget(player);
@@ -751,6 +777,7 @@ void keySubtargetSubmenu() {
 }
 
 void keySubtargetItem(int item) {
+    const TraceScope scope("keySubtargetItem", item);
     ShipRecord* player = shipGetPlayer();
     const TargetRecord* target = player ? shipGetCurrentTarget(player) : nullptr;
     if (target && target->pointer && item >= 0 && item < kSubtargetItems) {
@@ -778,6 +805,7 @@ void keySubtargetItem(int item) {
 }
 
 void keyWeaponsSubmenu() {
+    const TraceScope scope("keyWeaponsSubmenu");
     ShipRecord* player = shipGetPlayer();
     if (!player || !panel()) return;
     KeyList* list = startList(text(487));
@@ -814,10 +842,11 @@ const char* keySubmenuName(int item) {
     return item >= 0 && item < kSubmenuNames ? g_menu.names[item] : "";
 }
 
+void keySubmenuSetTraceSink(KeySubmenuTraceSink sink) { g_menu.trace = sink; }
+
 void keySubmenuReset() {
     cancel(g_menu.closeTimer);
     cancel(g_menu.refreshTimer);
-    if (g_menu.diedRegistered) shipRemoveDiedCallback(shipDied);
     freeTitle();
     g_menu = SubmenuModule{};
 }

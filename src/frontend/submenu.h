@@ -5,11 +5,14 @@
 // weapons). While one is shown the interface "main" is in mode 8; it gets
 // its mode back when the submenu closes: after the display time of a
 // message line, on Esc (slot 48), when an item is chosen or when the ship
-// that owns its resource dies. The adjust submenu shows one resource's
-// power or damage-control priority as bars and binds two keys that step it
-// up and down (and 't' that switches it on or off). Script key sets use
-// the same panel (station/scriptkey.h).
+// that owns its resource dies (the key-function table's died callback).
+// The adjust submenu shows one resource's power or damage-control priority
+// as bars and binds two keys that step it up and down (and 't' that
+// switches it on or off). Script key sets use the same panel
+// (station/scriptkey.h).
 #pragma once
+
+#include <string>
 
 #include "host/types.h"
 
@@ -83,5 +86,10 @@ KeySubmenuView keySubmenuView();
 // submenus).
 const char* keySubmenuName(int item);
 
-// Everything back to the start, timers cancelled (tests).
+// A seam for tests: every entry point above names its call to the sink
+// ("keyPowerItem(3)", "keySubmenuOpen(1)"); none by default.
+using KeySubmenuTraceSink = void (*)(const std::string& call);
+void keySubmenuSetTraceSink(KeySubmenuTraceSink sink);
+
+// Everything back to the start, timers cancelled, no sink (tests).
 void keySubmenuReset();

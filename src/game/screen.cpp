@@ -6,6 +6,7 @@
 
 #include "engine3d/bitmap.h"
 #include "engine3d/view.h"
+#include "frontend/historyscreen.h"
 #include "frontend/key.h"
 #include "frontend/submenu.h"
 #include "game/gameloop.h"

@@ -45,9 +45,6 @@ constexpr int kShownSlots[] = {
     62,  63,  64,  65,  66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  77,  78,  79,  80,
     110, 111, 112, 113, 114, 122, 123, 124, 125, 126, 127, 128, 129, 130, 131, 134, 135, 154, 155};
 
-int g_handled = 0;
-void handled() { ++g_handled; }
-
 class SubmenuTest : public wintest::WindowFixture {
 protected:
     void SetUp() override {
@@ -64,10 +61,11 @@ protected:
         dir.write("font8.fon", wmtest::readableFontFile());
         ASSERT_TRUE(textLoadFontFile(8));
         useColourCube();
-        for (int slot : kShownSlots) {
-            keyStandInSetHandler(slot, handled);
+        keyInitFunctionTable();
+        keyReset();
+        // The table names its slots from "zor_" texts this listing lacks.
+        for (int slot : kShownSlots)
             keySetFunctionName(slot, ("slot " + std::to_string(slot)).c_str());
-        }
         keySetFunctionName(48, nullptr);  // Esc closes, no item of its own
         ship = shipAlloc();
         copyTextField(ship->name, "Valiant");
@@ -79,7 +77,6 @@ protected:
             shipAddInterfaceModes(ship, nullptr, "main", 0, kModeRadar | kModeSubmenu, 0, nullptr),
             1);
         shipSetInterfaceMode("main", kModeRadar);
-        g_handled = 0;
     }
 
     void useColourCube() {

@@ -3,21 +3,32 @@
 
 #include "frontend/credits.h"
 #include "frontend/dialog.h"
+#include "frontend/dialogmedia.h"
 #include "frontend/hooks.h"
 #include "frontend/joystick.h"
 #include "frontend/key.h"
+#include "frontend/keyfunc.h"
 #include "frontend/mainmenu.h"
+#include "frontend/message.h"
+#include "frontend/options.h"
+#include "frontend/optpages.h"
 #include "frontend/submenu.h"
 
 namespace testsupport {
 
 void resetFrontendLayer() {
+    frontendHooksReset();
     dialogModuleReset();
+    dialogMediaReset();
+    messageReset();
+    keyFunctionsReset();
+    keyModuleReset();
     keySubmenuReset();
-    keyStandInReset();
+    optionsModuleReset();
+    optionsPagesStandInReset();
     mainMenuStandInReset();
-    joystickStandInReset();
-    creditsStandInReset();
+    joystickModuleReset();
+    creditsModuleReset();
     resetStationLayer();
     frontendInstallHooks();
 }
