@@ -176,7 +176,12 @@ int mmPollMessage(int key) {
 void mmEndMessage(int stopMedia) { record("mmEndMessage", std::to_string(stopMedia), 0); }
 int mmIsSoundPlaying() { return g_dialog.soundPlaying; }
 void mmSetSuspended(int on) { record("mmSetSuspended", std::to_string(on), 0); }
-void mmSetEnabled(int on) { record("mmSetEnabled", std::to_string(on), 0); }
+void mmSetEnabled(int on) {
+    record("mmSetEnabled", std::to_string(on), 0);
+    g_dialog.messagesEnabled = on != 0;
+}
+int mmIsEnabled() { return g_dialog.messagesEnabled; }
+void dialogSetWindowName(const char* name) { record("dialogSetWindowName", text(name), 0); }
 void mmStopAll() { record("mmStopAll", "", 0); }
 void mmQueueUpdate() {}
 void infobarShow() { record("infobarShow", "", 0); }

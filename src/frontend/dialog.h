@@ -86,6 +86,9 @@ int mmIsSoundPlaying();
 void mmSetSuspended(int on);
 // The crew-message system on or off; every message stopped.
 void mmSetEnabled(int on);
+int mmIsEnabled();
+// The window that dialogs and their media use (null: "fullscreen").
+void dialogSetWindowName(const char* name);
 void mmStopAll();
 // The crew-message queue's per-frame step (nothing yet).
 void mmQueueUpdate();
@@ -114,6 +117,7 @@ struct DialogStandIn {
     SayOptionCallback optionCallback = nullptr;
     u32 flags = 0;              // the media flag word
     int infobarSuppressed = 0;  // of mmInfobarSuppressed
+    int messagesEnabled = 1;    // set by mmSetEnabled, read by mmIsEnabled
     // Called at the start of every routine with its name.
     std::function<void(const char* routine)> onCall;
 };

@@ -8,6 +8,12 @@
 namespace {
 constexpr int kCommCodes = 18;
 char g_errorText[32];
+char g_alias[64];
+
+const char* sameName(const char* name) {
+    std::snprintf(g_alias, sizeof g_alias, "%s", name ? name : "");
+    return g_alias;
+}
 }  // namespace
 
 void netmiscMuteMusic() {}
@@ -28,3 +34,6 @@ const char* netmiscGetErrorString(int code) {
     std::snprintf(g_errorText, sizeof g_errorText, "COMM error %d", code);
     return g_errorText;
 }
+
+const char* netmiscLoadnameToShipclass(const char* loadName) { return sameName(loadName); }
+const char* netmiscShipclassToLoadname(const char* shipClass) { return sameName(shipClass); }

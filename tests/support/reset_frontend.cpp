@@ -7,13 +7,21 @@
 #include "frontend/joystick.h"
 #include "frontend/key.h"
 #include "frontend/mainmenu.h"
+#include "frontend/menucreate.h"
+#include "frontend/menulists.h"
+#include "frontend/menupages.h"
+#include "frontend/options.h"
 
 namespace testsupport {
 
 void resetFrontendLayer() {
     dialogModuleReset();
     keyStandInReset();
-    mainMenuStandInReset();
+    mainMenuReset();
+    menuListsReset();
+    menuCreateReset();
+    menuPagesReset();
+    optionsStandInReset();
     joystickStandInReset();
     creditsStandInReset();
     resetStationLayer();
