@@ -358,10 +358,9 @@ int creditsPageUpdate(int) {
 
 // ---- the crew page -------------------------------------------------------------------------
 
-int crewPageInit() {
-    windowSetFont(102);
+std::vector<std::string> menuCrewTexts() {
+    std::vector<std::string> texts;
     for (const CrewRow& row : kCrew) {
-        windowSetTextColor(row.r, row.g, row.b);
         std::string name = row.nobody;
         u16 tag = 0;
         u32 value = 0;
@@ -370,8 +369,20 @@ int crewPageInit() {
         if (exportGetVariable(row.nameVariable, &tag, &value, &text) &&
             (tag & kTagMask) == kTagString && text)
             name = entryText(row.rankEntry) + " " + text;
-        printIn(name, 51, row.y, 362, kJustifyLeft);
-        printIn(scoreText(row.scoreVariable), 291, row.y, 362, kJustifyLeft);
+        texts.push_back(name);
+        texts.push_back(scoreText(row.scoreVariable));
+    }
+    return texts;
+}
+
+int crewPageInit() {
+    windowSetFont(102);
+    const std::vector<std::string> texts = menuCrewTexts();
+    for (size_t i = 0; i < std::size(kCrew); ++i) {
+        const CrewRow& row = kCrew[i];
+        windowSetTextColor(row.r, row.g, row.b);
+        printIn(texts[2 * i], 51, row.y, 362, kJustifyLeft);
+        printIn(texts[2 * i + 1], 291, row.y, 362, kJustifyLeft);
     }
     footer(262, 43, 362, kJustifyRight);
     return 1;

@@ -8,6 +8,7 @@
 // "fullscreen") at absolute 640 x 480 coordinates.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "host/types.h"
@@ -65,6 +66,11 @@ void menuControlsCaseStub();
 
 // The shared logo animation (the title page's, and the list pages').
 DisplayBuffer*& menuLogoAnimation();
+
+// The crew page's texts, row by row: the name (rank and the exported name
+// variable's text, or the row's fixed text) and the score (the low 16 bits
+// of the exported score variable and "%", or "Not Found!").
+std::vector<std::string> menuCrewTexts();
 
 // ---- pages (callbacks of the page table) --------------------------------------------
 
