@@ -171,7 +171,7 @@ void buildColumn(int set) {
     const int font = windowGetFont();
     const u32 flags = windowGetTextFlags();
     windowSetFont(103);
-    windowSetTextColor(0.0f, 0.0f, 0.0f);
+    menuSetLabelInk();
     windowSetTextFlags(kMenuTextFlags);
     std::vector<int> ids;
     for (int slot = 0; slot < kMenuSlots; ++slot) {

@@ -215,6 +215,11 @@ void menuButtonImages(int width, int height, std::vector<u8>* normal,
     }
 }
 
+void menuSetLabelInk() {
+    windowSetTextColor(0.0f, 0.0f, 0.0f);
+    if (windowGetTextColorIndex() == 0) windowSetTextColor(1.0f / 31, 1.0f / 31, 1.0f / 31);
+}
+
 void menuAddButton(const char* buttonName, const char* label, int font, int /*x*/, int /*y*/,
                    int width, int height) {
     if (width <= 0 || height <= 0) return;
@@ -225,7 +230,7 @@ void menuAddButton(const char* buttonName, const char* label, int font, int /*x*
     const int saved = windowGetFont();
     const u32 flags = windowGetTextFlags();
     windowSetFont(font);
-    windowSetTextColor(0.0f, 0.0f, 0.0f);
+    menuSetLabelInk();
     windowSetTextFlags(kMenuTextFlags);
     windowDrawButtonText(buttonName, label, 0, 0, 0, 0);
     windowSetTextFlags(flags);
@@ -252,6 +257,9 @@ void menuScrollListCreate(int x, int y, const char* const* items, int count,
                      kListHeight, items, count, onScroll, nullptr, onSelect, onActivate, kListFont,
                      1);
     if (onTopChanged) scrollListSetScrollCallback(g_pages.list, onTopChanged);
+    // The list's activation: the item reached with the arrow keys, once
+    // they have rested for the activation delay.
+    if (onActivate) scrollListSetActivateCallback(g_pages.list, onActivate);
 }
 
 void menuScrollListSetItems(const char* const* items, int count) {
