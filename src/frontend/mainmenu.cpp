@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "engine3d/view.h"
-#include "frontend/dialog.h"
+#include "frontend/hooks.h"
 #include "frontend/key.h"
 #include "frontend/menucreate.h"
 #include "frontend/menulists.h"
 #include "frontend/menupages.h"
+#include "frontend/message.h"
 #include "host/clock.h"
 #include "krx/core/debug.h"
 #include "krx/files/strings.h"
@@ -17,7 +18,6 @@
 #include "krx/input/mouse.h"
 #include "krx/ui/button.h"
 #include "krx/ui/wm.h"
-#include "media/hooks.h"
 #include "net/network.h"
 #include "script/intrpret.h"
 #include "shell/pcx.h"
@@ -240,8 +240,8 @@ void applyEscRule(int key) {
     }
 }
 
-int inSpace() { return mediaGameHooks().inSpace(); }
-void pauseGame(int on) { shipGameHooks().pause(on); }
+int inSpace() { return frontendGameHooks().inSpace(); }
+void pauseGame(int on) { frontendGameHooks().pause(on); }
 
 void drawFrame() {
     windowSetFont(104);

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/dialog.h"
+#include "frontend/dialogmedia.h"
+#include "frontend/hooks.h"
 #include "frontend/mainmenu.h"
+#include "frontend/message.h"
 #include "frontend/options.h"
 #include "krx/core/alloc.h"
 #include "krx/files/strings.h"
@@ -23,7 +25,6 @@
 #include "shell/pcx.h"
 #include "shell/settings.h"
 #include "ship/bridge/dispbuf.h"
-#include "ship/hooks.h"
 #include "toolkit/controls.h"
 #include "toolkit/scroll.h"
 #include "toolkit/scrolllist.h"
@@ -97,7 +98,7 @@ void footer(int entry, int x, int width, int justification) {
     printIn(entryText(entry), x, 408, width, justification);
 }
 
-void pauseGame(int on) { shipGameHooks().pause(on); }
+void pauseGame(int on) { frontendGameHooks().pause(on); }
 
 // ---- the quit pages ------------------------------------------------------------------------
 

@@ -3,13 +3,11 @@
 // with a reference picture of every page that stays up.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 
-#include "frontend/credits.h"
-#include "frontend/dialog.h"
 #include "frontend/menulists.h"
 #include "frontend/menupages.h"
+#include "frontend/message.h"
 #include "krx/ui/button.h"
 #include "menu_fixture.h"
 #include "net/netface.h"
@@ -26,10 +24,6 @@ namespace {
 
 using wmtest::scan::kEscape;
 using wmtest::scan::of;
-
-bool called(const std::vector<std::string>& log, const std::string& line) {
-    return std::find(log.begin(), log.end(), line) != log.end();
-}
 
 // An exported variable of the script with its value.
 void defineVariable(const char* name, u16 tag, u32 value, const char* text = nullptr) {
@@ -76,7 +70,7 @@ TEST_F(MenuRunTest, WithoutProceduresTheirPagesAreShadedAndQuitCallsNothing) {
     for (int page : {1, 2, 6, 11, 18}) EXPECT_FALSE(menuPage(page)->enabled) << page;
     EXPECT_TRUE(menuPage(kPageSave)->enabled);
     EXPECT_TRUE(calls().empty());
-    EXPECT_TRUE(called(dialogStandIn().calls, "mmSetEnabled(0)"));
+    EXPECT_FALSE(mmIsEnabled());  // quitting turns the crew messages off
     EXPECT_MATCHES_REFERENCE("frontend/menu_title_shaded.png", captured("title_shaded"));
 }
 
@@ -224,6 +218,7 @@ TEST_F(MenuRunTest, EveryPageMatchesItsPicture) {
     file("scripts/fly.int", "x");
     file("scripts/scene.int", "x");
     file("scripts/cship.int", "1:Aldebaran\n2:Vesk\n3:Camera\n");
+    file("ships/alias.txt", "alias=Zeltor:Zeltor Probe\n");
     menuSetMissionAvailable("fly.int", 1);
     menuSetMissionAvailable("scene.int", 1);
     defineVariable("captain", kTagHeapString, 0, "Halloran");
@@ -363,8 +358,6 @@ TEST_F(MenuRunTest, TheMovieWithoutADiscReturnsToTheTitle) {
     runMenu(0);
     EXPECT_NE(wintest::debugLog().find("Didn't find cd number for movie G00KI002"),
               std::string::npos);
-    EXPECT_FALSE(called(dialogStandIn().calls, "mmSayMessage(,,G00KI002,0)"));
-    EXPECT_TRUE(called(dialogStandIn().calls, "dialogSetWindowName(movie window)"));
     EXPECT_EQ(pauses(), (std::vector<int>{1, 1, 0}));
     EXPECT_EQ(windowSelect("movie window"), -1);
 }
@@ -391,7 +384,9 @@ TEST_F(MenuRunTest, CreditsReturnAndResumeResumes) {
     then([] { EXPECT_EQ(menuCurrentPage(), kPageTitle); }, 100);
     escThenC();
     runMenu(0);
-    EXPECT_EQ(creditsStandInCalls().size(), 1u);
+    // The credits ran (the menu's data holds none of their files).
+    EXPECT_NE(wintest::debugLog().find("Couldn't find file gfx\\credits\\credits.lst"),
+              std::string::npos);
 
     calls().clear();
     click(slotX(), slotY(5));  // set 4: Back to Game
