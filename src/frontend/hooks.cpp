@@ -5,10 +5,12 @@
 #include "frontend/dialogmedia.h"
 #include "frontend/joystick.h"
 #include "frontend/key.h"
+#include "frontend/menupages.h"
 #include "frontend/message.h"
 #include "frontend/submenu.h"
 #include "media/hooks.h"
 #include "media/movie.h"
+#include "net/hooks.h"
 #include "shell/hooks.h"
 #include "ship/hooks.h"
 #include "station/frontlink.h"
@@ -32,6 +34,13 @@ constexpr FrontendGameHooks kGameDefaults = {.inSpace = notInSpace,
 FrontendGameHooks g_game = kGameDefaults;
 
 void logLine(const char* text) { mmLogMessage(text); }
+
+// The set-up screens' list: the menu's shared list, its bar and list
+// following each other.
+void netListCreate(int x, int y, const char* const* items, int count, void (*onSelect)(int)) {
+    menuScrollListCreate(x, y, items, count, menuListFollowsScroll, onSelect, menuScrollFollowsList,
+                         nullptr);
+}
 
 }  // namespace
 
@@ -67,7 +76,18 @@ void frontendInstallHooks() {
                                                   .keyInstall = keyInstall,
                                                   .keySubmenuOpen = keySubmenuOpen,
                                                   .keyScriptCall = keyScriptCall};
+    static constexpr NetFrontendHooks kNet = {.addButton = menuAddButton,
+                                              .listCreate = netListCreate,
+                                              .listSetItems = menuScrollListSetItems,
+                                              .listSelect = menuScrollListSelect,
+                                              .listDestroy = menuScrollListDestroy,
+                                              .sayMessage = mmSayMessage,
+                                              .setHistoryMode = mmSetHistoryMode,
+                                              .createSlider = nullptr,
+                                              .deleteSlider = nullptr,
+                                              .pollSlider = nullptr};
     shellSetFrontendHooks(&kShell);
+    netSetFrontendHooks(&kNet);
     toolkitSetFrontendHooks(&kToolkit);
     shipSetFrontendHooks(&kShip);
     mediaSetFrontendHooks(&kMedia);

@@ -54,6 +54,7 @@
 #include "media/music.h"
 #include "media/sound.h"
 #include "media/soundstart.h"
+#include "net/netchat.h"
 #include "net/netsettings.h"
 #include "net/network.h"
 #include "script/intrpret.h"
@@ -99,9 +100,9 @@ constexpr const char* kDialogFrame = "dlg3x3.gfx";
 constexpr const char* kSubtitleLetters = "sfgic";
 
 // Forwards the configuration's language, layout, fill mode, joystick, FLC
-// frame mode, music volume, message time, dialog flags and connection
-// settings to the modules that own them; everything else stays with the
-// default.
+// frame mode, music volume, message time, dialog flags, connection
+// settings and chat macros to the modules that own them; everything else
+// stays with the default.
 class GameConfigTarget final : public ConfigTarget {
 public:
     void setLanguage(int language) override;
@@ -151,6 +152,11 @@ public:
     void setModemInit(const std::string& text) override {
         ConfigTarget::setModemInit(text);
         netfaceSetModemInit(text.c_str());
+    }
+    // The chat macros are the chat's.
+    void setChatMacro(int n, const std::string& text) override {
+        ConfigTarget::setChatMacro(n, text);
+        netchatSetMacro(n, text.c_str());
     }
     // The dialog flag word is the dialog module's.
     u32 dialogFlags() override { return dialogGetFlags(); }

@@ -252,9 +252,14 @@ std::string netFormatText(const char* format, std::initializer_list<FormatValue>
             fits = fits && q - digits <= kFormatMaxDigits;
         }
         const char conversion = *q;
-        const bool number = conversion && std::strchr("diuxXc", conversion);
-        const bool text = conversion == 's';
-        if (!fits || (!number && !text) || next == values.end() || next->isText != text) {
+        FormatValue::Kind kind = FormatValue::kInteger;
+        if (conversion == 's')
+            kind = FormatValue::kText;
+        else if (conversion && std::strchr("feEgG", conversion))
+            kind = FormatValue::kReal;
+        else if (!conversion || !std::strchr("diuxXc", conversion))
+            fits = false;
+        if (!fits || next == values.end() || next->kind != kind) {
             // Copied as written; the values stay for the conversions after it.
             const char* end = conversion ? q + 1 : q;
             out.append(p, end);
@@ -263,9 +268,12 @@ std::string netFormatText(const char* format, std::initializer_list<FormatValue>
         }
         std::string spec(p, q);
         char piece[256];
-        if (text) {
+        if (kind == FormatValue::kText) {
             spec += 's';
             std::snprintf(piece, sizeof piece, spec.c_str(), next->text ? next->text : "");
+        } else if (kind == FormatValue::kReal) {
+            spec += conversion;
+            std::snprintf(piece, sizeof piece, spec.c_str(), next->real);
         } else if (conversion == 'c') {
             spec += 'c';
             std::snprintf(piece, sizeof piece, spec.c_str(), static_cast<int>(next->number & 0xFF));

@@ -63,14 +63,18 @@ const char* netfaceGetCallSign();
 // set-up screens' message box with their texts of "zor_".
 void printCommSettings(int protocol);
 // Formats a text of the data with values: each conversion (flags, width,
-// precision, then d, i, u, x, X, c or s) takes the next value when it is
-// of its kind (a number, or a text for %s); "%%" is a percent sign; any
-// other conversion, or one without a fitting value, is copied as written.
+// precision, then d, i, u, x, X, c, s, or f, e, E, g, G) takes the next
+// value when it is of its kind (an integer, a text for %s, a real number
+// for the floating conversions); "%%" is a percent sign; any other
+// conversion, or one without a fitting value, is copied as written.
 struct FormatValue {
-    bool isText;
+    enum Kind { kInteger, kText, kReal };
+    Kind kind;
     long number;
+    double real;
     const char* text;
-    FormatValue(long n) : isText(false), number(n), text(nullptr) {}  // NOLINT
-    FormatValue(const char* t) : isText(true), number(0), text(t) {}  // NOLINT
+    FormatValue(long n) : kind(kInteger), number(n), real(0.0), text(nullptr) {}  // NOLINT
+    FormatValue(double d) : kind(kReal), number(0), real(d), text(nullptr) {}     // NOLINT
+    FormatValue(const char* t) : kind(kText), number(0), real(0.0), text(t) {}    // NOLINT
 };
 std::string netFormatText(const char* format, std::initializer_list<FormatValue> values);

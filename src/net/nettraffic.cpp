@@ -60,6 +60,7 @@ void networkTargeting(ShipRecord* ship, int weapon, int on) {
     notice(("targeting-" + std::to_string(weapon) + (on ? "-on" : "-off")).c_str(), ship);
 }
 void networkFireProbe(ShipRecord* ship) { notice("probe", ship); }
+void networkKillLocalShip() { notice("selfdestruct", nullptr); }
 void networkShipLeaving(ShipRecord* ship) { notice("leaving", ship); }
 void networkFlushDamageQueue() {}
 

@@ -42,6 +42,9 @@ void networkFireProbe(ShipRecord* ship);
 void networkShipLeaving(ShipRecord* ship);
 // The frame tick's flush of the damage queue (nothing here).
 void networkFlushDamageQueue();
+// The chat's self-destruct of the local player's ship (recorded as the
+// notice "selfdestruct").
+void networkKillLocalShip();
 
 // ---- the packet layer's side --------------------------------------------
 // The receivers of the in-game packets, each handed the whole packet

@@ -16,8 +16,8 @@
 #include "frontend_fixture.h"
 #include "host/files.h"
 #include "krx/input/input.h"
+#include "net/netchat.h"
 #include "net/netgame.h"
-#include "net/netstandin.h"
 #include "script/intlib.h"
 #include "script/intrpret.h"
 #include "script/intship.h"
@@ -312,22 +312,19 @@ TEST_F(KeyFunctionTest, StationSwitchesEnterTheStationOfTheirSystem) {
 }
 
 TEST_F(KeyFunctionTest, ChatMacrosOnlyInANetworkGame) {
-    auto macros = [] {
-        std::vector<std::string> found;
-        for (const std::string& line : netStandInCalls())
-            if (line.find("Macro ") != std::string::npos) found.push_back(line);
-        return found;
-    };
     for (int slot = 136; slot <= 143; ++slot) keyCallFunction(slot);
-    EXPECT_TRUE(macros().empty());
+    EXPECT_FALSE(netchatMacrosReady()) << "no netgame: no macro was played or recorded";
+    EXPECT_EQ(netchatRecording(), -1);
     netgame().listenState = kListenOpen;  // a netgame is open
-    keyCallFunction(136);
-    keyCallFunction(139);
-    keyCallFunction(140);
-    keyCallFunction(143);
+    keyCallFunction(136);                 // macro 0, sent at once
+    EXPECT_TRUE(netchatMacrosReady());
+    EXPECT_EQ(netchatLength(), -1) << "sent: the line is closed again";
+    keyCallFunction(143);  // macro 3, recorded anew
+    EXPECT_EQ(netchatRecording(), 3);
+    EXPECT_EQ(netchatLength(), 0) << "the line is open for the new text";
+    netchatReset();
+    netchatSetActive(0);
     netgame().listenState = kListenClosed;
-    EXPECT_EQ(macros(), (std::vector<std::string>{"netchatPlayMacro 0", "netchatPlayMacro 3",
-                                                  "netchatRecordMacro 0", "netchatRecordMacro 3"}));
 }
 
 TEST_F(KeyFunctionTest, AScriptKeyItemCallsItsProcedureAfterTheSubmenuCloses) {

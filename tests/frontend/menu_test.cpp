@@ -11,7 +11,7 @@
 #include "krx/ui/button.h"
 #include "menu_fixture.h"
 #include "net/netface.h"
-#include "net/netstandin.h"
+#include "net/network.h"
 #include "script/export.h"
 #include "script/intrpret.h"
 #include "ship/core/create.h"
@@ -363,14 +363,28 @@ TEST_F(MenuRunTest, TheMovieWithoutADiscReturnsToTheTitle) {
 }
 
 // The network set-up runs inside the multiplayer page; when it starts the
-// game the menu hands the network mission file to the network procedure.
+// game the menu hands the network mission file to the network procedure,
+// and the netgame stays open for it.
 TEST_F(MenuRunTest, TheNetworkSetUpStartsTheGame) {
+    // The network's waits (the new master's check of its game id) let the
+    // clock run.
+    networkSetPassHook([this] { dev->clock.advance(10); });
     click(slotX(), slotY(4));
-    then([] { netfaceStandIn().menuUpdate = kNetworkGameStarts; });
+    then(
+        [] {
+            EXPECT_EQ(netfaceCurrentScreen(), kScreenProtocol);
+            netfaceDispatch(kButtonHost, 0);
+            EXPECT_EQ(netfaceCurrentScreen(), kScreenGames);
+            networkStorScriptInfo("Duel", "duel.int");
+            netfaceSwitchScreen(kScreenWait);
+            netfaceDispatch(kButtonWaitStart, 0);
+        },
+        200);
     runMenu(0);
-    EXPECT_EQ(calls(), std::vector<std::string>{"network:s:"});
-    EXPECT_TRUE(netStandInCalled("netfaceMenuInit"));
-    EXPECT_TRUE(netStandInCalled("netfaceMenuExit"));
+    EXPECT_EQ(calls(), std::vector<std::string>{"network:s:duel.int"});
+    EXPECT_EQ(netfaceCurrentScreen(), kScreenNone);
+    EXPECT_TRUE(networkIsOpen());
+    networkSetPassHook(nullptr);
 }
 
 // Credits run and return to the title page; the resume buttons resume.

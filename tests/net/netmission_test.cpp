@@ -288,7 +288,7 @@ TEST_F(MissionFiles, ModemSettingsAsATable) {
         EXPECT_STREQ(phone, c.phone) << c.what;
     }
     EXPECT_TRUE(logged("No Valid Comm Settings found, using defaults.\n"));
-    netfaceStandIn().role = 1;
+    netfaceSetRole(kRoleJoiner);
     u32 v = 0;
     char phone[16];
     EXPECT_EQ(netfaceGetCommSettings(&v, &v, &v, &v, phone, sizeof phone), 0) << "a joiner";
@@ -371,25 +371,22 @@ TEST_F(MissionFiles, PrintedSettingsUseTheirTexts) {
         const char* message;
     };
     const Case cases[] = {
-        {kProtocolIpx, nullptr, nullptr, "netfacePrintMessage Channel 0 (%s)"},
-        {kProtocolModem, "555 2 9600", nullptr, "netfacePrintMessage COM2 9600 555 [ATZS0=0]"},
-        {kProtocolModem, "555 3e8 4 9600", nullptr,
-         "netfacePrintMessage 3e8/4 9600 555 [ATZS0=0] %n%s"},
-        {kProtocolSerial, nullptr, "1 2400", "netfacePrintMessage Port COM1 at 2400"},
-        {kProtocolSerial, nullptr, "2f8 3 4800",
-         "netfacePrintMessage Address 2f8, IRQ 3, 4800 bps"},
+        {kProtocolIpx, nullptr, nullptr, "Channel 0 (%s)"},
+        {kProtocolModem, "555 2 9600", nullptr, "COM2 9600 555 [ATZS0=0]"},
+        {kProtocolModem, "555 3e8 4 9600", nullptr, "3e8/4 9600 555 [ATZS0=0] %n%s"},
+        {kProtocolSerial, nullptr, "1 2400", "Port COM1 at 2400"},
+        {kProtocolSerial, nullptr, "2f8 3 4800", "Address 2f8, IRQ 3, 4800 bps"},
     };
     for (const Case& c : cases) {
-        netStandInReset();
+        netfacePrintMessage("");
         if (c.comm) netfaceSetCommSettings(c.comm);
         if (c.serial) netfaceSetSerialSettings(c.serial);
         printCommSettings(c.protocol);
-        ASSERT_EQ(netStandInCalls().size(), 1u) << c.message;
-        EXPECT_EQ(netStandInCalls()[0], c.message);
+        EXPECT_EQ(netfaceMessage(), c.message);
     }
-    netStandInReset();
+    netfacePrintMessage("");
     printCommSettings(7);
-    EXPECT_TRUE(netStandInCalls().empty());
+    EXPECT_EQ(netfaceMessage(), "");
     EXPECT_TRUE(logged("printCommSettings: ERROR!! unknown protocol 7!\n"));
 }
 

@@ -13,6 +13,7 @@
 #include "krx/core/random.h"
 #include "krx/core/textfield.h"
 #include "lan.h"
+#include "net/hooks.h"
 #include "net/netmisc.h"
 #include "net/netplayers.h"
 #include "net/netstandin.h"
@@ -24,6 +25,22 @@ namespace {
 
 using nettest::Bytes;
 using nettest::Machine;
+
+// The chat lines shown, as "sender: text".
+std::vector<std::string>& said() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+int noteSaid(const char* speaker, const char* text, const char* /*media*/, int /*timeout*/) {
+    said().push_back(std::string(speaker) + ": " + text);
+    return 0;
+}
+void hearChat() {
+    said().clear();
+    NetFrontendHooks hooks{};
+    hooks.sayMessage = noteSaid;
+    netSetFrontendHooks(&hooks);
+}
 
 class Players : public testsupport::ModuleTest {
 protected:
@@ -421,36 +438,33 @@ TEST_F(Players, ChatLinesGoToTheReceivers) {
     Machine& m = master();
     Machine& a = joiner("Ann");
     Machine& b = joiner("Bob");
-    netStandInReset();
     lan->on(a, [] {
         networkSetReceiver(2, 0);
         networkSendMessage("hello master");
     });
     lan->run(100);
-    EXPECT_TRUE(netStandInCalled("netchatRelayMessage Ann: hello master"));
-    EXPECT_EQ(netStandInCalls().size(), 1u) << "Bob was no receiver";
-    (void)m;
-    (void)b;
+    // Before the game, outside the set-up screens, a line is not shown.
+    EXPECT_TRUE(m.logged("netchatRelayMessage:  squelching [Ann: hello master]\n"));
+    EXPECT_FALSE(b.logged("squelching")) << "Bob was no receiver";
 }
 
 TEST_F(FromAPeer, AChatLineSpeaksOnlyForItsSender) {
     Bytes message(kMessageBytes, 0);
     nettest::put16(message, 0, 1);
     nettest::putText(message, 4, "hi");
+    hearChat();
     deliver(message, kMessage);
-    EXPECT_TRUE(netStandInCalled("netchatRelayMessage Pia: hi"));
-    netStandInReset();
     nettest::put16(message, 0, 2);  // the robot's slot, from the master: allowed
     deliver(message, kMessage);
-    EXPECT_TRUE(netStandInCalled("netchatRelayMessage Bot: hi"));
-    netStandInReset();
+    EXPECT_EQ(said(), (std::vector<std::string>{"Pia: hi", "Bot: hi"}));
+    said().clear();
     nettest::put16(message, 0, 4);
     EXPECT_NE(deliver(message, kMessage).find("slot 4 is free"), std::string::npos);
     nettest::put16(message, 2, 1);  // to another player: only logged
     nettest::put16(message, 0, 1);
     EXPECT_NE(deliver(message, kMessage).find("Received message packet from Pia(1) to Pia(1)\n"),
               std::string::npos);
-    EXPECT_TRUE(netStandInCalls().empty());
+    EXPECT_TRUE(said().empty());
 }
 
 TEST_F(FromAPeer, OptionsAreTakenOnlyFromTheMastersSlot) {

@@ -13,6 +13,7 @@
 #include "krx/files/strings.h"
 #include "krx/input/input.h"
 #include "lan.h"
+#include "net/netchat.h"
 #include "net/netface.h"
 #include "net/netplayers.h"
 #include "net/netstandin.h"
@@ -140,10 +141,10 @@ TEST_F(Refusals, EachReasonShowsItsText) {
         const char* text;
     };
     const Case cases[] = {
-        {"no slot", 0, "netfaceAbortToGames Mara: no room in duel"},
-        {"no slot in a team game", 0, "netfaceAbortToGames Mara: no room on your team in duel"},
-        {"a closed game", 1, "netfaceAbortToGames Mara closed duel (100%)"},
-        {"a name in use", 2, "netfaceAbortToGames Mara knows your name already (%d%n%x)"},
+        {"no slot", 0, "Mara: no room in duel"},
+        {"no slot in a team game", 0, "Mara: no room on your team in duel"},
+        {"a closed game", 1, "Mara closed duel (100%)"},
+        {"a name in use", 2, "Mara knows your name already (%d%n%x)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -186,8 +187,9 @@ TEST_F(Refusals, EachReasonShowsItsText) {
         ASSERT_EQ(games(*second), 1);
         const int before = m.ng().playerCount;
         lan->join(*second);
-        EXPECT_TRUE(netStandInCalled(c.text)) << second->log;
-        EXPECT_TRUE(netStandInCalled("netfaceConfirmConnect"));
+        EXPECT_EQ(netfaceMessage(), c.text) << second->log;
+        EXPECT_TRUE(netfaceMessageIsAlert());
+        EXPECT_TRUE(second->logged("netfaceConfirmConnect:  master has replied.\n"));
         EXPECT_EQ(m.ng().playerCount, before) << "nobody was admitted";
         EXPECT_EQ(second->localSlot(), 0);
         EXPECT_EQ(games(*second), c.reason == 1 ? 0 : 1) << "a closed game clears the list";
@@ -300,9 +302,16 @@ TEST_F(Netgame, TheStartSynchronisesEveryMachineToTheRunningState) {
     Machine& m = master();
     Machine& a = joiner("Ann");
     Machine& b = joiner("Bob");
+    // Ann has the chat line open: the start closes it.
+    lan->on(a, [] {
+        netchatSetActive(1);
+        EXPECT_EQ(netchatHandleKey(13), 1);
+    });
+    EXPECT_EQ(netchatLength(), 0);
     start(m);
     for (Machine* x : {&m, &a, &b}) EXPECT_EQ(x->ng().netState, kNetSyncing) << x->name;
-    EXPECT_TRUE(netStandInCalled("netchatReset"));
+    EXPECT_EQ(netchatLength(), -1);
+    netchatSetActive(0);
     // Ann waits at once; the master's script reaches its wait later.
     int passes = 0;
     lan->everyPass = [&] {
@@ -368,18 +377,16 @@ TEST_F(Netgame, TheSyncWaitEndsOnEscAfterSixtyTriesOrAfterNinety) {
         bool master;
         int escAtSecond;  // -1: none
         u32 endsAfterMs;  // tries come a pass over 1000 ms apart
-        const char* reason;
+        int reason;
         const char* line;
     };
     const Case cases[] = {
-        {"Esc after the 60th try, between pings", false, 61, 61000, "netfaceSetEndReason 2",
+        {"Esc after the 60th try, between pings", false, 61, 61000, 2,
          "NOTE:  Sync aborted by user.\n"},
-        {"Esc before the 60th try is not enough", false, 30, 90000, "netfaceSetEndReason 3",
+        {"Esc before the 60th try is not enough", false, 30, 90000, 3,
          "NOTE:  Sync aborted by timeout.\n"},
-        {"the master gives up like a slave", true, 65, 65000, "netfaceSetEndReason 2",
-         "NOTE:  Sync aborted by user.\n"},
-        {"and times out like one", true, -1, 90000, "netfaceSetEndReason 3",
-         "NOTE:  Sync aborted by timeout.\n"},
+        {"the master gives up like a slave", true, 65, 65000, 2, "NOTE:  Sync aborted by user.\n"},
+        {"and times out like one", true, -1, 90000, 3, "NOTE:  Sync aborted by timeout.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -404,7 +411,7 @@ TEST_F(Netgame, TheSyncWaitEndsOnEscAfterSixtyTriesOrAfterNinety) {
         const u32 took = dev->clock.now() - begin;
         EXPECT_GE(took, c.endsAfterMs);
         EXPECT_LT(took, c.endsAfterMs + 1000);
-        EXPECT_TRUE(netStandInCalled(c.reason));
+        EXPECT_EQ(netfaceEndReason(), c.reason);
         EXPECT_TRUE(waiter.logged(c.line));
     }
 }
@@ -437,7 +444,8 @@ TEST_F(Netgame, ALeaverIsRemovedEverywhereBeforeTheStart) {
     lan->on(m, [] { networkClose(); });
     lan->run(100);
     EXPECT_TRUE(netStandInCalled("abdicate"));
-    EXPECT_TRUE(netStandInCalled("netfaceEndSession 5"));
+    EXPECT_EQ(netfaceEndReason(), 5);
+    EXPECT_EQ(a.ng().netState, kNetClosed) << "the session ended";
 }
 
 TEST_F(Netgame, AKickedPlayerIsExpelledEverywhere) {
@@ -454,7 +462,8 @@ TEST_F(Netgame, AKickedPlayerIsExpelledEverywhere) {
     EXPECT_TRUE(b.logged("FORCED:  "));
     // The expelled player removes itself and its screens end the session.
     EXPECT_EQ(a.slot(1).state, kSlotFree);
-    EXPECT_TRUE(netStandInCalled("netfaceEndSession 1"));
+    EXPECT_EQ(netfaceEndReason(), 1);
+    EXPECT_EQ(a.ng().netState, kNetClosed) << "the session ended";
     // A slave cannot expel anyone on the others' machines.
     lan->on(b, [] { networkKickPlayer("Mara"); });
     lan->run(100);

@@ -15,6 +15,7 @@
 #include "krx/input/input.h"
 #include "lan.h"
 #include "net/comm/comm.h"
+#include "net/netchat.h"
 #include "net/netsettings.h"
 #include "net/netstandin.h"
 #include "net/nettraffic.h"
@@ -163,6 +164,7 @@ TEST_F(PacketLayer, ASecondInitNetworkGivesNullAndChangesNothing) {
 TEST_F(PacketLayer, CloseGivesEverythingBack) {
     Machine& m = lan->add("Mara");
     lan->open(m, "Mara");
+    netchatSetMacro(0, "hello");
     EXPECT_NE(input_get_focus_handler(), recordFocus);
     lan->on(m, [] { networkClose(); });
     EXPECT_EQ(dev->network.openPorts(), 0);
@@ -174,7 +176,7 @@ TEST_F(PacketLayer, CloseGivesEverythingBack) {
     EXPECT_TRUE(m.ng().store.slots.empty());
     EXPECT_FALSE(m.ng().queues.created);
     EXPECT_TRUE(m.ng().billboard.empty()) << "the billboard is closed";
-    EXPECT_TRUE(netStandInCalled("netchatFreeMacros"));
+    EXPECT_FALSE(netchatMacrosReady()) << "the chat macros are freed";
     EXPECT_TRUE(m.logged("network closed.\n"));
     // Closing again, and opening again, work.
     lan->on(m, [] { networkClose(); });

@@ -8,6 +8,7 @@
 #include "net/hooks.h"
 #include "net/netchat.h"
 #include "net/netface.h"
+#include "net/netpanel.h"
 #include "net/netstandin.h"
 #include "net/nettraffic.h"
 #include "net/netwatch.h"
@@ -17,11 +18,14 @@ namespace testsupport {
 
 void resetNetLayer() {
     // The stand-ins' logs.
+    netHooksReset();
     networkStandInReset();
-    netchatStandInReset();
     netStandInReset();
-    netfaceStandInReset();
     netwatchStandInReset();
+    // The set-up screens and the chat before the netgames they act on.
+    netfaceReset();
+    netpanelReset();
+    netchatModuleReset();
     // The netgames first (other machines' contexts give their ports back),
     // then the transports' own drivers.
     networkReset();
