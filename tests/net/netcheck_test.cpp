@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "ai/planner/shipai.h"
+#include "krx/core/textfield.h"
 #include "lan.h"
-#include "net/netstandin.h"
 #include "net/nettraffic.h"
 #include "packets.h"
+#include "ship/core/ship.h"
 #include "support/reset_all.h"
 
 namespace {
@@ -21,7 +23,9 @@ using nettest::put16;
 using nettest::put32;
 
 // A machine in a running game (its own slot 0) and a peer that is the
-// master in slot 1 and also simulates a robot in slot 2.
+// master in slot 1 and also simulates a robot in slot 2; both fly ships,
+// so that every good packet reaches the ship model. A packet handled is
+// seen by the motion it hands on (a PLAYER_DATA of slot 1, the probe).
 class PacketChecks : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
@@ -33,6 +37,10 @@ protected:
         self = victim->slot(0);
         self.slot = 0;
         self.state = kSlotInGame;
+        for (int i = 0; i < 2; ++i) {
+            ships[i] = shipAlloc();
+            copyTextField(ships[i]->name, i ? "Bot" : "Pia");
+        }
         setTable();
     }
     void TearDown() override {
@@ -50,7 +58,11 @@ protected:
         g.players[2] = peer->asPlayer("Bot", 2, kSlotInGame, 0);
         g.netState = kNetRunning;
         g.playerCount = 3;
+        g.ships = {};
+        g.ships[1] = ships[0];
+        g.ships[2] = ships[1];
     }
+    static int handled() { return shipAIStandInNetMotionReceived(); }
     u32 gameId() const { return victim->game->gameId; }
     // Sends the packet from the peer, then a PLAYER_DATA of slot 1; the
     // victim's receive loop runs once. What the victim logged meanwhile.
@@ -240,19 +252,20 @@ protected:
     void expectDropped(const std::string& what, const Bytes& bytes, const std::string& line) {
         setTable();
         const Bytes before = tableBytes();
-        const int probes = trafficStandIn().heard[kPlayerData];
+        const int probes = handled();
         const std::string log = deliver(bytes);
         if (!line.empty()) {
             EXPECT_NE(log.find(line), std::string::npos) << what << "\n" << log;
         }
         EXPECT_EQ(tableBytes(), before) << what;
-        EXPECT_EQ(trafficStandIn().heard[kPlayerData], probes + 1) << what << ": the next packet";
+        EXPECT_EQ(handled(), probes + 1) << what << ": the next packet";
     }
 
     std::unique_ptr<nettest::Lan> lan;
     nettest::Machine* victim = nullptr;
     std::unique_ptr<nettest::Peer> peer;
     PlayerRecord self;  // the victim's own record, in the game
+    ShipRecord* ships[2] = {};
 };
 
 TEST_F(PacketChecks, EveryValidPayloadPassesFromItsSender) {
@@ -316,8 +329,12 @@ TEST_F(PacketChecks, DamageListsHoldAtMostSixtyItemsWithinTheBytesRead) {
     expectDropped("no count", nettest::packet(gameId(), kDamageShipList, {1}), "size 1");
     // Sixty pass.
     setTable();
-    EXPECT_EQ(deliver(list(60, 60)).find("dropped"), std::string::npos);
-    EXPECT_EQ(trafficStandIn().last[kDamageShipList].size(), 7u + 2 + 480);
+    const std::string log = deliver(list(60, 60));
+    EXPECT_EQ(log.find("dropped"), std::string::npos);
+    int applied = 0;
+    for (size_t at = log.find(" [0:0] "); at != std::string::npos; at = log.find(" [0:0] ", at + 1))
+        ++applied;
+    EXPECT_EQ(applied, 60) << "every item reached the ship";
 }
 
 // Every slot field, by the role the layouts give it.
@@ -535,7 +552,7 @@ TEST_F(PacketChecks, NoPeerSpeaksAsTheMasterOrForAnotherPlayer) {
     for (const Case& c : cases) {
         setTable();
         const Bytes before = tableBytes();
-        const int probes = trafficStandIn().heard[kPlayerData];
+        const int probes = handled();
         victim->log.clear();
         const Bytes bytes = nettest::packet(gameId(), c.type, c.payload);
         if (c.fromStranger)
@@ -546,7 +563,7 @@ TEST_F(PacketChecks, NoPeerSpeaksAsTheMasterOrForAnotherPlayer) {
         lan->on(*victim, [] { listen(); });
         EXPECT_NE(victim->log.find(c.line), std::string::npos) << c.what << "\n" << victim->log;
         EXPECT_EQ(tableBytes(), before) << c.what;
-        EXPECT_EQ(trafficStandIn().heard[kPlayerData], probes + 1) << c.what;
+        EXPECT_EQ(handled(), probes + 1) << c.what;
     }
     // The master's robot may also come from the master's node.
     setTable();
@@ -562,11 +579,11 @@ TEST_F(PacketChecks, OtherGamesPassOnlyTheirQueriesAndConnects) {
     setTable();
     const Bytes connect = nettest::packet(gameId() + 1, kConnect, valid(kConnect));
     EXPECT_NE(deliver(connect, false).find("LISTEN: heard type 3\n"), std::string::npos);
-    const int heard = trafficStandIn().heard[kPlayerData];
+    const int heard = handled();
     const std::string log =
         deliver(nettest::packet(gameId() + 1, kPlayerData, playerData(1)), false);
     EXPECT_EQ(log, "");
-    EXPECT_EQ(trafficStandIn().heard[kPlayerData], heard);
+    EXPECT_EQ(handled(), heard);
 }
 
 TEST_F(PacketChecks, RandomBytesOverManySeedsAreSurvived) {
@@ -598,10 +615,10 @@ TEST_F(PacketChecks, RandomBytesOverManySeedsAreSurvived) {
         // Put the table back before the probe: the packet may have been a
         // good one that changed it.
         setTable();
-        const int probes = trafficStandIn().heard[kPlayerData];
+        const int probes = handled();
         peer->send(victim->slot(0), probe());
         lan->on(*victim, [] { listen(); });
-        EXPECT_EQ(trafficStandIn().heard[kPlayerData], probes + 1) << "seed " << seed;
+        EXPECT_EQ(handled(), probes + 1) << "seed " << seed;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "ai/combat/atkfile.h"
 #include "ai/combat/photon.h"
 #include "ai/math/airandom.h"
+#include "ai/math/rotation.h"
 #include "ai/math/vector3d.h"
 #include "ai/planner/aikernel.h"
 #include "engine3d/motion.h"
@@ -127,6 +128,8 @@ struct ShipAgents {
     bool registered = false;
     i32 netMotionStamp = 1;
     std::vector<const ShipRecord*> netMotionResets;
+    std::vector<const ShipRecord*> netMotionFreed;
+    int netMotionReceived = 0;
 };
 
 ShipAgents g_ships;
@@ -298,6 +301,29 @@ i32 shipAIStandInNetMotionStamp() { return g_ships.netMotionStamp; }
 void ResetShipNetMotion(ShipRecord* ship) { g_ships.netMotionResets.push_back(ship); }
 const std::vector<const ShipRecord*>& shipAIStandInNetMotionResets() {
     return g_ships.netMotionResets;
+}
+
+void ReceiveShipNetMotion(ShipRecord* ship, const float position[3], const float velocity[3],
+                          const float /*acceleration*/[3], const float rotation[3],
+                          const float angularVelocity[3], const float /*extra*/[3]) {
+    if (!ship) return;
+    ++g_ships.netMotionReceived;
+    if (Object3D* object = ship->object) {
+        object->position = Point3D{position[0], position[1], position[2]};
+        object->localVelocity = Point3D{velocity[0], velocity[1], velocity[2]};
+        const Matrix3d m = RotationFromAxisAngle(Vector3d(rotation));
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                object->orientation.m[3 * i + j] = static_cast<float>(m.rows[i][j]);
+    }
+    for (int i = 0; i < 3; ++i) ship->angularVelocity[i] = angularVelocity[i];
+}
+
+int shipAIStandInNetMotionReceived() { return g_ships.netMotionReceived; }
+
+void FreeShipNetMotion(ShipRecord* ship) { g_ships.netMotionFreed.push_back(ship); }
+const std::vector<const ShipRecord*>& shipAIStandInNetMotionFreed() {
+    return g_ships.netMotionFreed;
 }
 
 void shipAIStandInReset() {

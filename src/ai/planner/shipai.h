@@ -100,6 +100,19 @@ i32 shipAIStandInNetMotionStamp();
 // stand-in records the ship: shipAIStandInNetMotionResets).
 void ResetShipNetMotion(ShipRecord* ship);
 const std::vector<const ShipRecord*>& shipAIStandInNetMotionResets();
+// Feeds a remote ship's received motion (position, local velocity and
+// acceleration, orientation as a rotation vector, angular velocity, an
+// extra vector). The stand-in smooths nothing: it puts the ship's object
+// at the received pose, with its velocity, and the ship's angular velocity,
+// at once (shipAIStandInNetMotionReceived counts the calls).
+void ReceiveShipNetMotion(ShipRecord* ship, const float position[3], const float velocity[3],
+                          const float acceleration[3], const float rotation[3],
+                          const float angularVelocity[3], const float extra[3]);
+int shipAIStandInNetMotionReceived();
+// Ends the network motion smoothing of a ship now simulated here (the
+// stand-in records the ship: shipAIStandInNetMotionFreed).
+void FreeShipNetMotion(ShipRecord* ship);
+const std::vector<const ShipRecord*>& shipAIStandInNetMotionFreed();
 
 // For tests: every order since the last reset, "word" with the ship's name
 // (and for the camera orders and the warp orders their values; for an
