@@ -15,8 +15,10 @@ void resetAiLayer() {
     fireStandInReset();
     attackFilesReset();
     canTractorStandInReset();
-    aiKernelReset();
+    // The agents hold plans, processes and variables of the kernel: they
+    // go first.
     shipAIStandInReset();
+    aiKernelReset();
     aiTimeStepReset();
     resetShipLayer();
     aiInstallHooks();
