@@ -95,7 +95,10 @@ int awaitAcceptance() {
         const int err = ng().driver.receive(packet, &length);
         if (err) debug_printf("abdicate: commERR %d\n", err);
         if (err || length <= 0) {
+            // The rest of the program goes on meanwhile; an idle poll waits
+            // a millisecond rather than spin.
             networkPass();
+            host::clock().sleep(1);
             continue;
         }
         int slot = -1;
