@@ -184,6 +184,29 @@ TEST_F(NetOpsTest, WaitSyncAnswersAtOnceInARunningGameAndZeroWithout) {
     EXPECT_TRUE(debugHas("network not enabled..!\n"));
 }
 
+TEST_F(NetOpsTest, WaitSyncMarksTheProgramBusyWhileItWaits) {
+    // A slave's game synchronises: the wait runs passes until it runs.
+    netgame().netState = kNetSyncing;
+    netgame().typeFlags &= ~kNetMaster;
+    netgame().players[0].flags &= ~kPlayerMaster;
+    ScriptProgram* p = load(".main\n    netWaitSync\n    trace\n.end\n");
+    ASSERT_NE(p, nullptr);
+    int passes = 0;
+    bool busy = true;
+    networkSetPassHook([&] {
+        busy = busy && (p->flags & kProgBusy);
+        if (++passes == 3) netgame().netState = kNetRunning;
+    });
+    traces().clear();
+    interpretAddProgram(p);
+    interpretRun(p, kStartBudget);
+    networkSetPassHook(nullptr);
+    EXPECT_EQ(passes, 3);
+    EXPECT_TRUE(busy) << "busy through every pass";
+    EXPECT_FALSE(p->flags & kProgBusy) << "and no longer";
+    EXPECT_EQ(traces(), std::vector<std::string>{"i:1"});
+}
+
 TEST_F(NetOpsTest, TossInfoChoosesItsRecipientsByTheFirstArgumentsType) {
     const std::vector<Row> rows = {
         {"push \"Jon\"\npush 5\nnetTossInfo", "error: Non-string passed to arg2 of netTossInfo"},
