@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "support/debug_capture.h"
 #include "support/reset_all.h"
+#include "support/script_trace.h"
 #include "support/test_support.h"
 
 struct ScriptProgram;
@@ -18,9 +20,10 @@ struct View3D;
 
 namespace fronttest {
 
-std::string& debugLog();
-// What the scripts' "keytrace" operation recorded ("i:5", "f:0.5", "s:abc").
-std::vector<std::string>& traces();
+using testsupport::debugLog;
+// What the scripts' "keytrace" operation recorded ("i:5", "f:0.5", "s:abc",
+// "h:abc" for a heap string).
+using testsupport::traces;
 
 // A ship class in the class directory and definition `dir` (display
 // name `name`): Impulse, Comm, Sensors and Shields, a one-box model.
@@ -34,9 +37,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    bool logHas(const std::string& text) const {
-        return debugLog().find(text) != std::string::npos;
-    }
+    bool logHas(const std::string& text) const { return testsupport::debugLogHas(text); }
 
     // The "zor_" database of the listing ("425=Zoom in" lines), opened.
     void writeStrings(const std::string& listing);

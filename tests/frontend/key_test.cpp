@@ -416,8 +416,9 @@ TEST_F(KeyTest, AScriptKeyPassesOneArgumentOfItsTag) {
         const char* traced;
         const char* log;
     } cases[] = {
-        {0x9001, 0, "word", "s:word", ""},
-        {0x9801, 0, "heap", "s:heap", ""},
+        // Either string tag: the text reaches the procedure as a heap copy.
+        {0x9001, 0, "word", "h:word", ""},
+        {0x9801, 0, "heap", "h:heap", ""},
         {0xA001, halfBits, nullptr, "f:0.5", ""},
         {0xC001, 42, nullptr, "i:42", ""},
         {0x1234, 7, nullptr, "i:7", "Unknown arg type 4660 given to script key function\n"},

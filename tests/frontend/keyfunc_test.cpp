@@ -348,7 +348,7 @@ TEST_F(KeyFunctionTest, AScriptKeyItemCallsItsProcedureAfterTheSubmenuCloses) {
     EXPECT_TRUE(keySubmenuStandIn().calls.empty());
     keyCallFunction(144 + 1);
     EXPECT_EQ(keySubmenuStandIn().calls, std::vector<std::string>{"keyResetSubmenu()"});
-    EXPECT_EQ(traces(), std::vector<std::string>{"s:aye"});
+    EXPECT_EQ(traces(), std::vector<std::string>{"h:aye"});
     EXPECT_EQ(keyScriptTitle(), nullptr) << "closing the submenu cleared the set";
     EXPECT_EQ(intlibKeysEnabled(), 1);
 }
@@ -382,7 +382,7 @@ TEST_F(KeyFunctionTest, AScriptKeySetOnTheBridgeIsChosenByItsKey) {
     EXPECT_EQ(keyFunction(145)->colour, 31);
     EXPECT_EQ(intlibKeysEnabled(), 0) << "the scripts' key handlers are off";
     keyDispatch('n');
-    EXPECT_EQ(traces(), std::vector<std::string>{"s:nay"});
+    EXPECT_EQ(traces(), std::vector<std::string>{"h:nay"});
     EXPECT_EQ(keyStackDepth(), 1) << "the submenu closed";
     EXPECT_EQ(keyScriptTitle(), nullptr);
     EXPECT_EQ(intlibKeysEnabled(), 1);
