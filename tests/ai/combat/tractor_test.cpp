@@ -25,26 +25,25 @@
 namespace {
 
 using aitest::AITest;
-using aitest::debugText;
+using aitest::debugLog;
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr float kRadius = 40.0f;
+constexpr float kHolderRadius = 40.0f;
 
-int g_releaseNotices = 0;
+int g_tractorReleases = 0;
 
 class TractorTest : public AITest {
 protected:
     void SetUp() override {
         AITest::SetUp();
         aitest::setFrameTime(dev, 100);  // an AI step of 0.1 s
-        g_releaseNotices = 0;
+        g_tractorReleases = 0;
     }
 
     // A ship of radius 40 at (x, y, z), facing +z, at rest, top speed 300,
     // accelerating by 20 on each axis.
     ShipRecord* ship(const char* name, float x = 0, float y = 0, float z = 0) {
         ShipRecord* s = ships.make(name, x, y, z);
-        s->radius = kRadius;
+        s->radius = kHolderRadius;
         s->maxVelocity = 300.0f;
         for (float& a : s->maxAcceleration) a = 20.0f;
         return s;
@@ -84,7 +83,7 @@ protected:
     static void watchReleases() {
         static ShipNetHooks hooks = shipNetHooks();
         hooks.tractorShip = [](ShipRecord*, ShipRecord* target) {
-            if (!target) ++g_releaseNotices;
+            if (!target) ++g_tractorReleases;
         };
         shipSetNetHooks(&hooks);
     }
@@ -101,7 +100,7 @@ protected:
     aitest::AgentShips ships;
 };
 
-Matrix3d identity() { return Matrix3d().SetIdentity(); }
+Matrix3d unturned() { return Matrix3d().SetIdentity(); }
 
 TEST_F(TractorTest, TheReachOfTheBeamAsATable) {
     struct Case {
@@ -109,17 +108,17 @@ TEST_F(TractorTest, TheReachOfTheBeamAsATable) {
         Vector3d point;
         double expected;
     };
-    const double at40 = 1000.0 * std::sin(40.0 * kPi / 180.0);
-    const double at50 = 1000.0 * std::sin(50.0 * kPi / 180.0);
+    const double at40 = 1000.0 * std::sin(40.0 * HALF_PI / 90.0);
+    const double at50 = 1000.0 * std::sin(50.0 * HALF_PI / 90.0);
     const Case cases[] = {
         {"2500 ahead: the distance's half", {0, 0, 2500}, 0.5},
         {"1500 ahead", {0, 0, 1500}, 1.0},
         {"3500 ahead", {0, 0, 3500}, 0.0},
         // Beyond 45 degrees and more than three radii off the axis line.
-        {"50 degrees off at 1000", {at50, 0, 1000.0 * std::cos(50.0 * kPi / 180.0)}, 0.0},
+        {"50 degrees off at 1000", {at50, 0, 1000.0 * std::cos(50.0 * HALF_PI / 90.0)}, 0.0},
         // Between 36 and 45 degrees: 5 of the 9 degrees.
-        {"40 degrees off at 1000", {0, at40, 1000.0 * std::cos(40.0 * kPi / 180.0)}, 5.0 / 9.0},
-        {"30 degrees off at 1000", {500, 0, 1000.0 * std::cos(30.0 * kPi / 180.0)}, 1.0},
+        {"40 degrees off at 1000", {0, at40, 1000.0 * std::cos(40.0 * HALF_PI / 90.0)}, 5.0 / 9.0},
+        {"30 degrees off at 1000", {500, 0, 1000.0 * std::cos(30.0 * HALF_PI / 90.0)}, 1.0},
         // Wide of the cone but 2.5 radii from the axis line.
         {"near the axis line", {100, 0, 50}, 0.5},
         {"behind by a radius", {0, 0, -40}, 0.0},
@@ -128,12 +127,14 @@ TEST_F(TractorTest, TheReachOfTheBeamAsATable) {
         {"at the centre", {0, 0, 0}, 40.0 / 44.0},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(TractorReachFactor(c.point, identity(), Vector3d(), kRadius), c.expected, 1e-9)
+        EXPECT_NEAR(TractorReachFactor(c.point, unturned(), Vector3d(), kHolderRadius), c.expected,
+                    1e-9)
             << c.name;
     // The holder's own frame: turned to face +x, moved to (0, 0, 100).
     const Matrix3d facingX(0, 0, 1, 0, 1, 0, -1, 0, 0);
-    EXPECT_NEAR(TractorReachFactor(Vector3d(2500, 0, 100), facingX, Vector3d(0, 0, 100), kRadius),
-                0.5, 1e-9);
+    EXPECT_NEAR(
+        TractorReachFactor(Vector3d(2500, 0, 100), facingX, Vector3d(0, 0, 100), kHolderRadius),
+        0.5, 1e-9);
 }
 
 TEST_F(TractorTest, ImpulsePowerForASpeedAsATable) {
@@ -209,7 +210,7 @@ TEST_F(TractorTest, FeasibilityAsATable) {
         int result, code;
         const char* line;  // the debug line, "" for none
     };
-    const double off = 50.0 * kPi / 180.0;
+    const double off = 50.0 * HALF_PI / 90.0;
     const Case cases[] = {
         {"2500 ahead at rest", {0, 0, 2500}, 1, 0, 0, false, true, 1, 0, ""},
         {"50 degrees off at 1000",
@@ -275,20 +276,20 @@ TEST_F(TractorTest, FeasibilityAsATable) {
         ShipRecord* target = ship("Target", static_cast<float>(c.at.x), static_cast<float>(c.at.y),
                                   static_cast<float>(c.at.z));
         ShipRecord* holder = ship("Holder");
-        target->radius = kRadius * c.radiusRatio;
+        target->radius = kHolderRadius * c.radiusRatio;
         if (c.engines > 0) target->impulse = part("Impulse", c.engines);
         target->velocity[2] = c.forward;
         target->object->localVelocity.z = c.forward;
         if (c.path) UpdateShipPredictedPath(target);
         if (c.holderHasBeam) beam(holder, 50);
-        debugText().clear();
+        debugLog().clear();
         int code = -1;
         EXPECT_EQ(CanTractor(target, holder, &code), c.result);
         EXPECT_EQ(code, c.code);
         if (*c.line)
-            EXPECT_EQ(debugText(), c.line);
+            EXPECT_EQ(debugLog(), c.line);
         else
-            EXPECT_EQ(debugText(), "");
+            EXPECT_EQ(debugLog(), "");
     }
 }
 
@@ -365,23 +366,23 @@ TEST_F(TractorTest, AShipOutOfReachOrTooStrongIsLetGoOnce) {
     EXPECT_EQ(held->tractoredBy, nullptr);
     EXPECT_EQ(holder->tractorTarget, nullptr);
     EXPECT_FALSE(tractor->flags & kResOn) << "the beam is switched off";
-    EXPECT_EQ(g_releaseNotices, 1);
+    EXPECT_EQ(g_tractorReleases, 1);
     EXPECT_NEAR(held->object->position.z, 5000.0 + 2.0 * 0.1, 1e-3) << "its own move";
     UpdateShipAIMotion(held);
-    EXPECT_EQ(g_releaseNotices, 1) << "once";
+    EXPECT_EQ(g_tractorReleases, 1) << "once";
 
     // Too strong: the beam's share times the reach at 0.0001 or below.
     ShipRecord* weak = ship("Weak");
     ShipRecord* strong = ship("Strong", 0, 0, 500);
     beam(weak, 1);
-    strong->radius = 4.0f * kRadius;
+    strong->radius = 4.0f * kHolderRadius;
     strong->impulse = part("Impulse", 100000);
     strong->velocity[2] = 300.0f;
     hold(weak, strong, Vector3d(0, 0, 200));
     const Vector3d own(1, 2, 3);
     EXPECT_EQ(ApplyTractorHold(strong, own), own);
     EXPECT_EQ(strong->tractoredBy, nullptr);
-    EXPECT_EQ(g_releaseNotices, 2);
+    EXPECT_EQ(g_tractorReleases, 2);
 }
 
 }  // namespace

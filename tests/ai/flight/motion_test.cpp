@@ -24,32 +24,32 @@ namespace {
 
 using aitest::AITest;
 
-constexpr double kLetDown = 0.05 * 3.14159265358979323846;
+constexpr double kLetDown = 0.05 * 2.0 * HALF_PI;
 
-Vector3d positionOf(const ShipRecord* ship) {
+Vector3d moverPosition(const ShipRecord* ship) {
     const Point3D& p = ship->object->position;
     return Vector3d(p.x, p.y, p.z);
 }
 
-Vector3d velocityOf(const ShipRecord* ship) {
+Vector3d moverVelocity(const ShipRecord* ship) {
     const Point3D& v = ship->object->localVelocity;
     return Vector3d(v.x, v.y, v.z);
 }
 
-void setVector(float out[3], const Vector3d& v) {
+void setFloats(float out[3], const Vector3d& v) {
     out[0] = static_cast<float>(v.x);
     out[1] = static_cast<float>(v.y);
     out[2] = static_cast<float>(v.z);
 }
 
-std::string text(const Vector3d& v) {
+std::string vectorText(const Vector3d& v) {
     return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) +
            ")";
 }
 
-void expectNear(const Vector3d& a, const Vector3d& b, double tolerance, const std::string& what) {
+void expectWithin(const Vector3d& a, const Vector3d& b, double tolerance, const std::string& what) {
     EXPECT_NEAR((a - b).Length(), 0.0, tolerance)
-        << what << ": " << text(a) << " against " << text(b);
+        << what << ": " << vectorText(a) << " against " << vectorText(b);
 }
 
 class MotionTest : public AITest {
@@ -105,18 +105,19 @@ TEST_F(MotionTest, TheVelocityHeadsForTheCommandWithinTheLimitsAsATable) {
         if (!c.controlled) ship->aiFlags = kShipAITicked;
         agentOf(ship)->mode = c.mode;
         ship->maxVelocity = c.topSpeed;
-        setVector(ship->velocity, c.command);
+        setFloats(ship->velocity, c.command);
         ship->object->localVelocity = {static_cast<float>(c.velocity.x),
                                        static_cast<float>(c.velocity.y),
                                        static_cast<float>(c.velocity.z)};
         UpdateShipAIMotion(ship);
-        expectNear(velocityOf(ship), c.expected, 1e-4, c.name);
+        expectWithin(moverVelocity(ship), c.expected, 1e-4, c.name);
         // The move of the step and the acceleration it took.
         const double dt = c.frameMs * 0.001;
-        expectNear(positionOf(ship), c.expected * dt, 1e-3, std::string(c.name) + ": position");
+        expectWithin(moverPosition(ship), c.expected * dt, 1e-3,
+                     std::string(c.name) + ": position");
         const Point3D& a = ship->object->acceleration;
-        expectNear(Vector3d(a.x, a.y, a.z), (c.expected - c.velocity) / dt, 1e-2,
-                   std::string(c.name) + ": acceleration");
+        expectWithin(Vector3d(a.x, a.y, a.z), (c.expected - c.velocity) / dt, 1e-2,
+                     std::string(c.name) + ": acceleration");
         EXPECT_FLOAT_EQ(ship->speed, static_cast<float>(c.expected.Length())) << c.name;
         EXPECT_EQ(agentOf(ship)->mode & kAIModeWarpDrive, 0u) << c.name << ": warp for one step";
     }
@@ -171,9 +172,9 @@ TEST_F(MotionTest, TheTurnAppliesPitchAndYawBeforeRollAndTheMoveFollowsTheFirstT
     const Matrix3d expected = yawed * RotationFromAxisAngle(Vector3d(0, 0, 1.0));
     const Matrix3d turned(ship->object->orientation.m);
     for (int k = 0; k < 3; ++k)
-        expectNear(turned.Column(k), expected.Column(k), 1e-6, "axis " + std::to_string(k));
+        expectWithin(turned.Column(k), expected.Column(k), 1e-6, "axis " + std::to_string(k));
     // 5 units along the forward axis after the yaw: the roll plays no part.
-    expectNear(positionOf(ship), yawed * Vector3d(0, 0, 5), 1e-5, "the move");
+    expectWithin(moverPosition(ship), yawed * Vector3d(0, 0, 5), 1e-5, "the move");
 }
 
 TEST_F(MotionTest, TheCollisionPushDrainsAlongTheVelocityAsATable) {
@@ -233,12 +234,12 @@ TEST_F(MotionTest, AnImmovableShipTurnsButDoesNotMove) {
     ship->rotationState[1] = ship->angularVelocity[1] = 0.5f;
     ship->motionA[2] = 7.0f;
     UpdateShipAIMotion(ship);
-    expectNear(positionOf(ship), Vector3d(), 0.0, "position");
-    expectNear(velocityOf(ship), Vector3d(), 0.0, "velocity");
+    expectWithin(moverPosition(ship), Vector3d(), 0.0, "position");
+    expectWithin(moverVelocity(ship), Vector3d(), 0.0, "velocity");
     EXPECT_EQ(ship->object->acceleration.z, 0.0f);
     EXPECT_FLOAT_EQ(ship->rotationState[1], 0.5f);
     const Matrix3d turned(ship->object->orientation.m);
-    expectNear(turned.Column(2), Vector3d(std::sin(0.25), 0, std::cos(0.25)), 1e-6, "forward");
+    expectWithin(turned.Column(2), Vector3d(std::sin(0.25), 0, std::cos(0.25)), 1e-6, "forward");
     EXPECT_EQ(ship->motionA[2], 7.0f) << "the impulse waits";
 }
 
@@ -254,9 +255,10 @@ TEST_F(MotionTest, ADisabledShipKeepsItsWorldDriftWhileItTurnsAndSlowsDown) {
         UpdateShipAIMotion(ship);
         EXPECT_FLOAT_EQ(ship->rotationState[1], 0.4f) << "keeps turning as it turned";
         const Matrix3d m(ship->object->orientation.m);
-        const Vector3d world = m * velocityOf(ship);
+        const Vector3d world = m * moverVelocity(ship);
         const double speed = 100.0 * std::exp(-0.02 * 0.5 * step);
-        expectNear(world, Vector3d(0, 0, speed), 1e-3, "world drift, step " + std::to_string(step));
+        expectWithin(world, Vector3d(0, 0, speed), 1e-3,
+                     "world drift, step " + std::to_string(step));
         EXPECT_NEAR(m.Column(2).Dot(Vector3d(0, 0, 1)), std::cos(0.2 * step), 1e-5);
     }
 }
@@ -273,7 +275,7 @@ TEST_F(MotionTest, ATopSpeedOfZeroAsksTheImpulseForNoPower) {
     UpdateShipAIMotion(ship);
     EXPECT_EQ(impulse.level, 0);
     EXPECT_EQ(impulse.currentLevel, 0);
-    expectNear(velocityOf(ship), Vector3d(), 0.0, "at rest");
+    expectWithin(moverVelocity(ship), Vector3d(), 0.0, "at rest");
     ship->impulse = nullptr;
 }
 
@@ -302,11 +304,11 @@ TEST_F(MotionTest, ThePredictedPathIsWhereTheModelTakesAShipUnderConstantCommand
     ShipRecord* ship = mover();
     aitest::setFrameTime(dev, 50);
     const Vector3d command(3, -2, 40), rates(0.1, -0.2, 0.3);
-    setVector(ship->velocity, command);
-    setVector(ship->angularVelocity, rates);
+    setFloats(ship->velocity, command);
+    setFloats(ship->angularVelocity, rates);
     // Already at its commands: no acceleration is left.
     ship->object->localVelocity = {3, -2, 40};
-    setVector(ship->rotationState, rates);
+    setFloats(ship->rotationState, rates);
     ship->object->position = {100, 200, 300};
     UpdateShipAIMotion(ship);
     const Vector3d *positions, *forwards;
@@ -318,10 +320,11 @@ TEST_F(MotionTest, ThePredictedPathIsWhereTheModelTakesAShipUnderConstantCommand
     const std::vector<Vector3d> axes(forwards, forwards + count);
     for (int i = 0; i < count; ++i) {
         UpdateShipAIMotion(ship);
-        expectNear(positionOf(ship), path[static_cast<size_t>(i)], 1e-3,
-                   "sample " + std::to_string(i));
+        expectWithin(moverPosition(ship), path[static_cast<size_t>(i)], 1e-3,
+                     "sample " + std::to_string(i));
         const Matrix3d m(ship->object->orientation.m);
-        expectNear(m.Column(2), axes[static_cast<size_t>(i)], 1e-5, "forward " + std::to_string(i));
+        expectWithin(m.Column(2), axes[static_cast<size_t>(i)], 1e-5,
+                     "forward " + std::to_string(i));
     }
 }
 

@@ -22,17 +22,17 @@
 namespace {
 
 using aitest::AITest;
-using aitest::debugText;
+using aitest::debugLog;
 
 constexpr float kZero[3] = {0, 0, 0};
 
-Vector3d positionOf(const ShipRecord* ship) {
+Vector3d remotePosition(const ShipRecord* ship) {
     const Point3D& p = ship->object->position;
     return Vector3d(p.x, p.y, p.z);
 }
 
 // The angle of the ship's turn about y from its starting pose.
-double yawOf(const ShipRecord* ship) {
+double remoteYaw(const ShipRecord* ship) {
     const Matrix3d m(ship->object->orientation.m);
     return std::atan2(m.Column(2).x, m.Column(2).z);
 }
@@ -75,12 +75,12 @@ TEST_F(NetMotionTest, ABlendStartOfOneTakesTheRecordWhole) {
     UpdateShipAIMotion(ship);
     // The record flew on one step: 2 units along its turned forward axis.
     EXPECT_NEAR(
-        (positionOf(ship) - Vector3d(100 + 2 * std::sin(0.5), 0, 2 * std::cos(0.5))).Length(), 0.0,
-        1e-4);
+        (remotePosition(ship) - Vector3d(100 + 2 * std::sin(0.5), 0, 2 * std::cos(0.5))).Length(),
+        0.0, 1e-4);
     EXPECT_FLOAT_EQ(ship->object->localVelocity.z, 20.0f);
-    EXPECT_NEAR(yawOf(ship), 0.5, 1e-6);
+    EXPECT_NEAR(remoteYaw(ship), 0.5, 1e-6);
     UpdateShipAIMotion(ship);
-    EXPECT_NEAR(positionOf(ship).z, 4 * std::cos(0.5), 1e-4);
+    EXPECT_NEAR(remotePosition(ship).z, 4 * std::cos(0.5), 1e-4);
 }
 
 TEST_F(NetMotionTest, ABlendStartOfThreeWeighsTheRecordAThirdAHalfThenWhole) {
@@ -93,7 +93,7 @@ TEST_F(NetMotionTest, ABlendStartOfThreeWeighsTheRecordAThirdAHalfThenWhole) {
     for (int step = 0; step < 4; ++step) {
         UpdateShipAIMotion(ship);
         EXPECT_NEAR(ship->object->position.x, expected[step], 1e-4) << "step " << step;
-        EXPECT_NEAR(yawOf(ship), 0.03 * expected[step], 1e-6) << "step " << step;
+        EXPECT_NEAR(remoteYaw(ship), 0.03 * expected[step], 1e-6) << "step " << step;
     }
     EXPECT_EQ(recordOf(ship)->blendCount, 1);
     // A new packet begins the blend again.
@@ -109,7 +109,7 @@ TEST_F(NetMotionTest, BetweenPacketsTheRecordFliesStraightAndTurnsNoFasterThanTh
     receive(ship, kZero, velocity, kZero, kZero);
     for (int step = 1; step <= 5; ++step) {
         UpdateShipAIMotion(ship);
-        EXPECT_NEAR((positionOf(ship) - Vector3d(0, 0, 5.0 * step)).Length(), 0.0, 1e-4)
+        EXPECT_NEAR((remotePosition(ship) - Vector3d(0, 0, 5.0 * step)).Length(), 0.0, 1e-4)
             << "step " << step;
     }
     // A received turn of 3 rad/s is held to the ship's 1 rad/s.
@@ -119,7 +119,7 @@ TEST_F(NetMotionTest, BetweenPacketsTheRecordFliesStraightAndTurnsNoFasterThanTh
     for (int step = 1; step <= 5; ++step) {
         UpdateShipAIMotion(turner);
         EXPECT_FLOAT_EQ(turner->rotationState[1], 1.0f);
-        EXPECT_NEAR(yawOf(turner), 0.1 * step, 1e-5) << "step " << step;
+        EXPECT_NEAR(remoteYaw(turner), 0.1 * step, 1e-5) << "step " << step;
     }
     EXPECT_EQ(recordOf(turner)->angularVelocity, Vector3d(0, 1, 0));
 }
@@ -197,7 +197,7 @@ TEST_F(NetMotionTest, APacketWithAValueThatIsNotFiniteChangesNothing) {
         float values[6][3] = {{1, 2, 3}, {0, 0, 10}, {0, 0, 0}, {0, 0.1f, 0}, {0, 0, 0}, {0, 0, 0}};
         values[c.vector][c.component] = c.value;
         // Without a record: none is made.
-        debugText().clear();
+        debugLog().clear();
         ReceiveShipNetMotion(ship, values[0], values[1], values[2], values[3], values[4],
                              values[5]);
         EXPECT_EQ(recordOf(ship), nullptr) << c.name;
