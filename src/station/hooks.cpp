@@ -3,6 +3,7 @@
 #include "ai/hooks.h"
 #include "host/files.h"
 #include "ship/hooks.h"
+#include "station/damctrl.h"
 #include "station/engineer.h"
 #include "station/objectives.h"
 #include "station/scan.h"
@@ -32,6 +33,7 @@ void stationInstallHooks() {
                                                .resetDC = engineerResetDC,
                                                .restoreDCValues = engineerRestoreDCValues,
                                                .markPowerDirty = engineerMarkPowerDirty,
+                                               .holdDCValues = engineerHoldDCValues,
                                                .systemFilter = engineerSystemFilter,
                                                .targetName = scanGetTargetName,
                                                .initScanStrings = scanInitStrings,

@@ -3,6 +3,7 @@
 #include "asm/script_asm.h"
 #include "engine3d/lw.h"
 #include "engine3d/view.h"
+#include "frontend/submenu.h"
 #include "host/clock.h"
 #include "host/process.h"
 #include "krx/core/debug.h"
@@ -78,8 +79,21 @@ std::string shipClass(const std::string& name, const std::string& extraShp, bool
     return text;
 }
 
+std::vector<std::string>& submenuCalls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+void FrontendTest::givePanel(ShipRecord* ship) {
+    shipSetBridgeInterface(ship, nullptr, "main", 0, 0, 0, 160, 60, nullptr);
+    shipAddInterfaceModes(ship, nullptr, "main", 0, kModeRadar | kModeSubmenu, 0, nullptr);
+    shipSetInterfaceMode("main", kModeRadar);
+}
+
 void FrontendTest::SetUp() {
     ModuleTest::SetUp();
+    submenuCalls().clear();
+    keySubmenuSetTraceSink([](const std::string& call) { submenuCalls().push_back(call); });
     ASSERT_TRUE(dev->process.setCurrentDirectory(dir.path()));
     ASSERT_GE(db_open_database(nullptr, nullptr, ""), 0);
     traces().clear();

@@ -32,6 +32,10 @@ using testsupport::traces;
 std::string shipClass(const std::string& name = "Keyboard", const std::string& extraShp = "",
                       bool withImpulse = true, const std::string& dir = "kbd");
 
+// The bridge submenus' entry points called since the test began, as the
+// submenu's trace names them ("keyStationsSubmenu()").
+std::vector<std::string>& submenuCalls();
+
 class FrontendTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override;
@@ -50,6 +54,9 @@ protected:
     // every axis, MaxAngularAcceleration 1 2 3.
     ShipRecord* playerShip(const char* definition = "kbd");
     static void roundFigures(ShipRecord* ship);
+    // A bridge panel "main" on the ship's current screen that can show the
+    // submenus (modes 1 and 8), so that a submenu really opens.
+    static void givePanel(ShipRecord* ship);
     // A current 3D view (for the field of view).
     View3D* openView(float fieldOfView);
 

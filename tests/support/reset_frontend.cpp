@@ -23,7 +23,7 @@ void resetFrontendLayer() {
     messageReset();
     keyFunctionsReset();
     keyModuleReset();
-    keySubmenuStandInReset();
+    keySubmenuReset();
     optionsModuleReset();
     optionsPagesStandInReset();
     mainMenuStandInReset();

@@ -2,6 +2,7 @@
 #include "support/layer_reset.h"
 
 #include "ship/core/ship.h"
+#include "station/damctrl.h"
 #include "station/engineer.h"
 #include "station/frontlink.h"
 #include "station/hooks.h"
@@ -27,8 +28,9 @@ void resetStationLayer() {
     stationScreensStandInReset();
     scanReset();
     engineerReset();
+    damageControlReset();
     libraryStandInReset();
-    objintStandInReset();
+    objintReset();
     sysintStandInReset();
     resetNetLayer();
     stationInstallHooks();
