@@ -22,6 +22,15 @@ std::string& debugLog();
 // What the scripts' "keytrace" operation recorded ("i:5", "f:0.5", "s:abc").
 std::vector<std::string>& traces();
 
+// The fire command's calls since recordFire put a recorder in place of the
+// AI's fire routine (the module reset puts the routine back).
+struct FireCall {
+    ShipRecord* ship;
+    int mask;
+};
+std::vector<FireCall>& fireCalls();
+void recordFire();
+
 // A ship class in the class directory and definition `dir` (display
 // name `name`): Impulse, Comm, Sensors and Shields, a one-box model.
 // `extraShp` adds definition lines, `withImpulse` false leaves the Impulse

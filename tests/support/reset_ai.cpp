@@ -2,7 +2,6 @@
 #include "support/reset_all.h"
 
 #include "ai/combat/atkfile.h"
-#include "ai/combat/fire.h"
 #include "ai/combat/tractor.h"
 #include "ai/flight/timestep.h"
 #include "ai/hooks.h"
@@ -12,7 +11,6 @@
 namespace testsupport {
 
 void resetAiLayer() {
-    fireStandInReset();
     attackFilesReset();
     canTractorStandInReset();
     // The agents hold plans, processes and variables of the kernel: they

@@ -1,6 +1,7 @@
 // Ships of the ship list armed for the aiming and fire tests: the agent
 // tests' ships (a bare 3D object at a point, unturned) with beam banks and
-// photon tubes at points of the ship's frame, their weapon resources and
+// photon tubes at points of the ship's frame (on a model part at its
+// origin), their weapon resources and
 // Sensors bound and on (capacity 0: efficiency 1, never refusing), a
 // steady motion written into the pose history, and parts to aim at: a
 // resource whose damage area is a bare part with one polygon per given
@@ -45,9 +46,9 @@ public:
     ShipRecord* armed(const char* name, Point3D at, const std::vector<Mount>& banks,
                       const std::vector<Mount>& tubes) {
         ShipRecord* ship = make(name, at.x, at.y, at.z);
-        ship->beamMounts = mounts(banks);
+        ship->beamMounts = mounts(banks, mountPart());
         ship->beamCount = static_cast<i16>(banks.size());
-        ship->tubes = mounts(tubes);
+        ship->tubes = mounts(tubes, mountPart());
         ship->tubeCount = static_cast<i16>(tubes.size());
         ship->primaryWeapon = weapon(ship, "Zeltors", static_cast<int>(banks.size()));
         ship->secondaryWeapon = weapon(ship, "Photons", static_cast<int>(tubes.size()));
@@ -157,7 +158,18 @@ public:
     }
 
 private:
-    static WeaponMount* mounts(const std::vector<Mount>& list) {
+    // The model part the mounts hang from (as a model's null objects do),
+    // unturned at the ship's origin: the ship model then carries a mount
+    // through the ship's pose as the AI does.
+    Object3D* mountPart() {
+        if (!mountPart_) {
+            parts_.emplace_back();
+            mountPart_ = &parts_.back();
+            matIdentity(&mountPart_->orientation);
+        }
+        return mountPart_;
+    }
+    static WeaponMount* mounts(const std::vector<Mount>& list, Object3D* part) {
         if (list.empty()) return nullptr;
         auto* array = static_cast<WeaponMount*>(TRACKED_MALLOC(sizeof(WeaponMount) * list.size()));
         for (size_t i = 0; i < list.size(); ++i) {
@@ -165,6 +177,7 @@ private:
             array[i].start = list[i].start;
             array[i].direction = list[i].direction;
             array[i].arc = list[i].arc;
+            array[i].part = part;
         }
         return array;
     }
@@ -186,6 +199,7 @@ private:
     }
 
     std::deque<Object3D> parts_;
+    Object3D* mountPart_ = nullptr;
     std::deque<std::vector<Polygon3D>> polygons_;
 };
 
