@@ -2,6 +2,7 @@
 #include "support/reset_all.h"
 
 #include "ai/combat/atkfile.h"
+#include "ai/combat/photon.h"
 #include "ai/combat/tractor.h"
 #include "ai/flight/timestep.h"
 #include "ai/hooks.h"
@@ -15,6 +16,7 @@ void resetAiLayer() {
     canTractorStandInReset();
     // The agents hold plans, processes and variables of the kernel: they
     // go first.
+    photonAgentsReset();
     shipAIStandInReset();
     aiKernelReset();
     aiTimeStepReset();
