@@ -111,9 +111,9 @@ TEST_F(ShipAITest, AnExceptionDropsOnlyItsShipsPlan) {
             if (ship == alpha) c.raise();
         };
         g_runs = 0;
-        aitest::debugText().clear();
+        testsupport::clearDebugLog();
         EXPECT_EQ(TickShipAI(alpha), 1) << c.name;
-        EXPECT_EQ(aitest::debugText(), c.line) << c.name;
+        EXPECT_EQ(testsupport::debugLog(), c.line) << c.name;
         EXPECT_EQ(agentOf(alpha)->Planner()->CurrentPlan(), nullptr) << c.name;
         EXPECT_EQ(agentOf(alpha)->Reactor()->Length(), 0) << c.name;
         EXPECT_EQ(alpha->aiFlags, kShipAITicked) << c.name;
@@ -122,10 +122,10 @@ TEST_F(ShipAITest, AnExceptionDropsOnlyItsShipsPlan) {
         EXPECT_EQ(g_runs, 2) << c.name;
         EXPECT_STREQ(agentOf(bravo)->Planner()->CurrentPlan()->Name(), "Act") << c.name;
         // The agent without a plan ticks on quietly.
-        aitest::debugText().clear();
+        testsupport::clearDebugLog();
         EXPECT_EQ(TickShipAI(alpha), 1) << c.name;
         EXPECT_EQ(g_runs, 2) << c.name;
-        EXPECT_EQ(aitest::debugText(), "") << c.name;
+        EXPECT_EQ(testsupport::debugLog(), "") << c.name;
         g_action = nullptr;
         ReleaseShipAI(alpha);
         ReleaseShipAI(bravo);

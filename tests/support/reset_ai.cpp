@@ -1,5 +1,5 @@
-// The reset of the ai layer (see reset_all.h).
-#include "support/reset_all.h"
+// The reset of the ai layer (see layer_reset.h).
+#include "support/layer_reset.h"
 
 #include "ai/combat/atkfile.h"
 #include "ai/combat/photon.h"

@@ -65,7 +65,7 @@ TEST_F(LeafTest, ANewLeafWaitsWithoutAReactor) {
     EXPECT_EQ(leaf->Run(), kRunning);
     EXPECT_EQ(g_seen.ship, ship);
     EXPECT_EQ(g_seen.agent, nullptr);
-    EXPECT_EQ(aitest::debugText(), "No reactor for process in routine RProcess::GetIA!\n");
+    EXPECT_EQ(testsupport::debugLog(), "No reactor for process in routine RProcess::GetIA!\n");
     EXPECT_EQ(g_seen.firstSteps, 1);
     leaf->Run();
     EXPECT_EQ(g_seen.firstSteps, 1);
@@ -91,7 +91,7 @@ TEST_F(LeafTest, InAShipsReactorTheRoutineReachesItsAgent) {
         EXPECT_EQ(g_seen.agent, agent);
     }
     EXPECT_EQ(agent->Reactor()->Length(), 0);  // it succeeded and went
-    EXPECT_EQ(aitest::debugText(), "");
+    EXPECT_EQ(testsupport::debugLog(), "");
 }
 
 TEST_F(LeafTest, PointersAreReadOnlyFromPointerVariables) {

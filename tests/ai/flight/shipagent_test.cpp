@@ -359,7 +359,7 @@ TEST_F(ShipAgentTest, EnemyRelationsAsATable) {
          nullptr},
     };
     for (const Step& s : steps) {
-        aitest::debugText().clear();
+        testsupport::clearDebugLog();
         s.act();
         int relations = 0;
         for (const EnemyRelation* r = agent->Enemies(); r; r = r->next) ++relations;
@@ -368,7 +368,7 @@ TEST_F(ShipAgentTest, EnemyRelationsAsATable) {
         EXPECT_EQ(b ? static_cast<int>(b->flags & kEnemyDisable) : -1, s.bravoDisable) << s.name;
         EXPECT_EQ(agent->IsEnemyToDisable(bravo), s.bravoDisable == 1 ? 1 : 0) << s.name;
         EXPECT_EQ(posted(agent), s.posted) << s.name;
-        EXPECT_EQ(aitest::debugText(), s.line ? s.line : "") << s.name;
+        EXPECT_EQ(testsupport::debugLog(), s.line ? s.line : "") << s.name;
         // Names compare with case.
         EXPECT_EQ(agent->FindEnemy(lowerBravo), nullptr) << s.name;
     }
