@@ -16,6 +16,7 @@
 #include "ai/combat/fire.h"
 #include "ai/combat/mounts.h"
 #include "ai/combat/photon.h"
+#include "ai/combat/subtarget.h"
 #include "ai/math/airandom.h"
 #include "ai/math/geometry.h"
 #include "armed_ships.h"
@@ -365,6 +366,86 @@ TEST_F(AimTest, TheLeadPointAndTheLockTest) {
     EXPECT_EQ(ComputeLeadPoint(aftOnly, 1, point, reach, steps), 0);
     Point3D lock{};
     EXPECT_EQ(shipWeaponLockPoint(aftOnly, 0, &lock), 0);
+}
+
+TEST_F(AimTest, TheShootingEntriesAsATable) {
+    // A target 1000 ahead with a part 150 to its right; a space object
+    // ahead and to the right, out of the target's way; the shooter with a bank and a tube forward,
+    // and an aft bank and tube (index 1).
+    ShipRecord* target = plain("Target", {0, 0, 1000});
+    const int part = ships.target(target, "Sensors", {{150, 0, 0}});
+    Subtarget sensors;
+    sensors.kind = kSubtargetResource;
+    sensors.partIndex = part;
+    sensors.areaIndex = 0;
+    sensors.polygon = 0;
+    Subtarget nowhere = sensors;
+    nowhere.areaIndex = 2;  // no such area: no aim point
+    SpaceObject* rock = objmgrAddExternal(objectCreate(), kObjAsteroid);
+    objmgrGetObject3D(rock)->position = Point3D{250, 0, 800};
+    const Mount aftBank{{0, 0, 0}, {0, 0, -1}, kBeamArc};
+    const Mount aftTube{{0, 0, 0}, {0, 0, -1}, kTorpedoArc};
+    enum Entry { AtSubtarget, AtObject, AtShipPoint };
+    struct Case {
+        const char* name;
+        Entry entry;
+        bool tube;
+        const Subtarget* subtarget;
+        int mount;  // for the ship point: given, or -1
+        int mask;
+        int fired;
+        Vector3d aimedAt;
+    };
+    const Case cases[] = {
+        {"zeltor at a sub-target", AtSubtarget, false, &sensors, -1, 4, 1, {150, 0, 1000}},
+        {"photon at a sub-target", AtSubtarget, true, &sensors, -1, 4, 1, {150, 0, 1000}},
+        {"a sub-target without a point", AtSubtarget, false, &nowhere, -1, 4, 0, {}},
+        {"only aft mounts asked", AtSubtarget, false, &sensors, -1, 8, 0, {}},
+        {"zeltor at an object", AtObject, false, nullptr, -1, 4, 1, {250, 0, 800}},
+        {"photon at an object", AtObject, true, nullptr, -1, 4, 1, {250, 0, 800}},
+        {"a ship point, mount chosen", AtShipPoint, false, nullptr, -1, 12, 1, {-100, 0, 1000}},
+        {"a ship point, bank given", AtShipPoint, false, nullptr, 0, 4, 1, {-100, 0, 1000}},
+        // A given mount must match the mask and bear on the point.
+        {"a given bank outside the mask", AtShipPoint, false, nullptr, 0, 8, 0, {}},
+        {"a given bank not bearing", AtShipPoint, false, nullptr, 1, 8, 0, {}},
+        {"a given tube", AtShipPoint, true, nullptr, 0, 4, 1, {-100, 0, 1000}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char name[16];
+        std::snprintf(name, sizeof name, "S%d", n++);
+        ShipRecord* s = ships.armed(name, {0, 0, 0}, {kAheadBank, aftBank}, {kAheadTube, aftTube});
+        int fired = 0;
+        switch (c.entry) {
+            case AtSubtarget:
+                fired = c.tube ? ShootPhotonAtSubtarget(s, target, *c.subtarget, c.mask)
+                               : ShootZeltorAtSubtarget(s, target, *c.subtarget, c.mask);
+                break;
+            case AtObject:
+                fired = c.tube ? ShootPhotonAtObject(s, rock, c.mask)
+                               : ShootZeltorAtObject(s, rock, c.mask);
+                break;
+            case AtShipPoint:
+                fired = c.tube ? ShootPhotonAtShipPoint(s, c.mount, target, Vector3d(-100, 0, 0), 0,
+                                                        c.mask)
+                               : ShootZeltorAtShipPoint(s, c.mount, target, Vector3d(-100, 0, 0), 0,
+                                                        c.mask);
+                break;
+        }
+        EXPECT_EQ(fired, c.fired);
+        EXPECT_EQ(ArmedShips::requests(s, c.tube), c.fired);
+        if (!c.fired) continue;
+        Vector3d expected = c.aimedAt;
+        expected.Normalize();
+        EXPECT_NEAR((ArmedShips::request(s, 0, c.tube).direction - expected).Length(), 0.0, 1e-4);
+        if (c.entry == AtObject) {
+            char line[64];
+            std::snprintf(line, sizeof line, "Trying to shoot %s 0 on %s\n",
+                          c.tube ? "photon" : "zeltor", name);
+            EXPECT_TRUE(logged(line));
+        }
+    }
 }
 
 TEST_F(AimTest, TheTorpedoRefinementBetweenTwoSteps) {
