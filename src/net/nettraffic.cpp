@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/flight/netmotion.h"
 #include "ai/math/rotation.h"
-#include "ai/planner/shipai.h"
 #include "engine3d/object.h"
 #include "host/files.h"
 #include "krx/core/bytes.h"

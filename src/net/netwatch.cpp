@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "ai/planner/shipai.h"
+#include "ai/flight/netmotion.h"
 #include "host/clock.h"
 #include "krx/core/debug.h"
 #include "net/comm/comm.h"

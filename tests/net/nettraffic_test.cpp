@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ai/planner/shipai.h"
+#include "ai/flight/netmotion.h"
+#include "ai/flight/shipagent.h"
 #include "engine3d/lib3d.h"
 #include "engine3d/object.h"
 #include "krx/core/alloc.h"
@@ -65,6 +66,12 @@ int hitsOn(const ShipRecord* ship) {
 }
 
 int useNothing(ShipResource*) { return 0; }
+
+// The network motion record of a ship's agent, or null.
+const NetMotionRecord* motionOf(const ShipRecord* ship) {
+    const auto* agent = static_cast<const RShipIA*>(ship->ai);
+    return agent ? agent->netMotion.get() : nullptr;
+}
 
 // Three resources, the second with two sub-resources; every one with its
 // own levels, so that each send is known by its values.
@@ -182,9 +189,10 @@ TEST_F(Traffic, AShipsResourcesReachItsCopyOnePerPass) {
     EXPECT_EQ(copied->level, 77);
     EXPECT_EQ(copied->flags, 0x1234u);
     EXPECT_FLOAT_EQ(copied->health, 0.25f);
-    // The motion went along (the stand-in of the smoothing puts it at
-    // once), and Mara is not silent on Jon's machine.
-    EXPECT_FLOAT_EQ(marasCopy->object->position.y, 20.0f);
+    // The motion went along to the copy's smoothing, and Mara is not
+    // silent on Jon's machine.
+    ASSERT_NE(motionOf(marasCopy), nullptr);
+    EXPECT_DOUBLE_EQ(motionOf(marasCopy)->position.y, 20.0);
     EXPECT_LT(j->ng().silence[0], 2);
 }
 
@@ -547,12 +555,11 @@ TEST_F(Receivers, BadEventsAreDroppedAndTheShipsStayAsTheyWere) {
     };
     for (const Case& c : cases) {
         const std::string before[2] = {snapshot(own), snapshot(pias)};
-        const int motions = shipAIStandInNetMotionReceived();
         const std::string log = deliver(c.type, c.payload);
         EXPECT_NE(log.find(c.line), std::string::npos) << c.what << "\n" << log;
         EXPECT_EQ(snapshot(own), before[0]) << c.what;
         EXPECT_EQ(snapshot(pias), before[1]) << c.what;
-        EXPECT_EQ(shipAIStandInNetMotionReceived(), motions) << c.what;
+        EXPECT_EQ(motionOf(pias), nullptr) << c.what << ": no motion taken";
         EXPECT_EQ(zeltorGetNext(nullptr), nullptr) << c.what;
         EXPECT_EQ(shotGetNext(nullptr), nullptr) << c.what;
         EXPECT_EQ(shotFirstPending(), nullptr) << c.what;

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ai/planner/shipai.h"
+#include "ai/flight/netmotion.h"
+#include "ai/flight/shipagent.h"
 #include "events.h"
 #include "krx/core/textfield.h"
 #include "lan.h"
@@ -24,6 +25,12 @@ namespace {
 
 using nettest::Bytes;
 using nettest::Machine;
+
+// The network motion record of a ship's agent, or null.
+const NetMotionRecord* netMotionOf(const ShipRecord* ship) {
+    const auto* agent = static_cast<const RShipIA*>(ship->ai);
+    return agent ? agent->netMotion.get() : nullptr;
+}
 
 class Watch : public testsupport::ModuleTest {
 protected:
@@ -143,6 +150,8 @@ TEST_F(Watch, TheOthersChooseTheFirstLivePlayerWhoAnnouncesItself) {
     Machine& bob = *machines[2];
     ShipRecord* ball = ann.ng().ships[kNetBallSlot];
     ASSERT_NE(ball, nullptr);
+    ASSERT_NE(netMotionOf(ball), nullptr)
+        << "Ann's machine follows the ball from the master's data";
     ASSERT_FALSE(ann.slot(kNetBallSlot).flags & kPlayerLocal) << "the master simulates the ball";
     mara.frozen = true;
     runUntilMaster(ann, 0, 30000);
@@ -162,8 +171,7 @@ TEST_F(Watch, TheOthersChooseTheFirstLivePlayerWhoAnnouncesItself) {
     }
     EXPECT_TRUE(ann.slot(kNetBallSlot).flags & kPlayerLocal) << "Ann's machine simulates it";
     EXPECT_FALSE(bob.slot(kNetBallSlot).flags & kPlayerLocal);
-    const auto& freed = shipAIStandInNetMotionFreed();
-    EXPECT_NE(std::find(freed.begin(), freed.end(), ball), freed.end());
+    EXPECT_EQ(netMotionOf(ball), nullptr) << "and moves it by its own commands now";
     // The new master expels the silent one in its turn.
     lan->run(20000);
     EXPECT_TRUE(ann.logged("Master invokes EXTREME SANCTION on player Mara(0)!  "));

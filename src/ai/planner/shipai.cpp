@@ -7,7 +7,6 @@
 #include "ai/combat/photon.h"
 #include "ai/flight/shipagent.h"
 #include "ai/math/airandom.h"
-#include "ai/math/rotation.h"
 #include "ai/math/vector3d.h"
 #include "ai/planner/aikernel.h"
 #include "ai/planner/plan.h"
@@ -134,13 +133,9 @@ struct ShipAgents {
     std::vector<ShipAIOrder> orders;
     u32 nextId = 1;
     bool registered = false;
-    i32 netMotionStamp = 1;
     // The agent whose tick runs, and whether its ship released it meanwhile.
     RShipIA* ticking = nullptr;
     bool releaseAfterTick = false;
-    std::vector<const ShipRecord*> netMotionResets;
-    std::vector<const ShipRecord*> netMotionFreed;
-    int netMotionReceived = 0;
 };
 
 ShipAgents g_ships;
@@ -162,9 +157,11 @@ void forgetStep(u32 id) {
 }
 
 // A deleted ship takes its agent and its waiting warp steps with it, and no
-// other agent keeps a pointer to it.
+// other agent keeps a pointer to it; torpedoes guided towards it fly on
+// unguided.
 void onShipDeleted(ShipRecord* ship) {
     ReleaseShipAI(ship);
+    DeletePhotonAIsOfShip(ship);
     auto& list = g_ships.pending;
     for (size_t i = 0; i < list.size();) {
         if (list[i].ship == ship) {
@@ -361,39 +358,7 @@ void MakeShipFlyInDirection(ShipRecord* ship, const float direction[3], float sp
     record(ship, "flyindirection", direction[0], direction[1], direction[2], speed);
 }
 
-void UpdateShipAIMotion(ShipRecord* /*ship*/) {}
-
 const std::vector<ShipAIOrder>& shipAIStandInOrders() { return g_ships.orders; }
-
-void SetNetMotionStamp(i32 stamp) { g_ships.netMotionStamp = stamp; }
-i32 shipAIStandInNetMotionStamp() { return g_ships.netMotionStamp; }
-void ResetShipNetMotion(ShipRecord* ship) { g_ships.netMotionResets.push_back(ship); }
-const std::vector<const ShipRecord*>& shipAIStandInNetMotionResets() {
-    return g_ships.netMotionResets;
-}
-
-void ReceiveShipNetMotion(ShipRecord* ship, const float position[3], const float velocity[3],
-                          const float /*acceleration*/[3], const float rotation[3],
-                          const float angularVelocity[3], const float /*extra*/[3]) {
-    if (!ship) return;
-    ++g_ships.netMotionReceived;
-    if (Object3D* object = ship->object) {
-        object->position = Point3D{position[0], position[1], position[2]};
-        object->localVelocity = Point3D{velocity[0], velocity[1], velocity[2]};
-        const Matrix3d m = RotationFromAxisAngle(Vector3d(rotation));
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                object->orientation.m[3 * i + j] = static_cast<float>(m.rows[i][j]);
-    }
-    for (int i = 0; i < 3; ++i) ship->angularVelocity[i] = angularVelocity[i];
-}
-
-int shipAIStandInNetMotionReceived() { return g_ships.netMotionReceived; }
-
-void FreeShipNetMotion(ShipRecord* ship) { g_ships.netMotionFreed.push_back(ship); }
-const std::vector<const ShipRecord*>& shipAIStandInNetMotionFreed() {
-    return g_ships.netMotionFreed;
-}
 
 void shipAIStandInReset() {
     shipAgentsReset();

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/flight/netmotion.h"  // the ships' network motion: ResetShipNetMotion ...
 #include "ai/flight/shipagent.h"
 #include "engine3d/math3d.h"
 #include "host/types.h"
@@ -91,32 +92,6 @@ void MakeCameraGoTo(ShipRecord* ship, const double offset[3]);
 // "flyindirection" with the direction and the speed as its fourth value).
 void MakeShipGoTo(ShipRecord* ship, const float point[3]);
 void MakeShipFlyInDirection(ShipRecord* ship, const float direction[3], float speed);
-
-// The agent's motion step (nothing: a ship keeps the pose and velocity it
-// was given).
-void UpdateShipAIMotion(ShipRecord* ship);
-
-// The network motion smoothing's blend start (the stand-in keeps it:
-// shipAIStandInNetMotionStamp).
-void SetNetMotionStamp(i32 stamp);
-i32 shipAIStandInNetMotionStamp();
-// Prepares the network motion smoothing of a remote player's ship (the
-// stand-in records the ship: shipAIStandInNetMotionResets).
-void ResetShipNetMotion(ShipRecord* ship);
-const std::vector<const ShipRecord*>& shipAIStandInNetMotionResets();
-// Feeds a remote ship's received motion (position, local velocity and
-// acceleration, orientation as a rotation vector, angular velocity, an
-// extra vector). The stand-in smooths nothing: it puts the ship's object
-// at the received pose, with its velocity, and the ship's angular velocity,
-// at once (shipAIStandInNetMotionReceived counts the calls).
-void ReceiveShipNetMotion(ShipRecord* ship, const float position[3], const float velocity[3],
-                          const float acceleration[3], const float rotation[3],
-                          const float angularVelocity[3], const float extra[3]);
-int shipAIStandInNetMotionReceived();
-// Ends the network motion smoothing of a ship now simulated here (the
-// stand-in records the ship: shipAIStandInNetMotionFreed).
-void FreeShipNetMotion(ShipRecord* ship);
-const std::vector<const ShipRecord*>& shipAIStandInNetMotionFreed();
 
 // For tests: every order since the last reset, "word" with the ship's name
 // (and for the camera orders and the warp orders their values; for an
