@@ -301,9 +301,14 @@ done:
 
 ; The scene: the shuttle turns on the patrol ship, locks on to it and
 ; closes in while the patrol ship turns away and runs; then the patrol
-; ship blows up.
+; ship blows up. The crew reports both: crew messages, logged and shown
+; in the info bar at the top of the screen for a while.
 .proc fight()
     .local n
+    push "Tactical"
+    push "The shuttle turns on the patrol ship."
+    push "empty"
+    mmqmessage
     get shuttle
     get patrol
     push 0.0
@@ -345,6 +350,10 @@ again:
 done:
     get patrol
     blowShipUp
+    push "Tactical"
+    push "The patrol ship is destroyed."
+    push "empty"
+    mmqmessage
 .end
 
 .main

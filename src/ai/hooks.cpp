@@ -1,6 +1,8 @@
 #include "ai/hooks.h"
 
+#include "ai/combat/atkfile.h"
 #include "ai/combat/fire.h"
+#include "ai/combat/mounts.h"
 #include "ai/combat/objagent.h"
 #include "ai/combat/photon.h"
 #include "ai/combat/tractor.h"
@@ -13,13 +15,21 @@ namespace {
 
 int shipImmovable(ShipRecord* ship) { return (GetShipAI(ship)->mode & kAIModeImmovable) != 0; }
 
+void* loadAttackPoints(ShipRecord* ship) { return LoadAttackRecord(ship); }
+
+// The torpedo launch asks for a tube it has checked; its point is left as
+// it was for any other.
+void photonTubePoint(const ShipRecord* ship, int tube, Point3D* out) {
+    PhotonTubeWorldPoint(ship, tube, out);
+}
+
 }  // namespace
 
 void aiInstallHooks() {
     static constexpr ShipAiHooks kShip = {.initAI = InitAI,
                                           .shutdownAI = ShutdownAI,
                                           .releaseShipAI = ReleaseShipAI,
-                                          .loadAttackRecord = LoadAttackRecord,
+                                          .loadAttackRecord = loadAttackPoints,
                                           .tickShipAI = TickShipAI,
                                           .updateShipAIMotion = UpdateShipAIMotion,
                                           .aiTimeStep = GetAITimeStep,
@@ -39,7 +49,7 @@ void aiInstallHooks() {
                                           .startGuidedPhoton = StartGuidedPhoton,
                                           .tickGuidedPhoton = TickGuidedPhoton,
                                           .deleteGuidedPhotonAI = DeleteGuidedPhotonAI,
-                                          .photonTubeWorldPoint = PhotonTubeWorldPoint};
+                                          .photonTubeWorldPoint = photonTubePoint};
     static constexpr WorldAiHooks kWorld = {.tickObject = TickObjectAI,
                                             .makeObjectOrbit = MakeObjectOrbit,
                                             .deleteAllObjectAIs = DeleteAllObjectAIs};

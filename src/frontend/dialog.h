@@ -1,11 +1,18 @@
-// Scripted dialogs and crew messages.
-// Stand-in until the module is built: every routine records its call in
-// the stand-in's log and returns what a test sets (success by default: 0,
-// and 1 for the two flag setters; no dialog level open). Listed under
-// "Stand-ins" in docs/STANDINS.md.
+// Scripted conversations. A script builds a conversation as a tree of
+// replies (what the other side says: a text, optionally with a medium) each
+// offering options (go to another reply by name, or call a procedure of
+// the script), then runs it as a modal loop: the reply in a framed box with
+// its medium, the options in a second framed window, picked with the
+// mouse, until an option calls a procedure that does not move the
+// conversation on, a goto finds no reply, or no option is left.
+// Conversations nest through option procedures, four levels at most.
+//
+// The build operations return 0 on success and 1 on failure (the script
+// operations turn a failure into their script error). The media of
+// replies and options are dialogmedia.h's; crew messages, the switches and
+// the start-up are message.h's.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,113 +20,145 @@
 
 struct ScriptProgram;
 
-// Start-up and shutdown of the dialog module (the script library calls
-// them last at its start-up and first at its shutdown).
-void dialogInit();
-void dialogClose();
+constexpr int kDialogLevels = 4;
+constexpr int kOptionCallsProcedure = 1;
+constexpr int kOptionGoesToReply = 2;
+// Input codes of the option window.
+constexpr int kOptionReleaseCode = 256;  // a left-button release over the window
+constexpr int kOptionScrollUpCode = 512;
+constexpr int kOptionScrollDownCode = 1024;
+// The string entry of the mark that ends a cut option.
+constexpr int kContinuationEntry = 416;
 
-// The dialog media flag word (2 subtitles off, 4 speech off, 0x100 one
-// option pauses); toggling sets the bits unless all are set, else clears
-// them.
-u32 dialogGetFlags();
-void dialogToggleFlags(u32 bits);
+// ---- building --------------------------------------------------------------------
 
+// Pushes a level for the program (its procedures are the option targets);
+// fails when four levels exist. The last result becomes (0, 0).
 int sayStart(ScriptProgram* program);
+// The title copied into every reply added after it (null: none).
 int saySetTitle(const char* title);
+// Appends a reply (copies of the title, the name and the text; the current
+// font and reply justification); it becomes the current reply, and without
+// a name also the reply to run. Fails without a level.
 int sayReply(const char* name, const char* text);
+// Options of the current reply: going to a named reply, calling a
+// procedure; with a score handed to the option callback. Fail without a
+// current reply.
 int sayAddOptionGoto(const char* text, const char* reply);
 int sayAddOptionProc(const char* text, u32 procedure);
-int sayGotoReply(const char* name);
-int sayRestart();
-int sayEnd(int startMode);
-int sayQuit();
-int sayGetChoice();
-int sayGetLevel();
-int sayMessageBox(const char* text1, const char* text2, int timeout);
-int saySetOptionWindow(int x, int y, int width, int height, const char* frame);
-int saySetReplyWindow(int x, int y, int width, int height, const char* frame);
-int saySetBorder(int x, int y);
-int saySetScrollUp(int x, int y, const char* picture1, const char* picture2, const char* picture3,
-                   const char* picture4, int flag);
-int saySetScrollDown(int x, int y, const char* picture1, const char* picture2, const char* picture3,
-                     const char* picture4, int flag);
-int saySetOptionSpacing(int spacing);
-int saySetOptionColor(float red, float green, float blue);
-int saySetReplyColor(float red, float green, float blue);
-// Non-zero on success.
-int saySetOptionFlags(u32 flags);
-int saySetReplyFlags(u32 flags);
-// The option callback: called with the chosen option's score whenever a
-// dialog option is chosen (the stand-in calls it from
-// sayStandInChooseOption).
-using SayOptionCallback = void (*)(int score);
-void saySetOptionCallback(SayOptionCallback callback);
-void sayStandInChooseOption(int score);
 int sayAddScoredOptionGoto(const char* text, const char* reply, int score);
 int sayAddScoredOptionProc(const char* text, u32 procedure, int score);
-// The dialog media callback.
-void dialogSetMediaCallback(ScriptProgram* program, u32 procedure);
-
-// Messages with media: said at once outside a dialog (shown for the
-// timeout in seconds, 0 none), as replies and options of the top dialog
-// level, and queued. 0 on success.
-int mmSayMessage(const char* speaker, const char* text, const char* media, int timeout);
-int mmDialogOption(const char* speaker, const char* text, const char* media);
+// The same with a medium (31 characters kept; none stores "empty" with a
+// debug line).
+int mmDialogOption(const char* name, const char* text, const char* media);
 int mmDialogOptionGoto(const char* text, const char* reply, const char* media);
 int mmDialogOptionProc(const char* text, u32 procedure, const char* media);
 int mmDialogScoredOptionGoto(const char* text, const char* reply, int score, const char* media);
 int mmDialogScoredOptionProc(const char* text, u32 procedure, int score, const char* media);
-void mmQueueMessage(const char* speaker, const char* text, const char* media);
-void mmQueueClear();
-// Whether played messages go to the history and the info bar; -1 turns
-// message playback off.
-void mmSetHistoryMode(int mode);
-// One message played by hand: its media started and its text box opened;
-// the box (-1 none); a poll with the key read (4 nothing to wait for, 1
-// quit asked, 2 skip key, 3 media finished, 0 still playing); its end,
-// stopping the media when asked; whether its sound still plays.
-int mmStartMessage(const char* speaker, const char* text, const char* media);
-int mmGetMessageBox();
-int mmPollMessage(int key);
-void mmEndMessage(int stopMedia);
-int mmIsSoundPlaying();
-void mmSetSuspended(int on);
-// The crew-message system on or off; every message stopped.
-void mmSetEnabled(int on);
-int mmIsEnabled();
-// The window that dialogs and their media use (null: "fullscreen").
-void dialogSetWindowName(const char* name);
-void mmStopAll();
-// The crew-message queue's per-frame step (nothing yet).
-void mmQueueUpdate();
+// The reply of that name (in any case; null: the first reply) runs next.
+int sayGotoReply(const char* name);
+int sayRestart();
 
-// Redraws the info bar from the lines the message history shows.
-void infobarShow();
-// Closes the info bar (every full-screen screen does so when it comes and
-// goes).
-void infobarClose();
-// Adds a line to the message history (the stand-in also records it).
-void mmLogMessage(const char* text);
-// 1 while the option that keeps the info bar hidden is set.
-int mmInfobarSuppressed();
+// ---- running -----------------------------------------------------------------------
 
-// The stand-in's log and results (tests).
-struct DialogStandIn {
-    std::vector<std::string> calls;  // "sayReply(name,text)"; none is "-"
-    int result = 0;                  // of every routine that reports success as 0
-    int flagsResult = 1;             // of the two flag setters
-    int endResult = 0;               // of sayEnd
-    int level = -1;                  // of sayGetLevel
-    int choice = 0;                  // of sayGetChoice
-    int messageBox = 1;              // of mmGetMessageBox
-    int pollResult = 0;              // of mmPollMessage
-    int soundPlaying = 0;            // of mmIsSoundPlaying
-    SayOptionCallback optionCallback = nullptr;
-    u32 flags = 0;              // the media flag word
-    int infobarSuppressed = 0;  // of mmInfobarSuppressed
-    int messagesEnabled = 1;    // set by mmSetEnabled, read by mmIsEnabled
-    // Called at the start of every routine with its name.
-    std::function<void(const char* routine)> onCall;
+// Runs the top conversation from the preset (reply index << 16 | option
+// position; -1: where it stands) and pops it: 1 when an option ended it,
+// -1 without a choice (no options, quit, refused, system off), -2 when a
+// station had to close first (then it runs again by itself 50 ms later,
+// the level kept). Refused (-1, the level kept) inside an option procedure
+// of the same level; a preset outside the replies or the options pops the
+// conversation unseen.
+int sayEnd(int preset);
+// Outside a run pops the top level; inside, the run ends at its next poll.
+// The dialog sound stops either way.
+int sayQuit();
+// The last conversation's reply << 16 | option position.
+int sayGetChoice();
+// The top level, -1 for none.
+int sayGetLevel();
+// Called with the reply's name, the option's index and its score whenever
+// an option is chosen.
+using SayOptionCallback = void (*)(const char* reply, int option, int score);
+void saySetOptionCallback(SayOptionCallback callback);
+// A box with a title and a text, centred, until the timeout (whole
+// seconds, 0 none), a skip key (space, Esc) or a click on it. 0.
+int sayMessageBox(const char* title, const char* text, int timeoutSeconds);
+
+// ---- settings ---------------------------------------------------------------------
+
+// Window position and size (0: automatic) and the 3 x 3 frame picture.
+int saySetOptionWindow(int x, int y, int width, int height, const char* frame);
+int saySetReplyWindow(int x, int y, int width, int height, const char* frame);
+// The margins inside both windows, and between options.
+int saySetBorder(int x, int y);
+int saySetOptionSpacing(int spacing);
+// Fractions 0-1, each kept as 5 bits.
+int saySetOptionColor(float red, float green, float blue);
+int saySetReplyColor(float red, float green, float blue);
+// The justification of new options, and of new replies and message boxes
+// (0 left, 1 right, 2 centred); non-zero on success.
+int saySetOptionFlags(u32 flags);
+int saySetReplyFlags(u32 flags);
+int sayGetReplyJustification();
+// Kept for the scripts (the option window does not use them).
+int saySetScrollUp(int x, int y, const char* picture1, const char* picture2, const char* picture3,
+                   const char* picture4, int value);
+int saySetScrollDown(int x, int y, const char* picture1, const char* picture2, const char* picture3,
+                     const char* picture4, int value);
+
+// ---- for the media and the messages -------------------------------------------------
+
+// Whether a quit request waits for the running loop; the number of run
+// loops active.
+bool sayQuitRequested();
+int sayRunDepth();
+// A platform window (not yet shown) with the title and the text, in the
+// reply window's settings: at the row (of 480, scaled; -1 centred). -1
+// when none could be made.
+int sayOpenBox(const char* title, const char* text, int row, int justification);
+// Raises a window made by sayOpenBox and draws it.
+void sayShowBox(int id);
+// Frees every level and the scroll settings (the shutdown).
+void sayCloseAll();
+
+// ---- for tests ----------------------------------------------------------------------
+
+struct SayOptionView {
+    std::string text;  // "" for none
+    std::string media;
+    int kind = 0;
+    u32 procedure = 0;
+    std::string target;  // "" for none
+    int score = 0;
+    int top = 0, height = 0;
+    int font = 0, justification = 0;
 };
-DialogStandIn& dialogStandIn();
+struct SayReplyView {
+    std::string title, name, text;  // "" for none
+    bool named = false;
+    std::string media;
+    std::vector<SayOptionView> options;
+    int kept = 0;
+    int font = 0, justification = 0;
+};
+struct SayLevelView {
+    u32 program = 0;  // handle
+    std::vector<SayReplyView> replies;
+    int current = -1, toRun = -1, depth = 1;
+};
+struct SaySettingsView {
+    int reply[4] = {}, option[4] = {};
+    std::string replyFrame, optionFrame;
+    int marginX = 0, marginY = 0, spacing = 0;
+    int optionColour = -1, replyColour = -1;  // RGB15, -1 when not set
+    int optionJustification = 0, replyJustification = 0;
+    std::string scrollUp[4], scrollDown[4];
+    int scrollUpAt[3] = {}, scrollDownAt[3] = {};  // x, y, value
+};
+std::vector<SayLevelView> sayLevels();
+SaySettingsView saySettings();
+// The option window while it is up: its platform window, or -1.
+int sayOptionWindow();
+int sayOptionPopup();
+
 void dialogModuleReset();

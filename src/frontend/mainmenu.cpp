@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "engine3d/view.h"
-#include "frontend/dialog.h"
 #include "frontend/key.h"
 #include "frontend/menucreate.h"
 #include "frontend/menulists.h"
 #include "frontend/menupages.h"
+#include "frontend/message.h"
 #include "host/clock.h"
 #include "krx/core/debug.h"
 #include "krx/files/strings.h"

@@ -5,8 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/dialog.h"
+#include "frontend/dialogmedia.h"
 #include "frontend/mainmenu.h"
+#include "frontend/message.h"
 #include "frontend/options.h"
 #include "krx/core/alloc.h"
 #include "krx/files/strings.h"

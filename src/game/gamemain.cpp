@@ -15,6 +15,7 @@
 #include "engine3d/poly.h"
 #include "engine3d/view.h"
 #include "frontend/dialog.h"
+#include "frontend/dialogmedia.h"
 #include "frontend/joystick.h"
 #include "frontend/key.h"
 #include "frontend/mainmenu.h"
@@ -53,6 +54,7 @@
 #include "media/music.h"
 #include "media/sound.h"
 #include "media/soundstart.h"
+#include "net/netsettings.h"
 #include "net/network.h"
 #include "script/intrpret.h"
 #include "shell/config.h"
@@ -97,8 +99,9 @@ constexpr const char* kDialogFrame = "dlg3x3.gfx";
 constexpr const char* kSubtitleLetters = "sfgic";
 
 // Forwards the configuration's language, layout, fill mode, joystick, FLC
-// frame mode, music volume and message time to the modules that own them;
-// everything else stays with the default.
+// frame mode, music volume, message time, dialog flags and connection
+// settings to the modules that own them; everything else stays with the
+// default.
 class GameConfigTarget final : public ConfigTarget {
 public:
     void setLanguage(int language) override;
@@ -108,6 +111,12 @@ public:
         ConfigTarget::joystickEnable(joystick);
         gameSetJoystickSteering(1);
         joystickOnEnable(joystick);
+    }
+    void joystickCalibrate(int joystick, const int (&six)[kCalibrationValues], int xRange,
+                           int yRange) override {
+        ConfigTarget::joystickCalibrate(joystick, six, xRange, yRange);
+        joystickSetCalibration(joystick, six[0], six[1], six[2], six[3], six[4], six[5], xRange,
+                               yRange);
     }
     void setFillMode(int mode) override {
         ConfigTarget::setFillMode(mode);
@@ -126,6 +135,26 @@ public:
         ConfigTarget::setInfoSpeed(seconds);
         historySetLimits(-1, -1, seconds);
     }
+    // The network's call sign and connection settings.
+    void setCallSign(const std::string& text) override {
+        ConfigTarget::setCallSign(text);
+        netfaceSetCallSign(text.c_str());
+    }
+    void setCommSettings(const std::string& text) override {
+        ConfigTarget::setCommSettings(text);
+        netfaceSetCommSettings(text.c_str());
+    }
+    void setSerialSettings(const std::string& text) override {
+        ConfigTarget::setSerialSettings(text);
+        netfaceSetSerialSettings(text.c_str());
+    }
+    void setModemInit(const std::string& text) override {
+        ConfigTarget::setModemInit(text);
+        netfaceSetModemInit(text.c_str());
+    }
+    // The dialog flag word is the dialog module's.
+    u32 dialogFlags() override { return dialogGetFlags(); }
+    void setDialogFlag(u32 bit, bool on) override { dialogSetFlags(bit, on ? 1 : 0); }
 };
 
 struct GameMainState {
@@ -500,7 +529,7 @@ int gameMain(int argc, char** argv) {
     debug_printf("MMX %s", video_use_mmx ? "enabled!\n" : "disabled.\n");
 
     // Media and input: sound, movies, discs, keys, the network, custom strings.
-    if (configTarget().testOption(kOptSoundEnable)) {
+    if (optionsTestFlag(kOptSoundEnable)) {
         GAME_STEP(startSound(1));
         GAME_STEP(startMusic());
     } else {

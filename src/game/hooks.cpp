@@ -13,11 +13,20 @@
 
 void gameInstallHooks() {
     static constexpr MediaGameHooks kMedia = {.inSpace = gameInSpace};
+    static constexpr FrontendGameHooks kFrontend = {
+        .inSpace = gameInSpace,
+        .enterSpace = gameEnterSpace,
+        .leaveSpace = gameLeaveSpace,
+        .quit = gameQuit,
+        .joystickEnabled = gameJoystickEnabled,
+        .pause = gamePause,
+        .closeSpaceView = [] { gameOpen3DView(0, 0, 0, 0); }};
     static constexpr ShipGameHooks kShip = {.pause = gamePause,
                                             .enterSpace = gameEnterSpace,
                                             .setStationView = setStationView,
                                             .setupStationScreen = setupStationScreen};
     mediaSetGameHooks(&kMedia);
+    frontendSetGameHooks(&kFrontend);
     shipSetGameHooks(&kShip);
 }
 

@@ -6,7 +6,9 @@
 
 #include "engine3d/bitmap.h"
 #include "engine3d/view.h"
+#include "frontend/historyscreen.h"
 #include "frontend/key.h"
+#include "frontend/submenu.h"
 #include "game/gameloop.h"
 #include "game/spaceflight.h"
 #include "host/files.h"

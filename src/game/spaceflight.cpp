@@ -10,6 +10,8 @@
 #include "engine3d/view.h"
 #include "frontend/dialog.h"
 #include "frontend/key.h"
+#include "frontend/keybind.h"
+#include "frontend/message.h"
 #include "game/gameloop.h"
 #include "game/scriptops/intsound.h"
 #include "krx/core/textfield.h"
@@ -104,7 +106,7 @@ void gameEnterSpace() {
     if (g_flight.inSpace) return;
     GAME_STEP(prepareMissionData());
     GAME_STEP(gameStartSpaceModules());
-    GAME_STEP(lightSetSpecular(configTarget().testOption(kOptSpecular) ? 1 : 0));
+    GAME_STEP(lightSetSpecular(optionsTestFlag(kOptSpecular) ? 1 : 0));
     GAME_STEP(keyLoadBindings());
     if (GAME_STEP(networkIsOpen())) GAME_STEP(netmiscMuteMusic());
     GAME_STEP(gameClearLastSimulatedTick());

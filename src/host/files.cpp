@@ -551,6 +551,22 @@ bool renameFile(std::string_view from, std::string_view to, PathOrigin origin) {
     return a && b && std::rename(a->c_str(), b->c_str()) == 0;
 }
 
+bool makeWritable(std::string_view path, PathOrigin origin) {
+    constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
+    if (origin == PathOrigin::Game) {
+        // Only a regular file beneath the game directory: a link's own
+        // status is not a regular file's.
+        auto at = resolveGamePath(path);
+        return at && at->exists && S_ISREG(at->st.st_mode) &&
+               ::fchmodat(at->dir.get(), at->name.c_str(),
+                          (at->st.st_mode & 07777) | kOwnerReadWrite, 0) == 0;
+    }
+    auto host = mapPath(path, origin);
+    struct stat st;
+    return host && ::stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::chmod(host->c_str(), (st.st_mode & 07777) | kOwnerReadWrite) == 0;
+}
+
 bool makeDirectory(std::string_view path, PathOrigin origin) {
     if (origin == PathOrigin::Game) {
         auto at = resolveGamePath(path);

@@ -52,6 +52,9 @@ bool removeFile(std::string_view path, PathOrigin origin = PathOrigin::Game);
 // Renames, replacing the target if it exists (atomic on one file system).
 bool renameFile(std::string_view from, std::string_view to, PathOrigin origin = PathOrigin::Game);
 bool makeDirectory(std::string_view path, PathOrigin origin = PathOrigin::Game);
+// Gives an existing regular file its owner's read and write permission
+// (a file about to be rewritten); false when it is missing or refused.
+bool makeWritable(std::string_view path, PathOrigin origin = PathOrigin::Game);
 
 struct DirEntry {
     std::string name;  // on-disk spelling

@@ -1,5 +1,7 @@
 #include "media/hooks.h"
 
+#include "shell/config.h"
+
 namespace {
 
 int noPrint(int /*windowId*/, const char* /*text*/, int /*width*/, int /*height*/, int /*x*/,
@@ -7,10 +9,12 @@ int noPrint(int /*windowId*/, const char* /*text*/, int /*width*/, int /*height*
     return 0;
 }
 void noQueue() {}
+u32 configuredDialogFlags() { return configTarget().dialogFlags(); }
 int notInSpace() { return 0; }
 
 constexpr MediaToolkitHooks kToolkitDefaults = {.printRect = noPrint};
-constexpr MediaFrontendHooks kFrontendDefaults = {.messageQueueStep = noQueue};
+constexpr MediaFrontendHooks kFrontendDefaults = {.messageQueueStep = noQueue,
+                                                  .dialogFlags = configuredDialogFlags};
 constexpr MediaGameHooks kGameDefaults = {.inSpace = notInSpace};
 
 MediaToolkitHooks g_toolkit = kToolkitDefaults;

@@ -14,10 +14,14 @@ struct MediaToolkitHooks {
                      int justification);
 };
 
-// Into the front end: the crew-message queue that the voice layer runs.
+// Into the front end: the crew-message queue that the voice layer runs,
+// and the dialog flag word, whose speech bit it reads.
 struct MediaFrontendHooks {
-    // One step of the crew-message queue (mmQueueUpdate). Default: nothing.
+    // One step of the crew-message queue (mmUpdate). Default: nothing.
     void (*messageQueueStep)();
+    // The dialog flag word (dialogGetFlags; 4 speech off). Default: the
+    // configuration target's dialog flags.
+    u32 (*dialogFlags)();
 };
 
 // Into the game: whether space flight runs (voices are heard only then).

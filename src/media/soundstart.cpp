@@ -67,7 +67,7 @@ void startSound(int enable) {
 }
 
 void startMusic() {
-    if (!configTarget().testOption(kOptMusic)) return;
+    if (!optionsTestFlag(kOptMusic)) return;
     musicOpenDatabase();
     musicSetLoader(gameResolvePath);
     musicLoadList(gameResolvePath("music.mjl"));

@@ -6,7 +6,6 @@
 #include "krx/core/debug.h"
 #include "media/audio.h"
 #include "media/hooks.h"
-#include "shell/config.h"
 #include "shell/event.h"
 #include "shell/misc.h"
 #include "shell/paths.h"
@@ -137,7 +136,7 @@ int voicePlay(const char* name, SoundRecord** out, u32 type, u32 mode, int prior
     g_voice.callback = callback;
     g_voice.data = data;
 
-    if (configTarget().dialogFlags() & kSpeechOff) {
+    if (mediaFrontendHooks().dialogFlags() & kSpeechOff) {
         timeLine(name);
         return 1;
     }

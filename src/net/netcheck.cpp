@@ -37,6 +37,7 @@ struct Field {
 enum class Sender : u8 {
     Anyone,
     Master,      // the current master
+    MasterSlot,  // the current master, naming its own slot in field 0
     RecordSelf,  // the node of the record the packet carries (field 0)
     Owner,       // the node of the slot that field 0 names (a record: its slot)
     Leaver,      // a record's owner, or for slot -1 the record's own node
@@ -127,7 +128,8 @@ const Rule kRules[kPacketTypes] = {
     /* 39 JIP_UPDATE */ {256, Sender::Master, {{Kind::ShipUpdates, 0, 8, 0}}},
     /* 40 SHIP_UPDATE */ {32, Sender::Owner, {{Kind::ShipUpdate, 0, 0, 0}}},
     /* 41 STATE_LIST */ {17, Sender::Master, {}},
-    /* 42 OPTIONS */ {204, Sender::Master, {slotI16(0, kPlayerHigh), {Kind::SlotU16, 2, 0, 15}}},
+    /* 42 OPTIONS */
+    {204, Sender::MasterSlot, {slotI16(0, kPlayerHigh), {Kind::SlotU16, 2, 0, 15}}},
 };
 
 char g_reason[96];
@@ -268,6 +270,15 @@ const char* checkSender(const Rule& rule, const u8* payload, int size, const Com
             if (netMasterNode(master) && netSameNode(master, from.node)) return nullptr;
             return refuse("not from the master", 0);
         }
+        case Sender::MasterSlot: {
+            const int slot = namedSlot(payload, first);
+            const PlayerRecord& r = netgame().players[static_cast<size_t>(slot)];
+            if (r.state == kSlotFree || !(r.flags & kPlayerMaster))
+                return refuse("slot %d is not the master's", slot);
+            if (r.flags & kPlayerLocal) return refuse("slot %d is this machine's", slot);
+            if (!netSameNode(r.node, from.node)) return refuse("not from the master", 0);
+            return nullptr;
+        }
         case Sender::RecordSelf: {
             const int at = first.kind == Kind::Announcement ? kAnnouncementMasterOffset : 0;
             if (netSameNode(payload + at + 84, from.node)) return nullptr;
@@ -308,6 +319,10 @@ const char* checkDamageList(const u8* payload, int size) {
 }
 
 }  // namespace
+
+bool netPlainFileName(const char* name) {
+    return name && name[0] && !std::strpbrk(name, "/\\:") && !std::strstr(name, "..");
+}
 
 bool netMasterNode(u8 node[6]) {
     const NetGame& ng = netgame();

@@ -13,7 +13,8 @@
 // - Every float finite.
 // - The sender: a packet that only the master sends must come from the
 //   current master's node (before the master's record is known: from the
-//   master this machine asked to join); a packet about a player's slot from
+//   master this machine asked to join), and OPTIONS also names the
+//   master's slot as its sender; a packet about a player's slot from
 //   that slot's own node (a robot's also from the master's, which
 //   simulates it); a packet that carries its sender's own record from the
 //   node the record names. No packet speaks for a slot of this machine.
@@ -33,3 +34,7 @@ const char* netCheckPacket(const u8* packet, int length, const CommAddress& from
 // The node the current netgame takes the master's packets from; false when
 // there is none (this machine is the master, or knows none yet).
 bool netMasterNode(u8 node[6]);
+
+// Whether a name from data or from another machine names a file below a
+// data directory and nothing else: not empty, no '/', '\', ':' or "..".
+bool netPlainFileName(const char* name);

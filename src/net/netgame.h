@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/types.h"
@@ -208,18 +209,69 @@ struct PackingQueues {
     std::vector<PackingQueue> queues;
 };
 
+// ---- the network services (netmisc.h) ------------------------------------
+// The billboard: named text lines that the mission scripts keep and the
+// bridge display shows. Open while it holds its head entry (entries[0],
+// named "head"); the count includes the head.
+constexpr int kBillboardNameBytes = 32;
+constexpr int kBillboardTextBytes = 80;
+constexpr int kBillboardMaxEntries = 12;  // the head and 11 lines
+constexpr u32 kBillboardMaxColour = 12;
+constexpr u32 kBillboardNewColour = 2;
+struct BillboardLine {
+    char name[kBillboardNameBytes] = {};
+    char text[kBillboardTextBytes] = {};
+    u32 colour = 0;  // 0 hides the line
+};
+
+// The mission options that the master sets before the start.
+constexpr int kOptionSlots = 3;
+constexpr int kOptionTextBytes = 32;
+constexpr int kOptionParams = 5;
+constexpr int kOptionValueBytes = 200;  // the values of an OPTIONS packet
+// Widget kinds.
+constexpr u32 kOptionNone = 0;
+constexpr u32 kOptionButton = 1;
+constexpr u32 kOptionScrollbar = 2;
+constexpr u32 kOptionSlider = 3;
+constexpr u32 kOptionTextRegion = 4;
+constexpr u32 kOptionFloatRegion = 5;
+// Value types.
+constexpr u32 kOptionValueNone = 0;
+constexpr u32 kOptionValueInt = 1;
+constexpr u32 kOptionValueFloat = 2;  // the bits of a 32-bit float
+constexpr u32 kOptionValueText = 3;
+struct NetOption {
+    u32 kind = kOptionNone;
+    i32 params[kOptionParams] = {};         // kinds 1 to 3
+    char paramText[kOptionTextBytes] = {};  // kinds 4 and 5
+    u32 valueType = kOptionValueNone;
+    u32 value = 0;                          // value types 1 and 2
+    char valueText[kOptionTextBytes] = {};  // value type 3
+};
+
+// ---- the connection settings (netsettings.h) ------------------------------
+constexpr int kSettingsTextBytes = 80;
+struct NetSettings {
+    char comm[kSettingsTextBytes] = "123-4567 1 28800";
+    char serial[kSettingsTextBytes] = "2 28800";
+    char modemInit[kSettingsTextBytes] = "ATZS0=0";
+    u16 ipxChannel = 0;  // 0 to 9
+    char callSign[kNetNameBytes] = "!NO NAME!";
+};
+
 // ---- the netgame --------------------------------------------------------
 constexpr int kNetCallbacks = 5;
 constexpr int kShipChoices = 20;
 constexpr int kScriptHistory = 8;
 constexpr int kFormatBuffers = 4;
 constexpr int kFormatBufferBytes = 256;
+constexpr int kMissionTextBytes = 80;
 
-// A script procedure registered for a network event (filled by the
-// players' module).
+// A script procedure registered for a network event (netplayers.h).
 struct NetCallback {
-    i32 program = 0;  // 0: none
-    char procedure[kNetNameBytes] = {};
+    u32 program = 0;  // the program's handle (interpretProgramHandle); 0: none
+    u32 procedure = 0;
 };
 
 struct NetGame {
@@ -262,6 +314,26 @@ struct NetGame {
     u8 scriptSendSequence[kNetSlots] = {};
     u8 scriptHistory[kNetSlots][kScriptHistory] = {};
     u8 scriptHistoryRow[kNetSlots] = {};
+    char enumName[kNetNameBytes + 1] = {};  // networkEnumPlayers, EnumShip
+    int optionsCursor = 0;                  // the next OPTIONS destination, 0..15
+
+    // The network services: the billboard (empty: closed), the COMM error
+    // texts copied for the set-up screens, the mission options (empty:
+    // not created), the options' send time, the music muted for the game.
+    std::vector<BillboardLine> billboard;
+    std::vector<std::string> commErrors;
+    std::vector<NetOption> options;
+    bool optionsSent = false;
+    u32 optionsSentAt = 0;
+    bool musicMuted = false;
+    char aliasResult[kMissionTextBytes] = {};
+
+    // The mission files and the connection settings. The settings are the
+    // machine's own: networkInit leaves them.
+    char missionName[kMissionTextBytes] = {};  // load_mission_data's name and result
+    char missionData[kMissionTextBytes] = {};
+    char missionFound[kMissionTextBytes] = {};  // netfaceFindMissionFile
+    NetSettings settings;
 
     GuaranteedStore store;
     PackingQueues queues;

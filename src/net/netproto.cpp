@@ -12,6 +12,7 @@
 #include "krx/input/input.h"
 #include "net/netchat.h"
 #include "net/netface.h"
+#include "net/netmission.h"
 #include "net/netplayers.h"
 #include "net/nettraffic.h"
 #include "net/network.h"
@@ -139,6 +140,7 @@ void playerLeaves(const PlayerRecord& record) {
     ng().ships[static_cast<size_t>(slot)] = nullptr;
     r.state = kSlotFree;
     r.slot = -1;
+    networkForgetScriptData(slot);
     --ng().playerCount;
     networkDoCallback(3, nameOf(r));
     networkPrintPlayers();
@@ -404,6 +406,7 @@ void listenCONNECT(const u8* packet, int) {
     request.state = kSlotConnected;
     request.flags &= ~kPlayerLocal;
     player(slot) = request;
+    networkForgetScriptData(slot);
     if (reconnect == kNetNoLocalSlot) ++g.playerCount;
     debug_printf("listenCONNECT:  ng.num_players=%d. id assigned %d.\n", g.playerCount, slot);
     networkPrintPlayers();
@@ -518,6 +521,7 @@ void listenDIRECT_CONNECT(const u8* packet, int) {
     ++g.playerCount;
     record.flags &= ~kPlayerLocal;
     r = record;
+    networkForgetScriptData(slot);
     debug_printf("listenDIRECT_CONNECT: adding %s (slot=%d, total=%d)\n", nameOf(r), slot,
                  g.playerCount);
     const int local = localSlot();

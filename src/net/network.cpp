@@ -12,12 +12,13 @@
 #include "krx/core/textfield.h"
 #include "krx/input/input.h"
 #include "net/comm/ipx.h"
+#include "net/netbanner.h"
 #include "net/netchat.h"
 #include "net/netcheck.h"
-#include "net/netface.h"
 #include "net/netmisc.h"
 #include "net/netplayers.h"
 #include "net/netproto.h"
+#include "net/netsettings.h"
 #include "net/netstore.h"
 #include "net/netwatch.h"
 #include "shell/frameclock.h"
@@ -132,11 +133,12 @@ const SendRoutine kSenders[kPacketTypes] = {
 // screen's reason) is kept here for the caller.
 char g_failure[256];
 
-// The text of a COMM code (a code without a text gets its number).
+// The text of a COMM code (a code without a text, or with an empty one, gets
+// its number).
 const char* commText(int code) {
     static char unknown[32];
     const char* text = netmiscGetErrorString(code);
-    if (text) return text;
+    if (text && text[0]) return text;
     std::snprintf(unknown, sizeof unknown, "COMM error %d", code);
     return unknown;
 }

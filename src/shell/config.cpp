@@ -143,7 +143,7 @@ void applyKey(ConfigTarget& t, const std::string& key, const std::string& value,
             return;
         }
         if (is("efxvolume"))
-            t.setEfxVolume(i);
+            optionsSetEfxVolume(i);
         else
             t.setMusicVolume(i);
         return;
@@ -154,8 +154,8 @@ void applyKey(ConfigTarget& t, const std::string& key, const std::string& value,
             if (b.bit != kOptFullscreen) parseError();
             return;
         }
-        t.setOption(b.bit, i != 0);
-        const bool on = t.testOption(b.bit);
+        i != 0 ? optionsSetFlag(b.bit) : optionsClearFlag(b.bit);
+        const bool on = optionsTestFlag(b.bit);
         if (b.bit == kOptTextureOff) t.setFillMode(on ? kFillModeFlat : kFillModeTextured);
         if (b.bit == kOptAnims) t.setFlicAllFrames(on);
         if (b.bit == kOptSoundEnable) debug_printf("OPT_SOUND_ENABLE = %d.\n", on ? 1 : 0);
@@ -163,9 +163,9 @@ void applyKey(ConfigTarget& t, const std::string& key, const std::string& value,
     }
     if (is("difficulty")) {
         if (!parseInt(value, &i)) return;  // skipped silently
-        t.setDifficulty(i == 1   ? kOptDifficultyMedium
-                        : i == 2 ? kOptDifficultyHard
-                                 : kOptDifficultyEasy);
+        optionsSetDifficulty(i == 1   ? kOptDifficultyMedium
+                             : i == 2 ? kOptDifficultyHard
+                                      : kOptDifficultyEasy);
         return;
     }
     if (is("subtitle") || is("speech")) {

@@ -5,9 +5,10 @@
 // are ignored. "zor.cfg" is read first and "options.cfg" second, so the
 // user's value wins.
 //
-// The reader's effects on other modules go through a ConfigTarget. The
-// default target keeps the values itself (the option word, the language,
-// the volumes, the network settings ...); the modules that own those values
+// The option word and the effects volume go to the settings
+// (shell/settings.h); the reader's other effects go through a ConfigTarget.
+// The default target keeps the values itself (the language, the music
+// volume, the network settings ...); the modules that own those values
 // install a target that forwards to them.
 #pragma once
 
@@ -50,19 +51,10 @@ public:
 
     // The colour module's gamma (color_set_gamma).
     virtual void setGamma(float gamma);
-    virtual void setEfxVolume(int volume) { values.efxVolume = volume; }
     virtual void setMusicVolume(int volume) { values.musicVolume = volume; }
     // The message log's display time (historySetLimits(-1, -1, value)).
     virtual void setInfoSpeed(float seconds) { values.infoSpeed = seconds; }
 
-    virtual bool testOption(u32 bits) { return (values.optionWord & bits) == bits; }
-    virtual void setOption(u32 bits, bool on) {
-        values.optionWord = on ? (values.optionWord | bits) : (values.optionWord & ~bits);
-    }
-    // Selects one of the three difficulty bits.
-    virtual void setDifficulty(u32 bit) {
-        values.optionWord = (values.optionWord & ~kOptDifficultyMask) | bit;
-    }
     virtual void setFillMode(int mode) { values.fillMode = mode; }
     virtual void setFlicAllFrames(bool all) { values.flicAllFrames = all; }
 
@@ -90,10 +82,8 @@ public:
         int calibration[kCalibrationValues] = {};
         int calibrationRange[2] = {};
         float gamma = 1.0f;
-        int efxVolume = 0;
         int musicVolume = 0;
         float infoSpeed = 0.0f;
-        u32 optionWord = kOptionWordInitial;
         int fillMode = kFillModeTextured;
         bool flicAllFrames = true;
         u32 dialogFlags = 0;

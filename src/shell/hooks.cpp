@@ -12,6 +12,14 @@ constexpr ShellToolkitHooks kToolkitDefaults = {.waitForDisc = noDiscPrompt,
 
 ShellToolkitHooks g_toolkit = kToolkitDefaults;
 
+void noMovieVolume(int /*volume*/) {}
+void noAIDifficulty(int /*level*/) {}
+
+constexpr ShellFrontendHooks kFrontendDefaults = {.setMovieVolume = noMovieVolume,
+                                                  .setAIDifficulty = noAIDifficulty};
+
+ShellFrontendHooks g_frontend = kFrontendDefaults;
+
 }  // namespace
 
 void shellSetToolkitHooks(const ShellToolkitHooks* hooks) {
@@ -19,4 +27,12 @@ void shellSetToolkitHooks(const ShellToolkitHooks* hooks) {
 }
 const ShellToolkitHooks& shellToolkitHooks() { return g_toolkit; }
 
-void shellHooksReset() { shellSetToolkitHooks(nullptr); }
+void shellSetFrontendHooks(const ShellFrontendHooks* hooks) {
+    g_frontend = hooks ? *hooks : kFrontendDefaults;
+}
+const ShellFrontendHooks& shellFrontendHooks() { return g_frontend; }
+
+void shellHooksReset() {
+    shellSetToolkitHooks(nullptr);
+    shellSetFrontendHooks(nullptr);
+}

@@ -17,9 +17,21 @@ struct ShellToolkitHooks {
     void (*statusBarIncrement)(const char* name, const char* file, float fraction, int line);
 };
 
+// Into the front end, which owns the options: what a changed setting
+// reaches above the shell.
+struct ShellFrontendHooks {
+    // The movie sound follows the effects volume, 0 to 32767
+    // (movieSetVolume). Default: nothing.
+    void (*setMovieVolume)(int volume);
+    // The AI's difficulty, 0 to 2 (SetAIDifficulty). Default: nothing.
+    void (*setAIDifficulty)(int level);
+};
+
 // Null puts the defaults back.
 void shellSetToolkitHooks(const ShellToolkitHooks* hooks);
 const ShellToolkitHooks& shellToolkitHooks();
+void shellSetFrontendHooks(const ShellFrontendHooks* hooks);
+const ShellFrontendHooks& shellFrontendHooks();
 
 // Every hook of the shell back to its default (tests).
 void shellHooksReset();

@@ -6,10 +6,13 @@
 namespace {
 int g_powerOffCalls = 0;
 int g_powerDirtyCalls = 0;
+int g_powerOnCalls = 0;
 }  // namespace
 
 void engineerEmergencyPowerOff(ShipRecord* /*ship*/) { ++g_powerOffCalls; }
 int engineerEmergencyPowerOffCalls() { return g_powerOffCalls; }
+void engineerEmergencyPowerOn(ShipRecord* /*ship*/) { ++g_powerOnCalls; }
+int engineerEmergencyPowerOnCalls() { return g_powerOnCalls; }
 void engineerResetDC() {}
 void engineerRestoreDCValues(ShipRecord* /*ship*/) {}
 void engineerMarkPowerDirty() { ++g_powerDirtyCalls; }
@@ -26,4 +29,5 @@ int engineerSystemFilter(const ShipResource* resource) {
 void engineerReset() {
     g_powerOffCalls = 0;
     g_powerDirtyCalls = 0;
+    g_powerOnCalls = 0;
 }

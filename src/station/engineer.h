@@ -8,6 +8,9 @@ struct ShipRecord;
 // Returns the ship's systems from emergency power (the repair queue emptied).
 void engineerEmergencyPowerOff(ShipRecord* ship);
 int engineerEmergencyPowerOffCalls();
+// Gives the ship's systems emergency power (the key function; counted).
+void engineerEmergencyPowerOn(ShipRecord* ship);
+int engineerEmergencyPowerOnCalls();
 // The engineering display's damage-control values back to the start.
 void engineerResetDC();
 // A new player ship's damage-control values come back (nothing yet).

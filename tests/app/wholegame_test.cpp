@@ -17,7 +17,10 @@ namespace wholegame {
 namespace {
 
 // A debug line that reports a file the game could not find, open or load.
+// A file the game makes when it lacks it (the default key bindings, written
+// on the first entry to space flight) is not missing.
 bool missingFileLine(const std::string& line) {
+    if (line.find("...creating.") != std::string::npos) return false;
     static const char* const kSigns[] = {"ouldn't find", "ouldn't open", "ouldn't load",
                                          "not found",    "No such file", "missing"};
     for (const char* sign : kSigns)

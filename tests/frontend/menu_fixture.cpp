@@ -303,6 +303,9 @@ void MenuTest::SetUp() {
     // No option set: no beeps (the sound layer is not started).
     optionsReset();
 
+    // The ship alias list, which the create-mission page reads (the game
+    // ends without one): no aliases, every name stands for itself.
+    file("ships/alias.txt", "");
     picture("main.gfx", 640, 480, cube(0, 0, 1), cube(0, 0, 2));
     picture("mainmenu.gfx", 367, 336, cube(0, 1, 1), cube(0, 2, 2));
     picture("loadgame.gfx", 367, 336, cube(1, 1, 0), cube(2, 2, 0));

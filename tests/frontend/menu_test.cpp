@@ -7,9 +7,10 @@
 #include <cstring>
 
 #include "frontend/credits.h"
-#include "frontend/dialog.h"
+#include "frontend/dialogmedia.h"
 #include "frontend/menulists.h"
 #include "frontend/menupages.h"
+#include "frontend/message.h"
 #include "krx/ui/button.h"
 #include "menu_fixture.h"
 #include "net/netface.h"
@@ -26,10 +27,6 @@ namespace {
 
 using wmtest::scan::kEscape;
 using wmtest::scan::of;
-
-bool called(const std::vector<std::string>& log, const std::string& line) {
-    return std::find(log.begin(), log.end(), line) != log.end();
-}
 
 // An exported variable of the script with its value.
 void defineVariable(const char* name, u16 tag, u32 value, const char* text = nullptr) {
@@ -76,7 +73,7 @@ TEST_F(MenuRunTest, WithoutProceduresTheirPagesAreShadedAndQuitCallsNothing) {
     for (int page : {1, 2, 6, 11, 18}) EXPECT_FALSE(menuPage(page)->enabled) << page;
     EXPECT_TRUE(menuPage(kPageSave)->enabled);
     EXPECT_TRUE(calls().empty());
-    EXPECT_TRUE(called(dialogStandIn().calls, "mmSetEnabled(0)"));
+    EXPECT_FALSE(mmIsEnabled());
     EXPECT_MATCHES_REFERENCE("frontend/menu_title_shaded.png", captured("title_shaded"));
 }
 
@@ -363,8 +360,7 @@ TEST_F(MenuRunTest, TheMovieWithoutADiscReturnsToTheTitle) {
     runMenu(0);
     EXPECT_NE(wintest::debugLog().find("Didn't find cd number for movie G00KI002"),
               std::string::npos);
-    EXPECT_FALSE(called(dialogStandIn().calls, "mmSayMessage(,,G00KI002,0)"));
-    EXPECT_TRUE(called(dialogStandIn().calls, "dialogSetWindowName(movie window)"));
+    EXPECT_STREQ(dialogWindowName(), "fullscreen");
     EXPECT_EQ(pauses(), (std::vector<int>{1, 1, 0}));
     EXPECT_EQ(windowSelect("movie window"), -1);
 }
@@ -391,7 +387,8 @@ TEST_F(MenuRunTest, CreditsReturnAndResumeResumes) {
     then([] { EXPECT_EQ(menuCurrentPage(), kPageTitle); }, 100);
     escThenC();
     runMenu(0);
-    EXPECT_EQ(creditsStandInCalls().size(), 1u);
+    EXPECT_NE(wintest::debugLog().find("Couldn't find file gfx\\credits\\credits.lst"),
+              std::string::npos);
 
     calls().clear();
     click(slotX(), slotY(5));  // set 4: Back to Game

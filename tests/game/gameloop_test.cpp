@@ -262,25 +262,27 @@ TEST_F(GameLoopTest, WithoutAPlayerShipsCollideAnywhereButWithNoObject) {
     EXPECT_EQ(countOf(s, "shipCheckSpaceObjectCollision"), 0);
 }
 
-TEST_F(GameLoopTest, JoystickSteeringTurnsThePlayerAndTheToggleNeedsACalibratedStick) {
+TEST_F(GameLoopTest, JoystickSteeringTurnsThePlayerAndTheToggleSwitchesIt) {
     ShipRecord* player = shipIn(3);
     shipSetPlayerPointer(player);
     player->maxAngularVelocity[0] = 2.0f;
     player->maxAngularVelocity[1] = 4.0f;
-    joystickStandInSetPosition(32, -16);  // of a range of 64 each way
+    // A stick calibrated over its whole travel, pushed right and forward:
+    // 32 and -16 of a range of 64 each way.
+    dev->joysticks.plug(0);
+    joystickInit();
+    joystickSetCalibration(0, 0, 0, 65535, 65535, 32768, 32768, 64, 64);
+    dev->joysticks.move(dev->clock.now(), 0, 52432, 19648);
     tickAt(5000);
     EXPECT_EQ(player->angularVelocity[0], 0.0f) << "no steering while it is off";
     gameSetJoystickSteering(1);
     tickAt(5010);
     EXPECT_FLOAT_EQ(player->angularVelocity[0], 0.5f);  // -y / 64 of the pitch rate
     EXPECT_FLOAT_EQ(player->angularVelocity[1], 2.0f);  // x / 64 of the yaw rate
-    // The toggle turns steering off; on again only when the stick is (or
-    // can be) calibrated.
+    // The toggle turns steering off, and on again without a calibration
+    // since the stick has one.
     gameToggleJoystick(0);
     EXPECT_EQ(gameJoystickEnabled(), 0);
-    gameToggleJoystick(0);
-    EXPECT_EQ(gameJoystickEnabled(), 0);
-    joystickStandInSetCalibrated(true);
     gameToggleJoystick(0);
     EXPECT_EQ(gameJoystickEnabled(), 1);
 }

@@ -42,6 +42,7 @@
 #include "krx/ui/wmdraw.h"
 #include "media/audiostream.h"
 #include "media/music.h"
+#include "net/netsettings.h"
 #include "script/intrpret.h"
 #include "shell/config.h"
 #include "shell/event.h"
@@ -277,6 +278,23 @@ TEST_F(GameMainTest, TheConfigurationSetsTheMusicVolumeAndTheMessageTime) {
 
     EXPECT_EQ(musicGetVolume(), 1234);
     EXPECT_DOUBLE_EQ(historyGetDisplayTime(), 2.5);
+}
+
+TEST_F(GameMainTest, TheConfigurationSetsTheConnectionSettings) {
+    programDir.mkdir("scripts");
+    programDir.write("scripts/main.int", mainProgram());
+    programDir.write("options.cfg",
+                     "comm = 555 3e8 5 9600\nserial = 1 4800\ninitModem = ATX\ncallsign = Kirin\n");
+    dev->clock.set(100000);
+
+    EXPECT_EQ(run({}), 0);
+
+    EXPECT_STREQ(netfaceGetCommText(), "555 3e8 5 9600");
+    EXPECT_STREQ(netfaceGetSerialText(), "1 4800");
+    char init[80];
+    netfaceGetModemInit(init, sizeof init);
+    EXPECT_STREQ(init, "ATX");
+    EXPECT_STREQ(netfaceGetCallSign(), "Kirin");
 }
 
 // While the game runs the AI kernel is up (a released variable goes to the

@@ -11,9 +11,11 @@
 
 #include "engine3d/view.h"
 #include "frontend/key.h"
+#include "frontend/submenu.h"
 #include "game/gameloop.h"
 #include "game/spaceflight.h"
 #include "krx/gfx/color.h"
+#include "krx/input/input.h"
 #include "pcx/pcx_writer.h"
 #include "shell/config.h"
 #include "shell/settings.h"
@@ -246,7 +248,8 @@ TEST_F(StationScreenTest, AScreenTargetSwitchesAnotherRunsItsSystem) {
     EXPECT_STREQ(ship->screens->current->name, "tactical");
     EXPECT_EQ(pixel(window, 400, 300), 99);  // the tactical screen was set up
     EXPECT_EQ(g_helmCalls, 1);
-    EXPECT_EQ(keyStandInCalls(), (std::vector<std::string>{"keyResetSubmenu", "keyResetSubmenu"}));
+    EXPECT_EQ(keySubmenuStandIn().calls,
+              (std::vector<std::string>{"keyResetSubmenu()", "keyResetSubmenu()"}));
     // The tactical screen has no controls: its regions replaced the others.
     EXPECT_EQ(region(window, "toHelm"), nullptr);
 }
@@ -284,24 +287,37 @@ TEST_F(StationScreenTest, ControlFunctionsAsATable) {
     for (const char* t : targets) control(t, 0, 0, 10, 10, t);
     const int window = bridgeWindow(800, 600, 0, 0, 800, 600);
     setupStationScreen(ship, nullptr);
-    configTarget().setOption(kOptSoundEnable,
-                             false);  // no click sounds: the test has no sound files
+    optionsClearFlag(kOptSoundEnable);  // no click sounds: the test has no sound files
+    // The exit-mission function runs the script's procedure 3.
+    keySetExitMissionCallback(startNotingProgram(), 3);
 
     struct Case {
         const char* control;
         u32 shipFlags;
         int code;
         int quit, helm, library;
-        std::vector<std::string> keyCalls;
+        std::vector<std::string> calls;  // the front end's, and the procedures that ran
         const char* debug;
+        int history = 0;  // the history screen ran (it took the Escape waiting for it)
     } cases[] = {
         {"Helm", 0, kRegionRelease, 0, 1, 0, {}, ""},
         {"Helm", 0, kRegionPress, 0, 0, 0, {}, ""},
         {"Helm", kShipWarpingOut, kRegionRelease, 0, 0, 0, {}, ""},
         {"Helm", kShipHyperspace, kRegionRelease, 0, 0, 0, {}, ""},
         {"ExitGame", 0, kRegionRelease, 1, 0, 0, {}, ""},
-        {"exitmission", 0, kRegionRelease, 0, 0, 0, {"keyExitMission"}, ""},
-        {"History", 0, kRegionRelease, 0, 0, 0, {"doHistoryInterface"}, ""},
+        {"exitmission", 0, kRegionRelease, 0, 0, 0, {"procedure 3"}, ""},
+        // The history screen, without its animation; its regions' pointer
+        // goes back to the default as they are deleted.
+        {"History",
+         0,
+         kRegionRelease,
+         0,
+         0,
+         0,
+         {},
+         "db_fopen() failed, flicLoad(anims\\mainicon.flc)\n"
+         "mouseSetFrame: couldn't find default.mdf\n",
+         1},
         {"Library", 0, kRegionRelease, 0, 0, 0, {}, "Couldn't find science system\n"},
         {"Tactical",
          0,
@@ -318,14 +334,20 @@ TEST_F(StationScreenTest, ControlFunctionsAsATable) {
         ASSERT_NE(r, nullptr) << c.control;
         gameLoopReset();
         g_helmCalls = 0;
-        keyStandInReset();
+        keySubmenuStandInReset();
+        wintest::notes().clear();
         wintest::debugLog().clear();
         ship->flags = c.shipFlags;
         windowSelectIndex(window);
+        input_flush_events();
+        input_push_key(27);
         interfaceControlFunction(r, r->argument, c.code);
+        EXPECT_EQ(input_pop_event() == -1 ? 1 : 0, c.history) << c.control;
         EXPECT_EQ(gameQuitRequested(), c.quit) << c.control;
         EXPECT_EQ(g_helmCalls, c.helm) << c.control;
-        EXPECT_EQ(keyStandInCalls(), c.keyCalls) << c.control;
+        std::vector<std::string> calls = keySubmenuStandIn().calls;
+        for (int n : wintest::notes()) calls.push_back("procedure " + std::to_string(n));
+        EXPECT_EQ(calls, c.calls) << c.control;
         EXPECT_EQ(wintest::debugLog(), c.debug) << c.control;
         EXPECT_EQ(windowGetCurrent(), window) << c.control;
     }

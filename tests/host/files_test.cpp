@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <optional>
@@ -92,6 +94,37 @@ TEST_F(FilesTest, OpensCreatesRenamesAndRemoves) {
     EXPECT_TRUE(host::makeDirectory("Fresh"));
     EXPECT_TRUE(host::isDirectory("FRESH"));
     EXPECT_FALSE(host::makeDirectory("main.int"));
+}
+
+TEST_F(FilesTest, MakesAFileWritableForItsOwner) {
+    const std::string host = tmp.file("Data/readme.txt");
+    ASSERT_EQ(::chmod(host.c_str(), 0444), 0);
+    struct Case {
+        const char* path;
+        host::PathOrigin origin;
+        bool made;
+    };
+    const Case cases[] = {
+        {"DATA\\README.TXT", host::PathOrigin::Game, true},
+        {"data\\missing.txt", host::PathOrigin::Game, false},
+        // A directory, and a path that leaves the game directory.
+        {"DATA", host::PathOrigin::Game, false},
+        {"..\\readme.txt", host::PathOrigin::Game, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(host::makeWritable(c.path, c.origin), c.made) << c.path;
+    struct stat st {};
+    ASSERT_EQ(::stat(host.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    // Through a link the file is not touched.
+    ASSERT_EQ(::chmod(host.c_str(), 0444), 0);
+    ASSERT_EQ(::symlink(host.c_str(), tmp.file("link.txt").c_str()), 0);
+    EXPECT_FALSE(host::makeWritable("LINK.TXT"));
+    ASSERT_EQ(::stat(host.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    // A player's path is mapped and changed as it stands.
+    EXPECT_TRUE(host::makeWritable(host, host::PathOrigin::Player));
+    ASSERT_EQ(::stat(host.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
 TEST_F(FilesTest, ListsByWildcard) {

@@ -283,7 +283,7 @@ TEST_F(MovieSpriteTest, ASeventeenthSpriteIsRefused) {
 TEST_F(MovieSpriteTest, TheOptionOffFreezesEverySprite) {
     writeSprite("a", 1, standardMask(8));
     MovieSprite* s = create("a", 10, 20);
-    configTarget().setOption(kOptMovieSprite, false);
+    optionsClearFlag(kOptMovieSprite);
     g_delta = 1000;
     movieSpriteUpdateAll();
     EXPECT_EQ(movieSpriteView(s).framesStepped, 0);
@@ -296,7 +296,7 @@ TEST_F(MovieSpriteTest, TheOptionOffFreezesEverySprite) {
     movieSpriteUpdateAll();  // the end met
     EXPECT_TRUE(movieSpriteView(s).flags & kMovieSpriteEnded);
     // Ended sprites stay while the option is off; their mark too.
-    configTarget().setOption(kOptMovieSprite, false);
+    optionsClearFlag(kOptMovieSprite);
     movieSpriteUpdateAll();
     movieSpriteFlushAll();
     EXPECT_EQ(count(), 1);

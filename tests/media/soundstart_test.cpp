@@ -76,7 +76,7 @@ TEST_F(SoundStart, ReadsTheRateStrictlyAndStartsTheLayers) {
     // Without a rate line the default rate; without the music bit no music;
     // disabled, only the audio file module starts.
     dir.write("zor.cfg", "rate = 8000\n");
-    configTarget().setOption(kOptMusic, false);
+    optionsClearFlag(kOptMusic);
     startSound(1);
     startMusic();
     EXPECT_EQ(dev->sound.primaryFormat().rate, u32(kDefaultSoundRate));

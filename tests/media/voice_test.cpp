@@ -82,9 +82,10 @@ TEST_F(VoiceTest, PrioritiesAsATable) {
 }
 
 TEST_F(VoiceTest, APlayedLineEndsWithItsSound) {
+    optionsSetEfxVolume(1234);
     ASSERT_EQ(play("a", 1), 1);
     ASSERT_NE(sound, nullptr);
-    EXPECT_EQ(sound->volume, 0);  // the effects volume of the options
+    EXPECT_EQ(sound->volume, 1234);  // the effects volume of the options
     for (int t = 0; t < 120 && g_calls.empty(); ++t) {
         dev->clock.advance(10);
         soundUpdate();

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "events.h"
 #include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "krx/files/strings.h"
 #include "krx/input/input.h"
 #include "lan.h"
 #include "net/netface.h"
+#include "net/netplayers.h"
 #include "net/netstandin.h"
 #include "net/nettraffic.h"
 #include "packets.h"
@@ -31,21 +33,31 @@ protected:
     void SetUp() override {
         ModuleTest::SetUp();
         lan = std::make_unique<nettest::Lan>(*dev);
+        events = std::make_unique<nettest::ScriptEvents>();
     }
     void TearDown() override {
+        events.reset();
         lan.reset();
         ModuleTest::TearDown();
     }
-    Machine& master(const char* name = "Mara") {
+    // A machine with an open netgame whose script hears its events.
+    Machine& opened(const char* name) {
         Machine& m = lan->add(name);
         lan->open(m, name);
+        lan->on(m, [&] { events->listen(); });
+        return m;
+    }
+    static int heard(Machine& m, int event, const std::string& text) {
+        return nettest::ScriptEvents::count(m.ng(), event, text);
+    }
+    Machine& master(const char* name = "Mara") {
+        Machine& m = opened(name);
         lan->on(m, [] { networkStorScriptInfo("duel", "duel.ndf"); });
         lan->host(m);
         return m;
     }
     Machine& searcher(const char* name) {
-        Machine& j = lan->add(name);
-        lan->open(j, name);
+        Machine& j = opened(name);
         lan->search(j);
         return j;
     }
@@ -67,6 +79,7 @@ protected:
         lan->run(100);
     }
     std::unique_ptr<nettest::Lan> lan;
+    std::unique_ptr<nettest::ScriptEvents> events;
 };
 
 TEST_F(Netgame, AJoinerWhoAsksTwiceKeepsOneAmendedEntry) {
@@ -147,10 +160,16 @@ TEST_F(Refusals, EachReasonShowsItsText) {
             second = &searcher("Uma");
         } else if (team) {
             // A team game whose team holds one player: the master.
-            lan->on(m, [] { networkSetTypeFlag(kNetTeamGame, 1); });
-            netfaceStandIn().teamMaximum = 1;
+            lan->on(m, [] {
+                networkSetTypeFlag(kNetTeamGame, 1);
+                networkSetTeam("Mara", kPlayerTeamA);
+            });
+            dir.write("scripts/duel.ndf", "teamamax=1\n");
             second = &first;
-            lan->on(*second, [] { networkSetTypeFlag(kNetTeamGame, 1); });
+            lan->on(*second, [] {
+                networkSetTypeFlag(kNetTeamGame, 1);
+                networkSetTeam("Ivo", kPlayerTeamA);
+            });
         } else if (c.reason == 1) {
             // Listed before the start of the closed game; the withdrawal
             // at the start was lost on the way.
@@ -243,7 +262,7 @@ TEST_F(Netgame, ARobotMakesRoomForAJoiner) {
     EXPECT_EQ(j.localSlot(), 1);
     EXPECT_STREQ(m.slot(1).name, "Jon");
     EXPECT_TRUE(m.logged("FORCED:  "));
-    EXPECT_TRUE(netStandInCalled("networkDoCallback 3 Bot1"));
+    EXPECT_EQ(heard(m, kEventPlayerLeft, "Bot1"), 1);
     // The joiner knows the master and the fourteen other robots.
     for (int i = 2; i < kNetPlayerSlots; ++i)
         EXPECT_EQ(j.slot(i).name, "Bot" + std::to_string(i)) << i;
@@ -328,7 +347,8 @@ TEST_F(Netgame, AJoinerInProgressTakesTheMastersRunningClock) {
     // Ann hears of the new player in the game.
     EXPECT_EQ(a.slot(2).state, kSlotInGame);
     EXPECT_TRUE(a.slot(2).eventFlags & kEventJoinedInProgress);
-    EXPECT_TRUE(netStandInCalled("networkDoCallback 0 Lou"));
+    EXPECT_EQ(heard(a, kEventPlayerJoined, "Lou"), 1);
+    EXPECT_EQ(heard(m, kEventPlayerJoined, "Lou"), 1);
 
     const size_t updates = trafficStandIn().updates.size();
     lan->on(late, [] { EXPECT_EQ(networkWaitSync(), 1); });
@@ -410,7 +430,8 @@ TEST_F(Netgame, ALeaverIsRemovedEverywhereBeforeTheStart) {
         EXPECT_EQ(x->slot(2).state, kSlotFree) << x->name;
         EXPECT_EQ(x->ng().playerCount, 2) << x->name;
     }
-    EXPECT_TRUE(netStandInCalled("networkDoCallback 3 Bob"));
+    EXPECT_EQ(heard(m, kEventPlayerLeft, "Bob"), 1);
+    EXPECT_EQ(heard(a, kEventPlayerLeft, "Bob"), 1);
     // When the master leaves, the joiners' screens end the session.
     netStandInReset();
     lan->on(m, [] { networkClose(); });

@@ -7,18 +7,24 @@
 #include <vector>
 
 #include "ai/planner/shipai.h"
+#include "events.h"
 #include "host/headless/serial_fakes.h"
 #include "krx/core/textfield.h"
+#include "krx/files/db.h"
+#include "krx/files/strings.h"
 #include "krx/input/input.h"
 #include "lan.h"
 #include "net/comm/comm.h"
-#include "net/netface.h"
+#include "net/netsettings.h"
 #include "net/netstandin.h"
 #include "net/nettraffic.h"
 #include "net/netwatch.h"
 #include "packets.h"
+#include "sdb/sdb_writer.h"
+#include "shell/paths.h"
 #include "ship/core/ship.h"
 #include "support/reset_all.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -51,8 +57,8 @@ protected:
 };
 
 TEST_F(PacketLayer, AnOpenNetgameHoldsTheLocalPlayerAndItsGameId) {
-    netfaceStandIn().ipxChannel = 3;
     Machine& m = lan->add("Mara");
+    lan->on(m, [] { netfaceSetIpxChannel(3); });
     lan->open(m, "Mara");
     const NetGame& g = m.ng();
     EXPECT_EQ(g.netState, kNetPregame);
@@ -69,7 +75,7 @@ TEST_F(PacketLayer, AnOpenNetgameHoldsTheLocalPlayerAndItsGameId) {
     for (u8 b : local.node) sum += b;
     EXPECT_EQ(g.gameId, kNetGameIdBase + sum);
     EXPECT_TRUE(m.logged("inited (type=1)"));
-    EXPECT_TRUE(netStandInCalled("billboardOpen"));
+    EXPECT_EQ(g.billboard.size(), 1u) << "the billboard is open";
     // A name set later is the player's; the start fills the placeholder.
     lan->on(m, [] { networkInit(); });
     EXPECT_EQ(m.ng().netState, kNetClosed);
@@ -83,7 +89,18 @@ TEST_F(PacketLayer, InitNetworkFailingAtEachStepEndsClosedAndReleased) {
         std::function<void()> plan;
         const char* text;
     };
+    // The modem wait's reason comes from the string database.
+    testsupport::TempDir dir;
+    ASSERT_TRUE(dev->process.setCurrentDirectory(dir.path()));
+    std::vector<std::string> texts(600);
+    texts[594] = "No answer";
+    std::string error;
+    dir.write("Strings/ZOR_EN.SDB", sdbtool::writeStringDatabase(texts, &error));
+    ASSERT_GE(db_open_database(nullptr, nullptr, ""), 0);
+    stringsSetResolveHook(gameResolvePath);
+    ASSERT_EQ(stringsInit(), 1);
     host::headless::ScriptedModem modem;
+    modem.dialReply = "NO CARRIER";
     const Case cases[] = {
         {"a kind outside the table", 7, [] {}, "COMM error 8"},
         {"the network does not start", 1,
@@ -91,19 +108,19 @@ TEST_F(PacketLayer, InitNetworkFailingAtEachStepEndsClosedAndReleased) {
         {"the socket does not open", 1,
          [&] { dev->network.failOpen = host::NetStatus::NoResources; }, "COMM error 4"},
         {"no serial port", 3, [] {}, "COMM error 10"},
-        {"the modem wait gives up", 2,
+        {"the modem wait gives up after a minute", 2,
          [&] {
+             netfaceSetCommSettings("555-0100 2 19200");
              dev->serial.plug(1, [&] { return modem.open(); });
-             netfaceStandIn().bannerResult = 1;
-             netfaceStandIn().bannerReason = "No carrier";
          },
-         "No carrier"},
+         "No answer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         netStandInReset();
         Machine& m = lan->add(c.what);
-        c.plan();
+        const u32 start = dev->clock.now();
+        lan->on(m, [&] { c.plan(); });
         const std::string text = lan->on(m, [&] {
             const char* t = initNetwork(c.kind);
             return std::string(t ? t : "(null)");
@@ -117,12 +134,19 @@ TEST_F(PacketLayer, InitNetworkFailingAtEachStepEndsClosedAndReleased) {
         EXPECT_EQ(dev->network.openPorts(), 0);
         EXPECT_EQ(dev->network.startups, 0);
         EXPECT_FALSE(modem.isOpen());
-        EXPECT_FALSE(netStandInCalled("billboardOpen"));
+        EXPECT_TRUE(m.ng().billboard.empty()) << "the billboard stays closed";
+        if (c.kind == 2) {
+            EXPECT_GE(dev->clock.now() - start, 60000u) << "the wait lasts a minute";
+        }
         EXPECT_EQ(input_get_focus_handler(), recordFocus);
         EXPECT_TRUE(m.ng().store.slots.empty());
         EXPECT_FALSE(m.ng().queues.created);
     }
-    EXPECT_TRUE(netStandInCalled("waitBanner"));
+    bool dialled = false;
+    for (const std::string& command : modem.commands)
+        dialled = dialled ||
+                  (command.rfind("ATD", 0) == 0 && command.find("555-0100") != std::string::npos);
+    EXPECT_TRUE(dialled) << "the modem settings' number was dialled";
 }
 
 TEST_F(PacketLayer, ASecondInitNetworkGivesNullAndChangesNothing) {
@@ -149,7 +173,7 @@ TEST_F(PacketLayer, CloseGivesEverythingBack) {
     EXPECT_TRUE(m.ng().games.empty());
     EXPECT_TRUE(m.ng().store.slots.empty());
     EXPECT_FALSE(m.ng().queues.created);
-    EXPECT_TRUE(netStandInCalled("billboardClose"));
+    EXPECT_TRUE(m.ng().billboard.empty()) << "the billboard is closed";
     EXPECT_TRUE(netStandInCalled("netchatFreeMacros"));
     EXPECT_TRUE(m.logged("network closed.\n"));
     // Closing again, and opening again, work.
@@ -159,14 +183,16 @@ TEST_F(PacketLayer, CloseGivesEverythingBack) {
 }
 
 TEST_F(PacketLayer, FocusLossRaisesEventFourAndCallsTheSavedHandler) {
+    nettest::ScriptEvents events;
     Machine& m = lan->add("Mara");
     lan->open(m, "Mara");
+    lan->on(m, [&] { events.listen(); });
     InputFocusHandler installed = input_get_focus_handler();
     lan->on(m, [&] {
         installed(0);
         installed(1);
     });
-    EXPECT_TRUE(netStandInCalled("networkDoCallback 4 local player"));
+    EXPECT_EQ(nettest::ScriptEvents::count(m.ng(), kEventShutdown, "local player"), 1);
     EXPECT_TRUE(
         m.logged("networkLoseFocus:  WARNING!  closing down due to loss of focus from OS!\n"));
     EXPECT_TRUE(m.logged("networkLoseFocus:  WARNING!  regaining focus from OS!\n"));

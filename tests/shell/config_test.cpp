@@ -12,6 +12,7 @@
 #include "krx/gfx/color.h"
 #include "shell/config.h"
 #include "shell/gamespeed.h"
+#include "shell/hooks.h"
 #include "shell/paths.h"
 
 namespace {
@@ -26,6 +27,13 @@ struct ReadCase {
     int layout;              // keyboard layout while reading
     std::function<void(const Values&, const std::string& log)> check;
 };
+
+// The levels that reached the AI, through the shell's hook into the front
+// end.
+std::vector<int>& aiLevels() {
+    static std::vector<int> levels;
+    return levels;
+}
 
 std::string longLine(const std::string& key, size_t length, const std::string& tail) {
     std::string s = key + "=";
@@ -43,22 +51,22 @@ const ReadCase kReadCases[] = {
          EXPECT_EQ(v.language, 2);
          EXPECT_FLOAT_EQ(v.gamma, 1.5f);
          EXPECT_DOUBLE_EQ(color_get_gamma(), 1.5);
-         EXPECT_EQ(v.efxVolume, 0);  // blanks before a key make another key
+         EXPECT_EQ(optionsGetEfxVolume(), kEfxVolumeInitial);  // blanks before a key: another key
          EXPECT_EQ(v.musicVolume, 77);
      }},
     {"unknown keys and lines without '=' are ignored", "colour=5\nvolume 7\n=3\n\nlanguage=4\n", "",
      0,
      [](const Values& v, const std::string& log) {
          EXPECT_EQ(v.language, 4);
-         EXPECT_EQ(v.optionWord, kOptionWordInitial);
+         EXPECT_EQ(optionsWord(), kOptionWordInitial);
          EXPECT_EQ(log.find("Error parsing"), std::string::npos);
      }},
     {"a long line is cut at 79 characters and its rest is not a line", kLongChat + "efxvolume=5\n",
      "", 0,
      [](const Values& v, const std::string&) {
          EXPECT_EQ(v.chatMacros[0], std::string(79 - 6, 'x'));
-         EXPECT_TRUE(v.optionWord & kOptMusic);
-         EXPECT_EQ(v.efxVolume, 5);
+         EXPECT_TRUE(optionsWord() & kOptMusic);
+         EXPECT_EQ(optionsGetEfxVolume(), 5);
      }},
     {"path settings lose one trailing separator and keep 63 characters",
      "moviepath=D:\\\nvoicePath=voices//\n" + kLongPath, "", 0,
@@ -79,7 +87,7 @@ const ReadCase kReadCases[] = {
      "fullscreen=1\nsoundenable=0\n",
      "", 0,
      [](const Values& v, const std::string& log) {
-         EXPECT_EQ(v.optionWord, u32(0x200 | 0x2 | 0x4 | 0x80));
+         EXPECT_EQ(optionsWord(), u32(0x200 | 0x2 | 0x4 | 0x80));
          EXPECT_EQ(v.fillMode, kFillModeFlat);
          EXPECT_FALSE(v.flicAllFrames);
          EXPECT_NE(log.find("OPT_SOUND_ENABLE = 0.\n"), std::string::npos);
@@ -88,12 +96,13 @@ const ReadCase kReadCases[] = {
      0,
      [](const Values& v, const std::string&) {
          EXPECT_EQ(v.fillMode, kFillModeTextured);
-         EXPECT_FALSE(v.optionWord & kOptTextureOff);
+         EXPECT_FALSE(optionsWord() & kOptTextureOff);
      }},
-    {"difficulty picks one bit; unknown numbers pick the first", "difficulty=2\n", "difficulty=7\n",
-     0,
-     [](const Values& v, const std::string&) {
-         EXPECT_EQ(v.optionWord & kOptDifficultyMask, kOptDifficultyEasy);
+    {"difficulty picks one bit and the AI's level; unknown numbers pick the first",
+     "difficulty=2\n", "difficulty=7\n", 0,
+     [](const Values&, const std::string&) {
+         EXPECT_EQ(optionsWord() & kOptDifficultyMask, kOptDifficultyEasy);
+         EXPECT_EQ(aiLevels(), (std::vector<int>{2, 0}));
      }},
     {"unparsable numbers are reported, except the silent keys",
      "efxvolume=abc\ngamma=x\ndifficulty=hard\nfullscreen=yes\njoystick=1 2 3\nlanguage=1\n", "", 0,
@@ -103,7 +112,7 @@ const ReadCase kReadCases[] = {
          EXPECT_EQ(log.find("(difficulty)"), std::string::npos);
          EXPECT_EQ(log.find("(fullscreen)"), std::string::npos);
          EXPECT_EQ(log.find("(joystick)"), std::string::npos);
-         EXPECT_EQ(v.optionWord, kOptionWordInitial);
+         EXPECT_EQ(optionsWord(), kOptionWordInitial);
          EXPECT_EQ(v.calibratedJoystick, -1);
          EXPECT_EQ(v.language, 1);
      }},
@@ -111,7 +120,7 @@ const ReadCase kReadCases[] = {
      "efxvolume=10\ncallsign=Zed\ncomm=555 2 9600\nchat1=hello\n", "efxvolume=20\nserial=1 9600\n",
      0,
      [](const Values& v, const std::string&) {
-         EXPECT_EQ(v.efxVolume, 20);
+         EXPECT_EQ(optionsGetEfxVolume(), 20);
          EXPECT_EQ(v.callSign, kDefaultCallSign);
          EXPECT_EQ(v.commSettings, kDefaultCommSettings);
          EXPECT_EQ(v.serialSettings, "1 9600");
@@ -145,6 +154,10 @@ class ConfigRead : public GameDir, public testing::WithParamInterface<ReadCase> 
 
 TEST_P(ConfigRead, BothFilesInOrder) {
     const ReadCase& c = GetParam();
+    aiLevels().clear();
+    static constexpr ShellFrontendHooks kRecord = {
+        .setMovieVolume = [](int) {}, .setAIDifficulty = [](int l) { aiLevels().push_back(l); }};
+    shellSetFrontendHooks(&kRecord);
     if (!c.zorCfg.empty()) dir.write("zor.cfg", c.zorCfg);
     if (!c.optionsCfg.empty()) dir.write("Options.CFG", c.optionsCfg);
     configTarget().values.keyboardLayout = c.layout;

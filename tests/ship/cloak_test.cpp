@@ -9,6 +9,7 @@
 #include "engine3d/object.h"
 #include "engine3d/view.h"
 #include "media/sound.h"
+#include "shell/settings.h"
 #include "ship/control/cloak.h"
 #include "ship/control/shipsound.h"
 #include "ship/core/behaviour.h"
@@ -168,6 +169,7 @@ TEST_F(ShipSounds, OtherShipsArePositionedThePlayersOwnIsFlat) {
     EXPECT_EQ(boom->endData, &ends);
 
     SoundRecord* slot = nullptr;
+    optionsSetEfxVolume(1234);
     EXPECT_EQ(shipPlaySound(player, "hail", &slot, 6, 8, 1, countEnds, &ends, nullptr), 1);
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(slot->fileLength, 400u);  // "hail.sfx"
@@ -175,7 +177,7 @@ TEST_F(ShipSounds, OtherShipsArePositionedThePlayersOwnIsFlat) {
     EXPECT_EQ(slot->group, 0);  // flat sounds keep no group
     EXPECT_EQ(slot->desc.format.channels, 2);
     EXPECT_TRUE(slot->state & kSoundStatePlaying);
-    EXPECT_EQ(slot->volume, 0);  // the effects volume of the options
+    EXPECT_EQ(slot->volume, 1234);  // the effects volume of the options
     EXPECT_EQ(slot->endData, &ends);
 
     // A second sound in the slot replaces the first (which ended and went:

@@ -271,7 +271,7 @@ TEST_F(ShotTest, TheSoundEffectCacheKeepsFilesAndMisses) {
     dir.write(path, std::string("RIFFdata"));
     g_loaded.clear();
     u32 size = 7;
-    configTarget().setOption(kOptSoundEnable, false);
+    optionsClearFlag(kOptSoundEnable);
     EXPECT_EQ(shotGetSoundData("boom.efx", &size, loaded), nullptr) << "sound effects off";
     EXPECT_EQ(size, 0u);
     optionsSetFlag(kOptSoundEnable);

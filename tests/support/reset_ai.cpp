@@ -1,6 +1,7 @@
 // The reset of the ai layer (see reset_all.h).
 #include "support/reset_all.h"
 
+#include "ai/combat/atkfile.h"
 #include "ai/combat/fire.h"
 #include "ai/combat/tractor.h"
 #include "ai/flight/timestep.h"
@@ -12,6 +13,7 @@ namespace testsupport {
 
 void resetAiLayer() {
     fireStandInReset();
+    attackFilesReset();
     canTractorStandInReset();
     aiKernelReset();
     shipAIStandInReset();

@@ -3,27 +3,38 @@
 
 #include "frontend/credits.h"
 #include "frontend/dialog.h"
+#include "frontend/dialogmedia.h"
 #include "frontend/hooks.h"
 #include "frontend/joystick.h"
 #include "frontend/key.h"
+#include "frontend/keyfunc.h"
 #include "frontend/mainmenu.h"
 #include "frontend/menucreate.h"
 #include "frontend/menulists.h"
 #include "frontend/menupages.h"
+#include "frontend/message.h"
 #include "frontend/options.h"
+#include "frontend/optpages.h"
+#include "frontend/submenu.h"
 
 namespace testsupport {
 
 void resetFrontendLayer() {
+    frontendHooksReset();
     dialogModuleReset();
-    keyStandInReset();
+    dialogMediaReset();
+    messageReset();
+    keyFunctionsReset();
+    keyModuleReset();
+    keySubmenuStandInReset();
+    optionsModuleReset();
+    optionsPagesStandInReset();
     mainMenuReset();
     menuListsReset();
     menuCreateReset();
     menuPagesReset();
-    optionsStandInReset();
-    joystickStandInReset();
-    creditsStandInReset();
+    joystickModuleReset();
+    creditsModuleReset();
     resetStationLayer();
     frontendInstallHooks();
 }

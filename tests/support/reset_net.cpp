@@ -6,6 +6,7 @@
 #include "net/comm/modem.h"
 #include "net/comm/serial.h"
 #include "net/hooks.h"
+#include "net/netchat.h"
 #include "net/netface.h"
 #include "net/netstandin.h"
 #include "net/nettraffic.h"
@@ -17,6 +18,7 @@ namespace testsupport {
 void resetNetLayer() {
     // The stand-ins' logs.
     networkStandInReset();
+    netchatStandInReset();
     netStandInReset();
     netfaceStandInReset();
     netwatchStandInReset();

@@ -142,7 +142,7 @@ TEST_F(BeepTest, TheGeneratorChoosesAndAPlayingBeepBlocksItsList) {
 }
 
 TEST_F(BeepTest, NoBeepWithTheSoundOptionOff) {
-    optionsReset();
+    optionsClearFlag(kOptSoundEnable);
     playBeepSound();
     EXPECT_EQ(soundFirst(), nullptr);
     EXPECT_EQ(crtRand(), 41);  // nothing was drawn

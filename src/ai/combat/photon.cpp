@@ -13,7 +13,3 @@ void DeleteGuidedPhotonAI(ShotRecord* shot) {
 }
 
 void DeleteAllPhotonAIs() {}
-
-void PhotonTubeWorldPoint(const ShipRecord* ship, int tube, Point3D* out) {
-    shotTubeWorldPoint(ship, tube, out);
-}

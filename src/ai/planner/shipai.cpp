@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ai/combat/atkfile.h"
 #include "ai/combat/photon.h"
 #include "ai/math/airandom.h"
 #include "ai/math/vector3d.h"
@@ -95,6 +96,7 @@ void ShutdownAI() {
     aiKernelShutdown();
     DeleteAllPhotonAIs();
     DeleteAllObjectAIs();
+    SaveAllAttackFiles();
     aiKernelReportLeaks();
 }
 
@@ -124,6 +126,7 @@ struct ShipAgents {
     u32 nextId = 1;
     bool registered = false;
     i32 netMotionStamp = 1;
+    std::vector<const ShipRecord*> netMotionResets;
 };
 
 ShipAgents g_ships;
@@ -287,12 +290,15 @@ void MakeShipFlyInDirection(ShipRecord* ship, const float direction[3], float sp
 
 int TickShipAI(ShipRecord* /*ship*/) { return 0; }
 void UpdateShipAIMotion(ShipRecord* /*ship*/) {}
-void* LoadAttackRecord(ShipRecord* /*ship*/) { return nullptr; }
 
 const std::vector<ShipAIOrder>& shipAIStandInOrders() { return g_ships.orders; }
 
 void SetNetMotionStamp(i32 stamp) { g_ships.netMotionStamp = stamp; }
 i32 shipAIStandInNetMotionStamp() { return g_ships.netMotionStamp; }
+void ResetShipNetMotion(ShipRecord* ship) { g_ships.netMotionResets.push_back(ship); }
+const std::vector<const ShipRecord*>& shipAIStandInNetMotionResets() {
+    return g_ships.netMotionResets;
+}
 
 void shipAIStandInReset() {
     for (RShipIA* agent : g_ships.agents) delete agent;

@@ -88,16 +88,18 @@ void MakeShipGoTo(ShipRecord* ship, const float point[3]);
 void MakeShipFlyInDirection(ShipRecord* ship, const float direction[3], float speed);
 
 // The agent's tick and motion step (nothing: a ship keeps the pose and
-// velocity it was given; TickShipAI answers 0), the attack-learning record
-// (null).
+// velocity it was given; TickShipAI answers 0).
 int TickShipAI(ShipRecord* ship);
 void UpdateShipAIMotion(ShipRecord* ship);
-void* LoadAttackRecord(ShipRecord* ship);
 
 // The network motion smoothing's blend start (the stand-in keeps it:
 // shipAIStandInNetMotionStamp).
 void SetNetMotionStamp(i32 stamp);
 i32 shipAIStandInNetMotionStamp();
+// Prepares the network motion smoothing of a remote player's ship (the
+// stand-in records the ship: shipAIStandInNetMotionResets).
+void ResetShipNetMotion(ShipRecord* ship);
+const std::vector<const ShipRecord*>& shipAIStandInNetMotionResets();
 
 // For tests: every order since the last reset, "word" with the ship's name
 // (and for the camera orders and the warp orders their values; for an

@@ -9,6 +9,7 @@
 #include "engine3d/object.h"
 #include "frontend/dialog.h"
 #include "frontend/key.h"
+#include "frontend/message.h"
 #include "host/clock.h"
 #include "krx/core/debug.h"
 #include "krx/core/random.h"
@@ -37,7 +38,6 @@ constexpr double kFollowDistance = 200.0;
 constexpr double kFollowParameter = 0.314159;
 constexpr float kFadeOutMs = 250.0f;
 constexpr float kFadeInMs = 700.0f;
-constexpr int kPollNothingToWaitFor = 4;
 const char* const kReplyFrame = "dlg3x3.gfx";
 const char* const kCameraName = "External Camera";
 

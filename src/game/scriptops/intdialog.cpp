@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frontend/dialog.h"
+#include "frontend/dialogmedia.h"
 #include "media/movie.h"
 #include "script/intargs.h"
 #include "script/intlib.h"

@@ -15,6 +15,15 @@
 #include "space/world/objmgr.h"
 #include "station/library.h"
 
+namespace {
+
+// The dialog score: the chosen option's score adds to it.
+void addOptionScore(const char* /*reply*/, int /*option*/, int score) {
+    intflowAddOptionScore(score);
+}
+
+}  // namespace
+
 void intextraInstallRecordHooks() {
     ScriptShipHooks ships;
     ships.name = [](const ShipRecord* s) { return static_cast<const char*>(s->name); };
@@ -50,7 +59,7 @@ void intextraInit() {
     intspaceopsRegisterOperations();
     libraryInit();
     // Every dialog option the player chooses adds its score.
-    saySetOptionCallback(intflowAddOptionScore);
+    saySetOptionCallback(addOptionScore);
     intflowSetScore(0);
     shipDiedCallback(ShipDeathCallBack);
     shipDamageCallback(ShipDamageCallBack);

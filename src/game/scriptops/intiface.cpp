@@ -4,6 +4,8 @@
 #include <string>
 
 #include "frontend/dialog.h"
+#include "frontend/dialogmedia.h"
+#include "frontend/message.h"
 #include "game/scriptops/opwindow.h"
 #include "host/clock.h"
 #include "krx/gfx/color.h"

@@ -1,6 +1,6 @@
 #include "game/scriptops/scriptops.h"
 
-#include "frontend/dialog.h"
+#include "frontend/message.h"
 #include "game/scriptops/intbutton.h"
 #include "game/scriptops/intdialog.h"
 #include "game/scriptops/intextra.h"

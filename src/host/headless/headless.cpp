@@ -6,6 +6,7 @@
 
 #include "host/files.h"
 #include "host/input.h"
+#include "host/joystick.h"
 #include "host/native_process.h"
 #include "host/netport.h"
 #include "host/serialport.h"
@@ -93,6 +94,7 @@ Devices& install() {
     setSoundSystem(&g_devices->sound);
     setDatagramNetwork(&g_devices->network);
     setSerialSystem(&g_devices->serial);
+    setJoystickSystem(&g_devices->joysticks);
     setInputDevices(&g_devices->input.keyboard, &g_devices->input.mouse, &g_devices->input.pump);
     return *g_devices;
 }
@@ -104,6 +106,7 @@ void uninstall() {
     setSoundSystem(nullptr);
     setDatagramNetwork(nullptr);
     setSerialSystem(nullptr);
+    setJoystickSystem(nullptr);
     setInputDevices(nullptr, nullptr, nullptr);
     g_devices.reset();
 }

@@ -12,6 +12,7 @@
 #include "host/clock.h"
 #include "host/headless/datagram_hub.h"
 #include "host/headless/scripted_input.h"
+#include "host/headless/scripted_joystick.h"
 #include "host/headless/serial_fakes.h"
 #include "host/null_sound.h"
 #include "host/process.h"
@@ -99,6 +100,9 @@ struct Devices {
     // Serial ports: what tests plug in (null-modem cables, scripted
     // modems); an empty index has no hardware.
     HeadlessSerialSystem serial;
+    // Joysticks: none attached until a test plugs one in; their stick,
+    // buttons and hat follow a script on the fake clock.
+    ScriptedJoysticks joysticks{clock};
 };
 
 // Installs fresh headless devices (replacing any installed ones) and

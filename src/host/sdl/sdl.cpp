@@ -7,9 +7,11 @@
 #include <string>
 
 #include "host/clock.h"
+#include "host/joystick.h"
 #include "host/native_process.h"
 #include "host/sdl/sdl_display.h"
 #include "host/sdl/sdl_input.h"
+#include "host/sdl/sdl_joystick.h"
 #include "host/sdl/sdl_sound.h"
 #include "host/sound.h"
 
@@ -68,6 +70,7 @@ struct SdlDevices {
     SoftDisplaySystem display;
     SdlInput input;
     SdlSoundSystem sound;
+    SdlJoystickSystem joysticks;
 };
 
 // The options of the next window: the presenter comes from the environment
@@ -82,6 +85,13 @@ DisplayOptions environmentOptions() {
 DisplayOptions g_displayOptions = environmentOptions();
 
 std::unique_ptr<SdlDevices> g_devices;
+
+// Joysticks plugged in or out while the game runs.
+void watchJoysticks(const SDL_Event& e) {
+    if (!g_devices) return;
+    if (e.type == SDL_JOYDEVICEADDED) g_devices->joysticks.deviceAdded(e.jdevice.which);
+    if (e.type == SDL_JOYDEVICEREMOVED) g_devices->joysticks.deviceRemoved(e.jdevice.which);
+}
 
 void SdlProcess::setWindowTitle(std::string_view title) {
     if (g_devices) g_devices->presenter.setTitle(title);
@@ -98,6 +108,8 @@ bool install() {
     g_devices->display.setPresenter(&g_devices->presenter);
     setDisplaySystem(&g_devices->display);
     setSoundSystem(&g_devices->sound);
+    setJoystickSystem(&g_devices->joysticks);
+    addEventObserver(watchJoysticks);
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) == 0)
         setInputDevices(&g_devices->input.keyboard, &g_devices->input.mouse,
                         &g_devices->input.pump);
@@ -109,6 +121,7 @@ void uninstall() {
     setProcess(nullptr);
     setDisplaySystem(nullptr);
     setSoundSystem(nullptr);
+    setJoystickSystem(nullptr);
     if (g_devices) g_devices->display.setPresenter(nullptr);  // displays may outlive us
     setInputDevices(nullptr, nullptr, nullptr);
     g_devices.reset();

@@ -143,7 +143,12 @@ u8 setOneCode(int sdlScancode) {
     return table[static_cast<size_t>(sdlScancode)];
 }
 
-void addEventObserver(EventObserver observer) { observers().push_back(observer); }
+void addEventObserver(EventObserver observer) {
+    // Each back-end install adds its observers again: keep one of each.
+    for (EventObserver o : observers())
+        if (o == observer) return;
+    observers().push_back(observer);
+}
 
 void SdlKeyboard::refresh() { owner_.pumpEvents(); }
 bool SdlKeyboard::canAcquire() { return owner_.foreground(); }

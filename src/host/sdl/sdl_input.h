@@ -10,7 +10,8 @@
 namespace host::sdl {
 
 // Other SDL devices (the window, the joystick) can watch the events that
-// the input pump takes from SDL's queue.
+// the input pump takes from SDL's queue; an observer added again is kept
+// once.
 using EventObserver = void (*)(const SDL_Event& event);
 void addEventObserver(EventObserver observer);
 

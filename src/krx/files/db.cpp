@@ -814,6 +814,16 @@ int db_fprintf(DbFile* file, const char* format, ...) {
     return n < 0 ? -1 : n;
 }
 
+int db_make_writable(const char* name) {
+    const DbRecord* db = currentRecord();
+    if (!db || !name || !db->disk) return -1;
+    // The path a write open builds.
+    const bool bare = name[0] == '@';
+    std::string path;
+    if (!buildPath(bare ? "" : db->disk, bare ? name + 1 : name, path)) return -1;
+    return host::makeWritable(path, host::PathOrigin::Game) ? 0 : -1;
+}
+
 // ---------------------------------------------------------------------------
 // Listings
 

@@ -108,6 +108,9 @@ size_t db_fwrite(const void* buffer, size_t size, size_t count, DbFile* file);
 int db_fputc(int c, DbFile* file);
 int db_fputs(const char* text, DbFile* file);
 int db_fprintf(DbFile* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Gives the disk file that a write open of the name would replace its
+// owner's read and write permission: 0, or -1 when there is none.
+int db_make_writable(const char* name);
 
 // Lists the files of the current database whose names end in the
 // pattern's extension: the part after the last backslash must be "*."

@@ -88,6 +88,20 @@ void step(ShipRecord* ship, bool forward, bool partOwners) {
     shipSetCurrentTarget(ship, nullptr, 0);
 }
 
+void stepShips(ShipRecord* ship, bool forward) {
+    auto shipPass = [](const ShipRecord* s) { return shipIsSteppable(s); };
+    auto objectPass = [](const SpaceObject* o) { return shipObjectIsSteppable(o); };
+    const TargetRecord* t = ship->target;
+    const ShipRecord* from =
+        t && t->type == kTargetShip ? static_cast<ShipRecord*>(t->pointer) : nullptr;
+    if (ShipRecord* s = walkShips(from, forward, shipPass))
+        return shipSetCurrentTarget(ship, s, kTargetShip);
+    if (SpaceObject* o = walkObjects(nullptr, forward, objectPass))
+        return shipSetCurrentTarget(ship, o, kTargetObject);
+    if (ShipRecord* s = walkShips(nullptr, forward, shipPass))
+        shipSetCurrentTarget(ship, s, kTargetShip);
+}
+
 // Whether the sub-target is the order entry's resource or system on the
 // target ship.
 bool entryNames(const ShipRecord* target, const char* name, i32 kind, const SubtargetRecord* sub) {
@@ -229,6 +243,12 @@ void shipTargetNext(ShipRecord* ship) {
 }
 void shipTargetPrev(ShipRecord* ship) {
     if (ship) step(ship, false, false);
+}
+void shipTargetNextShip(ShipRecord* ship) {
+    if (ship) stepShips(ship, true);
+}
+void shipTargetPrevShip(ShipRecord* ship) {
+    if (ship) stepShips(ship, false);
 }
 void shipTargetNextPartOwner(ShipRecord* ship) {
     if (ship) step(ship, true, true);

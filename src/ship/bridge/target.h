@@ -41,6 +41,12 @@ void shipTargetNext(ShipRecord* ship);
 void shipTargetPrev(ShipRecord* ship);
 void shipTargetNextPartOwner(ShipRecord* ship);
 void shipTargetPrevPartOwner(ShipRecord* ship);
+// The keys' stepping through ships: the next (previous) eligible ship after
+// the current ship target (from the head, or the tail, when the target is
+// no ship); failing that the first eligible space object; failing that the
+// first eligible ship; the target stays when nothing is eligible.
+void shipTargetNextShip(ShipRecord* ship);
+void shipTargetPrevShip(ShipRecord* ship);
 // The eligible ship nearest to the player's ship (none: no target).
 void shipTargetNearest(ShipRecord* ship);
 

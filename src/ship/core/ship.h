@@ -72,6 +72,7 @@ constexpr u32 kShipTargetLost =
 // `state2` bits.
 constexpr u32 kShipTailgunner = 0x1;
 constexpr u32 kShipDisableOnly = 0x2;
+constexpr u32 kShipNetworkShip = 0x4;  // bound to a player of the netgame
 
 constexpr int kShipNameSize = 32;
 constexpr int kShipClassDirSize = 12;

@@ -13,9 +13,12 @@
 #include "asm/script_asm.h"
 #include "engine3d/object.h"
 #include "frontend/dialog.h"
+#include "frontend/message.h"
 #include "game/scriptops/intcaptlog.h"
 #include "game/spaceflight.h"
 #include "krx/core/random.h"
+#include "krx/input/input.h"
+#include "krx/ui/wm.h"
 #include "script/intship.h"
 #include "ship/bridge/screen.h"
 #include "ship/core/ship.h"
@@ -61,11 +64,23 @@ protected:
         for (const ShipAIOrder& o : shipAIStandInOrders()) out.push_back(o.ship + ":" + o.word);
         return out;
     }
-    bool dialogCalled(const std::string& call) {
-        const auto& calls = dialogStandIn().calls;
-        return std::find(calls.begin(), calls.end(), call) != calls.end();
-    }
 };
+
+// The message box of the captain's log as the frame tick sees it: the
+// highest top it had on the screen (-1 while none was up).
+int g_boxTop = -1;
+void watchBox() {
+    Rect r;
+    if (mmGetMessageBox() >= 0 && wm_get_rect(mmGetMessageBox(), &r) == 0)
+        g_boxTop = std::max(g_boxTop, r.top);
+}
+
+// The reply window's settings, as "x,y,w,h,frame".
+std::string replyWindow() {
+    const SaySettingsView s = saySettings();
+    return std::to_string(s.reply[0]) + "," + std::to_string(s.reply[1]) + "," +
+           std::to_string(s.reply[2]) + "," + std::to_string(s.reply[3]) + "," + s.replyFrame;
+}
 
 TEST_F(FlightOpsTest, LeavingSpaceEndsTheSliceOrWaitsForTheStation) {
     ASSERT_EQ(errorOf("enterspace"), "");
@@ -140,6 +155,8 @@ TEST_F(FlightOpsTest, CaptainsLogTimesOutAfterAtLeastTwentySeconds) {
     const int height = randomNext() % 40 - 20;  // the two draws of a radius of 10
     const int side = (randomNext() & 1) ? 40 : -40;
     randomSeed(99);
+    g_boxTop = -1;
+    input_add_background(watchBox);
     dev->clock.setAutoAdvance(5);
     const u32 start = dev->clock.now();
     ScriptProgram* p = run(".main\npush " + handleOf(valiant) +
@@ -167,10 +184,13 @@ TEST_F(FlightOpsTest, CaptainsLogTimesOutAfterAtLeastTwentySeconds) {
     ASSERT_NE(find("camerafollow"), o.end());
     EXPECT_EQ(find("camerafollow")->values[0], 200.0);
     EXPECT_EQ(camera->maxVelocity, 200.0f);
-    EXPECT_TRUE(dialogCalled("mmStartMessage(Kirk,Stardate,log.wav)"));
-    EXPECT_TRUE(dialogCalled("mmEndMessage(1)"));  // its sound had ended
-    EXPECT_TRUE(dialogCalled("saySetReplyWindow(0,320,0,0,dlg3x3.gfx)"));
-    EXPECT_EQ(dialogStandIn().calls.back(), "saySetReplyWindow(0,0,0,0,dlg3x3.gfx)");
+    input_remove_background(watchBox);
+    // The message, without media, had its box at the log's row 320; the
+    // box went with the message, and the settings came back.
+    EXPECT_EQ(g_boxTop, 320);
+    EXPECT_EQ(mmGetMessageBox(), -1);
+    EXPECT_EQ(replyWindow(), "0,0,0,0,dlg3x3.gfx");
+    EXPECT_EQ(mmGetHistoryMode(), 1);
     EXPECT_EQ(shipGetPlayer(), valiant);  // the player's bridge again
     EXPECT_FALSE(intcaptlogRunning());
 }
@@ -190,7 +210,7 @@ TEST_F(FlightOpsTest, SpaceSkipsTheCaptainsLogToItsFadeOut) {
     ASSERT_FALSE(p->flags & (kProgFailed | kProgBusy)) << wintest::debugLog();
     EXPECT_LT(dev->clock.now() - start, 5000u);
     EXPECT_EQ(wintest::debugLog().find("timeout 1\n"), std::string::npos);
-    EXPECT_TRUE(dialogCalled("mmEndMessage(1)"));
+    EXPECT_EQ(mmGetMessageBox(), -1);  // the message ended with the skip
     // In front of the target, clear of both ships and the distance:
     // 5000 - (2 x 20 + 0.5 + 100), then 4000 back.
     EXPECT_FLOAT_EQ(valiant->object->position.z, 5000.0f - 140.5f - 4000.0f);
@@ -219,12 +239,13 @@ TEST_F(FlightOpsTest, CaptainsLogArgumentsAndItsCamera) {
     for (const auto& c : cases) EXPECT_EQ(errorOf(c.body), c.error) << c.body;
 
     // Without the external camera the scene only writes a debug line.
-    dialogStandIn().calls.clear();
+    saySetReplyWindow(1, 2, 3, 4, "frame.gfx");
     EXPECT_EQ(
         errorOf("push " + h +
                 "\npush \"K\"\npush \"T\"\npush \"v\"\npush 5\npush 0\npush 1\ndocaptainslog"),
         "");
-    EXPECT_TRUE(dialogStandIn().calls.empty());
+    EXPECT_EQ(replyWindow(), "1,2,3,4,frame.gfx");  // no message: nothing changed
+    EXPECT_EQ(mmGetMessageBox(), -1);
     EXPECT_NE(wintest::debugLog().find("docaptainslog: no External Camera"), std::string::npos);
 }
 

@@ -28,6 +28,10 @@ namespace {
 
 class IntflowTest : public GameOpsTest {
 protected:
+    void SetUp() override {
+        GameOpsTest::SetUp();
+        keyReset();  // the bridge's own key list, as at the game's start
+    }
     // A ship with a script handle; its handle as the assembler's literal.
     std::string makeShip(const char* name) {
         ship = shipAlloc();
@@ -87,7 +91,7 @@ TEST_F(IntflowTest, ArgumentsBecomeCallsOrErrors) {
         {"push 1\npush 1\nsetmissionavalible", "", "Invalid arg1 passed to setmissionavalible."},
         {"push \"m1\"\npush \"1\"\nsetmissionavalible", "",
          "Invalid arg2 passed to setmissionavalible."},
-        {"push 7\nSetExitMissionCallback", "keySetExitMissionCallback(7)", ""},
+        {"push 7\nSetExitMissionCallback", "exit-mission callback 7", ""},
         {"push \"7\"\nSetExitMissionCallback", "", "Invalid arg 1 given to SetExitMissionCallback"},
         {"push " + ship + "\npush \"o1\"\npush \"Find it\"\npush 1\nshipaddobjective",
          "o1:Find it:1:1;", ""},
@@ -137,14 +141,17 @@ TEST_F(IntflowTest, ArgumentsBecomeCallsOrErrors) {
         {"push \"createHandles\"\npush 0.0\nqueryengine", "", "Invalid arg2 passed to queryengine"},
     };
     for (const Case& c : cases) {
-        keyStandIn().calls.clear();
+        keySetExitMissionCallback(nullptr, 0);
         // Each case starts from one objective and no script keys.
         commDeleteObjectives(this->ship);
         commAddObjective(this->ship, "o1", "Start", 1);
         keyScriptClear();
         const std::string before = stations();
         EXPECT_EQ(errorOf(c.body), c.error) << c.body;
-        std::vector<std::string> calls = keyStandIn().calls;
+        std::vector<std::string> calls;
+        u32 procedure = 0;
+        if (keyExitMissionCallback(nullptr, &procedure))
+            calls.push_back("exit-mission callback " + std::to_string(procedure));
         const std::string after = stations();
         if (after != before) calls.push_back(after);
         const std::string call = calls.empty() ? "" : calls.back();
@@ -164,11 +171,11 @@ TEST_F(IntflowTest, SetMissionAvailableMarksTheListedMission) {
 }
 
 TEST_F(IntflowTest, DifficultyVersionAndQuery) {
-    optionsReset();  // no option set, the defaults' difficulty too
+    optionsClearFlag(~0u);  // no option set, the defaults' difficulty too
     EXPECT_EQ(traced("getdifficulty"), "i:0");
     optionsSetFlag(0x200 | 0x800);
     EXPECT_EQ(traced("getdifficulty"), "i:1");
-    optionsReset();
+    optionsClearFlag(~0u);
     optionsSetFlag(0x800);
     EXPECT_EQ(traced("getdifficulty"), "i:3");
     EXPECT_EQ(traced("getversion"), "h:1.15");
@@ -189,7 +196,13 @@ TEST_F(IntflowTest, DifficultyVersionAndQuery) {
 
 TEST_F(IntflowTest, ScoreWrapsAndTakesTheChosenOptionsScores) {
     EXPECT_EQ(traced("getscore"), "i:0");
-    sayStandInChooseOption(5);  // a dialog option of score 5 was chosen
+    // A conversation whose one option, of score 5, is taken by itself.
+    ScriptProgram* p = start(".main\n.end\n");
+    sayStart(p);
+    sayReply(nullptr, "Hail");
+    sayAddScoredOptionGoto("Yes", "end", 5);
+    sayReply("end", "Bye");
+    EXPECT_EQ(sayEnd(-1), -1);
     EXPECT_EQ(traced("getscore"), "i:5");
     EXPECT_EQ(traced("push 2147483647\nsetscore\npush 1\nincrementScore\ngetscore"),
               "i:-2147483648");

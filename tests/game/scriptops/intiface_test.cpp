@@ -1,15 +1,19 @@
-// The interface operations without windows: scored and media dialog calls
-// with their busy marks, the message queue and history, the music levels
-// and their changes by kind, and the combat music.
+// The interface operations without windows: scored and media dialog
+// options, messages said and queued with the busy mark of the waiting
+// ones, the history mode and the media callback, the music levels and
+// their changes by kind, and the combat music.
 #include "scriptops_fixture.h"
 
 #include <string>
 #include <vector>
 
 #include "frontend/dialog.h"
+#include "frontend/dialogmedia.h"
+#include "frontend/message.h"
 #include "media/music.h"
 #include "ship/control/combatmusic.h"
 #include "ship/core/ship.h"
+#include "toolkit/history.h"
 
 namespace scriptopstest {
 
@@ -33,83 +37,121 @@ protected:
     }
 };
 
+std::string orDash(const std::string& s) { return s.empty() ? "-" : s; }
+
+// What the dialog and message modules keep: the top level's last reply and
+// its last option, the queue, the history mode, the media callback.
+std::string lastReply() {
+    const std::vector<SayLevelView> levels = sayLevels();
+    if (levels.empty() || levels.back().replies.empty()) return "none";
+    const SayReplyView& r = levels.back().replies.back();
+    return orDash(r.name) + "," + orDash(r.text) + "," + r.media;
+}
+std::string lastOption() {
+    const std::vector<SayLevelView> levels = sayLevels();
+    if (levels.empty() || levels.back().replies.empty()) return "none";
+    const SayReplyView& r = levels.back().replies.back();
+    if (r.options.empty()) return "none";
+    const SayOptionView& o = r.options.back();
+    const std::string target =
+        o.kind == kOptionCallsProcedure ? "proc " + std::to_string(o.procedure) : orDash(o.target);
+    return orDash(o.text) + "," + target + "," + std::to_string(o.score) + "," + o.media;
+}
+std::string queue() { return "queued " + std::to_string(mmQueueLength()); }
+std::string history() {
+    int count = 0;
+    char** lines = historyGetAll(&count);
+    std::string out = count ? lines[count - 1] : "none";
+    historyFreeLines(lines, count);
+    return out;
+}
+std::string mode() {
+    return "mode " + std::to_string(mmGetHistoryMode()) + " on " + std::to_string(mmIsEnabled());
+}
+std::string callback() {
+    u32 program = 0;
+    return "proc " + std::to_string(dialogMediaCallback(&program));
+}
+
 struct Case {
     std::string body;
-    std::string call;   // the dialog stand-in's last log line, "" for none
-    std::string error;  // the script error, "" for none
+    std::string error;      // the script error, "" for none
+    std::string (*view)();  // what the modules keep afterwards
+    std::string expected;
 };
 
-TEST_F(IntifaceTest, DialogArgumentsBecomeCallsOrErrors) {
+// A level with a reply for the option operations.
+const std::string kReply = "saystart\npush 0\npush \"t\"\nsayreply\n";
+
+TEST_F(IntifaceTest, DialogArgumentsBecomeWhatTheModulesKeepOrErrors) {
     const Case cases[] = {
-        {"push \"Yes\"\npush \"r2\"\npush 5\nsayOptScored", "sayAddScoredOptionGoto(Yes,r2,5)", ""},
-        {"push \"Yes\"\npush 3\npush -5\nsayOptScored", "sayAddScoredOptionProc(Yes,3,-5)", ""},
-        {"push 1\npush 3\npush 5\nsayOptScored", "sayAddScoredOptionProc(-,3,5)", ""},
-        {"push \"Yes\"\npush 1.0\npush 5\nsayOptScored", "", "Invalid arg 2 to sayOptScored"},
-        {"push \"Yes\"\npush 1.0\npush 5.0\nsayOptScored", "",
-         "Error in sayOptScored: non-integer score."},
-        {"push \"Kirk\"\npush \"Hello\"\npush \"hello.wav\"\nmmSayMessage",
-         "mmSayMessage(Kirk,Hello,hello.wav,0)", ""},
-        {"push 0\npush \"Hello\"\npush 0\nmmSayMessage", "mmSayMessage(-,Hello,-,0)", ""},
-        {"push \"a\"\npush \"b\"\npush \"c\"\nmmsayReply", "mmDialogOption(a,b,c)", ""},
-        {"push \"a\"\npush \"r\"\npush \"c\"\nmmsayOption", "mmDialogOptionGoto(a,r,c)", ""},
-        {"push \"a\"\npush 4\npush \"c\"\nmmsayOption", "mmDialogOptionProc(a,4,c)", ""},
-        {"push \"a\"\npush 4.0\npush \"c\"\nmmsayOption", "", "Invalid arg 2 to mmsayOption"},
-        {"push \"a\"\npush \"r\"\npush 2\npush \"m\"\nmmsayOptScored",
-         "mmDialogScoredOptionGoto(a,r,2,m)", ""},
-        {"push \"a\"\npush 6\npush 2\npush 0\nmmsayOptScored", "mmDialogScoredOptionProc(a,6,2,-)",
-         ""},
-        {"push \"a\"\npush 6.0\npush 2\npush 0\nmmsayOptScored", "",
-         "Invalid arg 2 to mmsayOptScored"},
-        {"push \"a\"\npush 6\npush \"2\"\npush 0\nmmsayOptScored", "",
-         "Error in mmsayOptScored: non-integer score."},
-        {"push \"a\"\npush \"b\"\npush \"c\"\nmmqmessage", "mmQueueMessage(a,b,c)", ""},
-        {"push \"a\"\npush \"b\"\npush 3\nmmqmessage", "", "Invalid arg 3 passed to mmqmessage."},
-        {"push 1\npush 2\npush \"c\"\nmmqmessage", "", "Invalid arg 2 passed to mmqmessage."},
-        {"mmqueueclear", "mmQueueClear()", ""},
-        {"push 9\nsetDiaMediaCallback", "dialogSetMediaCallback(9)", ""},
-        {"push \"p\"\nsetDiaMediaCallback", "", "Invalid arg1 to setDiaMediaCallback"},
-        {"push -1\nop_history", "mmSetHistoryMode(-1)", ""},
-        {"push 1.0\nop_history", "", "Invalid arg given to op_history."},
+        {kReply + "push \"Yes\"\npush \"r2\"\npush 5\nsayOptScored", "", lastOption,
+         "Yes,r2,5,empty"},
+        {kReply + "push \"Yes\"\npush 3\npush -5\nsayOptScored", "", lastOption,
+         "Yes,proc 3,-5,empty"},
+        {kReply + "push 1\npush 3\npush 5\nsayOptScored", "", lastOption, "-,proc 3,5,empty"},
+        {kReply + "push \"Yes\"\npush 1.0\npush 5\nsayOptScored", "Invalid arg 2 to sayOptScored",
+         lastOption, "none"},
+        {kReply + "push \"Yes\"\npush 1.0\npush 5.0\nsayOptScored",
+         "Error in sayOptScored: non-integer score.", lastOption, "none"},
+        // Said in history mode: logged as "speaker:  text" (no media found).
+        {"push \"Kirk\"\npush \"Hello\"\npush \"hello\"\nmmSayMessage", "", history,
+         "Kirk:  Hello"},
+        {"push 0\npush \"Hello\"\npush 0\nmmSayMessage", "", history, ":  Hello"},
+        {"saystart\npush \"a\"\npush \"b\"\npush \"c\"\nmmsayReply", "", lastReply, "a,b,c"},
+        {"saystart\npush \"a\"\npush \"b\"\npush 0\nmmsayReply", "", lastReply, "a,b,empty"},
+        {kReply + "push \"a\"\npush \"r\"\npush \"c\"\nmmsayOption", "", lastOption, "a,r,0,c"},
+        {kReply + "push \"a\"\npush 4\npush \"c\"\nmmsayOption", "", lastOption, "a,proc 4,0,c"},
+        {kReply + "push \"a\"\npush 4.0\npush \"c\"\nmmsayOption", "Invalid arg 2 to mmsayOption",
+         lastOption, "none"},
+        {kReply + "push \"a\"\npush \"r\"\npush 2\npush \"m\"\nmmsayOptScored", "", lastOption,
+         "a,r,2,m"},
+        {kReply + "push \"a\"\npush 6\npush 2\npush 0\nmmsayOptScored", "", lastOption,
+         "a,proc 6,2,empty"},
+        {kReply + "push \"a\"\npush 6.0\npush 2\npush 0\nmmsayOptScored",
+         "Invalid arg 2 to mmsayOptScored", lastOption, "none"},
+        {kReply + "push \"a\"\npush 6\npush \"2\"\npush 0\nmmsayOptScored",
+         "Error in mmsayOptScored: non-integer score.", lastOption, "none"},
+        {"push \"a\"\npush \"b\"\npush \"c\"\nmmqmessage", "", queue, "queued 1"},
+        {"push \"a\"\npush \"b\"\npush 3\nmmqmessage", "Invalid arg 3 passed to mmqmessage.", queue,
+         "queued 0"},
+        {"push 1\npush 2\npush \"c\"\nmmqmessage", "Invalid arg 2 passed to mmqmessage.", queue,
+         "queued 0"},
+        {"push \"a\"\npush \"b\"\npush \"c\"\nmmqmessage\nmmqueueclear", "", queue, "queued 0"},
+        {"push 9\nsetDiaMediaCallback", "", callback, "proc 9"},
+        {"push \"p\"\nsetDiaMediaCallback", "Invalid arg1 to setDiaMediaCallback", callback,
+         "proc 0"},
+        {"push -1\nop_history", "", mode, "mode -1 on 0"},
+        {"push 0\nop_history", "", mode, "mode 0 on 1"},
+        {"push 1.0\nop_history", "Invalid arg given to op_history.", mode, "mode 1 on 1"},
     };
     for (const Case& c : cases) {
-        dialogStandIn().calls.clear();
+        dialogModuleReset();
+        dialogSetMediaCallback(nullptr, 0);
+        mmQueueClear();
+        mmSetHistoryMode(1);
         EXPECT_EQ(errorOf(c.body), c.error) << c.body;
-        const auto& calls = dialogStandIn().calls;
-        EXPECT_EQ(calls.empty() ? "" : calls.back(), c.call) << c.body;
+        EXPECT_EQ(c.view(), c.expected) << c.body;
     }
 }
 
-TEST_F(IntifaceTest, DialogRoutinesRunBusyAndTheirFailuresAreErrors) {
-    std::vector<std::string> busyIn;
-    dialogStandIn().onCall = [&](const char* routine) {
-        const ScriptProgram* p = interpretCurrentProgram();
-        if (p && (p->flags & kProgBusy)) busyIn.push_back(routine);
-    };
-    EXPECT_EQ(errorOf("push \"a\"\npush \"r\"\npush 1\nsayOptScored\npush \"a\"\npush \"b\"\n"
-                      "push \"c\"\nmmSayMessage\npush \"a\"\npush \"b\"\npush \"c\"\nmmsayReply\n"
-                      "push \"a\"\npush \"r\"\npush \"c\"\nmmsayOption\npush \"a\"\npush \"r\"\n"
-                      "push 1\npush \"c\"\nmmsayOptScored\npush \"a\"\npush \"b\"\npush \"c\"\n"
-                      "mmqmessage"),
-              "");
-    EXPECT_EQ(busyIn,
-              (std::vector<std::string>{"sayAddScoredOptionGoto", "mmSayMessage", "mmDialogOption",
-                                        "mmDialogOptionGoto", "mmDialogScoredOptionGoto"}));
-
-    dialogStandIn().result = 1;
+TEST_F(IntifaceTest, DialogFailuresAreErrorsAndLeaveNoProgramBusy) {
+    // Options and media replies need a level and a reply.
     const struct {
         const char* body;
         const char* error;
     } failures[] = {
         {"push \"a\"\npush \"r\"\npush 1\nsayOptScored", "Error setting option (in sayOptScored)."},
-        {"push \"a\"\npush \"b\"\npush \"c\"\nmmSayMessage",
-         "mmSayMessage:  Error setting option."},
         {"push \"a\"\npush \"b\"\npush \"c\"\nmmsayReply", "Error setting option."},
-        {"push \"a\"\npush 2\npush \"c\"\nmmsayOption", "Error setting option."},
-        {"push \"a\"\npush 2\npush 1\npush \"c\"\nmmsayOptScored",
+        {"saystart\npush \"a\"\npush 2\npush \"c\"\nmmsayOption", "Error setting option."},
+        {"saystart\npush \"a\"\npush 2\npush 1\npush \"c\"\nmmsayOptScored",
          "Error setting option (mmsayOptScored)."},
     };
-    for (const auto& f : failures) EXPECT_EQ(errorOf(f.body), f.error) << f.body;
-    for (ScriptProgram* p : interpretPrograms()) EXPECT_FALSE(p->flags & kProgBusy);
+    for (const auto& f : failures) {
+        dialogModuleReset();
+        EXPECT_EQ(errorOf(f.body), f.error) << f.body;
+    }
+    for (ScriptProgram* q : interpretPrograms()) EXPECT_FALSE(q->flags & kProgBusy);
 }
 
 TEST_F(IntifaceTest, MusicSetSongMapsItsIndexToALevel) {

@@ -76,10 +76,11 @@ TEST_F(IntmovieTest, TheProgramWaitsWhileAMoviePlaysOrASecondDialogLevelIsOpen) 
     EXPECT_TRUE(movieIsPlaying());
     EXPECT_TRUE(traces().empty());
     movieEnd(1);
-    dialogStandIn().level = 1;
+    sayStart(p);
+    sayStart(p);  // a second level
     frames(2);
     EXPECT_TRUE(traces().empty());
-    dialogStandIn().level = 0;
+    sayQuit();  // outside a run: the top level goes
     frames(1);
     EXPECT_EQ(traces(), std::vector<std::string>{"s:after"});
     EXPECT_FALSE(p->flags & kProgFailed);
