@@ -423,6 +423,10 @@ void MenuTest::picture(const std::string& dataName, int width, int height, u8 fi
     dir.write(file, pcxwriter::encode(p, {}, &error));
 }
 
+void MenuTest::animation(const std::string& name, int width, int height, u8 a, u8 b) {
+    writeAnimation(dir, name, width, height, a, b);
+}
+
 void MenuTest::inSpace(bool on) { g_inSpace = on; }
 
 }  // namespace menutest

@@ -62,6 +62,8 @@ protected:
     // A picture of the data name ("x.gfx") in one colour of the palette
     // with a frame of another.
     void picture(const std::string& dataName, int width, int height, u8 fill, u8 frame);
+    // A two-frame animation "anims/NAME" of stripes in two colours.
+    void animation(const std::string& name, int width, int height, u8 a, u8 b);
 
     // The ship of the player when space flight is said to run (null: no
     // ship).
