@@ -52,12 +52,28 @@ set(ZOR_TEST_ENVIRONMENT
 # time, its seed printed by GoogleTest); the asan preset sets 3.
 set(ZOR_TEST_REPEAT 1 CACHE STRING "Runs of each test executable under ctest")
 
+# Test sources are compiled in unity builds: each executable's sources go
+# into ZOR_TEST_UNITY_GROUPS groups, a file's group chosen by a hash of its
+# name alone, so adding a file never moves another, and each group is one
+# translation unit (the test framework and the common headers are read and
+# instantiated once a group rather than once a file). A file whose
+# file-local names (anonymous namespace, static) meet the same names in
+# another file of its group is listed under zor_test's APART instead of
+# SOURCES: it is compiled on its own, as without unity builds. So is a file
+# that opens a namespace to the files after it (a file-scope
+# `using namespace`). -DZOR_TEST_UNITY=OFF compiles every test source on
+# its own.
+option(ZOR_TEST_UNITY "Compile the test sources in unity groups" ON)
+set(ZOR_TEST_UNITY_GROUPS 4 CACHE STRING "Unity groups of each test executable")
+
 # zor_test(<name> LAYER <library> SOURCES <files...> [DEPS <targets...>]
-#          [SHARDS <n>])
+#          [SHARDS <n>] [APART <files...>])
 # A GoogleTest executable of one layer: it links the library named by LAYER
 # and, through the test support of that layer (zor_test_<layer>), only the
 # libraries below it; its module fixture resets that layer and those below
 # (tests/support/reset_all.h). DEPS adds the data writers and back-ends.
+# APART lists more sources, each compiled on its own (outside the unity
+# groups).
 # Each executable (or each of its n shards) is one
 # CTest test that runs its cases in a shuffled order; GoogleTest prints the
 # seed ("Randomizing tests' orders with a seed of N"), and
@@ -65,25 +81,55 @@ set(ZOR_TEST_REPEAT 1 CACHE STRING "Runs of each test executable under ctest")
 # in the test's output. Tests run with the working directory set to the
 # build's test folder; they make their own data in temporary directories.
 function(zor_test name)
-  cmake_parse_arguments(ARG "" "SHARDS;LAYER" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS;LAYER" "SOURCES;DEPS;APART" ${ARGN})
   if(NOT ARG_LAYER)
     message(FATAL_ERROR "zor_test(${name}): LAYER names the library the test belongs to")
   endif()
-  zor_executable(${name} SOURCES ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/reset_modules.cpp
-    DEPS ${ARG_DEPS} GTest::gtest GTest::gmock zor_test_${ARG_LAYER})
+  # resetAllModules() of this executable: the reset of its layer, after the
+  # media layer's own modules in the layers above the media layer.
   string(SUBSTRING "${ARG_LAYER}" 0 1 first)
   string(TOUPPER "${first}" first)
   string(SUBSTRING "${ARG_LAYER}" 1 -1 rest)
-  target_compile_definitions(${name} PRIVATE
-    ZOR_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
-    ZOR_TEST_LAYER_RESET=testsupport::reset${first}${rest}Layer)
+  set(media_first "")
   if(ARG_LAYER IN_LIST ZOR_TEST_LAYERS_ABOVE_MEDIA)
-    target_compile_definitions(${name} PRIVATE ZOR_TEST_MEDIA_FIRST)
+    set(media_first "    resetMediaModules();\n")
   endif()
+  set(reset ${CMAKE_CURRENT_BINARY_DIR}/${name}_reset.cpp)
+  string(CONCAT text
+    "// Made by zor_test: the reset of the ${ARG_LAYER} layer's test executable.\n"
+    "#include \"support/layer_reset.h\"\n\n"
+    "void testsupport::resetAllModules() {\n${media_first}    reset${first}${rest}Layer();\n}\n")
+  file(CONFIGURE OUTPUT ${reset} CONTENT "${text}")
+  zor_executable(${name} SOURCES ${ARG_SOURCES} ${ARG_APART} ${reset}
+    DEPS ${ARG_DEPS} GTest::gtest GTest::gmock zor_test_${ARG_LAYER})
+  target_compile_definitions(${name} PRIVATE ZOR_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests")
   # Test code is compiled without optimisation: most of the build time goes
   # into the test files, while the code under test keeps the preset's
   # optimisation. Both keep the sanitizers.
   target_compile_options(${name} PRIVATE -O0)
+  if(ZOR_TEST_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    # Source properties belong to the folder: a source that two executables
+    # of one folder share is apart in both or in neither.
+    foreach(source ${ARG_APART})
+      get_source_file_property(group ${source} UNITY_GROUP)
+      if(group)
+        message(FATAL_ERROR "zor_test(${name}): ${source} is in SOURCES of another test here")
+      endif()
+      set_source_files_properties(${source} PROPERTIES ZOR_TEST_APART ON)
+    endforeach()
+    foreach(source ${ARG_SOURCES})
+      get_source_file_property(apart ${source} ZOR_TEST_APART)
+      if(apart)
+        message(FATAL_ERROR "zor_test(${name}): ${source} is APART in another test here")
+      endif()
+      get_filename_component(file ${source} NAME)
+      string(MD5 hash "${file}")
+      string(SUBSTRING "${hash}" 0 6 hash)
+      math(EXPR group "0x${hash} % ${ZOR_TEST_UNITY_GROUPS}")
+      set_source_files_properties(${source} PROPERTIES UNITY_GROUP g${group})
+    endforeach()
+  endif()
   set(command $<TARGET_FILE:${name}> --gtest_shuffle --gtest_repeat=${ZOR_TEST_REPEAT})
   if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${command})

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks C++ files against .clang-format and names every file whose layout
-# differs (with clang-format's own diagnostics). Changes nothing; fix a file
-# with `clang-format -i FILE`.
+# differs. Changes nothing; fix a file with `clang-format -i FILE`. The
+# files go to clang-format in a few large batches, run side by side, rather
+# than one call per file.
 # Usage: check_format.sh [files...]   (default: every tracked C++ file)
 set -euo pipefail
 command -v clang-format >/dev/null || { echo "check_format: clang-format is not installed"; exit 2; }
@@ -11,15 +12,28 @@ if [ $# -eq 0 ]; then
 else
   files=("$@")
 fi
-bad=0
 for f in "${files[@]}"; do
-  if ! clang-format --dry-run --Werror "$f" >/dev/null 2>&1; then
-    echo "$f: not formatted"
-    bad=$((bad + 1))
-  fi
+  [ -f "$f" ] || { echo "check_format: no file $f"; exit 2; }
 done
-if [ "$bad" -ne 0 ]; then
-  echo "$bad of ${#files[@]} files differ from .clang-format."
+[ ${#files[@]} -eq 0 ] && { echo "check_format: no files given"; exit 2; }
+jobs=$(nproc)
+batch=$(( (${#files[@]} + jobs - 1) / jobs ))
+[ "$batch" -gt 200 ] && batch=200
+status=0
+report=$(printf '%s\0' "${files[@]}" |
+  xargs -0 -n "$batch" -P "$jobs" clang-format --dry-run --Werror 2>&1 >/dev/null) || status=$?
+# A file that differs is named in lines of the form
+# "<file>:<line>:<column>: error: code should be clang-formatted".
+mapfile -t bad < <(printf '%s\n' "$report" |
+  sed -n 's/^\(.*\):[0-9][0-9]*:[0-9][0-9]*: error: code should be clang-formatted.*/\1/p' | sort -u)
+if [ ${#bad[@]} -ne 0 ]; then
+  for f in "${bad[@]}"; do echo "$f: not formatted"; done
+  echo "${#bad[@]} of ${#files[@]} files differ from .clang-format."
+  exit 1
+fi
+if [ "$status" -ne 0 ]; then
+  printf '%s\n' "$report"
+  echo "check_format: clang-format failed (status $status)."
   exit 1
 fi
 echo "All ${#files[@]} files match .clang-format."

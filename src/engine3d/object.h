@@ -66,6 +66,10 @@ struct Polygon3D {
     u8 uMask;
     u8 vMask;
     u32 textureData;  // the texture's serial, the Direct3D path's id
+    // The object view's highlight colour and mode, written by it for a
+    // renderer that marks highlighted parts; this renderer reads neither.
+    i32 highlightColour;
+    i32 highlightMode;
 };
 
 struct Surface3D {

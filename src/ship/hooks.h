@@ -124,6 +124,10 @@ struct ShipStationHooks {
     void (*resetDC)();
     void (*restoreDCValues)(ShipRecord* ship);
     void (*markPowerDirty)();
+    // The damage-control values are held while the player's ship dies
+    // (engineerHoldDCValues); only its deletion resets them. Default:
+    // nothing.
+    void (*holdDCValues)();
     // 1 when engineering can damage the system (engineerSystemFilter).
     // Default: 1.
     int (*systemFilter)(const ShipResource* resource);

@@ -2,6 +2,7 @@
 
 #include "host/files.h"
 #include "ship/hooks.h"
+#include "station/damctrl.h"
 #include "station/engineer.h"
 #include "station/objectives.h"
 #include "station/scan.h"
@@ -31,6 +32,7 @@ void stationInstallHooks() {
                                                .resetDC = engineerResetDC,
                                                .restoreDCValues = engineerRestoreDCValues,
                                                .markPowerDirty = engineerMarkPowerDirty,
+                                               .holdDCValues = engineerHoldDCValues,
                                                .systemFilter = engineerSystemFilter,
                                                .targetName = scanGetTargetName,
                                                .initScanStrings = scanInitStrings,

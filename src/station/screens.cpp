@@ -31,12 +31,6 @@ void scienceInterface(ShipRecord* ship, ShipSystem* system) {
 void libraryStationInterface(ShipRecord* ship, ShipSystem* system) {
     show("libraryStationInterface", ship, system);
 }
-void engineerInterface(ShipRecord* ship, ShipSystem* system) {
-    show("engineerInterface", ship, system);
-}
-void damageControlInterface(ShipRecord* ship, ShipSystem* system) {
-    show("damageControlInterface", ship, system);
-}
 
 void stationScreensStandInSet(StationScreenStandIn screen) { g_screens.screen = screen; }
 const std::vector<std::string>& stationScreensStandInCalls() { return g_screens.calls; }

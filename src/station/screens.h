@@ -1,6 +1,7 @@
 // The stations' screen functions, which the station entries call until
-// one ends the entry: navigation, helm, communications, science, the
-// library station, engineering and damage control.
+// one ends the entry: navigation, helm, communications, science and the
+// library station (engineering and damage control: station/engineer.h,
+// station/damctrl.h).
 // STAND-IN until each station is built: a screen records its name and,
 // unless a test gives it something to do, ends at once as if the player
 // had left it (both exit flags set). Listed under "Stand-ins" in
@@ -18,8 +19,6 @@ void helmInterface(ShipRecord* ship, ShipSystem* system);
 void doSystemsInterface(ShipRecord* ship, ShipSystem* system);
 void scienceInterface(ShipRecord* ship, ShipSystem* system);
 void libraryStationInterface(ShipRecord* ship, ShipSystem* system);
-void engineerInterface(ShipRecord* ship, ShipSystem* system);
-void damageControlInterface(ShipRecord* ship, ShipSystem* system);
 
 // What a screen does in a test (null: end at once), and the screens shown
 // in order.

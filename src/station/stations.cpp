@@ -3,6 +3,8 @@
 #include "krx/gfx/color.h"
 #include "ship/bridge/screen.h"
 #include "ship/core/ship.h"
+#include "station/damctrl.h"
+#include "station/engineer.h"
 #include "station/frontlink.h"
 #include "station/screens.h"
 #include "station/systems.h"

@@ -72,7 +72,7 @@ TEST_F(AgentTest, LoadPlanTakesOnlyAFreePlanNode) {
         {"a child of another node", AIArgument::plan(child)},
     };
     for (const Case& c : refused) {
-        aitest::debugText().clear();
+        aitest::debugLog().clear();
         EXPECT_EQ(agent.Message("LoadPlan", c.argument), 0) << c.what;
         EXPECT_TRUE(logged("LoadPlan refused")) << c.what;
         EXPECT_EQ(agent.Planner()->CurrentPlan(), nullptr) << c.what;

@@ -8,6 +8,7 @@
 #include "ai/planner/process.h"
 #include "ai/planner/procvar.h"
 #include "krx/core/debug.h"
+#include "support/debug_capture.h"
 #include "support/reset_all.h"
 
 namespace aitest {
@@ -18,15 +19,7 @@ inline std::vector<std::string>& runLog() {
     return log;
 }
 
-inline std::string& debugText() {
-    static std::string text;
-    return text;
-}
-
-inline int captureDebug(const char* text) {
-    debugText() += text;
-    return 0;
-}
+using testsupport::debugLog;
 
 // Input 0: runs left before the end; input 1: the status it ends with.
 inline i16 countingRoutine(RRSVarList* input, RRSVarList*, RProcess* self) {
@@ -57,16 +50,13 @@ protected:
     void SetUp() override {
         ModuleTest::SetUp();
         runLog().clear();
-        debugText().clear();
-        debug_set_output(captureDebug);
+        testsupport::captureDebugOutput();
     }
     void TearDown() override {
         debug_set_output(nullptr);
         ModuleTest::TearDown();
     }
-    static bool logged(const std::string& text) {
-        return debugText().find(text) != std::string::npos;
-    }
+    static bool logged(const std::string& text) { return testsupport::debugLogHas(text); }
 };
 
 }  // namespace aitest

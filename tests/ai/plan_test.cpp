@@ -15,7 +15,7 @@
 namespace {
 
 using aitest::counting;
-using aitest::debugText;
+using aitest::debugLog;
 using aitest::runLog;
 
 std::string joined(const std::vector<std::string>& log) {
@@ -241,17 +241,17 @@ TEST_F(PlanTest, UsageAndPathsPrint) {
     agent.SetPlan(
         new RPlan("root", kPlanSequence, {inner, leaf("z")}, nullptr, nullptr, 0, nullptr));
     ticks(3);
-    debugText().clear();
+    debugLog().clear();
     PrintNodeUsage(inner);
-    EXPECT_EQ(debugText(), "Can't call PrintNodeUsage using non-root plan graph.\n");
-    debugText().clear();
+    EXPECT_EQ(debugLog(), "Can't call PrintNodeUsage using non-root plan graph.\n");
+    debugLog().clear();
     PrintNodeUsage(agent.Planner()->CurrentPlan());
     // The root was entered afresh once, the inner sequence twice.
     EXPECT_TRUE(logged("PLAN NODE USAGE:\n 0 root    1\n"));
     EXPECT_TRUE(logged("   1 inner    2    2.00% parent root\n"));
     EXPECT_TRUE(logged("   1 z    1    1.00% parent root\n"));
     EXPECT_TRUE(logged("     2 x    2    1.00% parent inner\n"));
-    debugText().clear();
+    debugLog().clear();
     agent.Planner()->CurrentPlan()->Print();
     EXPECT_TRUE(logged("Active part of plan\n  plan node "));
     EXPECT_TRUE(logged(" root\n"));

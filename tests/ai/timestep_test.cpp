@@ -6,23 +6,18 @@
 
 #include "krx/core/debug.h"
 #include "shell/frameclock.h"
+#include "support/debug_capture.h"
 #include "support/reset_all.h"
 
 namespace {
 
-std::string g_debug;
-
-int capture(const char* text) {
-    g_debug += text;
-    return 0;
-}
+using testsupport::debugLog;
 
 class AITimeStepTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
         ModuleTest::SetUp();
-        g_debug.clear();
-        debug_set_output(capture);
+        testsupport::captureDebugOutput();
     }
     // A tick of the frame loop at the given clock time: the frame clock
     // starts it, and a simulated (or paused) tick ends it.
@@ -38,7 +33,7 @@ TEST_F(AITimeStepTest, FollowsTheFrameTime) {
     tickAt(5037);
     ASSERT_EQ(gameGetFrameDelta(), 37u);
     EXPECT_DOUBLE_EQ(GetAITimeStep(), 0.037);
-    EXPECT_EQ(g_debug, "");
+    EXPECT_EQ(debugLog(), "");
 }
 
 TEST_F(AITimeStepTest, AFrameOfNoTimeRepeatsTheLastGoodStep) {
@@ -51,13 +46,13 @@ TEST_F(AITimeStepTest, AFrameOfNoTimeRepeatsTheLastGoodStep) {
     tickAt(5020);
     ASSERT_EQ(gameGetFrameDelta(), 0u);
     EXPECT_DOUBLE_EQ(GetAITimeStep(), 0.02);
-    EXPECT_EQ(g_debug, "WARNING: dt <= 0!\n");
+    EXPECT_EQ(debugLog(), "WARNING: dt <= 0!\n");
 }
 
 TEST_F(AITimeStepTest, BeforeAnyFrameTheStepIsOneSecond) {
     ASSERT_EQ(gameGetFrameDelta(), 0u);
     EXPECT_EQ(GetAITimeStep(), 1.0);
-    EXPECT_EQ(g_debug, "WARNING: dt <= 0!\n");
+    EXPECT_EQ(debugLog(), "WARNING: dt <= 0!\n");
 }
 
 }  // namespace

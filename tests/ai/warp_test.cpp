@@ -35,18 +35,11 @@
 #include "space/world/objdef.h"
 #include "space/world/objmgr.h"
 #include "space/world/starsys.h"
+#include "support/script_trace.h"
 
 namespace {
 
-std::vector<std::string> g_traces;
-
-void opTrace(ScriptProgram* p) {
-    const ScriptValue v = interpretPopArg(p);
-    if (v.tag == kTagInt)
-        g_traces.push_back("i:" + std::to_string(static_cast<i32>(v.payload)));
-    else
-        g_traces.push_back(std::string("s:") + interpretGetString(p, v.tag, v.payload));
-}
+using testsupport::traces;
 
 // The callbacks trace a word and their arguments.
 const char* kCallbacks = R"(
@@ -100,15 +93,14 @@ protected:
         // other systems are placed on their orbits by it.
         ASSERT_LT(spaceGetChrondel(), 0);
         interpretInit();
-        interpretRegisterOperation(0x8180, "trace", opTrace);
-        g_traces.clear();
+        testsupport::registerTraceOperation(0x8180);
         scriptasm::AsmResult assembled = scriptasm::assemble(kCallbacks, "test");
         ASSERT_TRUE(assembled.ok);
         program = interpretLoadProgramImage("warp.int", std::move(assembled.image));
         ASSERT_NE(program, nullptr);
         interpretAddProgram(program);
         interpretRun(program, kStartBudget);
-        g_traces.clear();
+        traces().clear();
     }
 
     void TearDown() override {
@@ -216,10 +208,10 @@ TEST_F(WarpTest, APrewarpVetoCancelsBeforeAnyFlagIsSet) {
     for (const Case& c : cases) {
         ShipRecord* ship = makeShip("Test");
         warpSetPrewarpCallback(program, proc(c.procedure));
-        g_traces.clear();
+        traces().clear();
         const int events = eventCount();
         warpEngageTo(ship, zero, zero, 0);
-        EXPECT_EQ(g_traces.size(), 1u) << c.what;
+        EXPECT_EQ(traces().size(), 1u) << c.what;
         EXPECT_EQ((ship->flags & kShipWarpingOut) != 0, c.warps) << c.what;
         EXPECT_EQ(eventCount(), events + (c.warps ? 1 : 0)) << c.what;
         EXPECT_NE(ship->warpDestination, nullptr) << c.what;
@@ -273,7 +265,7 @@ TEST_F(WarpTest, AFullWarpThroughTheTimersWithTheCallbacksInOrder) {
 
     const u32 t0 = dev->clock.now();
     warpEngageTo(ship, zero, there, 0);
-    EXPECT_EQ(g_traces, (std::vector<std::string>{"s:prewarp"}));
+    EXPECT_EQ(traces(), (std::vector<std::string>{"s:prewarp"}));
     EXPECT_TRUE(ship->flags & kShipWarpingOut);
     EXPECT_EQ(shiptest::upperLayers().keySuspend, (std::vector<int>{1}));
     runUntil(t0 + 749);
@@ -300,10 +292,10 @@ TEST_F(WarpTest, AFullWarpThroughTheTimersWithTheCallbacksInOrder) {
     EXPECT_TRUE(ship->flags & kShipWarpingIn);
     EXPECT_TRUE(spaceIsCurrentLocation(zero, zero, there));
     EXPECT_TRUE(hasOrder("warpin"));
-    EXPECT_EQ(g_traces, (std::vector<std::string>{"s:prewarp", "s:success", "i:0"}));
+    EXPECT_EQ(traces(), (std::vector<std::string>{"s:prewarp", "s:success", "i:0"}));
     runUntil(t0 + 4001);
     EXPECT_FALSE(ship->flags & kShipWarpingIn);
-    EXPECT_EQ(g_traces, (std::vector<std::string>{"s:prewarp", "s:success", "i:0", "s:complete"}));
+    EXPECT_EQ(traces(), (std::vector<std::string>{"s:prewarp", "s:success", "i:0", "s:complete"}));
     EXPECT_TRUE(logHas("in warp complete callback\n"));
     // Arrival behind the sun: 5 of its radii, then 400000 further back.
     Point3D sun{}, at{};
@@ -345,7 +337,7 @@ TEST_F(WarpTest, AnArrivalInAnotherSystemCompletesWithoutTheWarpIn) {
     EXPECT_EQ(std::memcmp(towed->location.system, there, sizeof there), 0);
     EXPECT_NEAR(towed->object->position.x, at.x, 1e-2);
     EXPECT_NEAR(towed->object->position.z, at.z + 100.0f, 1e-2);
-    EXPECT_TRUE(g_traces.empty()) << "outside a network game nothing completes it";
+    EXPECT_TRUE(traces().empty()) << "outside a network game nothing completes it";
 }
 
 TEST_F(WarpTest, NegativePlanetIndicesAsATable) {
@@ -414,10 +406,10 @@ TEST_F(WarpTest, TheSuccessProcedureHearsThePlanetArrivedAt) {
         {"a planet by number", there, 1, 1},
     };
     for (const Case& c : cases) {
-        g_traces.clear();
+        traces().clear();
         ShipRecord* ship = makeShip("Arriving");
         warpArrive(ship, zero, zero, c.system, c.planet);
-        EXPECT_EQ(g_traces, (std::vector<std::string>{"s:success", "i:" + std::to_string(c.heard)}))
+        EXPECT_EQ(traces(), (std::vector<std::string>{"s:success", "i:" + std::to_string(c.heard)}))
             << c.what;
     }
 }
@@ -477,7 +469,7 @@ TEST_F(WarpTest, AProgramThatEndsLosesItsCallbacks) {
     warpSetPrewarpCallback(program, proc("refuse"));
     warpProgramExited(program);
     warpEngageTo(ship, zero, zero, 0);
-    EXPECT_TRUE(g_traces.empty());
+    EXPECT_TRUE(traces().empty());
     EXPECT_TRUE(ship->flags & kShipWarpingOut);
 }
 

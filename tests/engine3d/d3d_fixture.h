@@ -13,20 +13,13 @@
 #include "host/headless/headless.h"
 #include "krx/core/debug.h"
 #include "krx/gfx/screen.h"
+#include "support/debug_capture.h"
 #include "support/reset_all.h"
 #include "support/test_support.h"
 
 namespace d3dtest {
 
-inline std::string& debugText() {
-    static std::string text;
-    return text;
-}
-
-inline int captureDebug(const char* text) {
-    debugText() += text;
-    return 0;
-}
+using testsupport::debugLog;
 
 // The colour table of a 565 screen: index i is grey i, except a few
 // pure colours at the start.
@@ -47,8 +40,7 @@ protected:
         ModuleTest::SetUp();
         devices_ = dev;
         devices_->process.setCurrentDirectory(dir_.path());
-        debugText().clear();
-        debug_set_output(captureDebug);
+        testsupport::captureDebugOutput();
         setColourTable565();
     }
 

@@ -5,7 +5,7 @@
 namespace {
 
 using d3dtest::D3DTest;
-using d3dtest::debugText;
+using d3dtest::debugLog;
 using host::Result;
 using host::SoftOp;
 
@@ -34,11 +34,11 @@ TEST_F(D3DTest, PrefersASecondary3dDriverListedBeforeThePrimary) {
 TEST_F(D3DTest, ReportsDriverEnumerationAndCreationFailures) {
     system().failAt(SoftOp::ListDrivers, Result::Failed);
     EXPECT_FALSE(d3d_CreateDirectDraw(object_));
-    EXPECT_NE(debugText().find("DirectDrawEnumerate failed.\nGeneric failure."), std::string::npos);
+    EXPECT_NE(debugLog().find("DirectDrawEnumerate failed.\nGeneric failure."), std::string::npos);
     system().failAt(SoftOp::CreateDisplay, Result::OutOfMemory);
     EXPECT_FALSE(d3d_CreateDirectDraw(object_));
     EXPECT_EQ(object_, nullptr);
-    EXPECT_NE(debugText().find("DirectDrawCreate failed.\nDirectDraw does not have enough memory"),
+    EXPECT_NE(debugLog().find("DirectDrawCreate failed.\nDirectDraw does not have enough memory"),
               std::string::npos);
 }
 
@@ -94,11 +94,11 @@ TEST_F(D3DTest, DeviceChoice) {
         object_.reset();
         config().devices = c.devices;
         ASSERT_TRUE(openDisplay());
-        debugText().clear();
+        debugLog().clear();
         EXPECT_EQ(d3d_Init(object_.get()), c.result);
         EXPECT_EQ(d3dState().deviceId, c.chosen);
         if (!c.result) {
-            EXPECT_EQ(debugText(), "");  // no message for an emulation device
+            EXPECT_EQ(debugLog(), "");  // no message for an emulation device
         }
     }
 }
@@ -107,21 +107,21 @@ TEST_F(D3DTest, InitFailures) {
     ASSERT_TRUE(openDisplay());
     config().devices.clear();
     EXPECT_FALSE(d3d_Init(object_.get()));
-    EXPECT_NE(debugText().find("Couldn't find suitable D3D device\r\n"), std::string::npos);
+    EXPECT_NE(debugLog().find("Couldn't find suitable D3D device\r\n"), std::string::npos);
 
     config().devices = {host::softwareDeviceEntry()};
     config().devices[0].hardware.zBufferDepths = 0x40;  // no depth we know
     EXPECT_FALSE(d3d_Init(object_.get()));
-    EXPECT_NE(debugText().find("Unsupported z-buffer depth requested by device.\r\n"),
+    EXPECT_NE(debugLog().find("Unsupported z-buffer depth requested by device.\r\n"),
               std::string::npos);
 
     system().failAt(SoftOp::ListDevices, Result::Failed);
     EXPECT_FALSE(d3d_Init(object_.get()));
-    EXPECT_NE(debugText().find("Failed to enumerate D3D devices\r\n"), std::string::npos);
+    EXPECT_NE(debugLog().find("Failed to enumerate D3D devices\r\n"), std::string::npos);
 
     system().failAt(SoftOp::Open3d, Result::NotImplemented);
     EXPECT_FALSE(d3d_Init(object_.get()));
-    EXPECT_NE(debugText().find("Create of IDirect3D failed.\nAction not supported."),
+    EXPECT_NE(debugLog().find("Create of IDirect3D failed.\nAction not supported."),
               std::string::npos);
 }
 
@@ -203,7 +203,7 @@ TEST_F(D3DTest, NoTextureFormatsIsLoggedAndSurvived) {
 
 TEST_F(D3DTest, CreateSurfaceBeforeInit) {
     EXPECT_FALSE(d3d_CreateSurface(0, 0));
-    EXPECT_NE(debugText().find("Call d3d_Init() before d3d_CreateSurface().\r\n"),
+    EXPECT_NE(debugLog().find("Call d3d_Init() before d3d_CreateSurface().\r\n"),
               std::string::npos);
 }
 
@@ -314,7 +314,7 @@ TEST_F(D3DTest, LogIsTruncatedByEachInitAndClosedByRelease) {
     ASSERT_TRUE(start());
     d3d_Log("first %d\n", 1);
     EXPECT_NE(errlog().find("first 1\n"), std::string::npos);
-    EXPECT_NE(debugText().find("first 1\n"), std::string::npos);
+    EXPECT_NE(debugLog().find("first 1\n"), std::string::npos);
     d3d_Release();
     d3d_Log("after release\n");
     EXPECT_EQ(errlog().find("after release"), std::string::npos);
@@ -334,7 +334,7 @@ TEST_F(D3DTest, ErrorTexts) {
         "DirectDrawSurface object representing this surface should have Restore called on it.");
     EXPECT_STREQ(d3d_ErrorText(0xBEEF), "Unrecognized error value beef.");
     d3d_Error("code %d", 5);
-    EXPECT_EQ(debugText(), "code 5\r\n");
+    EXPECT_EQ(debugLog(), "code 5\r\n");
 }
 
 }  // namespace

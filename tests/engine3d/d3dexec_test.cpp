@@ -7,7 +7,7 @@
 namespace {
 
 using d3dtest::D3DTest;
-using d3dtest::debugText;
+using d3dtest::debugLog;
 using host::Result;
 using host::SoftOp;
 

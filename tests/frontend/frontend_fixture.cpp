@@ -1,11 +1,9 @@
 #include "frontend_fixture.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "asm/script_asm.h"
 #include "engine3d/lw.h"
 #include "engine3d/view.h"
+#include "frontend/submenu.h"
 #include "host/clock.h"
 #include "host/process.h"
 #include "krx/core/debug.h"
@@ -30,33 +28,6 @@ namespace {
 
 constexpr int kStartBudget = 100000;
 
-int captureDebug(const char* text) {
-    debugLog() += text;
-    return 0;
-}
-
-// "keytrace": records the value it pops.
-void opTrace(ScriptProgram* p) {
-    const ScriptValue v = interpretPopArg(p);
-    char text[300];
-    switch (v.tag & kTagMask) {
-        case kTagInt:
-            std::snprintf(text, sizeof text, "i:%d", static_cast<i32>(v.payload));
-            break;
-        case kTagFloat: {
-            float f = 0.0f;
-            static_assert(sizeof f == sizeof v.payload);
-            std::memcpy(&f, &v.payload, sizeof f);
-            std::snprintf(text, sizeof text, "f:%g", static_cast<double>(f));
-            break;
-        }
-        default:
-            std::snprintf(text, sizeof text, "s:%s", interpretGetString(p, v.tag, v.payload));
-            break;
-    }
-    traces().push_back(text);
-}
-
 std::string mapName(const char* name) {
     const char* resolved = gameResolvePath(name);
     return resolved ? resolved : name;
@@ -65,16 +36,6 @@ std::string mapName(const char* name) {
 bool g_interpreterStarted = false;
 
 }  // namespace
-
-std::string& debugLog() {
-    static std::string log;
-    return log;
-}
-
-std::vector<std::string>& traces() {
-    static std::vector<std::string> t;
-    return t;
-}
 
 std::string shipClass(const std::string& name, const std::string& extraShp, bool withImpulse,
                       const std::string& dir) {
@@ -118,14 +79,26 @@ std::string shipClass(const std::string& name, const std::string& extraShp, bool
     return text;
 }
 
+std::vector<std::string>& submenuCalls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+void FrontendTest::givePanel(ShipRecord* ship) {
+    shipSetBridgeInterface(ship, nullptr, "main", 0, 0, 0, 160, 60, nullptr);
+    shipAddInterfaceModes(ship, nullptr, "main", 0, kModeRadar | kModeSubmenu, 0, nullptr);
+    shipSetInterfaceMode("main", kModeRadar);
+}
+
 void FrontendTest::SetUp() {
     ModuleTest::SetUp();
+    submenuCalls().clear();
+    keySubmenuSetTraceSink([](const std::string& call) { submenuCalls().push_back(call); });
     ASSERT_TRUE(dev->process.setCurrentDirectory(dir.path()));
     ASSERT_GE(db_open_database(nullptr, nullptr, ""), 0);
-    debugLog().clear();
     traces().clear();
     g_interpreterStarted = false;
-    debug_set_output(captureDebug);
+    testsupport::captureDebugOutput();
     stringsSetResolveHook(gameResolvePath);
     LwGameHooks hooks;
     hooks.mapName = mapName;
@@ -196,7 +169,7 @@ View3D* FrontendTest::openView(float fieldOfView) {
 ScriptProgram* FrontendTest::script(const std::string& source) {
     if (!g_interpreterStarted) {
         interpretInit();
-        interpretRegisterOperation(0x8180, "keytrace", opTrace);
+        testsupport::registerTraceOperation(0x8180, "keytrace");
         g_interpreterStarted = true;
     }
     scriptasm::AsmResult assembled = scriptasm::assemble(source, "test");

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "support/debug_capture.h"
 #include "support/reset_all.h"
+#include "support/script_trace.h"
 #include "support/test_support.h"
 
 struct ScriptProgram;
@@ -18,9 +20,10 @@ struct View3D;
 
 namespace fronttest {
 
-std::string& debugLog();
-// What the scripts' "keytrace" operation recorded ("i:5", "f:0.5", "s:abc").
-std::vector<std::string>& traces();
+using testsupport::debugLog;
+// What the scripts' "keytrace" operation recorded ("i:5", "f:0.5", "s:abc",
+// "h:abc" for a heap string).
+using testsupport::traces;
 
 // A ship class in the class directory and definition `dir` (display
 // name `name`): Impulse, Comm, Sensors and Shields, a one-box model.
@@ -29,14 +32,16 @@ std::vector<std::string>& traces();
 std::string shipClass(const std::string& name = "Keyboard", const std::string& extraShp = "",
                       bool withImpulse = true, const std::string& dir = "kbd");
 
+// The bridge submenus' entry points called since the test began, as the
+// submenu's trace names them ("keyStationsSubmenu()").
+std::vector<std::string>& submenuCalls();
+
 class FrontendTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    bool logHas(const std::string& text) const {
-        return debugLog().find(text) != std::string::npos;
-    }
+    bool logHas(const std::string& text) const { return testsupport::debugLogHas(text); }
 
     // The "zor_" database of the listing ("425=Zoom in" lines), opened.
     void writeStrings(const std::string& listing);
@@ -49,6 +54,9 @@ protected:
     // every axis, MaxAngularAcceleration 1 2 3.
     ShipRecord* playerShip(const char* definition = "kbd");
     static void roundFigures(ShipRecord* ship);
+    // A bridge panel "main" on the ship's current screen that can show the
+    // submenus (modes 1 and 8), so that a submenu really opens.
+    static void givePanel(ShipRecord* ship);
     // A current 3D view (for the field of view).
     View3D* openView(float fieldOfView);
 

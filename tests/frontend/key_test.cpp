@@ -43,7 +43,7 @@ protected:
         keyReset();
         ship = playerShip();
         ASSERT_NE(ship, nullptr);
-        keySubmenuStandInReset();
+        submenuCalls().clear();
         at(1000);
     }
     // The built-in bindings of the English layout (no binding file yet).
@@ -205,7 +205,7 @@ TEST_F(KeyTest, AHeldBoundKeyIsNotAlsoTyped) {
     step(now() + 10, 'b');
     release(kKeyA);
     release(kKeyB);
-    EXPECT_EQ(keySubmenuStandIn().calls, (std::vector<std::string>{"keyStationsSubmenu()"}))
+    EXPECT_EQ(submenuCalls(), (std::vector<std::string>{"keyStationsSubmenu()"}))
         << "only 'b' acted as a typed key";
 }
 
@@ -214,7 +214,7 @@ TEST_F(KeyTest, WithAnEmptyStackNothingIsTypedAndNothingDecays) {
     keyFreeLists();
     ship->angularVelocity[2] = 9.0f;
     step(now() + 500, 'b');
-    EXPECT_TRUE(keySubmenuStandIn().calls.empty());
+    EXPECT_TRUE(submenuCalls().empty());
     EXPECT_FLOAT_EQ(ship->angularVelocity[2], 9.0f);
 }
 
@@ -266,11 +266,11 @@ TEST_F(KeyTest, JoystickButtonsAreHeldKeysOfTheDirectList) {
     keyInstall(keyStackTop(), 529, 45);
     step(now() + 500, 529);
     EXPECT_EQ(fireStandInCalls().size(), 1u);
-    EXPECT_TRUE(keySubmenuStandIn().calls.empty());
+    EXPECT_TRUE(submenuCalls().empty());
     dev->joysticks.setButtons(dev->clock.now(), 0, 0);
     pollControls();
     step(now() + 500, 529);
-    EXPECT_EQ(keySubmenuStandIn().calls, (std::vector<std::string>{"keyStationsSubmenu()"}));
+    EXPECT_EQ(submenuCalls(), (std::vector<std::string>{"keyStationsSubmenu()"}));
 }
 
 TEST_F(KeyTest, TheStackCarriesJoystickButtonsAndRefusesAnEleventhList) {
@@ -351,14 +351,17 @@ TEST_F(KeyTest, CallFunctionAsATable) {
 }
 
 TEST_F(KeyTest, TheDeathOfTheSubmenusShipClosesIt) {
-    keySubmenuStandIn().resource = ship->shields;
     keySubmenuStart("Hail");
+    givePanel(ship);
+    keyShieldsSubmenu();  // it adjusts the shields
+    ASSERT_EQ(keySubmenuResource(), ship->shields);
+    submenuCalls().clear();
     ShipRecord* other = shipAlloc();
     shipCallDiedCallbacks(other);
-    EXPECT_TRUE(keySubmenuStandIn().calls.empty()) << "another ship";
+    EXPECT_TRUE(submenuCalls().empty()) << "another ship";
     EXPECT_STREQ(keyScriptTitle(), "Hail") << "the script keys stay";
     shipCallDiedCallbacks(ship);
-    EXPECT_EQ(keySubmenuStandIn().calls, std::vector<std::string>{"keyResetSubmenu()"});
+    EXPECT_EQ(submenuCalls(), std::vector<std::string>{"keyResetSubmenu()"});
     EXPECT_EQ(keyScriptTitle(), nullptr) << "the script keys are cleared";
 }
 
@@ -417,8 +420,9 @@ TEST_F(KeyTest, AScriptKeyPassesOneArgumentOfItsTag) {
         const char* traced;
         const char* log;
     } cases[] = {
-        {0x9001, 0, "word", "s:word", ""},
-        {0x9801, 0, "heap", "s:heap", ""},
+        // Either string tag: the text reaches the procedure as a heap copy.
+        {0x9001, 0, "word", "h:word", ""},
+        {0x9801, 0, "heap", "h:heap", ""},
         {0xA001, halfBits, nullptr, "f:0.5", ""},
         {0xC001, 42, nullptr, "i:42", ""},
         {0x1234, 7, nullptr, "i:7", "Unknown arg type 4660 given to script key function\n"},

@@ -15,6 +15,7 @@
 #include "frontend/submenu.h"
 #include "frontend_fixture.h"
 #include "host/files.h"
+#include "krx/input/input.h"
 #include "net/netgame.h"
 #include "net/netstandin.h"
 #include "script/intlib.h"
@@ -57,7 +58,7 @@ protected:
         keyReset();
         ship = playerShip();
         ASSERT_NE(ship, nullptr);
-        keySubmenuStandInReset();
+        submenuCalls().clear();
     }
     void stopShip(ShipRecord* s) {
         for (float& v : s->velocity) v = 0.0f;
@@ -221,12 +222,12 @@ TEST_F(KeyFunctionTest, CommunicationsItemsAreBoundedByTheListsCount) {
 
     EXPECT_EQ(keyCallFunction(122 + 3), 1);  // items count from 0: the fourth is not there
     EXPECT_EQ(list->selection, 1);
-    EXPECT_TRUE(keySubmenuStandIn().calls.empty());
+    EXPECT_TRUE(submenuCalls().empty());
     EXPECT_EQ(eventCount(), 0);
 
     keyCallFunction(122 + 2);
     EXPECT_EQ(list->selection, 2);
-    EXPECT_EQ(keySubmenuStandIn().calls, std::vector<std::string>{"keyResetSubmenu()"});
+    EXPECT_EQ(submenuCalls(), std::vector<std::string>{"keyResetSubmenu()"});
     EXPECT_EQ(eventCount(), 1);
     keyCallFunction(122);  // before the hail opened: it replaces it
     EXPECT_EQ(list->selection, 0);
@@ -285,21 +286,25 @@ TEST_F(KeyFunctionTest, StationSwitchesEnterTheStationOfTheirSystem) {
     struct Case {
         int slot;
         std::vector<std::string> screens;
+        bool panel;  // engineering's own panel: it runs until the Escape waiting for it
     } cases[] = {
-        {25, {}},  // no Navigation system
-        {26, {"helmInterface(Helm) fire keys off"}},
-        {27, {"scienceInterface(Science) fire keys off"}},
-        {28, {}},  // no Communications system
-        {29, {"libraryStationInterface(Science) fire keys off"}},
-        {30, {"damageControlInterface(Engineering) fire keys off"}},
-        {31, {"engineerInterface(Engineering) fire keys off"}},
+        {25, {}, false},  // no Navigation system
+        {26, {"helmInterface(Helm) fire keys off"}, false},
+        {27, {"scienceInterface(Science) fire keys off"}, false},
+        {28, {}, false},  // no Communications system
+        {29, {"libraryStationInterface(Science) fire keys off"}, false},
+        {30, {}, true},  // damage control
+        {31, {}, true},  // engineering
     };
     for (const Case& c : cases) {
         g_screens.clear();
-        keySubmenuStandInReset();
+        submenuCalls().clear();
+        input_flush_events();
+        input_push_key(27);
         keyCallFunction(c.slot);
         EXPECT_EQ(g_screens, c.screens) << c.slot;
-        EXPECT_EQ(keySubmenuStandIn().calls, std::vector<std::string>{"keyResetSubmenu()"})
+        EXPECT_EQ(input_pop_event() == -1, c.panel) << c.slot << ": the panel took the Escape";
+        EXPECT_EQ(submenuCalls(), std::vector<std::string>{"keyResetSubmenu()"})
             << "the submenu closes first";
         EXPECT_EQ(systemsIsActive(), 0) << c.slot;
         EXPECT_EQ(keyFireKeysEnabled(), 1) << "the station gives the fire keys back";
@@ -336,19 +341,19 @@ TEST_F(KeyFunctionTest, AScriptKeyItemCallsItsProcedureAfterTheSubmenuCloses) {
 )");
     ASSERT_NE(program, nullptr);
     keyCallFunction(144);
-    EXPECT_EQ(keySubmenuStandIn().calls, std::vector<std::string>{"keyResetSubmenu()"})
+    EXPECT_EQ(submenuCalls(), std::vector<std::string>{"keyResetSubmenu()"})
         << "no keys: the submenu closes";
     const u32 procedure = static_cast<u32>(interpretFindProc(program, "chosen"));
     keySubmenuStart("Hail");
     ASSERT_EQ(keySubmenuAdd('1', "Yes", program, procedure, kTagInt, 7, nullptr, 1, 1, 1), 1);
     ASSERT_EQ(keySubmenuAdd('2', "No", program, procedure, kTagString, 0, "aye", 1, 0, 0), 1);
-    keySubmenuStandInReset();
+    submenuCalls().clear();
     keyCallFunction(144 + 3);
     EXPECT_TRUE(traces().empty()) << "item 3 of two";
-    EXPECT_TRUE(keySubmenuStandIn().calls.empty());
+    EXPECT_TRUE(submenuCalls().empty());
     keyCallFunction(144 + 1);
-    EXPECT_EQ(keySubmenuStandIn().calls, std::vector<std::string>{"keyResetSubmenu()"});
-    EXPECT_EQ(traces(), std::vector<std::string>{"s:aye"});
+    EXPECT_EQ(submenuCalls(), std::vector<std::string>{"keyResetSubmenu()"});
+    EXPECT_EQ(traces(), std::vector<std::string>{"h:aye"});
     EXPECT_EQ(keyScriptTitle(), nullptr) << "closing the submenu cleared the set";
     EXPECT_EQ(intlibKeysEnabled(), 1);
 }
@@ -375,14 +380,15 @@ TEST_F(KeyFunctionTest, AScriptKeySetOnTheBridgeIsChosenByItsKey) {
     ASSERT_EQ(keyStackDepth(), 2);
     EXPECT_EQ(keyStackTop()->entries['y'], 144);
     EXPECT_EQ(keyStackTop()->entries['n'], 145);
-    EXPECT_EQ(keyInstallRecord(), (std::vector<int>{'y', 'n'}));
+    // Opening binds Esc while recording: it closes, and shows no line.
+    EXPECT_EQ(keyInstallRecord(), (std::vector<int>{'y', 'n', 27}));
     EXPECT_EQ(keyFunction(144)->name, "Yes");
     EXPECT_EQ(keyFunction(144)->colour, 31744);
     EXPECT_EQ(keyFunction(145)->name, "No");
     EXPECT_EQ(keyFunction(145)->colour, 31);
     EXPECT_EQ(intlibKeysEnabled(), 0) << "the scripts' key handlers are off";
     keyDispatch('n');
-    EXPECT_EQ(traces(), std::vector<std::string>{"s:nay"});
+    EXPECT_EQ(traces(), std::vector<std::string>{"h:nay"});
     EXPECT_EQ(keyStackDepth(), 1) << "the submenu closed";
     EXPECT_EQ(keyScriptTitle(), nullptr);
     EXPECT_EQ(intlibKeysEnabled(), 1);
@@ -406,14 +412,14 @@ TEST_F(KeyFunctionTest, SubmenuKeysReachTheSubmenus) {
         {155, "keySubmenuScroll(0)"},
     };
     for (const Case& c : cases) {
-        keySubmenuStandInReset();
+        submenuCalls().clear();
         EXPECT_EQ(keyCallFunction(c.slot), 1) << c.slot;
-        EXPECT_EQ(keySubmenuStandIn().calls, std::vector<std::string>{c.call}) << c.slot;
+        EXPECT_EQ(submenuCalls(), std::vector<std::string>{c.call}) << c.slot;
     }
 }
 
 TEST_F(KeyFunctionTest, SubmenuItemsActThenCloseTheSubmenu) {
-    keySubmenuStandIn().resource = ship->shields;
+    givePanel(ship);
     struct Case {
         int slot;
         const char* what;
@@ -432,12 +438,13 @@ TEST_F(KeyFunctionTest, SubmenuItemsActThenCloseTheSubmenu) {
          [](const ShipRecord* s) { return (s->secondaryFlags & kWeaponTargeting) != 0; }},
     };
     for (const Case& c : cases) {
-        keySubmenuStandIn().calls.clear();
+        keyShieldsSubmenu();  // the submenu of the shields, open
+        ASSERT_EQ(keySubmenuResource(), ship->shields) << c.what;
+        submenuCalls().clear();
         keyCallFunction(c.slot);
         runEvents(5000);  // switching on takes the resource's activation delay
         EXPECT_TRUE(c.check(ship)) << c.what;
-        EXPECT_EQ(keySubmenuStandIn().calls, std::vector<std::string>{"keyResetSubmenu()"})
-            << c.what;
+        EXPECT_EQ(submenuCalls(), std::vector<std::string>{"keyResetSubmenu()"}) << c.what;
     }
 }
 

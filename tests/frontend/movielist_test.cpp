@@ -10,16 +10,11 @@
 #include "krx/core/debug.h"
 #include "krx/files/db.h"
 #include "movies/movies_writer.h"
+#include "support/debug_capture.h"
 #include "support/reset_all.h"
 #include "support/test_support.h"
 
 namespace {
-
-std::string g_log;
-int capture(const char* text) {
-    g_log += text;
-    return 1;
-}
 
 class MovieListTest : public testsupport::ModuleTest {
 protected:
@@ -27,8 +22,7 @@ protected:
         ModuleTest::SetUp();
         dev->process.setCurrentDirectory(dir.path());
         db_open_database(nullptr, nullptr, "");
-        debug_set_output(capture);
-        g_log.clear();
+        testsupport::captureDebugOutput();
     }
     // The list the tool builds from a description.
     MovieList parse(const std::string& description) {
@@ -164,7 +158,7 @@ TEST_F(MovieListTest, DamagedFilesAreRefusedWhole) {
 
 TEST_F(MovieListTest, TheGamesListIsReadOnFirstNeedAndAgainWhileMissing) {
     EXPECT_EQ(dialogHasMovie("movies\\G00\\G00KI002.rpf"), 0);
-    EXPECT_EQ(g_log, "couldn't find movies.lst\n");
+    EXPECT_EQ(testsupport::debugLog(), "couldn't find movies.lst\n");
     EXPECT_EQ(movieListLoaded(), nullptr);
 
     moviestool::MovieListSource source;
@@ -177,17 +171,17 @@ TEST_F(MovieListTest, TheGamesListIsReadOnFirstNeedAndAgainWhileMissing) {
     dir.write("movies.lst", std::string("damaged"));
     EXPECT_EQ(dialogHasMovie("movies\\G00\\G00KI002.rpf"), 1);
     movieListFree();
-    g_log.clear();
+    testsupport::clearDebugLog();
     EXPECT_EQ(dialogHasMovie("movies\\G00\\G00KI002.rpf"), 0);
-    EXPECT_EQ(g_log, "movies.lst refused: header cut short\n");
+    EXPECT_EQ(testsupport::debugLog(), "movies.lst refused: header cut short\n");
     EXPECT_EQ(movieListLoaded(), nullptr);
 
     // No identifiers: loaded, and nothing is listed.
     source.ids.clear();
     dir.write("movies.lst", moviestool::writeMovieList(source));
-    g_log.clear();
+    testsupport::clearDebugLog();
     EXPECT_EQ(dialogHasMovie("movies\\G00\\G00KI002.rpf"), 0);
-    EXPECT_EQ(g_log, "No id list\n");
+    EXPECT_EQ(testsupport::debugLog(), "No id list\n");
     EXPECT_NE(movieListLoaded(), nullptr);
 }
 

@@ -224,15 +224,20 @@ TEST_F(OptionsPagesTest, TheDifficultyButtonsSetTheDifficulty) {
     EXPECT_EQ(optionsFile(), "difficulty = 1\n");
 }
 
-// The preview: the object view over (50, 100, 176 x 166) with the
-// starfield behind the ship, closed with its default highlight on exit.
-TEST_F(OptionsPagesTest, ThePreviewIsAnObjectViewPanning) {
+// The preview: the object view turning the ship by (12, 12) a step, with
+// page flipping while the page is up.
+TEST_F(OptionsPagesTest, ThePreviewTurnsWhileThePageIsUp) {
+    int dx = 0, dy = 0, flipping = -1;
+    then(
+        [&] {
+            objintGetPan(&dx, &dy);
+            flipping = objintGetPageFlip();
+        },
+        100);
     runOptions();
-    const std::vector<std::string>& calls = objintStandInCalls();
-    ASSERT_GE(calls.size(), 3u);
-    EXPECT_EQ(calls[0], "highlight -1,-1");
-    EXPECT_EQ(calls[1], "pan 12,12");
-    EXPECT_EQ(calls.back(), "highlight 144,1");
+    EXPECT_EQ(dx, 12);
+    EXPECT_EQ(dy, 12);
+    EXPECT_EQ(flipping, 1);
     EXPECT_EQ(objintGetPageFlip(), 0);
 }
 

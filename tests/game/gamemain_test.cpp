@@ -53,6 +53,7 @@
 #include "shell/pcx.h"
 #include "shell/steptrace.h"
 #include "shell/strmgr.h"
+#include "support/debug_capture.h"
 #include "support/reset_all.h"
 #include "support/test_support.h"
 #include "toolkit/fontmgr.h"
@@ -61,24 +62,24 @@
 
 namespace {
 
+using testsupport::debugLog;
 using Steps = std::vector<std::string>;
 
 Steps g_steps;
 constexpr u32 kQuitAfterFrames = 3;
 
-// Every line of debug output, kept whole: the mono screen holds only its
-// last 25 rows, and start-up's first lines scroll off them.
-std::string g_debugLog;
-int keepDebugLine(const char* text) {
-    g_debugLog += text;
+// The mono screen holds only its last 25 rows, and start-up's first lines
+// scroll off them: the test keeps every line in the debug capture, and
+// shows each on the screen too.
+int showOnMono(const char* text) {
     for (const char* c = text; *c; ++c) debug_mono_putc(static_cast<unsigned char>(*c));
     return 0;
 }
 
 void recordStep(const char* step) {
     // Once the game has chosen the mono screen, its output also goes to the
-    // log (the screen still shows every line).
-    if (debug_get_output() == debug_mono_puts) debug_set_output(keepDebugLine);
+    // capture (the screen still shows every line).
+    if (debug_get_output() == debug_mono_puts) testsupport::captureDebugOutput(showOnMono);
     std::string s(step);
     g_steps.push_back(s.substr(0, s.find('(')));
 }
@@ -231,7 +232,7 @@ TEST_F(GameMainTest, StartsRunsAndShutsDownInTheFixedOrder) {
     programDir.write("scripts/main.int", mainProgram());
     // The run's idle loop gives the processor back one millisecond at a time.
     dev->clock.set(100000);
-    g_debugLog.clear();
+    testsupport::clearDebugLog();
     setStepTraceSink(recordStep);
 
     EXPECT_EQ(run({"-dm"}), 0);
@@ -259,11 +260,11 @@ TEST_F(GameMainTest, StartsRunsAndShutsDownInTheFixedOrder) {
     // the processor check's line has scrolled off it, so the log shows it
     // (whole, and before the star systems').
     EXPECT_NE(monoText().find(" ... Done"), std::string::npos) << monoText();
-    const size_t mmx = g_debugLog.find("MMX ");
-    ASSERT_NE(mmx, std::string::npos) << g_debugLog;
-    const std::string mmxLine = g_debugLog.substr(mmx, g_debugLog.find('\n', mmx) + 1 - mmx);
+    const size_t mmx = debugLog().find("MMX ");
+    ASSERT_NE(mmx, std::string::npos) << debugLog();
+    const std::string mmxLine = debugLog().substr(mmx, debugLog().find('\n', mmx) + 1 - mmx);
     EXPECT_TRUE(mmxLine == "MMX enabled!\n" || mmxLine == "MMX disabled.\n") << mmxLine;
-    EXPECT_LT(mmx, g_debugLog.find(" ... Done")) << g_debugLog;
+    EXPECT_LT(mmx, debugLog().find(" ... Done")) << debugLog();
     EXPECT_FALSE(wm_is_initialized());
     EXPECT_TRUE(dev->process.acquireInstanceLock(kAutorunMutexName)) << "the autorun mutex is free";
 }
@@ -306,7 +307,7 @@ TEST_F(GameMainTest, TheAIKernelRunsFromStartUpToShutdownAndReportsWhatIsLeft) {
     programDir.mkdir("scripts");
     programDir.write("scripts/main.int", mainProgram());
     dev->clock.set(100000);
-    g_debugLog.clear();
+    testsupport::clearDebugLog();
     g_heldVariable = nullptr;
     g_pooledWhileRunning = -1;
     g_duringRun = [] {
@@ -322,9 +323,9 @@ TEST_F(GameMainTest, TheAIKernelRunsFromStartUpToShutdownAndReportsWhatIsLeft) {
     ASSERT_NE(g_heldVariable, nullptr) << "main.int ran";
     EXPECT_EQ(g_pooledWhileRunning, 1) << "the pool was made at start-up";
     EXPECT_EQ(procvarPooledCount(), 0) << "and destroyed at shutdown";
-    EXPECT_NE(g_debugLog.find("#RRSVars left 1\n"), std::string::npos) << g_debugLog;
-    EXPECT_EQ(g_debugLog.find("#Processes left"), std::string::npos) << g_debugLog;
-    EXPECT_EQ(g_debugLog.find("#RPlans left"), std::string::npos) << g_debugLog;
+    EXPECT_NE(debugLog().find("#RRSVars left 1\n"), std::string::npos) << debugLog();
+    EXPECT_EQ(debugLog().find("#Processes left"), std::string::npos) << debugLog();
+    EXPECT_EQ(debugLog().find("#RPlans left"), std::string::npos) << debugLog();
     RRSVar::Release(g_heldVariable);
     EXPECT_EQ(procvarCellCount(), 0);
 }

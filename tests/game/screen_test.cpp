@@ -31,6 +31,12 @@
 
 namespace {
 
+// The submenu's entry points called, as its trace names them.
+std::vector<std::string>& submenuCalls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+
 using wintest::WindowFixture;
 
 int g_helmCalls = 0;
@@ -240,7 +246,12 @@ TEST_F(StationScreenTest, AScreenTargetSwitchesAnotherRunsItsSystem) {
     const int window = bridgeWindow(800, 600, 0, 0, 800, 600);
     setupStationScreen(ship, nullptr);
 
+    // An open submenu closes at each switch.
+    keyReset();
+    ASSERT_TRUE(keyStackPush(keyAllocList(kAsciiListSize)));
     click(window, 300, 50);  // "toHelm" covers 250-375 on 800 x 600
+    EXPECT_EQ(keyStackDepth(), 1);
+    ASSERT_TRUE(keyStackPush(keyAllocList(kAsciiListSize)));
     EXPECT_EQ(g_helmCalls, 1);
     EXPECT_STREQ(ship->screens->current->name, "default");
 
@@ -248,8 +259,7 @@ TEST_F(StationScreenTest, AScreenTargetSwitchesAnotherRunsItsSystem) {
     EXPECT_STREQ(ship->screens->current->name, "tactical");
     EXPECT_EQ(pixel(window, 400, 300), 99);  // the tactical screen was set up
     EXPECT_EQ(g_helmCalls, 1);
-    EXPECT_EQ(keySubmenuStandIn().calls,
-              (std::vector<std::string>{"keyResetSubmenu()", "keyResetSubmenu()"}));
+    EXPECT_EQ(keyStackDepth(), 1);
     // The tactical screen has no controls: its regions replaced the others.
     EXPECT_EQ(region(window, "toHelm"), nullptr);
 }
@@ -334,7 +344,8 @@ TEST_F(StationScreenTest, ControlFunctionsAsATable) {
         ASSERT_NE(r, nullptr) << c.control;
         gameLoopReset();
         g_helmCalls = 0;
-        keySubmenuStandInReset();
+        submenuCalls().clear();
+        keySubmenuSetTraceSink([](const std::string& call) { submenuCalls().push_back(call); });
         wintest::notes().clear();
         wintest::debugLog().clear();
         ship->flags = c.shipFlags;
@@ -345,7 +356,7 @@ TEST_F(StationScreenTest, ControlFunctionsAsATable) {
         EXPECT_EQ(input_pop_event() == -1 ? 1 : 0, c.history) << c.control;
         EXPECT_EQ(gameQuitRequested(), c.quit) << c.control;
         EXPECT_EQ(g_helmCalls, c.helm) << c.control;
-        std::vector<std::string> calls = keySubmenuStandIn().calls;
+        std::vector<std::string> calls = submenuCalls();
         for (int n : wintest::notes()) calls.push_back("procedure " + std::to_string(n));
         EXPECT_EQ(calls, c.calls) << c.control;
         EXPECT_EQ(wintest::debugLog(), c.debug) << c.control;

@@ -12,6 +12,7 @@
 #include "krx/gfx/color.h"
 #include "krx/gfx/screen.h"
 #include "palette/palette_writer.h"
+#include "support/debug_capture.h"
 #include "support/reset_all.h"
 #include "support/test_support.h"
 
@@ -81,12 +82,6 @@ Palette greyRamp() {
     return p;
 }
 
-std::vector<std::string> g_log;
-int captureDebug(const char* text) {
-    g_log.emplace_back(text);
-    return 0;
-}
-
 std::vector<Palette> g_screen;  // the screen's palette after each change
 void recordScreenPalette() {
     const u8* shown = video_get_palette();
@@ -98,8 +93,7 @@ class ColorTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
         ModuleTest::SetUp();
-        debug_set_output(captureDebug);
-        g_log.clear();
+        testsupport::captureDebugOutput();
         ASSERT_EQ(video_mode_320x200(), 0);
         video_set_palette_hook(recordScreenPalette);
         g_screen.clear();
@@ -448,10 +442,10 @@ TEST_F(ColorFileTest, ShortOrDamagedFilesAreRefused) {
                            kColorFileFullSize - 1};
     for (size_t cut : cuts) {
         dir.write("bad.pal", std::vector<u8>(full.begin(), full.begin() + long(cut)));
-        g_log.clear();
+        testsupport::clearDebugLog();
         EXPECT_EQ(color_load_table("bad.pal"), 0) << cut;
         EXPECT_STREQ(color_get_error(), "color.c: color table damaged\n");
-        EXPECT_EQ(g_log.size(), 1u);
+        EXPECT_EQ(testsupport::debugMessageCount(), 1);
         ASSERT_EQ(snapshot(), before) << "changed by a file of " << cut << " bytes";
     }
 }

@@ -10,10 +10,13 @@
 #include "krx/files/db.h"
 #include "krx/files/harray.h"
 #include "krx/files/slist.h"
+#include "support/debug_capture.h"
 #include "support/reset_all.h"
 #include "support/test_support.h"
 
 namespace {
+
+using testsupport::debugLog;
 
 // A reference-counted pool like the game's: equal texts share an index.
 struct FakePool {
@@ -37,13 +40,6 @@ struct FakePool {
     }
 };
 FakePool g_pool;
-std::string g_log;
-
-int capture(const char* text) {
-    g_log += text;
-    return 0;
-}
-
 const ArrayStringPool kPool{
     [](const char* t) { return g_pool.add(t); },
     [](int i) {
@@ -58,8 +54,7 @@ class HarrayTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
         ModuleTest::SetUp();
-        debug_set_output(capture);
-        g_log.clear();
+        testsupport::captureDebugOutput();
         g_pool = FakePool{};
         arraySetStringPool(&kPool);
         start = trackedGetTotal();
@@ -82,7 +77,7 @@ TEST_F(HarrayTest, AddsQueriesAndSetsElements) {
     EXPECT_EQ(arrayGetNumElements(h), 3);
     EXPECT_EQ(text(arrayQueryElement(h, 0)), "alpha");
     EXPECT_EQ(arrayQueryElement(h, 1), nullptr);
-    EXPECT_EQ(g_log, "");  // an empty element is no error
+    EXPECT_EQ(debugLog(), "");  // an empty element is no error
     EXPECT_EQ(arraySetElement(h, 1, "beta"), 0);
     EXPECT_EQ(text(arrayQueryElement(h, 1)), "beta");
     // Setting an element to its own text keeps it.
@@ -126,11 +121,11 @@ TEST_F(HarrayTest, RefusesBadHandlesAndIndices) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.result, c.expected) << c.what;
-        EXPECT_NE(g_log.find(c.message), std::string::npos) << c.what;
+        EXPECT_NE(debugLog().find(c.message), std::string::npos) << c.what;
     }
-    g_log.clear();
+    debugLog().clear();
     EXPECT_EQ(arrayQueryElement(h, 3), nullptr);
-    EXPECT_EQ(g_log, "queryElement: error subindex 3 doesn't exist at handle 0.\n");
+    EXPECT_EQ(debugLog(), "queryElement: error subindex 3 doesn't exist at handle 0.\n");
     EXPECT_EQ(arrayQueryElement(h, -1), nullptr);
     EXPECT_EQ(arrayQueryElement(-1, 0), nullptr);
     EXPECT_EQ(arrayQueryElement(99, 0), nullptr);

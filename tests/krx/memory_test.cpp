@@ -7,22 +7,18 @@
 #include "host/headless/headless.h"
 #include "krx/core/debug.h"
 #include "krx/core/memory.h"
+#include "support/debug_capture.h"
 #include "support/reset_all.h"
 
 namespace {
 
-std::string g_log;
-int capture(const char* text) {
-    g_log += text;
-    return 0;
-}
+using testsupport::debugLog;
 
 class GuardedHeapTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
         ModuleTest::SetUp();
-        debug_set_output(capture);
-        g_log.clear();
+        testsupport::captureDebugOutput();
     }
 };
 
@@ -33,7 +29,7 @@ TEST_F(GuardedHeapTest, FillsAndAligns) {
     for (int i = 0; i < 10; ++i) EXPECT_EQ(p[i], 0xCC);
     std::memset(p, 1, 10);
     mem_guard_free(p);
-    EXPECT_EQ(g_log, "");
+    EXPECT_EQ(debugLog(), "");
 }
 
 TEST_F(GuardedHeapTest, ZeroSizes) {
@@ -41,7 +37,7 @@ TEST_F(GuardedHeapTest, ZeroSizes) {
     void* p = mem_guard_malloc(8);
     EXPECT_EQ(mem_guard_realloc(p, 0), nullptr);  // freed
     mem_guard_free(nullptr);
-    EXPECT_EQ(g_log, "");
+    EXPECT_EQ(debugLog(), "");
 }
 
 TEST_F(GuardedHeapTest, ReallocKeepsContentsAndMarks) {
@@ -52,22 +48,22 @@ TEST_F(GuardedHeapTest, ReallocKeepsContentsAndMarks) {
     p = static_cast<char*>(mem_guard_realloc(p, 3));
     EXPECT_EQ(std::string(p, 3), "abc");
     mem_guard_free(p);
-    EXPECT_EQ(g_log, "");
+    EXPECT_EQ(debugLog(), "");
 }
 
 TEST_F(GuardedHeapTest, ReportsStompedMarks) {
     auto* p = static_cast<u8*>(mem_guard_malloc(7));
     p[7] = 0;  // one byte past the data
     mem_guard_free(p);
-    EXPECT_EQ(g_log, "Memory footer stomped.\n");
+    EXPECT_EQ(debugLog(), "Memory footer stomped.\n");
 
-    g_log.clear();
+    debugLog().clear();
     p = static_cast<u8*>(mem_guard_malloc(7));
     p[-1] = 0;  // the header mark
     p = static_cast<u8*>(mem_guard_realloc(p, 9));
-    EXPECT_EQ(g_log, "Memory header stomped.\n");
+    EXPECT_EQ(debugLog(), "Memory header stomped.\n");
     mem_guard_free(p);  // the resize rewrote the marks
-    EXPECT_EQ(g_log, "Memory header stomped.\n");
+    EXPECT_EQ(debugLog(), "Memory header stomped.\n");
 }
 
 TEST_F(GuardedHeapTest, StompedHeaderDoesNotTrustTheSize) {
@@ -76,7 +72,7 @@ TEST_F(GuardedHeapTest, StompedHeaderDoesNotTrustTheSize) {
     // fill) far outside the block.
     std::memset(p - kMemGuardHeader, 0x7F, kMemGuardHeader);
     mem_guard_free(p);
-    EXPECT_EQ(g_log, "Memory header stomped.\n");
+    EXPECT_EQ(debugLog(), "Memory header stomped.\n");
 }
 
 TEST_F(GuardedHeapTest, HooksAndStrdup) {
@@ -103,7 +99,7 @@ TEST_F(GuardedHeapTest, HooksAndStrdup) {
     memSetWindowSystemRunning(false);
     mem_set_hooks(mem_guard_malloc, mem_guard_realloc, mem_guard_free);
     EXPECT_EQ(mem_malloc(0), nullptr);
-    EXPECT_EQ(g_log, "");
+    EXPECT_EQ(debugLog(), "");
 }
 
 }  // namespace

@@ -10,16 +10,13 @@
 #include "krx/files/strings.h"
 #include "krx/input/keyboard.h"
 #include "sdb/sdb_writer.h"
+#include "support/debug_capture.h"
 #include "support/reset_all.h"
 #include "support/test_support.h"
 
 namespace {
 
-std::string g_log;
-int capture(const char* text) {
-    g_log += text;
-    return 0;
-}
+using testsupport::debugLog;
 
 // Every database resolves into the "strings" directory.
 const char* resolve(const char* name) {
@@ -32,8 +29,7 @@ class StringsTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
         ModuleTest::SetUp();
-        debug_set_output(capture);
-        g_log.clear();
+        testsupport::captureDebugOutput();
         ASSERT_TRUE(host::process().setCurrentDirectory(tmp.path()));
         for (const char* db : {"zor_", "script", "ship", "comm"}) {
             writeDb(std::string(db) + "en",
@@ -57,18 +53,18 @@ protected:
 TEST_F(StringsTest, FetchesEntriesAtAndPastTheEnds) {
     ASSERT_EQ(stringsInit(), 1);
     EXPECT_EQ(stringsInit(), 0);
-    EXPECT_NE(g_log.find("stringsInit:  FAILED.  Already inited.\n"), std::string::npos);
+    EXPECT_NE(debugLog().find("stringsInit:  FAILED.  Already inited.\n"), std::string::npos);
     EXPECT_EQ(stringsFindDatabase("ZOR_"), 0);
     EXPECT_EQ(stringsFindDatabase("script"), 1);
     EXPECT_EQ(text(stringsGet("zor_", 0)), "zor_ zero");
     EXPECT_EQ(text(stringsGet("zor_", 4)), "four");
-    g_log.clear();
+    debugLog().clear();
     EXPECT_EQ(stringsGet("zor_", 5), nullptr);
-    EXPECT_EQ(g_log, "stringsGet:  numEntries less than specified entry 5.\n");
+    EXPECT_EQ(debugLog(), "stringsGet:  numEntries less than specified entry 5.\n");
     EXPECT_EQ(stringsGet("zor_", -1), nullptr);
     EXPECT_EQ(stringsGet("zor_", 0x7FFFFFFF), nullptr);
     EXPECT_EQ(stringsGet("nosuch", 0), nullptr);
-    EXPECT_NE(g_log.find("stringsOpen:  ERROR opening nosuch"), std::string::npos);
+    EXPECT_NE(debugLog().find("stringsOpen:  ERROR opening nosuch"), std::string::npos);
     EXPECT_EQ(stringsExit(), 1);
     EXPECT_EQ(stringsExit(), 0);
 }
@@ -143,12 +139,12 @@ TEST_F(StringsTest, DamagedFilesAreRefused) {
     ASSERT_EQ(stringsInit(), 1);
     EXPECT_STREQ(stringsGet("broken", 0), "a");
     for (int e : {1, 2, 3}) EXPECT_EQ(stringsGet("broken", e), nullptr) << e;
-    g_log.clear();
+    debugLog().clear();
     EXPECT_EQ(stringsOpen("short"), 0);
-    EXPECT_EQ(g_log, "stringsOpen:  Invalid filetype for file short.\n");
-    g_log.clear();
+    EXPECT_EQ(debugLog(), "stringsOpen:  Invalid filetype for file short.\n");
+    debugLog().clear();
     EXPECT_EQ(stringsOpen("future"), 0);
-    EXPECT_EQ(g_log, "stringsOpen:  Invalid version (2) for file future.\n");
+    EXPECT_EQ(debugLog(), "stringsOpen:  Invalid version (2) for file future.\n");
 }
 
 TEST_F(StringsTest, WriterParsesListings) {

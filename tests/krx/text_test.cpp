@@ -11,6 +11,7 @@
 #include "krx/files/db.h"
 #include "krx/gfx/color.h"
 #include "krx/gfx/text.h"
+#include "support/debug_capture.h"
 #include "support/reset_all.h"
 #include "support/test_support.h"
 
@@ -98,18 +99,11 @@ private:
     std::vector<u8> bytes_;
 };
 
-std::vector<std::string> g_log;
-int captureDebug(const char* text) {
-    g_log.emplace_back(text);
-    return 0;
-}
-
 class TextTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
         ModuleTest::SetUp();
-        debug_set_output(captureDebug);
-        g_log.clear();
+        testsupport::captureDebugOutput();
     }
     // Installs the test font as built-in font 0 and selects it.
     void useTestFont() {
@@ -353,7 +347,8 @@ TEST_F(TextTest, StartUpLoadsTheFontsThatExist) {
     EXPECT_EQ(text_init(), 0);
     EXPECT_EQ(text_get_font(), 2);
     EXPECT_EQ(text_height(), 5);
-    EXPECT_EQ(g_log, std::vector<std::string>{"text: font1.fon is damaged and not loaded\n"});
+    EXPECT_EQ(testsupport::debugLog(), "text: font1.fon is damaged and not loaded\n");
+    EXPECT_EQ(testsupport::debugMessageCount(), 1);
     text_builtin_set_font(1);  // not loaded: ignored
     text_builtin_set_font(12);
     EXPECT_EQ(text_width("A"), 4);

@@ -6,15 +6,11 @@
 
 #include "krx/core/debug.h"
 #include "media/sound.h"
+#include "support/debug_capture.h"
 
 namespace mediatest {
 
 namespace {
-
-int captureDebug(const char* text) {
-    debugLog() += text;
-    return 0;
-}
 
 struct OpenFile {
     std::string name;
@@ -76,11 +72,6 @@ int memLength(int handle) {
 
 }  // namespace
 
-std::string& debugLog() {
-    static std::string log;
-    return log;
-}
-
 std::map<std::string, MemoryFile>& memoryFiles() {
     static std::map<std::string, MemoryFile> files;
     return files;
@@ -100,8 +91,7 @@ void MediaTest::SetUp() {
     memoryFiles().clear();
     g_open.clear();
     ASSERT_TRUE(dev->process.setCurrentDirectory(dir.path()));
-    debugLog().clear();
-    debug_set_output(captureDebug);
+    testsupport::captureDebugOutput();
 }
 
 void MediaTest::TearDown() {

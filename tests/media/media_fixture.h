@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "host/headless/headless.h"
+#include "support/debug_capture.h"
 #include "support/reset_all.h"
 #include "support/test_support.h"
 
 namespace mediatest {
 
 // Everything written on the debug channel since the fixture started.
-std::string& debugLog();
+using testsupport::debugLog;
 
 // Files the memory hooks serve: by name, read with a position. A file of
 // unknown length reports a huge length and runs dry at its real end.

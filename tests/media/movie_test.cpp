@@ -13,6 +13,7 @@
 #include "media/movie.h"
 #include "media/rpf.h"
 #include "rpf/rpf_writer.h"
+#include "support/debug_capture.h"
 
 namespace {
 
@@ -78,22 +79,14 @@ protected:
     void SetUp() override {
         WmFixture::SetUp();
         movieInit();
-        log().clear();
-        debug_set_output([](const char* text) {
-            log() += text;
-            return 0;
-        });
+        testsupport::captureDebugOutput();
     }
     void TearDown() override {
         debug_set_output(nullptr);
         movieClose();
         WmFixture::TearDown();
     }
-    static std::string& log() {
-        static std::string text;
-        return text;
-    }
-    bool logHas(const std::string& s) { return log().find(s) != std::string::npos; }
+    bool logHas(const std::string& s) { return testsupport::debugLogHas(s); }
     // Steps until the movie ends; the number of steps.
     int playOut(int limit = 50) {
         int steps = 0;
@@ -172,7 +165,7 @@ TEST_F(MovieTest, ABufferedRectangleOutsideTheWindowIsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        log().clear();
+        testsupport::debugLog().clear();
         movieSetFlags(c.flags);
         ASSERT_EQ(moviePlayRect(w, "a.rpf", c.x, c.y, c.width, c.height), 0);
         movieStep();

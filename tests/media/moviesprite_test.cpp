@@ -14,6 +14,7 @@
 #include "shell/config.h"
 #include "shell/scale.h"
 #include "shell/settings.h"
+#include "support/debug_capture.h"
 
 namespace {
 
@@ -79,11 +80,7 @@ protected:
         movieSpriteSetTimeSource(testDelta);
         optionsSetFlag(kOptMovieSprite);
         g_delta = 0;
-        log().clear();
-        debug_set_output([](const char* text) {
-            log() += text;
-            return 0;
-        });
+        testsupport::captureDebugOutput();
         window = solid(0, 0, kWidth, kHeight, kBackground);
     }
     void TearDown() override {
@@ -91,11 +88,7 @@ protected:
         movieSpriteFreeAll();
         WmFixture::TearDown();
     }
-    static std::string& log() {
-        static std::string text;
-        return text;
-    }
-    bool logHas(const std::string& s) { return log().find(s) != std::string::npos; }
+    bool logHas(const std::string& s) { return testsupport::debugLogHas(s); }
 
     // "name.rpf" and "name.mra": a 16 x 8 sprite of `frames` frames, all
     // with the same mask.
@@ -531,10 +524,10 @@ TEST_F(MovieSpriteTest, DamagedAlphaFilesAreRefused) {
         {"no width", rpfwriter::alphaFile(0, 8, {}), "Couldn't allocate memory for background"},
     };
     for (const Created& c : created) {
-        log().clear();
+        testsupport::debugLog().clear();
         dir.write("bad.mra", c.file);
         EXPECT_EQ(movieSpriteCreate("a.rpf", "bad.mra", 0, 0, 0, -1, window), nullptr) << c.what;
-        EXPECT_TRUE(logHas(c.message)) << c.what << ": " << log();
+        EXPECT_TRUE(logHas(c.message)) << c.what << ": " << testsupport::debugLog();
     }
     EXPECT_EQ(count(), 0);
 
@@ -559,7 +552,7 @@ TEST_F(MovieSpriteTest, DamagedAlphaFilesAreRefused) {
         {"no mask", rpfwriter::alphaFile(16, 8, {})},
     };
     for (const Stepped& c : stepped) {
-        log().clear();
+        testsupport::debugLog().clear();
         dir.write("bad.mra", c.file);
         MovieSprite* s = movieSpriteCreate("a.rpf", "bad.mra", 10, 20, 0, -1, window);
         ASSERT_NE(s, nullptr) << c.what;

@@ -14,15 +14,11 @@
 #include "krx/files/strings.h"
 #include "sdb/sdb_writer.h"
 #include "shell/paths.h"
+#include "support/debug_capture.h"
 #include "support/reset_all.h"
 #include "support/test_support.h"
 
 namespace nettest {
-
-inline std::string& gameDirLog() {
-    static std::string log;
-    return log;
-}
 
 class GameDirTest : public testsupport::ModuleTest {
 protected:
@@ -32,11 +28,7 @@ protected:
         ASSERT_GE(db_open_database(nullptr, nullptr, ""), 0);
         stringsSetResolveHook(gameResolvePath);
         ASSERT_EQ(stringsInit(), 1);
-        gameDirLog().clear();
-        debug_set_output([](const char* text) {
-            gameDirLog() += text;
-            return 1;
-        });
+        testsupport::captureDebugOutput();
     }
     void TearDown() override {
         debug_set_output(nullptr);
@@ -50,9 +42,7 @@ protected:
         dir.write("Strings/" + name + "EN.SDB", sdbtool::writeStringDatabase(texts, &error));
         ASSERT_EQ(error, "");
     }
-    static bool logged(const std::string& text) {
-        return gameDirLog().find(text) != std::string::npos;
-    }
+    static bool logged(const std::string& text) { return testsupport::debugLogHas(text); }
 
     testsupport::TempDir dir;
 };

@@ -1,30 +1,15 @@
 #include "script_fixture.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "krx/core/debug.h"
 #include "krx/files/db.h"
 #include "script/intlib.h"
+#include "support/debug_capture.h"
 
 namespace scripttest {
 
 namespace {
 
-std::vector<std::string> g_traces;
-std::string g_debug;
-
-int captureDebug(const char* text) {
-    g_debug += text;
-    return 1;
-}
-
-void opTrace(ScriptProgram* p) {
-    ScriptValue v = interpretPopArg(p);
-    g_traces.push_back(describe(p, v));
-}
-
-void opTracePc(ScriptProgram* p) { g_traces.push_back(p->name); }
+void opTracePc(ScriptProgram* p) { traces().push_back(p->name); }
 
 ScriptProgram* g_callTarget = nullptr;
 
@@ -48,46 +33,19 @@ void opBusyLoop(ScriptProgram* p) {
 
 }  // namespace
 
-std::vector<std::string>& traces() { return g_traces; }
 void setCallTarget(ScriptProgram* p) { g_callTarget = p; }
-
-std::string describe(ScriptProgram* p, ScriptValue v) {
-    char buf[300];
-    switch (v.tag) {
-        case kTagInt:
-            std::snprintf(buf, sizeof buf, "i:%d", static_cast<i32>(v.payload));
-            break;
-        case kTagFloat: {
-            float f;
-            std::memcpy(&f, &v.payload, sizeof f);
-            std::snprintf(buf, sizeof buf, "f:%.10g", static_cast<double>(f));
-            break;
-        }
-        case kTagString:
-        case kTagHeapString:
-            std::snprintf(buf, sizeof buf, "%s:%s", v.tag == kTagString ? "s" : "h",
-                          interpretGetString(p, v.tag, v.payload));
-            break;
-        default:
-            std::snprintf(buf, sizeof buf, "?%x:%u", v.tag, v.payload);
-            break;
-    }
-    return buf;
-}
 
 void ScriptTest::SetUp() {
     ModuleTest::SetUp();
     devices = dev;
     devices->process.setCurrentDirectory(dir.path());
     db_open_database(nullptr, nullptr, "");
-    debug_set_output(captureDebug);
-    g_debug.clear();
-    g_traces.clear();
+    testsupport::captureDebugOutput();
     installLibrary();
     interpretInit();
-    interpretSetOutputHook(captureDebug);
+    interpretSetOutputHook(testsupport::debugCaptureSink);
     const u16 base = testOperationsBase();
-    interpretRegisterOperation(base, "trace", opTrace);
+    testsupport::registerTraceOperation(base);
     interpretRegisterOperation(base + 1, "tracepc", opTracePc);
     interpretRegisterOperation(base + 2, "callgame", opCallGame);
     interpretRegisterOperation(base + 3, "busyloop", opBusyLoop);
@@ -133,7 +91,7 @@ void ScriptTest::frames(int count, u32 msPerFrame) {
 
 void LibraryTest::installLibrary() { intlibInstall(); }
 
-std::string ScriptTest::debugText() const { return g_debug; }
-void ScriptTest::clearDebug() { g_debug.clear(); }
+std::string ScriptTest::debugText() const { return testsupport::debugLog(); }
+void ScriptTest::clearDebug() { testsupport::clearDebugLog(); }
 
 }  // namespace scripttest

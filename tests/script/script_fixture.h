@@ -12,6 +12,7 @@
 #include "host/headless/headless.h"
 #include "script/intrpret.h"
 #include "support/reset_all.h"
+#include "support/script_trace.h"
 #include "support/test_support.h"
 
 namespace scripttest {
@@ -28,8 +29,7 @@ namespace scripttest {
 //   removetarget (0x8185) removes the call target (or the program itself)
 //   busyloop (0x8183) marks the program busy, runs the scheduler once and
 //           clears the mark again, as a modal operation does
-std::vector<std::string>& traces();
-std::string describe(ScriptProgram* p, ScriptValue v);
+using testsupport::traces;
 void setCallTarget(ScriptProgram* p);
 
 class ScriptTest : public testsupport::ModuleTest {

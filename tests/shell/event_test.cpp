@@ -11,19 +11,14 @@
 #include "host/headless/headless.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "support/debug_capture.h"
 #include "support/reset_all.h"
 
 namespace {
 
 std::vector<std::string> g_ran;
-std::string g_debug;
 EventHandle g_self = kNoEvent;
 int g_repeats = 0;
-
-int captureDebug(const char* text) {
-    g_debug += text;
-    return 1;
-}
 
 // The argument is a tracked copy of the event's name.
 void record(void* argument) { g_ran.emplace_back(static_cast<const char*>(argument)); }
@@ -51,10 +46,9 @@ protected:
         ModuleTest::SetUp();
         dev->clock.set(1000);
         g_ran.clear();
-        g_debug.clear();
         g_self = kNoEvent;
         g_repeats = 0;
-        debug_set_output(captureDebug);
+        testsupport::captureDebugOutput();
     }
     // Moves the clock to `at` and runs the due events.
     void updateAt(u32 at) {
@@ -136,7 +130,7 @@ TEST_F(EventTest, RemovingAfterItRanIsReportedAndFreesNothing) {
     EventHandle later = EVENT_ADD(record, name("later"), 50);
     EXPECT_NE(later, e) << "handles are not reused";
     EXPECT_EQ(eventRemove(e), 0);
-    EXPECT_NE(g_debug.find("not found"), std::string::npos);
+    EXPECT_TRUE(testsupport::debugLogHas("not found")) << testsupport::debugLog();
     EXPECT_TRUE(eventExists(later)) << "a stale handle names no other event";
     EXPECT_EQ(eventRemove(later), 1);
     EXPECT_EQ(trackedGetTotal(), after);

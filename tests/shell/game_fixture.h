@@ -8,13 +8,14 @@
 #include <string>
 
 #include "host/headless/headless.h"
+#include "support/debug_capture.h"
 #include "support/reset_all.h"
 #include "support/test_support.h"
 
 namespace gametest {
 
 // Everything written on the debug channel since the fixture started.
-std::string& debugLog();
+using testsupport::debugLog;
 
 class GameDir : public testsupport::ModuleTest {
 protected:

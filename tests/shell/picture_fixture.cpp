@@ -1,22 +1,13 @@
 #include "picture_fixture.h"
 
 #include "host/process.h"
-#include "krx/core/debug.h"
 #include "krx/files/db.h"
 #include "krx/gfx/color.h"
+#include "support/debug_capture.h"
 
 namespace picturetest {
 
-std::string PictureTest::log;
-
-namespace {
-
-int captureDebug(const char* text) {
-    PictureTest::log += text;  // NOLINT: the fixture's own log
-    return 0;
-}
-
-}  // namespace
+std::string& PictureTest::log = testsupport::debugLog();
 
 std::vector<u8> gamePalette() {
     std::vector<u8> p(768);
@@ -38,8 +29,7 @@ int gameIndexOf(int r, int g, int b) {
 
 void PictureTest::SetUp() {
     ModuleTest::SetUp();
-    log.clear();
-    debug_set_output(captureDebug);
+    testsupport::captureDebugOutput();
     ASSERT_TRUE(host::process().setCurrentDirectory(dir.path()));
     ASSERT_GT(db_open_database(nullptr, nullptr, ""), 0);
     useGamePalette(gamePalette());

@@ -33,7 +33,7 @@ protected:
     testsupport::TempDir dir;
 
 public:
-    static std::string log;  // debug output since SetUp
+    static std::string& log;  // debug output since SetUp
 };
 
 }  // namespace picturetest

@@ -121,9 +121,9 @@ TEST_F(Behaviours, ResourceUseIsDecidedByTheStatus) {
         {"hook allows", Ready, "yes", 1, true, 0, {}, {"i:77"}, true},
         {"hook refuses", Ready, "no", 1, true, 1, {}, {}, false},
         {"hook gives no integer", Ready, "text", 1, true, 1, {}, {}, false},
-        {"off", Off, nullptr, 1, true, 1, {kMsgNotOn}, {"s:Sensors", "i:1"}, false},
-        {"off without a player ship", Off, nullptr, 1, false, 1, {}, {"s:Sensors", "i:1"}, false},
-        {"destroyed", Destroyed, nullptr, 1, true, 1, {kMsgDestroyed}, {"s:Sensors", "i:5"}, false},
+        {"off", Off, nullptr, 1, true, 1, {kMsgNotOn}, {"h:Sensors", "i:1"}, false},
+        {"off without a player ship", Off, nullptr, 1, false, 1, {}, {"h:Sensors", "i:1"}, false},
+        {"destroyed", Destroyed, nullptr, 1, true, 1, {kMsgDestroyed}, {"h:Sensors", "i:5"}, false},
         {"activating", Activating, nullptr, 1, true, 1, {kMsgActivate}, {}, false},
     };
     for (const Case& c : cases) {
@@ -411,7 +411,7 @@ TEST_F(Behaviours, TransporterReachesItsTarget) {
         EXPECT_EQ(useTrans(transporter), c.result);
         if (c.failure) {
             EXPECT_EQ(reportIds(), std::vector<int>{c.failure});
-            EXPECT_EQ(traces(), (std::vector<std::string>{"s:Transporter",
+            EXPECT_EQ(traces(), (std::vector<std::string>{"h:Transporter",
                                                           "i:" + std::to_string(c.failure)}));
         } else {
             EXPECT_EQ(traces(),

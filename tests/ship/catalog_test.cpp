@@ -175,6 +175,26 @@ TEST_F(Catalog, ADeadShipLeavesTheCommListsAndTheNetworkIsTold) {
     EXPECT_EQ(upperLayers().notices, std::vector<std::string>{"leaving Wreck"});
 }
 
+TEST_F(Catalog, ThePlayersDeathHoldsTheDamageControlValuesOnlyItsDeletionResetsThem) {
+    shipInit();
+    upperLayers().damageControl.clear();
+    ShipRecord* other = makeShip("Other");
+    ShipRecord* player = makeShip("Player");
+    shipSetPlayerPointer(player);
+    shipCallDiedCallbacks(other);
+    shipCallDeleteCallbacks(other);
+    EXPECT_EQ(upperLayers().damageControl, std::vector<std::string>{});  // not the player's
+    shipCallDiedCallbacks(player);
+    EXPECT_EQ(upperLayers().damageControl, std::vector<std::string>{"hold"});
+    shipSetPlayerPointer(player);
+    shipCallDeleteCallbacks(player);
+    EXPECT_EQ(upperLayers().damageControl, (std::vector<std::string>{"hold", "reset"}));
+    for (ShipRecord* s : {other, player}) {
+        shipFreeParts(s);
+        shipUnlinkAndRelease(s);
+    }
+}
+
 TEST_F(Catalog, AnEndingProgramTakesItsHandlersAlong) {
     shipInit();
     ScriptProgram* program = script(".proc p(x)\nret 1\n.end\n.main\n.end\n");

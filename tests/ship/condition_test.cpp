@@ -11,22 +11,18 @@
 #include "ship/core/condition.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
+#include "support/debug_capture.h"
 #include "support/reset_all.h"
 
 namespace {
 
-std::string g_log;
-int capture(const char* text) {
-    g_log += text;
-    return 0;
-}
+using testsupport::debugLog;
 
 class Conditions : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
         ModuleTest::SetUp();
-        g_log.clear();
-        debug_set_output(capture);
+        testsupport::captureDebugOutput();
         ship = shipAlloc();
         copyTextField(ship->name, "Raider");
         for (const char* name : {"Shields", "Life Support", "Engineering"})
@@ -41,7 +37,7 @@ protected:
     void parse(const std::vector<const char*>& lines) {
         for (const char* line : lines) ParseAIConditionLine(ship, line, &ship->fleeWhen);
     }
-    bool logHas(const std::string& text) const { return g_log.find(text) != std::string::npos; }
+    bool logHas(const std::string& text) const { return testsupport::debugLogHas(text); }
     float& health(const char* name) { return shipFindResource(ship, name)->health; }
 
     ShipRecord* ship = nullptr;
@@ -73,9 +69,10 @@ TEST_F(Conditions, TheFiveLineExampleIsAnOrOfTwoComparisons) {
         health("Life Support") = c.life;
         EXPECT_EQ(AIConditionHolds(ship->fleeWhen), c.holds) << c.shields << " " << c.life;
     }
-    g_log.clear();
+    debugLog().clear();
     root->Print(1);
-    EXPECT_EQ(g_log, " OR\n   Resource Shields < 0.250000\n   Resource Life Support <= 0.500000\n");
+    EXPECT_EQ(debugLog(),
+              " OR\n   Resource Shields < 0.250000\n   Resource Life Support <= 0.500000\n");
 }
 
 TEST_F(Conditions, ComparisonsAsATable) {
@@ -118,7 +115,7 @@ TEST_F(Conditions, TheNumberIsReadInSinglePrecision) {
 
 TEST_F(Conditions, AComparisonAfterTheEndHasNoBlockToJoin) {
     parse({"begin", "Shields < 1", "end", "Shields < 0.5", "and", "or"});
-    EXPECT_TRUE(logHas("(1) AI instruction pointer unexpectedly 0!\n")) << g_log;
+    EXPECT_TRUE(logHas("(1) AI instruction pointer unexpectedly 0!\n")) << debugLog();
     ASSERT_NE(ship->fleeWhen, nullptr);
     auto* root = dynamic_cast<RResourceInstruction*>(ship->fleeWhen->root);
     ASSERT_NE(root, nullptr);
@@ -177,9 +174,9 @@ TEST_F(Conditions, MalformedBlocksAreReportedAndLeaveNoRoot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_log.clear();
+        debugLog().clear();
         parse(c.lines);
-        EXPECT_TRUE(logHas(c.message)) << g_log;
+        EXPECT_TRUE(logHas(c.message)) << debugLog();
         EXPECT_EQ(ship->fleeWhen && ship->fleeWhen->root, c.root);
         FreeShipAIConditions(ship);
         EXPECT_EQ(conditionInstructionCount(), 0);

@@ -1,6 +1,7 @@
 #include "ship_fixture.h"
 #include "krx/core/textfield.h"
 
+#include "support/debug_capture.h"
 #include "support/reset_all.h"
 
 #include <cstdio>
@@ -25,29 +26,10 @@
 namespace shiptest {
 
 namespace {
-int captureDebug(const char* text) {
-    debugLog() += text;
-    return 0;
-}
-
-void opTrace(ScriptProgram* p) {
-    const ScriptValue v = interpretPopArg(p);
-    char text[300];
-    if (v.tag == kTagInt)
-        std::snprintf(text, sizeof text, "i:%d", static_cast<i32>(v.payload));
-    else
-        std::snprintf(text, sizeof text, "s:%s", interpretGetString(p, v.tag, v.payload));
-    traces().push_back(text);
-}
 
 bool g_interpreterStarted = false;
 
 }  // namespace
-
-std::string& debugLog() {
-    static std::string log;
-    return log;
-}
 
 void resetShipModules() {
     testsupport::resetAllModules();
@@ -94,10 +76,9 @@ void ShipTest::SetUp() {
     resetShipModules();
     dbReset();
     ASSERT_GE(db_open_database(nullptr, nullptr, ""), 0);
-    debugLog().clear();
     traces().clear();
     g_interpreterStarted = false;
-    debug_set_output(captureDebug);
+    testsupport::captureDebugOutput();
 }
 
 void ShipTest::TearDown() {
@@ -111,8 +92,7 @@ void ShipTest::TearDown() {
 
 void ShipTest::restart() {
     resetShipModules();
-    debugLog().clear();
-    debug_set_output(captureDebug);
+    testsupport::captureDebugOutput();
     ASSERT_GE(db_open_database(nullptr, nullptr, ""), 0);
 }
 
@@ -168,15 +148,10 @@ std::vector<int> ShipTest::reportIds() const {
 
 namespace shiptest {
 
-std::vector<std::string>& traces() {
-    static std::vector<std::string> list;
-    return list;
-}
-
 ScriptProgram* ShipTest::script(const std::string& source) {
     if (!g_interpreterStarted) {
         interpretInit();
-        interpretRegisterOperation(0x8180, "trace", opTrace);
+        testsupport::registerTraceOperation(0x8180);
         g_interpreterStarted = true;
     }
     scriptasm::AsmResult assembled = scriptasm::assemble(source, "test");

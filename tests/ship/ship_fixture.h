@@ -13,6 +13,8 @@
 #include "host/headless/headless.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
+#include "support/debug_capture.h"
+#include "support/script_trace.h"
 #include "support/test_support.h"
 
 struct Object3D;
@@ -20,9 +22,8 @@ struct ScriptProgram;
 
 namespace shiptest {
 
-std::string& debugLog();
-// What the scripts' "trace" operation recorded.
-std::vector<std::string>& traces();
+using testsupport::debugLog;
+using testsupport::traces;
 void resetShipModules();
 
 // The disable callbacks' calls (ship, 1 disabled / 0 enabled) since
@@ -67,7 +68,7 @@ protected:
 
     // Starts the interpreter (once per test), assembles and starts a
     // program. Its operation "trace" records the value it pops ("i:5",
-    // "s:abc") in traces().
+    // "s:abc", testsupport::describe) in traces().
     ScriptProgram* script(const std::string& source);
     // A procedure of the program as a handler.
     ScriptHandler handler(ScriptProgram* program, const char* procedure);

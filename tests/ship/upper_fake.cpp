@@ -105,6 +105,8 @@ void shipLeaving(ShipRecord* ship) { notice("leaving", ship); }
 // ---- the stations ----
 
 void powerOff(ShipRecord* /*ship*/) { ++g_fake.powerOffs; }
+void holdDC() { g_fake.damageControl.push_back("hold"); }
+void resetDC() { g_fake.damageControl.push_back("reset"); }
 int interfaceActive() { return g_fake.interfaceActive; }
 void exitInterface() { ++g_fake.interfaceExits; }
 void station(ShipRecord* /*ship*/, ShipSystem* /*system*/) {}
@@ -169,6 +171,8 @@ UpperLayersFake& installUpperLayersFake(bool withAi) {
     shipSetNetHooks(&net);
     ShipStationHooks stations = shipStationHooks();
     stations.emergencyPowerOff = powerOff;
+    stations.holdDCValues = holdDC;
+    stations.resetDC = resetDC;
     stations.interfaceActive = interfaceActive;
     stations.exitInterface = exitInterface;
     stations.findStationFunction = stationNamed;

@@ -46,6 +46,8 @@ struct UpperLayersFake {
     int interfaceActive = 0;
     int interfaceExits = 0;
     int powerOffs = 0;
+    // The damage-control values: "hold" and "reset" in the order asked.
+    std::vector<std::string> damageControl;
     // The front end: keyEnableDispatch's and keySuspendDispatch's arguments,
     // and the crew messages ("mmSayMessage(speaker,text,media,timeout)",
     // "mmLogMessage(text)").

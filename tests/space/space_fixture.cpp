@@ -11,25 +11,14 @@
 #include "script/intrpret.h"
 #include "shell/frameclock.h"
 #include "shell/paths.h"
+#include "support/debug_capture.h"
 #include "support/reset_all.h"
 #include "support/scene_loading.h"
 
 namespace spacetest {
 
-namespace {
-int captureDebug(const char* text) {
-    debugLog() += text;
-    return 0;
-}
-}  // namespace
-
 void debugToStderr() {
     debug_set_output([](const char* text) { return std::fputs(text, stderr); });
-}
-
-std::string& debugLog() {
-    static std::string log;
-    return log;
 }
 
 void resetSpaceModules() { testsupport::resetAllModules(); }
@@ -40,8 +29,7 @@ void SpaceTest::SetUp() {
     resetSpaceModules();
     dbReset();
     ASSERT_GE(db_open_database(nullptr, nullptr, ""), 0);
-    debugLog().clear();
-    debug_set_output(captureDebug);
+    testsupport::captureDebugOutput();
     // Data names are mapped as the game maps them; scenes load their
     // models as the ship module's hook does.
     testsupport::installGameSceneLoading();

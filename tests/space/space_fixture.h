@@ -8,11 +8,12 @@
 #include <string>
 
 #include "host/headless/headless.h"
+#include "support/debug_capture.h"
 #include "support/test_support.h"
 
 namespace spacetest {
 
-std::string& debugLog();
+using testsupport::debugLog;
 void resetSpaceModules();
 // Sends the debug channel to standard error (inside death tests).
 void debugToStderr();

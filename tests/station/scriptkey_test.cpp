@@ -5,7 +5,6 @@
 // outside the key list binds nothing), and the scripts' own key handlers
 // off while a set exists.
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,31 +16,14 @@
 #include "station/scriptkey.h"
 #include "station/systems.h"
 #include "station_fixture.h"
+#include "support/script_trace.h"
 #include "toolkit/history.h"
 #include "upper_fake.h"
 
 namespace stationtest {
 namespace {
 
-std::vector<std::string> g_traces;
-
-void opTrace(ScriptProgram* p) {
-    const ScriptValue v = interpretPopArg(p);
-    switch (v.tag & kTagMask) {
-        case kTagInt:
-            g_traces.push_back("i:" + std::to_string(static_cast<i32>(v.payload)));
-            break;
-        case kTagFloat: {
-            float f = 0.0f;
-            std::memcpy(&f, &v.payload, sizeof f);
-            g_traces.push_back("f:" + std::to_string(f));
-            break;
-        }
-        default:
-            g_traces.push_back(std::string("s:") + interpretGetString(p, v.tag, v.payload));
-            break;
-    }
-}
+using testsupport::traces;
 
 // What the station's keys hook was given, call by call.
 std::vector<std::string> g_shown;
@@ -57,10 +39,9 @@ class ScriptKeyTest : public StationTest {
 protected:
     void SetUp() override {
         StationTest::SetUp();
-        g_traces.clear();
         g_shown.clear();
         interpretInit();
-        interpretRegisterOperation(0x8180, "trace", opTrace);
+        testsupport::registerTraceOperation(0x8180);
         scriptasm::AsmResult assembled = scriptasm::assemble(R"(
 .proc pick(x)
     get x
@@ -157,7 +138,7 @@ TEST_F(ScriptKeyTest, AStationShowsTheSetUntilTheDisplayTimeRunsOut) {
     runUntil(shown + display);
     EXPECT_EQ(g_shown.back(), "(null) 0 (no keys)");
     EXPECT_EQ(intlibKeysEnabled(), 1);
-    EXPECT_TRUE(g_traces.empty());
+    EXPECT_TRUE(traces().empty());
 }
 
 TEST_F(ScriptKeyTest, AChosenKeyCallsItsProcedureOnceAndClearsTheSet) {
@@ -171,11 +152,11 @@ TEST_F(ScriptKeyTest, AChosenKeyCallsItsProcedureOnceAndClearsTheSet) {
         std::string trace;
     } cases[] = {
         {"an integer", kTagInt, 42, nullptr, "i:42"},
-        {"a string (copied when added)", kTagHeapString, 0, "Port", "s:Port"},
-        {"a float", kTagFloat, 0x3FC00000u, nullptr, "f:1.500000"},
+        {"a string (copied when added)", kTagHeapString, 0, "Port", "h:Port"},
+        {"a float", kTagFloat, 0x3FC00000u, nullptr, "f:1.5"},
     };
     for (const Case& c : cases) {
-        g_traces.clear();
+        traces().clear();
         g_shown.clear();
         keySubmenuStart("Hail");
         add('a', "First");
@@ -184,7 +165,7 @@ TEST_F(ScriptKeyTest, AChosenKeyCallsItsProcedureOnceAndClearsTheSet) {
         text = "gone";  // the script's own copy goes
         keySubmenuShow();
         keyScriptSelect(1);
-        EXPECT_EQ(g_traces, std::vector<std::string>{c.trace}) << c.what;
+        EXPECT_EQ(traces(), std::vector<std::string>{c.trace}) << c.what;
         EXPECT_EQ(g_shown.back(), "(null) 0 (no keys)") << c.what;
         EXPECT_EQ(intlibKeysEnabled(), 1) << c.what;
         // The display time's clearing was cancelled with the set.
@@ -194,9 +175,9 @@ TEST_F(ScriptKeyTest, AChosenKeyCallsItsProcedureOnceAndClearsTheSet) {
     // A key that is not there: nothing is called, the set is cleared.
     keySubmenuStart("Hail");
     add('a', "First");
-    g_traces.clear();
+    traces().clear();
     keyScriptSelect(5);
-    EXPECT_TRUE(g_traces.empty());
+    EXPECT_TRUE(traces().empty());
     EXPECT_EQ(keyScriptTitle(), nullptr);
 }
 
@@ -206,7 +187,7 @@ TEST_F(ScriptKeyTest, AKeyChosenAfterItsProgramEndedCallsNothing) {
     interpretRemoveProgram(program);
     program = nullptr;
     keyScriptSelect(0);
-    EXPECT_TRUE(g_traces.empty());
+    EXPECT_TRUE(traces().empty());
     EXPECT_NE(wintest::debugLog().find("Script key 0: its program has ended\n"), std::string::npos);
 }
 

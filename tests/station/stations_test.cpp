@@ -134,8 +134,6 @@ TEST_F(StationsTest, EscapeGoesBackToTheBridgeUnderTheGamePalette) {
         {doComm, "doSystemsInterface", 2},
         {doScience, "scienceInterface", 3},
         {doLibrary, "libraryStationInterface", 3},
-        {doEng, "engineerInterface", 4},
-        {doDamageControl, "damageControlInterface", 4},
     };
     leaveOnEscape();
     for (const Case& c : cases) {
@@ -296,19 +294,19 @@ TEST_F(StationsTest, ANestedEntryLeavesTheOuterStateIntact) {
 TEST_F(StationsTest, AnAbortReachesTheOuterScreenToo) {
     // Space flight is left while a station is up over another.
     g_body = [](const std::string& screen, ShipRecord* s) {
-        if (screen == "engineerInterface") {
+        if (screen == "scienceInterface") {
             screenLoop([](int pass) {
                 if (pass == 1) systemsAbortInterface();
             });
             return;
         }
         screenLoop([s](int pass) {
-            if (pass == 0) doEng(s, nullptr);
+            if (pass == 0) doScience(s, nullptr);
         });
     };
     doComm(ship, nullptr);
     EXPECT_EQ(stationScreensStandInCalls(),
-              (std::vector<std::string>{"doSystemsInterface", "engineerInterface"}));
+              (std::vector<std::string>{"doSystemsInterface", "scienceInterface"}));
     EXPECT_EQ(levelOf(ship), 2);  // neither popped
     EXPECT_EQ(systemsIsActive(), 0);
     EXPECT_EQ(systemsNestingDepth(), 0);

@@ -138,14 +138,21 @@ TEST_F(SystemsTest, PanAndZoomAccelerateWhileHeldAndStartOverOnRelease) {
         {"an unknown code does nothing", 2, 9, {}},
     };
     for (const Case& c : cases) {
-        for (int map = 0; map < 2; ++map) {
-            auto panZoom = map ? systemsMapPanZoom : systemsObjectPanZoom;
-            std::vector<std::string>& calls = map ? sysintStandInCalls() : objintStandInCalls();
-            calls.clear();
-            for (int i = 0; i < c.repeats; ++i) panZoom(c.code, 0);
-            panZoom(c.code, 1);
-            EXPECT_EQ(calls, c.calls) << c.what << (map ? " (map)" : " (object)");
+        std::vector<std::string>& calls = sysintStandInCalls();
+        calls.clear();
+        for (int i = 0; i < c.repeats; ++i) systemsMapPanZoom(c.code, 0);
+        systemsMapPanZoom(c.code, 1);
+        EXPECT_EQ(calls, c.calls) << c.what << " (map)";
+        // The object view keeps the pan pair it was given last.
+        if (c.code < 0 || c.code > 3) continue;
+        std::vector<std::string> pans;
+        for (int i = 0; i <= c.repeats; ++i) {
+            systemsObjectPanZoom(c.code, i < c.repeats ? 0 : 1);
+            int dx = 0, dy = 0;
+            objintGetPan(&dx, &dy);
+            pans.push_back("pan " + std::to_string(dx) + "," + std::to_string(dy));
         }
+        EXPECT_EQ(pans, c.calls) << c.what << " (object)";
     }
 }
 
@@ -163,13 +170,13 @@ TEST_F(SystemsTest, AHeldPanButtonReaches100AndAHeldZoomButton05) {
     systemsMapPanZoom(0, 0);
     EXPECT_EQ(sysintStandInCalls().back(), "pan 0,-2");
 
-    objintStandInCalls().clear();
-    for (int i = 0; i < 12; ++i) systemsObjectPanZoom(4, 0);
-    EXPECT_EQ(objintStandInCalls()[9], "zoom 0.5");
-    EXPECT_EQ(objintStandInCalls()[11], "zoom 0.5");
-    systemsObjectPanZoom(4, 1);
-    systemsObjectPanZoom(5, 0);
-    EXPECT_EQ(objintStandInCalls().back(), "zoom -0.05");
+    sysintStandInCalls().clear();
+    for (int i = 0; i < 12; ++i) systemsMapPanZoom(4, 0);
+    EXPECT_EQ(sysintStandInCalls()[9], "zoom 0.5");
+    EXPECT_EQ(sysintStandInCalls()[11], "zoom 0.5");
+    systemsMapPanZoom(4, 1);
+    systemsMapPanZoom(5, 0);
+    EXPECT_EQ(sysintStandInCalls().back(), "zoom -0.05");
 }
 
 TEST_F(SystemsTest, StatusColoursByHealth) {

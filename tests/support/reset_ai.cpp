@@ -1,5 +1,5 @@
-// The reset of the ai layer (see reset_all.h).
-#include "support/reset_all.h"
+// The reset of the ai layer (see layer_reset.h).
+#include "support/layer_reset.h"
 
 #include "ai/combat/atkfile.h"
 #include "ai/combat/fire.h"
@@ -15,8 +15,10 @@ void resetAiLayer() {
     fireStandInReset();
     attackFilesReset();
     canTractorStandInReset();
-    aiKernelReset();
+    // The agents hold plans, processes and variables of the kernel: they
+    // go first.
     shipAIStandInReset();
+    aiKernelReset();
     aiTimeStepReset();
     resetShipLayer();
     aiInstallHooks();

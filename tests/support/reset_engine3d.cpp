@@ -1,5 +1,5 @@
-// The reset of the engine3d layer (see reset_all.h).
-#include "support/reset_all.h"
+// The reset of the engine3d layer (see layer_reset.h).
+#include "support/layer_reset.h"
 
 #include "engine3d/d3d.h"
 #include "engine3d/hwpoly.h"

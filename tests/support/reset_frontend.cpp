@@ -1,5 +1,5 @@
-// The reset of the frontend layer (see reset_all.h).
-#include "support/reset_all.h"
+// The reset of the frontend layer (see layer_reset.h).
+#include "support/layer_reset.h"
 
 #include "frontend/credits.h"
 #include "frontend/dialog.h"
@@ -28,7 +28,7 @@ void resetFrontendLayer() {
     messageReset();
     keyFunctionsReset();
     keyModuleReset();
-    keySubmenuStandInReset();
+    keySubmenuReset();
     optionsModuleReset();
     optionsPagesReset();
     optionsKeymapReset();

@@ -1,5 +1,5 @@
-// The reset of the host layer (see reset_all.h).
-#include "support/reset_all.h"
+// The reset of the host layer (see layer_reset.h).
+#include "support/layer_reset.h"
 
 #include "host/files.h"
 

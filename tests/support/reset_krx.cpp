@@ -1,5 +1,5 @@
-// The reset of the krx layer (see reset_all.h).
-#include "support/reset_all.h"
+// The reset of the krx layer (see layer_reset.h).
+#include "support/layer_reset.h"
 
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"

@@ -1,5 +1,5 @@
-// The reset of the net layer (see reset_all.h).
-#include "support/reset_all.h"
+// The reset of the net layer (see layer_reset.h).
+#include "support/layer_reset.h"
 
 #include "net/comm/comm.h"
 #include "net/comm/ipx.h"

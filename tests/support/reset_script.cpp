@@ -1,5 +1,5 @@
-// The reset of the script layer (see reset_all.h).
-#include "support/reset_all.h"
+// The reset of the script layer (see layer_reset.h).
+#include "support/layer_reset.h"
 
 #include "script/export.h"
 #include "script/intlib.h"

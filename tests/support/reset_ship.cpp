@@ -1,5 +1,5 @@
-// The reset of the ship layer (see reset_all.h).
-#include "support/reset_all.h"
+// The reset of the ship layer (see layer_reset.h).
+#include "support/layer_reset.h"
 
 #include "ship/bridge/dispbuf.h"
 #include "ship/bridge/display.h"

@@ -1,5 +1,5 @@
-// The reset of the space layer (see reset_all.h).
-#include "support/reset_all.h"
+// The reset of the space layer (see layer_reset.h).
+#include "support/layer_reset.h"
 
 #include "space/effects/cloak.h"
 #include "space/effects/fire.h"

@@ -1,7 +1,8 @@
-// The reset of the station layer (see reset_all.h).
-#include "support/reset_all.h"
+// The reset of the station layer (see layer_reset.h).
+#include "support/layer_reset.h"
 
 #include "ship/core/ship.h"
+#include "station/damctrl.h"
 #include "station/engineer.h"
 #include "station/frontlink.h"
 #include "station/hooks.h"
@@ -27,8 +28,9 @@ void resetStationLayer() {
     stationScreensStandInReset();
     scanReset();
     engineerReset();
+    damageControlReset();
     libraryStandInReset();
-    objintStandInReset();
+    objintReset();
     sysintStandInReset();
     resetNetLayer();
     stationInstallHooks();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "krx/core/debug.h"
+#include "support/debug_capture.h"
 #include "toolkit/region.h"
 
 namespace {
@@ -90,13 +91,8 @@ TEST(RegionTest, PointsCloseThePolygonAndTheBoxAndCentreFollowThem) {
 }
 
 TEST(RegionTest, NamesAndNullRegions) {
-    std::string log;
-    static std::string* sink;
-    sink = &log;
-    debug_set_output([](const char* text) {
-        *sink += text;
-        return 1;
-    });
+    testsupport::captureDebugOutput();
+    const std::string& log = testsupport::debugLog();
     Region* r = regionCreate(0);
     regionAddName(r, "a name that is far longer than thirty-one characters");
     EXPECT_EQ(std::string(regionGetName(r)), "a name that is far longer than ");

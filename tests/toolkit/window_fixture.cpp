@@ -5,6 +5,7 @@
 #include "owm/owm_writer.h"
 #include "pcx/pcx_writer.h"
 #include "shell/pcx.h"
+#include "support/debug_capture.h"
 #include "toolkit/fontmgr.h"
 
 namespace wintest {
@@ -12,13 +13,6 @@ namespace wintest {
 namespace {
 
 std::vector<int> g_notes;
-std::string g_debug;
-
-int captureDebug(const char* text) {
-    g_debug += text;
-    return 1;
-}
-
 void opNote(ScriptProgram* p) { g_notes.push_back(static_cast<i32>(interpretPopArg(p).payload)); }
 
 void resetWindowModules() {
@@ -57,13 +51,11 @@ std::string gameFontText(int n) {
 }  // namespace
 
 std::vector<int>& notes() { return g_notes; }
-std::string& debugLog() { return g_debug; }
 
 void WindowFixture::SetUp() {
     UiFixture::SetUp();
     resetWindowModules();
-    debug_set_output(captureDebug);
-    g_debug.clear();
+    testsupport::captureDebugOutput();
     g_notes.clear();
     windowSetScreenSize(width, height);
     windowTextDefaults();

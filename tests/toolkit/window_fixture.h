@@ -11,6 +11,7 @@
 
 #include "krx/ui_fixture.h"
 #include "script/intrpret.h"
+#include "support/debug_capture.h"
 #include "toolkit/winbutton.h"
 #include "toolkit/window.h"
 #include "toolkit/winregion.h"
@@ -25,7 +26,7 @@ constexpr int kWrapFont = 1;
 // What the test program's procedures noted (their numbers), and the debug
 // channel.
 std::vector<int>& notes();
-std::string& debugLog();
+using testsupport::debugLog;
 
 class WindowFixture : public wmtest::UiFixture {
 protected:

@@ -162,11 +162,14 @@ RIA::RIA(const char* name) {
     copyTextField(name_, name);
 }
 
-RIA::~RIA() {
+RIA::~RIA() { ReleasePlannerAndReactor(); }
+
+void RIA::ReleasePlannerAndReactor() {
     delete planner_;
     planner_ = nullptr;
-    reactor_->SetPlanner(nullptr);
+    if (reactor_) reactor_->SetPlanner(nullptr);
     delete reactor_;
+    reactor_ = nullptr;
 }
 
 int RIA::Message(const char* word, const AIArgument& argument) {

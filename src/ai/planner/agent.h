@@ -156,6 +156,12 @@ public:
     double temperature = 0.5;  // of the choice among plans
     double rewardThisTick = 0.0;
 
+protected:
+    // Deletes the planner (and with it the plan), then the reactor (and the
+    // processes left), and forgets both: a derived agent's destructor lets
+    // them go while the whole agent still stands.
+    void ReleasePlannerAndReactor();
+
 private:
     RPlanner* planner_;
     RReactor* reactor_;

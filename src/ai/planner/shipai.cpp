@@ -1,16 +1,20 @@
 #include "ai/planner/shipai.h"
 
 #include <cstring>
+#include <exception>
 
 #include "ai/combat/atkfile.h"
 #include "ai/combat/photon.h"
+#include "ai/flight/shipagent.h"
 #include "ai/math/airandom.h"
 #include "ai/math/vector3d.h"
 #include "ai/planner/aikernel.h"
+#include "ai/planner/plan.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "host/files.h"
 #include "krx/core/alloc.h"
+#include "krx/core/debug.h"
 #include "shell/event.h"
 #include "shell/frameclock.h"
 #include "ship/core/condition.h"
@@ -86,8 +90,13 @@ void DeleteAllObjectAIs() {
     g_agents = AgentList{};
 }
 
+namespace {
+void registerDeleteHandlers();
+}  // namespace
+
 void InitAI() {
     aiKernelInit();
+    registerDeleteHandlers();
     // Re-seeds only after 2^30 frames: every run sees the same sequence.
     AIRandom(-static_cast<int>(gameGetFrameCount() & 0x40000000u));
 }
@@ -120,12 +129,14 @@ struct PendingStep {
 };
 
 struct ShipAgents {
-    std::vector<RShipIA*> agents;
     std::vector<PendingStep> pending;
     std::vector<ShipAIOrder> orders;
     u32 nextId = 1;
     bool registered = false;
     i32 netMotionStamp = 1;
+    // The agent whose tick runs, and whether its ship released it meanwhile.
+    RShipIA* ticking = nullptr;
+    bool releaseAfterTick = false;
     std::vector<const ShipRecord*> netMotionResets;
 };
 
@@ -147,7 +158,8 @@ void forgetStep(u32 id) {
     }
 }
 
-// A deleted ship takes its agent and its waiting warp steps with it.
+// A deleted ship takes its agent and its waiting warp steps with it, and no
+// other agent keeps a pointer to it.
 void onShipDeleted(ShipRecord* ship) {
     ReleaseShipAI(ship);
     auto& list = g_ships.pending;
@@ -159,16 +171,26 @@ void onShipDeleted(ShipRecord* ship) {
             ++i;
         }
     }
+    for (RShipIA* agent = RShipIA::Newest(); agent; agent = agent->Older())
+        agent->ClearReferencesTo(ship);
 }
 
-void registerOnce() {
+// A removed space object is no ship agent's target or attack object any
+// more.
+void onObjectDeletedForShips(SpaceObject* object) {
+    for (RShipIA* agent = RShipIA::Newest(); agent; agent = agent->Older())
+        agent->ClearReferencesTo(object);
+}
+
+void registerDeleteHandlers() {
     if (g_ships.registered) return;
     shipDeleteCallback(onShipDeleted);
+    objmgrDeleteCallback(onObjectDeletedForShips);
     g_ships.registered = true;
 }
 
 void schedule(EventCallback callback, const WarpStep& step, u32 delay) {
-    registerOnce();
+    registerDeleteHandlers();
     auto* block = static_cast<WarpStep*>(TRACKED_MALLOC(sizeof(WarpStep)));
     *block = step;
     block->id = g_ships.nextId++;
@@ -202,25 +224,73 @@ bool ignoredWithoutAgent(const char* word) {
 RShipIA* GetShipAI(ShipRecord* ship) {
     if (!ship) return nullptr;
     if (!ship->ai) {
-        registerOnce();
-        auto* agent = new RShipIA(ship);
-        g_ships.agents.push_back(agent);
-        ship->ai = agent;
+        registerDeleteHandlers();
+        ship->ai = new RShipIA(ship);
+        ship->aiFlags = 0;
     }
     return static_cast<RShipIA*>(ship->ai);
 }
 
+namespace {
+
+// Logs the failure and drops the agent's plan with its processes and
+// messages; the agent and its AI flags stay.
+void dropPlan(RShipIA* agent, const char* what) {
+    const ShipRecord* ship = agent->Ship();
+    debug_printf("AI for %s stopped by %s: its plan is dropped.\n", ship ? ship->name : "", what);
+    agent->Planner()->FreeMessages();
+    agent->SetPlan(nullptr);
+    agent->rewardThisTick = 0.0;
+}
+
+}  // namespace
+
+int TickShipAI(ShipRecord* ship) {
+    if (!ship || !ship->ai || !(ship->aiFlags & kShipAITicked)) return 0;
+    auto* agent = static_cast<RShipIA*>(ship->ai);
+    // A tick inside another agent's tick is not expected; the outer one
+    // keeps its mark.
+    RShipIA* outer = g_ships.ticking;
+    const bool outerRelease = g_ships.releaseAfterTick;
+    g_ships.ticking = agent;
+    g_ships.releaseAfterTick = false;
+    try {
+        agent->Tick(0x7FFFFFFF);
+    } catch (const DivideByZero&) {
+        dropPlan(agent, "DivideByZero");
+    } catch (const IndexRangeError&) {
+        dropPlan(agent, "IndexRangeError");
+    } catch (const MathError&) {
+        dropPlan(agent, "MathError");
+    } catch (const RRSVarList::IndexOutOfRange&) {
+        dropPlan(agent, "RRSVarList::IndexOutOfRange");
+    } catch (const MemoryExhausted&) {
+        dropPlan(agent, "MemoryExhausted");
+    } catch (const std::exception& e) {
+        dropPlan(agent, e.what());
+    } catch (...) {
+        dropPlan(agent, "an exception");
+    }
+    const bool release = g_ships.releaseAfterTick;
+    g_ships.ticking = outer;
+    g_ships.releaseAfterTick = outerRelease;
+    if (release) ReleaseShipAI(ship);
+    return 1;
+}
+
 void ReleaseShipAI(ShipRecord* ship) {
     if (!ship || !ship->ai) return;
-    auto& list = g_ships.agents;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i] == ship->ai) {
-            delete list[i];
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-            break;
-        }
+    auto* agent = static_cast<RShipIA*>(ship->ai);
+    if (agent == g_ships.ticking) {
+        // Its processes are running: it goes when the tick ends.
+        g_ships.releaseAfterTick = true;
+        return;
     }
+    if ((agent->mode & kAIModePrintUsage) && agent->Planner() && agent->Planner()->CurrentPlan())
+        PrintNodeUsage(agent->Planner()->CurrentPlan());
+    delete agent;
     ship->ai = nullptr;
+    ship->aiFlags = 0;
     FreeShipAIConditions(ship);
 }
 
@@ -288,7 +358,6 @@ void MakeShipFlyInDirection(ShipRecord* ship, const float direction[3], float sp
     record(ship, "flyindirection", direction[0], direction[1], direction[2], speed);
 }
 
-int TickShipAI(ShipRecord* /*ship*/) { return 0; }
 void UpdateShipAIMotion(ShipRecord* /*ship*/) {}
 
 const std::vector<ShipAIOrder>& shipAIStandInOrders() { return g_ships.orders; }
@@ -301,7 +370,7 @@ const std::vector<const ShipRecord*>& shipAIStandInNetMotionResets() {
 }
 
 void shipAIStandInReset() {
-    for (RShipIA* agent : g_ships.agents) delete agent;
+    shipAgentsReset();
     // The timed events' own reset frees the waiting steps.
     g_ships = ShipAgents{};
 }

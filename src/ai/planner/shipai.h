@@ -1,20 +1,28 @@
-// The AI's glue to ships and space objects: the orbit order of a space
-// object, a ship's agent with its mode word, the order words, the warp
+// The AI's glue to ships and space objects: the AI's start and end, a
+// ship's agent made on first use, ticked each step and released with the
+// ship, the orbit order of a space object, the order words, the warp
 // orders and the camera orders.
+//
+// An exception that escapes one ship's AI tick is caught there and logged,
+// and that ship's plan is dropped, so one agent cannot end the game. A ship
+// deleted or a space object removed leaves no agent pointing at it: the
+// AI's delete handlers (registered by InitAI, or with the first agent)
+// release the ship's own agent and clear the trackers, targets, avoid,
+// ignore-collisions ships and attack objects of the others.
 // Stand-in until the module is built: MakeObjectOrbit keeps the orbit in a
 // small agent of its own, which the TickObjectAI stand-in moves without
-// spin. A ship's agent holds only its mode word ("immovable" and "movable"
-// set and clear 0x100000); every order is recorded. Releasing the agent
-// also frees the ship's flee and attack conditions. The warp-out order
-// calls the turn routine after the start delay and, when it succeeds, the
-// warp routine; the warp-in order places the ship at the arrival point and
-// calls the completion routine at the next timed-event pass. Listed under
+// spin. The order words only record themselves ("immovable" and "movable"
+// set and clear the agent's mode bit 0x100000); the warp-out order calls
+// the turn routine after the start delay and, when it succeeds, the warp
+// routine; the warp-in order places the ship at the arrival point and calls
+// the completion routine at the next timed-event pass. Listed under
 // "Stand-ins" in docs/STANDINS.md.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "ai/flight/shipagent.h"
 #include "engine3d/math3d.h"
 #include "host/types.h"
 #include "ship/hooks.h"
@@ -42,26 +50,23 @@ void MakeObjectOrbit(SpaceObject* object, SpaceObject* centre, const Point3D* ax
 void DeleteAllObjectAIs();
 
 // The AI's start and end (the ship module's start-up and exit): the
-// kernel's start-up and one draw of the AI generator; the kernel's shutdown
-// (the variable pool, the learning files), the photon and space-object
-// agents freed, and the report of what the AI left alive.
+// kernel's start-up, the delete handlers and one draw of the AI generator;
+// the kernel's shutdown (the variable pool, the learning files), the photon
+// and space-object agents freed, the attack-point files closed, and the
+// report of what the AI left alive. The delete handlers stay registered.
 void InitAI();
 void ShutdownAI();
 
 // ---- ships ------------------------------------------------------------------
-// Agent mode bits.
-constexpr u32 kAIModeImmovable = 0x100000;
-
-// The agent of a ship.
-class RShipIA {
-public:
-    explicit RShipIA(ShipRecord* owner) : ship(owner) {}
-    ShipRecord* ship;
-    u32 mode = 0;
-};
-
-// The ship's agent, made (and kept in the ship) on first use.
+// The ship's agent, made on first use (the ship's AI flags word then 0).
 RShipIA* GetShipAI(ShipRecord* ship);
+// With the ship's AI flag 0x1 set and an agent: one tick of the agent
+// (its reactor, then its planner's messages) and 1; otherwise 0.
+int TickShipAI(ShipRecord* ship);
+// Deletes the ship's agent (printing its plan's node usage under mode bit
+// 0x4) and frees the ship's flee and attack conditions; the agent pointer
+// and the AI flags word become 0. During the agent's own tick the release
+// waits for the end of the tick.
 void ReleaseShipAI(ShipRecord* ship);
 // The first ship named so, without regard to case, or null.
 ShipRecord* FindShipByName(const char* name);
@@ -87,9 +92,8 @@ void MakeCameraGoTo(ShipRecord* ship, const double offset[3]);
 void MakeShipGoTo(ShipRecord* ship, const float point[3]);
 void MakeShipFlyInDirection(ShipRecord* ship, const float direction[3], float speed);
 
-// The agent's tick and motion step (nothing: a ship keeps the pose and
-// velocity it was given; TickShipAI answers 0).
-int TickShipAI(ShipRecord* ship);
+// The agent's motion step (nothing: a ship keeps the pose and velocity it
+// was given).
 void UpdateShipAIMotion(ShipRecord* ship);
 
 // The network motion smoothing's blend start (the stand-in keeps it:
@@ -114,6 +118,7 @@ struct ShipAIOrder {
     std::string text;
 };
 const std::vector<ShipAIOrder>& shipAIStandInOrders();
-// Frees every ship agent without touching the ships (they may be gone) and
-// cancels the pending warp steps.
+// Forgets the orders and cancels the pending warp steps; frees every ship
+// agent without touching the ships (they may be gone); the delete handlers
+// count as unregistered (tests).
 void shipAIStandInReset();

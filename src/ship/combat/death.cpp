@@ -501,6 +501,7 @@ void shipPlayerDied(ShipRecord* ship, int state) {
     if (!ship || ship != shipGetPlayer()) return;
     debug_printf("Player ship died\n");
     shipStationHooks().markPowerDirty();
+    shipStationHooks().holdDCValues();
     ShipRecord* camera = shipGetExternalCamera();
     if (!camera) {
         debug_printf("No external camera, creating a new one\n");

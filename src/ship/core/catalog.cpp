@@ -89,20 +89,24 @@ Object3D* loadShipObject(const char* path, const char* textureDirectory, float x
     return objectLoadPositioned(resolved ? resolved : path, textureDirectory, x, y, z);
 }
 
-// Delete callback 1: the ship leaves the script handles and the list.
+// Delete callback 1: the ship leaves the script handles and the list. The
+// player's ship takes the damage-control values with it (the unlink
+// forgets the player).
 void shipDeletedUnlink(ShipRecord* ship) {
+    if (ship == shipGetPlayer()) shipStationHooks().resetDC();
     interpretFreeHandle(ship, kScriptHandleShip);
     shipUnlink(ship);
 }
 
-// Delete and died callback 2: the other ships let go of the ship.
-void shipGone(ShipRecord* ship) {
+// Delete and died callback 2: the other ships let go of the ship. The
+// player's death holds the damage-control values for the next ship.
+void shipGone(ShipRecord* ship, bool deleted) {
     shipRemoveFromCommLists(ship);
     shipNetHooks().shipLeaving(ship);
     shipForgetExternalCamera(ship);
     shipForgetBridgeRetry(ship);
     if (ship == shipGetPlayer()) {
-        shipStationHooks().resetDC();
+        if (!deleted) shipStationHooks().holdDCValues();
         shipSetPlayerPointer(nullptr);
     }
     shipRetargetFrom(ship);
@@ -124,6 +128,9 @@ void shipGone(ShipRecord* ship) {
     shipRemoveFromProbeLists(ship);
     shipCombatRemove(ship);
 }
+
+void shipDeletedGone(ShipRecord* ship) { shipGone(ship, true); }
+void shipDiedGone(ShipRecord* ship) { shipGone(ship, false); }
 
 void objectGone(SpaceObject* object) {
     shipRetargetFrom(object);
@@ -237,8 +244,8 @@ void shipInit() {
     tractorInit();
     intlibAddExitHook(programExited);
     shipDeleteCallback(shipDeletedUnlink);
-    shipDeleteCallback(shipGone);
-    shipDiedCallback(shipGone);
+    shipDeleteCallback(shipDeletedGone);
+    shipDiedCallback(shipDiedGone);
     objmgrDeleteCallback(objectGone);
     c.ghost = objectCreate();
     shipGlitchInitTables();
@@ -260,8 +267,8 @@ void shipExit() {
     tractorExit();
     intlibRemoveExitHook(programExited);
     shipRemoveDeleteCallback(shipDeletedUnlink);
-    shipRemoveDeleteCallback(shipGone);
-    shipRemoveDiedCallback(shipGone);
+    shipRemoveDeleteCallback(shipDeletedGone);
+    shipRemoveDiedCallback(shipDiedGone);
     objmgrRemoveDeleteCallback(objectGone);
     if (u8* scaled = shipGetCatalogueScaled())
         std::memset(scaled, 255, static_cast<size_t>(shipGetCatalogueCount()));

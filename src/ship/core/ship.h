@@ -69,6 +69,11 @@ constexpr u32 kShipCrewDead = 0x80000000;
 constexpr u32 kShipTargetLost =
     kShipDying | kShipCloaked | kShipHidden | kShipDeleted | kShipUnscannable;
 
+// The AI flags word (`aiFlags`): the agent is ticked each step; it steers
+// the ship's motion. Orders set both or the first; "Off" clears them.
+constexpr u32 kShipAITicked = 0x1;
+constexpr u32 kShipAISteers = 0x2;
+
 // `state2` bits.
 constexpr u32 kShipTailgunner = 0x1;
 constexpr u32 kShipDisableOnly = 0x2;
@@ -279,7 +284,8 @@ struct ShipRecord {
     ShipGlitchState* glitch;
 
     void* aiSide;
-    void* ai;
+    void* ai;     // the ship's agent (RShipIA), null until the AI first needs one
+    u32 aiFlags;  // kShipAITicked, kShipAISteers
     void* attackLearning;
     float personality[3];
     AICondition* fleeWhen;

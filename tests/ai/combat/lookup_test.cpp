@@ -71,12 +71,12 @@ TEST_F(LookupTest, FindsResourcesAsATable) {
         {"null", nullptr, -1, 7, 8, nullptr},
     };
     for (const Case& c : cases) {
-        aitest::debugText().clear();
+        testsupport::clearDebugLog();
         int index = 7, sub = 8;
         EXPECT_EQ(FindResourceIndex(&ship, c.resource, index, sub), c.result) << c.name;
         EXPECT_EQ(index, c.index) << c.name;
         EXPECT_EQ(sub, c.sub) << c.name;
-        EXPECT_EQ(aitest::debugText(), c.line ? c.line : "") << c.name;
+        EXPECT_EQ(testsupport::debugLog(), c.line ? c.line : "") << c.name;
     }
 }
 
@@ -94,11 +94,11 @@ TEST_F(LookupTest, FindsSystemsAndShieldsAsATable) {
         {"null", nullptr, -1, 9, nullptr},
     };
     for (const Case& c : cases) {
-        aitest::debugText().clear();
+        testsupport::clearDebugLog();
         int index = 9;
         EXPECT_EQ(FindSystemIndex(&ship, c.system, index), c.result) << c.name;
         EXPECT_EQ(index, c.index) << c.name;
-        EXPECT_EQ(aitest::debugText(), c.line ? c.line : "") << c.name;
+        EXPECT_EQ(testsupport::debugLog(), c.line ? c.line : "") << c.name;
     }
 
     struct ShieldCase {
@@ -114,9 +114,9 @@ TEST_F(LookupTest, FindsSystemsAndShieldsAsATable) {
         {"null", nullptr, -1, nullptr},
     };
     for (const ShieldCase& c : shieldCases) {
-        aitest::debugText().clear();
+        testsupport::clearDebugLog();
         EXPECT_EQ(FindShieldIndex(&ship, c.shield), c.index) << c.name;
-        EXPECT_EQ(aitest::debugText(), c.line ? c.line : "") << c.name;
+        EXPECT_EQ(testsupport::debugLog(), c.line ? c.line : "") << c.name;
     }
 }
 
@@ -125,7 +125,7 @@ TEST_F(LookupTest, AShipWithoutShieldsReportsEveryShield) {
     ship.shieldSectionCount = 0;
     EXPECT_EQ(FindShieldIndex(&ship, &x), -1);
     EXPECT_EQ(FindShieldIndex(&ship, &b), -1);
-    EXPECT_EQ(aitest::debugText(),
+    EXPECT_EQ(testsupport::debugLog(),
               "Shield not found for ship Looker\nShield not found for ship Looker\n");
 }
 

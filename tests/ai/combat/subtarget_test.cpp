@@ -52,7 +52,7 @@ TEST_F(SubtargetTest, ResourceAndSystemIdsAsATable) {
         {"Helm", false, 0, "TargetID unknown for resource Helm on Idler\n"},
     };
     for (const Case& c : cases) {
-        aitest::debugText().clear();
+        testsupport::clearDebugLog();
         if (c.system) {
             ShipSystem system{};
             copyTextField(system.name, c.name);
@@ -62,7 +62,7 @@ TEST_F(SubtargetTest, ResourceAndSystemIdsAsATable) {
             copyTextField(resource.name, c.name);
             EXPECT_EQ(ResourceTargetId(&ship, &resource), c.id) << c.name;
         }
-        EXPECT_EQ(aitest::debugText(), c.line ? c.line : "") << c.name;
+        EXPECT_EQ(testsupport::debugLog(), c.line ? c.line : "") << c.name;
     }
 }
 
@@ -185,9 +185,9 @@ TEST_F(SubtargetShipTest, ValidityAsATable) {
         {"kind 3", make(3, 0, -1, 6, 0, 0, -1), 0, nullptr},
     };
     for (const Case& c : cases) {
-        aitest::debugText().clear();
+        testsupport::clearDebugLog();
         EXPECT_EQ(SubtargetIsValid(c.s, &ship), c.valid) << c.name;
-        EXPECT_EQ(aitest::debugText(), c.line ? c.line : "") << c.name;
+        EXPECT_EQ(testsupport::debugLog(), c.line ? c.line : "") << c.name;
     }
 }
 

@@ -9,23 +9,18 @@
 
 #include "ai/math/travel.h"
 #include "krx/core/debug.h"
+#include "support/debug_capture.h"
 #include "support/reset_all.h"
 
 namespace {
 
-std::string g_debug;
-
-int capture(const char* text) {
-    g_debug += text;
-    return 0;
-}
+using testsupport::debugLog;
 
 class ProfileTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
         ModuleTest::SetUp();
-        g_debug.clear();
-        debug_set_output(capture);
+        testsupport::captureDebugOutput();
     }
 };
 
@@ -137,7 +132,7 @@ TEST_F(ProfileTest, WorkedPositions) {
     for (const Case& c : cases) EXPECT_NEAR(c.follow(c.x0, c.dt), c.want, 1e-9) << c.what;
     EXPECT_EQ(stepDown(0, 30, 10)(-5, 100), 0.0) << "exactly 0, not nearly";
     EXPECT_EQ(stepDown(0, 30, 10)(-45, 1e6), 0.0) << "exactly 0, not nearly";
-    EXPECT_EQ(g_debug, "");
+    EXPECT_EQ(debugLog(), "");
 }
 
 TEST_F(ProfileTest, TheTriangleReachesDAfterItsTime) {
@@ -155,7 +150,7 @@ TEST_F(ProfileTest, VmOfZeroInTheDoubleStepUpIsLoggedAndStays) {
     double out = -1.0;
     PositionTimeDtFromNowForStepUp2x(out, 12, 1, 50, 5, 0, 20, 5);
     EXPECT_EQ(out, 12.0);
-    EXPECT_EQ(g_debug, "Unexpected Vm == 0.0 in PositionTimeDtFromNowForStepUp2x\n");
+    EXPECT_EQ(debugLog(), "Unexpected Vm == 0.0 in PositionTimeDtFromNowForStepUp2x\n");
 }
 
 // Every profile, from positions across all its stages: the position after
@@ -221,9 +216,9 @@ TEST_F(ProfileTest, TravelTimesRampsAndStepCounts) {
     EXPECT_EQ(GetYOnRamp(0, 0, 10, 100, 5), 50.0);
     EXPECT_EQ(GetYOnRamp(0, 0, 10, 100, -5), 0.0);
     EXPECT_EQ(GetYOnRamp(0, 0, 10, 100, 15), 100.0);
-    EXPECT_EQ(g_debug, "");
+    EXPECT_EQ(debugLog(), "");
     EXPECT_EQ(GetYOnRamp(10, 0, 10, 100, 5), 0.0);
-    EXPECT_EQ(g_debug, "Error : Bad args for GetYOnRamp (x1 >= x2)!\n");
+    EXPECT_EQ(debugLog(), "Error : Bad args for GetYOnRamp (x1 >= x2)!\n");
 
     struct Range {
         double x, from, to, want;

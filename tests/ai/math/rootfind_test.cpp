@@ -6,16 +6,12 @@
 #include <string>
 
 #include "krx/core/debug.h"
+#include "support/debug_capture.h"
 #include "support/reset_all.h"
 
 namespace {
 
-std::string g_debug;
-
-int capture(const char* text) {
-    g_debug += text;
-    return 0;
-}
+using testsupport::debugLog;
 
 // f(x) = scale x^2 + offset, counting its calls.
 struct Quadratic {
@@ -41,8 +37,7 @@ class RootFindTest : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
         ModuleTest::SetUp();
-        g_debug.clear();
-        debug_set_output(capture);
+        testsupport::captureDebugOutput();
     }
 };
 
@@ -70,7 +65,7 @@ TEST_F(RootFindTest, FindsRootsInsideTheBracket) {
         EXPECT_NEAR(root, c.want, 1e-10) << c.what;
         EXPECT_LE(q.calls, c.maxCalls) << c.what;
     }
-    EXPECT_EQ(g_debug, "");
+    EXPECT_EQ(debugLog(), "");
 }
 
 TEST_F(RootFindTest, AnUnbracketedIntervalWritesNothing) {
@@ -79,7 +74,8 @@ TEST_F(RootFindTest, AnUnbracketedIntervalWritesNothing) {
     EXPECT_EQ(FindRootViaNewtonRaphson(quadratic, &q, 0, 0, 2, 1e-12, &root), 0);
     EXPECT_EQ(root, -99.0);
     EXPECT_EQ(q.calls, 2) << "only the two ends";
-    EXPECT_EQ(g_debug, "WARNING: Function values don't bracket 0 in FindRootViaNewtonRaphson!\n");
+    EXPECT_EQ(debugLog(),
+              "WARNING: Function values don't bracket 0 in FindRootViaNewtonRaphson!\n");
 }
 
 TEST_F(RootFindTest, FortyPassesAndTheLastEstimate) {
@@ -88,7 +84,7 @@ TEST_F(RootFindTest, FortyPassesAndTheLastEstimate) {
     EXPECT_EQ(FindRootViaNewtonRaphson(step, &calls, 0, 0, 1, 0.0, &root), 1);
     EXPECT_EQ(calls, 2 + 1 + 40) << "the ends, the middle, then one call per pass";
     EXPECT_NEAR(root, 0.3, 1e-12) << "forty halvings of [0, 1]";
-    EXPECT_EQ(g_debug, "");
+    EXPECT_EQ(debugLog(), "");
 }
 
 }  // namespace

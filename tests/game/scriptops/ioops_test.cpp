@@ -122,7 +122,7 @@ TEST_F(IoOpsTest, FadesToAndFromAColour) {
 TEST_F(IoOpsTest, TextAndNumberEntry) {
     type("hello");
     key(wmtest::scan::kEnter);
-    EXPECT_EQ(result("push \"Name?\"\niogetstr"), "s:hello");
+    EXPECT_EQ(result("push \"Name?\"\niogetstr"), "h:hello");
     EXPECT_TRUE(g_sawBusy);
 
     type("12ab");
@@ -151,7 +151,7 @@ TEST_F(IoOpsTest, ShipListOfTheCatalogue) {
                      strings({"ALPHA", "BETA"}), 2);
     key(wmtest::scan::kDown);
     key(wmtest::scan::kEnter);
-    EXPECT_EQ(result("iogetfilelistship"), "s:Beta Two");
+    EXPECT_EQ(result("iogetfilelistship"), "h:Beta Two");
     EXPECT_TRUE(g_sawBusy);
     wintest::debugLog().clear();
     key(wmtest::scan::kEscape);

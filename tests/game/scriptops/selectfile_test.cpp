@@ -45,7 +45,7 @@ TEST_F(SelectFileTest, TheChosenNameComesBackAsAText) {
     key(wmtest::scan::kDown);
     key(wmtest::scan::kEnter);
     const std::string chosen = choose("*.sav");
-    EXPECT_TRUE(chosen == "s:b.sav" || chosen == "s:B.SAV") << chosen;
+    EXPECT_TRUE(chosen == "h:b.sav" || chosen == "h:B.SAV") << chosen;
     EXPECT_TRUE(g_sawBusy);
 }
 

@@ -4,38 +4,18 @@
 
 #include "asm/script_asm.h"
 #include "game/scriptops/scriptops.h"
-#include "script/intargs.h"
+#include "support/script_trace.h"
 
 namespace scriptopstest {
 
-namespace {
-
-std::vector<std::string> g_traced;
-
-// optrace: pops a value and notes it ("i:5", "f:1.5", "s:abc" for any string).
-void opTrace(ScriptProgram* p) {
-    const ScriptValue v = opPop(p);
-    char buf[300];
-    if (opIsInt(v))
-        std::snprintf(buf, sizeof buf, "i:%d", opIntOf(v));
-    else if (opIsFloat(v))
-        std::snprintf(buf, sizeof buf, "f:%g", static_cast<double>(opFloatOf(v)));
-    else
-        std::snprintf(buf, sizeof buf, "s:%s", opText(p, v).c_str());
-    g_traced.push_back(buf);
-}
-
-}  // namespace
-
 void WinOpsTest::SetUp() {
     WindowFixture::SetUp();
-    g_traced.clear();
     scriptopsInstall();
     interpretInit();
-    interpretRegisterOperation(0x818C, "optrace", opTrace);
+    testsupport::registerTraceOperation(0x818C, "optrace");
 }
 
-std::vector<std::string>& WinOpsTest::traced() { return g_traced; }
+std::vector<std::string>& WinOpsTest::traced() { return testsupport::traces(); }
 
 ScriptProgram* WinOpsTest::run(const std::string& source) {
     scriptasm::AsmResult r = scriptasm::assemble(source, "winops");

@@ -20,7 +20,8 @@ protected:
     ScriptProgram* run(const std::string& source);
     // Runs ".main <body> .end"; the message of its script error or "".
     std::string errorOf(const std::string& body);
-    // What the program's "optrace" instructions noted.
+    // What the program's "optrace" instructions noted ("i:5", "s:abc",
+    // "h:abc" for a heap string: testsupport::describe).
     std::vector<std::string>& traced();
 };
 

@@ -1,0 +1,384 @@
+#include "ai/flight/shipagent.h"
+
+#include <cstring>
+
+#include "ai/combat/atkfile.h"
+#include "ai/combat/attackpoint.h"
+#include "ai/combat/mounts.h"
+#include "ai/combat/subtarget.h"
+#include "ai/combat/tracker.h"
+#include "ai/flight/limits.h"
+#include "ai/flight/timestep.h"
+#include "ai/math/rotation.h"
+#include "ai/planner/flightplans.h"
+#include "ai/planner/shipai.h"
+#include "engine3d/object.h"
+#include "host/files.h"
+#include "krx/core/debug.h"
+#include "krx/core/textfield.h"
+#include "ship/bridge/target.h"
+#include "ship/core/ship.h"
+#include "space/world/objmgr.h"
+
+namespace {
+
+struct AgentList {
+    RShipIA* newest = nullptr;
+};
+
+AgentList g_agents;
+
+constexpr const char* kCameraName = "external camera";
+
+Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
+
+bool sameName(const EnemyRelation& relation, const ShipRecord* ship) {
+    return std::strncmp(relation.name, ship->name, kAITargetNameSize) == 0;
+}
+
+}  // namespace
+
+// ---- life -------------------------------------------------------------------
+
+RShipIA::RShipIA(ShipRecord* ship)
+    : RIA(ship ? ship->name : nullptr),
+      ship_(ship),
+      harmWeights_(std::make_unique<HarmWeights>()),
+      pathPositions_(kPathSampleCount),
+      pathForwards_(kPathSampleCount, Vector3d(0, 0, 1)),
+      pathLengths_(kPathSampleCount, 0.0) {
+    if (ship_ && ship_->object) {
+        const Vector3d position = widen(ship_->object->position);
+        const Vector3d forward = Matrix3d(ship_->object->orientation.m).Column(2);
+        for (int i = 0; i < kPathSampleCount; ++i) {
+            pathPositions_[i] = position;
+            pathForwards_[i] = forward;
+        }
+    }
+    BuildWeaponLists();
+    if (ship_) SetWeights(ship_->personality[0], ship_->personality[1], ship_->personality[2]);
+    older_ = g_agents.newest;
+    if (older_) older_->newer_ = this;
+    g_agents.newest = this;
+}
+
+RShipIA::~RShipIA() {
+    ClearEnemies();
+    ReleasePlannerAndReactor();
+    while (RTargetTracker* tracker = trackers_) {
+        trackers_ = tracker->next;
+        delete tracker;
+    }
+    harmWeights_.reset();
+    netMotion.reset();
+    if (ship_ && ship_->ai == this) {
+        ship_->ai = nullptr;
+        ship_->aiFlags = 0;
+    }
+    if (newer_)
+        newer_->older_ = older_;
+    else
+        g_agents.newest = older_;
+    if (older_) older_->newer_ = newer_;
+}
+
+RShipIA* RShipIA::Newest() { return g_agents.newest; }
+
+void shipAgentsReset() {
+    while (RShipIA* agent = g_agents.newest) {
+        agent->DetachShip();
+        delete agent;
+    }
+}
+
+// ---- the predicted path -----------------------------------------------------
+
+void RShipIA::PredictPath() {
+    if (!ship_ || !ship_->object) return;
+    const double dt = GetAITimeStep();
+    const Object3D* object = ship_->object;
+    Vector3d position = widen(object->position);
+    Vector3d velocity = widen(object->localVelocity);
+    const Vector3d acceleration = widen(object->acceleration);
+    Matrix3d orientation(object->orientation.m);
+    const float* w = ship_->rotationState;
+    const Matrix3d pitchYaw = RotationFromAxisAngle(Vector3d(w[0] * dt, w[1] * dt, 0.0));
+    const Matrix3d roll = RotationFromAxisAngle(Vector3d(0.0, 0.0, w[2] * dt));
+    const double top = ship_->maxVelocity;
+    const Vector3d limit(top, top, top);
+    const bool disabled = (ship_->flags & kShipDisabled) != 0;
+    const bool warping = (mode & kAIModeWarpDrive) != 0;
+    double length = 0.0;
+    for (int i = 0; i < SampleCount(); ++i) {
+        Vector3d step;
+        if (disabled) {
+            // Drifts at its velocity; the turn changes only where it points.
+            step = orientation * velocity;
+            orientation.MultiplyBy(pitchYaw);
+        } else {
+            orientation.MultiplyBy(pitchYaw);
+            velocity = velocity + acceleration * dt;
+            if (warping) {
+                velocity.x = velocity.y = 0.0;
+            } else {
+                velocity.ClampComponents(limit);
+            }
+            step = orientation * velocity;
+        }
+        step *= dt;
+        position.Translate(step);
+        length += step.Length();
+        orientation.MultiplyBy(roll);
+        pathPositions_[i] = position;
+        pathForwards_[i] = orientation.Column(2);
+        pathLengths_[i] = length;
+    }
+}
+
+void RShipIA::GetSamplePoints(const Vector3d*& positions, const Vector3d*& forwards,
+                              const double*& lengths, int& count) const {
+    positions = pathPositions_.data();
+    forwards = pathForwards_.data();
+    lengths = pathLengths_.data();
+    count = SampleCount();
+}
+
+void UpdateShipPredictedPath(ShipRecord* ship) {
+    if (RShipIA* agent = GetShipAI(ship)) agent->PredictPath();
+}
+
+void GetShipAISamplePoints(ShipRecord* ship, const Vector3d*& positions, const Vector3d*& forwards,
+                           const double*& lengths, int& count) {
+    if (RShipIA* agent = GetShipAI(ship))
+        agent->GetSamplePoints(positions, forwards, lengths, count);
+}
+
+// ---- targets ----------------------------------------------------------------
+
+void RShipIA::SetTarget(ShipRecord* ship) {
+    if (ship && ship == target_.Ship() && ship->attackLearning) return;
+    StoreTarget(ship);
+    if (!ship) return;
+    shipSetCurrentTarget(ship_, ship, kTargetShip);
+    harmWeights_->SetForTarget(ship);
+    // LoadAttackRecord keeps the points in the ship.
+    if (!ship->attackLearning) LoadAttackRecord(ship);
+}
+
+void RShipIA::SetTarget(SpaceObject* object) {
+    StoreTarget(object);
+    if (!object) return;
+    // A space object is no ship: it has no type of its own and carries no
+    // attack points.
+    shipSetCurrentTarget(ship_, object, kTargetObject);
+    harmWeights_->SetForTarget(nullptr);
+}
+
+void RShipIA::StoreTarget(ShipRecord* ship) {
+    target_ = AITarget::ship(ship);
+    copyTextField(targetName_, ship ? ship->name : "");
+}
+
+void RShipIA::StoreTarget(SpaceObject* object) {
+    target_ = AITarget::object(object);
+    copyTextField(targetName_, object ? object->name : "");
+}
+
+void RShipIA::SetAttackObject(SpaceObject* object) {
+    attackObject_ = object;
+    copyTextField(attackObjectName_, object ? object->name : "");
+}
+
+void RShipIA::SetAvoidShip(ShipRecord* ship) {
+    avoidShip_ = ship;
+    copyTextField(avoidShipName_, ship ? ship->name : "");
+}
+
+void RShipIA::SetPreferredTarget(const char* name) {
+    copyTextField(preferredTarget_, name ? name : "");
+    debug_printf("Setting preferred target to %s\n", preferredTarget_);
+}
+
+AttackRecord* RShipIA::GetAttackSubRecord(int n) const {
+    const ShipRecord* target = target_.Ship();
+    if (n < 0 || !target) return nullptr;
+    auto* record = static_cast<AttackRecord*>(target->attackLearning);
+    for (; record && n > 0; --n) record = record->next;
+    return record;
+}
+
+AttackRecord* RShipIA::SelectAttackSubRecord(int n) {
+    selectedAttack_ = GetAttackSubRecord(n);
+    return selectedAttack_;
+}
+
+// ---- enemy relations --------------------------------------------------------
+
+EnemyRelation* RShipIA::FindEnemy(const ShipRecord* ship) const {
+    if (!ship) return nullptr;
+    for (EnemyRelation* relation = enemies_; relation; relation = relation->next)
+        if (sameName(*relation, ship)) return relation;
+    return nullptr;
+}
+
+int RShipIA::IsEnemyToDisable(const ShipRecord* ship) const {
+    const EnemyRelation* relation = FindEnemy(ship);
+    return relation && (relation->flags & kEnemyDisable) ? 1 : 0;
+}
+
+void RShipIA::addEnemy(const ShipRecord* ship, bool disable) {
+    if (!ship) return;
+    EnemyRelation* relation = FindEnemy(ship);
+    if (!relation) {
+        relation = new EnemyRelation{};
+        copyTextField(relation->name, ship->name);
+        relation->next = enemies_;
+        enemies_ = relation;
+    }
+    if (disable)
+        relation->flags |= kEnemyDisable;
+    else
+        relation->flags &= ~kEnemyDisable;
+}
+
+void RShipIA::AddEnemyToKill(const ShipRecord* ship) { addEnemy(ship, false); }
+void RShipIA::AddEnemyToDisable(const ShipRecord* ship) { addEnemy(ship, true); }
+
+void RShipIA::RemoveEnemy(const ShipRecord* ship) {
+    debug_printf("%s not an enemy of %s\n", ship ? ship->name : "", ship_ ? ship_->name : Name());
+    if (!ship) return;
+    for (EnemyRelation** link = &enemies_; *link;) {
+        EnemyRelation* relation = *link;
+        if (sameName(*relation, ship)) {
+            *link = relation->next;
+            delete relation;
+        } else {
+            link = &relation->next;
+        }
+    }
+    if (ship == target_.Ship() && (mode & kAIModeAttackOrder)) postWaitMid();
+}
+
+void RShipIA::ClearEnemies() {
+    while (EnemyRelation* relation = enemies_) {
+        enemies_ = relation->next;
+        delete relation;
+    }
+    if (mode & kAIModeAttackOrder) postWaitMid();
+}
+
+void RShipIA::postWaitMid() { SendPlannerMessage(kPlannerSetPlan, 0, 0, MakeWaitMidPlan(this)); }
+
+ShipRecord* RShipIA::FindNextEnemy() const {
+    if (!ship_) return nullptr;
+    for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s)) {
+        if (s == target_.Pointer() || s == ship_) continue;
+        if (host::equalNoCase(s->name, kCameraName)) continue;
+        if (!SameLocation(ship_, s)) continue;
+        if (s->flags & (kShipCloaked | kShipHidden)) continue;
+        const EnemyRelation* relation = FindEnemy(s);
+        if (!relation) continue;
+        if (!(relation->flags & kEnemyDisable) || !(s->flags & kShipDisabled)) return s;
+    }
+    return nullptr;
+}
+
+// ---- trackers ---------------------------------------------------------------
+
+RTargetTracker* RShipIA::GetTracker(ShipRecord* ship) {
+    if (!ship || !ship_) return nullptr;
+    for (RTargetTracker* tracker = trackers_; tracker; tracker = tracker->next)
+        if (tracker->Tracked() == ship) return tracker;
+    auto* tracker = new RTargetTracker(ship_, ship, kTrackNearLostMin, kTrackNearLostMax,
+                                       kTrackNearRegainMin, kTrackNearRegainMax, kTrackNearDistance,
+                                       kTrackFarLostMin, kTrackFarLostMax, kTrackFarRegainMin,
+                                       kTrackFarRegainMax, kTrackFarDistance);
+    tracker->next = trackers_;
+    trackers_ = tracker;
+    return tracker;
+}
+
+void RShipIA::RemoveTracker(const ShipRecord* ship) {
+    if (!ship) return;
+    for (RTargetTracker** link = &trackers_; *link;) {
+        RTargetTracker* tracker = *link;
+        if (tracker->Tracked() == ship) {
+            *link = tracker->next;
+            delete tracker;
+        } else {
+            link = &tracker->next;
+        }
+    }
+}
+
+// ---- weapons ----------------------------------------------------------------
+
+void RShipIA::BuildWeaponLists() {
+    if (!ship_) return;
+    forwardTubes_.clear();
+    aftTubes_.clear();
+    forwardBanks_.clear();
+    aftBanks_.clear();
+    for (int i = 0; i < ship_->tubeCount; ++i) {
+        if (IsForwardPhotonTube(ship_, i)) forwardTubes_.push_back(i);
+        if (IsAftPhotonTube(ship_, i)) aftTubes_.push_back(i);
+    }
+    for (int i = 0; i < ship_->beamCount; ++i) {
+        if (IsForwardZeltorBank(ship_, i)) forwardBanks_.push_back(i);
+        if (IsAftZeltorBank(ship_, i)) aftBanks_.push_back(i);
+    }
+}
+
+// ---- visibility -------------------------------------------------------------
+
+bool RShipIA::atReferenceLocation(const ShipRecord* ship) const {
+    if (const ShipRecord* target = target_.Ship()) return SameLocation(ship, target) != 0;
+    if (const SpaceObject* object = target_.Object())
+        return SameLocationAsObject(ship, object) != 0;
+    return ship_ && SameLocation(ship, ship_) != 0;
+}
+
+int RShipIA::TicksUnseen(ShipRecord* ship) {
+    if (!ship) return -1;
+    if (ship == target_.Ship()) {
+        RTargetTracker* tracker = GetTracker(ship);
+        return tracker ? tracker->TicksUnseen() : -1;
+    }
+    if (ship->flags & (kShipCloaked | kShipHidden)) return -1;
+    return atReferenceLocation(ship) ? 0 : -1;
+}
+
+int RShipIA::IsVisible(ShipRecord* ship) {
+    if (!ship) return 0;
+    if (ship == target_.Ship()) {
+        RTargetTracker* tracker = GetTracker(ship);
+        return tracker && tracker->TicksUnseen() == 0 ? 1 : 0;
+    }
+    if (ship->flags & (kShipCloaked | kShipHidden)) return 0;
+    return atReferenceLocation(ship) ? 1 : 0;
+}
+
+// ---- deletion and the mode word ---------------------------------------------
+
+void RShipIA::ClearReferencesTo(const ShipRecord* ship) {
+    if (!ship) return;
+    RemoveTracker(ship);
+    if (target_.Ship() == ship) StoreTarget(static_cast<ShipRecord*>(nullptr));
+    if (avoidShip_ == ship) SetAvoidShip(nullptr);
+    if (ignoreCollisions == ship) ignoreCollisions = nullptr;
+}
+
+void RShipIA::ClearReferencesTo(const SpaceObject* object) {
+    if (!object) return;
+    if (target_.Object() == object) StoreTarget(static_cast<SpaceObject*>(nullptr));
+    if (attackObject_ == object) SetAttackObject(nullptr);
+}
+
+void RShipIA::RaiseMode(u32 bit) {
+    if (bit & kAIModeBehaviours) mode &= ~kAIModeBehaviours;
+    if (bit & kAIModeStayCloaked) mode &= ~kAIModeStayUncloaked;
+    if (bit & kAIModeStayUncloaked) mode &= ~kAIModeStayCloaked;
+    if (bit & kAIModeCloakWanted) mode &= ~kAIModeUncloakWanted;
+    if (bit & kAIModeUncloakWanted) mode &= ~kAIModeCloakWanted;
+    mode |= bit;
+}

@@ -1,0 +1,300 @@
+// The agent of one ship (RShipIA): the kernel's agent (RIA: planner,
+// reactor, learning weights, name) with what the flight and combat
+// behaviours need to know about their ship. Its target and the names it
+// was given, the ships it is to kill or disable, a target tracker per ship
+// it watches, the indexes of its forward and aft beam banks and photon
+// tubes, a word of behaviour flags, a predicted path of its own ship, and
+// the record that replaces its motion while the network drives the ship.
+//
+// Every ship gets its agent from GetShipAI (ai/planner/shipai.h) on first
+// use, and loses it with ReleaseShipAI when the ship is freed. The agent
+// owns its planner and reactor, its enemy relations, its trackers, its harm
+// weights, its path tables, its weapon index lists and its network motion
+// record. It does not own its ship, target, attack object or avoid ship:
+// the AI's delete handlers clear those pointers when the ship or space
+// object goes (ClearReferencesTo). Every live ship agent is in one list,
+// newest first.
+//
+// Two rate fields of the ship record: `angularVelocity` is the commanded
+// rotation rate (what shipSetAngularVelocity writes), `rotationState` the
+// ship's angular velocity, which the path prediction turns by and the
+// motion step writes back.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "ai/math/vector3d.h"
+#include "ai/planner/agent.h"
+#include "host/types.h"
+
+class HarmWeights;
+class RTargetTracker;
+struct AttackRecord;
+struct ShipRecord;
+struct SpaceObject;
+
+// The agent's mode word. The behaviour flags 0x8-0x100 exclude each other
+// (RaiseMode clears the others), as do stay cloaked and stay uncloaked, and
+// the cloak and uncloak wishes.
+constexpr u32 kAIModeAttackOrder = 0x2;  // an attack order is in force
+constexpr u32 kAIModePrintUsage = 0x4;   // print the plan's node usage when the agent goes
+constexpr u32 kAIModeAttacking = 0x8;
+constexpr u32 kAIModeFleeing = 0x10;
+constexpr u32 kAIModeFaking = 0x20;
+constexpr u32 kAIModeLoitering = 0x40;
+constexpr u32 kAIModeTractorFighting = 0x80;
+constexpr u32 kAIModeFaceAndShoot = 0x100;
+constexpr u32 kAIModeBehaviours = 0x1F8;
+constexpr u32 kAIModePreferredTarget = 0x400;  // a preferred part is set
+constexpr u32 kAIModeStayCloaked = 0x800;
+constexpr u32 kAIModeStayUncloaked = 0x1000;
+constexpr u32 kAIModeNoAvoidance = 0x2000;      // collision avoidance off
+constexpr u32 kAIModeNoShotAvoidance = 0x4000;  // avoidance of shots off
+constexpr u32 kAIModeExclusiveTarget = 0x8000;
+constexpr u32 kAIModeWarpDrive = 0x20000;  // the warp manoeuvre drives this step
+constexpr u32 kAIModeCloakWanted = 0x40000;
+constexpr u32 kAIModeUncloakWanted = 0x80000;
+constexpr u32 kAIModeImmovable = 0x100000;  // immovable in collisions
+
+constexpr int kPathSampleCount = 32;
+constexpr int kAITargetNameSize = 32;  // 31 characters and a terminator
+constexpr int kPreferredTargetSize = 16;
+
+// The tracker delays every agent uses (updates) and their distances.
+constexpr int kTrackNearLostMin = 10, kTrackNearLostMax = 15;
+constexpr int kTrackNearRegainMin = 150, kTrackNearRegainMax = 300;
+constexpr double kTrackNearDistance = 500.0;
+constexpr int kTrackFarLostMin = 5, kTrackFarLostMax = 15;
+constexpr int kTrackFarRegainMin = 200, kTrackFarRegainMax = 400;
+constexpr double kTrackFarDistance = 5000.0;
+
+// The agent's target: a ship or a space object, or nothing.
+class AITarget {
+public:
+    enum class Kind : u8 { None, Ship, Object };
+
+    AITarget() = default;
+    static AITarget ship(ShipRecord* s) { return s ? AITarget(Kind::Ship, s) : AITarget(); }
+    static AITarget object(SpaceObject* o) { return o ? AITarget(Kind::Object, o) : AITarget(); }
+
+    Kind GetKind() const { return kind_; }
+    explicit operator bool() const { return pointer_ != nullptr; }
+    // The ship (the space object) when the target is one, else null.
+    ShipRecord* Ship() const {
+        return kind_ == Kind::Ship ? static_cast<ShipRecord*>(pointer_) : nullptr;
+    }
+    SpaceObject* Object() const {
+        return kind_ == Kind::Object ? static_cast<SpaceObject*>(pointer_) : nullptr;
+    }
+    const void* Pointer() const { return pointer_; }
+    bool operator==(const AITarget& o) const { return kind_ == o.kind_ && pointer_ == o.pointer_; }
+
+private:
+    AITarget(Kind kind, void* pointer) : kind_(kind), pointer_(pointer) {}
+    Kind kind_ = Kind::None;
+    void* pointer_ = nullptr;
+};
+
+// A ship the agent is to kill or disable, by name (compared over all 32
+// bytes, with case).
+constexpr u32 kEnemyDisable = 0x1;  // disable the ship, do not kill it
+struct EnemyRelation {
+    char name[kAITargetNameSize];
+    EnemyRelation* next;
+    u32 flags;
+};
+
+// The state of a ship driven over the network, dead-reckoned between its
+// packets (the network motion's record; the agent owns it).
+struct NetMotionRecord {
+    Vector3d position;
+    Vector3d velocity;      // in the ship's axes
+    Vector3d acceleration;  // in the ship's axes
+    Matrix3d orientation;   // rows as the 3D object's
+    Vector3d angularVelocity;
+    Vector3d extra;  // received and kept, not used by the motion
+    i32 blendCount = 1;
+};
+
+class RShipIA : public RIA {
+public:
+    // The kernel's agent named after the ship, the harm weights, the path
+    // filled with the ship's present pose, the weapon lists, the ship's
+    // "Personality" as the learning weights; then the agent heads the list.
+    explicit RShipIA(ShipRecord* ship);
+    // Clears the enemies (which may post a "WaitMid" plan), deletes the
+    // planner and the reactor, frees what the agent owns, clears the
+    // ship's agent pointer and AI flags word and leaves the list.
+    ~RShipIA() override;
+
+    const void* GetOwner() const override { return ship_; }
+    ShipRecord* Ship() const { return ship_; }
+    // Forgets the ship without touching it: the destructor then leaves the
+    // ship record alone (tests whose ships are already gone).
+    void DetachShip() { ship_ = nullptr; }
+
+    // The list of every live ship agent, newest first.
+    static RShipIA* Newest();
+    RShipIA* Older() const { return older_; }
+    RShipIA* Newer() const { return newer_; }
+
+    // ---- the predicted path ----
+    // 32 samples, one AI time step apart, from the ship's present pose,
+    // velocity, acceleration and angular velocity. A disabled ship drifts
+    // at its velocity, turned only; under the warp manoeuvre (mode
+    // 0x20000) the velocity keeps only its forward part, unlimited;
+    // otherwise each component is limited by MaxVelocity.
+    void PredictPath();
+    // The tables (positions, forward axes, lengths along the path) and
+    // their size.
+    void GetSamplePoints(const Vector3d*& positions, const Vector3d*& forwards,
+                         const double*& lengths, int& count) const;
+    int SampleCount() const { return static_cast<int>(pathPositions_.size()); }
+
+    // ---- targets ----
+    // Makes the ship (the space object) the agent's target and the ship's
+    // current target; for a ship also its harm weights and, when the ship
+    // has none yet, its attack points. The current target that already
+    // carries its attack points is not set again. Null clears the agent's
+    // target only.
+    void SetTarget(ShipRecord* ship);
+    void SetTarget(SpaceObject* object);
+    // Only the pointer and its name (31 characters); null clears both.
+    void StoreTarget(ShipRecord* ship);
+    void StoreTarget(SpaceObject* object);
+    const AITarget& Target() const { return target_; }
+    ShipRecord* TargetShip() const { return target_.Ship(); }
+    const char* TargetName() const { return targetName_; }
+    // A space object to attack, orbit or fly to, and its name.
+    void SetAttackObject(SpaceObject* object);
+    SpaceObject* AttackObject() const { return attackObject_; }
+    const char* AttackObjectName() const { return attackObjectName_; }
+    // A ship to keep away from, and its name.
+    void SetAvoidShip(ShipRecord* ship);
+    ShipRecord* AvoidShip() const { return avoidShip_; }
+    const char* AvoidShipName() const { return avoidShipName_; }
+    // The part of the target the plans prefer to hit (15 characters kept);
+    // prints "Setting preferred target to %s".
+    void SetPreferredTarget(const char* name);
+    const char* PreferredTarget() const { return preferredTarget_; }
+    // Attack point n (from 0) of the target ship's list; null for n < 0, no
+    // target ship, a target without attack points or a list too short.
+    AttackRecord* GetAttackSubRecord(int n) const;
+    // The same, kept as the selected attack point.
+    AttackRecord* SelectAttackSubRecord(int n);
+    AttackRecord* SelectedAttackRecord() const { return selectedAttack_; }
+    // The weights of harming each kind of part of the target.
+    HarmWeights& Weights() const { return *harmWeights_; }
+
+    // ---- enemy relations ----
+    // The first relation with the ship's name, or null.
+    EnemyRelation* FindEnemy(const ShipRecord* ship) const;
+    // 1 when the relation says disable; 0 also without one.
+    int IsEnemyToDisable(const ShipRecord* ship) const;
+    // A relation already there changes its mark; else a new one heads the
+    // list.
+    void AddEnemyToKill(const ShipRecord* ship);
+    void AddEnemyToDisable(const ShipRecord* ship);
+    // Prints "%s not an enemy of %s", drops every relation of that name and,
+    // when the ship was the target under an attack order, posts the
+    // "WaitMid" plan (planner message 7).
+    void RemoveEnemy(const ShipRecord* ship);
+    // Drops every relation; under an attack order posts the "WaitMid" plan.
+    void ClearEnemies();
+    // The first ship of the ship list that is not the target, not this
+    // ship, not the external camera, at this ship's location, neither
+    // cloaked nor hidden, with a relation to kill it, or to disable it while
+    // it is not disabled. Null when none.
+    ShipRecord* FindNextEnemy() const;
+    EnemyRelation* Enemies() const { return enemies_; }
+
+    // ---- trackers ----
+    // The tracker of the ship, made (with the agents' delays) on first
+    // request.
+    RTargetTracker* GetTracker(ShipRecord* ship);
+    // Destroys the ship's tracker; nothing for null or an untracked ship.
+    void RemoveTracker(const ShipRecord* ship);
+    RTargetTracker* Trackers() const { return trackers_; }
+
+    // ---- weapons ----
+    // The indexes of the ship's forward and aft beam banks and photon tubes,
+    // ascending (a sideways mount is forward); nothing without a ship.
+    void BuildWeaponLists();
+    const std::vector<int>& ForwardBanks() const { return forwardBanks_; }
+    const std::vector<int>& AftBanks() const { return aftBanks_; }
+    const std::vector<int>& ForwardTubes() const { return forwardTubes_; }
+    const std::vector<int>& AftTubes() const { return aftTubes_; }
+
+    // ---- visibility of a ship ----
+    // The target: its tracker's updates unseen (0 while seen). Another
+    // ship: -1 when it is cloaked or hidden or not at the location of the
+    // target (of this ship while there is no target), else 0. Null: -1.
+    int TicksUnseen(ShipRecord* ship);
+    // The target: 1 while its tracker sees it. Another ship: 1 when it is
+    // neither cloaked nor hidden and at that same location. Null: 0.
+    int IsVisible(ShipRecord* ship);
+
+    // ---- deletion ----
+    // A deleted ship or space object: its tracker goes, and the target,
+    // avoid ship, ignore-collisions ship and attack object that were it are
+    // cleared with their names.
+    void ClearReferencesTo(const ShipRecord* ship);
+    void ClearReferencesTo(const SpaceObject* object);
+
+    // ---- the mode word ----
+    // Sets a bit and clears those it excludes (the other behaviour flags,
+    // the other cloak standing order, the other cloak wish).
+    void RaiseMode(u32 bit);
+
+    u32 mode = 0;
+    // A ship the steering does not avoid (order caOffFor).
+    ShipRecord* ignoreCollisions = nullptr;
+    double avoidDistance = 10000.0;
+    // The point of the last goto or follow-pattern order.
+    Vector3d destination;
+    // The distances the plans' distance leaves chose.
+    double nearDistance = 10000.0;
+    double farDistance = 10000.0;
+    // The offset of the ship this ship holds in its tractor beam.
+    Vector3d heldShipOffset;
+    // Present while the network drives the ship.
+    std::unique_ptr<NetMotionRecord> netMotion;
+
+private:
+    void addEnemy(const ShipRecord* ship, bool disable);
+    // The "WaitMid" plan through planner message 7.
+    void postWaitMid();
+    // Whether the ship is at the location that visibility compares with:
+    // the target's, or this ship's without a target.
+    bool atReferenceLocation(const ShipRecord* ship) const;
+
+    RShipIA* newer_ = nullptr;
+    RShipIA* older_ = nullptr;
+    ShipRecord* ship_;
+    AITarget target_;
+    char targetName_[kAITargetNameSize] = {};
+    SpaceObject* attackObject_ = nullptr;
+    char attackObjectName_[kAITargetNameSize] = {};
+    ShipRecord* avoidShip_ = nullptr;
+    char avoidShipName_[kAITargetNameSize] = {};
+    AttackRecord* selectedAttack_ = nullptr;
+    char preferredTarget_[kPreferredTargetSize] = {};
+    std::unique_ptr<HarmWeights> harmWeights_;
+    std::vector<int> aftBanks_, aftTubes_, forwardBanks_, forwardTubes_;
+    EnemyRelation* enemies_ = nullptr;
+    RTargetTracker* trackers_ = nullptr;
+    std::vector<Vector3d> pathPositions_;
+    std::vector<Vector3d> pathForwards_;
+    std::vector<double> pathLengths_;
+};
+
+// The ship-level forms: the ship's agent (made on first use) refreshes its
+// path, or hands out its tables.
+void UpdateShipPredictedPath(ShipRecord* ship);
+void GetShipAISamplePoints(ShipRecord* ship, const Vector3d*& positions, const Vector3d*& forwards,
+                           const double*& lengths, int& count);
+
+// Frees every ship agent without touching the ships, which may be gone
+// (tests).
+void shipAgentsReset();
