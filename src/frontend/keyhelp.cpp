@@ -121,6 +121,7 @@ void optionsHelpScreen(const char* title, const char* const* groupNames, int gro
     windowSetButtonCallback(kDoneButton, doneButton, kDoneCode);
 
     windowSetFont(kTextFont);
+    windowResetTextStyle();
     const int lineHeight = text_height ? text_height() : 0;
     for (const HelpLine& line :
          optionsHelpLayout(groupNames, groupCount, counts, labels, names, lineHeight)) {

@@ -13,6 +13,7 @@
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "krx/files/strings.h"
+#include "krx/gfx/text.h"
 #include "krx/input/input.h"
 #include "krx/input/keyboard.h"
 #include "krx/input/mouse.h"
@@ -139,8 +140,10 @@ void drawRow(int row, int shade) {
     int x = 0, y = 0;
     rowPlace(row, &x, &y);
     const int sx = optionsScaleX(x), sy = optionsScaleY(y);
-    const int height = optionsScaleY(kKeyRowHeight);
-    windowFillRect(sx, sy, optionsScaleX(kKeyColumnWidth), height, 0.0f, 0.0f, 0.0f);
+    const int band = optionsScaleY(kKeyRowHeight);
+    windowFillRect(sx, sy, optionsScaleX(kKeyColumnWidth), band, 0.0f, 0.0f, 0.0f);
+    // The font's line may be taller than a row: its glyphs still fit.
+    const int height = std::max(band, text_height ? text_height() : 0);
     if (row == g_page.selection && !g_page.bar.empty())
         windowBlitTransparentAt(g_page.bar.data(), g_page.barWidth, g_page.barHeight, x, y,
                                 g_page.barWidth, g_page.barHeight);

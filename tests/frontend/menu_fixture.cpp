@@ -382,10 +382,15 @@ void MenuTest::then(std::function<void()> action, u32 after) {
     at(when, std::move(action));
 }
 
-void MenuTest::capture(const std::string& name, u32 after) {
+void MenuTest::capture(const std::string& name, u32 after, const char* window) {
     then(
-        [this, name] {
-            const std::vector<u8> pixels = buffer(fullscreen);
+        [this, name, window] {
+            int index = fullscreen;
+            for (int i = 0; window && i < kWindowSlots; ++i)
+                if (windowSlotAt(i) && windowSlotAt(i)->used() &&
+                    windowNameEquals(windowSlotAt(i)->name, window))
+                    index = i;
+            const std::vector<u8> pixels = buffer(index);
             std::vector<u8> rgb(pixels.size() * 3);
             for (size_t i = 0; i < pixels.size(); ++i)
                 for (int c = 0; c < 3; ++c)
