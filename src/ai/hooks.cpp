@@ -6,12 +6,21 @@
 #include "ai/combat/objagent.h"
 #include "ai/combat/photon.h"
 #include "ai/combat/tractor.h"
+#include "ai/flight/motion.h"
 #include "ai/flight/timestep.h"
 #include "ai/planner/shipai.h"
 #include "ship/hooks.h"
 #include "space/hooks.h"
 
 namespace {
+
+void noShieldPosition(ShieldRecord*, const Point3D&) {}
+void noShieldOrientation(ShieldRecord*, const Matrix3&) {}
+
+constexpr AiStationHooks kStationDefaults = {.shieldSetPosition = noShieldPosition,
+                                             .shieldSetOrientation = noShieldOrientation};
+
+AiStationHooks g_station = kStationDefaults;
 
 int shipImmovable(ShipRecord* ship) { return (GetShipAI(ship)->mode & kAIModeImmovable) != 0; }
 
@@ -56,3 +65,11 @@ void aiInstallHooks() {
     shipSetAiHooks(&kShip);
     worldSetAiHooks(&kWorld);
 }
+
+void aiSetStationHooks(const AiStationHooks* hooks) {
+    g_station = hooks ? *hooks : kStationDefaults;
+}
+
+const AiStationHooks& aiStationHooks() { return g_station; }
+
+void aiHooksReset() { g_station = kStationDefaults; }

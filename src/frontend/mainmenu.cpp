@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine3d/view.h"
+#include "frontend/hooks.h"
 #include "frontend/key.h"
 #include "frontend/keypage.h"
 #include "frontend/menucreate.h"
@@ -19,7 +20,6 @@
 #include "krx/input/mouse.h"
 #include "krx/ui/button.h"
 #include "krx/ui/wm.h"
-#include "media/hooks.h"
 #include "net/network.h"
 #include "script/intrpret.h"
 #include "shell/pcx.h"
@@ -171,7 +171,7 @@ void buildColumn(int set) {
     const int font = windowGetFont();
     const u32 flags = windowGetTextFlags();
     windowSetFont(103);
-    windowSetTextColor(0.0f, 0.0f, 0.0f);
+    menuSetLabelInk();
     windowSetTextFlags(kMenuTextFlags);
     std::vector<int> ids;
     for (int slot = 0; slot < kMenuSlots; ++slot) {
@@ -240,8 +240,8 @@ void applyEscRule(int key) {
     }
 }
 
-int inSpace() { return mediaGameHooks().inSpace(); }
-void pauseGame(int on) { shipGameHooks().pause(on); }
+int inSpace() { return frontendGameHooks().inSpace(); }
+void pauseGame(int on) { frontendGameHooks().pause(on); }
 
 void drawFrame() {
     windowSetFont(104);

@@ -231,6 +231,9 @@ void startEditing(int slot) {
                                        kJustifyLeft, nearest(31, 0, 0), nearest(5, 0, 0));
     win_text_entry_start(g_lists.label, name, kMenuNameSize, nullptr, 0);
     g_lists.editing = slot + 1;
+    // An activation still pending from the arrow keys would start the
+    // editing again once it ends.
+    if (ListDevice* list = menuSharedList()) list->activationPending = 0;
 }
 
 void activateSlot(int slot) { startEditing(slot); }

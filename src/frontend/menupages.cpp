@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frontend/dialogmedia.h"
+#include "frontend/hooks.h"
 #include "frontend/mainmenu.h"
 #include "frontend/message.h"
 #include "frontend/options.h"
@@ -24,7 +25,6 @@
 #include "shell/pcx.h"
 #include "shell/settings.h"
 #include "ship/bridge/dispbuf.h"
-#include "ship/hooks.h"
 #include "toolkit/controls.h"
 #include "toolkit/scroll.h"
 #include "toolkit/scrolllist.h"
@@ -98,7 +98,7 @@ void footer(int entry, int x, int width, int justification) {
     printIn(entryText(entry), x, 408, width, justification);
 }
 
-void pauseGame(int on) { shipGameHooks().pause(on); }
+void pauseGame(int on) { frontendGameHooks().pause(on); }
 
 // ---- the quit pages ------------------------------------------------------------------------
 
@@ -216,6 +216,11 @@ void menuButtonImages(int width, int height, std::vector<u8>* normal,
     }
 }
 
+void menuSetLabelInk() {
+    windowSetTextColor(0.0f, 0.0f, 0.0f);
+    if (windowGetTextColorIndex() == 0) windowSetTextColor(1.0f / 31, 1.0f / 31, 1.0f / 31);
+}
+
 void menuAddButton(const char* buttonName, const char* label, int font, int /*x*/, int /*y*/,
                    int width, int height) {
     if (width <= 0 || height <= 0) return;
@@ -226,7 +231,7 @@ void menuAddButton(const char* buttonName, const char* label, int font, int /*x*
     const int saved = windowGetFont();
     const u32 flags = windowGetTextFlags();
     windowSetFont(font);
-    windowSetTextColor(0.0f, 0.0f, 0.0f);
+    menuSetLabelInk();
     windowSetTextFlags(kMenuTextFlags);
     windowDrawButtonText(buttonName, label, 0, 0, 0, 0);
     windowSetTextFlags(flags);
@@ -253,6 +258,9 @@ void menuScrollListCreate(int x, int y, const char* const* items, int count,
                      kListHeight, items, count, onScroll, nullptr, onSelect, onActivate, kListFont,
                      1);
     if (onTopChanged) scrollListSetScrollCallback(g_pages.list, onTopChanged);
+    // The list's activation: the item reached with the arrow keys, once
+    // they have rested for the activation delay.
+    if (onActivate) scrollListSetActivateCallback(g_pages.list, onActivate);
 }
 
 void menuScrollListSetItems(const char* const* items, int count) {

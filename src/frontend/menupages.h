@@ -23,6 +23,10 @@ struct ScrollDevice;
 // the palette colours nearest to RGB15 (5, 26, 5) and (3, 18, 3), each
 // corner transparent with its two edge neighbours darkened.
 void menuButtonImages(int width, int height, std::vector<u8>* normal, std::vector<u8>* highlighted);
+// The labels' ink: black, or, when black is the palette's colour 0 (the
+// transparent colour of the buttons' images), the darkest colour next to
+// it, so a label shows whole.
+void menuSetLabelInk();
 // Gives an existing button of the current window the menu look, its label
 // drawn into both images in the font, black; x and y are not used.
 void menuAddButton(const char* buttonName, const char* label, int font, int x, int y, int width,
@@ -35,7 +39,9 @@ void menuShowPicture(const char* file, int x, int y);
 // The shared scroll list: at (x + 7, y + 5), 178 x 254, font 101, items
 // wrapped. onScroll gets the scroll bar's position, onSelect the selected
 // item, onTopChanged the list's first visible item, onActivate the item
-// double-clicked (each may be null). The items stay the caller's.
+// activated: reached with the arrow keys, which then rested for the
+// list's activation delay, or double-clicked (each may be null). The
+// items stay the caller's.
 using MenuListCallback = void (*)(int value);
 void menuScrollListCreate(int x, int y, const char* const* items, int count,
                           MenuListCallback onScroll, MenuListCallback onSelect,

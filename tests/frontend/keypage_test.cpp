@@ -15,6 +15,8 @@
 #include "krx/input/input.h"
 #include "options_fixture.h"
 #include "shell/paths.h"
+#include "ship/core/create.h"
+#include "ship/core/ship.h"
 #include "support/test_support.h"
 
 namespace menutest {
@@ -199,9 +201,13 @@ TEST_F(KeyPageTest, TheDefaultsButtonWithoutADefaultFileTakesTheBuiltInKeys) {
 // In flight the page's keys are the game's as soon as it is left.
 TEST_F(KeyPageTest, InFlightTheNewKeysWorkAtOnce) {
     flying(true);
+    ShipRecord* ship = shipAlloc();
+    shipSetPlayerPointer(ship);
     clickRow(rowOf(44));
     key(of('k'), 80);
     runKeys();
+    shipSetPlayerPointer(nullptr);
+    shipFree(ship);
     ASSERT_NE(keyStackTop(), nullptr);
     EXPECT_EQ(keyStackTop()->entries['k'], 44);
     EXPECT_EQ(keyStackTop()->entries['a'], -1);

@@ -5,6 +5,7 @@
 
 #include "asm/script_asm.h"
 #include "flc/flc_writer.h"
+#include "frontend/hooks.h"
 #include "krx/core/debug.h"
 #include "krx/files/harray.h"
 #include "krx/files/strings.h"
@@ -330,6 +331,10 @@ void MenuTest::SetUp() {
     ASSERT_EQ(flicInit(), 0);
     win_widgets_init();
 
+    FrontendGameHooks game = frontendGameHooks();
+    game.inSpace = fakeInSpace;
+    game.pause = fakePause;
+    frontendSetGameHooks(&game);
     static const MediaGameHooks media = {.inSpace = fakeInSpace};
     mediaSetGameHooks(&media);
     static const ShipGameHooks ship = {.pause = fakePause,

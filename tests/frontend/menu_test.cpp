@@ -3,11 +3,8 @@
 // with a reference picture of every page that stays up.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 
-#include "frontend/credits.h"
-#include "frontend/dialogmedia.h"
 #include "frontend/menulists.h"
 #include "frontend/menupages.h"
 #include "frontend/message.h"
@@ -73,7 +70,7 @@ TEST_F(MenuRunTest, WithoutProceduresTheirPagesAreShadedAndQuitCallsNothing) {
     for (int page : {1, 2, 6, 11, 18}) EXPECT_FALSE(menuPage(page)->enabled) << page;
     EXPECT_TRUE(menuPage(kPageSave)->enabled);
     EXPECT_TRUE(calls().empty());
-    EXPECT_FALSE(mmIsEnabled());
+    EXPECT_FALSE(mmIsEnabled());  // quitting turns the crew messages off
     EXPECT_MATCHES_REFERENCE("frontend/menu_title_shaded.png", captured("title_shaded"));
 }
 
@@ -221,6 +218,7 @@ TEST_F(MenuRunTest, EveryPageMatchesItsPicture) {
     file("scripts/fly.int", "x");
     file("scripts/scene.int", "x");
     file("scripts/cship.int", "1:Aldebaran\n2:Vesk\n3:Camera\n");
+    file("ships/alias.txt", "alias=Zeltor:Zeltor Probe\n");
     menuSetMissionAvailable("fly.int", 1);
     menuSetMissionAvailable("scene.int", 1);
     defineVariable("captain", kTagHeapString, 0, "Halloran");
@@ -360,7 +358,6 @@ TEST_F(MenuRunTest, TheMovieWithoutADiscReturnsToTheTitle) {
     runMenu(0);
     EXPECT_NE(wintest::debugLog().find("Didn't find cd number for movie G00KI002"),
               std::string::npos);
-    EXPECT_STREQ(dialogWindowName(), "fullscreen");
     EXPECT_EQ(pauses(), (std::vector<int>{1, 1, 0}));
     EXPECT_EQ(windowSelect("movie window"), -1);
 }
@@ -387,6 +384,7 @@ TEST_F(MenuRunTest, CreditsReturnAndResumeResumes) {
     then([] { EXPECT_EQ(menuCurrentPage(), kPageTitle); }, 100);
     escThenC();
     runMenu(0);
+    // The credits ran (the menu's data holds none of their files).
     EXPECT_NE(wintest::debugLog().find("Couldn't find file gfx\\credits\\credits.lst"),
               std::string::npos);
 

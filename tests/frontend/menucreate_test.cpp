@@ -26,6 +26,7 @@ protected:
     void SetUp() override {
         MenuTest::SetUp();
         file("scripts/cship.int", "1:Aldebaran\n2:Vesk\n3:Camera\n");
+        file("ships/alias.txt", "alias=Zeltor:Zeltor Probe\n");  // none of the catalogue's
     }
     // Adds catalogue entry `ship` to a team (0 or 1), by the team's button.
     void add(int team, int ship) {
@@ -121,6 +122,24 @@ TEST_F(CreateTest, RemovingBackAndEsc) {
     EXPECT_EQ(back.buttonMode, 1);
     EXPECT_EQ(back.total, 2);
     EXPECT_EQ(calls(), std::vector<std::string>{"leave:i:0"});
+}
+
+// The catalogue shows the ships' classes from the alias list; the arrays
+// get the alias list's load names back.
+TEST_F(CreateTest, TheCatalogueShowsTheAliasesClasses) {
+    file("ships/alias.txt", "alias=Vesk:Patrol Ship\nalias=camera:Scene Camera\n");
+    add(0, 1);
+    add(1, 2);
+    CreateMissionView view;
+    then([&] { view = createMissionView(); });
+    press(6);
+    then([] { createMissionSelect(0, 0); });
+    press(6);
+    runMenu(0, kPageCreateMission);
+    EXPECT_EQ(view.catalogue,
+              (std::vector<std::string>{"Aldebaran", "Patrol Ship", "Scene Camera"}));
+    EXPECT_EQ(arrayOf(menuGetTeam1Handle()), (std::vector<std::string>{"Vesk", "0"}));
+    EXPECT_EQ(arrayOf(menuGetTeam2Handle()), (std::vector<std::string>{"camera", "-1"}));
 }
 
 // Without a catalogue nothing can be added.

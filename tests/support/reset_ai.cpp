@@ -3,7 +3,7 @@
 
 #include "ai/combat/atkfile.h"
 #include "ai/combat/fire.h"
-#include "ai/combat/tractor.h"
+#include "ai/flight/netmotion.h"
 #include "ai/flight/timestep.h"
 #include "ai/hooks.h"
 #include "ai/planner/aikernel.h"
@@ -12,9 +12,10 @@
 namespace testsupport {
 
 void resetAiLayer() {
+    aiHooksReset();
     fireStandInReset();
     attackFilesReset();
-    canTractorStandInReset();
+    netMotionReset();
     // The agents hold plans, processes and variables of the kernel: they
     // go first.
     shipAIStandInReset();

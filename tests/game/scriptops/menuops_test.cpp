@@ -84,8 +84,8 @@ TEST_F(MenuOpsTest, TheProgramWaitsWhileTheMenuIsUp) {
 // 'c' hands -1 to the leave procedure.
 TEST_F(MenuOpsTest, MainMenuButtonOpensOnItsStartPage) {
     key(of('c'), 100);
-    g_program = open("push first\npush 0\npush 0\npush second\npush 0\npush 2\npush 12",
-                     "mainmenubutton");
+    g_program =
+        open("push first\npush 0\npush 0\npush second\npush 0\npush 2\npush 12", "mainmenubutton");
     ASSERT_NE(g_program, nullptr);
     ASSERT_FALSE(g_program->flags & kProgFailed) << wintest::debugLog();
     EXPECT_EQ(traced(), (std::vector<std::string>{"s:second", "i:-1", "s:after"}));
