@@ -90,6 +90,8 @@ protected:
         own = flyer("Evader", {0, 0, 0}, {0, 0, 100});
     }
 
+public:  // for the cases' set-up
+
     ShipRecord* flyer(const char* name, const Vector3d& at, const Vector3d& velocity) {
         ShipRecord* ship = ships.make(name, static_cast<float>(at.x), static_cast<float>(at.y),
                                       static_cast<float>(at.z));
@@ -111,9 +113,14 @@ protected:
         return !(point == Vector3d(0, 0, 1000)) || !(direction == Vector3d(0, 0, 1));
     }
 
+    // One beam bank and one photon tube, once.
+    static void armOnce(ShipRecord* ship) {
+        if (!ship->beamMounts) aitest::AgentShips::arm(ship, {{0, 0, 1}}, {{0, 0, 1}});
+    }
+
     // A beam bolt of `from` at `at`, flying along `heading` at 1000.
     ZeltorBeam* beam(ShipRecord* from, const Vector3d& at, const Vector3d& heading) {
-        aitest::AgentShips::arm(from, {{0, 0, 1}}, {});
+        armOnce(from);
         const Point3D d{static_cast<float>(heading.x), static_cast<float>(heading.y),
                         static_cast<float>(heading.z)};
         zeltorFire(from, 0, &d, 1000.0f);
@@ -125,7 +132,7 @@ protected:
     // A torpedo of `from` at `at` flying along `heading` at 300 (its top
     // speed 300).
     ShotRecord* torpedo(ShipRecord* from, const Vector3d& at, const Vector3d& heading) {
-        aitest::AgentShips::arm(from, {}, {{0, 0, 1}});
+        armOnce(from);
         from->secondaryVelocity = 300.0f;
         from->secondaryLifetime = 100000;
         const Point3D d{static_cast<float>(heading.x), static_cast<float>(heading.y),
@@ -142,10 +149,23 @@ protected:
         return s;
     }
 
+    // Guides the torpedo at the ship.
+    void guideAt(ShotRecord* shot, ShipRecord* target);
+    // Every shot and bolt gone.
+    static void clearShots() {
+        for (ShotRecord* s = shotGetNext(nullptr); s; s = shotGetNext(s)) s->agent = nullptr;
+        zeltorReset();
+        shotReset();
+    }
+
     aitest::AgentShips ships;
     ShipRecord* own = nullptr;
     Vector3d point, direction;
 };
+
+// Torpedoes carry no guidance agent yet: a torpedo marked with any agent
+// counts as guided at some other ship.
+void AvoidanceTest::guideAt(ShotRecord* shot, ShipRecord* target) { shot->agent = target; }
 
 TEST_F(AvoidanceTest, ShipsAreAvoidedOrPassedOverAsATable) {
     struct Case {
@@ -201,6 +221,146 @@ TEST_F(AvoidanceTest, ShipsAreAvoidedOrPassedOverAsATable) {
         agentOf(own)->ignoreCollisions = nullptr;
         own->tractorTarget = nullptr;
         own->maxVelocity = 100.0f;
+        other->flags |= kShipOutOfPlay;
+    }
+}
+
+TEST_F(AvoidanceTest, ShotsAreAvoidedOrPassedOverAsATable) {
+    struct Case {
+        const char* name;
+        // Makes the shot (the gunner 1000 ahead, or the own ship).
+        std::function<void(AvoidanceTest&, ShipRecord* gunner)> fire;
+        u32 mode;
+        bool steers;
+    };
+    const Case cases[] = {
+        {"a beam straight at the ship",
+         [](AvoidanceTest& t, ShipRecord* g) { t.beam(g, {0, 0, 1000}, {0, 0, -1}); }, 0, true},
+        {"the ship's own beam",
+         [](AvoidanceTest& t, ShipRecord*) { t.beam(t.own, {0, 0, 1000}, {0, 0, -1}); }, 0, false},
+        // 70 degrees off the line towards the ship.
+        {"a beam beyond 60 degrees",
+         [](AvoidanceTest& t, ShipRecord* g) {
+             t.beam(g, {0, 0, 1000}, {std::sin(1.22), 0, -std::cos(1.22)});
+         },
+         0, false},
+        {"a beam with shots off",
+         [](AvoidanceTest& t, ShipRecord* g) { t.beam(g, {0, 0, 1000}, {0, 0, -1}); },
+         kAIModeNoShotAvoidance, false},
+        {"a torpedo straight at the ship",
+         [](AvoidanceTest& t, ShipRecord* g) { t.torpedo(g, {0, 0, 400}, {0, 0, -1}); }, 0, true},
+        {"the ship's own torpedo",
+         [](AvoidanceTest& t, ShipRecord*) { t.torpedo(t.own, {0, 0, 400}, {0, 0, -1}); }, 0,
+         false},
+        {"a torpedo with shots off",
+         [](AvoidanceTest& t, ShipRecord* g) { t.torpedo(g, {0, 0, 400}, {0, 0, -1}); },
+         kAIModeNoShotAvoidance, false},
+        {"a torpedo flying away",
+         [](AvoidanceTest& t, ShipRecord* g) { t.torpedo(g, {0, 0, 400}, {0, 0, 1}); }, 0, false},
+        // A torpedo whose guidance flies it at another ship.
+        {"a guided torpedo aimed at another",
+         [](AvoidanceTest& t, ShipRecord* g) {
+             ShotRecord* s = t.torpedo(g, {0, 0, 400}, {0, 0, -1});
+             t.guideAt(s, g);
+         },
+         0, false},
+    };
+    for (const Case& c : cases) {
+        ShipRecord* gunner = ships.make("Gunner", 0, 0, 5000);
+        c.fire(*this, gunner);
+        agentOf(own)->mode = c.mode;
+        EXPECT_EQ(steered(), c.steers) << c.name;
+        agentOf(own)->mode = 0;
+        clearShots();
+        gunner->flags |= kShipOutOfPlay;
+    }
+}
+
+TEST_F(AvoidanceTest, BodiesAreAvoidedWithinTheirClearanceAsATable) {
+    struct Case {
+        const char* name;
+        int type;
+        Vector3d at;
+        float radius;
+        bool attackObject, ignored;
+        bool steers;
+    };
+    const Case cases[] = {
+        // 2.5 x 20 + 20 = 70 around the drifting body; the path passes 40
+        // beside it.
+        {"an asteroid beside the path", kObjAsteroid, {40, 0, 80}, 20.0f, false, false, true},
+        // 2.5 x 5 + 20 = 32.5 < 40.
+        {"a small one", kObjAsteroid, {40, 0, 80}, 5.0f, false, false, false},
+        {"a planet", kObjPlanet, {40, 0, 80}, 20.0f, false, false, true},
+        {"a background object", kObjBackground, {40, 0, 80}, 20.0f, false, false, false},
+        {"the attack object", kObjAsteroid, {40, 0, 80}, 20.0f, true, false, false},
+        {"the ignored object", kObjAsteroid, {40, 0, 80}, 20.0f, false, true, false},
+    };
+    for (const Case& c : cases) {
+        Object3D* body = objectCreate();
+        matIdentity(&body->orientation);
+        body->position = {static_cast<float>(c.at.x), static_cast<float>(c.at.y),
+                          static_cast<float>(c.at.z)};
+        body->radius = c.radius;
+        SpaceObject* object = objmgrAddExternal(body, c.type);
+        if (c.attackObject) agentOf(own)->SetAttackObject(object);
+        EXPECT_EQ(steered(c.ignored ? body : nullptr), c.steers) << c.name;
+        agentOf(own)->SetAttackObject(nullptr);
+        objmgrDelete(object);
+    }
+}
+
+TEST_F(AvoidanceTest, EqualClosestDistancesKeepTheEarlierStep) {
+    // A ship standing 50 beside the origin: the own path's samples lie
+    // 10, 20, ... ahead, so the first sample is the closest; with the own
+    // ship at rest every sample is equally close and the first one wins.
+    ShipRecord* other = flyer("Still", {50, 0, 0}, {0, 0, 0});
+    own->object->localVelocity = {0.0f, 0.0f, 0.0f};
+    UpdateShipPredictedPath(own);
+    double distance = 0.0, length = -1.0;
+    Vector3d u, f;
+    int hit = 0;
+    ClosestApproachOfPredictedPaths(own, other, distance, u, f, hit, length);
+    EXPECT_DOUBLE_EQ(distance, 50.0);
+    EXPECT_EQ(hit, 1);
+    expectNear(u, {-1, 0, 0}, 1e-12, "from the other to the own");
+}
+
+TEST_F(AvoidanceTest, WarpSteerAsATable) {
+    struct Case {
+        const char* name;
+        Vector3d ownVelocity;
+        Vector3d otherAt, otherVelocity;
+        bool steers;
+    };
+    const Case cases[] = {
+        // 400 ahead closing at 300: 1.33 s to contact, within 1.75.
+        {"closing within 1.75 s", {0, 0, 200}, {0, 0, 400}, {0, 0, -100}, true},
+        // 600 ahead at 300: 2 s.
+        {"beyond 1.75 s", {0, 0, 200}, {0, 0, 600}, {0, 0, -100}, false},
+        // Exactly 1.75 s counts: 525 at 300.
+        {"at 1.75 s", {0, 0, 200}, {0, 0, 525}, {0, 0, -100}, true},
+        {"receding", {0, 0, 200}, {0, 0, 400}, {0, 0, 300}, false},
+        {"standing still", {0, 0, 0}, {0, 0, 50}, {0, 0, -100}, false},
+        {"flying backwards", {0, 0, -200}, {0, 0, -400}, {0, 0, 100}, false},
+        // Two ships just out of warp at the same point: no direction, no
+        // division by zero, nothing this step.
+        {"coincident", {0, 0, 200}, {0, 0, 0}, {0, 0, 200}, false},
+    };
+    for (const Case& c : cases) {
+        own->object->localVelocity = {static_cast<float>(c.ownVelocity.x),
+                                      static_cast<float>(c.ownVelocity.y),
+                                      static_cast<float>(c.ownVelocity.z)};
+        own->radius = 100.0f;
+        UpdateShipPredictedPath(own);
+        ShipRecord* other = flyer("Arrival", c.otherAt, c.otherVelocity);
+        other->radius = 100.0f;
+        point = Vector3d(0, 0, 1000);
+        direction = Vector3d(0, 0, 1);
+        WarpSteer(own, point, direction);
+        EXPECT_TRUE(std::isfinite(point.x) && std::isfinite(direction.x)) << c.name;
+        const bool moved = !(point == Vector3d(0, 0, 1000)) || !(direction == Vector3d(0, 0, 1));
+        EXPECT_EQ(moved, c.steers) << c.name;
         other->flags |= kShipOutOfPlay;
     }
 }
