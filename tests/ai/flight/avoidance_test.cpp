@@ -91,7 +91,6 @@ protected:
     }
 
 public:  // for the cases' set-up
-
     ShipRecord* flyer(const char* name, const Vector3d& at, const Vector3d& velocity) {
         ShipRecord* ship = ships.make(name, static_cast<float>(at.x), static_cast<float>(at.y),
                                       static_cast<float>(at.z));
@@ -235,9 +234,15 @@ TEST_F(AvoidanceTest, ShotsAreAvoidedOrPassedOverAsATable) {
     };
     const Case cases[] = {
         {"a beam straight at the ship",
-         [](AvoidanceTest& t, ShipRecord* g) { t.beam(g, {0, 0, 1000}, {0, 0, -1}); }, 0, true},
+         [](AvoidanceTest& t, ShipRecord* g) {
+             t.beam(g, {0, 0, 1000}, {0, 0, -1});
+         },
+         0, true},
         {"the ship's own beam",
-         [](AvoidanceTest& t, ShipRecord*) { t.beam(t.own, {0, 0, 1000}, {0, 0, -1}); }, 0, false},
+         [](AvoidanceTest& t, ShipRecord*) {
+             t.beam(t.own, {0, 0, 1000}, {0, 0, -1});
+         },
+         0, false},
         // 70 degrees off the line towards the ship.
         {"a beam beyond 60 degrees",
          [](AvoidanceTest& t, ShipRecord* g) {
@@ -245,18 +250,30 @@ TEST_F(AvoidanceTest, ShotsAreAvoidedOrPassedOverAsATable) {
          },
          0, false},
         {"a beam with shots off",
-         [](AvoidanceTest& t, ShipRecord* g) { t.beam(g, {0, 0, 1000}, {0, 0, -1}); },
+         [](AvoidanceTest& t, ShipRecord* g) {
+             t.beam(g, {0, 0, 1000}, {0, 0, -1});
+         },
          kAIModeNoShotAvoidance, false},
         {"a torpedo straight at the ship",
-         [](AvoidanceTest& t, ShipRecord* g) { t.torpedo(g, {0, 0, 400}, {0, 0, -1}); }, 0, true},
+         [](AvoidanceTest& t, ShipRecord* g) {
+             t.torpedo(g, {0, 0, 400}, {0, 0, -1});
+         },
+         0, true},
         {"the ship's own torpedo",
-         [](AvoidanceTest& t, ShipRecord*) { t.torpedo(t.own, {0, 0, 400}, {0, 0, -1}); }, 0,
-         false},
+         [](AvoidanceTest& t, ShipRecord*) {
+             t.torpedo(t.own, {0, 0, 400}, {0, 0, -1});
+         },
+         0, false},
         {"a torpedo with shots off",
-         [](AvoidanceTest& t, ShipRecord* g) { t.torpedo(g, {0, 0, 400}, {0, 0, -1}); },
+         [](AvoidanceTest& t, ShipRecord* g) {
+             t.torpedo(g, {0, 0, 400}, {0, 0, -1});
+         },
          kAIModeNoShotAvoidance, false},
         {"a torpedo flying away",
-         [](AvoidanceTest& t, ShipRecord* g) { t.torpedo(g, {0, 0, 400}, {0, 0, 1}); }, 0, false},
+         [](AvoidanceTest& t, ShipRecord* g) {
+             t.torpedo(g, {0, 0, 400}, {0, 0, 1});
+         },
+         0, false},
         // A torpedo whose guidance flies it at another ship.
         {"a guided torpedo aimed at another",
          [](AvoidanceTest& t, ShipRecord* g) {
