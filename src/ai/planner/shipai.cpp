@@ -157,9 +157,11 @@ void forgetStep(u32 id) {
 }
 
 // A deleted ship takes its agent and its waiting warp steps with it, and no
-// other agent keeps a pointer to it.
+// other agent keeps a pointer to it; torpedoes guided towards it fly on
+// unguided.
 void onShipDeleted(ShipRecord* ship) {
     ReleaseShipAI(ship);
+    DeletePhotonAIsOfShip(ship);
     auto& list = g_ships.pending;
     for (size_t i = 0; i < list.size();) {
         if (list[i].ship == ship) {
