@@ -2,7 +2,7 @@
 // (TickShipAI: a goal-setter chasing an enemy beside the coordinate update
 // with collision avoidance and the turn limit) and moved
 // (UpdateShipAIMotion), the fire routine asked for each ship's current
-// target and every torpedo in flight moved. Ships of the class "box"
+// target, guided torpedoes launched and every torpedo in flight moved. Ships of the class "box"
 // (tools/ship/box_class.h) in two lines of 16 facing each other 3000
 // apart, steps of 20 ms on the fake clock. Goal: under 2 ms a step,
 // release preset, single-threaded.
@@ -71,6 +71,7 @@ void BM_CombatStep(benchmark::State& state) {
         ship->secondaryVelocity = 300.0f;
         ship->secondaryAcceleration = 100.0f;
         ship->secondaryLifetime = 6000;
+        ship->secondaryFlags |= 0x1;  // tracking torpedoes
         for (int k = 0; k < 3; ++k) {
             ship->maxAcceleration[k] = 30.0f;
             ship->maxAngularVelocity[k] = 0.8f;
@@ -100,7 +101,7 @@ void BM_CombatStep(benchmark::State& state) {
         for (ShipRecord* ship : ships) {
             TickShipAI(ship);
             UpdateShipAIMotion(ship);
-            if (step % 25 == 0) FireAtCurrentTarget(ship, 1, 3);
+            if (step % 25 == 0) FireAtCurrentTarget(ship, nullptr, 3);
             if (step % 50 == 0 && ship->tubes) {
                 const Point3D ahead{0.0f, 0.0f, 1.0f};
                 shotFire(ship, 0, &ahead);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/combat/photon.h"
 #include "ai/combat/velocities.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/shipagent.h"
@@ -152,9 +153,10 @@ void replayTorpedo(ShipRecord* ship, const ShotRecord* torpedo, double dt, doubl
     pushAway(best, best.point + w, margin, goalPoint, goalDirection);
 }
 
-// The ship a guided torpedo flies at: none while torpedoes carry no
-// guidance agent.
-const ShipRecord* guidedTarget(const ShotRecord* /*torpedo*/) { return nullptr; }
+// The ship a guided torpedo flies at.
+const ShipRecord* guidedTarget(const ShotRecord* torpedo) {
+    return static_cast<const RPhotonIA*>(torpedo->agent)->Target();
+}
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include "ai/agent_ships.h"
 #include "ai/ai_test_support.h"
+#include "ai/combat/photon.h"
 #include "ai/flight/shipagent.h"
 #include "ai/planner/shipai.h"
 #include "ship/weapons/shot.h"
@@ -152,7 +153,6 @@ public:  // for the cases' set-up
     void guideAt(ShotRecord* shot, ShipRecord* target);
     // Every shot and bolt gone.
     static void clearShots() {
-        for (ShotRecord* s = shotGetNext(nullptr); s; s = shotGetNext(s)) s->agent = nullptr;
         zeltorReset();
         shotReset();
     }
@@ -162,9 +162,9 @@ public:  // for the cases' set-up
     Vector3d point, direction;
 };
 
-// Torpedoes carry no guidance agent yet: a torpedo marked with any agent
-// counts as guided at some other ship.
-void AvoidanceTest::guideAt(ShotRecord* shot, ShipRecord* target) { shot->agent = target; }
+void AvoidanceTest::guideAt(ShotRecord* shot, ShipRecord* target) {
+    shot->agent = new RPhotonIA(shot, target);
+}
 
 TEST_F(AvoidanceTest, ShipsAreAvoidedOrPassedOverAsATable) {
     struct Case {
@@ -274,6 +274,15 @@ TEST_F(AvoidanceTest, ShotsAreAvoidedOrPassedOverAsATable) {
              t.torpedo(g, {0, 0, 400}, {0, 0, 1});
          },
          0, false},
+        // A guided torpedo at the ship, its heading turning a little each
+        // step.
+        {"a guided torpedo aimed at the ship",
+         [](AvoidanceTest& t, ShipRecord* g) {
+             ShotRecord* s = t.torpedo(g, {0, 0, 400}, {0, 0, -1});
+             t.guideAt(s, t.own);
+             s->guidanceVector = {0.0f, 0.01f, 0.0f};
+         },
+         0, true},
         // A torpedo whose guidance flies it at another ship.
         {"a guided torpedo aimed at another",
          [](AvoidanceTest& t, ShipRecord* g) {

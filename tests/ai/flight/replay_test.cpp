@@ -1,5 +1,5 @@
 // A small combat run twice on the fake clock: a pursuer chasing an evader
-// and firing torpedoes at it, the evader flying its course with avoidance
+// and firing guided torpedoes at it, the evader flying its course with avoidance
 // on, a third ship cloaking and uncloaking across their way. Both runs
 // from a clean start must give the same poses, the same shots and the same
 // next random draw.
@@ -77,6 +77,9 @@ protected:
         pursuer->secondaryVelocity = 250.0f;
         pursuer->secondaryAcceleration = 100.0f;
         pursuer->secondaryLifetime = 8000;
+        // Tracking torpedoes, guided at the current target.
+        pursuer->secondaryFlags |= 0x1;
+        static_cast<RShipIA*>(pursuer->ai)->SetTarget(evader);
 
         RRSVar* chasePoint = PointVar({});
         RRSVar* chaseNose = PointVar({0, 0, 1});
@@ -98,7 +101,7 @@ protected:
         }
 
         ShipRecord* all[] = {pursuer, evader, shade};
-        int shots = 0;
+        int shots = 0, guided = 0;
         for (int step = 0; step < 1200; ++step) {
             if (step % 100 == 50) shade->flags ^= kShipCloaked;
             if (step % 40 == 0) {
@@ -108,6 +111,7 @@ protected:
                                   static_cast<float>(f.z)};
                 shotFire(pursuer, 0, &aim);
                 ++shots;
+                if (ShotRecord* fired = shotFirstPending(); fired && fired->agent) ++guided;
             }
             for (ShipRecord* ship : all) {
                 static_cast<RShipIA*>(ship->ai)->Reactor()->Step();
@@ -128,6 +132,7 @@ protected:
             out.insert(out.end(), {p.x, p.y, p.z, s->speed});
         }
         out.push_back(shots);
+        out.push_back(guided);
         out.push_back(AIRandom(0));
         return out;
     }
@@ -141,8 +146,10 @@ TEST_F(ReplayTest, TwoRunsFromACleanStartAreTheSame) {
     const std::vector<double> second = run();
     ASSERT_EQ(first.size(), second.size());
     for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i], second[i]) << "value " << i;
-    // The evader went its way and the pursuer followed.
+    // The evader went its way and the pursuer followed; its torpedoes were
+    // guided.
     EXPECT_GT(first[9 + 12 + 2], 3000.0);
+    EXPECT_GT(first[first.size() - 2], 0.0);
 }
 
 }  // namespace
