@@ -7,6 +7,7 @@
 #include "frontend/key.h"
 #include "frontend/menupages.h"
 #include "frontend/message.h"
+#include "frontend/optwidgets.h"
 #include "frontend/submenu.h"
 #include "media/hooks.h"
 #include "media/movie.h"
@@ -22,6 +23,7 @@ int notInSpace() { return 0; }
 void nothing() {}
 int noSteering() { return 0; }
 void noPause(int /*on*/) {}
+void noToggle(int /*joystick*/) {}
 
 constexpr FrontendGameHooks kGameDefaults = {.inSpace = notInSpace,
                                              .enterSpace = nothing,
@@ -29,11 +31,19 @@ constexpr FrontendGameHooks kGameDefaults = {.inSpace = notInSpace,
                                              .quit = nothing,
                                              .joystickEnabled = noSteering,
                                              .pause = noPause,
-                                             .closeSpaceView = nothing};
+                                             .closeSpaceView = nothing,
+                                             .toggleJoystick = noToggle};
 
 FrontendGameHooks g_game = kGameDefaults;
 
 void logLine(const char* text) { mmLogMessage(text); }
+
+// The mission options' slider is the options' own.
+void* netSliderCreate(const char* label, int x, int y, void (*moved)(int), int position) {
+    return optionsCreateSlider(label, x, y, moved, position);
+}
+void netSliderDelete(void* slider) { optionsDeleteSlider(static_cast<OptionsSlider*>(slider)); }
+void netSliderPoll(void* slider) { optionsPollSlider(static_cast<OptionsSlider*>(slider)); }
 
 // The set-up screens' list: the menu's shared list, its bar and list
 // following each other.
@@ -83,9 +93,9 @@ void frontendInstallHooks() {
                                               .listDestroy = menuScrollListDestroy,
                                               .sayMessage = mmSayMessage,
                                               .setHistoryMode = mmSetHistoryMode,
-                                              .createSlider = nullptr,
-                                              .deleteSlider = nullptr,
-                                              .pollSlider = nullptr};
+                                              .createSlider = netSliderCreate,
+                                              .deleteSlider = netSliderDelete,
+                                              .pollSlider = netSliderPoll};
     shellSetFrontendHooks(&kShell);
     netSetFrontendHooks(&kNet);
     toolkitSetFrontendHooks(&kToolkit);

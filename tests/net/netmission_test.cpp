@@ -13,7 +13,6 @@
 #include "net/netmission.h"
 #include "net/netproto.h"
 #include "net/netsettings.h"
-#include "net/netstandin.h"
 #include "net/network.h"
 #include "shell/config.h"
 

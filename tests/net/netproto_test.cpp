@@ -16,7 +16,6 @@
 #include "net/netchat.h"
 #include "net/netface.h"
 #include "net/netplayers.h"
-#include "net/netstandin.h"
 #include "net/nettraffic.h"
 #include "packets.h"
 #include "sdb/sdb_writer.h"
@@ -150,7 +149,6 @@ TEST_F(Refusals, EachReasonShowsItsText) {
         SCOPED_TRACE(c.what);
         lan.reset();
         lan = std::make_unique<nettest::Lan>(*dev);
-        netStandInReset();
         const bool team = std::string(c.what).find("team") != std::string::npos;
         Machine& m = master();
         Machine& first = searcher("Ivo");
@@ -359,11 +357,20 @@ TEST_F(Netgame, AJoinerInProgressTakesTheMastersRunningClock) {
     EXPECT_EQ(heard(a, kEventPlayerJoined, "Lou"), 1);
     EXPECT_EQ(heard(m, kEventPlayerJoined, "Lou"), 1);
 
-    const size_t updates = trafficStandIn().updates.size();
+    // The update brings the ships of the game where the master has them:
+    // Ann's, which Lou's machine knows at the galaxy's first system.
+    ShipRecord* anns = shipAlloc();
+    ShipRecord* copy = shipAlloc();
+    anns->location.sector[0] = 3;
+    anns->location.system[2] = 7;
+    m.ng().ships[1] = anns;
+    late.ng().ships[1] = copy;
     lan->on(late, [] { EXPECT_EQ(networkWaitSync(), 1); });
     EXPECT_TRUE(m.logged("listenSYNC:  sending [2:Lou] a JIP_UPDATE packet.\n"));
     EXPECT_FALSE(m.slot(2).eventFlags & kEventJoinedInProgress);
-    EXPECT_EQ(trafficStandIn().updates.size(), updates + 8) << "the ships of slots 0 to 7";
+    EXPECT_TRUE(late.logged("interpretUpdatePacket:  processing [1:"));
+    EXPECT_EQ(copy->location.sector[0], 3);
+    EXPECT_EQ(copy->location.system[2], 7);
     EXPECT_EQ(late.ng().netState, kNetRunning);
     const i32 master = lan->on(m, [] { return spaceGetChrondel(); });
     const i32 joined = lan->on(late, [] { return spaceGetChrondel(); });
@@ -392,7 +399,6 @@ TEST_F(Netgame, TheSyncWaitEndsOnEscAfterSixtyTriesOrAfterNinety) {
         SCOPED_TRACE(c.what);
         lan.reset();
         lan = std::make_unique<nettest::Lan>(*dev);
-        netStandInReset();
         // A master whose script never reaches its wait; the slave waits for
         // it. On the master's own side the game was never started.
         Machine& m = master();
@@ -440,10 +446,10 @@ TEST_F(Netgame, ALeaverIsRemovedEverywhereBeforeTheStart) {
     EXPECT_EQ(heard(m, kEventPlayerLeft, "Bob"), 1);
     EXPECT_EQ(heard(a, kEventPlayerLeft, "Bob"), 1);
     // When the master leaves, the joiners' screens end the session.
-    netStandInReset();
     lan->on(m, [] { networkClose(); });
     lan->run(100);
-    EXPECT_TRUE(netStandInCalled("abdicate"));
+    EXPECT_TRUE(m.logged("Abdicating..."));
+    EXPECT_TRUE(m.logged("No player found to accept the mantle...\n")) << "nobody is in the game";
     EXPECT_EQ(netfaceEndReason(), 5);
     EXPECT_EQ(a.ng().netState, kNetClosed) << "the session ended";
 }

@@ -9,9 +9,7 @@
 #include "net/netchat.h"
 #include "net/netface.h"
 #include "net/netpanel.h"
-#include "net/netstandin.h"
 #include "net/nettraffic.h"
-#include "net/netwatch.h"
 #include "net/network.h"
 
 namespace testsupport {
@@ -19,9 +17,7 @@ namespace testsupport {
 void resetNetLayer() {
     // The stand-ins' logs.
     netHooksReset();
-    networkStandInReset();
-    netStandInReset();
-    netwatchStandInReset();
+    networkTrafficReset();
     // The set-up screens and the chat before the netgames they act on.
     netfaceReset();
     netpanelReset();
