@@ -127,6 +127,9 @@ public:
     }
 
     std::function<void()> everyPass;
+    // Where the debug texts of no machine go (the process's own, when a
+    // test runs it besides the machines); null drops them.
+    DebugSink elsewhere = nullptr;
 
 private:
     static Lan*& current() {
@@ -135,7 +138,10 @@ private:
     }
     static int sink(const char* text) {
         Lan* lan = current();
-        if (lan && lan->active_) lan->active_->log += text;
+        if (lan && lan->active_)
+            lan->active_->log += text;
+        else if (lan && lan->elsewhere)
+            lan->elsewhere(text);
         return 1;
     }
     u32 tickChrondel() const { return dev_.clock.now() / 20; }
