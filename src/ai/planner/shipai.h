@@ -53,10 +53,13 @@ void MakeObjectOrbit(SpaceObject* object, SpaceObject* centre, const Point3D* ax
 void DeleteAllObjectAIs();
 
 // The AI's start and end (the ship module's start-up and exit): the
-// kernel's start-up, the delete handlers and one draw of the AI generator;
-// the kernel's shutdown (the variable pool, the learning files), the photon
-// and space-object agents freed, the attack-point files closed, and the
-// report of what the AI left alive. The delete handlers stay registered.
+// kernel's start-up, the delete handlers and one draw of the AI generator
+// (of -(frame count & 0x40000000), so nothing changes for the first 2^30
+// frames); in this order the variable pool destroyed, the attack-point
+// files and the learning files saved, the photon and space-object agents
+// deleted, and the report of what the AI left alive ("#Processes left %d"
+// ... "#RRSVars left %d", each only when not zero). The delete handlers
+// stay registered.
 void InitAI();
 void ShutdownAI();
 
