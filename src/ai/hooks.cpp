@@ -36,6 +36,8 @@ void photonTubePoint(const ShipRecord* ship, int tube, Point3D* out) {
     PhotonTubeWorldPoint(ship, tube, out);
 }
 
+void tickTorpedo(ShotRecord* shot) { TickGuidedPhoton(shot); }
+
 }  // namespace
 
 void aiInstallHooks() {
@@ -60,7 +62,7 @@ void aiInstallHooks() {
                                           .fireAtCurrentTarget = FireAtCurrentTarget,
                                           .weaponLockPoint = shipWeaponLockPoint,
                                           .startGuidedPhoton = StartGuidedPhoton,
-                                          .tickGuidedPhoton = TickGuidedPhoton,
+                                          .tickGuidedPhoton = tickTorpedo,
                                           .deleteGuidedPhotonAI = DeleteGuidedPhotonAI,
                                           .photonTubeWorldPoint = photonTubePoint};
     static constexpr WorldAiHooks kWorld = {.tickObject = TickObjectAI,

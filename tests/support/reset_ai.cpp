@@ -2,7 +2,7 @@
 #include "support/layer_reset.h"
 
 #include "ai/combat/atkfile.h"
-#include "ai/combat/fire.h"
+#include "ai/combat/photon.h"
 #include "ai/flight/netmotion.h"
 #include "ai/flight/timestep.h"
 #include "ai/hooks.h"
@@ -14,11 +14,11 @@ namespace testsupport {
 
 void resetAiLayer() {
     aiHooksReset();
-    fireStandInReset();
     attackFilesReset();
     netMotionReset();
     // The agents hold plans, processes and variables of the kernel: they
     // go first.
+    photonAgentsReset();
     shipAIStandInReset();
     aiKernelReset();
     planLibraryStandInReset();

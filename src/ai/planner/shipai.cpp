@@ -259,7 +259,7 @@ void OnShipDeletedAI(ShipRecord* ship) {
     if (!ship) return;
     ReleaseShipAI(ship);
     FreeShipAIConditions(ship);
-    // (The torpedoes guided towards the ship come with the guided photon.)
+    DeletePhotonAIsOfShip(ship);  // its torpedoes fly on unguided
     RemoveShipFromSquadrons(ship);
     forgetStepsOf(ship);
     RShipIA* next = nullptr;

@@ -7,7 +7,8 @@
 // and that ship's plan is dropped, so one agent cannot end the game. A ship
 // deleted or a space object removed leaves no agent pointing at it
 // (OnShipDeletedAI, registered by InitAI or with the first agent): the
-// deleted ship's agent goes; an agent whose target it was (or the ship its
+// deleted ship's agent goes, torpedoes guided towards it fly on unguided;
+// an agent whose target it was (or the ship its
 // current plan was ordered against) waits afar when it steers its ship and
 // is released otherwise (its ship keeps its flee and attack conditions);
 // every other agent forgets its tracker, target, avoid and

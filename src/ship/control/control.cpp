@@ -144,7 +144,7 @@ void shipPlayerFire(ShipRecord* ship, int mode) {
     if (!ship) return;
     if ((mode & 1) && !ship->primaryWeapon) return;
     if ((mode & 2) && !ship->secondaryWeapon) return;
-    shipAiHooks().fireAtCurrentTarget(ship, 0, mode);
+    shipAiHooks().fireAtCurrentTarget(ship, nullptr, mode);
 }
 
 void shipHide(ShipRecord* ship, int on) {
