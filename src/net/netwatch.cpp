@@ -15,6 +15,15 @@
 
 namespace {
 
+// The leaving master's wait: the netgame that waits for an heir, and the
+// slot that accepted. The rest of the program runs while the master waits,
+// and its receive loop may be the one that reads the acceptance.
+struct Abdication {
+    NetGame* game = nullptr;
+    int heir = -1;
+};
+Abdication g_abdication;
+
 NetGame& ng() { return netgame(); }
 PlayerRecord& player(int slot) { return netgame().players[static_cast<size_t>(slot)]; }
 i32 silenceOf(int slot) { return netgame().silence[static_cast<size_t>(slot)]; }
@@ -85,11 +94,12 @@ bool acceptsThrone(const u8* packet, int length, int* slot) {
     return true;
 }
 
-// Waits up to kAbdicateWaitMs for an acceptance; the slot that accepted,
-// or -1.
-int awaitAcceptance() {
+// Reads until an acceptance comes or kAbdicateWaitMs pass; the slot that
+// accepted, or -1.
+int waitForHeir() {
     const u32 start = host::ticks();
     while (host::ticks() - start < kAbdicateWaitMs) {
+        if (g_abdication.heir >= 0) return g_abdication.heir;
         u8 packet[kCommMaxPacket];
         int length = 0;
         const int err = ng().driver.receive(packet, &length);
@@ -104,7 +114,15 @@ int awaitAcceptance() {
         int slot = -1;
         if (acceptsThrone(packet, length, &slot)) return slot;
     }
-    return -1;
+    return g_abdication.heir;
+}
+
+// Waits for one player's acceptance; the slot that accepted, or -1.
+int awaitAcceptance() {
+    g_abdication = Abdication{netgameCurrent(), -1};
+    const int heir = waitForHeir();
+    g_abdication = Abdication{};
+    return heir;
 }
 
 }  // namespace
@@ -242,6 +260,13 @@ void listenABDICATE(const u8* packet, int) {
 void listenCORINATION(const u8* packet, int) {
     const PlayerRecord record = playerRecordDecode(packet + kHeaderBytes);
     const std::string name = nameOf(record);
+    // The heir's acceptance, read by the receive loop of a pass while the
+    // leaving master waits for it.
+    if (g_abdication.game && g_abdication.game == netgameCurrent()) {
+        if (g_abdication.heir < 0 && speaksForPlayer(record, "abdicate"))
+            g_abdication.heir = record.slot;
+        return;
+    }
     if (isMaster()) {
         debug_printf("ERROR:  this king has heard of treasonous %s's T_CORINATION!", name.c_str());
         return;

@@ -30,8 +30,10 @@ int networkGetMasterSlot();
 // The humans of slots 0..15 in the game, the local player included.
 int networkCountHumansInGame();
 // The leaving master's hand-over (networkClose): each remote player in the
-// game is offered the role and given 2 s to accept with T_CORINATION;
-// whatever else arrives meanwhile is read and dropped.
+// game is offered the role and given 2 s to accept with T_CORINATION. The
+// wait reads the port itself, dropping whatever else arrives, and runs the
+// program's pass meanwhile; an acceptance that the pass's receive loop
+// reads counts as well.
 void abdicate();
 // Hands the ball robot to the current master: its address becomes the
 // master's, and on the master it becomes local (simulated here).

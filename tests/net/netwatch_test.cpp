@@ -288,6 +288,28 @@ TEST_F(Watch, ALeavingMasterHandsOverToTheFirstWhoAccepts) {
     EXPECT_EQ(heard(jon, kEventNewMaster, "Jon"), 1);
 }
 
+// In the game the leaving master's wait runs the frame tick, whose receive
+// loop may read the heir's T_CORINATION first: the acceptance counts all
+// the same, and the next player is not offered the role as well.
+TEST_F(Watch, AnAcceptanceReadByTheFrameTickCounts) {
+    game({"Mara", "Ann", "Bob"});
+    Machine& mara = *machines[0];
+    Machine& ann = *machines[1];
+    Machine& bob = *machines[2];
+    lan->everyPass = [&] {
+        if (netgameCurrent() == mara.game.get()) listen();
+    };
+    lan->on(mara, [] { networkClose(); });
+    lan->everyPass = nullptr;
+    EXPECT_TRUE(mara.logged("Your throne is accepted by Ann.\n")) << mara.log;
+    EXPECT_FALSE(mara.logged("Offering Bob...")) << "one heir";
+    EXPECT_FALSE(mara.logged("treasonous"));
+    lan->run(100);
+    EXPECT_TRUE(isMaster(ann));
+    EXPECT_FALSE(isMaster(bob));
+    EXPECT_EQ(heard(bob, kEventNewMaster, "Ann"), 1);
+}
+
 TEST_F(Watch, ALeavingMasterOffersEachPlayerTwoSecondsThenGivesUp) {
     game({"Mara", "Ann", "Bob"});
     Machine& mara = *machines[0];
