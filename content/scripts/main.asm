@@ -1,7 +1,8 @@
 ; The sample game's main script: the main menu, with the title theme. Its
 ; missions fly in the Kessra system: "Fly" (fly.int) and "Scene"
 ; (scene.int), and "Create a mission" (m30x.int) sets two teams of ships
-; against each other. New Game flies the first mission; Quit (or Escape,
+; against each other; the network mission "Duel" (netduel.int) starts from
+; the multiplayer page. New Game flies the first mission; Quit (or Escape,
 ; then C) leaves the game.
 
 ; The menu on its title page with the main column (button set 0).
@@ -10,7 +11,7 @@
     push mission
     push 0                      ; nothing to save outside a mission
     push leave
-    push 0                      ; no network game
+    push network
     push 0
     mainmenu
 .end
@@ -26,6 +27,13 @@
     loadexports
 flight:
     push "fly.int"
+    exec
+.end
+
+; The network game the multiplayer page set up: its mission's script
+; takes over.
+.proc network(file)
+    get file
     exec
 .end
 

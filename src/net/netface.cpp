@@ -555,6 +555,8 @@ int netfaceMenuInit() {
     front().setHistoryMode(1);
     g_face.screen = kScreenProtocol;
     kScreens[kScreenProtocol].init();
+    // The menu cleared the page without showing it: the whole page once.
+    windowRefresh();
     return 1;
 }
 
@@ -728,9 +730,12 @@ void netfaceDrawPicture(const char* file) {
     int width = 0, height = 0;
     u8* pixels = pictureLoadRemapped(file, &width, &height);
     if (!pixels) return;
-    if (width > 0 && height > 0)
-        windowBlitScaledAt(pixels, width, height, netfaceScaleX(kPictureX),
-                           netfaceScaleY(kPictureY), netfaceScaleX(width), netfaceScaleY(height));
+    if (width > 0 && height > 0) {
+        const int x = netfaceScaleX(kPictureX), y = netfaceScaleY(kPictureY);
+        const int w = netfaceScaleX(width), h = netfaceScaleY(height);
+        windowBlitScaledAt(pixels, width, height, x, y, w, h);
+        windowRefreshRect(x, y, x + w - 1, y + h - 1);
+    }
     TRACKED_FREE(pixels);
 }
 

@@ -80,13 +80,17 @@ std::map<std::string, std::string> snapshotBuiltGame() {
     return files;
 }
 
-void WholeGame::SetUp() {
-    ModuleTest::SetUp();
+void copyBuiltGame(const std::string& directory) {
     for (const std::string& entry : gameEntries()) {
         const fs::path from = fs::path(ZOR_GAME_DIR) / entry;
         ASSERT_TRUE(fs::exists(from)) << from << " is missing: build the sample data";
-        fs::copy(from, fs::path(game.path()) / entry, fs::copy_options::recursive);
+        fs::copy(from, fs::path(directory) / entry, fs::copy_options::recursive);
     }
+}
+
+void WholeGame::SetUp() {
+    ModuleTest::SetUp();
+    copyBuiltGame(game.path());
     programPath = game.path() + "/zor";
     prepareRun();
 }

@@ -51,6 +51,8 @@ size_t audibleSamples();
 std::map<std::string, std::string> snapshot(const std::string& directory);
 // The same over the built game directory's entries (what the tests copy).
 std::map<std::string, std::string> snapshotBuiltGame();
+// Copies the built game directory's entries into a directory.
+void copyBuiltGame(const std::string& directory);
 
 class WholeGame : public testsupport::ModuleTest {
 protected:

@@ -3,6 +3,7 @@
 // 640 x 480 frame compared with a reference picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/wholegame_fixture.h"
+#include "host/headless/headless.h"
 #include "shell/steptrace.h"
 
 namespace wholegame {
@@ -74,6 +76,46 @@ TEST_F(WholeGame, TheMissionListOffersTheSampleMissions) {
     quitFromTitle(kStart + 3000);  // Esc on the mission list goes to the quit page too
     ASSERT_EQ(run({"-df"}), 0);
     EXPECT_MATCHES_REFERENCE("app/mission_list.png", framePng());
+    expectEveryFileFound(game.path());
+}
+
+// The multiplayer page on the sample data: the host's road to the wait
+// screen of the network mission "Duel", with its two options; Escape then
+// leaves the page and the quit page ends the game. The network's waits
+// (the new master's check of its game id) poll the input until the clock
+// has moved on: here each frame moves it 10 ms.
+u32 g_lastFrame = 0;
+
+TEST_F(WholeGame, TheMultiplayerPageHostsTheNetworkMission) {
+    g_lastFrame = kStart;
+    setStepTraceSink([](const char* step) {
+        if (std::strcmp(step, "interpretUpdate()") != 0) return;
+        host::FakeClock& clock = host::headless::devices().clock;
+        g_lastFrame = std::max(clock.now(), g_lastFrame + 10);
+        clock.set(g_lastFrame);
+    });
+    clickAt(kStart + 1000, kColumnX, columnY(4));  // Multiplayer
+    clickAt(kStart + 2000, 334, 298);              // Host
+    clickAt(kStart + 3000, 334, 298);              // the mission: Select
+    // No call sign yet: one typed.
+    const u8 kirin[] = {0x25, 0x17, 0x13, 0x17, 0x31};
+    for (size_t i = 0; i < sizeof kirin; ++i) {
+        dev->input.press(kStart + 3200 + 60 * static_cast<u32>(i), kirin[i]);
+        dev->input.release(kStart + 3230 + 60 * static_cast<u32>(i), kirin[i]);
+    }
+    clickAt(kStart + 3600, 334, 298);  // the call sign: Accept
+    clickAt(kStart + 4000, 334, 298);  // the ship: Accept
+    catcher.catchBefore = kStart + 7000;
+    dev->input.press(kStart + 7500, kEscape);
+    dev->input.release(kStart + 7600, kEscape);
+    quitFromTitle(kStart + 8000);
+    ASSERT_EQ(run({"-df"}), 0);
+    EXPECT_MATCHES_REFERENCE("app/multiplayer_wait.png", framePng());
+    const std::string log = testsupport::readText(game.path() + "/zordbg.txt");
+    EXPECT_NE(log.find("doWaitNTMode"), std::string::npos);
+    EXPECT_NE(log.find("LAUNCH SCRUBBED.  CLOSING NETWORK."), std::string::npos);
+    EXPECT_NE(testsupport::readText(game.path() + "/options.cfg").find("callsign = kirin\n"),
+              std::string::npos);
     expectEveryFileFound(game.path());
 }
 
