@@ -7,6 +7,7 @@
 #include "ai/flight/timestep.h"
 #include "ai/hooks.h"
 #include "ai/planner/aikernel.h"
+#include "ai/planner/planvalue.h"
 #include "ai/planner/shipai.h"
 
 namespace testsupport {
@@ -19,6 +20,7 @@ void resetAiLayer() {
     // go first.
     photonAgentsReset();
     shipAIStandInReset();
+    planValueStandInReset();
     aiKernelReset();
     aiTimeStepReset();
     resetShipLayer();
