@@ -36,11 +36,12 @@ Vector3d positionOf(const Object3D* object) {
 
 bool beamsDisabling(const ShipRecord* ship) { return (ship->primaryFlags & kWeaponDisabling) != 0; }
 
-// Friendly ships are no one the player's ship shoots at; for any other
-// ship, only those in the agent's relation list.
-bool isEnemyOf(const ShipRecord* ship, const ShipRecord* other, const RShipIA* agent) {
-    if (ship == shipGetPlayer() && (other->flags & kShipFriendly)) return false;
-    return agent->FindEnemy(other) != nullptr;
+// The relation that makes the other ship an enemy: none for a ship friendly
+// to the player when the ship is the player's, else the agent's relation.
+const EnemyRelation* enemyRelation(const ShipRecord* ship, const ShipRecord* other,
+                                   const RShipIA* agent) {
+    if (ship == shipGetPlayer() && (other->flags & kShipFriendly)) return nullptr;
+    return agent->FindEnemy(other);
 }
 
 // How damaged a damage area of the ship is, 0..1: the mean damage of the
@@ -213,10 +214,10 @@ ShipRecord* ChooseTargetToShoot(RShipIA* agent, int mask, int& canBeam, int& can
     ShipRecord* best = nullptr;
     double bestDistance2 = 0.0;
     for (ShipRecord* other = shipGetNext(nullptr); other; other = shipGetNext(other)) {
-        if (other == ship || !other->object || std::strcmp(other->name, kCameraName) == 0 ||
-            !isEnemyOf(ship, other, agent))
-            continue;
-        const bool disable = agent->IsEnemyToDisable(other) != 0;
+        if (other == ship || !other->object || std::strcmp(other->name, kCameraName) == 0) continue;
+        const EnemyRelation* relation = enemyRelation(ship, other, agent);
+        if (!relation) continue;
+        const bool disable = (relation->flags & kEnemyDisable) != 0;
         const int band = shipRangeBand(ship, other, 32);
         int index = -1;
         const int beam = (mask & kMaskBeams) && band <= 3 && (!disable || beamsDisabling(ship)) &&
