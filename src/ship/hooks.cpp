@@ -88,8 +88,8 @@ void noQss(ShipRecord* /*ship*/, const i32* /*sector*/, const i32* /*system*/) {
 void noShipFlag(ShipRecord* /*ship*/, int /*on*/) {}
 void noTractor(ShipRecord* /*ship*/, ShipRecord* /*target*/) {}
 void noMount(ShipRecord* /*ship*/, int /*mount*/) {}
-void noFireAt(ShipRecord* /*ship*/, int /*mount*/, const Point3D* /*point*/, int /*a*/, int /*b*/) {
-}
+void noFireAt(ShipRecord* /*ship*/, int /*mount*/, const Point3D* /*point*/, float /*a*/,
+              float /*b*/) {}
 void noAlert(ShipRecord* /*ship*/, u32 /*level*/) {}
 void noTargeting(ShipRecord* /*ship*/, int /*weapon*/, int /*on*/) {}
 int noBillboard(u8* /*panel*/, int /*width*/, int /*height*/) { return 0; }

@@ -103,8 +103,9 @@ struct ShipNetHooks {
     void (*tractorShip)(ShipRecord* ship, ShipRecord* target);
     void (*warpGfx)(ShipRecord* ship, int on);
     void (*zeltorFire)(ShipRecord* ship, int mount);
-    void (*zeltorFireAt)(ShipRecord* ship, int mount, const Point3D* point, int a, int b);
-    void (*photonFireAt)(ShipRecord* ship, int mount, const Point3D* point, int a, int b);
+    // The beam's two values of the request (a, b); torpedoes give 0, 0.
+    void (*zeltorFireAt)(ShipRecord* ship, int mount, const Point3D* point, float a, float b);
+    void (*photonFireAt)(ShipRecord* ship, int mount, const Point3D* point, float a, float b);
     void (*alertChange)(ShipRecord* ship, u32 level);
     void (*disabling)(ShipRecord* ship, int on);
     void (*targeting)(ShipRecord* ship, int weapon, int on);
