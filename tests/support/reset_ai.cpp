@@ -7,6 +7,7 @@
 #include "ai/flight/timestep.h"
 #include "ai/hooks.h"
 #include "ai/planner/aikernel.h"
+#include "ai/planner/planlibrary.h"
 #include "ai/planner/planvalue.h"
 #include "ai/planner/shipai.h"
 
@@ -22,6 +23,7 @@ void resetAiLayer() {
     shipAIStandInReset();
     planValueStandInReset();
     aiKernelReset();
+    planLibraryStandInReset();
     aiTimeStepReset();
     resetShipLayer();
     aiInstallHooks();

@@ -3,11 +3,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/combat/combatplans.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/shipagent.h"
 #include "ai/math/airandom.h"
 #include "ai/planner/agent.h"
+#include "ai/planner/flightplans.h"
+#include "ai/planner/planlibrary.h"
 #include "ai/planner/planvalue.h"
 #include "ai/planner/shipai.h"
 #include "engine3d/object.h"
@@ -75,7 +76,7 @@ i16 FindEnemyTarget::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess
     RShipIA* agent = ProcessShipAgent(self);
     if (!agent) return kRunning;
     agent->SetTarget(best);
-    self->SendPlannerMessage(kPlannerSetPlan, 0, 0, CombatRootPlan(agent, nullptr));
+    self->SendPlannerMessage(kPlannerSetPlan, 0, 0, MakeRootPlan(agent, nullptr));
     return kSucceeded;
 }
 
@@ -97,7 +98,7 @@ i16 MonitorTarget::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess* 
     auto restart = [&] { self->SendPlannerMessage(kPlannerRestart, 0, 0); };
 
     if (!SameLocation(ship, target)) {
-        install(CombatWaitAfarPlan(agent));
+        install(MakeWaitAfarPlan(agent));
         return kRunning;
     }
 
@@ -107,15 +108,15 @@ i16 MonitorTarget::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess* 
     const char* holderName = holder ? holder->name : nullptr;
     if (agent->mode & kAIModeTractorFighting) {
         if (!holder) {
-            install(CombatWaitAfarPlan(agent));
+            install(MakeWaitAfarPlan(agent));
             return kRunning;
         }
         if (holder != target) {
-            install(CombatRootPlan(agent, holderName));
+            install(MakeRootPlan(agent, holderName));
             return kRunning;
         }
     } else if (TractorFightMandated(agent, nullptr) == 2) {
-        install(CombatRootPlan(agent, holderName));
+        install(MakeRootPlan(agent, holderName));
         return kRunning;
     }
 
@@ -125,7 +126,7 @@ i16 MonitorTarget::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess* 
     const bool lost = cloaked && unseen > 500;
 
     if ((disabledPrey && agent->FindNextEnemy()) || lost) {
-        install(CombatWaitAfarPlan(agent));
+        install(MakeWaitAfarPlan(agent));
         return kRunning;
     }
     if (agent->mode & kAIModeLoitering) return kRunning;
@@ -148,7 +149,7 @@ i16 FollowMonitorTarget::Routine(RRSVarList* input, RRSVarList* /*output*/, RPro
     if (!agent || !agent->Ship() || !agent->TargetShip()) return kRunning;
     if (!SameLocation(agent->Ship(), agent->TargetShip())) {
         debug_printf("FollowMonitorTarget triggered - stopping.\n");
-        self->SendPlannerMessage(kPlannerSetPlan, 0, 0, CombatStopPlan(agent));
+        self->SendPlannerMessage(kPlannerSetPlan, 0, 0, MakeStopPlan(agent));
     }
     return kRunning;
 }

@@ -16,6 +16,7 @@
 #include "ai/flight/shipagent.h"
 #include "ai/math/airandom.h"
 #include "ai/planner/agent.h"
+#include "ai/planner/planlibrary.h"
 #include "ai/planner/planvalue.h"
 #include "ai/planner/shipai.h"
 #include "ship/combat/disable.h"
@@ -24,7 +25,8 @@ namespace {
 
 using aitest::AITest;
 
-// What the planner holds: "" for nothing, "8" for a restart, "7 <plan>".
+// What the planner holds: "" for nothing, "8" for a restart, "7 <plan>"
+// with the arguments its builder recorded.
 std::string posted(const RIA* agent) {
     const RPlanner* planner = agent->Planner();
     std::string text;
@@ -32,7 +34,10 @@ std::string posted(const RIA* agent) {
         const PlannerMessage& m = planner->Message(i);
         if (!text.empty()) text += ", ";
         text += std::to_string(m.type);
-        if (m.plan) text += std::string(" ") + m.plan->Name();
+        if (!m.plan) continue;
+        text += std::string(" ") + m.plan->Name();
+        const std::string arguments = planStandInArguments(m.plan);
+        if (!arguments.empty()) text += "(" + arguments + ")";
     }
     return text;
 }
@@ -87,11 +92,15 @@ TEST_F(TargetingTest, MonitorTargetBySituationAsATable) {
         // Fighting the holder of the beam: no holder any more, another holder.
         {"tractor fight, no holder", kAIModeTractorFighting, false, false, 0, 1, 1, false,
          "7 WaitAfar Alpha"},
+        // The root is built with the holder's name as its chosen name.
         {"tractor fight, another holder", kAIModeTractorFighting, false, false, 2, 1, 1, false,
-         "7 PRoot"},
+         "7 PRoot(Gamma)"},
         {"tractor fight, the target holds", kAIModeTractorFighting, false, false, 1, 1, 1, false,
          ""},
-        {"tractor fight mandated", kAIModeAttacking, false, false, 2, 2, 1, false, "7 PRoot"},
+        {"tractor fight mandated", kAIModeAttacking, false, false, 2, 2, 1, false,
+         "7 PRoot(Gamma)"},
+        {"tractor fight mandated, no holder", kAIModeAttacking, false, false, 0, 2, 1, false,
+         "7 PRoot(none)"},
         // A disabled target to disable: another enemy takes over, else the
         // attack restarts.
         {"disabled, another enemy", kAIModeAttacking, true, true, 0, 1, 1, false,
@@ -233,7 +242,7 @@ TEST_F(FindEnemyTest, OneComponentWithinTheFarExtentIsEnoughToBeScored) {
         AIRandom(-5);
         ASSERT_EQ(finder(10000, 5000)->Run(), kSucceeded);
         EXPECT_EQ(agent->TargetShip(), gamma);
-        EXPECT_EQ(posted(agent), "7 PRoot");
+        EXPECT_EQ(posted(agent), "7 PRoot(none)");
         const double next = AIRandom(0);
         AIRandom(-5);
         for (int i = 0; i < c.draws; ++i) AIRandom(0);
