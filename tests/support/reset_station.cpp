@@ -31,7 +31,7 @@ void resetStationLayer() {
     damageControlReset();
     libraryStandInReset();
     objintReset();
-    sysintStandInReset();
+    sysintReset();
     resetNetLayer();
     stationInstallHooks();
 }
