@@ -5,6 +5,7 @@
 
 #include "engine3d/lib3d.h"
 #include "engine3d/sprite3d.h"
+#include "flc/flc_writer.h"
 #include "krx/core/alloc.h"
 #include "krx/gfx/color.h"
 #include "krx/input/keyboard.h"
@@ -90,6 +91,32 @@ void writeSystem(testsupport::TempDir& dir, const char* file, const char* text) 
 
 u8 cubeColour(int r, int g, int b) { return static_cast<u8>(r * 36 + g * 6 + b); }
 
+void writeCubePicture(testsupport::TempDir& dir, const std::string& name, int width, int height,
+                      const std::function<u8(int x, int y)>& pixel) {
+    pcxwriter::Picture p;
+    p.width = width;
+    p.height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) p.pixels.push_back(pixel(x, y));
+    cubePalette(p.palette);
+    std::string error;
+    dir.write("gfx/" + name + ".pcx", pcxwriter::encode(p, {}, &error));
+    EXPECT_EQ(error, "") << name;
+}
+
+void writeStripes(testsupport::TempDir& dir, const std::string& name, int width, int height,
+                  u8 colour) {
+    std::vector<flcwriter::Frame> frames;
+    for (int f = 0; f < 2; ++f) {
+        std::vector<u8> pixels(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels[static_cast<size_t>(y) * width + x] = ((x + y + f * 3) / 3) % 2 ? colour : 0;
+        frames.push_back({{flcwriter::byteRun(pixels.data(), width, height)}});
+    }
+    dir.write("anims/" + name + ".flc", flcwriter::build(width, height, 70, frames));
+}
+
 void writeHotSpotObjects(testsupport::TempDir& dir) {
     for (const HotSpotLook& h : kHotSpots) {
         const std::string n = h.name;
@@ -119,6 +146,7 @@ void MapTest::SetUp() {
     testsupport::installGameSceneLoading();
     dir.mkdir("gfx");
     dir.mkdir("gfx/icons");
+    dir.mkdir("anims");
     dir.mkdir("systems");
     writeSquare(dir, "gfx/shipicon.pcx", 20, cubeColour(0, 5, 0));
     writeSquare(dir, "gfx/def0000.pcx", 6, cubeColour(5, 5, 0));

@@ -9,6 +9,8 @@
 // sectors, and icon pictures for ships and bodies.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "station_fixture.h"
@@ -29,6 +31,13 @@ u8 cubeColour(int r, int g, int b);
 
 // Writes the hot-spot objects below the directory's "objects".
 void writeHotSpotObjects(testsupport::TempDir& dir);
+// A picture "gfx/<name>.pcx" in the colour cube's palette.
+void writeCubePicture(testsupport::TempDir& dir, const std::string& name, int width, int height,
+                      const std::function<u8(int x, int y)>& pixel);
+// An animation "anims/<name>.flc" of two frames of diagonal stripes in the
+// colour and black, without colour chunks.
+void writeStripes(testsupport::TempDir& dir, const std::string& name, int width, int height,
+                  u8 colour);
 
 class MapTest : public StationTest {
 protected:
