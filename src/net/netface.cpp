@@ -23,5 +23,17 @@ void netfaceEndSession(int reason) {
     netStandInRecord("netfaceEndSession " + std::to_string(reason));
 }
 
+int netfaceMenuInit() {
+    netStandInRecord("netfaceMenuInit");
+    return 1;
+}
+
+int netfaceMenuUpdate(int /*key*/) { return g_face.menuUpdate; }
+
+int netfaceMenuExit() {
+    netStandInRecord("netfaceMenuExit");
+    return 1;
+}
+
 NetfaceStandIn& netfaceStandIn() { return g_face; }
 void netfaceStandInReset() { g_face = NetfaceStandIn{}; }

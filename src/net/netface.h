@@ -16,10 +16,16 @@ void netfaceConfirmConnect();
 void netfaceAbortToGames(const char* text);
 void netfaceSetEndReason(int reason);
 void netfaceEndSession(int reason);
+// The main menu's multiplayer page: opened, one pass with its key (51496
+// when the network game starts), closed.
+int netfaceMenuInit();
+int netfaceMenuUpdate(int key);
+int netfaceMenuExit();
 
 // What the stand-in answers.
 struct NetfaceStandIn {
     int role = 0;
+    int menuUpdate = 0;  // what netfaceMenuUpdate answers
 };
 NetfaceStandIn& netfaceStandIn();
 void netfaceStandInReset();

@@ -39,7 +39,7 @@ void noWarpOut(ShipRecord* /*ship*/, ShipTurnRoutine /*turn*/, double /*turnValu
 void noWarpIn(ShipRecord* /*ship*/, ShipWarpRoutine /*done*/, const double /*arrival*/[3],
               double /*first*/, double /*second*/) {}
 int everyHold(ShipRecord* /*target*/, ShipRecord* /*ship*/, int* /*code*/) { return 1; }
-void noFire(ShipRecord* /*ship*/, int /*target*/, int /*mode*/) {}
+void noFire(ShipRecord* /*ship*/, ShipRecord* /*fallback*/, int /*mask*/) {}
 int noLock(ShipRecord* /*ship*/, int /*weapon*/, Point3D* /*point*/) { return 0; }
 void noGuidance(ShotRecord* shot, ShipRecord* /*target*/, int /*tube*/) {
     if (shot) shot->agent = nullptr;
@@ -88,8 +88,8 @@ void noQss(ShipRecord* /*ship*/, const i32* /*sector*/, const i32* /*system*/) {
 void noShipFlag(ShipRecord* /*ship*/, int /*on*/) {}
 void noTractor(ShipRecord* /*ship*/, ShipRecord* /*target*/) {}
 void noMount(ShipRecord* /*ship*/, int /*mount*/) {}
-void noFireAt(ShipRecord* /*ship*/, int /*mount*/, const Point3D* /*point*/, int /*a*/, int /*b*/) {
-}
+void noFireAt(ShipRecord* /*ship*/, int /*mount*/, const Point3D* /*point*/, float /*a*/,
+              float /*b*/) {}
 void noAlert(ShipRecord* /*ship*/, u32 /*level*/) {}
 void noTargeting(ShipRecord* /*ship*/, int /*weapon*/, int /*on*/) {}
 int noBillboard(u8* /*panel*/, int /*width*/, int /*height*/) { return 0; }

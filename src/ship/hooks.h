@@ -63,9 +63,9 @@ struct ShipAiHooks {
     // Whether `ship` can hold `target` in its beam, else the refusal code
     // (CanTractor). Default: 1, every hold.
     int (*canTractor)(ShipRecord* target, ShipRecord* ship, int* code);
-    // The fire routine for the current target (FireAtCurrentTarget).
-    // Default: nothing.
-    void (*fireAtCurrentTarget)(ShipRecord* ship, int target, int mode);
+    // The fire routine for the current target, or the fallback ship
+    // without one, by fire mask (FireAtCurrentTarget). Default: nothing.
+    void (*fireAtCurrentTarget)(ShipRecord* ship, ShipRecord* fallback, int mask);
     // Non-zero with the lock point when weapon 0 or 1 locks on the current
     // target (shipWeaponLockPoint). Default: 0, no lock.
     int (*weaponLockPoint)(ShipRecord* ship, int weapon, Point3D* point);
@@ -103,8 +103,9 @@ struct ShipNetHooks {
     void (*tractorShip)(ShipRecord* ship, ShipRecord* target);
     void (*warpGfx)(ShipRecord* ship, int on);
     void (*zeltorFire)(ShipRecord* ship, int mount);
-    void (*zeltorFireAt)(ShipRecord* ship, int mount, const Point3D* point, int a, int b);
-    void (*photonFireAt)(ShipRecord* ship, int mount, const Point3D* point, int a, int b);
+    // The beam's two values of the request (a, b); torpedoes give 0, 0.
+    void (*zeltorFireAt)(ShipRecord* ship, int mount, const Point3D* point, float a, float b);
+    void (*photonFireAt)(ShipRecord* ship, int mount, const Point3D* point, float a, float b);
     void (*alertChange)(ShipRecord* ship, u32 level);
     void (*disabling)(ShipRecord* ship, int on);
     void (*targeting)(ShipRecord* ship, int weapon, int on);

@@ -10,6 +10,7 @@
 #include "krx/ui/button.h"
 #include "media/sound.h"
 #include "shell/misc.h"
+#include "shell/pcx.h"
 #include "shell/settings.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
@@ -17,6 +18,7 @@
 #include "station/sysint.h"
 #include "toolkit/mousemgr.h"
 #include "toolkit/window.h"
+#include "toolkit/winregion.h"
 #include "toolkit/wintext.h"
 
 namespace {
@@ -273,6 +275,35 @@ void systemsGetUsableSystems(const ShipRecord* ship, ShipResource*** list, int* 
 
 int systemsScaleX(int x) { return scaled(x, windowGetScreenWidth(), 640); }
 int systemsScaleY(int y) { return scaled(y, windowGetScreenHeight(), 480); }
+
+void systemsAddLeaveRegion() {
+    windowBeginRegion(4);
+    windowNameRegion("leaveStation");
+    windowAddRegionPoint(5, 460, 0);
+    windowAddRegionPoint(635, 460, 0);
+    windowAddRegionPoint(635, 480, 0);
+    windowAddRegionPoint(5, 480, 0);
+    windowEndRegion();
+    windowSetRegionCallback("leaveStation", systemsLeaveStationCallback, 99);
+}
+
+void systemsTakePicturePalette(u8* out) {
+    const u8* palette = pictureGetPalette();
+    if (!palette) return;
+    u8 exclude[256] = {};
+    exclude[0] = 1;
+    for (int i = 252; i < 256; ++i) exclude[i] = 1;
+    color_build_inverse_map(palette, exclude);
+    for (int i = 0; i < kPaletteBytes; ++i) out[i] = static_cast<u8>(palette[i] >> 2);
+}
+
+void systemsAddScaledButton(const char* name, int x, int y, int w, int h, u32 flags, i32 code,
+                            const char* down, const char* up, WindowButtonCallback callback) {
+    windowAddButton(name, systemsScaleX(x), systemsScaleY(y), systemsScaleX(w), systemsScaleY(h),
+                    flags);
+    windowSetButtonGfx(name, down, up, nullptr);
+    windowSetButtonCallback(name, callback, code);
+}
 
 void systemsCreateSystemButtons(int** ids, ShipResource* const* resources, int count, int x, int y,
                                 const SystemButtonLayout* layout, WindowButtonCallback callback,

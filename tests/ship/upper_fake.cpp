@@ -71,8 +71,8 @@ int canTractor(ShipRecord* /*target*/, ShipRecord* /*ship*/, int* code) {
     if (code) *code = g_fake.tractorRefusal;
     return 0;
 }
-void fire(ShipRecord* ship, int target, int mode) {
-    g_fake.fireCalls.push_back(FireCall{ship, target, mode});
+void fire(ShipRecord* ship, ShipRecord* fallback, int mask) {
+    g_fake.fireCalls.push_back(FireCall{ship, fallback, mask});
 }
 
 // ---- multiplayer ----
@@ -86,10 +86,12 @@ int isOpen() { return g_fake.networkOpen; }
 void tractorShip(ShipRecord* ship, ShipRecord* target) { notice("tractor", ship, target); }
 void warpGfx(ShipRecord* ship, int on) { notice(on ? "warpgfx-on" : "warpgfx-off", ship); }
 void zeltorFire(ShipRecord* ship, int /*mount*/) { notice("zeltor", ship); }
-void zeltorFireAt(ShipRecord* ship, int /*mount*/, const Point3D* /*point*/, int /*a*/, int /*b*/) {
+void zeltorFireAt(ShipRecord* ship, int /*mount*/, const Point3D* /*point*/, float /*a*/,
+                  float /*b*/) {
     notice("zeltorat", ship);
 }
-void photonFireAt(ShipRecord* ship, int /*mount*/, const Point3D* /*point*/, int /*a*/, int /*b*/) {
+void photonFireAt(ShipRecord* ship, int /*mount*/, const Point3D* /*point*/, float /*a*/,
+                  float /*b*/) {
     notice("photonat", ship);
 }
 void alertChange(ShipRecord* ship, u32 level) {

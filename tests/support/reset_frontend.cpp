@@ -8,7 +8,12 @@
 #include "frontend/joystick.h"
 #include "frontend/key.h"
 #include "frontend/keyfunc.h"
+#include "frontend/keyhelp.h"
+#include "frontend/keypage.h"
 #include "frontend/mainmenu.h"
+#include "frontend/menucreate.h"
+#include "frontend/menulists.h"
+#include "frontend/menupages.h"
 #include "frontend/message.h"
 #include "frontend/options.h"
 #include "frontend/optpages.h"
@@ -25,8 +30,13 @@ void resetFrontendLayer() {
     keyModuleReset();
     keySubmenuReset();
     optionsModuleReset();
-    optionsPagesStandInReset();
-    mainMenuStandInReset();
+    optionsPagesReset();
+    optionsKeymapReset();
+    optionsHelpReset();
+    mainMenuReset();
+    menuListsReset();
+    menuCreateReset();
+    menuPagesReset();
     joystickModuleReset();
     creditsModuleReset();
     resetStationLayer();

@@ -1,0 +1,120 @@
+// One AI step of 32 computer ships in combat: every ship's agent ticked
+// (TickShipAI: a goal-setter chasing an enemy beside the coordinate update
+// with collision avoidance and the turn limit) and moved
+// (UpdateShipAIMotion), the fire routine asked for each ship's current
+// target, guided torpedoes launched and every torpedo in flight moved. Ships of the class "box"
+// (tools/ship/box_class.h) in two lines of 16 facing each other 3000
+// apart, steps of 20 ms on the fake clock. Goal: under 2 ms a step,
+// release preset, single-threaded.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "ship_world.h"
+
+#include "ai/combat/fire.h"
+#include "ai/flight/coords.h"
+#include "ai/flight/motion.h"
+#include "ai/flight/shipagent.h"
+#include "ai/hooks.h"
+#include "ai/planner/shipai.h"
+#include "engine3d/object.h"
+#include "host/headless/headless.h"
+#include "shell/frameclock.h"
+#include "ship/box_class.h"
+#include "ship/core/create.h"
+#include "ship/core/ship.h"
+#include "ship/weapons/shot.h"
+
+namespace {
+
+constexpr int kShips = 32;
+constexpr u32 kStepMs = 20;
+
+// Chases the ship of input 1: the goal point on it, the nose towards it.
+class RBenchChase : public RLeafProcess<RBenchChase> {
+public:
+    static constexpr const char* kName = "RBenchChase";
+    static i16 Routine(RRSVarList* input, RRSVarList* output, RProcess*) {
+        ShipRecord* ship = LeafShip(input, 0);
+        ShipRecord* quarry = LeafShip(input, 1);
+        if (!ship || !quarry) return kFailed;
+        const Point3D& q = quarry->object->position;
+        const Point3D& p = ship->object->position;
+        const Vector3d there(q.x, q.y, q.z);
+        Vector3d nose = there - Vector3d(p.x, p.y, p.z);
+        nose.Normalize();
+        output->SetPoint(0, there);
+        output->SetPoint(1, nose);
+        return kRunning;
+    }
+    RBenchChase(RRSVar* ship, RRSVar* quarry, RRSVar* point, RRSVar* direction)
+        : RLeafProcess(RRSVarList(ship, quarry), RRSVarList(point, direction)) {}
+};
+
+void BM_CombatStep(benchmark::State& state) {
+    ShipBenchWorld world("aicombat", shipwriter::boxClassDescription());
+    aiInstallHooks();
+    InitAI();
+    host::headless::Devices& dev = host::headless::devices();
+    u32 now = 100000;
+    dev.clock.set(now);
+    frameClockStart();
+
+    std::vector<ShipRecord*> ships;
+    for (int i = 0; i < kShips; ++i) {
+        const float x = static_cast<float>((i % 16) * 150 - 1125);
+        const float z = i < 16 ? 0.0f : 3000.0f;
+        ShipRecord* ship = shipCreate("box", x, static_cast<float>((i % 3) * 40), z);
+        ship->aiFlags = kShipAITicked | kShipAISteers;
+        ship->maxVelocity = 120.0f;
+        ship->secondaryVelocity = 300.0f;
+        ship->secondaryAcceleration = 100.0f;
+        ship->secondaryLifetime = 6000;
+        ship->secondaryFlags |= 0x1;  // tracking torpedoes
+        for (int k = 0; k < 3; ++k) {
+            ship->maxAcceleration[k] = 30.0f;
+            ship->maxAngularVelocity[k] = 0.8f;
+            ship->maxAngularAcceleration[k] = 1.5f;
+        }
+        ships.push_back(ship);
+    }
+    for (int i = 0; i < kShips; ++i) {
+        ShipRecord* ship = ships[i];
+        ShipRecord* enemy = ships[(i + 16) % kShips];
+        RShipIA* agent = GetShipAI(ship);
+        agent->SetTarget(enemy);
+        RRSVar* point = PointVar({});
+        RRSVar* nose = PointVar({0, 0, 1});
+        auto* chase = new RBenchChase(ShipVar(ship), ShipVar(enemy), point, nose);
+        auto* update = new RUpdateShipCoords(ShipVar(ship), IntVar(0), point, nose,
+                                             IntVar(kCoordsAvoid | kCoordsLimitTurn));
+        agent->Reactor()->AddProcesses(new RDisabling(chase, update));
+    }
+
+    int step = 0;
+    for (auto _ : state) {
+        frameClockEndStep();
+        now += kStepMs;
+        dev.clock.set(now);
+        frameClockStart();
+        for (ShipRecord* ship : ships) {
+            TickShipAI(ship);
+            UpdateShipAIMotion(ship);
+            if (step % 25 == 0) FireAtCurrentTarget(ship, nullptr, 3);
+            if (step % 50 == 0 && ship->tubes) {
+                const Point3D ahead{0.0f, 0.0f, 1.0f};
+                shotFire(ship, 0, &ahead);
+            }
+        }
+        shotUpdateAll();
+        ++step;
+    }
+    int torpedoes = 0;
+    for (ShotRecord* s = shotGetNext(nullptr); s; s = shotGetNext(s)) ++torpedoes;
+    state.counters["torpedoes"] = torpedoes;
+    ShutdownAI();
+}
+BENCHMARK(BM_CombatStep)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
