@@ -7,6 +7,7 @@
 #include "ai/flight/timestep.h"
 #include "ai/hooks.h"
 #include "ai/planner/aikernel.h"
+#include "ai/planner/planlibrary.h"
 #include "ai/planner/shipai.h"
 
 namespace testsupport {
@@ -20,6 +21,7 @@ void resetAiLayer() {
     photonAgentsReset();
     shipAIStandInReset();
     aiKernelReset();
+    planLibraryStandInReset();
     aiTimeStepReset();
     resetShipLayer();
     aiInstallHooks();
