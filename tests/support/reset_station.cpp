@@ -29,7 +29,7 @@ void resetStationLayer() {
     scanReset();
     engineerReset();
     damageControlReset();
-    libraryStandInReset();
+    libraryReset();
     objintReset();
     sysintStandInReset();
     resetNetLayer();
