@@ -202,17 +202,6 @@ void takePicturePalette() {
     for (int i = 0; i < kPaletteBytes; ++i) g_dc.palette[i] = static_cast<u8>(palette[i] >> 2);
 }
 
-void addLeaveRegion() {
-    windowBeginRegion(4);
-    windowNameRegion("leaveStation");
-    windowAddRegionPoint(5, 460, 0);
-    windowAddRegionPoint(635, 460, 0);
-    windowAddRegionPoint(635, 480, 0);
-    windowAddRegionPoint(5, 480, 0);
-    windowEndRegion();
-    windowSetRegionCallback("leaveStation", systemsLeaveStationCallback, 99);
-}
-
 void addButton(const char* name, int x, int y, int w, int h, u32 flags, i32 code, const char* down,
                const char* up) {
     windowAddButton(name, scaleX(x), scaleY(y), scaleX(w), scaleY(h), flags);
@@ -281,7 +270,7 @@ void setUpPanel(ShipRecord* ship) {
     color_push_palette();
     windowDisplayRawPicture("engdamag.gfx");
     takePicturePalette();
-    addLeaveRegion();
+    systemsAddLeaveRegion();
     color_set_black_palette();
     mouse_show();
     mouseLoad(kPointerSet);

@@ -28,9 +28,6 @@ void doSystemsInterface(ShipRecord* ship, ShipSystem* system) {
 void scienceInterface(ShipRecord* ship, ShipSystem* system) {
     show("scienceInterface", ship, system);
 }
-void libraryStationInterface(ShipRecord* ship, ShipSystem* system) {
-    show("libraryStationInterface", ship, system);
-}
 
 void stationScreensStandInSet(StationScreenStandIn screen) { g_screens.screen = screen; }
 const std::vector<std::string>& stationScreensStandInCalls() { return g_screens.calls; }

@@ -10,6 +10,7 @@
 #include "krx/ui/button.h"
 #include "media/sound.h"
 #include "shell/misc.h"
+#include "shell/pcx.h"
 #include "shell/settings.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
@@ -17,6 +18,7 @@
 #include "station/sysint.h"
 #include "toolkit/mousemgr.h"
 #include "toolkit/window.h"
+#include "toolkit/winregion.h"
 #include "toolkit/wintext.h"
 
 namespace {
@@ -180,6 +182,27 @@ void systemsLeaveStationCallback(Region* /*region*/, i32 /*argument*/, int event
         default:
             break;
     }
+}
+
+void systemsAddLeaveRegion() {
+    windowBeginRegion(4);
+    windowNameRegion("leaveStation");
+    windowAddRegionPoint(5, 460, 0);
+    windowAddRegionPoint(635, 460, 0);
+    windowAddRegionPoint(635, 480, 0);
+    windowAddRegionPoint(5, 480, 0);
+    windowEndRegion();
+    windowSetRegionCallback("leaveStation", systemsLeaveStationCallback, 99);
+}
+
+const u8* systemsTakePicturePalette() {
+    const u8* palette = pictureGetPalette();
+    if (!palette) return nullptr;
+    u8 exclude[256] = {};
+    exclude[0] = 1;
+    for (int i = 252; i < 256; ++i) exclude[i] = 1;
+    color_build_inverse_map(palette, exclude);
+    return palette;
 }
 
 void systemsSaveOuter() {

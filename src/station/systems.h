@@ -57,6 +57,12 @@ void systemsShipDeletedCallback(ShipRecord* ship);
 // The callback of the "leaveStation" region (5, 460)-(635, 480), argument
 // 99: release leaves the screen, enter and leave switch the pointer.
 void systemsLeaveStationCallback(Region* region, i32 argument, int event);
+// Lays the region out in the current window with that callback.
+void systemsAddLeaveRegion();
+// The inverse colour map rebuilt for the palette of the picture loaded
+// last with its own palette, entries 0 and 252-255 kept as they are;
+// that palette (8-bit components), or null when there is none.
+const u8* systemsTakePicturePalette();
 
 // A screen entered while another is up: the outer state is saved (and the
 // background sound's file) before the inner screen takes the state, and

@@ -31,7 +31,37 @@ void cubePalette(u8* palette) {
     }
 }
 
-// A cube colour from levels 0-5.
+// A font of 3 x 5 glyphs: digits and signs as they look, letters as boxes.
+std::string panelFontText() {
+    static const std::pair<char, const char*> kGlyphs[] = {
+        {'0', "### #.# #.# #.# ###"}, {'1', ".#. ##. .#. .#. ###"}, {'2', "### ..# ### #.. ###"},
+        {'3', "### ..# ### ..# ###"}, {'4', "#.# #.# ### ..# ..#"}, {'5', "### #.. ### ..# ###"},
+        {'6', "### #.. ### #.# ###"}, {'7', "### ..# ..# ..# ..#"}, {'8', "### #.# ### #.# ###"},
+        {'9', "### #.# ### ..# ###"}, {'%', "#.# ..# .#. #.. #.#"}, {':', "... .#. ... .#. ..."},
+        {'(', ".#. #.. #.. #.. .#."}, {')', ".#. ..# ..# ..# .#."}, {'-', "... ... ### ... ..."},
+    };
+    std::string text = "height 5\nspacing 1\nspace 2\ngap 1\n";
+    auto glyph = [&](char c, const char* rows) {
+        text += std::string("glyph '") + c + "'\n";
+        for (int row = 0; row < 5; ++row) text += std::string(rows + 4 * row, 3) + "\n";
+    };
+    for (const auto& [c, rows] : kGlyphs) glyph(c, rows);
+    for (char c = 'a'; c <= 'z'; ++c) glyph(c, "### #.# #.# #.# ###");
+    for (char c = 'A'; c <= 'Z'; ++c) glyph(c, "### ### #.# #.# #.#");
+    return text;
+}
+
+PanelTest* g_panel = nullptr;
+std::function<bool(int)> g_step;
+bool g_stepsDone = false;
+
+void panelTick() {
+    if (!g_panel) return;
+    g_panel->tickPanel();
+}
+
+}  // namespace
+
 u8 cube(int r, int g, int b) { return static_cast<u8>(r * 36 + g * 6 + b); }
 
 void writePicture(testsupport::TempDir& dir, const std::string& name, int width, int height,
@@ -66,37 +96,6 @@ void writeAnimation(testsupport::TempDir& dir, const std::string& name, int widt
     }
     dir.write("anims/" + name + ".flc", flcwriter::build(width, height, 70, frames));
 }
-
-// A font of 3 x 5 glyphs: digits and signs as they look, letters as boxes.
-std::string panelFontText() {
-    static const std::pair<char, const char*> kGlyphs[] = {
-        {'0', "### #.# #.# #.# ###"}, {'1', ".#. ##. .#. .#. ###"}, {'2', "### ..# ### #.. ###"},
-        {'3', "### ..# ### ..# ###"}, {'4', "#.# #.# ### ..# ..#"}, {'5', "### #.. ### ..# ###"},
-        {'6', "### #.. ### #.# ###"}, {'7', "### ..# ..# ..# ..#"}, {'8', "### #.# ### #.# ###"},
-        {'9', "### #.# ### ..# ###"}, {'%', "#.# ..# .#. #.. #.#"}, {':', "... .#. ... .#. ..."},
-        {'(', ".#. #.. #.. #.. .#."}, {')', ".#. ..# ..# ..# .#."}, {'-', "... ... ### ... ..."},
-    };
-    std::string text = "height 5\nspacing 1\nspace 2\ngap 1\n";
-    auto glyph = [&](char c, const char* rows) {
-        text += std::string("glyph '") + c + "'\n";
-        for (int row = 0; row < 5; ++row) text += std::string(rows + 4 * row, 3) + "\n";
-    };
-    for (const auto& [c, rows] : kGlyphs) glyph(c, rows);
-    for (char c = 'a'; c <= 'z'; ++c) glyph(c, "### #.# #.# #.# ###");
-    for (char c = 'A'; c <= 'Z'; ++c) glyph(c, "### ### #.# #.# #.#");
-    return text;
-}
-
-PanelTest* g_panel = nullptr;
-std::function<bool(int)> g_step;
-bool g_stepsDone = false;
-
-void panelTick() {
-    if (!g_panel) return;
-    g_panel->tickPanel();
-}
-
-}  // namespace
 
 const std::string& panelTexts() {
     static const std::string texts = R"(7=Damage control

@@ -7,11 +7,13 @@
 #include "station/frontlink.h"
 #include "station/hooks.h"
 #include "station/library.h"
+#include "station/libstat.h"
 #include "station/objectives.h"
 #include "station/objint.h"
 #include "station/scan.h"
 #include "station/screens.h"
 #include "station/scriptkey.h"
+#include "station/stations.h"
 #include "station/sysint.h"
 #include "station/systems.h"
 
@@ -26,9 +28,11 @@ void resetStationLayer() {
         commDeleteObjectives(ship);
     systemsReset();
     stationScreensStandInReset();
+    stationSetScreenOverride(nullptr);
     scanReset();
     engineerReset();
     damageControlReset();
+    libstatReset();
     libraryReset();
     objintReset();
     sysintStandInReset();
