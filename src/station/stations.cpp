@@ -3,6 +3,7 @@
 #include "krx/gfx/color.h"
 #include "ship/bridge/screen.h"
 #include "ship/core/ship.h"
+#include "station/commstat.h"
 #include "station/damctrl.h"
 #include "station/engineer.h"
 #include "station/frontlink.h"

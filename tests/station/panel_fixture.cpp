@@ -238,12 +238,17 @@ void PanelTest::tickPanel() {
 
 void PanelTest::runPanel(void (*entry)(ShipRecord*, ShipSystem*),
                          const std::function<bool(int pass)>& step) {
+    runStation(entry, ship, engineering, step);
+}
+
+void PanelTest::runStation(void (*entry)(ShipRecord*, ShipSystem*), ShipRecord* station,
+                           ShipSystem* system, const std::function<bool(int pass)>& step) {
     g_panel = this;
     g_step = step;
     g_stepsDone = false;
     passes = 0;
     input_add_background(panelTick);
-    entry(ship, engineering);
+    entry(station, system);
     input_remove_background(panelTick);
     g_panel = nullptr;
 }

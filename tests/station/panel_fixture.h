@@ -47,6 +47,9 @@ protected:
     // pass number until it returns false, then Escape ends the panel.
     void runPanel(void (*entry)(ShipRecord*, ShipSystem*),
                   const std::function<bool(int pass)>& step);
+    // The same with a ship and system of the test's choice.
+    void runStation(void (*entry)(ShipRecord*, ShipSystem*), ShipRecord* station,
+                    ShipSystem* system, const std::function<bool(int pass)>& step);
     // The fullscreen window as a grey picture.
     std::vector<u8> panelPicture();
 

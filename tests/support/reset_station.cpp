@@ -2,6 +2,7 @@
 #include "support/layer_reset.h"
 
 #include "ship/core/ship.h"
+#include "station/commstat.h"
 #include "station/damctrl.h"
 #include "station/engineer.h"
 #include "station/frontlink.h"
@@ -32,6 +33,7 @@ void resetStationLayer() {
     scanReset();
     engineerReset();
     damageControlReset();
+    commStationReset();
     libstatReset();
     libraryReset();
     objintReset();
