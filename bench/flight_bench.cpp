@@ -36,6 +36,7 @@
 #include "ship/core/ship.h"
 #include "space/world/gameclock.h"
 #include "space/world/objdef.h"
+#include "toolkit/window.h"
 
 namespace fs = std::filesystem;
 
@@ -43,7 +44,7 @@ namespace {
 
 constexpr u32 kStart = 100000;
 constexpr int kExtraShips = 14;
-constexpr u32 kEnterAt = 1000;  // ms after the start: the start window is up
+constexpr u32 kEnterAt = 1000;  // ms after the start: the game is up
 
 struct BenchState {
     bool ran = false;
@@ -94,6 +95,10 @@ ShipRecord* placeShip(const char* name, float x, float y, float z, float ax, flo
 
 // The sample flight: what the sample script's "Fly" sets up.
 bool enterFlight() {
+    // The window the bridge's screen takes over (the script's would be the
+    // menu's).
+    if (windowCreate("flight", 0, 0, 640, 480, color_inverse_map[0], 0) == -1) return false;
+    windowSelect("flight");
     spaceSetChrondel(0);
     gameEnterSpace();
     ShipRecord* camera = placeShip("cam", -45000.0f, 3000.0f, 36000.0f, 0.064327f, 1.831399f);
@@ -111,7 +116,7 @@ bool enterFlight() {
     return gameInSpace() && gameSpaceViewCamera() != -1;
 }
 
-// Between the main loop's steps, once the start window is up: enters the
+// Between the main loop's steps, once the game is up: enters the
 // flight, measures and ends the game.
 void watch(const char* step) {
     if (g_bench.ran || std::string_view(step).rfind("keyDispatch", 0) != 0) return;
@@ -149,6 +154,9 @@ int main(int argc, char** argv) {
     for (std::string entry; std::getline(entries, entry, ',');)
         fs::copy(fs::path(ZOR_GAME_DIR) / entry, fs::path(game) / entry,
                  fs::copy_options::recursive);
+    // Without its main script the game idles in its own main loop (the
+    // menu's loop would hold it), where the benchmark sets up the flight.
+    fs::remove(fs::path(game) / "scripts/main.int");
 
     host::headless::Devices& dev = host::headless::install();
     std::string program = game + "/zor";

@@ -1,7 +1,8 @@
-// The ship model: one update step of 100 ships of a small class (no AI,
-// none dying) must take under 1 ms; a second ship of a class whose scenes
-// are loaded must be created (and freed) in under 2 ms. Release preset,
-// single-threaded.
+// The ship model: one update step of 100 ships of a small class (none
+// dying; each flown by the AI's motion model towards its commands, its
+// shield kept on it and its predicted path refreshed; no plans ticked) must
+// take under 1 ms; a second ship of a class whose scenes are loaded must be
+// created (and freed) in under 2 ms. Release preset, single-threaded.
 #include <benchmark/benchmark.h>
 
 #include "ship_world.h"
@@ -11,7 +12,9 @@
 #include <fstream>
 #include <string>
 
+#include "ai/planner/shipai.h"
 #include "engine3d/lw.h"
+#include "game/hooks.h"
 #include "host/headless/headless.h"
 #include "krx/files/db.h"
 #include "shell/frameclock.h"
@@ -63,8 +66,26 @@ std::string classText() {
 }
 
 void BM_UpdateHundredShips(benchmark::State& state) {
+    // Every layer's hooks, as in the game: the AI moves every ship.
+    installLayerHooks();
     ShipBenchWorld world("ships", classText());
-    for (int i = 0; i < kShips; ++i) shipCreate("bch", static_cast<float>(i) * 100.0f, 0.0f, 0.0f);
+    // Steps of 10 ms.
+    gameClearLastSimulatedTick();
+    frameClockStart();
+    for (int i = 0; i < kShips; ++i) {
+        ShipRecord* ship = shipCreate("bch", static_cast<float>(i) * 100.0f, 0.0f, 0.0f);
+        // Driven by its agent: cruising at 50 on a slow turn.
+        GetShipAI(ship);
+        ship->aiFlags = kShipAISteers;
+        ship->maxVelocity = 100.0f;
+        for (int axis = 0; axis < 3; ++axis) {
+            ship->maxAcceleration[axis] = 20.0f;
+            ship->maxAngularVelocity[axis] = 0.5f;
+            ship->maxAngularAcceleration[axis] = 1.0f;
+        }
+        ship->velocity[2] = 50.0f;
+        ship->angularVelocity[1] = 0.1f;
+    }
     for (auto _ : state) shipUpdateAll();
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kShips);
 }

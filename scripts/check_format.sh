@@ -20,8 +20,14 @@ jobs=$(nproc)
 batch=$(( (${#files[@]} + jobs - 1) / jobs ))
 [ "$batch" -gt 200 ] && batch=200
 status=0
-report=$(printf '%s\0' "${files[@]}" |
-  xargs -0 -n "$batch" -P "$jobs" clang-format --dry-run --Werror 2>&1 >/dev/null) || status=$?
+# Each batch writes its messages to a file of its own, so lines of batches
+# running side by side never interleave.
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+printf '%s\0' "${files[@]}" |
+  xargs -0 -n "$batch" -P "$jobs" sh -c 'clang-format --dry-run --Werror "$@" 2>"$0/$$.log" >/dev/null' "$out" ||
+  status=$?
+report=$(cat "$out"/*.log 2>/dev/null || true)
 # A file that differs is named in lines of the form
 # "<file>:<line>:<column>: error: code should be clang-formatted".
 mapfile -t bad < <(printf '%s\n' "$report" |

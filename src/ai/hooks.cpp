@@ -6,12 +6,21 @@
 #include "ai/combat/objagent.h"
 #include "ai/combat/photon.h"
 #include "ai/combat/tractor.h"
+#include "ai/flight/motion.h"
 #include "ai/flight/timestep.h"
 #include "ai/planner/shipai.h"
 #include "ship/hooks.h"
 #include "space/hooks.h"
 
 namespace {
+
+void noShieldPosition(ShieldRecord*, const Point3D&) {}
+void noShieldOrientation(ShieldRecord*, const Matrix3&) {}
+
+constexpr AiStationHooks kStationDefaults = {.shieldSetPosition = noShieldPosition,
+                                             .shieldSetOrientation = noShieldOrientation};
+
+AiStationHooks g_station = kStationDefaults;
 
 int shipImmovable(ShipRecord* ship) { return (GetShipAI(ship)->mode & kAIModeImmovable) != 0; }
 
@@ -22,6 +31,8 @@ void* loadAttackPoints(ShipRecord* ship) { return LoadAttackRecord(ship); }
 void photonTubePoint(const ShipRecord* ship, int tube, Point3D* out) {
     PhotonTubeWorldPoint(ship, tube, out);
 }
+
+void tickTorpedo(ShotRecord* shot) { TickGuidedPhoton(shot); }
 
 }  // namespace
 
@@ -47,7 +58,7 @@ void aiInstallHooks() {
                                           .fireAtCurrentTarget = FireAtCurrentTarget,
                                           .weaponLockPoint = shipWeaponLockPoint,
                                           .startGuidedPhoton = StartGuidedPhoton,
-                                          .tickGuidedPhoton = TickGuidedPhoton,
+                                          .tickGuidedPhoton = tickTorpedo,
                                           .deleteGuidedPhotonAI = DeleteGuidedPhotonAI,
                                           .photonTubeWorldPoint = photonTubePoint};
     static constexpr WorldAiHooks kWorld = {.tickObject = TickObjectAI,
@@ -56,3 +67,11 @@ void aiInstallHooks() {
     shipSetAiHooks(&kShip);
     worldSetAiHooks(&kWorld);
 }
+
+void aiSetStationHooks(const AiStationHooks* hooks) {
+    g_station = hooks ? *hooks : kStationDefaults;
+}
+
+const AiStationHooks& aiStationHooks() { return g_station; }
+
+void aiHooksReset() { g_station = kStationDefaults; }

@@ -19,6 +19,7 @@
 #include "frontend/joystick.h"
 #include "frontend/key.h"
 #include "frontend/mainmenu.h"
+#include "frontend/menulists.h"
 #include "game/gameloop.h"
 #include "game/hooks.h"
 #include "game/screen.h"

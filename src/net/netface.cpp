@@ -30,5 +30,17 @@ int netfaceAddReceiverButtons(int x, int y, int width, int height) {
 }
 void netfaceRemoveReceiverButtons() { netStandInRecord("netfaceRemoveReceiverButtons"); }
 
+int netfaceMenuInit() {
+    netStandInRecord("netfaceMenuInit");
+    return 1;
+}
+
+int netfaceMenuUpdate(int /*key*/) { return g_face.menuUpdate; }
+
+int netfaceMenuExit() {
+    netStandInRecord("netfaceMenuExit");
+    return 1;
+}
+
 NetfaceStandIn& netfaceStandIn() { return g_face; }
 void netfaceStandInReset() { g_face = NetfaceStandIn{}; }

@@ -21,10 +21,16 @@ void netfaceEndSession(int reason);
 // removal. The stand-in records both and builds none (0).
 int netfaceAddReceiverButtons(int x, int y, int width, int height);
 void netfaceRemoveReceiverButtons();
+// The main menu's multiplayer page: opened, one pass with its key (51496
+// when the network game starts), closed.
+int netfaceMenuInit();
+int netfaceMenuUpdate(int key);
+int netfaceMenuExit();
 
 // What the stand-in answers.
 struct NetfaceStandIn {
     int role = 0;
+    int menuUpdate = 0;  // what netfaceMenuUpdate answers
 };
 NetfaceStandIn& netfaceStandIn();
 void netfaceStandInReset();

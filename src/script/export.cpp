@@ -352,11 +352,22 @@ int exportLoad(DbFile* file) {
     return 0;
 }
 
-int exportSaveGame(int number) {
-    DbFile* f = db_fopen(exportSaveGameName(number).c_str(), "wb+");
+int exportSaveToFile(const char* name) {
+    if (!name) return -1;
+    const std::string temp = std::string(name) + ".new";
+    DbFile* f = db_fopen(temp.c_str(), "wb+");
     if (!f) return -1;
-    const int result = exportSave(f);
-    return db_fclose(f) == 0 ? result : -1;
+    bool ok = exportSave(f) == 0;
+    if (std::FILE* stream = dbDiskStream(f))
+        if (std::fflush(stream) != 0 || std::ferror(stream)) ok = false;
+    if (db_fclose(f) != 0) ok = false;
+    if (ok && db_rename(temp.c_str(), name) == 0) return 0;
+    db_remove(temp.c_str());
+    return -2;
+}
+
+int exportSaveGame(int number) {
+    return exportSaveToFile(exportSaveGameName(number).c_str()) == 0 ? 0 : -1;
 }
 
 int exportLoadGame(int number) {

@@ -78,6 +78,11 @@ void exportSetLoadPollHook(void (*poll)());
 // On a file opened by the caller through the file database; 0 or -1.
 int exportSave(DbFile* file);
 int exportLoad(DbFile* file);
+// A saved game into the named file (already mapped): the bytes go to a new
+// file, which then replaces the old one, so a failed write keeps the old
+// game. 0; -1 when the new file cannot be opened; -2 when it cannot be
+// written or renamed (it is removed).
+int exportSaveToFile(const char* name);
 // "saveg%02d.sav" through the name mapping; 0 on success, -1 on failure.
 int exportSaveGame(int number);
 int exportLoadGame(int number);

@@ -39,7 +39,7 @@ void noWarpOut(ShipRecord* /*ship*/, ShipTurnRoutine /*turn*/, double /*turnValu
 void noWarpIn(ShipRecord* /*ship*/, ShipWarpRoutine /*done*/, const double /*arrival*/[3],
               double /*first*/, double /*second*/) {}
 int everyHold(ShipRecord* /*target*/, ShipRecord* /*ship*/, int* /*code*/) { return 1; }
-void noFire(ShipRecord* /*ship*/, int /*target*/, int /*mode*/) {}
+void noFire(ShipRecord* /*ship*/, ShipRecord* /*fallback*/, int /*mask*/) {}
 int noLock(ShipRecord* /*ship*/, int /*weapon*/, Point3D* /*point*/) { return 0; }
 void noGuidance(ShotRecord* shot, ShipRecord* /*target*/, int /*tube*/) {
     if (shot) shot->agent = nullptr;

@@ -63,9 +63,9 @@ struct ShipAiHooks {
     // Whether `ship` can hold `target` in its beam, else the refusal code
     // (CanTractor). Default: 1, every hold.
     int (*canTractor)(ShipRecord* target, ShipRecord* ship, int* code);
-    // The fire routine for the current target (FireAtCurrentTarget).
-    // Default: nothing.
-    void (*fireAtCurrentTarget)(ShipRecord* ship, int target, int mode);
+    // The fire routine for the current target, or the fallback ship
+    // without one, by fire mask (FireAtCurrentTarget). Default: nothing.
+    void (*fireAtCurrentTarget)(ShipRecord* ship, ShipRecord* fallback, int mask);
     // Non-zero with the lock point when weapon 0 or 1 locks on the current
     // target (shipWeaponLockPoint). Default: 0, no lock.
     int (*weaponLockPoint)(ShipRecord* ship, int weapon, Point3D* point);

@@ -600,8 +600,11 @@ void drawCaptions() {
 }
 
 void drawBackground() {
+    // The inverse map follows the picture's palette, which becomes the
+    // game palette set afterwards.
+    u8 palette[kPaletteBytes];
     if (windowDisplayRawPicture(kBackground))
-        systemsTakePicturePalette();
+        systemsTakePicturePalette(palette);
     else
         windowFill(0.0f, 0.0f, 0.0f);
 }

@@ -69,10 +69,7 @@ DamageControlModule g_dc;
 
 EngineerShared& shared() { return engineerShared(); }
 
-void freeImage(StationImage& image) {
-    if (image.pixels) TRACKED_FREE(image.pixels);
-    image = StationImage{};
-}
+void freeImage(StationImage& image) { systemsFreeImage(&image); }
 
 // Only buttons are scaled to the screen; everything else is laid out in
 // window pixels as it stands.
@@ -172,41 +169,13 @@ void copySavedIntoList() {
 
 // ---- the panel ----------------------------------------------------------------------------
 
-void drawLabel(int entry, int font, u32 flags, int x, int y, int width, bool centred) {
-    const char* text = stringsGet(kStrings, entry);
-    if (!text) return;
-    if (centred) {
-        const int before = text_get_font();
-        text_set_font(font);
-        const int w = text_width ? text_width(text) : 0;
-        text_set_font(before);
-        x += std::max(0, (width - w) / 2);
-    }
-    windowDrawTextFont(text, width, x, y, flags, font);
-}
+void takePicturePalette() { systemsTakePicturePalette(g_dc.palette); }
 
-void readoutField(int x, int y, float value) {
-    windowFillRect(x, y, 40, 10, 0.0f, 0.0f, 0.0f);
-    char text[16];
-    engineerReadoutText(value, text, sizeof text);
-    if (text[0]) windowDrawTextFont(text, 40, x, y, engineerReadoutFlags(), 100);
-}
-
-void takePicturePalette() {
-    const u8* palette = pictureGetPalette();
-    if (!palette) return;
-    u8 exclude[256] = {};
-    exclude[0] = 1;
-    for (int i = 252; i < 256; ++i) exclude[i] = 1;
-    color_build_inverse_map(palette, exclude);
-    for (int i = 0; i < kPaletteBytes; ++i) g_dc.palette[i] = static_cast<u8>(palette[i] >> 2);
-}
+void addLeaveRegion() { systemsAddLeaveRegion(); }
 
 void addButton(const char* name, int x, int y, int w, int h, u32 flags, i32 code, const char* down,
                const char* up) {
-    windowAddButton(name, scaleX(x), scaleY(y), scaleX(w), scaleY(h), flags);
-    windowSetButtonGfx(name, down, up, nullptr);
-    windowSetButtonCallback(name, damageControlButtonHandler, code);
+    systemsAddScaledButton(name, x, y, w, h, flags, code, down, up, damageControlButtonHandler);
 }
 
 void setEntryButton(int index, int on, u32 mode) {
@@ -270,7 +239,7 @@ void setUpPanel(ShipRecord* ship) {
     color_push_palette();
     windowDisplayRawPicture("engdamag.gfx");
     takePicturePalette();
-    systemsAddLeaveRegion();
+    addLeaveRegion();
     color_set_black_palette();
     mouse_show();
     mouseLoad(kPointerSet);
@@ -278,11 +247,11 @@ void setUpPanel(ShipRecord* ship) {
     engineerBuildDCList(ship);
 
     toolkitFrontendHooks().showInfobar();
-    drawLabel(9, 101, kLabelFlags, 24, 119, 138, false);
+    engineerDrawLabel(9, 101, kLabelFlags, 24, 119, 138, false);
     windowSetTextColor(0.0f, 0.0f, 0.0f);
     windowSetTextFlags(kTransparentText);
-    drawLabel(7, 101, kLabelFlags, 485, 356, 85, true);
-    drawLabel(11, 102, 0x60000C3, 67, 346, 190, false);
+    engineerDrawLabel(7, 101, kLabelFlags, 485, 356, 85, true);
+    engineerDrawLabel(11, 102, 0x60000C3, 67, 346, 190, false);
     windowResetTextStyle();
 
     objintOpen(ship, s.list, s.count, 62, 145, 199, 180, engineerInterfaceColour(),
@@ -486,7 +455,7 @@ void engineerDrawDCPanel() {
             position = 0.0f;
             if (r->repairTime != kFastestRepair) engineerSetDCPriority(r, 0);
         }
-        readoutField(411, 118 + row, position);
+        engineerDrawReadoutField(411, 118 + row, position);
         const int bx = 282, by = kFirstRow + row;
         if (window && g_dc.bar.pixels && bx + g_dc.bar.width <= pitch &&
             by + g_dc.bar.height <= height) {

@@ -88,58 +88,22 @@ struct EngineerModule {
 
 EngineerModule g_eng;
 
-void freeImage(StationImage& image) {
-    if (image.pixels) TRACKED_FREE(image.pixels);
-    image = StationImage{};
-}
+void freeImage(StationImage& image) { systemsFreeImage(&image); }
 
-// Only buttons are scaled to the screen; everything else is laid out in
-// window pixels as it stands.
-int scaleX(int x) { return systemsScaleX(x); }
-int scaleY(int y) { return systemsScaleY(y); }
+// Only buttons are scaled to the screen (systemsAddScaledButton); everything
+// else is laid out in window pixels as it stands.
 
 // ---- drawing ----------------------------------------------------------------------------
 
-void drawLabel(int entry, int font, u32 flags, int x, int y, int width, bool centred) {
-    const char* text = stringsGet(kStrings, entry);
-    if (!text) return;
-    if (centred) {
-        const int before = text_get_font();
-        text_set_font(font);
-        const int w = text_width ? text_width(text) : 0;
-        text_set_font(before);
-        x += std::max(0, (width - w) / 2);
-    }
-    windowDrawTextFont(text, width, x, y, flags, font);
-}
-
-void readoutField(int x, int y, float value) {
-    windowFillRect(x, y, kReadoutWidth, kReadoutHeight, 0.0f, 0.0f, 0.0f);
-    char text[16];
-    engineerReadoutText(value, text, sizeof text);
-    if (text[0]) windowDrawTextFont(text, kReadoutWidth, x, y, kReadoutFlags, 100);
-    windowRefreshRect(x, y, x + kReadoutWidth - 1, y + kReadoutHeight - 1);
-}
-
 // ---- the panel's pieces -----------------------------------------------------------------
 
-// The palette of the raw picture just shown: the inverse map built for it
-// without entries 0 and 252-255, and kept to be set later.
-void takePicturePalette() {
-    const u8* palette = pictureGetPalette();
-    if (!palette) return;
-    u8 exclude[256] = {};
-    exclude[0] = 1;
-    for (int i = 252; i < 256; ++i) exclude[i] = 1;
-    color_build_inverse_map(palette, exclude);
-    for (int i = 0; i < kPaletteBytes; ++i) g_eng.palette[i] = static_cast<u8>(palette[i] >> 2);
-}
+void takePicturePalette() { systemsTakePicturePalette(g_eng.palette); }
+
+void addLeaveRegion() { systemsAddLeaveRegion(); }
 
 void addButton(const char* name, int x, int y, int w, int h, u32 flags, i32 code, const char* down,
                const char* up) {
-    windowAddButton(name, scaleX(x), scaleY(y), scaleX(w), scaleY(h), flags);
-    windowSetButtonGfx(name, down, up, nullptr);
-    windowSetButtonCallback(name, engineerButtonHandler, code);
+    systemsAddScaledButton(name, x, y, w, h, flags, code, down, up, engineerButtonHandler);
 }
 
 void setButton(const char* name, int on, u32 mode) {
@@ -166,14 +130,14 @@ void buildEngineeringList(ShipRecord* ship) {
 }
 
 void drawLabels() {
-    drawLabel(9, 101, kLabelFlags, 24, 119, 138, false);
-    drawLabel(12, 101, kLabelFlags, 320, 356, 165, false);
-    drawLabel(24, 101, kLabelFlags, 324, 225, 165, false);
-    drawLabel(8, 101, kLabelFlags, 485, 356, 85, true);
-    drawLabel(10, 102, kReadoutFlags, 64, 346, 190, false);
-    drawLabel(17, 100, kReadoutFlags, 352, 138, 160, false);
-    drawLabel(18, 100, kReadoutFlags, 352, 170, 160, false);
-    drawLabel(19, 100, kReadoutFlags, 352, 202, 160, false);
+    engineerDrawLabel(9, 101, kLabelFlags, 24, 119, 138, false);
+    engineerDrawLabel(12, 101, kLabelFlags, 320, 356, 165, false);
+    engineerDrawLabel(24, 101, kLabelFlags, 324, 225, 165, false);
+    engineerDrawLabel(8, 101, kLabelFlags, 485, 356, 85, true);
+    engineerDrawLabel(10, 102, kReadoutFlags, 64, 346, 190, false);
+    engineerDrawLabel(17, 100, kReadoutFlags, 352, 138, 160, false);
+    engineerDrawLabel(18, 100, kReadoutFlags, 352, 170, 160, false);
+    engineerDrawLabel(19, 100, kReadoutFlags, 352, 202, 160, false);
 }
 
 DisplayBuffer* makeGauge(int y) {
@@ -208,7 +172,7 @@ void setUpPanel(ShipRecord* ship) {
     color_push_palette();
     windowDisplayRawPicture("engalloc.gfx");
     takePicturePalette();
-    systemsAddLeaveRegion();
+    addLeaveRegion();
     color_set_black_palette();
     mouse_show();
     mouseLoad(kPointerSet);
@@ -548,6 +512,27 @@ void engineerPowerSliderSet(ShipResource* resource, int value) {
     setResourceLevel(resource, value);
 }
 
+void engineerDrawLabel(int entry, int font, u32 flags, int x, int y, int width, bool centred) {
+    const char* text = stringsGet(kStrings, entry);
+    if (!text) return;
+    if (centred) {
+        const int before = text_get_font();
+        text_set_font(font);
+        const int w = text_width ? text_width(text) : 0;
+        text_set_font(before);
+        x += std::max(0, (width - w) / 2);
+    }
+    windowDrawTextFont(text, width, x, y, flags, font);
+}
+
+void engineerDrawReadoutField(int x, int y, float value) {
+    windowFillRect(x, y, kReadoutWidth, kReadoutHeight, 0.0f, 0.0f, 0.0f);
+    char text[16];
+    engineerReadoutText(value, text, sizeof text);
+    if (text[0]) windowDrawTextFont(text, kReadoutWidth, x, y, kReadoutFlags, 100);
+    windowRefreshRect(x, y, x + kReadoutWidth - 1, y + kReadoutHeight - 1);
+}
+
 void engineerReadoutText(float value, char* text, int size) {
     if (size <= 0) return;
     text[0] = '\0';
@@ -576,9 +561,9 @@ void engineerDrawReadouts(ShipResource* resource) {
                     ? static_cast<float>(resource->level) / static_cast<float>(resource->capacity)
                     : getResourceEfficiency(resource);
     const int x = s.sliderX - kReadoutWidth;
-    readoutField(x, 120, used);
-    readoutField(x, 152, resource ? resource->health : -1.0f);
-    readoutField(x, s.sliderY, level);
+    engineerDrawReadoutField(x, 120, used);
+    engineerDrawReadoutField(x, 152, resource ? resource->health : -1.0f);
+    engineerDrawReadoutField(x, s.sliderY, level);
 }
 
 void engineerShowAlert(u32 alert) {

@@ -80,6 +80,11 @@ void engineerDrawReadouts(ShipResource* resource);
 // A readout's text: "%03d%%" of value x 100, at most 999; empty for a
 // negative value (the field is left blank).
 void engineerReadoutText(float value, char* text, int size);
+// A readout field (40 x 10 at x, y) cleared and given that text.
+void engineerDrawReadoutField(int x, int y, float value);
+// Entry `entry` of "zor_" in the font and flags, `width` wide; centred in
+// that width when asked.
+void engineerDrawLabel(int entry, int font, u32 flags, int x, int y, int width, bool centred);
 // Shows the alert picture of an alert word (others do nothing).
 void engineerShowAlert(u32 alert);
 

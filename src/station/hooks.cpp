@@ -1,5 +1,6 @@
 #include "station/hooks.h"
 
+#include "ai/hooks.h"
 #include "host/files.h"
 #include "ship/hooks.h"
 #include "station/damctrl.h"
@@ -41,5 +42,8 @@ void stationInstallHooks() {
                                                .interfaceActive = systemsIsActive,
                                                .exitInterface = exitInterface,
                                                .findStationFunction = findStationFunction};
+    static constexpr AiStationHooks kAi = {.shieldSetPosition = shieldSetPosition,
+                                           .shieldSetOrientation = shieldSetOrientation};
     shipSetStationHooks(&kShip);
+    aiSetStationHooks(&kAi);
 }

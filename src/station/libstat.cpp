@@ -383,8 +383,11 @@ void buildScreen() {
     viewSetCurrent(nullptr);
     windowDeleteRegion(nullptr);
     color_push_palette();
+    // The inverse map follows the picture's palette, which becomes the
+    // game palette set below.
+    u8 palette[kPaletteBytes];
     if (windowDisplayRawPicture(kBackground))
-        systemsTakePicturePalette();
+        systemsTakePicturePalette(palette);
     else
         windowFill(0.0f, 0.0f, 0.0f);
     systemsAddLeaveRegion();

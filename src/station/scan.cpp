@@ -15,6 +15,7 @@
 #include "ship/bridge/readout.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
+#include "ship/effects/shield.h"
 #include "space/world/objmgr.h"
 #include "space/world/starsys.h"
 #include "toolkit/window.h"
@@ -591,5 +592,13 @@ void scanInitStrings() {
 }
 
 void scanShutdown() {}
+
+void shieldSetPosition(ShieldRecord* shield, const Point3D& position) {
+    if (shield && shield->object) shield->object->position = position;
+}
+
+void shieldSetOrientation(ShieldRecord* shield, const Matrix3& orientation) {
+    if (shield && shield->object) shield->object->orientation = orientation;
+}
 
 void scanReset() { g_scan = ScanModule{}; }

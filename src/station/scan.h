@@ -4,17 +4,20 @@
 // the science station: a ship's, with one formatter per kind of system, and a celestial body's with
 // its physical data and description lines. Texts are entries of the string database "zor_" by
 // number; the description tables (string numbers) are filled at start-up by scanInitStrings.
+// Beside them, two setters that keep a ship's shield object on the ship.
 //
 // Every readout line is at most kScanLineSize - 1 characters: longer texts
 // (a long translation) are cut.
 #pragma once
 
+#include "engine3d/math3d.h"
 #include "host/types.h"
 #include "ship/core/range.h"
 
 constexpr int kScanLineSize = 40;
 constexpr int kScanBodyLines = 6;
 
+struct ShieldRecord;
 struct ShipRecord;
 struct ShipResource;
 struct SpaceObject;
@@ -75,6 +78,13 @@ void scanDrawReadout(const ScanReadout* readout);
 void scanShipText(const ShipRecord* observer, const ShipRecord* target,
                   ShipResource* const* systems, int count, int selected);
 void scanCelestialText(const ShipRecord* observer, const SpaceObject* target);
+
+// ---- the shield object ---------------------------------------------------------
+// Keep a ship's shield object on the ship: its position, or its nine
+// orientation values. Nothing for a null record or a record without an
+// object.
+void shieldSetPosition(ShieldRecord* shield, const Point3D& position);
+void shieldSetOrientation(ShieldRecord* shield, const Matrix3& orientation);
 
 // Start-up: fills the description tables. Shutdown: nothing to free.
 void scanInitStrings();

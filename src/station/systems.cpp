@@ -184,27 +184,6 @@ void systemsLeaveStationCallback(Region* /*region*/, i32 /*argument*/, int event
     }
 }
 
-void systemsAddLeaveRegion() {
-    windowBeginRegion(4);
-    windowNameRegion("leaveStation");
-    windowAddRegionPoint(5, 460, 0);
-    windowAddRegionPoint(635, 460, 0);
-    windowAddRegionPoint(635, 480, 0);
-    windowAddRegionPoint(5, 480, 0);
-    windowEndRegion();
-    windowSetRegionCallback("leaveStation", systemsLeaveStationCallback, 99);
-}
-
-const u8* systemsTakePicturePalette() {
-    const u8* palette = pictureGetPalette();
-    if (!palette) return nullptr;
-    u8 exclude[256] = {};
-    exclude[0] = 1;
-    for (int i = 252; i < 256; ++i) exclude[i] = 1;
-    color_build_inverse_map(palette, exclude);
-    return palette;
-}
-
 void systemsSaveOuter() {
     SavedScreen saved{};
     saved.state = g_systems.state;
@@ -296,6 +275,35 @@ void systemsGetUsableSystems(const ShipRecord* ship, ShipResource*** list, int* 
 
 int systemsScaleX(int x) { return scaled(x, windowGetScreenWidth(), 640); }
 int systemsScaleY(int y) { return scaled(y, windowGetScreenHeight(), 480); }
+
+void systemsAddLeaveRegion() {
+    windowBeginRegion(4);
+    windowNameRegion("leaveStation");
+    windowAddRegionPoint(5, 460, 0);
+    windowAddRegionPoint(635, 460, 0);
+    windowAddRegionPoint(635, 480, 0);
+    windowAddRegionPoint(5, 480, 0);
+    windowEndRegion();
+    windowSetRegionCallback("leaveStation", systemsLeaveStationCallback, 99);
+}
+
+void systemsTakePicturePalette(u8* out) {
+    const u8* palette = pictureGetPalette();
+    if (!palette) return;
+    u8 exclude[256] = {};
+    exclude[0] = 1;
+    for (int i = 252; i < 256; ++i) exclude[i] = 1;
+    color_build_inverse_map(palette, exclude);
+    for (int i = 0; i < kPaletteBytes; ++i) out[i] = static_cast<u8>(palette[i] >> 2);
+}
+
+void systemsAddScaledButton(const char* name, int x, int y, int w, int h, u32 flags, i32 code,
+                            const char* down, const char* up, WindowButtonCallback callback) {
+    windowAddButton(name, systemsScaleX(x), systemsScaleY(y), systemsScaleX(w), systemsScaleY(h),
+                    flags);
+    windowSetButtonGfx(name, down, up, nullptr);
+    windowSetButtonCallback(name, callback, code);
+}
 
 void systemsCreateSystemButtons(int** ids, ShipResource* const* resources, int count, int x, int y,
                                 const SystemButtonLayout* layout, WindowButtonCallback callback,

@@ -57,12 +57,16 @@ void systemsShipDeletedCallback(ShipRecord* ship);
 // The callback of the "leaveStation" region (5, 460)-(635, 480), argument
 // 99: release leaves the screen, enter and leave switch the pointer.
 void systemsLeaveStationCallback(Region* region, i32 argument, int event);
-// Lays the region out in the current window with that callback.
+// Adds that region with its callback.
 void systemsAddLeaveRegion();
-// The inverse colour map rebuilt for the palette of the picture loaded
-// last with its own palette, entries 0 and 252-255 kept as they are;
-// that palette (8-bit components), or null when there is none.
-const u8* systemsTakePicturePalette();
+// The palette of the raw picture just shown (pictureGetPalette): builds the
+// inverse map for it without entries 0 and 252-255 and copies it, in 6-bit
+// components, to `out` (768 bytes) to be set later. No picture: nothing.
+void systemsTakePicturePalette(u8* out);
+// A button laid out on the 640 x 480 design and scaled to the screen, with
+// its two pictures and its callback.
+void systemsAddScaledButton(const char* name, int x, int y, int w, int h, u32 flags, i32 code,
+                            const char* down, const char* up, WindowButtonCallback callback);
 
 // A screen entered while another is up: the outer state is saved (and the
 // background sound's file) before the inner screen takes the state, and

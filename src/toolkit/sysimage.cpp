@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "krx/core/alloc.h"
 #include "shell/pcx.h"
 
 namespace {
@@ -32,4 +33,9 @@ u8* systemsImagePixel(const StationImage* image, int x, int y) {
     if (px < 0 || py < 0 || px >= image->width || py >= image->height) return nullptr;
     return image->pixels + static_cast<size_t>(py) * static_cast<size_t>(image->pitch) +
            static_cast<size_t>(px);
+}
+
+void systemsFreeImage(StationImage* image) {
+    if (image->pixels) TRACKED_FREE(image->pixels);
+    *image = StationImage{};
 }

@@ -22,3 +22,5 @@ void systemsLoadImageRaw(const char* name, StationImage* image);
 // The address of pixel (x, y), x and y taken as signed 16-bit values;
 // null outside the image (so for -1 = 0xFFFF, "no image").
 u8* systemsImagePixel(const StationImage* image, int x, int y);
+// Frees the pixels (if any) and empties the image.
+void systemsFreeImage(StationImage* image);

@@ -4,7 +4,7 @@
 # Checks that a frame appears, that no GL library is mapped, and that the
 # game ends with status 0 when its window is closed; prints the time from
 # launch to the first frame and the resident size while the game idles at
-# its start window. The time is a figure only (it depends on the machine's
+# its title page. The time is a figure only (it depends on the machine's
 # load); with FIRST_FRAME_MAX_KB set the resident size is checked (a build
 # without sanitizers: they make the process far bigger). Without Xvfb the
 # test is skipped (status 77).
@@ -51,7 +51,7 @@ until grep -q "first frame at" "$work/err.txt" 2>/dev/null; do
 done
 shown=$(sed -n 's/.*first frame at \([0-9]*\) ms.*/\1/p' "$work/err.txt" | head -n 1)
 elapsed=$((shown - start))
-# Idle at the start window for a while, then look at the process.
+# Idle at the title page for a while, then look at the process.
 sleep 1
 rss=$(sed -n 's/^VmRSS:[^0-9]*\([0-9]*\) kB/\1/p' "/proc/$pid/status")
 gl=$(grep -E 'libGL|libEGL|libLLVM|_dri\.so|libgallium' "/proc/$pid/maps" | head -n 1)

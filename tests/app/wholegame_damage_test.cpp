@@ -1,6 +1,6 @@
 // The game met with damaged sample files: each file of the sample game
 // directory in turn cut to half its length, then the game started as a
-// player would (the start window, Escape, the window closed). A format the
+// player would (the main menu, Escape, the window closed). A format the
 // Parts make fatal ends the program with its message and status 1; the
 // others are survived (status 0), with the module's report where it makes
 // one. Never a crash (the sanitizers watch) or a hang (the close ends it).
@@ -36,8 +36,12 @@ const Damage kDamages[] = {
     {"zor.cfg", 0, ""},
     {"options.cfg", 0, ""},
     {"scripts/main.int", 0, ""},
-    {"gfx/title.pcx", 0, ""},
-    {"gfx/btnup.pcx", 0, ""},
+    {"gfx/main.pcx", 0, ""},
+    {"gfx/mainmenu.pcx", 0, ""},
+    {"anims/biglogo.flc", 0, ""},
+    {"pointers/default.mdf", 0, ""},
+    {"pointers/vondrake.pcx", 0, ""},
+    {"scripts/missions.txt", 0, ""},
     {"gfx/flare1.pcx", 0, ""},
     {"gfx/phlk0001.pcx", 0, ""},
     {"gfx/explos/explos.cfg", 0, ""},
@@ -85,7 +89,8 @@ TEST_P(DamagedFile, IsMetAsItsPartSays) {
 
 INSTANTIATE_TEST_SUITE_P(SampleFiles, DamagedFile, testing::ValuesIn(kDamages));
 
-// The files that only a flight opens: the same, with "Fly" pressed first.
+// The files that only a flight opens: the same, with the mission "Fly"
+// chosen first.
 // A ship definition that cannot be read is survived (the script's
 // loadship fails with its error); so are damage, shield, picture, screen
 // and sound files.
@@ -99,6 +104,7 @@ const Damage kFlightDamages[] = {
     {"ships/shtl/high/obj/hull.lwo", 1,
      "hull.lwo: damaged model file: chunk runs past the form(.|\n)*Couldn't find object hull.lwo"},
     {"ships/cam/cam.shp", 0, ""},
+    {"scripts/fly.int", 0, ""},
     {"objects/ast1/ast1.obj", 1, "Couldn't load objects/ast1/ast1.obj"},
     {"objects/ast1/obj/ast1.lwo", 1, "Couldn't find object ast1.lwo"},
     {"objects/ast1/texture/rock.pcx", 0, ""},
@@ -114,7 +120,7 @@ TEST_P(DamagedFlightFile, IsMetAsItsPartSays) {
     const std::string path = game.path() + "/" + d.file;
     ASSERT_TRUE(std::filesystem::exists(path));
     std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
-    clickAt(kStart + 1000, kFlyX, kFlyY);
+    chooseMission(kStart + 1151, kFlyRow);
     dev->input.press(kStart + 2500, kEscape);
     dev->input.release(kStart + 2600, kEscape);
     dev->input.close(kStart + 3500);

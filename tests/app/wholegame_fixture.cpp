@@ -133,6 +133,29 @@ void WholeGame::clickAt(u32 time, int x, int y) {
     dev->input.mouseButtons(time + 150, false, false);
 }
 
+void WholeGame::chooseMission(u32 time, int row) {
+    // The column's button works at its press; the release follows while
+    // the press's beep still sounds.
+    const u32 keys = time - kListActivationMs - 1 - 200 * static_cast<u32>(row);
+    moveTo(keys - 300, kColumnX, columnY(kMissionsSlot));
+    dev->input.mouseButtons(keys - 250, true, false);
+    dev->input.mouseButtons(keys - 220, false, false);
+    moveTo(keys - 150, 130, 220);
+    // The row, with the arrow key; the list takes it once the keys have
+    // rested for its activation delay.
+    for (int i = 0; i <= row; ++i) {
+        dev->input.press(keys + 200 * static_cast<u32>(i), kDown);
+        dev->input.release(keys + 200 * static_cast<u32>(i) + 50, kDown);
+    }
+}
+
+void WholeGame::quitFromTitle(u32 time) {
+    dev->input.press(time, kEscape);
+    dev->input.release(time + 100, kEscape);
+    dev->input.press(time + 400, kC);
+    dev->input.release(time + 500, kC);
+}
+
 std::vector<u8> WholeGame::framePng() const {
     if (catcher.frame.empty()) return {};
     return pngwriter::encode565(catcher.frame.data(), kWidth, kHeight, kWidth);

@@ -20,10 +20,15 @@ constexpr u32 kStart = 100000;  // the fake clock when the game starts
 
 // PC set-1 scan codes of the keys the tests press.
 constexpr u8 kEscape = 0x01;
-// The middle of the start window's "Fly" button.
-constexpr int kFlyX = 130, kFlyY = 220;
-// The middle of its "Scene" button.
-constexpr int kSceneX = 130, kSceneY = 276;
+constexpr u8 kC = 0x2E;
+constexpr u8 kDown = 0xD0;
+// The main menu's column button of a slot, and the mission list's rows:
+// "Fly" and "Scene".
+constexpr int kColumnX = 520;
+inline int columnY(int slot) { return 101 + 32 * slot + 13; }
+constexpr int kMissionsSlot = 2;
+constexpr int kFlyRow = 0, kSceneRow = 1;
+constexpr u32 kListActivationMs = 500;
 
 // Keeps the last 640 x 480 16-bit frame presented before a chosen time.
 class FrameCatcher final : public host::Presenter {
@@ -63,6 +68,12 @@ protected:
     void clickAt(u32 time, int x, int y);
     // Moves the pointer to a point of the screen without a click.
     void moveTo(u32 time, int x, int y);
+    // On the main menu's title page: the mission list's button, then the
+    // row chosen with the arrow key, taken by the list at `time`; the
+    // pointer rests at (130, 220) meanwhile.
+    void chooseMission(u32 time, int row);
+    // Escape on the title page (the quit page), then C: the game ends.
+    void quitFromTitle(u32 time);
     // The caught frame as a PNG.
     std::vector<u8> framePng() const;
 

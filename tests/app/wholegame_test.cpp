@@ -38,57 +38,58 @@ void expectEveryFileFound(const std::string& gameDirectory) {
     for (std::string line; std::getline(lines, line);) EXPECT_FALSE(missingFileLine(line)) << line;
 }
 
-TEST_F(WholeGame, TheStartWindowShowsTheTitleAndItsButtonsAndEscapeEndsWithStatusZero) {
+TEST_F(WholeGame, TheTitlePageShowsTheMenuAndQuitEndsWithStatusZero) {
     const auto builtBefore = snapshotBuiltGame();
     catcher.catchBefore = kStart + 3000;
-    dev->input.press(kStart + 4000, kEscape);
-    dev->input.release(kStart + 4100, kEscape);
+    quitFromTitle(kStart + 4000);
 
     EXPECT_EQ(run({"-df"}), 0);
 
-    EXPECT_MATCHES_REFERENCE("app/start_window.png", framePng());
+    EXPECT_MATCHES_REFERENCE("app/title_page.png", framePng());
     expectEveryFileFound(game.path());
     EXPECT_TRUE(snapshot(elsewhere.path()).empty()) << "nothing written where zor was started";
     EXPECT_EQ(snapshotBuiltGame(), builtBefore) << "the built game directory is untouched";
 }
 
-// The start window plays the title theme: the music's stream, heard on
-// the null sound device, holds well over a second of sound when the game
+// The title page plays the title theme: the music's stream, heard on the
+// null sound device, holds well over a second of sound when the game
 // closes its music at the end.
 size_t g_audibleAtMusicClose = 0;
 
-TEST_F(WholeGame, TheStartWindowIsNotSilent) {
+TEST_F(WholeGame, TheTitlePageIsNotSilent) {
     g_audibleAtMusicClose = 0;
     setStepTraceSink([](const char* step) {
         if (std::strcmp(step, "musicClose()") == 0) g_audibleAtMusicClose = audibleSamples();
     });
-    dev->input.press(kStart + 4000, kEscape);
-    dev->input.release(kStart + 4100, kEscape);
+    quitFromTitle(kStart + 4000);
     ASSERT_EQ(run(), 0);
     EXPECT_GT(g_audibleAtMusicClose, 2u * 22050u);  // a second of stereo samples
 }
 
-// The pointer over "Fly": the button shows its hover picture with its label.
-TEST_F(WholeGame, AButtonUnderThePointerKeepsItsLabel) {
-    moveTo(kStart + 1000, kFlyX - 70, kFlyY);  // on the button, left of its label
-    catcher.catchBefore = kStart + 3000;
-    dev->input.press(kStart + 4000, kEscape);
-    dev->input.release(kStart + 4100, kEscape);
-    ASSERT_EQ(run(), 0);
-    EXPECT_MATCHES_REFERENCE("app/start_window_hover.png", framePng());
+// The mission list offers the sample's missions: Fly, Scene and the custom
+// mission.
+TEST_F(WholeGame, TheMissionListOffersTheSampleMissions) {
+    clickAt(kStart + 1000, kColumnX, columnY(kMissionsSlot));
+    catcher.catchBefore = kStart + 2500;
+    quitFromTitle(kStart + 3000);  // Esc on the mission list goes to the quit page too
+    ASSERT_EQ(run({"-df"}), 0);
+    EXPECT_MATCHES_REFERENCE("app/mission_list.png", framePng());
+    expectEveryFileFound(game.path());
 }
 
 // "Fly": the sample system with the planet, the sun and its corona, the
 // starfield, asteroids and both ships, seen from the scene camera a few
-// seconds into the flight. The same frame is the README's picture.
+// seconds into the flight. The same frame is the README's picture. Escape
+// opens the menu over the flight, whose quit page ends the game.
 TEST_F(WholeGame, FlyShowsTheSampleSystemWithBothShipsTheSameOnEveryRun) {
     std::vector<u16> frames[2];
     for (std::vector<u16>& frame : frames) {
         prepareRun();
-        clickAt(kStart + 1000, kFlyX, kFlyY);
+        chooseMission(kStart + 1151, kFlyRow);
         catcher.catchBefore = kStart + 4000;
         dev->input.press(kStart + 4500, kEscape);
         dev->input.release(kStart + 4600, kEscape);
+        quitFromTitle(kStart + 5000);
         ASSERT_EQ(run({"-df"}), 0);
         ASSERT_GT(catcher.frameTime, kStart + 3500) << "the flight's frames kept coming";
         frame = catcher.frame;
@@ -110,10 +111,11 @@ TEST_F(WholeGame, FlyShowsTheSampleSystemWithBothShipsTheSameOnEveryRun) {
 // "Scene": the shuttle turns on the patrol ship and closes in, the patrol
 // ship turns away and blows up; the frame shows the explosion.
 TEST_F(WholeGame, TheSceneEndsWithThePatrolShipBlowingUp) {
-    clickAt(kStart + 1000, kSceneX, kSceneY);
+    chooseMission(kStart + 1151, kSceneRow);
     catcher.catchBefore = kStart + 4500;
     dev->input.press(kStart + 5000, kEscape);
     dev->input.release(kStart + 5100, kEscape);
+    quitFromTitle(kStart + 5500);
     ASSERT_EQ(run({"-df"}), 0);
     ASSERT_GT(catcher.frameTime, kStart + 4000) << "the scene's frames kept coming";
     EXPECT_MATCHES_REFERENCE("app/scene.png", framePng());

@@ -20,6 +20,7 @@
 #include "ship/core/create.h"
 #include "ship/core/ship.h"
 #include "ship/def_writer.h"
+#include "ship/hooks.h"
 #include "space/world/viewchain.h"
 
 namespace fronttest {
@@ -36,6 +37,20 @@ std::string mapName(const char* name) {
 bool g_interpreterStarted = false;
 
 }  // namespace
+
+std::vector<FireCall>& fireCalls() {
+    static std::vector<FireCall> calls;
+    return calls;
+}
+
+void recordFire() {
+    fireCalls().clear();
+    ShipAiHooks hooks = shipAiHooks();
+    hooks.fireAtCurrentTarget = [](ShipRecord* ship, ShipRecord* /*fallback*/, int mask) {
+        fireCalls().push_back(FireCall{ship, mask});
+    };
+    shipSetAiHooks(&hooks);
+}
 
 std::string shipClass(const std::string& name, const std::string& extraShp, bool withImpulse,
                       const std::string& dir) {

@@ -25,6 +25,15 @@ using testsupport::debugLog;
 // "h:abc" for a heap string).
 using testsupport::traces;
 
+// The fire command's calls since recordFire put a recorder in place of the
+// AI's fire routine (the module reset puts the routine back).
+struct FireCall {
+    ShipRecord* ship;
+    int mask;
+};
+std::vector<FireCall>& fireCalls();
+void recordFire();
+
 // A ship class in the class directory and definition `dir` (display
 // name `name`): Impulse, Comm, Sensors and Shields, a one-box model.
 // `extraShp` adds definition lines, `withImpulse` false leaves the Impulse

@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-#include "ai/combat/fire.h"
 #include "frontend/hooks.h"
 #include "frontend/joystick.h"
 #include "frontend/key.h"
@@ -44,6 +43,7 @@ protected:
         ship = playerShip();
         ASSERT_NE(ship, nullptr);
         submenuCalls().clear();
+        recordFire();
         at(1000);
     }
     // The built-in bindings of the English layout (no binding file yet).
@@ -177,13 +177,13 @@ TEST_F(KeyTest, ShiftPicksTheShiftListWithNoFallBack) {
 TEST_F(KeyTest, RightCtrlFiresLikeLeftCtrl) {
     defaults();
     for (int key : {kLeftCtrl, kRightCtrl}) {
-        fireStandInReset();
+        fireCalls().clear();
         at(now() + 500);
         press(key);
         keyDispatch(-1);
         release(key);
-        ASSERT_EQ(fireStandInCalls().size(), 1u) << key;
-        EXPECT_EQ(fireStandInCalls()[0].mode, 2 | 4) << key;
+        ASSERT_EQ(fireCalls().size(), 1u) << key;
+        EXPECT_EQ(fireCalls()[0].mask, 2 | 4) << key;
     }
 }
 
@@ -251,20 +251,20 @@ TEST_F(KeyTest, JoystickButtonsAreHeldKeysOfTheDirectList) {
     step(now() + 500);
     step(now());
     step(now() + 1);
-    EXPECT_EQ(fireStandInCalls().size(), 3u) << "no keyboard key down: every step";
-    fireStandInReset();
+    EXPECT_EQ(fireCalls().size(), 3u) << "no keyboard key down: every step";
+    fireCalls().clear();
     press(kKeyB);  // a keyboard key sets the beat
     step(now() + 500);
     step(now() + 10);
     step(now() + 90);
     release(kKeyB);
-    EXPECT_EQ(fireStandInCalls().size(), 2u) << "the keyboard's 100 ms beat";
+    EXPECT_EQ(fireCalls().size(), 2u) << "the keyboard's 100 ms beat";
     // The control code of a held button served the typed key: the ASCII
     // binding of 529 is not called.
-    fireStandInReset();
+    fireCalls().clear();
     keyInstall(keyStackTop(), 529, 45);
     step(now() + 500, 529);
-    EXPECT_EQ(fireStandInCalls().size(), 1u);
+    EXPECT_EQ(fireCalls().size(), 1u);
     EXPECT_TRUE(submenuCalls().empty());
     dev->joysticks.setButtons(dev->clock.now(), 0, 0);
     pollControls();

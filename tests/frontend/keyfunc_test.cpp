@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "ai/combat/fire.h"
 #include "engine3d/view.h"
 #include "frontend/key.h"
 #include "frontend/keyfunc.h"
@@ -59,6 +58,7 @@ protected:
         ship = playerShip();
         ASSERT_NE(ship, nullptr);
         submenuCalls().clear();
+        recordFire();
     }
     void stopShip(ShipRecord* s) {
         for (float& v : s->velocity) v = 0.0f;
@@ -187,13 +187,13 @@ TEST_F(KeyFunctionTest, FireModesAsATable) {
         {kViewForward, 0, 19, {}, "either weapon"},
     };
     for (const Case& c : cases) {
-        fireStandInReset();
+        fireCalls().clear();
         shipSetViewDirection(c.direction);
         ASSERT_EQ(shipGetViewDirection(), c.direction) << c.what;
         keySetFireKeysEnabled(c.fireKeys);
         keyCallFunction(c.slot);
         std::vector<int> modes;
-        for (const FireCall& call : fireStandInCalls()) modes.push_back(call.mode);
+        for (const FireCall& call : fireCalls()) modes.push_back(call.mask);
         EXPECT_EQ(modes, c.modes) << c.what;
     }
 }

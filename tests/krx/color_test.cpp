@@ -290,6 +290,22 @@ TEST_F(ColorTest, PaletteStack) {
     EXPECT_TRUE(g_screen.empty());  // the screen palette is the caller's business
 }
 
+// The tables a colour table file brought come back as they were, not as a
+// rebuild would make them.
+TEST_F(ColorTest, PoppingGivesBackTheTablesOfAFile) {
+    ASSERT_EQ(color_build_inverse_map(randomPalette(5).data(), nullptr), 0);
+    std::vector<u8> file = colorEncodeTableFile(true);
+    for (size_t i = kColorFileTablesOffset; i < file.size(); ++i)
+        file[i] = static_cast<u8>(i * 7 + 3);  // nothing a rebuild makes
+    ASSERT_TRUE(colorApplyTableFile(file));
+    const std::vector<u8> before = colorEncodeTableFile(true);
+    ASSERT_EQ(color_push_palette(), 1);
+    ASSERT_EQ(color_build_inverse_map(greyRamp().data(), nullptr), 0);
+    ASSERT_NE(colorEncodeTableFile(true), before);
+    ASSERT_EQ(color_pop_palette(), 1);
+    EXPECT_EQ(colorEncodeTableFile(true), before);
+}
+
 TEST_F(ColorTest, FadesReachTheirTarget) {
     Palette from(768), to(768);
     for (int i = 0; i < 768; ++i) {

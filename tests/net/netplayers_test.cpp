@@ -272,7 +272,12 @@ TEST_F(Players, ShipsAreBoundAndSpreadFromTheirSlot) {
     EXPECT_EQ(bob->secondaryDamage, 50);
     EXPECT_NE(ann->primaryDamage, 8);
     for (ShipRecord* s : {ann, bob, own}) EXPECT_TRUE(s->state2 & kShipNetworkShip);
-    EXPECT_EQ(shipAIStandInNetMotionResets(), (std::vector<const ShipRecord*>{ann, bob}));
+    const auto smoothed = [](const ShipRecord* s) {
+        return s->ai && static_cast<const RShipIA*>(s->ai)->netMotion;
+    };
+    EXPECT_TRUE(smoothed(ann));
+    EXPECT_TRUE(smoothed(bob));
+    EXPECT_FALSE(smoothed(own));
     // A null ship unbinds; an unknown name binds nothing.
     EXPECT_EQ(networkAddShip(nullptr, "Ann"), 1);
     EXPECT_EQ(netgame().ships[2], nullptr);

@@ -79,7 +79,7 @@ TEST_F(PacketLayer, AnOpenNetgameHoldsTheLocalPlayerAndItsGameId) {
     // A name set later is the player's; the start fills the placeholder.
     lan->on(m, [] { networkInit(); });
     EXPECT_EQ(m.ng().netState, kNetClosed);
-    EXPECT_EQ(shipAIStandInNetMotionStamp(), 3);
+    EXPECT_EQ(GetNetMotionStamp(), 3);
 }
 
 TEST_F(PacketLayer, InitNetworkFailingAtEachStepEndsClosedAndReleased) {

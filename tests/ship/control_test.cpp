@@ -49,6 +49,11 @@ TEST_F(Control, ImpulsePowerGivesTheTopSpeed) {
     EXPECT_EQ(resourcePowerSupplied(ship->impulse), 1000);
     EXPECT_FLOAT_EQ(shipSetImpulseSpeed(ship, 30.0f), 30.0f);
     EXPECT_EQ(ship->impulse->level, 500);
+    // A top speed of 0 asks for no power at all (not the 0/0 of its share).
+    ship->maxVelocity = 0.0f;
+    EXPECT_EQ(shipSetImpulseSpeed(ship, 0.0f), 0.0f);
+    EXPECT_EQ(ship->impulse->level, 0);
+    EXPECT_EQ(ship->impulse->currentLevel, 0);
 }
 
 TEST_F(Control, WarpFactorsAreReadWithinTheirLimits) {

@@ -71,8 +71,8 @@ int canTractor(ShipRecord* /*target*/, ShipRecord* /*ship*/, int* code) {
     if (code) *code = g_fake.tractorRefusal;
     return 0;
 }
-void fire(ShipRecord* ship, int target, int mode) {
-    g_fake.fireCalls.push_back(FireCall{ship, target, mode});
+void fire(ShipRecord* ship, ShipRecord* fallback, int mask) {
+    g_fake.fireCalls.push_back(FireCall{ship, fallback, mask});
 }
 
 // ---- multiplayer ----

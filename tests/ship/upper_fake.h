@@ -27,7 +27,7 @@ struct AiOrder {
 
 struct FireCall {
     ShipRecord* ship;
-    int target;
+    ShipRecord* fallback;
     int mode;
 };
 

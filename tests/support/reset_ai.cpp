@@ -2,8 +2,8 @@
 #include "support/layer_reset.h"
 
 #include "ai/combat/atkfile.h"
-#include "ai/combat/fire.h"
-#include "ai/combat/tractor.h"
+#include "ai/combat/photon.h"
+#include "ai/flight/netmotion.h"
 #include "ai/flight/timestep.h"
 #include "ai/hooks.h"
 #include "ai/planner/aikernel.h"
@@ -12,11 +12,12 @@
 namespace testsupport {
 
 void resetAiLayer() {
-    fireStandInReset();
+    aiHooksReset();
     attackFilesReset();
-    canTractorStandInReset();
+    netMotionReset();
     // The agents hold plans, processes and variables of the kernel: they
     // go first.
+    photonAgentsReset();
     shipAIStandInReset();
     aiKernelReset();
     aiTimeStepReset();

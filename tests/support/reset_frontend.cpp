@@ -9,6 +9,9 @@
 #include "frontend/key.h"
 #include "frontend/keyfunc.h"
 #include "frontend/mainmenu.h"
+#include "frontend/menucreate.h"
+#include "frontend/menulists.h"
+#include "frontend/menupages.h"
 #include "frontend/message.h"
 #include "frontend/options.h"
 #include "frontend/optpages.h"
@@ -26,7 +29,10 @@ void resetFrontendLayer() {
     keySubmenuReset();
     optionsModuleReset();
     optionsPagesStandInReset();
-    mainMenuStandInReset();
+    mainMenuReset();
+    menuListsReset();
+    menuCreateReset();
+    menuPagesReset();
     joystickModuleReset();
     creditsModuleReset();
     resetStationLayer();

@@ -418,9 +418,13 @@ const ShipResource* ShieldCoveringPolygon(const AttackRecord& record, const Ship
 }
 
 const AttackRecord* NearestAttackRecord(const ShipRecord* attacker, ShipRecord* target) {
-    if (!attacker || !target || !attacker->object || !target->object) return nullptr;
-    const Vector3d seen =
-        shipOrientation(target).TransposeTimes(shipPosition(attacker) - shipPosition(target));
+    if (!attacker || !attacker->object) return nullptr;
+    return NearestAttackRecordTo(shipPosition(attacker), target);
+}
+
+const AttackRecord* NearestAttackRecordTo(const Vector3d& from, ShipRecord* target) {
+    if (!target || !target->object) return nullptr;
+    const Vector3d seen = shipOrientation(target).TransposeTimes(from - shipPosition(target));
     const AttackRecord* best = nullptr;
     double bestDistance = 0.0;
     for (const AttackRecord* r = LoadAttackRecord(target); r; r = r->next) {

@@ -110,5 +110,8 @@ const ShipResource* ShieldCoveringPolygon(const AttackRecord& record, const Ship
 // earlier of equally near ones), or null when the definition has none.
 // (The target's points are loaded with LoadAttackRecord when it has none.)
 const AttackRecord* NearestAttackRecord(const ShipRecord* attacker, ShipRecord* target);
+// The same for a world point in place of the attacker's position (a
+// torpedo's).
+const AttackRecord* NearestAttackRecordTo(const Vector3d& from, ShipRecord* target);
 // That record's world aim point on the target, or the target's position.
 Vector3d AttackAimPoint(const ShipRecord* attacker, ShipRecord* target);

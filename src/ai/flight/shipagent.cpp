@@ -8,6 +8,7 @@
 #include "ai/combat/subtarget.h"
 #include "ai/combat/tracker.h"
 #include "ai/flight/limits.h"
+#include "ai/flight/netmotion.h"
 #include "ai/flight/timestep.h"
 #include "ai/math/rotation.h"
 #include "ai/planner/flightplans.h"

@@ -31,6 +31,7 @@
 class HarmWeights;
 class RTargetTracker;
 struct AttackRecord;
+struct NetMotionRecord;  // ai/flight/netmotion.h
 struct ShipRecord;
 struct SpaceObject;
 
@@ -103,18 +104,6 @@ struct EnemyRelation {
     char name[kAITargetNameSize];
     EnemyRelation* next;
     u32 flags;
-};
-
-// The state of a ship driven over the network, dead-reckoned between its
-// packets (the network motion's record; the agent owns it).
-struct NetMotionRecord {
-    Vector3d position;
-    Vector3d velocity;      // in the ship's axes
-    Vector3d acceleration;  // in the ship's axes
-    Matrix3d orientation;   // rows as the 3D object's
-    Vector3d angularVelocity;
-    Vector3d extra;  // received and kept, not used by the motion
-    i32 blendCount = 1;
 };
 
 class RShipIA : public RIA {
@@ -241,6 +230,23 @@ public:
     // cleared with their names.
     void ClearReferencesTo(const ShipRecord* ship);
     void ClearReferencesTo(const SpaceObject* object);
+
+    // ---- motion (ai/flight/motion.cpp, ai/flight/netmotion.cpp) ----
+    // One motion step of the ship: the network record's while there is
+    // one, else the motion model's. Nothing without a ship or its 3D object.
+    void UpdateMotion();
+    // One step pulled towards the network record (the agent has one).
+    void UpdateNetMotion();
+    // A packet's six vectors of three floats (a value that is not finite
+    // refuses it all); the record is made first when there is none.
+    void ReceiveNetMotion(const float position[3], const float velocity[3],
+                          const float acceleration[3], const float rotation[3],
+                          const float angularVelocity[3], const float extra[3]);
+    // A new record from the ship's present state (none without a ship).
+    void ResetNetMotion();
+    // Where the ship held in this ship's beam was, in this ship's frame,
+    // after the last step the beam drove.
+    const Vector3d& GetHeldShipOffset() const { return heldShipOffset; }
 
     // ---- the mode word ----
     // Sets a bit and clears those it excludes (the other behaviour flags,

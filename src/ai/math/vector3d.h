@@ -50,6 +50,8 @@ struct Vector3d {
     bool operator==(const Vector3d& o) const { return x == o.x && y == o.y && z == o.z; }
     // True when all three components equal s exactly.
     bool EqualsScalar(double s) const { return x == s && y == s && z == s; }
+    // True when any component differs from s.
+    bool AnyDiffers(double s) const { return !EqualsScalar(s); }
     double Dot(const Vector3d& o) const { return x * o.x + y * o.y + z * o.z; }
     static Vector3d Cross(const Vector3d& a, const Vector3d& b);
     double Length() const;

@@ -133,11 +133,9 @@ struct ShipAgents {
     std::vector<ShipAIOrder> orders;
     u32 nextId = 1;
     bool registered = false;
-    i32 netMotionStamp = 1;
     // The agent whose tick runs, and whether its ship released it meanwhile.
     RShipIA* ticking = nullptr;
     bool releaseAfterTick = false;
-    std::vector<const ShipRecord*> netMotionResets;
 };
 
 ShipAgents g_ships;
@@ -159,9 +157,11 @@ void forgetStep(u32 id) {
 }
 
 // A deleted ship takes its agent and its waiting warp steps with it, and no
-// other agent keeps a pointer to it.
+// other agent keeps a pointer to it; torpedoes guided towards it fly on
+// unguided.
 void onShipDeleted(ShipRecord* ship) {
     ReleaseShipAI(ship);
+    DeletePhotonAIsOfShip(ship);
     auto& list = g_ships.pending;
     for (size_t i = 0; i < list.size();) {
         if (list[i].ship == ship) {
@@ -358,16 +358,7 @@ void MakeShipFlyInDirection(ShipRecord* ship, const float direction[3], float sp
     record(ship, "flyindirection", direction[0], direction[1], direction[2], speed);
 }
 
-void UpdateShipAIMotion(ShipRecord* /*ship*/) {}
-
 const std::vector<ShipAIOrder>& shipAIStandInOrders() { return g_ships.orders; }
-
-void SetNetMotionStamp(i32 stamp) { g_ships.netMotionStamp = stamp; }
-i32 shipAIStandInNetMotionStamp() { return g_ships.netMotionStamp; }
-void ResetShipNetMotion(ShipRecord* ship) { g_ships.netMotionResets.push_back(ship); }
-const std::vector<const ShipRecord*>& shipAIStandInNetMotionResets() {
-    return g_ships.netMotionResets;
-}
 
 void shipAIStandInReset() {
     shipAgentsReset();

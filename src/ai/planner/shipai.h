@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/flight/netmotion.h"  // the ships' network motion: ResetShipNetMotion ...
 #include "ai/flight/shipagent.h"
 #include "engine3d/math3d.h"
 #include "host/types.h"
@@ -91,19 +92,6 @@ void MakeCameraGoTo(ShipRecord* ship, const double offset[3]);
 // "flyindirection" with the direction and the speed as its fourth value).
 void MakeShipGoTo(ShipRecord* ship, const float point[3]);
 void MakeShipFlyInDirection(ShipRecord* ship, const float direction[3], float speed);
-
-// The agent's motion step (nothing: a ship keeps the pose and velocity it
-// was given).
-void UpdateShipAIMotion(ShipRecord* ship);
-
-// The network motion smoothing's blend start (the stand-in keeps it:
-// shipAIStandInNetMotionStamp).
-void SetNetMotionStamp(i32 stamp);
-i32 shipAIStandInNetMotionStamp();
-// Prepares the network motion smoothing of a remote player's ship (the
-// stand-in records the ship: shipAIStandInNetMotionResets).
-void ResetShipNetMotion(ShipRecord* ship);
-const std::vector<const ShipRecord*>& shipAIStandInNetMotionResets();
 
 // For tests: every order since the last reset, "word" with the ship's name
 // (and for the camera orders and the warp orders their values; for an

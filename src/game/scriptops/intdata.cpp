@@ -247,12 +247,11 @@ void opSaveExports(ScriptProgram* p) {
     const i32 slot = opPopInt(p, "Invalid arg1 passed saveexports.");
     OpBusy busy(p);
     const std::string name = saveName(slot);
-    DbCloser file{db_fopen(name.c_str(), "wb+")};
-    if (!file.file) {
+    const int result = exportSaveToFile(name.c_str());
+    if (result == -1)
         opDebug("Error couldn't open %s for write/create. op_saveexports\n", name.c_str());
-        return;
-    }
-    exportSave(file.file);
+    else if (result != 0)
+        opDebug("Error couldn't write %s, the old game is kept. op_saveexports\n", name.c_str());
 }
 
 void opLoadExports(ScriptProgram* p) {

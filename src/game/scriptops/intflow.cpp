@@ -6,6 +6,8 @@
 
 #include "frontend/key.h"
 #include "frontend/mainmenu.h"
+#include "frontend/menucreate.h"
+#include "frontend/menulists.h"
 #include "game/gameloop.h"
 #include "game/spaceflight.h"
 #include "host/clock.h"
@@ -43,18 +45,12 @@ void popMenuProcedures(const OpArgs& a, const char* operation, u32 procedures[5]
 
 // The menu's modal loop runs inside the operation. The program carries the
 // busy mark meanwhile, so the frames ticked in the loop run none of it; the
-// player's choice is started on it once the menu has closed and the mark
-// has gone (a frame pushed under the mark would bring the mark back when
-// the procedure returns).
-void runMainMenu(ScriptProgram* p, const u32 procedures[5], i32 variant, int page) {
-    MainMenuChoice choice;
-    {
-        OpBusy busy(p);
-        choice = mainMenuStart(p, procedures, variant, page);
-    }
-    if (choice.procedure == 0) return;
-    const ScriptArg argument = ScriptArg::integer(choice.argument);
-    interpretStartProc(p, choice.procedure, &argument, 1);
+// menu starts the player's choice on it once it has closed, to run when
+// the operation has returned (the mark goes with the operation).
+void runMainMenu(ScriptProgram* p, const u32 procedures[5], i32 buttonSet, int page) {
+    OpBusy busy(p);
+    mainMenuStart(p, procedures[0], procedures[1], procedures[2], procedures[3], procedures[4],
+                  buttonSet, page);
 }
 
 void opMainMenu(ScriptProgram* p) {

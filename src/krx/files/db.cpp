@@ -663,6 +663,32 @@ int db_fclose(DbFile* file) {
     return 0;
 }
 
+namespace {
+
+// The disk path of a name of the current database, as db_fopen makes it.
+bool diskPath(DbRecord* db, const char* name, std::string& path) {
+    if (!db || !db->disk || !name) return false;
+    const bool bare = name[0] == '@';
+    return buildPath(bare ? "" : db->disk, bare ? name + 1 : name, path);
+}
+
+}  // namespace
+
+int db_rename(const char* from, const char* to) {
+    DbRecord* db = currentRecord();
+    std::string source, target;
+    if (!diskPath(db, from, source) || !diskPath(db, to, target)) return -1;
+    if (!host::renameFile(source, target, host::PathOrigin::Game)) return -1;
+    if (db->nameTable) nameTableSet(db->nameTable, to[0] == '@' ? to + 1 : to);
+    return 0;
+}
+
+int db_remove(const char* name) {
+    std::string path;
+    if (!diskPath(currentRecord(), name, path)) return -1;
+    return host::removeFile(path, host::PathOrigin::Game) ? 0 : -1;
+}
+
 size_t db_fread(void* buffer, size_t size, size_t count, DbFile* file) {
     if (!file || !file->inUse || !buffer || size == 0) return 0;
     if (isDisk(file)) return std::fread(buffer, size, count, file->stream);

@@ -81,6 +81,11 @@ int db_file_info(const char* name, ArchiveEntry* info);
 // modes only reach the disk. Returns null on failure.
 DbFile* db_fopen(const char* name, const char* mode);
 int db_fclose(DbFile* file);  // 0, or -1 for null
+// Renames a disk file of the current database, replacing the target; and
+// removes one. Names are read as db_fopen reads them. 0, or -1 without a
+// disk directory or when the file system refused.
+int db_rename(const char* from, const char* to);
+int db_remove(const char* name);
 
 size_t db_fread(void* buffer, size_t size, size_t count, DbFile* file);
 // The next byte 0..255, or -1 at the end or on error. Text handles fold a

@@ -28,7 +28,11 @@ constexpr const char* kOverflow = "color.c: colorpalettestack overflow\n";
 constexpr const char* kUnderflow = "color.c: colorpalettestack underflow";
 constexpr u8 kTag[4] = {'C', 'W', 'E', 'N'};
 constexpr size_t kMixBlockSize = 4 + kMixTableSize;
-constexpr size_t kStackBlockSize = 256 + kPaletteBytes + kInverseMapSize;  // 33792
+// A saved palette: the valid flags, the table palette, the inverse map and
+// the three 256 x 256 tables (which a colour table file may bring and no
+// rebuild would give back the same).
+constexpr size_t kTableBytes = 256 * 256;
+constexpr size_t kStackBlockSize = 256 + kPaletteBytes + kInverseMapSize + 3 * kTableBytes;
 
 void* defaultMalloc(size_t size) { return std::malloc(size); }
 void* defaultRealloc(void* block, size_t size) { return std::realloc(block, size); }
@@ -530,7 +534,11 @@ int color_push_palette() {
     }
     std::memcpy(block, color_valid, 256);
     std::memcpy(block + 256, color_table_palette, kPaletteBytes);
+    u8* tables = block + 256 + kPaletteBytes + kInverseMapSize;
     std::memcpy(block + 256 + kPaletteBytes, color_inverse_map, kInverseMapSize);
+    std::memcpy(tables, color_intensity_table, kTableBytes);
+    std::memcpy(tables + kTableBytes, color_add_table, kTableBytes);
+    std::memcpy(tables + 2 * kTableBytes, color_multiply_table, kTableBytes);
     g_color.stack[g_color.stackDepth++] = block;
     return 1;
 }
@@ -545,8 +553,12 @@ int color_pop_palette() {
     std::memcpy(color_valid, block, 256);
     std::memcpy(color_table_palette, block + 256, kPaletteBytes);
     std::memcpy(color_inverse_map, block + 256 + kPaletteBytes, kInverseMapSize);
+    const u8* tables = block + 256 + kPaletteBytes + kInverseMapSize;
+    std::memcpy(color_intensity_table, tables, kTableBytes);
+    std::memcpy(color_add_table, tables + kTableBytes, kTableBytes);
+    std::memcpy(color_multiply_table, tables + 2 * kTableBytes, kTableBytes);
     std::free(block);
-    rebuildDerivedTables();
+    rebuildMixTables();
     return 1;
 }
 

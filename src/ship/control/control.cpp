@@ -117,9 +117,16 @@ float shipSetImpulseSpeed(ShipRecord* ship, float speed) {
     if (!impulse) return ship->maxVelocity;
     if (!(impulse->flags & kResOn) || impulse->health == 0.0f) return 0.0f;
     speed = std::min(speed, ship->maxVelocity);
-    const auto wanted = static_cast<i32>(speed * static_cast<float>(kImpulseFullPower) /
-                                         (impulse->health * ship->maxVelocity));
-    const i32 level = std::min(shipGetResourcePower(ship, impulse), wanted);
+    // The power for a share of the top speed. A top speed of 0 asks for no
+    // power (its share would be 0/0); a share beyond the power available
+    // (a nearly dead Impulse) is held to it before it becomes an integer.
+    const i32 available = shipGetResourcePower(ship, impulse);
+    i32 level = 0;
+    if (ship->maxVelocity > 0.0f) {
+        const float wanted =
+            speed * static_cast<float>(kImpulseFullPower) / (impulse->health * ship->maxVelocity);
+        level = wanted < static_cast<float>(available) ? static_cast<i32>(wanted) : available;
+    }
     impulse->level = impulse->currentLevel = level;
     resourceAdjustHealth(impulse, 0.0f);
     return static_cast<float>(level) * impulse->health * ship->maxVelocity * kImpulseScale;
@@ -137,7 +144,7 @@ void shipPlayerFire(ShipRecord* ship, int mode) {
     if (!ship) return;
     if ((mode & 1) && !ship->primaryWeapon) return;
     if ((mode & 2) && !ship->secondaryWeapon) return;
-    shipAiHooks().fireAtCurrentTarget(ship, 0, mode);
+    shipAiHooks().fireAtCurrentTarget(ship, nullptr, mode);
 }
 
 void shipHide(ShipRecord* ship, int on) {

@@ -1,5 +1,5 @@
-// The game-flow operations: arguments to calls or errors, the main menu's
-// busy mark, the difficulty bits, the custom-mission query, the score with
+// The game-flow operations: arguments to calls or errors, the mission
+// flags, the difficulty bits, the custom-mission query, the score with
 // the dialog option scores, the game date and the script timer.
 #include "scriptops_fixture.h"
 
@@ -11,7 +11,7 @@
 
 #include "frontend/dialog.h"
 #include "frontend/key.h"
-#include "frontend/mainmenu.h"
+#include "frontend/menulists.h"
 #include "game/gameloop.h"
 #include "game/scriptops/intflow.h"
 #include "script/intship.h"
@@ -87,7 +87,7 @@ TEST_F(IntflowTest, ArgumentsBecomeCallsOrErrors) {
          "Invalid arg 6 given to mainmenubutton"},
         {"push 1.0\npausegame", "", "invalid arg 1 to pausegame"},
         {"push 3\ndebug", "", "Non string passed to debug (use a sentence!)."},
-        {"push \"m1\"\npush 1\nsetmissionavalible", "menuSetMissionAvailable(m1,1)", ""},
+        {"push \"m1\"\npush 1\nsetmissionavalible", "", ""},
         {"push 1\npush 1\nsetmissionavalible", "", "Invalid arg1 passed to setmissionavalible."},
         {"push \"m1\"\npush \"1\"\nsetmissionavalible", "",
          "Invalid arg2 passed to setmissionavalible."},
@@ -141,7 +141,6 @@ TEST_F(IntflowTest, ArgumentsBecomeCallsOrErrors) {
         {"push \"createHandles\"\npush 0.0\nqueryengine", "", "Invalid arg2 passed to queryengine"},
     };
     for (const Case& c : cases) {
-        mainMenuStandIn().calls.clear();
         keySetExitMissionCallback(nullptr, 0);
         // Each case starts from one objective and no script keys.
         commDeleteObjectives(this->ship);
@@ -149,7 +148,7 @@ TEST_F(IntflowTest, ArgumentsBecomeCallsOrErrors) {
         keyScriptClear();
         const std::string before = stations();
         EXPECT_EQ(errorOf(c.body), c.error) << c.body;
-        std::vector<std::string> calls = mainMenuStandIn().calls;
+        std::vector<std::string> calls;
         u32 procedure = 0;
         if (keyExitMissionCallback(nullptr, &procedure))
             calls.push_back("exit-mission callback " + std::to_string(procedure));
@@ -160,66 +159,15 @@ TEST_F(IntflowTest, ArgumentsBecomeCallsOrErrors) {
     }
 }
 
-TEST_F(IntflowTest, TheMainMenuHoldsItsProgramBusyUntilItCloses) {
-    int tracesWhileUp = -1;
-    u16 flagsWhileUp = 0;
-    mainMenuStandIn().onRun = [&](ScriptProgram* program) {
-        // The menu's loop: frames go by while the player looks.
-        frames(10);
-        tracesWhileUp = static_cast<int>(traces().size());
-        flagsWhileUp = program->flags;
-    };
-    mainMenuStandIn().choice = {2, 5};  // the second entry, with its argument
-    ScriptProgram* p = start(R"(
-.proc first(x)
-    push "first"
-    trace
-.end
-.proc second(x)
-    push "second"
-    trace
-    get x
-    trace
-.end
-.main
-    push first
-    push second
-    push 0
-    push 0
-    push 0
-    push 7
-    mainmenu
-    push "after"
-    trace
-.end
-)");
-    ASSERT_FALSE(p->flags & kProgFailed) << debugText();
-    EXPECT_EQ(tracesWhileUp, 0);  // neither the body nor a choice ran meanwhile
-    EXPECT_TRUE(flagsWhileUp & kProgBusy);
-    EXPECT_EQ(mainMenuStandIn().calls, std::vector<std::string>{"mainMenuStart(1,2,0,0,0,7,-1)"});
-    frames(5);
-    // The choice ran once the menu had closed, then the rest of the body.
-    EXPECT_EQ(traces(), (std::vector<std::string>{"s:second", "i:5", "s:after"}));
-    EXPECT_FALSE(p->flags & kProgBusy);
-}
-
-TEST_F(IntflowTest, AMenuClosedWithoutAChoiceStartsNothing) {
-    ScriptProgram* p = start(
-        ".proc first(x)\npush \"first\"\ntrace\n.end\n.main\npush first\npush 0\npush 0\npush 0\n"
-        "push 0\npush 0\nmainmenu\npush \"after\"\ntrace\n.end\n");
-    ASSERT_FALSE(p->flags & kProgFailed) << debugText();
-    frames(3);
-    EXPECT_EQ(traces(), std::vector<std::string>{"s:after"});
-}
-
-TEST_F(IntflowTest, MainMenuButtonPassesItsStartPage) {
-    ScriptProgram* p = start(
-        ".main\npush 1\npush 2\npush 3\npush 4\npush 5\npush \"variant\"\npush 3\nmainmenubutton\n"
-        ".end\n");
-    ASSERT_FALSE(p->flags & kProgFailed) << debugText();
-    ASSERT_EQ(mainMenuStandIn().calls.size(), 1u);
-    EXPECT_EQ(mainMenuStandIn().calls[0].substr(0, 24), "mainMenuStart(1,2,3,4,5,");
-    EXPECT_EQ(mainMenuStandIn().calls[0].substr(mainMenuStandIn().calls[0].size() - 3), ",3)");
+// The mission list's flags: the listed mission marked in any case, an
+// unlisted one changing nothing.
+TEST_F(IntflowTest, SetMissionAvailableMarksTheListedMission) {
+    dir.write("scripts/missions.txt", "a.int:First\nM1.INT:Second\nc.int:Third\n");
+    EXPECT_EQ(errorOf("push \"m1.int\"\npush 5\nsetmissionavalible"), "");
+    EXPECT_EQ(errorOf("push \"zz.int\"\npush 1\nsetmissionavalible"), "");
+    EXPECT_EQ(menuMissionFlags(), (std::vector<u8>{0, 1, 0}));
+    EXPECT_EQ(errorOf("push \"M1.int\"\npush 0\nsetmissionavalible"), "");
+    EXPECT_EQ(menuMissionFlags(), (std::vector<u8>{0, 0, 0}));
 }
 
 TEST_F(IntflowTest, DifficultyVersionAndQuery) {
@@ -232,14 +180,13 @@ TEST_F(IntflowTest, DifficultyVersionAndQuery) {
     EXPECT_EQ(traced("getdifficulty"), "i:3");
     EXPECT_EQ(traced("getversion"), "h:1.15");
 
-    mainMenuStandIn().team1 = 11;
-    mainMenuStandIn().team2 = 12;
+    // No custom mission has been started: both team arrays are -1.
     const struct {
         const char* body;
         const char* result;
     } queries[] = {
-        {"push \"createHandles\"\npush 0\nqueryengine", "i:11"},
-        {"push \"CREATEHANDLES\"\npush 1\nqueryengine", "i:12"},
+        {"push \"createHandles\"\npush 0\nqueryengine", "i:-1"},
+        {"push \"CREATEHANDLES\"\npush 1\nqueryengine", "i:-1"},
         {"push \"createHandles\"\npush 2\nqueryengine", "i:-1"},
         {"push \"makeShips\"\npush 0\nqueryengine", "i:-1"},
     };

@@ -1,0 +1,183 @@
+; The custom mission ("Create a mission", m30x.int): the two teams set up
+; on the menu's create-mission page face each other beside the planet
+; Aveline, and the player flies the ship picked there. The page hands over
+; one script array per team: each ship's load name, then the index of the
+; picked ship in that team ("-1" for none). Escape opens the menu.
+
+.global team1                   ; the teams' arrays
+.global team2
+.global player                  ; the picked ship, 0 until it is placed
+
+; Escape: the menu over the flight (button set 2), its key given back
+; when the flight goes on. The menu reads Escape itself meanwhile.
+.proc escape()
+    push 27
+    deletekey
+    push load
+    push mission
+    push save
+    push leave
+    push 0                      ; no network game
+    push 2
+    mainmenu
+    push 27
+    push escape
+    addkey
+.end
+
+; A saved game, or New Game (-1): the flight starts again.
+.proc load(slot)
+    leavespace
+    get slot
+    push -1
+    eq
+    iftrue flight
+    get slot
+    loadexports
+flight:
+    push "fly.int"
+    exec
+.end
+
+; Another mission: its script takes over.
+.proc mission(name)
+    leavespace
+    get name
+    exec
+.end
+
+.proc save(slot)
+    get slot
+    saveexports
+.end
+
+; Quit (1) ends the game, Quit Mission (-1) goes back to the main menu,
+; Resume (0) goes on flying.
+.proc leave(code)
+    get code
+    push 1
+    eq
+    iffalse notquit
+    quit
+    goto done
+notquit:
+    get code
+    push -1
+    eq
+    iffalse done
+    leavespace
+    push "main.int"
+    exec
+done:
+.end
+
+; One team's ships in a row across the line of flight, from (x, 3000, z)
+; on, 200 apart, turned by the angle about Y; the picked one becomes the
+; player's ship.
+.proc placeteam(handle, x, z, heading)
+    .local count, picked, i, ship
+    get handle
+    arraygetnumelements
+    push 1
+    sub
+    set count
+    get handle
+    get count
+    arrayquery
+    set picked
+    push 0
+    set i
+again:
+    get i
+    get count
+    lt
+    iffalse done
+    get handle
+    get i
+    arrayquery
+    loadship
+    set ship
+    get ship
+    get x
+    get i
+    push 200.0
+    mul
+    add
+    push 3000.0
+    get z
+    moveobject
+    get ship
+    push 0.0
+    get heading
+    push 0.0
+    push 4.0
+    shipsetrelv
+    ; The index as text, to compare with the picked one.
+    push ""
+    get i
+    add
+    get picked
+    eq
+    iffalse next
+    get ship
+    set player
+next:
+    get i
+    push 1
+    add
+    set i
+    goto again
+done:
+.end
+
+.proc start() critical
+    push 0
+    setChrondel
+    enterspace
+    get team1
+    push -45000.0
+    push 36000.0
+    push 1.5708
+    invoke placeteam
+    pop
+    get team2
+    push -45000.0
+    push 34500.0
+    push -1.5708
+    invoke placeteam
+    pop
+    get player
+    iffalse done
+    get player
+    shipsetplayer
+    get player
+    push "view"
+    shipsetbridgeview
+done:
+.end
+
+.main
+    push 27
+    push escape
+    addkey
+    ; The menu left the palette black.
+    push 0
+    fadein
+    push "createHandles"
+    push 0
+    queryengine
+    set team1
+    push "createHandles"
+    push 1
+    queryengine
+    set team2
+    invoke start
+    pop
+    ; No ship picked: back to the main menu.
+    get player
+    iftrue done
+    leavespace
+    push "main.int"
+    exec
+done:
+.end

@@ -1,0 +1,276 @@
+// The main menu's list files and the load, save and mission pages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "frontend/menulists.h"
+#include "frontend/menupages.h"
+#include "menu_fixture.h"
+#include "support/test_support.h"
+#include "toolkit/scrolllist.h"
+
+namespace menutest {
+namespace {
+
+using wmtest::scan::kDown;
+using wmtest::scan::kEnter;
+using wmtest::scan::kEscape;
+using wmtest::scan::of;
+
+std::string join(const std::vector<std::string>& v) {
+    std::string out;
+    for (const std::string& s : v) out += (out.empty() ? "" : "|") + s;
+    return out;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+class MenuListTest : public MenuTest {
+public:
+    // The shown list's items.
+    static std::vector<std::string> shown() {
+        std::vector<std::string> out;
+        const ListDevice* list = menuSharedList();
+        for (int i = 0; list && i < list->count; ++i) out.push_back(list->items[i]);
+        return out;
+    }
+    // Selects entry n of the shown list with the arrow key.
+    void pick(int n) {
+        for (int i = 0; i <= n; ++i) key(kDown, 60);
+    }
+    void clickChoose() { click(259 + 72, 321 + 15); }
+    std::string saveList() { return testsupport::readText(dir.file("savegame/savegame.sav")); }
+};
+
+// The two-field reader: a line splits at its first colon; lines without
+// one are bad; a line ends at its first line feed or carriage return; a
+// first field of 64 characters or more is bad when first fields are
+// wanted; the existence check drops lines whose file is missing.
+TEST_F(MenuListTest, TheReaderSplitsLinesAtTheFirstColon) {
+    const std::string name64(64, 'n');
+    const std::string name63(63, 'n');
+    const std::string longTitle(150, 't');
+    file("scripts/there.int", "x");
+    struct Case {
+        const char* what;
+        std::string content;
+        bool firstFields;
+        bool check;
+        std::string titles, firsts;
+        int count;
+        std::string debug;
+    };
+    const Case cases[] = {
+        {"a colon in the title", "1:Title: more\n", true, false, "Title: more", "1", 1, ""},
+        {"an empty line", "\na:A\n", true, false, "A", "a", 1, "bad line in mission file ''\n"},
+        {"CR LF", "a:A\r\nb:B\r\n", true, false, "A|B", "a|b", 2, ""},
+        {"a lone CR ends the line", "a:A\rjunk\n", true, false, "A", "a", 1, ""},
+        {"no colon", "nothing here\nb:B", true, false, "B", "b", 1,
+         "bad line in mission file 'nothing here'\n"},
+        {"a 64-character name", name64 + ":X\n" + name63 + ":Y\n", true, false, "Y", name63, 1,
+         "bad line in mission file '" + name64 + ":X'\n"},
+        {"a 64-character field, not wanted", name64 + ":X\n", false, false, "X", "", 1, ""},
+        {"an over-long line, its rest dropped", "a:" + longTitle + "\nb:B\n", true, false,
+         longTitle.substr(0, 125) + "|B", "a|b", 2, ""},
+        {"the existence check", "missing.int:M\nthere.int:T\n", true, true, "T", "there.int", 1,
+         ""},
+        {"the check without first fields", "missing.int:M\n", false, true, "M", "", 1, ""},
+    };
+    for (const Case& c : cases) {
+        file("scripts/list.txt", c.content);
+        std::vector<std::string> titles, firsts;
+        int count = -1;
+        wintest::debugLog().clear();
+        menuReadFileList("list.mfl", &titles, c.firstFields ? &firsts : nullptr, &count, c.check);
+        EXPECT_EQ(join(titles), c.titles) << c.what;
+        EXPECT_EQ(join(firsts), c.firsts) << c.what;
+        EXPECT_EQ(count, c.count) << c.what;
+        EXPECT_EQ(wintest::debugLog(), c.debug) << c.what;
+    }
+    std::vector<std::string> titles{"x"};
+    int count = 5;
+    menuReadFileList("none.mfl", &titles, nullptr, &count, 0);
+    EXPECT_TRUE(titles.empty());
+    EXPECT_EQ(count, 0);
+}
+
+// A list of three saved games shows 48 slots on the save page; a save
+// writes all 48 lines, and the save procedure runs after the menu closed,
+// before the chosen procedure.
+TEST_F(MenuListTest, SavingWritesAll48Slots) {
+    file("savegame/savegame.sav", "0:Near Aveline\n1:Empty slot\n7:The long patrol\n");
+    std::vector<std::string> whileUp;
+    then([&] { whileUp = shown(); });
+    pick(5);
+    key(kEnter, 60);
+    type("abc");
+    key(kEnter, 60);
+    capture("saved");
+    key(kEscape, 60);  // page 3 of set 2: resume
+    runMenu(2, kPageSave);
+    ASSERT_EQ(whileUp.size(), 48u);
+    EXPECT_EQ(whileUp[2], "The long patrol");  // the line's position is its slot
+    EXPECT_EQ(whileUp[47], "Empty slot");
+    const std::vector<std::string> written = lines(saveList());
+    ASSERT_EQ(written.size(), 48u);
+    EXPECT_EQ(written[0], "0:Near Aveline");
+    EXPECT_EQ(written[2], "2:The long patrol");
+    EXPECT_EQ(written[5], "5:abc");
+    EXPECT_EQ(written[47], "47:Empty slot");
+    EXPECT_EQ(calls(), (std::vector<std::string>{"save:i:5", "leave:i:0"}));
+    EXPECT_MATCHES_REFERENCE("frontend/menu_saved.png", captured("saved"));
+}
+
+// Saving into a slot whose saved game exists asks first: the no-key
+// cancels, the yes-key, the first letter of "Confirm", Enter or the
+// question's button saves; another key is ignored.
+TEST_F(MenuListTest, OverwritingAskesFirst) {
+    file("savegame/saveg01.sav", "game");
+    struct Case {
+        const char* what;
+        std::function<void(MenuListTest*)> answer;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"n", [](MenuListTest* t) { t->key(of('n'), 60); }, false},
+        {"Esc", [](MenuListTest* t) { t->key(kEscape, 60); }, false},
+        {"y", [](MenuListTest* t) { t->key(of('y'), 60); }, true},
+        {"c", [](MenuListTest* t) { t->key(of('c'), 60); }, true},
+        {"Enter", [](MenuListTest* t) { t->key(kEnter, 60); }, true},
+        {"the button", [](MenuListTest* t) { t->clickChoose(); }, true},
+        {"x, then n",
+         [](MenuListTest* t) {
+             t->key(of('x'), 60);
+             t->key(of('n'), 60);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        file("savegame/savegame.sav", "0:Zero\n1:One\n");
+        calls().clear();
+        int asking = -1;
+        pick(1);
+        key(kEnter, 60);
+        type("new");
+        key(kEnter, 60);
+        then([&] { asking = menuSaveOverwriteState(); });
+        if (c.what == std::string("the button")) capture("question", 0);
+        c.answer(this);
+        then([] { EXPECT_EQ(menuSaveEditingSlot(), -1); }, 60);
+        key(kEscape, 60);
+        runMenu(2, kPageSave);
+        EXPECT_EQ(asking, 1) << c.what;
+        const std::vector<std::string> written = lines(saveList());
+        if (c.saved) {
+            ASSERT_EQ(written.size(), 48u) << c.what;
+            EXPECT_EQ(written[1], "1:Onenew") << c.what;  // typed after the old title
+            EXPECT_EQ(calls(), (std::vector<std::string>{"save:i:1", "leave:i:0"})) << c.what;
+        } else {
+            EXPECT_EQ(written, (std::vector<std::string>{"0:Zero", "1:One"})) << c.what;
+            EXPECT_EQ(calls(), std::vector<std::string>{"leave:i:0"}) << c.what;
+        }
+    }
+    EXPECT_MATCHES_REFERENCE("frontend/menu_save_question.png", captured("question"));
+}
+
+// A list that cannot be written keeps the old file; without a save
+// procedure nothing is saved and nothing written.
+TEST_F(MenuListTest, AFailedWriteOrNoSaveProcedureKeepsTheOldList) {
+    const std::string old = "0:Zero\n1:One\n";
+    file("savegame/savegame.sav", old);
+    // The new file cannot be made: a directory stands in its place.
+    std::filesystem::create_directories(dir.file("savegame/savegame.sav.new"));
+    pick(0);
+    key(kEnter, 60);
+    type("x");
+    key(kEnter, 60);
+    key(kEscape, 60);
+    runMenu(2, kPageSave);
+    EXPECT_EQ(saveList(), old);
+    EXPECT_NE(wintest::debugLog().find("Couldn't open savegame for write\n"), std::string::npos);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"save:i:0", "leave:i:0"}));
+
+    std::filesystem::remove(dir.file("savegame/savegame.sav.new"));
+    calls().clear();
+    pick(0);
+    key(kEnter, 60);
+    type("x");
+    key(kEnter, 60);
+    key(kEscape, 60);
+    runMenu(2, kPageSave, kLoad, kMission, 0);
+    EXPECT_EQ(saveList(), old);
+    EXPECT_EQ(calls(), std::vector<std::string>{"leave:i:0"});
+}
+
+// A title of more than 64 characters is cut to the name buffer's 64 when
+// it is edited.
+TEST_F(MenuListTest, ALongTitleIsCutWhenEdited) {
+    file("savegame/savegame.sav", "0:" + std::string(100, 'a') + "\n");
+    std::string name;
+    pick(0);
+    key(kEnter, 60);
+    then([&] { name = menuNameBuffer(); });
+    key(kEnter, 60);
+    key(kEscape, 60);
+    runMenu(2, kPageSave);
+    EXPECT_EQ(name, std::string(64, 'a'));
+    EXPECT_EQ(lines(saveList())[0], "0:" + std::string(64, 'a'));
+}
+
+// Choosing a saved game loads it; choosing an empty slot does nothing, and
+// Esc afterwards goes to the quit page rather than loading that slot.
+TEST_F(MenuListTest, AnEmptySlotIsNeverLoaded) {
+    file("savegame/savegame.sav", "0:Game A\n1:EMPTY SLOT\n");
+    pick(1);
+    clickChoose();
+    then([] { EXPECT_EQ(menuResultCode(), kMenuRunning); });
+    key(kEscape, 60);
+    then([] { EXPECT_EQ(menuCurrentPage(), kPageQuit); }, 60);
+    key(of('c'), 60);
+    runMenu(0, kPageLoad);
+    EXPECT_EQ(calls(), std::vector<std::string>{"leave:i:1"});
+
+    calls().clear();
+    pick(0);
+    clickChoose();
+    runMenu(0, kPageLoad);
+    EXPECT_EQ(calls(), std::vector<std::string>{"load:i:0"});
+}
+
+// The mission list offers the missions marked available whose files exist;
+// "m30x.int" in any case opens the create-mission page.
+TEST_F(MenuListTest, TheMissionListOffersAvailableMissionsThatExist) {
+    // Marked before the list grew: the later lines start unavailable.
+    file("scripts/missions.txt", "fly.int:Fly\n");
+    menuSetMissionAvailable("FLY.INT", 1);
+    file("scripts/missions.txt",
+         "fly.int:Fly\nscene.int:Scene\ngone.int:Gone\nM30X.INT:Custom\nlate.int:Late\n"
+         "new.int:New\n");
+    for (const char* f : {"fly.int", "scene.int", "m30x.int", "late.int", "new.int"})
+        file(std::string("scripts/") + f, "x");
+    for (const char* f : {"gone.int", "m30x.int", "late.int"}) menuSetMissionAvailable(f, 1);
+    std::vector<std::string> offered;
+    then([&] { offered = shown(); });
+    pick(0);
+    clickChoose();
+    runMenu(0, kPageMissions);
+    EXPECT_EQ(offered, (std::vector<std::string>{"Fly", "Custom", "Late"}));
+    EXPECT_EQ(calls(), std::vector<std::string>{"mission:s:fly.int"});
+
+    calls().clear();
+    pick(1);
+    clickChoose();
+    then([] { EXPECT_EQ(menuCurrentPage(), kPageCreateMission); }, 60);
+    then([] { menuSetResultCode(kMenuResultResume); });
+    runMenu(0, kPageMissions);
+    EXPECT_EQ(calls(), std::vector<std::string>{"leave:i:0"});
+}
+
+}  // namespace
+}  // namespace menutest
