@@ -37,7 +37,7 @@ void resetStationLayer() {
     libstatReset();
     libraryReset();
     objintReset();
-    sysintStandInReset();
+    sysintReset();
     resetNetLayer();
     stationInstallHooks();
 }
