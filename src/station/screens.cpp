@@ -22,9 +22,6 @@ void show(const char* name, ShipRecord* ship, ShipSystem* system) {
 
 void navInterface(ShipRecord* ship, ShipSystem* system) { show("navInterface", ship, system); }
 void helmInterface(ShipRecord* ship, ShipSystem* system) { show("helmInterface", ship, system); }
-void scienceInterface(ShipRecord* ship, ShipSystem* system) {
-    show("scienceInterface", ship, system);
-}
 
 void stationScreensStandInSet(StationScreenStandIn screen) { g_screens.screen = screen; }
 const std::vector<std::string>& stationScreensStandInCalls() { return g_screens.calls; }

@@ -8,6 +8,7 @@
 #include "station/engineer.h"
 #include "station/frontlink.h"
 #include "station/libstat.h"
+#include "station/science.h"
 #include "station/screens.h"
 #include "station/systems.h"
 #include "toolkit/controls.h"

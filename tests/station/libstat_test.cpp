@@ -26,7 +26,6 @@
 #include "ship/def_writer.h"
 #include "station/library.h"
 #include "station/objint.h"
-#include "station/screens.h"
 #include "station/stations.h"
 #include "station/systems.h"
 #include "toolkit/scroll.h"
@@ -350,7 +349,19 @@ TEST_F(LibraryStationTest, ReleasingOverAReferenceFollowsIt) {
     EXPECT_EQ(followed, rowOf("Alpha"));
 }
 
+// The library's own screen, and every other one noted and left at once.
+std::vector<std::string> g_screens;
+void libraryOnly(const char* screen, ShipRecord* ship, ShipSystem* system) {
+    g_screens.push_back(screen);
+    if (std::string(screen) == "libraryStationInterface")
+        libraryStationInterface(ship, system);
+    else
+        systemsExitInterface();
+}
+
 TEST_F(LibraryStationTest, TheScienceButtonHandsBackToScience) {
+    g_screens.clear();
+    stationSetScreenOverride(libraryOnly);
     runLibrary([&](int pass) {
         if (pass == 1) {
             const int x = systemsScaleX(111) + 70, y = systemsScaleY(334) + 20;
@@ -361,8 +372,9 @@ TEST_F(LibraryStationTest, TheScienceButtonHandsBackToScience) {
         }
         return pass < 10;
     });
+    stationSetScreenOverride(nullptr);
     // The science entry went on with the science screen.
-    EXPECT_EQ(stationScreensStandInCalls(), std::vector<std::string>{"scienceInterface"});
+    EXPECT_EQ(g_screens, (std::vector<std::string>{"libraryStationInterface", "scienceInterface"}));
     EXPECT_EQ(systemsState().systemsLibraryMode, 0);
 }
 

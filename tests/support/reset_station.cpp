@@ -12,6 +12,7 @@
 #include "station/objectives.h"
 #include "station/objint.h"
 #include "station/scan.h"
+#include "station/science.h"
 #include "station/screens.h"
 #include "station/scriptkey.h"
 #include "station/stations.h"
@@ -34,6 +35,7 @@ void resetStationLayer() {
     engineerReset();
     damageControlReset();
     commStationReset();
+    scienceReset();
     libstatReset();
     libraryReset();
     objintReset();
