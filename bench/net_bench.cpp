@@ -2,6 +2,9 @@
 // and handed to their receivers) in under 0.5 ms, and the send pass of a
 // 16-player game (each of 16 machines sends its ship to the 15 others, 240
 // packets, after draining what the others sent it) must take under 0.5 ms.
+// The in-game traffic: 16 remote PLAYER_DATA (the 15 other players and the
+// ball) applied to their ships, and the send pass of a master's 16 local
+// ships, each under 100 us.
 // Release preset, single-threaded, over the in-memory hub.
 #include <benchmark/benchmark.h>
 
@@ -9,10 +12,13 @@
 #include <memory>
 #include <vector>
 
+#include "engine3d/object.h"
 #include "host/headless/headless.h"
 #include "net/comm/ipx.h"
 #include "net/netgame.h"
+#include "net/nettraffic.h"
 #include "net/network.h"
+#include "ship/core/resource.h"
 #include "ship/core/ship.h"
 
 namespace {
@@ -171,5 +177,103 @@ void BM_SendPassOfSixteenShipsToFifteenPlayers(benchmark::State& state) {
     host::headless::uninstall();
 }
 BENCHMARK(BM_SendPassOfSixteenShipsToFifteenPlayers)->Unit(benchmark::kMicrosecond);
+
+// A ship with an object and eight resources, two of them with three
+// sub-resources each: the resource cursor walks them all.
+ShipRecord* fleetShip() {
+    ShipRecord* ship = shipAlloc();
+    ship->object = objectCreate();
+    for (int i = 0; i < 8; ++i) {
+        ShipResource* r = resourceCreate("Part", 100, 1.0f, 0, 0, nullptr, nullptr);
+        shipAddResource(ship, r);
+        r->ship = ship;
+        if (i % 4 == 1)
+            for (int s = 0; s < 3; ++s) {
+                ShipResource* sub = resourceCreate("Sub", 50, 1.0f, 0, 0, nullptr, nullptr);
+                resourceAddSubResource(r, sub);
+                sub->ship = ship;
+            }
+    }
+    return ship;
+}
+
+// Machine 0 of the game knows every other player's ship and the ball,
+// which the master (machine 1) simulates.
+void bindCopies(Game& game) {
+    NetGame& g = game.at(0);
+    g.players[1].flags |= kPlayerMaster;
+    PlayerRecord ball = g.players[1];
+    ball.flags = kPlayerBall;
+    ball.slot = kNetBallSlot;
+    g.players[kNetBallSlot] = ball;
+    for (int slot = 1; slot < kNetSlots; ++slot) g.ships[static_cast<size_t>(slot)] = fleetShip();
+}
+
+void BM_ApplySixteenRemotePlayerData(benchmark::State& state) {
+    host::headless::install();
+    {
+        Game game;
+        bindCopies(game);
+        const PlayerRecord& to = game.at(0).players[0];
+        CommAddress address;
+        std::memcpy(address.network, to.network, 4);
+        std::memcpy(address.node, to.node, 6);
+        address.socket = to.socket;
+        for (auto _ : state) {
+            state.PauseTiming();
+            for (int slot = 1; slot < kNetSlots; ++slot) {
+                const int from = slot == kNetBallSlot ? 1 : slot;
+                Bytes payload(kPlayerDataBytes, 0);
+                netgameMakeCurrent(&game.at(from));
+                payload[0] = static_cast<u8>(slot);
+                put16(payload, 52, static_cast<u16>(slot % 8));
+                const Bytes bytes = packet(kPlayerData, payload);
+                int length = static_cast<int>(bytes.size());
+                game.at(from).driver.send(&address, bytes.data(), &length);
+            }
+            netgameMakeCurrent(&game.at(0));
+            state.ResumeTiming();
+            listen();
+        }
+        netgameMakeCurrent(nullptr);
+        state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * (kNetSlots - 1));
+    }
+    host::headless::uninstall();
+}
+BENCHMARK(BM_ApplySixteenRemotePlayerData)->Unit(benchmark::kMicrosecond);
+
+void BM_SendPassOfSixteenLocalShips(benchmark::State& state) {
+    host::headless::Devices& dev = host::headless::install();
+    {
+        Game game;
+        // Machine 0 is the master of 15 robots and the ball; player 15 is
+        // the one other human.
+        NetGame& g = game.at(0);
+        for (int slot = 1; slot < kNetSlots; ++slot) {
+            if (slot == 15) continue;
+            PlayerRecord& r = g.players[static_cast<size_t>(slot)];
+            r = g.players[0];
+            r.slot = slot;
+            r.flags = kPlayerLocal | (slot == kNetBallSlot ? kPlayerBall : 0u);
+        }
+        g.players[0].flags |= kPlayerMaster;
+        g.typeFlags |= kNetMaster;
+        for (int slot = 0; slot < kNetSlots; ++slot)
+            g.ships[static_cast<size_t>(slot)] = slot == 15 ? nullptr : fleetShip();
+        for (auto _ : state) {
+            netgameMakeCurrent(&g);
+            playerData();
+            state.PauseTiming();
+            netgameMakeCurrent(&game.at(15));
+            listen();
+            dev.clock.advance(kPlayerDataIntervalMs);
+            state.ResumeTiming();
+        }
+        netgameMakeCurrent(nullptr);
+        state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 16);
+    }
+    host::headless::uninstall();
+}
+BENCHMARK(BM_SendPassOfSixteenLocalShips)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

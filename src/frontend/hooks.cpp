@@ -20,6 +20,7 @@ int notInSpace() { return 0; }
 void nothing() {}
 int noSteering() { return 0; }
 void noPause(int /*on*/) {}
+void noToggle(int /*joystick*/) {}
 
 constexpr FrontendGameHooks kGameDefaults = {.inSpace = notInSpace,
                                              .enterSpace = nothing,
@@ -27,7 +28,8 @@ constexpr FrontendGameHooks kGameDefaults = {.inSpace = notInSpace,
                                              .quit = nothing,
                                              .joystickEnabled = noSteering,
                                              .pause = noPause,
-                                             .closeSpaceView = nothing};
+                                             .closeSpaceView = nothing,
+                                             .toggleJoystick = noToggle};
 
 FrontendGameHooks g_game = kGameDefaults;
 

@@ -5,8 +5,8 @@
 #pragma once
 
 // Into the game: space flight, the quit flag, joystick steering, the pause
-// and the space view (the keys, the conversations, crew messages and the
-// history screen).
+// and the space view (the keys, the conversations, crew messages, the
+// history screen and the options pages).
 struct FrontendGameHooks {
     // Whether space flight runs (gameInSpace). Default: 0.
     int (*inSpace)();
@@ -23,6 +23,9 @@ struct FrontendGameHooks {
     // Closes the space view (gameOpen3DView (0, 0, 0, 0)). Default:
     // nothing.
     void (*closeSpaceView)();
+    // Switches joystick steering over for the joystick, calibrating an
+    // uncalibrated one first (gameToggleJoystick). Default: nothing.
+    void (*toggleJoystick)(int joystick);
 };
 
 // Null puts the defaults back.

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "frontend/optpages.h"
+#include "frontend/keyhelp.h"
 #include "frontend/scancode.h"
 #include "host/files.h"
 #include "krx/core/debug.h"
@@ -532,32 +532,47 @@ bool keyDescribeBinding(int function, std::string* label, std::string* name) {
     return true;
 }
 
-void keyShowHelp() {
-    if (keyStackDepth() == 0 || keyGroupCount() == 0) return;
+KeyHelpContents keyHelpContents() {
+    KeyHelpContents help;
     const int groups = keyGroupCount();
-    std::vector<std::vector<std::string>> labels(static_cast<size_t>(groups));
-    std::vector<std::vector<std::string>> names(static_cast<size_t>(groups));
-    std::vector<std::vector<const char*>> labelTexts(static_cast<size_t>(groups));
-    std::vector<std::vector<const char*>> nameTexts(static_cast<size_t>(groups));
-    std::vector<const char*const*> labelArrays, nameArrays;
-    std::vector<const char*> groupNames;
-    std::vector<int> counts;
     for (int g = 0; g < groups; ++g) {
         const KeyGroup* group = keyGroup(g);
         const size_t n = group->functions.size();
-        labels[g].resize(n);
-        names[g].resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            const bool found = keyDescribeBinding(group->functions[i], &labels[g][i], &names[g][i]);
-            labelTexts[g].push_back(found ? labels[g][i].c_str() : nullptr);
-            nameTexts[g].push_back(found ? names[g][i].c_str() : nullptr);
+        help.groupNames.push_back(group->named ? group->name : "");
+        help.groupNamed.push_back(group->named);
+        help.labels.emplace_back(n);
+        help.names.emplace_back(n);
+        help.described.emplace_back(n);
+        for (size_t i = 0; i < n; ++i)
+            help.described.back()[i] = keyDescribeBinding(
+                group->functions[i], &help.labels.back()[i], &help.names.back()[i]);
+    }
+    const KeyFunction* slot = keyFunction(34);
+    help.titled = slot && slot->named;
+    if (help.titled) help.title = slot->name;
+    return help;
+}
+
+void keyShowHelp() {
+    if (keyStackDepth() == 0 || keyGroupCount() == 0) return;
+    const KeyHelpContents help = keyHelpContents();
+    const size_t groups = help.groupNames.size();
+    std::vector<std::vector<const char*>> labelTexts(groups), nameTexts(groups);
+    std::vector<const char*const*> labelArrays, nameArrays;
+    std::vector<const char*> groupNames;
+    std::vector<int> counts;
+    for (size_t g = 0; g < groups; ++g) {
+        for (size_t i = 0; i < help.labels[g].size(); ++i) {
+            const bool found = help.described[g][i];
+            labelTexts[g].push_back(found ? help.labels[g][i].c_str() : nullptr);
+            nameTexts[g].push_back(found ? help.names[g][i].c_str() : nullptr);
         }
-        groupNames.push_back(group->named ? group->name.c_str() : nullptr);
-        counts.push_back(static_cast<int>(n));
+        groupNames.push_back(help.groupNamed[g] ? help.groupNames[g].c_str() : nullptr);
+        counts.push_back(static_cast<int>(help.labels[g].size()));
         labelArrays.push_back(labelTexts[g].data());
         nameArrays.push_back(nameTexts[g].data());
     }
-    const KeyFunction* help = keyFunction(34);
-    optionsHelpScreen(help && help->named ? help->name.c_str() : nullptr, groupNames.data(), groups,
-                      counts.data(), labelArrays.data(), nameArrays.data());
+    optionsHelpScreen(help.titled ? help.title.c_str() : nullptr, groupNames.data(),
+                      static_cast<int>(groups), counts.data(), labelArrays.data(),
+                      nameArrays.data());
 }

@@ -80,5 +80,18 @@ std::string keyScanName(int scan);
 // SHIFT list) and its name; false when it has no handler, no name or no
 // key.
 bool keyDescribeBinding(int function, std::string* label, std::string* name);
-// Key slot 34: the help screen of every group's functions and keys.
+// What the help screen shows: the title (the name of key slot 34), and per
+// group its name and per function its key label and name, each null when
+// there is none (a function without a key has neither).
+struct KeyHelpContents {
+    std::string title;
+    bool titled = false;
+    std::vector<std::string> groupNames;
+    std::vector<bool> groupNamed;
+    std::vector<std::vector<std::string>> labels, names;
+    std::vector<std::vector<bool>> described;
+};
+KeyHelpContents keyHelpContents();
+// Key slot 34: the help screen of every group's functions and keys;
+// nothing without a key list or groups.
 void keyShowHelp();

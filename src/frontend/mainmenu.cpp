@@ -6,10 +6,12 @@
 #include "engine3d/view.h"
 #include "frontend/hooks.h"
 #include "frontend/key.h"
+#include "frontend/keypage.h"
 #include "frontend/menucreate.h"
 #include "frontend/menulists.h"
 #include "frontend/menupages.h"
 #include "frontend/message.h"
+#include "frontend/optpages.h"
 #include "host/clock.h"
 #include "krx/core/debug.h"
 #include "krx/files/strings.h"
@@ -63,8 +65,6 @@ struct PageRow {
     MenuExitFn exit;
 };
 
-// The options pages (13-16) have no callbacks until the options screens
-// are built: they show their background and title, and Esc leaves them.
 const PageRow kPageRows[kMenuPageCount] = {
     {228, kSame, "mainmenu.gfx", mainPageInit, mainPageUpdate, mainPageExit},
     {231, kSame, nullptr, newGamePageInit, nullptr, newGamePageExit},
@@ -79,10 +79,10 @@ const PageRow kPageRows[kMenuPageCount] = {
     {245, kSame, nullptr, resumePageInit, resumePageUpdate, resumePageExit},
     {248, 249, "loadgame.gfx", gameLoadPageInit, gameLoadPageUpdate, gameLoadPageExit},
     {255, kSame, "quitmenu.gfx", quitMissionPageInit, quitMissionPageUpdate, quitMissionPageExit},
-    {188, kSame, "opt_vid.gfx", nullptr, nullptr, nullptr},
-    {189, kSame, "opt_snd.gfx", nullptr, nullptr, nullptr},
-    {191, kSame, "opt_con.gfx", nullptr, nullptr, nullptr},
-    {192, kSame, nullptr, nullptr, nullptr, nullptr},
+    {188, kSame, "opt_vid.gfx", optionsVideoInit, optionsVideoUpdate, optionsVideoExit},
+    {189, kSame, "opt_snd.gfx", optionsSoundInit, optionsSoundUpdate, optionsSoundExit},
+    {191, kSame, "opt_con.gfx", optionsControlsInit, optionsControlsUpdate, optionsControlsExit},
+    {192, kSame, nullptr, optionsKeymapInit, optionsKeymapUpdate, optionsKeymapExit},
     {193, kSame, nullptr, optionsLeavePageInit, optionsLeavePageUpdate, optionsLeavePageExit},
     {242, 241, "quitmenu.gfx", quitGamePageInit, quitGamePageUpdate, quitGamePageExit},
     {271, kNone, "createmi.gfx", createMissionPageInit, createMissionPageUpdate,

@@ -20,7 +20,8 @@ void gameInstallHooks() {
         .quit = gameQuit,
         .joystickEnabled = gameJoystickEnabled,
         .pause = gamePause,
-        .closeSpaceView = [] { gameOpen3DView(0, 0, 0, 0); }};
+        .closeSpaceView = [] { gameOpen3DView(0, 0, 0, 0); },
+        .toggleJoystick = gameToggleJoystick};
     static constexpr ShipGameHooks kShip = {.pause = gamePause,
                                             .enterSpace = gameEnterSpace,
                                             .setStationView = setStationView,

@@ -140,7 +140,7 @@ void netgameClear(NetGame& ng) {
     std::memset(ng.scriptHistory, 0, sizeof ng.scriptHistory);
     std::memset(ng.scriptHistoryRow, 0, sizeof ng.scriptHistoryRow);
     ng.passStarted = false;
-    ng.shipUpdateCounter = 0;
+    ng.shipUpdateCounters.fill(0);
     ng.connectTargetSet = false;
 }
 

@@ -340,7 +340,8 @@ struct NetGame {
 
     bool passStarted = false;  // playerData has made a send pass
     u32 lastPass = 0;          // host tick of that pass
-    int shipUpdateCounter = 0;
+    // Local slots: the send passes since the slot's last SHIP_UPDATE.
+    std::array<int, kNetSlots> shipUpdateCounters = {};
 
     bool focusSaved = false;
     InputFocusHandler savedFocus = nullptr;

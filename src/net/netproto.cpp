@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int kEscKey = 27;
-constexpr int kShipUpdateBytes = 32;
 constexpr int kJipRecords = 8;
 // The flags a joiner's CONNECT may bring: whether it is human and its
 // team. The master, the ball and the local flag are this machine's to give.

@@ -1,8 +1,7 @@
 // The calls that the network's stand-ins received (the modules that later
-// issues build: services, hand-over, players, set-up screens, chat), one
-// line each in the order made, e.g. "netfaceConfirmConnect" or
-// "networkDoCallback 3 Bob". For tests; listed with the stand-ins in
-// docs/ARCHITECTURE.md.
+// issues build: the set-up screens, chat), one line each in the order
+// made, e.g. "netfaceConfirmConnect". For tests; listed with the stand-ins
+// in docs/STANDINS.md.
 #pragma once
 
 #include <string>

@@ -1,13 +1,21 @@
-// The in-game traffic: the ship model's hooks, the receivers of the ship
-// events and the send routines of their packets, the PLAYER_DATA and ship
-// update records, the damage queue's flush.
-// Stand-in until the module is built: the hooks answer as in a
-// single-player game; the receivers and send routines only count and keep
-// what they were handed. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+// The in-game traffic of the current netgame: the hooks by which the ship
+// model and the weapons report an event, the PLAYER_DATA record with its
+// resource cursor, the 32-byte ship update record, the receivers that apply
+// the other machines' events to their ships, the send routines of these
+// packets, and the DAMAGE_SHIP queue.
+//
+// Each machine simulates its own ships (the slots with the local flag) and
+// sends their events to every remote human in the game; applied to a
+// remote ship the hooks send nothing, and the death, blow-off and damage
+// hooks answer whether the ship code may go on: a remote player's ship
+// dies, breaks or takes damage only when its owner says so.
+//
+// Every event a receiver applies acts on a remote slot in the game (never
+// on one of this machine's ships); mounts are checked against the ship,
+// sector and star-system triples against 0..15, alerts and the disabling
+// mode against the values the ship code takes. A refused event is dropped
+// with a debug line and changes nothing.
 #pragma once
-
-#include <string>
-#include <vector>
 
 #include "host/types.h"
 
@@ -15,37 +23,92 @@ struct ShipRecord;
 struct ShipResource;
 struct Point3D;
 
+constexpr int kPlayerDataBytes = 72;
+constexpr int kShipUpdateBytes = 32;
+constexpr int kShipUpdateEvery = 60;  // own send passes of a slot between its SHIP_UPDATEs
+// Ship update record values.
+constexpr u8 kUpdateNoPlayer = 17;  // the held ship belongs to no player
+constexpr u8 kUpdateNoHold = 18;    // the ship holds nothing in its tractor beam
+
 // ---- hooks of the ship model and the space world ------------------------
-// As a stand-in: every ship is local, and every hit, death and blow-off is
-// applied here.
+// 1 when the netgame is closed or the ship has no slot, else the slot's
+// local flag.
 int networkIsLocalShip(const ShipRecord* ship);
+// The slot whose ship is `ship`, 17 when none.
+int networkShipSlot(const ShipRecord* ship);
+// The first ship of the ship list with that name (without regard to case),
+// or null.
+ShipRecord* networkFindShipByName(const char* name);
+// A hit (weaponType and disabling are the hit bytes; direct 1 for a direct
+// hit, 0 for a blast). 1 apply it here, 0 do not: 0 for a zero amount and
+// for a remote player's ship (its owner applies and sends it), 1 for a
+// ship without a slot and, after queueing the item, for a local one.
 int networkDamageShip(ShipRecord* ship, int amount, int area, ShipRecord* attacker, int weaponType,
                       int disabling, int direct);
-int networkDamageResource(ShipResource* resource, int amount, int disabling);
+// A resource damaged directly: as networkDamageShip, sending
+// DAMAGE_RESOURCE to every remote human at once.
+int networkDamageResource(ShipResource* resource, int amount, int kind);
+// A ship starts to die / a resource breaks off: 1 go on, 0 refuse. A
+// remote player's ship goes on only once its owner's I_DIED or
+// GEOMETRY_LOSS marked the event (the mark is used up); a local one sends
+// the event. 1 while the game does not run and for a ship without a slot.
 int networkShipDied(ShipRecord* ship);
 int networkGeometryLoss(ShipResource* resource);
-// The notice of a ship's move to another sector and system (nothing here).
+// The notices: each sends its event for a local ship (WARP_QSS and the
+// probes while the netgame is open, the others while the game runs).
 void networkWarpQss(ShipRecord* ship, const i32* sector, const i32* system);
-// The notice of a ship that starts cloaking (1) or decloaking (0).
 void networkCloakUsed(ShipRecord* ship, int on);
-// Notices of the space world's weapons and effects (nothing is sent here).
+// A null target ends the hold.
 void networkTractorShip(ShipRecord* ship, ShipRecord* target);
+// On a remote ship: the slot's warp event flag.
 void networkWarpGfx(ShipRecord* ship, int on);
+// The weapon notices send for any ship with a slot; a ship without one is
+// named (NAMEDZELTOR, NAMEDPHOTON). The beam value that travels is `a`
+// (the ship model's first value); torpedoes send 0, and nothing while the
+// ship has no torpedo left.
 void networkZeltorFire(ShipRecord* ship, int mount);
-void networkZeltorFireAt(ShipRecord* ship, int mount, const Point3D* point, int a, int b);
-void networkPhotonFireAt(ShipRecord* ship, int mount, const Point3D* point, int a, int b);
-// Notices of the ship model.
-void networkAlertChange(ShipRecord* ship, u32 level);
-void networkDisabling(ShipRecord* ship, int on);
-void networkTargeting(ShipRecord* ship, int weapon, int on);
+void networkZeltorFireAt(ShipRecord* ship, int mount, const Point3D* point, float a, float b);
+void networkPhotonFireAt(ShipRecord* ship, int mount, const Point3D* point, float a, float b);
+void networkAlertChange(ShipRecord* ship, u32 alert);
+void networkDisabling(ShipRecord* ship, int value);
+void networkTargeting(ShipRecord* ship, int weapon, int state);
 void networkFireProbe(ShipRecord* ship);
+// A ship removed (deleted, or broken up): its slot no longer holds it, and
+// before the game runs the local player's closes the netgame.
 void networkShipLeaving(ShipRecord* ship);
-// The frame tick's flush of the damage queue (nothing here).
+// The frame tick's flush of the DAMAGE_SHIP queue (while open).
 void networkFlushDamageQueue();
+// The chat's self-destruct: damages the local player's ship and starts
+// its death.
+void networkKillLocalShip();
+
+// ---- the motion and the ship update --------------------------------------
+// Fills the 72-byte PLAYER_DATA payload of a slot's ship and moves the
+// slot's resource cursor on (one resource or sub-resource per send: low
+// byte r, bits 8 to 23 s of the slot's silence word).
+void networkFillPlayerData(int slot, u8* payload);
+// After the copies for a local slot went out: the slot's own SHIP_UPDATE
+// counter grows, and at kShipUpdateEvery the slot's SHIP_UPDATE goes out.
+void networkCountShipUpdate(int slot);
+// Fills the 32-byte ship update record of a slot (zeros but its slot for a
+// slot without a ship).
+void networkFillShipUpdate(int slot, u8* record);
+// Applies one ship update record (SHIP_UPDATE, JIP_UPDATE) to a remote
+// slot's ship.
+void interpretUpdatePacket(const u8* record);
+// On sets ship flag 0x8000000 and the slot's event flag 0x1; off clears
+// both.
+void networkSetWarpFlag(int slot, int on);
+// Starts the slot's tractor beam on the target slot's ship, or releases
+// what it holds when the target is the slot itself.
+void networkApplyTractor(int slot, int target);
+// The DAMAGE_SHIP queue's flush routine: one DAMAGE_SHIP_LIST of the items
+// to every remote human in the game.
+void networkFlushDamage(int type, int count, int itemSize, const u8* items);
 
 // ---- the packet layer's side --------------------------------------------
 // The receivers of the in-game packets, each handed the whole packet
-// (header included) after the packet layer checked it.
+// (header included) after the packet layer checked it (netcheck.h).
 void listenPLAYER_DATA(const u8* packet, int length);
 void listenZELTOR_FIRE(const u8* packet, int length);
 void listenPHOTON_FIRE(const u8* packet, int length);
@@ -59,6 +122,7 @@ void listenCLOAK_USED(const u8* packet, int length);
 void listenWARP_GFX(const u8* packet, int length);
 void listenWARP_QSS(const u8* packet, int length);
 void listenDAMAGE_SHIP(const u8* packet, int length);
+// Orders are not taken from the network: dropped with a debug line.
 void listenAI_ACTION(const u8* packet, int length);
 void listenDAMAGE_SHIP_LIST(const u8* packet, int length);
 void listenDISABLING(const u8* packet, int length);
@@ -69,10 +133,13 @@ void listenTARGETING(const u8* packet, int length);
 void listenPROBE(const u8* packet, int length);
 void listenNAMED_PROBE(const u8* packet, int length);
 void listenSHIP_UPDATE(const u8* packet, int length);
-// Applies one ship update record (32 bytes) of SHIP_UPDATE or JIP_UPDATE.
-void interpretUpdatePacket(const u8* record);
 
-// The send routines of the in-game packets (the send dispatcher's entries).
+// The send routines (the send dispatcher's entries). Most take their
+// payload as the argument block and address it to its destination field;
+// I_DIED two u32 (destination, dead slot); ALERT_CHANGE and DISABLING three
+// u32 (value, slot, destination); SHIP_UPDATE a u32 slot (to every other
+// remote human slot above state 50); PLAYER_DATA an i32 slot and the i32
+// destination at offset 72.
 void sendPLAYER_DATA(const void* block);
 void sendZELTOR_FIRE(const void* block);
 void sendPHOTON_FIRE(const void* block);
@@ -93,29 +160,7 @@ void sendDAMAGE_RESOURCE(const void* block);
 void sendTARGETING(const void* block);
 void sendPROBE(const void* block);
 void sendNAMED_PROBE(const void* block);
-// The argument block is the u32 slot whose ship is described.
 void sendSHIP_UPDATE(const void* block);
 
-// Fills the 72-byte PLAYER_DATA payload of a local slot with a ship (as a
-// stand-in: the slot, the rest zero).
-void networkFillPlayerData(int slot, u8* payload);
-// Fills the 32-byte ship update record of a slot (as a stand-in: the
-// record of a slot without a ship, zeros but its slot).
-void networkFillShipUpdate(int slot, u8* record);
-// The DAMAGE_SHIP queue's flush routine.
-void networkFlushDamage(int type, int count, int itemSize, const u8* items);
-
-// For tests: the ship notices as "name ship" lines; per packet type the
-// packets the receivers were handed and the last of them; the send
-// routines called, the update records applied and the damage flushes.
-struct TrafficStandIn {
-    std::vector<std::string> notices;
-    int heard[64] = {};
-    std::vector<u8> last[64];
-    std::vector<std::string> sent;
-    std::vector<std::vector<u8>> updates;
-    std::vector<int> flushes;  // item counts
-};
-TrafficStandIn& trafficStandIn();
-const std::vector<std::string>& networkStandInNotices();
-void networkStandInReset();
+// The module's own state back to its start (tests).
+void networkTrafficReset();

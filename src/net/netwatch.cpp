@@ -1,19 +1,258 @@
 #include "net/netwatch.h"
 
+#include <cstring>
 #include <string>
 
-#include "net/netstandin.h"
+#include "ai/flight/netmotion.h"
+#include "host/clock.h"
+#include "krx/core/debug.h"
+#include "net/comm/comm.h"
+#include "net/netcheck.h"
+#include "net/netgame.h"
+#include "net/netplayers.h"
+#include "net/netproto.h"
+#include "net/network.h"
 
 namespace {
-int g_ticks = 0;
+
+NetGame& ng() { return netgame(); }
+PlayerRecord& player(int slot) { return netgame().players[static_cast<size_t>(slot)]; }
+i32 silenceOf(int slot) { return netgame().silence[static_cast<size_t>(slot)]; }
+bool silent(int slot) { return silenceOf(slot) > kSilenceLimit; }
+bool alive(int slot) { return silenceOf(slot) < kSilenceLimit; }
+bool isMaster() { return (ng().typeFlags & kNetMaster) != 0; }
+
+std::string nameOf(const PlayerRecord& r) {
+    return std::string(r.name, strnlen(r.name, kNetNameBytes));
 }
 
-void checkTickerTimeout() { ++g_ticks; }
-void abdicate() { netStandInRecord("abdicate"); }
-void listenABDICATE(const u8*, int) { netStandInRecord("listenABDICATE"); }
-void listenCORINATION(const u8*, int) { netStandInRecord("listenCORINATION"); }
-void sendABDICATE(const void*) { netStandInRecord("sendABDICATE"); }
-void sendCORINATION(const void*) { netStandInRecord("sendCORINATION"); }
+// Whether a hand-over record speaks for a real player: a remote human in
+// the game, named as its slot. A stray packet crowns nobody.
+bool speaksForPlayer(const PlayerRecord& record, const char* who) {
+    const int slot = record.slot;
+    const std::string name = nameOf(record);
+    if (slot >= 0 && slot < kNetPlayerSlots) {
+        const PlayerRecord& r = player(slot);
+        if (netInGame(r.state) && (r.flags & kPlayerHuman) && !(r.flags & kPlayerLocal) &&
+            r.name[0] && netSameName(nameOf(r).c_str(), name.c_str()))
+            return true;
+    }
+    debug_printf("%s:  refused: %s(%d) is no other player in the game.\n", who, name.c_str(), slot);
+    return false;
+}
 
-int netwatchStandInTicks() { return g_ticks; }
-void netwatchStandInReset() { g_ticks = 0; }
+void sendOwnRecord(int type, const void* block) {
+    u32 destination;
+    std::memcpy(&destination, block, sizeof destination);
+    const int local = networkGetLocalSlot();
+    if (destination >= static_cast<u32>(kNetPlayerSlots) || local == kNetNoLocalSlot) return;
+    u8 payload[kPlayerRecordBytes];
+    playerRecordEncode(player(local), payload);
+    sendPacketSend(type, payload, kPlayerRecordBytes, player(static_cast<int>(destination)));
+}
+
+// This machine takes the master role and announces it.
+void assumeThrone() {
+    networkClearOldMaster();
+    networkSetMaster();
+    switchRobotControl();
+    debug_printf("Master has chosen me to assume the throne!\n");
+    const int local = networkGetLocalSlot();
+    for (int i = 0; i < kNetPlayerSlots; ++i) {
+        const PlayerRecord& r = player(i);
+        if (i == local || r.state < kSlotInGame || !(r.flags & kPlayerHuman)) continue;
+        const u32 destination = static_cast<u32>(i);
+        networkSendPacket(kCorination, &destination);
+    }
+    if (local != kNetNoLocalSlot) networkDoCallback(kEventNewMaster, nameOf(player(local)).c_str());
+}
+
+// A packet read during the hand-over: a T_CORINATION of this game that
+// passes the packet layer's checks and speaks for a player.
+bool acceptsThrone(const u8* packet, int length, int* slot) {
+    if (length != kHeaderBytes + kPlayerRecordBytes) return false;
+    const PacketHeader h = packetHeaderDecode(packet);
+    if (h.gameId != ng().gameId || h.type != kCorination) return false;
+    CommAddress from;
+    if (ng().driver.source(&from) != kCommOk) from = CommAddress{};
+    if (const char* why = netCheckPacket(packet, length, from)) {
+        debug_printf("abdicate:  dropped T_CORINATION (%s).\n", why);
+        return false;
+    }
+    const PlayerRecord record = playerRecordDecode(packet + kHeaderBytes);
+    if (!speaksForPlayer(record, "abdicate")) return false;
+    *slot = record.slot;
+    return true;
+}
+
+// Waits up to kAbdicateWaitMs for an acceptance; the slot that accepted,
+// or -1.
+int awaitAcceptance() {
+    const u32 start = host::ticks();
+    while (host::ticks() - start < kAbdicateWaitMs) {
+        u8 packet[kCommMaxPacket];
+        int length = 0;
+        const int err = ng().driver.receive(packet, &length);
+        if (err) debug_printf("abdicate: commERR %d\n", err);
+        if (err || length <= 0) {
+            // The rest of the program goes on meanwhile; an idle poll waits
+            // a millisecond rather than spin.
+            networkPass();
+            host::clock().sleep(1);
+            continue;
+        }
+        int slot = -1;
+        if (acceptsThrone(packet, length, &slot)) return slot;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void networkTickSilence() {
+    for (int i = 0; i < kNetPlayerSlots; ++i) {
+        const PlayerRecord& r = player(i);
+        if (netInGame(r.state) && !(r.flags & kPlayerLocal)) ++ng().silence[static_cast<size_t>(i)];
+    }
+}
+
+int networkGetMasterSlot() {
+    for (int i = 0; i < kNetPlayerSlots; ++i)
+        if (player(i).flags & kPlayerMaster) return i;
+    return kNetNoPlayer;
+}
+
+int networkCountHumansInGame() {
+    int n = 0;
+    for (int i = 0; i < kNetPlayerSlots; ++i)
+        if ((player(i).flags & kPlayerHuman) && netInGame(player(i).state)) ++n;
+    return n;
+}
+
+void networkClearOldMaster() {
+    for (int i = 0; i < kNetPlayerSlots; ++i) player(i).flags &= ~kPlayerMaster;
+}
+
+void checkTickerTimeout() {
+    networkTickSilence();
+    if (isMaster()) {
+        for (int i = 0; i < kNetPlayerSlots; ++i) {
+            const PlayerRecord& r = player(i);
+            // A joiner in progress sends nothing until its update came.
+            if (!netInGame(r.state) || (r.flags & kPlayerLocal) || !(r.flags & kPlayerHuman) ||
+                !silent(i) || (r.eventFlags & kEventJoinedInProgress))
+                continue;
+            debug_printf("checkTickerTimeout:  Master invokes EXTREME SANCTION on player %s(%d)!  ",
+                         nameOf(r).c_str(), i);
+            networkForceDisconnect(i);
+        }
+        return;
+    }
+    const int master = networkGetMasterSlot();
+    if (master == kNetNoPlayer) {
+        debug_printf("checkTickerTimeout:  WARNING! Master's Avatar not found!!\n");
+        return;
+    }
+    if (!silent(master)) return;
+    debug_printf(
+        "checkTickerTimeout:  PANIC!  Haven't heard from the master's Avatar %s(%d) in a while!\n",
+        nameOf(player(master)).c_str(), master);
+    const int local = networkGetLocalSlot();
+    bool decided = false;
+    for (int i = 0; i < kNetPlayerSlots && !decided; ++i) {
+        const PlayerRecord& r = player(i);
+        if (i == master || !(r.flags & kPlayerHuman)) continue;
+        if (i == local) {
+            if (networkCountHumansInGame() >= 3) {
+                debug_printf(
+                    "checkTickerTimeout:  Someone else has to convince you to assume the "
+                    "throne, Taberlin.\n");
+            } else {
+                debug_printf(
+                    "checkTickerTimeout:  Since i'm the last one left, I'll be the "
+                    "master.\n");
+                assumeThrone();
+            }
+            decided = true;
+        } else if (netInGame(r.state) && alive(i)) {
+            debug_printf("Sending treasonous abdication to %s(%d).\n", nameOf(r).c_str(), i);
+            const u32 silentMaster = static_cast<u32>(master);
+            networkSendPacket(kAntiPep, &silentMaster);
+            const u32 successor = static_cast<u32>(i);
+            networkSendPacket(kAbdicate, &successor);
+            decided = true;
+        }
+    }
+    // The watch acts again only after another full silence.
+    if (decided) ng().silence[static_cast<size_t>(master)] = 0;
+}
+
+void abdicate() {
+    const int local = networkGetLocalSlot();
+    if (local == kNetNoLocalSlot) return;
+    const u32 self = static_cast<u32>(local);
+    networkSendPacket(kAntiPep, &self);
+    debug_printf("Abdicating...");
+    for (int i = 0; i < kNetPlayerSlots; ++i) {
+        const PlayerRecord& r = player(i);
+        if ((r.flags & kPlayerLocal) || r.state < kSlotInGame) continue;
+        debug_printf("Offering %s...", nameOf(r).c_str());
+        const u32 destination = static_cast<u32>(i);
+        networkSendPacket(kAbdicate, &destination);
+        const int heir = awaitAcceptance();
+        if (heir >= 0) {
+            debug_printf("Your throne is accepted by %s.\n", nameOf(player(heir)).c_str());
+            networkClearMaster();
+            return;
+        }
+        debug_printf("timeout.\n");
+    }
+    debug_printf("No player found to accept the mantle...\n");
+}
+
+void switchRobotControl() {
+    const int master = networkGetMasterSlot();
+    if (master == kNetNoPlayer) return;
+    const PlayerRecord& m = player(master);
+    for (int i = 0; i < kNetSlots; ++i) {
+        PlayerRecord& r = player(i);
+        if ((r.flags & kPlayerHuman) || r.state < kSlotInGame || !(r.flags & kPlayerBall)) continue;
+        std::memcpy(r.network, m.network, sizeof r.network);
+        std::memcpy(r.node, m.node, sizeof r.node);
+        debug_printf("switchRobotControl:  appointing [%s] to [%s].\n", networkFormatPlayer(r),
+                     networkFormatPlayer(m));
+        if (isMaster()) {
+            r.flags |= kPlayerLocal;
+            // The ship is simulated here from now on.
+            if (ShipRecord* ship = ng().ships[static_cast<size_t>(i)]) FreeShipNetMotion(ship);
+        }
+    }
+    networkPrintPlayers();
+}
+
+void listenABDICATE(const u8* packet, int) {
+    if (isMaster()) {
+        debug_printf("listenABDICATE:  the master keeps its throne.\n");
+        return;
+    }
+    if (!speaksForPlayer(playerRecordDecode(packet + kHeaderBytes), "listenABDICATE")) return;
+    assumeThrone();
+}
+
+void listenCORINATION(const u8* packet, int) {
+    const PlayerRecord record = playerRecordDecode(packet + kHeaderBytes);
+    const std::string name = nameOf(record);
+    if (isMaster()) {
+        debug_printf("ERROR:  this king has heard of treasonous %s's T_CORINATION!", name.c_str());
+        return;
+    }
+    if (!speaksForPlayer(record, "listenCORINATION")) return;
+    debug_printf("The great %s assumes the throne!\n", name.c_str());
+    networkClearOldMaster();
+    player(record.slot).flags |= kPlayerMaster;
+    switchRobotControl();
+    networkDoCallback(kEventNewMaster, nameOf(player(record.slot)).c_str());
+}
+
+void sendABDICATE(const void* block) { sendOwnRecord(kAbdicate, block); }
+void sendCORINATION(const void* block) { sendOwnRecord(kCorination, block); }

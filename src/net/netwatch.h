@@ -1,21 +1,47 @@
-// The master's silence watch and the hand-over of the master role.
-// Stand-in until the module is built: every function records its call
-// (netstandin.h) and does nothing else; the silence watch only counts its
-// calls. Listed under "Stand-ins" in docs/ARCHITECTURE.md.
+// The master's silence watch and the hand-over of the master role, on the
+// current netgame.
+//
+// Every machine counts, per remote slot in the game, the send passes since
+// that slot's last PLAYER_DATA (its silence word). The master expels a
+// human that falls silent; the slaves replace a master that falls silent:
+// the first live human in slot order other than the master becomes the new
+// master (the others send it ABDICATE; a lone survivor crowns itself). A
+// master that leaves offers the role to each player in turn first. The new
+// master announces itself with T_CORINATION and takes the ball robot.
+//
+// ABDICATE and T_CORINATION count only when the record they carry names a
+// remote human in the game by its own slot and name.
 #pragma once
 
 #include "host/types.h"
 
+// A slot is silent above this many passes and alive below it; a word of
+// exactly the limit is neither.
+constexpr i32 kSilenceLimit = 350;
+// How long the leaving master waits for each player's T_CORINATION.
+constexpr u32 kAbdicateWaitMs = 2000;
+
 // The silence watch, after each send pass of playerData.
 void checkTickerTimeout();
-// The leaving master's hand-over (networkClose).
+// Adds 1 to the silence word of every remote slot 0..15 in the game.
+void networkTickSilence();
+// The first slot 0..15 with the master flag; 17 when none.
+int networkGetMasterSlot();
+// The humans of slots 0..15 in the game, the local player included.
+int networkCountHumansInGame();
+// The leaving master's hand-over (networkClose): each remote player in the
+// game is offered the role and given 2 s to accept with T_CORINATION;
+// whatever else arrives meanwhile is read and dropped.
 void abdicate();
+// Hands the ball robot to the current master: its address becomes the
+// master's, and on the master it becomes local (simulated here).
+void switchRobotControl();
+// Clears the master flag of the slot that holds it.
+void networkClearOldMaster();
+
 void listenABDICATE(const u8* packet, int length);
 void listenCORINATION(const u8* packet, int length);
-// The argument block is the u32 destination slot.
+// The argument block is the u32 destination slot; the payload is the local
+// player's record.
 void sendABDICATE(const void* block);
 void sendCORINATION(const void* block);
-
-// For tests: the calls of checkTickerTimeout since the last reset.
-int netwatchStandInTicks();
-void netwatchStandInReset();

@@ -27,8 +27,6 @@
 namespace {
 
 constexpr const char* kNoName = "!NO NAME!";
-constexpr int kPlayerDataBytes = 72;
-constexpr int kShipUpdateEvery = 60;  // ships sent with PLAYER_DATA per SHIP_UPDATE
 constexpr u32 kMotionStampDivisor = 20000;
 constexpr i32 kMotionStampLeast = 3;
 
@@ -394,12 +392,7 @@ void playerData() {
             const int err = ng.driver.send(&to, packet, &length);
             if (err) debug_printf("playerData(%d): commERR %d\n", length, err);
         }
-        if (++ng.shipUpdateCounter >= kShipUpdateEvery) {
-            ng.shipUpdateCounter = 0;
-            debug_printf("update packet for %.32s now ", r.name);
-            const u32 block = static_cast<u32>(slot);
-            networkSendPacket(kShipUpdate, &block);
-        }
+        networkCountShipUpdate(slot);
     }
     checkTickerTimeout();
     networkGPUpdate();

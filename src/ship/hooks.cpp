@@ -24,9 +24,7 @@ void* noAttackRecord(ShipRecord* /*ship*/) { return nullptr; }
 // Without an agent only the ship's own conditions go.
 void releaseConditions(ShipRecord* ship) { FreeShipAIConditions(ship); }
 double frameSeconds() { return static_cast<double>(gameGetFrameDelta()) * 0.001; }
-int noOrder(ShipRecord* /*ship*/, const char* /*word*/, int /*kind*/, const void* /*argument*/) {
-    return 0;
-}
+int noOrder(ShipRecord* /*ship*/, const char* /*word*/) { return 0; }
 ShipRecord* noShipNamed(const char* /*name*/) { return nullptr; }
 void noFollow(ShipRecord* /*ship*/, double /*distance*/, double /*angle*/) {}
 void noFollow2(ShipRecord* /*ship*/, double /*x*/, double /*y*/, double /*z*/) {}
@@ -88,8 +86,8 @@ void noQss(ShipRecord* /*ship*/, const i32* /*sector*/, const i32* /*system*/) {
 void noShipFlag(ShipRecord* /*ship*/, int /*on*/) {}
 void noTractor(ShipRecord* /*ship*/, ShipRecord* /*target*/) {}
 void noMount(ShipRecord* /*ship*/, int /*mount*/) {}
-void noFireAt(ShipRecord* /*ship*/, int /*mount*/, const Point3D* /*point*/, int /*a*/, int /*b*/) {
-}
+void noFireAt(ShipRecord* /*ship*/, int /*mount*/, const Point3D* /*point*/, float /*a*/,
+              float /*b*/) {}
 void noAlert(ShipRecord* /*ship*/, u32 /*level*/) {}
 void noTargeting(ShipRecord* /*ship*/, int /*weapon*/, int /*on*/) {}
 int noBillboard(u8* /*panel*/, int /*width*/, int /*height*/) { return 0; }

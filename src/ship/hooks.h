@@ -40,8 +40,9 @@ struct ShipAiHooks {
     // The agents' time step in seconds (GetAITimeStep). Default: the frame
     // time in seconds.
     double (*aiTimeStep)();
-    // An order word (SendShipAIMessage). Default: 0, not carried out.
-    int (*sendShipAIMessage)(ShipRecord* ship, const char* word, int kind, const void* argument);
+    // An order word without argument (SendShipAIMessage). Default: 0, not
+    // carried out.
+    int (*sendShipAIMessage)(ShipRecord* ship, const char* word);
     // The first ship of the name (FindShipByName). Default: null.
     ShipRecord* (*findShipByName)(const char* name);
     // Orders of the external camera and of ships (MakeCameraFollow,
@@ -103,8 +104,9 @@ struct ShipNetHooks {
     void (*tractorShip)(ShipRecord* ship, ShipRecord* target);
     void (*warpGfx)(ShipRecord* ship, int on);
     void (*zeltorFire)(ShipRecord* ship, int mount);
-    void (*zeltorFireAt)(ShipRecord* ship, int mount, const Point3D* point, int a, int b);
-    void (*photonFireAt)(ShipRecord* ship, int mount, const Point3D* point, int a, int b);
+    // The beam's two values of the request (a, b); torpedoes give 0, 0.
+    void (*zeltorFireAt)(ShipRecord* ship, int mount, const Point3D* point, float a, float b);
+    void (*photonFireAt)(ShipRecord* ship, int mount, const Point3D* point, float a, float b);
     void (*alertChange)(ShipRecord* ship, u32 level);
     void (*disabling)(ShipRecord* ship, int on);
     void (*targeting)(ShipRecord* ship, int weapon, int on);

@@ -133,7 +133,8 @@ TEST_F(KeyTest, DecayAsATable) {
                                                  .quit = [] {},
                                                  .joystickEnabled = [] { return steering; },
                                                  .pause = [](int) {},
-                                                 .closeSpaceView = [] {}};
+                                                 .closeSpaceView = [] {},
+                                                 .toggleJoystick = [](int) {}};
     frontendSetGameHooks(&kHooks);
     for (const Case& c : cases) {
         steering = c.steering;

@@ -10,7 +10,6 @@
 #include "frontend/key.h"
 #include "frontend/keybind.h"
 #include "frontend/keyfunc.h"
-#include "frontend/optpages.h"
 #include "frontend/scancode.h"
 #include "frontend_fixture.h"
 #include "host/files.h"
@@ -386,13 +385,25 @@ TEST_F(KeyBindTest, RemapAsATable) {
     EXPECT_EQ(keyFunction(7)->listType, kListDirect);
 }
 
+// What the help screen shows, one text: the title, then per group
+// "[name]" and per function "label|name" ("-" where there is none).
+std::string helpText() {
+    const KeyHelpContents help = keyHelpContents();
+    std::string shown = (help.titled ? help.title : "-") + "\n";
+    for (size_t g = 0; g < help.groupNames.size(); ++g) {
+        shown += "[" + (help.groupNamed[g] ? help.groupNames[g] : "-") + "]\n";
+        for (size_t i = 0; i < help.labels[g].size(); ++i)
+            shown += help.described[g][i] ? help.labels[g][i] + "|" + help.names[g][i] + "\n"
+                                          : std::string("-|-\n");
+    }
+    return shown;
+}
+
 TEST_F(KeyBindTest, TheHelpScreenShowsEveryGroupsKeys) {
     keyLoadBindings();
     keyInstall(keyDirectList(), 184, 121);  // Right Alt reads as Alt
     keyInstall(keyStackTop(), 'v', -1);     // the sub-target menu unbound
-    keyCallFunction(34);
-    ASSERT_EQ(optionsPagesStandIn().helpScreens.size(), 1u);
-    const std::string& shown = optionsPagesStandIn().helpScreens[0];
+    const std::string shown = helpText();
     EXPECT_EQ(shown.substr(0, shown.find('\n')), "Help");
     for (const char* line :
          {"[Menus]\n", "   b:  |Stations menu\n", "   a:  |Alert menu\n", "[View]\n",
@@ -401,9 +412,6 @@ TEST_F(KeyBindTest, TheHelpScreenShowsEveryGroupsKeys) {
           "<S>Pad 8:  |Thrust up\n", "Pad 8:  |Pitch up\n"})
         EXPECT_NE(shown.find(line), std::string::npos) << line << shown;
     EXPECT_NE(shown.find("-|-\n"), std::string::npos) << "an unbound function";
-    keyFreeLists();
-    keyCallFunction(34);
-    EXPECT_EQ(optionsPagesStandIn().helpScreens.size(), 1u) << "no key stack, no screen";
 }
 
 }  // namespace

@@ -304,6 +304,9 @@ void MenuTest::SetUp() {
     // No option set: no beeps (the sound layer is not started).
     optionsReset();
 
+    // The ship alias list, which the create-mission page reads (the game
+    // ends without one): no aliases, every name stands for itself.
+    file("ships/alias.txt", "");
     picture("main.gfx", 640, 480, cube(0, 0, 1), cube(0, 0, 2));
     picture("mainmenu.gfx", 367, 336, cube(0, 1, 1), cube(0, 2, 2));
     picture("loadgame.gfx", 367, 336, cube(1, 1, 0), cube(2, 2, 0));
@@ -384,10 +387,15 @@ void MenuTest::then(std::function<void()> action, u32 after) {
     at(when, std::move(action));
 }
 
-void MenuTest::capture(const std::string& name, u32 after) {
+void MenuTest::capture(const std::string& name, u32 after, const char* window) {
     then(
-        [this, name] {
-            const std::vector<u8> pixels = buffer(fullscreen);
+        [this, name, window] {
+            int index = fullscreen;
+            for (int i = 0; window && i < kWindowSlots; ++i)
+                if (windowSlotAt(i) && windowSlotAt(i)->used() &&
+                    windowNameEquals(windowSlotAt(i)->name, window))
+                    index = i;
+            const std::vector<u8> pixels = buffer(index);
             std::vector<u8> rgb(pixels.size() * 3);
             for (size_t i = 0; i < pixels.size(); ++i)
                 for (int c = 0; c < 3; ++c)
@@ -423,6 +431,10 @@ void MenuTest::picture(const std::string& dataName, int width, int height, u8 fi
     for (char& c : file)
         if (c == '\\') c = '/';
     dir.write(file, pcxwriter::encode(p, {}, &error));
+}
+
+void MenuTest::animation(const std::string& name, int width, int height, u8 a, u8 b) {
+    writeAnimation(dir, name, width, height, a, b);
 }
 
 void MenuTest::inSpace(bool on) { g_inSpace = on; }

@@ -51,9 +51,10 @@ protected:
     void at(u32 time, std::function<void()> action);
     // The same at the timeline's time (`when`), after `after` more ms.
     void then(std::function<void()> action, u32 after = 30);
-    // The fullscreen window as a PNG (its indices through the palette),
-    // taken at the timeline's time under the name.
-    void capture(const std::string& name, u32 after = 60);
+    // The fullscreen window (or the window of that name) as a PNG (its
+    // indices through the palette), taken at the timeline's time under the
+    // name.
+    void capture(const std::string& name, u32 after = 60, const char* window = nullptr);
     const std::vector<u8>& captured(const std::string& name);
 
     // Texts and files.
@@ -62,6 +63,8 @@ protected:
     // A picture of the data name ("x.gfx") in one colour of the palette
     // with a frame of another.
     void picture(const std::string& dataName, int width, int height, u8 fill, u8 frame);
+    // A two-frame animation "anims/NAME" of stripes in two colours.
+    void animation(const std::string& name, int width, int height, u8 a, u8 b);
 
     // The ship of the player when space flight is said to run (null: no
     // ship).

@@ -97,7 +97,8 @@ protected:
                                                      .quit = [] {},
                                                      .joystickEnabled = [] { return 0; },
                                                      .pause = [](int) {},
-                                                     .closeSpaceView = [] {}};
+                                                     .closeSpaceView = [] {},
+                                                     .toggleJoystick = [](int) {}};
         flying = entered = left = 0;
         frontendSetGameHooks(&kHooks);
     }

@@ -29,6 +29,7 @@ struct Machine {
     i32 clockDelta = 0;  // its game clock minus the tick in fiftieths, while not current
     std::string log;
     bool running = false;  // on the stack: the passes of others leave it alone
+    bool frozen = false;   // gone quiet: it takes no pass (its port still hears)
 
     NetGame& ng() { return *game; }
     PlayerRecord& slot(int i) { return game->players[static_cast<size_t>(i)]; }
@@ -91,13 +92,13 @@ public:
         return fn();
     }
 
-    // One pass: the clock moves on and every machine not on the stack
-    // takes its frame (playerData: the receive loop and, while its game
-    // runs, its send pass); then the test's own step, if any.
+    // One pass: the clock moves on and every machine not on the stack and
+    // not frozen takes its frame (playerData: the receive loop and, while
+    // its game runs, its send pass); then the test's own step, if any.
     void pass() {
         dev_.clock.advance(kPassMs);
         for (auto& m : machines_)
-            if (!m->running) on(*m, [] { playerData(); });
+            if (!m->running && !m->frozen) on(*m, [] { playerData(); });
         if (everyPass) everyPass();
     }
     void run(u32 ms) {

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "krx/core/textfield.h"
 #include "lan.h"
-#include "net/netstandin.h"
 #include "net/nettraffic.h"
 #include "packets.h"
+#include "ship/core/resource.h"
+#include "ship/core/ship.h"
 #include "support/reset_all.h"
 
 namespace {
@@ -21,7 +23,10 @@ using nettest::put16;
 using nettest::put32;
 
 // A machine in a running game (its own slot 0) and a peer that is the
-// master in slot 1 and also simulates a robot in slot 2.
+// master in slot 1 and also simulates a robot in slot 2; both fly ships,
+// so that every good packet reaches the ship model. The probe, a
+// PLAYER_DATA of slot 1, stores a level of its own in Pia's second
+// resource; the other PLAYER_DATA of the tests store theirs in the first.
 class PacketChecks : public testsupport::ModuleTest {
 protected:
     void SetUp() override {
@@ -33,6 +38,15 @@ protected:
         self = victim->slot(0);
         self.slot = 0;
         self.state = kSlotInGame;
+        for (int i = 0; i < 2; ++i) {
+            ships[i] = shipAlloc();
+            copyTextField(ships[i]->name, i ? "Bot" : "Pia");
+        }
+        for (const char* name : {"Hull", "Impulse"}) {
+            ShipResource* r = resourceCreate(name, 100, 1.0f, 0, 0, nullptr, nullptr);
+            shipAddResource(ships[0], r);
+            r->ship = ships[0];
+        }
         setTable();
     }
     void TearDown() override {
@@ -50,6 +64,20 @@ protected:
         g.players[2] = peer->asPlayer("Bot", 2, kSlotInGame, 0);
         g.netState = kNetRunning;
         g.playerCount = 3;
+        g.ships = {};
+        g.ships[1] = ships[0];
+        g.ships[2] = ships[1];
+    }
+    // Pia's levels before a probe: the first resource's a mark, the
+    // second's none.
+    void arm() {
+        ships[0]->resources[0]->currentLevel = kMark;
+        ships[0]->resources[1]->currentLevel = -1;
+    }
+    bool probeHandled() const { return ships[0]->resources[1]->currentLevel == probes; }
+    // The probe was handled and no other PLAYER_DATA of slot 1 was.
+    bool probeHandledAlone() const {
+        return probeHandled() && ships[0]->resources[0]->currentLevel == kMark;
     }
     u32 gameId() const { return victim->game->gameId; }
     // Sends the packet from the peer, then a PLAYER_DATA of slot 1; the
@@ -61,7 +89,12 @@ protected:
         lan->on(*victim, [] { listen(); });
         return victim->log;
     }
-    Bytes probe() const { return nettest::packet(gameId(), kPlayerData, playerData(1)); }
+    Bytes probe() {
+        Bytes p = playerData(1);
+        put16(p, 52, 1);  // the second resource
+        put32(p, 56, static_cast<u32>(++probes));
+        return nettest::packet(gameId(), kPlayerData, p);
+    }
     static Bytes playerData(int slot) {
         Bytes p(72, 0);
         p[0] = static_cast<u8>(slot);
@@ -240,19 +273,22 @@ protected:
     void expectDropped(const std::string& what, const Bytes& bytes, const std::string& line) {
         setTable();
         const Bytes before = tableBytes();
-        const int probes = trafficStandIn().heard[kPlayerData];
+        arm();
         const std::string log = deliver(bytes);
         if (!line.empty()) {
             EXPECT_NE(log.find(line), std::string::npos) << what << "\n" << log;
         }
         EXPECT_EQ(tableBytes(), before) << what;
-        EXPECT_EQ(trafficStandIn().heard[kPlayerData], probes + 1) << what << ": the next packet";
+        EXPECT_TRUE(probeHandledAlone()) << what << ": the next packet, alone";
     }
 
     std::unique_ptr<nettest::Lan> lan;
     nettest::Machine* victim = nullptr;
     std::unique_ptr<nettest::Peer> peer;
     PlayerRecord self;  // the victim's own record, in the game
+    ShipRecord* ships[2] = {};
+    static constexpr i32 kMark = 555;
+    int probes = 0;  // the level of the last probe
 };
 
 TEST_F(PacketChecks, EveryValidPayloadPassesFromItsSender) {
@@ -316,8 +352,12 @@ TEST_F(PacketChecks, DamageListsHoldAtMostSixtyItemsWithinTheBytesRead) {
     expectDropped("no count", nettest::packet(gameId(), kDamageShipList, {1}), "size 1");
     // Sixty pass.
     setTable();
-    EXPECT_EQ(deliver(list(60, 60)).find("dropped"), std::string::npos);
-    EXPECT_EQ(trafficStandIn().last[kDamageShipList].size(), 7u + 2 + 480);
+    const std::string log = deliver(list(60, 60));
+    EXPECT_EQ(log.find("dropped"), std::string::npos);
+    int applied = 0;
+    for (size_t at = log.find(" [0:0] "); at != std::string::npos; at = log.find(" [0:0] ", at + 1))
+        ++applied;
+    EXPECT_EQ(applied, 60) << "every item reached the ship";
 }
 
 // Every slot field, by the role the layouts give it.
@@ -535,7 +575,7 @@ TEST_F(PacketChecks, NoPeerSpeaksAsTheMasterOrForAnotherPlayer) {
     for (const Case& c : cases) {
         setTable();
         const Bytes before = tableBytes();
-        const int probes = trafficStandIn().heard[kPlayerData];
+        arm();
         victim->log.clear();
         const Bytes bytes = nettest::packet(gameId(), c.type, c.payload);
         if (c.fromStranger)
@@ -546,7 +586,7 @@ TEST_F(PacketChecks, NoPeerSpeaksAsTheMasterOrForAnotherPlayer) {
         lan->on(*victim, [] { listen(); });
         EXPECT_NE(victim->log.find(c.line), std::string::npos) << c.what << "\n" << victim->log;
         EXPECT_EQ(tableBytes(), before) << c.what;
-        EXPECT_EQ(trafficStandIn().heard[kPlayerData], probes + 1) << c.what;
+        EXPECT_TRUE(probeHandledAlone()) << c.what;
     }
     // The master's robot may also come from the master's node.
     setTable();
@@ -562,11 +602,11 @@ TEST_F(PacketChecks, OtherGamesPassOnlyTheirQueriesAndConnects) {
     setTable();
     const Bytes connect = nettest::packet(gameId() + 1, kConnect, valid(kConnect));
     EXPECT_NE(deliver(connect, false).find("LISTEN: heard type 3\n"), std::string::npos);
-    const int heard = trafficStandIn().heard[kPlayerData];
+    arm();
     const std::string log =
         deliver(nettest::packet(gameId() + 1, kPlayerData, playerData(1)), false);
     EXPECT_EQ(log, "");
-    EXPECT_EQ(trafficStandIn().heard[kPlayerData], heard);
+    EXPECT_EQ(ships[0]->resources[0]->currentLevel, kMark);
 }
 
 TEST_F(PacketChecks, RandomBytesOverManySeedsAreSurvived) {
@@ -598,10 +638,10 @@ TEST_F(PacketChecks, RandomBytesOverManySeedsAreSurvived) {
         // Put the table back before the probe: the packet may have been a
         // good one that changed it.
         setTable();
-        const int probes = trafficStandIn().heard[kPlayerData];
+        arm();
         peer->send(victim->slot(0), probe());
         lan->on(*victim, [] { listen(); });
-        EXPECT_EQ(trafficStandIn().heard[kPlayerData], probes + 1) << "seed " << seed;
+        EXPECT_TRUE(probeHandled()) << "seed " << seed;
     }
 }
 

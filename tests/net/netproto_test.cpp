@@ -350,11 +350,20 @@ TEST_F(Netgame, AJoinerInProgressTakesTheMastersRunningClock) {
     EXPECT_EQ(heard(a, kEventPlayerJoined, "Lou"), 1);
     EXPECT_EQ(heard(m, kEventPlayerJoined, "Lou"), 1);
 
-    const size_t updates = trafficStandIn().updates.size();
+    // The update brings the ships of the game where the master has them:
+    // Ann's, which Lou's machine knows at the galaxy's first system.
+    ShipRecord* anns = shipAlloc();
+    ShipRecord* copy = shipAlloc();
+    anns->location.sector[0] = 3;
+    anns->location.system[2] = 7;
+    m.ng().ships[1] = anns;
+    late.ng().ships[1] = copy;
     lan->on(late, [] { EXPECT_EQ(networkWaitSync(), 1); });
     EXPECT_TRUE(m.logged("listenSYNC:  sending [2:Lou] a JIP_UPDATE packet.\n"));
     EXPECT_FALSE(m.slot(2).eventFlags & kEventJoinedInProgress);
-    EXPECT_EQ(trafficStandIn().updates.size(), updates + 8) << "the ships of slots 0 to 7";
+    EXPECT_TRUE(late.logged("interpretUpdatePacket:  processing [1:"));
+    EXPECT_EQ(copy->location.sector[0], 3);
+    EXPECT_EQ(copy->location.system[2], 7);
     EXPECT_EQ(late.ng().netState, kNetRunning);
     const i32 master = lan->on(m, [] { return spaceGetChrondel(); });
     const i32 joined = lan->on(late, [] { return spaceGetChrondel(); });
@@ -436,7 +445,8 @@ TEST_F(Netgame, ALeaverIsRemovedEverywhereBeforeTheStart) {
     netStandInReset();
     lan->on(m, [] { networkClose(); });
     lan->run(100);
-    EXPECT_TRUE(netStandInCalled("abdicate"));
+    EXPECT_TRUE(m.logged("Abdicating..."));
+    EXPECT_TRUE(m.logged("No player found to accept the mantle...\n")) << "nobody is in the game";
     EXPECT_TRUE(netStandInCalled("netfaceEndSession 5"));
 }
 

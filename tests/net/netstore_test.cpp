@@ -153,15 +153,22 @@ void otherFlush(int, int count, int, const u8*) { g_otherFlushes.push_back(count
 
 TEST_F(Store, TheDamageQueueFlushesAtSixtyAndTypeZeroFlushesAll) {
     g_otherFlushes.clear();
-    lan->on(*m, [] {
+    // The item counts of the damage lists that reached the peer.
+    auto lists = [&] {
+        std::vector<int> counts;
+        for (const Bytes& p : peer->drain())
+            if (p[4] == kDamageShipList) counts.push_back(p[7] | (p[8] << 8));
+        return counts;
+    };
+    lan->on(*m, [&] {
         const u8 item[8] = {1, 17, 0, 0, 0, 1, 10, 0};
         for (int i = 0; i < 59; ++i) EXPECT_EQ(networkPQ(kDamageShip, item), 1);
-        EXPECT_TRUE(trafficStandIn().flushes.empty());
+        EXPECT_TRUE(lists().empty());
         networkPQ(kDamageShip, item);
-        EXPECT_EQ(trafficStandIn().flushes, std::vector<int>{60});
+        EXPECT_EQ(lists(), std::vector<int>{60});
         networkPQ(kDamageShip, item);  // the 61st starts a new list
         EXPECT_EQ(networkPQFlush(kDamageShip), 1);
-        EXPECT_EQ(trafficStandIn().flushes, (std::vector<int>{60, 1}));
+        EXPECT_EQ(lists(), std::vector<int>{1});
         EXPECT_EQ(networkPQFlush(kDamageShip), 0) << "empty";
 
         EXPECT_EQ(networkPQRegister(kOptions, 20, otherFlush), 1);
@@ -171,7 +178,7 @@ TEST_F(Store, TheDamageQueueFlushesAtSixtyAndTypeZeroFlushesAll) {
         networkPQ(kOptions, option);
         networkPQ(kDamageShip, item);
         EXPECT_EQ(networkPQFlush(0), 1);
-        EXPECT_EQ(trafficStandIn().flushes, (std::vector<int>{60, 1, 1}));
+        EXPECT_EQ(lists(), std::vector<int>{1});
         EXPECT_EQ(g_otherFlushes, std::vector<int>{1});
         EXPECT_EQ(networkPQ(kMessage, option), 0);
         EXPECT_EQ(networkPQFind(kOptions), 1);

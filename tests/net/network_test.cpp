@@ -18,7 +18,6 @@
 #include "net/netsettings.h"
 #include "net/netstandin.h"
 #include "net/nettraffic.h"
-#include "net/netwatch.h"
 #include "packets.h"
 #include "sdb/sdb_writer.h"
 #include "shell/paths.h"
@@ -232,13 +231,23 @@ TEST_F(PacketLayer, PlayerDataGoesOutEveryFiftyMillisecondsWhileTheGameRuns) {
         EXPECT_EQ(p[7], i % 2 ? 3 : 0) << "the slot";
     }
     EXPECT_TRUE(sam.drain().empty());
-    EXPECT_EQ(netwatchStandInTicks(), 6);
-    EXPECT_TRUE(trafficStandIn().sent.empty());
-    // The 60th ship sent (the 30th pass) brings a SHIP_UPDATE.
-    frames(23 * 5);
-    EXPECT_TRUE(trafficStandIn().sent.empty());
+    // Each pass counted Pia's silence (Sam is not in the game yet).
+    EXPECT_EQ(m.ng().silence[1], 6);
+    EXPECT_EQ(m.ng().silence[2], 0);
+    // Each local ship's 60th pass brings its SHIP_UPDATE, to every human
+    // above state 50.
+    auto updates = [](nettest::Peer& peer) {
+        std::vector<int> slots;
+        for (const nettest::Bytes& p : peer.drain())
+            if (p[4] == kShipUpdate) slots.push_back(p[7]);
+        return slots;
+    };
+    frames(53 * 5);
+    EXPECT_TRUE(updates(pia).empty());
+    EXPECT_TRUE(updates(sam).empty());
     frames(5);
-    EXPECT_EQ(trafficStandIn().sent, std::vector<std::string>{"sendSHIP_UPDATE 3"});
+    EXPECT_EQ(updates(pia), (std::vector<int>{0, 3}));
+    EXPECT_EQ(updates(sam), (std::vector<int>{0, 3}));
     // Not while synchronising.
     pia.drain();
     m.ng().netState = kNetSyncing;

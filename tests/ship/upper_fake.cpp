@@ -24,13 +24,10 @@ void release(ShipRecord* ship) {
     g_fake.released.push_back(ship);
     FreeShipAIConditions(ship);
 }
-int message(ShipRecord* ship, const char* word, int kind, const void* argument) {
+int message(ShipRecord* ship, const char* word) {
     if (!ship || !word) return 0;
     order(ship, word);
-    AiOrder& o = g_fake.orders.back();
-    o.kind = kind;
-    o.argument = argument;
-    if (kind == 6 && argument) o.text = static_cast<const char*>(argument);
+    g_fake.orders.back().kind = 0;
     return 1;
 }
 ShipRecord* shipNamed(const char* name) {
@@ -86,10 +83,12 @@ int isOpen() { return g_fake.networkOpen; }
 void tractorShip(ShipRecord* ship, ShipRecord* target) { notice("tractor", ship, target); }
 void warpGfx(ShipRecord* ship, int on) { notice(on ? "warpgfx-on" : "warpgfx-off", ship); }
 void zeltorFire(ShipRecord* ship, int /*mount*/) { notice("zeltor", ship); }
-void zeltorFireAt(ShipRecord* ship, int /*mount*/, const Point3D* /*point*/, int /*a*/, int /*b*/) {
+void zeltorFireAt(ShipRecord* ship, int /*mount*/, const Point3D* /*point*/, float /*a*/,
+                  float /*b*/) {
     notice("zeltorat", ship);
 }
-void photonFireAt(ShipRecord* ship, int /*mount*/, const Point3D* /*point*/, int /*a*/, int /*b*/) {
+void photonFireAt(ShipRecord* ship, int /*mount*/, const Point3D* /*point*/, float /*a*/,
+                  float /*b*/) {
     notice("photonat", ship);
 }
 void alertChange(ShipRecord* ship, u32 level) {

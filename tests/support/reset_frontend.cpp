@@ -8,6 +8,8 @@
 #include "frontend/joystick.h"
 #include "frontend/key.h"
 #include "frontend/keyfunc.h"
+#include "frontend/keyhelp.h"
+#include "frontend/keypage.h"
 #include "frontend/mainmenu.h"
 #include "frontend/menucreate.h"
 #include "frontend/menulists.h"
@@ -28,7 +30,9 @@ void resetFrontendLayer() {
     keyModuleReset();
     keySubmenuReset();
     optionsModuleReset();
-    optionsPagesStandInReset();
+    optionsPagesReset();
+    optionsKeymapReset();
+    optionsHelpReset();
     mainMenuReset();
     menuListsReset();
     menuCreateReset();

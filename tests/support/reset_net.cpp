@@ -10,18 +10,16 @@
 #include "net/netface.h"
 #include "net/netstandin.h"
 #include "net/nettraffic.h"
-#include "net/netwatch.h"
 #include "net/network.h"
 
 namespace testsupport {
 
 void resetNetLayer() {
     // The stand-ins' logs.
-    networkStandInReset();
     netchatStandInReset();
     netStandInReset();
     netfaceStandInReset();
-    netwatchStandInReset();
+    networkTrafficReset();
     // The netgames first (other machines' contexts give their ports back),
     // then the transports' own drivers.
     networkReset();

@@ -6,6 +6,7 @@
 #include "game/scriptops/intflow.h"
 #include "game/scriptops/intiface.h"
 #include "game/scriptops/intmotion.h"
+#include "game/scriptops/intnet.h"
 #include "game/scriptops/intshipops.h"
 #include "game/scriptops/intshipstat.h"
 #include "game/scriptops/intspaceops.h"
@@ -47,13 +48,14 @@ void intextraInstallRecordHooks() {
 }
 
 void intextraInit() {
-    // The game operations over their stand-ins (the script-handle
+    // The game operations over the library's stand-ins (the script-handle
     // operations, shipdeathhandler and its siblings, are the library's own).
     intflowRegisterOperations();
     intifaceRegisterOperations();
     intdataRegisterOperations();
     intcaptlogRegisterOperations();
     intmotionRegisterOperations();
+    intnetRegisterOperations();
     intshipopsRegisterOperations();
     intshipstatRegisterOperations();
     intspaceopsRegisterOperations();

@@ -79,13 +79,8 @@ ShipResource* mountResource(ShipResource* weapon, int mount) {
     return mount < weapon->subCount ? weapon->subResources[mount] : nullptr;
 }
 
-// The direction of a request at a point: from the mount's world start to
-// the point; the mount's own aim when they coincide.
 Point3D aimDirection(const ShipRecord* ship, const WeaponMount& mount) {
-    const Point3D start = shipMountWorldStart(ship, &mount);
-    Point3D d{mount.aimPoint.x - start.x, mount.aimPoint.y - start.y, mount.aimPoint.z - start.z};
-    if (vecNormalize(&d) == 0.0f) d = shipMountWorldDirection(ship, &mount);
-    return d;
+    return shipMountAimDirection(ship, &mount, mount.aimPoint);
 }
 
 // The root part of the model scene (the first part under the scene root).
@@ -364,6 +359,14 @@ Point3D shipMountWorldDirection(const ShipRecord* ship, const WeaponMount* mount
     return chainDirectionToWorld(mount->direction, mount->part, ship->object);
 }
 
+Point3D shipMountAimDirection(const ShipRecord* ship, const WeaponMount* mount,
+                              const Point3D& point) {
+    const Point3D start = shipMountWorldStart(ship, mount);
+    Point3D d{point.x - start.x, point.y - start.y, point.z - start.z};
+    if (vecNormalize(&d) == 0.0f) d = shipMountWorldDirection(ship, mount);
+    return d;
+}
+
 namespace {
 
 // The checks every request makes; the mount when they pass.
@@ -396,7 +399,7 @@ void shipFirePrimary(ShipRecord* ship, int n, const Point3D* point, float a, flo
     mount->beamValues[0] = a;
     mount->beamValues[1] = b;
     ship->flags |= kShipFirePrimary;
-    shipNetHooks().zeltorFireAt(ship, n, point, static_cast<int>(a), static_cast<int>(b));
+    shipNetHooks().zeltorFireAt(ship, n, point, a, b);
     shipCombatRegister(ship);
 }
 
@@ -407,7 +410,7 @@ void shipFireSecondary(ShipRecord* ship, int n, const Point3D* point, i32 flight
     mount->aimPoint = *point;
     mount->flightTime = flightTime;
     ship->flags |= kShipFireSecondary;
-    shipNetHooks().photonFireAt(ship, n, point, 0, 0);
+    shipNetHooks().photonFireAt(ship, n, point, 0.0f, 0.0f);
     shipCombatRegister(ship);
 }
 

@@ -45,6 +45,10 @@ void shipWeaponFireDone(ShipResource* resource);
 // part's chain and the ship's object).
 Point3D shipMountWorldStart(const ShipRecord* ship, const WeaponMount* mount);
 Point3D shipMountWorldDirection(const ShipRecord* ship, const WeaponMount* mount);
+// The direction of a request at a world point: from the mount's world
+// start to the point; the mount's own world direction when they coincide.
+Point3D shipMountAimDirection(const ShipRecord* ship, const WeaponMount* mount,
+                              const Point3D& point);
 
 // The collision pass: places the ship's model and runs the torpedo and beam
 // hit tests for it (a ship with a model that is not hidden).

@@ -1,9 +1,8 @@
 // The census of operation words: with the script library installed as the
-// game's start-up installs it, every word has its real handler but the
-// network-play operations, which still stand in ("<name> not built").
+// game's start-up installs it, every word has its real handler; none
+// stands in ("<name> not built") any longer.
 #include "scriptops_fixture.h"
 
-#include <set>
 #include <string>
 
 #include "script/intnames.h"
@@ -14,49 +13,15 @@ namespace {
 
 class CensusTest : public GameOpsTest {};
 
-TEST_F(CensusTest, OnlyTheNetworkPlayWordsStandIn) {
-    // The network-play group: built with network play, standing in until
-    // then (a word built leaves the list of stand-ins, not this one).
-    const std::set<std::string> networkPlay = {
-        "netWaitSync",
-        "netDisconnectHandler",
-        "netIsMaster",
-        "netEnumPlayers",
-        "netEnumShips",
-        "netAddShip",
-        "registerNetJoinCallback",
-        "NetTossInfoHanlder",
-        "netTossInfo",
-        "netRegisterRobot",
-        "netRegisterBall",
-        "netIsHuman",
-        "billboardInsert",
-        "billboardUpdate",
-        "billboardColor",
-        "billboardDelete",
-        "netMasterName",
-        "NetMasterHandler",
-        "netSetTeam",
-        "netGetTeam",
-        "netGetSlot",
-        "netGetNumPlayers",
-        "netShutdownHandler",
-        "netGetPregameDataType",
-        "netGetPregameData",
-    };
+TEST_F(CensusTest, EveryWordHasItsOperation) {
     int real = 0;
     for (const OperationName& n : intlibOperationNames()) {
-        if (!intlibIsStandIn(n.word)) {
-            ++real;
-            continue;
-        }
-        EXPECT_TRUE(networkPlay.count(n.name)) << n.name << " not built";
-        // A stand-in says so when it runs.
-        if (networkPlay.count(n.name)) {
-            EXPECT_EQ(errorOf(std::string(n.name) + "\n"), std::string(n.name) + " not built");
-        }
+        EXPECT_FALSE(intlibIsStandIn(n.word)) << n.name << " not built";
+        if (!intlibIsStandIn(n.word)) ++real;
     }
-    EXPECT_GE(real, 294);
+    EXPECT_EQ(real, static_cast<int>(intlibOperationNames().size()));
+    // A word that runs says nothing of being built.
+    EXPECT_EQ(errorOf("netIsMaster\n"), "");
 }
 
 }  // namespace

@@ -1,0 +1,447 @@
+#include "ai/flight/avoidance.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ai/combat/photon.h"
+#include "ai/combat/velocities.h"
+#include "ai/flight/limits.h"
+#include "ai/flight/shipagent.h"
+#include "ai/flight/timestep.h"
+#include "ai/math/geometry.h"
+#include "ai/math/profile.h"
+#include "ai/planner/shipai.h"
+#include "engine3d/object.h"
+#include "host/files.h"
+#include "ship/core/ship.h"
+#include "ship/weapons/shot.h"
+#include "ship/weapons/zeltor.h"
+#include "space/world/objmgr.h"
+
+namespace {
+
+constexpr const char* kCameraName = "external camera";
+// Ships with any of these flags are never avoided (cloaked, hidden, out of
+// play among them).
+constexpr u32 kUnseenFlags = 0x4400004;
+// The scan half-size for ships and space objects, per look-ahead step and
+// unit of top speed.
+constexpr double kScanFactor = 2.0;
+// A space object's clearance: this many times its radius, plus the own.
+constexpr double kObjectClearance = 2.5;
+// The margin around the sum of two radii (or a shot's combined radius).
+constexpr double kMarginFactor = 1.8;
+// Added to the own radius for torpedoes.
+constexpr double kTorpedoExtra = 50.0;
+// Shots are avoided only when they fly within 60 degrees of straight at
+// the ship.
+const double kApproachCosine = std::cos(3.141592653589793 / 3.0);
+// The warp: scan half-size per unit of forward speed, the time to contact
+// and the margin's extra.
+constexpr double kWarpScanFactor = 40.0;
+constexpr double kWarpContactTime = 1.75;
+constexpr double kWarpMarginExtra = 2000.0;
+// Space object types avoided: planet, asteroid, moon, sun.
+constexpr u32 kFirstAvoidedType = 1;
+constexpr u32 kLastAvoidedType = 4;
+
+Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
+
+Matrix3d orientationOf(const Object3D* object) { return Matrix3d(object->orientation.m); }
+
+// A ship's velocity in world axes, from its pose history.
+Vector3d shipWorldVelocity(const ShipRecord* ship) {
+    Vector3d velocity, acceleration, angular;
+    ComputeObjectVelocities(ship, velocity, acceleration, angular);
+    return orientationOf(ship->object) * velocity;
+}
+
+bool withinBox(const Vector3d& w, double r) {
+    return std::fabs(w.x) <= r && std::fabs(w.y) <= r && std::fabs(w.z) <= r;
+}
+
+// The grounds on which a ship is never avoided (the ignored 3D object
+// apart).
+bool passedOver(const ShipRecord* ship, const RShipIA* agent, const ShipRecord* other) {
+    if (other == ship || !other->object) return true;
+    if (other->flags & kUnseenFlags) return true;
+    if (host::equalNoCase(other->name, kCameraName)) return true;
+    if (other == agent->ignoreCollisions) return true;
+    if (!SameLocation(ship, other)) return true;
+    return other == ship->tractorTarget;
+}
+
+// A predicted path and its look-ahead.
+struct Path {
+    const Vector3d* positions = nullptr;
+    const Vector3d* forwards = nullptr;
+    const double* lengths = nullptr;
+    int count = 0;
+};
+
+Path pathOf(ShipRecord* ship) {
+    Path path;
+    GetShipAISamplePoints(ship, path.positions, path.forwards, path.lengths, path.count);
+    return path;
+}
+
+// The look-ahead steps, never beyond the samples either path holds.
+int lookAhead(int count, double dt, int limit) {
+    return std::min(ClampStepCount(count, dt), limit);
+}
+
+// The square root of a value that rounding may have taken just below 0.
+double rootOf(double value) { return value > 0.0 ? std::sqrt(value) : 0.0; }
+
+// A segment threat's closest approach.
+struct SegmentHit {
+    double distance;
+    Vector3d point, sample, forward;
+    double length;
+    int hit;
+};
+
+SegmentHit firstSample(const Path& own, const Vector3d& threat) {
+    return SegmentHit{(own.positions[0] - threat).Length(),
+                      threat,
+                      own.positions[0],
+                      own.forwards[0],
+                      own.lengths[0],
+                      1};
+}
+
+void pushAway(const SegmentHit& best, const Vector3d& segmentEnd, double margin,
+              Vector3d& goalPoint, Vector3d& goalDirection) {
+    if (!(best.distance < margin)) return;
+    Vector3d push;
+    double depth = 0.0;
+    ThreatPushDirection(best.point, segmentEnd, margin, best.sample, best.forward, push, depth);
+    BendGoalAwayFromThreat(goalPoint, goalDirection, push, depth, best.forward, best.length,
+                           best.hit, goalPoint, goalDirection);
+}
+
+// The torpedo's flight replayed over the own path; `turn` (a rotation per
+// step) turns the heading of a guided one.
+void replayTorpedo(ShipRecord* ship, const ShotRecord* torpedo, double dt, double combined,
+                   const Matrix3d* turn, Vector3d& goalPoint, Vector3d& goalDirection) {
+    Vector3d x = widen(torpedo->position);
+    Vector3d w = widen(torpedo->velocity);
+    Vector3d heading = widen(torpedo->aimDirection);
+    double speed = torpedo->speed;
+    const double top = torpedo->maxSpeed;
+    const double acceleration = torpedo->acceleration;
+    const double margin = kMarginFactor * combined;
+
+    const Path own = pathOf(ship);
+    if (own.count <= 0) return;
+    const int m = lookAhead(own.count, dt, own.count);
+    SegmentHit best = firstSample(own, x);
+    for (int i = 0; i < m; ++i) {
+        if (turn) heading = *turn * heading;
+        const double next = speed < top ? std::min(speed + acceleration * dt, top) : speed;
+        if (turn)
+            w = heading * next;
+        else
+            w = w + heading * (next - speed);
+        speed = next;
+        const Vector3d previous = x;
+        x = x + w * dt;
+        const double d = DistanceToSegment(previous, x, own.positions[i]);
+        if (d < best.distance)
+            best = SegmentHit{d, x, own.positions[i], own.forwards[i], own.lengths[i], i + 1};
+    }
+    pushAway(best, best.point + w, margin, goalPoint, goalDirection);
+}
+
+// The ship a guided torpedo flies at.
+const ShipRecord* guidedTarget(const ShotRecord* torpedo) {
+    return static_cast<const RPhotonIA*>(torpedo->agent)->Target();
+}
+
+}  // namespace
+
+void AvoidCollisions(ShipRecord* ship, const Object3D* ignored, Vector3d& goalPoint,
+                     Vector3d& goalDirection) {
+    if (!ship || !ship->object) return;
+    auto* agent = static_cast<RShipIA*>(ship->ai);
+    if (!agent || (agent->mode & kAIModeNoAvoidance)) return;
+    const double dt = GetAITimeStep();
+    const int m = ClampStepCount(agent->SampleCount(), dt);
+    const double top = AIShipTopSpeed(ship);
+    if (top == 0.0) return;
+
+    double r = m * top * kScanFactor;
+    const Vector3d position = widen(ship->object->position);
+    const Vector3d velocity = shipWorldVelocity(ship);
+
+    for (ShipRecord* other = shipGetNext(nullptr); other; other = shipGetNext(other)) {
+        if (passedOver(ship, agent, other) || other->object == ignored) continue;
+        Vector3d w = widen(other->object->position) - position;
+        if (!withinBox(w, r)) continue;
+        w.Normalize();
+        const double closing = (velocity - shipWorldVelocity(other)).Dot(w);
+        if (closing * m > r) continue;
+        AvoidPredictedShip(ship, other, goalPoint, goalDirection);
+    }
+
+    for (SpaceObject* object = objmgrGetNext(nullptr); object; object = objmgrGetNext(object)) {
+        if (object->type < kFirstAvoidedType || object->type > kLastAvoidedType) continue;
+        const Object3D* body = object->object;
+        if (!body || body == ignored || object == agent->AttackObject()) continue;
+        const double clearance = kObjectClearance * body->radius + ship->radius;
+        const Vector3d x = widen(body->position);
+        Vector3d w = x - position;
+        if (!withinBox(w, r)) continue;
+        w.Normalize();
+        const Vector3d drift = orientationOf(body) * widen(body->localVelocity);
+        if ((velocity - drift).Dot(w) * m > r) continue;
+        AvoidSpaceObject(ship, x, drift, dt, clearance, goalPoint, goalDirection);
+    }
+
+    if (agent->mode & kAIModeNoShotAvoidance) return;
+
+    for (ZeltorBeam* beam = zeltorGetNext(nullptr); beam; beam = zeltorGetNext(beam)) {
+        if (beam->owner == ship) continue;
+        const double combined = beam->length + ship->radius;
+        r = beam->length * m;
+        const Vector3d x = widen(beam->start);
+        Vector3d w = x - position;
+        if (!withinBox(w, r)) continue;
+        w.Normalize();
+        if (widen(beam->direction).Dot(-w) < kApproachCosine) continue;
+        AvoidBeamShot(ship, x, widen(beam->velocity), dt, combined, goalPoint, goalDirection);
+    }
+
+    for (ShotRecord* torpedo = shotGetNext(nullptr); torpedo; torpedo = shotGetNext(torpedo)) {
+        if (torpedo->owner == ship) continue;
+        const double combined = torpedo->stepLength + ship->radius + kTorpedoExtra;
+        r = torpedo->stepLength * m;
+        Vector3d w = widen(torpedo->position) - position;
+        if (!withinBox(w, r)) continue;
+        w.Normalize();
+        if (widen(torpedo->direction).Dot(-w) < kApproachCosine) continue;
+        if (torpedo->agent) {
+            if (guidedTarget(torpedo) != ship) continue;
+            AvoidGuidedTorpedo(ship, torpedo, dt, combined, goalPoint, goalDirection);
+        } else {
+            AvoidTorpedo(ship, torpedo, dt, combined, goalPoint, goalDirection);
+        }
+    }
+}
+
+void ClosestApproachOfPredictedPaths(ShipRecord* ship, ShipRecord* other, double& distance,
+                                     Vector3d& direction, Vector3d& forward, int& hit,
+                                     double& length) {
+    const Path own = pathOf(ship);
+    const Path theirs = pathOf(other);
+    distance = 0.0;
+    direction = Vector3d();
+    forward = Vector3d();
+    hit = 1;
+    length = 0.0;
+    if (own.count <= 0 || theirs.count <= 0) return;
+    const int m = lookAhead(theirs.count, GetAITimeStep(), std::min(own.count, theirs.count));
+    int best = 0;
+    distance = (own.positions[0] - theirs.positions[0]).Length();
+    for (int i = 0; i < m; ++i) {
+        const double d = (own.positions[i] - theirs.positions[i]).Length();
+        if (d < distance) {
+            distance = d;
+            best = i;
+        }
+    }
+    direction = own.positions[best] - theirs.positions[best];
+    direction.Normalize();
+    forward = own.forwards[best];
+    hit = best + 1;
+    length = own.lengths[best];
+}
+
+void AvoidPredictedShip(ShipRecord* ship, ShipRecord* other, Vector3d& goalPoint,
+                        Vector3d& goalDirection) {
+    const double margin = kMarginFactor * (other->radius + ship->radius);
+    double distance = 0.0, length = 0.0;
+    Vector3d direction, forward;
+    int hit = 1;
+    ClosestApproachOfPredictedPaths(ship, other, distance, direction, forward, hit, length);
+    if (!(distance < margin)) return;
+    const Vector3d current = orientationOf(ship->object).Column(2);
+    SideStepGoal(hit, current, margin, distance, direction, forward, length, goalPoint,
+                 goalDirection);
+}
+
+void AvoidSpaceObject(ShipRecord* ship, const Vector3d& position, const Vector3d& velocity,
+                      double dt, double clearance, Vector3d& goalPoint, Vector3d& goalDirection) {
+    const Path own = pathOf(ship);
+    if (own.count <= 0) return;
+    const int m = lookAhead(own.count, dt, own.count);
+    double best = (own.positions[0] - position).Length();
+    Vector3d direction = own.positions[0] - position;
+    direction.Normalize();
+    Vector3d forward = own.forwards[0];
+    double length = own.lengths[0];
+    int hit = 1;
+    Vector3d x = position;
+    for (int i = 0; i < m; ++i) {
+        x = x + velocity * dt;
+        const double d = (own.positions[i] - x).Length();
+        if (d < best) {
+            best = d;
+            direction = own.positions[i] - x;
+            direction.Normalize();
+            forward = own.forwards[i];
+            length = own.lengths[i];
+            hit = i + 1;
+        }
+    }
+    if (best < clearance)
+        SideStepGoal(hit, own.forwards[0], clearance, best, direction, forward, length, goalPoint,
+                     goalDirection);
+}
+
+void AvoidBeamShot(ShipRecord* ship, const Vector3d& position, const Vector3d& velocity, double dt,
+                   double combined, Vector3d& goalPoint, Vector3d& goalDirection) {
+    Vector3d along = velocity;
+    along.Normalize();
+    const double margin = kMarginFactor * combined;
+    const Vector3d step = velocity * dt;
+    const double stepLength = step.Length();
+    const Path own = pathOf(ship);
+    if (own.count <= 0) return;
+    const int m = lookAhead(own.count, dt, own.count);
+    SegmentHit best = firstSample(own, position);
+    Vector3d x = position;
+    for (int i = 0; i < m; ++i) {
+        x = x + step;
+        const double d =
+            DistanceToSegmentWithDirection(x, x + step, along, stepLength, own.positions[i]);
+        if (d < best.distance)
+            best = SegmentHit{d, x, own.positions[i], own.forwards[i], own.lengths[i], i + 1};
+    }
+    pushAway(best, best.point + step, margin, goalPoint, goalDirection);
+}
+
+void AvoidTorpedo(ShipRecord* ship, const ShotRecord* torpedo, double dt, double combined,
+                  Vector3d& goalPoint, Vector3d& goalDirection) {
+    replayTorpedo(ship, torpedo, dt, combined, nullptr, goalPoint, goalDirection);
+}
+
+void AvoidGuidedTorpedo(ShipRecord* ship, const ShotRecord* torpedo, double dt, double combined,
+                        Vector3d& goalPoint, Vector3d& goalDirection) {
+    const Matrix3d turn(widen(torpedo->guidanceVector));
+    replayTorpedo(ship, torpedo, dt, combined, &turn, goalPoint, goalDirection);
+}
+
+void WarpSteer(ShipRecord* ship, Vector3d& goalPoint, Vector3d& goalDirection) {
+    if (!ship || !ship->object) return;
+    RShipIA* agent = GetShipAI(ship);
+    if (!agent) return;
+    const double dt = GetAITimeStep();
+    Vector3d velocity, acceleration, angular;
+    ComputeObjectVelocities(ship, velocity, acceleration, angular);
+    // A ship flying backwards or standing still finds nothing.
+    if (!(velocity.z > 0.0)) return;
+    const double r = kWarpScanFactor * velocity.z;
+    const Vector3d position = widen(ship->object->position);
+    const Vector3d own = orientationOf(ship->object) * velocity;
+    for (ShipRecord* other = shipGetNext(nullptr); other; other = shipGetNext(other)) {
+        if (passedOver(ship, agent, other)) continue;
+        const Vector3d w = widen(other->object->position) - position;
+        if (!withinBox(w, r)) continue;
+        const double d = w.Length();
+        // Two ships at the same point (both just out of warp): no direction
+        // to steer by this step.
+        if (d == 0.0) continue;
+        const double closing = (own - shipWorldVelocity(other)).Dot(w / d);
+        if (closing > 0.0 && d / closing <= kWarpContactTime)
+            WarpAvoidShipPath(ship, other, dt, goalPoint, goalDirection);
+    }
+}
+
+void WarpAvoidShipPath(ShipRecord* ship, ShipRecord* other, double dt, Vector3d& goalPoint,
+                       Vector3d& goalDirection) {
+    const double rho = ship->radius + other->radius;
+    const double margin = std::min(rho + kWarpMarginExtra, 2.0 * rho);
+    const Path own = pathOf(ship);
+    const Path theirs = pathOf(other);
+    if (own.count < 2 || theirs.count < 2) return;
+    const int m = lookAhead(theirs.count, dt, std::min(own.count, theirs.count));
+
+    SegmentHit best{(own.positions[0] - theirs.positions[0]).Length(),
+                    theirs.positions[0],
+                    own.positions[0],
+                    own.forwards[0],
+                    own.lengths[0],
+                    1};
+    Vector3d otherEnd = theirs.positions[1];
+
+    // The own path is taken from where the ship stands when it moves
+    // before the other in the frame, else from its first sample.
+    const int offset = ShipUpdatedBefore(ship, other) ? 0 : 1;
+    Vector3d ownPrevious = offset == 0 ? widen(ship->object->position) : own.positions[0];
+    Vector3d otherPrevious = widen(other->object->position);
+    for (int j = 0; j < m - offset - 1; ++j) {
+        Vector3d a, b;
+        const double d = ClosestPointsOfSegments(ownPrevious, own.positions[j + offset],
+                                                 otherPrevious, theirs.positions[j], a, b);
+        if (d < best.distance) {
+            best = SegmentHit{d, otherPrevious, a, own.forwards[j], own.lengths[j], j + 1};
+            otherEnd = theirs.positions[j];
+        }
+        ownPrevious = own.positions[j + offset];
+        otherPrevious = theirs.positions[j];
+    }
+    pushAway(best, otherEnd, margin, goalPoint, goalDirection);
+}
+
+void SideStepGoal(int hit, const Vector3d& currentForward, double margin, double distance,
+                  const Vector3d& direction, const Vector3d& forward, double length,
+                  Vector3d& goalPoint, Vector3d& goalDirection) {
+    const double twice = 2.0 * margin;
+    if (!(distance < twice)) return;
+    const Vector3d across = PerpendicularUnitInPlaneValue(forward, direction);
+    const double side = direction.Dot(across) * distance;
+    if (!(side < margin)) return;
+    const double along = std::fabs(direction.Dot(forward)) * distance;
+    if (!(along + side < twice)) return;
+    const double reach = along > margin ? twice - side : margin;
+    const double depth = reach - side;
+    goalPoint =
+        goalPoint + PerpendicularUnitInPlaneValue(currentForward, direction) * (depth / hit);
+    const Vector3d axis = Vector3d::Cross(forward, direction);
+    goalDirection = RotateAboutAxis(goalDirection, axis, std::atan2(depth, length));
+}
+
+void ThreatPushDirection(const Vector3d& a, const Vector3d& b, double margin,
+                         const Vector3d& sample, const Vector3d& forward, Vector3d& push,
+                         double& depth) {
+    Vector3d line = b - a;
+    const double lineLength = line.Normalize();
+    const Vector3d w = sample - a;
+    Vector3d towards = w;
+    towards.Normalize();
+    Vector3d n = lineLength == 0.0 ? PerpendicularUnitInPlaneValue(forward, towards)
+                                   : PerpendicularUnitInPlaneValue(line, towards);
+    const double distance = w.Dot(n);
+    if (distance < margin) {
+        push = n;
+        depth = margin - distance;
+    } else {
+        push = Vector3d();
+        depth = 0.0;
+    }
+}
+
+void BendGoalAwayFromThreat(const Vector3d& goalPoint, const Vector3d& goalDirection,
+                            const Vector3d& push, double depth, const Vector3d& forward,
+                            double length, int hit, Vector3d& newPoint, Vector3d& newDirection) {
+    const double c = forward.Dot(push);
+    const double s = rootOf(1.0 - c * c);
+    const Vector3d across = PerpendicularUnitInPlaneValue(goalDirection, push);
+    const Vector3d point =
+        goalPoint + goalDirection * (c * depth / hit) + across * (s * depth / hit);
+    const double angle = std::atan2(s * depth, c * depth + length);
+    const Vector3d axis = Vector3d::Cross(forward, push);
+    newDirection = RotateAboutAxis(goalDirection, axis, angle);
+    newPoint = point;
+}

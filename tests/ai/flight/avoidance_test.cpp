@@ -1,0 +1,394 @@
+// Collision-avoidance steering: the three bends on their worked cases, the
+// threats each pass avoids or passes over (as a table), the closest
+// approach keeping the earliest step, and the warp's steering.
+#include "ai/flight/avoidance.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "ai/agent_ships.h"
+#include "ai/ai_test_support.h"
+#include "ai/combat/photon.h"
+#include "ai/flight/shipagent.h"
+#include "ai/planner/shipai.h"
+#include "ship/weapons/shot.h"
+#include "ship/weapons/zeltor.h"
+#include "space/world/objmgr.h"
+
+namespace {
+
+using aitest::AITest;
+
+std::string text(const Vector3d& v) {
+    return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) +
+           ")";
+}
+
+void expectNear(const Vector3d& a, const Vector3d& b, double tolerance, const std::string& what) {
+    EXPECT_NEAR((a - b).Length(), 0.0, tolerance)
+        << what << ": " << text(a) << " against " << text(b);
+}
+
+RShipIA* agentOf(ShipRecord* ship) { return static_cast<RShipIA*>(ship->ai); }
+
+TEST(SteeringBendTest, SideStepGoalOnTheWorkedCase) {
+    Vector3d p(0, 0, 1000), v(0, 0, 1);
+    SideStepGoal(4, {0, 0, 1}, 100.0, 50.0, {1, 0, 0}, {0, 0, 1}, 200.0, p, v);
+    expectNear(p, {12.5, 0, 1000}, 1e-9, "point");
+    expectNear(v, {0.24254, 0, 0.97014}, 1e-5, "direction");
+    // A threat beyond twice the margin, or beside the path beyond the
+    // margin, moves nothing.
+    Vector3d q(0, 0, 1000), w(0, 0, 1);
+    SideStepGoal(4, {0, 0, 1}, 100.0, 200.0, {1, 0, 0}, {0, 0, 1}, 200.0, q, w);
+    SideStepGoal(4, {0, 0, 1}, 100.0, 150.0, {1, 0, 0}, {0, 0, 1}, 200.0, q, w);
+    expectNear(q, {0, 0, 1000}, 0.0, "far point");
+    expectNear(w, {0, 0, 1}, 0.0, "far direction");
+}
+
+TEST(SteeringBendTest, ThreatPushDirectionOnTheWorkedCases) {
+    Vector3d n;
+    double depth = -1.0;
+    ThreatPushDirection({0, 0, 0}, {0, 0, 10}, 100.0, {40, 0, 5}, {0, 0, 1}, n, depth);
+    expectNear(n, {1, 0, 0}, 1e-12, "push");
+    EXPECT_DOUBLE_EQ(depth, 60.0);
+    ThreatPushDirection({0, 0, 0}, {0, 0, 10}, 100.0, {120, 0, 5}, {0, 0, 1}, n, depth);
+    expectNear(n, {0, 0, 0}, 0.0, "no push");
+    EXPECT_EQ(depth, 0.0);
+    // A threat standing still takes the own forward axis for its line.
+    ThreatPushDirection({0, 0, 0}, {0, 0, 0}, 100.0, {0, 30, 40}, {0, 0, 1}, n, depth);
+    expectNear(n, {0, 1, 0}, 1e-12, "still threat");
+    EXPECT_DOUBLE_EQ(depth, 70.0);
+}
+
+TEST(SteeringBendTest, BendGoalAwayFromThreatOnTheWorkedCase) {
+    Vector3d p, v;
+    BendGoalAwayFromThreat({0, 0, 500}, {0, 0, 1}, {1, 0, 0}, 30.0, {0, 0, 1}, 400.0, 3, p, v);
+    expectNear(p, {10, 0, 500}, 1e-9, "point");
+    expectNear(v, {0.07479, 0, 0.99720}, 1e-5, "direction");
+    // Depth 0: the goal point stays and the direction turns by 0.
+    BendGoalAwayFromThreat({0, 0, 500}, {0, 0, 1}, {0, 0, 0}, 0.0, {0, 0, 1}, 400.0, 3, p, v);
+    expectNear(p, {0, 0, 500}, 0.0, "depth 0 point");
+    expectNear(v, {0, 0, 1}, 0.0, "depth 0 direction");
+    // A push along the forward axis whose cosine rounds just above 1 gives
+    // no NaN.
+    const Vector3d f(0.6, 0.8, 0.0);
+    BendGoalAwayFromThreat({0, 0, 500}, {0, 0, 1}, f * (1.0 + 1e-16), 10.0, f, 0.0, 1, p, v);
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << text(p);
+    EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << text(v);
+}
+
+// A scene at dt 0.1 (16 look-ahead steps): the own ship at the origin
+// flying +z at 100, radius 20, top speed 100, its goal 1000 ahead.
+class AvoidanceTest : public AITest {
+protected:
+    void SetUp() override {
+        AITest::SetUp();
+        aitest::setFrameTime(dev, 100);
+        own = flyer("Evader", {0, 0, 0}, {0, 0, 100});
+    }
+
+public:  // for the cases' set-up
+    ShipRecord* flyer(const char* name, const Vector3d& at, const Vector3d& velocity) {
+        ShipRecord* ship = ships.make(name, static_cast<float>(at.x), static_cast<float>(at.y),
+                                      static_cast<float>(at.z));
+        ship->radius = 20.0f;
+        ship->maxVelocity = 100.0f;
+        ship->object->localVelocity = {static_cast<float>(velocity.x),
+                                       static_cast<float>(velocity.y),
+                                       static_cast<float>(velocity.z)};
+        GetShipAI(ship);
+        UpdateShipPredictedPath(ship);
+        return ship;
+    }
+
+    // Whether AvoidCollisions moved the goal pair.
+    bool steered(const Object3D* ignored = nullptr) {
+        point = Vector3d(0, 0, 1000);
+        direction = Vector3d(0, 0, 1);
+        AvoidCollisions(own, ignored, point, direction);
+        return !(point == Vector3d(0, 0, 1000)) || !(direction == Vector3d(0, 0, 1));
+    }
+
+    // One beam bank and one photon tube, once.
+    static void armOnce(ShipRecord* ship) {
+        if (!ship->beamMounts) aitest::AgentShips::arm(ship, {{0, 0, 1}}, {{0, 0, 1}});
+    }
+
+    // A beam bolt of `from` at `at`, flying along `heading` at 1000.
+    ZeltorBeam* beam(ShipRecord* from, const Vector3d& at, const Vector3d& heading) {
+        armOnce(from);
+        const Point3D d{static_cast<float>(heading.x), static_cast<float>(heading.y),
+                        static_cast<float>(heading.z)};
+        zeltorFire(from, 0, &d, 1000.0f);
+        ZeltorBeam* b = zeltorGetNext(nullptr);
+        b->start = {static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z)};
+        return b;
+    }
+
+    // A torpedo of `from` at `at` flying along `heading` at 300 (its top
+    // speed 300).
+    ShotRecord* torpedo(ShipRecord* from, const Vector3d& at, const Vector3d& heading) {
+        armOnce(from);
+        from->secondaryVelocity = 300.0f;
+        from->secondaryLifetime = 100000;
+        const Point3D d{static_cast<float>(heading.x), static_cast<float>(heading.y),
+                        static_cast<float>(heading.z)};
+        shotFire(from, 0, &d);
+        shotUpdateAll();
+        ShotRecord* s = shotGetNext(nullptr);
+        s->position = {static_cast<float>(at.x), static_cast<float>(at.y),
+                       static_cast<float>(at.z)};
+        s->velocity = {d.x * 300.0f, d.y * 300.0f, d.z * 300.0f};
+        s->speed = s->maxSpeed = 300.0f;
+        s->direction = s->aimDirection = d;
+        s->stepLength = 30.0f;
+        return s;
+    }
+
+    // Guides the torpedo at the ship.
+    void guideAt(ShotRecord* shot, ShipRecord* target);
+    // Every shot and bolt gone.
+    static void clearShots() {
+        zeltorReset();
+        shotReset();
+    }
+
+    aitest::AgentShips ships;
+    ShipRecord* own = nullptr;
+    Vector3d point, direction;
+};
+
+void AvoidanceTest::guideAt(ShotRecord* shot, ShipRecord* target) {
+    shot->agent = new RPhotonIA(shot, target);
+}
+
+TEST_F(AvoidanceTest, ShipsAreAvoidedOrPassedOverAsATable) {
+    struct Case {
+        const char* name;
+        std::function<void(ShipRecord* own, ShipRecord* other)> arrange;
+        bool ignoreItsObject;
+        bool steers;
+    };
+    const Case cases[] = {
+        // Head-on, their paths meet within 1.8 x 40: a side-step.
+        {"head-on", [](ShipRecord*, ShipRecord*) {}, false, true},
+        {"the external camera",
+         [](ShipRecord*, ShipRecord* o) { std::snprintf(o->name, 20, "External Camera"); }, false,
+         false},
+        {"cloaked", [](ShipRecord*, ShipRecord* o) { o->flags |= kShipCloaked; }, false, false},
+        {"hidden", [](ShipRecord*, ShipRecord* o) { o->flags |= kShipHidden; }, false, false},
+        {"out of play", [](ShipRecord*, ShipRecord* o) { o->flags |= kShipOutOfPlay; }, false,
+         false},
+        // Other flags do not hide a ship.
+        {"disabled", [](ShipRecord*, ShipRecord* o) { o->flags |= kShipDisabled; }, false, true},
+        {"collisions ignored",
+         [](ShipRecord* self, ShipRecord* o) { agentOf(self)->ignoreCollisions = o; }, false,
+         false},
+        {"held in the own beam", [](ShipRecord* self, ShipRecord* o) { self->tractorTarget = o; },
+         false, false},
+        {"its object ignored", [](ShipRecord*, ShipRecord*) {}, true, false},
+        {"another location", [](ShipRecord*, ShipRecord* o) { o->location.system[1] = 3; }, false,
+         false},
+        {"avoidance off",
+         [](ShipRecord* self, ShipRecord*) { agentOf(self)->mode |= kAIModeNoAvoidance; }, false,
+         false},
+        // Shots off leaves ships avoided.
+        {"shot avoidance off",
+         [](ShipRecord* self, ShipRecord*) { agentOf(self)->mode |= kAIModeNoShotAvoidance; },
+         false, true},
+        {"top speed 0", [](ShipRecord* self, ShipRecord*) { self->maxVelocity = 0.0f; }, false,
+         false},
+        // Paths that never come within the margin.
+        {"passing wide",
+         [](ShipRecord*, ShipRecord* o) {
+             o->object->position.x = 300.0f;
+             UpdateShipPredictedPath(o);
+         },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        ShipRecord* other = flyer("Other", {5, 0, 200}, {0, 0, -50});
+        c.arrange(own, other);
+        EXPECT_EQ(steered(c.ignoreItsObject ? other->object : nullptr), c.steers) << c.name;
+        // Back to the plain scene: the own ship as it was, the other out of
+        // play.
+        agentOf(own)->mode = 0;
+        agentOf(own)->ignoreCollisions = nullptr;
+        own->tractorTarget = nullptr;
+        own->maxVelocity = 100.0f;
+        other->flags |= kShipOutOfPlay;
+    }
+}
+
+TEST_F(AvoidanceTest, ShotsAreAvoidedOrPassedOverAsATable) {
+    struct Case {
+        const char* name;
+        // Makes the shot (the gunner 1000 ahead, or the own ship).
+        std::function<void(AvoidanceTest&, ShipRecord* gunner)> fire;
+        u32 mode;
+        bool steers;
+    };
+    const Case cases[] = {
+        {"a beam straight at the ship",
+         [](AvoidanceTest& t, ShipRecord* g) {
+             t.beam(g, {0, 0, 1000}, {0, 0, -1});
+         },
+         0, true},
+        {"the ship's own beam",
+         [](AvoidanceTest& t, ShipRecord*) {
+             t.beam(t.own, {0, 0, 1000}, {0, 0, -1});
+         },
+         0, false},
+        // 70 degrees off the line towards the ship.
+        {"a beam beyond 60 degrees",
+         [](AvoidanceTest& t, ShipRecord* g) {
+             t.beam(g, {0, 0, 1000}, {std::sin(1.22), 0, -std::cos(1.22)});
+         },
+         0, false},
+        {"a beam with shots off",
+         [](AvoidanceTest& t, ShipRecord* g) {
+             t.beam(g, {0, 0, 1000}, {0, 0, -1});
+         },
+         kAIModeNoShotAvoidance, false},
+        {"a torpedo straight at the ship",
+         [](AvoidanceTest& t, ShipRecord* g) {
+             t.torpedo(g, {0, 0, 400}, {0, 0, -1});
+         },
+         0, true},
+        {"the ship's own torpedo",
+         [](AvoidanceTest& t, ShipRecord*) {
+             t.torpedo(t.own, {0, 0, 400}, {0, 0, -1});
+         },
+         0, false},
+        {"a torpedo with shots off",
+         [](AvoidanceTest& t, ShipRecord* g) {
+             t.torpedo(g, {0, 0, 400}, {0, 0, -1});
+         },
+         kAIModeNoShotAvoidance, false},
+        {"a torpedo flying away",
+         [](AvoidanceTest& t, ShipRecord* g) {
+             t.torpedo(g, {0, 0, 400}, {0, 0, 1});
+         },
+         0, false},
+        // A guided torpedo at the ship, its heading turning a little each
+        // step.
+        {"a guided torpedo aimed at the ship",
+         [](AvoidanceTest& t, ShipRecord* g) {
+             ShotRecord* s = t.torpedo(g, {0, 0, 400}, {0, 0, -1});
+             t.guideAt(s, t.own);
+             s->guidanceVector = {0.0f, 0.01f, 0.0f};
+         },
+         0, true},
+        // A torpedo whose guidance flies it at another ship.
+        {"a guided torpedo aimed at another",
+         [](AvoidanceTest& t, ShipRecord* g) {
+             ShotRecord* s = t.torpedo(g, {0, 0, 400}, {0, 0, -1});
+             t.guideAt(s, g);
+         },
+         0, false},
+    };
+    for (const Case& c : cases) {
+        ShipRecord* gunner = ships.make("Gunner", 0, 0, 5000);
+        c.fire(*this, gunner);
+        agentOf(own)->mode = c.mode;
+        EXPECT_EQ(steered(), c.steers) << c.name;
+        agentOf(own)->mode = 0;
+        clearShots();
+        gunner->flags |= kShipOutOfPlay;
+    }
+}
+
+TEST_F(AvoidanceTest, BodiesAreAvoidedWithinTheirClearanceAsATable) {
+    struct Case {
+        const char* name;
+        int type;
+        Vector3d at;
+        float radius;
+        bool attackObject, ignored;
+        bool steers;
+    };
+    const Case cases[] = {
+        // 2.5 x 20 + 20 = 70 around the drifting body; the path passes 40
+        // beside it.
+        {"an asteroid beside the path", kObjAsteroid, {40, 0, 80}, 20.0f, false, false, true},
+        // 2.5 x 5 + 20 = 32.5 < 40.
+        {"a small one", kObjAsteroid, {40, 0, 80}, 5.0f, false, false, false},
+        {"a planet", kObjPlanet, {40, 0, 80}, 20.0f, false, false, true},
+        {"a background object", kObjBackground, {40, 0, 80}, 20.0f, false, false, false},
+        {"the attack object", kObjAsteroid, {40, 0, 80}, 20.0f, true, false, false},
+        {"the ignored object", kObjAsteroid, {40, 0, 80}, 20.0f, false, true, false},
+    };
+    for (const Case& c : cases) {
+        Object3D* body = objectCreate();
+        matIdentity(&body->orientation);
+        body->position = {static_cast<float>(c.at.x), static_cast<float>(c.at.y),
+                          static_cast<float>(c.at.z)};
+        body->radius = c.radius;
+        SpaceObject* object = objmgrAddExternal(body, c.type);
+        if (c.attackObject) agentOf(own)->SetAttackObject(object);
+        EXPECT_EQ(steered(c.ignored ? body : nullptr), c.steers) << c.name;
+        agentOf(own)->SetAttackObject(nullptr);
+        objmgrDelete(object);
+    }
+}
+
+TEST_F(AvoidanceTest, EqualClosestDistancesKeepTheEarlierStep) {
+    // A ship standing 50 beside the origin: the own path's samples lie
+    // 10, 20, ... ahead, so the first sample is the closest; with the own
+    // ship at rest every sample is equally close and the first one wins.
+    ShipRecord* other = flyer("Still", {50, 0, 0}, {0, 0, 0});
+    own->object->localVelocity = {0.0f, 0.0f, 0.0f};
+    UpdateShipPredictedPath(own);
+    double distance = 0.0, length = -1.0;
+    Vector3d u, f;
+    int hit = 0;
+    ClosestApproachOfPredictedPaths(own, other, distance, u, f, hit, length);
+    EXPECT_DOUBLE_EQ(distance, 50.0);
+    EXPECT_EQ(hit, 1);
+    expectNear(u, {-1, 0, 0}, 1e-12, "from the other to the own");
+}
+
+TEST_F(AvoidanceTest, WarpSteerAsATable) {
+    struct Case {
+        const char* name;
+        Vector3d ownVelocity;
+        Vector3d otherAt, otherVelocity;
+        bool steers;
+    };
+    const Case cases[] = {
+        // 400 ahead closing at 300: 1.33 s to contact, within 1.75.
+        {"closing within 1.75 s", {0, 0, 200}, {0, 0, 400}, {0, 0, -100}, true},
+        // 600 ahead at 300: 2 s.
+        {"beyond 1.75 s", {0, 0, 200}, {0, 0, 600}, {0, 0, -100}, false},
+        // Exactly 1.75 s counts: 525 at 300.
+        {"at 1.75 s", {0, 0, 200}, {0, 0, 525}, {0, 0, -100}, true},
+        {"receding", {0, 0, 200}, {0, 0, 400}, {0, 0, 300}, false},
+        {"standing still", {0, 0, 0}, {0, 0, 50}, {0, 0, -100}, false},
+        {"flying backwards", {0, 0, -200}, {0, 0, -400}, {0, 0, 100}, false},
+        // Two ships just out of warp at the same point: no direction, no
+        // division by zero, nothing this step.
+        {"coincident", {0, 0, 200}, {0, 0, 0}, {0, 0, 200}, false},
+    };
+    for (const Case& c : cases) {
+        own->object->localVelocity = {static_cast<float>(c.ownVelocity.x),
+                                      static_cast<float>(c.ownVelocity.y),
+                                      static_cast<float>(c.ownVelocity.z)};
+        own->radius = 100.0f;
+        UpdateShipPredictedPath(own);
+        ShipRecord* other = flyer("Arrival", c.otherAt, c.otherVelocity);
+        other->radius = 100.0f;
+        point = Vector3d(0, 0, 1000);
+        direction = Vector3d(0, 0, 1);
+        WarpSteer(own, point, direction);
+        EXPECT_TRUE(std::isfinite(point.x) && std::isfinite(direction.x)) << c.name;
+        const bool moved = !(point == Vector3d(0, 0, 1000)) || !(direction == Vector3d(0, 0, 1));
+        EXPECT_EQ(moved, c.steers) << c.name;
+        other->flags |= kShipOutOfPlay;
+    }
+}
+
+}  // namespace

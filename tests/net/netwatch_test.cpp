@@ -1,0 +1,308 @@
+// The silence watch and the hand-over of the master role between machines
+// on the hub: a lone survivor crowns itself, the others choose the first
+// live player, a leaving master offers the role, stray hand-over packets
+// crown nobody, and the ball robot follows the master.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ai/flight/netmotion.h"
+#include "ai/flight/shipagent.h"
+#include "events.h"
+#include "krx/core/textfield.h"
+#include "lan.h"
+#include "net/netplayers.h"
+#include "net/netproto.h"
+#include "net/netwatch.h"
+#include "packets.h"
+#include "ship/core/ship.h"
+#include "support/reset_all.h"
+
+namespace {
+
+using nettest::Bytes;
+using nettest::Machine;
+
+// The network motion record of a ship's agent, or null.
+const NetMotionRecord* netMotionOf(const ShipRecord* ship) {
+    const auto* agent = static_cast<const RShipIA*>(ship->ai);
+    return agent ? agent->netMotion.get() : nullptr;
+}
+
+class Watch : public testsupport::ModuleTest {
+protected:
+    void SetUp() override {
+        ModuleTest::SetUp();
+        lan = std::make_unique<nettest::Lan>(*dev);
+        events = std::make_unique<nettest::ScriptEvents>();
+    }
+    void TearDown() override {
+        events.reset();
+        lan.reset();
+        ModuleTest::TearDown();
+    }
+    Machine& opened(const char* name) {
+        Machine& m = lan->add(name);
+        lan->open(m, name);
+        lan->on(m, [&] { events->listen(); });
+        machines.push_back(&m);
+        return m;
+    }
+    // The master, then the players in slot order, the game started and
+    // synchronised; every machine flies its player's ship and knows the
+    // others' (a slot without a ship sends nothing and would fall silent).
+    void game(const std::vector<const char*>& names, bool ball = false) {
+        Machine& master = opened(names[0]);
+        lan->on(master, [] { networkStorScriptInfo("duel", "duel.ndf"); });
+        lan->host(master);
+        for (size_t i = 1; i < names.size(); ++i) {
+            Machine& j = opened(names[i]);
+            lan->search(j);
+            lan->join(j);
+        }
+        if (ball)
+            for (Machine* m : machines)
+                lan->on(*m, [] { EXPECT_EQ(networkRegisterBall("Ball", "ball"), 1); });
+        lan->on(master, [] { networkStartgame(); });
+        lan->run(100);
+        for (Machine* m : machines) lan->on(*m, [] { EXPECT_EQ(networkWaitSync(), 1); });
+        lan->run(100);
+        for (Machine* m : machines) {
+            ASSERT_EQ(m->ng().netState, kNetRunning) << m->name;
+            for (size_t slot = 0; slot < names.size(); ++slot) fly(*m, names[slot]);
+            if (ball) fly(*m, "Ball");
+        }
+        lan->run(1000);
+        for (Machine* m : machines) ASSERT_FALSE(m->logged("PANIC")) << m->name;
+    }
+    ShipRecord* fly(Machine& on, const char* player) {
+        ShipRecord* ship = shipAlloc();
+        copyTextField(ship->name, player);
+        lan->on(on, [&] { EXPECT_EQ(networkAddShip(ship, player), 1); });
+        return ship;
+    }
+    // The new-master events any machine raised.
+    static int newMasters() {
+        int n = 0;
+        for (const nettest::HeardEvent& h : nettest::heardEvents()) n += h.event == kEventNewMaster;
+        return n;
+    }
+    // Whether the log holds the lines in this order.
+    static bool inOrder(const std::string& log, const std::vector<std::string>& lines) {
+        size_t at = 0;
+        for (const std::string& line : lines) {
+            at = log.find(line, at);
+            if (at == std::string::npos) return false;
+            at += line.size();
+        }
+        return true;
+    }
+    static bool isMaster(Machine& m) { return (m.ng().typeFlags & kNetMaster) != 0; }
+    static int heard(Machine& m, int event, const std::string& text) {
+        return nettest::ScriptEvents::count(m.ng(), event, text);
+    }
+    // Runs until the machine becomes master (at most `ms`); the largest
+    // silence word of `slot` it showed before.
+    int runUntilMaster(Machine& m, int slot, u32 ms) {
+        int highest = 0;
+        bool crowned = false;
+        lan->everyPass = [&] {
+            if (crowned || (crowned = isMaster(m))) return;
+            highest = std::max(highest, m.ng().silence[static_cast<size_t>(slot)]);
+        };
+        for (u32 t = 0; t < ms && !isMaster(m); t += nettest::kPassMs) lan->pass();
+        lan->everyPass = nullptr;
+        return highest;
+    }
+
+    std::unique_ptr<nettest::Lan> lan;
+    std::unique_ptr<nettest::ScriptEvents> events;
+    std::vector<Machine*> machines;
+};
+
+TEST_F(Watch, TheLastSlaveCrownsItselfWhenTheMasterFallsSilent) {
+    game({"Mara", "Jon"});
+    Machine& mara = *machines[0];
+    Machine& jon = *machines[1];
+    mara.frozen = true;
+    const int highest = runUntilMaster(jon, 0, 30000);
+    ASSERT_TRUE(isMaster(jon));
+    EXPECT_EQ(highest, kSilenceLimit) << "350 passes are not yet silence; the 351st is";
+    EXPECT_TRUE(
+        jon.logged("checkTickerTimeout:  PANIC!  Haven't heard from the master's Avatar "
+                   "Mara(0) in a while!\n"));
+    EXPECT_TRUE(
+        jon.logged("checkTickerTimeout:  Since i'm the last one left, I'll be the "
+                   "master.\n"));
+    EXPECT_TRUE(jon.slot(1).flags & kPlayerMaster);
+    EXPECT_FALSE(jon.slot(0).flags & kPlayerMaster);
+    EXPECT_EQ(jon.ng().silence[0], 0) << "the watch starts over";
+    EXPECT_EQ(heard(jon, kEventNewMaster, "Jon"), 1);
+}
+
+TEST_F(Watch, TheOthersChooseTheFirstLivePlayerWhoAnnouncesItself) {
+    game({"Mara", "Ann", "Bob"}, true);
+    Machine& mara = *machines[0];
+    Machine& ann = *machines[1];
+    Machine& bob = *machines[2];
+    ShipRecord* ball = ann.ng().ships[kNetBallSlot];
+    ASSERT_NE(ball, nullptr);
+    ASSERT_NE(netMotionOf(ball), nullptr)
+        << "Ann's machine follows the ball from the master's data";
+    ASSERT_FALSE(ann.slot(kNetBallSlot).flags & kPlayerLocal) << "the master simulates the ball";
+    mara.frozen = true;
+    runUntilMaster(ann, 0, 30000);
+    ASSERT_TRUE(isMaster(ann));
+    lan->run(100);
+    EXPECT_TRUE(bob.logged("Sending treasonous abdication to Ann(1).\n"));
+    EXPECT_TRUE(ann.logged("Master has chosen me to assume the throne!\n"));
+    EXPECT_TRUE(bob.logged("The great Ann assumes the throne!\n"));
+    EXPECT_FALSE(isMaster(bob));
+    for (Machine* m : {&ann, &bob}) {
+        SCOPED_TRACE(m->name);
+        EXPECT_TRUE(m->slot(1).flags & kPlayerMaster);
+        EXPECT_FALSE(m->slot(0).flags & kPlayerMaster);
+        EXPECT_EQ(heard(*m, kEventNewMaster, "Ann"), 1);
+        // The ball answers to Ann's machine now.
+        EXPECT_EQ(std::memcmp(m->slot(kNetBallSlot).node, ann.slot(1).node, 6), 0);
+    }
+    EXPECT_TRUE(ann.slot(kNetBallSlot).flags & kPlayerLocal) << "Ann's machine simulates it";
+    EXPECT_FALSE(bob.slot(kNetBallSlot).flags & kPlayerLocal);
+    EXPECT_EQ(netMotionOf(ball), nullptr) << "and moves it by its own commands now";
+    // The new master expels the silent one in its turn.
+    lan->run(20000);
+    EXPECT_TRUE(ann.logged("Master invokes EXTREME SANCTION on player Mara(0)!  "));
+    EXPECT_EQ(ann.slot(0).state, kSlotFree);
+    EXPECT_EQ(bob.slot(0).state, kSlotFree);
+}
+
+// The successor on Bob's machine (slot 2) when the master's word reaches
+// its limit: Ann must be alive (her word below 350 after the pass's count).
+TEST_F(Watch, ASuccessorMustBeAliveAndTheMasterSilent) {
+    game({"Mara", "Ann", "Bob"});
+    Machine& bob = *machines[2];
+    struct Case {
+        const char* what;
+        i32 master, ann;  // the words before the watch counts them
+        const char* line;
+        i32 masterAfter;
+    };
+    const Case cases[] = {
+        {"silent master, live Ann", kSilenceLimit, kSilenceLimit - 2,
+         "Sending treasonous abdication to Ann(1).\n", 0},
+        {"Ann at exactly the limit is not alive", kSilenceLimit, kSilenceLimit - 1,
+         "Someone else has to convince you", 0},
+        {"a master at exactly the limit is not silent", kSilenceLimit - 1, 0, nullptr,
+         kSilenceLimit},
+    };
+    for (const Case& c : cases) {
+        bob.log.clear();
+        bob.ng().silence[0] = c.master;
+        bob.ng().silence[1] = c.ann;
+        lan->on(bob, [] { checkTickerTimeout(); });
+        if (c.line) {
+            EXPECT_TRUE(bob.logged(c.line)) << c.what << "\n" << bob.log;
+        } else {
+            EXPECT_FALSE(bob.logged("PANIC")) << c.what;
+        }
+        EXPECT_EQ(bob.ng().silence[0], c.masterAfter) << c.what;
+        EXPECT_FALSE(isMaster(bob)) << c.what;
+    }
+}
+
+TEST_F(Watch, TheMasterExpelsASilentPlayerButNotAJoinerInProgress) {
+    game({"Mara", "Ann", "Bob"});
+    Machine& mara = *machines[0];
+    machines[1]->frozen = true;
+    machines[2]->frozen = true;
+    mara.slot(2).eventFlags |= kEventJoinedInProgress;
+    lan->run(20000);
+    EXPECT_TRUE(mara.logged("Master invokes EXTREME SANCTION on player Ann(1)!  "));
+    EXPECT_EQ(mara.slot(1).state, kSlotFree);
+    EXPECT_EQ(mara.slot(2).state, kSlotInGame) << "Bob waits for his update";
+}
+
+TEST_F(Watch, AMasterIgnoresAbdicate) {
+    game({"Mara", "Jon"});
+    Machine& mara = *machines[0];
+    Machine& jon = *machines[1];
+    lan->on(jon, [] {
+        const u32 master = 0;
+        networkSendPacket(kAbdicate, &master);
+    });
+    lan->run(100);
+    EXPECT_TRUE(mara.logged("listenABDICATE:  the master keeps its throne.\n"));
+    EXPECT_TRUE(isMaster(mara));
+    EXPECT_FALSE(isMaster(jon));
+    EXPECT_FALSE(jon.logged("assumes the throne"));
+}
+
+TEST_F(Watch, AStrayCoronationCrownsNobody) {
+    game({"Mara", "Jon"});
+    Machine& jon = *machines[1];
+    nettest::Peer stray;
+    // Slots the stray port speaks for on Jon's machine.
+    jon.slot(2) = stray.asPlayer("Sam", 2, kSlotInGame, kPlayerHuman);
+    jon.slot(3) = stray.asPlayer("Rob", 3, kSlotInGame, 0);
+    jon.slot(4) = stray.asPlayer("Lou", 4, kSlotConnected, kPlayerHuman);
+    struct Case {
+        const char* what;
+        Bytes record;
+        const char* line;
+    };
+    const u8* node = stray.node();
+    const Case cases[] = {
+        {"slot 9, a name nobody has", nettest::record("Zed", 9, kSlotInGame, kPlayerHuman, node),
+         "slot 9 is free"},
+        {"a player's slot under another name",
+         nettest::record("Zed", 2, kSlotInGame, kPlayerHuman, node), "is no other player"},
+        {"a robot's slot", nettest::record("Rob", 3, kSlotInGame, kPlayerHuman, node),
+         "is no other player"},
+        {"a player not in the game", nettest::record("Lou", 4, kSlotInGame, kPlayerHuman, node),
+         "is no other player"},
+    };
+    for (const Case& c : cases) {
+        jon.log.clear();
+        stray.send(jon.slot(1), nettest::packet(jon.ng().gameId, kCorination, c.record));
+        lan->run(20);
+        EXPECT_TRUE(jon.logged(c.line)) << c.what << "\n" << jon.log;
+        EXPECT_TRUE(jon.slot(0).flags & kPlayerMaster) << c.what;
+        for (int slot = 1; slot < kNetPlayerSlots; ++slot)
+            EXPECT_FALSE(jon.slot(slot).flags & kPlayerMaster) << c.what << " slot " << slot;
+        EXPECT_EQ(newMasters(), 0) << c.what;
+    }
+}
+
+TEST_F(Watch, ALeavingMasterHandsOverToTheFirstWhoAccepts) {
+    game({"Mara", "Jon"});
+    Machine& mara = *machines[0];
+    Machine& jon = *machines[1];
+    lan->on(mara, [] { networkClose(); });
+    EXPECT_TRUE(mara.logged("Abdicating...Offering Jon..."));
+    EXPECT_TRUE(mara.logged("Your throne is accepted by Jon.\n"));
+    EXPECT_FALSE(mara.logged("timeout.\n"));
+    EXPECT_TRUE(isMaster(jon));
+    EXPECT_EQ(heard(jon, kEventNewMaster, "Jon"), 1);
+}
+
+TEST_F(Watch, ALeavingMasterOffersEachPlayerTwoSecondsThenGivesUp) {
+    game({"Mara", "Ann", "Bob"});
+    Machine& mara = *machines[0];
+    machines[1]->frozen = true;
+    machines[2]->frozen = true;
+    const u32 start = dev->clock.now();
+    lan->on(mara, [] { abdicate(); });
+    const u32 took = dev->clock.now() - start;
+    EXPECT_TRUE(
+        inOrder(mara.log, {"Abdicating...", "Offering Ann...", "timeout.\n", "Offering Bob...",
+                           "timeout.\n", "No player found to accept the mantle...\n"}))
+        << mara.log;
+    EXPECT_GE(took, 2 * kAbdicateWaitMs);
+    EXPECT_LT(took, 2 * kAbdicateWaitMs + 100);
+    EXPECT_TRUE(isMaster(mara)) << "nobody took it";
+}
+
+}  // namespace
