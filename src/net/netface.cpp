@@ -23,6 +23,13 @@ void netfaceEndSession(int reason) {
     netStandInRecord("netfaceEndSession " + std::to_string(reason));
 }
 
+int netfaceAddReceiverButtons(int x, int y, int width, int height) {
+    netStandInRecord("netfaceAddReceiverButtons " + std::to_string(x) + "," + std::to_string(y) +
+                     "," + std::to_string(width) + "," + std::to_string(height));
+    return 0;
+}
+void netfaceRemoveReceiverButtons() { netStandInRecord("netfaceRemoveReceiverButtons"); }
+
 int netfaceMenuInit() {
     netStandInRecord("netfaceMenuInit");
     return 1;

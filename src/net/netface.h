@@ -16,6 +16,11 @@ void netfaceConfirmConnect();
 void netfaceAbortToGames(const char* text);
 void netfaceSetEndReason(int reason);
 void netfaceEndSession(int reason);
+// The chat's receiver buttons in a rectangle of the current window (the
+// communications station): 1, or 0 when no netgame is open; and their
+// removal. The stand-in records both and builds none (0).
+int netfaceAddReceiverButtons(int x, int y, int width, int height);
+void netfaceRemoveReceiverButtons();
 // The main menu's multiplayer page: opened, one pass with its key (51496
 // when the network game starts), closed.
 int netfaceMenuInit();
