@@ -24,6 +24,10 @@ AiStationHooks g_station = kStationDefaults;
 
 int shipImmovable(ShipRecord* ship) { return (GetShipAI(ship)->mode & kAIModeImmovable) != 0; }
 
+int sendWord(ShipRecord* ship, const char* word) {
+    return SendShipAIMessage(ship, word, AIArgument());
+}
+
 void* loadAttackPoints(ShipRecord* ship) { return LoadAttackRecord(ship); }
 
 // The torpedo launch asks for a tube it has checked; its point is left as
@@ -44,7 +48,7 @@ void aiInstallHooks() {
                                           .tickShipAI = TickShipAI,
                                           .updateShipAIMotion = UpdateShipAIMotion,
                                           .aiTimeStep = GetAITimeStep,
-                                          .sendShipAIMessage = SendShipAIMessage,
+                                          .sendShipAIMessage = sendWord,
                                           .findShipByName = FindShipByName,
                                           .makeCameraFollow = MakeCameraFollow,
                                           .makeCameraFollow2 = MakeCameraFollow2,

@@ -24,9 +24,7 @@ void* noAttackRecord(ShipRecord* /*ship*/) { return nullptr; }
 // Without an agent only the ship's own conditions go.
 void releaseConditions(ShipRecord* ship) { FreeShipAIConditions(ship); }
 double frameSeconds() { return static_cast<double>(gameGetFrameDelta()) * 0.001; }
-int noOrder(ShipRecord* /*ship*/, const char* /*word*/, int /*kind*/, const void* /*argument*/) {
-    return 0;
-}
+int noOrder(ShipRecord* /*ship*/, const char* /*word*/) { return 0; }
 ShipRecord* noShipNamed(const char* /*name*/) { return nullptr; }
 void noFollow(ShipRecord* /*ship*/, double /*distance*/, double /*angle*/) {}
 void noFollow2(ShipRecord* /*ship*/, double /*x*/, double /*y*/, double /*z*/) {}

@@ -40,8 +40,9 @@ struct ShipAiHooks {
     // The agents' time step in seconds (GetAITimeStep). Default: the frame
     // time in seconds.
     double (*aiTimeStep)();
-    // An order word (SendShipAIMessage). Default: 0, not carried out.
-    int (*sendShipAIMessage)(ShipRecord* ship, const char* word, int kind, const void* argument);
+    // An order word without argument (SendShipAIMessage). Default: 0, not
+    // carried out.
+    int (*sendShipAIMessage)(ShipRecord* ship, const char* word);
     // The first ship of the name (FindShipByName). Default: null.
     ShipRecord* (*findShipByName)(const char* name);
     // Orders of the external camera and of ships (MakeCameraFollow,

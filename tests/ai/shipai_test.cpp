@@ -160,6 +160,7 @@ TEST_F(ShipAITest, DeletingAShipOrObjectLeavesNoAgentPointingAtIt) {
     alpha->attackLearning = &points;
     bravo->attackLearning = &points;
     RShipIA* a = GetShipAI(alpha);
+    alpha->aiFlags = kShipAITicked | kShipAISteers;  // steered: it stays, waiting
     RShipIA* c = GetShipAI(charlie);
     GetShipAI(bravo)->SetTarget(alpha);
     a->SetTarget(bravo);
@@ -177,6 +178,8 @@ TEST_F(ShipAITest, DeletingAShipOrObjectLeavesNoAgentPointingAtIt) {
     for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s)) EXPECT_NE(s, bravo);
     EXPECT_FALSE(a->Target());
     EXPECT_STREQ(a->TargetName(), "");
+    ASSERT_NE(a->Planner()->CurrentPlan(), nullptr);
+    EXPECT_STREQ(a->Planner()->CurrentPlan()->Name(), "WaitAfar Alpha");
     EXPECT_EQ(a->AvoidShip(), nullptr);
     EXPECT_EQ(a->ignoreCollisions, nullptr);
     ASSERT_NE(a->Trackers(), nullptr);

@@ -274,8 +274,9 @@ TEST_F(WarpTest, AFullWarpThroughTheTimersWithTheCallbacksInOrder) {
     ASSERT_TRUE(hasOrder("warpout"));
     EXPECT_NEAR(shipAIStandInOrders().back().values[1], 2.25, 1e-9)
         << "3000 ms less the 750 waited";
-    EXPECT_TRUE(hasOrder("cameragoto"));
-    EXPECT_TRUE(hasOrder("camerafollow"));
+    // No external camera to send beside the ship.
+    EXPECT_TRUE(testsupport::debugLogHas("Camera not found in MakeCameraGoTo!\n"));
+    EXPECT_TRUE(testsupport::debugLogHas("Camera not found in MakeCameraFollow!\n"));
     // The agent's turn ends after the start delay: the jump.
     runUntil(t0 + 2999);
     EXPECT_FALSE(ship->flags & kShipHidden);
@@ -483,9 +484,8 @@ TEST_F(WarpTest, AShipWithoutPowerFailsTheJump) {
     EXPECT_FALSE(ship->flags & kShipHidden);
     EXPECT_FALSE(ship->warp->flags & kResOn);
     EXPECT_NE(ship->warpDestination, nullptr);
-    ASSERT_FALSE(shipAIStandInOrders().empty());
-    EXPECT_EQ(shipAIStandInOrders().back().word, "off");
-    EXPECT_EQ(shipAIStandInOrders().back().ship, camera->name);
+    // The camera's agent was told "off".
+    EXPECT_TRUE(testsupport::debugLogHas("AI for External Camera turned off. 0\n"));
 }
 
 TEST_F(WarpTest, ADeletedShipTakesItsTimersAlong) {

@@ -24,13 +24,10 @@ void release(ShipRecord* ship) {
     g_fake.released.push_back(ship);
     FreeShipAIConditions(ship);
 }
-int message(ShipRecord* ship, const char* word, int kind, const void* argument) {
+int message(ShipRecord* ship, const char* word) {
     if (!ship || !word) return 0;
     order(ship, word);
-    AiOrder& o = g_fake.orders.back();
-    o.kind = kind;
-    o.argument = argument;
-    if (kind == 6 && argument) o.text = static_cast<const char*>(argument);
+    g_fake.orders.back().kind = 0;
     return 1;
 }
 ShipRecord* shipNamed(const char* name) {

@@ -7,6 +7,8 @@
 #include "ai/flight/timestep.h"
 #include "ai/hooks.h"
 #include "ai/planner/aikernel.h"
+#include "ai/planner/planlibrary.h"
+#include "ai/planner/planvalue.h"
 #include "ai/planner/shipai.h"
 
 namespace testsupport {
@@ -19,7 +21,9 @@ void resetAiLayer() {
     // go first.
     photonAgentsReset();
     shipAIStandInReset();
+    planValueStandInReset();
     aiKernelReset();
+    planLibraryStandInReset();
     aiTimeStepReset();
     resetShipLayer();
     aiInstallHooks();

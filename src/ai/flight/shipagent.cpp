@@ -367,6 +367,10 @@ void RShipIA::ClearReferencesTo(const ShipRecord* ship) {
     if (target_.Ship() == ship) StoreTarget(static_cast<ShipRecord*>(nullptr));
     if (avoidShip_ == ship) SetAvoidShip(nullptr);
     if (ignoreCollisions == ship) ignoreCollisions = nullptr;
+    if (orderedShip_ == ship) {
+        orderedShip_ = nullptr;
+        orderedPlan_ = nullptr;
+    }
 }
 
 void RShipIA::ClearReferencesTo(const SpaceObject* object) {

@@ -248,6 +248,102 @@ public:
     // after the last step the beam drove.
     const Vector3d& GetHeldShipOffset() const { return heldShipOffset; }
 
+    // ---- orders ----
+    // The order words (ai/flight/orderwords.cpp): matched without regard to
+    // case, the argument checked (a refusal prints nothing and returns 0),
+    // then an order method below or an inline action. 1 when an order
+    // method took the order or for "AvoidShip", "AvoidShipDist" and
+    // "ClearAvoidShip"; 0 for the other inline words, every follow-pattern
+    // word, an unknown word and a refusal.
+    int HandleOrder(const char* word, const AIArgument& argument) override;
+    // "fptl" ... "fpbra" with a ship of kind 0: OrderFollowPattern with the
+    // direction after "fp"; 0 for anything else.
+    int FollowPatternWord(const char* word, const AIArgument& argument);
+
+    // The order methods (ai/planner/shiporders.cpp). Each prints its line
+    // (the ship's name first), refuses an order against its own ship with 0
+    // after printing, installs its plan, sets the ship's AI flags (3, or 1
+    // for the firing orders) and returns 1; "attack mode" is mode bit 0x2.
+    int Reward(double reward);
+    int OrderAttack(ShipRecord* ship);
+    int OrderAttackEng(ShipRecord* ship);
+    int OrderAttackImpulse(ShipRecord* ship);
+    int OrderAttackWarp(ShipRecord* ship);
+    int OrderAttackObject(SpaceObject* object);
+    int OrderBlindlyShoot();
+    int OrderBuzzAroundPoint(const Vector3d& point);
+    int OrderBuzzAroundShip(ShipRecord* ship);
+    int OrderCameraFollow(ShipRecord* ship);
+    int OrderCameraFollow2(ShipRecord* ship, double x, double y, double z);
+    int OrderCollisionAvoidanceOff();
+    int OrderCollisionAvoidanceOn();
+    int OrderIgnoreCollisionsWith(ShipRecord* ship);
+    int OrderClearIgnoreCollisions();
+    int OrderClearEnemies();
+    int OrderCloakAtWill();
+    int OrderCoastThenStop();
+    int OrderCrashIntoObject(SpaceObject* object);
+    int OrderEnemyToDisable(ShipRecord* ship);
+    int OrderDumbAttack(ShipRecord* ship);
+    int OrderEnemyToKill(ShipRecord* ship);
+    int OrderFaceAndShoot(ShipRecord* ship);
+    int OrderFlee();
+    int OrderFleeObject(SpaceObject* object, double distance);
+    int OrderFlyInDirection(const Vector3d& direction, double speed);
+    int OrderFlyToObjectThenAIOff(SpaceObject* object);
+    int OrderFollow(ShipRecord* ship);
+    int OrderFollowAndShoot(ShipRecord* ship);
+    int OrderFollowObject(SpaceObject* object);
+    // The leader's offset for the direction ("tl" ... "bra", without regard
+    // to case) into the point field; 0 for its own ship or another word.
+    int OrderFollowPattern(ShipRecord* leader, const char* direction);
+    int OrderGoTo(const double point[3]);
+    int OrderGoAroundEnemiesTo(const double point[3]);
+    int OrderHideBehindPlanet(ShipRecord* ship);
+    int OrderHitObject(SpaceObject* object, double seconds);
+    int OrderImmovable();
+    int OrderMovable();
+    // The learning file of (this ship, its target ship): learn and save
+    // switches (SetLearn), the save switch alone (SetSave).
+    int SetLearn(int on);
+    int SetSave(int on);
+    int OrderNotEnemy(ShipRecord* ship);
+    int OrderOrbit(SpaceObject* object);
+    int OrderOrbitShip(ShipRecord* ship);
+    int OrderRamAttack(ShipRecord* ship);
+    int OrderShootAt(ShipRecord* ship);
+    int OrderShootZeltor1xAt(ShipRecord* ship);
+    int OrderShootPhoton1xAt(ShipRecord* ship);
+    int OrderShootZeltor1xAtObject(SpaceObject* object);
+    int OrderShootPhoton1xAtObject(SpaceObject* object);
+    int OrderShotCollisionAvoidanceOff();
+    int OrderShotCollisionAvoidanceOn();
+    int OrderSpinAndShoot(ShipRecord* ship);
+    int OrderStayCloaked();
+    int OrderStayUncloaked();
+    int OrderStickTo(ShipRecord* ship);
+    int OrderStop();
+    int OrderStopThenOff();
+    int OrderStopAndFace(ShipRecord* ship);
+    int OrderTailGunner();
+    int OrderTractor(ShipRecord* ship);
+    int OrderTractorFight1(ShipRecord* ship);
+    int OrderWait(ShipRecord* ship);
+    int OrderWaitAfar(ShipRecord* ship);
+    int OrderWaitInOrbit(SpaceObject* object);
+    int OrderWarp();
+    int OrderXFollow(ShipRecord* ship, double distance, double offset);
+    int OrderXStop();
+    int OrderXTargetOff();
+    int OrderXTargetOn();
+    // Installs the plan (through the planner's queue while this agent's
+    // tick runs), remembers the ship it is ordered against (or null) and
+    // sets the ship's AI flags word. Returns 1.
+    int InstallPlan(RPlan* plan, ShipRecord* against, u32 aiFlags);
+    // The ship the current plan was ordered against ("StopAndFace",
+    // "RamAttack" ...): null when another plan has been installed since.
+    ShipRecord* OrderedAgainst() const;
+
     // ---- the mode word ----
     // Sets a bit and clears those it excludes (the other behaviour flags,
     // the other cloak standing order, the other cloak wish).
@@ -275,6 +371,11 @@ private:
     // the target's, or this ship's without a target.
     bool atReferenceLocation(const ShipRecord* ship) const;
 
+    int orderAttack(ShipRecord* ship, const char* line, const char* system);
+    int orderWait(ShipRecord* ship, const char* withShip, const char* withoutShip, bool afar);
+
+    ShipRecord* orderedShip_ = nullptr;
+    const RPlan* orderedPlan_ = nullptr;
     RShipIA* newer_ = nullptr;
     RShipIA* older_ = nullptr;
     ShipRecord* ship_;

@@ -1,29 +1,72 @@
 #include "ai/planner/flightplans.h"
 
 #include <cstdio>
+#include <string>
 
 #include "ai/flight/shipagent.h"
-#include "ai/planner/plan.h"
+#include "ai/planner/planlibrary.h"
 #include "ship/core/ship.h"
 
 namespace {
 
-i16 keepRunning(RRSVarList* /*input*/, RRSVarList* /*output*/, RProcess* /*self*/) {
-    return kRunning;
-}
-
-RProcess* buildWaitMid(RIA* /*agent*/, RPlan* /*node*/) {
-    return new RProcess("WaitMid", keepRunning, std::nullopt, std::nullopt, nullptr);
-}
-
-}  // namespace
-
-RPlan* MakeWaitMidPlan(RIA* agent) {
+// "<format> <ship name>": the agent's ship, or the agent's own name.
+RPlan* waitPlan(const char* format, RIA* agent) {
     const auto* shipAgent = dynamic_cast<const RShipIA*>(agent);
     const char* name = shipAgent && shipAgent->Ship() ? shipAgent->Ship()->name
                        : agent                        ? agent->Name()
                                                       : "";
     char plan[64];
-    std::snprintf(plan, sizeof plan, "WaitMid %s", name);
-    return new RPlan(plan, agent, nullptr, 0, buildWaitMid);
+    std::snprintf(plan, sizeof plan, format, name);
+    return new RecordedPlan(plan, agent, {});
+}
+
+std::string pointText(const Vector3d& p) {
+    return planArgNumber(p.x) + " " + planArgNumber(p.y) + " " + planArgNumber(p.z);
+}
+
+}  // namespace
+
+RPlan* MakeWaitMidPlan(RIA* agent) { return waitPlan("WaitMid %s", agent); }
+RPlan* MakeWaitAfarPlan(RIA* agent) { return waitPlan("WaitAfar %s", agent); }
+RPlan* MakeWaitClosePlan(RIA* agent) { return waitPlan("WaitClose %s", agent); }
+RPlan* MakeStopPlan(RIA* agent) { return MakeLeafPlan(agent, "Stop"); }
+
+RPlan* MakeBuzzAroundPointPlan(RIA* agent, const Vector3d& point) {
+    return new RecordedPlan("BuzzAroundPointPlan", agent, pointText(point));
+}
+
+RPlan* MakeBuzzAroundShipPlan(RIA* agent, ShipRecord* ship) {
+    return new RecordedPlan("BuzzAroundShipPlan", agent, planArgName(ship));
+}
+
+RPlan* MakeFollowObjectPlan(RIA* agent, SpaceObject* object, double distance) {
+    return new RecordedPlan("FollowObjectPlan", agent,
+                            planArgName(object) + " " + planArgNumber(distance));
+}
+
+RPlan* MakeFlyToObjectThenAIOffPlan(RIA* agent, SpaceObject* object) {
+    return new RecordedPlan("FlyToObjectThenAIOffPlan", agent, planArgName(object) + " -1");
+}
+
+RPlan* MakeHitObjectAtSpecifiedTimePlan(RIA* agent, SpaceObject* object, double seconds) {
+    return new RecordedPlan("HitObjectAtSpecifiedTimePlan", agent,
+                            planArgName(object) + " " + planArgNumber(seconds));
+}
+
+RPlan* MakeFlyInDirectionPlan(RIA* agent, const Vector3d& direction, double speed) {
+    return new RecordedPlan("FlyInDirectionPlan", agent,
+                            pointText(direction) + " " + planArgNumber(speed));
+}
+
+RPlan* MakeStopAndFacePlan(RIA* agent, ShipRecord* ship) {
+    return new RecordedPlan("StopAndFacePlan", agent, planArgName(ship));
+}
+
+RPlan* MakeCoastThenStopPlan(RIA* agent, double coast) {
+    return new RecordedPlan("CoastThenStopPlan", agent, planArgNumber(coast));
+}
+
+RPlan* MakeXFollowPlan(RIA* agent, double distance, double offset) {
+    return new RecordedPlan("XFollowPlan", agent,
+                            planArgNumber(distance) + " " + planArgNumber(offset));
 }

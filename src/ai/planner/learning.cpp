@@ -14,6 +14,7 @@
 #include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "script/intrpret.h"
+#include "ship/core/ship.h"
 
 namespace {
 
@@ -364,4 +365,14 @@ void RLearningInfo::Update() {
     debug_printf("Reward obs %7.3f est %7.3f old %7.3f\n", observedReward, rewardEstimate,
                  oldReward);
     debug_printf("Harm   obs %7.3f est %7.3f old %7.3f\n", observedHarm, harmEstimate, oldHarm);
+}
+
+LearningKey MakeLearningKey(const ShipRecord* ship, const ShipRecord* opponent) {
+    LearningKey out{};
+    char own[5] = {}, other[5] = {};
+    if (ship) copyTextField(own, ship->defName);
+    if (opponent) copyTextField(other, opponent->defName);
+    std::snprintf(out.key, sizeof out.key, "%s%s", own, other);
+    if (ship) copyTextField(out.directory, ship->classDir);
+    return out;
 }

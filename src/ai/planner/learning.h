@@ -17,6 +17,7 @@
 class RIA;
 class RPlan;
 struct LearningFile;
+struct ShipRecord;
 void learningForgetFile(const LearningFile* file);
 
 constexpr int kPlanNumbers = 256;
@@ -119,6 +120,15 @@ private:
     RLearningInfo* next_ = nullptr;
     RLearningInfo* previous_ = nullptr;
 };
+
+// The key and directory of the learning file of a ship against an
+// opponent: the first four characters of each one's definition name (the
+// opponent's left out when there is none) and the ship's class directory.
+struct LearningKey {
+    char key[9];
+    char directory[9];
+};
+LearningKey MakeLearningKey(const ShipRecord* ship, const ShipRecord* opponent);
 
 LearningFile* FindLearningFile(const char* key, const char* directory);
 LearningFile* NewLearningFile(const char* key, const char* directory);

@@ -5,11 +5,17 @@
 
 #include "ai/combat/atkfile.h"
 #include "ai/combat/photon.h"
+#include "ai/flight/controller.h"
 #include "ai/flight/shipagent.h"
 #include "ai/math/airandom.h"
 #include "ai/math/vector3d.h"
 #include "ai/planner/aikernel.h"
+#include "ai/planner/flightplans.h"
+#include "ai/planner/learning.h"
 #include "ai/planner/plan.h"
+#include "ai/planner/planlibrary.h"
+#include "ai/planner/procvar.h"
+#include "ai/planner/squadron.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "host/files.h"
@@ -102,16 +108,19 @@ void InitAI() {
 }
 
 void ShutdownAI() {
-    aiKernelShutdown();
+    RRSVar::DestroyPool();
+    SaveAllAttackFiles();
+    SaveAllLearningFiles();
     DeleteAllPhotonAIs();
     DeleteAllObjectAIs();
-    SaveAllAttackFiles();
     aiKernelReportLeaks();
 }
 
 // ---- ships ------------------------------------------------------------------
 
 namespace {
+
+constexpr const char* kCameraName = "external camera";
 
 // A warp step waiting for its timed event.
 struct WarpStep {
@@ -128,6 +137,9 @@ struct PendingStep {
     ShipRecord* ship;
 };
 
+// What happens to the ticking agent when its tick ends.
+enum class AfterTick : u8 { Keep, Release, ReleaseKeepConditions };
+
 struct ShipAgents {
     std::vector<PendingStep> pending;
     std::vector<ShipAIOrder> orders;
@@ -135,15 +147,13 @@ struct ShipAgents {
     bool registered = false;
     // The agent whose tick runs, and whether its ship released it meanwhile.
     RShipIA* ticking = nullptr;
-    bool releaseAfterTick = false;
+    AfterTick afterTick = AfterTick::Keep;
 };
 
 ShipAgents g_ships;
 
-void record(const ShipRecord* ship, const char* word, double a = 0.0, double b = 0.0,
-            double c = 0.0, double d = 0.0) {
-    g_ships.orders.push_back(
-        ShipAIOrder{ship ? ship->name : "", word, {a, b, c, d}, -1, nullptr, {}});
+void record(const ShipRecord* ship, const char* word, double a, double b, double c) {
+    g_ships.orders.push_back(ShipAIOrder{ship ? ship->name : "", word, {a, b, c}});
 }
 
 void forgetStep(u32 id) {
@@ -156,12 +166,7 @@ void forgetStep(u32 id) {
     }
 }
 
-// A deleted ship takes its agent and its waiting warp steps with it, and no
-// other agent keeps a pointer to it; torpedoes guided towards it fly on
-// unguided.
-void onShipDeleted(ShipRecord* ship) {
-    ReleaseShipAI(ship);
-    DeletePhotonAIsOfShip(ship);
+void forgetStepsOf(const ShipRecord* ship) {
     auto& list = g_ships.pending;
     for (size_t i = 0; i < list.size();) {
         if (list[i].ship == ship) {
@@ -171,8 +176,26 @@ void onShipDeleted(ShipRecord* ship) {
             ++i;
         }
     }
-    for (RShipIA* agent = RShipIA::Newest(); agent; agent = agent->Older())
-        agent->ClearReferencesTo(ship);
+}
+
+// Deletes the ship's agent; its flee and attack conditions go too unless
+// they are kept.
+void releaseAgent(ShipRecord* ship, bool keepConditions) {
+    if (!ship || !ship->ai) return;
+    auto* agent = static_cast<RShipIA*>(ship->ai);
+    if (agent == g_ships.ticking) {
+        // Its processes are running: it goes when the tick ends.
+        if (g_ships.afterTick != AfterTick::Release)
+            g_ships.afterTick =
+                keepConditions ? AfterTick::ReleaseKeepConditions : AfterTick::Release;
+        return;
+    }
+    if ((agent->mode & kAIModePrintUsage) && agent->Planner() && agent->Planner()->CurrentPlan())
+        PrintNodeUsage(agent->Planner()->CurrentPlan());
+    delete agent;
+    ship->ai = nullptr;
+    ship->aiFlags = 0;
+    if (!keepConditions) FreeShipAIConditions(ship);
 }
 
 // A removed space object is no ship agent's target or attack object any
@@ -184,7 +207,7 @@ void onObjectDeletedForShips(SpaceObject* object) {
 
 void registerDeleteHandlers() {
     if (g_ships.registered) return;
-    shipDeleteCallback(onShipDeleted);
+    shipDeleteCallback(OnShipDeletedAI);
     objmgrDeleteCallback(onObjectDeletedForShips);
     g_ships.registered = true;
 }
@@ -213,13 +236,49 @@ void warpInStep(void* argument) {
     if (step.done) step.done(step.ship);
 }
 
+// The words a ship without an agent ignores, compared with case.
 bool ignoredWithoutAgent(const char* word) {
     for (const char* w : {"+", "-", "learn", "on", "off", "save"})
         if (std::strcmp(word, w) == 0) return true;
     return false;
 }
 
+// The camera's agent, or null after "Camera not found in <where>!".
+RShipIA* cameraAgent(const char* where) {
+    ShipRecord* camera = FindShipByName(kCameraName);
+    if (!camera) {
+        debug_printf("Camera not found in %s!\n", where);
+        return nullptr;
+    }
+    return GetShipAI(camera);
+}
+
 }  // namespace
+
+void OnShipDeletedAI(ShipRecord* ship) {
+    if (!ship) return;
+    ReleaseShipAI(ship);
+    FreeShipAIConditions(ship);
+    DeletePhotonAIsOfShip(ship);  // its torpedoes fly on unguided
+    RemoveShipFromSquadrons(ship);
+    forgetStepsOf(ship);
+    RShipIA* next = nullptr;
+    for (RShipIA* agent = RShipIA::Newest(); agent; agent = next) {
+        next = agent->Older();
+        ShipRecord* own = agent->Ship();
+        if (own == ship) continue;  // released when its own tick ends
+        // The ship its plan was ordered against counts as its target too.
+        const bool targeted = agent->TargetShip() == ship || agent->OrderedAgainst() == ship;
+        agent->ClearReferencesTo(ship);
+        if (!targeted) continue;
+        if (own && (own->aiFlags & kShipAISteers))
+            agent->InstallPlan(MakeWaitAfarPlan(agent), nullptr, own->aiFlags);
+        else
+            releaseAgent(own, true);  // its ship keeps its flee and attack conditions
+    }
+}
+
+bool shipAIAgentTicking(const RShipIA* agent) { return agent && agent == g_ships.ticking; }
 
 RShipIA* GetShipAI(ShipRecord* ship) {
     if (!ship) return nullptr;
@@ -251,9 +310,9 @@ int TickShipAI(ShipRecord* ship) {
     // A tick inside another agent's tick is not expected; the outer one
     // keeps its mark.
     RShipIA* outer = g_ships.ticking;
-    const bool outerRelease = g_ships.releaseAfterTick;
+    const AfterTick outerAfter = g_ships.afterTick;
     g_ships.ticking = agent;
-    g_ships.releaseAfterTick = false;
+    g_ships.afterTick = AfterTick::Keep;
     try {
         agent->Tick(0x7FFFFFFF);
     } catch (const DivideByZero&) {
@@ -271,28 +330,14 @@ int TickShipAI(ShipRecord* ship) {
     } catch (...) {
         dropPlan(agent, "an exception");
     }
-    const bool release = g_ships.releaseAfterTick;
+    const AfterTick after = g_ships.afterTick;
     g_ships.ticking = outer;
-    g_ships.releaseAfterTick = outerRelease;
-    if (release) ReleaseShipAI(ship);
+    g_ships.afterTick = outerAfter;
+    if (after != AfterTick::Keep) releaseAgent(ship, after == AfterTick::ReleaseKeepConditions);
     return 1;
 }
 
-void ReleaseShipAI(ShipRecord* ship) {
-    if (!ship || !ship->ai) return;
-    auto* agent = static_cast<RShipIA*>(ship->ai);
-    if (agent == g_ships.ticking) {
-        // Its processes are running: it goes when the tick ends.
-        g_ships.releaseAfterTick = true;
-        return;
-    }
-    if ((agent->mode & kAIModePrintUsage) && agent->Planner() && agent->Planner()->CurrentPlan())
-        PrintNodeUsage(agent->Planner()->CurrentPlan());
-    delete agent;
-    ship->ai = nullptr;
-    ship->aiFlags = 0;
-    FreeShipAIConditions(ship);
-}
+void ReleaseShipAI(ShipRecord* ship) { releaseAgent(ship, false); }
 
 ShipRecord* FindShipByName(const char* name) {
     if (!name) return nullptr;
@@ -301,18 +346,30 @@ ShipRecord* FindShipByName(const char* name) {
     return nullptr;
 }
 
-int SendShipAIMessage(ShipRecord* ship, const char* word, int kind, const void* argument) {
+int SendShipAIMessage(ShipRecord* ship, const char* word, const AIArgument& argument) {
     if (!ship || !word) return 0;
     if (!ship->ai && ignoredWithoutAgent(word)) return 0;
+    return GetShipAI(ship)->Message(word, argument);
+}
+
+void MakeShipGoTo(ShipRecord* ship, const float point[3]) {
     RShipIA* agent = GetShipAI(ship);
-    record(ship, word);
-    ShipAIOrder& order = g_ships.orders.back();
-    order.kind = kind;
-    order.argument = argument;
-    if (kind == kAIArgText && argument) order.text = static_cast<const char*>(argument);
-    if (host::equalNoCase(word, "immovable")) agent->mode |= kAIModeImmovable;
-    if (host::equalNoCase(word, "movable")) agent->mode &= ~kAIModeImmovable;
-    return 1;
+    if (!agent) return;
+    agent->destination = Vector3d(point[0], point[1], point[2]);
+    agent->InstallPlan(MakeLeafPlan(agent, "GoToPlan"), nullptr, kShipAITicked | kShipAISteers);
+    debug_printf("%s ordered to goto (%10.1f %10.1f %10.1f)\n", ship->name,
+                 static_cast<double>(point[0]), static_cast<double>(point[1]),
+                 static_cast<double>(point[2]));
+}
+
+void MakeShipFlyInDirection(ShipRecord* ship, const float direction[3], float speed) {
+    RShipIA* agent = GetShipAI(ship);
+    if (!agent) return;
+    Vector3d d(direction[0], direction[1], direction[2]);
+    if (d.x == 0.0 && d.y == 0.0 && d.z == 0.0 && ship->object)
+        d = Matrix3d(ship->object->orientation.m).Column(2);  // straight on
+    d.Normalize();
+    agent->OrderFlyInDirection(d, speed);
 }
 
 void MakeShipWarpOut(ShipRecord* ship, ShipTurnRoutine turn, double turnValue, double startDelay,
@@ -335,27 +392,28 @@ void MakeShipWarpIn(ShipRecord* ship, ShipWarpRoutine done, const double arrival
 }
 
 void MakeCameraFollow(ShipRecord* ship, double distance, double angle) {
-    record(ship, "camerafollow", distance, angle);
+    RShipIA* camera = cameraAgent("MakeCameraFollow");
+    if (!camera) return;
+    camera->InstallPlan(MakeCameraFollowPlan(camera, ship, distance, angle), ship,
+                        kShipAITicked | kShipAISteers);
 }
 
 void MakeCameraFollow2(ShipRecord* ship, double x, double y, double z) {
-    record(ship, "camerafollow2", x, y, z);
+    RShipIA* camera = cameraAgent("MakeCameraFollow2");
+    if (camera) camera->OrderCameraFollow2(ship, x, y, z);
 }
 
 void MakeCameraGoTo(ShipRecord* ship, const double offset[3]) {
-    record(ship, "cameragoto", offset[0], offset[1], offset[2]);
-}
-
-void MakeShipGoTo(ShipRecord* ship, const float point[3]) {
-    if (!ship) return;
-    GetShipAI(ship);
-    record(ship, "goto", point[0], point[1], point[2]);
-}
-
-void MakeShipFlyInDirection(ShipRecord* ship, const float direction[3], float speed) {
-    if (!ship) return;
-    GetShipAI(ship);
-    record(ship, "flyindirection", direction[0], direction[1], direction[2], speed);
+    RShipIA* camera = cameraAgent("MakeCameraGoTo");
+    if (!camera || !ship || !ship->object) return;
+    const Vector3d position(ship->object->position.x, ship->object->position.y,
+                            ship->object->position.z);
+    const Matrix3d orientation(ship->object->orientation.m);
+    // The offset is given in the ship's frame.
+    const Vector3d point = orientation * Vector3d(offset[0], offset[1], offset[2]) + position;
+    Vector3d toShip = position - point;
+    toShip.Normalize();
+    PlaceShipTowardsGoal(camera->Ship(), ship, point, toShip);
 }
 
 const std::vector<ShipAIOrder>& shipAIStandInOrders() { return g_ships.orders; }

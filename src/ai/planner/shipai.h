@@ -1,22 +1,24 @@
 // The AI's glue to ships and space objects: the AI's start and end, a
 // ship's agent made on first use, ticked each step and released with the
-// ship, the orbit order of a space object, the order words, the warp
-// orders and the camera orders.
+// ship, the order words sent to a ship, the go-to, fly and camera orders,
+// the warp orders and the orbit order of a space object.
 //
 // An exception that escapes one ship's AI tick is caught there and logged,
 // and that ship's plan is dropped, so one agent cannot end the game. A ship
-// deleted or a space object removed leaves no agent pointing at it: the
-// AI's delete handlers (registered by InitAI, or with the first agent)
-// release the ship's own agent and clear the trackers, targets, avoid,
-// ignore-collisions ships and attack objects of the others.
-// Stand-in until the module is built: MakeObjectOrbit keeps the orbit in a
-// small agent of its own, which the TickObjectAI stand-in moves without
-// spin. The order words only record themselves ("immovable" and "movable"
-// set and clear the agent's mode bit 0x100000); the warp-out order calls
-// the turn routine after the start delay and, when it succeeds, the warp
-// routine; the warp-in order places the ship at the arrival point and calls
-// the completion routine at the next timed-event pass. Listed under
-// "Stand-ins" in docs/STANDINS.md.
+// deleted or a space object removed leaves no agent pointing at it
+// (OnShipDeletedAI, registered by InitAI or with the first agent): the
+// deleted ship's agent goes, torpedoes guided towards it fly on unguided;
+// an agent whose target it was (or the ship its
+// current plan was ordered against) waits afar when it steers its ship and
+// is released otherwise (its ship keeps its flee and attack conditions);
+// every other agent forgets its tracker, target, avoid and
+// ignore-collisions ship when they were the deleted ship.
+// Stand-in until the modules are built: MakeObjectOrbit keeps the orbit in
+// a small agent of its own, which the TickObjectAI stand-in moves without
+// spin; the warp-out order calls the turn routine after the start delay
+// and, when it succeeds, the warp routine; the warp-in order places the
+// ship at the arrival point and calls the completion routine at the next
+// timed-event pass. Listed under "Stand-ins" in docs/STANDINS.md.
 #pragma once
 
 #include <string>
@@ -24,6 +26,7 @@
 
 #include "ai/flight/netmotion.h"  // the ships' network motion: ResetShipNetMotion ...
 #include "ai/flight/shipagent.h"
+#include "ai/planner/agent.h"
 #include "engine3d/math3d.h"
 #include "host/types.h"
 #include "ship/hooks.h"
@@ -51,10 +54,13 @@ void MakeObjectOrbit(SpaceObject* object, SpaceObject* centre, const Point3D* ax
 void DeleteAllObjectAIs();
 
 // The AI's start and end (the ship module's start-up and exit): the
-// kernel's start-up, the delete handlers and one draw of the AI generator;
-// the kernel's shutdown (the variable pool, the learning files), the photon
-// and space-object agents freed, the attack-point files closed, and the
-// report of what the AI left alive. The delete handlers stay registered.
+// kernel's start-up, the delete handlers and one draw of the AI generator
+// (of -(frame count & 0x40000000), so nothing changes for the first 2^30
+// frames); in this order the variable pool destroyed, the attack-point
+// files and the learning files saved, the photon and space-object agents
+// deleted, and the report of what the AI left alive ("#Processes left %d"
+// ... "#RRSVars left %d", each only when not zero). The delete handlers
+// stay registered.
 void InitAI();
 void ShutdownAI();
 
@@ -71,39 +77,41 @@ int TickShipAI(ShipRecord* ship);
 void ReleaseShipAI(ShipRecord* ship);
 // The first ship named so, without regard to case, or null.
 ShipRecord* FindShipByName(const char* name);
-// Argument kinds of an order word: the target's record (a ship or space
-// object) and a text.
-constexpr int kAIArgRecord = 0;
-constexpr int kAIArgText = 6;
-// An order word with its argument kind and argument; 0 for a missing ship
-// and for the words a ship without an agent ignores.
-int SendShipAIMessage(ShipRecord* ship, const char* word, int kind, const void* argument);
+// An order word with its argument (kind and value, ai/planner/agent.h):
+// 0 for a missing ship; a ship without an agent ignores exactly "+", "-",
+// "learn", "on", "off" and "save" (with case) with 0 and stays without
+// one; any other word makes the agent and goes to RIA::Message.
+int SendShipAIMessage(ShipRecord* ship, const char* word, const AIArgument& argument);
+// The AI's ship-delete handler (see above).
+void OnShipDeletedAI(ShipRecord* ship);
+// Whether the agent's tick is running (its orders then go through its
+// planner's queue).
+bool shipAIAgentTicking(const RShipIA* agent);
 
 void MakeShipWarpOut(ShipRecord* ship, ShipTurnRoutine turn, double turnValue, double startDelay,
                      double warp1, double warp2, double warp3, ShipWarpRoutine warp);
 void MakeShipWarpIn(ShipRecord* ship, ShipWarpRoutine done, const double arrival[3], double first,
                     double second);
-// The external camera follows the ship at a distance and angle, or at an
-// offset (x, y, z); goes to an offset given in the ship's frame.
+// The ship named "external camera" follows the ship at a distance and an
+// angle, or at an offset (x, y, z) in the ship's frame; or is placed at an
+// offset given in the ship's frame, looking at the ship. Without the
+// camera: "Camera not found in MakeCameraFollow!" (..Follow2, ..GoTo).
 void MakeCameraFollow(ShipRecord* ship, double distance, double angle);
 void MakeCameraFollow2(ShipRecord* ship, double x, double y, double z);
 void MakeCameraGoTo(ShipRecord* ship, const double offset[3]);
-// The go-to and fly-in-direction orders ("goto" with the point,
-// "flyindirection" with the direction and the speed as its fourth value).
+// The ship flies to the point (its agent's point field, "GoToPlan"), or in
+// the direction at the speed (a zero direction is the ship's forward
+// axis); both set the AI flags to 3.
 void MakeShipGoTo(ShipRecord* ship, const float point[3]);
 void MakeShipFlyInDirection(ShipRecord* ship, const float direction[3], float speed);
 
-// For tests: every order since the last reset, "word" with the ship's name
-// (and for the camera orders and the warp orders their values; for an
-// order word its argument kind and argument, with a copy of the text for
-// kind 6 when it has one).
+// For tests: the warp orders since the last reset, "warpout" and "warpin"
+// with the ship's name and values (the turn value, start delay and first
+// warp value; the arrival point).
 struct ShipAIOrder {
     std::string ship;
     std::string word;
-    double values[4];
-    int kind;  // -1 for the orders without a kind
-    const void* argument;
-    std::string text;
+    double values[3];
 };
 const std::vector<ShipAIOrder>& shipAIStandInOrders();
 // Forgets the orders and cancels the pending warp steps; frees every ship

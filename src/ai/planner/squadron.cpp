@@ -1,3 +1,5 @@
 #include "ai/planner/squadron.h"
 
 void TickSquadrons() {}
+
+void RemoveShipFromSquadrons(ShipRecord* /*ship*/) {}

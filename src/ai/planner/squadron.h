@@ -3,4 +3,8 @@
 // reports success. Listed under "Stand-ins" in docs/STANDINS.md.
 #pragma once
 
+struct ShipRecord;
+
 void TickSquadrons();
+// The deleted ship leaves the squadron it belongs to.
+void RemoveShipFromSquadrons(ShipRecord* ship);

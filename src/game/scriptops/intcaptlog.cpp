@@ -204,8 +204,8 @@ void intcaptlogScene(ShipRecord* player, const char* speaker, const char* text, 
         mmEndMessage(0);
 
     shipEnterBridge(player);
-    SendShipAIMessage(player, "off", 0, nullptr);
-    SendShipAIMessage(camera, "off", 0, nullptr);
+    SendShipAIMessage(player, "off", AIArgument());
+    SendShipAIMessage(camera, "off", AIArgument());
     shipStopMotion(player);
     intlibFadeIn(kFadeInMs);
 

@@ -286,7 +286,7 @@ void opShipSetCourse(ScriptProgram* p) {
     const float distance = interpretGetDistance(handle, target);
     ship->maxVelocity = (distance - object->object->radius) / seconds;
     opDebug("Crash into object given velocity of s %f\n", static_cast<double>(ship->maxVelocity));
-    SendShipAIMessage(ship, "crashintoobject", kAIArgRecord, object);
+    SendShipAIMessage(ship, "crashintoobject", AIArgument::object(object, 0));
 }
 
 void opShipAction(ScriptProgram* p) {
@@ -766,19 +766,21 @@ const char* intmotionShipAction(u32 actor, const char* word, u32 target, const c
     if ((actor & kHandlePositionMask) - 1 >= intshipEntryCount()) return nullptr;
     ShipRecord* ship = interpretGetShip(actor);
     if (!ship) return "Invalid actor given to shipAction\n";
-    int kind = kAIArgText;
-    const void* argument = text;
+    // Scripts send the target, a ship or a space object, as kind 0, and
+    // otherwise the text as kind 6.
+    AIArgument argument = AIArgument::text(text);
     if (target != 0) {
         if (!(target & kTagObject)) return "Invalid target given to shipAction 3\n";
         u32 type = 0;
-        argument = recordOf(target, &type);
-        if (!argument)
+        void* record = recordOf(target, &type);
+        if (!record)
             return type == kTargetShip ? "Invalid target given to shipAction 1\n"
                                        : "Invalid target given to shipAction 2\n";
-        kind = kAIArgRecord;
+        argument = type == kTargetShip ? AIArgument::ship(static_cast<ShipRecord*>(record), 0)
+                                       : AIArgument::object(static_cast<SpaceObject*>(record), 0);
     }
     if (!host::equalNoCase(word, "tailgunner")) ship->state2 |= kShipScriptOrders;
-    SendShipAIMessage(ship, word, kind, argument);
+    SendShipAIMessage(ship, word, argument);
     return nullptr;
 }
 

@@ -555,7 +555,7 @@ void shipSetCameraMode(ShipRecord* ship, int mode) {
     ShipRecord* camera = shipGetExternalCamera();
     if (!ship) {
         g_death.cameraMode = 0;
-        if (camera) shipAiHooks().sendShipAIMessage(camera, "off", 0, nullptr);
+        if (camera) shipAiHooks().sendShipAIMessage(camera, "off");
         return;
     }
     const ShipRecord* player = shipGetPlayer();
@@ -564,7 +564,7 @@ void shipSetCameraMode(ShipRecord* ship, int mode) {
     g_death.cameraMode = mode;
     if (mode == 0) {
         shipEnterBridge(ship);
-        if (camera) shipAiHooks().sendShipAIMessage(camera, "off", 0, nullptr);
+        if (camera) shipAiHooks().sendShipAIMessage(camera, "off");
         return;
     }
     Point3D offset = kCameraOffsets[mode];

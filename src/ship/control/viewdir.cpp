@@ -37,8 +37,7 @@ void shipSetViewDirection(int direction) {
         shipMarkInterfaceDirty(player, kRadarMode);
         if ((player->state2 & kShipTailgunner) && player->object &&
             viewGetCurrent() == player->object)
-            shipAiHooks().sendShipAIMessage(player, direction == kViewAft ? "off" : "tailgunner", 0,
-                                            nullptr);
+            shipAiHooks().sendShipAIMessage(player, direction == kViewAft ? "off" : "tailgunner");
     }
     if (direction == kViewForward)
         matIdentity(&camera->orientation);

@@ -156,7 +156,7 @@ void callScript(const Callback& c, const ScriptArg* args, int count) {
 
 void cameraOff() {
     if (ShipRecord* camera = shipAiHooks().findShipByName("external camera"))
-        shipAiHooks().sendShipAIMessage(camera, "off", 0, nullptr);
+        shipAiHooks().sendShipAIMessage(camera, "off");
 }
 
 void report(ShipResource* r, int id) {

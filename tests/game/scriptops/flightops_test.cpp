@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/planner/planlibrary.h"
 #include "ai/planner/shipai.h"
 #include "asm/script_asm.h"
 #include "engine3d/object.h"
@@ -58,11 +59,6 @@ protected:
     }
     static std::string handleOf(const ShipRecord* s) {
         return std::to_string(static_cast<i32>(interpretGetShipHandle(s)));
-    }
-    std::vector<std::string> orders() {
-        std::vector<std::string> out;
-        for (const ShipAIOrder& o : shipAIStandInOrders()) out.push_back(o.ship + ":" + o.word);
-        return out;
     }
 };
 
@@ -170,19 +166,25 @@ TEST_F(FlightOpsTest, CaptainsLogTimesOutAfterAtLeastTwentySeconds) {
     EXPECT_NE(wintest::debugLog().find("timeout 1\n"), std::string::npos);
     // Without another ship the goal is the player's place; it starts 4000 back.
     EXPECT_EQ(valiant->object->position.z, -4000.0f);
-    const std::vector<ShipAIOrder>& o = shipAIStandInOrders();
-    auto find = [&](const char* word) {
-        return std::find_if(o.begin(), o.end(),
-                            [&](const ShipAIOrder& x) { return x.word == word; });
-    };
-    ASSERT_NE(find("goto"), o.end());
-    EXPECT_EQ(find("goto")->values[2], 0.0);
-    ASSERT_NE(find("cameragoto"), o.end());
-    EXPECT_EQ(find("cameragoto")->values[0], side);
-    EXPECT_EQ(find("cameragoto")->values[1], height);
-    EXPECT_EQ(find("cameragoto")->values[2], 2000.0);
-    ASSERT_NE(find("camerafollow"), o.end());
-    EXPECT_EQ(find("camerafollow")->values[0], 200.0);
+    // The player flew to the goal; the camera was placed beside its path
+    // (the offset in the player's frame, which is the world's here) and
+    // then followed it; the scene's end turned both agents off.
+    EXPECT_TRUE(wintest::debugLog().find("Valiant ordered to goto (       0.0        0.0        "
+                                         "0.0)\n") != std::string::npos);
+    ASSERT_NE(valiant->ai, nullptr);
+    EXPECT_EQ(static_cast<RShipIA*>(valiant->ai)->Planner()->CurrentPlan()->Name(),
+              std::string("GoToPlan"));
+    ASSERT_NE(camera->ai, nullptr);
+    const RPlan* follow = static_cast<RShipIA*>(camera->ai)->Planner()->CurrentPlan();
+    ASSERT_NE(follow, nullptr);
+    EXPECT_EQ(follow->Name(), std::string("CameraFollowPlan"));
+    EXPECT_EQ(planStandInArguments(follow).rfind("Valiant 200 ", 0), 0u)
+        << planStandInArguments(follow);
+    EXPECT_EQ(valiant->aiFlags, 0u);
+    EXPECT_EQ(camera->aiFlags, 0u);
+    EXPECT_EQ(camera->object->position.x, static_cast<float>(side));
+    EXPECT_EQ(camera->object->position.y, static_cast<float>(height));
+    EXPECT_EQ(camera->object->position.z, -2000.0f);
     EXPECT_EQ(camera->maxVelocity, 200.0f);
     input_remove_background(watchBox);
     // The message, without media, had its box at the log's row 320; the

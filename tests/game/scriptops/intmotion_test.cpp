@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/planner/planlibrary.h"
 #include "ai/planner/shipai.h"
 #include "engine3d/lw.h"
 #include "engine3d/motion.h"
@@ -106,21 +107,16 @@ protected:
         return kept.part;
     }
 
-    // "ship:word:kind:argument name or text" of every order since `from`.
-    std::vector<std::string> orders(size_t from = 0) const {
-        std::vector<std::string> out;
-        const auto& all = shipAIStandInOrders();
-        for (size_t i = from; i < all.size(); ++i) {
-            const ShipAIOrder& o = all[i];
-            std::string argument = o.argument ? "?" : "-";
-            if (o.kind == kAIArgText && o.argument) argument = "\"" + o.text + "\"";
-            for (const auto& [record, name] : names)
-                if (o.kind == kAIArgRecord && o.argument == record) argument = name;
-            out.push_back(o.ship + ":" + o.word + ":" + std::to_string(o.kind) + ":" + argument);
-        }
-        return out;
+    // The plan the ship's agent runs, "name(arguments)", with its AI flags
+    // ("-" without an agent, "none" without a plan).
+    static std::string planOf(const ShipRecord* ship) {
+        const auto* agent = static_cast<const RShipIA*>(ship->ai);
+        if (!agent) return "-";
+        const RPlan* plan = agent->Planner()->CurrentPlan();
+        if (!plan) return "none";
+        return std::string(plan->Name()) + "(" + planStandInArguments(plan) + ") " +
+               std::to_string(ship->aiFlags);
     }
-    void nameRecord(const void* record, const std::string& name) { names[record] = name; }
 
     struct Model {
         SpaceObject* owner;
@@ -129,7 +125,6 @@ protected:
         LwScene scene{};
     };
     std::list<Model> models;  // the scenes' addresses stay
-    std::map<const void*, std::string> names;
 };
 
 // Alpha and Beta are ships; Rock is an asteroid in the entry that the freed
@@ -611,38 +606,39 @@ TEST_F(MotionTest, ShipActionOrdersTheAIWithTheTargetOrTheText) {
     ShipRecord* alpha = ship("Alpha");
     ShipRecord* beta = ship("Beta");
     SpaceObject* rock = body("Rock", kObjAsteroid);
-    nameRecord(beta, "Beta");
-    nameRecord(rock, "Rock");
     const std::string A = num(handleOf(alpha)), B = num(handleOf(beta)), R = num(handleOf(rock));
     const std::string mismatch =
         "Warning: Mismatched args 3 and 4 in shipaction arg3 was null and you passed no string "
         "in arg4\n";
     const struct {
         std::string args;   // order, target, text
-        std::string order;  // "" for none
+        std::string plan;   // the agent's plan after it ("-" no agent)
         bool scripted;      // the script-orders flag set
         std::string debug;  // a line printed, "" for none in particular
     } cases[] = {
-        {"\"attack\"\npush " + B + "\npush 0", "Alpha:attack:0:Beta", true, ""},
-        {"\"orbit\"\npush " + R + "\npush \"ignored\"", "Alpha:orbit:0:Rock", true, ""},
-        {"\"tailgunner\"\npush 0\npush 0", "Alpha:tailgunner:6:-", false, mismatch},
-        {"\"TailGunner\"\npush 0\npush \"\"", "Alpha:TailGunner:6:\"\"", false, ""},
-        {"\"patrol\"\npush 0\npush \"route 1\"", "Alpha:patrol:6:\"route 1\"", true, ""},
-        {"\"attack\"\npush 5\npush 0", "", false,
+        // A ship and a space object both go as kind 0.
+        {"\"attack\"\npush " + B + "\npush 0", "PRoot(none) 3", true, ""},
+        {"\"followobject\"\npush " + R + "\npush \"ignored\"", "FollowObjectPlan(Rock -1) 3", true,
+         ""},
+        // "orbit" wants a space object of kind 1: refused.
+        {"\"orbit\"\npush " + R + "\npush 0", "none", true, ""},
+        {"\"tailgunner\"\npush 0\npush 0", "TailGunnerPlan() 1", false, mismatch},
+        {"\"TailGunner\"\npush 0\npush \"\"", "TailGunnerPlan() 1", false, ""},
+        // An unknown word is ignored.
+        {"\"patrol\"\npush 0\npush \"route 1\"", "none", true, ""},
+        {"\"attack\"\npush 5\npush 0", "-", false,
          "shipAction error: Invalid target given to shipAction 3\n"},
-        {"\"attack\"\npush " + num(kTagShip | handleOf(rock)) + "\npush 0", "", false,
+        {"\"attack\"\npush " + num(kTagShip | handleOf(rock)) + "\npush 0", "-", false,
          "shipAction error: Invalid target given to shipAction 1\n"},
-        {"\"attack\"\npush " + num(kTagObject | 40) + "\npush 0", "", false,
+        {"\"attack\"\npush " + num(kTagObject | 40) + "\npush 0", "-", false,
          "shipAction error: Invalid target given to shipAction 2\n"},
     };
     for (const auto& c : cases) {
         alpha->state2 = 0;
         clearDebug();
-        const size_t before = shipAIStandInOrders().size();
+        ReleaseShipAI(alpha);
         EXPECT_EQ(errorOf("push " + A + "\npush " + c.args + "\nshipaction"), "") << c.args;
-        EXPECT_EQ(orders(before),
-                  c.order.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.order})
-            << c.args;
+        EXPECT_EQ(planOf(alpha), c.plan) << c.args;
         EXPECT_EQ((alpha->state2 & 0x1) != 0, c.scripted) << c.args;
         EXPECT_EQ(debugHas(mismatch), c.debug == mismatch) << c.args;
         if (!c.debug.empty()) {
@@ -650,13 +646,13 @@ TEST_F(MotionTest, ShipActionOrdersTheAIWithTheTargetOrTheText) {
         }
     }
     // Not a ship, or a ship in warp: nothing is sent.
-    const size_t before = shipAIStandInOrders().size();
+    ReleaseShipAI(alpha);
     EXPECT_EQ(errorOf("push " + R + "\npush \"attack\"\npush 0\npush \"\"\nshipaction"), "");
     EXPECT_TRUE(debugHas("Ship doesn't exist : shipAction.\n"));
     alpha->flags |= kShipWarpingIn;
     EXPECT_EQ(errorOf("push " + A + "\npush \"attack\"\npush 0\npush \"\"\nshipaction"), "");
     EXPECT_TRUE(debugHas("Ignoring command Ship is in warp! : shipAction.\n"));
-    EXPECT_EQ(shipAIStandInOrders().size(), before);
+    EXPECT_EQ(alpha->ai, nullptr);
     EXPECT_EQ(intmotionShipAction(kTagShip | 99, "attack", 0, nullptr), nullptr)
         << "beyond the table: nothing";
     EXPECT_STREQ(intmotionShipAction(handleOf(rock), "attack", 0, nullptr),
@@ -695,20 +691,19 @@ TEST_F(MotionTest, ShipActionWarnsOfMismatchedArgumentsFirst) {
 TEST_F(MotionTest, CoursesAimsAndVelocities) {
     ShipRecord* alpha = ship("Alpha");
     SpaceObject* planet = body("Planet", kObjPlanet, {100, 0, 0}, 20.0f);
-    nameRecord(planet, "Planet");
     const std::string A = num(handleOf(alpha)), P = num(handleOf(planet));
     alpha->maxVelocity = 7.0f;
 
     // No time to get there: refused, the top speed left as it is.
     EXPECT_EQ(errorOf("push " + A + "\npush " + P + "\npush 0\nshipsetcourse"), "");
     EXPECT_EQ(alpha->maxVelocity, 7.0f);
-    EXPECT_TRUE(orders().empty());
+    EXPECT_EQ(planOf(alpha), "-");
     EXPECT_TRUE(debugHas("shipsetcourse: no time given to reach Planet, course not set.\n"));
 
     EXPECT_EQ(errorOf("push " + A + "\npush " + P + "\npush 4\nshipsetcourse"), "");
     EXPECT_EQ(alpha->maxVelocity, 20.0f);  // (100 - 20) / 4
     EXPECT_TRUE(debugHas("Crash into object given velocity of s 20.000000\n"));
-    EXPECT_EQ(orders(), std::vector<std::string>{"Alpha:crashintoobject:0:Planet"});
+    EXPECT_EQ(planOf(alpha), "FollowObjectPlan(Planet 0) 3");
     const float* m = alpha->object->orientation.m;  // its Z axis at the planet
     EXPECT_NEAR(m[2], 1.0f, 1e-5f);
     EXPECT_NEAR(m[5], 0.0f, 1e-5f);
@@ -716,17 +711,13 @@ TEST_F(MotionTest, CoursesAimsAndVelocities) {
 
     // shipsetabsv: the direction made a unit, its length the speed; a zero
     // vector stays zero.
-    const size_t before = shipAIStandInOrders().size();
+    clearDebug();
     EXPECT_EQ(errorOf("push " + A + "\npush 3\npush 4.0\npush 0\nshipsetabsv"), "");
+    EXPECT_EQ(planOf(alpha), "FlyInDirectionPlan(0.6 0.8 0 5) 3");
+    // A zero vector flies on along the ship's forward axis (at the planet).
     EXPECT_EQ(errorOf("push " + A + "\npush 0\npush 0\npush 0\nshipsetabsv"), "");
-    const auto& all = shipAIStandInOrders();
-    ASSERT_EQ(all.size(), before + 2);
-    const double unit[4] = {0.6, 0.8, 0.0, 5.0};
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_NEAR(all[before].values[i], unit[i], 1e-6) << i;
-        EXPECT_EQ(all[before + 1].values[i], 0.0) << i;
-    }
-    EXPECT_EQ(all[before].word, "flyindirection");
+    EXPECT_TRUE(debugHas("Alpha ordered to fly in direction (  1.000"));
+    EXPECT_TRUE(debugHas(") at speed     0.0\n"));
 
     // shipsetrelv: the orientation from three angles, then the speed along Z.
     alpha->maxVelocity = 100.0f;
