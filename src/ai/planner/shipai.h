@@ -87,6 +87,9 @@ void OnShipDeletedAI(ShipRecord* ship);
 // Whether the agent's tick is running (its orders then go through its
 // planner's queue).
 bool shipAIAgentTicking(const RShipIA* agent);
+// Whether the ship's agent is being deleted because the ship itself goes
+// (ReleaseShipAI): its processes then leave the ship alone.
+bool ShipAIBeingFreed(const ShipRecord* ship);
 
 void MakeShipWarpOut(ShipRecord* ship, ShipTurnRoutine turn, double turnValue, double startDelay,
                      double warp1, double warp2, double warp3, ShipWarpRoutine warp);
