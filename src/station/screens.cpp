@@ -20,8 +20,6 @@ void show(const char* name, ShipRecord* ship, ShipSystem* system) {
 
 }  // namespace
 
-void navInterface(ShipRecord* ship, ShipSystem* system) { show("navInterface", ship, system); }
-void helmInterface(ShipRecord* ship, ShipSystem* system) { show("helmInterface", ship, system); }
 void doSystemsInterface(ShipRecord* ship, ShipSystem* system) {
     show("doSystemsInterface", ship, system);
 }

@@ -1,7 +1,7 @@
 // The stations' screen functions, which the station entries call until
-// one ends the entry: navigation, helm, communications, science and the
-// library station (engineering and damage control: station/engineer.h,
-// station/damctrl.h).
+// one ends the entry: communications, science and the library station
+// (navigation: station/nav.h; helm: station/helm.h; engineering and
+// damage control: station/engineer.h, station/damctrl.h).
 // STAND-IN until each station is built: a screen records its name and,
 // unless a test gives it something to do, ends at once as if the player
 // had left it (both exit flags set). Listed under "Stand-ins" in
@@ -14,8 +14,6 @@
 struct ShipRecord;
 struct ShipSystem;
 
-void navInterface(ShipRecord* ship, ShipSystem* system);
-void helmInterface(ShipRecord* ship, ShipSystem* system);
 void doSystemsInterface(ShipRecord* ship, ShipSystem* system);
 void scienceInterface(ShipRecord* ship, ShipSystem* system);
 void libraryStationInterface(ShipRecord* ship, ShipSystem* system);

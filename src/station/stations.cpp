@@ -6,6 +6,8 @@
 #include "station/damctrl.h"
 #include "station/engineer.h"
 #include "station/frontlink.h"
+#include "station/helm.h"
+#include "station/nav.h"
 #include "station/screens.h"
 #include "station/systems.h"
 #include "toolkit/controls.h"

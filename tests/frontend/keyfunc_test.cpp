@@ -286,10 +286,10 @@ TEST_F(KeyFunctionTest, StationSwitchesEnterTheStationOfTheirSystem) {
     struct Case {
         int slot;
         std::vector<std::string> screens;
-        bool panel;  // engineering's own panel: it runs until the Escape waiting for it
+        bool panel;  // a station's own screen: it runs until the Escape waiting for it
     } cases[] = {
         {25, {}, false},  // no Navigation system
-        {26, {"helmInterface(Helm) fire keys off"}, false},
+        {26, {}, true},   // the helm: its own screen takes the Escape
         {27, {"scienceInterface(Science) fire keys off"}, false},
         {28, {}, false},  // no Communications system
         {29, {"libraryStationInterface(Science) fire keys off"}, false},

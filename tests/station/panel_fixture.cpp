@@ -98,6 +98,17 @@ void panelTick() {
 
 }  // namespace
 
+void installPanelFonts(testsupport::TempDir& dir) {
+    for (int n = 0; n < 5; ++n) {
+        owmwriter::FontSource source;
+        std::string error;
+        ASSERT_TRUE(owmwriter::parse(panelFontText(), &source, &error)) << error;
+        dir.write("font" + std::to_string(n) + ".owm", owmwriter::encode(source, &error));
+    }
+    ASSERT_EQ(fontmgrInit(), 0);
+    ASSERT_EQ(text_add_font_manager(&fontmgrManager()), 0);
+}
+
 const std::string& panelTexts() {
     static const std::string texts = R"(7=Damage control
 8=Engineering
@@ -135,15 +146,7 @@ void PanelTest::SetUp() {
     // The screen the panels are laid out for: nothing is scaled.
     windowSetScreenSize(640, 480);
     useTexts(readoutTexts() + panelTexts());
-    // The game fonts 100-103: digits and signs to read, letters as boxes.
-    for (int n = 0; n < 4; ++n) {
-        owmwriter::FontSource source;
-        std::string error;
-        ASSERT_TRUE(owmwriter::parse(panelFontText(), &source, &error)) << error;
-        dir.write("font" + std::to_string(n) + ".owm", owmwriter::encode(source, &error));
-    }
-    ASSERT_EQ(fontmgrInit(), 0);
-    ASSERT_EQ(text_add_font_manager(&fontmgrManager()), 0);
+    installPanelFonts(dir);
     pictureSetNameHook(gameResolvePath);
     dir.mkdir("gfx");
     dir.mkdir("anims");

@@ -24,6 +24,9 @@ namespace stationtest {
 
 // The texts of the panels and the bridge submenus.
 const std::string& panelTexts();
+// The game fonts 100-104 of 3 x 5 glyphs (digits and signs as they look,
+// letters as boxes), written and loaded.
+void installPanelFonts(testsupport::TempDir& dir);
 
 class PanelTest : public ObjectViewTest {
 protected:

@@ -1,10 +1,14 @@
-// The station entries with screens of the test's own: Escape returns to
-// the bridge under the game palette with the fire keys on and the sound
-// stopped; the ship's death ends the station normally; its deletion ends
-// it without the screen pop, the bridge or the callbacks; a warping ship
-// leaves the bridge to the warp's arrival; the library hand-over keeps
-// one sound and one screen level; a station entered over another leaves
-// the outer one's state intact and its ship protected.
+// The station entries around their screens: Escape returns to the bridge
+// under the game palette with the fire keys on and the sound stopped; the
+// ship's death ends the station normally; its deletion ends it without
+// the screen pop, the bridge or the callbacks; a warping ship leaves the
+// bridge to the warp's arrival; the library hand-over keeps one sound and
+// one screen level; a station entered over another leaves the outer one's
+// state intact and its ship protected.
+//
+// What a test does while a screen is up runs in the screen's own input
+// poll (a background process of the input layer), so the real screens and
+// those still standing in (which poll like one) are driven alike.
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,8 +16,10 @@
 #include "krx/input/input.h"
 #include "media/sound.h"
 #include "ship/bridge/screen.h"
+#include "station/helm.h"
 #include "station/screens.h"
 #include "station/stations.h"
+#include "station/sysint.h"
 #include "station/systems.h"
 #include "station_fixture.h"
 #include "upper_fake.h"
@@ -21,20 +27,34 @@
 namespace stationtest {
 namespace {
 
-// What a screen does: the test's body, given the screen's name.
-std::function<void(const std::string& screen, ShipRecord* ship)> g_body;
-void testScreen(const char* screen, ShipRecord* ship, ShipSystem*) { g_body(screen, ship); }
+// What the test does in each poll of the screens that are up, with the
+// number of the poll (from 0, counted across nested screens).
+std::function<void(int poll)> g_poll;
+int g_polls = 0;
 
-// A screen's loop as the stations run it: the screen-exit flag cleared,
-// then a poll and the pass's work until the flag is set.
-void screenLoop(const std::function<void(int pass)>& each) {
+void pollHook() {
+    if (!g_poll) return;
+    // A nested screen's polls come back here: they are counted, and the
+    // test's step sees them through systemsNestingDepth.
+    const int poll = g_polls++;
+    if (poll > 200) {
+        ADD_FAILURE() << "the screen never ended";
+        systemsExitInterface();
+        return;
+    }
+    g_poll(poll);
+}
+
+// A screen still standing in for its station loops like one: a poll and
+// the pass until the screen-exit flag is set. Its name is noted.
+std::vector<std::string> g_screens;
+void standInScreen(const char* screen, ShipRecord*, ShipSystem*) {
+    g_screens.push_back(screen);
     systemsState().systemsScreenExitFlag = 0;
-    for (int pass = 0; pass < 100; ++pass) {
+    for (int pass = 0; pass < 300; ++pass) {
         systemsCheckEscape();
-        each(pass);
         if (systemsState().systemsScreenExitFlag) return;
     }
-    ADD_FAILURE() << "the screen never ended";
     systemsExitInterface();
 }
 
@@ -46,6 +66,7 @@ struct Seen {
     size_t soundLength = 0;
     int level = -1;  // the ship's screen level
     ShipRecord* interfaceShip = nullptr;
+    int nesting = -1;
 };
 
 int levelOf(const ShipRecord* ship) { return static_cast<int>(ship->screens - ship->screenLevels); }
@@ -58,6 +79,7 @@ Seen look(const ShipRecord* ship) {
     seen.soundLength = seen.sound ? seen.sound->fileLength : 0;
     seen.level = levelOf(ship);
     seen.interfaceShip = systemsState().systemsInterfaceShip;
+    seen.nesting = systemsNestingDepth();
     return seen;
 }
 
@@ -65,7 +87,10 @@ class StationsTest : public StationTest {
 protected:
     void SetUp() override {
         StationTest::SetUp();
-        stationScreensStandInSet(testScreen);
+        stationScreensStandInSet(standInScreen);
+        g_screens.clear();
+        g_polls = 0;
+        input_add_background(pollHook);
         // Each station's sound has a length of its own.
         int length = 1000;
         for (const char* name :
@@ -78,20 +103,27 @@ protected:
         shipSetPlayerPointer(ship);
     }
     void TearDown() override {
-        g_body = nullptr;
+        input_remove_background(pollHook);
+        g_poll = nullptr;
         StationTest::TearDown();
     }
 
-    // The screen leaves on Escape, noting what it saw.
-    void leaveOnEscape() {
-        g_body = [this](const std::string&, ShipRecord* s) {
-            seen = look(s);
+    // Runs an entry with the test's step in every poll of its screens.
+    void run(StationFunction entry, const std::function<void(int poll)>& step) {
+        g_polls = 0;
+        g_poll = step;
+        entry(ship, nullptr);
+        g_poll = nullptr;
+    }
+    // The screen notes what it saw at its first poll, then Escape.
+    void leaveOnEscape(StationFunction entry) {
+        run(entry, [this](int poll) {
+            if (poll != 0) return;
+            seen = look(ship);
             upperLayers().bridges.clear();
             upperLayers().gamePalette.clear();
-            screenLoop([](int pass) {
-                if (pass == 0) input_push_key(27);
-            });
-        };
+            input_push_key(27);
+        });
     }
     // The bridges drawn since the screen began.
     std::vector<ShipRecord*> bridges() const { return upperLayers().bridges; }
@@ -126,56 +158,48 @@ TEST_F(StationsTest, TheTableBindsTheFiveEntriesByName) {
 TEST_F(StationsTest, EscapeGoesBackToTheBridgeUnderTheGamePalette) {
     struct Case {
         StationFunction entry;
-        const char* screen;
+        const char* what;
         size_t sound;  // index of its sound
     } cases[] = {
-        {doNav, "navInterface", 0},
-        {doHelm, "helmInterface", 1},
-        {doComm, "doSystemsInterface", 2},
-        {doScience, "scienceInterface", 3},
-        {doLibrary, "libraryStationInterface", 3},
+        {doNav, "navigation", 0},  {doHelm, "helm", 1},           {doComm, "communications", 2},
+        {doScience, "science", 3}, {doLibrary, "the library", 3},
     };
-    leaveOnEscape();
     for (const Case& c : cases) {
-        stationScreensStandInReset();
-        stationScreensStandInSet(testScreen);
         upperLayers().infobarCloses = 0;
         ShipSystem* system = systemCreate("System", 10);
         shipAddSystem(ship, system);
-        c.entry(ship, system);
+        seen = Seen{};
+        leaveOnEscape(c.entry);
 
-        EXPECT_EQ(stationScreensStandInCalls(), std::vector<std::string>{c.screen}) << c.screen;
         // While it was up.
-        EXPECT_EQ(seen.active, 1) << c.screen;
-        EXPECT_EQ(seen.fireKeys, 0) << c.screen;
-        EXPECT_EQ(seen.soundLength, lengths[c.sound]) << c.screen;
-        EXPECT_EQ(seen.level, 1) << c.screen;
-        EXPECT_EQ(seen.interfaceShip, ship) << c.screen;
+        EXPECT_EQ(seen.active, 1) << c.what;
+        EXPECT_EQ(seen.fireKeys, 0) << c.what;
+        EXPECT_EQ(seen.soundLength, lengths[c.sound]) << c.what;
+        EXPECT_EQ(seen.level, 1) << c.what;
+        EXPECT_EQ(seen.interfaceShip, ship) << c.what;
         // Afterwards: the bridge under the game palette, everything given
         // back.
-        EXPECT_EQ(systemsIsActive(), 0) << c.screen;
-        EXPECT_EQ(upperLayers().fireKeys, 1) << c.screen;
-        EXPECT_EQ(systemsBackgroundSound(), nullptr) << c.screen;
-        EXPECT_EQ(levelOf(ship), 0) << c.screen;
-        EXPECT_EQ(ship->flags & kShipOverlayPushed, 0u) << c.screen;
-        EXPECT_EQ(bridges(), std::vector<ShipRecord*>{ship}) << c.screen;
-        EXPECT_EQ(upperLayers().gamePalette, std::vector<bool>{true}) << c.screen;
-        EXPECT_EQ(systemsState().systemsInterfaceShip, nullptr) << c.screen;
-        EXPECT_EQ(systemsState().systemsLibraryMode, 0) << c.screen;
-        EXPECT_EQ(systemsState().systemsDamageControlMode, 0) << c.screen;
-        EXPECT_EQ(upperLayers().infobarCloses, 2) << c.screen;
-        EXPECT_FALSE(deleteCallbackRegistered()) << c.screen;
+        EXPECT_EQ(systemsIsActive(), 0) << c.what;
+        EXPECT_EQ(upperLayers().fireKeys, 1) << c.what;
+        EXPECT_EQ(systemsBackgroundSound(), nullptr) << c.what;
+        EXPECT_EQ(levelOf(ship), 0) << c.what;
+        EXPECT_EQ(ship->flags & kShipOverlayPushed, 0u) << c.what;
+        EXPECT_EQ(bridges(), std::vector<ShipRecord*>{ship}) << c.what;
+        EXPECT_EQ(upperLayers().gamePalette, std::vector<bool>{true}) << c.what;
+        EXPECT_EQ(systemsState().systemsInterfaceShip, nullptr) << c.what;
+        EXPECT_EQ(systemsState().systemsLibraryMode, 0) << c.what;
+        EXPECT_EQ(systemsState().systemsDamageControlMode, 0) << c.what;
+        EXPECT_EQ(upperLayers().infobarCloses, 2) << c.what;
+        EXPECT_FALSE(deleteCallbackRegistered()) << c.what;
+        EXPECT_FALSE(sysintIsOpen()) << c.what;
     }
 }
 
 TEST_F(StationsTest, TheShipsDeathEndsTheStationNormally) {
-    g_body = [](const std::string&, ShipRecord* s) {
-        upperLayers().bridges.clear();
-        screenLoop([s](int pass) {
-            if (pass == 1) shipCallDiedCallbacks(s);
-        });
-    };
-    doHelm(ship, nullptr);
+    run(doHelm, [this](int poll) {
+        if (poll == 0) upperLayers().bridges.clear();
+        if (poll == 1) shipCallDiedCallbacks(ship);
+    });
     EXPECT_EQ(levelOf(ship), 0);
     EXPECT_EQ(bridges(), std::vector<ShipRecord*>{ship});
     EXPECT_EQ(upperLayers().fireKeys, 1);
@@ -183,13 +207,10 @@ TEST_F(StationsTest, TheShipsDeathEndsTheStationNormally) {
 }
 
 TEST_F(StationsTest, TheShipsDeletionEndsItWithoutPopBridgeOrCallbacks) {
-    g_body = [](const std::string&, ShipRecord* s) {
-        upperLayers().bridges.clear();
-        screenLoop([s](int pass) {
-            if (pass == 1) shipCallDeleteCallbacks(s);
-        });
-    };
-    doNav(ship, nullptr);
+    run(doNav, [this](int poll) {
+        if (poll == 0) upperLayers().bridges.clear();
+        if (poll == 1) shipCallDeleteCallbacks(ship);
+    });
     EXPECT_EQ(levelOf(ship), 1);  // not popped
     EXPECT_TRUE(bridges().empty());
     EXPECT_EQ(systemsState().systemsAbortFlag, 0);
@@ -202,43 +223,38 @@ TEST_F(StationsTest, TheShipsDeletionEndsItWithoutPopBridgeOrCallbacks) {
 
 TEST_F(StationsTest, AWarpingShipLeavesTheBridgeToTheArrival) {
     for (const u32 warp : {kShipWarpingOut, kShipHyperspace}) {
-        leaveOnEscape();
         ship->flags |= warp;
         systemsState().systemsBridgeAfterWarp = 0;
-        upperLayers().bridges.clear();
-        doComm(ship, nullptr);
+        leaveOnEscape(doComm);
         EXPECT_EQ(systemsState().systemsBridgeAfterWarp, 1) << warp;
         EXPECT_EQ(levelOf(ship), 0) << warp;  // popped
         EXPECT_TRUE(bridges().empty()) << warp;
         ship->flags &= ~warp;
     }
     // Entering clears the flag.
-    leaveOnEscape();
-    doComm(ship, nullptr);
+    leaveOnEscape(doComm);
     EXPECT_EQ(systemsState().systemsBridgeAfterWarp, 0);
 }
 
 TEST_F(StationsTest, TheLibraryHandOverKeepsOneSoundAndOneScreenLevel) {
     std::vector<Seen> screens;
-    g_body = [&screens](const std::string& screen, ShipRecord* s) {
-        screens.push_back(look(s));
-        if (screen == "scienceInterface") {
+    int handedOver = -1;
+    run(doScience, [&](int poll) {
+        if (poll == 0) {
             // The library button: hand over to the sibling screen.
-            screenLoop([](int) {
-                SystemsState& st = systemsState();
-                st.systemsLibraryMode = 1;
-                st.systemsLeaveFlag = 0;
-                st.systemsScreenExitFlag = 1;
-            });
-        } else {
-            screenLoop([](int pass) {
-                if (pass == 0) input_push_key(27);
-            });
+            screens.push_back(look(ship));
+            SystemsState& st = systemsState();
+            st.systemsLibraryMode = 1;
+            st.systemsLeaveFlag = 0;
+            st.systemsScreenExitFlag = 1;
+            handedOver = poll;
+        } else if (handedOver >= 0 && systemsState().systemsLibraryMode &&
+                   !systemsState().systemsScreenExitFlag) {
+            screens.push_back(look(ship));
+            handedOver = -1;
+            input_push_key(27);
         }
-    };
-    doScience(ship, nullptr);
-    EXPECT_EQ(stationScreensStandInCalls(),
-              (std::vector<std::string>{"scienceInterface", "libraryStationInterface"}));
+    });
     ASSERT_EQ(screens.size(), 2u);
     EXPECT_NE(screens[0].sound, nullptr);
     EXPECT_EQ(screens[1].sound, screens[0].sound);
@@ -250,30 +266,30 @@ TEST_F(StationsTest, TheLibraryHandOverKeepsOneSoundAndOneScreenLevel) {
 }
 
 TEST_F(StationsTest, ANestedEntryLeavesTheOuterStateIntact) {
-    Seen before, after;
+    Seen before, after, inner;
     SystemsState flagsBefore{}, flagsAfter{};
-    g_body = [&](const std::string& screen, ShipRecord* s) {
-        if (screen == "helmInterface") {
-            screenLoop([](int pass) {
-                if (pass == 0) input_push_key(27);
-            });
+    bool nested = false;
+    run(doNav, [&](int poll) {
+        if (systemsNestingDepth() > 0) {
+            // The helm over the navigation screen: leaves at once.
+            inner = look(ship);
+            input_push_key(27);
             return;
         }
-        screenLoop([&](int pass) {
-            if (pass == 0) {
-                before = look(s);
-                flagsBefore = systemsState();
-                doHelm(s, nullptr);  // over the navigation screen
-                after = look(s);
-                flagsAfter = systemsState();
-            }
-            // The outer ship is still protected: its deletion aborts.
-            if (pass == 1) shipCallDeleteCallbacks(s);
-        });
-    };
-    doNav(ship, nullptr);
-    EXPECT_EQ(stationScreensStandInCalls(),
-              (std::vector<std::string>{"navInterface", "helmInterface"}));
+        if (!nested) {
+            nested = true;
+            before = look(ship);
+            flagsBefore = systemsState();
+            doHelm(ship, nullptr);
+            after = look(ship);
+            flagsAfter = systemsState();
+            return;
+        }
+        // The outer ship is still protected: its deletion aborts.
+        if (poll > 0) shipCallDeleteCallbacks(ship);
+    });
+    EXPECT_EQ(inner.nesting, 1);
+    EXPECT_EQ(inner.soundLength, lengths[1]);  // the helm's own sound
     EXPECT_EQ(after.active, 1);
     EXPECT_EQ(after.interfaceShip, ship);
     EXPECT_EQ(after.fireKeys, 0);
@@ -293,20 +309,17 @@ TEST_F(StationsTest, ANestedEntryLeavesTheOuterStateIntact) {
 
 TEST_F(StationsTest, AnAbortReachesTheOuterScreenToo) {
     // Space flight is left while a station is up over another.
-    g_body = [](const std::string& screen, ShipRecord* s) {
-        if (screen == "scienceInterface") {
-            screenLoop([](int pass) {
-                if (pass == 1) systemsAbortInterface();
-            });
+    bool nested = false;
+    run(doComm, [&](int /*poll*/) {
+        if (systemsNestingDepth() > 0) {
+            systemsAbortInterface();
             return;
         }
-        screenLoop([s](int pass) {
-            if (pass == 0) doScience(s, nullptr);
-        });
-    };
-    doComm(ship, nullptr);
-    EXPECT_EQ(stationScreensStandInCalls(),
-              (std::vector<std::string>{"doSystemsInterface", "scienceInterface"}));
+        if (!nested) {
+            nested = true;
+            doScience(ship, nullptr);
+        }
+    });
     EXPECT_EQ(levelOf(ship), 2);  // neither popped
     EXPECT_EQ(systemsIsActive(), 0);
     EXPECT_EQ(systemsNestingDepth(), 0);

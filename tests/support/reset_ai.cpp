@@ -9,6 +9,7 @@
 #include "ai/hooks.h"
 #include "ai/planner/aikernel.h"
 #include "ai/planner/planlibrary.h"
+#include "ai/planner/planvalue.h"
 #include "ai/planner/shipai.h"
 
 namespace testsupport {
@@ -22,6 +23,7 @@ void resetAiLayer() {
     photonAgentsReset();
     objectAgentsReset();
     shipAIStandInReset();
+    planValueStandInReset();
     aiKernelReset();
     planLibraryStandInReset();
     aiTimeStepReset();

@@ -5,8 +5,10 @@
 #include "station/damctrl.h"
 #include "station/engineer.h"
 #include "station/frontlink.h"
+#include "station/helm.h"
 #include "station/hooks.h"
 #include "station/library.h"
+#include "station/nav.h"
 #include "station/objectives.h"
 #include "station/objint.h"
 #include "station/scan.h"
@@ -30,8 +32,10 @@ void resetStationLayer() {
     engineerReset();
     damageControlReset();
     libraryStandInReset();
+    navReset();
+    helmReset();
     objintReset();
-    sysintStandInReset();
+    sysintReset();
     resetNetLayer();
     stationInstallHooks();
 }
