@@ -2,6 +2,7 @@
 #include "support/layer_reset.h"
 
 #include "ai/combat/atkfile.h"
+#include "ai/combat/objagent.h"
 #include "ai/combat/photon.h"
 #include "ai/flight/netmotion.h"
 #include "ai/flight/timestep.h"
@@ -20,6 +21,7 @@ void resetAiLayer() {
     // The agents hold plans, processes and variables of the kernel: they
     // go first.
     photonAgentsReset();
+    objectAgentsReset();
     shipAIStandInReset();
     planValueStandInReset();
     aiKernelReset();
