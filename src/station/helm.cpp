@@ -664,25 +664,9 @@ void updateGauges() {
 
 // ---- set-up -------------------------------------------------------------------------------
 
-void takePicturePalette() {
-    const u8* palette = pictureGetPalette();
-    if (!palette) return;
-    u8 exclude[256] = {};
-    exclude[0] = exclude[255] = 1;
-    color_build_inverse_map(palette, exclude);
-    for (int i = 0; i < kPaletteBytes; ++i) g_helm.palette[i] = static_cast<u8>(palette[i] >> 2);
-}
+void takePicturePalette() { systemsTakePicturePalette(g_helm.palette, 255); }
 
-void addLeaveRegion() {
-    windowBeginRegion(4);
-    windowNameRegion("leaveStation");
-    windowAddRegionPoint(5, 460, 0);
-    windowAddRegionPoint(635, 460, 0);
-    windowAddRegionPoint(635, 480, 0);
-    windowAddRegionPoint(5, 480, 0);
-    windowEndRegion();
-    windowSetRegionCallback("leaveStation", systemsLeaveStationCallback, 99);
-}
+void addLeaveRegion() { systemsAddLeaveRegion(); }
 
 struct HelmButton {
     const char* name;

@@ -35,6 +35,7 @@
 #include "space/world/objmgr.h"
 #include "space/world/starsys.h"
 #include "station/scan.h"
+#include "station/systems.h"
 #include "toolkit/window.h"
 #include "toolkit/wintext.h"
 
@@ -1381,15 +1382,7 @@ void sysintSetCameraDirection(float x, float y, float z) {
 }
 
 void sysintSetBackground(const u8* picture, int width, int height) {
-    if (!g_map.view) return;
-    if (!picture || (width == g_map.width && height == g_map.height)) {
-        bitmapSetBackground(g_map.view, picture, width, height);
-        return;
-    }
-    if (width <= 0 || height <= 0) return;
-    std::vector<u8> scaled(static_cast<size_t>(g_map.width) * static_cast<size_t>(g_map.height));
-    windowScaleImage(scaled.data(), g_map.width, g_map.height, picture, width, height);
-    bitmapSetBackground(g_map.view, scaled.data(), g_map.width, g_map.height);
+    systemsSetViewBackground(g_map.view, g_map.width, g_map.height, picture, width, height);
 }
 
 float sysintCameraDistance() { return g_map.cameraDistance; }
