@@ -29,6 +29,7 @@
 #include "host/process.h"
 #include "krx/gfx/color.h"
 #include "krx/input/input.h"
+#include "shell/frameclock.h"
 #include "shell/steptrace.h"
 #include "ship/bridge/screen.h"
 #include "ship/core/create.h"
@@ -74,7 +75,8 @@ void onPass() {
     }
 }
 
-// The player's ship of the sample class and 15 more in rows ahead of it.
+// The player's ship of the sample class and more in rows ahead of it, 16
+// ships in all.
 ShipRecord* enterFlight() {
     if (windowCreate("flight", 0, 0, 640, 480, color_inverse_map[0], 0) == -1) return nullptr;
     windowSelect("flight");
@@ -83,7 +85,7 @@ ShipRecord* enterFlight() {
     ShipRecord* player = shipCreate("orvs", -45000.0f, 3000.0f, 36000.0f);
     if (!player) return nullptr;
     shipMakePlayer(player);
-    for (int i = 1; i < kShips; ++i)
+    for (int i = 1; shipCount() < kShips && i < 4 * kShips; ++i)
         shipCreate(i % 2 ? "vesk" : "shtl", -45000.0f + 150.0f * static_cast<float>(i % 5 - 2),
                    3000.0f + (i % 2 ? 40.0f : -40.0f),
                    36600.0f + 150.0f * static_cast<float>(i / 5));
@@ -103,10 +105,14 @@ void watch(const char* step) {
     if (ShipRecord* player = enterFlight()) {
         if (ShipSystem* engineering = shipFindSystem(player, "Engineering")) {
             g_run.last = Clock::now();
+            const u32 frames = gameGetFrameCount();
+            const int ships = shipCount();
             input_add_background(onPass);
             doEng(player, engineering);
             input_remove_background(onPass);
             g_run.ran = g_run.seconds.size() == static_cast<size_t>(kPasses);
+            std::printf("%d ships, %u frame ticks in %d passes of the station\n", ships,
+                        gameGetFrameCount() - frames, g_run.passes);
         }
     }
     if (g_run.ran) {
