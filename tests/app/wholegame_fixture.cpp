@@ -82,13 +82,19 @@ std::map<std::string, std::string> snapshotBuiltGame() {
 
 void WholeGame::SetUp() {
     ModuleTest::SetUp();
+    copyGame();
+    programPath = game.path() + "/zor";
+    prepareRun();
+}
+
+void WholeGame::copyGame() {
+    std::error_code error;
+    for (const auto& it : fs::directory_iterator(game.path(), error)) fs::remove_all(it.path());
     for (const std::string& entry : gameEntries()) {
         const fs::path from = fs::path(ZOR_GAME_DIR) / entry;
         ASSERT_TRUE(fs::exists(from)) << from << " is missing: build the sample data";
         fs::copy(from, fs::path(game.path()) / entry, fs::copy_options::recursive);
     }
-    programPath = game.path() + "/zor";
-    prepareRun();
 }
 
 void WholeGame::prepareRun() {
