@@ -20,6 +20,9 @@
     push 0                      ; no network game
     push 2
     mainmenu
+    ; The menu left the palette black: the flight shows again.
+    push 0
+    fadein
     push 27
     push escape
     addkey

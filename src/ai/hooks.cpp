@@ -65,7 +65,7 @@ void aiInstallHooks() {
                                           .tickGuidedPhoton = tickTorpedo,
                                           .deleteGuidedPhotonAI = DeleteGuidedPhotonAI,
                                           .photonTubeWorldPoint = photonTubePoint};
-    static constexpr WorldAiHooks kWorld = {.tickObject = TickObjectAI,
+    static constexpr WorldAiHooks kWorld = {.tickObject = [](SpaceObject* o) { TickObjectAI(o); },
                                             .makeObjectOrbit = MakeObjectOrbit,
                                             .deleteAllObjectAIs = DeleteAllObjectAIs};
     shipSetAiHooks(&kShip);

@@ -161,7 +161,15 @@ bool drawPass(CreditsScreen* s, CreditsScroll* scroll) {
     return finished;
 }
 
-bool escapePressed() { return input_get_event() == keycode::kEscape; }
+// The pending key; with none, the loop gives the processor up for a
+// millisecond, as the menu's does, instead of spinning on the clock.
+int pollKey() {
+    const int key = input_get_event();
+    if (key == -1) host::clock().sleep(1);
+    return key;
+}
+
+bool escapePressed() { return pollKey() == keycode::kEscape; }
 
 // A picture of the list that can dissolve in: its pixels, or null when it
 // does not load or its size is not the first picture's (there is nothing
@@ -223,7 +231,7 @@ void closeToBlack(CreditsScreen* s, CreditsScroll* scroll) {
         level = std::max(0, level - fadeStep);
         musicSetVolume(level);
         drawPass(s, scroll);
-        input_get_event();  // the frame tick services the fading music
+        pollKey();  // the frame tick services the fading music
     }
     musicStop();
     musicSetVolume(volume);

@@ -357,6 +357,10 @@ int resumePageExit() { return 0; }
 
 int creditsPageInit() {
     showCredits();
+    // The credits resume the game when they end; the menu's pause holds
+    // until the menu closes (a ship of the options pages would otherwise
+    // fly on behind it).
+    if (menuPausedGame()) frontendGameHooks().pause(1);
     return 0;
 }
 

@@ -23,6 +23,7 @@
 #include "shell/scale.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
+#include "station/systems.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -873,15 +874,7 @@ void objintSetAfterDrawHook(ObjintHook hook) { g_view.afterDraw = hook; }
 void objintSetExclusiveLighting(int flag) { g_view.exclusive = flag; }
 
 void objintSetBackground(const u8* picture, int width, int height) {
-    if (!g_view.view) return;
-    if (!picture || (width == g_view.width && height == g_view.height)) {
-        bitmapSetBackground(g_view.view, picture, width, height);
-        return;
-    }
-    if (width <= 0 || height <= 0) return;
-    std::vector<u8> scaled(static_cast<size_t>(g_view.width) * static_cast<size_t>(g_view.height));
-    windowScaleImage(scaled.data(), g_view.width, g_view.height, picture, width, height);
-    bitmapSetBackground(g_view.view, scaled.data(), g_view.width, g_view.height);
+    systemsSetViewBackground(g_view.view, g_view.width, g_view.height, picture, width, height);
 }
 
 int objintState() { return g_view.state; }

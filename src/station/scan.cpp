@@ -324,6 +324,13 @@ int entryOr0(const int (&table)[N], u32 index) {
 
 // ---- bands and names ---------------------------------------------------------
 
+int scanBodyClass(const SpaceObject* object) {
+    if (!object || !objmgrGetPlanetData(object)) return -1;
+    u32 bodyClass = 0;
+    spaceUnpackKind(bodyWord(object), nullptr, &bodyClass, nullptr);
+    return static_cast<int>(bodyClass);
+}
+
 int scanSensorBand(const ShipRecord* ship, float distanceSquared) {
     const ShipResource* sensors = ship ? ship->sensors : nullptr;
     if (!sensors || !(sensors->flags & kResEnabled)) return 11;

@@ -3,10 +3,14 @@
 #include "krx/gfx/color.h"
 #include "ship/bridge/screen.h"
 #include "ship/core/ship.h"
+#include "station/commstat.h"
 #include "station/damctrl.h"
 #include "station/engineer.h"
 #include "station/frontlink.h"
-#include "station/screens.h"
+#include "station/helm.h"
+#include "station/libstat.h"
+#include "station/nav.h"
+#include "station/science.h"
 #include "station/systems.h"
 #include "toolkit/controls.h"
 #include "toolkit/window.h"
@@ -36,24 +40,34 @@ const char* backgroundSound(Station station) {
     return nullptr;
 }
 
+struct Screen {
+    StationFunction fn;
+    const char* name;
+};
+
 // The screen of this pass; the modes are read before each call, so a
 // screen can hand over to its sibling.
-StationFunction screenOf(Station station) {
+Screen screenOf(Station station) {
     const SystemsState& s = systemsState();
     switch (station) {
         case Station::Nav:
-            return navInterface;
+            return {navInterface, "navInterface"};
         case Station::Helm:
-            return helmInterface;
+            return {helmInterface, "helmInterface"};
         case Station::Comm:
-            return doSystemsInterface;
+            return {doSystemsInterface, "doSystemsInterface"};
         case Station::Science:
-            return s.systemsLibraryMode ? libraryStationInterface : scienceInterface;
+            return s.systemsLibraryMode ? Screen{libraryStationInterface, "libraryStationInterface"}
+                                        : Screen{scienceInterface, "scienceInterface"};
         case Station::Engineering:
-            return s.systemsDamageControlMode ? damageControlInterface : engineerInterface;
+            return s.systemsDamageControlMode
+                       ? Screen{damageControlInterface, "damageControlInterface"}
+                       : Screen{engineerInterface, "engineerInterface"};
     }
-    return nullptr;
+    return {nullptr, ""};
 }
+
+StationScreenOverride g_screenOverride = nullptr;
 
 void infobarClose() {
     if (auto close = stationFrontLink().infobarClose) close();
@@ -90,7 +104,11 @@ void runStation(ShipRecord* ship, ShipSystem* system, Station station, bool sibl
     if (station != Station::Engineering) systemsStartBackgroundSound(backgroundSound(station));
 
     do {
-        screenOf(station)(ship, system);
+        const Screen screen = screenOf(station);
+        if (g_screenOverride)
+            g_screenOverride(screen.name, ship, system);
+        else
+            screen.fn(ship, system);
     } while (!s.systemsLeaveFlag);
 
     if (station == Station::Science) s.systemsLibraryMode = 0;
@@ -138,6 +156,8 @@ void doLibrary(ShipRecord* ship, ShipSystem* system) {
 void doDamageControl(ShipRecord* ship, ShipSystem* system) {
     runStation(ship, system, Station::Engineering, true);
 }
+
+void stationSetScreenOverride(StationScreenOverride screen) { g_screenOverride = screen; }
 
 const StationEntry* stationFunctionTable(int* count) {
     if (count) *count = static_cast<int>(sizeof kStations / sizeof kStations[0]);

@@ -37,3 +37,9 @@ void doDamageControl(ShipRecord* ship, ShipSystem* system);
 
 // The table, in order, and its length.
 const StationEntry* stationFunctionTable(int* count);
+
+// Test seam: a screen function of the test's own runs in place of each
+// station's screen, given that screen's name ("scienceInterface" ...);
+// null puts the stations' own screens back.
+using StationScreenOverride = void (*)(const char* screen, ShipRecord* ship, ShipSystem* system);
+void stationSetScreenOverride(StationScreenOverride screen);

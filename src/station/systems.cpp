@@ -1,8 +1,10 @@
 #include "station/systems.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "engine3d/bitmap.h"
 #include "krx/core/alloc.h"
 #include "krx/core/textfield.h"
 #include "krx/gfx/color.h"
@@ -11,6 +13,7 @@
 #include "media/sound.h"
 #include "shell/misc.h"
 #include "shell/pcx.h"
+#include "shell/scale.h"
 #include "shell/settings.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
@@ -287,14 +290,27 @@ void systemsAddLeaveRegion() {
     windowSetRegionCallback("leaveStation", systemsLeaveStationCallback, 99);
 }
 
-void systemsTakePicturePalette(u8* out) {
+void systemsTakePicturePalette(u8* out, int firstHigh) {
     const u8* palette = pictureGetPalette();
     if (!palette) return;
     u8 exclude[256] = {};
     exclude[0] = 1;
-    for (int i = 252; i < 256; ++i) exclude[i] = 1;
+    for (int i = std::max(firstHigh, 0); i < 256; ++i) exclude[i] = 1;
     color_build_inverse_map(palette, exclude);
     for (int i = 0; i < kPaletteBytes; ++i) out[i] = static_cast<u8>(palette[i] >> 2);
+}
+
+void systemsSetViewBackground(View3D* view, int viewWidth, int viewHeight, const u8* picture,
+                              int width, int height) {
+    if (!view) return;
+    if (!picture || (width == viewWidth && height == viewHeight)) {
+        bitmapSetBackground(view, picture, width, height);
+        return;
+    }
+    if (width <= 0 || height <= 0) return;
+    std::vector<u8> scaled(static_cast<size_t>(viewWidth) * static_cast<size_t>(viewHeight));
+    windowScaleImage(scaled.data(), viewWidth, viewHeight, picture, width, height);
+    bitmapSetBackground(view, scaled.data(), viewWidth, viewHeight);
 }
 
 void systemsAddScaledButton(const char* name, int x, int y, int w, int h, u32 flags, i32 code,

@@ -20,6 +20,7 @@
 
 struct Region;
 struct ShipRecord;
+struct View3D;
 struct ShipResource;
 struct SoundRecord;
 
@@ -60,11 +61,16 @@ void systemsLeaveStationCallback(Region* region, i32 argument, int event);
 // Adds that region with its callback.
 void systemsAddLeaveRegion();
 // The palette of the raw picture just shown (pictureGetPalette): builds the
-// inverse map for it without entries 0 and 252-255 and copies it, in 6-bit
-// components, to `out` (768 bytes) to be set later. No picture: nothing.
-void systemsTakePicturePalette(u8* out);
+// inverse map for it without entry 0 and entries `firstHigh`-255 and
+// copies it, in 6-bit components, to `out` (768 bytes) to be set later. No
+// picture: nothing.
+void systemsTakePicturePalette(u8* out, int firstHigh = 252);
 // A button laid out on the 640 x 480 design and scaled to the screen, with
 // its two pictures and its callback.
+// Sets a station view's background picture, scaled to the view's size
+// (width x height) when its own size differs; null clears it.
+void systemsSetViewBackground(View3D* view, int viewWidth, int viewHeight, const u8* picture,
+                              int width, int height);
 void systemsAddScaledButton(const char* name, int x, int y, int w, int h, u32 flags, i32 code,
                             const char* down, const char* up, WindowButtonCallback callback);
 

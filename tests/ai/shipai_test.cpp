@@ -192,13 +192,12 @@ TEST_F(ShipAITest, DeletingAShipOrObjectLeavesNoAgentPointingAtIt) {
     EXPECT_EQ(a->Older(), nullptr);
 
     objmgrDelete(rock);
-    EXPECT_EQ(a->AttackObject(), nullptr);
-    EXPECT_STREQ(a->AttackObjectName(), "");
+    // Alpha attacked the rock: its agent goes, Charlie only forgets it.
+    EXPECT_EQ(alpha->ai, nullptr);
     EXPECT_FALSE(c->Target());
     // What reads the agents now meets no freed record.
     aitest::nextFrame();
-    EXPECT_EQ(a->TicksUnseen(charlie), 0);
-    EXPECT_EQ(a->FindNextEnemy(), nullptr);
+    EXPECT_EQ(c->FindNextEnemy(), nullptr);
     alpha->attackLearning = nullptr;
 }
 

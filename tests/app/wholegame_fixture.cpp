@@ -90,9 +90,15 @@ void copyBuiltGame(const std::string& directory) {
 
 void WholeGame::SetUp() {
     ModuleTest::SetUp();
-    copyBuiltGame(game.path());
+    copyGame();
     programPath = game.path() + "/zor";
     prepareRun();
+}
+
+void WholeGame::copyGame() {
+    std::error_code error;
+    for (const auto& it : fs::directory_iterator(game.path(), error)) fs::remove_all(it.path());
+    copyBuiltGame(game.path());
 }
 
 void WholeGame::prepareRun() {

@@ -59,6 +59,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The game directory as built: a fresh copy of its entries.
+    void copyGame();
     // Fresh devices (clock, input, display) and every module back to its
     // start, for a run of the game in the same directory.
     void prepareRun();

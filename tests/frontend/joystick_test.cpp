@@ -348,8 +348,10 @@ TEST_F(JoystickTest, ThePreviewFollowsAStickThatStartedBelow64) {
 
 TEST_F(JoystickTest, AStuckButtonIsGivenUpOnAfterItsPolls) {
     plugStick();
-    // Held from the start; the clock stands, so only the polls count.
+    // Held from the start. Each idle poll waits a millisecond, so the
+    // polls take 100 s of the clock: the watchdog waits longer.
     dev->joysticks.setButtons(dev->clock.now(), 0, 0x1);
+    wmtest::watchdogDeadline() = dev->clock.now() + 200000;
     // The Esc is read by the first poll of the second step's release wait,
     // after the stuck button was given up on.
     struct Player {

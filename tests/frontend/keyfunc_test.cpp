@@ -31,8 +31,8 @@
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "space/world/viewchain.h"
-#include "station/screens.h"
 #include "station/scriptkey.h"
+#include "station/stations.h"
 #include "station/systems.h"
 
 namespace fronttest {
@@ -282,19 +282,18 @@ void noteScreen(const char* screen, ShipRecord* /*ship*/, ShipSystem* system) {
 }
 
 TEST_F(KeyFunctionTest, StationSwitchesEnterTheStationOfTheirSystem) {
-    stationScreensStandInSet(noteScreen);
+    stationSetScreenOverride(noteScreen);
     struct Case {
         int slot;
         std::vector<std::string> screens;
-        bool panel;  // engineering's own panel: it runs until the Escape waiting for it
     } cases[] = {
-        {25, {}, false},  // no Navigation system
-        {26, {"helmInterface(Helm) fire keys off"}, false},
-        {27, {"scienceInterface(Science) fire keys off"}, false},
-        {28, {}, false},  // no Communications system
-        {29, {"libraryStationInterface(Science) fire keys off"}, false},
-        {30, {}, true},  // damage control
-        {31, {}, true},  // engineering
+        {25, {}},  // no Navigation system
+        {26, {"helmInterface(Helm) fire keys off"}},
+        {27, {"scienceInterface(Science) fire keys off"}},
+        {28, {}},  // no Communications system
+        {29, {"libraryStationInterface(Science) fire keys off"}},
+        {30, {"damageControlInterface(Engineering) fire keys off"}},
+        {31, {"engineerInterface(Engineering) fire keys off"}},
     };
     for (const Case& c : cases) {
         g_screens.clear();
@@ -303,7 +302,7 @@ TEST_F(KeyFunctionTest, StationSwitchesEnterTheStationOfTheirSystem) {
         input_push_key(27);
         keyCallFunction(c.slot);
         EXPECT_EQ(g_screens, c.screens) << c.slot;
-        EXPECT_EQ(input_pop_event() == -1, c.panel) << c.slot << ": the panel took the Escape";
+        EXPECT_NE(input_pop_event(), -1) << c.slot << ": no screen polled";
         EXPECT_EQ(submenuCalls(), std::vector<std::string>{"keyResetSubmenu()"})
             << "the submenu closes first";
         EXPECT_EQ(systemsIsActive(), 0) << c.slot;

@@ -387,7 +387,8 @@ TEST_F(MenuRunTest, TheNetworkSetUpStartsTheGame) {
     networkSetPassHook(nullptr);
 }
 
-// Credits run and return to the title page; the resume buttons resume.
+// Credits run and return to the title page with the game still paused;
+// the resume buttons resume.
 TEST_F(MenuRunTest, CreditsReturnAndResumeResumes) {
     click(slotX(), slotY(1));  // set 1: Resume
     runMenu(1);
@@ -395,7 +396,15 @@ TEST_F(MenuRunTest, CreditsReturnAndResumeResumes) {
 
     calls().clear();
     click(slotX(), slotY(6));  // set 0: Credits
-    then([] { EXPECT_EQ(menuCurrentPage(), kPageTitle); }, 100);
+    then(
+        [] {
+            EXPECT_EQ(menuCurrentPage(), kPageTitle);
+            // The credits resume the game when they end; the menu's pause
+            // holds while it is up.
+            ASSERT_FALSE(pauses().empty());
+            EXPECT_EQ(pauses().back(), 1);
+        },
+        100);
     escThenC();
     runMenu(0);
     // The credits ran (the menu's data holds none of their files).

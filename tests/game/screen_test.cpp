@@ -23,7 +23,7 @@
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/ship.h"
-#include "station/screens.h"
+#include "station/stations.h"
 #include "station/systems.h"
 #include "support/test_support.h"
 #include "toolkit/mousemgr.h"
@@ -363,10 +363,17 @@ TEST_F(StationScreenTest, ControlFunctionsAsATable) {
         EXPECT_EQ(windowGetCurrent(), window) << c.control;
     }
     shipAddSystem(ship, systemCreate("science", 10));
+    static std::vector<std::string> shown;
+    shown.clear();
+    stationSetScreenOverride([](const char* screen, ShipRecord*, ShipSystem*) {
+        shown.push_back(screen);
+        systemsExitInterface();
+    });
     interfaceControlFunction(region(window, "Library"), region(window, "Library")->argument,
                              kRegionRelease);
+    stationSetScreenOverride(nullptr);
     // The science entry in library mode: the library station's screen.
-    EXPECT_EQ(stationScreensStandInCalls(), std::vector<std::string>{"libraryStationInterface"});
+    EXPECT_EQ(shown, std::vector<std::string>{"libraryStationInterface"});
     EXPECT_EQ(systemsState().systemsLibraryMode, 0);
 }
 

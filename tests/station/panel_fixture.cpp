@@ -31,7 +31,37 @@ void cubePalette(u8* palette) {
     }
 }
 
-// A cube colour from levels 0-5.
+// A font of 3 x 5 glyphs: digits and signs as they look, letters as boxes.
+std::string panelFontText() {
+    static const std::pair<char, const char*> kGlyphs[] = {
+        {'0', "### #.# #.# #.# ###"}, {'1', ".#. ##. .#. .#. ###"}, {'2', "### ..# ### #.. ###"},
+        {'3', "### ..# ### ..# ###"}, {'4', "#.# #.# ### ..# ..#"}, {'5', "### #.. ### ..# ###"},
+        {'6', "### #.. ### #.# ###"}, {'7', "### ..# ..# ..# ..#"}, {'8', "### #.# ### #.# ###"},
+        {'9', "### #.# ### ..# ###"}, {'%', "#.# ..# .#. #.. #.#"}, {':', "... .#. ... .#. ..."},
+        {'(', ".#. #.. #.. #.. .#."}, {')', ".#. ..# ..# ..# .#."}, {'-', "... ... ### ... ..."},
+    };
+    std::string text = "height 5\nspacing 1\nspace 2\ngap 1\n";
+    auto glyph = [&](char c, const char* rows) {
+        text += std::string("glyph '") + c + "'\n";
+        for (int row = 0; row < 5; ++row) text += std::string(rows + 4 * row, 3) + "\n";
+    };
+    for (const auto& [c, rows] : kGlyphs) glyph(c, rows);
+    for (char c = 'a'; c <= 'z'; ++c) glyph(c, "### #.# #.# #.# ###");
+    for (char c = 'A'; c <= 'Z'; ++c) glyph(c, "### ### #.# #.# #.#");
+    return text;
+}
+
+PanelTest* g_panel = nullptr;
+std::function<bool(int)> g_step;
+bool g_stepsDone = false;
+
+void panelTick() {
+    if (!g_panel) return;
+    g_panel->tickPanel();
+}
+
+}  // namespace
+
 u8 cube(int r, int g, int b) { return static_cast<u8>(r * 36 + g * 6 + b); }
 
 void writePicture(testsupport::TempDir& dir, const std::string& name, int width, int height,
@@ -67,36 +97,16 @@ void writeAnimation(testsupport::TempDir& dir, const std::string& name, int widt
     dir.write("anims/" + name + ".flc", flcwriter::build(width, height, 70, frames));
 }
 
-// A font of 3 x 5 glyphs: digits and signs as they look, letters as boxes.
-std::string panelFontText() {
-    static const std::pair<char, const char*> kGlyphs[] = {
-        {'0', "### #.# #.# #.# ###"}, {'1', ".#. ##. .#. .#. ###"}, {'2', "### ..# ### #.. ###"},
-        {'3', "### ..# ### ..# ###"}, {'4', "#.# #.# ### ..# ..#"}, {'5', "### #.. ### ..# ###"},
-        {'6', "### #.. ### #.# ###"}, {'7', "### ..# ..# ..# ..#"}, {'8', "### #.# ### #.# ###"},
-        {'9', "### #.# ### ..# ###"}, {'%', "#.# ..# .#. #.. #.#"}, {':', "... .#. ... .#. ..."},
-        {'(', ".#. #.. #.. #.. .#."}, {')', ".#. ..# ..# ..# .#."}, {'-', "... ... ### ... ..."},
-    };
-    std::string text = "height 5\nspacing 1\nspace 2\ngap 1\n";
-    auto glyph = [&](char c, const char* rows) {
-        text += std::string("glyph '") + c + "'\n";
-        for (int row = 0; row < 5; ++row) text += std::string(rows + 4 * row, 3) + "\n";
-    };
-    for (const auto& [c, rows] : kGlyphs) glyph(c, rows);
-    for (char c = 'a'; c <= 'z'; ++c) glyph(c, "### #.# #.# #.# ###");
-    for (char c = 'A'; c <= 'Z'; ++c) glyph(c, "### ### #.# #.# #.#");
-    return text;
+void installPanelFonts(testsupport::TempDir& dir) {
+    for (int n = 0; n < 5; ++n) {
+        owmwriter::FontSource source;
+        std::string error;
+        ASSERT_TRUE(owmwriter::parse(panelFontText(), &source, &error)) << error;
+        dir.write("font" + std::to_string(n) + ".owm", owmwriter::encode(source, &error));
+    }
+    ASSERT_EQ(fontmgrInit(), 0);
+    ASSERT_EQ(text_add_font_manager(&fontmgrManager()), 0);
 }
-
-PanelTest* g_panel = nullptr;
-std::function<bool(int)> g_step;
-bool g_stepsDone = false;
-
-void panelTick() {
-    if (!g_panel) return;
-    g_panel->tickPanel();
-}
-
-}  // namespace
 
 const std::string& panelTexts() {
     static const std::string texts = R"(7=Damage control
@@ -135,15 +145,7 @@ void PanelTest::SetUp() {
     // The screen the panels are laid out for: nothing is scaled.
     windowSetScreenSize(640, 480);
     useTexts(readoutTexts() + panelTexts());
-    // The game fonts 100-103: digits and signs to read, letters as boxes.
-    for (int n = 0; n < 4; ++n) {
-        owmwriter::FontSource source;
-        std::string error;
-        ASSERT_TRUE(owmwriter::parse(panelFontText(), &source, &error)) << error;
-        dir.write("font" + std::to_string(n) + ".owm", owmwriter::encode(source, &error));
-    }
-    ASSERT_EQ(fontmgrInit(), 0);
-    ASSERT_EQ(text_add_font_manager(&fontmgrManager()), 0);
+    installPanelFonts(dir);
     pictureSetNameHook(gameResolvePath);
     dir.mkdir("gfx");
     dir.mkdir("anims");
@@ -239,12 +241,17 @@ void PanelTest::tickPanel() {
 
 void PanelTest::runPanel(void (*entry)(ShipRecord*, ShipSystem*),
                          const std::function<bool(int pass)>& step) {
+    runStation(entry, ship, engineering, step);
+}
+
+void PanelTest::runStation(void (*entry)(ShipRecord*, ShipSystem*), ShipRecord* station,
+                           ShipSystem* system, const std::function<bool(int pass)>& step) {
     g_panel = this;
     g_step = step;
     g_stepsDone = false;
     passes = 0;
     input_add_background(panelTick);
-    entry(ship, engineering);
+    entry(station, system);
     input_remove_background(panelTick);
     g_panel = nullptr;
 }

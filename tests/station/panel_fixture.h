@@ -16,14 +16,29 @@
 #include <vector>
 
 #include "objint_fixture.h"
+#include "support/test_support.h"
 
 struct ShipGenerator;
 struct ShipSystem;
 
 namespace stationtest {
 
+// Pictures and animations in the palette of every panel picture (a
+// 6 x 6 x 6 colour cube, then greys): a cube colour from levels 0-5; a
+// PCX picture "gfx/<name>.pcx" of the pixels given; a solid 8 x 8 one; an
+// FLC "anims/<name>.flc" of two frames of stripes, without colour chunks.
+u8 cube(int r, int g, int b);
+void writePicture(testsupport::TempDir& dir, const std::string& name, int width, int height,
+                  const std::function<u8(int x, int y)>& pixel);
+void writeSolid(testsupport::TempDir& dir, const std::string& name, u8 colour);
+void writeAnimation(testsupport::TempDir& dir, const std::string& name, int width, int height,
+                    u8 colour);
+
 // The texts of the panels and the bridge submenus.
 const std::string& panelTexts();
+// The game fonts 100-104 of 3 x 5 glyphs (digits and signs as they look,
+// letters as boxes), written and loaded.
+void installPanelFonts(testsupport::TempDir& dir);
 
 class PanelTest : public ObjectViewTest {
 protected:
@@ -35,6 +50,9 @@ protected:
     // pass number until it returns false, then Escape ends the panel.
     void runPanel(void (*entry)(ShipRecord*, ShipSystem*),
                   const std::function<bool(int pass)>& step);
+    // The same with a ship and system of the test's choice.
+    void runStation(void (*entry)(ShipRecord*, ShipSystem*), ShipRecord* station,
+                    ShipSystem* system, const std::function<bool(int pass)>& step);
     // The fullscreen window as a grey picture.
     std::vector<u8> panelPicture();
 

@@ -12,7 +12,6 @@
 #include "krx/input/input.h"
 #include "media/sound.h"
 #include "ship/bridge/screen.h"
-#include "station/screens.h"
 #include "station/stations.h"
 #include "station/systems.h"
 #include "station_fixture.h"
@@ -21,9 +20,14 @@
 namespace stationtest {
 namespace {
 
-// What a screen does: the test's body, given the screen's name.
+// What a screen does: the test's body, given the screen's name; the
+// screens shown in order.
 std::function<void(const std::string& screen, ShipRecord* ship)> g_body;
-void testScreen(const char* screen, ShipRecord* ship, ShipSystem*) { g_body(screen, ship); }
+std::vector<std::string> g_shown;
+void testScreen(const char* screen, ShipRecord* ship, ShipSystem*) {
+    g_shown.push_back(screen);
+    g_body(screen, ship);
+}
 
 // A screen's loop as the stations run it: the screen-exit flag cleared,
 // then a poll and the pass's work until the flag is set.
@@ -65,7 +69,8 @@ class StationsTest : public StationTest {
 protected:
     void SetUp() override {
         StationTest::SetUp();
-        stationScreensStandInSet(testScreen);
+        g_shown.clear();
+        stationSetScreenOverride(testScreen);
         // Each station's sound has a length of its own.
         int length = 1000;
         for (const char* name :
@@ -79,6 +84,7 @@ protected:
     }
     void TearDown() override {
         g_body = nullptr;
+        stationSetScreenOverride(nullptr);
         StationTest::TearDown();
     }
 
@@ -134,17 +140,18 @@ TEST_F(StationsTest, EscapeGoesBackToTheBridgeUnderTheGamePalette) {
         {doComm, "doSystemsInterface", 2},
         {doScience, "scienceInterface", 3},
         {doLibrary, "libraryStationInterface", 3},
+        {doEng, "engineerInterface", 4},
+        {doDamageControl, "damageControlInterface", 4},
     };
     leaveOnEscape();
     for (const Case& c : cases) {
-        stationScreensStandInReset();
-        stationScreensStandInSet(testScreen);
+        g_shown.clear();
         upperLayers().infobarCloses = 0;
         ShipSystem* system = systemCreate("System", 10);
         shipAddSystem(ship, system);
         c.entry(ship, system);
 
-        EXPECT_EQ(stationScreensStandInCalls(), std::vector<std::string>{c.screen}) << c.screen;
+        EXPECT_EQ(g_shown, std::vector<std::string>{c.screen}) << c.screen;
         // While it was up.
         EXPECT_EQ(seen.active, 1) << c.screen;
         EXPECT_EQ(seen.fireKeys, 0) << c.screen;
@@ -237,8 +244,7 @@ TEST_F(StationsTest, TheLibraryHandOverKeepsOneSoundAndOneScreenLevel) {
         }
     };
     doScience(ship, nullptr);
-    EXPECT_EQ(stationScreensStandInCalls(),
-              (std::vector<std::string>{"scienceInterface", "libraryStationInterface"}));
+    EXPECT_EQ(g_shown, (std::vector<std::string>{"scienceInterface", "libraryStationInterface"}));
     ASSERT_EQ(screens.size(), 2u);
     EXPECT_NE(screens[0].sound, nullptr);
     EXPECT_EQ(screens[1].sound, screens[0].sound);
@@ -272,8 +278,7 @@ TEST_F(StationsTest, ANestedEntryLeavesTheOuterStateIntact) {
         });
     };
     doNav(ship, nullptr);
-    EXPECT_EQ(stationScreensStandInCalls(),
-              (std::vector<std::string>{"navInterface", "helmInterface"}));
+    EXPECT_EQ(g_shown, (std::vector<std::string>{"navInterface", "helmInterface"}));
     EXPECT_EQ(after.active, 1);
     EXPECT_EQ(after.interfaceShip, ship);
     EXPECT_EQ(after.fireKeys, 0);
@@ -305,8 +310,7 @@ TEST_F(StationsTest, AnAbortReachesTheOuterScreenToo) {
         });
     };
     doComm(ship, nullptr);
-    EXPECT_EQ(stationScreensStandInCalls(),
-              (std::vector<std::string>{"doSystemsInterface", "scienceInterface"}));
+    EXPECT_EQ(g_shown, (std::vector<std::string>{"doSystemsInterface", "scienceInterface"}));
     EXPECT_EQ(levelOf(ship), 2);  // neither popped
     EXPECT_EQ(systemsIsActive(), 0);
     EXPECT_EQ(systemsNestingDepth(), 0);

@@ -4,6 +4,7 @@
 // health colours, the pixels of a station picture (null outside it), the
 // selectable systems (no sub-resources, no hidden ones) and rows of system
 // buttons in one and two columns scaled to the screen.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,33 @@ namespace stationtest {
 namespace {
 
 using SystemsTest = StationTest;
+
+// The star map's pan and zoom buttons on an open map: each call noted as
+// the pan pair it leaves, or the factor by which it moved the camera.
+struct MapCalls {
+    MapCalls() {
+        windowSelect("fullscreen");
+        sysintOpen(nullptr, 10, 10, 100, 80, nullptr);
+        sysintSetCameraDirection(0.0f, 0.0f, -1.0f);
+    }
+    ~MapCalls() { sysintClose(); }
+    void call(i32 code, int event, std::vector<std::string>* calls) {
+        int dx = 0, dy = 0;
+        sysintGetPan(&dx, &dy);
+        const float before = sysintCameraDistance();
+        systemsMapPanZoom(code, event);
+        int nx = 0, ny = 0;
+        sysintGetPan(&nx, &ny);
+        const float after = sysintCameraDistance();
+        char text[32];
+        if (after != before) {
+            std::snprintf(text, sizeof text, "zoom %.2f", 1.0f - after / before);
+            calls->push_back(text);
+        } else if (code >= 0 && code <= 3) {
+            calls->push_back("pan " + std::to_string(nx) + "," + std::to_string(ny));
+        }
+    }
+};
 
 TEST_F(SystemsTest, ExitAbortAndEscapeSetTheFlags) {
     SystemsState& s = systemsState();
@@ -123,6 +151,7 @@ TEST_F(SystemsTest, TheBackgroundSoundLoopsAtTheEffectsVolumeAndOneAtATime) {
 }
 
 TEST_F(SystemsTest, PanAndZoomAccelerateWhileHeldAndStartOverOnRelease) {
+    MapCalls map;
     struct Case {
         const char* what;
         int repeats;  // presses (the first and its repeats) of one button
@@ -133,15 +162,14 @@ TEST_F(SystemsTest, PanAndZoomAccelerateWhileHeldAndStartOverOnRelease) {
         {"down", 1, 1, {"pan 0,2", "pan 0,0"}},
         {"left", 2, 2, {"pan -2,0", "pan -7,0", "pan 0,0"}},
         {"right", 1, 3, {"pan 2,0", "pan 0,0"}},
-        {"zoom in from 0.05", 3, 4, {"zoom 0.05", "zoom 0.1", "zoom 0.15"}},
-        {"zoom out", 2, 5, {"zoom -0.05", "zoom -0.1"}},
+        {"zoom in from 0.05", 3, 4, {"zoom 0.05", "zoom 0.10", "zoom 0.15"}},
+        {"zoom out", 2, 5, {"zoom -0.05", "zoom -0.10"}},
         {"an unknown code does nothing", 2, 9, {}},
     };
     for (const Case& c : cases) {
-        std::vector<std::string>& calls = sysintStandInCalls();
-        calls.clear();
-        for (int i = 0; i < c.repeats; ++i) systemsMapPanZoom(c.code, 0);
-        systemsMapPanZoom(c.code, 1);
+        std::vector<std::string> calls;
+        for (int i = 0; i < c.repeats; ++i) map.call(c.code, 0, &calls);
+        map.call(c.code, 1, &calls);
         EXPECT_EQ(calls, c.calls) << c.what << " (map)";
         // The object view keeps the pan pair it was given last.
         if (c.code < 0 || c.code > 3) continue;
@@ -157,26 +185,26 @@ TEST_F(SystemsTest, PanAndZoomAccelerateWhileHeldAndStartOverOnRelease) {
 }
 
 TEST_F(SystemsTest, AHeldPanButtonReaches100AndAHeldZoomButton05) {
-    sysintStandInCalls().clear();
-    for (int i = 0; i < 30; ++i) systemsMapPanZoom(3, 0);
-    const std::vector<std::string>& calls = sysintStandInCalls();
+    MapCalls map;
+    std::vector<std::string> calls;
+    for (int i = 0; i < 30; ++i) map.call(3, 0, &calls);
     ASSERT_EQ(calls.size(), 30u);
     EXPECT_EQ(calls[19], "pan 97,0");  // 2 + 19 x 5
     EXPECT_EQ(calls[20], "pan 100,0");
     EXPECT_EQ(calls[29], "pan 100,0");
     // The zoom's own step is not touched by a pan release, and the pan
     // starts at 2 again.
-    systemsMapPanZoom(3, 1);
-    systemsMapPanZoom(0, 0);
-    EXPECT_EQ(sysintStandInCalls().back(), "pan 0,-2");
+    map.call(3, 1, &calls);
+    map.call(0, 0, &calls);
+    EXPECT_EQ(calls.back(), "pan 0,-2");
 
-    sysintStandInCalls().clear();
-    for (int i = 0; i < 12; ++i) systemsMapPanZoom(4, 0);
-    EXPECT_EQ(sysintStandInCalls()[9], "zoom 0.5");
-    EXPECT_EQ(sysintStandInCalls()[11], "zoom 0.5");
-    systemsMapPanZoom(4, 1);
-    systemsMapPanZoom(5, 0);
-    EXPECT_EQ(sysintStandInCalls().back(), "zoom -0.05");
+    calls.clear();
+    for (int i = 0; i < 12; ++i) map.call(4, 0, &calls);
+    EXPECT_EQ(calls[9], "zoom 0.50");
+    EXPECT_EQ(calls[11], "zoom 0.50");
+    map.call(4, 1, &calls);
+    map.call(5, 0, &calls);
+    EXPECT_EQ(calls.back(), "zoom -0.05");
 }
 
 TEST_F(SystemsTest, StatusColoursByHealth) {

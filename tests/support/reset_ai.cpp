@@ -2,12 +2,14 @@
 #include "support/layer_reset.h"
 
 #include "ai/combat/atkfile.h"
+#include "ai/combat/objagent.h"
 #include "ai/combat/photon.h"
 #include "ai/flight/netmotion.h"
 #include "ai/flight/timestep.h"
 #include "ai/hooks.h"
 #include "ai/planner/aikernel.h"
 #include "ai/planner/planlibrary.h"
+#include "ai/planner/planvalue.h"
 #include "ai/planner/shipai.h"
 
 namespace testsupport {
@@ -19,7 +21,9 @@ void resetAiLayer() {
     // The agents hold plans, processes and variables of the kernel: they
     // go first.
     photonAgentsReset();
+    objectAgentsReset();
     shipAIStandInReset();
+    planValueStandInReset();
     aiKernelReset();
     planLibraryStandInReset();
     aiTimeStepReset();

@@ -2,16 +2,21 @@
 #include "support/layer_reset.h"
 
 #include "ship/core/ship.h"
+#include "station/commstat.h"
 #include "station/damctrl.h"
 #include "station/engineer.h"
 #include "station/frontlink.h"
+#include "station/helm.h"
 #include "station/hooks.h"
 #include "station/library.h"
+#include "station/libstat.h"
+#include "station/nav.h"
 #include "station/objectives.h"
 #include "station/objint.h"
 #include "station/scan.h"
-#include "station/screens.h"
+#include "station/science.h"
 #include "station/scriptkey.h"
+#include "station/stations.h"
 #include "station/sysint.h"
 #include "station/systems.h"
 
@@ -25,13 +30,18 @@ void resetStationLayer() {
     for (ShipRecord* ship = shipGetNext(nullptr); ship; ship = shipGetNext(ship))
         commDeleteObjectives(ship);
     systemsReset();
-    stationScreensStandInReset();
+    stationSetScreenOverride(nullptr);
     scanReset();
     engineerReset();
     damageControlReset();
-    libraryStandInReset();
+    navReset();
+    helmReset();
+    commStationReset();
+    scienceReset();
+    libstatReset();
+    libraryReset();
     objintReset();
-    sysintStandInReset();
+    sysintReset();
     resetNetLayer();
     stationInstallHooks();
 }

@@ -280,6 +280,10 @@ TEST(LineReader, EveryFormatRefusesABadNumberNamingItsLine) {
         {sound, "seed 1.5\n", "line 1: seed N", "synth: a whole seed"},
         {objdir, "directory d\nscene s 0 1x obj\n",
          "line 2: expected \"scene PATH FIRST LAST OBJECT...\"", "objdir: junk"},
+        {objdir, "directory d\nscene s 0 1 obj turn 15 obj2\n",
+         "line 2: expected \"turn DEGREES\" at the end", "objdir: the turn ends the scene"},
+        {objdir, "directory d\nscene s 0 1 obj turn x\n",
+         "line 2: expected \"turn DEGREES\" at the end", "objdir: a number of degrees"},
         {owm, "height 9\nglyph 65 width 5x\n", "line 2: expected \"width N\"", "owm: junk"},
         {lws, "frames 0 9\nobject a\nkey 2.5 0 0 0 0 0 0\n",
          "line 3: key FRAME X Y Z HEADING PITCH BANK", "lws: a fraction for a frame"},
@@ -290,6 +294,18 @@ TEST(LineReader, EveryFormatRefusesABadNumberNamingItsLine) {
          "paint: both ends of a range"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.parse(c.text), c.error) << c.proves;
+}
+
+TEST(ObjectDirectoryTool, ATurningSceneKeysItsHeadingEveryFrame) {
+    objdirtool::ObjectDirectory d;
+    std::string error;
+    ASSERT_TRUE(objdirtool::parse("directory d\nscene s 4 6 box turn 15\n", &d, &error)) << error;
+    ASSERT_EQ(d.scenes.size(), 1u);
+    const std::string text = objdirtool::sceneText(d.scenes[0]);
+    // Frames 4, 5 and 6: headings 0, 15 and 30 degrees.
+    for (const char* key :
+         {"  0 0 0 0 0 0 1 1 1\n  4 ", "  0 0 0 15 0 0 1 1 1\n  5 ", "  0 0 0 30 0 0 1 1 1\n  6 "})
+        EXPECT_NE(text.find(key), std::string::npos) << key;
 }
 
 }  // namespace

@@ -70,7 +70,14 @@ bool parse(const std::string& text, ObjectDirectory* out, std::string* error) {
                 scene.lastFrame < scene.firstFrame)
                 return lines.fail(error, "expected \"scene PATH FIRST LAST OBJECT...\"");
             std::string object;
-            while (in.more() && in.read(&object)) scene.objects.push_back(object);
+            while (in.more() && in.read(&object)) {
+                if (object == "turn") {
+                    if (!in.read(&scene.turn) || in.more())
+                        return lines.fail(error, "expected \"turn DEGREES\" at the end");
+                    break;
+                }
+                scene.objects.push_back(object);
+            }
             if (scene.objects.empty()) return lines.fail(error, "a scene needs an object");
             out->scenes.push_back(scene);
         } else {
@@ -96,7 +103,8 @@ std::string sceneText(const Scene& scene) {
         s << "LoadObject obj/" << object << ".lwo\n";
         s << "ObjectMotion (unnamed)\n  9\n  " << frames << "\n";
         for (int f = scene.firstFrame; f <= scene.lastFrame; ++f) {
-            s << "  0 0 0 0 0 0 1 1 1\n";
+            s << "  0 0 0 " << scene.turn * static_cast<float>(f - scene.firstFrame)
+              << " 0 0 1 1 1\n";
             s << "  " << f << " 0 0 0 0\n";
         }
         s << "EndBehavior 1\n\n";

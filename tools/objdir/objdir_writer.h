@@ -8,7 +8,10 @@
 //   directory NAME
 //   obj LINE                 a line of the definition file, as it stands
 //   model PATH               an lwobtool description follows, up to "end"
-//   scene PATH FIRST LAST OBJECT...
+//   scene PATH FIRST LAST OBJECT... [turn DEGREES]
+// A scene's frames are identity keys; with "turn" each frame's heading is
+// DEGREES times its number from the first (an object may not be named
+// "turn").
 #pragma once
 
 #include <string>
@@ -24,6 +27,7 @@ struct Scene {
     int firstFrame = 0;
     int lastFrame = 0;
     std::vector<std::string> objects;  // model names (without ".lwo")
+    float turn = 0.0f;                 // degrees of heading per frame
 };
 
 struct ObjectDirectory {

@@ -36,17 +36,23 @@ std::string definition(const std::string& extraShp) {
     return f.text() + extraShp;
 }
 
+// Area 1 the hull's body, 2 the first bank, 3 engineering, 4 the shields.
+// The hull's six faces are the body; the pod's six faces go two each to the
+// first bank, engineering and the shields; its eight markers to none.
+std::string damageAreas(const std::string& name) {
+    return "dmg " + name +
+           "\narea Hull Body\narea Zeltors 1\narea | Engineering\narea Shields\n"
+           "part 0 6*1\npart 1 2*2 2*3 2*4 8*0\nend\n";
+}
+
 }  // namespace
 
+std::string boxVariantDescription(const std::string& name, const std::string& extraShp) {
+    return "class box\nship " + name + "\n" + definition(extraShp) + "end\n" + damageAreas(name);
+}
+
 std::string boxClassDescription(const std::string& extraShp) {
-    return "class box\nship box\n" + definition(extraShp) +
-           "end\n"
-           // Area 1 the hull's body, 2 the first bank, 3 engineering, 4
-           // the shields. The hull's six faces are the body; the pod's six
-           // faces go two each to the first bank, engineering and the
-           // shields; its eight markers to none.
-           "dmg box\narea Hull Body\narea Zeltors 1\narea | Engineering\narea Shields\n"
-           "part 0 6*1\npart 1 2*2 2*3 2*4 8*0\nend\n"
+    return "class box\nship box\n" + definition(extraShp) + "end\n" + damageAreas("box") +
            "model high/obj/hull.lwo\nbox Hull 0 0 0 40 20 60\nend\n"
            "model high/obj/pod.lwo\n"
            "box Pod 0 0 0 10 4 10\n"

@@ -17,5 +17,9 @@ namespace shipwriter {
 // The class description (parseClassDescription); `extraShp` lines are
 // added to the definition "box".
 std::string boxClassDescription(const std::string& extraShp = "");
+// A further definition NAME of the class, to be written after the class:
+// "NAME.shp" (the definition "box" with `extraShp` lines added) and its
+// damage file, over the class's models, scene and shield.
+std::string boxVariantDescription(const std::string& name, const std::string& extraShp = "");
 
 }  // namespace shipwriter

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "ai/combat/atkfile.h"
+#include "ai/combat/objagent.h"
 #include "ai/combat/photon.h"
 #include "ai/flight/controller.h"
 #include "ai/flight/shipagent.h"
@@ -27,82 +28,9 @@
 #include "ship/core/ship.h"
 #include "space/world/objmgr.h"
 
-namespace {
-
-struct AgentList {
-    ObjectOrbitAgent* head = nullptr;
-    bool registered = false;
-};
-
-AgentList g_agents;
-
-void unlinkAndFree(ObjectOrbitAgent* agent) {
-    for (ObjectOrbitAgent** p = &g_agents.head; *p; p = &(*p)->next) {
-        if (*p == agent) {
-            *p = agent->next;
-            break;
-        }
-    }
-    if (agent->object && agent->object->agent == agent) agent->object->agent = nullptr;
-    delete agent;
-}
-
-// A deleted object loses its agent; bodies orbiting it stop where they are.
-void onObjectDeleted(SpaceObject* object) {
-    ObjectOrbitAgent* next = nullptr;
-    for (ObjectOrbitAgent* agent = g_agents.head; agent; agent = next) {
-        next = agent->next;
-        if (agent->object == object || agent->centre == object) unlinkAndFree(agent);
-    }
-}
-
-double positiveOr(double value, double fallback) { return value > 0.0 ? value : fallback; }
-
-}  // namespace
-
-void MakeObjectOrbit(SpaceObject* object, SpaceObject* centre, const Point3D* axis,
-                     const Point3D* reference, float a, float b, float /*ignored*/, float period,
-                     const Point3D* /*spinAxis*/, float /*spinPeriod*/) {
-    if (!g_agents.registered) {
-        objmgrDeleteCallback(onObjectDeleted);
-        g_agents.registered = true;
-    }
-    auto* agent = static_cast<ObjectOrbitAgent*>(object->agent);
-    if (!agent) {
-        agent = new ObjectOrbitAgent{};
-        agent->object = object;
-        agent->next = g_agents.head;
-        g_agents.head = agent;
-        object->agent = agent;
-    }
-    Vector3d u(axis->x, axis->y, axis->z);
-    if (u.Normalize() == 0.0) u = Vector3d(1, 0, 0);
-    const Vector3d p =
-        PerpendicularUnitInPlaneValue(u, Vector3d(reference->x, reference->y, reference->z));
-    for (int i = 0; i < 3; ++i) {
-        agent->apoapsis[i] = u[i];
-        agent->plane[i] = p[i];
-    }
-    agent->centre = centre;
-    agent->a = positiveOr(a, 10000.0);
-    agent->b = positiveOr(b, 8000.0);
-    agent->period = positiveOr(period, 10000.0);
-    agent->ran = false;
-}
-
-void DeleteAllObjectAIs() {
-    while (g_agents.head) unlinkAndFree(g_agents.head);
-    if (g_agents.registered) objmgrRemoveDeleteCallback(onObjectDeleted);
-    g_agents = AgentList{};
-}
-
-namespace {
-void registerDeleteHandlers();
-}  // namespace
-
 void InitAI() {
     aiKernelInit();
-    registerDeleteHandlers();
+    RegisterAIDeleteHandlers();
     // Re-seeds only after 2^30 frames: every run sees the same sequence.
     AIRandom(-static_cast<int>(gameGetFrameCount() & 0x40000000u));
 }
@@ -148,6 +76,8 @@ struct ShipAgents {
     // The agent whose tick runs, and whether its ship released it meanwhile.
     RShipIA* ticking = nullptr;
     AfterTick afterTick = AfterTick::Keep;
+    // The ship whose agent is being deleted because the ship goes away.
+    const ShipRecord* freeing = nullptr;
 };
 
 ShipAgents g_ships;
@@ -192,28 +122,40 @@ void releaseAgent(ShipRecord* ship, bool keepConditions) {
     }
     if ((agent->mode & kAIModePrintUsage) && agent->Planner() && agent->Planner()->CurrentPlan())
         PrintNodeUsage(agent->Planner()->CurrentPlan());
+    const ShipRecord* outerFreeing = g_ships.freeing;
+    if (!keepConditions) g_ships.freeing = ship;
     delete agent;
+    g_ships.freeing = outerFreeing;
     ship->ai = nullptr;
     ship->aiFlags = 0;
     if (!keepConditions) FreeShipAIConditions(ship);
 }
 
-// A removed space object is no ship agent's target or attack object any
-// more.
-void onObjectDeletedForShips(SpaceObject* object) {
-    for (RShipIA* agent = RShipIA::Newest(); agent; agent = agent->Older())
+}  // namespace
+
+void ReleaseShipAgentsOfObject(const SpaceObject* object) {
+    if (!object) return;
+    RShipIA* older = nullptr;
+    for (RShipIA* agent = RShipIA::Newest(); agent; agent = older) {
+        older = agent->Older();
+        const bool attacking = agent->AttackObject() == object;
         agent->ClearReferencesTo(object);
+        // Its ship keeps its flee and attack conditions.
+        if (attacking && agent->Ship()) releaseAgent(agent->Ship(), true);
+    }
 }
 
-void registerDeleteHandlers() {
+void RegisterAIDeleteHandlers() {
     if (g_ships.registered) return;
     shipDeleteCallback(OnShipDeletedAI);
-    objmgrDeleteCallback(onObjectDeletedForShips);
+    objmgrDeleteCallback(OnObjectDeletedAI);
     g_ships.registered = true;
 }
 
+namespace {
+
 void schedule(EventCallback callback, const WarpStep& step, u32 delay) {
-    registerDeleteHandlers();
+    RegisterAIDeleteHandlers();
     auto* block = static_cast<WarpStep*>(TRACKED_MALLOC(sizeof(WarpStep)));
     *block = step;
     block->id = g_ships.nextId++;
@@ -280,10 +222,12 @@ void OnShipDeletedAI(ShipRecord* ship) {
 
 bool shipAIAgentTicking(const RShipIA* agent) { return agent && agent == g_ships.ticking; }
 
+bool ShipAIBeingFreed(const ShipRecord* ship) { return ship && ship == g_ships.freeing; }
+
 RShipIA* GetShipAI(ShipRecord* ship) {
     if (!ship) return nullptr;
     if (!ship->ai) {
-        registerDeleteHandlers();
+        RegisterAIDeleteHandlers();
         ship->ai = new RShipIA(ship);
         ship->aiFlags = 0;
     }

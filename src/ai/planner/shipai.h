@@ -1,7 +1,7 @@
 // The AI's glue to ships and space objects: the AI's start and end, a
 // ship's agent made on first use, ticked each step and released with the
 // ship, the order words sent to a ship, the go-to, fly and camera orders,
-// the warp orders and the orbit order of a space object.
+// the warp orders (the agents of space objects: ai/combat/objagent.h).
 //
 // An exception that escapes one ship's AI tick is caught there and logged,
 // and that ship's plan is dropped, so one agent cannot end the game. A ship
@@ -13,12 +13,10 @@
 // is released otherwise (its ship keeps its flee and attack conditions);
 // every other agent forgets its tracker, target, avoid and
 // ignore-collisions ship when they were the deleted ship.
-// Stand-in until the modules are built: MakeObjectOrbit keeps the orbit in
-// a small agent of its own, which the TickObjectAI stand-in moves without
-// spin; the warp-out order calls the turn routine after the start delay
-// and, when it succeeds, the warp routine; the warp-in order places the
-// ship at the arrival point and calls the completion routine at the next
-// timed-event pass. Listed under "Stand-ins" in docs/STANDINS.md.
+// Stand-in until the modules are built: the warp-out order calls the turn
+// routine after the start delay and, when it succeeds, the warp routine;
+// the warp-in order places the ship at the arrival point and calls the completion routine at the
+// next timed-event pass. Listed under "Stand-ins" in docs/STANDINS.md.
 #pragma once
 
 #include <string>
@@ -34,25 +32,6 @@
 struct SpaceObject;
 struct ShipRecord;
 
-// The orbit stored for an object (its `agent`).
-struct ObjectOrbitAgent {
-    SpaceObject* object;
-    SpaceObject* centre;
-    double apoapsis[3];  // unit
-    double plane[3];     // unit, perpendicular to apoapsis
-    double a, b, period;
-    int lastDate;
-    bool ran;
-    ObjectOrbitAgent* next;
-};
-
-// Lengths and periods that are not positive take 10000, 8000, 10000, 10000.
-void MakeObjectOrbit(SpaceObject* object, SpaceObject* centre, const Point3D* axis,
-                     const Point3D* reference, float a, float b, float ignored, float period,
-                     const Point3D* spinAxis, float spinPeriod);
-// Frees every agent (tests, the end of space flight).
-void DeleteAllObjectAIs();
-
 // The AI's start and end (the ship module's start-up and exit): the
 // kernel's start-up, the delete handlers and one draw of the AI generator
 // (of -(frame count & 0x40000000), so nothing changes for the first 2^30
@@ -63,6 +42,13 @@ void DeleteAllObjectAIs();
 // stay registered.
 void InitAI();
 void ShutdownAI();
+// Registers the AI's ship-delete and object-delete handlers (OnShipDeletedAI,
+// OnObjectDeletedAI) once; InitAI and the first agent made call it.
+void RegisterAIDeleteHandlers();
+// A removed space object: every ship agent attacking it is released (its
+// ship keeps its flee and attack conditions and gets a fresh agent on its
+// next use); every other agent forgets it as target and attack object.
+void ReleaseShipAgentsOfObject(const SpaceObject* object);
 
 // ---- ships ------------------------------------------------------------------
 // The ship's agent, made on first use (the ship's AI flags word then 0).
@@ -87,6 +73,9 @@ void OnShipDeletedAI(ShipRecord* ship);
 // Whether the agent's tick is running (its orders then go through its
 // planner's queue).
 bool shipAIAgentTicking(const RShipIA* agent);
+// Whether the ship's agent is being deleted because the ship itself goes
+// (ReleaseShipAI): its processes then leave the ship alone.
+bool ShipAIBeingFreed(const ShipRecord* ship);
 
 void MakeShipWarpOut(ShipRecord* ship, ShipTurnRoutine turn, double turnValue, double startDelay,
                      double warp1, double warp2, double warp3, ShipWarpRoutine warp);

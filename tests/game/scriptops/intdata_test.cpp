@@ -38,47 +38,60 @@ protected:
     }
 };
 
+// The library "stars" as the operations left it: missing, or the entry of
+// its topic "Sol" (text|data|type).
+std::string starsState() {
+    if (libraryFind("stars") < 0) return "no library";
+    const LibraryEntry* entry = libraryLookup("stars", "Sol");
+    if (!entry) return "no Sol";
+    return entry->text + "|" + (entry->hasData ? entry->data : "-") + "|" +
+           std::to_string(entry->type);
+}
+
 struct Case {
+    bool exists;  // "stars" exists before the call
     std::string body;
-    std::string call;   // the library stand-in's log line, "" for none
+    std::string state;  // starsState() afterwards
     std::string error;  // the script error, "" for none
 };
 
 TEST_F(IntdataTest, LibraryArgumentsBecomeCallsOrErrors) {
+    const std::string add = "push \"stars\"\npush \"Sol\"\npush \"A star\"\n";
     const Case cases[] = {
-        {"push \"stars\"\ncreatelib", "libraryCreate(stars)", ""},
-        {"push 3\ncreatelib", "", "Invalid type given to createlib"},
-        {"push \"stars\"\ndeletelib", "libraryDelete(stars)", ""},
-        {"push 3.0\ndeletelib", "", "Invalid type given to deletelib"},
-        {"push \"stars\"\npush \"Sol\"\npush \"A star\"\npush \"sol.pcx\"\npush 2\naddlibentry",
-         "libraryAddEntry(stars,Sol,A star,sol.pcx,2)", ""},
+        {false, "push \"stars\"\ncreatelib", "no Sol", ""},
+        {false, "push 3\ncreatelib", "no library", "Invalid type given to createlib"},
+        {true, "push \"stars\"\ndeletelib", "no library", ""},
+        {true, "push 3.0\ndeletelib", "no Sol", "Invalid type given to deletelib"},
+        {true, add + "push \"sol.pcx\"\npush 2\naddlibentry", "A star|sol.pcx|2", ""},
         // Type 0 carries no data, so the data is not tested.
-        {"push \"stars\"\npush \"Sol\"\npush \"A star\"\npush 5\npush 0\naddlibentry",
-         "libraryAddEntry(stars,Sol,A star,-,0)", ""},
-        {"push \"stars\"\npush \"Sol\"\npush \"A star\"\npush 5\npush 1\naddlibentry", "",
-         "Invalid data given to addlibentry"},
-        {"push \"stars\"\npush \"Sol\"\npush 4\npush \"d\"\npush 1\naddlibentry", "",
+        {true, add + "push 5\npush 0\naddlibentry", "A star|-|0", ""},
+        {true, add + "push 5\npush 1\naddlibentry", "no Sol", "Invalid data given to addlibentry"},
+        {true, "push \"stars\"\npush \"Sol\"\npush 4\npush \"d\"\npush 1\naddlibentry", "no Sol",
          "Invalid text given to addlibentry"},
-        {"push 1\npush 2\npush 3\npush \"d\"\npush 1\naddlibentry", "",
+        {true, "push 1\npush 2\npush 3\npush \"d\"\npush 1\naddlibentry", "no Sol",
          "Invalid name given to addlibentry"},
-        {"push \"stars\"\npush \"Sol\"\ndeletelibentry", "libraryDeleteEntry(stars,Sol)", ""},
-        {"push \"stars\"\npush 2\ndeletelibentry", "", "Invalid topic given to deletelibentry"},
+        {true, add + "push 0\npush 0\naddlibentry\npush \"stars\"\npush \"Sol\"\ndeletelibentry",
+         "no Sol", ""},
+        {true, "push \"stars\"\npush 2\ndeletelibentry", "no Sol",
+         "Invalid topic given to deletelibentry"},
     };
     for (const Case& c : cases) {
-        libraryStandIn().calls.clear();
+        libraryFreeAll();
+        if (c.exists) {
+            ASSERT_EQ(libraryCreate("stars"), 1);
+        }
         EXPECT_EQ(errorOf(c.body), c.error) << c.body;
-        const auto& calls = libraryStandIn().calls;
-        EXPECT_EQ(calls.empty() ? "" : calls.back(), c.call) << c.body;
+        EXPECT_EQ(starsState(), c.state) << c.body;
     }
 }
 
 TEST_F(IntdataTest, LibraryFailures) {
-    libraryStandIn().result = 0;
+    ASSERT_EQ(libraryCreate("stars"), 1);
     EXPECT_EQ(errorOf("push \"stars\"\ncreatelib"), "Error creating library stars\n");
-    EXPECT_EQ(errorOf("push \"stars\"\ndeletelib"), "");
-    EXPECT_TRUE(debugHas("Error deleting library stars\n"));
-    EXPECT_EQ(errorOf("push \"stars\"\npush \"Sol\"\npush \"t\"\npush 0\npush 0\naddlibentry"),
-              "Error adding topic Sol to library stars");
+    EXPECT_EQ(errorOf("push \"moons\"\ndeletelib"), "");
+    EXPECT_TRUE(debugHas("Error deleting library moons\n"));
+    EXPECT_EQ(errorOf("push \"moons\"\npush \"Sol\"\npush \"t\"\npush 0\npush 0\naddlibentry"),
+              "Error adding topic Sol to library moons");
 }
 
 TEST_F(IntdataTest, Arrays) {

@@ -1,0 +1,164 @@
+// One pass of a bridge station's loop in flight, with 16 ships about: the
+// input poll, the frame tick inside it (simulation and AI of every ship)
+// and the station's redraw. Goal: under 4 ms, release preset, one thread.
+//
+// The game runs as zor does, over a copy of the built sample game on the
+// headless back-end. Once it is up the benchmark puts the player in a ship
+// of the sample class "orvs" with 15 more ships ahead, enters the
+// engineering station by its real entry and lets its loop run: a
+// background process of the poll steps the fake clock 10 ms a pass and
+// times each pass from one poll to the next. After the passes the station
+// is left with Escape and the times are reported through manual timing.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine3d/object.h"
+#include "game/gameloop.h"
+#include "game/gamemain.h"
+#include "game/spaceflight.h"
+#include "host/headless/headless.h"
+#include "host/process.h"
+#include "krx/gfx/color.h"
+#include "krx/input/input.h"
+#include "shell/frameclock.h"
+#include "shell/steptrace.h"
+#include "ship/bridge/screen.h"
+#include "ship/core/create.h"
+#include "ship/core/resource.h"
+#include "ship/core/ship.h"
+#include "space/world/gameclock.h"
+#include "station/stations.h"
+#include "toolkit/window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr u32 kStart = 100000;
+constexpr u32 kEnterAt = 1000;  // ms after the start: the game is up
+constexpr int kShips = 16;
+constexpr int kSettlePasses = 20;
+constexpr int kPasses = 400;
+
+struct StationBench {
+    bool entered = false;
+    bool ran = false;
+    int passes = 0;
+    Clock::time_point last;
+    std::vector<double> seconds;  // one pass each
+};
+StationBench g_run;
+
+// The poll's background process: one call a pass.
+void onPass() {
+    host::headless::Devices& dev = host::headless::devices();
+    const Clock::time_point now = Clock::now();
+    if (g_run.passes > kSettlePasses && g_run.passes <= kSettlePasses + kPasses)
+        g_run.seconds.push_back(std::chrono::duration<double>(now - g_run.last).count());
+    g_run.last = now;
+    ++g_run.passes;
+    dev.clock.advance(10);
+    if (g_run.passes == kSettlePasses + kPasses + 1) {
+        dev.input.press(dev.clock.now(), 0x01);
+        dev.input.release(dev.clock.now() + 20, 0x01);
+    }
+}
+
+// The player's ship of the sample class and more in rows ahead of it, 16
+// ships in all.
+ShipRecord* enterFlight() {
+    if (windowCreate("flight", 0, 0, 640, 480, color_inverse_map[0], 0) == -1) return nullptr;
+    windowSelect("flight");
+    spaceSetChrondel(0);
+    gameEnterSpace();
+    ShipRecord* player = shipCreate("orvs", -45000.0f, 3000.0f, 36000.0f);
+    if (!player) return nullptr;
+    shipMakePlayer(player);
+    for (int i = 1; shipCount() < kShips && i < 4 * kShips; ++i)
+        shipCreate(i % 2 ? "vesk" : "shtl", -45000.0f + 150.0f * static_cast<float>(i % 5 - 2),
+                   3000.0f + (i % 2 ? 40.0f : -40.0f),
+                   36600.0f + 150.0f * static_cast<float>(i / 5));
+    shipEnterBridgeScreen(player, color_table_palette);
+    return gameInSpace() ? player : nullptr;
+}
+
+void stationPasses(benchmark::State& state) {
+    size_t i = 0;
+    for (auto _ : state) state.SetIterationTime(g_run.seconds[i++ % g_run.seconds.size()]);
+}
+
+void watch(const char* step) {
+    if (g_run.entered || std::string_view(step).rfind("keyDispatch", 0) != 0) return;
+    if (host::headless::devices().clock.now() < kStart + kEnterAt) return;
+    g_run.entered = true;
+    if (ShipRecord* player = enterFlight()) {
+        if (ShipSystem* engineering = shipFindSystem(player, "Engineering")) {
+            g_run.last = Clock::now();
+            const u32 frames = gameGetFrameCount();
+            const int ships = shipCount();
+            input_add_background(onPass);
+            doEng(player, engineering);
+            input_remove_background(onPass);
+            g_run.ran = g_run.seconds.size() == static_cast<size_t>(kPasses);
+            std::printf("%d ships, %u frame ticks in %d passes of the station\n", ships,
+                        gameGetFrameCount() - frames, g_run.passes);
+        }
+    }
+    if (g_run.ran) {
+        benchmark::RegisterBenchmark("BM_EngineeringStationPass", stationPasses)
+            ->UseManualTime()
+            ->Iterations(kPasses)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RunSpecifiedBenchmarks();
+    }
+    gameQuit();
+}
+
+std::string tempDirectory(const char* tag) {
+    std::string pattern =
+        (fs::temp_directory_path() / (std::string("zor-station-") + tag + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    return pattern;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    const std::string game = tempDirectory("game"), elsewhere = tempDirectory("start");
+    std::stringstream entries(ZOR_GAME_ENTRIES);
+    for (std::string entry; std::getline(entries, entry, ',');)
+        fs::copy(fs::path(ZOR_GAME_DIR) / entry, fs::path(game) / entry,
+                 fs::copy_options::recursive);
+    // Without its main script the game idles in its own loop, where the
+    // benchmark sets up the flight.
+    fs::remove(fs::path(game) / "scripts/main.int");
+
+    host::headless::Devices& dev = host::headless::install();
+    std::string program = game + "/zor";
+    dev.process.setProgramPath(program);
+    dev.process.setCurrentDirectory(elsewhere);
+    dev.clock.set(kStart);
+    setStepTraceSink(watch);
+    char* args[] = {program.data()};
+    const int result = gameMain(1, args);
+    setStepTraceSink(nullptr);
+    fs::remove_all(game);
+    fs::remove_all(elsewhere);
+    if (!g_run.ran) {
+        std::fprintf(stderr, "station_bench: the engineering station did not run its passes\n");
+        return 1;
+    }
+    return result;
+}

@@ -1,0 +1,347 @@
+#include "ai/combat/shooting.h"
+
+#include <strings.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "ai/combat/aim.h"
+#include "ai/combat/attackpoint.h"
+#include "ai/combat/fire.h"
+#include "ai/combat/mountchoice.h"
+#include "ai/combat/mounts.h"
+#include "ai/combat/readiness.h"
+#include "ai/combat/subtarget.h"
+#include "ai/flight/shipagent.h"
+#include "engine3d/object.h"
+#include "krx/core/debug.h"
+#include "ship/bridge/target.h"
+#include "ship/combat/damage.h"
+#include "ship/combat/disable.h"
+#include "ship/core/resource.h"
+#include "ship/core/ship.h"
+#include "space/world/objmgr.h"
+
+namespace {
+
+constexpr const char* kCameraName = "external camera";
+constexpr double kShootRangeSquared = 64000000.0;       // 8000 units
+constexpr double kTailTorpedoRangeSquared = 9000000.0;  // 3000 units
+constexpr int kMaskBeams = 1;
+constexpr int kMaskTorpedoes = 2;
+
+Vector3d positionOf(const Object3D* object) {
+    return {object->position.x, object->position.y, object->position.z};
+}
+
+bool beamsDisabling(const ShipRecord* ship) { return (ship->primaryFlags & kWeaponDisabling) != 0; }
+
+// The relation that makes the other ship an enemy: none for a ship friendly
+// to the player when the ship is the player's, else the agent's relation.
+const EnemyRelation* enemyRelation(const ShipRecord* ship, const ShipRecord* other,
+                                   const RShipIA* agent) {
+    if (ship == shipGetPlayer() && (other->flags & kShipFriendly)) return nullptr;
+    return agent->FindEnemy(other);
+}
+
+// How damaged a damage area of the ship is, 0..1: the mean damage of the
+// parts it lists (a resource's lost health, a system's share of damage
+// points taken); 0 for an index outside the list and for an area that
+// lists nothing.
+double areaDamage(const ShipRecord* ship, int index) {
+    if (index < 0 || index >= ship->damageAreaCount || !ship->damageAreas) return 0.0;
+    const DamageArea& area = ship->damageAreas[index];
+    double sum = 0.0;
+    int parts = 0;
+    for (int i = 0; i < area.resourceCount; ++i) {
+        if (!area.resources || !area.resources[i]) continue;
+        sum += 1.0 - area.resources[i]->health;
+        ++parts;
+    }
+    for (int i = 0; i < area.systemCount; ++i) {
+        const ShipSystem* s = area.systems ? area.systems[i] : nullptr;
+        if (!s) continue;
+        sum += s->capacity > 0 ? static_cast<double>(s->damage) / s->capacity : 0.0;
+        ++parts;
+    }
+    if (parts == 0) return 0.0;
+    const double h = sum / parts;
+    return h < 0.0 ? 0.0 : h;
+}
+
+// The ship's sub-target becomes the entry's part.
+void selectEntryPart(ShipRecord* ship, ShipRecord* target, const Subtarget& entry) {
+    shipSetSubtarget(ship, const_cast<void*>(SubtargetPart(entry, target)), entry.kind);
+}
+
+// A target whose definition has no attack points gets no aimed shot.
+void reportNoAttackPoints(const ShipRecord* ship, const ShipRecord* target) {
+    debug_printf("%s: no attack points on %s, no aimed shot\n", ship->name, target->name);
+}
+
+using EntryShot = int (*)(ShipRecord*, ShipRecord*, const Subtarget&, int);
+using PointShot = int (*)(ShipRecord*, int, ShipRecord*, const Vector3d&, int, int);
+
+// The one-shot fire of RShootZeltor1x and RShootPhoton1x: 1 when a shot
+// was accepted.
+int shootOnce(RShipIA* agent, ShipRecord* ship, bool torpedo) {
+    ShipRecord* target = agent->TargetShip();
+    if (!target) {
+        int canBeam = 0, canTorpedo = 0;
+        target = ChooseTargetToShoot(agent, torpedo ? 6 : 5, canBeam, canTorpedo);
+        if (!(torpedo ? canTorpedo : canBeam)) return 0;
+    }
+    if (!target->object) return 0;
+    shipSetCurrentTarget(ship, target, kTargetShip);
+    const AttackRecord* record = nullptr;
+    const Subtarget* entry = nullptr;
+    double value = 0.0;
+    BestAttackEntry(agent, target, record, value, entry);
+    const EntryShot atEntry = torpedo ? ShootPhotonAtSubtarget : ShootZeltorAtSubtarget;
+    const PointShot atPoint = torpedo ? ShootPhotonAtShipPoint : ShootZeltorAtShipPoint;
+    const bool logged = torpedo && std::strcmp(ship->name, "Durasque") == 0;
+    int shot = 0;
+    if (entry) {
+        selectEntryPart(ship, target, *entry);
+        shot = atEntry(ship, target, *entry, 4);
+        if (logged) {
+            const char* part = SubtargetPartName(*entry, target);
+            debug_printf("%s shooting at %s on %s\n", ship->name, part ? part : "", target->name);
+        }
+    } else if (record) {
+        shot = atPoint(ship, -1, target, record->LocalAimPoint(target), 1, 4);
+        if (logged) debug_printf("%s shooting at %s \n", ship->name, target->name);
+    } else {
+        reportNoAttackPoints(ship, target);
+    }
+    return shot;
+}
+
+// The one-shot fire at a space object.
+int shootObjectOnce(ShipRecord* ship, SpaceObject* object, bool torpedo) {
+    const Object3D* body = objmgrGetObject3D(object);
+    if (!body) return 0;
+    const int mask = torpedo ? 6 : 5;
+    int index = -1;
+    const int ready = torpedo ? ReadyTubeForPoint(ship, positionOf(body), index, mask)
+                              : ReadyBankForPoint(ship, positionOf(body), index, mask);
+    if (!ready) return 0;
+    shipSetCurrentTarget(ship, object, kTargetObject);
+    const int shot =
+        torpedo ? ShootPhotonAtObject(ship, object, mask) : ShootZeltorAtObject(ship, object, mask);
+    debug_printf(torpedo ? "%s shooting photon 1x at %s\n" : "%s shooting zeltor 1x at %s\n",
+                 ship->name, object->name);
+    return shot;
+}
+
+template <class Process>
+i16 oneShotRoutine(RRSVarList* input, RProcess* self, bool torpedo) {
+    Process* me = Process::Fields(self);
+    RShipIA* agent = LeafAgent(input, 0);
+    ShipRecord* ship = agent ? agent->Ship() : nullptr;
+    if (!me || me->fired || !ship || !ship->object) return kRunning;
+    if (shootOnce(agent, ship, torpedo)) me->fired = 1;
+    return kRunning;
+}
+
+template <class Process>
+i16 oneShotObjectRoutine(RRSVarList* input, RProcess* self, bool torpedo) {
+    Process* me = Process::Fields(self);
+    RShipIA* agent = LeafAgent(input, 0);
+    ShipRecord* ship = agent ? agent->Ship() : nullptr;
+    SpaceObject* object = LeafObject(input, 1);
+    if (!me || me->fired || !ship || !ship->object || !object) return kRunning;
+    if (shootObjectOnce(ship, object, torpedo)) me->fired = 1;
+    return kRunning;
+}
+
+void tailGunAtShip(RShipIA* agent, ShipRecord* ship, ShipRecord* target, int mask) {
+    if (!target->object || (target->flags & (kShipCloaked | kShipDisabled))) return;
+    if (ship == shipGetPlayer()) {
+        if (target->flags & kShipFriendly) return;
+    } else if (!agent->FindEnemy(target)) {
+        return;
+    }
+    const double d2 = (positionOf(target->object) - positionOf(ship->object)).LengthSquared();
+    const int band = shipRangeBand(ship, target, 32);
+    const Subtarget* photonEntry = nullptr;
+    const Subtarget* beamEntry = nullptr;
+    int photonIndex = -1, beamIndex = -1;
+    ChooseFireMounts(ship, target, nullptr, mask, photonEntry, beamEntry, photonIndex, beamIndex);
+    const AttackRecord* record = NearestAttackRecord(ship, target);
+    Vector3d point;
+    if ((mask & kMaskTorpedoes) && PhotonRechargeLeft(ship) == 0 && band <= 2 &&
+        d2 <= kTailTorpedoRangeSquared) {
+        if (photonEntry && SubtargetAimPoint(*photonEntry, target, point))
+            AimAndFireAtShip(ship, photonIndex, target, point, 1, 0);
+        else if (record)
+            ShootPhotonAtShipPoint(ship, -1, target, record->LocalAimPoint(target), 0, mask);
+        else
+            reportNoAttackPoints(ship, target);
+    }
+    if ((mask & kMaskBeams) && band <= 3) {
+        if (beamEntry && SubtargetAimPoint(*beamEntry, target, point))
+            AimAndFireAtShip(ship, beamIndex, target, point, 0, 0);
+        else if (record)
+            ShootZeltorAtShipPoint(ship, -1, target, record->LocalAimPoint(target), 0, mask);
+        else
+            reportNoAttackPoints(ship, target);
+    }
+}
+
+void tailGunAtObject(ShipRecord* ship, SpaceObject* object, int mask) {
+    const Object3D* body = objmgrGetObject3D(object);
+    if (!body) return;
+    const Vector3d q = positionOf(body);
+    Vector3d direction;
+    int index = -1;
+    if ((mask & kMaskTorpedoes) && PhotonRechargeLeft(ship) == 0 &&
+        (q - positionOf(ship->object)).LengthSquared() < kTailTorpedoRangeSquared &&
+        FindPhotonTubeForPoint(ship, index, q, direction, mask) >= 0)
+        AimAndFireAtObject(ship, index, object, 1, 1);
+    if ((mask & kMaskBeams) && ZeltorRechargeLeft(ship) == 0 &&
+        FindZeltorBankForPoint(ship, index, q, direction, mask) >= 0)
+        AimAndFireAtObject(ship, index, object, 0, 1);
+}
+
+}  // namespace
+
+ShipRecord* ChooseTargetToShoot(RShipIA* agent, int mask, int& canBeam, int& canTorpedo) {
+    canBeam = canTorpedo = 0;
+    ShipRecord* ship = agent ? agent->Ship() : nullptr;
+    if (!ship || !ship->object) return nullptr;
+    const Vector3d position = positionOf(ship->object);
+    ShipRecord* best = nullptr;
+    double bestDistance2 = 0.0;
+    for (ShipRecord* other = shipGetNext(nullptr); other; other = shipGetNext(other)) {
+        if (other == ship || !other->object || std::strcmp(other->name, kCameraName) == 0) continue;
+        const EnemyRelation* relation = enemyRelation(ship, other, agent);
+        if (!relation) continue;
+        const bool disable = (relation->flags & kEnemyDisable) != 0;
+        const int band = shipRangeBand(ship, other, 32);
+        int index = -1;
+        const int beam = (mask & kMaskBeams) && band <= 3 && (!disable || beamsDisabling(ship)) &&
+                         ReadyBankForShip(ship, other, index, mask);
+        const int torpedo = (mask & kMaskTorpedoes) && band <= 2 && !disable &&
+                            ReadyTubeForShip(ship, other, index, mask);
+        if (!beam && !torpedo) continue;
+        const double d2 = (positionOf(other->object) - position).LengthSquared();
+        if (d2 > kShootRangeSquared) continue;
+        if (!best || d2 < bestDistance2) {
+            best = other;
+            bestDistance2 = d2;
+            canBeam = beam;
+            canTorpedo = torpedo;
+        }
+    }
+    return best;
+}
+
+double AttackEntryValue(RShipIA* agent, ShipRecord* target, const Subtarget& entry) {
+    if (!agent || !target) return 0.0;
+    const HarmWeights& harm = agent->Weights();
+    const int kind = entry.targetId;
+    double v = 1.0;
+    if (kind >= 0 && kind < static_cast<int>(harm.weights.size())) v += harm.weights[kind];
+    v *= 1.0 - 0.5 * areaDamage(target, entry.areaIndex);
+
+    const bool exclusive = (agent->mode & kAIModeExclusiveTarget) != 0;
+    const char* part = SubtargetPartName(entry, target);
+    // An entry whose part the target lacks names nothing the agent prefers.
+    if (part && strcasecmp(part, agent->PreferredTarget()) == 0) {
+        if (exclusive) return 1000.0;
+        v *= 10.0;
+    } else if (exclusive) {
+        return 0.0;
+    }
+    const double f = SubtargetHealth(entry, target);
+    if (f > 0.0 && f < 1.0) v *= 1.0 + 0.2 * (1.0 - 2.0 * std::fabs(f - 0.5));
+    return v;
+}
+
+void BestAttackEntry(RShipIA* agent, ShipRecord* target, const AttackRecord*& record, double& value,
+                     const Subtarget*& entry) {
+    record = nullptr;
+    entry = nullptr;
+    value = 0.0;
+    if (!agent || !agent->Ship() || !target) return;
+    record = NearestAttackRecord(agent->Ship(), target);
+    if (!record) return;
+    for (const Subtarget* s = record->subtargets; s; s = s->next) {
+        const double v = AttackEntryValue(agent, target, *s);
+        if (!entry || v > value) {
+            entry = s;
+            value = v;
+        }
+    }
+}
+
+i16 RShootAtEnemies::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess* /*self*/) {
+    RShipIA* agent = LeafAgent(input, 0);
+    ShipRecord* ship = agent ? agent->Ship() : nullptr;
+    if (!ship || !ship->object) return kRunning;
+    int canBeam = 0, canTorpedo = 0;
+    ShipRecord* target = ChooseTargetToShoot(agent, 15, canBeam, canTorpedo);
+    if (!canBeam && !canTorpedo) return kRunning;
+    shipSetCurrentTarget(ship, target, kTargetShip);
+    const AttackRecord* record = nullptr;
+    const Subtarget* entry = nullptr;
+    double value = 0.0;
+    BestAttackEntry(agent, target, record, value, entry);
+    if (entry) {
+        selectEntryPart(ship, target, *entry);
+        if (canBeam) ShootZeltorAtSubtarget(ship, target, *entry, 12);
+        if (canTorpedo) ShootPhotonAtSubtarget(ship, target, *entry, 12);
+    } else if (!(agent->mode & kAIModeExclusiveTarget)) {
+        if (!record) {
+            reportNoAttackPoints(ship, target);
+            return kRunning;
+        }
+        const Vector3d point = record->LocalAimPoint(target);
+        if (canBeam) ShootZeltorAtShipPoint(ship, -1, target, point, 1, 12);
+        if (canTorpedo) ShootPhotonAtShipPoint(ship, -1, target, point, 1, 12);
+    }
+    return kRunning;
+}
+
+i16 RShootZeltor1x::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess* self) {
+    return oneShotRoutine<RShootZeltor1x>(input, self, false);
+}
+
+i16 RShootPhoton1x::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess* self) {
+    return oneShotRoutine<RShootPhoton1x>(input, self, true);
+}
+
+i16 RShootZeltor1xAtObject::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess* self) {
+    return oneShotObjectRoutine<RShootZeltor1xAtObject>(input, self, false);
+}
+
+i16 RShootPhoton1xAtObject::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess* self) {
+    return oneShotObjectRoutine<RShootPhoton1xAtObject>(input, self, true);
+}
+
+i16 RBlindlyShoot::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess* /*self*/) {
+    RShipIA* agent = LeafAgent(input, 0);
+    ShipRecord* ship = agent ? agent->Ship() : nullptr;
+    if (!ship) return kRunning;
+    if (PhotonRechargeLeft(ship) == 0) FireSecondaryAtTarget(ship, 7);
+    if (ZeltorRechargeLeft(ship) == 0) FirePrimaryAtTarget(ship, 7);
+    return kRunning;
+}
+
+i16 RTailGunner::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess* /*self*/) {
+    RShipIA* agent = LeafAgent(input, 0);
+    ShipRecord* ship = agent ? agent->Ship() : nullptr;
+    if (!ship || !ship->object) return kRunning;
+    int mask = beamsDisabling(ship) ? 9 : 11;
+    if (ship->torpedoes <= 0) mask &= ~kMaskTorpedoes;
+    if (ship->beamForwardCount >= ship->beamCount) mask &= ~kMaskBeams;
+    if ((mask & (kMaskBeams | kMaskTorpedoes)) == 0) return kRunning;
+    const TargetRecord* current = ship->target;
+    if (!current || !current->pointer) return kRunning;
+    if (current->type == kTargetShip)
+        tailGunAtShip(agent, ship, static_cast<ShipRecord*>(current->pointer), mask);
+    else if (current->type == kTargetObject)
+        tailGunAtObject(ship, static_cast<SpaceObject*>(current->pointer), mask);
+    return kRunning;
+}
