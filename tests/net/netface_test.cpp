@@ -5,6 +5,7 @@
 // games and wait screens as pictures.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -274,7 +275,59 @@ TEST_F(SetUpScreens, APortAddressThatDoesNotParseKeepsTheOldOne) {
     }
 }
 
+TEST_F(SetUpScreens, TheModemsSetUpStringIsStoredWhenItsInputCloses) {
+    netfaceSetModemInit("ATZ");
+    openPage();
+    choose(kProtocolModem);
+    press(kButtonSettings);
+    press(kButtonModemInit);
+    ASSERT_NE(windowSelect("init modem"), -1);
+    windowSelectIndex(fullscreen);
+    EXPECT_TRUE(netfaceListTexts().empty()) << "the list emptied";
+    typeText("M1");
+    key(13);  // Enter closes the input
+    EXPECT_EQ(windowSelect("init modem"), -1);
+    windowSelectIndex(fullscreen);
+    char init[80];
+    netfaceGetModemInit(init, sizeof init);
+    EXPECT_STREQ(init, "ATZM1\n") << "saved with its line feed";
+    EXPECT_NE(optionsFile().find("initModem = ATZM1\n"), std::string::npos);
+    // The phone number's input: only one input is open at a time.
+    press(kButtonPhone);
+    press(kButtonModemInit);
+    EXPECT_EQ(windowSelect("phone input"), -1);
+    EXPECT_NE(windowSelect("init modem"), -1);
+    windowSelectIndex(fullscreen);
+}
+
 // ---- the games screen ---------------------------------------------------------------------
+
+TEST_F(SetUpScreens, AHostWithoutMissionsGoesNowhere) {
+    std::remove((dir.path() + "/scripts/duel.ndf").c_str());
+    std::remove((dir.path() + "/scripts/teams.ndf").c_str());
+    openPage();
+    host("Kirin");
+    EXPECT_TRUE(netfaceListTexts().empty());
+    press(kButtonSelect);
+    EXPECT_EQ(netfaceCurrentScreen(), kScreenGames);
+    EXPECT_EQ(netfaceMessage(), "No game to join");
+}
+
+TEST_F(SetUpScreens, TheShipScreenNamesTheChosenClass) {
+    openPage();
+    host("Kirin");
+    choose(0);  // Duel
+    press(kButtonSelect);
+    press(kButtonCallSignAccept);
+    ASSERT_EQ(netfaceCurrentScreen(), kScreenShip);
+    EXPECT_EQ(netfaceListTexts(), (std::vector<std::string>{"Shuttle", "Patrol Ship"}));
+    EXPECT_EQ(netfaceMessage(), "Choose a ship");
+    choose(1);
+    EXPECT_EQ(netfaceMessage(), "Patrol Ship chosen; press Back to choose again.");
+    press(kButtonShipAccept);
+    EXPECT_EQ(netfaceCurrentScreen(), kScreenWait);
+    EXPECT_STREQ(EnumShip("Kirin"), "vesk") << "the load name";
+}
 
 TEST_F(SetUpScreens, TheHostListsTheMissionsAndTheJoinerTheGamesFound) {
     dir.write("scripts/broken.ndf", "");  // listed by its file, but nameless
