@@ -100,11 +100,6 @@ struct CommModule {
 
 CommModule g_comm;
 
-void freeImage(StationImage& image) {
-    if (image.pixels) TRACKED_FREE(image.pixels);
-    image = StationImage{};
-}
-
 u32 rgbFlags(float r, float g, float b) {
     windowSetTextColor(r, g, b);
     return static_cast<u32>(windowGetTextColorIndex()) | kTextFlagTransparent;
@@ -709,14 +704,14 @@ void refreshTargetSide() {
 
 void commDestroyScreen() {
     windowDeleteButton(kHail);
-    freeImage(g_comm.hailImage);
+    systemsFreeImage(&g_comm.hailImage);
     closeView();
     if (g_comm.scrollShown) {
         windowDeleteButton(kScrollUp);
         windowDeleteButton(kScrollDown);
         g_comm.scrollShown = false;
     }
-    freeImage(g_comm.box.image);
+    systemsFreeImage(&g_comm.box.image);
     g_comm.boxMade = false;
     destroyDisplayBuffer(&g_comm.status);
     for (DisplayBuffer*& icon : g_comm.icons) destroyDisplayBuffer(&icon);
@@ -833,7 +828,7 @@ CommStationView commStationView() {
 }
 
 void commStationReset() {
-    freeImage(g_comm.hailImage);
-    freeImage(g_comm.box.image);
+    systemsFreeImage(&g_comm.hailImage);
+    systemsFreeImage(&g_comm.box.image);
     g_comm = CommModule{};
 }

@@ -69,13 +69,6 @@ DamageControlModule g_dc;
 
 EngineerShared& shared() { return engineerShared(); }
 
-void freeImage(StationImage& image) { systemsFreeImage(&image); }
-
-// Only buttons are scaled to the screen; everything else is laid out in
-// window pixels as it stands.
-int scaleX(int x) { return systemsScaleX(x); }
-int scaleY(int y) { return systemsScaleY(y); }
-
 // The span of repair times an entry's slider covers: 3B - 500.
 double span(const ShipResource* r) {
     return 3.0 * static_cast<double>(r->repairTimeNominal) - kFastestRepair;
@@ -169,10 +162,6 @@ void copySavedIntoList() {
 
 // ---- the panel ----------------------------------------------------------------------------
 
-void takePicturePalette() { systemsTakePicturePalette(g_dc.palette); }
-
-void addLeaveRegion() { systemsAddLeaveRegion(); }
-
 void addButton(const char* name, int x, int y, int w, int h, u32 flags, i32 code, const char* down,
                const char* up) {
     systemsAddScaledButton(name, x, y, w, h, flags, code, down, up, damageControlButtonHandler);
@@ -199,7 +188,8 @@ void createSliders() {
             engineerGetDCSlider, engineerSetDCPriority);
         char name[24];
         std::snprintf(name, sizeof name, "sliderwin%d", i);
-        windowAddButton(name, scaleX(612), scaleY(y), scaleX(6), scaleY(14), 3);
+        windowAddButton(name, systemsScaleX(612), systemsScaleY(y), systemsScaleX(6),
+                        systemsScaleY(14), 3);
         windowSetButtonGfx(name, "dclockdn.gfx", "dclockup.gfx", nullptr);
         windowSetButtonCallback(name, engineerDCLockToggle, i);
         if (locked(i)) {
@@ -238,8 +228,8 @@ void setUpPanel(ShipRecord* ship) {
     windowDeleteRegion(nullptr);
     color_push_palette();
     windowDisplayRawPicture("engdamag.gfx");
-    takePicturePalette();
-    addLeaveRegion();
+    systemsTakePicturePalette(g_dc.palette);
+    systemsAddLeaveRegion();
     color_set_black_palette();
     mouse_show();
     mouseLoad(kPointerSet);
@@ -291,16 +281,10 @@ void setUpPanel(ShipRecord* ship) {
 void tearDownPanel() {
     EngineerShared& s = shared();
     win_register_remove_window(windowGetCurrentId());
-    for (int i = 0; i < s.count; ++i) {
-        auto* path = s.list[i] ? static_cast<LwScene*>(s.list[i]->scene) : nullptr;
-        if (path && path->currentClip >= 0 && path->currentClip < path->clipCount) {
-            path->clips[path->currentClip].currentFrame = 0;
-            lwApplyFrame(path);
-        }
-    }
+    systemsRewindPaths(s.list, s.count);
     windowDeleteRegion("leaveStation");
     windowDeleteButton("GotoEnergy");
-    freeImage(g_dc.buttons);
+    systemsFreeImage(&g_dc.buttons);
     windowDeleteButton("ActTrans");
     windowDeleteButton("Reset");
     windowSetFont(g_dc.savedFont);
@@ -310,8 +294,8 @@ void tearDownPanel() {
     if (g_dc.buttonIds) TRACKED_FREE(g_dc.buttonIds);
     g_dc.buttonIds = nullptr;
     engineerFreeList();
-    freeImage(g_dc.knob);
-    freeImage(g_dc.bar);
+    systemsFreeImage(&g_dc.knob);
+    systemsFreeImage(&g_dc.bar);
     destroyDisplayBuffer(&g_dc.icon);
     destroyDisplayBuffer(&g_dc.idle);
     destroyDisplayBuffer(&g_dc.background);
@@ -371,14 +355,7 @@ bool panelPass() {
 // ---- the panel ------------------------------------------------------------------------------
 
 void damageControlInterface(ShipRecord* ship, ShipSystem* /*system*/) {
-    if (!ship) {
-        systemsExitInterface();
-        return;
-    }
-    setUpPanel(ship);
-    while (panelPass()) {
-    }
-    tearDownPanel();
+    systemsRunStation(ship, setUpPanel, panelPass, tearDownPanel);
 }
 
 void damageControlButtonHandler(i32 code, int event) {
@@ -677,9 +654,9 @@ DamageControlValues& damageControlValues() { return g_dc.values; }
 void damageControlReset() {
     for (ScrollBox* box : g_dc.sliders) destroyScrollBox(box);
     if (g_dc.buttonIds) TRACKED_FREE(g_dc.buttonIds);
-    freeImage(g_dc.knob);
-    freeImage(g_dc.bar);
-    freeImage(g_dc.buttons);
+    systemsFreeImage(&g_dc.knob);
+    systemsFreeImage(&g_dc.bar);
+    systemsFreeImage(&g_dc.buttons);
     destroyDisplayBuffer(&g_dc.icon);
     destroyDisplayBuffer(&g_dc.idle);
     destroyDisplayBuffer(&g_dc.background);

@@ -88,18 +88,7 @@ struct EngineerModule {
 
 EngineerModule g_eng;
 
-void freeImage(StationImage& image) { systemsFreeImage(&image); }
-
-// Only buttons are scaled to the screen (systemsAddScaledButton); everything
-// else is laid out in window pixels as it stands.
-
-// ---- drawing ----------------------------------------------------------------------------
-
 // ---- the panel's pieces -----------------------------------------------------------------
-
-void takePicturePalette() { systemsTakePicturePalette(g_eng.palette); }
-
-void addLeaveRegion() { systemsAddLeaveRegion(); }
 
 void addButton(const char* name, int x, int y, int w, int h, u32 flags, i32 code, const char* down,
                const char* up) {
@@ -171,8 +160,8 @@ void setUpPanel(ShipRecord* ship) {
     windowDeleteRegion(nullptr);
     color_push_palette();
     windowDisplayRawPicture("engalloc.gfx");
-    takePicturePalette();
-    addLeaveRegion();
+    systemsTakePicturePalette(g_eng.palette);
+    systemsAddLeaveRegion();
     color_set_black_palette();
     mouse_show();
     mouseLoad(kPointerSet);
@@ -241,16 +230,9 @@ void tearDownPanel() {
     EngineerShared& s = g_eng.shared;
     windowDeleteRegion("leaveStation");
     win_register_remove_window(windowGetCurrentId());
-    for (int i = 0; i < s.count; ++i)
-        if (s.list[i] && s.list[i]->scene) {
-            auto* path = static_cast<LwScene*>(s.list[i]->scene);
-            if (path->currentClip >= 0 && path->currentClip < path->clipCount) {
-                path->clips[path->currentClip].currentFrame = 0;
-                lwApplyFrame(path);
-            }
-        }
+    systemsRewindPaths(s.list, s.count);
     windowDeleteButton("GotoDamage");
-    freeImage(g_eng.buttons);
+    systemsFreeImage(&g_eng.buttons);
     for (const char* name :
          {"EmergencyPower", "EngageSystem", "GreenAlert", "YellowAlert", "RedAlert", "ActTrans"})
         windowDeleteButton(name);
@@ -259,7 +241,7 @@ void tearDownPanel() {
     if (g_eng.buttonIds) TRACKED_FREE(g_eng.buttonIds);
     g_eng.buttonIds = nullptr;
     engineerFreeList();
-    freeImage(g_eng.knob);
+    systemsFreeImage(&g_eng.knob);
     destroyScrollBox(g_eng.slider);
     g_eng.slider = nullptr;
     engineerFreeTrack();
@@ -428,19 +410,12 @@ void engineerFreeList() {
     s.count = 0;
 }
 
-void engineerFreeTrack() { freeImage(g_eng.shared.track); }
+void engineerFreeTrack() { systemsFreeImage(&g_eng.shared.track); }
 
 // ---- the panel ------------------------------------------------------------------------------
 
 void engineerInterface(ShipRecord* ship, ShipSystem* /*system*/) {
-    if (!ship) {
-        systemsExitInterface();
-        return;
-    }
-    setUpPanel(ship);
-    while (panelPass()) {
-    }
-    tearDownPanel();
+    systemsRunStation(ship, setUpPanel, panelPass, tearDownPanel);
 }
 
 void engineerButtonHandler(i32 code, int event) {
@@ -670,13 +645,9 @@ void engineerTransporterStop() {
     g_eng.transFinished = false;
 }
 
-bool engineerTransporterRunning() { return g_eng.transRunning; }
-
 void engineerMarkPowerDirty() { g_eng.powerDirty = 1; }
-int engineerPowerDirty() { return g_eng.powerDirty; }
 
 u8 engineerInterfaceColour() { return color_inverse_map[kInterfaceGrey]; }
-u32 engineerReadoutFlags() { return kReadoutFlags; }
 
 void engineerReset() {
     engineerTransporterStop();
@@ -686,8 +657,8 @@ void engineerReset() {
     destroyDisplayBuffer(&g_eng.idle);
     destroyScrollBox(g_eng.slider);
     if (g_eng.buttonIds) TRACKED_FREE(g_eng.buttonIds);
-    freeImage(g_eng.buttons);
-    freeImage(g_eng.knob);
+    systemsFreeImage(&g_eng.buttons);
+    systemsFreeImage(&g_eng.knob);
     engineerFreeTrack();
     engineerFreeList();
     g_eng = EngineerModule{};

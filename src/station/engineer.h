@@ -119,15 +119,12 @@ void engineerTransporterAnimation(int mode);
 void engineerTransporterStep();
 // A running animation stopped (the panels' leaving).
 void engineerTransporterStop();
-bool engineerTransporterRunning();
 
 // The power display wants a redraw (the player's ship died).
 void engineerMarkPowerDirty();
-int engineerPowerDirty();
 
-// The two numbers the interface draws parts and readouts in.
+// The colour the interface draws the parts in.
 u8 engineerInterfaceColour();
-u32 engineerReadoutFlags();
 
 // Everything freed and back to the start (tests).
 void engineerReset();

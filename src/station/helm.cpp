@@ -144,11 +144,6 @@ struct HelmModule {
 
 HelmModule g_helm;
 
-void freeImage(StationImage& image) {
-    if (image.pixels) TRACKED_FREE(image.pixels);
-    image = StationImage{};
-}
-
 const char* text(int entry) {
     const char* t = stringsGet(kStrings, entry);
     return t ? t : "";
@@ -664,10 +659,6 @@ void updateGauges() {
 
 // ---- set-up -------------------------------------------------------------------------------
 
-void takePicturePalette() { systemsTakePicturePalette(g_helm.palette, 255); }
-
-void addLeaveRegion() { systemsAddLeaveRegion(); }
-
 struct HelmButton {
     const char* name;
     int x, y, w, h;
@@ -686,11 +677,6 @@ constexpr HelmButton kHelmButtons[] = {
     {"TractorActivate", 35, 404, 62, 27, 32, 63, 109, 0, 109, kCodeTractor},
 };
 
-const u8* imageAt(const StationImage& picture, int x, int y, int w, int h) {
-    if (x + w > picture.width || y + h > picture.height) return nullptr;
-    return systemsImagePixel(&picture, x, y);
-}
-
 void buttonText(const char* name, const char* t, int font, int dy) {
     windowSetFont(font);
     windowSetTextFlags(kTextFlags);
@@ -704,9 +690,10 @@ void createHelmButtons(ShipRecord* ship) {
         windowAddButton(b.name, systemsScaleX(b.x), systemsScaleY(b.y), systemsScaleX(b.w),
                         systemsScaleY(b.h), b.flags);
         if (g_helm.buttons.pixels)
-            windowSetButtonImages(b.name, imageAt(g_helm.buttons, b.downX, b.downY, b.w, b.h),
-                                  imageAt(g_helm.buttons, b.upX, b.upY, b.w, b.h), nullptr, b.w,
-                                  b.h, g_helm.buttons.pitch);
+            windowSetButtonImages(b.name,
+                                  systemsImageBlock(&g_helm.buttons, b.downX, b.downY, b.w, b.h),
+                                  systemsImageBlock(&g_helm.buttons, b.upX, b.upY, b.w, b.h),
+                                  nullptr, b.w, b.h, g_helm.buttons.pitch);
         windowSetButtonCallback(b.name, helmButton, b.code);
     }
     buttonText("TractorActivate", text(187), 100, 2);
@@ -742,9 +729,10 @@ void createViewButtons() {
         const ViewButton& b = kViewButtons[i];
         windowAddButton(b.name, systemsScaleX(b.x), systemsScaleY(b.y), systemsScaleX(b.w),
                         systemsScaleY(b.h), 32);
-        windowSetButtonImages(b.name, imageAt(g_helm.guide, b.downX, b.downY, b.imageW, b.imageH),
-                              imageAt(g_helm.guide, b.upX, b.upY, b.imageW, b.imageH), nullptr,
-                              b.imageW, b.imageH, g_helm.guide.pitch);
+        windowSetButtonImages(
+            b.name, systemsImageBlock(&g_helm.guide, b.downX, b.downY, b.imageW, b.imageH),
+            systemsImageBlock(&g_helm.guide, b.upX, b.upY, b.imageW, b.imageH), nullptr, b.imageW,
+            b.imageH, g_helm.guide.pitch);
         windowSetButtonCallback(b.name, helmViewButton, i);
     }
 }
@@ -791,7 +779,7 @@ void setUp(ShipRecord* ship) {
     g_helm.savedFont = windowGetFont();
 
     windowDisplayRawPicture("weapons.gfx");
-    takePicturePalette();
+    systemsTakePicturePalette(g_helm.palette, 255);
 
     const int window = windowGetCurrentId();
     g_helm.icon = createFlicBuffer(window, "helmicon.flc", 263, 77, 27, 26);
@@ -805,7 +793,7 @@ void setUp(ShipRecord* ship) {
     createHelmButtons(ship);
     helmDrawLabels();
     createGauges(ship);
-    addLeaveRegion();
+    systemsAddLeaveRegion();
     if (g_helm.guide.pixels) createViewButtons();
 
     g_helm.alertShown = g_helm.shieldShown = -1;
@@ -852,7 +840,7 @@ void tearDown() {
     }
     for (StationImage* image :
          {&g_helm.border, &g_helm.border2, &g_helm.guide, &g_helm.buttons, &g_helm.knob})
-        freeImage(*image);
+        systemsFreeImage(image);
     stopBlink();
     if (g_helm.noTarget != kNoEvent) eventRemove(g_helm.noTarget);
     g_helm.noTarget = kNoEvent;
@@ -936,14 +924,7 @@ void requestAlert(int index, u32 word) {
 }  // namespace
 
 void helmInterface(ShipRecord* ship, ShipSystem* /*system*/) {
-    if (!ship) {
-        systemsExitInterface();
-        return;
-    }
-    setUp(ship);
-    while (pass()) {
-    }
-    tearDown();
+    systemsRunStation(ship, setUp, pass, tearDown);
 }
 
 void helmButton(i32 code, int event) {
@@ -1062,7 +1043,7 @@ void helmReset() {
         if (b) TRACKED_FREE(b);
     for (StationImage* image :
          {&g_helm.border, &g_helm.border2, &g_helm.guide, &g_helm.buttons, &g_helm.knob})
-        freeImage(*image);
+        systemsFreeImage(image);
     freeRecords();
     if (g_helm.buttonIds) TRACKED_FREE(g_helm.buttonIds);
     g_helm = HelmModule{};

@@ -111,11 +111,6 @@ void print(const Area& a, const char* text, u32 flags, int justification) {
 
 u32 currentColour() { return static_cast<u32>(windowGetTextColorIndex()) | windowGetTextFlags(); }
 
-void freeImage(StationImage& image) {
-    if (image.pixels) TRACKED_FREE(image.pixels);
-    image = StationImage{};
-}
-
 // The title bar: a text centred in white, or in red for the type-ahead.
 void drawTitle(const std::string& text, u16 rgb15) {
     fillBlack(kTitle);
@@ -447,8 +442,8 @@ void tearDownScreen() {
     g_ls.refItems.clear();
     g_ls.topicTexts.clear();
     g_ls.topicItems.clear();
-    freeImage(g_ls.scrollImage);
-    freeImage(g_ls.buttonImage);
+    systemsFreeImage(&g_ls.scrollImage);
+    systemsFreeImage(&g_ls.buttonImage);
     destroyDisplayBuffer(&g_ls.picture);
     closeModel();
     windowDeleteButton(kScienceButton);
@@ -526,8 +521,8 @@ LibstatView libstatView() {
 
 void libstatInit() {
     shipRemoveDeleteCallback(modelShipFreed);
-    freeImage(g_ls.scrollImage);
-    freeImage(g_ls.buttonImage);
+    systemsFreeImage(&g_ls.scrollImage);
+    systemsFreeImage(&g_ls.buttonImage);
     g_ls = LibstatModule{};
 }
 

@@ -120,11 +120,6 @@ struct NavModule {
 
 NavModule g_nav;
 
-void freeImage(StationImage& image) {
-    if (image.pixels) TRACKED_FREE(image.pixels);
-    image = StationImage{};
-}
-
 void copy3(i32* to, const i32* from) { std::memcpy(to, from, 3 * sizeof(i32)); }
 
 const char* text(int entry) {
@@ -339,10 +334,6 @@ void navListItem(int index) {
 
 // ---- set-up -------------------------------------------------------------------------------
 
-void takePicturePalette() { systemsTakePicturePalette(g_nav.palette, 255); }
-
-void addLeaveRegion() { systemsAddLeaveRegion(); }
-
 struct ButtonRow {
     const char* name;
     int x, y, w, h;
@@ -445,10 +436,10 @@ void setUp(ShipRecord* ship) {
     g_nav.savedFont = windowGetFont();
 
     windowDisplayRawPicture("nav.gfx");
-    takePicturePalette();
+    systemsTakePicturePalette(g_nav.palette, 255);
     g_nav.engagePending = false;
 
-    addLeaveRegion();
+    systemsAddLeaveRegion();
     systemsLoadImage("guide.gfx", &g_nav.guide);
     if (g_nav.guide.pixels) createMapButtons();
     systemsLoadImage("navb.gfx", &g_nav.buttons);
@@ -569,7 +560,7 @@ void tearDown() {
         for (const char* name : {"Engage", "PlotCourse", "Warp"}) windowDeleteButton(name);
     for (StationImage* image :
          {&g_nav.guide, &g_nav.buttons, &g_nav.border, &g_nav.borderArmed, &g_nav.knobs})
-        freeImage(*image);
+        systemsFreeImage(image);
     sysintClose();
     destroyDisplayBuffer(&g_nav.icon);
     if (g_nav.strip) TRACKED_FREE(g_nav.strip);
@@ -648,14 +639,7 @@ bool pass() {
 }  // namespace
 
 void navInterface(ShipRecord* ship, ShipSystem* /*system*/) {
-    if (!ship) {
-        systemsExitInterface();
-        return;
-    }
-    setUp(ship);
-    while (pass()) {
-    }
-    tearDown();
+    systemsRunStation(ship, setUp, pass, tearDown);
 }
 
 void navButton(i32 code, int event) {
@@ -797,7 +781,7 @@ void navReset() {
     spaceFreeSystemList(g_nav.names, g_nav.nameCount);
     for (StationImage* image :
          {&g_nav.guide, &g_nav.buttons, &g_nav.border, &g_nav.borderArmed, &g_nav.knobs})
-        freeImage(*image);
+        systemsFreeImage(image);
     destroyDisplayBuffer(&g_nav.icon);
     if (g_nav.strip) TRACKED_FREE(g_nav.strip);
     g_nav = NavModule{};

@@ -826,19 +826,7 @@ void objintZoom(float factor) {
 
 void objintRotate(int dx, int dy) {
     Object3D* camera = g_view.camera;
-    if (!camera) return;
-    const int screenWidth = std::max(windowGetScreenWidth(), 1);
-    const int screenHeight = std::max(windowGetScreenHeight(), 1);
-    const float a = 2.0f * static_cast<float>(dx) / static_cast<float>(screenWidth);
-    const float b = 2.0f * static_cast<float>(dy) / static_cast<float>(screenHeight);
-    const float angle = std::sqrt(a * a + b * b);
-    if (angle == 0.0f) return;
-    const Point3D axis{b / angle, a / angle, 0.0f};
-    Matrix3 turn;
-    matAxisAngle(&turn, &axis, angle);
-    matMultiplySafe(&camera->orientation, &turn, &camera->orientation);
-    const Point3D back{0.0f, 0.0f, -g_view.cameraDistance};
-    vecMulMatrix(&back, &camera->orientation, &camera->position);
+    if (!systemsTurnCamera(camera, dx, dy, g_view.cameraDistance)) return;
     if (g_view.copy) objectAimAtObject(camera, g_view.copy, 2, -1, -1, -1);
 }
 

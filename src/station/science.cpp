@@ -151,20 +151,8 @@ ScienceModule g_sci;
 
 // ---- small pieces -----------------------------------------------------------------------
 
-void freeImage(StationImage& image) {
-    if (image.pixels) TRACKED_FREE(image.pixels);
-    image = StationImage{};
-}
-
 void fillBlack(const Area& a) { windowFillRect(a.x, a.y, a.width, a.height, 0.0f, 0.0f, 0.0f); }
 void refresh(const Area& a) { windowRefreshRect(a.x, a.y, a.x + a.width - 1, a.y + a.height - 1); }
-
-// A block of a station picture, null when it does not lie inside it.
-const u8* block(const StationImage& image, int x, int y, int width, int height) {
-    if (!image.pixels || x < 0 || y < 0 || x + width > image.width || y + height > image.height)
-        return nullptr;
-    return systemsImagePixel(&image, x, y);
-}
 
 bool isCelestial(int kind) {
     return kind == kSciencePlanet || kind == kScienceMoon || kind == kScienceSun ||
@@ -233,7 +221,7 @@ void makeSystemButtons() {
     removeSystemButtons();
     if (!g_sci.buttons.pixels) return;
     SystemButtonLayout layout{0, 0, 0, 15, kNoHoverImage, kNoHoverImage, 128, 15, 4, g_sci.buttons};
-    if (!block(g_sci.buttons, 0, 0, 128, 30)) return;
+    if (!systemsImageBlock(&g_sci.buttons, 0, 0, 128, 30)) return;
     const int before = windowGetFont();
     windowSetFont(101);
     systemsCreateSystemButtons(&g_sci.buttonIds, g_sci.systems, g_sci.systemCount, kButtons.x,
@@ -561,10 +549,10 @@ void makePanButtons() {
     for (const PanButton& b : kPanButtons) {
         windowAddButton(b.name, systemsScaleX(b.x), systemsScaleY(b.y), systemsScaleX(b.width),
                         systemsScaleY(b.height), 32);
-        windowSetButtonImages(b.name,
-                              block(g_sci.guide, b.firstX, b.firstY, b.imageWidth, b.height),
-                              block(g_sci.guide, b.secondX, b.secondY, b.imageWidth, b.height),
-                              nullptr, b.imageWidth, b.height, g_sci.guide.pitch);
+        windowSetButtonImages(
+            b.name, systemsImageBlock(&g_sci.guide, b.firstX, b.firstY, b.imageWidth, b.height),
+            systemsImageBlock(&g_sci.guide, b.secondX, b.secondY, b.imageWidth, b.height), nullptr,
+            b.imageWidth, b.height, g_sci.guide.pitch);
         windowSetButtonCallback(b.name, b.map ? systemsMapPanZoom : systemsObjectPanZoom, b.code);
     }
 }
@@ -576,9 +564,10 @@ void makeScienceButtons() {
     windowSetTextColor(0.0f, 0.0f, 0.0f);
     for (const ScienceButton& b : kScienceButtons) {
         windowAddButton(b.name, b.x, b.y, b.width, b.height, b.flags);
-        windowSetButtonImages(b.name, block(g_sci.buttons, b.firstX, b.firstY, b.width, b.height),
-                              block(g_sci.buttons, b.secondX, b.secondY, b.width, b.height),
-                              nullptr, b.width, b.height, g_sci.buttons.pitch);
+        windowSetButtonImages(
+            b.name, systemsImageBlock(&g_sci.buttons, b.firstX, b.firstY, b.width, b.height),
+            systemsImageBlock(&g_sci.buttons, b.secondX, b.secondY, b.width, b.height), nullptr,
+            b.width, b.height, g_sci.buttons.pitch);
         windowSetButtonCallback(b.name, scienceButtonHandler, b.code);
         const char* text = stringsGet(kStrings, b.text);
         if (b.code == kScienceGotoLibrary) {
@@ -713,17 +702,7 @@ void buildScreen(ShipRecord* ship) {
 }
 
 // The camera paths of the listed systems back to their first frame.
-void rewindPaths() {
-    for (int i = 0; i < g_sci.systemCount; ++i) {
-        ShipResource* r = g_sci.systems[i];
-        if (!r || !r->scene) continue;
-        auto* path = static_cast<LwScene*>(r->scene);
-        if (path->currentClip >= 0 && path->currentClip < path->clipCount) {
-            path->clips[path->currentClip].currentFrame = 0;
-            lwApplyFrame(path);
-        }
-    }
-}
+void rewindPaths() { systemsRewindPaths(g_sci.systems, g_sci.systemCount); }
 
 void tearDownScreen() {
     shipRemoveDeleteCallback(shipDeleted);
@@ -735,12 +714,12 @@ void tearDownScreen() {
     sysintClose();
     if (g_sci.guide.pixels) {
         for (const PanButton& b : kPanButtons) windowDeleteButton(b.name);
-        freeImage(g_sci.guide);
+        systemsFreeImage(&g_sci.guide);
     }
     if (g_sci.buttons.pixels) {
         for (const ScienceButton& b : kScienceButtons) windowDeleteButton(b.name);
         if (g_sci.buttonsShown) systemsDeleteButtons(g_sci.systems, g_sci.systemCount);
-        freeImage(g_sci.buttons);
+        systemsFreeImage(&g_sci.buttons);
     }
     if (g_sci.buttonIds) TRACKED_FREE(g_sci.buttonIds);
     g_sci.buttonIds = nullptr;
@@ -869,8 +848,8 @@ ScienceView scienceView() {
 void scienceReset() {
     shipRemoveDeleteCallback(shipDeleted);
     objmgrRemoveDeleteCallback(objectDeleted);
-    freeImage(g_sci.guide);
-    freeImage(g_sci.buttons);
+    systemsFreeImage(&g_sci.guide);
+    systemsFreeImage(&g_sci.buttons);
     if (g_sci.buttonIds) TRACKED_FREE(g_sci.buttonIds);
     freeSystems();
     g_sci = ScienceModule{};

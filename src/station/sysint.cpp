@@ -1258,7 +1258,6 @@ void sysintClose() {
 
 bool sysintIsOpen() { return g_map.view != nullptr; }
 int sysintLevel() { return g_map.level; }
-int sysintState() { return g_map.state; }
 
 // ---- the step ---------------------------------------------------------------------------------
 
@@ -1355,22 +1354,7 @@ void sysintZoom(float factor) {
     g_map.cameraDistance = lengthOf(camera->position);
 }
 
-void sysintRotate(int dx, int dy) {
-    Object3D* camera = g_map.camera;
-    if (!camera) return;
-    const int screenWidth = std::max(windowGetScreenWidth(), 1);
-    const int screenHeight = std::max(windowGetScreenHeight(), 1);
-    const float a = 2.0f * static_cast<float>(dx) / static_cast<float>(screenWidth);
-    const float b = 2.0f * static_cast<float>(dy) / static_cast<float>(screenHeight);
-    const float angle = std::sqrt(a * a + b * b);
-    if (angle == 0.0f) return;
-    const Point3D axis{b / angle, a / angle, 0.0f};
-    Matrix3 turn;
-    matAxisAngle(&turn, &axis, angle);
-    matMultiplySafe(&camera->orientation, &turn, &camera->orientation);
-    const Point3D back{0.0f, 0.0f, -g_map.cameraDistance};
-    vecMulMatrix(&back, &camera->orientation, &camera->position);
-}
+void sysintRotate(int dx, int dy) { systemsTurnCamera(g_map.camera, dx, dy, g_map.cameraDistance); }
 
 void sysintSetCameraDirection(float x, float y, float z) {
     Object3D* camera = g_map.camera;

@@ -120,7 +120,6 @@ int sysintDraw(ShipRecord* ship, void* data, u32 flags, float radius, SysintDraw
 // with both local bits) and the state of the last step.
 bool sysintIsOpen();
 int sysintLevel();
-int sysintState();
 
 // ---- the camera --------------------------------------------------------------------
 // While (dx, dy) is not (0, 0) every step turns the map by it.

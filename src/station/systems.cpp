@@ -1,10 +1,14 @@
 #include "station/systems.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "engine3d/bitmap.h"
+#include "engine3d/lw.h"
+#include "engine3d/math3d.h"
+#include "engine3d/object.h"
 #include "krx/core/alloc.h"
 #include "krx/core/textfield.h"
 #include "krx/gfx/color.h"
@@ -115,17 +119,6 @@ void panZoom(PanZoom& set, i32 code, int event, void (*pan)(int, int), void (*zo
     if (set.zoom > kZoomLimit) set.zoom = kZoomLimit;
 }
 
-// The block of `width` x `height` pixels at (x, y), or null unless it lies
-// wholly inside the image (the button images are copied from it whole).
-const u8* imageBlock(const StationImage* image, int x, int y, int width, int height) {
-    const u8* first = systemsImagePixel(image, x, y);
-    if (!first) return nullptr;
-    const int left = static_cast<i16>(x), top = static_cast<i16>(y);
-    if (width < 0 || height < 0 || width > image->width - left || height > image->height - top)
-        return nullptr;
-    return first;
-}
-
 int scaled(int value, int screen, int design) { return (value * screen + design - 1) / design; }
 
 }  // namespace
@@ -187,6 +180,28 @@ void systemsLeaveStationCallback(Region* /*region*/, i32 /*argument*/, int event
     }
 }
 
+void systemsRunStation(ShipRecord* ship, void (*setUp)(ShipRecord*), bool (*pass)(),
+                       void (*tearDown)()) {
+    if (!ship) {
+        systemsExitInterface();
+        return;
+    }
+    setUp(ship);
+    while (pass()) {
+    }
+    tearDown();
+}
+
+void systemsRewindPaths(ShipResource* const* resources, int count) {
+    for (int i = 0; resources && i < count; ++i) {
+        auto* path = resources[i] ? static_cast<LwScene*>(resources[i]->scene) : nullptr;
+        if (path && path->currentClip >= 0 && path->currentClip < path->clipCount) {
+            path->clips[path->currentClip].currentFrame = 0;
+            lwApplyFrame(path);
+        }
+    }
+}
+
 void systemsSaveOuter() {
     SavedScreen saved{};
     saved.state = g_systems.state;
@@ -242,6 +257,23 @@ void systemsMapPanZoom(i32 code, int event) {
 
 void systemsObjectPanZoom(i32 code, int event) {
     panZoom(g_systems.object, code, event, objintPan, objintZoom);
+}
+
+bool systemsTurnCamera(Object3D* camera, int dx, int dy, float distance) {
+    if (!camera) return false;
+    const int screenWidth = std::max(windowGetScreenWidth(), 1);
+    const int screenHeight = std::max(windowGetScreenHeight(), 1);
+    const float a = 2.0f * static_cast<float>(dx) / static_cast<float>(screenWidth);
+    const float b = 2.0f * static_cast<float>(dy) / static_cast<float>(screenHeight);
+    const float angle = std::sqrt(a * a + b * b);
+    if (angle == 0.0f) return false;
+    const Point3D axis{b / angle, a / angle, 0.0f};
+    Matrix3 turn;
+    matAxisAngle(&turn, &axis, angle);
+    matMultiplySafe(&camera->orientation, &turn, &camera->orientation);
+    const Point3D back{0.0f, 0.0f, -distance};
+    vecMulMatrix(&back, &camera->orientation, &camera->position);
+    return true;
 }
 
 // ---- colours ----------------------------------------------------------------------
@@ -332,9 +364,9 @@ void systemsCreateSystemButtons(int** ids, ShipResource* const* resources, int c
     windowSetTextFlags(kTextFlagTransparent);
     windowSetTextColor(0.0f, 0.0f, 0.0f);
     const int w = layout->width, h = layout->height;
-    const u8* down = imageBlock(&layout->image, layout->downX, layout->downY, w, h);
-    const u8* up = imageBlock(&layout->image, layout->upX, layout->upY, w, h);
-    const u8* hover = imageBlock(&layout->image, layout->hoverX, layout->hoverY, w, h);
+    const u8* down = systemsImageBlock(&layout->image, layout->downX, layout->downY, w, h);
+    const u8* up = systemsImageBlock(&layout->image, layout->upX, layout->upY, w, h);
+    const u8* hover = systemsImageBlock(&layout->image, layout->hoverX, layout->hoverY, w, h);
     for (int i = 0; i < count; ++i) {
         const char* name = resources[i] ? resources[i]->name : "";
         const int bx = oneColumn || i % 2 == 0 ? x : x + w + layout->gap;

@@ -18,6 +18,7 @@
 #include "toolkit/sysimage.h"
 #include "toolkit/winbutton.h"
 
+struct Object3D;
 struct Region;
 struct ShipRecord;
 struct View3D;
@@ -65,14 +66,23 @@ void systemsAddLeaveRegion();
 // copies it, in 6-bit components, to `out` (768 bytes) to be set later. No
 // picture: nothing.
 void systemsTakePicturePalette(u8* out, int firstHigh = 252);
-// A button laid out on the 640 x 480 design and scaled to the screen, with
-// its two pictures and its callback.
 // Sets a station view's background picture, scaled to the view's size
 // (width x height) when its own size differs; null clears it.
 void systemsSetViewBackground(View3D* view, int viewWidth, int viewHeight, const u8* picture,
                               int width, int height);
+// A button laid out on the 640 x 480 design and scaled to the screen, with
+// its two pictures and its callback.
 void systemsAddScaledButton(const char* name, int x, int y, int w, int h, u32 flags, i32 code,
                             const char* down, const char* up, WindowButtonCallback callback);
+
+// A station's entry: without a ship the interface is left at once;
+// otherwise the screen is set up for the ship, its pass runs until it
+// returns false, and the screen is taken down.
+void systemsRunStation(ShipRecord* ship, void (*setUp)(ShipRecord*), bool (*pass)(),
+                       void (*tearDown)());
+// The camera paths of the listed resources back to the first frame of
+// their current clip, applied (a station's leaving).
+void systemsRewindPaths(ShipResource* const* resources, int count);
 
 // A screen entered while another is up: the outer state is saved (and the
 // background sound's file) before the inner screen takes the state, and
@@ -95,6 +105,11 @@ SoundRecord* systemsBackgroundSound();
 // 2, 7, 12 ... up to 100; a held zoom button 0.05 up to 0.5.
 void systemsMapPanZoom(i32 code, int event);
 void systemsObjectPanZoom(i32 code, int event);
+// Turns a camera that circles the origin at `distance` by a mouse drag of
+// (dx, dy) pixels (a drag across the screen turns it 2 radians) and puts
+// it back at that distance behind its new heading; false when it does not
+// turn (no camera, no drag).
+bool systemsTurnCamera(Object3D* camera, int dx, int dy, float distance);
 
 // ---- colours ----------------------------------------------------------------
 // The palette index nearest to green (health from 0.75), yellow (from 0.5)

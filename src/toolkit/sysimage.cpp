@@ -35,6 +35,15 @@ u8* systemsImagePixel(const StationImage* image, int x, int y) {
            static_cast<size_t>(px);
 }
 
+const u8* systemsImageBlock(const StationImage* image, int x, int y, int width, int height) {
+    const u8* first = systemsImagePixel(image, x, y);
+    if (!first) return nullptr;
+    const int left = static_cast<i16>(x), top = static_cast<i16>(y);
+    if (width < 0 || height < 0 || width > image->width - left || height > image->height - top)
+        return nullptr;
+    return first;
+}
+
 void systemsFreeImage(StationImage* image) {
     if (image->pixels) TRACKED_FREE(image->pixels);
     *image = StationImage{};

@@ -22,5 +22,8 @@ void systemsLoadImageRaw(const char* name, StationImage* image);
 // The address of pixel (x, y), x and y taken as signed 16-bit values;
 // null outside the image (so for -1 = 0xFFFF, "no image").
 u8* systemsImagePixel(const StationImage* image, int x, int y);
+// The block of `width` x `height` pixels at (x, y), or null unless it lies
+// wholly inside the image (button images are copied from it whole).
+const u8* systemsImageBlock(const StationImage* image, int x, int y, int width, int height);
 // Frees the pixels (if any) and empties the image.
 void systemsFreeImage(StationImage* image);
