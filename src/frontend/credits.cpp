@@ -161,15 +161,8 @@ bool drawPass(CreditsScreen* s, CreditsScroll* scroll) {
     return finished;
 }
 
-// The pending key; with none, the loop gives the processor up for a
-// millisecond, as the menu's does, instead of spinning on the clock.
-int pollKey() {
-    const int key = input_get_event();
-    if (key == -1) host::clock().sleep(1);
-    return key;
-}
-
-bool escapePressed() { return pollKey() == keycode::kEscape; }
+// Esc pending (an idle poll waits a millisecond).
+bool escapePressed() { return inputNextEvent() == keycode::kEscape; }
 
 // A picture of the list that can dissolve in: its pixels, or null when it
 // does not load or its size is not the first picture's (there is nothing
@@ -231,7 +224,7 @@ void closeToBlack(CreditsScreen* s, CreditsScroll* scroll) {
         level = std::max(0, level - fadeStep);
         musicSetVolume(level);
         drawPass(s, scroll);
-        pollKey();  // the frame tick services the fading music
+        inputNextEvent();  // the frame tick services the fading music
     }
     musicStop();
     musicSetVolume(volume);

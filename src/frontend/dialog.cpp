@@ -151,12 +151,6 @@ u32 textFlags(int colour) {
     return (windowGetTextFlags() & ~0xFFu) | static_cast<u32>(colour & 0xFF);
 }
 
-int nextEvent() {
-    const int e = input_get_event();
-    if (e == -1) host::clock().sleep(1);
-    return e;
-}
-
 bool isSkipKey(int key) { return key == keycode::kEscape || key == ' '; }
 
 // A frame picture tiled over the window; false when there is none.
@@ -468,7 +462,7 @@ int sayShowReply(int level, int position) {
     if (n <= 1) {
         if (!dialogMediaReplaced()) {
             while (!g_say.quit) {
-                const int key = nextEvent();
+                const int key = inputNextEvent();
                 if (isSkipKey(key) || dialogMediaEnded(true)) break;
             }
         }
@@ -482,7 +476,7 @@ int sayShowReply(int level, int position) {
     }
 
     while (!g_say.quit) {
-        const int key = nextEvent();
+        const int key = inputNextEvent();
         if (isSkipKey(key) || dialogMediaEnded(false)) break;
     }
     dialogMediaStop();
@@ -494,7 +488,7 @@ int sayShowReply(int level, int position) {
     int hovered = -1;
     int chosen = -1;
     while (w.id >= 0 && !g_say.quit) {
-        const int key = nextEvent();
+        const int key = inputNextEvent();
         reply = &replyToRun(level);
         const int under = optionUnderPointer(w, *reply);
         if (under != hovered) {
@@ -822,7 +816,7 @@ int sayMessageBox(const char* title, const char* text, int timeoutSeconds) {
     const u32 start = host::ticks();
     bool answered = false;
     for (;;) {
-        const int key = nextEvent();
+        const int key = inputNextEvent();
         if (timeoutSeconds && (host::ticks() - start) / 1000 > static_cast<u32>(timeoutSeconds))
             break;
         if (isSkipKey(key)) {

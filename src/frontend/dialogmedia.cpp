@@ -10,7 +10,6 @@
 #include "frontend/fullscreen.h"
 #include "frontend/message.h"
 #include "frontend/movielist.h"
-#include "host/clock.h"
 #include "host/files.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
@@ -156,12 +155,6 @@ int startMedium(const char* media, const char* title, const char* text, int just
     mouseRefresh();
     mouse_show();
     return kind;
-}
-
-int nextEvent() {
-    const int e = input_get_event();
-    if (e == -1) host::clock().sleep(1);
-    return e;
 }
 
 }  // namespace
@@ -431,7 +424,7 @@ int dialogPlayIfMovie(const char* name) {
     g_media.haveName = true;
     g_media.lastWasMovie = true;
     while (movieIsPlaying() && !sayQuitRequested()) {
-        const int key = nextEvent();
+        const int key = inputNextEvent();
         if (key == keycode::kEscape || key == ' ') break;
     }
     input_flush_events();

@@ -5,7 +5,6 @@
 
 #include "frontend/fullscreen.h"
 #include "frontend/hooks.h"
-#include "host/clock.h"
 #include "krx/core/alloc.h"
 #include "krx/files/strings.h"
 #include "krx/gfx/color.h"
@@ -207,8 +206,7 @@ void doHistoryInterface() {
     windowRefresh();
 
     for (;;) {
-        const int key = input_get_event();
-        if (key == -1) host::clock().sleep(1);
+        const int key = inputNextEvent();
         if (key == keycode::kEscape || g_screen.done || s.systemsAbortFlag || s.systemsLeaveFlag ||
             s.systemsScreenExitFlag)
             break;

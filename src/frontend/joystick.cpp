@@ -210,13 +210,8 @@ void closePreview() {
 
 enum class Wait { Done, Escaped };
 
-// Esc pending; with no key at all the loop gives the processor up for a
-// millisecond, as the menu's does, instead of spinning on the device.
-bool escapePressed() {
-    const int key = input_get_event();
-    if (key == -1) host::clock().sleep(1);
-    return key == keycode::kEscape;
-}
+// Esc pending (an idle poll waits a millisecond).
+bool escapePressed() { return inputNextEvent() == keycode::kEscape; }
 
 // Polls until a button is down, keeping the last position; the poll runs
 // the frame tick and reads Esc.

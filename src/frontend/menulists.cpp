@@ -542,15 +542,8 @@ int gameLoadPageInit() {
 
 int gameLoadPageUpdate(int key) { return listUpdate(key, kMenuResultMission); }
 
-int gameLoadPageExit() {
-    deleteChooseButton();
-    menuScrollListDestroy();
-    menuFreeFileList(&g_lists.titles, &g_lists.files, nullptr);
-    g_lists.items.clear();
-    stopAnimations();
-    g_lists.page = ListPage::None;
-    return 1;
-}
+// The mission list closes as the load page does.
+int gameLoadPageExit() { return loadPageExit(); }
 
 void menuListsReset() {
     destroyDisplayBuffer(&g_lists.squares);

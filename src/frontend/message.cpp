@@ -57,12 +57,6 @@ std::string logLine(const char* speaker, const char* text) {
     return orEmpty(speaker) + ":  " + orEmpty(text);
 }
 
-int nextEvent() {
-    const int e = input_get_event();
-    if (e == -1) host::clock().sleep(1);
-    return e;
-}
-
 bool isSkipKey(int key) { return key == keycode::kEscape || key == ' '; }
 
 void programExited(ScriptProgram* program) { dialogMediaProgramExited(program); }
@@ -128,7 +122,7 @@ int mmSayMessage(const char* speaker, const char* text, const char* media, int t
         if (dialogMediaBox() >= 0 || kind == kMediaMovie) {
             const u32 start = host::ticks();
             for (;;) {
-                const int key = nextEvent();
+                const int key = inputNextEvent();
                 if (mmPollMessage(key) != kPollWaiting) break;
                 if (kind == kMediaNone && timeoutSeconds > 0 &&
                     (host::ticks() - start) / 1000 > static_cast<u32>(timeoutSeconds))
@@ -137,7 +131,7 @@ int mmSayMessage(const char* speaker, const char* text, const char* media, int t
         } else {
             // A spoken line without a box is heard to its end (or a skip key).
             while (dialogLineActive() && !sayQuitRequested())
-                if (isSkipKey(nextEvent())) break;
+                if (isSkipKey(inputNextEvent())) break;
         }
         mmEndMessage(1);
     }

@@ -12,8 +12,7 @@ public:
         return check != kJoystickOk ? check : kJoystickUnplugged;
     }
     int read(int device, u32 parts, JoystickReading&) override {
-        int check = joystickCheckDevice(device);
-        if (check == kJoystickOk) check = joystickCheckParts(parts);
+        const int check = joystickCheckRead(device, parts);
         return check != kJoystickOk ? check : kJoystickUnplugged;
     }
 };
@@ -26,7 +25,9 @@ int joystickCheckDevice(int device) {
     return device >= 0 && device < kJoystickDevices ? kJoystickOk : kJoystickBadDevice;
 }
 
-int joystickCheckParts(u32 parts) {
+int joystickCheckRead(int device, u32 parts) {
+    const int check = joystickCheckDevice(device);
+    if (check != kJoystickOk) return check;
     return (parts & kJoystickReadAll) != 0 ? kJoystickOk : kJoystickBadParameter;
 }
 

@@ -64,10 +64,10 @@ public:
 };
 
 // The checks every back-end makes first: kJoystickBadDevice for a number
-// other than 0 and 1, kJoystickBadParameter for a reading of nothing, else
-// kJoystickOk.
+// other than 0 and 1, then (for a reading) kJoystickBadParameter for a
+// reading of nothing, else kJoystickOk.
 int joystickCheckDevice(int device);
-int joystickCheckParts(u32 parts);
+int joystickCheckRead(int device, u32 parts);
 
 // The installed joysticks; without a back-end, a system with none attached.
 JoystickSystem& joystickSystem();

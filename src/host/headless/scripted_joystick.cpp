@@ -98,8 +98,7 @@ int ScriptedJoysticks::capabilities(int device, JoystickCaps& out) {
 
 int ScriptedJoysticks::read(int device, u32 parts, JoystickReading& out) {
     deliver();
-    int check = joystickCheckDevice(device);
-    if (check == kJoystickOk) check = joystickCheckParts(parts);
+    const int check = joystickCheckRead(device, parts);
     if (check != kJoystickOk) return check;
     Device& d = *find(device);
     ++d.reads;

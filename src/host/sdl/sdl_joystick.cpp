@@ -99,8 +99,7 @@ int SdlJoystickSystem::capabilities(int device, JoystickCaps& out) {
 }
 
 int SdlJoystickSystem::read(int device, u32 parts, JoystickReading& out) {
-    int check = joystickCheckDevice(device);
-    if (check == kJoystickOk) check = joystickCheckParts(parts);
+    const int check = joystickCheckRead(device, parts);
     if (check != kJoystickOk) return check;
     if (!start()) return kJoystickNoDriver;
     SDL_Joystick* joystick = stick(sticks_[static_cast<size_t>(device)]);

@@ -160,10 +160,7 @@ void runPauseBox() {
     if (g_input.inPause) return;
     g_input.inPause = true;
     const int window = g_input.pauseHandler ? g_input.pauseHandler() : -1;
-    for (;;) {
-        const int event = input_get_event();
-        if (event == kEscape) break;
-        if (event == -1) host::clock().sleep(1);
+    while (inputNextEvent() != kEscape) {
     }
     g_input.inPause = false;
     if (g_input.window.deleteWindow) g_input.window.deleteWindow(window);
@@ -252,6 +249,12 @@ int input_get_event() {
         return kInputMouseEvent;
     }
     return g_input.window.filterKey ? g_input.window.filterKey(key) : key;
+}
+
+int inputNextEvent() {
+    const int event = input_get_event();
+    if (event == -1) host::clock().sleep(1);
+    return event;
 }
 
 void input_poll() {

@@ -30,6 +30,9 @@ using InputWindowProc = void (*)(const host::WindowMessage& message);
 int input_init(int flags);
 void input_exit();
 int input_get_event();
+// input_get_event for a waiting loop: when nothing is waiting (-1) it
+// gives the processor up for a millisecond, so that the loop does not spin.
+int inputNextEvent();
 void input_poll();
 void input_push_key(int key);
 int input_pop_event();

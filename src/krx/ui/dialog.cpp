@@ -87,14 +87,6 @@ void showWindow(int id) {
         wm_show(id);
 }
 
-// The next input event of a modal loop; an idle poll waits a millisecond
-// so that a dialog does not spin.
-int nextEvent() {
-    const int e = input_get_event();
-    if (e == -1) host::clock().sleep(1);
-    return e;
-}
-
 bool alive(int id) { return id >= 0 && wm_get(id) != nullptr; }
 
 void closeWindow(int id) {
@@ -388,7 +380,7 @@ int dlg_list_select_ex(const char* title, const char* const* items, int count,
     }
 
     for (;;) {
-        const int e = nextEvent();
+        const int e = inputNextEvent();
         if (!alive(list.id)) return -1;
         int mx = 0, my = 0;
         mouse_get_position(&mx, &my);
@@ -475,7 +467,7 @@ int dlg_edit_string(int window, char* text, int maxLength, int x, int y, u32 col
     drawField(window, x, y, text, length, colour, background, &drawn);
     bool first = true;
     for (;;) {
-        const int e = nextEvent();
+        const int e = inputNextEvent();
         if (!alive(window)) return -1;
         if (e < 0) continue;
         const bool wasFirst = first;
@@ -556,7 +548,7 @@ int dlg_get_number(int* value, int minimum, int maximum, int startEmpty, const c
         drawField(id, fieldX + 2, th + 16, text, length, kColourScheme4, kColourScheme1, &drawn);
         bool first = true;
         for (;;) {
-            const int e = nextEvent();
+            const int e = inputNextEvent();
             if (!alive(id)) {
                 done = true;
                 break;
@@ -627,7 +619,7 @@ int messageBox(const char* message, int x, int y, u32 colour, bool yesNo) {
     }
     showWindow(id);
     for (;;) {
-        const int e = nextEvent();
+        const int e = inputNextEvent();
         if (!alive(id)) return yesNo ? 0 : -1;
         if (e == keycode::kEscape || (yesNo && (e == 'n' || e == 'N'))) {
             closeWindow(id);
@@ -690,7 +682,7 @@ int dlg_info_box(const char* title, const char* const* lines, int count, int x, 
     }
     showWindow(id);
     for (;;) {
-        const int e = nextEvent();
+        const int e = inputNextEvent();
         if (!alive(id)) return 0;
         if (e == keycode::kEscape || e == kListPressLine) {
             closeWindow(id);
