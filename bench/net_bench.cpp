@@ -74,6 +74,17 @@ struct Game {
         netgameMakeCurrent(nullptr);
     }
     NetGame& at(int i) { return *machines[static_cast<size_t>(i)]; }
+    // Machine `from` sends the packet to machine 0's player.
+    void sendToFirst(int from, const Bytes& bytes) {
+        const PlayerRecord& to = at(0).players[0];
+        CommAddress address;
+        std::memcpy(address.network, to.network, 4);
+        std::memcpy(address.node, to.node, 6);
+        address.socket = to.socket;
+        netgameMakeCurrent(&at(from));
+        int length = static_cast<int>(bytes.size());
+        at(from).driver.send(&address, bytes.data(), &length);
+    }
 };
 
 Bytes packet(int type, const Bytes& payload) {
@@ -134,18 +145,9 @@ void BM_DrainFiveHundredMixedPackets(benchmark::State& state) {
     {
         Game game;
         const auto traffic = mixedTraffic();
-        const PlayerRecord& to = game.at(0).players[0];
-        CommAddress address;
-        std::memcpy(address.network, to.network, 4);
-        std::memcpy(address.node, to.node, 6);
-        address.socket = to.socket;
         for (auto _ : state) {
             state.PauseTiming();
-            for (const auto& [from, bytes] : traffic) {
-                netgameMakeCurrent(&game.at(from));
-                int length = static_cast<int>(bytes.size());
-                game.at(from).driver.send(&address, bytes.data(), &length);
-            }
+            for (const auto& [from, bytes] : traffic) game.sendToFirst(from, bytes);
             netgameMakeCurrent(&game.at(0));
             state.ResumeTiming();
             listen();
@@ -214,22 +216,13 @@ void BM_ApplySixteenRemotePlayerData(benchmark::State& state) {
     {
         Game game;
         bindCopies(game);
-        const PlayerRecord& to = game.at(0).players[0];
-        CommAddress address;
-        std::memcpy(address.network, to.network, 4);
-        std::memcpy(address.node, to.node, 6);
-        address.socket = to.socket;
         for (auto _ : state) {
             state.PauseTiming();
             for (int slot = 1; slot < kNetSlots; ++slot) {
-                const int from = slot == kNetBallSlot ? 1 : slot;
                 Bytes payload(kPlayerDataBytes, 0);
-                netgameMakeCurrent(&game.at(from));
                 payload[0] = static_cast<u8>(slot);
                 put16(payload, 52, static_cast<u16>(slot % 8));
-                const Bytes bytes = packet(kPlayerData, payload);
-                int length = static_cast<int>(bytes.size());
-                game.at(from).driver.send(&address, bytes.data(), &length);
+                game.sendToFirst(slot == kNetBallSlot ? 1 : slot, packet(kPlayerData, payload));
             }
             netgameMakeCurrent(&game.at(0));
             state.ResumeTiming();

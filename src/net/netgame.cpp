@@ -163,6 +163,10 @@ bool netSameNode(const u8* a, const u8* b) { return std::memcmp(a, b, 6) == 0; }
 
 bool netSameName(const char* a, const char* b) { return strncasecmp(a, b, kNetNameBytes) == 0; }
 
+std::string netPlayerName(const PlayerRecord& r) {
+    return std::string(r.name, strnlen(r.name, kNetNameBytes));
+}
+
 void netgameReset() {
     NetModule& m = module();
     m.current = m.own.get();

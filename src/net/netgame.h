@@ -395,6 +395,8 @@ void networkPass();
 // Small helpers shared by the network modules.
 bool netSameNode(const u8* a, const u8* b);
 bool netSameName(const char* a, const char* b);  // without regard to case
+// A record's name field as a terminated text (a full field is cut).
+std::string netPlayerName(const PlayerRecord& record);
 // Whether the slot is in the game: (state AND 0x38) equals 0x38.
 inline bool netInGame(i32 state) { return (state & kStateInGameMask) == kStateInGameMask; }
 

@@ -38,11 +38,6 @@ PlayerRecord& player(int slot) { return netgame().players[static_cast<size_t>(sl
 bool validSlot(int slot) { return slot >= 0 && slot < kNetSlots; }
 bool haveSlot(int slot) { return slot != kNetNoPlayer; }
 
-// A name field as a terminated text.
-std::string nameOf(const PlayerRecord& r) {
-    return std::string(r.name, strnlen(r.name, kNetNameBytes));
-}
-
 // The team bit of the local player: team A first, as networkGetTeam.
 u32 localTeam() {
     const int local = networkGetLocalSlot();
@@ -115,7 +110,7 @@ void selectReceivers(int flag, bool ownTeam) {
         const int on = holds == ownTeam ? 1 : 0;
         ng().receive[static_cast<size_t>(i)] = on;
         if (!r.name[0]) continue;
-        const int id = windowGetButtonId(nameOf(r).c_str());
+        const int id = windowGetButtonId(netPlayerName(r).c_str());
         if (id >= 0) button_set_state(id, on, 0);
     }
 }
@@ -152,7 +147,7 @@ void networkChooseShip(const char* loadName) {
     }
     PlayerRecord& r = player(local);
     copyTextField(r.ship, kNetNameBytes, loadName);
-    debug_printf("%s choose to fly %s (ng.num_players=%d).\n", nameOf(r).c_str(), r.ship,
+    debug_printf("%s choose to fly %s (ng.num_players=%d).\n", netPlayerName(r).c_str(), r.ship,
                  ng().playerCount);
 }
 
@@ -193,7 +188,8 @@ std::vector<std::string> networkGetPlayerNames() {
     std::vector<std::string> names;
     const int local = networkGetLocalSlot();
     for (int i = 0; i < kNetPlayerSlots; ++i)
-        if (i == local || player(i).state >= kSlotJoining) names.push_back(nameOf(player(i)));
+        if (i == local || player(i).state >= kSlotJoining)
+            names.push_back(netPlayerName(player(i)));
     return names;
 }
 
@@ -201,7 +197,7 @@ int networkGetMasterName(char* buffer, int size) {
     for (int i = 0; i < kNetPlayerSlots; ++i) {
         const PlayerRecord& r = player(i);
         if (r.state == kSlotFree || !(r.flags & kPlayerMaster)) continue;
-        if (buffer && size > 0) copyTextField(buffer, size, nameOf(r).c_str());
+        if (buffer && size > 0) copyTextField(buffer, size, netPlayerName(r).c_str());
         return 1;
     }
     return 0;
@@ -217,7 +213,7 @@ const char* networkEnumPlayers() {
     if (g.enumCursor < 0) {
         g.enumCursor = 0;
         if (local != kNetNoLocalSlot) {
-            copyTextField(g.enumName, sizeof g.enumName, nameOf(player(local)).c_str());
+            copyTextField(g.enumName, sizeof g.enumName, netPlayerName(player(local)).c_str());
             return g.enumName;
         }
     }
@@ -225,7 +221,7 @@ const char* networkEnumPlayers() {
         const PlayerRecord& r = player(g.enumCursor++);
         if (r.state == kSlotFree) continue;
         if ((r.flags & kPlayerHuman) && (r.flags & kPlayerLocal)) continue;
-        copyTextField(g.enumName, sizeof g.enumName, nameOf(r).c_str());
+        copyTextField(g.enumName, sizeof g.enumName, netPlayerName(r).c_str());
         return g.enumName;
     }
     g.enumCursor = -1;
@@ -309,7 +305,7 @@ int networkRegisterBall(const char* name, const char* ship) {
     PlayerRecord& ball = player(kNetBallSlot);
     if (ball.state != kSlotFree) {
         debug_printf("Robot BALL slot in use by %s (%s).  Replacing with %s (%s).\n",
-                     nameOf(ball).c_str(),
+                     netPlayerName(ball).c_str(),
                      std::string(ball.ship, strnlen(ball.ship, kNetNameBytes)).c_str(), name, ship);
         copyTextField(ball.name, kNetNameBytes, name);
         copyTextField(ball.ship, kNetNameBytes, ship);
@@ -436,11 +432,12 @@ void listenMESSAGE(const u8* packet, int) {
     const char* text = reinterpret_cast<const char*>(p + 4);
     if (destination == networkGetLocalSlot() && player(destination).state >= kSlotJoining) {
         networkPrintPlayers();
-        netchatRelayMessage(nameOf(player(sender)).c_str(), text);
+        netchatRelayMessage(netPlayerName(player(sender)).c_str(), text);
         return;
     }
-    debug_printf("Received message packet from %s(%d) to %s(%d)\n", nameOf(player(sender)).c_str(),
-                 sender, nameOf(player(destination)).c_str(), destination);
+    debug_printf("Received message packet from %s(%d) to %s(%d)\n",
+                 netPlayerName(player(sender)).c_str(), sender,
+                 netPlayerName(player(destination)).c_str(), destination);
 }
 
 void sendSCRIPT_DATA(const void* block) {

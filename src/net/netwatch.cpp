@@ -31,19 +31,15 @@ bool silent(int slot) { return silenceOf(slot) > kSilenceLimit; }
 bool alive(int slot) { return silenceOf(slot) < kSilenceLimit; }
 bool isMaster() { return (ng().typeFlags & kNetMaster) != 0; }
 
-std::string nameOf(const PlayerRecord& r) {
-    return std::string(r.name, strnlen(r.name, kNetNameBytes));
-}
-
 // Whether a hand-over record speaks for a real player: a remote human in
 // the game, named as its slot. A stray packet crowns nobody.
 bool speaksForPlayer(const PlayerRecord& record, const char* who) {
     const int slot = record.slot;
-    const std::string name = nameOf(record);
+    const std::string name = netPlayerName(record);
     if (slot >= 0 && slot < kNetPlayerSlots) {
         const PlayerRecord& r = player(slot);
         if (netInGame(r.state) && (r.flags & kPlayerHuman) && !(r.flags & kPlayerLocal) &&
-            r.name[0] && netSameName(nameOf(r).c_str(), name.c_str()))
+            r.name[0] && netSameName(netPlayerName(r).c_str(), name.c_str()))
             return true;
     }
     debug_printf("%s:  refused: %s(%d) is no other player in the game.\n", who, name.c_str(), slot);
@@ -73,7 +69,8 @@ void assumeThrone() {
         const u32 destination = static_cast<u32>(i);
         networkSendPacket(kCorination, &destination);
     }
-    if (local != kNetNoLocalSlot) networkDoCallback(kEventNewMaster, nameOf(player(local)).c_str());
+    if (local != kNetNoLocalSlot)
+        networkDoCallback(kEventNewMaster, netPlayerName(player(local)).c_str());
 }
 
 // A packet read during the hand-over: a T_CORINATION of this game that
@@ -161,7 +158,7 @@ void checkTickerTimeout() {
                 !silent(i) || (r.eventFlags & kEventJoinedInProgress))
                 continue;
             debug_printf("checkTickerTimeout:  Master invokes EXTREME SANCTION on player %s(%d)!  ",
-                         nameOf(r).c_str(), i);
+                         netPlayerName(r).c_str(), i);
             networkForceDisconnect(i);
         }
         return;
@@ -174,7 +171,7 @@ void checkTickerTimeout() {
     if (!silent(master)) return;
     debug_printf(
         "checkTickerTimeout:  PANIC!  Haven't heard from the master's Avatar %s(%d) in a while!\n",
-        nameOf(player(master)).c_str(), master);
+        netPlayerName(player(master)).c_str(), master);
     const int local = networkGetLocalSlot();
     bool decided = false;
     for (int i = 0; i < kNetPlayerSlots && !decided; ++i) {
@@ -193,7 +190,7 @@ void checkTickerTimeout() {
             }
             decided = true;
         } else if (netInGame(r.state) && alive(i)) {
-            debug_printf("Sending treasonous abdication to %s(%d).\n", nameOf(r).c_str(), i);
+            debug_printf("Sending treasonous abdication to %s(%d).\n", netPlayerName(r).c_str(), i);
             const u32 silentMaster = static_cast<u32>(master);
             networkSendPacket(kAntiPep, &silentMaster);
             const u32 successor = static_cast<u32>(i);
@@ -214,12 +211,12 @@ void abdicate() {
     for (int i = 0; i < kNetPlayerSlots; ++i) {
         const PlayerRecord& r = player(i);
         if ((r.flags & kPlayerLocal) || r.state < kSlotInGame) continue;
-        debug_printf("Offering %s...", nameOf(r).c_str());
+        debug_printf("Offering %s...", netPlayerName(r).c_str());
         const u32 destination = static_cast<u32>(i);
         networkSendPacket(kAbdicate, &destination);
         const int heir = awaitAcceptance();
         if (heir >= 0) {
-            debug_printf("Your throne is accepted by %s.\n", nameOf(player(heir)).c_str());
+            debug_printf("Your throne is accepted by %s.\n", netPlayerName(player(heir)).c_str());
             networkClearMaster();
             return;
         }
@@ -259,7 +256,7 @@ void listenABDICATE(const u8* packet, int) {
 
 void listenCORINATION(const u8* packet, int) {
     const PlayerRecord record = playerRecordDecode(packet + kHeaderBytes);
-    const std::string name = nameOf(record);
+    const std::string name = netPlayerName(record);
     // The heir's acceptance, read by the receive loop of a pass while the
     // leaving master waits for it.
     if (g_abdication.game && g_abdication.game == netgameCurrent()) {
@@ -276,7 +273,7 @@ void listenCORINATION(const u8* packet, int) {
     networkClearOldMaster();
     player(record.slot).flags |= kPlayerMaster;
     switchRobotControl();
-    networkDoCallback(kEventNewMaster, nameOf(player(record.slot)).c_str());
+    networkDoCallback(kEventNewMaster, netPlayerName(player(record.slot)).c_str());
 }
 
 void sendABDICATE(const void* block) { sendOwnRecord(kAbdicate, block); }

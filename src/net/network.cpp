@@ -375,10 +375,13 @@ void playerData() {
     ng.passStarted = true;
     ng.lastPass = now;
 
-    int remote[kNetPlayerSlots];
+    // The addresses of the remote humans, once per pass.
+    CommAddress remote[kNetPlayerSlots];
     int remotes = 0;
-    for (int i = 0; i < kNetPlayerSlots; ++i)
-        if (remoteHumanInGame(ng.players[static_cast<size_t>(i)])) remote[remotes++] = i;
+    for (int i = 0; i < kNetPlayerSlots; ++i) {
+        const PlayerRecord& r = ng.players[static_cast<size_t>(i)];
+        if (remoteHumanInGame(r)) remote[remotes++] = addressOf(r);
+    }
 
     u8 packet[kHeaderBytes + kPlayerDataBytes];
     packetHeaderEncode(PacketHeader{ng.gameId, kPlayerData, 0, kNetNoPlayer}, packet);
@@ -387,9 +390,8 @@ void playerData() {
         if (!(r.flags & kPlayerLocal) || !ng.ships[static_cast<size_t>(slot)]) continue;
         networkFillPlayerData(slot, packet + kHeaderBytes);
         for (int k = 0; k < remotes; ++k) {
-            const CommAddress to = addressOf(ng.players[static_cast<size_t>(remote[k])]);
             int length = static_cast<int>(sizeof packet);
-            const int err = ng.driver.send(&to, packet, &length);
+            const int err = ng.driver.send(&remote[k], packet, &length);
             if (err) debug_printf("playerData(%d): commERR %d\n", length, err);
         }
         networkCountShipUpdate(slot);

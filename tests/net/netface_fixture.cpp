@@ -227,19 +227,15 @@ void NetfaceTest::hostThrough(const char* name, int team) {
     const std::vector<std::string>& list = netfaceListTexts();
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i] == name) choose(static_cast<int>(i));
-    press(kButtonSelect);
-    press(kButtonCallSignAccept);
-    if (netfaceCurrentScreen() == kScreenTeam) {
-        netfaceTeamSelect(team, 0);
-        press(kButtonTeamAccept);
-    } else {
-        choose(0);
-        press(kButtonShipAccept);
-    }
+    takeChosen(team);
 }
 
 void NetfaceTest::joinThrough(int team) {
     choose(0);
+    takeChosen(team);
+}
+
+void NetfaceTest::takeChosen(int team) {
     press(kButtonSelect);
     press(kButtonCallSignAccept);
     if (netfaceCurrentScreen() == kScreenTeam) {

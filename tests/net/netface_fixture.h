@@ -44,6 +44,8 @@ protected:
     // (of team `team` in a team game) taken.
     void hostThrough(const char* mission, int team = 0);
     void joinThrough(int team = 0);
+    // The chosen entry taken, the call sign accepted, the ship chosen.
+    void takeChosen(int team);
 
     // Another machine that hosts the mission (a master on its wait
     // screen: the mission's rules read, the ship chosen, the team set),

@@ -9,10 +9,9 @@
 
 #include "ai/planner/shipai.h"
 #include "engine3d/object.h"
-#include "events.h"
+#include "hubtest.h"
 #include "krx/core/random.h"
 #include "krx/core/textfield.h"
-#include "lan.h"
 #include "net/hooks.h"
 #include "net/netmisc.h"
 #include "net/netplayers.h"
@@ -41,24 +40,8 @@ void hearChat() {
     netSetFrontendHooks(&hooks);
 }
 
-class Players : public testsupport::ModuleTest {
+class Players : public nettest::HubTest {
 protected:
-    void SetUp() override {
-        ModuleTest::SetUp();
-        lan = std::make_unique<nettest::Lan>(*dev);
-        events = std::make_unique<nettest::ScriptEvents>();
-    }
-    void TearDown() override {
-        events.reset();
-        lan.reset();
-        ModuleTest::TearDown();
-    }
-    Machine& opened(const char* name) {
-        Machine& m = lan->add(name);
-        lan->open(m, name);
-        lan->on(m, [&] { events->listen(); });
-        return m;
-    }
     Machine& master() {
         Machine& m = opened("Mara");
         lan->on(m, [] {
@@ -83,9 +66,6 @@ protected:
         for (Machine* s : slaves) lan->on(*s, [] { EXPECT_EQ(networkWaitSync(), 1); });
         lan->run(100);
     }
-    static int heard(Machine& m, int event, const std::string& text) {
-        return nettest::ScriptEvents::count(m.ng(), event, text);
-    }
     // A table of the process's own netgame: slot i named names[i] with
     // flags and state (a free slot where the name is empty).
     struct Slot {
@@ -106,9 +86,6 @@ protected:
             ++i;
         }
     }
-
-    std::unique_ptr<nettest::Lan> lan;
-    std::unique_ptr<nettest::ScriptEvents> events;
 };
 
 // ---- player settings --------------------------------------------------------------

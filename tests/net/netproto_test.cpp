@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "events.h"
+#include "hubtest.h"
 #include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "krx/files/strings.h"
 #include "krx/input/input.h"
-#include "lan.h"
 #include "net/netchat.h"
 #include "net/netface.h"
 #include "net/netplayers.h"
@@ -28,28 +27,8 @@ namespace {
 
 using nettest::Machine;
 
-class Netgame : public testsupport::ModuleTest {
+class Netgame : public nettest::HubTest {
 protected:
-    void SetUp() override {
-        ModuleTest::SetUp();
-        lan = std::make_unique<nettest::Lan>(*dev);
-        events = std::make_unique<nettest::ScriptEvents>();
-    }
-    void TearDown() override {
-        events.reset();
-        lan.reset();
-        ModuleTest::TearDown();
-    }
-    // A machine with an open netgame whose script hears its events.
-    Machine& opened(const char* name) {
-        Machine& m = lan->add(name);
-        lan->open(m, name);
-        lan->on(m, [&] { events->listen(); });
-        return m;
-    }
-    static int heard(Machine& m, int event, const std::string& text) {
-        return nettest::ScriptEvents::count(m.ng(), event, text);
-    }
     Machine& master(const char* name = "Mara") {
         Machine& m = opened(name);
         lan->on(m, [] { networkStorScriptInfo("duel", "duel.ndf"); });
@@ -78,8 +57,6 @@ protected:
         for (Machine* s : slaves) lan->on(*s, [] { EXPECT_EQ(networkWaitSync(), 1); });
         lan->run(100);
     }
-    std::unique_ptr<nettest::Lan> lan;
-    std::unique_ptr<nettest::ScriptEvents> events;
 };
 
 TEST_F(Netgame, AJoinerWhoAsksTwiceKeepsOneAmendedEntry) {

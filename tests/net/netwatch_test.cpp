@@ -11,9 +11,8 @@
 
 #include "ai/flight/netmotion.h"
 #include "ai/flight/shipagent.h"
-#include "events.h"
+#include "hubtest.h"
 #include "krx/core/textfield.h"
-#include "lan.h"
 #include "net/netplayers.h"
 #include "net/netproto.h"
 #include "net/netwatch.h"
@@ -32,22 +31,10 @@ const NetMotionRecord* netMotionOf(const ShipRecord* ship) {
     return agent ? agent->netMotion.get() : nullptr;
 }
 
-class Watch : public testsupport::ModuleTest {
+class Watch : public nettest::HubTest {
 protected:
-    void SetUp() override {
-        ModuleTest::SetUp();
-        lan = std::make_unique<nettest::Lan>(*dev);
-        events = std::make_unique<nettest::ScriptEvents>();
-    }
-    void TearDown() override {
-        events.reset();
-        lan.reset();
-        ModuleTest::TearDown();
-    }
     Machine& opened(const char* name) {
-        Machine& m = lan->add(name);
-        lan->open(m, name);
-        lan->on(m, [&] { events->listen(); });
+        Machine& m = HubTest::opened(name);
         machines.push_back(&m);
         return m;
     }
@@ -101,9 +88,6 @@ protected:
         return true;
     }
     static bool isMaster(Machine& m) { return (m.ng().typeFlags & kNetMaster) != 0; }
-    static int heard(Machine& m, int event, const std::string& text) {
-        return nettest::ScriptEvents::count(m.ng(), event, text);
-    }
     // Runs until the machine becomes master (at most `ms`); the largest
     // silence word of `slot` it showed before.
     int runUntilMaster(Machine& m, int slot, u32 ms) {
@@ -118,8 +102,6 @@ protected:
         return highest;
     }
 
-    std::unique_ptr<nettest::Lan> lan;
-    std::unique_ptr<nettest::ScriptEvents> events;
     std::vector<Machine*> machines;
 };
 
