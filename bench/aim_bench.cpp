@@ -16,6 +16,7 @@
 #include "ai/combat/fire.h"
 #include "ai/hooks.h"
 #include "ai/math/rotation.h"
+#include "ai/math/vector3d.h"
 #include "engine3d/object.h"
 #include "host/headless/headless.h"
 #include "shell/frameclock.h"
@@ -30,10 +31,6 @@ namespace {
 constexpr int kShips = 32;
 constexpr u32 kStepMs = 20;
 constexpr double kStep = 0.02;
-
-Point3D narrow(const Vector3d& v) {
-    return Point3D{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-}
 
 void store(const Matrix3d& m, Matrix3& out) {
     for (int i = 0; i < 3; ++i)
@@ -51,8 +48,8 @@ void manoeuvre(ShipRecord* ship, const Vector3d& velocity, const Vector3d& accel
     const Vector3d previous = position - now * velocity * kStep;
     const Vector3d oldest = previous - middle * (velocity - acceleration * kStep) * kStep;
     ship->historyPosition[2] = p;
-    ship->historyPosition[1] = narrow(previous);
-    ship->historyPosition[0] = narrow(oldest);
+    ship->historyPosition[1] = Narrow(previous);
+    ship->historyPosition[0] = Narrow(oldest);
     ship->historyOrientation[2] = ship->object->orientation;
     store(middle, ship->historyOrientation[1]);
     store(middle * RotationFromAxisAngle(turn * -kStep), ship->historyOrientation[0]);

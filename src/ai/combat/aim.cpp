@@ -33,12 +33,6 @@ constexpr double kAheadReach = 7000.0;
 constexpr double kJitterScale = 0.05;  // the jitter's half-width at accuracy 0
 constexpr double kShieldsBlockedShare = 0.5;
 
-Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
-
-Point3D narrow(const Vector3d& v) {
-    return Point3D{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-}
-
 const WeaponMount* mountOf(const ShipRecord* ship, int index, bool photon) {
     const WeaponMount* mounts = photon ? ship->tubes : ship->beamMounts;
     const int count = photon ? ship->tubeCount : ship->beamCount;
@@ -117,7 +111,7 @@ void simulateLead(const ShipRecord* shooter, bool photon, const Vector3d& start,
 
     Vector3d ownStep;
     if (const Object3D* own = shooter->object)
-        ownStep = Matrix3d(own->orientation.m) * widen(own->localVelocity) * dt;
+        ownStep = Matrix3d(own->orientation.m) * Widen(own->localVelocity) * dt;
     const double beamSpeed = static_cast<double>(shooter->primaryVelocity);
     const double topSpeed = static_cast<double>(shooter->secondaryVelocity);
     const double gain = static_cast<double>(shooter->secondaryAcceleration);
@@ -243,7 +237,7 @@ int shootAtObject(const Family& f, ShipRecord* shooter, SpaceObject* object, int
     if (!shooter || !body) return 0;
     int mount = -1;
     Vector3d direction;
-    if (f.find(shooter, mount, widen(body->position), direction, mask) < 0) return 0;
+    if (f.find(shooter, mount, Widen(body->position), direction, mask) < 0) return 0;
     debug_printf("Trying to shoot %s %d on %s\n", f.name, mount, shooter->name);
     return AimAndFireAtObject(shooter, mount, object, f.photon ? 1 : 0, 1);
 }
@@ -252,7 +246,7 @@ int shootAtShipPoint(const Family& f, ShipRecord* shooter, int mount, ShipRecord
                      const Vector3d& localPoint, int checkLineOfFire, int mask) {
     if (!shooter || !target || !target->object) return 0;
     const Object3D* body = target->object;
-    const Vector3d point = Matrix3d(body->orientation.m) * localPoint + widen(body->position);
+    const Vector3d point = Matrix3d(body->orientation.m) * localPoint + Widen(body->position);
     if (mount < 0) {
         Vector3d direction;
         if (f.find(shooter, mount, point, direction, mask) < 0) return 0;
@@ -277,13 +271,13 @@ i32 wholeMilliseconds(double seconds) {
 
 void requestBeamAlong(ShipRecord* ship, int bank, const Vector3d& start, const Vector3d& direction,
                       double length) {
-    const Point3D point = narrow(start + direction * kAimPointReach);
+    const Point3D point = Narrow(start + direction * kAimPointReach);
     shipFirePrimary(ship, bank, &point, static_cast<float>(length), 0.0f);
 }
 
 void requestTorpedoAlong(ShipRecord* ship, int tube, const Vector3d& start,
                          const Vector3d& direction, i32 flightMs) {
-    const Point3D point = narrow(start + direction * kAimPointReach);
+    const Point3D point = Narrow(start + direction * kAimPointReach);
     shipFireSecondary(ship, tube, &point, flightMs);
 }
 
@@ -313,9 +307,9 @@ int AimAndFireAtObject(ShipRecord* shooter, int mount, SpaceObject* object, int 
     TargetMotion motion;
     motion.object = true;
     const Matrix3d orientation(body->orientation.m);
-    motion.position = widen(body->position);
-    motion.velocity = orientation * widen(body->localVelocity);
-    const Vector3d aim = motion.position + orientation * widen(body->pivot);
+    motion.position = Widen(body->position);
+    motion.velocity = orientation * Widen(body->localVelocity);
+    const Vector3d aim = motion.position + orientation * Widen(body->pivot);
     Lead best;
     simulateLead(shooter, photon, start, direction, aim, motion, dt, best);
     // The object has moved in the first step already: its shot is one step
@@ -333,16 +327,11 @@ int ComputeLeadPoint(ShipRecord* ship, int isPhoton, float point[3], double& rea
     else
         SoonestForwardZeltorBank(ship, mount);
     if (mount < 0) return 0;
-    const Vector3d own = widen(ship->object->position);
-    auto put = [point](const Vector3d& v) {
-        point[0] = static_cast<float>(v.x);
-        point[1] = static_cast<float>(v.y);
-        point[2] = static_cast<float>(v.z);
-    };
+    const Vector3d own = Widen(ship->object->position);
     const TargetRecord* target = shipGetCurrentTarget(ship);
     if (!target || !target->pointer) {
         const Vector3d forward = Matrix3d(ship->object->orientation.m).Column(2);
-        put(own + forward * kAheadReach);
+        NarrowInto(point, own + forward * kAheadReach);
         reach = kAheadReach;
         steps = 0;
         return 1;
@@ -350,8 +339,8 @@ int ComputeLeadPoint(ShipRecord* ship, int isPhoton, float point[3], double& rea
     if (target->type == kTargetObject) {
         const Object3D* body = objmgrGetObject3D(static_cast<const SpaceObject*>(target->pointer));
         if (!body) return 0;
-        const Vector3d at = widen(body->position);
-        put(at);
+        const Vector3d at = Widen(body->position);
+        NarrowInto(point, at);
         reach = (at - own).Length();
         steps = 0;
         return 1;
@@ -366,7 +355,7 @@ int ComputeLeadPoint(ShipRecord* ship, int isPhoton, float point[3], double& rea
     TargetMotion motion = shipMotion(ship, other, tracked, dt);
     Lead best;
     simulateLead(ship, photon, start, direction, tracked, motion, dt, best);
-    put(best.aim);
+    NarrowInto(point, best.aim);
     reach = best.lastReach;
     steps = best.step - 1;
     return 1;

@@ -22,14 +22,8 @@ constexpr int kVisibilityRayMode = 3;
 constexpr double kNearArcMargin = M_PI / 9.0;
 constexpr double kNoSpread = 1e30;
 
-Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
-
-Point3D narrow(const Vector3d& v) {
-    return Point3D{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-}
-
 Vector3d shipPosition(const ShipRecord* ship) {
-    return ship && ship->object ? widen(ship->object->position) : Vector3d();
+    return ship && ship->object ? Widen(ship->object->position) : Vector3d();
 }
 
 Matrix3d shipOrientation(const ShipRecord* ship) {
@@ -71,7 +65,7 @@ struct RayHit {
 
 RayHit castRay(const Vector3d& from, const Vector3d& direction, Object3D* object) {
     RayHit hit;
-    Point3D origin = narrow(from), along = narrow(direction);
+    Point3D origin = Narrow(from), along = Narrow(direction);
     objectIntersectRay(&origin, &along, object, &hit.polygon, &hit.object, kVisibilityRayMode);
     return hit;
 }

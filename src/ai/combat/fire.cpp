@@ -29,8 +29,6 @@ constexpr int kMaskTubes = 2;
 constexpr int kBeamBandLimit = 3;
 constexpr int kTorpedoBandLimit = 2;
 
-Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
-
 // Whether a resource's use check refuses it now (none refuses nothing).
 bool refuses(ShipResource* resource) {
     return resource && resource->use && resource->use(resource);
@@ -55,7 +53,7 @@ void fireConverged(ShipRecord* ship, bool photon) {
     const int posed = photon ? PhotonTubeWorldPose(ship, mount, start, direction)
                              : ZeltorBankWorldPose(ship, mount, start, direction);
     if (!posed || !ship->object) return;
-    const Vector3d centre = widen(ship->object->position);
+    const Vector3d centre = Widen(ship->object->position);
     const Vector3d forward = Matrix3d(ship->object->orientation.m).Column(2);
     double along = 0.0, across = 0.0;
     AlongAndAcrossDistance(start, centre, forward, along, across);
@@ -169,7 +167,7 @@ void FireAtCurrentTarget(ShipRecord* ship, ShipRecord* fallback, int mask) {
             straightFire(ship, mask);
             return;
         }
-        const Vector3d at = widen(body->position);
+        const Vector3d at = Widen(body->position);
         Vector3d direction;
         if (photon && PhotonRechargeLeft(ship) == 0) {
             int index = -1;

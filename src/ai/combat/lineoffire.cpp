@@ -23,8 +23,6 @@ constexpr double kBeamMargin = 1.1;     // times the other ship's radius
 constexpr double kTorpedoMargin = 1.2;  // the same for a torpedo
 constexpr double kLaunchShare = 0.25;   // a torpedo leaves at this share of its top speed
 
-Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
-
 // The walk along the other ship's predicted path that both tests share.
 struct PathWalk {
     const Vector3d* samples = nullptr;
@@ -38,7 +36,7 @@ struct PathWalk {
 bool startWalk(ShipRecord* other, double dt, double flightTime, const Vector3d& start,
                const Vector3d& direction, PathWalk& walk) {
     if (!other || !other->object) return false;
-    Vector3d u = widen(other->object->position) - start;
+    Vector3d u = Widen(other->object->position) - start;
     const double distance = u.Normalize();
     // A ship sitting on the very start of the line gives it no direction.
     if (distance == 0.0) return false;
@@ -68,7 +66,7 @@ int BeamWouldHitShip(const ShipRecord* shooter, ShipRecord* other, double dt, do
     while (i < walk.steps && i < walk.count) {
         const Vector3d segmentStart = front;
         front = front + direction * speed;
-        const Vector3d point = i < 0 ? widen(other->object->position) : walk.samples[i];
+        const Vector3d point = i < 0 ? Widen(other->object->position) : walk.samples[i];
         if (DistanceToSegmentWithDirection(segmentStart, front, direction, speed, point) < radius)
             return 1;
         t += dt;
@@ -89,7 +87,7 @@ int TorpedoWouldHitShip(const ShipRecord* shooter, ShipRecord* other, double dt,
     double speed = kLaunchShare * top;
     Vector3d carried;
     if (const Object3D* own = shooter->object)
-        carried = Matrix3d(own->orientation.m) * widen(own->localVelocity);
+        carried = Matrix3d(own->orientation.m) * Widen(own->localVelocity);
     Vector3d velocity = carried + direction * speed;
     const double radius = static_cast<double>(other->radius) * kTorpedoMargin;
     Vector3d position = start;

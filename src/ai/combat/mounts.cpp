@@ -8,8 +8,6 @@
 
 namespace {
 
-Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
-
 // One family of mounts: the array, its count and the weapon resource that
 // must be bound before a mount is chosen.
 struct Family {
@@ -36,7 +34,7 @@ const Object3D* shipObject(const ShipRecord* ship) { return ship ? ship->object 
 
 // p carried from `o`'s frame into its parent's.
 Vector3d placeIn(const Vector3d& p, const Object3D* o) {
-    return Matrix3d(o->orientation.m) * (p - widen(o->pivot)) + widen(o->position);
+    return Matrix3d(o->orientation.m) * (p - Widen(o->pivot)) + Widen(o->position);
 }
 
 // The direction turned by every orientation up the chain except the ship's
@@ -53,7 +51,7 @@ int forward(const ShipRecord* ship, const Family& family, int index) {
     const WeaponMount* mount = mountAt(family, index);
     if (!mount) return 0;
     Vector3d d;
-    MountDirectionInShip(widen(mount->direction), mount->part, ship, d);
+    MountDirectionInShip(Widen(mount->direction), mount->part, ship, d);
     return d.z >= 0.0 ? 1 : 0;
 }
 
@@ -73,8 +71,8 @@ int worldPose(const ShipRecord* ship, const Family& family, int index, Vector3d&
               Vector3d& direction) {
     const WeaponMount* mount = mountAt(family, index);
     if (!mount) return 0;
-    ObjectPointToWorld(widen(mount->start), mount->part, ship, position);
-    MountDirectionToWorld(widen(mount->direction), mount->part, ship, direction);
+    ObjectPointToWorld(Widen(mount->start), mount->part, ship, position);
+    MountDirectionToWorld(Widen(mount->direction), mount->part, ship, direction);
     return 1;
 }
 

@@ -26,14 +26,12 @@ ObjectAgents g_objects;
 
 const char* nameOf(const SpaceObject* object) { return object ? object->name : "none"; }
 
-Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
-
 double positiveOr(double value, double fallback) { return value > 0.0 ? value : fallback; }
 
 // The unit vector of p, or `fallback` for a zero (or null) vector.
 Vector3d unitOr(const Point3D* p, const Vector3d& fallback) {
     if (!p) return fallback;
-    Vector3d v = widen(*p);
+    Vector3d v = Widen(*p);
     return v.Normalize() == 0.0 ? fallback : v;
 }
 
@@ -99,7 +97,7 @@ i16 RObjectOrbit::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess* s
     if (agent->period > 0.0 && centre && centre->object) {
         if (agent->a >= agent->b) {
             const Vector3d p =
-                OrbitPosition(widen(centre->object->position), agent->apoapsis, agent->plane,
+                OrbitPosition(Widen(centre->object->position), agent->apoapsis, agent->plane,
                               agent->a, agent->b, agent->angleOffset, agent->period, t);
             objectSetPosition(body, static_cast<float>(p.x), static_cast<float>(p.y),
                               static_cast<float>(p.z));
@@ -151,7 +149,7 @@ void MakeObjectOrbit(SpaceObject* object, SpaceObject* centre, const Point3D* ax
     RObjectIA* agent = GetObjectAI(object);
     if (!agent) return;
     const Vector3d u = unitOr(axis, Vector3d(1.0, 0.0, 0.0));
-    const Vector3d ref = reference ? widen(*reference) : Vector3d(0.0, 0.0, 0.0);
+    const Vector3d ref = reference ? Widen(*reference) : Vector3d(0.0, 0.0, 0.0);
     agent->apoapsis = u;
     agent->plane = PerpendicularUnitInPlaneValue(u, ref);
     agent->spinAxis = unitOr(spinAxis, Vector3d(0.0, 1.0, 0.0));

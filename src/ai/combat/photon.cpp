@@ -21,12 +21,6 @@ PhotonAgents g_photons;
 
 constexpr const char* kAgentName = "photon";
 
-Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
-
-Point3D narrow(const Vector3d& v) {
-    return Point3D{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-}
-
 // The speed after one tick's acceleration, never above the top speed.
 float rampedSpeed(const ShotRecord* shot, double dt) {
     const double speed =
@@ -36,8 +30,8 @@ float rampedSpeed(const ShotRecord* shot, double dt) {
 
 void advance(ShotRecord* shot, double dt) {
     shot->previousPosition = shot->position;
-    const Vector3d position = widen(shot->position) + widen(shot->velocity) * dt;
-    shot->position = narrow(position);
+    const Vector3d position = Widen(shot->position) + Widen(shot->velocity) * dt;
+    shot->position = Narrow(position);
 }
 
 }  // namespace
@@ -79,7 +73,7 @@ i16 RGuidePhoton::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess* /
         MoveTorpedoStraight(shot);
         return kRunning;
     }
-    Vector3d desired = record->WorldAimPoint(agent->Target()) - widen(shot->position);
+    Vector3d desired = record->WorldAimPoint(agent->Target()) - Widen(shot->position);
     desired.Normalize();
     SteerTorpedo(shot, desired);
     return kRunning;
@@ -87,7 +81,7 @@ i16 RGuidePhoton::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess* /
 
 const AttackRecord* PhotonNearestAttackRecord(const RPhotonIA* agent) {
     if (!agent || !agent->Shot()) return nullptr;
-    return NearestAttackRecordTo(widen(agent->Shot()->position), agent->Target());
+    return NearestAttackRecordTo(Widen(agent->Shot()->position), agent->Target());
 }
 
 void StartGuidedPhoton(ShotRecord* shot, ShipRecord* target, int tube) {
@@ -148,20 +142,20 @@ void MoveTorpedoStraight(ShotRecord* shot) {
     if (!shot) return;
     const double dt = GetAITimeStep();
     const float speed = rampedSpeed(shot, dt);
-    const Vector3d gain = widen(shot->aimDirection) * static_cast<double>(speed - shot->speed);
-    Vector3d velocity = widen(shot->velocity) + gain;
-    shot->velocity = narrow(velocity);
+    const Vector3d gain = Widen(shot->aimDirection) * static_cast<double>(speed - shot->speed);
+    Vector3d velocity = Widen(shot->velocity) + gain;
+    shot->velocity = Narrow(velocity);
     shot->speed = speed;
     advance(shot, dt);
     const double length = velocity.Normalize();
-    shot->direction = narrow(velocity);
+    shot->direction = Narrow(velocity);
     shot->stepLength = static_cast<float>(length * dt);
 }
 
 void SteerTorpedo(ShotRecord* shot, const Vector3d& desired) {
     if (!shot) return;
     const double dt = GetAITimeStep();
-    const Vector3d moving = widen(shot->direction);
+    const Vector3d moving = Widen(shot->direction);
     Vector3d axis = Vector3d::Cross(moving, desired);
     axis.Normalize();
     double turn = SafeAcos(desired.Dot(moving));
@@ -169,7 +163,7 @@ void SteerTorpedo(ShotRecord* shot, const Vector3d& desired) {
     if (largest < turn) turn = largest;
     // The turn rate has inertia: it grows towards the turn wanted, and when
     // less is wanted it only slows down, turning past the direction.
-    double rate = widen(shot->guidanceVector).Length();
+    double rate = Widen(shot->guidanceVector).Length();
     const double change = static_cast<double>(shot->angularAcceleration) * dt;
     if (rate <= turn) {
         rate += change;
@@ -178,13 +172,13 @@ void SteerTorpedo(ShotRecord* shot, const Vector3d& desired) {
         rate -= change;
         if (rate > turn) turn = rate;
     }
-    shot->guidanceVector = narrow(axis * turn);
-    const Vector3d heading = RotateAboutAxis(widen(shot->aimDirection), axis, turn);
-    shot->aimDirection = narrow(heading);
+    shot->guidanceVector = Narrow(axis * turn);
+    const Vector3d heading = RotateAboutAxis(Widen(shot->aimDirection), axis, turn);
+    shot->aimDirection = Narrow(heading);
     shot->direction = shot->aimDirection;
     shot->speed = rampedSpeed(shot, dt);
     const double speed = static_cast<double>(shot->speed);
-    shot->velocity = narrow(heading * speed);
+    shot->velocity = Narrow(heading * speed);
     shot->stepLength = static_cast<float>(speed * dt);
     advance(shot, dt);
 }

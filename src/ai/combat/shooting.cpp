@@ -30,9 +30,7 @@ constexpr double kTailTorpedoRangeSquared = 9000000.0;  // 3000 units
 constexpr int kMaskBeams = 1;
 constexpr int kMaskTorpedoes = 2;
 
-Vector3d positionOf(const Object3D* object) {
-    return {object->position.x, object->position.y, object->position.z};
-}
+Vector3d positionOf(const Object3D* object) { return Widen(object->position); }
 
 bool beamsDisabling(const ShipRecord* ship) { return (ship->primaryFlags & kWeaponDisabling) != 0; }
 

@@ -20,10 +20,7 @@ namespace {
 
 constexpr const char* kCameraName = "external camera";
 
-Vector3d positionOf(const ShipRecord* ship) {
-    const Point3D& p = ship->object->position;
-    return {p.x, p.y, p.z};
-}
+Vector3d positionOf(const ShipRecord* ship) { return Widen(ship->object->position); }
 
 bool isCamera(const ShipRecord* ship) { return std::strcmp(ship->name, kCameraName) == 0; }
 

@@ -37,8 +37,6 @@ constexpr u32 kRigidFlags = kShipWarpingOut | kShipWarpingIn | kShipHyperspace;
 constexpr double kLeastHold = 0.0001;
 constexpr double kImpulseFullPower = 2000.0;
 
-Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
-
 int refuse(int* code, int value, const char* format, const ShipRecord* target,
            const ShipRecord* holder) {
     debug_printf(format, target->name, holder->name);
@@ -70,21 +68,21 @@ double PredictTractorHolder(const ShipRecord* held, const ShipRecord* holder, do
         position = velocity = Vector3d();
         return 0.0;
     }
-    position = widen(object->position);
+    position = Widen(object->position);
     orientation = Matrix3d(object->orientation.m);
-    Vector3d local = widen(object->localVelocity);
+    Vector3d local = Widen(object->localVelocity);
     if (ShipUpdatedBefore(held, holder)) {
         // The holder moves after the held ship this frame: one step on.
         const Vector3d w(holder->rotationState);
         orientation.MultiplyBy(RotationFromAxisAngle(Vector3d(w.x * dt, w.y * dt, 0.0)));
         orientation.MultiplyBy(RotationFromAxisAngle(Vector3d(0.0, 0.0, w.z * dt)));
-        local.Translate(widen(object->acceleration) * dt);
+        local.Translate(Widen(object->acceleration) * dt);
         velocity = orientation * local;
         position.Translate(velocity * dt);
     } else {
         velocity = orientation * local;
     }
-    return TractorReachFactor(widen(heldObject->position), orientation, position, holder->radius);
+    return TractorReachFactor(Widen(heldObject->position), orientation, position, holder->radius);
 }
 
 int ImpulsePowerForSpeed(const ShipRecord* ship, double speed) {
@@ -156,7 +154,7 @@ Vector3d ApplyTractorHold(ShipRecord* ship, Vector3d proposed) {
     ShipRecord* holder = ship ? ship->tractoredBy : nullptr;
     if (!holder || !ship->object) return proposed;
     const double dt = GetAITimeStep();
-    const Vector3d current = widen(ship->object->position);
+    const Vector3d current = Widen(ship->object->position);
     Matrix3d orientation;
     Vector3d holderAt, holderVelocity;
     const double reach =

@@ -6,8 +6,6 @@
 
 namespace {
 
-Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
-
 // The ship that takes `ship`'s place in the update order: nothing for a
 // ship held by another (its holder updates it), the held ship for a holder.
 const ShipRecord* updateKey(const ShipRecord* ship) {
@@ -27,14 +25,14 @@ void ComputeObjectVelocities(const ShipRecord* ship, Vector3d& velocity, Vector3
     const double newer = static_cast<double>(ship->historyDelta[1]) / 1000.0;
     const double older = static_cast<double>(ship->historyDelta[0]) / 1000.0;
     if (newer <= 0.0) {
-        velocity = widen(object->localVelocity);
+        velocity = Widen(object->localVelocity);
         return;
     }
     const Matrix3d now(object->orientation.m);
     const Matrix3d middle(ship->historyOrientation[1].m);
-    const Vector3d position = widen(object->position);
-    const Vector3d middlePosition = widen(ship->historyPosition[1]);
-    const Vector3d oldestPosition = widen(ship->historyPosition[0]);
+    const Vector3d position = Widen(object->position);
+    const Vector3d middlePosition = Widen(ship->historyPosition[1]);
+    const Vector3d oldestPosition = Widen(ship->historyPosition[0]);
     velocity = now.TransposeTimes(position - middlePosition) / newer;
     if (older <= 0.0) return;
     const Vector3d before = middle.TransposeTimes(middlePosition - oldestPosition) / older;

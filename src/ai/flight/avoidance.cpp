@@ -45,8 +45,6 @@ constexpr double kWarpMarginExtra = 2000.0;
 constexpr u32 kFirstAvoidedType = 1;
 constexpr u32 kLastAvoidedType = 4;
 
-Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
-
 Matrix3d orientationOf(const Object3D* object) { return Matrix3d(object->orientation.m); }
 
 // A ship's velocity in world axes, from its pose history.
@@ -124,9 +122,9 @@ void pushAway(const SegmentHit& best, const Vector3d& segmentEnd, double margin,
 // step) turns the heading of a guided one.
 void replayTorpedo(ShipRecord* ship, const ShotRecord* torpedo, double dt, double combined,
                    const Matrix3d* turn, Vector3d& goalPoint, Vector3d& goalDirection) {
-    Vector3d x = widen(torpedo->position);
-    Vector3d w = widen(torpedo->velocity);
-    Vector3d heading = widen(torpedo->aimDirection);
+    Vector3d x = Widen(torpedo->position);
+    Vector3d w = Widen(torpedo->velocity);
+    Vector3d heading = Widen(torpedo->aimDirection);
     double speed = torpedo->speed;
     const double top = torpedo->maxSpeed;
     const double acceleration = torpedo->acceleration;
@@ -171,12 +169,12 @@ void AvoidCollisions(ShipRecord* ship, const Object3D* ignored, Vector3d& goalPo
     if (top == 0.0) return;
 
     double r = m * top * kScanFactor;
-    const Vector3d position = widen(ship->object->position);
+    const Vector3d position = Widen(ship->object->position);
     const Vector3d velocity = shipWorldVelocity(ship);
 
     for (ShipRecord* other = shipGetNext(nullptr); other; other = shipGetNext(other)) {
         if (passedOver(ship, agent, other) || other->object == ignored) continue;
-        Vector3d w = widen(other->object->position) - position;
+        Vector3d w = Widen(other->object->position) - position;
         if (!withinBox(w, r)) continue;
         w.Normalize();
         const double closing = (velocity - shipWorldVelocity(other)).Dot(w);
@@ -189,11 +187,11 @@ void AvoidCollisions(ShipRecord* ship, const Object3D* ignored, Vector3d& goalPo
         const Object3D* body = object->object;
         if (!body || body == ignored || object == agent->AttackObject()) continue;
         const double clearance = kObjectClearance * body->radius + ship->radius;
-        const Vector3d x = widen(body->position);
+        const Vector3d x = Widen(body->position);
         Vector3d w = x - position;
         if (!withinBox(w, r)) continue;
         w.Normalize();
-        const Vector3d drift = orientationOf(body) * widen(body->localVelocity);
+        const Vector3d drift = orientationOf(body) * Widen(body->localVelocity);
         if ((velocity - drift).Dot(w) * m > r) continue;
         AvoidSpaceObject(ship, x, drift, dt, clearance, goalPoint, goalDirection);
     }
@@ -204,22 +202,22 @@ void AvoidCollisions(ShipRecord* ship, const Object3D* ignored, Vector3d& goalPo
         if (beam->owner == ship) continue;
         const double combined = beam->length + ship->radius;
         r = beam->length * m;
-        const Vector3d x = widen(beam->start);
+        const Vector3d x = Widen(beam->start);
         Vector3d w = x - position;
         if (!withinBox(w, r)) continue;
         w.Normalize();
-        if (widen(beam->direction).Dot(-w) < kApproachCosine) continue;
-        AvoidBeamShot(ship, x, widen(beam->velocity), dt, combined, goalPoint, goalDirection);
+        if (Widen(beam->direction).Dot(-w) < kApproachCosine) continue;
+        AvoidBeamShot(ship, x, Widen(beam->velocity), dt, combined, goalPoint, goalDirection);
     }
 
     for (ShotRecord* torpedo = shotGetNext(nullptr); torpedo; torpedo = shotGetNext(torpedo)) {
         if (torpedo->owner == ship) continue;
         const double combined = torpedo->stepLength + ship->radius + kTorpedoExtra;
         r = torpedo->stepLength * m;
-        Vector3d w = widen(torpedo->position) - position;
+        Vector3d w = Widen(torpedo->position) - position;
         if (!withinBox(w, r)) continue;
         w.Normalize();
-        if (widen(torpedo->direction).Dot(-w) < kApproachCosine) continue;
+        if (Widen(torpedo->direction).Dot(-w) < kApproachCosine) continue;
         if (torpedo->agent) {
             if (guidedTarget(torpedo) != ship) continue;
             AvoidGuidedTorpedo(ship, torpedo, dt, combined, goalPoint, goalDirection);
@@ -328,7 +326,7 @@ void AvoidTorpedo(ShipRecord* ship, const ShotRecord* torpedo, double dt, double
 
 void AvoidGuidedTorpedo(ShipRecord* ship, const ShotRecord* torpedo, double dt, double combined,
                         Vector3d& goalPoint, Vector3d& goalDirection) {
-    const Matrix3d turn(widen(torpedo->guidanceVector));
+    const Matrix3d turn(Widen(torpedo->guidanceVector));
     replayTorpedo(ship, torpedo, dt, combined, &turn, goalPoint, goalDirection);
 }
 
@@ -342,11 +340,11 @@ void WarpSteer(ShipRecord* ship, Vector3d& goalPoint, Vector3d& goalDirection) {
     // A ship flying backwards or standing still finds nothing.
     if (!(velocity.z > 0.0)) return;
     const double r = kWarpScanFactor * velocity.z;
-    const Vector3d position = widen(ship->object->position);
+    const Vector3d position = Widen(ship->object->position);
     const Vector3d own = orientationOf(ship->object) * velocity;
     for (ShipRecord* other = shipGetNext(nullptr); other; other = shipGetNext(other)) {
         if (passedOver(ship, agent, other)) continue;
-        const Vector3d w = widen(other->object->position) - position;
+        const Vector3d w = Widen(other->object->position) - position;
         if (!withinBox(w, r)) continue;
         const double d = w.Length();
         // Two ships at the same point (both just out of warp): no direction
@@ -378,8 +376,8 @@ void WarpAvoidShipPath(ShipRecord* ship, ShipRecord* other, double dt, Vector3d&
     // The own path is taken from where the ship stands when it moves
     // before the other in the frame, else from its first sample.
     const int offset = ShipUpdatedBefore(ship, other) ? 0 : 1;
-    Vector3d ownPrevious = offset == 0 ? widen(ship->object->position) : own.positions[0];
-    Vector3d otherPrevious = widen(other->object->position);
+    Vector3d ownPrevious = offset == 0 ? Widen(ship->object->position) : own.positions[0];
+    Vector3d otherPrevious = Widen(other->object->position);
     for (int j = 0; j < m - offset - 1; ++j) {
         Vector3d a, b;
         const double d = ClosestPointsOfSegments(ownPrevious, own.positions[j + offset],

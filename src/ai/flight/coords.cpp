@@ -8,22 +8,6 @@
 #include "engine3d/object.h"
 #include "ship/core/ship.h"
 
-namespace {
-
-// Reverse thrust along the forward axis is half the forward thrust.
-constexpr double kReverseThrust = 0.5;
-
-Vector3d widen(const float v[3]) { return Vector3d(v[0], v[1], v[2]); }
-Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
-
-void narrowInto(float out[3], const Vector3d& v) {
-    out[0] = static_cast<float>(v.x);
-    out[1] = static_cast<float>(v.y);
-    out[2] = static_cast<float>(v.z);
-}
-
-}  // namespace
-
 i16 RUpdateShipCoords::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess* /*self*/) {
     ShipRecord* ship = LeafShip(input, 0);
     const auto* reference = input ? static_cast<const Object3D*>(input->GetPointer(1)) : nullptr;
@@ -36,14 +20,14 @@ i16 RUpdateShipCoords::Routine(RRSVarList* input, RRSVarList* /*output*/, RProce
     if (!ship || !ship->object) return kRunning;
     const double topSpeed = AIShipTopSpeed(ship);
 
-    const Vector3d accMax = widen(ship->maxAcceleration);
-    const Vector3d accMin(-accMax.x, -accMax.y, -kReverseThrust * accMax.z);
-    const Vector3d rateMax = widen(ship->maxAngularVelocity);
-    const Vector3d rateAcc = widen(ship->maxAngularAcceleration);
+    const Vector3d accMax = Vector3d(ship->maxAcceleration);
+    const Vector3d accMin = AIShipLeastAcceleration(ship);
+    const Vector3d rateMax = Vector3d(ship->maxAngularVelocity);
+    const Vector3d rateAcc = Vector3d(ship->maxAngularAcceleration);
     const Object3D* object = ship->object;
-    const Vector3d position = widen(object->position);
-    const Vector3d velocity = widen(object->localVelocity);
-    const Vector3d angular = widen(ship->rotationState);
+    const Vector3d position = Widen(object->position);
+    const Vector3d velocity = Widen(object->localVelocity);
+    const Vector3d angular = Vector3d(ship->rotationState);
     const Matrix3d orientation(object->orientation.m);
 
     if (flags & kCoordsAvoid) AvoidCollisions(ship, reference, goalPoint, goalDirection);
@@ -60,8 +44,8 @@ i16 RUpdateShipCoords::Routine(RRSVarList* input, RRSVarList* /*output*/, RProce
                           rates, attitude);
     rates.z = ComputeRollRate(ship, orientation, attitude, reference);
 
-    narrowInto(ship->velocity, commandedVelocity);
-    narrowInto(ship->angularVelocity, rates);
+    NarrowInto(ship->velocity, commandedVelocity);
+    NarrowInto(ship->angularVelocity, rates);
     return kRunning;
 }
 

@@ -11,6 +11,9 @@
 
 namespace {
 
+// Braking along the forward axis has half the forward thrust.
+constexpr double kReverseThrust = 0.5;
+
 bool sameWords(const GalaxyLocation& a, const GalaxyLocation& b) {
     for (int i = 0; i < 3; ++i)
         if (a.quadrant[i] != b.quadrant[i] || a.sector[i] != b.sector[i] ||
@@ -40,6 +43,11 @@ double AIMaxSpeedForRadius(const ShipRecord* ship, double r) {
         if (limit < v) v = limit;
     }
     return v;
+}
+
+Vector3d AIShipLeastAcceleration(const ShipRecord* ship) {
+    const Vector3d most(ship->maxAcceleration);
+    return Vector3d(-most.x, -most.y, -kReverseThrust * most.z);
 }
 
 int SameLocation(const ShipRecord* a, const ShipRecord* b) {

@@ -4,6 +4,8 @@
 // fire its ready weapons can put out. All read only.
 #pragma once
 
+#include "ai/math/vector3d.h"
+
 struct ShipRecord;
 struct SpaceObject;
 
@@ -13,6 +15,10 @@ double AIShipTopSpeed(const ShipRecord* ship);
 // The top speed on a turn of radius r: at most 2 r sin(w) for each of the
 // first two maximum turn rates w (the roll rate plays no part).
 double AIMaxSpeedForRadius(const ShipRecord* ship, double r);
+// The most the ship can accelerate backwards on each of its own axes: the
+// side thrusts reversed, and braking along the forward axis at half the
+// forward thrust.
+Vector3d AIShipLeastAcceleration(const ShipRecord* ship);
 // 1 when all nine words of the two galaxy locations are equal.
 int SameLocation(const ShipRecord* a, const ShipRecord* b);
 int SameLocationAsObject(const ShipRecord* ship, const SpaceObject* object);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/combat/tractor.h"
+#include "ai/flight/limits.h"
 #include "ai/flight/netmotion.h"
 #include "ai/flight/shipagent.h"
 #include "ai/flight/timestep.h"
@@ -21,25 +22,11 @@ namespace {
 constexpr double kRateLetDown = 0.05 * 3.14159265358979323846;
 // A disabled ship's drift decays by e^(-0.02 dt).
 constexpr double kDriftDecay = 0.02;
-// Braking along the forward axis has half the forward thrust.
-constexpr double kReverseThrust = 0.5;
 // The push's drain: 2% a step, at least 0.2; a velocity below 0.25 (or the
 // step) cannot carry it.
 constexpr double kPushDrainShare = 0.02;
 constexpr double kPushDrainLeast = 0.2;
 constexpr double kPushCarryLeast = 0.25;
-
-Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
-
-Point3D narrow(const Vector3d& v) {
-    return Point3D{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-}
-
-void narrowInto(float out[3], const Vector3d& v) {
-    out[0] = static_cast<float>(v.x);
-    out[1] = static_cast<float>(v.y);
-    out[2] = static_cast<float>(v.z);
-}
 
 // The new rate of one axis: towards the command by at most amax dt, within
 // plus or minus wmax; a rate beyond wmax may come down by the let-down even
@@ -85,8 +72,8 @@ void ComputeAIMotionStep(ShipRecord* ship, Vector3d& positionOut, Vector3d& velo
     RShipIA* agent = GetShipAI(ship);
     const Object3D* object = ship->object;
     const double dt = GetAITimeStep();
-    const Vector3d position = widen(object->position);
-    Vector3d velocity = widen(object->localVelocity);
+    const Vector3d position = Widen(object->position);
+    Vector3d velocity = Widen(object->localVelocity);
     const Matrix3d orientation(object->orientation.m);
     const bool disabled = (ship->flags & kShipDisabled) != 0;
 
@@ -123,7 +110,7 @@ void ComputeAIMotionStep(ShipRecord* ship, Vector3d& positionOut, Vector3d& velo
     if (impulse.AnyDiffers(0.0)) {
         velocity.Translate(impulse);
         target.Translate(impulse);
-        narrowInto(ship->velocity, Vector3d(ship->velocity) + impulse);
+        NarrowInto(ship->velocity, Vector3d(ship->velocity) + impulse);
         ship->motionA[0] = ship->motionA[1] = ship->motionA[2] = 0.0f;
     }
 
@@ -138,7 +125,7 @@ void ComputeAIMotionStep(ShipRecord* ship, Vector3d& positionOut, Vector3d& velo
         newVelocity = next.TransposeTimes(orientation * velocity) * std::exp(-kDriftDecay * dt);
     } else {
         const Vector3d most(ship->maxAcceleration);
-        const Vector3d least(-most.x, -most.y, -kReverseThrust * most.z);
+        const Vector3d least = AIShipLeastAcceleration(ship);
         for (int i = 0; i < 3; ++i) {
             const double high = velocity[i] + most[i] * dt;
             const double low = velocity[i] + least[i] * dt;
@@ -180,13 +167,13 @@ void SetShipStateFromAI(ShipRecord* ship, const Vector3d& position, const Vector
                         const Vector3d& acceleration, const Matrix3d& orientation,
                         const Vector3d& angularVelocity) {
     Object3D* object = ship->object;
-    object->position = narrow(position);
-    object->localVelocity = narrow(velocity);
-    object->acceleration = narrow(acceleration);
+    object->position = Narrow(position);
+    object->localVelocity = Narrow(velocity);
+    object->acceleration = Narrow(acceleration);
     ship->speed = static_cast<float>(velocity.Length());
     for (int i = 0; i < 9; ++i)
         object->orientation.m[i] = static_cast<float>(orientation.rows[i / 3][i % 3]);
-    narrowInto(ship->rotationState, angularVelocity);
+    NarrowInto(ship->rotationState, angularVelocity);
     OrthonormalizeFloatMatrix(object->spinStep.m);
     if (object->firstChild) objectUpdateMotion(object->firstChild);
     if (object->nextSibling) objectUpdateMotion(object->nextSibling);

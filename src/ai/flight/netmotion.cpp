@@ -21,8 +21,6 @@ struct NetMotionState {
 
 NetMotionState g_netMotion;
 
-Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
-
 bool allFinite(const float* values, int count) {
     for (int i = 0; i < count; ++i)
         if (!std::isfinite(values[i])) return false;
@@ -37,9 +35,9 @@ NetMotionRecord::NetMotionRecord(const ShipRecord* ship) : blendCount(g_netMotio
         orientation.SetIdentity();
         return;
     }
-    position = widen(object->position);
-    velocity = widen(object->localVelocity);
-    acceleration = widen(object->acceleration);
+    position = Widen(object->position);
+    velocity = Widen(object->localVelocity);
+    acceleration = Widen(object->acceleration);
     orientation = Matrix3d(object->orientation.m);
     angularVelocity = Vector3d(ship->rotationState);
 }

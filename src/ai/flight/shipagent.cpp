@@ -31,8 +31,6 @@ AgentList g_agents;
 
 constexpr const char* kCameraName = "external camera";
 
-Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
-
 bool sameName(const EnemyRelation& relation, const ShipRecord* ship) {
     return std::strncmp(relation.name, ship->name, kAITargetNameSize) == 0;
 }
@@ -49,7 +47,7 @@ RShipIA::RShipIA(ShipRecord* ship)
       pathForwards_(kPathSampleCount, Vector3d(0, 0, 1)),
       pathLengths_(kPathSampleCount, 0.0) {
     if (ship_ && ship_->object) {
-        const Vector3d position = widen(ship_->object->position);
+        const Vector3d position = Widen(ship_->object->position);
         const Vector3d forward = Matrix3d(ship_->object->orientation.m).Column(2);
         for (int i = 0; i < kPathSampleCount; ++i) {
             pathPositions_[i] = position;
@@ -98,9 +96,9 @@ void RShipIA::PredictPath() {
     if (!ship_ || !ship_->object) return;
     const double dt = GetAITimeStep();
     const Object3D* object = ship_->object;
-    Vector3d position = widen(object->position);
-    Vector3d velocity = widen(object->localVelocity);
-    const Vector3d acceleration = widen(object->acceleration);
+    Vector3d position = Widen(object->position);
+    Vector3d velocity = Widen(object->localVelocity);
+    const Vector3d acceleration = Widen(object->acceleration);
     Matrix3d orientation(object->orientation.m);
     const float* w = ship_->rotationState;
     const Matrix3d pitchYaw = RotationFromAxisAngle(Vector3d(w[0] * dt, w[1] * dt, 0.0));

@@ -16,10 +16,7 @@
 
 namespace {
 
-Vector3d positionOf(const ShipRecord* ship) {
-    const Point3D& p = ship->object->position;
-    return {p.x, p.y, p.z};
-}
+Vector3d positionOf(const ShipRecord* ship) { return Widen(ship->object->position); }
 
 Vector3d forwardOf(const ShipRecord* ship) {
     return Matrix3d(ship->object->orientation.m).Column(2);

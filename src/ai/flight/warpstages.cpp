@@ -31,8 +31,6 @@ constexpr double kMaxGrowth = 1000.0;
 constexpr double kConeStep = std::numbers::pi / 16.0;
 constexpr u32 kTurnGiveUpFactor = 10;
 
-Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
-
 RRSVar* functionVar(void* fn) {
     RRSVar* var = RRSVar::New();
     var->SetPointer(fn);
@@ -80,14 +78,14 @@ bool IsDirectionClear(const ShipRecord* ship, const Vector3d& o, const Vector3d&
         if (host::equalNoCase(other->name, kCameraName)) continue;
         if (!SameLocation(ship, other) || other == ship->tractorTarget) continue;
         if (!other->object) continue;
-        if (RayBlockedBySphere(o, f, widen(other->object->position), other->radius + ownRadius))
+        if (RayBlockedBySphere(o, f, Widen(other->object->position), other->radius + ownRadius))
             return false;
     }
     for (SpaceObject* body = objmgrGetNext(nullptr); body; body = objmgrGetNext(body)) {
         if (body->type < kFirstBodyType || body->type > kLastBodyType) continue;
         if (!SameLocationAsObject(ship, body) || !body->object) continue;
         const double r = kBodyGrowth * body->object->radius + ownRadius;
-        if (RayBlockedBySphere(o, f, widen(body->object->position), r)) return false;
+        if (RayBlockedBySphere(o, f, Widen(body->object->position), r)) return false;
     }
     return true;
 }
@@ -119,7 +117,7 @@ i16 RTurnToClearDirection::Routine(RRSVarList* input, RRSVarList* output, RProce
 
     const Matrix3d orientation(ship->object->orientation.m);
     Vector3d forward = orientation.Column(2);
-    const Vector3d position = widen(ship->object->position);
+    const Vector3d position = Widen(ship->object->position);
     const bool clear = IsDirectionClear(ship, position, forward);
 
     const u32 now = host::ticks();
@@ -169,7 +167,7 @@ i16 RWarpOut::Routine(RRSVarList* input, RRSVarList* output, RProcess* self) {
     const double dt = GetAITimeStep();
     if (!me || !ship || !ship->object) return kRunning;
 
-    const Vector3d position = widen(ship->object->position);
+    const Vector3d position = Widen(ship->object->position);
     const u32 now = host::ticks();
     bool timeUp = false;
     if (IsFirstStep(self)) {

@@ -6,6 +6,8 @@
 // 0..2 throws IndexRangeError.
 #pragma once
 
+#include "engine3d/math3d.h"
+
 // The AI's mathematical errors: empty classes thrown by value.
 struct MathError {};
 struct IndexRangeError : MathError {};
@@ -109,6 +111,18 @@ struct Matrix3d {
 
 // The same on an object's orientation of nine floats, in place.
 void OrthonormalizeFloatMatrix(float m[9]);
+
+// An object's single-precision point as a vector, and a vector back to one
+// (each component rounded to float), in a Point3D or in three floats.
+inline Vector3d Widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
+inline Point3D Narrow(const Vector3d& v) {
+    return Point3D{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
+inline void NarrowInto(float out[3], const Vector3d& v) {
+    out[0] = static_cast<float>(v.x);
+    out[1] = static_cast<float>(v.y);
+    out[2] = static_cast<float>(v.z);
+}
 
 // The unit vector in the plane of a and b perpendicular to a, on b's side;
 // any perpendicular of a when b is parallel to a. a need not be a unit

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "ai/agent_ships.h"
+#include "ai/combat/attackpoint.h"
+#include "ai/combat/subtarget.h"
 #include "ai/math/vector3d.h"
 #include "engine3d/object.h"
 #include "krx/core/alloc.h"
@@ -153,9 +155,32 @@ public:
         ship->flags &= ~(kShipFirePrimary | kShipFireSecondary);
     }
 
-    static Point3D point(const Vector3d& v) {
-        return Point3D{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+    // An attack point of the ship aiming at its centre from 2000 units
+    // behind it, as the ship's attack learning; with an entry on the
+    // resource `entryPart` (its area 0, polygon 0, of kind `entryKind`)
+    // when that is 0 or more. freeAttackPoints frees them all.
+    AttackRecord* attackPoint(ShipRecord* ship, int entryPart = -1, int entryKind = 0) {
+        auto* record = new AttackRecord();
+        record->offset = Vector3d(0, 0, -2000);
+        if (entryPart >= 0) {
+            auto* s = new Subtarget();
+            s->kind = kSubtargetResource;
+            s->partIndex = entryPart;
+            s->areaIndex = 0;
+            s->polygon = 0;
+            s->targetId = entryKind;
+            record->AddSubtarget(s);
+        }
+        ship->attackLearning = record;
+        attackPoints_.push_back(record);
+        return record;
     }
+    void freeAttackPoints() {
+        for (AttackRecord* r : attackPoints_) FreeAttackRecords(r);
+        attackPoints_.clear();
+    }
+
+    static Point3D point(const Vector3d& v) { return Narrow(v); }
 
 private:
     // The model part the mounts hang from (as a model's null objects do),
@@ -201,6 +226,7 @@ private:
     std::deque<Object3D> parts_;
     Object3D* mountPart_ = nullptr;
     std::deque<std::vector<Polygon3D>> polygons_;
+    std::vector<AttackRecord*> attackPoints_;
 };
 
 }  // namespace combattest

@@ -55,7 +55,7 @@ protected:
         aitest::setFrameTime(dev, 20);
     }
     void TearDown() override {
-        for (AttackRecord* r : handRecords) FreeAttackRecords(r);
+        ships.freeAttackPoints();
         BoxShipTest::TearDown();
     }
     // A target ship with a "Hull" (its last resource) with a polygon 100 to
@@ -64,18 +64,7 @@ protected:
     ShipRecord* target(const char* name, const Vector3d& at, bool withEntry = false) {
         ShipRecord* t = ships.armed(name, ArmedShips::point(at), {}, {});
         const int hull = ships.target(t, "Hull", {{100, 0, 0}});
-        auto* record = new AttackRecord();
-        record->offset = Vector3d(0, 0, -2000);
-        if (withEntry) {
-            auto* s = new Subtarget();
-            s->kind = kSubtargetResource;
-            s->partIndex = hull;
-            s->areaIndex = 0;
-            s->polygon = 0;
-            record->AddSubtarget(s);
-        }
-        t->attackLearning = record;
-        handRecords.push_back(record);
+        ships.attackPoint(t, withEntry ? hull : -1);
         return t;
     }
     ShipRecord* shooter(const char* name, const Vector3d& at) {
@@ -83,7 +72,6 @@ protected:
     }
 
     ArmedShips ships;
-    std::vector<AttackRecord*> handRecords;
 };
 
 enum class Shot { None, Straight, Aimed };

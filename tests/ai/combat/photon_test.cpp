@@ -56,7 +56,7 @@ protected:
     }
     void TearDown() override {
         DeleteAllPhotonAIs();
-        for (AttackRecord* r : handRecords) FreeAttackRecords(r);
+        ships.freeAttackPoints();
         BoxShipTest::TearDown();
     }
     // A launcher at the origin with one tube ahead (20 degree arc).
@@ -66,14 +66,10 @@ protected:
     // A target whose one attack point aims at its centre.
     ShipRecord* target(const char* name, Point3D at) {
         ShipRecord* t = ships.armed(name, at, {}, {});
-        auto* record = new AttackRecord();
-        record->offset = Vector3d(0, 0, -2000);
-        t->attackLearning = record;
-        handRecords.push_back(record);
+        ships.attackPoint(t);
         return t;
     }
     ArmedShips ships;
-    std::vector<AttackRecord*> handRecords;
 };
 
 TEST_F(PhotonTest, TheTurnSpeedsUpToItsLargestStep) {

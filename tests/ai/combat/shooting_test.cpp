@@ -47,7 +47,7 @@ protected:
     }
     void TearDown() override {
         debug_set_output(nullptr);
-        for (AttackRecord* r : handRecords) FreeAttackRecords(r);
+        ships.freeAttackPoints();
         BoxShipTest::TearDown();
     }
     ShipRecord* shooter(const char* name) {
@@ -60,24 +60,11 @@ protected:
     ShipRecord* target(const char* name, float z, bool withEntry = false) {
         ShipRecord* t = ships.armed(name, {0, 0, z}, {}, {});
         const int hull = ships.target(t, "Hull", {{0, 0, 0}});
-        auto* record = new AttackRecord();
-        record->offset = Vector3d(0, 0, -2000);
-        if (withEntry) {
-            auto* s = new Subtarget();
-            s->kind = kSubtargetResource;
-            s->partIndex = hull;
-            s->areaIndex = 0;
-            s->polygon = 0;
-            s->targetId = kTargetIdHull;
-            record->AddSubtarget(s);
-        }
-        t->attackLearning = record;
-        handRecords.push_back(record);
+        ships.attackPoint(t, withEntry ? hull : -1, kTargetIdHull);
         return t;
     }
 
     ArmedShips ships;
-    std::vector<AttackRecord*> handRecords;
 };
 
 TEST_F(ShootingTest, ChooseTargetToShootAsATable) {
