@@ -61,9 +61,10 @@ HideStep HideBehindObjectStep(const HideInput& in) {
     const double rhide =
         in.ro + kShipFactor * in.rs + std::max(kHideMargin, kHideMarginFactor * in.ro);
     const Vector3d H = O + uOE * rhide;
-    // The other ship on the body's centre leaves no direction to hide
-    // along: no tangent angle then rather than a quotient by zero.
-    const double beta = dOE > 0.0 ? SafeAsin((rhide - rkeep) / dOE) : 0.0;
+    // The other ship on the body's centre: the limit of the quotient (the
+    // keep-away radius is never below the hiding radius), and no 0 / 0 for
+    // a body of radius 0.
+    const double beta = SafeAsin(dOE > 0.0 ? (rhide - rkeep) / dOE : rhide < rkeep ? -1.0 : 0.0);
     const Vector3d q1 = rot(uOE, beta);
     const Vector3d q2 = rot(p, beta);
     const Vector3d TE = E + q2 * rkeep;
