@@ -1,0 +1,58 @@
+// Evasive goal-setters of the attack and evasion plans: the dive at the
+// target that stops at a chosen distance and the veer off the line of
+// approach on a circular arc. Each writes a goal point and a goal
+// direction (outputs 0 and 1, those the list holds) every AI tick for the
+// coordinate update beside it; the target is seen through the agent's
+// tracker of it. Each goal point is where the process's speed profile
+// puts the ship one time step from now.
+//
+// A process without its ship, its target or their 3D objects fails with a
+// debug line.
+#pragma once
+
+#include "ai/flight/leaf.h"
+#include "ai/math/vector3d.h"
+#include "host/types.h"
+
+// Inputs: 0 the ship, 1 the target, 2 the dive distance d0, 3 the arrival
+// speed there. Flies at the target at top speed (while cloaked, no faster
+// than reaches d0 0.4 s after the ship is seen again), braking at half its
+// forward thrust to arrive at d0 with the arrival speed. Succeeds when the
+// step reaches d0, when the ship is nearer than d0, on the first step when
+// the ship is less than 1000 beyond d0, and while cloaked when the target
+// recedes faster than the ship could close.
+class REvasiveDive : public RLeafProcess<REvasiveDive> {
+public:
+    static constexpr const char* kName = "REvasiveDive";
+    static i16 Routine(RRSVarList* input, RRSVarList* output, RProcess* self);
+    REvasiveDive(RRSVar* ship, RRSVar* target, RRSVar* distance, RRSVar* speed, RRSVar* goalPoint,
+                 RRSVar* goalDirection)
+        : RLeafProcess(RRSVarList(ship, target, distance, speed),
+                       RRSVarList(goalPoint, goalDirection)) {}
+};
+
+// Inputs: 0 the ship, 1 the target, 2 the arc radius R, 3 the veer angle A
+// (radians), 4 the arc speed, 5 the arc entry distance E before the
+// target. Outputs: goal point, goal direction, 2 the veer side p. The frame
+// (the first line of approach u0 and the side p towards the target's tail)
+// is fixed on the first step. The ship joins the arc that leaves the
+// approach line E before the target, turns through A on it and leaves
+// along cos A u0 + sin A p at top speed; once on that exit leg it stays on
+// it. Succeeds beyond 6000 from the tracked target for a ship with a
+// "Cloak" resource, 4000 without. An angle whose sine is 0 (within 1e-9)
+// has no exit leg and a radius that is not positive no arc: either fails
+// the process with a debug line.
+class REvasiveVeer : public RLeafProcess<REvasiveVeer> {
+public:
+    static constexpr const char* kName = "REvasiveVeer";
+    static i16 Routine(RRSVarList* input, RRSVarList* output, RProcess* self);
+    REvasiveVeer(RRSVar* ship, RRSVar* target, RRSVar* radius, RRSVar* angle, RRSVar* speed,
+                 RRSVar* entry, RRSVar* goalPoint, RRSVar* goalDirection, RRSVar* side)
+        : RLeafProcess(RRSVarList(ship, target, radius, angle, speed, entry),
+                       RRSVarList(goalPoint, goalDirection, side)) {}
+
+    i32 firstStep = 1;  // not cleared by a reset
+    Vector3d u0;        // the first line of approach
+    Vector3d p;         // the veer side
+    i32 exiting = 0;    // on the exit leg; not cleared by a reset
+};
