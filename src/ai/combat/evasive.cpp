@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "ai/combat/cloaking.h"
 #include "ai/combat/tracker.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/shipagent.h"
 #include "ai/flight/timestep.h"
+#include "ai/math/airandom.h"
 #include "ai/math/profile.h"
 #include "ai/math/rotation.h"
 #include "ai/planner/shipai.h"
@@ -27,6 +29,13 @@ constexpr double kVeerEndCloaked = 6000.0;
 constexpr double kVeerEnd = 4000.0;
 // A veer angle whose sine is smaller has no exit leg.
 constexpr double kLeastVeerSine = 1e-9;
+// The escape turns away while its nose lies within 0.4 pi (72 degrees) of
+// the target.
+constexpr double kEscapeFacingCosine = -0.30901699437494734;  // cos(0.6 pi)
+// The turn-away tries the pitch in eighths of its limit and twelve
+// forward speeds.
+constexpr int kPitchSteps = 8;
+constexpr int kSpeedSteps = 11;
 
 Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
 
@@ -209,4 +218,131 @@ i16 REvasiveVeer::Routine(RRSVarList* input, RRSVarList* output, RProcess* self)
         return kSucceeded;
     }
     return kRunning;
+}
+
+i16 REvasiveEscape::Routine(RRSVarList* input, RRSVarList* output, RProcess* self) {
+    REvasiveEscape* me = Fields(self);
+    if (!me) return notItsClass(kName);
+    ShipRecord *ship, *target;
+    if (!readShips(input, kName, ship, target)) return kFailed;
+    const i32 nMin = input->GetInt(2);
+    const i32 nMax = input->GetInt(3);
+    const double escapeDistance = input->GetDouble(4);
+    const double dt = GetAITimeStep();
+    const Seen seen = seenTarget(ship, target);
+    const Vector3d P = widen(ship->object->position);
+
+    Vector3d u = P - seen.position;  // away from the target
+    const double dist = u.Normalize();
+    if (me->counter++ >= me->limit) {
+        // A new offset; the draws in this order.
+        const double span = static_cast<double>(nMax) - static_cast<double>(nMin);
+        const double held = nMin + std::trunc(AIRandom(0) * span);
+        me->limit = static_cast<i32>(std::clamp(held, -2147483648.0, 2147483647.0));
+        me->counter = 0;
+        const Vector3d p = PerpendicularUnitInPlaneValue(u, -seen.orientation.Column(2));
+        const Vector3d n = Vector3d::Cross(u, p);
+        const double slope = std::tan(std::numbers::pi / 4.0);
+        const double across = AIRandom(0) * slope;
+        const double upDown = (2.0 * AIRandom(0) - 1.0) * slope;
+        me->offset = p * across + n * upDown;
+    }
+
+    const Vector3d F = Matrix3d(ship->object->orientation.m).Column(2);
+    Vector3d goal, direction;
+    if (F.Dot(u) > kEscapeFacingCosine) {
+        direction = u + PerpendicularUnitInPlaneValue(u, me->offset) * me->offset.Length();
+        direction.Normalize();
+        goal = P + direction * (AIShipTopSpeed(ship) * dt);
+    } else {
+        TurnAwayStep(ship, target, dt, goal, direction);
+    }
+    writeGoal(output, goal, direction);
+    return dist > escapeDistance ? kSucceeded : kRunning;
+}
+
+void TurnAwayStep(ShipRecord* ship, ShipRecord* target, double dt, Vector3d& goalPoint,
+                  Vector3d& goalDirection) {
+    if (!ship || !ship->object || !target || !target->object) return;
+    const Seen seen = seenTarget(ship, target);
+    const Object3D* object = ship->object;
+    const Vector3d P = widen(object->position);
+    const Vector3d Vl = widen(object->localVelocity);
+    const Matrix3d Mo(object->orientation.m);
+    // The attitude after one more step of the present spin.
+    const Matrix3d Mp = Mo * RotationFromAxisAngle(Vector3d(ship->rotationState) * dt);
+
+    Vector3d u = seen.position - P;  // towards the target
+    u.Normalize();
+    const Vector3d q = PerpendicularUnitInPlaneValue(u, Mp.Column(2));
+    const Vector3d k = Vector3d::Cross(u, q);
+
+    // The pitches one step of angular acceleration reaches; the first after
+    // which the velocity would carry the ship back across the line to the
+    // target ends the search, the one before it is taken. Without any reach
+    // only the present attitude is tried.
+    const double aMax =
+        (ship->maxAngularAcceleration[0] + ship->maxAngularAcceleration[1]) * dt * dt / 2.0;
+    const double step = aMax / kPitchSteps;
+    double chosen = -aMax;
+    if (step > 0.0) {
+        for (double a = -aMax; a <= aMax + 0.1 * step; a += step) {
+            if ((RotationFromAxisAngle(k * a) * Mp * Vl).Dot(q) < 0.0) break;
+            chosen = a;
+        }
+    } else {
+        chosen = 0.0;
+    }
+    const Matrix3d Mt = RotationFromAxisAngle(k * chosen) * Mp;
+
+    // Sideways thrust towards q, then the fastest forward speed that no
+    // longer closes on the target.
+    const Vector3d acc(ship->maxAcceleration);
+    const double x = q.Dot(Mt.Column(0)) > 0.0 ? Vl.x + acc.x * dt : Vl.x - acc.x * dt;
+    const double y = q.Dot(Mt.Column(1)) > 0.0 ? Vl.y + acc.y * dt : Vl.y - acc.y * dt;
+    const double zMax = Vl.z + acc.z * dt;
+    const double zMin = Vl.z - 0.5 * acc.z * dt;
+    const double zStep = (zMax - zMin) / kSpeedSteps;
+    double z = Vl.z;
+    if (zStep > 0.0 && zMax > zMin) {
+        for (int i = 0; i <= kSpeedSteps; ++i) {
+            z = zMax - i * zStep;
+            if ((Mt * Vector3d(x, y, z) - seen.velocity).Dot(u) <= 0.0) break;
+        }
+    }
+    goalDirection = Mt.Column(2);
+    goalPoint = P + Mt * Vector3d(x, y, z) * dt;
+}
+
+i16 RDiveToSide::Routine(RRSVarList* input, RRSVarList* output, RProcess* self) {
+    RDiveToSide* me = Fields(self);
+    if (!me) return notItsClass(kName);
+    ShipRecord *ship, *target;
+    if (!readShips(input, kName, ship, target)) return kFailed;
+    const double radius = input->GetDouble(2);
+    const double dt = GetAITimeStep();
+    const Seen seen = seenTarget(ship, target);
+    const Vector3d P = widen(ship->object->position);
+    const Vector3d T = seen.position;
+
+    Vector3d u = T - P;
+    const double dist = u.Normalize();
+    // The side: first away from where the target's nose points across the
+    // line of sight, then kept square to the line of sight.
+    me->side = me->side.EqualsScalar(0.0)
+                   ? -PerpendicularUnitInPlaneValue(u, seen.orientation.Column(2))
+                   : PerpendicularUnitInPlaneValue(u, me->side);
+    const Vector3d n = Vector3d::Cross(u, me->side);
+    const double stepLength = AIShipTopSpeed(ship) * dt;
+
+    Vector3d g = me->side;
+    double L = dist;
+    if (dist > radius) {
+        // The point where a line from the ship touches the circle.
+        const Vector3d w = RotateAboutAxis(me->side, n, SafeAsin(radius / dist));
+        g = T + w * radius - P;
+        L = g.Normalize();
+    }
+    writeGoal(output, P + g * stepLength, g);
+    return L < stepLength ? kSucceeded : kRunning;
 }

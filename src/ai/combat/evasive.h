@@ -1,6 +1,7 @@
 // Evasive goal-setters of the attack and evasion plans: the dive at the
-// target that stops at a chosen distance and the veer off the line of
-// approach on a circular arc. Each writes a goal point and a goal
+// target that stops at a chosen distance, the veer off the line of
+// approach on a circular arc, the escape that weaves away from the target,
+// and the pass on one side of it. Each writes a goal point and a goal
 // direction (outputs 0 and 1, those the list holds) every AI tick for the
 // coordinate update beside it; the target is seen through the agent's
 // tracker of it. Each goal point is where the process's speed profile
@@ -55,4 +56,50 @@ public:
     Vector3d u0;        // the first line of approach
     Vector3d p;         // the veer side
     i32 exiting = 0;    // on the exit leg; not cleared by a reset
+};
+
+// Inputs: 0 the ship, 1 the target, 2 nMin and 3 nMax (integers: the
+// fewest and most steps an offset is held), 4 the escape distance E.
+// Flies away from the target at top speed, bent by a random sideways
+// offset that is drawn again after nMin + trunc(AIRandom (nMax - nMin))
+// more steps; while the nose is within 72 degrees of the target it turns
+// away instead (TurnAwayStep). Succeeds beyond E. A reset keeps the offset
+// and its count.
+class REvasiveEscape : public RLeafProcess<REvasiveEscape> {
+public:
+    static constexpr const char* kName = "REvasiveEscape";
+    static i16 Routine(RRSVarList* input, RRSVarList* output, RProcess* self);
+    REvasiveEscape(RRSVar* ship, RRSVar* target, RRSVar* nMin, RRSVar* nMax, RRSVar* distance,
+                   RRSVar* goalPoint, RRSVar* goalDirection)
+        : RLeafProcess(RRSVarList(ship, target, nMin, nMax, distance),
+                       RRSVarList(goalPoint, goalDirection)) {}
+
+    Vector3d offset;
+    i32 counter = 0;  // steps since the offset was drawn
+    i32 limit = 0;    // steps it is held
+};
+
+// One step of turning the ship's nose off the target: the pitch, in
+// eighths from minus to plus what one step of angular acceleration allows,
+// after which the ship's velocity no longer carries it across the line to
+// the target, and among twelve forward speeds the fastest that no longer
+// closes on it. Writes the goal point and direction.
+void TurnAwayStep(ShipRecord* ship, ShipRecord* target, double dt, Vector3d& goalPoint,
+                  Vector3d& goalDirection);
+
+// Inputs: 0 the ship, 1 the target, 2 the pass radius r. Flies at top speed
+// for the point where a line from the ship touches the circle of radius r
+// around the target on one side: the side away from where the target's
+// nose points across the line of sight, chosen on the first step and then
+// only kept square to the line of sight (a reset keeps it). Succeeds when
+// that point (or, inside r, the target) is less than one step away.
+class RDiveToSide : public RLeafProcess<RDiveToSide> {
+public:
+    static constexpr const char* kName = "RDiveToSide";
+    static i16 Routine(RRSVarList* input, RRSVarList* output, RProcess* self);
+    RDiveToSide(RRSVar* ship, RRSVar* target, RRSVar* radius, RRSVar* goalPoint,
+                RRSVar* goalDirection)
+        : RLeafProcess(RRSVarList(ship, target, radius), RRSVarList(goalPoint, goalDirection)) {}
+
+    Vector3d side;
 };

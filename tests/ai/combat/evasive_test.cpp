@@ -1,7 +1,9 @@
 // The evasive goal-setters: the dive flown to its dive distance in a closed
 // loop, its first-step and cloaked endings; the veer flown through its arc
 // to a right-angled exit and its success distance with and without a
-// cloak, its refusals.
+// cloak, its refusals; the escape's offsets re-rolled on their count, its
+// draws in order, its turn away and its straight flight; the pass to one
+// side with its fallback side and its end inside the radius.
 #include "ai/combat/evasive.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include "ai/ai_test_support.h"
 #include "ai/combat/goal_loop.h"
 #include "ai/flight/limits.h"
+#include "ai/math/airandom.h"
 #include "ai/math/rotation.h"
 #include "ship/core/resource.h"
 
@@ -182,12 +185,149 @@ TEST_F(EvasiveTest, TheVeerRefusesAnAngleWithoutAnExitOrARadiusOfZero) {
     }
 }
 
+TEST_F(EvasiveTest, EscapeOffsetsAreRolledOnTheirCount) {
+    struct Case {
+        const char* name;
+        int held;  // nMin = nMax
+        int rolledEvery;
+    };
+    const Case cases[] = {{"held 5: every sixth step", 5, 6}, {"held 0: every step", 0, 1}};
+    target->object->position = {0, 0, -1000};
+    turn(target, kNoseAlongX);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        REvasiveEscape escape(ShipVar(ship), ShipVar(target), IntVar(c.held), IntVar(c.held),
+                              DoubleVar(1e9), PointVar({}), PointVar({}));
+        Vector3d last(9, 9, 9);
+        for (int step = 1; step <= 13; ++step) {
+            EXPECT_EQ(escape.Run(), kRunning);
+            const bool rolled = (step - 1) % c.rolledEvery == 0;
+            EXPECT_EQ(escape.counter == 0, rolled) << "step " << step;
+            EXPECT_EQ(escape.offset == last, !rolled) << "step " << step;
+            last = escape.offset;
+        }
+    }
+}
+
+TEST_F(EvasiveTest, EscapeDrawsInItsWrittenOrder) {
+    target->object->position = {0, 0, -1000};
+    turn(target, kNoseAlongX);
+    AIRandom(-7);
+    const double r1 = AIRandom(0), r2 = AIRandom(0), r3 = AIRandom(0), r4 = AIRandom(0);
+    AIRandom(-7);
+    REvasiveEscape escape(ShipVar(ship), ShipVar(target), IntVar(2), IntVar(12), DoubleVar(1e9),
+                          PointVar({}), PointVar({}));
+    escape.Run();
+    // Away from the target is +z; across towards its tail -x; n = u x p.
+    const Vector3d p(-1, 0, 0), n(0, -1, 0);
+    const double slope = std::tan(std::numbers::pi / 4.0);
+    EXPECT_EQ(escape.limit, 2 + static_cast<int>(r1 * 10.0));
+    const Vector3d expected = p * (r2 * slope) + n * ((2.0 * r3 - 1.0) * slope);
+    EXPECT_NEAR((escape.offset - expected).Length(), 0.0, 1e-15);
+    EXPECT_EQ(AIRandom(0), r4);  // three draws, no more
+    // The goal: away, bent by the offset, one top-speed step ahead.
+    Vector3d g = Vector3d(0, 0, 1) + expected;
+    g.Normalize();
+    EXPECT_NEAR((escape.Output()->GetVector3(1) - g).Length(), 0.0, 1e-12);
+    EXPECT_NEAR((escape.Output()->GetVector3(0) - g * 5.0).Length(), 0.0, 1e-9);
+}
+
+TEST_F(EvasiveTest, EscapeWithoutAnOffsetFleesStraightAway) {
+    target->object->position = {300, 0, -400};
+    REvasiveEscape escape(ShipVar(ship), ShipVar(target), IntVar(1000), IntVar(1000),
+                          DoubleVar(1e9), PointVar({}), PointVar({}));
+    escape.Run();
+    escape.offset = Vector3d();
+    escape.Run();
+    EXPECT_NEAR((escape.Output()->GetVector3(1) - Vector3d(-0.6, 0, 0.8)).Length(), 0.0, 1e-12);
+}
+
+TEST_F(EvasiveTest, EscapeFacingTheTargetTurnsAwayAndStillSucceedsBeyondItsDistance) {
+    // The nose straight at the target 1000 ahead; the escape distance 500.
+    target->object->position = {0, 0, 1000};
+    REvasiveEscape escape(ShipVar(ship), ShipVar(target), IntVar(0), IntVar(0), DoubleVar(500),
+                          PointVar({}), PointVar({}));
+    EXPECT_EQ(escape.Run(), kSucceeded);
+    Vector3d point, direction;
+    TurnAwayStep(ship, target, kDt, point, direction);
+    EXPECT_EQ(escape.Output()->GetVector3(0), point);
+    EXPECT_EQ(escape.Output()->GetVector3(1), direction);
+    // At rest nothing carries the ship across the line: the largest pitch,
+    // (2 + 2) dt^2 / 2, is taken.
+    EXPECT_NEAR(SafeAcos(direction.z), 4.0 * kDt * kDt / 2.0, 1e-9);
+    // And the forward speed chosen no longer closes on the target.
+    EXPECT_LE((point - Vector3d()).Dot(Vector3d(0, 0, 1)), 1e-12);
+}
+
+TEST_F(EvasiveTest, TurnAwayWithoutAngularAccelerationKeepsTheAttitude) {
+    target->object->position = {0, 0, 1000};
+    for (float& a : ship->maxAngularAcceleration) a = 0.0f;
+    Vector3d point, direction;
+    TurnAwayStep(ship, target, kDt, point, direction);
+    EXPECT_EQ(direction, Vector3d(0, 0, 1));
+}
+
+TEST_F(EvasiveTest, DiveToSideChoosesItsSide) {
+    struct Case {
+        const char* name;
+        const float* orientation;  // the target's
+        Vector3d side;
+    };
+    // The target 1000 ahead on +z. Nose along +x: the side is -x. Nose
+    // straight at the ship: the fallback perpendicular of +z (+x), negated.
+    const Case cases[] = {
+        {"nose across", kNoseAlongX, {-1, 0, 0}},
+        {"head-on: the fallback", kNoseAlongMinusZ, {-1, 0, 0}},
+    };
+    target->object->position = {0, 0, 1000};
+    for (const Case& c : cases) {
+        turn(target, c.orientation);
+        RDiveToSide pass(ShipVar(ship), ShipVar(target), DoubleVar(100.0), PointVar({}),
+                         PointVar({}));
+        EXPECT_EQ(pass.Run(), kRunning) << c.name;
+        EXPECT_NEAR((pass.side - c.side).Length(), 0.0, 1e-12) << c.name;
+        // Aimed at the tangent point of the circle of 100 on that side.
+        const Vector3d g = pass.Output()->GetVector3(1);
+        EXPECT_NEAR(g.Dot(c.side), 100.0 / 1000.0, 1e-12) << c.name;
+    }
+    EXPECT_EQ(-Vector3d::AnyPerpendicular({0, 0, 1}), Vector3d(-1, 0, 0));
+}
+
+TEST_F(EvasiveTest, DiveToSideInsideItsRadiusFliesAlongTheSide) {
+    target->object->position = {0, 0, 50};
+    turn(target, kNoseAlongX);
+    RDiveToSide pass(ShipVar(ship), ShipVar(target), DoubleVar(100.0), PointVar({}), PointVar({}));
+    EXPECT_EQ(pass.Run(), kRunning);
+    EXPECT_EQ(pass.Output()->GetVector3(1), Vector3d(-1, 0, 0));
+    // Less than one step (5) away: done.
+    target->object->position = {0, 0, 4.9f};
+    aitest::nextFrame();
+    EXPECT_EQ(pass.Run(), kSucceeded);
+}
+
+TEST_F(EvasiveTest, DiveToSidePassesAMovingTargetInAClosedLoop) {
+    turn(target, kNoseAlongX);
+    aitest::GoalLoop loop(ship, target, {0, 0, -20}, kDt);
+    RDiveToSide pass(ShipVar(ship), ShipVar(target), DoubleVar(300.0), loop.point, loop.direction);
+    const int steps = loop.run(pass, 4000);
+    ASSERT_LE(steps, 4000);
+    // It ends beside the target, about the pass radius away on -x.
+    const Vector3d offset = positionOf(ship) - positionOf(target);
+    EXPECT_LT(offset.x, -200.0);
+    EXPECT_NEAR(offset.Length(), 300.0, 30.0);
+    EXPECT_LE(loop.largestJump, kLargestJump);
+}
+
 TEST_F(EvasiveTest, WithoutTheirShipsTheProcessesFail) {
     RProcess* processes[] = {
         new REvasiveDive(ShipVar(ship), ShipVar(nullptr), DoubleVar(1), DoubleVar(1), PointVar({}),
                          PointVar({})),
         new REvasiveVeer(ShipVar(nullptr), ShipVar(target), DoubleVar(1500), DoubleVar(1.5),
                          DoubleVar(1), DoubleVar(1), PointVar({}), PointVar({}), PointVar({})),
+        new REvasiveEscape(ShipVar(ship), ShipVar(nullptr), IntVar(1), IntVar(1), DoubleVar(1),
+                           PointVar({}), PointVar({})),
+        new RDiveToSide(ShipVar(nullptr), ShipVar(target), DoubleVar(1), PointVar({}),
+                        PointVar({})),
     };
     for (RProcess* p : processes) {
         testsupport::debugLog().clear();
