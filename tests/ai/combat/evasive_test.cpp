@@ -31,9 +31,10 @@ constexpr double kDt = 0.05;
 // little for the turn.
 constexpr double kLargestJump = 2.0 * 100.0 * kDt + 1.0;
 
-// Orientations of nine floats: the nose (column 2) along +x; along -z.
+// Orientations of nine floats: the nose (column 2) along +x, -z, -x.
 constexpr float kNoseAlongX[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};
 constexpr float kNoseAlongMinusZ[9] = {-1, 0, 0, 0, 1, 0, 0, 0, -1};
+constexpr float kNoseAlongMinusX[9] = {0, 0, -1, 0, 1, 0, 1, 0, 0};
 
 void turn(ShipRecord* ship, const float m[9]) {
     for (int i = 0; i < 9; ++i) ship->object->orientation.m[i] = m[i];
@@ -316,6 +317,36 @@ TEST_F(EvasiveTest, DiveToSidePassesAMovingTargetInAClosedLoop) {
     EXPECT_LT(offset.x, -200.0);
     EXPECT_NEAR(offset.Length(), 300.0, 30.0);
     EXPECT_LE(loop.largestJump, kLargestJump);
+}
+
+TEST_F(EvasiveTest, AResetKeepsTheVeersFrameTheEscapesOffsetAndTheSide) {
+    turn(target, kNoseAlongX);
+    REvasiveVeer veer(ShipVar(ship), ShipVar(target), DoubleVar(1500.0),
+                      DoubleVar(std::numbers::pi / 2), DoubleVar(100.0), DoubleVar(1000.0),
+                      PointVar({}), PointVar({}), PointVar({}));
+    REvasiveEscape escape(ShipVar(ship), ShipVar(target), IntVar(3), IntVar(3), DoubleVar(1e9),
+                          PointVar({}), PointVar({}));
+    RDiveToSide pass(ShipVar(ship), ShipVar(target), DoubleVar(100.0), PointVar({}), PointVar({}));
+    veer.Run();
+    escape.Run();
+    pass.Run();
+    const Vector3d u0 = veer.u0, offset = escape.offset;
+    // The target moves aside and turns its nose to -x: a fresh start would
+    // choose all three anew (the side then towards +x).
+    target->object->position = {1000, 0, 5000};
+    turn(target, kNoseAlongMinusX);
+    aitest::nextFrame();
+    for (RProcess* p : {static_cast<RProcess*>(&veer), static_cast<RProcess*>(&escape),
+                        static_cast<RProcess*>(&pass)}) {
+        p->Reset();
+        p->Run();
+    }
+    EXPECT_EQ(veer.firstStep, 0);
+    EXPECT_EQ(veer.u0, u0);
+    EXPECT_EQ(escape.offset, offset);
+    EXPECT_EQ(escape.counter, 1);
+    // The side is only kept square to the new line of sight.
+    EXPECT_LT(pass.side.x, 0.0);
 }
 
 TEST_F(EvasiveTest, WithoutTheirShipsTheProcessesFail) {
