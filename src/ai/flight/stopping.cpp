@@ -4,6 +4,7 @@
 
 #include "ai/combat/tracker.h"
 #include "ai/combat/tractor.h"
+#include "ai/flight/behind.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/shipagent.h"
 #include "ai/flight/timestep.h"
@@ -19,17 +20,8 @@ namespace {
 
 Vector3d widen(const Point3D& p) { return {p.x, p.y, p.z}; }
 
-bool usable(const ShipRecord* ship) { return ship && ship->object; }
-
 Vector3d positionOf(const Object3D* object) { return widen(object->position); }
 Vector3d forwardOf(const Object3D* object) { return Matrix3d(object->orientation.m).Column(2); }
-
-// Each element written only when the list holds it.
-void writeGoal(RRSVarList* output, const Vector3d& point, const Vector3d& direction) {
-    if (!output) return;
-    if (output->Count() > 0) output->SetPoint(0, point);
-    if (output->Count() > 1) output->SetPoint(1, direction);
-}
 
 // Faces the other 3D object from where the ship stands; at the same
 // position, the way the other one faces.
@@ -38,7 +30,7 @@ void turnTo(RRSVarList* output, const ShipRecord* ship, const Object3D* other) {
     Vector3d direction = positionOf(other) - p;
     direction.Normalize();
     if (direction.EqualsScalar(0.0)) direction = forwardOf(other);
-    writeGoal(output, p, direction);
+    WriteGoalPair(output, p, direction);
 }
 
 // The script's manual tractor-on, from the ship model's calls: the other
@@ -58,7 +50,7 @@ void manualTractorOn(ShipRecord* ship, ShipRecord* other) {
 
 i16 RSlowToStop::Routine(RRSVarList* input, RRSVarList* output, RProcess* /*self*/) {
     const ShipRecord* ship = LeafShip(input, 0);
-    if (!usable(ship)) return kRunning;
+    if (!ManoeuvreShip(ship)) return kRunning;
     // Nothing moved in the last update: the previous goal stands.
     if (widen(ship->historyPosition[2]) == widen(ship->historyPosition[1]) &&
         Matrix3d(ship->historyOrientation[2].m) == Matrix3d(ship->historyOrientation[1].m))
@@ -73,20 +65,21 @@ i16 RSlowToStop::Routine(RRSVarList* input, RRSVarList* output, RProcess* /*self
         velocity = Vector3d();
     else
         velocity *= (speed - lost) / speed;
-    writeGoal(output, positionOf(object) + velocity * dt, forwardOf(object));
+    WriteGoalPair(output, positionOf(object) + velocity * dt, forwardOf(object));
     return kRunning;
 }
 
 i16 RStopX::Routine(RRSVarList* input, RRSVarList* output, RProcess* /*self*/) {
     const ShipRecord* ship = LeafShip(input, 0);
-    if (usable(ship)) writeGoal(output, positionOf(ship->object), forwardOf(ship->object));
+    if (ManoeuvreShip(ship))
+        WriteGoalPair(output, positionOf(ship->object), forwardOf(ship->object));
     return kRunning;
 }
 
 i16 RTurnToShip::Routine(RRSVarList* input, RRSVarList* output, RProcess* /*self*/) {
     const ShipRecord* ship = LeafShip(input, 0);
     const ShipRecord* other = LeafShip(input, 1);
-    if (usable(ship) && usable(other)) turnTo(output, ship, other->object);
+    if (ManoeuvreShip(ship) && ManoeuvreShip(other)) turnTo(output, ship, other->object);
     return kRunning;
 }
 
@@ -94,14 +87,14 @@ i16 RTurnToObject::Routine(RRSVarList* input, RRSVarList* output, RProcess* /*se
     const ShipRecord* ship = LeafShip(input, 0);
     const SpaceObject* object = LeafObject(input, 1);
     const Object3D* body = object ? objmgrGetObject3D(object) : nullptr;
-    if (usable(ship) && body) turnTo(output, ship, body);
+    if (ManoeuvreShip(ship) && body) turnTo(output, ship, body);
     return kRunning;
 }
 
 i16 RWithinRange::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess* /*self*/) {
     ShipRecord* ship = LeafShip(input, 0);
     ShipRecord* other = LeafShip(input, 1);
-    if (!usable(ship) || !usable(other)) return kRunning;
+    if (!ManoeuvreShip(ship) || !ManoeuvreShip(other)) return kRunning;
     const double range = input->GetDouble(2);
     const Vector3d t = GetShipAI(ship)->GetTracker(other)->GetPosition();
     return range * range > (positionOf(ship->object) - t).LengthSquared() ? kSucceeded : kRunning;
@@ -111,7 +104,7 @@ i16 RCantGetAwayFrom::Routine(RRSVarList* input, RRSVarList* /*output*/, RProces
     RCantGetAwayFrom* me = Fields(self);
     ShipRecord* ship = LeafShip(input, 0);
     ShipRecord* other = LeafShip(input, 1);
-    if (!me || !usable(ship) || !usable(other)) return kRunning;
+    if (!me || !ManoeuvreShip(ship) || !ManoeuvreShip(other)) return kRunning;
     const Vector3d p = positionOf(ship->object);
     Vector3d towards = GetShipAI(ship)->GetTracker(other)->GetPosition() - p;
     const double distance = towards.Normalize();
