@@ -205,10 +205,13 @@ i16 RShootAtObject::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess*
     ShipRecord* ship = agent ? agent->Ship() : nullptr;
     if (!ship) return kRunning;
     SpaceObject* object = agent->AttackObject();
-    const Object3D* body = object ? objmgrGetObject3D(object) : nullptr;
+    if (!object) {
+        debug_printf("RShootAtObject: %s has no object to shoot at\n", ship->name);
+        return kFailed;
+    }
+    const Object3D* body = objmgrGetObject3D(object);
     if (!body) {
-        debug_printf("RShootAtObject: %s has no 3D object to shoot at\n",
-                     object ? object->name : agent->AttackObjectName());
+        debug_printf("RShootAtObject: %s has no 3D object to shoot at\n", object->name);
         return kFailed;
     }
     const bool tubeReady = PhotonRechargeLeft(ship) == 0;

@@ -67,7 +67,8 @@ double VeerClearDistance(double objectRadius);
 
 // Input: the agent. Each tick while a tube or a bank is ready: a ready
 // tube, then a ready bank, whose arc (forward or aft) holds the agent's
-// attack object fires at it, the line of fire checked. Never ends.
+// attack object fires at it, the line of fire checked. Never ends by
+// itself; no attack object fails it with a debug line.
 class RShootAtObject : public RLeafProcess<RShootAtObject> {
 public:
     static constexpr const char* kName = "RShootAtObject";

@@ -311,6 +311,10 @@ TEST_F(VeerTest, RefusalsFailWithALine) {
     EXPECT_EQ(shoot.Run(), kFailed);
     EXPECT_TRUE(logged("RShootAtObject: Rock has no 3D object to shoot at\n"));
     target->object = body;
+    agent->SetAttackObject(nullptr);
+    RShootAtObject nothing(AgentVar(agent));
+    EXPECT_EQ(nothing.Run(), kFailed);
+    EXPECT_TRUE(logged("RShootAtObject: Striker has no object to shoot at\n"));
 }
 
 TEST_F(ObjectAttackTest, TheFireAtTheObjectAsATable) {

@@ -189,6 +189,8 @@ TEST_F(TimedHitTest, TheSpinAndItsTiltAsATable) {
         {"tilt below 0.01 rad", {0, 5.0000417f, 1000}, false, 1.0f, 0, 0},
         // Far off, but so slow a turn (0.005 rad in a step) is not made.
         {"a slow ship below 0.01 rad", {0, 1000, 1000}, false, 0.1f, 0, 0},
+        // On the spin axis no direction in the plane is nearer: no tilt.
+        {"straight above: only the spin", {0, 1000, 0}, false, 1.0f, 0, 0},
     };
     ShipRecord* target = ships.make("Target");
     RShipIA* agent = GetShipAI(ship);
