@@ -66,12 +66,13 @@ bool isBody(const SpaceObject* body) {
     return body->object && body->type >= kFirstBodyType && body->type <= kLastBodyType;
 }
 
-// Whether another ship is out of the arrival's way, as the ray test skips
-// them, plus the agent's ignore-collisions ship.
-bool arrivalIgnores(const RShipIA* agent, const ShipRecord* ship, const ShipRecord* other) {
+// Whether another ship is never in the ship's way: the ship itself, a
+// cloaked, hidden or out-of-play ship, the external camera, one elsewhere,
+// the ship held in its tractor beam.
+bool outOfTheWay(const ShipRecord* ship, const ShipRecord* other) {
     return other == ship || (other->flags & kNotInTheWay) || !other->object ||
-           host::equalNoCase(other->name, kCameraName) || other == agent->ignoreCollisions ||
-           !SameLocation(ship, other) || other == ship->tractorTarget;
+           host::equalNoCase(other->name, kCameraName) || !SameLocation(ship, other) ||
+           other == ship->tractorTarget;
 }
 
 // The direction and distance of x from a centre, when x lies in the box
@@ -122,16 +123,12 @@ bool IsDirectionClear(const ShipRecord* ship, const Vector3d& o, const Vector3d&
     if (!ship) return true;
     const double ownRadius = ship->radius;
     for (ShipRecord* other = shipGetNext(nullptr); other; other = shipGetNext(other)) {
-        if (other == ship || (other->flags & kNotInTheWay)) continue;
-        if (host::equalNoCase(other->name, kCameraName)) continue;
-        if (!SameLocation(ship, other) || other == ship->tractorTarget) continue;
-        if (!other->object) continue;
+        if (outOfTheWay(ship, other)) continue;
         if (RayBlockedBySphere(o, f, widen(other->object->position), other->radius + ownRadius))
             return false;
     }
     for (SpaceObject* body = objmgrGetNext(nullptr); body; body = objmgrGetNext(body)) {
-        if (body->type < kFirstBodyType || body->type > kLastBodyType) continue;
-        if (!SameLocationAsObject(ship, body) || !body->object) continue;
+        if (!isBody(body) || !SameLocationAsObject(ship, body)) continue;
         const double r = kBodyGrowth * body->object->radius + ownRadius;
         if (RayBlockedBySphere(o, f, widen(body->object->position), r)) return false;
     }
@@ -273,7 +270,7 @@ ShipRecord* FindShipContainingPoint(const RShipIA* agent, const Vector3d& x, Vec
     if (!ship || !ship->object) return nullptr;
     const Vector3d position = widen(ship->object->position);
     for (ShipRecord* other = shipGetNext(nullptr); other; other = shipGetNext(other)) {
-        if (arrivalIgnores(agent, ship, other)) continue;
+        if (outOfTheWay(ship, other) || other == agent->ignoreCollisions) continue;
         const double r = 2.0 * (other->radius + ship->radius);
         if (pointInSphere(x, widen(other->object->position), r, position, direction, distance))
             return other;
