@@ -11,9 +11,9 @@
 #include <string>
 
 #include "ai/agent_ships.h"
-#include "ai/flight/flight_loop.h"
 #include "ai/ai_test_support.h"
 #include "ai/flight/controller.h"
+#include "ai/flight/flight_loop.h"
 #include "ai/flight/motion.h"
 #include "ai/flight/shipagent.h"
 #include "ai/flight/timestep.h"

@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "ai/agent_ships.h"
-#include "ai/flight/flight_loop.h"
 #include "ai/ai_test_support.h"
+#include "ai/flight/flight_loop.h"
 #include "ai/flight/shipagent.h"
 #include "ai/math/rotation.h"
 #include "ai/planner/shipai.h"
