@@ -2,7 +2,7 @@
 // on the fake clock with its script callbacks, arrivals in the current and
 // in another star system, the arrival body, and the flashes. The AI's
 // warp orders carry the ship out and in, so these tests run on the AI
-// layer.
+// layer; one whole warp is flown by the agent's warp stages themselves.
 #include "ship/effects/warp.h"
 #include "krx/core/textfield.h"
 
@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "ai/flight/coords.h"
+#include "ai/flight/shipagent.h"
+#include "ai/flight/warpstages.h"
+#include "ai/planner/plan.h"
+#include "ai/planner/process.h"
 #include "ai/planner/shipai.h"
 #include "asm/script_asm.h"
 #include "engine3d/lib3d.h"
@@ -22,11 +27,13 @@
 #include "pcx/pcx_writer.h"
 #include "script/intrpret.h"
 #include "shell/event.h"
+#include "shell/frameclock.h"
 #include "shell/paths.h"
 #include "shell/pcx.h"
 #include "ship/core/behaviour.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
+#include "ship/core/update.h"
 #include "ship/ship.h"
 #include "ship/upper_fake.h"
 #include "space/space_fixture.h"
@@ -497,6 +504,263 @@ TEST_F(WarpTest, ADeletedShipTakesItsTimersAlong) {
     EXPECT_EQ(eventCount(), events - 1);
     EXPECT_EQ(ship->warpDestination, nullptr);
     runUntil(dev->clock.now() + 5000);
+}
+
+// ---- a warp flown by the warp stages ---------------------------------------
+
+// The warp orders as the warp plans build them: the turn and the run-up in
+// a conditional, then the arrival, each beside a coordinate update on one
+// goal pair. The completions are wrapped so that the test sees their order
+// and the tick of each.
+struct FlownWarp {
+    ShipTurnRoutine turn = nullptr;
+    ShipWarpRoutine vanish = nullptr, complete = nullptr;
+    double turnTime = 0.0, minSpeed = 0.0, rate = 0.0, topSpeed = 0.0, runUp = 0.0;
+    double brakeRate = 0.0, cruise = 0.0;
+    Vector3d arrival;
+    std::vector<std::string> calls;  // "name@ms"
+};
+FlownWarp g_flown;
+host::headless::Devices* g_devices = nullptr;
+
+void note(const char* what) {
+    g_flown.calls.push_back(std::string(what) + "@" + std::to_string(g_devices->clock.now()));
+}
+int flownTurn(ShipRecord* ship) {
+    note("turn");
+    return g_flown.turn(ship);
+}
+void flownVanish(ShipRecord* ship) {
+    note("vanish");
+    g_flown.vanish(ship);
+}
+void flownComplete(ShipRecord* ship) {
+    note("complete");
+    g_flown.complete(ship);
+}
+
+RUpdateShipCoords* coordsFor(ShipRecord* ship, RRSVar* point, RRSVar* direction) {
+    return new RUpdateShipCoords(ShipVar(ship), IntVar(0), point, direction,
+                                 IntVar(kCoordsLimitTurn));
+}
+
+RProcess* buildWarpOut(RIA* agent, RPlan*) {
+    auto* ship = static_cast<RShipIA*>(agent)->Ship();
+    RRSVar* point = PointVar({0, 0, 0});
+    RRSVar* direction = PointVar({0, 0, 1});
+    auto* turn = new RTurnToClearDirection(AgentVar(agent), DoubleVar(g_flown.minSpeed),
+                                           DoubleVar(g_flown.turnTime), WarpTurnDoneVar(flownTurn),
+                                           point, direction);
+    auto* out =
+        new RWarpOut(AgentVar(agent), DoubleVar(g_flown.rate), DoubleVar(g_flown.topSpeed),
+                     DoubleVar(g_flown.runUp), WarpStageDoneVar(flownVanish), point, direction);
+    return new RConditional(new RDisabling(turn, coordsFor(ship, point, direction)),
+                            new RDisabling(out, coordsFor(ship, point, direction)));
+}
+
+RProcess* buildWarpIn(RIA* agent, RPlan*) {
+    auto* ship = static_cast<RShipIA*>(agent)->Ship();
+    RRSVar* point = PointVar({0, 0, 0});
+    RRSVar* direction = PointVar({0, 0, 1});
+    auto* in =
+        new RWarpIn2(AgentVar(agent), DoubleVar(g_flown.brakeRate), DoubleVar(g_flown.cruise),
+                     PointVar(g_flown.arrival), WarpStageDoneVar(flownComplete), point, direction);
+    return new RDisabling(in, coordsFor(ship, point, direction));
+}
+
+void orderWarpOut(ShipRecord* ship, ShipTurnRoutine turn, double minSpeed, double turnTime,
+                  double rate, double topSpeed, double runUp, ShipWarpRoutine vanish) {
+    note("warp out order");
+    g_flown.turn = turn;
+    g_flown.vanish = vanish;
+    g_flown.minSpeed = minSpeed;
+    g_flown.turnTime = turnTime;
+    g_flown.rate = rate;
+    g_flown.topSpeed = topSpeed;
+    g_flown.runUp = runUp;
+    RShipIA* agent = GetShipAI(ship);
+    agent->InstallPlan(new RPlan("WarpOutPlan", agent, nullptr, 0, buildWarpOut), nullptr,
+                       kShipAITicked | kShipAISteers);
+    ship->flags |= kShipWarpingOut;
+}
+
+void orderWarpIn(ShipRecord* ship, ShipWarpRoutine done, const double arrival[3], double brake,
+                 double cruise) {
+    note("warp in order");
+    g_flown.complete = done;
+    g_flown.arrival = Vector3d(arrival[0], arrival[1], arrival[2]);
+    g_flown.brakeRate = brake;
+    g_flown.cruise = cruise;
+    RShipIA* agent = GetShipAI(ship);
+    agent->InstallPlan(new RPlan("WarpInPlan", agent, nullptr, 0, buildWarpIn), nullptr,
+                       kShipAITicked | kShipAISteers);
+    ship->flags |= kShipWarpingIn;
+}
+
+class FlownWarpTest : public WarpTest {
+protected:
+    void SetUp() override {
+        WarpTest::SetUp();
+        g_flown = FlownWarp{};
+        g_devices = dev;
+        hooks = shipAiHooks();
+        hooks.makeShipWarpOut = orderWarpOut;
+        hooks.makeShipWarpIn = orderWarpIn;
+        shipSetAiHooks(&hooks);
+    }
+    void TearDown() override {
+        g_devices = nullptr;
+        WarpTest::TearDown();
+    }
+
+    // A ship of the home system at rest, able to fly: it warps to the sun
+    // of its own system (arriving there is flown).
+    ShipRecord* flyer(const i32 home[3]) {
+        ShipRecord* ship = makeShip("Flyer");
+        shipSetLocation(ship, zero, zero, home);
+        matIdentity(&ship->object->orientation);
+        shipSetPosition(ship, 0.0f, 0.0f, -2.0e6f);
+        ship->maxVelocity = 1000.0f;
+        for (int i = 0; i < 3; ++i) {
+            ship->maxAcceleration[i] = 400.0f;
+            ship->maxAngularVelocity[i] = 1.0f;
+            ship->maxAngularAcceleration[i] = 2.0f;
+        }
+        return ship;
+    }
+
+    // One simulated step of 10 ms: the timers, then every ship.
+    void tick() {
+        dev->clock.advance(kSimulationStep);
+        frameClockStart();
+        eventUpdate();
+        shipUpdateAll();
+        frameClockEndStep();
+        frameClockCountFrame();
+    }
+
+    ShipAiHooks hooks{};
+};
+
+TEST_F(FlownWarpTest, TurnAccelerateVanishArriveBrakeComplete) {
+    i32 home[3];
+    ASSERT_TRUE(findStar(4, home));
+    spaceSetLocation(zero, zero, home);
+    ShipRecord* ship = flyer(home);
+    warpSetPrewarpCallback(program, proc("allow"));
+    warpSetSuccessCallback(program, proc("success"));
+    warpSetCompleteCallback(program, proc("complete"));
+
+    const u32 t0 = dev->clock.now();
+    warpEngageTo(ship, zero, home, 0);
+    // The ship flies on; watch the stages go by.
+    u32 hiddenAt = 0, shownAt = 0, arrivedAt = 0;
+    double fastestOut = 0.0, firstIn = 0.0, lastIn = 1e30;
+    bool braking = true;
+    Point3D before = ship->object->position;
+    for (int i = 0; i < 2500 && !(g_flown.calls.size() >= 5 && ship->aiFlags == 0); ++i) {
+        const bool hidden = ship->flags & kShipHidden;
+        tick();
+        const Point3D& at = ship->object->position;
+        const double moved = std::sqrt(double(at.x - before.x) * (at.x - before.x) +
+                                       double(at.y - before.y) * (at.y - before.y) +
+                                       double(at.z - before.z) * (at.z - before.z));
+        before = at;
+        if (!hidden && (ship->flags & kShipHidden)) hiddenAt = dev->clock.now();
+        if (hidden && !(ship->flags & kShipHidden)) {
+            shownAt = dev->clock.now();
+            continue;  // placed behind the arrival point
+        }
+        if (!hiddenAt) fastestOut = std::max(fastestOut, moved);
+        if (shownAt && !arrivedAt) {
+            if (firstIn == 0.0) firstIn = moved;
+            if (moved > lastIn + 1e-3) braking = false;
+            lastIn = moved;
+            if (moved == 0.0) arrivedAt = dev->clock.now();
+        }
+    }
+    // Orders and completions in order: the turn after its time (3000 ms
+    // less the 750 waited), the run-up of 3 s, 1000 ms hidden.
+    ASSERT_EQ(g_flown.calls.size(), 5u);
+    auto at = [](const std::string& call) { return std::stoul(call.substr(call.find('@') + 1)); };
+    EXPECT_EQ(g_flown.calls[0].substr(0, 15), "warp out order@");
+    EXPECT_EQ(at(g_flown.calls[0]), t0 + 750);
+    EXPECT_EQ(g_flown.calls[1].substr(0, 5), "turn@");
+    EXPECT_GT(at(g_flown.calls[1]), t0 + 750 + 2250);
+    EXPECT_LE(at(g_flown.calls[1]), t0 + 750 + 2250 + 20);
+    EXPECT_EQ(g_flown.calls[2].substr(0, 7), "vanish@");
+    EXPECT_GT(at(g_flown.calls[2]), at(g_flown.calls[1]) + 3000);
+    EXPECT_LE(at(g_flown.calls[2]), at(g_flown.calls[1]) + 3000 + 20);
+    EXPECT_EQ(hiddenAt, at(g_flown.calls[2]));
+    EXPECT_EQ(g_flown.calls[3].substr(0, 14), "warp in order@");
+    EXPECT_EQ(at(g_flown.calls[3]), at(g_flown.calls[2]) + 1000);
+    EXPECT_EQ(shownAt, at(g_flown.calls[3]));
+    EXPECT_EQ(g_flown.calls[4].substr(0, 9), "complete@");
+    // Accelerating: from 200 a second towards 12000 a second after 3 s.
+    EXPECT_GT(fastestOut, 0.01 * 10000.0);
+    // Braking from about 126491 a second to rest at the arrival point,
+    // then five steps held.
+    EXPECT_NEAR(firstIn / 0.01, 126491.0, 126491.0 * 0.01);
+    EXPECT_TRUE(braking);
+    ASSERT_NE(arrivedAt, 0u);
+    EXPECT_GE(at(g_flown.calls[4]), arrivedAt + 40);
+    Point3D arrival{};
+    ASSERT_TRUE(warpArrivalPoint(ship, &arrival));
+    EXPECT_NEAR(ship->object->position.z, arrival.z, 1.0);
+    EXPECT_NEAR(ship->object->position.x, arrival.x, 1.0);
+    // The script heard the warp in order, and it is over.
+    EXPECT_EQ(traces(), (std::vector<std::string>{"s:prewarp", "s:success", "i:0", "s:complete"}));
+    EXPECT_EQ(ship->flags & (kShipWarpingOut | kShipHyperspace | kShipWarpingIn | kShipHidden), 0u);
+    EXPECT_EQ(ship->aiFlags, 0u);
+    EXPECT_FALSE(logHas("Callback for"));
+    // Nothing more happens.
+    for (int i = 0; i < 50; ++i) tick();
+    EXPECT_EQ(g_flown.calls.size(), 5u);
+    EXPECT_EQ(traces().size(), 4u);
+}
+
+TEST_F(FlownWarpTest, ANewOrderMidStage) {
+    i32 home[3];
+    ASSERT_TRUE(findStar(4, home));
+    spaceSetLocation(zero, zero, home);
+    ShipRecord* ship = flyer(home);
+    warpSetCompleteCallback(program, proc("complete"));
+    warpEngageToNow(ship, zero, home, 0);
+
+    // Ordered to stop a second into the run-up: the run-up's completion runs
+    // from its destructor, so the ship still vanishes, and the new order
+    // keeps the AI on.
+    for (int i = 0; i < 500 && g_flown.calls.size() < 2; ++i) tick();
+    ASSERT_EQ(g_flown.calls.size(), 2u);
+    EXPECT_EQ(g_flown.calls[1].substr(0, 5), "turn@") << "a turn time of 0";
+    for (int i = 0; i < 100; ++i) tick();
+    EXPECT_FALSE(ship->flags & kShipHidden);
+    EXPECT_EQ(SendShipAIMessage(ship, "Stop", AIArgument()), 1);
+    ASSERT_EQ(g_flown.calls.size(), 3u);
+    EXPECT_EQ(g_flown.calls[2].substr(0, 7), "vanish@");
+    EXPECT_TRUE(ship->flags & kShipHidden);
+    EXPECT_EQ(ship->aiFlags, kShipAITicked | kShipAISteers) << "the new order's";
+
+    // The warp goes on: 1000 ms later the arrival replaces the order.
+    for (int i = 0; i < 100; ++i) tick();
+    ASSERT_EQ(g_flown.calls.size(), 4u);
+    EXPECT_EQ(g_flown.calls[3].substr(0, 14), "warp in order@");
+    EXPECT_TRUE(ship->flags & kShipWarpingIn);
+
+    // Ordered to stop while braking: the arrival's completion runs once,
+    // from its destructor, and the script hears it.
+    for (int i = 0; i < 50; ++i) tick();
+    EXPECT_TRUE(traces().empty());
+    EXPECT_EQ(SendShipAIMessage(ship, "Stop", AIArgument()), 1);
+    ASSERT_EQ(g_flown.calls.size(), 5u);
+    EXPECT_EQ(g_flown.calls[4].substr(0, 9), "complete@");
+    EXPECT_EQ(traces(), (std::vector<std::string>{"s:complete"}));
+    EXPECT_TRUE(logHas("Callback for RWarpIn2 called for Flyer\n"));
+    EXPECT_FALSE(ship->flags & kShipWarpingIn);
+    EXPECT_EQ(ship->aiFlags, kShipAITicked | kShipAISteers) << "the new order's";
+    for (int i = 0; i < 100; ++i) tick();
+    EXPECT_EQ(g_flown.calls.size(), 5u);
+    EXPECT_EQ(traces().size(), 1u);
 }
 
 }  // namespace
