@@ -15,8 +15,6 @@
 
 namespace aitest {
 
-inline Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
-
 class TravelTest : public AITest {
 protected:
     void SetUp() override {
@@ -48,7 +46,7 @@ protected:
         ship->object->position = {static_cast<float>(at.x), static_cast<float>(at.y),
                                   static_cast<float>(at.z)};
     }
-    static Vector3d positionOf(const ShipRecord* ship) { return widen(ship->object->position); }
+    static Vector3d positionOf(const ShipRecord* ship) { return Widen(ship->object->position); }
     static Vector3d forwardOf(const ShipRecord* ship) {
         return Matrix3d(ship->object->orientation.m).Column(2);
     }
