@@ -9,6 +9,7 @@
 #include "ai/combat/evaluators.h"
 #include "ai/combat/harm.h"
 #include "ai/combat/readiness.h"
+#include "ai/flight/cruise.h"
 #include "ai/flight/flagprocs.h"
 #include "ai/flight/leaf.h"
 #include "ai/flight/limits.h"
@@ -30,6 +31,7 @@ constexpr double kMaxEfficiencyFeature = 1.5;
 constexpr double kHighTerm = 1000.0;
 constexpr int kTargetNamePrefix = 6;  // "Target"
 constexpr int kTargetXNameMax = 57;
+constexpr double kPlanetNearRange = 10000.0;
 
 struct PlanValueState {
     int forcedTractorFight = -1;
@@ -201,6 +203,11 @@ int LoiterApplicability(RIA* agent, RPlan*) {
     return 0;
 }
 
+int PlanetNearApplicability(RIA* agent, RPlan*) {
+    double distance = 0.0;
+    return FindClosestNearbyPlanet(shipOf(agent), kPlanetNearRange, distance) ? 0 : 1;
+}
+
 int EvadeApplicability(RIA* agent, RPlan*) {
     ShipRecord* ship = shipOf(agent);
     return ship && AIConditionHolds(ship->fleeWhen) ? 1 : 0;
@@ -271,6 +278,10 @@ RLearningInfo* MakeConstantLearningInfo(RIA* agent, RPlan* node, int planNumber)
 RLearningInfo* MakeEvadeLearningInfo(RIA* agent, RPlan* node, int planNumber) {
     return makeRecord(agent, node, planNumber, FncTarget, kTargetFeatureCount, EvadeApplicability,
                       true);
+}
+RLearningInfo* MakeHideLearningInfo(RIA* agent, RPlan* node, int planNumber) {
+    return makeRecord(agent, node, planNumber, FncTarget, kTargetFeatureCount,
+                      PlanetNearApplicability, true);
 }
 RLearningInfo* MakeLoiterLearningInfo(RIA* agent, RPlan* node, int planNumber) {
     return makeRecord(agent, node, planNumber, FncTarget, kTargetFeatureCount, LoiterApplicability,

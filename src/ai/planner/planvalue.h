@@ -53,6 +53,8 @@ void BasicFncAux2(const double* weights, double* features, double value, int i, 
 // agent's preferred part, else 0.
 int VMCTarget(RIA* agent, RPlan* node);
 int LoiterApplicability(RIA* agent, RPlan* node);
+// 1 when no planet, moon or sun lies within 10000 of the ship, else 0.
+int PlanetNearApplicability(RIA* agent, RPlan* node);
 int EvadeApplicability(RIA* agent, RPlan* node);
 int TargetApplicability(RIA* agent, RPlan* node);
 // 1 below AI difficulty 2 and for a cloaked ship; 2 for a ship too slow to
@@ -76,6 +78,7 @@ RLearningInfo* MakeDamageLearningInfo(RIA* agent, RPlan* node, int planNumber);
 RLearningInfo* MakeAttackApproachLearningInfo(RIA* agent, RPlan* node, int planNumber);
 RLearningInfo* MakeConstantLearningInfo(RIA* agent, RPlan* node, int planNumber);
 RLearningInfo* MakeEvadeLearningInfo(RIA* agent, RPlan* node, int planNumber);
+RLearningInfo* MakeHideLearningInfo(RIA* agent, RPlan* node, int planNumber);
 RLearningInfo* MakeLoiterLearningInfo(RIA* agent, RPlan* node, int planNumber);
 RLearningInfo* MakeTargetLearningInfo(RIA* agent, RPlan* node, int planNumber);
 RLearningInfo* MakeTargetXLearningInfo(RIA* agent, RPlan* node, int planNumber);

@@ -19,8 +19,10 @@
 #include "ai/planner/agent.h"
 #include "ai/planner/shipai.h"
 #include "armed_ships.h"
+#include "engine3d/object.h"
 #include "ship/core/condition.h"
 #include "ship/core/resource.h"
+#include "space/world/objmgr.h"
 
 namespace {
 
@@ -330,6 +332,18 @@ TEST_F(PlanValueTest, EvadeTargetLoiterAndWaitToSeeAsATable) {
     EXPECT_EQ(WaitToSeeEnemyApplicability(agent, nullptr), 0);
 }
 
+TEST_F(PlanValueTest, HidingNeedsABodyWithinTenThousand) {
+    EXPECT_EQ(PlanetNearApplicability(agent, nullptr), 1);  // nothing at all
+    Object3D* o = objectCreate();
+    matIdentity(&o->orientation);
+    o->position = {0, 10000, 0};
+    SpaceObject* moon = objmgrAddExternal(o, kObjMoon);
+    EXPECT_EQ(PlanetNearApplicability(agent, nullptr), 0);  // exactly at the range
+    o->position = {0, 10001, 0};
+    EXPECT_EQ(PlanetNearApplicability(agent, nullptr), 1);
+    objmgrDelete(moon);
+}
+
 TEST_F(PlanValueTest, MakersGiveTheirFunctionsCountsAndMonitor) {
     struct Case {
         const char* name;
@@ -344,6 +358,7 @@ TEST_F(PlanValueTest, MakersGiveTheirFunctionsCountsAndMonitor) {
         {"attack approach", MakeAttackApproachLearningInfo, AttackApprFnc, 23, nullptr, true},
         {"constant", MakeConstantLearningInfo, ConstantFeature, 0, nullptr, false},
         {"evade", MakeEvadeLearningInfo, FncTarget, 19, EvadeApplicability, true},
+        {"hide", MakeHideLearningInfo, FncTarget, 19, PlanetNearApplicability, true},
         {"loiter", MakeLoiterLearningInfo, FncTarget, 19, LoiterApplicability, true},
         {"target", MakeTargetLearningInfo, FncTarget, 19, TargetApplicability, true},
         {"target x", MakeTargetXLearningInfo, FncTarget, 19, VMCTarget, true},
