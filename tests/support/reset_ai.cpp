@@ -23,7 +23,7 @@ void resetAiLayer() {
     photonAgentsReset();
     objectAgentsReset();
     shipAIStandInReset();
-    planValueStandInReset();
+    planValueReset();
     aiKernelReset();
     planLibraryStandInReset();
     aiTimeStepReset();

@@ -59,10 +59,6 @@ RPlan* MakeRootPlan(RIA* agent, const char* chosenSystem) {
 
 RPlan* MakeAttackObjectPlan(RIA* agent) { return recorded("PRoot", agent, "AttackObjectPlan"); }
 
-RPlan* MakeStickToTargetShipPlan(RIA* agent, ShipRecord* target) {
-    return recorded("StickToTargetShipPlan", agent, planArgName(target));
-}
-
 RPlan* MakeHideBehindPlanetPlan(RIA* agent, ShipRecord* target) {
     return recorded("HideBehindPlanetPlan", agent, planArgName(target));
 }

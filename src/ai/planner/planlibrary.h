@@ -1,6 +1,6 @@
 // The plan library: the plans the orders install, by name, with the
 // arguments their builders take. Attack plans (MakeRootPlan, the
-// attack-object root, sticking to a target), evasion (hiding behind a
+// attack-object root), evasion (hiding behind a
 // planet, fleeing an object, the "Flee" leaf), the shooting and close-combat
 // plans and the camera plans.
 // Stand-in until the modules are built: every builder makes its named root
@@ -51,7 +51,6 @@ RPlan* MakeLeafPlan(RIA* agent, const char* name);
 // "Impulse", "Warp") or none (null); the attack-object root.
 RPlan* MakeRootPlan(RIA* agent, const char* chosenSystem);
 RPlan* MakeAttackObjectPlan(RIA* agent);
-RPlan* MakeStickToTargetShipPlan(RIA* agent, ShipRecord* target);
 
 RPlan* MakeHideBehindPlanetPlan(RIA* agent, ShipRecord* target);
 RPlan* MakeFleeObjectPlan(RIA* agent, SpaceObject* object, double distance);

@@ -4,6 +4,7 @@
 // ai/flight/shipagent.h.)
 #include "ai/flight/orderwords.h"
 #include "ai/flight/shipagent.h"
+#include "ai/planner/attackplans.h"
 #include "ai/planner/flightplans.h"
 #include "ai/planner/learning.h"
 #include "ai/planner/planlibrary.h"

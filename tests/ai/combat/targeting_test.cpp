@@ -127,7 +127,7 @@ TEST_F(TargetingTest, MonitorTargetBySituationAsATable) {
         beta->flags = c.disable ? kShipDisabled : 0;
         if (c.otherEnemy) agent->AddEnemyToKill(gamma);
         alpha->tractoredBy = c.holder == 1 ? beta : c.holder == 2 ? gamma : nullptr;
-        planValueStandInSet(c.tractorFight, c.faceAndShoot);
+        planValueForceMandates(c.tractorFight, c.faceAndShoot);
         beta->location = alpha->location;
         if (c.elsewhere) beta->location.system[0] += 1;
         EXPECT_EQ(monitor->Run(), kRunning);
@@ -141,7 +141,7 @@ TEST_F(TargetingTest, MonitorTargetsFirstTickClearsTheBehaviourBitsAndSendsNothi
     agent->StoreTarget(beta);
     agent->AddEnemyToKill(beta);
     agent->mode = kAIModeAttacking | kAIModeAttackOrder | kAIModeStayCloaked;
-    planValueStandInSet(2, 2);
+    planValueForceMandates(2, 2);
     MonitorTarget* monitor = running(new MonitorTarget(AgentVar(agent)), true);
     EXPECT_EQ(monitor->Run(), kRunning);
     EXPECT_EQ(agent->mode, kAIModeAttackOrder | kAIModeStayCloaked);
@@ -182,7 +182,7 @@ TEST_F(TargetingTest, ACloakedTargetUnseenFor51TicksRestartsThePlanEachTick) {
 
 TEST_F(TargetingTest, MonitorTargetWithoutATargetDoesNothing) {
     MonitorTarget* monitor = running(new MonitorTarget(AgentVar(agent)));
-    planValueStandInSet(2, 2);
+    planValueForceMandates(2, 2);
     EXPECT_EQ(monitor->Run(), kRunning);
     EXPECT_EQ(posted(agent), "");
 }
