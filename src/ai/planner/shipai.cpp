@@ -41,6 +41,7 @@ void ShutdownAI() {
     SaveAllLearningFiles();
     DeleteAllPhotonAIs();
     DeleteAllObjectAIs();
+    squadronsReset();
     aiKernelReportLeaks();
 }
 
