@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "ai/flight/motion.h"
+#include "ai/flight/shipagent.h"
 #include "ai/planner/shipai.h"
+#include "ai/planner/warpplans.h"
 #include "asm/script_asm.h"
 #include "engine3d/lib3d.h"
 #include "engine3d/motion.h"
@@ -22,6 +25,7 @@
 #include "pcx/pcx_writer.h"
 #include "script/intrpret.h"
 #include "shell/event.h"
+#include "shell/frameclock.h"
 #include "shell/paths.h"
 #include "shell/pcx.h"
 #include "ship/core/behaviour.h"
@@ -148,11 +152,38 @@ protected:
         return s;
     }
 
+    // The clock moves 1 ms at a time with the timed events; every 10 ms the
+    // ships' agents tick and the ships move, as in a frame.
     void runUntil(u32 time) {
         while (dev->clock.now() < time) {
             dev->clock.advance(1);
             eventUpdate();
+            if (dev->clock.now() % kSimulationStep == 0) frame();
         }
+    }
+    static void frame() {
+        frameClockStart();
+        for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s)) {
+            TickShipAI(s);
+            if (s->object) UpdateShipAIMotion(s);
+        }
+        frameClockEndStep();
+        frameClockCountFrame();
+    }
+    // Runs until the ship's flags hold (or no longer hold) the flag, at
+    // most until `limit`; the time then, 0 when it never came.
+    u32 runUntilFlag(const ShipRecord* ship, u32 flag, bool set, u32 limit) {
+        while (dev->clock.now() < limit) {
+            runUntil(dev->clock.now() + 1);
+            if (((ship->flags & flag) != 0) == set) return dev->clock.now();
+        }
+        return 0;
+    }
+
+    // The warp-out plan the ship's agent flies, or null.
+    static const WarpOutPlan* warpOutPlan(const ShipRecord* ship) {
+        const auto* agent = static_cast<const RShipIA*>(ship->ai);
+        return agent ? dynamic_cast<const WarpOutPlan*>(agent->Planner()->CurrentPlan()) : nullptr;
     }
 
     bool hasOrder(const char* word) const {
@@ -237,7 +268,7 @@ TEST_F(WarpTest, WithAStationOpenTheWarpOutRetriesEachTick) {
     warpEngageToNow(ship, zero, zero, 0);
     EXPECT_EQ(shiptest::upperLayers().interfaceExits, 1);
     EXPECT_TRUE(logHas("Aborting interface screen\n"));
-    EXPECT_FALSE(hasOrder("warpout"));
+    EXPECT_EQ(warpOutPlan(ship), nullptr);
     for (int tick = 2; tick <= 4; ++tick) {
         dev->clock.advance(10);
         eventUpdate();
@@ -247,7 +278,7 @@ TEST_F(WarpTest, WithAStationOpenTheWarpOutRetriesEachTick) {
     dev->clock.advance(10);
     eventUpdate();
     EXPECT_EQ(shiptest::upperLayers().interfaceExits, 4);
-    EXPECT_TRUE(hasOrder("warpout"));
+    EXPECT_NE(warpOutPlan(ship), nullptr);
     EXPECT_TRUE(ship->flags & kShipWarpingOut);
 }
 
@@ -269,24 +300,38 @@ TEST_F(WarpTest, AFullWarpThroughTheTimersWithTheCallbacksInOrder) {
     EXPECT_TRUE(ship->flags & kShipWarpingOut);
     EXPECT_EQ(shiptest::upperLayers().keySuspend, (std::vector<int>{1}));
     runUntil(t0 + 749);
-    EXPECT_FALSE(hasOrder("warpout")) << "the engage delay";
+    EXPECT_EQ(warpOutPlan(ship), nullptr) << "the engage delay";
     runUntil(t0 + 750);
-    ASSERT_TRUE(hasOrder("warpout"));
-    EXPECT_NEAR(shipAIStandInOrders().back().values[1], 2.25, 1e-9)
-        << "3000 ms less the 750 waited";
+    const WarpOutPlan* plan = warpOutPlan(ship);
+    ASSERT_NE(plan, nullptr);
+    EXPECT_NEAR(plan->t2, 2.25, 1e-9) << "3000 ms less the 750 waited";
+    EXPECT_EQ(plan->t1, 200.0);
+    EXPECT_EQ(ship->aiFlags, kShipAITicked | kShipAISteers);
+    EXPECT_TRUE(logHas("Player ordered to warp out\n"));
     // No external camera to send beside the ship.
     EXPECT_TRUE(testsupport::debugLogHas("Camera not found in MakeCameraGoTo!\n"));
     EXPECT_TRUE(testsupport::debugLogHas("Camera not found in MakeCameraFollow!\n"));
-    // The agent's turn ends after the start delay: the jump.
-    runUntil(t0 + 2999);
-    EXPECT_FALSE(ship->flags & kShipHidden);
+    // The turn ends after its time (the first frame past it): the jump.
     runUntil(t0 + 3000);
-    EXPECT_TRUE(ship->flags & kShipHyperspace);
-    EXPECT_TRUE(ship->flags & kShipHidden);
+    EXPECT_FALSE(ship->flags & kShipHyperspace);
+    EXPECT_LE(ship->object->localVelocity.z, 200.5f) << "no run-up before the turn succeeded";
+    const u32 jump = runUntilFlag(ship, kShipHyperspace, true, t0 + 3011);
+    ASSERT_NE(jump, 0u);
     EXPECT_FALSE(ship->warp->flags & kResOn) << "switched off after the jump";
-    runUntil(t0 + 3999);
+    EXPECT_FALSE(ship->flags & kShipHidden) << "the run-up";
+    // The run-up of 3 s, begun in the frame of the jump, ends with the ship
+    // gone; 1000 ms in hyperspace.
+    runUntil(jump + 1000);
+    EXPECT_GT(ship->object->localVelocity.z, 1000.0f) << "the run-up";
+    runUntil(jump + 3000);
+    EXPECT_FALSE(ship->flags & kShipHidden);
+    runUntil(jump + 3010);
+    EXPECT_TRUE(ship->flags & kShipHidden);
+    EXPECT_EQ(ship->aiFlags, 0u) << "the run-up switches the AI off";
+    const u32 vanished = jump + 3010;
+    runUntil(vanished + 999);
     EXPECT_TRUE(ship->flags & kShipHidden) << "1000 ms in hyperspace";
-    runUntil(t0 + 4000);
+    runUntil(vanished + 1000);
     EXPECT_FALSE(ship->flags & kShipHidden);
     EXPECT_EQ(ship->warpDestination, nullptr);
     EXPECT_FALSE(ship->flags & (kShipWarpingOut | kShipHyperspace));
@@ -294,7 +339,7 @@ TEST_F(WarpTest, AFullWarpThroughTheTimersWithTheCallbacksInOrder) {
     EXPECT_TRUE(spaceIsCurrentLocation(zero, zero, there));
     EXPECT_TRUE(hasOrder("warpin"));
     EXPECT_EQ(traces(), (std::vector<std::string>{"s:prewarp", "s:success", "i:0"}));
-    runUntil(t0 + 4001);
+    runUntil(vanished + 1001);
     EXPECT_FALSE(ship->flags & kShipWarpingIn);
     EXPECT_EQ(traces(), (std::vector<std::string>{"s:prewarp", "s:success", "i:0", "s:complete"}));
     EXPECT_TRUE(logHas("in warp complete callback\n"));
@@ -325,9 +370,14 @@ TEST_F(WarpTest, AnArrivalInAnotherSystemCompletesWithoutTheWarpIn) {
     warpSetCompleteCallback(program, proc("complete"));
     const u32 t0 = dev->clock.now();
     warpEngageToNow(ship, zero, there, 0);
-    runUntil(t0 + 1);
-    ASSERT_TRUE(ship->flags & kShipHyperspace);
-    runUntil(t0 + 1001);
+    // The turn with no time ends in the second frame; then the run-up.
+    ASSERT_NE(runUntilFlag(ship, kShipHyperspace, true, t0 + 30), 0u);
+    const u32 vanished = runUntilFlag(ship, kShipHidden, true, t0 + 3100);
+    ASSERT_NE(vanished, 0u);
+    // The beam would have dragged the towed ship along through the run-up.
+    towed->object->position = ship->object->position;
+    towed->object->position.z += 100.0f;
+    runUntil(vanished + 1000);
     EXPECT_TRUE(spaceIsCurrentLocation(zero, zero, home)) << "the player's system stays";
     EXPECT_EQ(std::memcmp(ship->location.system, there, sizeof there), 0);
     EXPECT_EQ(ship->flags & (kShipWarpingOut | kShipHyperspace | kShipWarpingIn), 0u);
@@ -479,8 +529,13 @@ TEST_F(WarpTest, AShipWithoutPowerFailsTheJump) {
     ShipRecord* camera = makeShip("External Camera");
     GetShipAI(camera);  // a camera without an agent ignores "off"
     warpEngageToNow(ship, zero, zero, 0);
-    runUntil(dev->clock.now() + 1);
+    // The turn with no time calls the jump in its second frame.
+    runUntil(dev->clock.now() + 2 * kSimulationStep);
     EXPECT_FALSE(ship->flags & (kShipWarpingOut | kShipHyperspace));
+    // The failed turn switched the AI off: the run-up never starts.
+    EXPECT_EQ(ship->aiFlags, 0u);
+    runUntil(dev->clock.now() + 100);
+    EXPECT_FALSE(static_cast<const RShipIA*>(ship->ai)->mode & kAIModeWarpDrive);
     EXPECT_FALSE(ship->flags & kShipHidden);
     EXPECT_FALSE(ship->warp->flags & kResOn);
     EXPECT_NE(ship->warpDestination, nullptr);

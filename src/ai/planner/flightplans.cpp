@@ -3,11 +3,15 @@
 #include <cstdio>
 #include <string>
 
+#include "ai/flight/coords.h"
 #include "ai/flight/shipagent.h"
 #include "ai/planner/planlibrary.h"
+#include "ai/planner/squadron.h"
 #include "ship/core/ship.h"
 
 namespace {
+
+constexpr double kAvoidEnemiesClearance = 3000.0;
 
 // "<format> <ship name>": the agent's ship, or the agent's own name.
 RPlan* waitPlan(const char* format, RIA* agent) {
@@ -25,6 +29,32 @@ std::string pointText(const Vector3d& p) {
 }
 
 }  // namespace
+
+RRSVar* Object3DVar(Object3D* object) {
+    RRSVar* var = RRSVar::New();
+    var->SetPointer(object);
+    return var;
+}
+
+RPlan* MakeGoToAvoidingEnemiesPlan(RIA* agent) {
+    return new RPlan("GoToPtAvoidingEnemiesPlan", agent, nullptr, 0, BuildGoToAvoidingEnemies);
+}
+
+RProcess* BuildGoToAvoidingEnemies(RIA* agent, RPlan* /*node*/) {
+    auto* shipAgent = dynamic_cast<RShipIA*>(agent);
+    ShipRecord* ship = shipAgent ? shipAgent->Ship() : nullptr;
+    if (!ship) return nullptr;
+    CountPlanBuildVars(0);
+    RRSVar* s1 = PointVar(kPlanZero);
+    RRSVar* s2 = PointVar(kPlanUp);
+    RProcess* root =
+        new RDisabling(new RStopSquadron(AgentVar(shipAgent), PointVar(shipAgent->destination),
+                                         DoubleVar(kAvoidEnemiesClearance), s1, s2),
+                       new RUpdateShipCoords(ShipVar(ship), Object3DVar(nullptr), s1, s2,
+                                             IntVar(kCoordsAvoid | kCoordsLimitTurn)));
+    root->buildCount = CountPlanBuildVars(1);
+    return root;
+}
 
 RPlan* MakeWaitMidPlan(RIA* agent) { return waitPlan("WaitMid %s", agent); }
 RPlan* MakeWaitAfarPlan(RIA* agent) { return waitPlan("WaitAfar %s", agent); }

@@ -17,6 +17,7 @@
 #include "ai/planner/planlibrary.h"
 #include "ai/planner/procvar.h"
 #include "ai/planner/squadron.h"
+#include "ai/planner/warpplans.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "host/files.h"
@@ -55,7 +56,6 @@ constexpr const char* kCameraName = "external camera";
 struct WarpStep {
     u32 id;
     ShipRecord* ship;
-    ShipTurnRoutine turn;
     ShipWarpRoutine done;
     double point[3];
 };
@@ -162,12 +162,6 @@ void schedule(EventCallback callback, const WarpStep& step, u32 delay) {
     block->id = g_ships.nextId++;
     const EventHandle event = EVENT_ADD(callback, block, delay);
     g_ships.pending.push_back(PendingStep{block->id, event, step.ship});
-}
-
-void warpOutStep(void* argument) {
-    const WarpStep step = *static_cast<WarpStep*>(argument);
-    forgetStep(step.id);
-    if (step.turn && step.turn(step.ship) == 1 && step.done) step.done(step.ship);
 }
 
 void warpInStep(void* argument) {
@@ -318,13 +312,14 @@ void MakeShipFlyInDirection(ShipRecord* ship, const float direction[3], float sp
 }
 
 void MakeShipWarpOut(ShipRecord* ship, ShipTurnRoutine turn, double turnValue, double startDelay,
-                     double warp1, double /*warp2*/, double /*warp3*/, ShipWarpRoutine warp) {
-    if (!ship) return;
-    GetShipAI(ship);
-    record(ship, "warpout", turnValue, startDelay, warp1);
+                     double warp1, double warp2, double warp3, ShipWarpRoutine warp) {
+    RShipIA* agent = GetShipAI(ship);
+    if (!agent) return;
+    agent->InstallPlan(
+        new WarpOutPlan(agent, turn, turnValue, startDelay, warp1, warp2, warp3, warp), nullptr,
+        kShipAITicked | kShipAISteers);
     ship->flags |= kShipWarpingOut;
-    const double ms = startDelay > 0.0 ? startDelay * 1000.0 : 0.0;
-    schedule(warpOutStep, WarpStep{0, ship, turn, warp, {0.0, 0.0, 0.0}}, static_cast<u32>(ms));
+    debug_printf("%s ordered to warp out\n", ship->name);
 }
 
 void MakeShipWarpIn(ShipRecord* ship, ShipWarpRoutine done, const double arrival[3],
@@ -333,7 +328,7 @@ void MakeShipWarpIn(ShipRecord* ship, ShipWarpRoutine done, const double arrival
     GetShipAI(ship);
     record(ship, "warpin", arrival[0], arrival[1], arrival[2]);
     ship->flags |= kShipWarpingIn;
-    schedule(warpInStep, WarpStep{0, ship, nullptr, done, {arrival[0], arrival[1], arrival[2]}}, 0);
+    schedule(warpInStep, WarpStep{0, ship, done, {arrival[0], arrival[1], arrival[2]}}, 0);
 }
 
 void MakeCameraFollow(ShipRecord* ship, double distance, double angle) {

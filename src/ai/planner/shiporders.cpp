@@ -371,7 +371,7 @@ int RShipIA::OrderGoTo(const double point[3]) {
 
 int RShipIA::OrderGoAroundEnemiesTo(const double point[3]) {
     destination = Vector3d(point[0], point[1], point[2]);
-    InstallPlan(MakeLeafPlan(this, "GoToPtAvoidingEnemiesPlan"), nullptr, kFlagsSteer);
+    InstallPlan(MakeGoToAvoidingEnemiesPlan(this), nullptr, kFlagsSteer);
     debug_printf("%s ordered to goto (%10.1f %10.1f %10.1f) while avoiding enemies\n",
                  nameOf(ship_), point[0], point[1], point[2]);
     return 1;
