@@ -12,25 +12,19 @@
 // clock stepping 10 ms per tick.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "game/gameloop.h"
-#include "game/gamemain.h"
 #include "game/spaceflight.h"
 #include "host/headless/headless.h"
-#include "host/process.h"
 #include "krx/gfx/color.h"
-#include "shell/steptrace.h"
+#include "sample_game.h"
 #include "ship/bridge/screen.h"
 #include "ship/core/create.h"
 #include "ship/core/ship.h"
@@ -38,13 +32,9 @@
 #include "space/world/objdef.h"
 #include "toolkit/window.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-constexpr u32 kStart = 100000;
 constexpr int kExtraShips = 14;
-constexpr u32 kEnterAt = 1000;  // ms after the start: the game is up
 
 struct BenchState {
     bool ran = false;
@@ -119,8 +109,7 @@ bool enterFlight() {
 // Between the main loop's steps, once the game is up: enters the
 // flight, measures and ends the game.
 void watch(const char* step) {
-    if (g_bench.ran || std::string_view(step).rfind("keyDispatch", 0) != 0) return;
-    if (host::headless::devices().clock.now() < kStart + kEnterAt) return;
+    if (g_bench.ran || !samplegame::isUp(step)) return;
     g_bench.ran = true;
     g_bench.flew = enterFlight();
     if (g_bench.flew) {
@@ -138,37 +127,11 @@ void watch(const char* step) {
     gameQuit();
 }
 
-std::string tempDirectory(const char* tag) {
-    std::string pattern =
-        (fs::temp_directory_path() / (std::string("zor-bench-") + tag + "-XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    return pattern;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    const std::string game = tempDirectory("game"), elsewhere = tempDirectory("start");
-    std::stringstream entries(ZOR_GAME_ENTRIES);
-    for (std::string entry; std::getline(entries, entry, ',');)
-        fs::copy(fs::path(ZOR_GAME_DIR) / entry, fs::path(game) / entry,
-                 fs::copy_options::recursive);
-    // Without its main script the game idles in its own main loop (the
-    // menu's loop would hold it), where the benchmark sets up the flight.
-    fs::remove(fs::path(game) / "scripts/main.int");
-
-    host::headless::Devices& dev = host::headless::install();
-    std::string program = game + "/zor";
-    dev.process.setProgramPath(program);
-    dev.process.setCurrentDirectory(elsewhere);
-    dev.clock.set(kStart);
-    setStepTraceSink(watch);
-    char* args[] = {program.data()};
-    const int result = gameMain(1, args);
-    setStepTraceSink(nullptr);
-    fs::remove_all(game);
-    fs::remove_all(elsewhere);
+    const int result = samplegame::run("zor-bench", watch);
     if (!g_bench.flew) {
         std::fprintf(stderr, "flight_bench: the sample flight did not start\n");
         return 1;

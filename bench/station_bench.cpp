@@ -11,26 +11,19 @@
 // is left with Escape and the times are reported through manual timing.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine3d/object.h"
 #include "game/gameloop.h"
-#include "game/gamemain.h"
 #include "game/spaceflight.h"
 #include "host/headless/headless.h"
-#include "host/process.h"
 #include "krx/gfx/color.h"
 #include "krx/input/input.h"
+#include "sample_game.h"
 #include "shell/frameclock.h"
-#include "shell/steptrace.h"
 #include "ship/bridge/screen.h"
 #include "ship/core/create.h"
 #include "ship/core/resource.h"
@@ -39,14 +32,10 @@
 #include "station/stations.h"
 #include "toolkit/window.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr u32 kStart = 100000;
-constexpr u32 kEnterAt = 1000;  // ms after the start: the game is up
 constexpr int kShips = 16;
 constexpr int kSettlePasses = 20;
 constexpr int kPasses = 400;
@@ -99,8 +88,7 @@ void stationPasses(benchmark::State& state) {
 }
 
 void watch(const char* step) {
-    if (g_run.entered || std::string_view(step).rfind("keyDispatch", 0) != 0) return;
-    if (host::headless::devices().clock.now() < kStart + kEnterAt) return;
+    if (g_run.entered || !samplegame::isUp(step)) return;
     g_run.entered = true;
     if (ShipRecord* player = enterFlight()) {
         if (ShipSystem* engineering = shipFindSystem(player, "Engineering")) {
@@ -125,37 +113,11 @@ void watch(const char* step) {
     gameQuit();
 }
 
-std::string tempDirectory(const char* tag) {
-    std::string pattern =
-        (fs::temp_directory_path() / (std::string("zor-station-") + tag + "-XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    return pattern;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    const std::string game = tempDirectory("game"), elsewhere = tempDirectory("start");
-    std::stringstream entries(ZOR_GAME_ENTRIES);
-    for (std::string entry; std::getline(entries, entry, ',');)
-        fs::copy(fs::path(ZOR_GAME_DIR) / entry, fs::path(game) / entry,
-                 fs::copy_options::recursive);
-    // Without its main script the game idles in its own loop, where the
-    // benchmark sets up the flight.
-    fs::remove(fs::path(game) / "scripts/main.int");
-
-    host::headless::Devices& dev = host::headless::install();
-    std::string program = game + "/zor";
-    dev.process.setProgramPath(program);
-    dev.process.setCurrentDirectory(elsewhere);
-    dev.clock.set(kStart);
-    setStepTraceSink(watch);
-    char* args[] = {program.data()};
-    const int result = gameMain(1, args);
-    setStepTraceSink(nullptr);
-    fs::remove_all(game);
-    fs::remove_all(elsewhere);
+    const int result = samplegame::run("zor-station", watch);
     if (!g_run.ran) {
         std::fprintf(stderr, "station_bench: the engineering station did not run its passes\n");
         return 1;

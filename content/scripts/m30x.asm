@@ -8,71 +8,7 @@
 .global team2
 .global player                  ; the picked ship, 0 until it is placed
 
-; Escape: the menu over the flight (button set 2), its key given back
-; when the flight goes on. The menu reads Escape itself meanwhile.
-.proc escape()
-    push 27
-    deletekey
-    push load
-    push mission
-    push save
-    push leave
-    push 0                      ; no network game
-    push 2
-    mainmenu
-    ; The menu left the palette black: the flight shows again.
-    push 0
-    fadein
-    push 27
-    push escape
-    addkey
-.end
-
-; A saved game, or New Game (-1): the flight starts again.
-.proc load(slot)
-    leavespace
-    get slot
-    push -1
-    eq
-    iftrue flight
-    get slot
-    loadexports
-flight:
-    push "fly.int"
-    exec
-.end
-
-; Another mission: its script takes over.
-.proc mission(name)
-    leavespace
-    get name
-    exec
-.end
-
-.proc save(slot)
-    get slot
-    saveexports
-.end
-
-; Quit (1) ends the game, Quit Mission (-1) goes back to the main menu,
-; Resume (0) goes on flying.
-.proc leave(code)
-    get code
-    push 1
-    eq
-    iffalse notquit
-    quit
-    goto done
-notquit:
-    get code
-    push -1
-    eq
-    iffalse done
-    leavespace
-    push "main.int"
-    exec
-done:
-.end
+.include "flightmenu.inc"
 
 ; One team's ships in a row across the line of flight, from (x, 3000, z)
 ; on, 200 apart, turned by the angle about Y; the picked one becomes the

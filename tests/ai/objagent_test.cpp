@@ -1,7 +1,8 @@
 // The agents of space objects: the orbit process placing and spinning a
-// body once per game date, the orbit made with its defaults, the orbit
-// order, and no agent left behind when a body, its centre or everything
-// goes.
+// body once per game date, a moon ticked before its planet circling the
+// planet's place of the same date, the orbit made with its defaults, the
+// orbit order, and no agent left behind when a body, its centre or
+// everything goes.
 #include "ai/combat/objagent.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,44 @@ TEST_F(ObjectAgentTest, TheBodyFollowsTheOrbitFunctionDateByDate) {
     }
 }
 
+TEST_F(ObjectAgentTest, AMoonTickedFirstCirclesItsPlanetsPlaceOfTheSameDate) {
+    SpaceObject* sun = body("Sun");
+    SpaceObject* planet = body("Planet");
+    SpaceObject* moon = body("Moon");
+    const Point3D axis{1.0f, 0.0f, 0.0f};
+    const Point3D reference{0.0f, 0.0f, 1.0f};
+    MakeObjectOrbit(planet, sun, &axis, &reference, 40000, 40000, 0, 100000, &axis, 0);
+    MakeObjectOrbit(moon, planet, &axis, &reference, 1000, 1000, 0, 4000, &axis, 0);
+    const float centre[3] = {0.0f, 0.0f, 0.0f};
+    const float u[3] = {1.0f, 0.0f, 0.0f};
+    const float v[3] = {0.0f, 0.0f, 1.0f};
+    // Jumps of the date, the moon ticked before its planet each time.
+    for (i32 date : {0, 25000, 25001, 70000}) {
+        spaceSetChrondel(date);
+        TickObjectAI(moon);
+        float planetAt[3], moonAt[3];
+        OrbitPositionAtTime(centre, u, v, 40000.0, 40000.0, 0.0, 100000.0, date, planetAt);
+        OrbitPositionAtTime(planetAt, u, v, 1000.0, 1000.0, 0.0, 4000.0, date, moonAt);
+        EXPECT_NEAR(planet->object->position.x, planetAt[0], 0.01) << date;
+        EXPECT_NEAR(planet->object->position.z, planetAt[2], 0.01) << date;
+        EXPECT_NEAR(moon->object->position.x, moonAt[0], 0.01) << date;
+        EXPECT_NEAR(moon->object->position.z, moonAt[2], 0.01) << date;
+        // The planet's own tick at the same date changes nothing.
+        const Point3D before = planet->object->position;
+        TickObjectAI(planet);
+        EXPECT_EQ(planet->object->position.x, before.x);
+        EXPECT_EQ(planet->object->position.z, before.z);
+    }
+    // Two bodies orbiting each other (a damaged file) end their chain.
+    SpaceObject* a = body("A");
+    SpaceObject* b = body("B");
+    MakeObjectOrbit(a, b, &axis, &reference, 500, 500, 0, 100, &axis, 0);
+    MakeObjectOrbit(b, a, &axis, &reference, 500, 500, 0, 100, &axis, 0);
+    spaceSetChrondel(70010);
+    EXPECT_EQ(TickObjectAI(a), 1);
+    EXPECT_EQ(TickObjectAI(b), 1);
+}
+
 TEST_F(ObjectAgentTest, TheOrbitOrder) {
     SpaceObject* sun = body("Sun");
     SpaceObject* planet = body("Planet");
@@ -232,7 +271,11 @@ TEST_F(ObjectAgentTest, DeletingABodyLeavesNoAgentBehind) {
     ParseAIConditionLine(raider, "begin", &raider->fleeWhen);
     ParseAIConditionLine(raider, "Shields < 1", &raider->fleeWhen);
     ParseAIConditionLine(raider, "end", &raider->fleeWhen);
+    ParseAIConditionLine(raider, "begin", &raider->attackWhen);
+    ParseAIConditionLine(raider, "Shields > 0", &raider->attackWhen);
+    ParseAIConditionLine(raider, "end", &raider->attackWhen);
     ASSERT_NE(raider->fleeWhen, nullptr);
+    ASSERT_NE(raider->attackWhen, nullptr);
     GetShipAI(raider)->SetAttackObject(planet);
     GetShipAI(other)->StoreTarget(planet);
 
@@ -249,6 +292,7 @@ TEST_F(ObjectAgentTest, DeletingABodyLeavesNoAgentBehind) {
 
     EXPECT_EQ(raider->ai, nullptr) << "the attacking ship's agent went";
     EXPECT_NE(raider->fleeWhen, nullptr) << "its conditions stay";
+    EXPECT_NE(raider->attackWhen, nullptr);
     RShipIA* fresh = GetShipAI(raider);
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->AttackObject(), nullptr);

@@ -1,6 +1,9 @@
 // The script assembler: the image it lays out, its names and its errors.
 #include "script_fixture.h"
 
+#include <map>
+#include <optional>
+
 #include "krx/core/bytes.h"
 
 namespace scripttest {
@@ -171,6 +174,117 @@ label:
     EXPECT_EQ(errorsOf(".proc q()\n    goto missing\n.end\n"),
               (std::vector<std::string>{"t.zs:2: unknown name 'missing'"}));
     EXPECT_EQ(errorsOf(".main\n"), (std::vector<std::string>{"t.zs:2: block 'main' has no .end"}));
+}
+
+// Included files by name, for the assembler's reader.
+scriptasm::IncludeReader filesOf(std::map<std::string, std::string> files) {
+    return [files = std::move(files)](const std::string& name) -> std::optional<std::string> {
+        auto it = files.find(name);
+        if (it == files.end()) return std::nullopt;
+        return it->second;
+    };
+}
+
+TEST_F(ScriptTest, IncludedLinesStandInPlaceOfTheDirective) {
+    const std::string menu = ".proc escape()\n    push 27\n    pop\n.end\n";
+    const std::string place = ".include \"menu.inc\"\n.proc place(x)\n    get x\n    ret\n.end\n";
+    const std::string body = ".main\n    push 27\n    push escape\n    pop\n    pop\n.end\n";
+    const scriptasm::AsmResult whole = scriptasm::assemble(
+        ".global g\n" + menu + place.substr(place.find('\n') + 1) + body, "t.zs");
+    ASSERT_TRUE(whole.ok) << whole.errors.front();
+    // Nested: the main file includes place.inc, which includes menu.inc.
+    const scriptasm::AsmResult included =
+        scriptasm::assemble(".global g\n.include \"place.inc\"\n" + body, "t.zs",
+                            filesOf({{"menu.inc", menu}, {"place.inc", place}}));
+    ASSERT_TRUE(included.ok) << included.errors.front();
+    EXPECT_EQ(included.image, whole.image);
+}
+
+TEST_F(ScriptTest, IncludeErrorsNameTheirFiles) {
+    const scriptasm::IncludeReader files = filesOf({{"bad.inc", ".proc p()\n    frob\n.end\n"},
+                                                    {"loop.inc", ".include \"loop2.inc\"\n"},
+                                                    {"loop2.inc", ".include \"loop.inc\"\n"}});
+    struct Case {
+        const char* source;
+        std::vector<std::string> errors;
+    } cases[] = {
+        // An error inside an included file names that file and its line;
+        // the including file's lines count on after it.
+        {"\n.include \"bad.inc\"\n.main\n    frob\n.end\n",
+         {"bad.inc:2: unknown instruction 'frob'", "t.zs:4: unknown instruction 'frob'"}},
+        // A missing file, a name not in quotes, something after the name.
+        {".include \"none.inc\"\n", {"t.zs:1: cannot read 'none.inc'"}},
+        {".include bad\n", {"t.zs:1: .include needs a file name in quotes"}},
+        {".include \"bad.inc\" 2\n", {"t.zs:1: unexpected '2' after .include"}},
+        // Files including each other stop at the repeat.
+        {".include \"loop.inc\"\n", {"loop2.inc:1: 'loop.inc' includes itself"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scriptasm::assemble(c.source, "t.zs", files).errors, c.errors) << c.source;
+    // Without a reader nothing can be included.
+    EXPECT_EQ(errorsOf(".include \"bad.inc\"\n"),
+              (std::vector<std::string>{"t.zs:1: cannot read 'bad.inc'"}));
+}
+
+TEST_F(ScriptTest, IncludeNamesStayInsideTheSourceFolder) {
+    // The reader records the paths it is asked for.
+    std::vector<std::string> asked;
+    const std::map<std::string, std::string> files = {
+        {"sub/a.inc", ".include \"b.inc\"\n.include \"../top.inc\"\n"},
+        {"sub/b.inc", ".global b\n"},
+        {"top.inc", ".global top\n"},
+        {"sub/up.inc", ".include \"../../x.inc\"\n"},
+    };
+    const scriptasm::IncludeReader reader = [&](const std::string& name) {
+        asked.push_back(name);
+        auto it = files.find(name);
+        return it == files.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    struct Case {
+        const char* source;
+        std::vector<std::string> errors;  // as the source "dir/t.zs" gets them
+        std::vector<std::string> asked;   // the paths read, from the source's folder
+    } cases[] = {
+        // Names are relative to the including file's folder; ".." may
+        // climb back to the source's folder.
+        {".include \"sub/a.inc\"\n", {}, {"sub/a.inc", "sub/b.inc", "top.inc"}},
+        {".include \"./sub/../top.inc\"\n", {}, {"top.inc"}},
+        // Nothing above the source's folder, no absolute name, no folder
+        // name, and nothing is read for them.
+        {".include \"../x.inc\"\n", {"dir/t.zs:1: '../x.inc' is outside the source's folder"}, {}},
+        {".include \"sub/../../x.inc\"\n",
+         {"dir/t.zs:1: 'sub/../../x.inc' is outside the source's folder"},
+         {}},
+        {".include \"sub/up.inc\"\n",
+         {"dir/sub/up.inc:1: '../../x.inc' is outside the source's folder"},
+         {"sub/up.inc"}},
+        {".include \"/etc/passwd\"\n",
+         {"dir/t.zs:1: '/etc/passwd' is outside the source's folder"},
+         {}},
+        {".include \"\"\n", {"dir/t.zs:1: '' is outside the source's folder"}, {}},
+        {".include \"sub/\"\n", {"dir/t.zs:1: 'sub/' is outside the source's folder"}, {}},
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        EXPECT_EQ(scriptasm::assemble(c.source, "dir/t.zs", reader).errors, c.errors) << c.source;
+        EXPECT_EQ(asked, c.asked) << c.source;
+    }
+}
+
+TEST_F(ScriptTest, IncludesStopAtSixteenFilesDeep) {
+    // Every file includes one a folder deeper: no name repeats, so only the
+    // depth cap ends the chain.
+    int reads = 0;
+    const scriptasm::IncludeReader deeper = [&](const std::string&) {
+        ++reads;
+        return std::optional<std::string>(".include \"d/x.inc\"\n");
+    };
+    const std::vector<std::string> errors =
+        scriptasm::assemble(".include \"x.inc\"\n", "t.zs", deeper).errors;
+    EXPECT_EQ(reads, 16);
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/x.inc:1: 'd/x.inc' is included too "
+                          "deep (more than 16 files)"}));
 }
 
 TEST_F(ScriptTest, LiteralsOfEveryKind) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -92,19 +93,14 @@ struct Token {
 
 class Assembler {
 public:
-    Assembler(std::string_view source, std::string_view name) : source_(source), name_(name) {}
+    Assembler(std::string_view source, std::string_view name, const IncludeReader& include)
+        : source_(source), include_(include), folder_(std::filesystem::path(name).parent_path()) {
+        files_.push_back({std::string(), std::string(name), 0, 0});
+        where_.push_back({0, 0});
+    }
 
     AsmResult run() {
-        int lineNo = 0;
-        size_t pos = 0;
-        while (pos <= source_.size()) {
-            size_t end = source_.find('\n', pos);
-            if (end == std::string_view::npos) end = source_.size();
-            ++lineNo;
-            line_ = lineNo;
-            parseLine(source_.substr(pos, end - pos));
-            pos = end + 1;
-        }
+        readText(source_, 0);
         if (block_) error("block '" + block_->name + "' has no .end");
         AsmResult r;
         if (errors_.empty()) build(r.image);
@@ -115,6 +111,85 @@ public:
     }
 
 private:
+    // Every line read, an included file's in place of its `.include`, gets
+    // the next position; line_ is the current one and where_ maps it back
+    // to its file and line for the messages.
+    struct Where {
+        size_t file = 0;
+        int line = 0;
+    };
+
+    // The source (files_[0]) and each included file: its path from the
+    // source's folder, the name its messages show, the file that included
+    // it and how deep.
+    struct File {
+        std::string path;
+        std::string shown;
+        size_t parent = 0;
+        int depth = 0;
+    };
+
+    static constexpr int kMaxIncludeDepth = 16;
+
+    void readText(std::string_view text, size_t file) {
+        int lineNo = 0;
+        size_t pos = 0;
+        while (pos <= text.size()) {
+            size_t end = text.find('\n', pos);
+            if (end == std::string_view::npos) end = text.size();
+            where_.push_back({file, ++lineNo});
+            line_ = static_cast<int>(where_.size() - 1);
+            parseLine(text.substr(pos, end - pos));
+            pos = end + 1;
+        }
+    }
+
+    // `.include "name"`: the file's lines stand in place of the directive.
+    // The name is relative to the including file's folder and may not
+    // leave the source's folder.
+    void includeFile(const std::vector<Token>& t, size_t i) {
+        if (i >= t.size() || t[i].kind != Token::Str) {
+            error(".include needs a file name in quotes");
+            return;
+        }
+        const std::string name = t[i].text;
+        if (i + 1 < t.size()) {
+            error("unexpected '" + t[i + 1].text + "' after .include");
+            return;
+        }
+        const size_t from = where_[line_].file;
+        const std::filesystem::path named(name);
+        const std::filesystem::path path =
+            (std::filesystem::path(files_[from].path).parent_path() / named).lexically_normal();
+        if (name.empty() || named.has_root_path() || path.empty() || *path.begin() == ".." ||
+            path.filename().empty()) {
+            error("'" + name + "' is outside the source's folder");
+            return;
+        }
+        if (files_[from].depth >= kMaxIncludeDepth) {
+            error("'" + name + "' is included too deep (more than " +
+                  std::to_string(kMaxIncludeDepth) + " files)");
+            return;
+        }
+        const std::string key = path.generic_string();
+        for (size_t f = from;; f = files_[f].parent) {
+            if (files_[f].path == key) {
+                error("'" + name + "' includes itself");
+                return;
+            }
+            if (f == 0) break;
+        }
+        std::optional<std::string> text = include_ ? include_(key) : std::nullopt;
+        if (!text) {
+            error("cannot read '" + name + "'");
+            return;
+        }
+        files_.push_back({key, (folder_ / path).generic_string(), from, files_[from].depth + 1});
+        const int at = line_;
+        readText(*text, files_.size() - 1);
+        line_ = at;
+    }
+
     // ---- Lexing -----------------------------------------------------------
     bool tokenize(std::string_view text, std::vector<Token>& out) {
         size_t i = 0;
@@ -369,6 +444,10 @@ private:
             }
             return t[i++].text;
         };
+        if (d == ".include") {
+            includeFile(t, i);
+            return;
+        }
         if (d == ".end") {
             if (!block_) {
                 error(".end without a block");
@@ -1036,11 +1115,15 @@ private:
     }
 
     void error(const std::string& message) {
-        errors_.push_back(std::string(name_) + ":" + std::to_string(line_) + ": " + message);
+        const Where& at = where_[line_];
+        errors_.push_back(files_[at.file].shown + ":" + std::to_string(at.line) + ": " + message);
     }
 
     std::string_view source_;
-    std::string_view name_;
+    const IncludeReader& include_;
+    std::filesystem::path folder_;  // the source's folder, for the messages
+    std::vector<File> files_;
+    std::vector<Where> where_;
     int line_ = 0;
     std::vector<std::string> errors_;
     Block main_;
@@ -1066,8 +1149,9 @@ private:
 
 }  // namespace
 
-AsmResult assemble(std::string_view source, std::string_view sourceName) {
-    return Assembler(source, sourceName).run();
+AsmResult assemble(std::string_view source, std::string_view sourceName,
+                   const IncludeReader& include) {
+    return Assembler(source, sourceName, include).run();
 }
 
 }  // namespace scriptasm

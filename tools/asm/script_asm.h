@@ -7,6 +7,8 @@
 // later becomes a mnemonic too.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,14 @@ struct AsmResult {
     std::vector<std::string> errors;  // "name:line: message"
 };
 
-AsmResult assemble(std::string_view source, std::string_view sourceName = "script");
+// The text of a file named by `.include "name"`, given its path from the
+// source's folder (a name is taken from the including file's folder, and
+// one that would leave the source's folder is an error before any read);
+// nullopt when it cannot be read.
+using IncludeReader = std::function<std::optional<std::string>(const std::string& name)>;
+
+// Without a reader `.include` is an error.
+AsmResult assemble(std::string_view source, std::string_view sourceName = "script",
+                   const IncludeReader& include = {});
 
 }  // namespace scriptasm

@@ -1,8 +1,11 @@
 // zorasm: assembles a script source into a compiled .int program.
 //   zorasm input.zs [-o output.int]
-// Errors name the source line; the exit status is 1 on any error.
+// A file named by `.include` is read from the including file's directory,
+// never from outside the input's. Errors name the file and line; the exit
+// status is 1 on any error.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "asm/script_asm.h"
@@ -48,7 +51,14 @@ int main(int argc, char** argv) {
     // included, so all their names are mnemonics.
     intlibInstall();
     interpretInit();
-    const scriptasm::AsmResult result = scriptasm::assemble(source, input);
+    const std::filesystem::path directory = std::filesystem::path(input).parent_path();
+    const scriptasm::AsmResult result =
+        scriptasm::assemble(source, input, [&](const std::string& name) {
+            std::string text;
+            if (!toolio::readWholeFile((directory / name).c_str(), &text))
+                return std::optional<std::string>();
+            return std::optional<std::string>(std::move(text));
+        });
     for (const std::string& e : result.errors) std::fprintf(stderr, "%s\n", e.c_str());
     if (!result.ok) return 1;
 

@@ -79,19 +79,23 @@ int RObjectIA::OrderOrbit(SpaceObject* target) {
 RObjectOrbit::RObjectOrbit(RRSVar* object, RRSVar* centre)
     : RLeafProcess(RRSVarList(object, centre), std::nullopt) {}
 
-i16 RObjectOrbit::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess* self) {
-    RObjectOrbit* fields = Fields(self);
-    const i32 now = spaceGetChrondel();
-    if (fields) {
-        if (fields->ran && fields->lastDate == now) return kRunning;
-        fields->ran = true;
-        fields->lastDate = now;
-    }
-    SpaceObject* object = LeafObject(input, 0);
-    SpaceObject* centre = LeafObject(input, 1);
-    auto* agent = object ? static_cast<RObjectIA*>(object->agent) : nullptr;
+namespace {
+
+// Places and spins the agent's body for the date. A centre that orbits
+// too and has not been placed for this date yet is placed first, so a moon
+// circles the place its planet has at the same date whatever order the
+// bodies are ticked in. Each body is marked before its centre is looked
+// at, which ends a chain that comes back to it.
+void placeBody(RObjectIA* agent, SpaceObject* centre, i32 now) {
+    agent->placed = true;
+    agent->placedDate = now;
+    SpaceObject* object = agent->Object();
     Object3D* body = object ? object->object : nullptr;
-    if (!agent || !body) return kRunning;
+    if (!body) return;
+    auto* centreAgent = centre ? static_cast<RObjectIA*>(centre->agent) : nullptr;
+    if (centreAgent && centreAgent->orbiting &&
+        !(centreAgent->placed && centreAgent->placedDate == now))
+        placeBody(centreAgent, centreAgent->centre, now);
     const double t = static_cast<double>(now);
 
     if (agent->period > 0.0 && centre && centre->object) {
@@ -119,6 +123,24 @@ i16 RObjectOrbit::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess* s
         for (int i = 0; i < 9; ++i)
             body->orientation.m[i] = static_cast<float>(r.rows[i / 3][i % 3]);
     }
+}
+
+}  // namespace
+
+i16 RObjectOrbit::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess* self) {
+    RObjectOrbit* fields = Fields(self);
+    const i32 now = spaceGetChrondel();
+    if (fields) {
+        if (fields->ran && fields->lastDate == now) return kRunning;
+        fields->ran = true;
+        fields->lastDate = now;
+    }
+    SpaceObject* object = LeafObject(input, 0);
+    auto* agent = object ? static_cast<RObjectIA*>(object->agent) : nullptr;
+    if (!agent || !object->object) return kRunning;
+    // Already placed for this date, before a body orbiting it.
+    if (agent->placed && agent->placedDate == now) return kRunning;
+    placeBody(agent, LeafObject(input, 1), now);
     return kRunning;
 }
 
@@ -136,6 +158,7 @@ RObjectIA* GetObjectAI(SpaceObject* object) {
 RProcess* BuildObjectOrbitObject(RIA* agent, RPlan* /*node*/) {
     auto* own = dynamic_cast<RObjectIA*>(agent);
     if (!own) return nullptr;
+    own->orbiting = true;
     return new RObjectOrbit(ObjectVar(own->Object()), ObjectVar(own->centre));
 }
 

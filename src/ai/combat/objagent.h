@@ -59,6 +59,12 @@ public:
     double period = 1000.0;
     double spinPeriod = 100.0;
     double angleOffset = 0.0;
+    // Whether the orbit process runs (its plan was built), and the date the
+    // body was last placed for (by its own process or, first, by that of a
+    // body orbiting it).
+    bool orbiting = false;
+    bool placed = false;
+    i32 placedDate = 0;
 
 private:
     RObjectIA* newer_ = nullptr;
@@ -71,7 +77,9 @@ private:
 // once per game date and never ends. A period not above 0, no centre (or
 // no 3D object for either) or semi-axes a < b (no focus: a damaged
 // star-system file) keep the body's place, the last with a debug line; the
-// spin runs all the same.
+// spin runs all the same. A centre that orbits too is placed for the date
+// first, so a moon circles its planet's place at the same date whichever
+// of the two is ticked first.
 class RObjectOrbit : public RLeafProcess<RObjectOrbit> {
 public:
     static constexpr const char* kName = "RObjectOrbit";

@@ -1,0 +1,56 @@
+#include "sample_game.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "game/gamemain.h"
+#include "host/headless/headless.h"
+#include "host/process.h"
+
+namespace fs = std::filesystem;
+
+namespace samplegame {
+
+namespace {
+
+std::string tempDirectory(const std::string& prefix) {
+    std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    return pattern;
+}
+
+}  // namespace
+
+bool isUp(std::string_view step) {
+    return step.rfind("keyDispatch", 0) == 0 &&
+           host::headless::devices().clock.now() >= kStart + kEnterAt;
+}
+
+int run(const char* tag, StepTraceSink watch) {
+    const std::string game = tempDirectory(std::string(tag) + "-game"),
+                      elsewhere = tempDirectory(std::string(tag) + "-start");
+    std::stringstream entries(ZOR_GAME_ENTRIES);
+    for (std::string entry; std::getline(entries, entry, ',');)
+        fs::copy(fs::path(ZOR_GAME_DIR) / entry, fs::path(game) / entry,
+                 fs::copy_options::recursive);
+    fs::remove(fs::path(game) / "scripts/main.int");
+
+    host::headless::Devices& dev = host::headless::install();
+    std::string program = game + "/zor";
+    dev.process.setProgramPath(program);
+    dev.process.setCurrentDirectory(elsewhere);
+    dev.clock.set(kStart);
+    setStepTraceSink(watch);
+    char* args[] = {program.data()};
+    const int result = gameMain(1, args);
+    setStepTraceSink(nullptr);
+    fs::remove_all(game);
+    fs::remove_all(elsewhere);
+    return result;
+}
+
+}  // namespace samplegame

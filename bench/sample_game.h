@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string_view>
+
+#include "host/types.h"
+#include "shell/steptrace.h"
+
+// The game run as zor runs it, through its own start-up over a copy of the
+// built sample game directory in a temporary folder, on the headless
+// back-end. The copy lacks its main script, so the game idles in its own
+// main loop (the menu's loop would hold it), where a benchmark's step
+// watcher sets up what it measures and ends the game.
+namespace samplegame {
+
+constexpr u32 kStart = 100000;  // the fake clock when the game starts
+constexpr u32 kEnterAt = 1000;  // ms after the start: the game is up
+
+// Whether the main loop is at its key dispatch with the game up.
+bool isUp(std::string_view step);
+
+// Runs the game with the watcher on every step; the copy (in folders named
+// "<tag>-game-..." and "<tag>-start-...") goes at the end. The game's
+// result.
+int run(const char* tag, StepTraceSink watch);
+
+}  // namespace samplegame

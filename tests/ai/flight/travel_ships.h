@@ -1,0 +1,67 @@
+// Ships for the tests of the travel behaviours (go to, flee, follow, cruise,
+// hide): a ship of the list with an agent, its AI on, radius 20, top speed
+// 100, accelerations 20, turn rates 1 and turn accelerations 2, unturned or
+// turned so that its nose points along a direction; the frame clock at
+// 50 ms steps.
+#pragma once
+
+#include <cmath>
+
+#include "ai/agent_ships.h"
+#include "ai/ai_test_support.h"
+#include "ai/flight/shipagent.h"
+#include "ai/math/rotation.h"
+#include "ai/planner/shipai.h"
+
+namespace aitest {
+
+inline Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
+
+class TravelTest : public AITest {
+protected:
+    void SetUp() override {
+        AITest::SetUp();
+        setFrameTime(dev, 50);
+    }
+    ShipRecord* flyer(const char* name, const Vector3d& at) {
+        ShipRecord* ship = ships.make(name, static_cast<float>(at.x), static_cast<float>(at.y),
+                                      static_cast<float>(at.z));
+        GetShipAI(ship);
+        ship->aiFlags = kShipAITicked | kShipAISteers;
+        ship->radius = 20.0f;
+        ship->maxVelocity = 100.0f;
+        for (int i = 0; i < 3; ++i) {
+            ship->maxAcceleration[i] = 20.0f;
+            ship->maxAngularVelocity[i] = 1.0f;
+            ship->maxAngularAcceleration[i] = 2.0f;
+        }
+        return ship;
+    }
+    // Turns the ship so that its forward axis points along d.
+    static void face(ShipRecord* ship, const Vector3d& d) {
+        Matrix3d m(ship->object->orientation.m);
+        RotateToFace(m, d);
+        for (int i = 0; i < 9; ++i)
+            ship->object->orientation.m[i] = static_cast<float>(m.rows[i / 3][i % 3]);
+    }
+    static void place(ShipRecord* ship, const Vector3d& at) {
+        ship->object->position = {static_cast<float>(at.x), static_cast<float>(at.y),
+                                  static_cast<float>(at.z)};
+    }
+    static Vector3d positionOf(const ShipRecord* ship) { return widen(ship->object->position); }
+    static Vector3d forwardOf(const ShipRecord* ship) {
+        return Matrix3d(ship->object->orientation.m).Column(2);
+    }
+    static RShipIA* agentOf(ShipRecord* ship) { return static_cast<RShipIA*>(ship->ai); }
+
+    AgentShips ships;
+};
+
+// Vectors equal within eps, with both printed on failure.
+inline testing::AssertionResult near(const Vector3d& a, const Vector3d& b, double eps = 1e-9) {
+    if ((a - b).Length() <= eps) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs ("
+                                       << b.x << ", " << b.y << ", " << b.z << ")";
+}
+
+}  // namespace aitest
