@@ -2,7 +2,7 @@
 // on the fake clock with its script callbacks, arrivals in the current and
 // in another star system, the arrival body, and the flashes. The AI's
 // warp orders carry the ship out and in, so these tests run on the AI
-// layer.
+// layer; the warps are flown by the agents' warp plans.
 #include "ship/effects/warp.h"
 #include "krx/core/textfield.h"
 
@@ -14,6 +14,7 @@
 
 #include "ai/flight/motion.h"
 #include "ai/flight/shipagent.h"
+#include "ai/planner/plan.h"
 #include "ai/planner/shipai.h"
 #include "ai/planner/warpplans.h"
 #include "asm/script_asm.h"
@@ -31,6 +32,7 @@
 #include "ship/core/behaviour.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
+#include "ship/core/update.h"
 #include "ship/ship.h"
 #include "ship/upper_fake.h"
 #include "space/space_fixture.h"
@@ -180,16 +182,14 @@ protected:
         return 0;
     }
 
-    // The warp-out plan the ship's agent flies, or null.
-    static const WarpOutPlan* warpOutPlan(const ShipRecord* ship) {
+    // The plan the ship's agent flies, or null.
+    static const RPlan* planOf(const ShipRecord* ship) {
         const auto* agent = static_cast<const RShipIA*>(ship->ai);
-        return agent ? dynamic_cast<const WarpOutPlan*>(agent->Planner()->CurrentPlan()) : nullptr;
+        return agent ? agent->Planner()->CurrentPlan() : nullptr;
     }
-
-    bool hasOrder(const char* word) const {
-        for (const ShipAIOrder& o : shipAIStandInOrders())
-            if (o.word == word) return true;
-        return false;
+    static std::string planName(const ShipRecord* ship) {
+        const RPlan* plan = planOf(ship);
+        return plan ? plan->Name() : "";
     }
 
     ScriptProgram* program = nullptr;
@@ -268,7 +268,7 @@ TEST_F(WarpTest, WithAStationOpenTheWarpOutRetriesEachTick) {
     warpEngageToNow(ship, zero, zero, 0);
     EXPECT_EQ(shiptest::upperLayers().interfaceExits, 1);
     EXPECT_TRUE(logHas("Aborting interface screen\n"));
-    EXPECT_EQ(warpOutPlan(ship), nullptr);
+    EXPECT_EQ(planName(ship), "");
     for (int tick = 2; tick <= 4; ++tick) {
         dev->clock.advance(10);
         eventUpdate();
@@ -278,7 +278,7 @@ TEST_F(WarpTest, WithAStationOpenTheWarpOutRetriesEachTick) {
     dev->clock.advance(10);
     eventUpdate();
     EXPECT_EQ(shiptest::upperLayers().interfaceExits, 4);
-    EXPECT_NE(warpOutPlan(ship), nullptr);
+    EXPECT_EQ(planName(ship), "WarpOutPlan");
     EXPECT_TRUE(ship->flags & kShipWarpingOut);
 }
 
@@ -300,12 +300,12 @@ TEST_F(WarpTest, AFullWarpThroughTheTimersWithTheCallbacksInOrder) {
     EXPECT_TRUE(ship->flags & kShipWarpingOut);
     EXPECT_EQ(shiptest::upperLayers().keySuspend, (std::vector<int>{1}));
     runUntil(t0 + 749);
-    EXPECT_EQ(warpOutPlan(ship), nullptr) << "the engage delay";
+    EXPECT_EQ(planOf(ship), nullptr) << "the engage delay";
     runUntil(t0 + 750);
-    const WarpOutPlan* plan = warpOutPlan(ship);
-    ASSERT_NE(plan, nullptr);
-    EXPECT_NEAR(plan->t2, 2.25, 1e-9) << "3000 ms less the 750 waited";
-    EXPECT_EQ(plan->t1, 200.0);
+    const auto* out = dynamic_cast<const WarpOutPlan*>(planOf(ship));
+    ASSERT_NE(out, nullptr);
+    EXPECT_NEAR(out->t2, 2.25, 1e-9) << "3000 ms less the 750 waited";
+    EXPECT_EQ(out->t1, 200.0);
     EXPECT_EQ(ship->aiFlags, kShipAITicked | kShipAISteers);
     EXPECT_TRUE(logHas("Player ordered to warp out\n"));
     // No external camera to send beside the ship.
@@ -337,10 +337,14 @@ TEST_F(WarpTest, AFullWarpThroughTheTimersWithTheCallbacksInOrder) {
     EXPECT_FALSE(ship->flags & (kShipWarpingOut | kShipHyperspace));
     EXPECT_TRUE(ship->flags & kShipWarpingIn);
     EXPECT_TRUE(spaceIsCurrentLocation(zero, zero, there));
-    EXPECT_TRUE(hasOrder("warpin"));
+    const auto* in = dynamic_cast<const WarpInPlan*>(planOf(ship));
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->first, 20000.0);
+    EXPECT_EQ(in->second, 600000.0);
     EXPECT_EQ(traces(), (std::vector<std::string>{"s:prewarp", "s:success", "i:0"}));
-    runUntil(vanished + 1001);
-    EXPECT_FALSE(ship->flags & kShipWarpingIn);
+    // The arrival brakes to the point, then completes.
+    const u32 done = runUntilFlag(ship, kShipWarpingIn, false, vanished + 30000);
+    ASSERT_NE(done, 0u);
     EXPECT_EQ(traces(), (std::vector<std::string>{"s:prewarp", "s:success", "i:0", "s:complete"}));
     EXPECT_TRUE(logHas("in warp complete callback\n"));
     // Arrival behind the sun: 5 of its radii, then 400000 further back.
@@ -381,7 +385,7 @@ TEST_F(WarpTest, AnArrivalInAnotherSystemCompletesWithoutTheWarpIn) {
     EXPECT_TRUE(spaceIsCurrentLocation(zero, zero, home)) << "the player's system stays";
     EXPECT_EQ(std::memcmp(ship->location.system, there, sizeof there), 0);
     EXPECT_EQ(ship->flags & (kShipWarpingOut | kShipHyperspace | kShipWarpingIn), 0u);
-    EXPECT_FALSE(hasOrder("warpin"));
+    EXPECT_NE(planName(ship), "WarpInPlan");
     Point3D at{};
     ASSERT_TRUE(warpArrivalPoint(ship, &at));
     EXPECT_FLOAT_EQ(ship->object->position.z, at.z) << "placed at the arrival point";
@@ -535,7 +539,7 @@ TEST_F(WarpTest, AShipWithoutPowerFailsTheJump) {
     // The failed turn switched the AI off: the run-up never starts.
     EXPECT_EQ(ship->aiFlags, 0u);
     runUntil(dev->clock.now() + 100);
-    EXPECT_FALSE(static_cast<const RShipIA*>(ship->ai)->mode & kAIModeWarpDrive);
+    EXPECT_LT(ship->object->localVelocity.z, 1.0f);
     EXPECT_FALSE(ship->flags & kShipHidden);
     EXPECT_FALSE(ship->warp->flags & kResOn);
     EXPECT_NE(ship->warpDestination, nullptr);
@@ -552,6 +556,218 @@ TEST_F(WarpTest, ADeletedShipTakesItsTimersAlong) {
     EXPECT_EQ(eventCount(), events - 1);
     EXPECT_EQ(ship->warpDestination, nullptr);
     runUntil(dev->clock.now() + 5000);
+}
+
+// ---- a warp flown by the warp plans -----------------------------------------
+
+// The warp orders fly the warp plans: the turn and the run-up in a
+// conditional, then the arrival, each beside a coordinate update on one
+// goal pair. The completions are wrapped so that the test sees their order
+// and the tick of each.
+struct FlownWarp {
+    ShipTurnRoutine turn = nullptr;
+    ShipWarpRoutine vanish = nullptr, complete = nullptr;
+    std::vector<std::string> calls;  // "name@ms"
+};
+FlownWarp g_flown;
+host::headless::Devices* g_devices = nullptr;
+
+void note(const char* what) {
+    g_flown.calls.push_back(std::string(what) + "@" + std::to_string(g_devices->clock.now()));
+}
+int flownTurn(ShipRecord* ship) {
+    note("turn");
+    return g_flown.turn(ship);
+}
+void flownVanish(ShipRecord* ship) {
+    note("vanish");
+    g_flown.vanish(ship);
+}
+void flownComplete(ShipRecord* ship) {
+    note("complete");
+    g_flown.complete(ship);
+}
+
+// The warp orders with the completions wrapped, flown by the warp plans.
+void orderWarpOut(ShipRecord* ship, ShipTurnRoutine turn, double minSpeed, double turnTime,
+                  double rate, double topSpeed, double runUp, ShipWarpRoutine vanish) {
+    note("warp out order");
+    g_flown.turn = turn;
+    g_flown.vanish = vanish;
+    MakeShipWarpOut(ship, flownTurn, minSpeed, turnTime, rate, topSpeed, runUp, flownVanish);
+}
+
+void orderWarpIn(ShipRecord* ship, ShipWarpRoutine done, const double arrival[3], double brake,
+                 double cruise) {
+    note("warp in order");
+    g_flown.complete = done;
+    MakeShipWarpIn(ship, flownComplete, arrival, brake, cruise);
+}
+
+class FlownWarpTest : public WarpTest {
+protected:
+    void SetUp() override {
+        WarpTest::SetUp();
+        g_flown = FlownWarp{};
+        g_devices = dev;
+        hooks = shipAiHooks();
+        hooks.makeShipWarpOut = orderWarpOut;
+        hooks.makeShipWarpIn = orderWarpIn;
+        shipSetAiHooks(&hooks);
+    }
+    void TearDown() override {
+        g_devices = nullptr;
+        WarpTest::TearDown();
+    }
+
+    // A ship of the home system at rest, able to fly: it warps to the sun
+    // of its own system (arriving there is flown).
+    ShipRecord* flyer(const i32 home[3]) {
+        ShipRecord* ship = makeShip("Flyer");
+        shipSetLocation(ship, zero, zero, home);
+        matIdentity(&ship->object->orientation);
+        shipSetPosition(ship, 0.0f, 0.0f, -2.0e6f);
+        ship->maxVelocity = 1000.0f;
+        for (int i = 0; i < 3; ++i) {
+            ship->maxAcceleration[i] = 400.0f;
+            ship->maxAngularVelocity[i] = 1.0f;
+            ship->maxAngularAcceleration[i] = 2.0f;
+        }
+        return ship;
+    }
+
+    // One simulated step of 10 ms: the timers, then every ship.
+    void tick() {
+        dev->clock.advance(kSimulationStep);
+        frameClockStart();
+        eventUpdate();
+        shipUpdateAll();
+        frameClockEndStep();
+        frameClockCountFrame();
+    }
+
+    ShipAiHooks hooks{};
+};
+
+TEST_F(FlownWarpTest, TurnAccelerateVanishArriveBrakeComplete) {
+    i32 home[3];
+    ASSERT_TRUE(findStar(4, home));
+    spaceSetLocation(zero, zero, home);
+    ShipRecord* ship = flyer(home);
+    warpSetPrewarpCallback(program, proc("allow"));
+    warpSetSuccessCallback(program, proc("success"));
+    warpSetCompleteCallback(program, proc("complete"));
+
+    const u32 t0 = dev->clock.now();
+    warpEngageTo(ship, zero, home, 0);
+    // The ship flies on; watch the stages go by.
+    u32 hiddenAt = 0, shownAt = 0, arrivedAt = 0;
+    double fastestOut = 0.0, firstIn = 0.0, lastIn = 1e30;
+    bool braking = true;
+    Point3D before = ship->object->position;
+    for (int i = 0; i < 2500 && !(g_flown.calls.size() >= 5 && ship->aiFlags == 0); ++i) {
+        const bool hidden = ship->flags & kShipHidden;
+        tick();
+        const Point3D& at = ship->object->position;
+        const double moved = std::sqrt(double(at.x - before.x) * (at.x - before.x) +
+                                       double(at.y - before.y) * (at.y - before.y) +
+                                       double(at.z - before.z) * (at.z - before.z));
+        before = at;
+        if (!hidden && (ship->flags & kShipHidden)) hiddenAt = dev->clock.now();
+        if (hidden && !(ship->flags & kShipHidden)) {
+            shownAt = dev->clock.now();
+            continue;  // placed behind the arrival point
+        }
+        if (!hiddenAt) fastestOut = std::max(fastestOut, moved);
+        if (shownAt && !arrivedAt) {
+            if (firstIn == 0.0) firstIn = moved;
+            if (moved > lastIn + 1e-3) braking = false;
+            lastIn = moved;
+            if (moved == 0.0) arrivedAt = dev->clock.now();
+        }
+    }
+    // Orders and completions in order: the turn after its time (3000 ms
+    // less the 750 waited), the run-up of 3 s, 1000 ms hidden.
+    ASSERT_EQ(g_flown.calls.size(), 5u);
+    auto at = [](const std::string& call) { return std::stoul(call.substr(call.find('@') + 1)); };
+    EXPECT_EQ(g_flown.calls[0].substr(0, 15), "warp out order@");
+    EXPECT_EQ(at(g_flown.calls[0]), t0 + 750);
+    EXPECT_EQ(g_flown.calls[1].substr(0, 5), "turn@");
+    EXPECT_GT(at(g_flown.calls[1]), t0 + 750 + 2250);
+    EXPECT_LE(at(g_flown.calls[1]), t0 + 750 + 2250 + 20);
+    EXPECT_EQ(g_flown.calls[2].substr(0, 7), "vanish@");
+    EXPECT_GT(at(g_flown.calls[2]), at(g_flown.calls[1]) + 3000);
+    EXPECT_LE(at(g_flown.calls[2]), at(g_flown.calls[1]) + 3000 + 20);
+    EXPECT_EQ(hiddenAt, at(g_flown.calls[2]));
+    EXPECT_EQ(g_flown.calls[3].substr(0, 14), "warp in order@");
+    EXPECT_EQ(at(g_flown.calls[3]), at(g_flown.calls[2]) + 1000);
+    EXPECT_EQ(shownAt, at(g_flown.calls[3]));
+    EXPECT_EQ(g_flown.calls[4].substr(0, 9), "complete@");
+    // Accelerating: from 200 a second towards 12000 a second after 3 s.
+    EXPECT_GT(fastestOut, 0.01 * 10000.0);
+    // Braking from about 126491 a second to rest at the arrival point,
+    // then five steps held.
+    EXPECT_NEAR(firstIn / 0.01, 126491.0, 126491.0 * 0.01);
+    EXPECT_TRUE(braking);
+    ASSERT_NE(arrivedAt, 0u);
+    EXPECT_GE(at(g_flown.calls[4]), arrivedAt + 40);
+    Point3D arrival{};
+    ASSERT_TRUE(warpArrivalPoint(ship, &arrival));
+    EXPECT_NEAR(ship->object->position.z, arrival.z, 1.0);
+    EXPECT_NEAR(ship->object->position.x, arrival.x, 1.0);
+    // The script heard the warp in order, and it is over.
+    EXPECT_EQ(traces(), (std::vector<std::string>{"s:prewarp", "s:success", "i:0", "s:complete"}));
+    EXPECT_EQ(ship->flags & (kShipWarpingOut | kShipHyperspace | kShipWarpingIn | kShipHidden), 0u);
+    EXPECT_EQ(ship->aiFlags, 0u);
+    EXPECT_FALSE(logHas("Callback for"));
+    // Nothing more happens.
+    for (int i = 0; i < 50; ++i) tick();
+    EXPECT_EQ(g_flown.calls.size(), 5u);
+    EXPECT_EQ(traces().size(), 4u);
+}
+
+TEST_F(FlownWarpTest, ANewOrderMidStage) {
+    i32 home[3];
+    ASSERT_TRUE(findStar(4, home));
+    spaceSetLocation(zero, zero, home);
+    ShipRecord* ship = flyer(home);
+    warpSetCompleteCallback(program, proc("complete"));
+    warpEngageToNow(ship, zero, home, 0);
+
+    // Ordered to stop a second into the run-up: the run-up's completion runs
+    // from its destructor, so the ship still vanishes, and the new order
+    // keeps the AI on.
+    for (int i = 0; i < 500 && g_flown.calls.size() < 2; ++i) tick();
+    ASSERT_EQ(g_flown.calls.size(), 2u);
+    EXPECT_EQ(g_flown.calls[1].substr(0, 5), "turn@") << "a turn time of 0";
+    for (int i = 0; i < 100; ++i) tick();
+    EXPECT_FALSE(ship->flags & kShipHidden);
+    EXPECT_EQ(SendShipAIMessage(ship, "Stop", AIArgument()), 1);
+    ASSERT_EQ(g_flown.calls.size(), 3u);
+    EXPECT_EQ(g_flown.calls[2].substr(0, 7), "vanish@");
+    EXPECT_TRUE(ship->flags & kShipHidden);
+    EXPECT_EQ(ship->aiFlags, kShipAITicked | kShipAISteers) << "the new order's";
+
+    // The warp goes on: 1000 ms later the arrival replaces the order.
+    for (int i = 0; i < 100; ++i) tick();
+    ASSERT_EQ(g_flown.calls.size(), 4u);
+    EXPECT_EQ(g_flown.calls[3].substr(0, 14), "warp in order@");
+    EXPECT_TRUE(ship->flags & kShipWarpingIn);
+
+    // Ordered to stop while braking: the arrival's completion runs once,
+    // from its destructor, and the script hears it.
+    for (int i = 0; i < 50; ++i) tick();
+    EXPECT_TRUE(traces().empty());
+    EXPECT_EQ(SendShipAIMessage(ship, "Stop", AIArgument()), 1);
+    ASSERT_EQ(g_flown.calls.size(), 5u);
+    EXPECT_EQ(g_flown.calls[4].substr(0, 9), "complete@");
+    EXPECT_EQ(traces(), (std::vector<std::string>{"s:complete"}));
+    EXPECT_TRUE(logHas("Callback for RWarpIn2 called for Flyer\n"));
+    EXPECT_FALSE(ship->flags & kShipWarpingIn);
+    EXPECT_EQ(ship->aiFlags, kShipAITicked | kShipAISteers) << "the new order's";
+    for (int i = 0; i < 100; ++i) tick();
+    EXPECT_EQ(g_flown.calls.size(), 5u);
+    EXPECT_EQ(traces().size(), 1u);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ void resetAiLayer() {
     squadronsReset();
     photonAgentsReset();
     objectAgentsReset();
-    shipAIStandInReset();
+    shipAIReset();
     planValueStandInReset();
     aiKernelReset();
     planLibraryStandInReset();

@@ -1,10 +1,9 @@
 // The warp stages the agent flies: turning to a clear direction before the
-// warp, the run-up that ends with the ship vanishing, and (see the warp-in
-// process) the arrival. Each stage sets the goal pair (outputs 0 and 1) that
-// a coordinate update beside it turns into motion, and calls the warp
-// module's completion function for its ship at most once: from its routine
-// when the stage ends, or from its destructor when the stage is abandoned.
-// A stage torn down because its ship is being freed calls nothing and
+// warp, the run-up that ends with the ship vanishing, and the arrival that
+// brings the ship to its arrival point and to rest. Each stage sets the goal pair (outputs 0 and 1)
+// that a coordinate update beside it turns into motion, and calls the warp module's completion
+// function for its ship at most once: from its routine when the stage ends, or from its destructor
+// when the stage is abandoned. A stage torn down because its ship is being freed calls nothing and
 // leaves the ship alone.
 #pragma once
 
@@ -13,6 +12,7 @@
 #include "host/types.h"
 
 struct ShipRecord;
+struct SpaceObject;
 
 // The completion of the turn: nonzero when the warp began.
 using WarpTurnDone = int (*)(ShipRecord* ship);
@@ -83,4 +83,51 @@ public:
     double initialSpeed = 0.0;  // its forward speed then
     u32 started = 0;
     i32 ended = 0;
+};
+
+// The first planet, asteroid, moon or sun (in registry order, at any
+// location) whose sphere of 2.5 times its radius plus twice the ship's
+// radius holds x; null when none. Direction and distance are those of x
+// from the body's centre (x at the centre: the direction towards the ship,
+// or any direction when the ship is there as well).
+SpaceObject* FindBodyContainingPoint(const RShipIA* agent, const Vector3d& x, Vector3d& direction,
+                                     double& distance);
+// The same over the other ships in the way (as IsDirectionClear skips them,
+// and the agent's ignore-collisions ship), each grown to twice the sum of
+// its radius and the ship's.
+ShipRecord* FindShipContainingPoint(const RShipIA* agent, const Vector3d& x, Vector3d& direction,
+                                    double& distance);
+// The nearest body (grown as above) lying on the way from the ship along
+// the frame's third axis, within `range` and not behind, merged with the
+// agent's avoid ship (its avoid distance as radius; none when that is 0)
+// when that lies on the way too. 1 with its centre and radius, else 0 with
+// both zero.
+int FindPathObstacle(const RShipIA* agent, const Matrix3d& frame, double range, Vector3d& centre,
+                     double& radius);
+
+// Inputs: 0 the agent, 1 the braking rate, 2 the cruise speed, 3 the
+// arrival point, 4 the completion (WarpStageDone). Each step moves the
+// arrival point out of any body or ship covering it (10 units clear) and
+// flies towards it straight, around the sphere of the nearest obstacle on
+// the way, or out of that sphere first, on a profile that stops there, the
+// warp-drive mode bit set and the goal pair through WarpSteer. Arrived, the
+// ship holds still; on the fifth step after the arrival the AI goes off
+// and the completion runs. Abandoned before that (also before its first
+// step), the destructor switches the AI off, calls the completion and
+// prints "Callback for RWarpIn2 called for <ship>". Always returns 3.
+class RWarpIn2 : public RLeafProcess<RWarpIn2> {
+public:
+    static constexpr const char* kName = "RWarpIn2";
+    static i16 Routine(RRSVarList* input, RRSVarList* output, RProcess* self);
+    RWarpIn2(RRSVar* agent, RRSVar* rate, RRSVar* cruiseSpeed, RRSVar* arrival, RRSVar* done,
+             RRSVar* goalPoint, RRSVar* goalDirection)
+        : RLeafProcess(RRSVarList(agent, rate, cruiseSpeed, arrival, done),
+                       RRSVarList(goalPoint, goalDirection)) {}
+    ~RWarpIn2() override;
+
+    Vector3d heading;      // the ship's forward axis on arrival
+    i16 arrived = 0;       // 1 from the arrival step on
+    i32 ended = 0;         // the routine has called the completion
+    i32 afterArrival = 0;  // steps since the arrival step (kept by a reset)
+    Vector3d lastFar;      // the position at the first step, then while over 3000 away
 };

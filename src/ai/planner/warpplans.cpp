@@ -25,6 +25,14 @@ WarpOutPlan::WarpOutPlan(RIA* agent, ShipTurnRoutine turn, double t1, double t2,
       w3(w3),
       warp(warp) {}
 
+WarpInPlan::WarpInPlan(RIA* agent, const Vector3d& arrival, double first, double second,
+                       ShipWarpRoutine done)
+    : RPlan("WarpInPlan", agent, nullptr, 0, BuildWarpIn),
+      arrival(arrival),
+      first(first),
+      second(second),
+      done(done) {}
+
 RProcess* BuildWarpOut(RIA* agent, RPlan* node) {
     auto* shipAgent = dynamic_cast<RShipIA*>(agent);
     auto* plan = dynamic_cast<WarpOutPlan*>(node);
@@ -46,5 +54,21 @@ RProcess* BuildWarpOut(RIA* agent, RPlan* node) {
                        new RUpdateShipCoords(shipVar, none, s1, s2, mode)));
     root->buildCount = CountPlanBuildVars(1);
     debug_printf("  Loading WarpOutProcess for %s\n", ship->name);
+    return root;
+}
+
+RProcess* BuildWarpIn(RIA* agent, RPlan* node) {
+    auto* shipAgent = dynamic_cast<RShipIA*>(agent);
+    auto* plan = dynamic_cast<WarpInPlan*>(node);
+    ShipRecord* ship = shipAgent ? shipAgent->Ship() : nullptr;
+    if (!ship || !plan) return nullptr;
+    CountPlanBuildVars(0);
+    RRSVar* s1 = PointVar(kPlanZero);
+    RRSVar* s2 = PointVar(kPlanUp);
+    RProcess* root = new RDisabling(
+        new RWarpIn2(AgentVar(shipAgent), DoubleVar(plan->first), DoubleVar(plan->second),
+                     PointVar(plan->arrival), WarpStageDoneVar(plan->done), s1, s2),
+        new RUpdateShipCoords(ShipVar(ship), Object3DVar(nullptr), s1, s2, IntVar(kWarpSteering)));
+    root->buildCount = CountPlanBuildVars(1);
     return root;
 }

@@ -3,6 +3,7 @@
 // pass them unchanged to the warp stages (ai/flight/warpstages.h).
 #pragma once
 
+#include "ai/math/vector3d.h"
 #include "ai/planner/plan.h"
 #include "ship/hooks.h"
 
@@ -22,4 +23,17 @@ public:
     ShipWarpRoutine warp;
 };
 
+// The arrival: braking rate `first` and cruise speed `second` to the
+// arrival point, then `done`; steered with turn-limited steering.
+class WarpInPlan : public RPlan {
+public:
+    WarpInPlan(RIA* agent, const Vector3d& arrival, double first, double second,
+               ShipWarpRoutine done);
+
+    Vector3d arrival;
+    double first, second;
+    ShipWarpRoutine done;
+};
+
 RProcess* BuildWarpOut(RIA* agent, RPlan* node);
+RProcess* BuildWarpIn(RIA* agent, RPlan* node);

@@ -13,7 +13,6 @@
 
 namespace aitest {
 
-inline Vector3d widen(const Point3D& p) { return {p.x, p.y, p.z}; }
 inline Vector3d unitOf(Vector3d v) {
     v.Normalize();
     return v;

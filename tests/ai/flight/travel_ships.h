@@ -15,8 +15,6 @@
 
 namespace aitest {
 
-inline Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
-
 class TravelTest : public AITest {
 protected:
     void SetUp() override {

@@ -1,7 +1,9 @@
 // The warp stages: the ray test on its worked cases, what blocks a ship's
-// way and what never does, the cone search, the goal speed, the turn's and
-// the run-up's completion called exactly once (ended, abandoned, torn down
-// with the ship), and the run-up's speed ramp on the tick count.
+// way and what never does, the cone search, the goal speed, each stage's
+// completion called exactly once (ended, abandoned, torn down with the
+// ship), the run-up's speed ramp on the tick count, and the arrival: the
+// point moved clear, the obstacle on the way, the braking curve and the
+// routes around and out of a planet's sphere.
 #include "ai/flight/warpstages.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +15,10 @@
 
 #include "ai/agent_ships.h"
 #include "ai/ai_test_support.h"
+#include "ai/flight/controller.h"
 #include "ai/flight/shipagent.h"
+#include "ai/math/profile.h"
+#include "ai/math/rotation.h"
 #include "ai/planner/plan.h"
 #include "ai/planner/shipai.h"
 #include "engine3d/object.h"
@@ -80,6 +85,12 @@ protected:
     static RWarpOut* warpOut(ShipRecord* s, WarpStageDone done = stageDone) {
         return new RWarpOut(AgentVar(agentOf(s)), DoubleVar(4000.0), DoubleVar(500000.0),
                             DoubleVar(3.0), WarpStageDoneVar(done), PointVar({}),
+                            PointVar({0, 0, 1}));
+    }
+    static RWarpIn2* warpIn(ShipRecord* s, const Vector3d& arrival,
+                            WarpStageDone done = stageDone) {
+        return new RWarpIn2(AgentVar(agentOf(s)), DoubleVar(20000.0), DoubleVar(600000.0),
+                            PointVar(arrival), WarpStageDoneVar(done), PointVar({}),
                             PointVar({0, 0, 1}));
     }
     static Vector3d goalPoint(RProcess* p) { return p->Output()->GetVector3(0); }
@@ -272,24 +283,29 @@ TEST_F(WarpStagesTest, ANegativeTurnTimeCountsAsNone) {
 
 // How each stage ends, and how often its completion ran.
 TEST_F(WarpStagesTest, TheCompletionRunsExactlyOnce) {
+    enum class Stage { Turn, Out, In };
     enum class End { Routine, Failure, DeletedAfterStep, DeletedUnstepped, ShipFreed };
     struct Case {
         const char* name;
-        bool warpOut;
+        Stage stage;
         End end;
         size_t calls;
         bool aiOff;
     };
     const Case cases[] = {
-        {"turn: success", false, End::Routine, 1, false},
-        {"turn: failure switches the AI off", false, End::Failure, 1, true},
-        {"turn: abandoned after a step", false, End::DeletedAfterStep, 1, true},
-        {"turn: abandoned before its first step", false, End::DeletedUnstepped, 1, true},
-        {"turn: torn down with its ship", false, End::ShipFreed, 0, false},
-        {"warp out: time up", true, End::Routine, 1, true},
-        {"warp out: abandoned after a step", true, End::DeletedAfterStep, 1, true},
-        {"warp out: abandoned before its first step", true, End::DeletedUnstepped, 0, false},
-        {"warp out: torn down with its ship", true, End::ShipFreed, 0, false},
+        {"turn: success", Stage::Turn, End::Routine, 1, false},
+        {"turn: failure switches the AI off", Stage::Turn, End::Failure, 1, true},
+        {"turn: abandoned after a step", Stage::Turn, End::DeletedAfterStep, 1, true},
+        {"turn: abandoned before its first step", Stage::Turn, End::DeletedUnstepped, 1, true},
+        {"turn: torn down with its ship", Stage::Turn, End::ShipFreed, 0, false},
+        {"warp out: time up", Stage::Out, End::Routine, 1, true},
+        {"warp out: abandoned after a step", Stage::Out, End::DeletedAfterStep, 1, true},
+        {"warp out: abandoned before its first step", Stage::Out, End::DeletedUnstepped, 0, false},
+        {"warp out: torn down with its ship", Stage::Out, End::ShipFreed, 0, false},
+        {"warp in: held five steps", Stage::In, End::Routine, 1, true},
+        {"warp in: dropped while holding", Stage::In, End::DeletedAfterStep, 1, true},
+        {"warp in: dropped unstepped", Stage::In, End::DeletedUnstepped, 1, true},
+        {"warp in: torn down with its ship", Stage::In, End::ShipFreed, 0, false},
     };
     for (const Case& c : cases) {
         g_calls.clear();
@@ -297,11 +313,16 @@ TEST_F(WarpStagesTest, TheCompletionRunsExactlyOnce) {
         ShipRecord* s = ship(c.name);
         agentOf(s);
         s->aiFlags = kShipAITicked | kShipAISteers;
+        // Warp in: the ship is at its arrival point, arrives on its second
+        // step and holds from the third.
+        auto make = [&]() -> RProcess* {
+            if (c.stage == Stage::Out) return warpOut(s);
+            if (c.stage == Stage::In) return warpIn(s, {});
+            return turn(s, 200.0, 1.0);
+        };
         if (c.end == End::ShipFreed) {
             // The stage runs in the agent's plan; the ship then goes.
-            g_build = [&](RIA*) -> RProcess* {
-                return c.warpOut ? static_cast<RProcess*>(warpOut(s)) : turn(s, 200.0, 1.0);
-            };
+            g_build = [&](RIA*) { return make(); };
             agentOf(s)->SetPlan(new RPlan("Stage", agentOf(s), nullptr, 0, buildStage));
             EXPECT_EQ(TickShipAI(s), 1) << c.name;
             s->aiFlags = kShipAITicked | kShipAISteers;
@@ -311,10 +332,18 @@ TEST_F(WarpStagesTest, TheCompletionRunsExactlyOnce) {
             s->flags |= kShipOutOfPlay;  // out of the way of the next case
             continue;
         }
-        RProcess* p = c.warpOut ? static_cast<RProcess*>(warpOut(s)) : turn(s, 200.0, 1.0);
+        RProcess* p = make();
         if (c.end != End::DeletedUnstepped) p->Run();
+        if (c.stage == Stage::In && c.end == End::DeletedAfterStep) {
+            for (int i = 0; i < 5; ++i) p->Run();  // arrived and four steps held
+        }
         if (c.end == End::Routine || c.end == End::Failure) {
-            dev->clock.advance(c.warpOut ? 3001 : 1001);
+            if (c.stage == Stage::In) {
+                for (int i = 0; i < 5; ++i) p->Run();
+                EXPECT_TRUE(g_calls.empty()) << c.name << ": four steps held";
+            } else {
+                dev->clock.advance(c.stage == Stage::Out ? 3001 : 1001);
+            }
             p->Run();
             p->Run();  // a further step (the AI would no longer tick it) calls nothing more
         }
@@ -331,6 +360,9 @@ TEST_F(WarpStagesTest, TheCompletionRunsExactlyOnce) {
     }
     EXPECT_TRUE(
         logged("Callback for RTurnToClearDirection called for turn: abandoned after a step\n"));
+    EXPECT_TRUE(logged("Callback for RWarpIn2 called for warp in: dropped while holding\n"));
+    EXPECT_TRUE(logged("Callback for RWarpIn2 called for warp in: dropped unstepped\n"));
+    EXPECT_FALSE(logged("Callback for RWarpIn2 called for warp in: held five steps\n"));
 }
 
 TEST_F(WarpStagesTest, TheRunUpRampsFromTheForwardSpeed) {
@@ -387,6 +419,184 @@ TEST_F(WarpStagesTest, APauseLongerThanTheRunUpEndsItOnTheNextStep) {
     EXPECT_EQ(g_calls.size(), 1u);
     delete p;
     EXPECT_EQ(g_calls.size(), 1u);
+}
+
+// Where the braking profile of the arrival puts a ship a path's length
+// away one step later: the distance covered (dt 0.05).
+double braked(double length) {
+    double s1 = 0.0;
+    PositionDtFromNowForStepDown(s1, -length, 0.05, 0.0, 600000.0, 20000.0);
+    return s1 + length;
+}
+
+TEST_F(WarpStagesTest, TheArrivalPointMovesClearOfWhatCoversIt) {
+    struct Case {
+        const char* name;
+        bool planet;       // a planet of radius 1000 at the origin, else a ship of radius 50
+        Vector3d arrival;  // as ordered
+        Vector3d moved;    // where the ship is sent
+    };
+    // Own radius 100: the planet's sphere is 2.5 x 1000 + 200 = 2700, the
+    // ship's 2 x (50 + 100) = 300; each point ends 10 units outside.
+    const Case cases[] = {
+        {"inside a planet's grown sphere", true, {0, 1000, 0}, {0, 2710, 0}},
+        {"in its box corner but outside the sphere", true, {2000, 2000, 0}, {2000, 2000, 0}},
+        {"at the planet's centre: towards the ship", true, {0, 0, 0}, {0, 0, -2710}},
+        {"inside another ship's sphere", false, {0, 100, 0}, {0, 310, 0}},
+        {"at the other ship's centre", false, {0, 0, 0}, {0, 0, -310}},
+    };
+    for (const Case& c : cases) {
+        // The ship 400000 behind the moved point, clear of the sphere's way.
+        const Vector3d from = c.moved - Vector3d(0, 0, 400000);
+        ShipRecord* own = ship(c.name, from);
+        SpaceObject* planet = c.planet ? body(kObjPlanet, {}, 1000.0f) : nullptr;
+        ShipRecord* other = c.planet ? nullptr : ship("Other", {}, 50.0f);
+        RWarpIn2* p = warpIn(own, c.arrival);
+        p->Run();
+        Vector3d u = c.moved - from;
+        const double length = u.Normalize();
+        EXPECT_NEAR((goalDirection(p) - u).Length(), 0.0, 1e-9) << c.name;
+        EXPECT_NEAR((goalPoint(p) - (from + u * braked(length))).Length(), 0.0, 1e-6) << c.name;
+        delete p;
+        ReleaseShipAI(own);
+        own->flags |= kShipOutOfPlay;  // out of the way of the next case
+        if (other) other->flags |= kShipOutOfPlay;
+        if (planet) objmgrDelete(planet);
+    }
+}
+
+TEST_F(WarpStagesTest, FromFourHundredThousandShortTheFirstStepIsOnTheBrakingCurve) {
+    ShipRecord* s = ship("Arriving", {0, 0, -400000});
+    RWarpIn2* p = warpIn(s, {});
+    p->Run();
+    // Braking from 600000 would take 9e6 units: the profile starts at
+    // sqrt(2 x 20000 x 400000) = 126491 and brakes through the step.
+    const double speed = std::sqrt(2.0 * 20000.0 * 400000.0);
+    EXPECT_NEAR(speed, 126491.1, 0.1);
+    EXPECT_NEAR(goalPoint(p).z - -400000.0, speed * 0.05 - 20000.0 * 0.05 * 0.05 / 2.0, 0.01);
+    EXPECT_TRUE(agentOf(s)->mode & kAIModeWarpDrive);
+    // Not facing the point: a short step is cut to a tenth, a long one is not.
+    delete p;
+    const Matrix3d side(Vector3d(0, HALF_PI, 0));
+    for (int i = 0; i < 9; ++i) s->object->orientation.m[i] = float(side.rows[i / 3][i % 3]);
+    p = warpIn(s, {});
+    p->Run();
+    EXPECT_NEAR(goalPoint(p).z - -400000.0, braked(400000.0), 0.01);
+    delete p;
+    s->object->position.z = -1000.0f;
+    p = warpIn(s, {});
+    p->Run();
+    EXPECT_NEAR(goalPoint(p).z - -1000.0, 0.1 * braked(1000.0), 1e-6);
+    delete p;
+}
+
+TEST_F(WarpStagesTest, ThePathObstacleAsATable) {
+    struct Case {
+        const char* name;
+        std::vector<Vector3d> bodies;  // planets of radius 1000 (grown 2700)
+        Vector3d avoidAt;              // the avoid ship's position
+        double avoidDistance;          // 0: no avoid ship
+        int found;
+        Vector3d centre;
+        double radius;
+    };
+    const Case cases[] = {
+        {"nothing on the way", {}, {}, 0, 0, {}, 0},
+        {"a planet ahead", {{0, 2000, 50000}}, {}, 0, 1, {0, 2000, 50000}, 2700},
+        {"the nearer of two", {{0, 0, 80000}, {0, 0, 50000}}, {}, 0, 1, {0, 0, 50000}, 2700},
+        {"beside the way", {{0, 2701, 50000}}, {}, 0, 0, {}, 0},
+        {"behind", {{0, 0, -50000}}, {}, 0, 0, {}, 0},
+        {"beyond the range", {{0, 0, 100001}}, {}, 0, 0, {}, 0},
+        {"the avoid ship alone", {}, {0, 0, 30000}, 5000, 1, {0, 0, 30000}, 5000},
+        {"an avoid distance of 0 is ignored", {}, {0, 0, 30000}, 0, 0, {}, 0},
+        // Overlapping: (2700 + 1000 + 3000) / 2 = 3350 from the planet's
+        // far side: the centre moves 650 towards the ship.
+        {"overlapping spheres merge", {{0, 0, 50000}}, {0, 0, 53000}, 1000, 1, {0, 0, 50650}, 3350},
+        {"one inside the other: the larger",
+         {{0, 0, 50000}},
+         {0, 0, 50500},
+         1000,
+         1,
+         {0, 0, 50000},
+         2700},
+        {"apart: the smaller", {{0, 0, 50000}}, {0, 0, 60000}, 1000, 1, {0, 0, 60000}, 1000},
+    };
+    ShipRecord* own = ship("Own", {}, 100.0f);
+    ShipRecord* avoid = ship("Avoided", {}, 50.0f);
+    Matrix3d frame;
+    frame.SetIdentity();
+    for (const Case& c : cases) {
+        std::vector<SpaceObject*> made;
+        for (const Vector3d& at : c.bodies) made.push_back(body(kObjPlanet, at, 1000.0f));
+        avoid->object->position = {float(c.avoidAt.x), float(c.avoidAt.y), float(c.avoidAt.z)};
+        agentOf(own)->SetAvoidShip(c.avoidAt.z != 0 ? avoid : nullptr);
+        agentOf(own)->avoidDistance = c.avoidDistance;
+        Vector3d centre(1, 1, 1);
+        double radius = -1;
+        EXPECT_EQ(FindPathObstacle(agentOf(own), frame, 100000.0, centre, radius), c.found)
+            << c.name;
+        EXPECT_NEAR((centre - c.centre).Length(), 0.0, 1e-6) << c.name;
+        EXPECT_NEAR(radius, c.radius, 1e-6) << c.name;
+        for (SpaceObject* b : made) objmgrDelete(b);
+    }
+}
+
+// The ship placed on each goal the arrival writes, facing its direction,
+// until the AI goes off: the positions it passed.
+TEST_F(WarpStagesTest, RoutesAroundAndOutOfAPlanetsSphere) {
+    struct Case {
+        const char* name;
+        Vector3d from;
+        Vector3d planet;  // radius 4000, grown to 10200 for own radius 100
+        bool keepsOut;    // never inside the grown sphere
+        bool halfCircle;  // leaves along the circle of half its radius
+    };
+    const Vector3d arrival(1000, 0, 100000);
+    const Case cases[] = {
+        {"no planet: straight", {0, 0, 0}, {0, 0, -900000}, true, false},
+        {"around the planet", {0, 0, 0}, {0, 0, 50000}, true, false},
+        {"out of the sphere first", {0, 0, 0}, {0, 0, 3000}, false, true},
+        // No direction from the centre: any will do, and nothing divides by 0.
+        {"from the planet's centre", {0, 0, 3000}, {0, 0, 3000}, false, false},
+    };
+    for (const Case& c : cases) {
+        SpaceObject* planet = body(kObjPlanet, c.planet, 4000.0f);
+        ShipRecord* s = ship(c.name, c.from);
+        RWarpIn2* p = warpIn(s, arrival);
+        s->aiFlags = kShipAITicked | kShipAISteers;
+        double closest = 1e12;
+        int steps = 0, arrivedAt = -1;
+        for (; steps < 2000 && s->aiFlags; ++steps) {
+            p->Run();
+            if (arrivedAt < 0 && p->arrived) arrivedAt = steps;
+            if (steps == 0 && c.halfCircle) {
+                // First along the circle of half the radius through the ship
+                // and the planet's centre: the circumradius of the three.
+                const Vector3d a = c.from - c.planet, b = goalPoint(p) - c.planet;
+                const double area = Vector3d::Cross(a, b).Length() / 2.0;
+                EXPECT_NEAR(a.Length() * b.Length() * (b - a).Length() / (4.0 * area), 5100.0, 1.0)
+                    << c.name;
+                EXPECT_GT(b.Length(), a.Length()) << c.name << ": outwards";
+            }
+            ASSERT_TRUE(std::isfinite(goalPoint(p).Length() + goalDirection(p).Length())) << c.name;
+            PlaceShipTowardsGoal(s, nullptr, goalPoint(p), goalDirection(p));
+            const Point3D& at = s->object->position;
+            closest = std::min(closest, (Vector3d(at.x, at.y, at.z) - c.planet).Length());
+        }
+        EXPECT_EQ(s->aiFlags, 0u) << c.name;
+        ASSERT_EQ(g_calls.size(), 1u) << c.name;
+        EXPECT_EQ(steps - 1 - arrivedAt, 5) << c.name << ": the fifth step after the arrival";
+        const Point3D& at = s->object->position;
+        EXPECT_LT((Vector3d(at.x, at.y, at.z) - arrival).Length(), 1.0) << c.name;
+        if (c.keepsOut) {
+            EXPECT_GT(closest, 10200.0 - 1.0) << c.name;
+        }
+        delete p;
+        g_calls.clear();
+        ReleaseShipAI(s);
+        s->flags |= kShipOutOfPlay;  // out of the way of the next case
+        objmgrDelete(planet);
+    }
 }
 
 }  // namespace
