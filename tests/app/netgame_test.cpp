@@ -2,29 +2,36 @@
 // zor's own start-up (`gameMain`) on the headless back-end in a child
 // process of its own, in its own copy of the built sample game with its
 // call sign in "options.cfg", driven by scripted input on a fake clock that
-// moves 10 ms a frame and waits for the wall clock (so the players keep
-// time with each other). The players meet over UDP on loopback, or over a
+// moves 10 ms a frame and waits for the wall clock and for the other
+// players (so the players keep time with each other, however loaded the
+// machine). The players meet over UDP on loopback, or over a
 // serial cable made of two pseudo-terminals whose other ends this test
 // joins. The host sets up the network mission "Duel" on the multiplayer
 // page, the joiners find its game by the host's call sign, the host starts
 // it; the mission logs the players and each network event; the master
 // leaves and hands over, the others follow.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <set>
 #include <sstream>
 #include <thread>
 
 #include "app/wholegame_fixture.h"
+#include "host/clock.h"
 #include "host/headless/headless.h"
 #include "host/netport.h"
 #include "host/serialport.h"
@@ -59,13 +66,54 @@ struct Player {
 };
 
 // ---- the child's clock: 10 ms a frame, never ahead of the wall clock ----
+// nor more than kLeadMs ahead of another player's clock. Each player's
+// clock is published in a page the processes share; a player that has
+// ended stands at kEnded. A machine too loaded to keep the wall clock
+// slows every player alike instead of letting one time out on another.
+
+constexpr int kMostPlayers = 4;
+constexpr u32 kLeadMs = 200;
+constexpr u32 kEnded = 0xFFFFFFFFu;
+// The longest a player waits for the others in one frame before it goes
+// on anyway (one stuck outside its frame loop must not stop the rest).
+constexpr auto kLongestHold = std::chrono::seconds(5);
+
+struct SharedClocks {
+    std::atomic<u32> now[kMostPlayers];
+};
+static_assert(std::atomic<u32>::is_always_lock_free);
 
 struct Pace {
     u32 start = kStart;
     Clock::time_point wallStart;
     u32 last = kStart;
+    SharedClocks* shared = nullptr;
+    int self = 0;
+    int players = 0;
 };
 Pace g_pace;
+
+bool aheadOfAnother(u32 time) {
+    for (int i = 0; i < g_pace.players; ++i) {
+        if (i == g_pace.self) continue;
+        const u32 other = g_pace.shared->now[i].load();
+        if (other != kEnded && time > other + kLeadMs) return true;
+    }
+    return false;
+}
+
+// Publishes the player's time, then waits for the players behind and for
+// the wall clock.
+void keepPace(u32 target) {
+    if (g_pace.shared) {
+        g_pace.shared->now[g_pace.self].store(target);
+        const Clock::time_point holdEnd = Clock::now() + kLongestHold;
+        while (aheadOfAnother(target) && Clock::now() < holdEnd)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_until(g_pace.wallStart +
+                                  std::chrono::milliseconds(target - g_pace.start));
+}
 
 void paceFrame(const char* step) {
     if (std::strcmp(step, "interpretUpdate()") != 0) return;
@@ -73,9 +121,24 @@ void paceFrame(const char* step) {
     const u32 target = std::max(clock.now(), g_pace.last + kFrameMs);
     clock.set(target);
     g_pace.last = target;
-    std::this_thread::sleep_until(g_pace.wallStart +
-                                  std::chrono::milliseconds(target - g_pace.start));
+    keepPace(target);
 }
+
+// The fake clock, whose waits also keep pace: a loop that waits for a
+// packet by sleeping on the clock must not run through its time-out
+// faster than the other players can answer.
+class PacedClock final : public host::Clock {
+public:
+    u32 ticks() override { return fake().ticks(); }
+    void sleep(u32 ms) override {
+        fake().sleep(ms);
+        keepPace(fake().now());
+    }
+    i64 wallSeconds() override { return fake().wallSeconds(); }
+
+private:
+    static host::FakeClock& fake() { return host::headless::devices().clock; }
+};
 
 // The lines of a game's debug log that its mission wrote.
 std::vector<std::string> scriptLines(const std::string& log) {
@@ -106,6 +169,18 @@ std::string inSlot(const std::set<std::string>& players, int slot) {
         if (at != std::string::npos) return line.substr(7, at - 7);
     }
     return "";
+}
+
+// Holds the machine-wide lock of a UDP channel (a file in /tmp, since each
+// test run has a temporary folder of its own); -1 without one.
+int lockChannel(int channel) {
+    const std::string path = "/tmp/zor-netgame-channel-" + std::to_string(channel) + ".lock";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 class NetworkGames : public WholeGame {
@@ -147,12 +222,25 @@ protected:
                 << "callsign = " << r.player.callSign << "\nserial = 1 19200\n";
             runs.push_back(r);
         }
+        // Games on one UDP channel of this machine meet each other, so a run
+        // of these tests from another checkout waits for the channel.
+        const int channelLock = link == Link::Udp ? lockChannel(channel) : -1;
+        // The players' clocks, in a page the child processes share.
+        void* page = ::mmap(nullptr, sizeof(SharedClocks), PROT_READ | PROT_WRITE,
+                            MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        EXPECT_NE(page, MAP_FAILED);
+        auto* clocks = page == MAP_FAILED ? nullptr : new (page) SharedClocks{};
+        EXPECT_LE(runs.size(), static_cast<size_t>(kMostPlayers));
+        for (size_t i = 0; clocks && i < static_cast<size_t>(kMostPlayers); ++i)
+            clocks->now[i].store(i < runs.size() ? kStart : kEnded);
         const Clock::time_point wallStart = Clock::now();
         for (size_t i = 0; i < runs.size(); ++i) {
             const pid_t pid = ::fork();
-            if (pid == 0)
-                playChild(runs[i], link, channel, link == Link::Serial ? devices[i] : "",
-                          wallStart);
+            if (pid == 0) {
+                g_pace = Pace{kStart, wallStart,           kStart,
+                              clocks, static_cast<int>(i), static_cast<int>(runs.size())};
+                playChild(runs[i], link, channel, link == Link::Serial ? devices[i] : "");
+            }
             runs[i].pid = pid;
         }
         // Waits for every player, joining the serial cable's two ends.
@@ -169,6 +257,7 @@ protected:
                 r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
                 r.pid = -1;
                 ++ended;
+                if (clocks) clocks->now[&r - runs.data()].store(kEnded);
             }
             if (Clock::now() - wallStart > kGiveUp) {
                 for (Run& r : runs)
@@ -178,6 +267,8 @@ protected:
             }
         }
         elapsed = Clock::now() - wallStart;
+        if (clocks) ::munmap(page, sizeof(SharedClocks));
+        if (channelLock >= 0) ::close(channelLock);
         for (Run& r : runs) {
             if (r.pid > 0) ::waitpid(r.pid, nullptr, 0);
             r.log = testsupport::readText(r.directory + "/zordbg.txt");
@@ -188,8 +279,7 @@ protected:
 
     // The player's own process: its devices, network or serial port, input
     // and clock, then the game; it ends with the game's status.
-    [[noreturn]] void playChild(const Run& r, Link link, int channel, const std::string& device,
-                                Clock::time_point wallStart) {
+    [[noreturn]] void playChild(const Run& r, Link link, int channel, const std::string& device) {
         programPath = r.directory + "/zor";
         prepareRun();
         static host::UdpNetwork udp;
@@ -198,9 +288,11 @@ protected:
         if (!device.empty()) serial.setDevicePath(0, device);
         host::setSerialSystem(&serial);
         script(r.player, link, channel);
-        g_pace = Pace{kStart, wallStart, kStart};
+        static PacedClock paced;
+        host::setClock(&paced);
         setStepTraceSink(paceFrame);
         const int status = run({"-df"});
+        if (g_pace.shared) g_pace.shared->now[g_pace.self].store(kEnded);
         // The channel the set-up screens chose, for the test to see.
         std::ofstream(r.directory + "/channel.txt") << netfaceGetIpxChannel();
         std::fflush(nullptr);

@@ -34,8 +34,6 @@ constexpr double kSlowTarget = 100.0, kSlowLead = 0.8;
 constexpr double kFastTarget = 300.0, kFastLead = 0.3;
 constexpr double kStationEnd = 0.65;
 
-Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
-
 bool hasCloak(const ShipRecord* ship) { return shipFindResource(ship, "Cloak") != nullptr; }
 
 // The ship and the target with their 3D objects, and at least `outputs`
@@ -103,7 +101,7 @@ bool siteGeometry(const RRSVarList* input, ShipRecord* ship, ShipRecord* target,
     }
     RTargetTracker* tracker = GetShipAI(ship)->GetTracker(target);
     const Vector3d T = tracker->GetPosition();
-    g.P = widen(ship->object->position);
+    g.P = Widen(ship->object->position);
     g.s = tracker->GetOrientation() * local;
     g.site = T + g.s * a;
     g.q = PerpendicularUnitInPlaneValue(g.s, g.P - T);
@@ -234,8 +232,8 @@ i16 RStickToTargetShip::Routine(RRSVarList* input, RRSVarList* output, RProcess*
     const double top = AIShipTopSpeed(ship);
     const double aHalf = 0.5 * ship->maxAcceleration[2];
     const Matrix3d m(ship->object->orientation.m);
-    const Vector3d P = widen(ship->object->position);
-    const Vector3d Vw = m * widen(ship->object->localVelocity);
+    const Vector3d P = Widen(ship->object->position);
+    const Vector3d Vw = m * Widen(ship->object->localVelocity);
     RTargetTracker* tracker = GetShipAI(ship)->GetTracker(target);
     const Vector3d T = tracker->GetPosition();
     const Vector3d MV = tracker->GetOrientation() * tracker->GetVelocity();

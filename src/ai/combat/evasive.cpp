@@ -37,8 +37,6 @@ constexpr double kEscapeFacingCosine = -0.30901699437494734;  // cos(0.6 pi)
 constexpr int kPitchSteps = 8;
 constexpr int kSpeedSteps = 11;
 
-Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
-
 // The ship and the target of a process, each with its 3D object; told on
 // the debug channel when either is missing.
 bool readShips(const RRSVarList* input, const char* name, ShipRecord*& ship, ShipRecord*& target) {
@@ -91,7 +89,7 @@ i16 REvasiveDive::Routine(RRSVarList* input, RRSVarList* output, RProcess* self)
     const double top = AIShipTopSpeed(ship);
     const double brake = 0.5 * ship->maxAcceleration[2];
     const Seen seen = seenTarget(ship, target);
-    const Vector3d p = widen(ship->object->position);
+    const Vector3d p = Widen(ship->object->position);
 
     Vector3d u = seen.position - p;
     const double dist = u.Normalize();
@@ -135,7 +133,7 @@ i16 REvasiveVeer::Routine(RRSVarList* input, RRSVarList* output, RProcess* self)
     const double aMax = ship->maxAcceleration[2];
     const double aHalf = 0.5 * aMax;
     const Seen seen = seenTarget(ship, target);
-    const Vector3d P = widen(ship->object->position);
+    const Vector3d P = Widen(ship->object->position);
     const Vector3d T = seen.position;
 
     Vector3d u = T - P;
@@ -230,7 +228,7 @@ i16 REvasiveEscape::Routine(RRSVarList* input, RRSVarList* output, RProcess* sel
     const double escapeDistance = input->GetDouble(4);
     const double dt = GetAITimeStep();
     const Seen seen = seenTarget(ship, target);
-    const Vector3d P = widen(ship->object->position);
+    const Vector3d P = Widen(ship->object->position);
 
     Vector3d u = P - seen.position;  // away from the target
     const double dist = u.Normalize();
@@ -266,8 +264,8 @@ void TurnAwayStep(ShipRecord* ship, ShipRecord* target, double dt, Vector3d& goa
     if (!ship || !ship->object || !target || !target->object) return;
     const Seen seen = seenTarget(ship, target);
     const Object3D* object = ship->object;
-    const Vector3d P = widen(object->position);
-    const Vector3d Vl = widen(object->localVelocity);
+    const Vector3d P = Widen(object->position);
+    const Vector3d Vl = Widen(object->localVelocity);
     const Matrix3d Mo(object->orientation.m);
     // The attitude after one more step of the present spin.
     const Matrix3d Mp = Mo * RotationFromAxisAngle(Vector3d(ship->rotationState) * dt);
@@ -322,7 +320,7 @@ i16 RDiveToSide::Routine(RRSVarList* input, RRSVarList* output, RProcess* self) 
     const double radius = input->GetDouble(2);
     const double dt = GetAITimeStep();
     const Seen seen = seenTarget(ship, target);
-    const Vector3d P = widen(ship->object->position);
+    const Vector3d P = Widen(ship->object->position);
     const Vector3d T = seen.position;
 
     Vector3d u = T - P;

@@ -20,8 +20,6 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr int kAnyMount = 15;  // beams, torpedoes, forward and aft
 
-Vector3d widen(const Point3D& p) { return {p.x, p.y, p.z}; }
-
 // What both flight processes read of the ship and the object each tick.
 struct RunView {
     double dt, top, forwardAccel;
@@ -51,10 +49,10 @@ bool readRun(const RRSVarList* input, const char* process, RunView& view) {
     view.dt = GetAITimeStep();
     view.top = AIShipTopSpeed(ship);
     view.forwardAccel = ship->maxAcceleration[2];
-    view.ship = widen(ship->object->position);
-    view.object = widen(body->position);
+    view.ship = Widen(ship->object->position);
+    view.object = Widen(body->position);
     view.orientation = Matrix3d(body->orientation.m);
-    view.objectVelocity = view.orientation * widen(body->localVelocity);
+    view.objectVelocity = view.orientation * Widen(body->localVelocity);
     view.objectRadius = body->radius;
     view.toObject = view.object - view.ship;
     view.distance = view.toObject.Normalize();
@@ -216,7 +214,7 @@ i16 RShootAtObject::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess*
     }
     const bool tubeReady = PhotonRechargeLeft(ship) == 0;
     if (!tubeReady && ZeltorRechargeLeft(ship) != 0) return kRunning;
-    const Vector3d point = widen(body->position);
+    const Vector3d point = Widen(body->position);
     Vector3d direction;
     int index = -1;
     if (tubeReady && FindPhotonTubeForPoint(ship, index, point, direction, kAnyMount) >= 0)

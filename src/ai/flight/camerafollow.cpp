@@ -29,8 +29,6 @@ constexpr double kTurnHeadroom = 1.5;
 // (at 0 the circle's centre would be a division by zero).
 constexpr double kFlatCircle = 1e-6;
 
-Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
-
 Vector3d unit(Vector3d v) {
     v.Normalize();
     return v;
@@ -148,7 +146,7 @@ i16 RCameraFollow::Routine(RRSVarList* input, RRSVarList* output, RProcess* /*se
     const Vector3d t = tracker->GetPosition();
     const Vector3d tail = -tracker->GetOrientation().Column(2);
     const Vector3d point =
-        followPoint(camera, widen(camera->object->position), t, tail, d, angle, dt);
+        followPoint(camera, Widen(camera->object->position), t, tail, d, angle, dt);
     writeGoal(output, point, unit(t - point));
     return kRunning;
 }
@@ -160,7 +158,7 @@ i16 RCameraFollow2::Routine(RRSVarList* input, RRSVarList* output, RProcess* sel
     if (!me || !camera || !camera->object || !followed) return kRunning;
     const Vector3d offset(input->GetDouble(2), input->GetDouble(3), input->GetDouble(4));
     const double dt = GetAITimeStep();
-    const Vector3d p = widen(camera->object->position);
+    const Vector3d p = Widen(camera->object->position);
 
     const double speedCap = std::max(kLeastSpeedCap, kCapShare * AIShipTopSpeed(followed));
     const double accelCap = kCapShare * followed->maxAcceleration[2];
@@ -205,9 +203,9 @@ void LimitCameraMotion(const ShipRecord* camera, double speedCap, double accelCa
         position = desiredPoint;
         return;
     }
-    const Vector3d x = widen(camera->object->position);
-    const Vector3d h1 = widen(camera->historyPosition[1]);
-    const Vector3d h2 = widen(camera->historyPosition[0]);
+    const Vector3d x = Widen(camera->object->position);
+    const Vector3d h1 = Widen(camera->historyPosition[1]);
+    const Vector3d h2 = Widen(camera->historyPosition[0]);
     const double lastStep = camera->historyDelta[1] * 0.001;
 
     Vector3d m = x - h1;

@@ -11,8 +11,6 @@
 
 namespace {
 
-Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
-
 bool isHidingBody(int type) { return type == kObjPlanet || type == kObjMoon || type == kObjSun; }
 
 }  // namespace
@@ -20,7 +18,7 @@ bool isHidingBody(int type) { return type == kObjPlanet || type == kObjMoon || t
 SpaceObject* FindClosestNearbyPlanet(const ShipRecord* ship, double radius, double& distance) {
     distance = 0.0;
     if (!ship || !ship->object) return nullptr;
-    const Vector3d position = widen(ship->object->position);
+    const Vector3d position = Widen(ship->object->position);
     const double limit = radius * radius;
     SpaceObject* found = nullptr;
     double best = 0.0;
@@ -28,7 +26,7 @@ SpaceObject* FindClosestNearbyPlanet(const ShipRecord* ship, double radius, doub
         if (!isHidingBody(objmgrGetType(object))) continue;
         const Object3D* body = objmgrGetObject3D(object);
         if (!body) continue;
-        const double d2 = (widen(body->position) - position).LengthSquared();
+        const double d2 = (Widen(body->position) - position).LengthSquared();
         if (found ? d2 < best : d2 <= limit) {
             found = object;
             best = d2;
@@ -57,7 +55,7 @@ i16 RCruise::Routine(RRSVarList* input, RRSVarList* output, RProcess* /*self*/) 
     const ShipRecord* ship = LeafShip(input, 0);
     const double dt = GetAITimeStep();
     if (ship && ship->object) {
-        const Vector3d position = widen(ship->object->position);
+        const Vector3d position = Widen(ship->object->position);
         const Vector3d forward = Matrix3d(ship->object->orientation.m).Column(2);
         const double step = dt * AIShipTopSpeed(ship);
         if (output && output->Count() > 0) output->SetPoint(0, position + forward * step);

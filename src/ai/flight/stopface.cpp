@@ -25,8 +25,6 @@ constexpr double kSoonContact = 1.5, kLateContact = 2.25;  // seconds
 // 1 / 15 s: the time constant of the slowing drift.
 constexpr double kDecayRate = 1.0 / 15.0;
 
-Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
-
 bool usable(const ShipRecord* ship) { return ship && ship->object; }
 
 // Whether the list holds the goal point and the goal direction; told on
@@ -94,8 +92,8 @@ i16 RStopAndFace::Routine(RRSVarList* input, RRSVarList* output, RProcess* /*sel
     const double top = AIShipTopSpeed(ship);
 
     const Matrix3d m(ship->object->orientation.m);
-    const Vector3d p = widen(ship->object->position);
-    const Vector3d vw = m * widen(ship->object->localVelocity);
+    const Vector3d p = Widen(ship->object->position);
+    const Vector3d vw = m * Widen(ship->object->localVelocity);
     RTargetTracker* tracker = agent->GetTracker(other);
     const Vector3d t = tracker->GetPosition();
     const Vector3d vt = tracker->GetOrientation() * tracker->GetVelocity();
@@ -129,8 +127,8 @@ i16 CoastThenStop::Routine(RRSVarList* input, RRSVarList* output, RProcess* self
     const double coastTime = input->GetDouble(1);
     const double dt = GetAITimeStep();
     const Matrix3d m(ship->object->orientation.m);
-    const Vector3d p = widen(ship->object->position);
-    const Vector3d vw = m * widen(ship->object->localVelocity);
+    const Vector3d p = Widen(ship->object->position);
+    const Vector3d vw = m * Widen(ship->object->localVelocity);
 
     const u32 now = host::ticks();
     if (IsFirstStep(self)) {

@@ -18,9 +18,7 @@
 
 namespace {
 
-Vector3d widen(const Point3D& p) { return {p.x, p.y, p.z}; }
-
-Vector3d positionOf(const Object3D* object) { return widen(object->position); }
+Vector3d positionOf(const Object3D* object) { return Widen(object->position); }
 Vector3d forwardOf(const Object3D* object) { return Matrix3d(object->orientation.m).Column(2); }
 
 // Faces the other 3D object from where the ship stands; at the same
@@ -52,13 +50,13 @@ i16 RSlowToStop::Routine(RRSVarList* input, RRSVarList* output, RProcess* /*self
     const ShipRecord* ship = LeafShip(input, 0);
     if (!ManoeuvreShip(ship)) return kRunning;
     // Nothing moved in the last update: the previous goal stands.
-    if (widen(ship->historyPosition[2]) == widen(ship->historyPosition[1]) &&
+    if (Widen(ship->historyPosition[2]) == Widen(ship->historyPosition[1]) &&
         Matrix3d(ship->historyOrientation[2].m) == Matrix3d(ship->historyOrientation[1].m))
         return kRunning;
     const Object3D* object = ship->object;
     const double dt = GetAITimeStep();
     const double deceleration = input->GetDouble(1);
-    Vector3d velocity = Matrix3d(object->orientation.m) * widen(object->localVelocity);
+    Vector3d velocity = Matrix3d(object->orientation.m) * Widen(object->localVelocity);
     const double speed = velocity.Length();
     const double lost = deceleration * dt;
     if (lost > speed || speed == 0.0)

@@ -18,8 +18,6 @@ constexpr double kTimeUsedUp = 0.0001;
 // Nearer than this to the object's centre the line to it has no direction.
 constexpr double kNoLine = 0.001;
 
-Vector3d widen(const Point3D& p) { return {p.x, p.y, p.z}; }
-
 void writeGoal(RRSVarList* output, const Vector3d& point, const Vector3d& direction) {
     if (!output) return;
     if (output->Count() > 0) output->SetPoint(0, point);
@@ -38,10 +36,10 @@ i16 HitObjectAtSpecifiedTime::Routine(RRSVarList* input, RRSVarList* output, RPr
     const double dt = GetAITimeStep();
     const double top = AIShipTopSpeed(ship);
 
-    const Vector3d o = widen(body->position);
-    const Vector3d objectVelocity = Matrix3d(body->orientation.m) * widen(body->localVelocity);
+    const Vector3d o = Widen(body->position);
+    const Vector3d objectVelocity = Matrix3d(body->orientation.m) * Widen(body->localVelocity);
     const double radius = body->radius;
-    const Vector3d p = widen(ship->object->position);
+    const Vector3d p = Widen(ship->object->position);
     Vector3d d = o - p;
     const double distance = d.Normalize();
 
@@ -69,7 +67,7 @@ i16 RFlyInDirection::Routine(RRSVarList* input, RRSVarList* output, RProcess* /*
     double speed = input->GetDouble(2);
     const double top = AIShipTopSpeed(ship);
     if (top < speed) speed = top;
-    writeGoal(output, widen(ship->object->position) + direction * (dt * speed), direction);
+    writeGoal(output, Widen(ship->object->position) + direction * (dt * speed), direction);
     return kRunning;
 }
 
@@ -79,7 +77,7 @@ i16 RSpinAt::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess* /*self
     ShipRecord* target = LeafShip(input, 1);
     if (!ship || !ship->object || !target) return kRunning;
     const double dt = GetAITimeStep();
-    const Vector3d p = widen(ship->object->position);
+    const Vector3d p = Widen(ship->object->position);
     const Matrix3d m(ship->object->orientation.m);
     const Vector3d e0 = m.Column(0);
     const Vector3d e2 = m.Column(2);

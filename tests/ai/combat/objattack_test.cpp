@@ -41,8 +41,6 @@ const std::vector<Mount> kBanks = {{{0, 0, 0}, {0, 0, 1}, kBeamArc},
 const std::vector<Mount> kTubes = {{{0, 0, 0}, {0, 0, 1}, kTorpedoArc},
                                    {{0, 0, 0}, {0, 0, -1}, kTorpedoArc}};
 
-Vector3d widen(const Point3D& p) { return {p.x, p.y, p.z}; }
-
 void expectNear(const Vector3d& got, const Vector3d& expected, double tolerance, const char* what) {
     EXPECT_NEAR((got - expected).Length(), 0.0, tolerance)
         << what << ": (" << got.x << ", " << got.y << ", " << got.z << ")";
@@ -217,7 +215,7 @@ TEST_F(VeerTest, TheStagesAsATable) {
         if (c.stage == VeerStage::Approach) {
             // The leg is tangent to the circle (R from K) and heads the way
             // the arc runs where it meets it.
-            const Vector3d s = widen(ship->object->position);
+            const Vector3d s = Widen(ship->object->position);
             const Vector3d leg = output(*v, 1);
             const Vector3d foot = s + leg * (kK - s).Dot(leg);
             EXPECT_NEAR((foot - kK).Length(), kR, 1e-6);
@@ -389,7 +387,7 @@ TEST_F(ObjectAttackTest, AStrafingRunInAClosedLoop) {
                                                      distance, point, direction, PointVar({}));
     };
     auto distanceToRock = [&] {
-        return (widen(ship->object->position) - widen(asteroid->object->position)).Length();
+        return (Widen(ship->object->position) - Widen(asteroid->object->position)).Length();
     };
     std::unique_ptr<RProcess> goal = dive();
     ASSERT_LT(speed->Double(), 200.0) << "the dive brakes for the turn";

@@ -20,8 +20,6 @@ namespace {
 
 using aitest::AITest;
 
-Vector3d widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
-
 // The radius of the circle through three points.
 double circumradius(const Vector3d& a, const Vector3d& b, const Vector3d& c) {
     const double area = Vector3d::Cross(b - a, c - a).Length() / 2.0;
@@ -241,14 +239,14 @@ TEST_F(CameraFollowTest, TheTurnRateAsATable) {
         camera->historyPosition[0] = {float(h2.x), float(h2.y), float(h2.z)};
         camera->historyPosition[1] = {float(h1.x), float(h1.y), float(h1.z)};
         // The last step's line as the camera's floats hold it.
-        Vector3d m1 = widen(camera->object->position) - widen(camera->historyPosition[1]);
+        Vector3d m1 = Widen(camera->object->position) - Widen(camera->historyPosition[1]);
         m1.Normalize();
         const Vector3d wanted = RotateAboutAxis(m1, {0, 1, 0}, c.wantedAngle);
         Vector3d position, direction;
         LimitCameraMotion(camera, 800, 60, 1.1, 2.0, 0.05,
-                          widen(camera->object->position) + wanted * 1000.0, {0, 0, 1}, position,
+                          Widen(camera->object->position) + wanted * 1000.0, {0, 0, 1}, position,
                           direction);
-        Vector3d motion = position - widen(camera->object->position);
+        Vector3d motion = position - Widen(camera->object->position);
         motion.Normalize();
         EXPECT_NEAR(SafeAcos(motion.Dot(m1)), c.turned, 1e-5) << c.name;
         EXPECT_EQ(direction, Vector3d(0, 0, 1)) << c.name;

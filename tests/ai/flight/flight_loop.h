@@ -25,7 +25,7 @@ inline void placeObject(Object3D* object, const Vector3d& at) {
 inline void turnObject(Object3D* object, const Matrix3d& m) {
     for (int i = 0; i < 9; ++i) object->orientation.m[i] = static_cast<float>(m.rows[i / 3][i % 3]);
 }
-inline Vector3d positionOf(const ShipRecord* ship) { return widen(ship->object->position); }
+inline Vector3d positionOf(const ShipRecord* ship) { return Widen(ship->object->position); }
 inline Vector3d noseOf(const ShipRecord* ship) {
     return Matrix3d(ship->object->orientation.m).Column(2);
 }

@@ -94,7 +94,7 @@ TEST_F(StoppingTest, SlowToStopStopsTheShipInAClosedLoop) {
     for (int i = 0; i < 200; ++i) {
         ASSERT_TRUE(aitest::stepShip(ship));
         aitest::nextFrame();
-        const double speed = aitest::widen(ship->object->localVelocity).Length();
+        const double speed = Widen(ship->object->localVelocity).Length();
         EXPECT_LE(speed, lastSpeed + 1e-6) << "step " << i;
         lastSpeed = speed;
     }
