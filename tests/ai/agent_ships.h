@@ -5,7 +5,6 @@
 
 #include <initializer_list>
 
-#include "ai/math/vector3d.h"
 #include "engine3d/math3d.h"
 #include "engine3d/object.h"
 #include "host/headless/headless.h"
@@ -15,9 +14,6 @@
 #include "ship/core/ship.h"
 
 namespace aitest {
-
-// An object's point as the AI's vector.
-inline Vector3d widen(const Point3D& p) { return Widen(p); }
 
 class AgentShips {
 public:
