@@ -11,6 +11,7 @@
 #include "ai/planner/planlibrary.h"
 #include "ai/planner/planvalue.h"
 #include "ai/planner/shipai.h"
+#include "ai/planner/squadron.h"
 
 namespace testsupport {
 
@@ -20,9 +21,10 @@ void resetAiLayer() {
     netMotionReset();
     // The agents hold plans, processes and variables of the kernel: they
     // go first.
+    squadronsReset();
     photonAgentsReset();
     objectAgentsReset();
-    shipAIStandInReset();
+    shipAIReset();
     planValueReset();
     aiKernelReset();
     planLibraryStandInReset();

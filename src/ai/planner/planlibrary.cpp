@@ -102,14 +102,3 @@ RPlan* MakeTractorFight1Plan(RIA* agent, ShipRecord* target) {
 RPlan* MakeDumbAttackPlan(RIA* agent, ShipRecord* target) {
     return recorded("DumbAttackPlan", agent, planArgName(target));
 }
-
-RPlan* MakeCameraFollowPlan(RIA* agent, ShipRecord* ship, double distance, double angle) {
-    return recorded("CameraFollowPlan", agent,
-                    planArgName(ship) + " " + planArgNumber(distance) + " " + planArgNumber(angle));
-}
-
-RPlan* MakeCameraFollowPlan2(RIA* agent, ShipRecord* ship, double x, double y, double z) {
-    return recorded("CameraFollowPlan2", agent,
-                    planArgName(ship) + " " + planArgNumber(x) + " " + planArgNumber(y) + " " +
-                        planArgNumber(z));
-}

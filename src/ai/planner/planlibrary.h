@@ -64,8 +64,3 @@ RPlan* MakeSpinAndShootPlan(RIA* agent, ShipRecord* target);
 RPlan* MakeRamAttackPlan(RIA* agent, ShipRecord* target);
 RPlan* MakeTractorFight1Plan(RIA* agent, ShipRecord* target);
 RPlan* MakeDumbAttackPlan(RIA* agent, ShipRecord* target);
-
-// The external camera follows the ship at a distance and angle, or at an
-// offset in the ship's frame.
-RPlan* MakeCameraFollowPlan(RIA* agent, ShipRecord* ship, double distance, double angle);
-RPlan* MakeCameraFollowPlan2(RIA* agent, ShipRecord* ship, double x, double y, double z);

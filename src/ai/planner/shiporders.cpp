@@ -5,6 +5,7 @@
 #include "ai/flight/orderwords.h"
 #include "ai/flight/shipagent.h"
 #include "ai/planner/attackplans.h"
+#include "ai/planner/cameraplans.h"
 #include "ai/planner/flightplans.h"
 #include "ai/planner/learning.h"
 #include "ai/planner/planlibrary.h"
@@ -286,7 +287,7 @@ int RShipIA::OrderFollow(ShipRecord* ship) {
     if (ship == ship_) return 0;
     mode &= ~kAIModeAttackOrder;
     StoreTarget(ship);
-    return InstallPlan(MakeLeafPlan(this, "Follow"), ship, kFlagsSteer);
+    return InstallPlan(MakeFollowPlan(this), ship, kFlagsSteer);
 }
 
 int RShipIA::OrderFollowAndShoot(ShipRecord* ship) {
@@ -296,7 +297,7 @@ int RShipIA::OrderFollowAndShoot(ShipRecord* ship) {
     StoreTarget(ship);
     SetTarget(ship);
     AddEnemyToKill(ship);
-    return InstallPlan(MakeLeafPlan(this, "FollowAndShoot"), ship, kFlagsSteer);
+    return InstallPlan(MakeFollowAndShootPlan(this), ship, kFlagsSteer);
 }
 
 int RShipIA::OrderXFollow(ShipRecord* ship, double distance, double offset) {
@@ -314,7 +315,7 @@ int RShipIA::OrderOrbitShip(ShipRecord* ship) {
     if (ship == ship_) return 0;
     mode &= ~kAIModeAttackOrder;
     StoreTarget(ship);
-    return InstallPlan(MakeLeafPlan(this, "Orbit"), ship, kFlagsSteer);
+    return InstallPlan(MakeOrbitPlan(this), ship, kFlagsSteer);
 }
 
 int RShipIA::OrderBuzzAroundShip(ShipRecord* ship) {
@@ -360,7 +361,7 @@ int RShipIA::OrderFollowPattern(ShipRecord* leader, const char* direction) {
     if (!FollowPatternOffset(direction, d, offset)) return 0;
     StoreTarget(leader);
     destination = offset;
-    return InstallPlan(MakeLeafPlan(this, "FollowPattern"), leader, kFlagsSteer);
+    return InstallPlan(MakeFollowPatternPlan(this), leader, kFlagsSteer);
 }
 
 int RShipIA::OrderGoTo(const double point[3]) {
@@ -372,7 +373,7 @@ int RShipIA::OrderGoTo(const double point[3]) {
 
 int RShipIA::OrderGoAroundEnemiesTo(const double point[3]) {
     destination = Vector3d(point[0], point[1], point[2]);
-    InstallPlan(MakeLeafPlan(this, "GoToPtAvoidingEnemiesPlan"), nullptr, kFlagsSteer);
+    InstallPlan(MakeGoToAvoidingEnemiesPlan(this), nullptr, kFlagsSteer);
     debug_printf("%s ordered to goto (%10.1f %10.1f %10.1f) while avoiding enemies\n",
                  nameOf(ship_), point[0], point[1], point[2]);
     return 1;
@@ -407,13 +408,13 @@ int RShipIA::OrderStopThenOff() {
     debug_printf("%s ordered to stop then turn AI off\n", nameOf(ship_));
     mode &= ~kAIModeAttackOrder;
     StoreTarget(static_cast<ShipRecord*>(nullptr));
-    return InstallPlan(MakeLeafPlan(this, "StopThenAIOff"), nullptr, kFlagsSteer);
+    return InstallPlan(MakeStopThenAIOffPlan(this), nullptr, kFlagsSteer);
 }
 
 int RShipIA::OrderXStop() {
     debug_printf("%s ordered to immediate stop\n", nameOf(ship_));
     mode &= ~kAIModeAttackOrder;
-    return InstallPlan(MakeLeafPlan(this, "XStop"), nullptr, kFlagsSteer);
+    return InstallPlan(MakeXStopPlan(this), nullptr, kFlagsSteer);
 }
 
 int RShipIA::OrderWarp() {
@@ -462,7 +463,7 @@ int RShipIA::OrderHitObject(SpaceObject* object, double seconds) {
 int RShipIA::OrderOrbit(SpaceObject* object) {
     mode &= ~kAIModeAttackOrder;
     SetAttackObject(object);
-    return InstallPlan(MakeLeafPlan(this, "OrbitObject"), nullptr, kFlagsSteer);
+    return InstallPlan(MakeOrbitObjectPlan(this), nullptr, kFlagsSteer);
 }
 
 int RShipIA::OrderWaitInOrbit(SpaceObject* object) {
@@ -474,7 +475,7 @@ int RShipIA::OrderWaitInOrbit(SpaceObject* object) {
                  static_cast<double>(at.z));
     mode &= ~kAIModeAttackOrder;
     SetAttackObject(object);
-    return InstallPlan(MakeLeafPlan(this, "WaitInOrbit"), nullptr, kFlagsSteer);
+    return InstallPlan(MakeWaitInOrbitPlan(this), nullptr, kFlagsSteer);
 }
 
 // ---- standing orders --------------------------------------------------------

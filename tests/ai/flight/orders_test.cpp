@@ -12,6 +12,7 @@
 #include "ai/agent_ships.h"
 #include "ai/ai_test_support.h"
 #include "ai/flight/shipagent.h"
+#include "ai/plan_args.h"
 #include "ai/planner/learning.h"
 #include "ai/planner/planlibrary.h"
 #include "ai/planner/shipai.h"
@@ -39,7 +40,7 @@ protected:
         const RShipIA* agent = agentOf(ship);
         if (!agent) return "-";
         const RPlan* plan = agent->Planner()->CurrentPlan();
-        return plan ? std::string(plan->Name()) + "(" + planStandInArguments(plan) + ")" : "none";
+        return plan ? std::string(plan->Name()) + "(" + aitest::planArguments(plan) + ")" : "none";
     }
     aitest::AgentShips ships;
     ShipRecord* alpha = nullptr;
@@ -320,7 +321,8 @@ TEST_F(OrdersTest, ShutdownReportsNoLeaksOnceTheShipsAreGone) {
     SendShipAIMessage(beta, "FollowObject", AIArgument::object(rock));
     TickShipAI(alpha);
     TickShipAI(beta);
-    EXPECT_EQ(planStandInBuilds().size(), 2u);
+    EXPECT_EQ(planStandInBuilds().size(), 1u) << "the attack root";
+    EXPECT_NE(agentOf(beta)->Reactor()->First(), nullptr) << "the follow plan's processes";
     shipCallDeleteCallbacks(alpha);
     shipCallDeleteCallbacks(beta);
     testsupport::debugLog().clear();
