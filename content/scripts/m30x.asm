@@ -7,6 +7,7 @@
 .global team1                   ; the teams' arrays
 .global team2
 .global player                  ; the picked ship, 0 until it is placed
+.global other                   ; the last ship placed that is not picked
 
 ; Escape: the menu over the flight (button set 2), its key given back
 ; when the flight goes on. The menu reads Escape itself meanwhile.
@@ -121,9 +122,13 @@ again:
     add
     get picked
     eq
-    iffalse next
+    iffalse notpicked
     get ship
     set player
+    goto next
+notpicked:
+    get ship
+    set other
 next:
     get i
     push 1
@@ -156,6 +161,12 @@ done:
     get player
     push "view"
     shipsetbridgeview
+    ; The other side can be hailed from the communications station.
+    get other
+    iffalse done
+    get player
+    get other
+    addhail
 done:
 .end
 
