@@ -39,7 +39,7 @@ constexpr u8 kRight = 0xCD;
 constexpr u8 kPadStar = 0x37;
 constexpr u8 k1 = 0x02;  // the digits 1-9 follow
 constexpr u8 kE = 0x12;
-constexpr u8 kEquals = 0x0D;
+constexpr u8 kMinus = 0x0C;
 // The mission list's "Create a mission" row.
 constexpr int kCreateRow = 2;
 
@@ -293,11 +293,11 @@ void WholeFrontEnd::stations(u8 menuKey) {
     key(kEnter, 1500);
     shot("station_navigation");
     key(kEscape, 1500);
-    // Power moved on the bridge: the power submenu, its first entry, up.
+    // Power moved on the bridge: the power submenu, its second entry, less.
     key(kE, 600);
-    key(k1, 600);
-    key(kEquals, 300);
-    key(kEquals, 600);
+    key(k1 + 1, 600);
+    key(kMinus, 300);
+    key(kMinus, 600);
     shot("power_submenu");
     key(kEscape, 900);
 }
