@@ -1,8 +1,11 @@
 #include "ai/planner/planlibrary.h"
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
+#include "ai/planner/evadeplans.h"
+#include "ai/planner/shootplans.h"
 #include "ship/core/ship.h"
 #include "space/world/objmgr.h"
 
@@ -51,7 +54,23 @@ std::string planArgNumber(double value) {
     return text;
 }
 
-RPlan* MakeLeafPlan(RIA* agent, const char* name) { return recorded(name, agent); }
+RPlan* MakeLeafPlan(RIA* agent, const char* name) {
+    // The leaves built for real.
+    struct Leaf {
+        const char* name;
+        RPlan* (*make)(RIA*);
+    };
+    static constexpr Leaf kLeaves[] = {
+        {"BlindlyShootPlan", MakeBlindlyShootPlan},
+        {"TailGunnerPlan", MakeTailGunnerPlan},
+        {"Tractor", MakeTractorPlan},
+        {"JustShoot", MakeJustShootPlan},
+        {"Flee", MakeFleePlan},
+    };
+    for (const Leaf& leaf : kLeaves)
+        if (name && std::strcmp(name, leaf.name) == 0) return leaf.make(agent);
+    return recorded(name, agent);
+}
 
 RPlan* MakeRootPlan(RIA* agent, const char* chosenSystem) {
     return recorded("PRoot", agent, chosenSystem ? chosenSystem : "none");
@@ -61,50 +80,6 @@ RPlan* MakeAttackObjectPlan(RIA* agent) { return recorded("PRoot", agent, "Attac
 
 RPlan* MakeStickToTargetShipPlan(RIA* agent, ShipRecord* target) {
     return recorded("StickToTargetShipPlan", agent, planArgName(target));
-}
-
-RPlan* MakeHideBehindPlanetPlan(RIA* agent, ShipRecord* target) {
-    return recorded("HideBehindPlanetPlan", agent, planArgName(target));
-}
-
-RPlan* MakeFleeObjectPlan(RIA* agent, SpaceObject* object, double distance) {
-    return recorded("FleeObjectPlan", agent, planArgName(object) + " " + planArgNumber(distance));
-}
-
-RPlan* MakeShootZeltor1xPlan(RIA* agent, ShipRecord* target) {
-    return recorded("ShootZeltor1xPlan", agent, planArgName(target));
-}
-
-RPlan* MakeShootPhoton1xPlan(RIA* agent, ShipRecord* target) {
-    return recorded("ShootPhoton1xPlan", agent, planArgName(target));
-}
-
-RPlan* MakeShootZeltor1xAtObjectPlan(RIA* agent, SpaceObject* object) {
-    return recorded("ShootZeltor1xAtObjectPlan", agent, planArgName(object));
-}
-
-RPlan* MakeShootPhoton1xAtObjectPlan(RIA* agent, SpaceObject* object) {
-    return recorded("ShootPhoton1xAtObjectPlan", agent, planArgName(object));
-}
-
-RPlan* MakeFaceAndShootPlan(RIA* agent, int mode, ShipRecord* target) {
-    return recorded("FaceAndShootPlan", agent, planArgNumber(mode) + " " + planArgName(target));
-}
-
-RPlan* MakeSpinAndShootPlan(RIA* agent, ShipRecord* target) {
-    return recorded("SpinAndShootPlan", agent, planArgName(target));
-}
-
-RPlan* MakeRamAttackPlan(RIA* agent, ShipRecord* target) {
-    return recorded("RamAttackPlan", agent, planArgName(target));
-}
-
-RPlan* MakeTractorFight1Plan(RIA* agent, ShipRecord* target) {
-    return recorded("TractorFight1Plan", agent, planArgName(target));
-}
-
-RPlan* MakeDumbAttackPlan(RIA* agent, ShipRecord* target) {
-    return recorded("DumbAttackPlan", agent, planArgName(target));
 }
 
 RPlan* MakeCameraFollowPlan(RIA* agent, ShipRecord* ship, double distance, double angle) {

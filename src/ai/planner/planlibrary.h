@@ -1,9 +1,9 @@
 // The plan library: the plans the orders install, by name, with the
 // arguments their builders take. Attack plans (MakeRootPlan, the
-// attack-object root, sticking to a target), evasion (hiding behind a
-// planet, fleeing an object, the "Flee" leaf), the shooting and close-combat
-// plans and the camera plans.
-// Stand-in until the modules are built: every builder makes its named root
+// attack-object root, sticking to a target) and the camera plans; the
+// evasion plans are in ai/planner/evadeplans.h, the shooting and
+// close-combat plans in ai/planner/shootplans.h.
+// Stand-in until the modules are built: every builder here makes its named root
 // as a leaf whose process only runs (no flight, no fire), and records the
 // arguments it was given, both on the node (planStandInArguments) and in a
 // list of every build (planStandInBuilds). Listed under "Stand-ins" in
@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "ai/math/vector3d.h"
+#include "ai/planner/evadeplans.h"
 #include "ai/planner/plan.h"
+#include "ai/planner/shootplans.h"
 
 class RIA;
 struct ShipRecord;
@@ -43,8 +45,10 @@ std::string planArgName(const ShipRecord* ship);
 std::string planArgName(const SpaceObject* object);
 std::string planArgNumber(double value);
 
-// A plain leaf of the library by its name ("Flee", "JustShoot",
-// "TailGunnerPlan", "BlindlyShootPlan", "Tractor", ...).
+// A plain leaf of the library by its name: "Flee", "JustShoot",
+// "TailGunnerPlan", "BlindlyShootPlan" and "Tractor" are the real plans
+// (ai/planner/evadeplans.h, ai/planner/shootplans.h); any other name is a
+// recording leaf.
 RPlan* MakeLeafPlan(RIA* agent, const char* name);
 
 // The attack root "PRoot", aimed at a chosen system ("Engineering",
@@ -52,19 +56,6 @@ RPlan* MakeLeafPlan(RIA* agent, const char* name);
 RPlan* MakeRootPlan(RIA* agent, const char* chosenSystem);
 RPlan* MakeAttackObjectPlan(RIA* agent);
 RPlan* MakeStickToTargetShipPlan(RIA* agent, ShipRecord* target);
-
-RPlan* MakeHideBehindPlanetPlan(RIA* agent, ShipRecord* target);
-RPlan* MakeFleeObjectPlan(RIA* agent, SpaceObject* object, double distance);
-
-RPlan* MakeShootZeltor1xPlan(RIA* agent, ShipRecord* target);
-RPlan* MakeShootPhoton1xPlan(RIA* agent, ShipRecord* target);
-RPlan* MakeShootZeltor1xAtObjectPlan(RIA* agent, SpaceObject* object);
-RPlan* MakeShootPhoton1xAtObjectPlan(RIA* agent, SpaceObject* object);
-RPlan* MakeFaceAndShootPlan(RIA* agent, int mode, ShipRecord* target);
-RPlan* MakeSpinAndShootPlan(RIA* agent, ShipRecord* target);
-RPlan* MakeRamAttackPlan(RIA* agent, ShipRecord* target);
-RPlan* MakeTractorFight1Plan(RIA* agent, ShipRecord* target);
-RPlan* MakeDumbAttackPlan(RIA* agent, ShipRecord* target);
 
 // The external camera follows the ship at a distance and angle, or at an
 // offset in the ship's frame.
