@@ -10,10 +10,12 @@
 // page, the joiners find its game by the host's call sign, the host starts
 // it; the mission logs the players and each network event; the master
 // leaves and hands over, the others follow.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -169,6 +171,18 @@ std::string inSlot(const std::set<std::string>& players, int slot) {
     return "";
 }
 
+// Holds the machine-wide lock of a UDP channel (a file in /tmp, since each
+// test run has a temporary folder of its own); -1 without one.
+int lockChannel(int channel) {
+    const std::string path = "/tmp/zor-netgame-channel-" + std::to_string(channel) + ".lock";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 class NetworkGames : public WholeGame {
 protected:
     struct Run {
@@ -208,6 +222,9 @@ protected:
                 << "callsign = " << r.player.callSign << "\nserial = 1 19200\n";
             runs.push_back(r);
         }
+        // Games on one UDP channel of this machine meet each other, so a run
+        // of these tests from another checkout waits for the channel.
+        const int channelLock = link == Link::Udp ? lockChannel(channel) : -1;
         // The players' clocks, in a page the child processes share.
         void* page = ::mmap(nullptr, sizeof(SharedClocks), PROT_READ | PROT_WRITE,
                             MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -251,6 +268,7 @@ protected:
         }
         elapsed = Clock::now() - wallStart;
         if (clocks) ::munmap(page, sizeof(SharedClocks));
+        if (channelLock >= 0) ::close(channelLock);
         for (Run& r : runs) {
             if (r.pid > 0) ::waitpid(r.pid, nullptr, 0);
             r.log = testsupport::readText(r.directory + "/zordbg.txt");
