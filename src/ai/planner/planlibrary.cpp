@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "ai/planner/evadeplans.h"
+#include "ai/planner/rootplan.h"
 #include "ai/planner/shootplans.h"
 #include "ship/core/ship.h"
 #include "space/world/objmgr.h"
@@ -71,12 +72,6 @@ RPlan* MakeLeafPlan(RIA* agent, const char* name) {
         if (name && std::strcmp(name, leaf.name) == 0) return leaf.make(agent);
     return recorded(name, agent);
 }
-
-RPlan* MakeRootPlan(RIA* agent, const char* chosenSystem) {
-    return recorded("PRoot", agent, chosenSystem ? chosenSystem : "none");
-}
-
-RPlan* MakeAttackObjectPlan(RIA* agent) { return recorded("PRoot", agent, "AttackObjectPlan"); }
 
 RPlan* MakeStickToTargetShipPlan(RIA* agent, ShipRecord* target) {
     return recorded("StickToTargetShipPlan", agent, planArgName(target));

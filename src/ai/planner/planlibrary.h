@@ -1,8 +1,8 @@
 // The plan library: the plans the orders install, by name, with the
-// arguments their builders take. Attack plans (MakeRootPlan, the
-// attack-object root, sticking to a target) and the camera plans; the
-// evasion plans are in ai/planner/evadeplans.h, the shooting and
-// close-combat plans in ai/planner/shootplans.h.
+// arguments their builders take. Sticking to a target and the camera
+// plans; the attack roots are in ai/planner/rootplan.h, the evasion plans
+// in ai/planner/evadeplans.h, the shooting and close-combat plans in
+// ai/planner/shootplans.h.
 // Stand-in until the modules are built: every builder here makes its named root
 // as a leaf whose process only runs (no flight, no fire), and records the
 // arguments it was given, both on the node (planStandInArguments) and in a
@@ -16,6 +16,7 @@
 #include "ai/math/vector3d.h"
 #include "ai/planner/evadeplans.h"
 #include "ai/planner/plan.h"
+#include "ai/planner/rootplan.h"
 #include "ai/planner/shootplans.h"
 
 class RIA;
@@ -51,10 +52,6 @@ std::string planArgNumber(double value);
 // recording leaf.
 RPlan* MakeLeafPlan(RIA* agent, const char* name);
 
-// The attack root "PRoot", aimed at a chosen system ("Engineering",
-// "Impulse", "Warp") or none (null); the attack-object root.
-RPlan* MakeRootPlan(RIA* agent, const char* chosenSystem);
-RPlan* MakeAttackObjectPlan(RIA* agent);
 RPlan* MakeStickToTargetShipPlan(RIA* agent, ShipRecord* target);
 
 // The external camera follows the ship at a distance and angle, or at an

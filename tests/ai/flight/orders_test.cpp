@@ -3,6 +3,7 @@
 // to ships without agents, the camera orders, the ship-delete handler and
 // the shutdown's leak report.
 #include "ai/flight/orderwords.h"
+#include "ai/plan_args.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ protected:
         const RShipIA* agent = agentOf(ship);
         if (!agent) return "-";
         const RPlan* plan = agent->Planner()->CurrentPlan();
-        return plan ? std::string(plan->Name()) + "(" + planStandInArguments(plan) + ")" : "none";
+        return plan ? std::string(plan->Name()) + "(" + aitest::planArguments(plan) + ")" : "none";
     }
     aitest::AgentShips ships;
     ShipRecord* alpha = nullptr;
@@ -65,8 +66,9 @@ TEST_F(OrdersTest, WordsArgumentsAndWhatTheyInstall) {
     const Case cases[] = {
         {"the word in any case", nullptr, "aTTaCk", AIArgument::ship(beta), 1, "PRoot(none)", 3,
          kAIModeAttackOrder, "Alpha ordered to attack Beta\n"},
+        // The root's entry makes the part the preferred one.
         {"a system to attack", nullptr, "attackeng", AIArgument::ship(beta), 1,
-         "PRoot(Engineering)", 3, kAIModeAttackOrder,
+         "PRoot(Engineering)", 3, kAIModeAttackOrder | kAIModePreferredTarget,
          "Alpha ordered to attack engineering on Beta\n"},
         {"its own ship: printed, refused", nullptr, "Attack", AIArgument::ship(alpha), 0, "none", 0,
          0, "Alpha ordered to attack Alpha\n"},
@@ -320,7 +322,8 @@ TEST_F(OrdersTest, ShutdownReportsNoLeaksOnceTheShipsAreGone) {
     SendShipAIMessage(beta, "FollowObject", AIArgument::object(rock));
     TickShipAI(alpha);
     TickShipAI(beta);
-    EXPECT_EQ(planStandInBuilds().size(), 2u);
+    // The follow plan's leaf (the attack root is built for real).
+    EXPECT_EQ(planStandInBuilds().size(), 1u);
     shipCallDeleteCallbacks(alpha);
     shipCallDeleteCallbacks(beta);
     testsupport::debugLog().clear();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/plan_args.h"
 #include "ai/planner/planlibrary.h"
 #include "ai/planner/shipai.h"
 #include "engine3d/lw.h"
@@ -114,7 +115,7 @@ protected:
         if (!agent) return "-";
         const RPlan* plan = agent->Planner()->CurrentPlan();
         if (!plan) return "none";
-        return std::string(plan->Name()) + "(" + planStandInArguments(plan) + ") " +
+        return std::string(plan->Name()) + "(" + aitest::planArguments(plan) + ") " +
                std::to_string(ship->aiFlags);
     }
 
