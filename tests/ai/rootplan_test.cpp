@@ -15,8 +15,11 @@
 #include "ai/ai_test_support.h"
 #include "ai/flight/shipagent.h"
 #include "ai/plan_tree.h"
+#include "ai/planner/attackplans.h"
 #include "ai/planner/evadeplans.h"
+#include "ai/planner/flightplans.h"
 #include "ai/planner/learning.h"
+#include "ai/planner/planvalue.h"
 #include "ai/planner/shipai.h"
 #include "ai/planner/shootplans.h"
 #include "ship/core/ship.h"
@@ -24,19 +27,59 @@
 
 namespace {
 
-// The graph as text: one line per node, "name kind [xN] #number entry
-// refs=R", children indented below; a node met again shows "name ^".
+// The graph as text: one line per node, "name kind [xN] #number
+// reward/applicability entry [fields] refs=R", children indented below; a
+// node met again shows "name ^".
 class GraphText {
 public:
     GraphText() {
-        factories_[reinterpret_cast<const void*>(BeginRoot)] = "BeginRoot";
-        factories_[reinterpret_cast<const void*>(BuildFaceAndShoot2)] = "BuildFaceAndShoot2";
-        factories_[reinterpret_cast<const void*>(BuildTractorFight1)] = "BuildTractorFight1";
-        factories_[reinterpret_cast<const void*>(BuildSpiralAway)] = "BuildSpiralAway";
-        factories_[reinterpret_cast<const void*>(BuildEvasiveRun)] = "BuildEvasiveRun";
-        factories_[reinterpret_cast<const void*>(BuildHideBehindPlanet)] = "BuildHideBehindPlanet";
-        factories_[reinterpret_cast<const void*>(MakeGoToRedAlertProcess)] =
-            "MakeGoToRedAlertProcess";
+        // Entries and factories, and the feature and applicability functions
+        // that tell the learning-record makers apart.
+        label(BeginRoot, "BeginRoot");
+        label(BuildFaceAndShoot2, "BuildFaceAndShoot2");
+        label(BuildTractorFight1, "BuildTractorFight1");
+        label(BuildSpiralAway, "BuildSpiralAway");
+        label(BuildEvasiveRun, "BuildEvasiveRun");
+        label(BuildHideBehindPlanet, "BuildHideBehindPlanet");
+        label(MakeGoToRedAlertProcess, "MakeGoToRedAlertProcess");
+        label(BuildLoiterAroundShip, "BuildLoiterAroundShip");
+        label(BuildWaitToSeeEnemy, "BuildWaitToSeeEnemy");
+        label(BuildDiveNow, "BuildDiveNow");
+        label(BuildDiveAndVeer, "BuildDiveAndVeer");
+        label(BuildDiveToSide, "BuildDiveToSide");
+        label(BuildDiveAttackSiteAndVeer, "BuildDiveAttackSiteAndVeer");
+        label(BuildStickToTargetShip, "BuildStickToTargetShip");
+        label(BuildStickToAttackSiteAndVeer, "BuildStickToAttackSiteAndVeer");
+        label(BuildAttackObject, "BuildAttackObject");
+        label(MakeFakingFlagProcess, "MakeFakingFlagProcess");
+        label(MakeFightingTractoringFlagProcess, "MakeFightingTractoringFlagProcess");
+        label(MakeAttackingFlagProcess, "MakeAttackingFlagProcess");
+        label(MakeFleeingFlagProcess, "MakeFleeingFlagProcess");
+        label(SelectPreferredSystem, "SelectPreferredSystem");
+        label(SelectAttackRecord, "SelectAttackRecord");
+        label(SetZeltorDistance1000, "SetZeltorDistance1000");
+        label(SetZeltorDistance1500, "SetZeltorDistance1500");
+        label(SetZeltorDistance2000, "SetZeltorDistance2000");
+        label(SetZeltorDistance2500, "SetZeltorDistance2500");
+        label(SetZeltorDistance3000, "SetZeltorDistance3000");
+        label(SetPhotonDistance1000, "SetPhotonDistance1000");
+        label(SetPhotonDistance1500, "SetPhotonDistance1500");
+        label(SetPhotonDistance2000, "SetPhotonDistance2000");
+        label(VMCTarget, "VMCTarget");
+        label(LoiterApplicability, "LoiterApplicability");
+        label(EvadeApplicability, "EvadeApplicability");
+        label(TargetApplicability, "TargetApplicability");
+        label(FaceAndShootMandated, "FaceAndShootMandated");
+        label(TractorFightMandated, "TractorFightMandated");
+        label(WaitToSeeEnemyApplicability, "WaitToSeeEnemyApplicability");
+        label(PlanetNearApplicability, "PlanetNearApplicability");
+        label(ConstantFeature, "ConstantFeature");
+        label(FncTarget, "FncTarget");
+        label(AttackApprFnc, "AttackApprFnc");
+    }
+    template <class F>
+    void label(F* f, const char* name) {
+        names_[reinterpret_cast<const void*>(f)] = name;
     }
     std::string operator()(const RPlan* root) {
         text_.clear();
@@ -56,15 +99,30 @@ private:
         text_ += std::string(" ") + kKinds[node->type];
         if (node->repeat != 1) text_ += " x" + std::to_string(node->repeat);
         text_ += node->learning ? " #" + std::to_string(node->learning->planNumber) : " -";
-        if (node->factory) {
-            auto f = factories_.find(reinterpret_cast<const void*>(node->factory));
-            text_ += " " + (f != factories_.end() ? f->second : std::string("?"));
-        }
+        if (const RLearningInfo* l = node->learning)
+            text_ += " " + name(reinterpret_cast<const void*>(l->rewardFunction)) + "/" +
+                     name(reinterpret_cast<const void*>(l->applicability));
+        if (node->factory) text_ += " " + name(reinterpret_cast<const void*>(node->factory));
+        if (const auto* x = dynamic_cast<const TargetXPlan*>(node))
+            text_ += std::string(" system=") + x->systemName;
+        if (const auto* a = dynamic_cast<const AttackApproachPlan*>(node))
+            text_ += " record=" + std::to_string(a->attackRecordIndex);
+        if (const auto* d = dynamic_cast<const DiveNowPlan*>(node))
+            text_ += " dive=" + std::to_string(static_cast<int>(d->diveDistance));
+        if (const auto* d = dynamic_cast<const DiveAndVeerPlan*>(node))
+            text_ += " dive=" + std::to_string(static_cast<int>(d->diveDistance));
+        if (const auto* f = dynamic_cast<const FaceAndShootPlan*>(node))
+            text_ += " flag=" + std::to_string(f->modeFlag);
         text_ += " refs=" + std::to_string(node->refs) + "\n";
         for (const RPlan* child = node->firstChild; child; child = child->nextSibling)
             walk(child, depth + 1);
     }
-    std::map<const void*, std::string> factories_;
+    std::string name(const void* f) const {
+        if (!f) return "-";
+        auto it = names_.find(f);
+        return it != names_.end() ? it->second : "?";
+    }
+    std::map<const void*, std::string> names_;
     std::set<const RPlan*> seen_;
     std::string text_;
 };
@@ -85,170 +143,196 @@ protected:
 };
 
 // Names, kinds, repeats, plan numbers (22, 25 and 26 each on two nodes),
-// entries and factories, and the references of the shared subtrees.
+// the makers (told apart by their feature and applicability functions),
+// entries and factories, the nodes' own fields ("TF" kept in the system
+// name, dropped from the node name) and the references of the shared
+// subtrees.
 TEST_F(RootPlanTest, GraphMatchesItsReference) {
     const int before = planLiveCount();
     std::unique_ptr<RPlan> root(MakeRootPlan(agent, nullptr));
     EXPECT_EQ(planLiveCount() - before, 102);
     GraphText graph;
-    EXPECT_EQ(graph(root.get()),
-              "PRoot choice - BeginRoot refs=0\n"
-              "  LoiterAroundShip leaf #21 ? refs=1\n"
-              "  Fake choice #5 refs=1\n"
-              "    Do1x sequence #6 refs=1\n"
-              "      WhichFake choice - refs=3\n"
-              "        DiveNow2500 leaf #15 ? refs=1\n"
-              "        DiveNow2000 leaf #16 ? refs=1\n"
-              "    Do2x sequence x2 #7 refs=1\n"
-              "      WhichFake ^\n"
-              "    Do3x sequence x3 #8 refs=1\n"
-              "      WhichFake ^\n"
-              "  TractorFightTarget choice #25 refs=1\n"
-              "    TargetPhotons sequence #27 refs=1\n"
-              "      TractorFight choice - refs=4\n"
-              "        TractorFight1Plan leaf #25 BuildTractorFight1 refs=1\n"
-              "        TractorFight2Plan leaf #26 BuildTractorFight1 refs=1\n"
-              "    TargetZeltors sequence #26 refs=1\n"
-              "      TractorFight ^\n"
-              "    TargetTractor sequence #28 refs=1\n"
-              "      TractorFight ^\n"
-              "    TargetHull sequence #29 refs=1\n"
-              "      TractorFight ^\n"
-              "  FaceAndShootPlan leaf #22 BuildFaceAndShoot2 refs=1\n"
-              "  Target choice #50 refs=1\n"
-              "    TargetPhotons sequence #57 refs=1\n"
-              "      SlugOrStrafe choice - refs=9\n"
-              "        RepeatStrafe choice #70 refs=1\n"
-              "          Do1x sequence #71 refs=1\n"
-              "            PStrafeAp choice - refs=3\n"
-              "              A0 sequence #100 refs=1\n"
-              "                ZeltorDa choice - refs=14\n"
-              "                  D1000 sequence #140 refs=1\n"
-              "                    PhotonDa choice - refs=5\n"
-              "                      D1000 sequence #150 refs=1\n"
-              "                        Strafe choice - refs=3\n"
-              "                          DiveToSide leaf #190 ? refs=1\n"
-              "                          DiveAndVeer1500 leaf #191 ? refs=1\n"
-              "                          DiveAndVeer2000 leaf #192 ? refs=1\n"
-              "                          DiveAndVeer2500 leaf #193 ? refs=1\n"
-              "                          DiveAttackSiteAndVeer leaf #194 ? refs=1\n"
-              "                      D1500 sequence #151 refs=1\n"
-              "                        Strafe ^\n"
-              "                      D2000 sequence #152 refs=1\n"
-              "                        Strafe ^\n"
-              "                  D1500 sequence #141 refs=1\n"
-              "                    PhotonDa ^\n"
-              "                  D2000 sequence #142 refs=1\n"
-              "                    PhotonDa ^\n"
-              "                  D2500 sequence #143 refs=1\n"
-              "                    PhotonDa ^\n"
-              "                  D3000 sequence #144 refs=1\n"
-              "                    PhotonDa ^\n"
-              "              A1 sequence #101 refs=1\n"
-              "                ZeltorDa ^\n"
-              "              A2 sequence #102 refs=1\n"
-              "                ZeltorDa ^\n"
-              "              A3 sequence #103 refs=1\n"
-              "                ZeltorDa ^\n"
-              "              A4 sequence #104 refs=1\n"
-              "                ZeltorDa ^\n"
-              "              A5 sequence #105 refs=1\n"
-              "                ZeltorDa ^\n"
-              "              A6 sequence #106 refs=1\n"
-              "                ZeltorDa ^\n"
-              "              A7 sequence #107 refs=1\n"
-              "                ZeltorDa ^\n"
-              "              A8 sequence #108 refs=1\n"
-              "                ZeltorDa ^\n"
-              "              A9 sequence #109 refs=1\n"
-              "                ZeltorDa ^\n"
-              "              A10 sequence #110 refs=1\n"
-              "                ZeltorDa ^\n"
-              "              A11 sequence #111 refs=1\n"
-              "                ZeltorDa ^\n"
-              "              A12 sequence #112 refs=1\n"
-              "                ZeltorDa ^\n"
-              "              A13 sequence #113 refs=1\n"
-              "                ZeltorDa ^\n"
-              "          Do2x sequence x2 #72 refs=1\n"
-              "            PStrafeAp ^\n"
-              "          Do3x sequence x3 #73 refs=1\n"
-              "            PStrafeAp ^\n"
-              "        RepeatSlug choice #60 refs=1\n"
-              "          Do1x sequence #61 refs=1\n"
-              "            PSlugAp choice - refs=3\n"
-              "              A0 sequence #80 refs=1\n"
-              "                ZeltorDb choice - refs=14\n"
-              "                  D1000 sequence #120 refs=1\n"
-              "                    PhotonDb choice - refs=5\n"
-              "                      D1000 sequence #130 refs=1\n"
-              "                        Slug choice - refs=3\n"
-              "                          StickToTargetShipPlan leaf #170 ? refs=1\n"
-              "                          StickToAttackSiteAndVeer leaf #171 ? refs=1\n"
-              "                      D1500 sequence #131 refs=1\n"
-              "                        Slug ^\n"
-              "                      D2000 sequence #132 refs=1\n"
-              "                        Slug ^\n"
-              "                  D1500 sequence #121 refs=1\n"
-              "                    PhotonDb ^\n"
-              "                  D2000 sequence #122 refs=1\n"
-              "                    PhotonDb ^\n"
-              "                  D2500 sequence #123 refs=1\n"
-              "                    PhotonDb ^\n"
-              "                  D3000 sequence #124 refs=1\n"
-              "                    PhotonDb ^\n"
-              "              A1 sequence #81 refs=1\n"
-              "                ZeltorDb ^\n"
-              "              A2 sequence #82 refs=1\n"
-              "                ZeltorDb ^\n"
-              "              A3 sequence #83 refs=1\n"
-              "                ZeltorDb ^\n"
-              "              A4 sequence #84 refs=1\n"
-              "                ZeltorDb ^\n"
-              "              A5 sequence #85 refs=1\n"
-              "                ZeltorDb ^\n"
-              "              A6 sequence #86 refs=1\n"
-              "                ZeltorDb ^\n"
-              "              A7 sequence #87 refs=1\n"
-              "                ZeltorDb ^\n"
-              "              A8 sequence #88 refs=1\n"
-              "                ZeltorDb ^\n"
-              "              A9 sequence #89 refs=1\n"
-              "                ZeltorDb ^\n"
-              "              A10 sequence #90 refs=1\n"
-              "                ZeltorDb ^\n"
-              "              A11 sequence #91 refs=1\n"
-              "                ZeltorDb ^\n"
-              "              A12 sequence #92 refs=1\n"
-              "                ZeltorDb ^\n"
-              "              A13 sequence #93 refs=1\n"
-              "                ZeltorDb ^\n"
-              "          Do2x sequence x2 #62 refs=1\n"
-              "            PSlugAp ^\n"
-              "          Do3x sequence x3 #63 refs=1\n"
-              "            PSlugAp ^\n"
-              "        FaceAndShootPlan leaf #22 BuildFaceAndShoot2 refs=1\n"
-              "    TargetZeltors sequence #58 refs=1\n"
-              "      SlugOrStrafe ^\n"
-              "    TargetWarp sequence #52 refs=1\n"
-              "      SlugOrStrafe ^\n"
-              "    TargetImpulse sequence #53 refs=1\n"
-              "      SlugOrStrafe ^\n"
-              "    TargetSensors sequence #54 refs=1\n"
-              "      SlugOrStrafe ^\n"
-              "    TargetEngineering sequence #55 refs=1\n"
-              "      SlugOrStrafe ^\n"
-              "    TargetTractor sequence #56 refs=1\n"
-              "      SlugOrStrafe ^\n"
-              "    TargetHull sequence #51 refs=1\n"
-              "      SlugOrStrafe ^\n"
-              "    TargetCloak sequence #59 refs=1\n"
-              "      SlugOrStrafe ^\n"
-              "  Evade choice #30 refs=1\n"
-              "    SpiralAway leaf #31 BuildSpiralAway refs=1\n"
-              "    EvasiveRun leaf #32 BuildEvasiveRun refs=1\n"
-              "    HideBehindPlanetPlan leaf #33 BuildHideBehindPlanet refs=1\n"
-              "  WaitToSeeEnemy leaf #20 ? refs=1\n");
+    EXPECT_EQ(
+        graph(root.get()),
+        "PRoot choice - BeginRoot refs=0\n"
+        "  LoiterAroundShip leaf #21 FncTarget/LoiterApplicability BuildLoiterAroundShip refs=1\n"
+        "  Fake choice #5 FncTarget/- MakeFakingFlagProcess refs=1\n"
+        "    Do1x sequence #6 FncTarget/- refs=1\n"
+        "      WhichFake choice - refs=3\n"
+        "        DiveNow2500 leaf #15 FncTarget/- BuildDiveNow dive=2500 refs=1\n"
+        "        DiveNow2000 leaf #16 FncTarget/- BuildDiveNow dive=2000 refs=1\n"
+        "    Do2x sequence x2 #7 FncTarget/- refs=1\n"
+        "      WhichFake ^\n"
+        "    Do3x sequence x3 #8 FncTarget/- refs=1\n"
+        "      WhichFake ^\n"
+        "  TractorFightTarget choice #25 FncTarget/TractorFightMandated "
+        "MakeFightingTractoringFlagProcess refs=1\n"
+        "    TargetPhotons sequence #27 FncTarget/VMCTarget SelectPreferredSystem system=TFPhotons "
+        "refs=1\n"
+        "      TractorFight choice - refs=4\n"
+        "        TractorFight1Plan leaf #25 FncTarget/- BuildTractorFight1 refs=1\n"
+        "        TractorFight2Plan leaf #26 FncTarget/- BuildTractorFight1 refs=1\n"
+        "    TargetZeltors sequence #26 FncTarget/VMCTarget SelectPreferredSystem system=TFZeltors "
+        "refs=1\n"
+        "      TractorFight ^\n"
+        "    TargetTractor sequence #28 FncTarget/VMCTarget SelectPreferredSystem system=TFTractor "
+        "refs=1\n"
+        "      TractorFight ^\n"
+        "    TargetHull sequence #29 FncTarget/VMCTarget SelectPreferredSystem system=TFHull "
+        "refs=1\n"
+        "      TractorFight ^\n"
+        "  FaceAndShootPlan leaf #22 FncTarget/FaceAndShootMandated BuildFaceAndShoot2 flag=256 "
+        "refs=1\n"
+        "  Target choice #50 FncTarget/TargetApplicability MakeAttackingFlagProcess refs=1\n"
+        "    TargetPhotons sequence #57 FncTarget/VMCTarget SelectPreferredSystem system=Photons "
+        "refs=1\n"
+        "      SlugOrStrafe choice - refs=9\n"
+        "        RepeatStrafe choice #70 FncTarget/- refs=1\n"
+        "          Do1x sequence #71 FncTarget/- refs=1\n"
+        "            PStrafeAp choice - refs=3\n"
+        "              A0 sequence #100 AttackApprFnc/- SelectAttackRecord record=0 refs=1\n"
+        "                ZeltorDa choice - refs=14\n"
+        "                  D1000 sequence #140 FncTarget/- SetZeltorDistance1000 refs=1\n"
+        "                    PhotonDa choice - refs=5\n"
+        "                      D1000 sequence #150 FncTarget/- SetPhotonDistance1000 refs=1\n"
+        "                        Strafe choice - refs=3\n"
+        "                          DiveToSide leaf #190 FncTarget/- BuildDiveToSide refs=1\n"
+        "                          DiveAndVeer1500 leaf #191 FncTarget/- BuildDiveAndVeer "
+        "dive=1500 refs=1\n"
+        "                          DiveAndVeer2000 leaf #192 FncTarget/- BuildDiveAndVeer "
+        "dive=2000 refs=1\n"
+        "                          DiveAndVeer2500 leaf #193 FncTarget/- BuildDiveAndVeer "
+        "dive=2500 refs=1\n"
+        "                          DiveAttackSiteAndVeer leaf #194 FncTarget/- "
+        "BuildDiveAttackSiteAndVeer refs=1\n"
+        "                      D1500 sequence #151 FncTarget/- SetPhotonDistance1500 refs=1\n"
+        "                        Strafe ^\n"
+        "                      D2000 sequence #152 FncTarget/- SetPhotonDistance2000 refs=1\n"
+        "                        Strafe ^\n"
+        "                  D1500 sequence #141 FncTarget/- SetZeltorDistance1500 refs=1\n"
+        "                    PhotonDa ^\n"
+        "                  D2000 sequence #142 FncTarget/- SetZeltorDistance2000 refs=1\n"
+        "                    PhotonDa ^\n"
+        "                  D2500 sequence #143 FncTarget/- SetZeltorDistance2500 refs=1\n"
+        "                    PhotonDa ^\n"
+        "                  D3000 sequence #144 FncTarget/- SetZeltorDistance3000 refs=1\n"
+        "                    PhotonDa ^\n"
+        "              A1 sequence #101 AttackApprFnc/- SelectAttackRecord record=1 refs=1\n"
+        "                ZeltorDa ^\n"
+        "              A2 sequence #102 AttackApprFnc/- SelectAttackRecord record=2 refs=1\n"
+        "                ZeltorDa ^\n"
+        "              A3 sequence #103 AttackApprFnc/- SelectAttackRecord record=3 refs=1\n"
+        "                ZeltorDa ^\n"
+        "              A4 sequence #104 AttackApprFnc/- SelectAttackRecord record=4 refs=1\n"
+        "                ZeltorDa ^\n"
+        "              A5 sequence #105 AttackApprFnc/- SelectAttackRecord record=5 refs=1\n"
+        "                ZeltorDa ^\n"
+        "              A6 sequence #106 AttackApprFnc/- SelectAttackRecord record=6 refs=1\n"
+        "                ZeltorDa ^\n"
+        "              A7 sequence #107 AttackApprFnc/- SelectAttackRecord record=7 refs=1\n"
+        "                ZeltorDa ^\n"
+        "              A8 sequence #108 AttackApprFnc/- SelectAttackRecord record=8 refs=1\n"
+        "                ZeltorDa ^\n"
+        "              A9 sequence #109 AttackApprFnc/- SelectAttackRecord record=9 refs=1\n"
+        "                ZeltorDa ^\n"
+        "              A10 sequence #110 AttackApprFnc/- SelectAttackRecord record=10 refs=1\n"
+        "                ZeltorDa ^\n"
+        "              A11 sequence #111 AttackApprFnc/- SelectAttackRecord record=11 refs=1\n"
+        "                ZeltorDa ^\n"
+        "              A12 sequence #112 AttackApprFnc/- SelectAttackRecord record=12 refs=1\n"
+        "                ZeltorDa ^\n"
+        "              A13 sequence #113 AttackApprFnc/- SelectAttackRecord record=13 refs=1\n"
+        "                ZeltorDa ^\n"
+        "          Do2x sequence x2 #72 FncTarget/- refs=1\n"
+        "            PStrafeAp ^\n"
+        "          Do3x sequence x3 #73 FncTarget/- refs=1\n"
+        "            PStrafeAp ^\n"
+        "        RepeatSlug choice #60 FncTarget/- refs=1\n"
+        "          Do1x sequence #61 FncTarget/- refs=1\n"
+        "            PSlugAp choice - refs=3\n"
+        "              A0 sequence #80 AttackApprFnc/- SelectAttackRecord record=0 refs=1\n"
+        "                ZeltorDb choice - refs=14\n"
+        "                  D1000 sequence #120 FncTarget/- SetZeltorDistance1000 refs=1\n"
+        "                    PhotonDb choice - refs=5\n"
+        "                      D1000 sequence #130 FncTarget/- SetPhotonDistance1000 refs=1\n"
+        "                        Slug choice - refs=3\n"
+        "                          StickToTargetShipPlan leaf #170 FncTarget/- "
+        "BuildStickToTargetShip refs=1\n"
+        "                          StickToAttackSiteAndVeer leaf #171 FncTarget/- "
+        "BuildStickToAttackSiteAndVeer refs=1\n"
+        "                      D1500 sequence #131 FncTarget/- SetPhotonDistance1500 refs=1\n"
+        "                        Slug ^\n"
+        "                      D2000 sequence #132 FncTarget/- SetPhotonDistance2000 refs=1\n"
+        "                        Slug ^\n"
+        "                  D1500 sequence #121 FncTarget/- SetZeltorDistance1500 refs=1\n"
+        "                    PhotonDb ^\n"
+        "                  D2000 sequence #122 FncTarget/- SetZeltorDistance2000 refs=1\n"
+        "                    PhotonDb ^\n"
+        "                  D2500 sequence #123 FncTarget/- SetZeltorDistance2500 refs=1\n"
+        "                    PhotonDb ^\n"
+        "                  D3000 sequence #124 FncTarget/- SetZeltorDistance3000 refs=1\n"
+        "                    PhotonDb ^\n"
+        "              A1 sequence #81 AttackApprFnc/- SelectAttackRecord record=1 refs=1\n"
+        "                ZeltorDb ^\n"
+        "              A2 sequence #82 AttackApprFnc/- SelectAttackRecord record=2 refs=1\n"
+        "                ZeltorDb ^\n"
+        "              A3 sequence #83 AttackApprFnc/- SelectAttackRecord record=3 refs=1\n"
+        "                ZeltorDb ^\n"
+        "              A4 sequence #84 AttackApprFnc/- SelectAttackRecord record=4 refs=1\n"
+        "                ZeltorDb ^\n"
+        "              A5 sequence #85 AttackApprFnc/- SelectAttackRecord record=5 refs=1\n"
+        "                ZeltorDb ^\n"
+        "              A6 sequence #86 AttackApprFnc/- SelectAttackRecord record=6 refs=1\n"
+        "                ZeltorDb ^\n"
+        "              A7 sequence #87 AttackApprFnc/- SelectAttackRecord record=7 refs=1\n"
+        "                ZeltorDb ^\n"
+        "              A8 sequence #88 AttackApprFnc/- SelectAttackRecord record=8 refs=1\n"
+        "                ZeltorDb ^\n"
+        "              A9 sequence #89 AttackApprFnc/- SelectAttackRecord record=9 refs=1\n"
+        "                ZeltorDb ^\n"
+        "              A10 sequence #90 AttackApprFnc/- SelectAttackRecord record=10 refs=1\n"
+        "                ZeltorDb ^\n"
+        "              A11 sequence #91 AttackApprFnc/- SelectAttackRecord record=11 refs=1\n"
+        "                ZeltorDb ^\n"
+        "              A12 sequence #92 AttackApprFnc/- SelectAttackRecord record=12 refs=1\n"
+        "                ZeltorDb ^\n"
+        "              A13 sequence #93 AttackApprFnc/- SelectAttackRecord record=13 refs=1\n"
+        "                ZeltorDb ^\n"
+        "          Do2x sequence x2 #62 FncTarget/- refs=1\n"
+        "            PSlugAp ^\n"
+        "          Do3x sequence x3 #63 FncTarget/- refs=1\n"
+        "            PSlugAp ^\n"
+        "        FaceAndShootPlan leaf #22 FncTarget/FaceAndShootMandated BuildFaceAndShoot2 "
+        "flag=8 refs=1\n"
+        "    TargetZeltors sequence #58 FncTarget/VMCTarget SelectPreferredSystem system=Zeltors "
+        "refs=1\n"
+        "      SlugOrStrafe ^\n"
+        "    TargetWarp sequence #52 FncTarget/VMCTarget SelectPreferredSystem system=Warp refs=1\n"
+        "      SlugOrStrafe ^\n"
+        "    TargetImpulse sequence #53 FncTarget/VMCTarget SelectPreferredSystem system=Impulse "
+        "refs=1\n"
+        "      SlugOrStrafe ^\n"
+        "    TargetSensors sequence #54 FncTarget/VMCTarget SelectPreferredSystem system=Sensors "
+        "refs=1\n"
+        "      SlugOrStrafe ^\n"
+        "    TargetEngineering sequence #55 FncTarget/VMCTarget SelectPreferredSystem "
+        "system=Engineering refs=1\n"
+        "      SlugOrStrafe ^\n"
+        "    TargetTractor sequence #56 FncTarget/VMCTarget SelectPreferredSystem system=Tractor "
+        "refs=1\n"
+        "      SlugOrStrafe ^\n"
+        "    TargetHull sequence #51 FncTarget/VMCTarget SelectPreferredSystem system=Hull refs=1\n"
+        "      SlugOrStrafe ^\n"
+        "    TargetCloak sequence #59 FncTarget/VMCTarget SelectPreferredSystem system=Cloak "
+        "refs=1\n"
+        "      SlugOrStrafe ^\n"
+        "  Evade choice #30 FncTarget/EvadeApplicability MakeFleeingFlagProcess refs=1\n"
+        "    SpiralAway leaf #31 FncTarget/- BuildSpiralAway refs=1\n"
+        "    EvasiveRun leaf #32 FncTarget/- BuildEvasiveRun refs=1\n"
+        "    HideBehindPlanetPlan leaf #33 FncTarget/PlanetNearApplicability BuildHideBehindPlanet "
+        "refs=1\n"
+        "  WaitToSeeEnemy leaf #20 FncTarget/WaitToSeeEnemyApplicability BuildWaitToSeeEnemy "
+        "refs=1\n");
     EXPECT_STREQ(static_cast<RootPlan*>(root.get())->GetChosenTarget(), "");
     root.reset();
     // The whole graph goes with the root, each shared node with its last
@@ -308,7 +392,7 @@ TEST_F(RootPlanTest, AttackObjectRootGoesToRedAlertFirst) {
     GraphText graph;
     EXPECT_EQ(graph(root.get()),
               "PRoot sequence - MakeGoToRedAlertProcess refs=0\n"
-              "  AttackObjectPlan leaf - ? refs=1\n");
+              "  AttackObjectPlan leaf - BuildAttackObject refs=1\n");
     aitest::TreeText text;
     text.label(static_cast<RIA*>(agent), "agent");
     std::unique_ptr<RProcess> entry(root->factory(agent, root.get()));

@@ -13,7 +13,6 @@
 #include "ai/ai_test_support.h"
 #include "ai/flight/shipagent.h"
 #include "ai/plan_tree.h"
-#include "ai/planner/planlibrary.h"
 #include "ai/planner/shipai.h"
 #include "engine3d/object.h"
 #include "ship/core/ship.h"

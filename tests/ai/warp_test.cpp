@@ -2,7 +2,7 @@
 // on the fake clock with its script callbacks, arrivals in the current and
 // in another star system, the arrival body, and the flashes. The AI's
 // warp orders carry the ship out and in, so these tests run on the AI
-// layer; one whole warp is flown by the agent's warp stages themselves.
+// layer; the warps are flown by the agents' warp plans.
 #include "ship/effects/warp.h"
 #include "krx/core/textfield.h"
 
@@ -12,12 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "ai/flight/coords.h"
+#include "ai/flight/motion.h"
 #include "ai/flight/shipagent.h"
-#include "ai/flight/warpstages.h"
 #include "ai/planner/plan.h"
-#include "ai/planner/process.h"
 #include "ai/planner/shipai.h"
+#include "ai/planner/warpplans.h"
 #include "asm/script_asm.h"
 #include "engine3d/lib3d.h"
 #include "engine3d/motion.h"
@@ -155,17 +154,42 @@ protected:
         return s;
     }
 
+    // The clock moves 1 ms at a time with the timed events; every 10 ms the
+    // ships' agents tick and the ships move, as in a frame.
     void runUntil(u32 time) {
         while (dev->clock.now() < time) {
             dev->clock.advance(1);
             eventUpdate();
+            if (dev->clock.now() % kSimulationStep == 0) frame();
         }
     }
+    static void frame() {
+        frameClockStart();
+        for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s)) {
+            TickShipAI(s);
+            if (s->object) UpdateShipAIMotion(s);
+        }
+        frameClockEndStep();
+        frameClockCountFrame();
+    }
+    // Runs until the ship's flags hold (or no longer hold) the flag, at
+    // most until `limit`; the time then, 0 when it never came.
+    u32 runUntilFlag(const ShipRecord* ship, u32 flag, bool set, u32 limit) {
+        while (dev->clock.now() < limit) {
+            runUntil(dev->clock.now() + 1);
+            if (((ship->flags & flag) != 0) == set) return dev->clock.now();
+        }
+        return 0;
+    }
 
-    bool hasOrder(const char* word) const {
-        for (const ShipAIOrder& o : shipAIStandInOrders())
-            if (o.word == word) return true;
-        return false;
+    // The plan the ship's agent flies, or null.
+    static const RPlan* planOf(const ShipRecord* ship) {
+        const auto* agent = static_cast<const RShipIA*>(ship->ai);
+        return agent ? agent->Planner()->CurrentPlan() : nullptr;
+    }
+    static std::string planName(const ShipRecord* ship) {
+        const RPlan* plan = planOf(ship);
+        return plan ? plan->Name() : "";
     }
 
     ScriptProgram* program = nullptr;
@@ -244,7 +268,7 @@ TEST_F(WarpTest, WithAStationOpenTheWarpOutRetriesEachTick) {
     warpEngageToNow(ship, zero, zero, 0);
     EXPECT_EQ(shiptest::upperLayers().interfaceExits, 1);
     EXPECT_TRUE(logHas("Aborting interface screen\n"));
-    EXPECT_FALSE(hasOrder("warpout"));
+    EXPECT_EQ(planName(ship), "");
     for (int tick = 2; tick <= 4; ++tick) {
         dev->clock.advance(10);
         eventUpdate();
@@ -254,7 +278,7 @@ TEST_F(WarpTest, WithAStationOpenTheWarpOutRetriesEachTick) {
     dev->clock.advance(10);
     eventUpdate();
     EXPECT_EQ(shiptest::upperLayers().interfaceExits, 4);
-    EXPECT_TRUE(hasOrder("warpout"));
+    EXPECT_EQ(planName(ship), "WarpOutPlan");
     EXPECT_TRUE(ship->flags & kShipWarpingOut);
 }
 
@@ -276,33 +300,51 @@ TEST_F(WarpTest, AFullWarpThroughTheTimersWithTheCallbacksInOrder) {
     EXPECT_TRUE(ship->flags & kShipWarpingOut);
     EXPECT_EQ(shiptest::upperLayers().keySuspend, (std::vector<int>{1}));
     runUntil(t0 + 749);
-    EXPECT_FALSE(hasOrder("warpout")) << "the engage delay";
+    EXPECT_EQ(planOf(ship), nullptr) << "the engage delay";
     runUntil(t0 + 750);
-    ASSERT_TRUE(hasOrder("warpout"));
-    EXPECT_NEAR(shipAIStandInOrders().back().values[1], 2.25, 1e-9)
-        << "3000 ms less the 750 waited";
+    const auto* out = dynamic_cast<const WarpOutPlan*>(planOf(ship));
+    ASSERT_NE(out, nullptr);
+    EXPECT_NEAR(out->t2, 2.25, 1e-9) << "3000 ms less the 750 waited";
+    EXPECT_EQ(out->t1, 200.0);
+    EXPECT_EQ(ship->aiFlags, kShipAITicked | kShipAISteers);
+    EXPECT_TRUE(logHas("Player ordered to warp out\n"));
     // No external camera to send beside the ship.
     EXPECT_TRUE(testsupport::debugLogHas("Camera not found in MakeCameraGoTo!\n"));
     EXPECT_TRUE(testsupport::debugLogHas("Camera not found in MakeCameraFollow!\n"));
-    // The agent's turn ends after the start delay: the jump.
-    runUntil(t0 + 2999);
-    EXPECT_FALSE(ship->flags & kShipHidden);
+    // The turn ends after its time (the first frame past it): the jump.
     runUntil(t0 + 3000);
-    EXPECT_TRUE(ship->flags & kShipHyperspace);
-    EXPECT_TRUE(ship->flags & kShipHidden);
+    EXPECT_FALSE(ship->flags & kShipHyperspace);
+    EXPECT_LE(ship->object->localVelocity.z, 200.5f) << "no run-up before the turn succeeded";
+    const u32 jump = runUntilFlag(ship, kShipHyperspace, true, t0 + 3011);
+    ASSERT_NE(jump, 0u);
     EXPECT_FALSE(ship->warp->flags & kResOn) << "switched off after the jump";
-    runUntil(t0 + 3999);
+    EXPECT_FALSE(ship->flags & kShipHidden) << "the run-up";
+    // The run-up of 3 s, begun in the frame of the jump, ends with the ship
+    // gone; 1000 ms in hyperspace.
+    runUntil(jump + 1000);
+    EXPECT_GT(ship->object->localVelocity.z, 1000.0f) << "the run-up";
+    runUntil(jump + 3000);
+    EXPECT_FALSE(ship->flags & kShipHidden);
+    runUntil(jump + 3010);
+    EXPECT_TRUE(ship->flags & kShipHidden);
+    EXPECT_EQ(ship->aiFlags, 0u) << "the run-up switches the AI off";
+    const u32 vanished = jump + 3010;
+    runUntil(vanished + 999);
     EXPECT_TRUE(ship->flags & kShipHidden) << "1000 ms in hyperspace";
-    runUntil(t0 + 4000);
+    runUntil(vanished + 1000);
     EXPECT_FALSE(ship->flags & kShipHidden);
     EXPECT_EQ(ship->warpDestination, nullptr);
     EXPECT_FALSE(ship->flags & (kShipWarpingOut | kShipHyperspace));
     EXPECT_TRUE(ship->flags & kShipWarpingIn);
     EXPECT_TRUE(spaceIsCurrentLocation(zero, zero, there));
-    EXPECT_TRUE(hasOrder("warpin"));
+    const auto* in = dynamic_cast<const WarpInPlan*>(planOf(ship));
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->first, 20000.0);
+    EXPECT_EQ(in->second, 600000.0);
     EXPECT_EQ(traces(), (std::vector<std::string>{"s:prewarp", "s:success", "i:0"}));
-    runUntil(t0 + 4001);
-    EXPECT_FALSE(ship->flags & kShipWarpingIn);
+    // The arrival brakes to the point, then completes.
+    const u32 done = runUntilFlag(ship, kShipWarpingIn, false, vanished + 30000);
+    ASSERT_NE(done, 0u);
     EXPECT_EQ(traces(), (std::vector<std::string>{"s:prewarp", "s:success", "i:0", "s:complete"}));
     EXPECT_TRUE(logHas("in warp complete callback\n"));
     // Arrival behind the sun: 5 of its radii, then 400000 further back.
@@ -332,13 +374,18 @@ TEST_F(WarpTest, AnArrivalInAnotherSystemCompletesWithoutTheWarpIn) {
     warpSetCompleteCallback(program, proc("complete"));
     const u32 t0 = dev->clock.now();
     warpEngageToNow(ship, zero, there, 0);
-    runUntil(t0 + 1);
-    ASSERT_TRUE(ship->flags & kShipHyperspace);
-    runUntil(t0 + 1001);
+    // The turn with no time ends in the second frame; then the run-up.
+    ASSERT_NE(runUntilFlag(ship, kShipHyperspace, true, t0 + 30), 0u);
+    const u32 vanished = runUntilFlag(ship, kShipHidden, true, t0 + 3100);
+    ASSERT_NE(vanished, 0u);
+    // The beam would have dragged the towed ship along through the run-up.
+    towed->object->position = ship->object->position;
+    towed->object->position.z += 100.0f;
+    runUntil(vanished + 1000);
     EXPECT_TRUE(spaceIsCurrentLocation(zero, zero, home)) << "the player's system stays";
     EXPECT_EQ(std::memcmp(ship->location.system, there, sizeof there), 0);
     EXPECT_EQ(ship->flags & (kShipWarpingOut | kShipHyperspace | kShipWarpingIn), 0u);
-    EXPECT_FALSE(hasOrder("warpin"));
+    EXPECT_NE(planName(ship), "WarpInPlan");
     Point3D at{};
     ASSERT_TRUE(warpArrivalPoint(ship, &at));
     EXPECT_FLOAT_EQ(ship->object->position.z, at.z) << "placed at the arrival point";
@@ -486,8 +533,13 @@ TEST_F(WarpTest, AShipWithoutPowerFailsTheJump) {
     ShipRecord* camera = makeShip("External Camera");
     GetShipAI(camera);  // a camera without an agent ignores "off"
     warpEngageToNow(ship, zero, zero, 0);
-    runUntil(dev->clock.now() + 1);
+    // The turn with no time calls the jump in its second frame.
+    runUntil(dev->clock.now() + 2 * kSimulationStep);
     EXPECT_FALSE(ship->flags & (kShipWarpingOut | kShipHyperspace));
+    // The failed turn switched the AI off: the run-up never starts.
+    EXPECT_EQ(ship->aiFlags, 0u);
+    runUntil(dev->clock.now() + 100);
+    EXPECT_LT(ship->object->localVelocity.z, 1.0f);
     EXPECT_FALSE(ship->flags & kShipHidden);
     EXPECT_FALSE(ship->warp->flags & kResOn);
     EXPECT_NE(ship->warpDestination, nullptr);
@@ -506,18 +558,15 @@ TEST_F(WarpTest, ADeletedShipTakesItsTimersAlong) {
     runUntil(dev->clock.now() + 5000);
 }
 
-// ---- a warp flown by the warp stages ---------------------------------------
+// ---- a warp flown by the warp plans -----------------------------------------
 
-// The warp orders as the warp plans build them: the turn and the run-up in
-// a conditional, then the arrival, each beside a coordinate update on one
+// The warp orders fly the warp plans: the turn and the run-up in a
+// conditional, then the arrival, each beside a coordinate update on one
 // goal pair. The completions are wrapped so that the test sees their order
 // and the tick of each.
 struct FlownWarp {
     ShipTurnRoutine turn = nullptr;
     ShipWarpRoutine vanish = nullptr, complete = nullptr;
-    double turnTime = 0.0, minSpeed = 0.0, rate = 0.0, topSpeed = 0.0, runUp = 0.0;
-    double brakeRate = 0.0, cruise = 0.0;
-    Vector3d arrival;
     std::vector<std::string> calls;  // "name@ms"
 };
 FlownWarp g_flown;
@@ -539,62 +588,20 @@ void flownComplete(ShipRecord* ship) {
     g_flown.complete(ship);
 }
 
-RUpdateShipCoords* coordsFor(ShipRecord* ship, RRSVar* point, RRSVar* direction) {
-    return new RUpdateShipCoords(ShipVar(ship), IntVar(0), point, direction,
-                                 IntVar(kCoordsLimitTurn));
-}
-
-RProcess* buildWarpOut(RIA* agent, RPlan*) {
-    auto* ship = static_cast<RShipIA*>(agent)->Ship();
-    RRSVar* point = PointVar({0, 0, 0});
-    RRSVar* direction = PointVar({0, 0, 1});
-    auto* turn = new RTurnToClearDirection(AgentVar(agent), DoubleVar(g_flown.minSpeed),
-                                           DoubleVar(g_flown.turnTime), WarpTurnDoneVar(flownTurn),
-                                           point, direction);
-    auto* out =
-        new RWarpOut(AgentVar(agent), DoubleVar(g_flown.rate), DoubleVar(g_flown.topSpeed),
-                     DoubleVar(g_flown.runUp), WarpStageDoneVar(flownVanish), point, direction);
-    return new RConditional(new RDisabling(turn, coordsFor(ship, point, direction)),
-                            new RDisabling(out, coordsFor(ship, point, direction)));
-}
-
-RProcess* buildWarpIn(RIA* agent, RPlan*) {
-    auto* ship = static_cast<RShipIA*>(agent)->Ship();
-    RRSVar* point = PointVar({0, 0, 0});
-    RRSVar* direction = PointVar({0, 0, 1});
-    auto* in =
-        new RWarpIn2(AgentVar(agent), DoubleVar(g_flown.brakeRate), DoubleVar(g_flown.cruise),
-                     PointVar(g_flown.arrival), WarpStageDoneVar(flownComplete), point, direction);
-    return new RDisabling(in, coordsFor(ship, point, direction));
-}
-
+// The warp orders with the completions wrapped, flown by the warp plans.
 void orderWarpOut(ShipRecord* ship, ShipTurnRoutine turn, double minSpeed, double turnTime,
                   double rate, double topSpeed, double runUp, ShipWarpRoutine vanish) {
     note("warp out order");
     g_flown.turn = turn;
     g_flown.vanish = vanish;
-    g_flown.minSpeed = minSpeed;
-    g_flown.turnTime = turnTime;
-    g_flown.rate = rate;
-    g_flown.topSpeed = topSpeed;
-    g_flown.runUp = runUp;
-    RShipIA* agent = GetShipAI(ship);
-    agent->InstallPlan(new RPlan("WarpOutPlan", agent, nullptr, 0, buildWarpOut), nullptr,
-                       kShipAITicked | kShipAISteers);
-    ship->flags |= kShipWarpingOut;
+    MakeShipWarpOut(ship, flownTurn, minSpeed, turnTime, rate, topSpeed, runUp, flownVanish);
 }
 
 void orderWarpIn(ShipRecord* ship, ShipWarpRoutine done, const double arrival[3], double brake,
                  double cruise) {
     note("warp in order");
     g_flown.complete = done;
-    g_flown.arrival = Vector3d(arrival[0], arrival[1], arrival[2]);
-    g_flown.brakeRate = brake;
-    g_flown.cruise = cruise;
-    RShipIA* agent = GetShipAI(ship);
-    agent->InstallPlan(new RPlan("WarpInPlan", agent, nullptr, 0, buildWarpIn), nullptr,
-                       kShipAITicked | kShipAISteers);
-    ship->flags |= kShipWarpingIn;
+    MakeShipWarpIn(ship, flownComplete, arrival, brake, cruise);
 }
 
 class FlownWarpTest : public WarpTest {

@@ -8,9 +8,9 @@
 #include "ai/flight/timestep.h"
 #include "ai/hooks.h"
 #include "ai/planner/aikernel.h"
-#include "ai/planner/planlibrary.h"
 #include "ai/planner/planvalue.h"
 #include "ai/planner/shipai.h"
+#include "ai/planner/squadron.h"
 
 namespace testsupport {
 
@@ -20,12 +20,12 @@ void resetAiLayer() {
     netMotionReset();
     // The agents hold plans, processes and variables of the kernel: they
     // go first.
+    squadronsReset();
     photonAgentsReset();
     objectAgentsReset();
-    shipAIStandInReset();
-    planValueStandInReset();
+    shipAIReset();
+    planValueReset();
     aiKernelReset();
-    planLibraryStandInReset();
     aiTimeStepReset();
     resetShipLayer();
     aiInstallHooks();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ai/math/vector3d.h"
+#include "ship/core/catalog.h"
 
 struct PartArea;
 struct ShipRecord;
@@ -53,9 +54,8 @@ public:
     int shipType = 0;
 };
 
-// Sub-target kinds, the codes of the ship's own selected sub-target.
-constexpr int kSubtargetResource = 1;
-constexpr int kSubtargetSystem = 2;
+// Sub-target kinds (kSubtargetResource, kSubtargetSystem) are the ship
+// catalogue's: the codes of the ship's own selected sub-target.
 
 struct Subtarget {
     int kind = 0;

@@ -54,8 +54,11 @@ public:
 
     ShipRecord* Observer() const { return observer_; }
     ShipRecord* Tracked() const { return tracked_; }
-    // The state as it stands, without an update (tests, diagnostics).
+    // The state as it stands, without an update (tests, diagnostics, and
+    // the plan value functions, which must not advance the tracker).
     bool Visible() const { return visible_ != 0; }
+    const Vector3d& PositionAsItStands() const { return position_; }
+    const Matrix3d& OrientationAsItStands() const { return orientation_; }
     int LostDelay() const { return lostDelay_; }
     int RegainDelay() const { return regainDelay_; }
     int TickCounter() const { return tickCounter_; }

@@ -15,6 +15,7 @@
 #include "ai/flight/stopping.h"
 #include "ai/flight/waiting.h"
 #include "ai/math/airandom.h"
+#include "ai/planner/flightplans.h"
 #include "ai/planner/shootplans.h"
 #include "engine3d/object.h"
 #include "krx/core/debug.h"
@@ -116,7 +117,7 @@ RProcess* BuildFlee(RIA* agent, RPlan* /*node*/) {
     RRSVar* s2 = PointVar(kPlanUp);
     RProcess* root = new RDisabling(
         new RFleeEnemies(shipVar, s1, s2),
-        new RUpdateShipCoords(shipVar, ObjectVar(nullptr), s1, s2, IntVar(PlanSteeringMode(ship))));
+        new RUpdateShipCoords(shipVar, ObjectVar(nullptr), s1, s2, IntVar(PlanCameraMode(ship))));
     return PlanBuildEnd(root);
 }
 
@@ -127,14 +128,14 @@ RProcess* BuildFleeObject(RIA* agent, RPlan* node) {
     ShipRecord* ship = PlanShip(agent);
     RRSVar* shipVar = ShipVar(ship);
     RRSVar* objectVar = ObjectVar(object);
-    RRSVar* objectObj = PlanObject3DVar(object ? objmgrGetObject3D(object) : nullptr);
+    RRSVar* objectObj = Object3DVar(object ? objmgrGetObject3D(object) : nullptr);
     RRSVar* dist = DoubleVar(plan ? plan->distance : 0.0);
     RRSVar* s1 = PointVar(kPlanZero);
     RRSVar* s2 = PointVar(kPlanUp);
     RProcess* root = new RDisabling(
         new RFleeObject(shipVar, objectVar, dist, s1, s2),
         new RDisabling(
-            new RUpdateShipCoords(shipVar, objectObj, s1, s2, IntVar(PlanSteeringMode(ship))),
+            new RUpdateShipCoords(shipVar, objectObj, s1, s2, IntVar(PlanCameraMode(ship))),
             new FollowMonitorTarget(AgentVar(agent))));
     debug_printf("  Loading FleeObject for %s\n", object ? object->name : "(none)");
     return PlanBuildEnd(root);

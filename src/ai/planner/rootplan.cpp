@@ -1,15 +1,16 @@
 #include "ai/planner/rootplan.h"
 
 #include <cstdio>
-#include <optional>
 
 #include "ai/combat/cloaking.h"
 #include "ai/combat/targeting.h"
 #include "ai/flight/flagprocs.h"
 #include "ai/flight/leaf.h"
 #include "ai/flight/shipagent.h"
+#include "ai/planner/attackplans.h"
 #include "ai/planner/evadeplans.h"
-#include "ai/planner/learning.h"
+#include "ai/planner/flightplans.h"
+#include "ai/planner/planvalue.h"
 #include "ai/planner/shootplans.h"
 #include "krx/core/debug.h"
 #include "krx/core/textfield.h"
@@ -18,77 +19,11 @@
 
 namespace {
 
-// ---- pieces of other plan families, standing in until they are built ----
-// A learning record of one constant feature under the node's plan number.
-double constantFeature(RIA*, RPlan*, int count, const double* weights, double* features) {
-    if (features && count > 0) features[0] = 1.0;
-    return count > 0 && weights ? weights[0] : 0.0;
-}
-RLearningInfo* pendingLearning(RIA* agent, RPlan* node, int planNumber) {
-    auto* shipAgent = PlanShipAgent(agent);
-    const LearningKey key = MakeLearningKey(shipAgent ? shipAgent->Ship() : nullptr,
-                                            shipAgent ? shipAgent->TargetShip() : nullptr);
-    return new RLearningInfo(agent, node, key.key, key.directory, planNumber, constantFeature, 1,
-                             constantFeature, 1, nullptr);
-}
-const LearningMaker MakeDamageLearningInfo = pendingLearning;
-const LearningMaker MakeAttackApproachLearningInfo = pendingLearning;
-const LearningMaker MakeEvadeLearningInfo = pendingLearning;
-const LearningMaker MakeHideLearningInfo = pendingLearning;
-const LearningMaker MakeLoiterLearningInfo = pendingLearning;
-const LearningMaker MakeTargetLearningInfo = pendingLearning;
-const LearningMaker MakeTargetXLearningInfo = pendingLearning;
-const LearningMaker FaceAndShootLSFnc = pendingLearning;
-const LearningMaker MakeTractorFightLearningInfo = pendingLearning;
-const LearningMaker MakeWaitToSeeEnemyLearningInfo = pendingLearning;
-
-i16 keepRunning(RRSVarList*, RRSVarList*, RProcess*) { return kRunning; }
-// A leaf's tree that only runs.
-RProcess* pendingLeaf(RIA*, RPlan* node) {
-    return new RProcess(node->Name(), keepRunning, std::nullopt, std::nullopt, nullptr);
-}
-const ProcessFactory BuildLoiterAroundShip = pendingLeaf;
-const ProcessFactory BuildWaitToSeeEnemy = pendingLeaf;
-const ProcessFactory BuildDiveToSide = pendingLeaf;
-const ProcessFactory BuildDiveAttackSiteAndVeer = pendingLeaf;
-const ProcessFactory BuildStickToAttackSiteAndVeer = pendingLeaf;
-const ProcessFactory BuildStickToTargetShip = pendingLeaf;
-const ProcessFactory BuildDiveNow = pendingLeaf;
-const ProcessFactory BuildDiveAndVeer = pendingLeaf;
-const ProcessFactory BuildAttackObject = pendingLeaf;
-const ProcessFactory MakeFakingFlagProcess = nullptr;
-const ProcessFactory MakeFightingTractoringFlagProcess = nullptr;
-const ProcessFactory MakeAttackingFlagProcess = nullptr;
-const ProcessFactory MakeFleeingFlagProcess = nullptr;
-const ProcessFactory SelectPreferredSystem = nullptr;
-const ProcessFactory SelectAttackRecord = nullptr;
-const ProcessFactory kSetZeltorDistance[5] = {};
-const ProcessFactory kSetPhotonDistance[3] = {};
-
-RPlan* makeDiveNow(const char* name, double, RIA* agent, int number) {
-    return new RPlan(name, agent, MakeDamageLearningInfo, number, BuildDiveNow);
-}
-RPlan* makeDiveAndVeer(const char* name, double, RIA* agent, int number) {
-    return new RPlan(name, agent, MakeDamageLearningInfo, number, BuildDiveAndVeer);
-}
-RPlan* makeStickToTargetShip(RIA* agent, int number) {
-    return new RPlan("StickToTargetShipPlan", agent, MakeDamageLearningInfo, number,
-                     BuildStickToTargetShip);
-}
-// "Target" and the name, a leading "TF" dropped.
-RPlan* makeTargetX(const char* system, RIA* agent, RPlan* child, int number) {
-    auto* node = new RPlan("TargetX", kPlanSequence, {child}, agent, MakeTargetXLearningInfo,
-                           number, SelectPreferredSystem);
-    char name[64];
-    const char* shown = system[0] == 'T' && system[1] == 'F' ? system + 2 : system;
-    std::snprintf(name, sizeof name, "Target%.57s", shown);
-    node->SetName(name);
-    return node;
-}
-RPlan* makeApproach(const char* name, RIA* agent, RPlan* child, int, LearningMaker maker,
-                    int number) {
-    return new RPlan(name, kPlanSequence, {child}, agent, maker, number, SelectAttackRecord);
-}
+const ProcessFactory kSetZeltorDistance[5] = {SetZeltorDistance1000, SetZeltorDistance1500,
+                                              SetZeltorDistance2000, SetZeltorDistance2500,
+                                              SetZeltorDistance3000};
+const ProcessFactory kSetPhotonDistance[3] = {SetPhotonDistance1000, SetPhotonDistance1500,
+                                              SetPhotonDistance2000};
 
 // ---- the tree ----
 
@@ -136,8 +71,8 @@ RPlan* passChain(RIA* agent, RPlan* manoeuvres, const char* photonName, int phot
     for (int i = 0; i < 14; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "A%d", i);
-        approach[i] = makeApproach(name, agent, zeltorChoice, i, MakeAttackApproachLearningInfo,
-                                   approachFirst + i);
+        approach[i] = new AttackApproachPlan(name, agent, zeltorChoice, i,
+                                             MakeAttackApproachLearningInfo, approachFirst + i);
     }
     RPlan* approaches = openChoice(approachName, {});
     for (RPlan* node : approach) PlanAdoptChild(approaches, node);
@@ -147,16 +82,16 @@ RPlan* passChain(RIA* agent, RPlan* manoeuvres, const char* photonName, int phot
 RPlan* makeTarget(RIA* agent) {
     RPlan* strafe = openChoice(
         "Strafe", {new RPlan("DiveToSide", agent, MakeDamageLearningInfo, 190, BuildDiveToSide),
-                   makeDiveAndVeer("DiveAndVeer1500", 1500.0, agent, 191),
-                   makeDiveAndVeer("DiveAndVeer2000", 2000.0, agent, 192),
-                   makeDiveAndVeer("DiveAndVeer2500", 2500.0, agent, 193),
+                   new DiveAndVeerPlan("DiveAndVeer1500", 1500.0, agent, 191),
+                   new DiveAndVeerPlan("DiveAndVeer2000", 2000.0, agent, 192),
+                   new DiveAndVeerPlan("DiveAndVeer2500", 2500.0, agent, 193),
                    new RPlan("DiveAttackSiteAndVeer", agent, MakeDamageLearningInfo, 194,
                              BuildDiveAttackSiteAndVeer)});
     RPlan* repeatStrafe = repeats(
         "RepeatStrafe",
         passChain(agent, strafe, "PhotonDa", 150, "ZeltorDa", 140, "PStrafeAp", 100), agent, 71);
     RPlan* slug =
-        openChoice("Slug", {makeStickToTargetShip(agent, 170),
+        openChoice("Slug", {new StickToTargetShipPlan(agent, MakeDamageLearningInfo, 170),
                             new RPlan("StickToAttackSiteAndVeer", agent, MakeDamageLearningInfo,
                                       171, BuildStickToAttackSiteAndVeer)});
     RPlan* repeatSlug =
@@ -174,7 +109,7 @@ RPlan* makeTarget(RIA* agent) {
     };
     RPlan* systems[9];
     for (int i = 0; i < 9; ++i)
-        systems[i] = makeTargetX(kSystems[i].name, agent, slugOrStrafe, kSystems[i].number);
+        systems[i] = new TargetXPlan(kSystems[i].name, agent, slugOrStrafe, kSystems[i].number);
     auto* target = new RPlan("Target", kPlanChoice, {}, agent, MakeTargetLearningInfo, 50,
                              MakeAttackingFlagProcess);
     for (RPlan* node : systems) PlanAdoptChild(target, node);
@@ -186,11 +121,12 @@ RPlan* makeTractorFightTarget(RIA* agent) {
                              {new TractorFight1Plan(agent, MakeDamageLearningInfo, 25),
                               new TractorFight2Plan(agent, MakeDamageLearningInfo, 26)},
                              agent, nullptr, 0, nullptr);
-    return new RPlan(
-        "TractorFightTarget", kPlanChoice,
-        {makeTargetX("TFPhotons", agent, fight, 27), makeTargetX("TFZeltors", agent, fight, 26),
-         makeTargetX("TFTractor", agent, fight, 28), makeTargetX("TFHull", agent, fight, 29)},
-        agent, MakeTractorFightLearningInfo, 25, MakeFightingTractoringFlagProcess);
+    return new RPlan("TractorFightTarget", kPlanChoice,
+                     {new TargetXPlan("TFPhotons", agent, fight, 27),
+                      new TargetXPlan("TFZeltors", agent, fight, 26),
+                      new TargetXPlan("TFTractor", agent, fight, 28),
+                      new TargetXPlan("TFHull", agent, fight, 29)},
+                     agent, MakeTractorFightLearningInfo, 25, MakeFightingTractoringFlagProcess);
 }
 
 }  // namespace
@@ -207,8 +143,8 @@ RPlan* MakeRootPlan(RIA* agent, const char* chosenSystem) {
                    new RPlan("EvasiveRun", agent, MakeDamageLearningInfo, 32, BuildEvasiveRun),
                    new HideBehindPlanetPlan(agent, MakeHideLearningInfo, 33)},
                   agent, MakeEvadeLearningInfo, 30, MakeFleeingFlagProcess);
-    RPlan* whichFake = openChoice("WhichFake", {makeDiveNow("DiveNow2500", 2500.0, agent, 15),
-                                                makeDiveNow("DiveNow2000", 2000.0, agent, 16)});
+    RPlan* whichFake = openChoice("WhichFake", {new DiveNowPlan("DiveNow2500", 2500.0, agent, 15),
+                                                new DiveNowPlan("DiveNow2000", 2000.0, agent, 16)});
     RPlan* fake = new RPlan("Fake", kPlanChoice,
                             {sequence("Do1x", 1, whichFake, agent, MakeDamageLearningInfo, 6),
                              sequence("Do2x", 2, whichFake, agent, MakeDamageLearningInfo, 7),

@@ -11,12 +11,13 @@
 #include "ai/math/airandom.h"
 #include "ai/math/vector3d.h"
 #include "ai/planner/aikernel.h"
+#include "ai/planner/cameraplans.h"
 #include "ai/planner/flightplans.h"
 #include "ai/planner/learning.h"
 #include "ai/planner/plan.h"
-#include "ai/planner/planlibrary.h"
 #include "ai/planner/procvar.h"
 #include "ai/planner/squadron.h"
+#include "ai/planner/warpplans.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "host/files.h"
@@ -41,6 +42,7 @@ void ShutdownAI() {
     SaveAllLearningFiles();
     DeleteAllPhotonAIs();
     DeleteAllObjectAIs();
+    squadronsReset();
     aiKernelReportLeaks();
 }
 
@@ -50,28 +52,10 @@ namespace {
 
 constexpr const char* kCameraName = "external camera";
 
-// A warp step waiting for its timed event.
-struct WarpStep {
-    u32 id;
-    ShipRecord* ship;
-    ShipTurnRoutine turn;
-    ShipWarpRoutine done;
-    double point[3];
-};
-
-struct PendingStep {
-    u32 id;
-    EventHandle event;
-    ShipRecord* ship;
-};
-
 // What happens to the ticking agent when its tick ends.
 enum class AfterTick : u8 { Keep, Release, ReleaseKeepConditions };
 
 struct ShipAgents {
-    std::vector<PendingStep> pending;
-    std::vector<ShipAIOrder> orders;
-    u32 nextId = 1;
     bool registered = false;
     // The agent whose tick runs, and whether its ship released it meanwhile.
     RShipIA* ticking = nullptr;
@@ -81,32 +65,6 @@ struct ShipAgents {
 };
 
 ShipAgents g_ships;
-
-void record(const ShipRecord* ship, const char* word, double a, double b, double c) {
-    g_ships.orders.push_back(ShipAIOrder{ship ? ship->name : "", word, {a, b, c}});
-}
-
-void forgetStep(u32 id) {
-    auto& list = g_ships.pending;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i].id == id) {
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-            return;
-        }
-    }
-}
-
-void forgetStepsOf(const ShipRecord* ship) {
-    auto& list = g_ships.pending;
-    for (size_t i = 0; i < list.size();) {
-        if (list[i].ship == ship) {
-            eventRemove(list[i].event);
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-        } else {
-            ++i;
-        }
-    }
-}
 
 // Deletes the ship's agent; its flee and attack conditions go too unless
 // they are kept.
@@ -154,30 +112,6 @@ void RegisterAIDeleteHandlers() {
 
 namespace {
 
-void schedule(EventCallback callback, const WarpStep& step, u32 delay) {
-    RegisterAIDeleteHandlers();
-    auto* block = static_cast<WarpStep*>(TRACKED_MALLOC(sizeof(WarpStep)));
-    *block = step;
-    block->id = g_ships.nextId++;
-    const EventHandle event = EVENT_ADD(callback, block, delay);
-    g_ships.pending.push_back(PendingStep{block->id, event, step.ship});
-}
-
-void warpOutStep(void* argument) {
-    const WarpStep step = *static_cast<WarpStep*>(argument);
-    forgetStep(step.id);
-    if (step.turn && step.turn(step.ship) == 1 && step.done) step.done(step.ship);
-}
-
-void warpInStep(void* argument) {
-    const WarpStep step = *static_cast<WarpStep*>(argument);
-    forgetStep(step.id);
-    if (step.ship->object)
-        objectSetPosition(step.ship->object, static_cast<float>(step.point[0]),
-                          static_cast<float>(step.point[1]), static_cast<float>(step.point[2]));
-    if (step.done) step.done(step.ship);
-}
-
 // The words a ship without an agent ignores, compared with case.
 bool ignoredWithoutAgent(const char* word) {
     for (const char* w : {"+", "-", "learn", "on", "off", "save"})
@@ -203,7 +137,6 @@ void OnShipDeletedAI(ShipRecord* ship) {
     FreeShipAIConditions(ship);
     DeletePhotonAIsOfShip(ship);  // its torpedoes fly on unguided
     RemoveShipFromSquadrons(ship);
-    forgetStepsOf(ship);
     RShipIA* next = nullptr;
     for (RShipIA* agent = RShipIA::Newest(); agent; agent = next) {
         next = agent->Older();
@@ -300,7 +233,7 @@ void MakeShipGoTo(ShipRecord* ship, const float point[3]) {
     RShipIA* agent = GetShipAI(ship);
     if (!agent) return;
     agent->destination = Vector3d(point[0], point[1], point[2]);
-    agent->InstallPlan(MakeLeafPlan(agent, "GoToPlan"), nullptr, kShipAITicked | kShipAISteers);
+    agent->InstallPlan(MakeGoToPlan(agent), nullptr, kShipAITicked | kShipAISteers);
     debug_printf("%s ordered to goto (%10.1f %10.1f %10.1f)\n", ship->name,
                  static_cast<double>(point[0]), static_cast<double>(point[1]),
                  static_cast<double>(point[2]));
@@ -317,22 +250,24 @@ void MakeShipFlyInDirection(ShipRecord* ship, const float direction[3], float sp
 }
 
 void MakeShipWarpOut(ShipRecord* ship, ShipTurnRoutine turn, double turnValue, double startDelay,
-                     double warp1, double /*warp2*/, double /*warp3*/, ShipWarpRoutine warp) {
-    if (!ship) return;
-    GetShipAI(ship);
-    record(ship, "warpout", turnValue, startDelay, warp1);
+                     double warp1, double warp2, double warp3, ShipWarpRoutine warp) {
+    RShipIA* agent = GetShipAI(ship);
+    if (!agent) return;
+    agent->InstallPlan(
+        new WarpOutPlan(agent, turn, turnValue, startDelay, warp1, warp2, warp3, warp), nullptr,
+        kShipAITicked | kShipAISteers);
     ship->flags |= kShipWarpingOut;
-    const double ms = startDelay > 0.0 ? startDelay * 1000.0 : 0.0;
-    schedule(warpOutStep, WarpStep{0, ship, turn, warp, {0.0, 0.0, 0.0}}, static_cast<u32>(ms));
+    debug_printf("%s ordered to warp out\n", ship->name);
 }
 
-void MakeShipWarpIn(ShipRecord* ship, ShipWarpRoutine done, const double arrival[3],
-                    double /*first*/, double /*second*/) {
-    if (!ship) return;
-    GetShipAI(ship);
-    record(ship, "warpin", arrival[0], arrival[1], arrival[2]);
+void MakeShipWarpIn(ShipRecord* ship, ShipWarpRoutine done, const double arrival[3], double first,
+                    double second) {
+    RShipIA* agent = GetShipAI(ship);
+    if (!agent || !arrival) return;
+    agent->InstallPlan(
+        new WarpInPlan(agent, Vector3d(arrival[0], arrival[1], arrival[2]), first, second, done),
+        nullptr, kShipAITicked | kShipAISteers);
     ship->flags |= kShipWarpingIn;
-    schedule(warpInStep, WarpStep{0, ship, nullptr, done, {arrival[0], arrival[1], arrival[2]}}, 0);
 }
 
 void MakeCameraFollow(ShipRecord* ship, double distance, double angle) {
@@ -360,10 +295,7 @@ void MakeCameraGoTo(ShipRecord* ship, const double offset[3]) {
     PlaceShipTowardsGoal(camera->Ship(), ship, point, toShip);
 }
 
-const std::vector<ShipAIOrder>& shipAIStandInOrders() { return g_ships.orders; }
-
-void shipAIStandInReset() {
+void shipAIReset() {
     shipAgentsReset();
-    // The timed events' own reset frees the waiting steps.
     g_ships = ShipAgents{};
 }

@@ -13,14 +13,7 @@
 // is released otherwise (its ship keeps its flee and attack conditions);
 // every other agent forgets its tracker, target, avoid and
 // ignore-collisions ship when they were the deleted ship.
-// Stand-in until the modules are built: the warp-out order calls the turn
-// routine after the start delay and, when it succeeds, the warp routine;
-// the warp-in order places the ship at the arrival point and calls the completion routine at the
-// next timed-event pass. Listed under "Stand-ins" in docs/STANDINS.md.
 #pragma once
-
-#include <string>
-#include <vector>
 
 #include "ai/flight/netmotion.h"  // the ships' network motion: ResetShipNetMotion ...
 #include "ai/flight/shipagent.h"
@@ -77,6 +70,12 @@ bool shipAIAgentTicking(const RShipIA* agent);
 // (ReleaseShipAI): its processes then leave the ship alone.
 bool ShipAIBeingFreed(const ShipRecord* ship);
 
+// The warp module's orders: the ship flies the warp-out plan (the turn
+// with the turn value and start delay, then the run-up with the three warp
+// values) or the warp-in plan (to the arrival point with the two values),
+// the values and completion routines passed on unchanged; AI flags 3 and
+// the ship's warping-out (warping-in) flag set. The warp-out prints
+// "<ship> ordered to warp out".
 void MakeShipWarpOut(ShipRecord* ship, ShipTurnRoutine turn, double turnValue, double startDelay,
                      double warp1, double warp2, double warp3, ShipWarpRoutine warp);
 void MakeShipWarpIn(ShipRecord* ship, ShipWarpRoutine done, const double arrival[3], double first,
@@ -94,16 +93,6 @@ void MakeCameraGoTo(ShipRecord* ship, const double offset[3]);
 void MakeShipGoTo(ShipRecord* ship, const float point[3]);
 void MakeShipFlyInDirection(ShipRecord* ship, const float direction[3], float speed);
 
-// For tests: the warp orders since the last reset, "warpout" and "warpin"
-// with the ship's name and values (the turn value, start delay and first
-// warp value; the arrival point).
-struct ShipAIOrder {
-    std::string ship;
-    std::string word;
-    double values[3];
-};
-const std::vector<ShipAIOrder>& shipAIStandInOrders();
-// Forgets the orders and cancels the pending warp steps; frees every ship
-// agent without touching the ships (they may be gone); the delete handlers
-// count as unregistered (tests).
-void shipAIStandInReset();
+// Frees every ship agent without touching the ships (they may be gone);
+// the delete handlers count as unregistered (tests).
+void shipAIReset();

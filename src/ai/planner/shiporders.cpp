@@ -4,10 +4,14 @@
 // ai/flight/shipagent.h.)
 #include "ai/flight/orderwords.h"
 #include "ai/flight/shipagent.h"
+#include "ai/planner/attackplans.h"
+#include "ai/planner/cameraplans.h"
+#include "ai/planner/evadeplans.h"
 #include "ai/planner/flightplans.h"
 #include "ai/planner/learning.h"
-#include "ai/planner/planlibrary.h"
+#include "ai/planner/rootplan.h"
 #include "ai/planner/shipai.h"
+#include "ai/planner/shootplans.h"
 #include "engine3d/object.h"
 #include "host/files.h"
 #include "krx/core/debug.h"
@@ -173,7 +177,7 @@ int RShipIA::OrderHideBehindPlanet(ShipRecord* ship) {
 // ---- shooting ---------------------------------------------------------------
 
 int RShipIA::OrderBlindlyShoot() {
-    InstallPlan(MakeLeafPlan(this, "BlindlyShootPlan"), nullptr, kFlagsFire);
+    InstallPlan(MakeBlindlyShootPlan(this), nullptr, kFlagsFire);
     debug_printf("%s ordered to blindly shoot\n", nameOf(ship_));
     return 1;
 }
@@ -183,7 +187,7 @@ int RShipIA::OrderShootAt(ShipRecord* ship) {
     if (ship == ship_) return 0;
     SetTarget(ship);
     AddEnemyToKill(ship);
-    return InstallPlan(MakeLeafPlan(this, "JustShoot"), ship, kFlagsFire);
+    return InstallPlan(MakeJustShootPlan(this), ship, kFlagsFire);
 }
 
 int RShipIA::OrderShootZeltor1xAt(ShipRecord* ship) {
@@ -212,7 +216,7 @@ int RShipIA::OrderShootPhoton1xAtObject(SpaceObject* object) {
 
 int RShipIA::OrderTailGunner() {
     debug_printf("%s ordered to do tailgunning\n", nameOf(ship_));
-    return InstallPlan(MakeLeafPlan(this, "TailGunnerPlan"), nullptr, kFlagsFire);
+    return InstallPlan(MakeTailGunnerPlan(this), nullptr, kFlagsFire);
 }
 
 // ---- enemies and targets ----------------------------------------------------
@@ -285,7 +289,7 @@ int RShipIA::OrderFollow(ShipRecord* ship) {
     if (ship == ship_) return 0;
     mode &= ~kAIModeAttackOrder;
     StoreTarget(ship);
-    return InstallPlan(MakeLeafPlan(this, "Follow"), ship, kFlagsSteer);
+    return InstallPlan(MakeFollowPlan(this), ship, kFlagsSteer);
 }
 
 int RShipIA::OrderFollowAndShoot(ShipRecord* ship) {
@@ -295,7 +299,7 @@ int RShipIA::OrderFollowAndShoot(ShipRecord* ship) {
     StoreTarget(ship);
     SetTarget(ship);
     AddEnemyToKill(ship);
-    return InstallPlan(MakeLeafPlan(this, "FollowAndShoot"), ship, kFlagsSteer);
+    return InstallPlan(MakeFollowAndShootPlan(this), ship, kFlagsSteer);
 }
 
 int RShipIA::OrderXFollow(ShipRecord* ship, double distance, double offset) {
@@ -313,7 +317,7 @@ int RShipIA::OrderOrbitShip(ShipRecord* ship) {
     if (ship == ship_) return 0;
     mode &= ~kAIModeAttackOrder;
     StoreTarget(ship);
-    return InstallPlan(MakeLeafPlan(this, "Orbit"), ship, kFlagsSteer);
+    return InstallPlan(MakeOrbitPlan(this), ship, kFlagsSteer);
 }
 
 int RShipIA::OrderBuzzAroundShip(ShipRecord* ship) {
@@ -335,7 +339,7 @@ int RShipIA::OrderTractor(ShipRecord* ship) {
     if (ship == ship_) return 0;
     mode &= ~kAIModeAttackOrder;
     StoreTarget(ship);
-    return InstallPlan(MakeLeafPlan(this, "Tractor"), ship, kFlagsSteer);
+    return InstallPlan(MakeTractorPlan(this), ship, kFlagsSteer);
 }
 
 int RShipIA::OrderCameraFollow(ShipRecord* ship) {
@@ -359,7 +363,7 @@ int RShipIA::OrderFollowPattern(ShipRecord* leader, const char* direction) {
     if (!FollowPatternOffset(direction, d, offset)) return 0;
     StoreTarget(leader);
     destination = offset;
-    return InstallPlan(MakeLeafPlan(this, "FollowPattern"), leader, kFlagsSteer);
+    return InstallPlan(MakeFollowPatternPlan(this), leader, kFlagsSteer);
 }
 
 int RShipIA::OrderGoTo(const double point[3]) {
@@ -371,7 +375,7 @@ int RShipIA::OrderGoTo(const double point[3]) {
 
 int RShipIA::OrderGoAroundEnemiesTo(const double point[3]) {
     destination = Vector3d(point[0], point[1], point[2]);
-    InstallPlan(MakeLeafPlan(this, "GoToPtAvoidingEnemiesPlan"), nullptr, kFlagsSteer);
+    InstallPlan(MakeGoToAvoidingEnemiesPlan(this), nullptr, kFlagsSteer);
     debug_printf("%s ordered to goto (%10.1f %10.1f %10.1f) while avoiding enemies\n",
                  nameOf(ship_), point[0], point[1], point[2]);
     return 1;
@@ -392,7 +396,7 @@ int RShipIA::OrderCoastThenStop() {
 
 int RShipIA::OrderFlee() {
     debug_printf("%s ordered to flee\n", nameOf(ship_));
-    return InstallPlan(MakeLeafPlan(this, "Flee"), nullptr, kFlagsSteer);
+    return InstallPlan(MakeFleePlan(this), nullptr, kFlagsSteer);
 }
 
 int RShipIA::OrderStop() {
@@ -406,13 +410,13 @@ int RShipIA::OrderStopThenOff() {
     debug_printf("%s ordered to stop then turn AI off\n", nameOf(ship_));
     mode &= ~kAIModeAttackOrder;
     StoreTarget(static_cast<ShipRecord*>(nullptr));
-    return InstallPlan(MakeLeafPlan(this, "StopThenAIOff"), nullptr, kFlagsSteer);
+    return InstallPlan(MakeStopThenAIOffPlan(this), nullptr, kFlagsSteer);
 }
 
 int RShipIA::OrderXStop() {
     debug_printf("%s ordered to immediate stop\n", nameOf(ship_));
     mode &= ~kAIModeAttackOrder;
-    return InstallPlan(MakeLeafPlan(this, "XStop"), nullptr, kFlagsSteer);
+    return InstallPlan(MakeXStopPlan(this), nullptr, kFlagsSteer);
 }
 
 int RShipIA::OrderWarp() {
@@ -461,7 +465,7 @@ int RShipIA::OrderHitObject(SpaceObject* object, double seconds) {
 int RShipIA::OrderOrbit(SpaceObject* object) {
     mode &= ~kAIModeAttackOrder;
     SetAttackObject(object);
-    return InstallPlan(MakeLeafPlan(this, "OrbitObject"), nullptr, kFlagsSteer);
+    return InstallPlan(MakeOrbitObjectPlan(this), nullptr, kFlagsSteer);
 }
 
 int RShipIA::OrderWaitInOrbit(SpaceObject* object) {
@@ -473,7 +477,7 @@ int RShipIA::OrderWaitInOrbit(SpaceObject* object) {
                  static_cast<double>(at.z));
     mode &= ~kAIModeAttackOrder;
     SetAttackObject(object);
-    return InstallPlan(MakeLeafPlan(this, "WaitInOrbit"), nullptr, kFlagsSteer);
+    return InstallPlan(MakeWaitInOrbitPlan(this), nullptr, kFlagsSteer);
 }
 
 // ---- standing orders --------------------------------------------------------

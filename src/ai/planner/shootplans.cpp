@@ -1,7 +1,5 @@
 #include "ai/planner/shootplans.h"
 
-#include <cstring>
-
 #include "ai/combat/shooting.h"
 #include "ai/combat/targeting.h"
 #include "ai/flight/behind.h"
@@ -16,15 +14,15 @@
 #include "ai/flight/timedhit.h"
 #include "ai/flight/waiting.h"
 #include "ai/math/airandom.h"
-#include "ai/planner/planlibrary.h"
+#include "ai/planner/attackplans.h"
+#include "ai/planner/flightplans.h"
+#include "ai/planner/planvalue.h"
 #include "krx/core/debug.h"
 #include "ship/control/alert.h"
 #include "ship/core/ship.h"
 #include "space/world/objmgr.h"
 
 namespace {
-
-constexpr const char* kCameraName = "external camera";
 
 ShipRecord* ownTarget(RPlan* node) {
     if (auto* p = dynamic_cast<ShootZeltor1xPlan*>(node)) return p->target;
@@ -99,7 +97,7 @@ RProcess* buildShotAtObject(RIA* agent, RPlan* node) {
     RRSVar* agentVar = AgentVar(agent);
     RRSVar* shipVar = ShipVar(ship);
     RRSVar* objectVar = ObjectVar(object);
-    RRSVar* objectObj = PlanObject3DVar(object ? objmgrGetObject3D(object) : nullptr);
+    RRSVar* objectObj = Object3DVar(object ? objmgrGetObject3D(object) : nullptr);
     RRSVar* s1 = PointVar(kPlanZero);
     RRSVar* s2 = PointVar(kPlanUp);
     RProcess* root = new RSequential(
@@ -116,15 +114,6 @@ template <class Process>
 RProcess* buildAgentLeaf(RIA* agent) {
     PlanBuildBegin();
     return PlanBuildEnd(new Process(AgentVar(agent)));
-}
-
-// The dumb attack's two children until the loitering and attack-site plans
-// are built: the plan library's recording leaves, the pass under a plain
-// sequence "A4".
-RPlan* MakeLoiterAroundShipLeaf(RIA* agent) { return MakeLeafPlan(agent, "LoiterAroundShip"); }
-RPlan* MakeAttackSitePassNode(RIA* agent) {
-    return new RPlan("A4", kPlanSequence, {MakeLeafPlan(agent, "DiveAttackSiteAndVeerB")}, agent,
-                     nullptr, 0, nullptr);
 }
 
 }  // namespace
@@ -146,12 +135,6 @@ ShipRecord* PlanOpponent(RIA* agent, ShipRecord* own) {
 
 Object3D* PlanShipObject(const ShipRecord* ship) { return ship ? ship->object : nullptr; }
 
-RRSVar* PlanObject3DVar(Object3D* object) {
-    RRSVar* var = RRSVar::New();
-    var->SetPointer(object);
-    return var;
-}
-
 void PlanBuildBegin() { CountPlanBuildVars(0); }
 
 RProcess* PlanBuildEnd(RProcess* root) {
@@ -170,10 +153,6 @@ void PlanAdoptChild(RPlan* node, RPlan* child) {
 
 const char* PlanShipName(const ShipRecord* ship) { return ship ? ship->name : "(none)"; }
 
-i32 PlanSteeringMode(const ShipRecord* ship) {
-    return ship && std::strcmp(ship->name, kCameraName) == 0 ? 2 : kPlanSteerMode;
-}
-
 PlanVars::PlanVars(RIA* agent, ShipRecord* own, const Vector3d& s2Start)
     : shipAgent(PlanShipAgent(agent)),
       ship(PlanShip(agent)),
@@ -191,7 +170,7 @@ RRSVar* PlanVars::oppVar() {
     return once(oppVar_, [&] { return ShipVar(opp); });
 }
 RRSVar* PlanVars::oppObj() {
-    return once(oppObj_, [&] { return PlanObject3DVar(PlanShipObject(opp)); });
+    return once(oppObj_, [&] { return Object3DVar(PlanShipObject(opp)); });
 }
 RRSVar* PlanVars::s1() {
     return once(s1_, [] { return PointVar(kPlanZero); });
@@ -409,8 +388,10 @@ RPlan* MakeTractorFight1Plan(RIA* agent, ShipRecord* target) {
 
 RPlan* MakeDumbAttackPlan(RIA* agent, ShipRecord* target) {
     auto* plan = new DumbAttackPlan(agent, target);
-    PlanAdoptChild(plan, MakeLoiterAroundShipLeaf(agent));
-    PlanAdoptChild(plan, MakeAttackSitePassNode(agent));
+    PlanAdoptChild(plan, MakeLoiterAroundShipPlan(agent));
+    RPlan* pass =
+        new RPlan("DiveAttackSiteAndVeerB", agent, nullptr, 0, BuildDiveAttackSiteAndVeerB);
+    PlanAdoptChild(plan, new AttackApproachPlan("A4", agent, pass, 4, nullptr, 0));
     return plan;
 }
 
@@ -422,5 +403,5 @@ RPlan* MakeTailGunnerPlan(RIA* agent) {
 }
 RPlan* MakeTractorPlan(RIA* agent) { return new RPlan("Tractor", agent, nullptr, 0, BuildTractor); }
 RPlan* MakeJustShootPlan(RIA* agent) {
-    return new RPlan("JustShoot", agent, nullptr, 0, BuildJustShoot);
+    return new RPlan("JustShoot", agent, MakeConstantLearningInfo, 0, BuildJustShoot);
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "ai/math/vector3d.h"
+#include "ai/planner/flightplans.h"
 #include "ai/planner/plan.h"
 #include "host/types.h"
 
@@ -32,8 +33,6 @@ ShipRecord* PlanShip(RIA* agent);
 ShipRecord* PlanOpponent(RIA* agent, ShipRecord* own);
 // The ship's 3D object (null for no ship).
 Object3D* PlanShipObject(const ShipRecord* ship);
-// A pointer variable holding a 3D object (null for none).
-RRSVar* PlanObject3DVar(Object3D* object);
 // Starts counting the variables a tree takes (call before the first one).
 void PlanBuildBegin();
 // Stores the count in the root's build count and returns the root.
@@ -43,14 +42,10 @@ RProcess* PlanBuildEnd(RProcess* root);
 void PlanAdoptChild(RPlan* node, RPlan* child);
 // The name printed for a missing ship.
 const char* PlanShipName(const ShipRecord* ship);
-// The steering mode of the coordinate update: 2 for the external camera,
-// 3 for every other ship.
-i32 PlanSteeringMode(const ShipRecord* ship);
 
-// The steering points' start (S1 the origin, S2 up) and the steering mode
-// of the coordinate update (avoidance and the turn limit).
-inline const Vector3d kPlanZero{0.0, 0.0, 0.0};
-inline const Vector3d kPlanUp{0.0, 0.0, 1.0};
+// The steering mode of the coordinate update (avoidance and the turn
+// limit); the steering points start at kPlanZero and kPlanUp
+// (ai/planner/flightplans.h).
 constexpr i32 kPlanSteerMode = 3;
 
 // The standard variables of a tree: the agent, its ship, the opponent and

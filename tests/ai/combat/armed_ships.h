@@ -182,6 +182,15 @@ public:
 
     static Point3D point(const Vector3d& v) { return Narrow(v); }
 
+    // A resource of the ship, on, of capacity 0: its efficiency is its
+    // health (1 unless set).
+    static ShipResource* resource(ShipRecord* ship, const char* name, float health = 1.0f) {
+        ShipResource* r = resourceCreate(name, 0, health, 0, 0, nullptr, nullptr);
+        r->flags |= kResEnabled | kResOn;
+        shipAddResource(ship, r);
+        return r;
+    }
+
 private:
     // The model part the mounts hang from (as a model's null objects do),
     // unturned at the ship's origin: the ship model then carries a mount
@@ -205,12 +214,6 @@ private:
             array[i].part = part;
         }
         return array;
-    }
-    static ShipResource* resource(ShipRecord* ship, const char* name) {
-        ShipResource* r = resourceCreate(name, 0, 1.0f, 0, 0, nullptr, nullptr);
-        r->flags |= kResEnabled | kResOn;
-        shipAddResource(ship, r);
-        return r;
     }
     static ShipResource* weapon(ShipRecord* ship, const char* name, int mounts) {
         if (mounts == 0) return nullptr;

@@ -17,7 +17,6 @@
 #include "ai/flight/shipagent.h"
 #include "ai/math/airandom.h"
 #include "ai/planner/agent.h"
-#include "ai/planner/planlibrary.h"
 #include "ai/planner/planvalue.h"
 #include "ai/planner/shipai.h"
 #include "ship/combat/disable.h"
@@ -128,7 +127,7 @@ TEST_F(TargetingTest, MonitorTargetBySituationAsATable) {
         beta->flags = c.disable ? kShipDisabled : 0;
         if (c.otherEnemy) agent->AddEnemyToKill(gamma);
         alpha->tractoredBy = c.holder == 1 ? beta : c.holder == 2 ? gamma : nullptr;
-        planValueStandInSet(c.tractorFight, c.faceAndShoot);
+        planValueForceMandates(c.tractorFight, c.faceAndShoot);
         beta->location = alpha->location;
         if (c.elsewhere) beta->location.system[0] += 1;
         EXPECT_EQ(monitor->Run(), kRunning);
@@ -142,7 +141,7 @@ TEST_F(TargetingTest, MonitorTargetsFirstTickClearsTheBehaviourBitsAndSendsNothi
     agent->StoreTarget(beta);
     agent->AddEnemyToKill(beta);
     agent->mode = kAIModeAttacking | kAIModeAttackOrder | kAIModeStayCloaked;
-    planValueStandInSet(2, 2);
+    planValueForceMandates(2, 2);
     MonitorTarget* monitor = running(new MonitorTarget(AgentVar(agent)), true);
     EXPECT_EQ(monitor->Run(), kRunning);
     EXPECT_EQ(agent->mode, kAIModeAttackOrder | kAIModeStayCloaked);
@@ -183,7 +182,7 @@ TEST_F(TargetingTest, ACloakedTargetUnseenFor51TicksRestartsThePlanEachTick) {
 
 TEST_F(TargetingTest, MonitorTargetWithoutATargetDoesNothing) {
     MonitorTarget* monitor = running(new MonitorTarget(AgentVar(agent)));
-    planValueStandInSet(2, 2);
+    planValueForceMandates(2, 2);
     EXPECT_EQ(monitor->Run(), kRunning);
     EXPECT_EQ(posted(agent), "");
 }

@@ -13,8 +13,8 @@
 #include "ai/agent_ships.h"
 #include "ai/ai_test_support.h"
 #include "ai/flight/shipagent.h"
+#include "ai/plan_args.h"
 #include "ai/planner/learning.h"
-#include "ai/planner/planlibrary.h"
 #include "ai/planner/shipai.h"
 #include "ship/core/condition.h"
 #include "space/world/objmgr.h"
@@ -322,8 +322,9 @@ TEST_F(OrdersTest, ShutdownReportsNoLeaksOnceTheShipsAreGone) {
     SendShipAIMessage(beta, "FollowObject", AIArgument::object(rock));
     TickShipAI(alpha);
     TickShipAI(beta);
-    // The follow plan's leaf (the attack root is built for real).
-    EXPECT_EQ(planStandInBuilds().size(), 1u);
+    // Both plans are real: each ship's agent runs processes of its plan.
+    EXPECT_NE(agentOf(alpha)->Reactor()->First(), nullptr) << "the attack root's processes";
+    EXPECT_NE(agentOf(beta)->Reactor()->First(), nullptr) << "the follow plan's processes";
     shipCallDeleteCallbacks(alpha);
     shipCallDeleteCallbacks(beta);
     testsupport::debugLog().clear();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/planner/planlibrary.h"
+#include "ai/plan_args.h"
 #include "ai/planner/shipai.h"
 #include "asm/script_asm.h"
 #include "engine3d/object.h"
@@ -178,8 +178,8 @@ TEST_F(FlightOpsTest, CaptainsLogTimesOutAfterAtLeastTwentySeconds) {
     const RPlan* follow = static_cast<RShipIA*>(camera->ai)->Planner()->CurrentPlan();
     ASSERT_NE(follow, nullptr);
     EXPECT_EQ(follow->Name(), std::string("CameraFollowPlan"));
-    EXPECT_EQ(planStandInArguments(follow).rfind("Valiant 200 ", 0), 0u)
-        << planStandInArguments(follow);
+    EXPECT_EQ(aitest::planArguments(follow).rfind("Valiant 200 ", 0), 0u)
+        << aitest::planArguments(follow);
     EXPECT_EQ(valiant->aiFlags, 0u);
     EXPECT_EQ(camera->aiFlags, 0u);
     EXPECT_EQ(camera->object->position.x, static_cast<float>(side));

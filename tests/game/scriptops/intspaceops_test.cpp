@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/flight/shipagent.h"
 #include "ai/planner/shipai.h"
 #include "engine3d/lw.h"
 #include "engine3d/motion.h"
@@ -426,9 +427,11 @@ TEST_F(IntspaceopsTest, WarpTakesFourValuesAndItsProceduresAreHeldByProgramHandl
     EXPECT_EQ(errorOf("push " + literal(interpretGetShipHandle(other)) +
                       "\npush \"Sol\"\npush 2\nwarpnow"),
               "");
-    ASSERT_FALSE(shipAIStandInOrders().empty());
-    EXPECT_EQ(shipAIStandInOrders().back().word, "warpout");
-    EXPECT_EQ(shipAIStandInOrders().back().ship, "Swift");
+    // Its agent flies the warp-out plan.
+    const auto* agent = static_cast<const RShipIA*>(other->ai);
+    ASSERT_NE(agent, nullptr);
+    ASSERT_NE(agent->Planner()->CurrentPlan(), nullptr);
+    EXPECT_STREQ(agent->Planner()->CurrentPlan()->Name(), "WarpOutPlan");
     EXPECT_EQ(destination(other)->planet, 2);
 
     // Once the program that set the prewarp procedure is gone, its handle
