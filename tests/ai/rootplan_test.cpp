@@ -6,14 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "ai/agent_ships.h"
 #include "ai/ai_test_support.h"
 #include "ai/flight/shipagent.h"
+#include "ai/math/airandom.h"
 #include "ai/plan_tree.h"
 #include "ai/planner/attackplans.h"
 #include "ai/planner/evadeplans.h"
@@ -22,6 +26,7 @@
 #include "ai/planner/planvalue.h"
 #include "ai/planner/shipai.h"
 #include "ai/planner/shootplans.h"
+#include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "space/world/objmgr.h"
 
@@ -397,6 +402,116 @@ TEST_F(RootPlanTest, AttackObjectRootGoesToRedAlertFirst) {
     text.label(static_cast<RIA*>(agent), "agent");
     std::unique_ptr<RProcess> entry(root->factory(agent, root.get()));
     EXPECT_EQ(text(entry.get()), "GoToRedAlertProcess(#1:agent)\n");
+}
+
+// The child of the node named so, or null.
+RPlan* childNamed(RPlan* node, const char* name) {
+    for (RPlan* child = node ? node->firstChild : nullptr; child; child = child->nextSibling)
+        if (std::strcmp(child->Name(), name) == 0) return child;
+    return nullptr;
+}
+
+TEST_F(RootPlanTest, ChosenEngineeringIsTakenAtOnce) {
+    shipAddSystem(beta, systemCreate("Engineering", 10));
+    shipAddSystem(beta, systemCreate("Sensors", 10));
+    std::unique_ptr<RPlan> root(MakeRootPlan(agent, "Engineering"));
+    root->SetAgent(agent);
+    std::unique_ptr<RProcess> entry(root->factory(agent, root.get()));
+    RPlan* target = childNamed(root.get(), "Target");
+    ASSERT_NE(target, nullptr);
+    // Every draw alike: the chosen part wins without one.
+    for (int seed = 1; seed <= 5; ++seed) {
+        AIRandom(-seed);
+        RPlan* chosen = target->ChooseChild();
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_STREQ(chosen->Name(), "TargetEngineering");
+        chosen->StopMonitorProcess();
+    }
+}
+
+// A leaf factory that notes the attack distances the agent holds when the
+// leaf starts; its tree runs until it is removed.
+struct DistancesSeen {
+    int starts = 0;
+    double beam = 0.0, torpedo = 0.0;
+};
+DistancesSeen g_seen;
+i16 runOn(RRSVarList*, RRSVarList*, RProcess*) { return kRunning; }
+RProcess* spyLeaf(RIA* agent, RPlan* node) {
+    auto* shipAgent = static_cast<RShipIA*>(agent);
+    ++g_seen.starts;
+    g_seen.beam = shipAgent->farDistance;
+    g_seen.torpedo = shipAgent->nearDistance;
+    return new RProcess(node->Name(), runOn, std::nullopt, std::nullopt, nullptr);
+}
+
+// Steps a sequence over `node` as the agent's plan, the node keeping its
+// place in the graph (a node shared this way must be its parent's last
+// child: the sibling link is the node's own); each `ended` lets the running
+// leaf end.
+class SubPlan {
+public:
+    SubPlan(RShipIA* agent, RPlan* node) : agent_(agent) {
+        agent_->SetPlan(new RPlan("Test", kPlanSequence, {node}, agent, nullptr, 0, nullptr));
+    }
+    ~SubPlan() { agent_->Planner()->ReleasePlan(); }
+    void ended() {
+        agent_->SendPlannerMessage(kPlannerNewLeaf, 0, 0);
+        agent_->Planner()->ProcessMessages();
+    }
+
+private:
+    RShipIA* agent_;
+};
+
+TEST_F(RootPlanTest, ThreeFakeDivesInARow) {
+    std::unique_ptr<RPlan> root(MakeRootPlan(agent, nullptr));
+    root->SetAgent(agent);
+    RPlan* fake = childNamed(root.get(), "Fake");
+    RPlan* thrice = childNamed(fake, "Do3x");
+    RPlan* which = thrice->firstChild;
+    for (RPlan* dive = which->firstChild; dive; dive = dive->nextSibling) dive->factory = spyLeaf;
+    g_seen = {};
+    {
+        SubPlan plan(agent, thrice);
+        EXPECT_EQ(g_seen.starts, 1);
+        EXPECT_EQ(thrice->usage, 1);
+        plan.ended();
+        plan.ended();
+        // Three dives, each drawn afresh, in the one pass through "Do3x".
+        EXPECT_EQ(g_seen.starts, 3);
+        EXPECT_EQ(thrice->usage, 1);
+        EXPECT_EQ(which->usage, 3);
+        plan.ended();
+        EXPECT_EQ(g_seen.starts, 4);
+        EXPECT_EQ(thrice->usage, 2);  // entered afresh only now
+    }
+}
+
+TEST_F(RootPlanTest, BothAttackDistancesAreSetBeforeTheManoeuvreStarts) {
+    std::unique_ptr<RPlan> root(MakeRootPlan(agent, nullptr));
+    root->SetAgent(agent);
+    // The beam distances of the strafe chain, over the torpedo distances,
+    // over the manoeuvres.
+    RPlan* node = root.get();
+    for (const char* name : {"Target", "TargetPhotons", "SlugOrStrafe", "RepeatStrafe", "Do1x",
+                             "PStrafeAp", "A0", "ZeltorDa"})
+        node = childNamed(node, name);
+    ASSERT_NE(node, nullptr);
+    RPlan* strafe = node->firstChild->firstChild->firstChild->firstChild;
+    ASSERT_STREQ(strafe->Name(), "Strafe");
+    for (RPlan* leaf = strafe->firstChild; leaf; leaf = leaf->nextSibling) leaf->factory = spyLeaf;
+    for (int pass = 0; pass < 6; ++pass) {
+        agent->farDistance = agent->nearDistance = -1.0;
+        g_seen = {};
+        SubPlan plan(agent, node);
+        ASSERT_EQ(g_seen.starts, 1);
+        // "D2500" sets 2500 and so on.
+        ASSERT_NE(node->currentChild, nullptr);
+        EXPECT_EQ(g_seen.beam, std::atof(node->currentChild->Name() + 1));
+        EXPECT_GE(g_seen.torpedo, 750.0);
+        EXPECT_LT(g_seen.torpedo, 2250.0);
+    }
 }
 
 }  // namespace
