@@ -7,6 +7,7 @@
 .global team1                   ; the teams' arrays
 .global team2
 .global player                  ; the picked ship, 0 until it is placed
+.global other                   ; the last ship placed that is not picked
 
 .include "flightmenu.inc"
 
@@ -57,9 +58,13 @@ again:
     add
     get picked
     eq
-    iffalse next
+    iffalse notpicked
     get ship
     set player
+    goto next
+notpicked:
+    get ship
+    set other
 next:
     get i
     push 1
@@ -92,6 +97,12 @@ done:
     get player
     push "view"
     shipsetbridgeview
+    ; The other side can be hailed from the communications station.
+    get other
+    iffalse done
+    get player
+    get other
+    addhail
 done:
 .end
 

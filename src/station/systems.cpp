@@ -143,7 +143,9 @@ void systemsAbortInterface() {
 void systemsRequestRedraw() { g_systems.state.systemsRedrawFlag = 1; }
 
 int systemsCheckEscape() {
-    const int key = input_get_event();
+    // An idle poll gives the time a millisecond, as the other modal loops
+    // do: a station neither spins the processor nor stops a fake clock.
+    const int key = inputNextEvent();
     if (key == kEscape) setExitFlags(g_systems.state);
     return key;
 }

@@ -50,7 +50,8 @@ int systemsExitInterface();
 void systemsAbortInterface();
 void systemsRequestRedraw();
 // The station loops' input poll (the frame tick runs inside it): the key
-// code, -1 when none; Escape (27) also sets both exit flags.
+// code, -1 when none (the clock then moves on a millisecond); Escape (27)
+// also sets both exit flags.
 int systemsCheckEscape();
 // Registered while a screen is up: the interface ship's death ends the
 // screen, its deletion aborts it.

@@ -12,6 +12,7 @@
 #include "ai/agent_ships.h"
 #include "ai/ai_test_support.h"
 #include "ai/flight/coords.h"
+#include "ai/flight/flight_loop.h"
 #include "ai/flight/motion.h"
 #include "ai/flight/shipagent.h"
 #include "ai/math/geometry.h"
@@ -37,18 +38,7 @@ protected:
         aitest::setFrameTime(dev, 50);
     }
     ShipRecord* flyer(const char* name, const Vector3d& at) {
-        ShipRecord* ship = ships.make(name, static_cast<float>(at.x), static_cast<float>(at.y),
-                                      static_cast<float>(at.z));
-        GetShipAI(ship);
-        ship->aiFlags = kShipAITicked | kShipAISteers;
-        ship->radius = 20.0f;
-        ship->maxVelocity = 100.0f;
-        for (int i = 0; i < 3; ++i) {
-            ship->maxAcceleration[i] = 20.0f;
-            ship->maxAngularVelocity[i] = 1.0f;
-            ship->maxAngularAcceleration[i] = 2.0f;
-        }
-        return ship;
+        return aitest::flyer(ships, name, at);
     }
     static RShipIA* agentOf(ShipRecord* ship) { return static_cast<RShipIA*>(ship->ai); }
     // An enemy of the ship, parked at the point.

@@ -4,7 +4,10 @@
 // title, every page of the main menu, the four options pages (a key
 // remapped, the joystick calibrated), the credits, a mission from the
 // list, the menu over its flight (the crew, a save, then a load of that
-// save) and the quit. Each page's frame
+// save), a mission made on the create-mission page and flown in the
+// shuttle with every bridge station entered by its key and used once (a
+// repair priority, the target's view, a hail, a scan, a library topic, a
+// course plotted) and the power submenu, then the quit. Each page's frame
 // is compared with its reference picture, the files the run wrote are
 // checked, and a second run draws the same frames and writes the same
 // files.
@@ -31,6 +34,14 @@ namespace {
 constexpr u8 kEnter = 0x1C;
 constexpr u8 kK = 0x25;
 constexpr u8 kA = 0x1E;
+constexpr u8 kTab = 0x0F;
+constexpr u8 kRight = 0xCD;
+constexpr u8 kPadStar = 0x37;
+constexpr u8 k1 = 0x02;  // the digits 1-9 follow
+constexpr u8 kE = 0x12;
+constexpr u8 kMinus = 0x0C;
+// The mission list's "Create a mission" row.
+constexpr int kCreateRow = 2;
 
 // The main menu's column: the slots of the title page's buttons, of the
 // options pages' and of the menu over a flight.
@@ -112,6 +123,9 @@ protected:
 
     // The whole tour, recorded; the run's status.
     int tour();
+    // From the title page or the menu over a flight: a mission made on the
+    // create-mission page, flown in the shuttle, and its bridge stations.
+    void stations(u8 menuKey);
 
     FrameSeries frames;
     u32 t_ = kStart;
@@ -195,6 +209,9 @@ int WholeFrontEnd::tour() {
     key(kDown, 1500);
     wait(2500);
     shot("loaded");
+    // From the menu over the flight: a mission of our own and its stations.
+    key(kEscape, 900);
+    stations(kK);
     // Quit.
     key(kEscape, 900);
     column(kQuitSlot);
@@ -215,6 +232,74 @@ int WholeFrontEnd::tour() {
     setStepTraceSink(nullptr);
     frames.finish();
     return status;
+}
+
+// The mission list's "Create a mission": the shuttle against the patrol
+// ship, the shuttle flown. Its stations one by one from the stations
+// submenu (on `menuKey`), each used once, then the power submenu.
+void WholeFrontEnd::stations(u8 menuKey) {
+    chooseMission(t_ + 1500, kCreateRow);
+    t_ += 1700;
+    // The shuttle (the catalogue's first row) in team 1, the patrol ship in
+    // team 2; Start, then Start again with the shuttle picked.
+    click(176, 216, 700);
+    click(300, 140, 700);
+    click(176, 336, 700);
+    shot("create_mission", 100);
+    click(347, 377, 900);
+    click(347, 377, 900);
+    wait(3000);
+    // The patrol ship targeted.
+    key(kPadStar, 600);
+    key(menuKey, 900);
+    shot("stations_menu");
+    // Damage control: the hull's repair priority raised on its slider.
+    key(k1, 2500);
+    click(570, 123, 1200);
+    shot("station_damage_control");
+    key(kEscape, 1500);
+    key(menuKey, 900);
+    key(k1 + 1, 2500);
+    shot("station_engineering");
+    key(kEscape, 1500);
+    // Helm: the target's view.
+    key(menuKey, 900);
+    key(k1 + 2, 2500);
+    shot("station_helm");
+    key(kEscape, 1500);
+    // Communications: the patrol ship chosen and hailed.
+    key(menuKey, 900);
+    key(k1 + 3, 2500);
+    click(140, 253, 800);
+    click(198, 405, 1500);
+    shot("station_communications");
+    key(kEscape, 1500);
+    // Science: the target scanned (its message shows for two seconds).
+    key(menuKey, 900);
+    key(k1 + 4, 2500);
+    click(567, 133, 800);
+    shot("station_science", 2200);
+    key(kEscape, 1500);
+    // The library: a topic read.
+    key(menuKey, 900);
+    key(k1 + 5, 2500);
+    click(517, 141, 2500);
+    shot("station_library");
+    key(kEscape, 1500);
+    // Navigation: the next system selected, the course plotted to it.
+    key(menuKey, 900);
+    key(k1 + 6, 2500);
+    key(kTab, 1000);
+    key(kEnter, 1500);
+    shot("station_navigation");
+    key(kEscape, 1500);
+    // Power moved on the bridge: the power submenu, its second entry, less.
+    key(kE, 600);
+    key(k1 + 1, 600);
+    key(kMinus, 300);
+    key(kMinus, 600);
+    shot("power_submenu");
+    key(kEscape, 900);
 }
 
 // The files a run left in the game directory.
@@ -257,8 +342,9 @@ TEST_F(WholeFrontEnd, EveryPageOnceThroughTheSameOnEveryRun) {
         pngs[name] = pngwriter::encode565(frame.data(), kWidth, kHeight, kWidth);
         EXPECT_MATCHES_REFERENCE("app/front_" + name + ".png", pngs[name]);
     }
-    EXPECT_EQ(first.size(), 20u) << "every page was shown";
+    EXPECT_EQ(first.size(), 30u) << "every page was shown";
     expectReadmePicture("menu.png", pngs["title"]);
+    expectReadmePicture("station.png", pngs["station_science"]);
 
     // The calibration, kept since steering by the joystick is on.
     const std::string options = text(files.at("options.cfg"));
@@ -276,6 +362,12 @@ TEST_F(WholeFrontEnd, EveryPageOnceThroughTheSameOnEveryRun) {
     for (int slot = 1; slot < 48; ++slot) expected += std::to_string(slot) + ":Empty slot\n";
     EXPECT_EQ(list, expected);
     EXPECT_FALSE(files.at("savegame/saveg00.sav").empty());
+    // The created mission made the patrol ship a contact to hail, and the
+    // navigation station plotted a course to the system chosen.
+    const std::string log = testsupport::readText(game.path() + "/zordbg.txt");
+    EXPECT_NE(log.find("Adding Vesk ship to comm list\n"), std::string::npos);
+    EXPECT_NE(log.find("Nav course set to <0,0,0>:<0,0,0>:<10,0,9>, planet -1\n"),
+              std::string::npos);
 
     EXPECT_TRUE(snapshot(elsewhere.path()).empty()) << "nothing written where zor was started";
     EXPECT_EQ(snapshotBuiltGame(), builtBefore) << "the built game directory is untouched";

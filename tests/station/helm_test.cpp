@@ -184,7 +184,8 @@ protected:
     }
     static void tick() {
         if (!g_test || !g_test->step) return;
-        g_test->dev->clock.advance(40);
+        // With the idle poll's own millisecond: polls 40 ms apart.
+        g_test->dev->clock.advance(39);
         eventUpdate();  // the frame tick's timed events
         windowUpdate();
         if (g_test->stepsDone) return;

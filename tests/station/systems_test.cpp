@@ -77,6 +77,17 @@ TEST_F(SystemsTest, ExitAbortAndEscapeSetTheFlags) {
     EXPECT_EQ(s.systemsLeaveFlag + s.systemsScreenExitFlag, 2);
 }
 
+TEST_F(SystemsTest, AnIdlePollLetsTheClockMoveOn) {
+    // A station loop waits for the player: without a key each poll gives
+    // the clock a millisecond, so its timed input arrives; a key costs none.
+    const u32 start = dev->clock.now();
+    EXPECT_EQ(systemsCheckEscape(), -1);
+    EXPECT_EQ(dev->clock.now(), start + 1);
+    input_push_key('a');
+    EXPECT_EQ(systemsCheckEscape(), 'a');
+    EXPECT_EQ(dev->clock.now(), start + 1);
+}
+
 TEST_F(SystemsTest, OnlyTheInterfaceShipsDeathOrDeletionEndsTheScreen) {
     ShipRecord* shown = makeShip("Shown");
     ShipRecord* other = makeShip("Other");
