@@ -1,15 +1,17 @@
 // The arguments a plan node was made with, as text: ships and objects by
 // name ("none" for null), numbers as %g, in the order of the node's
-// fields ("Rock -1", "0 0.6 0.8 50", "Beta 300 0.5"). Nodes of the
-// recording plan library give what they recorded; other nodes "".
+// fields ("Rock -1", "0 0.6 0.8 50", "Beta 300 0.5"); the attack root
+// its chosen part ("none" without one), the root that attacks a space
+// object "AttackObjectPlan"; other nodes "".
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "ai/planner/cameraplans.h"
 #include "ai/planner/flightplans.h"
-#include "ai/planner/planlibrary.h"
+#include "ai/planner/rootplan.h"
 #include "ship/core/ship.h"
 #include "space/world/objmgr.h"
 
@@ -46,7 +48,12 @@ inline std::string planArguments(const RPlan* plan) {
     if (const auto* p = dynamic_cast<const CameraFollowPlan2*>(plan))
         return argName(p->ship) + " " + argNumber(p->x) + " " + argNumber(p->y) + " " +
                argNumber(p->z);
-    return planStandInArguments(plan);
+    if (const auto* root = dynamic_cast<const RootPlan*>(plan))
+        return root->chosenTarget[0] ? root->chosenTarget : "none";
+    if (plan && plan->type == kPlanSequence && std::strcmp(plan->Name(), "PRoot") == 0 &&
+        plan->firstChild)
+        return plan->firstChild->Name();
+    return "";
 }
 
 }  // namespace aitest

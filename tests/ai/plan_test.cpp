@@ -269,3 +269,25 @@ TEST_F(PlanTest, UtilityNeedsARecordAndAnAgent) {
 }
 
 }  // namespace
+
+namespace {
+
+// A subtree under two parents outlives the first: it forgets that parent,
+// so finding its root never reads the deleted node (asan).
+TEST_F(PlanTest, ASharedSubtreeOutlivesItsFirstParent) {
+    auto* shared = new RPlan("Shared", nullptr, nullptr, 0, nullptr);
+    auto* first = new RPlan("First", kPlanSequence, {shared}, nullptr, nullptr, 0, nullptr);
+    auto* second = new RPlan("Second", kPlanSequence, {shared}, nullptr, nullptr, 0, nullptr);
+    EXPECT_EQ(shared->refs, 2);
+    EXPECT_EQ(shared->parent, second);
+    shared->parent = first;  // the path through the first parent was active
+    delete first;
+    ASSERT_TRUE(planIsLive(shared));
+    EXPECT_EQ(shared->refs, 1);
+    EXPECT_EQ(shared->parent, nullptr);
+    EXPECT_EQ(shared->FindRoot(), shared);
+    delete second;
+    EXPECT_FALSE(planIsLive(shared));
+}
+
+}  // namespace

@@ -43,6 +43,8 @@ private:
             walk(c->ChildA(), depth + 1);
             walk(c->ChildB(), depth + 1);
         }
+        if (const auto* c = dynamic_cast<const RIfThenElse*>(p))
+            for (int i = 0; i < 3; ++i) walk(c->Child(i), depth + 1);
     }
 
     std::string list(const RRSVarList* l) {

@@ -8,7 +8,6 @@
 #include "ai/flight/timestep.h"
 #include "ai/hooks.h"
 #include "ai/planner/aikernel.h"
-#include "ai/planner/planlibrary.h"
 #include "ai/planner/planvalue.h"
 #include "ai/planner/shipai.h"
 #include "ai/planner/squadron.h"
@@ -27,7 +26,6 @@ void resetAiLayer() {
     shipAIReset();
     planValueReset();
     aiKernelReset();
-    planLibraryStandInReset();
     aiTimeStepReset();
     resetShipLayer();
     aiInstallHooks();

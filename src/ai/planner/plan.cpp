@@ -72,7 +72,10 @@ RPlan::~RPlan() {
     for (RPlan* child = firstChild; child;) {
         RPlan* next = child->nextSibling;
         if (--child->refs < 0) debug_printf("Invalid refcount for plan!\n");
-        if (child->refs == 0) delete child;
+        if (child->refs == 0)
+            delete child;
+        else if (child->parent == this)
+            child->parent = nullptr;  // a shared child outlives this parent
         child = next;
     }
     State& g = g_plans;

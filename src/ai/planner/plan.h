@@ -40,7 +40,8 @@ public:
     // (only for those two types), each gaining a reference.
     RPlan(const char* name, i32 type, std::initializer_list<RPlan*> children, RIA* agent,
           LearningMaker maker, int planNumber, ProcessFactory factory);
-    // Drops a reference to each child (deleting those that reach 0), then
+    // Drops a reference to each child (deleting those that reach 0; a child
+    // that other parents keep forgets this one as its parent), then
     // deactivates the node and deletes its learning record.
     virtual ~RPlan();
     RPlan(const RPlan&) = delete;

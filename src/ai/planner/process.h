@@ -180,6 +180,8 @@ public:
     i16 Reset() override;
     void Print(int indent) const override;
     int CountVarRefs() const override;
+    // 0 the condition, 1 then, 2 else; null outside.
+    RProcess* Child(int i) const { return i >= 0 && i < 3 ? children_[i] : nullptr; }
 
 private:
     RProcess* children_[3];

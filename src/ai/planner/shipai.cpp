@@ -15,7 +15,6 @@
 #include "ai/planner/flightplans.h"
 #include "ai/planner/learning.h"
 #include "ai/planner/plan.h"
-#include "ai/planner/planlibrary.h"
 #include "ai/planner/procvar.h"
 #include "ai/planner/squadron.h"
 #include "ai/planner/warpplans.h"

@@ -6,10 +6,12 @@
 #include "ai/flight/shipagent.h"
 #include "ai/planner/attackplans.h"
 #include "ai/planner/cameraplans.h"
+#include "ai/planner/evadeplans.h"
 #include "ai/planner/flightplans.h"
 #include "ai/planner/learning.h"
-#include "ai/planner/planlibrary.h"
+#include "ai/planner/rootplan.h"
 #include "ai/planner/shipai.h"
+#include "ai/planner/shootplans.h"
 #include "engine3d/object.h"
 #include "host/files.h"
 #include "krx/core/debug.h"
@@ -175,7 +177,7 @@ int RShipIA::OrderHideBehindPlanet(ShipRecord* ship) {
 // ---- shooting ---------------------------------------------------------------
 
 int RShipIA::OrderBlindlyShoot() {
-    InstallPlan(MakeLeafPlan(this, "BlindlyShootPlan"), nullptr, kFlagsFire);
+    InstallPlan(MakeBlindlyShootPlan(this), nullptr, kFlagsFire);
     debug_printf("%s ordered to blindly shoot\n", nameOf(ship_));
     return 1;
 }
@@ -185,7 +187,7 @@ int RShipIA::OrderShootAt(ShipRecord* ship) {
     if (ship == ship_) return 0;
     SetTarget(ship);
     AddEnemyToKill(ship);
-    return InstallPlan(MakeLeafPlan(this, "JustShoot"), ship, kFlagsFire);
+    return InstallPlan(MakeJustShootPlan(this), ship, kFlagsFire);
 }
 
 int RShipIA::OrderShootZeltor1xAt(ShipRecord* ship) {
@@ -214,7 +216,7 @@ int RShipIA::OrderShootPhoton1xAtObject(SpaceObject* object) {
 
 int RShipIA::OrderTailGunner() {
     debug_printf("%s ordered to do tailgunning\n", nameOf(ship_));
-    return InstallPlan(MakeLeafPlan(this, "TailGunnerPlan"), nullptr, kFlagsFire);
+    return InstallPlan(MakeTailGunnerPlan(this), nullptr, kFlagsFire);
 }
 
 // ---- enemies and targets ----------------------------------------------------
@@ -337,7 +339,7 @@ int RShipIA::OrderTractor(ShipRecord* ship) {
     if (ship == ship_) return 0;
     mode &= ~kAIModeAttackOrder;
     StoreTarget(ship);
-    return InstallPlan(MakeLeafPlan(this, "Tractor"), ship, kFlagsSteer);
+    return InstallPlan(MakeTractorPlan(this), ship, kFlagsSteer);
 }
 
 int RShipIA::OrderCameraFollow(ShipRecord* ship) {
@@ -394,7 +396,7 @@ int RShipIA::OrderCoastThenStop() {
 
 int RShipIA::OrderFlee() {
     debug_printf("%s ordered to flee\n", nameOf(ship_));
-    return InstallPlan(MakeLeafPlan(this, "Flee"), nullptr, kFlagsSteer);
+    return InstallPlan(MakeFleePlan(this), nullptr, kFlagsSteer);
 }
 
 int RShipIA::OrderStop() {

@@ -4,6 +4,7 @@
 // unseen, loitering, the mandates), FindEnemyTarget's two passes and its
 // scoring, FollowMonitorTarget's stop.
 #include "ai/combat/targeting.h"
+#include "ai/plan_args.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include "ai/flight/shipagent.h"
 #include "ai/math/airandom.h"
 #include "ai/planner/agent.h"
-#include "ai/planner/planlibrary.h"
 #include "ai/planner/planvalue.h"
 #include "ai/planner/shipai.h"
 #include "ship/combat/disable.h"
@@ -36,7 +36,7 @@ std::string posted(const RIA* agent) {
         text += std::to_string(m.type);
         if (!m.plan) continue;
         text += std::string(" ") + m.plan->Name();
-        const std::string arguments = planStandInArguments(m.plan);
+        const std::string arguments = aitest::planArguments(m.plan);
         if (!arguments.empty()) text += "(" + arguments + ")";
     }
     return text;

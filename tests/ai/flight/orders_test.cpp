@@ -3,6 +3,7 @@
 // to ships without agents, the camera orders, the ship-delete handler and
 // the shutdown's leak report.
 #include "ai/flight/orderwords.h"
+#include "ai/plan_args.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include "ai/flight/shipagent.h"
 #include "ai/plan_args.h"
 #include "ai/planner/learning.h"
-#include "ai/planner/planlibrary.h"
 #include "ai/planner/shipai.h"
 #include "ship/core/condition.h"
 #include "space/world/objmgr.h"
@@ -66,8 +66,9 @@ TEST_F(OrdersTest, WordsArgumentsAndWhatTheyInstall) {
     const Case cases[] = {
         {"the word in any case", nullptr, "aTTaCk", AIArgument::ship(beta), 1, "PRoot(none)", 3,
          kAIModeAttackOrder, "Alpha ordered to attack Beta\n"},
+        // The root's entry makes the part the preferred one.
         {"a system to attack", nullptr, "attackeng", AIArgument::ship(beta), 1,
-         "PRoot(Engineering)", 3, kAIModeAttackOrder,
+         "PRoot(Engineering)", 3, kAIModeAttackOrder | kAIModePreferredTarget,
          "Alpha ordered to attack engineering on Beta\n"},
         {"its own ship: printed, refused", nullptr, "Attack", AIArgument::ship(alpha), 0, "none", 0,
          0, "Alpha ordered to attack Alpha\n"},
@@ -321,7 +322,8 @@ TEST_F(OrdersTest, ShutdownReportsNoLeaksOnceTheShipsAreGone) {
     SendShipAIMessage(beta, "FollowObject", AIArgument::object(rock));
     TickShipAI(alpha);
     TickShipAI(beta);
-    EXPECT_EQ(planStandInBuilds().size(), 1u) << "the attack root";
+    // Both plans are real: each ship's agent runs processes of its plan.
+    EXPECT_NE(agentOf(alpha)->Reactor()->First(), nullptr) << "the attack root's processes";
     EXPECT_NE(agentOf(beta)->Reactor()->First(), nullptr) << "the follow plan's processes";
     shipCallDeleteCallbacks(alpha);
     shipCallDeleteCallbacks(beta);

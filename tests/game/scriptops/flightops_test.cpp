@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "ai/plan_args.h"
-#include "ai/planner/planlibrary.h"
 #include "ai/planner/shipai.h"
 #include "asm/script_asm.h"
 #include "engine3d/object.h"

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "ai/plan_args.h"
-#include "ai/planner/planlibrary.h"
 #include "ai/planner/shipai.h"
 #include "engine3d/lw.h"
 #include "engine3d/motion.h"
