@@ -319,7 +319,9 @@ int createMissionPageInit() {
     textBoxPrint(&label, entryText(275).c_str(), colour);
     textBoxSet(&g_create.message, 59, 367, 212, 55, 102);
     showMessage(273);
-    return 0;
+    // The page covers the whole page area and the title: the switch copies
+    // it to the screen, or the page left behind would stay in view there.
+    return 1;
 }
 
 int createMissionPageUpdate(int key) {

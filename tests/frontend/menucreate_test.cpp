@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "frontend/menucreate.h"
+#include "frontend/menulists.h"
 #include "krx/files/harray.h"
 #include "menu_fixture.h"
 #include "support/test_support.h"
+#include "toolkit/winbutton.h"
+#include "toolkit/window.h"
 
 namespace menutest {
 namespace {
@@ -140,6 +143,55 @@ TEST_F(CreateTest, TheCatalogueShowsTheAliasesClasses) {
               (std::vector<std::string>{"Aldebaran", "Patrol Ship", "Scene Camera"}));
     EXPECT_EQ(arrayOf(menuGetTeam1Handle()), (std::vector<std::string>{"Vesk", "0"}));
     EXPECT_EQ(arrayOf(menuGetTeam2Handle()), (std::vector<std::string>{"camera", "-1"}));
+}
+
+// Reached from the mission list (whose "m30x.int" entry opens the page),
+// the page is on the screen as drawn: nothing of the list page (its title,
+// its entries, its Choose button) stays in view, and the Choose button is
+// gone from the window.
+TEST_F(CreateTest, FromTheMissionListThePageReplacesTheListOnScreen) {
+    file("scripts/missions.txt", "fly.int:Fly\nscene.int:Scene\nm30x.int:Custom\n");
+    for (const char* f : {"fly.int", "scene.int", "m30x.int"}) {
+        file(std::string("scripts/") + f, "x");
+        menuSetMissionAvailable(f, 1);
+    }
+    for (int i = 0; i < 3; ++i) key(wmtest::scan::kDown, 60);
+    click(259 + 72, 321 + 15);  // Choose
+    int page = -1;
+    bool chooseGone = true;
+    std::vector<u8> onScreen, drawn;
+    then(
+        [&] {
+            page = menuCurrentPage();
+            for (const WindowButton& b : windowSlotAt(fullscreen)->buttons)
+                if (std::string(b.name) == "Choose") chooseGone = false;
+            onScreen = screen();
+            drawn = buffer(fullscreen);
+        },
+        300);
+    then([] { menuSetResultCode(kMenuResultResume); });
+    runMenu(0, kPageMissions);
+    ASSERT_EQ(page, kPageCreateMission);
+    EXPECT_TRUE(chooseGone);
+    ASSERT_EQ(onScreen.size(), drawn.size());
+    struct Case {
+        const char* what;
+        int x, y, width, height;
+    };
+    const Case cases[] = {
+        {"the title band", 81, 62, 318, 20},
+        {"the list's entries", 43, 94, 200, 200},
+        {"the Choose button", 259, 321, 40, 31},  // left of the pointer
+    };
+    for (const Case& c : cases) {
+        int differing = 0;
+        for (int y = c.y; y < c.y + c.height; ++y)
+            for (int x = c.x; x < c.x + c.width; ++x)
+                if (onScreen[static_cast<size_t>(y) * 640 + x] !=
+                    drawn[static_cast<size_t>(y) * 640 + x])
+                    ++differing;
+        EXPECT_EQ(differing, 0) << c.what;
+    }
 }
 
 // Without a catalogue nothing can be added.
