@@ -13,7 +13,7 @@
 #include "ai/agent_ships.h"
 #include "ai/ai_test_support.h"
 #include "ai/flight/shipagent.h"
-#include "ai/plan_tree.h"
+#include "ai/plan_scene.h"
 #include "ai/planner/shipai.h"
 #include "engine3d/object.h"
 #include "ship/core/ship.h"
@@ -21,36 +21,7 @@
 
 namespace {
 
-class EvadePlansTest : public aitest::AITest {
-protected:
-    void SetUp() override {
-        AITest::SetUp();
-        alpha = ships.make("Alpha");
-        beta = ships.make("Beta", 0, 0, 3000);
-        agent = GetShipAI(alpha);
-        rock = objmgrAddExternal(objectCreate(), kObjAsteroid);
-        objmgrSetName(rock, "Rock");
-        text.label(agent, "agent");
-        text.label(static_cast<RIA*>(agent), "agent");
-        text.label(alpha, "Alpha");
-        text.label(beta, "Beta");
-        text.label(alpha->object, "AlphaObj");
-        text.label(beta->object, "BetaObj");
-        text.label(rock, "Rock");
-        text.label(objmgrGetObject3D(rock), "RockObj");
-    }
-    std::string tree(RPlan* node) {
-        std::unique_ptr<RPlan> owned(node);
-        std::unique_ptr<RProcess> root(node->factory(agent, node));
-        return text(root.get());
-    }
-    aitest::AgentShips ships;
-    aitest::TreeText text;
-    ShipRecord* alpha = nullptr;
-    ShipRecord* beta = nullptr;
-    RShipIA* agent = nullptr;
-    SpaceObject* rock = nullptr;
-};
+class EvadePlansTest : public aitest::PlanScene {};
 
 // The drawn wait of a tree, replaced by "WAIT" once checked for its range.
 void checkWait(std::string& text, const char* variable, double low, double high) {

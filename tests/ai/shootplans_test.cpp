@@ -12,7 +12,7 @@
 #include "ai/agent_ships.h"
 #include "ai/ai_test_support.h"
 #include "ai/flight/shipagent.h"
-#include "ai/plan_tree.h"
+#include "ai/plan_scene.h"
 #include "ai/planner/shipai.h"
 #include "engine3d/object.h"
 #include "ship/core/ship.h"
@@ -20,42 +20,16 @@
 
 namespace {
 
-class ShootPlansTest : public aitest::AITest {
+class ShootPlansTest : public aitest::PlanScene {
 protected:
-    void SetUp() override {
-        AITest::SetUp();
-        alpha = ships.make("Alpha");
-        beta = ships.make("Beta", 0, 0, 3000);
+    void addShips() override {
         gamma = ships.make("Gamma", 0, 3000, 0);
         alpha->radius = 30.0f;
         beta->radius = 50.0f;
-        agent = GetShipAI(alpha);
-        rock = objmgrAddExternal(objectCreate(), kObjAsteroid);
-        objmgrSetName(rock, "Rock");
-        text.label(agent, "agent");
-        text.label(static_cast<RIA*>(agent), "agent");
-        text.label(alpha, "Alpha");
-        text.label(beta, "Beta");
         text.label(gamma, "Gamma");
-        text.label(alpha->object, "AlphaObj");
-        text.label(beta->object, "BetaObj");
         text.label(gamma->object, "GammaObj");
-        text.label(rock, "Rock");
-        text.label(objmgrGetObject3D(rock), "RockObj");
     }
-    // The tree the node's factory builds, as text; the tree is freed.
-    std::string tree(RPlan* node) {
-        std::unique_ptr<RPlan> owned(node);
-        std::unique_ptr<RProcess> root(node->factory(agent, node));
-        return text(root.get());
-    }
-    aitest::AgentShips ships;
-    aitest::TreeText text;
-    ShipRecord* alpha = nullptr;
-    ShipRecord* beta = nullptr;
     ShipRecord* gamma = nullptr;
-    RShipIA* agent = nullptr;
-    SpaceObject* rock = nullptr;
 };
 
 TEST_F(ShootPlansTest, TreesMatchTheirReferences) {
