@@ -92,10 +92,8 @@ void StartGuidedPhoton(ShotRecord* shot, ShipRecord* target, int tube) {
     if (!TubeBearsOnPoint(firing, aim, tube, cosine)) return;
     auto* agent = new RPhotonIA(shot, target);
     shot->agent = agent;
-    CountPlanBuildVars(0);
-    auto* process = new RGuidePhoton(AgentVar(agent));
-    process->buildCount = CountPlanBuildVars(1);
-    agent->Reactor()->AddProcesses(process);
+    PlanBuildBegin();
+    agent->Reactor()->AddProcesses(PlanBuildEnd(new RGuidePhoton(AgentVar(agent))));
 }
 
 int TickGuidedPhoton(ShotRecord* shot) {

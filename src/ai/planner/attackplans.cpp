@@ -16,6 +16,7 @@
 #include "ai/flight/stopping.h"
 #include "ai/flight/waiting.h"
 #include "ai/math/airandom.h"
+#include "ai/planner/flightplans.h"
 #include "ai/planner/planvalue.h"
 #include "engine3d/object.h"
 #include "krx/core/debug.h"
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr double kVeerAngle = std::numbers::pi / 2.0;
-constexpr i32 kSteerMode = kCoordsAvoid | kCoordsLimitTurn;
 
 // The ship, the opponent and the variables every tree shares: the agent,
 // the ship, the opponent and its 3D object, the two steering points and
@@ -50,7 +50,7 @@ struct Pass {
         oppObj->SetPointer(opp ? opp->object : nullptr);
         s1 = PointVar(Vector3d());
         s2 = PointVar(Vector3d());
-        mode = IntVar(kSteerMode);
+        mode = IntVar(kPlanSteerMode);
     }
     RProcess* steer() const { return new RUpdateShipCoords(shipVar, oppObj, s1, s2, mode); }
     double radii() const {
@@ -68,11 +68,6 @@ bool beginPass(RIA* agent, RPlan* node, Pass& pass, bool nodeTarget) {
     const auto* stick = dynamic_cast<const StickToTargetShipPlan*>(node);
     pass.opp = nodeTarget && stick && stick->target ? stick->target : pass.agent->TargetShip();
     return pass.ship && pass.ship->object && pass.opp && pass.opp->object;
-}
-
-RProcess* finish(RProcess* root) {
-    root->buildCount = CountPlanBuildVars(1);
-    return root;
 }
 
 // The selected attack point of the agent, or none.
@@ -136,7 +131,7 @@ RProcess* stickProcess(const Pass& pass, const StickVariables& v) {
 }  // namespace
 
 RProcess* BuildStickToTargetShip(RIA* agent, RPlan* node) {
-    CountPlanBuildVars(0);
+    PlanBuildBegin();
     Pass pass;
     if (!beginPass(agent, node, pass, true)) return nullptr;
     debug_printf("  Loading StickToTargetShip for %s\n", pass.ship->name);
@@ -154,19 +149,20 @@ RProcess* BuildStickToTargetShip(RIA* agent, RPlan* node) {
             new REvasiveEscape(pass.shipVar, pass.oppVar, v.c40, v.c80, far, pass.s1, pass.s2)),
         new RDisabling(new RWaitNSeconds(wait2), pass.steer()));
     RProcess* settle = new RDisabling(pass.steer(), new RSucceed());
-    return finish(new RDisabling(new RDisabling(new RSequential(stick, escape, settle),
-                                                new RCantGetAwayFrom(pass.shipVar, pass.oppVar)),
-                                 new RShootAtEnemies(pass.agentVar)));
+    return PlanBuildEnd(
+        new RDisabling(new RDisabling(new RSequential(stick, escape, settle),
+                                      new RCantGetAwayFrom(pass.shipVar, pass.oppVar)),
+                       new RShootAtEnemies(pass.agentVar)));
 }
 
 RProcess* BuildStickToTargetShip2(RIA* agent, RPlan* node) {
-    CountPlanBuildVars(0);
+    PlanBuildBegin();
     Pass pass;
     if (!beginPass(agent, node, pass, true)) return nullptr;
     debug_printf("  Loading StickToTargetShip2 for %s\n", pass.ship->name);
     pass.makeVariables();
     const StickVariables v = stickVariables(pass);
-    return finish(new RDisabling(
+    return PlanBuildEnd(new RDisabling(
         new RDisabling(new RConcurrent(new RUncloakShip(pass.shipVar), stickProcess(pass, v)),
                        pass.steer()),
         new RShootAtEnemies(pass.agentVar)));
@@ -203,7 +199,7 @@ double nodeDiveDistance(const RPlan* node) {
 }  // namespace
 
 RProcess* BuildDiveNow(RIA* agent, RPlan* node) {
-    CountPlanBuildVars(0);
+    PlanBuildBegin();
     Pass pass;
     if (!beginPass(agent, node, pass, false)) return nullptr;
     const double distance = nodeDiveDistance(node);
@@ -220,13 +216,13 @@ RProcess* BuildDiveNow(RIA* agent, RPlan* node) {
                                                         v.vmax, dive, pass.s1, pass.s2, v.p0),
                                        new RCantGetAwayFrom(pass.shipVar, pass.oppVar)));
     RProcess* settle = new RDisabling(pass.steer(), new RSucceed());
-    return finish(
+    return PlanBuildEnd(
         new RDisabling(new RDisabling(new RSequential(diving, veering, settle), pass.steer()),
                        new RShootAtEnemies(pass.agentVar)));
 }
 
 RProcess* BuildDiveAndVeer(RIA* agent, RPlan* node) {
-    CountPlanBuildVars(0);
+    PlanBuildBegin();
     Pass pass;
     if (!beginPass(agent, node, pass, false)) return nullptr;
     const AttackRecord* record = selectedSite(pass);
@@ -259,7 +255,7 @@ RProcess* BuildDiveAndVeer(RIA* agent, RPlan* node) {
     // The four stages chained to the right: (approach, (dive, (veer, settle))).
     RProcess* stages =
         new RSequential(approach, new RSequential(diving, new RSequential(veering, settle)));
-    return finish(new RDisabling(
+    return PlanBuildEnd(new RDisabling(
         stages, new RDisabling(pass.steer(), new RDisabling(new RWaitNSeconds(wait2),
                                                             new RShootAtEnemies(pass.agentVar)))));
 }
@@ -314,7 +310,7 @@ RProcess* veerFromSite(const Pass& pass, const SiteVariables& v) {
 }  // namespace
 
 RProcess* BuildDiveAttackSiteAndVeer(RIA* agent, RPlan* node) {
-    CountPlanBuildVars(0);
+    PlanBuildBegin();
     Pass pass;
     if (!beginPass(agent, node, pass, false)) return nullptr;
     const AttackRecord* record = selectedSite(pass);
@@ -331,14 +327,14 @@ RProcess* BuildDiveAttackSiteAndVeer(RIA* agent, RPlan* node) {
         new RDisabling(veerFromSite(pass, v), new RCantGetAwayFrom(pass.shipVar, pass.oppVar));
     RProcess* settle = new RDisabling(pass.steer(), new RSucceed());
     // Paired: ((approach, dive), (veer, settle)).
-    return finish(new RDisabling(
+    return PlanBuildEnd(new RDisabling(
         new RSequential(approach, diving, veering, settle),
         new RDisabling(pass.steer(), new RDisabling(new RWaitNSeconds(v.wait2),
                                                     new RShootAtEnemies(pass.agentVar)))));
 }
 
 RProcess* BuildDiveAttackSiteAndVeerB(RIA* agent, RPlan* node) {
-    CountPlanBuildVars(0);
+    PlanBuildBegin();
     Pass pass;
     if (!beginPass(agent, node, pass, false)) return nullptr;
     const AttackRecord* record = selectedSite(pass);
@@ -354,12 +350,12 @@ RProcess* BuildDiveAttackSiteAndVeerB(RIA* agent, RPlan* node) {
     RProcess* veering =
         new RSequential(veerFromSite(pass, v), new RCantGetAwayFrom(pass.shipVar, pass.oppVar));
     RProcess* settle = new RDisabling(pass.steer(), new RSucceed());
-    return finish(new RDisabling(new RSequential(flyToSite(pass, v), diving, veering, settle),
-                                 new RDisabling(pass.steer(), new RWaitNSeconds(v.wait2))));
+    return PlanBuildEnd(new RDisabling(new RSequential(flyToSite(pass, v), diving, veering, settle),
+                                       new RDisabling(pass.steer(), new RWaitNSeconds(v.wait2))));
 }
 
 RProcess* BuildDiveToSide(RIA* agent, RPlan* node) {
-    CountPlanBuildVars(0);
+    PlanBuildBegin();
     Pass pass;
     if (!beginPass(agent, node, pass, false)) return nullptr;
     debug_printf("  Loading DiveToSide for %s\n", pass.ship->name);
@@ -378,7 +374,7 @@ RProcess* BuildDiveToSide(RIA* agent, RPlan* node) {
         new RCloakShip(pass.shipVar),
         new REvasiveEscape(pass.shipVar, pass.oppVar, c40, c80, far, pass.s1, pass.s2));
     RProcess* settle = new RDisabling(pass.steer(), new RSucceed());
-    return finish(new RDisabling(
+    return PlanBuildEnd(new RDisabling(
         new RDisabling(new RSequential(diving, escape, settle),
                        new RCantGetAwayFrom(pass.shipVar, pass.oppVar)),
         new RDisabling(pass.steer(), new RDisabling(new RWaitNSeconds(wait2),
@@ -386,7 +382,7 @@ RProcess* BuildDiveToSide(RIA* agent, RPlan* node) {
 }
 
 RProcess* BuildStickToAttackSiteAndVeer(RIA* agent, RPlan* node) {
-    CountPlanBuildVars(0);
+    PlanBuildBegin();
     Pass pass;
     if (!beginPass(agent, node, pass, false)) return nullptr;
     const AttackRecord* record = selectedSite(pass);
@@ -412,7 +408,7 @@ RProcess* BuildStickToAttackSiteAndVeer(RIA* agent, RPlan* node) {
                                                          angle, vmax, stick, pass.s1, pass.s2, p0));
     RProcess* settle =
         new RDisabling(new RCloakShip(pass.shipVar), new RDisabling(pass.steer(), new RSucceed()));
-    return finish(new RDisabling(
+    return PlanBuildEnd(new RDisabling(
         new RDisabling(new RSequential(sticking, veering, settle),
                        new RCantGetAwayFrom(pass.shipVar, pass.oppVar)),
         new RDisabling(pass.steer(), new RDisabling(new RWaitNSeconds(wait2),
@@ -420,7 +416,7 @@ RProcess* BuildStickToAttackSiteAndVeer(RIA* agent, RPlan* node) {
 }
 
 RProcess* BuildAttackObject(RIA* agent, RPlan* /*node*/) {
-    CountPlanBuildVars(0);
+    PlanBuildBegin();
     auto* shipAgent = dynamic_cast<RShipIA*>(agent);
     ShipRecord* ship = shipAgent ? shipAgent->Ship() : nullptr;
     SpaceObject* object = shipAgent ? shipAgent->AttackObject() : nullptr;
@@ -432,7 +428,7 @@ RProcess* BuildAttackObject(RIA* agent, RPlan* /*node*/) {
     objectObj->SetPointer(body);
     RRSVar* s1 = PointVar(Vector3d());
     RRSVar* s2 = PointVar(Vector3d());
-    RRSVar* mode = IntVar(kSteerMode);
+    RRSVar* mode = IntVar(kPlanSteerMode);
     RRSVar* veerRadius = DoubleVar(2000.0);
     RRSVar* vmax = DoubleVar(AIMaxSpeedForRadius(ship, 2000.0));
     RRSVar* dive = DoubleVar(static_cast<double>(body->radius) * 2.5 +
@@ -444,6 +440,6 @@ RProcess* BuildAttackObject(RIA* agent, RPlan* /*node*/) {
         new RDiveAtObject(shipVar, objectVar, dive, vmax, s1, s2),
         new RVeerAwayFromObject(shipVar, objectVar, veerRadius, angle, vmax, dive, s1, s2, p0),
         new RDisabling(steer(), new RSucceed()));
-    return finish(
+    return PlanBuildEnd(
         new RDisabling(new RDisabling(pass, steer()), new RShootAtObject(AgentVar(agent))));
 }

@@ -19,15 +19,14 @@ RProcess* follow(RShipIA* camera, ShipRecord* followed,
                                    const RPlan* node),
                  const RPlan* node) {
     camera->StoreTarget(followed);
-    CountPlanBuildVars(0);
+    PlanBuildBegin();
     RRSVar* cameraVar = ShipVar(camera->Ship());
     RRSVar* followedVar = ShipVar(followed);
     RRSVar* s1 = PointVar(kPlanZero);
     RRSVar* s2 = PointVar(kPlanUp);
     RProcess* root = new RDisabling(make(cameraVar, followedVar, s1, s2, node),
                                     new RUpdateShipCoordsX(cameraVar, followedVar, s1, s2));
-    root->buildCount = CountPlanBuildVars(1);
-    return root;
+    return PlanBuildEnd(root);
 }
 
 }  // namespace

@@ -45,15 +45,12 @@ struct Tree {
         agent = dynamic_cast<RShipIA*>(a);
         ship = agent ? agent->Ship() : nullptr;
         if (!ship) return false;
-        CountPlanBuildVars(0);
+        PlanBuildBegin();
         s1 = PointVar(first);
         s2 = PointVar(second);
         return true;
     }
-    static RProcess* finish(RProcess* root) {
-        root->buildCount = CountPlanBuildVars(1);
-        return root;
-    }
+    static RProcess* finish(RProcess* root) { return PlanBuildEnd(root); }
     // The behaviour beside the coordinate update steering by S1 and S2.
     RProcess* steer(RProcess* behaviour, RRSVar* shipVar, RRSVar* reference, i32 mode) const {
         return new RDisabling(behaviour,

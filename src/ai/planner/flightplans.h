@@ -12,6 +12,7 @@
 // agent's target.
 #pragma once
 
+#include "ai/flight/coords.h"
 #include "ai/math/vector3d.h"
 #include "ai/planner/plan.h"
 
@@ -24,6 +25,8 @@ struct SpaceObject;
 // along +z.
 inline const Vector3d kPlanZero{0.0, 0.0, 0.0};
 inline const Vector3d kPlanUp{0.0, 0.0, 1.0};
+// The steering mode of the coordinate update: avoidance and the turn limit.
+constexpr i32 kPlanSteerMode = kCoordsAvoid | kCoordsLimitTurn;
 // A pointer variable holding a 3D object (the steering's reference; null
 // for none).
 RRSVar* Object3DVar(Object3D* object);

@@ -73,10 +73,9 @@ RLearningInfo* makeRecord(RIA* agent, RPlan* node, int planNumber, FeatureFuncti
 
 template <class Process>
 RProcess* flagProcess(RIA* agent) {
-    CountPlanBuildVars(0);
+    PlanBuildBegin();
     RProcess* process = new Process(AgentVar(agent));
-    process->buildCount = CountPlanBuildVars(1);
-    return process;
+    return PlanBuildEnd(process);
 }
 
 RProcess* setPhotonDistance(RIA* agent, double base) {
@@ -310,12 +309,11 @@ RLearningInfo* MakeWaitToSeeEnemyLearningInfo(RIA* agent, RPlan* node, int planN
 }
 
 RProcess* MakeRewardAndHarmMonitor(RIA* agent, RPlan* node) {
-    CountPlanBuildVars(0);
+    PlanBuildBegin();
     RRSVar* record = RRSVar::New();
     record->SetPointer(node ? node->learning : nullptr);
     RProcess* process = new RRewardAndHarmMonitor(AgentVar(agent), record);
-    process->buildCount = CountPlanBuildVars(1);
-    return process;
+    return PlanBuildEnd(process);
 }
 
 // ---- entry functions -------------------------------------------------------

@@ -392,3 +392,10 @@ int RReactor::Length() const {
         if (!p->removed_) ++n;
     return n;
 }
+
+void PlanBuildBegin() { CountPlanBuildVars(0); }
+
+RProcess* PlanBuildEnd(RProcess* root) {
+    if (root) root->buildCount = CountPlanBuildVars(1);
+    return root;
+}

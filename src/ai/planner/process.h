@@ -40,6 +40,12 @@ struct ProcessRef {
     explicit operator bool() const { return process != nullptr; }
 };
 
+// A plan tree's build bracket: PlanBuildBegin starts counting the variables
+// made; PlanBuildEnd stores the count in the root's build count and returns
+// the root (none stays none).
+void PlanBuildBegin();
+RProcess* PlanBuildEnd(RProcess* root);
+
 class RProcess {
 public:
     RProcess(const char* name, RRoutine routine, std::optional<RRSVarList> input,

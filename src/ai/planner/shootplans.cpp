@@ -135,13 +135,6 @@ ShipRecord* PlanOpponent(RIA* agent, ShipRecord* own) {
 
 Object3D* PlanShipObject(const ShipRecord* ship) { return ship ? ship->object : nullptr; }
 
-void PlanBuildBegin() { CountPlanBuildVars(0); }
-
-RProcess* PlanBuildEnd(RProcess* root) {
-    if (root) root->buildCount = CountPlanBuildVars(1);
-    return root;
-}
-
 void PlanAdoptChild(RPlan* node, RPlan* child) {
     if (!node || !child) return;
     RPlan** tail = &node->firstChild;

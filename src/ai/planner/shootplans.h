@@ -33,20 +33,11 @@ ShipRecord* PlanShip(RIA* agent);
 ShipRecord* PlanOpponent(RIA* agent, ShipRecord* own);
 // The ship's 3D object (null for no ship).
 Object3D* PlanShipObject(const ShipRecord* ship);
-// Starts counting the variables a tree takes (call before the first one).
-void PlanBuildBegin();
-// Stores the count in the root's build count and returns the root.
-RProcess* PlanBuildEnd(RProcess* root);
 // Appends the child to a node built without children: one reference more
 // and the node as its parent.
 void PlanAdoptChild(RPlan* node, RPlan* child);
 // The name printed for a missing ship.
 const char* PlanShipName(const ShipRecord* ship);
-
-// The steering mode of the coordinate update (avoidance and the turn
-// limit); the steering points start at kPlanZero and kPlanUp
-// (ai/planner/flightplans.h).
-constexpr i32 kPlanSteerMode = 3;
 
 // The standard variables of a tree: the agent, its ship, the opponent and
 // its 3D object, the steering points S1 and S2 and the steering mode. Each

@@ -38,7 +38,7 @@ RProcess* BuildWarpOut(RIA* agent, RPlan* node) {
     auto* plan = dynamic_cast<WarpOutPlan*>(node);
     ShipRecord* ship = shipAgent ? shipAgent->Ship() : nullptr;
     if (!ship || !plan) return nullptr;
-    CountPlanBuildVars(0);
+    PlanBuildBegin();
     RRSVar* agentVar = AgentVar(shipAgent);
     RRSVar* shipVar = ShipVar(ship);
     RRSVar* none = Object3DVar(nullptr);
@@ -52,7 +52,7 @@ RProcess* BuildWarpOut(RIA* agent, RPlan* node) {
         new RDisabling(new RWarpOut(agentVar, DoubleVar(plan->w1), DoubleVar(plan->w2),
                                     DoubleVar(plan->w3), WarpStageDoneVar(plan->warp), s1, s2),
                        new RUpdateShipCoords(shipVar, none, s1, s2, mode)));
-    root->buildCount = CountPlanBuildVars(1);
+    PlanBuildEnd(root);
     debug_printf("  Loading WarpOutProcess for %s\n", ship->name);
     return root;
 }
@@ -62,13 +62,12 @@ RProcess* BuildWarpIn(RIA* agent, RPlan* node) {
     auto* plan = dynamic_cast<WarpInPlan*>(node);
     ShipRecord* ship = shipAgent ? shipAgent->Ship() : nullptr;
     if (!ship || !plan) return nullptr;
-    CountPlanBuildVars(0);
+    PlanBuildBegin();
     RRSVar* s1 = PointVar(kPlanZero);
     RRSVar* s2 = PointVar(kPlanUp);
     RProcess* root = new RDisabling(
         new RWarpIn2(AgentVar(shipAgent), DoubleVar(plan->first), DoubleVar(plan->second),
                      PointVar(plan->arrival), WarpStageDoneVar(plan->done), s1, s2),
         new RUpdateShipCoords(ShipVar(ship), Object3DVar(nullptr), s1, s2, IntVar(kWarpSteering)));
-    root->buildCount = CountPlanBuildVars(1);
-    return root;
+    return PlanBuildEnd(root);
 }
