@@ -31,16 +31,8 @@ public:
     std::vector<std::string>* log_;
 };
 
-class SquadronTest : public AITest {
+class SquadronTest : public aitest::FlyerTest {
 protected:
-    void SetUp() override {
-        AITest::SetUp();
-        aitest::setFrameTime(dev, 50);
-    }
-    ShipRecord* flyer(const char* name, const Vector3d& at) {
-        return aitest::flyer(ships, name, at);
-    }
-    static RShipIA* agentOf(ShipRecord* ship) { return static_cast<RShipIA*>(ship->ai); }
     // An enemy of the ship, parked at the point.
     ShipRecord* enemy(ShipRecord* of, const char* name, const Vector3d& at) {
         ShipRecord* e = ships.make(name, static_cast<float>(at.x), static_cast<float>(at.y),
@@ -58,7 +50,6 @@ protected:
         heading = process.Output()->GetVector3(1);
     }
 
-    aitest::AgentShips ships;
     std::vector<std::string> log;
 };
 

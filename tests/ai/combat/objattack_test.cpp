@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ai/ai_test_support.h"
+#include "ai/expect_vector.h"
 #include "ai/flight/coords.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/motion.h"
@@ -41,10 +42,7 @@ const std::vector<Mount> kBanks = {{{0, 0, 0}, {0, 0, 1}, kBeamArc},
 const std::vector<Mount> kTubes = {{{0, 0, 0}, {0, 0, 1}, kTorpedoArc},
                                    {{0, 0, 0}, {0, 0, -1}, kTorpedoArc}};
 
-void expectNear(const Vector3d& got, const Vector3d& expected, double tolerance, const char* what) {
-    EXPECT_NEAR((got - expected).Length(), 0.0, tolerance)
-        << what << ": (" << got.x << ", " << got.y << ", " << got.z << ")";
-}
+using aitest::expectNear;
 
 class ObjectAttackTest : public BoxShipTest {
 protected:

@@ -13,6 +13,7 @@
 #include "ai/agent_ships.h"
 #include "ai/ai_test_support.h"
 #include "ai/combat/photon.h"
+#include "ai/expect_vector.h"
 #include "ai/flight/shipagent.h"
 #include "ai/planner/shipai.h"
 #include "ship/weapons/shot.h"
@@ -23,15 +24,7 @@ namespace {
 
 using aitest::AITest;
 
-std::string text(const Vector3d& v) {
-    return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) +
-           ")";
-}
-
-void expectNear(const Vector3d& a, const Vector3d& b, double tolerance, const std::string& what) {
-    EXPECT_NEAR((a - b).Length(), 0.0, tolerance)
-        << what << ": " << text(a) << " against " << text(b);
-}
+using aitest::expectNear;
 
 RShipIA* agentOf(ShipRecord* ship) { return static_cast<RShipIA*>(ship->ai); }
 
@@ -77,8 +70,10 @@ TEST(SteeringBendTest, BendGoalAwayFromThreatOnTheWorkedCase) {
     // no NaN.
     const Vector3d f(0.6, 0.8, 0.0);
     BendGoalAwayFromThreat({0, 0, 500}, {0, 0, 1}, f * (1.0 + 1e-16), 10.0, f, 0.0, 1, p, v);
-    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << text(p);
-    EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << text(v);
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+        << aitest::vectorText(p);
+    EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z))
+        << aitest::vectorText(v);
 }
 
 // A scene at dt 0.1 (16 look-ahead steps): the own ship at the origin

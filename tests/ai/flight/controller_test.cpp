@@ -11,6 +11,7 @@
 
 #include "ai/agent_ships.h"
 #include "ai/ai_test_support.h"
+#include "ai/expect_vector.h"
 #include "ai/math/rotation.h"
 
 namespace {
@@ -19,15 +20,7 @@ using aitest::AITest;
 
 constexpr double kPi = 3.141592653589793;
 
-std::string text(const Vector3d& v) {
-    return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) +
-           ")";
-}
-
-void expectNear(const Vector3d& a, const Vector3d& b, double tolerance, const std::string& what) {
-    EXPECT_NEAR((a - b).Length(), 0.0, tolerance)
-        << what << ": " << text(a) << " against " << text(b);
-}
+using aitest::expectNear;
 
 Matrix3d identity() { return Matrix3d().SetIdentity(); }
 

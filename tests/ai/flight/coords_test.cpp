@@ -59,18 +59,8 @@ i16 RHoldGoal::Routine(RRSVarList* input, RRSVarList* output, RProcess* self) {
     return there ? kSucceeded : kRunning;
 }
 
-class CoordsTest : public AITest {
+class CoordsTest : public aitest::FlyerTest {
 protected:
-    void SetUp() override {
-        AITest::SetUp();
-        aitest::setFrameTime(dev, 50);
-    }
-
-    ShipRecord* flyer(const char* name, const Vector3d& at) {
-        return aitest::flyer(ships, name, at);
-    }
-    static RShipIA* agentOf(ShipRecord* ship) { return static_cast<RShipIA*>(ship->ai); }
-
     // One step of the update alone, with the goal in fresh variables.
     static void step(ShipRecord* ship, const Vector3d& goal, const Vector3d& nose, i32 flags,
                      RRSVar* direction = nullptr) {
@@ -78,8 +68,6 @@ protected:
                                   direction ? direction : PointVar(nose), IntVar(flags));
         EXPECT_EQ(RUpdateShipCoords::Routine(process.Input(), nullptr, &process), kRunning);
     }
-
-    aitest::AgentShips ships;
 };
 
 TEST_F(CoordsTest, TheThrustBoundsAsATable) {

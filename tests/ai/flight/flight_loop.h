@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ai/agent_ships.h"
+#include "ai/ai_test_support.h"
 #include "ai/flight/coords.h"
 #include "ai/flight/motion.h"
 #include "ai/flight/shipagent.h"
@@ -83,5 +84,19 @@ inline bool stepShip(ShipRecord* ship) {
     shiftPoseHistory(ship);
     return reactor->First() != nullptr;
 }
+
+// Tests of flying ships: 50 ms frames and ships made by flyer().
+class FlyerTest : public AITest {
+protected:
+    void SetUp() override {
+        AITest::SetUp();
+        setFrameTime(dev, 50);
+    }
+    ShipRecord* flyer(const char* name, const Vector3d& at) {
+        return aitest::flyer(ships, name, at);
+    }
+    static RShipIA* agentOf(ShipRecord* ship) { return static_cast<RShipIA*>(ship->ai); }
+    AgentShips ships;
+};
 
 }  // namespace aitest

@@ -16,15 +16,8 @@
 
 namespace aitest {
 
-class TravelTest : public AITest {
+class TravelTest : public aitest::FlyerTest {
 protected:
-    void SetUp() override {
-        AITest::SetUp();
-        setFrameTime(dev, 50);
-    }
-    ShipRecord* flyer(const char* name, const Vector3d& at) {
-        return aitest::flyer(ships, name, at);
-    }
     // Turns the ship so that its forward axis points along d.
     static void face(ShipRecord* ship, const Vector3d& d) {
         Matrix3d m(ship->object->orientation.m);
@@ -40,9 +33,6 @@ protected:
     static Vector3d forwardOf(const ShipRecord* ship) {
         return Matrix3d(ship->object->orientation.m).Column(2);
     }
-    static RShipIA* agentOf(ShipRecord* ship) { return static_cast<RShipIA*>(ship->ai); }
-
-    AgentShips ships;
 };
 
 // Vectors equal within eps, with both printed on failure.
