@@ -107,6 +107,18 @@ TEST_F(ShotTest, AHullHitSparesTheHitShipFromTheBlast) {
     EXPECT_FLOAT_EQ(health(b, "Hull"), 0.6f);
 }
 
+TEST_F(ShotTest, ATorpedoFliesInItsLaunchersQuadrantAndHitsThere) {
+    ShipRecord* a = armedShip("Launcher", {0, 0, 0}, false);
+    ShipRecord* b = armedShip("Target", {0, 0, 600}, false);
+    for (ShipRecord* ship : {a, b})
+        for (int i = 0; i < 3; ++i) ship->location.quadrant[i] = 2 + i;
+    shotFire(a, 0, &kForward);
+    ASSERT_NE(shotFirstPending(), nullptr);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(shotFirstPending()->quadrant[i], 2 + i);
+    for (int i = 0; i < 80 && (live() || shotFirstPending()); ++i) step();
+    EXPECT_EQ(hitsTo(b->name), 1) << "a torpedo outside the first quadrant still hits";
+}
+
 TEST_F(ShotTest, ADownFacingLetsATorpedoThroughAndAShieldHitIsCappedAtItsDamage) {
     ShipRecord* a = armedShip("Launcher", {0, 0, 0}, false);
     ShipRecord* b = armedShip("Target", {0, 0, 600});

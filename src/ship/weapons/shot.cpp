@@ -421,7 +421,10 @@ void shotFire(ShipRecord* ship, int n, const Point3D* aim) {
     }
     if (s->sprite) sprite3dSetShade(s->sprite, s->colour);
     linkAtHead(g_shot.pending, s);
+    // The torpedo flies in its ship's place: the quadrant too, or it would
+    // meet only ships of the first quadrant.
     for (int i = 0; i < 3; ++i) {
+        s->quadrant[i] = ship->location.quadrant[i];
         s->sector[i] = ship->location.sector[i] & 15;
         s->system[i] = ship->location.system[i] & 15;
     }
