@@ -1,6 +1,6 @@
-; The mission "Scene": a short scripted fight at red alert in the Kessra
-; system, in which the hulls collide and the patrol ship blows up. Escape
-; opens the menu.
+; The mission "Scene": a fight at red alert in the Kessra system between
+; the shuttle and the patrol ship, both flown by the computer, watched
+; from the scene camera. Escape opens the menu.
 
 .global camera                  ; the scene camera, the player's ship
 .global shuttle                 ; the shuttle Aldebaran
@@ -10,61 +10,63 @@
 
 .include "kessra.inc"
 
-; The scene: the shuttle turns on the patrol ship, locks on to it and
-; closes in while the patrol ship turns away and runs; then the patrol
-; ship blows up. The crew reports both: crew messages, logged and shown
-; in the info bar at the top of the screen for a while.
+; The scene: the shuttle and the patrol ship are ordered to attack each
+; other and fly the fight on their own. At the hardest AI level each also
+; learns from it: its learned weights against the other are saved when
+; the game ends and start its next fight. The crew reports it: a
+; crew message, logged and shown in the info bar at the top of the screen
+; for a while.
+.proc order(ship, word, target)
+    get ship
+    get word
+    get target
+    push ""
+    shipaction
+.end
+
 .proc fight()
-    .local n
     push "Tactical"
-    push "The shuttle turns on the patrol ship."
+    push "The shuttle and the patrol ship open fire."
     push "empty"
     mmqmessage
+    ; The patrol ship first stands off, about 600 units away.
+    get patrol
+    push -44390.6
+    push 3008.0
+    push 35640.0
+    moveobject
     get shuttle
+    push "Attack"
     get patrol
-    push 0.0
-    shipsetaim
+    invoke order
+    pop
+    get patrol
+    push "Attack"
     get shuttle
-    get patrol
-    shipSetTarget
-    get patrol
-    push -0.2
-    push -1.4
-    push 0.0
-    push 0.0
-    shipsetrelv
-    push 0
-    set n
-again:
-    get n
-    push 60
+    invoke order
+    pop
+    ; At the hardest level both learn from the fight.
+    getdifficulty
+    push 3
     lt
-    iffalse done
+    iftrue watch
     get shuttle
+    push "LearnOn"
+    push 0
+    invoke order
+    pop
+    get patrol
+    push "LearnOn"
+    push 0
+    invoke order
+    pop
+watch:
+    ; The scene camera keeps the shuttle in view.
+    get camera
+    push "camerafollow"
     get shuttle
-    get patrol
-    push 0.03
-    moveBetween
-    get patrol
-    get patrol
-    push -1.93
-    push 0.4
-    push 0.33
-    moveToOffset
-    push 40
-    wait
-    get n
-    push 1
-    add
-    set n
-    goto again
-done:
-    get patrol
-    blowShipUp
-    push "Tactical"
-    push "The patrol ship is destroyed."
-    push "empty"
-    mmqmessage
+    invoke order
+    pop
 .end
 
 .main

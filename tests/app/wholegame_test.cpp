@@ -150,9 +150,10 @@ TEST_F(WholeGame, FlyShowsTheSampleSystemWithBothShipsTheSameOnEveryRun) {
         << "docs/flight.png is the reference frame (ZOR_UPDATE_REFERENCES=1 writes both)";
 }
 
-// "Scene": the shuttle turns on the patrol ship and closes in, the patrol
-// ship turns away and blows up; the frame shows the explosion.
-TEST_F(WholeGame, TheSceneEndsWithThePatrolShipBlowingUp) {
+// "Scene": the shuttle and the patrol ship are ordered to attack each other
+// and the crew reports it; the scene camera keeps the shuttle in view
+// (the fight itself: fight_test.cpp).
+TEST_F(WholeGame, TheSceneOpensTheFightWithTheCameraOnTheShuttle) {
     chooseMission(kStart + 1151, kSceneRow);
     catcher.catchBefore = kStart + 4500;
     dev->input.press(kStart + 5000, kEscape);

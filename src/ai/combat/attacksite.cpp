@@ -14,6 +14,7 @@
 #include "ai/planner/shipai.h"
 #include "engine3d/object.h"
 #include "krx/core/debug.h"
+#include "ship/control/cloak.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 
@@ -33,8 +34,6 @@ constexpr double kLeastStationSpeed = 10.0;
 constexpr double kSlowTarget = 100.0, kSlowLead = 0.8;
 constexpr double kFastTarget = 300.0, kFastLead = 0.3;
 constexpr double kStationEnd = 0.65;
-
-bool hasCloak(const ShipRecord* ship) { return shipFindResource(ship, "Cloak") != nullptr; }
 
 // The ship and the target with their 3D objects, and at least `outputs`
 // outputs; told on the debug channel otherwise.
@@ -190,7 +189,7 @@ i16 RStickToAttackSite::Routine(RRSVarList* input, RRSVarList* output, RProcess*
     const double aHalf = 0.5 * ship->maxAcceleration[2];
     const double R = g.R;
     const double arc = (kPi - g.phi) * R;  // from the joining point to the site
-    const bool cloak = hasCloak(ship);
+    const bool cloak = shipHasCloak(ship);
 
     double x1 = 0.0;
     Vector3d goal, direction;

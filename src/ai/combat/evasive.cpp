@@ -15,6 +15,7 @@
 #include "ai/planner/shipai.h"
 #include "engine3d/object.h"
 #include "krx/core/debug.h"
+#include "ship/control/cloak.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 
@@ -59,8 +60,6 @@ void writeGoal(RRSVarList* output, const Vector3d& point, const Vector3d& direct
     if (output->Count() > 0) output->SetPoint(0, point);
     if (output->Count() > 1) output->SetPoint(1, direction);
 }
-
-bool hasCloak(const ShipRecord* ship) { return shipFindResource(ship, "Cloak") != nullptr; }
 
 // The target as the ship's tracker sees it.
 struct Seen {
@@ -211,7 +210,7 @@ i16 REvasiveVeer::Routine(RRSVarList* input, RRSVarList* output, RProcess* self)
     writeGoal(output, goal, direction);
     if (output && output->Count() > 2) output->SetPoint(2, p);
 
-    if (dist > (hasCloak(ship) ? kVeerEndCloaked : kVeerEnd)) {
+    if (dist > (shipHasCloak(ship) ? kVeerEndCloaked : kVeerEnd)) {
         debug_printf("REvasiveVeer succeeded at dist %8.1f\n", dist);
         return kSucceeded;
     }

@@ -72,7 +72,6 @@ struct Word {
 ShipRecord* shipOf(const AIArgument& a) { return a.Ship(); }
 SpaceObject* objectOf(const AIArgument& a) { return a.Object(); }
 const char* ownName(const RShipIA& agent) { return agent.Ship() ? agent.Ship()->name : ""; }
-bool hasCloak(const ShipRecord* ship) { return ship && shipFindResource(ship, "Cloak"); }
 
 constexpr const char* kFollowWords[] = {
     "fptl",  "fpt",  "fptr",  "fpl",  "fpr",  "fpbl",  "fpb",  "fpbr",
@@ -145,7 +144,7 @@ const Word kWords[] = {
     {"cloak", Form::None,
      [](RShipIA& g, const AIArgument&, const char*) {
          debug_printf("%s ordered to cloak\n", ownName(g));
-         if (hasCloak(g.Ship())) shipCloak(g.Ship());
+         if (shipHasCloak(g.Ship())) shipCloak(g.Ship());
          return 0;
      }},
     {"cloakatwill", Form::None,

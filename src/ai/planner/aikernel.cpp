@@ -29,6 +29,7 @@ void aiKernelReportLeaks() {
 }
 
 void aiKernelReset() {
+    planSetChoiceSink(nullptr);
     learningReset();
     procvarReset();
     agentReset();

@@ -16,6 +16,7 @@ namespace {
 struct State {
     RPlan* head = nullptr;  // every live plan node, newest first
     int live = 0;
+    PlanChoiceSink choiceSink = nullptr;
 };
 
 State g_plans;
@@ -185,7 +186,10 @@ RPlan* RPlan::ChooseChild() {
         }
         if (!chosen) chosen = firstApplicable;
     }
-    if (chosen) chosen->StartMonitor();
+    if (chosen) {
+        if (g_plans.choiceSink) g_plans.choiceSink(this, chosen);
+        chosen->StartMonitor();
+    }
     return chosen;
 }
 
@@ -419,6 +423,8 @@ void PrintAllPlans() {
 }
 
 int planLiveCount() { return g_plans.live; }
+
+void planSetChoiceSink(PlanChoiceSink sink) { g_plans.choiceSink = sink; }
 
 bool planIsLive(const RPlan* plan) {
     for (const RPlan* node = g_plans.head; node; node = node->allNext_)

@@ -121,3 +121,7 @@ void PrintAllPlans();
 int planLiveCount();
 // Whether the pointer is a live plan node.
 bool planIsLive(const RPlan* plan);
+// Told of every choice a choice node makes (the node, the child chosen),
+// for traces of what a ship decided; none at start and after a reset.
+using PlanChoiceSink = void (*)(const RPlan* node, const RPlan* chosen);
+void planSetChoiceSink(PlanChoiceSink sink);

@@ -32,8 +32,6 @@ constexpr int kFaceAndShootMode = 256;
 const char* nameOf(const ShipRecord* ship) { return ship ? ship->name : "(null)"; }
 const char* nameOf(const SpaceObject* object) { return object ? object->name : "(null)"; }
 
-bool hasCloak(const ShipRecord* ship) { return ship && shipFindResource(ship, "Cloak"); }
-
 }  // namespace
 
 // ---- installing -------------------------------------------------------------
@@ -530,13 +528,13 @@ int RShipIA::OrderMovable() {
 }
 
 int RShipIA::OrderCloakAtWill() {
-    if (hasCloak(ship_)) mode &= ~(kAIModeStayCloaked | kAIModeStayUncloaked);
+    if (shipHasCloak(ship_)) mode &= ~(kAIModeStayCloaked | kAIModeStayUncloaked);
     return 1;
 }
 
 int RShipIA::OrderStayCloaked() {
     debug_printf("%s ordered to stay cloaked\n", nameOf(ship_));
-    if (hasCloak(ship_)) {
+    if (shipHasCloak(ship_)) {
         mode = (mode | kAIModeStayCloaked) & ~kAIModeStayUncloaked;
         shipCloak(ship_);
     }
@@ -545,7 +543,7 @@ int RShipIA::OrderStayCloaked() {
 
 int RShipIA::OrderStayUncloaked() {
     debug_printf("%s ordered to stay uncloaked\n", nameOf(ship_));
-    if (hasCloak(ship_)) {
+    if (shipHasCloak(ship_)) {
         mode = (mode | kAIModeStayUncloaked) & ~kAIModeStayCloaked;
         shipDecloak(ship_);
     }

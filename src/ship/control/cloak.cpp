@@ -39,6 +39,10 @@ void cloakStart(ShipResource* cloak) {
 
 }  // namespace
 
+bool shipHasCloak(const ShipRecord* ship) {
+    return ship && shipFindResource(ship, "Cloak") != nullptr;
+}
+
 void shipCloak(ShipRecord* ship) {
     if (!ship || !ship->cloak) return;
     if (!(ship->cloak->flags & kResOn)) {

@@ -6,6 +6,8 @@
 
 struct ShipRecord;
 
+// Whether the ship has a Cloak resource at all (false for none).
+bool shipHasCloak(const ShipRecord* ship);
 void shipCloak(ShipRecord* ship);
 void shipDecloak(ShipRecord* ship);
 void shipCloakComplete(ShipRecord* ship);

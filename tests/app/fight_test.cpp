@@ -1,0 +1,349 @@
+// The whole fight of the sample game: zor's own start-up in a temporary
+// copy of the sample game, the mission "Scene", in which the script orders
+// the shuttle and the patrol ship to attack each other (learning and
+// saving at the hardest AI level) while the scene camera, the player's
+// ship, keeps the shuttle in view. Every choice of a plan node, every hit
+// and the patrol ship's cloak are watched while the game runs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ai/flight/shipagent.h"
+#include "ai/planner/learning.h"
+#include "ai/planner/plan.h"
+#include "app/wholegame_fixture.h"
+#include "engine3d/object.h"
+#include "host/headless/headless.h"
+#include "ship/combat/damage.h"
+#include "ship/core/resource.h"
+#include "ship/core/ship.h"
+#include "ship/weapons/shot.h"
+
+namespace wholegame {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr u32 kFightSeconds = 40;
+constexpr float kTorpedoReach = 100.0f;  // from the ship's centre
+const char* const kShuttle = "Aldebaran";
+const char* const kPatrol = "Vesk";
+// The pair's learned weights, below the game directory.
+const char* const kShuttleFile = "ships/shtl/shtlvesk.lrn";
+const char* const kPatrolFile = "ships/vesk/veskshtl.lrn";
+const char* const kPatrolPoints = "ships/vesk/vesk.atk";
+
+float hullOf(const ShipRecord* ship) {
+    const ShipResource* hull = shipFindResource(ship, "Hull");
+    return hull ? hull->health : 0.0f;
+}
+
+// What one run of the fight showed.
+struct Watch {
+    std::string trace;                                 // one line per choice
+    std::map<std::string, std::set<int>> chosen;       // plan numbers chosen, by ship
+    std::map<std::string, int> beamHits, torpedoHits;  // by the ship hit
+    std::vector<float> hullWhenEvading;                // the patrol ship's hull at each "Evade"
+    int cloaks = 0, decloaks = 0;                      // the patrol ship's
+    bool patrolCloaked = false;
+};
+Watch g_watch;
+
+void onChoice(const RPlan* node, const RPlan* chosen) {
+    auto* agent = dynamic_cast<RShipIA*>(node->agent);
+    const ShipRecord* ship = agent ? agent->Ship() : nullptr;
+    const std::string name = ship ? ship->name : "?";
+    const int number = chosen->learning ? chosen->learning->planNumber : -1;
+    char line[200];
+    std::snprintf(line, sizeof line, "%u %s %s > %s (%d)\n",
+                  host::headless::devices().clock.now() - kStart, name.c_str(), node->Name(),
+                  chosen->Name(), number);
+    g_watch.trace += line;
+    if (number >= 0) g_watch.chosen[name].insert(number);
+    if (name == kPatrol && std::strcmp(chosen->Name(), "Evade") == 0)
+        g_watch.hullWhenEvading.push_back(hullOf(ship));
+}
+
+void onDamage(ShipRecord* ship, int amount, int weaponKind, ShipRecord* attacker) {
+    if (ship && attacker && amount > 0 && weaponKind == kWeaponBeam) ++g_watch.beamHits[ship->name];
+}
+
+// Passes the frames on to the catcher and looks at the ships after each.
+class Watcher final : public host::Presenter {
+public:
+    explicit Watcher(host::Presenter* inner) : inner_(inner) {}
+    void modeChanged(int w, int h, int bits) override { inner_->modeChanged(w, h, bits); }
+    void present(const host::LockedSurface& front, const host::PaletteEntry* palette) override {
+        inner_->present(front, palette);
+        if (!registered_ && shipGetNext(nullptr)) {
+            // Once the mission's ships are there, the ship module's start
+            // is behind.
+            shipDamageCallback(onDamage);
+            registered_ = true;
+        }
+        // A torpedo that ends within reach of the other ship has hit it
+        // (or burst beside it): hits on shields are not reported to the
+        // damage callbacks.
+        std::map<const ShotRecord*, Flying> now;
+        for (ShotRecord* s = shotGetNext(nullptr); s; s = shotGetNext(s))
+            now[s] = {s->owner, s->position};
+        for (const auto& [shot, flying] : flying_) {
+            if (now.count(shot)) continue;
+            for (ShipRecord* ship = shipGetNext(nullptr); ship; ship = shipGetNext(ship)) {
+                if (ship == flying.owner || !ship->object) continue;
+                const Point3D& a = flying.at;
+                const Point3D& b = ship->object->position;
+                const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+                if (dx * dx + dy * dy + dz * dz < kTorpedoReach * kTorpedoReach)
+                    ++g_watch.torpedoHits[ship->name];
+            }
+        }
+        flying_ = std::move(now);
+        for (ShipRecord* ship = shipGetNext(nullptr); ship; ship = shipGetNext(ship)) {
+            if (std::strcmp(ship->name, kPatrol) != 0) continue;
+            const bool cloaked = (ship->flags & kShipCloaked) != 0;
+            if (cloaked && !g_watch.patrolCloaked) ++g_watch.cloaks;
+            if (!cloaked && g_watch.patrolCloaked) ++g_watch.decloaks;
+            g_watch.patrolCloaked = cloaked;
+        }
+    }
+
+private:
+    host::Presenter* inner_;
+    struct Flying {
+        const ShipRecord* owner;
+        Point3D at;
+    };
+    bool registered_ = false;
+    std::map<const ShotRecord*, Flying> flying_;  // the torpedoes of the last frame
+};
+
+// A learning file: per plan number, the reward and the harm weights.
+struct Weights {
+    std::vector<float> reward, harm;
+    bool operator==(const Weights&) const = default;
+};
+using LearningRecords = std::map<int, Weights>;
+
+// Reads a whole learning file; false for a short or damaged one.
+bool readLearning(const std::string& bytes, LearningRecords* out) {
+    size_t at = 0;
+    auto word = [&](u16* value) {
+        if (at + 2 > bytes.size()) return false;
+        *value = static_cast<u16>(static_cast<u8>(bytes[at]) << 8 | static_cast<u8>(bytes[at + 1]));
+        at += 2;
+        return true;
+    };
+    auto weights = [&](std::vector<float>* list) {
+        u16 count = 0;
+        if (!word(&count)) return false;
+        for (int i = 0; i < count; ++i) {
+            u16 high = 0, low = 0;
+            if (!word(&high) || !word(&low)) return false;
+            const u32 bits = static_cast<u32>(high) << 16 | low;
+            float value;
+            std::memcpy(&value, &bits, sizeof value);
+            list->push_back(value);
+        }
+        return true;
+    };
+    u16 version = 0;
+    if (!word(&version) || version != kLearningVersion) return false;
+    while (at < bytes.size()) {
+        u16 id = 0;
+        Weights w;
+        if (!word(&id) || !weights(&w.reward) || !weights(&w.harm)) return false;
+        (*out)[id] = w;
+    }
+    return true;
+}
+
+// A record of the seeds padded with zeros to the length the game keeps.
+Weights padded(Weights seed, const Weights& like) {
+    seed.reward.resize(like.reward.size(), 0.0f);
+    seed.harm.resize(like.harm.size(), 0.0f);
+    return seed;
+}
+
+class Fight : public WholeGame {
+protected:
+    void TearDown() override {
+        planSetChoiceSink(nullptr);
+        WholeGame::TearDown();
+    }
+
+    // options.cfg's difficulty line set to the level.
+    void setDifficulty(int level) {
+        const std::string path = game.path() + "/options.cfg";
+        std::string text = testsupport::readText(path);
+        text = std::regex_replace(text, std::regex("difficulty = [0-9]"),
+                                  "difficulty = " + std::to_string(level));
+        std::ofstream(path) << text;
+    }
+
+    std::string fileOf(const char* name) const {
+        return testsupport::readText(game.path() + "/" + name);
+    }
+    std::string builtFile(const char* name) const {
+        return testsupport::readText(std::string(ZOR_GAME_DIR) + "/" + name);
+    }
+
+    // The mission "Scene" for the fight's length from a fresh start of the
+    // game; Escape and the quit page then end it. The last frame before
+    // the Escape is kept.
+    int runFight() {
+        prepareRun();
+        g_watch = Watch{};
+        Watcher watcher(&catcher);
+        dev->display.setPresenter(&watcher);
+        planSetChoiceSink(onChoice);
+        const u32 end = kStart + kFightSeconds * 1000;
+        chooseMission(kStart + 1151, kSceneRow);
+        catcher.catchBefore = end;
+        dev->input.press(end + 500, kEscape);
+        dev->input.release(end + 600, kEscape);
+        quitFromTitle(end + 1000);
+        const int status = run({"-df"});
+        dev->display.setPresenter(&catcher);
+        planSetChoiceSink(nullptr);
+        return status;
+    }
+};
+
+// The fight at the hardest level, twice from the same start: the ships
+// choose their plans by utility, fly passes, hit with beams and torpedoes,
+// the patrol ship cloaks and uncloaks and breaks off once its flee
+// condition no longer holds; the learned weights are saved and read back;
+// both runs are the same choice for choice, byte for byte and pixel for
+// pixel.
+TEST_F(Fight, TheSampleFightIsFoughtLearnedAndTheSameOnEveryRun) {
+    struct Run {
+        Watch watch;
+        std::string log, shuttleFile, patrolFile;
+        std::vector<u8> frame;
+    };
+    Run runs[2];
+    for (Run& r : runs) {
+        copyGame();
+        setDifficulty(2);
+        ASSERT_EQ(runFight(), 0);
+        r.watch = g_watch;
+        r.log = testsupport::readText(game.path() + "/zordbg.txt");
+        r.shuttleFile = fileOf(kShuttleFile);
+        r.patrolFile = fileOf(kPatrolFile);
+        r.frame = framePng();
+    }
+    const Run& a = runs[0];
+    const Watch& w = a.watch;
+    SCOPED_TRACE(w.trace);
+
+    // Choices by utility below the root, for both ships.
+    EXPECT_TRUE(w.trace.find(std::string(kShuttle) + " PRoot > Target") != std::string::npos);
+    EXPECT_TRUE(w.trace.find(std::string(kPatrol) + " PRoot > Target") != std::string::npos);
+    EXPECT_TRUE(std::regex_search(w.trace, std::regex(" SlugOrStrafe > Repeat(Slug|Strafe)")));
+    // Passes: a strafing dive and its veer, or a slug held on the target.
+    EXPECT_TRUE(std::regex_search(w.trace, std::regex(" (Strafe|Slug) > ")));
+    // Beams and torpedoes hit.
+    int beamHits = 0, torpedoHits = 0;
+    for (const char* ship : {kShuttle, kPatrol}) {
+        beamHits += w.beamHits.count(ship) ? w.beamHits.at(ship) : 0;
+        torpedoHits += w.torpedoHits.count(ship) ? w.torpedoHits.at(ship) : 0;
+    }
+    EXPECT_GT(beamHits, 0);
+    EXPECT_GT(torpedoHits, 0);
+    // The patrol ship cloaks and comes out of it.
+    EXPECT_GT(w.cloaks, 0);
+    EXPECT_GT(w.decloaks, 0);
+    // It breaks off only once its hull is below 80%: its flee condition
+    // (hull at 80% or more) rules evasion out while it holds.
+    ASSERT_FALSE(w.hullWhenEvading.empty()) << "the patrol ship never broke off";
+    for (float hull : w.hullWhenEvading) EXPECT_LT(hull, 0.8f);
+    EXPECT_TRUE(a.log.find("stopped by") == std::string::npos) << "an AI tick threw";
+
+    // The learned weights were written at the end and read whole: the
+    // numbers a ship chose have moved from their seeds, the others not.
+    struct Pair {
+        const char* ship;
+        const char* file;
+        const std::string& bytes;
+    };
+    const Pair pairs[] = {{kShuttle, kShuttleFile, a.shuttleFile},
+                          {kPatrol, kPatrolFile, a.patrolFile}};
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.file);
+        LearningRecords seeds, learned;
+        ASSERT_TRUE(readLearning(builtFile(p.file), &seeds));
+        ASSERT_TRUE(readLearning(p.bytes, &learned)) << "the saved file reads whole";
+        const std::set<int>& chosen = w.chosen.at(p.ship);
+        int moved = 0;
+        for (const auto& [number, weights] : learned) {
+            const Weights seed =
+                padded(seeds.count(number) ? seeds.at(number) : Weights{}, weights);
+            if (!chosen.count(number))
+                EXPECT_EQ(weights, seed) << "plan " << number << " was never chosen";
+            else
+                moved += weights != seed;
+        }
+        EXPECT_GT(moved, 0) << "no chosen plan learned";
+    }
+
+    // The second run is the first one again.
+    EXPECT_EQ(runs[1].watch.trace, w.trace);
+    EXPECT_TRUE(runs[1].shuttleFile == a.shuttleFile);
+    EXPECT_TRUE(runs[1].patrolFile == a.patrolFile);
+    EXPECT_TRUE(runs[1].frame == a.frame);
+    EXPECT_MATCHES_REFERENCE("app/fight.png", a.frame);
+    // The README shows the same picture.
+    if (const char* update = std::getenv("ZOR_UPDATE_REFERENCES");
+        update && std::string(update) == "1")
+        std::ofstream(std::string(ZOR_TEST_SOURCE_DIR) + "/../docs/fight.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(a.frame.data()),
+                   static_cast<std::streamsize>(a.frame.size()));
+    EXPECT_EQ(testsupport::readFile(std::string(ZOR_TEST_SOURCE_DIR) + "/../docs/fight.png"),
+              a.frame)
+        << "docs/fight.png is the reference frame (ZOR_UPDATE_REFERENCES=1 writes both)";
+}
+
+// Below the hardest level nothing is learned or saved, and a damaged file
+// does not stop the fight: a learning file cut short keeps what it read,
+// a damaged attack-point file is analysed again and rewritten.
+TEST_F(Fight, DamagedFilesAndSavingOffLeaveTheFightGoingOn) {
+    setDifficulty(1);
+    const std::string seeds = fileOf(kShuttleFile);
+    const std::string cut = seeds.substr(0, seeds.size() - 3);
+    std::ofstream(game.path() + "/" + kShuttleFile, std::ios::binary) << cut;
+    // The patrol ship's points: the right version, then a record count
+    // larger than the file holds.
+    const char damaged[] = {0, 110, 0x7F, 0, 1, 2, 3};
+    std::ofstream(game.path() + "/" + kPatrolPoints, std::ios::binary)
+        .write(damaged, sizeof damaged);
+    const std::string patrolSeeds = fileOf(kPatrolFile);
+
+    ASSERT_EQ(runFight(), 0);
+    const std::string log = testsupport::readText(game.path() + "/zordbg.txt");
+    SCOPED_TRACE(g_watch.trace);
+    EXPECT_EQ(fileOf(kShuttleFile), cut) << "nothing saved below the hardest level";
+    EXPECT_EQ(fileOf(kPatrolFile), patrolSeeds);
+    const std::string points = fileOf(kPatrolPoints);
+    ASSERT_GT(points.size(), 4u);
+    EXPECT_EQ(points.substr(0, 4), std::string("\0\x6E\0\x0E", 4))
+        << "the fourteen points analysed again and written";
+    EXPECT_TRUE(log.find("Scanning (persistent) attack points") != std::string::npos);
+    EXPECT_TRUE(g_watch.trace.find(std::string(kShuttle) + " PRoot > ") != std::string::npos);
+    EXPECT_TRUE(g_watch.trace.find(std::string(kPatrol) + " PRoot > ") != std::string::npos);
+    int hits = 0;
+    for (const auto& [ship, n] : g_watch.beamHits) hits += n;
+    EXPECT_GT(hits, 0) << "the fight went on";
+    EXPECT_TRUE(log.find("stopped by") == std::string::npos) << "an AI tick threw";
+}
+
+}  // namespace
+}  // namespace wholegame
