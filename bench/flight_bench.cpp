@@ -18,7 +18,6 @@
 #include <fstream>
 #include <string>
 
-#include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "game/gameloop.h"
 #include "game/spaceflight.h"
@@ -28,9 +27,7 @@
 #include "ship/bridge/screen.h"
 #include "ship/core/create.h"
 #include "ship/core/ship.h"
-#include "space/world/gameclock.h"
 #include "space/world/objdef.h"
-#include "toolkit/window.h"
 
 namespace {
 
@@ -76,21 +73,12 @@ void frameTicks(benchmark::State& state) {
     state.counters["resident_MB"] = g_bench.residentMB;
 }
 
-// A ship of the catalogue at a point, turned by the angles about X and Y.
-ShipRecord* placeShip(const char* name, float x, float y, float z, float ax, float ay) {
-    ShipRecord* ship = shipCreate(name, x, y, z);
-    if (ship) objectSetRotation(ship->object, ax, ay, 0);
-    return ship;
-}
-
 // The sample flight: what the sample script's "Fly" sets up.
 bool enterFlight() {
-    // The window the bridge's screen takes over (the script's would be the
-    // menu's).
-    if (windowCreate("flight", 0, 0, 640, 480, color_inverse_map[0], 0) == -1) return false;
-    windowSelect("flight");
-    spaceSetChrondel(0);
-    gameEnterSpace();
+    using samplegame::placeShip;
+    // The bridge's screen takes over the helper's window (the script's
+    // would be the menu's).
+    if (!samplegame::enterSpace()) return false;
     ShipRecord* camera = placeShip("cam", -45000.0f, 3000.0f, 36000.0f, 0.064327f, 1.831399f);
     if (!camera) return false;
     shipMakePlayer(camera);

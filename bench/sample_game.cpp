@@ -7,9 +7,16 @@
 #include <sstream>
 #include <string>
 
+#include "engine3d/motion.h"
 #include "game/gamemain.h"
+#include "game/spaceflight.h"
 #include "host/headless/headless.h"
 #include "host/process.h"
+#include "krx/gfx/color.h"
+#include "ship/core/create.h"
+#include "ship/core/ship.h"
+#include "space/world/gameclock.h"
+#include "toolkit/window.h"
 
 namespace fs = std::filesystem;
 
@@ -51,6 +58,20 @@ int run(const char* tag, StepTraceSink watch) {
     fs::remove_all(game);
     fs::remove_all(elsewhere);
     return result;
+}
+
+bool enterSpace() {
+    if (windowCreate("flight", 0, 0, 640, 480, color_inverse_map[0], 0) == -1) return false;
+    windowSelect("flight");
+    spaceSetChrondel(0);
+    gameEnterSpace();
+    return gameInSpace() != 0;
+}
+
+ShipRecord* placeShip(const char* name, float x, float y, float z, float ax, float ay) {
+    ShipRecord* ship = shipCreate(name, x, y, z);
+    if (ship) objectSetRotation(ship->object, ax, ay, 0);
+    return ship;
 }
 
 }  // namespace samplegame

@@ -5,6 +5,8 @@
 #include "host/types.h"
 #include "shell/steptrace.h"
 
+struct ShipRecord;
+
 // The game run as zor runs it, through its own start-up over a copy of the
 // built sample game directory in a temporary folder, on the headless
 // back-end. The copy lacks its main script, so the game idles in its own
@@ -22,5 +24,15 @@ bool isUp(std::string_view step);
 // "<tag>-game-..." and "<tag>-start-...") goes at the end. The game's
 // result.
 int run(const char* tag, StepTraceSink watch);
+
+// Space entered as the sample script's flight enters it: the 640x480
+// script window "flight" made and selected, the game date at 0, space
+// flight started (the current location is the sample system). Whether the
+// game is in space.
+bool enterSpace();
+
+// A ship of the catalogue at a point of the current location, turned by
+// the angles about X and Y; null when it cannot be made.
+ShipRecord* placeShip(const char* name, float x, float y, float z, float ax, float ay);
 
 }  // namespace samplegame

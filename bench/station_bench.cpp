@@ -18,7 +18,6 @@
 
 #include "engine3d/object.h"
 #include "game/gameloop.h"
-#include "game/spaceflight.h"
 #include "host/headless/headless.h"
 #include "krx/gfx/color.h"
 #include "krx/input/input.h"
@@ -28,9 +27,7 @@
 #include "ship/core/create.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
-#include "space/world/gameclock.h"
 #include "station/stations.h"
-#include "toolkit/window.h"
 
 namespace {
 
@@ -67,10 +64,7 @@ void onPass() {
 // The player's ship of the sample class and more in rows ahead of it, 16
 // ships in all.
 ShipRecord* enterFlight() {
-    if (windowCreate("flight", 0, 0, 640, 480, color_inverse_map[0], 0) == -1) return nullptr;
-    windowSelect("flight");
-    spaceSetChrondel(0);
-    gameEnterSpace();
+    if (!samplegame::enterSpace()) return nullptr;
     ShipRecord* player = shipCreate("orvs", -45000.0f, 3000.0f, 36000.0f);
     if (!player) return nullptr;
     shipMakePlayer(player);
@@ -79,7 +73,7 @@ ShipRecord* enterFlight() {
                    3000.0f + (i % 2 ? 40.0f : -40.0f),
                    36600.0f + 150.0f * static_cast<float>(i / 5));
     shipEnterBridgeScreen(player, color_table_palette);
-    return gameInSpace() ? player : nullptr;
+    return player;
 }
 
 void stationPasses(benchmark::State& state) {
