@@ -212,11 +212,6 @@ void watch(const char* trace) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    const int result = samplegame::run("zor-fight", watch);
-    if (!g_fight.fought) {
-        std::fprintf(stderr, "fight_bench: the fight was not set up or did not step\n");
-        return 1;
-    }
-    return result;
+    return samplegame::benchMain(argc, argv, "zor-fight", watch, g_fight.fought,
+                                 "fight_bench: the fight was not set up or did not step");
 }

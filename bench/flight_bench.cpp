@@ -118,11 +118,6 @@ void watch(const char* step) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    const int result = samplegame::run("zor-bench", watch);
-    if (!g_bench.flew) {
-        std::fprintf(stderr, "flight_bench: the sample flight did not start\n");
-        return 1;
-    }
-    return result;
+    return samplegame::benchMain(argc, argv, "zor-bench", watch, g_bench.flew,
+                                 "flight_bench: the sample flight did not start");
 }

@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "engine3d/motion.h"
 #include "game/gamemain.h"
@@ -72,6 +75,17 @@ ShipRecord* placeShip(const char* name, float x, float y, float z, float ax, flo
     ShipRecord* ship = shipCreate(name, x, y, z);
     if (ship) objectSetRotation(ship->object, ax, ay, 0);
     return ship;
+}
+
+int benchMain(int argc, char** argv, const char* tag, StepTraceSink watch, const bool& done,
+              const char* failure) {
+    benchmark::Initialize(&argc, argv);
+    const int result = run(tag, watch);
+    if (!done) {
+        std::fprintf(stderr, "%s\n", failure);
+        return 1;
+    }
+    return result;
 }
 
 }  // namespace samplegame

@@ -25,6 +25,12 @@ bool isUp(std::string_view step);
 // result.
 int run(const char* tag, StepTraceSink watch);
 
+// A benchmark program's main: Google Benchmark takes its arguments, then
+// `run`; when `done` is still false after it, the failure line goes to
+// standard error and the result is 1.
+int benchMain(int argc, char** argv, const char* tag, StepTraceSink watch, const bool& done,
+              const char* failure);
+
 // Space entered as the sample script's flight enters it: the 640x480
 // script window "flight" made and selected, the game date at 0, space
 // flight started (the current location is the sample system). Whether the

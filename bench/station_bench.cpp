@@ -110,11 +110,6 @@ void watch(const char* step) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    const int result = samplegame::run("zor-station", watch);
-    if (!g_run.ran) {
-        std::fprintf(stderr, "station_bench: the engineering station did not run its passes\n");
-        return 1;
-    }
-    return result;
+    return samplegame::benchMain(argc, argv, "zor-station", watch, g_run.ran,
+                                 "station_bench: the engineering station did not run its passes");
 }
