@@ -2,7 +2,8 @@
 ; on the menu's create-mission page face each other beside the planet
 ; Aveline, and the player flies the ship picked there. The page hands over
 ; one script array per team: each ship's load name, then the index of the
-; picked ship in that team ("-1" for none). Escape opens the menu.
+; picked ship in that team ("-1" for none). The ships keep their course
+; until fired upon; a ship hit fights back. Escape opens the menu.
 
 .global team1                   ; the teams' arrays
 .global team2
@@ -74,6 +75,28 @@ next:
 done:
 .end
 
+; A ship that is fired upon fights back: it is ordered to attack the ship
+; that hit it, once (the player's own ship is flown by the player).
+.proc hurt(ship, amount, kind, attacker)
+    get attacker
+    iffalse done
+    get ship
+    get player
+    eq
+    iftrue done
+    get ship
+    shipGetTarget
+    get attacker
+    eq
+    iftrue done
+    get ship
+    push "Attack"
+    get attacker
+    push ""
+    shipaction
+done:
+.end
+
 .proc start() critical
     push 0
     setChrondel
@@ -90,6 +113,9 @@ done:
     push -1.5708
     invoke placeteam
     pop
+    push 0
+    push hurt
+    shipdamagehandler
     get player
     iffalse done
     get player

@@ -2,8 +2,9 @@
 // copy of the sample game, the mission "Scene", in which the script orders
 // the shuttle and the patrol ship to attack each other (learning and
 // saving at the hardest AI level) while the scene camera, the player's
-// ship, keeps the shuttle in view. Every choice of a plan node, every hit
-// and the patrol ship's cloak are watched while the game runs.
+// ship, keeps the shuttle in view; and the custom mission, whose ships
+// fight back when hit. Every choice of a plan node, every hit and the
+// patrol ship's cloak are watched while the game runs.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -107,6 +108,7 @@ public:
             }
         }
         flying_ = std::move(now);
+        if (hitAt && !hit && host::headless::devices().clock.now() >= hitAt) hitPatrol();
         for (ShipRecord* ship = shipGetNext(nullptr); ship; ship = shipGetNext(ship)) {
             if (std::strcmp(ship->name, kPatrol) != 0) continue;
             const bool cloaked = (ship->flags & kShipCloaked) != 0;
@@ -116,7 +118,21 @@ public:
         }
     }
 
+    u32 hitAt = 0;  // when the patrol ship is hit by the player's ship (0: never)
+    bool hit = false;
+
 private:
+    // Two hits from the player's ship, reported to the damage callbacks.
+    void hitPatrol() {
+        ShipRecord* patrol = nullptr;
+        for (ShipRecord* ship = shipGetNext(nullptr); ship; ship = shipGetNext(ship))
+            if (std::strcmp(ship->name, kPatrol) == 0) patrol = ship;
+        ShipRecord* player = shipGetPlayer();
+        if (!patrol || !player) return;
+        for (int i = 0; i < 2; ++i) shipCallDamageCallbacks(patrol, 10, kWeaponTorpedo, player);
+        hit = true;
+    }
+
     host::Presenter* inner_;
     struct Flying {
         const ShipRecord* owner;
@@ -343,6 +359,51 @@ TEST_F(Fight, DamagedFilesAndSavingOffLeaveTheFightGoingOn) {
     for (const auto& [ship, n] : g_watch.beamHits) hits += n;
     EXPECT_GT(hits, 0) << "the fight went on";
     EXPECT_TRUE(log.find("stopped by") == std::string::npos) << "an AI tick threw";
+}
+
+// "Create a mission": the shuttle (flown by the player) against the patrol
+// ship. The patrol ship keeps its course until it is hit by the player's
+// ship (a hit reported as the weapons report one); then it fights back,
+// ordered once however often it is hit.
+TEST_F(Fight, InACustomMissionAShipFiredUponFightsBack) {
+    constexpr int kCreateRow = 2;
+    prepareRun();
+    g_watch = Watch{};
+    Watcher watcher(&catcher);
+    dev->display.setPresenter(&watcher);
+    planSetChoiceSink(onChoice);
+    u32 t = kStart + 1500;
+    chooseMission(t, kCreateRow);
+    t += 1700;
+    // The shuttle in team 1, the patrol ship in team 2; Start, then Start
+    // again with the shuttle picked (the create-mission page's places).
+    for (const auto& [x, y] :
+         {std::pair{176, 216}, {300, 140}, {176, 336}, {347, 377}, {347, 377}}) {
+        clickAt(t, x, y);
+        t += 800;
+    }
+    t += 5000;
+    watcher.hitAt = t;
+    t += 8000;
+    dev->input.press(t, kEscape);
+    dev->input.release(t + 100, kEscape);
+    quitFromTitle(t + 500);
+    ASSERT_EQ(run({"-df"}), 0);
+    dev->display.setPresenter(&catcher);
+    planSetChoiceSink(nullptr);
+    const std::string log = testsupport::readText(game.path() + "/zordbg.txt");
+    SCOPED_TRACE(g_watch.trace);
+    ASSERT_TRUE(watcher.hit) << "the mission's ships were not found";
+    const std::string order = "Vesk ordered to attack Aldebaran";
+    const size_t first = log.find(order);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(log.find(order, first + 1), std::string::npos) << "ordered once";
+    const size_t choice = g_watch.trace.find(std::string(kPatrol) + " PRoot > ");
+    ASSERT_NE(choice, std::string::npos) << "the patrol ship never fought";
+    const size_t line = g_watch.trace.rfind('\n', choice);
+    const u32 when = static_cast<u32>(
+        std::stoul(g_watch.trace.substr(line == std::string::npos ? 0 : line + 1)));
+    EXPECT_GE(when + kStart, watcher.hitAt) << "it fought before it was hit";
 }
 
 }  // namespace
