@@ -10,12 +10,7 @@
 
 .include "kessra.inc"
 
-; The scene: the shuttle and the patrol ship are ordered to attack each
-; other and fly the fight on their own. At the hardest AI level each also
-; learns from it: its learned weights against the other are saved when
-; the game ends and start its next fight. The crew reports it: a
-; crew message, logged and shown in the info bar at the top of the screen
-; for a while.
+; An order word for a ship, with a ship (or 0) as its argument.
 .proc order(ship, word, target)
     get ship
     get word
@@ -24,6 +19,12 @@
     shipaction
 .end
 
+; The scene: the shuttle and the patrol ship are ordered to attack each
+; other and fly the fight on their own. At the hardest AI level each also
+; learns from it: its learned weights against the other are saved when
+; the game ends and start its next fight. The crew reports it: a crew
+; message, logged and shown in the info bar at the top of the screen for
+; a while.
 .proc fight()
     push "Tactical"
     push "The shuttle and the patrol ship open fire."
@@ -49,7 +50,7 @@
     getdifficulty
     push 3
     lt
-    iftrue watch
+    iftrue follow
     get shuttle
     push "LearnOn"
     push 0
@@ -60,7 +61,7 @@
     push 0
     invoke order
     pop
-watch:
+follow:
     ; The scene camera keeps the shuttle in view.
     get camera
     push "camerafollow"
