@@ -93,11 +93,16 @@ public:
         // A torpedo that ends within reach of the other ship has hit it
         // (or burst beside it): hits on shields are not reported to the
         // damage callbacks.
+        // (A record freed and made again for a new torpedo in one frame is
+        // told apart by its age.)
         std::map<const ShotRecord*, Flying> now;
         for (ShotRecord* s = shotGetNext(nullptr); s; s = shotGetNext(s))
-            now[s] = {s->owner, s->position};
+            now[s] = {s->owner, s->position, s->age};
         for (const auto& [shot, flying] : flying_) {
-            if (now.count(shot)) continue;
+            const auto still = now.find(shot);
+            if (still != now.end() && still->second.owner == flying.owner &&
+                still->second.age >= flying.age)
+                continue;
             for (ShipRecord* ship = shipGetNext(nullptr); ship; ship = shipGetNext(ship)) {
                 if (ship == flying.owner || !ship->object) continue;
                 const Point3D& a = flying.at;
@@ -137,6 +142,7 @@ private:
     struct Flying {
         const ShipRecord* owner;
         Point3D at;
+        i32 age;
     };
     bool registered_ = false;
     std::map<const ShotRecord*, Flying> flying_;  // the torpedoes of the last frame
