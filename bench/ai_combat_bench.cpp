@@ -72,10 +72,7 @@ void BM_CombatStep(benchmark::State& state) {
     ShipBenchWorld world("aicombat", shipwriter::boxClassDescription());
     aiInstallHooks();
     InitAI();
-    host::headless::Devices& dev = host::headless::devices();
-    u32 now = 100000;
-    dev.clock.set(now);
-    frameClockStart();
+    ShipBenchWorld::startClock();
 
     std::vector<ShipRecord*> ships;
     for (int i = 0; i < kShips; ++i) {
@@ -110,10 +107,7 @@ void BM_CombatStep(benchmark::State& state) {
 
     int step = 0;
     for (auto _ : state) {
-        frameClockEndStep();
-        now += kStepMs;
-        dev.clock.set(now);
-        frameClockStart();
+        ShipBenchWorld::nextStep(kStepMs);
         for (ShipRecord* ship : ships) {
             TickShipAI(ship);
             UpdateShipAIMotion(ship);
@@ -153,12 +147,8 @@ ShipRecord* named(const char* stem, int k, float x, float y, float z) {
 void BM_MonitorAndShootAmongEnemies(benchmark::State& state) {
     ShipBenchWorld world("combatleaf", shipwriter::boxClassDescription());
     aiInstallHooks();
-    host::headless::Devices& dev = host::headless::devices();
-    dev.clock.set(100000);
-    frameClockStart();
-    frameClockEndStep();
-    dev.clock.set(100000 + kStepMs);
-    frameClockStart();
+    ShipBenchWorld::startClock();
+    ShipBenchWorld::nextStep(kStepMs);
 
     std::vector<ShipRecord*> hunters, enemies;
     for (int k = 0; k < kShips; ++k) {

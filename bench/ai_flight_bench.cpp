@@ -103,10 +103,7 @@ void BM_ManoeuvreStep(benchmark::State& state) {
     ShipBenchWorld world("aiflight", shipwriter::boxClassDescription());
     aiInstallHooks();
     InitAI();
-    host::headless::Devices& dev = host::headless::devices();
-    u32 now = 100000;
-    dev.clock.set(now);
-    frameClockStart();
+    ShipBenchWorld::startClock();
 
     Object3D* body = objectCreate();
     body->radius = 300.0f;
@@ -135,10 +132,7 @@ void BM_ManoeuvreStep(benchmark::State& state) {
 
     int rebuilt = 0;
     for (auto _ : state) {
-        frameClockEndStep();
-        now += kStepMs;
-        dev.clock.set(now);
-        frameClockStart();
+        ShipBenchWorld::nextStep(kStepMs);
         for (ShipRecord* ship : ships) {
             TickShipAI(ship);
             UpdateShipAIMotion(ship);

@@ -75,12 +75,8 @@ void clearRequests(ShipRecord* ship) {
 void BM_FireAtManoeuvringTargets(benchmark::State& state) {
     ShipBenchWorld world("aim", shipwriter::boxClassDescription());
     aiInstallHooks();
-    host::headless::Devices& dev = host::headless::devices();
-    dev.clock.set(100000);
-    frameClockStart();
-    frameClockEndStep();
-    dev.clock.set(100000 + kStepMs);
-    frameClockStart();
+    ShipBenchWorld::startClock();
+    ShipBenchWorld::nextStep(kStepMs);
 
     std::vector<ShipRecord*> shooters;
     for (int k = 0; k < kShips; ++k) {

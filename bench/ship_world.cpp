@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr unsigned kClockStart = 100000;
+
 std::string mapName(const char* name) {
     const char* resolved = gameResolvePath(name);
     return resolved ? resolved : name;
@@ -50,4 +52,15 @@ ShipBenchWorld::~ShipBenchWorld() {
     shipExit();
     lwFreeScenes();
     std::filesystem::remove_all(dir);
+}
+
+void ShipBenchWorld::startClock() {
+    host::headless::devices().clock.set(kClockStart);
+    frameClockStart();
+}
+
+void ShipBenchWorld::nextStep(unsigned ms) {
+    frameClockEndStep();
+    host::headless::devices().clock.advance(ms);
+    frameClockStart();
 }

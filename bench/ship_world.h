@@ -9,5 +9,11 @@
 struct ShipBenchWorld {
     ShipBenchWorld(const std::string& name, const std::string& classDescription);
     ~ShipBenchWorld();
+
+    // The fake clock set to its start and a frame step begun there.
+    static void startClock();
+    // The frame step ended, the fake clock `ms` on, the next step begun.
+    static void nextStep(unsigned ms);
+
     std::filesystem::path dir;
 };

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "ai/combat/tracker.h"
+#include "ai/flight/behind.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/shipagent.h"
 #include "ai/flight/stopface.h"
@@ -233,9 +234,9 @@ i16 RStickToTargetShip::Routine(RRSVarList* input, RRSVarList* output, RProcess*
     const Matrix3d m(ship->object->orientation.m);
     const Vector3d P = Widen(ship->object->position);
     const Vector3d Vw = m * Widen(ship->object->localVelocity);
-    RTargetTracker* tracker = GetShipAI(ship)->GetTracker(target);
-    const Vector3d T = tracker->GetPosition();
-    const Vector3d MV = tracker->GetOrientation() * tracker->GetVelocity();
+    const ManoeuvrePose tracked = TrackedPose(ship, target);
+    const Vector3d& T = tracked.position;
+    const Vector3d& MV = tracked.velocity;
     Vector3d u = T - P;
     const double dist = u.Normalize();
 

@@ -6,6 +6,8 @@
 
 #include "ai/combat/cloaking.h"
 #include "ai/combat/tracker.h"
+#include "ai/flight/behind.h"
+#include "ai/flight/leaf.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/shipagent.h"
 #include "ai/flight/timestep.h"
@@ -54,29 +56,6 @@ i16 notItsClass(const char* name) {
     return kFailed;
 }
 
-// The goal pair, written to the outputs the list holds.
-void writeGoal(RRSVarList* output, const Vector3d& point, const Vector3d& direction) {
-    if (!output) return;
-    if (output->Count() > 0) output->SetPoint(0, point);
-    if (output->Count() > 1) output->SetPoint(1, direction);
-}
-
-// The target as the ship's tracker sees it.
-struct Seen {
-    Vector3d position;
-    Matrix3d orientation;
-    Vector3d velocity;  // world axes
-};
-
-Seen seenTarget(ShipRecord* ship, ShipRecord* target) {
-    RTargetTracker* tracker = GetShipAI(ship)->GetTracker(target);
-    Seen seen;
-    seen.position = tracker->GetPosition();
-    seen.orientation = tracker->GetOrientation();
-    seen.velocity = seen.orientation * tracker->GetVelocity();
-    return seen;
-}
-
 }  // namespace
 
 i16 REvasiveDive::Routine(RRSVarList* input, RRSVarList* output, RProcess* self) {
@@ -87,7 +66,7 @@ i16 REvasiveDive::Routine(RRSVarList* input, RRSVarList* output, RProcess* self)
     const double dt = GetAITimeStep();
     const double top = AIShipTopSpeed(ship);
     const double brake = 0.5 * ship->maxAcceleration[2];
-    const Seen seen = seenTarget(ship, target);
+    const ManoeuvrePose seen = TrackedPose(ship, target);
     const Vector3d p = Widen(ship->object->position);
 
     Vector3d u = seen.position - p;
@@ -109,7 +88,7 @@ i16 REvasiveDive::Routine(RRSVarList* input, RRSVarList* output, RProcess* self)
     const double x0 = diveDistance - dist;
     double x1 = x0;
     PositionDtFromNowForStepDown(x1, x0, dt, arrivalSpeed, cruise, brake);
-    writeGoal(output, p + u * (x1 - x0), u);
+    WriteGoalPair(output, p + u * (x1 - x0), u);
     return (x1 >= 0.0 || diveDistance > dist || done) ? kSucceeded : kRunning;
 }
 
@@ -131,7 +110,7 @@ i16 REvasiveVeer::Routine(RRSVarList* input, RRSVarList* output, RProcess* self)
     const double top = AIShipTopSpeed(ship);
     const double aMax = ship->maxAcceleration[2];
     const double aHalf = 0.5 * aMax;
-    const Seen seen = seenTarget(ship, target);
+    const ManoeuvrePose seen = TrackedPose(ship, target);
     const Vector3d P = Widen(ship->object->position);
     const Vector3d T = seen.position;
 
@@ -207,7 +186,7 @@ i16 REvasiveVeer::Routine(RRSVarList* input, RRSVarList* output, RProcess* self)
             direction = d;
         }
     }
-    writeGoal(output, goal, direction);
+    WriteGoalPair(output, goal, direction);
     if (output && output->Count() > 2) output->SetPoint(2, p);
 
     if (dist > (shipHasCloak(ship) ? kVeerEndCloaked : kVeerEnd)) {
@@ -226,7 +205,7 @@ i16 REvasiveEscape::Routine(RRSVarList* input, RRSVarList* output, RProcess* sel
     const i32 nMax = input->GetInt(3);
     const double escapeDistance = input->GetDouble(4);
     const double dt = GetAITimeStep();
-    const Seen seen = seenTarget(ship, target);
+    const ManoeuvrePose seen = TrackedPose(ship, target);
     const Vector3d P = Widen(ship->object->position);
 
     Vector3d u = P - seen.position;  // away from the target
@@ -254,14 +233,14 @@ i16 REvasiveEscape::Routine(RRSVarList* input, RRSVarList* output, RProcess* sel
     } else {
         TurnAwayStep(ship, target, dt, goal, direction);
     }
-    writeGoal(output, goal, direction);
+    WriteGoalPair(output, goal, direction);
     return dist > escapeDistance ? kSucceeded : kRunning;
 }
 
 void TurnAwayStep(ShipRecord* ship, ShipRecord* target, double dt, Vector3d& goalPoint,
                   Vector3d& goalDirection) {
     if (!ship || !ship->object || !target || !target->object) return;
-    const Seen seen = seenTarget(ship, target);
+    const ManoeuvrePose seen = TrackedPose(ship, target);
     const Object3D* object = ship->object;
     const Vector3d P = Widen(object->position);
     const Vector3d Vl = Widen(object->localVelocity);
@@ -318,7 +297,7 @@ i16 RDiveToSide::Routine(RRSVarList* input, RRSVarList* output, RProcess* self) 
     if (!readShips(input, kName, ship, target)) return kFailed;
     const double radius = input->GetDouble(2);
     const double dt = GetAITimeStep();
-    const Seen seen = seenTarget(ship, target);
+    const ManoeuvrePose seen = TrackedPose(ship, target);
     const Vector3d P = Widen(ship->object->position);
     const Vector3d T = seen.position;
 
@@ -340,6 +319,6 @@ i16 RDiveToSide::Routine(RRSVarList* input, RRSVarList* output, RProcess* self) 
         g = T + w * radius - P;
         L = g.Normalize();
     }
-    writeGoal(output, P + g * stepLength, g);
+    WriteGoalPair(output, P + g * stepLength, g);
     return L < stepLength ? kSucceeded : kRunning;
 }

@@ -6,6 +6,7 @@
 #include "ai/combat/aim.h"
 #include "ai/combat/mounts.h"
 #include "ai/combat/readiness.h"
+#include "ai/flight/leaf.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/shipagent.h"
 #include "ai/flight/timestep.h"
@@ -61,10 +62,8 @@ bool readRun(const RRSVarList* input, const char* process, RunView& view) {
 
 void writeOutputs(RRSVarList* output, const Vector3d& next, const Vector3d& direction,
                   const Vector3d* side = nullptr) {
-    if (!output) return;
-    if (output->Count() > 0) output->SetPoint(0, next);
-    if (output->Count() > 1) output->SetPoint(1, direction);
-    if (side && output->Count() > 2) output->SetPoint(2, *side);
+    WriteGoalPair(output, next, direction);
+    if (side && output && output->Count() > 2) output->SetPoint(2, *side);
 }
 
 }  // namespace

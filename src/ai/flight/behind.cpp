@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/combat/tracker.h"
+#include "ai/flight/leaf.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/shipagent.h"
 #include "ai/flight/timestep.h"
@@ -39,12 +40,6 @@ bool ManoeuvreShip(const ShipRecord* ship) { return ship && ship->object; }
 
 double ManoeuvreBrakeRate(const ShipRecord* ship) {
     return 0.5 * static_cast<double>(ship->maxAcceleration[2]);
-}
-
-void WriteGoalPair(RRSVarList* output, const Vector3d& point, const Vector3d& direction) {
-    if (!output) return;
-    if (output->Count() > 0) output->SetPoint(0, point);
-    if (output->Count() > 1) output->SetPoint(1, direction);
 }
 
 namespace {

@@ -33,9 +33,6 @@ bool ManoeuvreShip(const ShipRecord* ship);
 // Half the forward component of the ship's maximum acceleration: the rate
 // at which the manoeuvres plan to brake.
 double ManoeuvreBrakeRate(const ShipRecord* ship);
-// Writes the goal point into element 0 and the goal direction into
-// element 1 of the list, each only when the list holds it.
-void WriteGoalPair(RRSVarList* output, const Vector3d& point, const Vector3d& direction);
 
 // Inputs: 0 the ship, 1 the other ship, 2 the distance behind a, 3 the
 // offset to the side b, 4 the low and 5 the high speed threshold. The goal

@@ -5,6 +5,7 @@
 
 #include "ai/combat/tracker.h"
 #include "ai/flight/controller.h"
+#include "ai/flight/leaf.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/shipagent.h"
 #include "ai/flight/timestep.h"
@@ -32,12 +33,6 @@ constexpr double kFlatCircle = 1e-6;
 Vector3d unit(Vector3d v) {
     v.Normalize();
     return v;
-}
-
-void writeGoal(RRSVarList* output, const Vector3d& point, const Vector3d& direction) {
-    if (!output) return;
-    if (output->Count() > 0) output->SetPoint(0, point);
-    if (output->Count() > 1) output->SetPoint(1, direction);
 }
 
 double stepDown(double x0, double dt, double vhigh, double rate) {
@@ -147,7 +142,7 @@ i16 RCameraFollow::Routine(RRSVarList* input, RRSVarList* output, RProcess* /*se
     const Vector3d tail = -tracker->GetOrientation().Column(2);
     const Vector3d point =
         followPoint(camera, Widen(camera->object->position), t, tail, d, angle, dt);
-    writeGoal(output, point, unit(t - point));
+    WriteGoalPair(output, point, unit(t - point));
     return kRunning;
 }
 
@@ -175,7 +170,7 @@ i16 RCameraFollow2::Routine(RRSVarList* input, RRSVarList* output, RProcess* sel
 
     if (me->openingSteps < kExactSteps) {
         ++me->openingSteps;
-        writeGoal(output, g, unit(t - g));
+        WriteGoalPair(output, g, unit(t - g));
         return kRunning;
     }
 
@@ -191,7 +186,7 @@ i16 RCameraFollow2::Routine(RRSVarList* input, RRSVarList* output, RProcess* sel
     Vector3d position, direction;
     LimitCameraMotion(camera, speedCap, accelCap, turnCap, turnAccel, dt, desired, look, position,
                       direction);
-    writeGoal(output, position, direction);
+    WriteGoalPair(output, position, direction);
     return kRunning;
 }
 

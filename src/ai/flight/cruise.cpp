@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/flight/leaf.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/timestep.h"
 #include "engine3d/object.h"
@@ -58,8 +59,7 @@ i16 RCruise::Routine(RRSVarList* input, RRSVarList* output, RProcess* /*self*/) 
         const Vector3d position = Widen(ship->object->position);
         const Vector3d forward = Matrix3d(ship->object->orientation.m).Column(2);
         const double step = dt * AIShipTopSpeed(ship);
-        if (output && output->Count() > 0) output->SetPoint(0, position + forward * step);
-        if (output && output->Count() > 1) output->SetPoint(1, forward);
+        WriteGoalPair(output, position + forward * step, forward);
     }
     debug_printf("RCruise RUNNING\n");
     return kRunning;

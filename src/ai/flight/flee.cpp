@@ -1,5 +1,6 @@
 #include "ai/flight/flee.h"
 
+#include "ai/flight/leaf.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/shipagent.h"
 #include "ai/flight/timestep.h"
@@ -57,7 +58,6 @@ i16 RFleeEnemies::Routine(RRSVarList* input, RRSVarList* output, RProcess* /*sel
         goalDirection = away;
         goalPoint = position + away * (dt * FleeUrgency(nearest) * top);
     }
-    if (output && output->Count() > 0) output->SetPoint(0, goalPoint);
-    if (output && output->Count() > 1) output->SetPoint(1, goalDirection);
+    WriteGoalPair(output, goalPoint, goalDirection);
     return kRunning;
 }

@@ -1,6 +1,7 @@
 #include "ai/flight/follow.h"
 
 #include "ai/combat/tracker.h"
+#include "ai/flight/leaf.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/shipagent.h"
 #include "ai/flight/timestep.h"
@@ -130,7 +131,6 @@ i16 RFollowPattern::Routine(RRSVarList* input, RRSVarList* output, RProcess* /*s
     const FollowStep step =
         FollowPatternStep(ship, Vector3d(p.x, p.y, p.z), tracker->GetPosition(),
                           tracker->GetOrientation(), input->GetVector3(2), GetAITimeStep());
-    if (output && output->Count() > 0) output->SetPoint(0, step.goalPoint);
-    if (output && output->Count() > 1) output->SetPoint(1, step.goalDirection);
+    WriteGoalPair(output, step.goalPoint, step.goalDirection);
     return kRunning;
 }

@@ -1,5 +1,6 @@
 #include "ai/flight/goto.h"
 
+#include "ai/flight/leaf.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/timestep.h"
 #include "ai/math/profile.h"
@@ -26,10 +27,7 @@ i16 RGoTo::Routine(RRSVarList* input, RRSVarList* output, RProcess* self) {
     } else if (me->storedHeading.EqualsScalar(0.0)) {
         me->storedHeading = Matrix3d(body->orientation.m).Column(2);
     }
-    if (output) {
-        if (output->Count() > 0) output->SetPoint(0, position + line * step);
-        if (output->Count() > 1) output->SetPoint(1, me->storedHeading);
-    }
+    WriteGoalPair(output, position + line * step, me->storedHeading);
 
     const Point3D& v = body->localVelocity;
     if (step < kGoToArrivalStep && v.x == 0.0f && v.y == 0.0f && v.z == 0.0f) ship->aiFlags = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/combat/tracker.h"
+#include "ai/flight/leaf.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/shipagent.h"
 #include "ai/flight/timestep.h"
@@ -119,6 +120,21 @@ HideStep HideBehindObjectStep(const HideInput& in) {
         g = H + e * x;
         dir = e;
     };
+    // A point on a circle: the spoke's end, heading along the circle.
+    auto onCircle = [&](const Vector3d& centre, const Vector3d& spoke, double r) {
+        g = centre + spoke * r;
+        dir = rot(spoke, -HALF_PI);
+    };
+    // Past the arc around the escort point: the tangent leg from TE, which
+    // begins at s2, then the arc around the body from s3.
+    auto tangentThenHide = [&](double s, double s2, double s3) {
+        if (s < s3) {
+            g = TE + q1 * (s - s2);
+            dir = q1;
+        } else {
+            onCircle(O, rot(q2, -((s - s3) / rhide)), rhide);
+        }
+    };
     switch (situation) {
         case 1:
             straightBack();
@@ -139,9 +155,7 @@ HideStep HideBehindObjectStep(const HideInput& in) {
             const double x0 = -SafeAcos(rc.Dot(gc)) * R;
             double x = x0 + dt * F;
             if (msfr(R) > F) PositionDtFromNowForStepDown(x, x0, dt, F, msfr(R), a2);
-            const Vector3d w = rot(gc, -(x / R));
-            g = K + w * R;
-            dir = rot(w, -HALF_PI);
+            onCircle(K, rot(gc, -(x / R)), R);
             break;
         }
         case 3: {
@@ -154,15 +168,10 @@ HideStep HideBehindObjectStep(const HideInput& in) {
             double x = x0 + dt * F;
             if (msfr(rhide) > F)
                 PositionDtFromNowForRampProfile(x, x0, dt, x1, msfr(hc), msfr(rhide), F, a2, a);
-            Vector3d w;
-            if (x >= 0.0) {
-                w = rot(q, -(x / rhide));
-                g = O + w * rhide;
-            } else {
-                w = rot(q, -(x / hc));
-                g = Q + w * hc;
-            }
-            dir = rot(w, -HALF_PI);
+            if (x >= 0.0)
+                onCircle(O, rot(q, -(x / rhide)), rhide);
+            else
+                onCircle(Q, rot(q, -(x / hc)), hc);
             break;
         }
         case 4:
@@ -179,9 +188,7 @@ HideStep HideBehindObjectStep(const HideInput& in) {
                 PositionDtFromNowForRampProfile2(x, x0, dt, -A, F, msfr(rhide), vtop, a2);
             const double s = x - x0;
             if (s > L) {
-                const Vector3d w = rot(uOE, -(x / rhide));
-                g = O + w * rhide;
-                dir = rot(w, -HALF_PI);
+                onCircle(O, rot(uOE, -(x / rhide)), rhide);
             } else {
                 g = P + e1 * s;
                 dir = e1;
@@ -200,22 +207,12 @@ HideStep HideBehindObjectStep(const HideInput& in) {
             PositionTimeDtFromNowForStepUp2x(x, x0, dt, arcE, msfr(rkeep / 2), msfr(rkeep), vtop,
                                              a);
             const double s = x - x0, s2 = arc1 + arcE, s3 = s2 + ltan;
-            if (s <= arc1) {
-                const Vector3d w = rot(qE, -(x / (rkeep / 2)));
-                g = QE + w * (rkeep / 2);
-                dir = rot(w, -HALF_PI);
-            } else if (s <= s2) {
-                const Vector3d w = rot(qE, -(x / rkeep));
-                g = E + w * rkeep;
-                dir = rot(w, -HALF_PI);
-            } else if (s < s3) {
-                g = TE + q1 * (s - s2);
-                dir = q1;
-            } else {
-                const Vector3d w = rot(q2, -((s - s3) / rhide));
-                g = O + w * rhide;
-                dir = rot(w, -HALF_PI);
-            }
+            if (s <= arc1)
+                onCircle(QE, rot(qE, -(x / (rkeep / 2))), rkeep / 2);
+            else if (s <= s2)
+                onCircle(E, rot(qE, -(x / rkeep)), rkeep);
+            else
+                tangentThenHide(s, s2, s3);
             break;
         }
         default: {
@@ -234,16 +231,9 @@ HideStep HideBehindObjectStep(const HideInput& in) {
                 g = P + e1 * s;
                 dir = e1;
             } else if (s < s2) {
-                const Vector3d w = rot(tE, -(x / rkeep));
-                g = E + w * rkeep;
-                dir = rot(w, -HALF_PI);
-            } else if (s < s3) {
-                g = TE + q1 * (s - s2);
-                dir = q1;
+                onCircle(E, rot(tE, -(x / rkeep)), rkeep);
             } else {
-                const Vector3d w = rot(q2, -((s - s3) / rhide));
-                g = O + w * rhide;
-                dir = rot(w, -HALF_PI);
+                tangentThenHide(s, s2, s3);
             }
             break;
         }
@@ -289,8 +279,7 @@ i16 RHideFromShipBehindObject::Routine(RRSVarList* input, RRSVarList* output, RP
     in.dt = GetAITimeStep();
     in.ship = ship;
     const HideStep step = HideBehindObjectStep(in);
-    if (output && output->Count() > 0) output->SetPoint(0, step.goalPoint);
-    if (output && output->Count() > 1) output->SetPoint(1, step.goalDirection);
+    WriteGoalPair(output, step.goalPoint, step.goalDirection);
     return kRunning;
 }
 

@@ -11,6 +11,12 @@ SpaceObject* LeafObject(const RRSVarList* list, int i) {
     return list ? static_cast<SpaceObject*>(list->GetPointer(i)) : nullptr;
 }
 
+void WriteGoalPair(RRSVarList* output, const Vector3d& point, const Vector3d& direction) {
+    if (!output) return;
+    if (output->Count() > 0) output->SetPoint(0, point);
+    if (output->Count() > 1) output->SetPoint(1, direction);
+}
+
 RShipIA* LeafAgent(const RRSVarList* list, int i) {
     RIA* agent = list ? static_cast<RIA*>(list->GetPointer(i)) : nullptr;
     return dynamic_cast<RShipIA*>(agent);

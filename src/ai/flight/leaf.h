@@ -67,6 +67,10 @@ RShipIA* LeafAgent(const RRSVarList* list, int i);
 // process without a reactor, and null for an agent of something else.
 RShipIA* ProcessShipAgent(const RProcess* self);
 
+// Writes the goal point into element 0 and the goal direction into
+// element 1 of the list, each only when the list holds it.
+void WriteGoalPair(RRSVarList* output, const Vector3d& point, const Vector3d& direction);
+
 // New variables for the builders, one per kind of value.
 RRSVar* ShipVar(ShipRecord* ship);
 RRSVar* ObjectVar(SpaceObject* object);

@@ -1,6 +1,7 @@
 #include "ai/flight/orbiting.h"
 
 #include "ai/flight/behind.h"
+#include "ai/flight/leaf.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/timestep.h"
 #include "ai/math/airandom.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/combat/tracker.h"
+#include "ai/flight/leaf.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/shipagent.h"
 #include "ai/flight/timestep.h"
@@ -26,9 +27,7 @@ Vector3d forwardOf(const ShipRecord* ship) {
 // each written only when the list holds it.
 void writeGoal(RRSVarList* output, const Vector3d& position, const Vector3d& direction,
                double step) {
-    if (!output) return;
-    if (output->Count() > 0) output->SetPoint(0, position + direction * step);
-    if (output->Count() > 1) output->SetPoint(1, direction);
+    WriteGoalPair(output, position + direction * step, direction);
 }
 
 bool usable(const ShipRecord* ship) { return ship && ship->object; }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/flight/behind.h"
+#include "ai/flight/leaf.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/timestep.h"
 #include "ai/math/rootfind.h"

@@ -5,6 +5,7 @@
 #include "ai/combat/tracker.h"
 #include "ai/combat/tractor.h"
 #include "ai/flight/behind.h"
+#include "ai/flight/leaf.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/shipagent.h"
 #include "ai/flight/timestep.h"

@@ -4,6 +4,7 @@
 
 #include "ai/combat/tracker.h"
 #include "ai/flight/controller.h"
+#include "ai/flight/leaf.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/shipagent.h"
 #include "ai/flight/timestep.h"
@@ -17,12 +18,6 @@ namespace {
 constexpr double kTimeUsedUp = 0.0001;
 // Nearer than this to the object's centre the line to it has no direction.
 constexpr double kNoLine = 0.001;
-
-void writeGoal(RRSVarList* output, const Vector3d& point, const Vector3d& direction) {
-    if (!output) return;
-    if (output->Count() > 0) output->SetPoint(0, point);
-    if (output->Count() > 1) output->SetPoint(1, direction);
-}
 
 }  // namespace
 
@@ -55,7 +50,7 @@ i16 HitObjectAtSpecifiedTime::Routine(RRSVarList* input, RRSVarList* output, RPr
     }
     const Vector3d direction =
         distance > kNoLine ? d : Matrix3d(ship->object->orientation.m).Column(2);
-    writeGoal(output, p + d * (speed * dt), direction);
+    WriteGoalPair(output, p + d * (speed * dt), direction);
     return kRunning;
 }
 
@@ -67,7 +62,7 @@ i16 RFlyInDirection::Routine(RRSVarList* input, RRSVarList* output, RProcess* /*
     double speed = input->GetDouble(2);
     const double top = AIShipTopSpeed(ship);
     if (top < speed) speed = top;
-    writeGoal(output, Widen(ship->object->position) + direction * (dt * speed), direction);
+    WriteGoalPair(output, Widen(ship->object->position) + direction * (dt * speed), direction);
     return kRunning;
 }
 

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "ai/flight/avoidance.h"
+#include "ai/flight/leaf.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/shipagent.h"
 #include "ai/flight/timestep.h"
@@ -98,12 +99,6 @@ Vector3d unitFrom(const Vector3d& centre, const Vector3d& point, const Vector3d&
     return distance == 0.0 ? fallback : e;
 }
 
-void writeGoal(RRSVarList* output, const Vector3d& point, const Vector3d& direction) {
-    if (!output) return;
-    if (output->Count() > 0) output->SetPoint(0, point);
-    if (output->Count() > 1) output->SetPoint(1, direction);
-}
-
 }  // namespace
 
 RRSVar* WarpTurnDoneVar(WarpTurnDone fn) { return functionVar(reinterpret_cast<void*>(fn)); }
@@ -186,7 +181,7 @@ i16 RTurnToClearDirection::Routine(RRSVarList* input, RRSVarList* output, RProce
     }
 
     const double speed = std::max(minSpeed, static_cast<double>(ship->object->localVelocity.z));
-    writeGoal(output, position + forward * (speed * dt), forward);
+    WriteGoalPair(output, position + forward * (speed * dt), forward);
     return status;
 }
 
@@ -229,7 +224,7 @@ i16 RWarpOut::Routine(RRSVarList* input, RRSVarList* output, RProcess* self) {
     Vector3d goalPoint = position + forward * (ahead - flown);
     Vector3d goalDirection = forward;
     WarpSteer(ship, goalPoint, goalDirection);
-    writeGoal(output, goalPoint, goalDirection);
+    WriteGoalPair(output, goalPoint, goalDirection);
 
     if (timeUp && !me->ended) {
         ship->aiFlags = 0;
@@ -490,7 +485,7 @@ i16 RWarpIn2::Routine(RRSVarList* input, RRSVarList* output, RProcess* self) {
 
     WarpSteer(ship, goalPoint, goalDirection);
     agent->mode |= kAIModeWarpDrive;
-    writeGoal(output, goalPoint, goalDirection);
+    WriteGoalPair(output, goalPoint, goalDirection);
     return kRunning;
 }
 
