@@ -15,6 +15,7 @@
 #include "engine3d/view.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/ilist.h"
 #include "krx/core/location.h"
 #include "krx/core/textfield.h"
 #include "krx/files/db.h"
@@ -89,21 +90,9 @@ Sprite3D* cachedSprite(const char* name) {
     return nullptr;
 }
 
-void unlinkFrom(ShotRecord*& head, ShotRecord* s) {
-    if (s->prev)
-        s->prev->next = s->next;
-    else
-        head = s->next;
-    if (s->next) s->next->prev = s->prev;
-    s->next = s->prev = nullptr;
-}
+void unlinkFrom(ShotRecord*& head, ShotRecord* s) { IList<ShotRecord>::unlink(head, s); }
 
-void linkAtHead(ShotRecord*& head, ShotRecord* s) {
-    s->prev = nullptr;
-    s->next = head;
-    if (head) head->prev = s;
-    head = s;
-}
+void linkAtHead(ShotRecord*& head, ShotRecord* s) { IList<ShotRecord>::pushFront(head, s); }
 
 void freeShot(ShotRecord* s) {
     if (s->light) lightFree(s->light);
