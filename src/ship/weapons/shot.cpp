@@ -25,6 +25,7 @@
 #include "shell/paths.h"
 #include "shell/settings.h"
 #include "ship/combat/damage.h"
+#include "ship/combat/disable.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/effects/shield.h"
@@ -396,13 +397,13 @@ void shotFire(ShipRecord* ship, int n, const Point3D* aim) {
     s->acceleration = ship->secondaryAcceleration;
     s->angularVelocity = ship->secondaryAngularVelocity;
     s->angularAcceleration = ship->secondaryAngularAcceleration;
-    if (ship->secondaryFlags & 0x1) {
+    if (ship->secondaryFlags & kWeaponTracking) {
         const TargetRecord* target = shipGetCurrentTarget(ship);
         shipAiHooks().startGuidedPhoton(
             s, target && target->type == 1 ? static_cast<ShipRecord*>(target->pointer) : nullptr,
             n);
     }
-    if (ship->secondaryFlags & 0x8) {
+    if (ship->secondaryFlags & kWeaponDisabling) {
         s->flags |= kShotDisabling;
         s->colour = ship->secondaryDisablingColor;
     } else {
@@ -449,11 +450,11 @@ void shotFire(ShipRecord* ship, int n, const Point3D* aim) {
     // An unguided torpedo may be asked to burst earlier: the time stored
     // with the tube's fire request.
     const i32 requested = ship->tubes[n].flightTime;
-    if (!(ship->secondaryFlags & 0x1) && requested >= 1 && requested < s->lifetime)
+    if (!(ship->secondaryFlags & kWeaponTracking) && requested >= 1 && requested < s->lifetime)
         s->lifetime = requested + kRequestMargin;
     s->age = 0;
-    if (ship->secondaryFlags & 0x2) s->flags |= kShotFading;
-    if (ship->secondaryFlags & 0x1) s->flags |= kShotGuided;
+    if (ship->secondaryFlags & kWeaponDissipation) s->flags |= kShotFading;
+    if (ship->secondaryFlags & kWeaponTracking) s->flags |= kShotGuided;
 }
 
 void shotFireAt(ShipRecord* ship, int n, const Point3D* aim) {
