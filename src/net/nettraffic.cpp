@@ -83,14 +83,8 @@ bool remoteHumanInGame(const PlayerRecord& r) {
 // A slot's name as a terminated text (a full field is cut), in one of four
 // buffers so that a line can name two players.
 const char* nameOf(int slot) {
-    static char names[4][kNetNameBytes + 1];
-    static int next = 0;
-    char* out = names[next];
-    next = (next + 1) % 4;
-    if (!validSlot(slot)) return std::strcpy(out, "?");
-    std::memcpy(out, player(slot).name, kNetNameBytes);
-    out[kNetNameBytes] = 0;
-    return out;
+    static TextRing<4> names;
+    return names.keep(validSlot(slot) ? fieldText(player(slot).name) : "?");
 }
 
 // ---- wire fields ------------------------------------------------------------

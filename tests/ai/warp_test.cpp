@@ -42,6 +42,7 @@
 #include "space/world/objmgr.h"
 #include "space/world/starsys.h"
 #include "support/script_trace.h"
+#include "sys/sys_writer.h"
 
 namespace {
 
@@ -82,6 +83,25 @@ idle:
 .end
 )";
 
+// Two catalogued systems, in a sector of their own, whose planets the
+// negative arrival indices count: Home with two planets, There with three
+// and a moon (a moon does not count).
+constexpr i32 kFileSector[3] = {1, 0, 0};
+constexpr i32 kHome[3] = {1, 1, 1};
+constexpr i32 kThere[3] = {2, 2, 2};
+constexpr int kHomePlanets = 2;
+constexpr int kTherePlanets = 3;
+const char* kHomeSystem =
+    "name Home\nlocation 0 0 0 1 0 0 1 1 1\nsun 0 0 0 1027 pl10 Home\n"
+    "plan 0 0 0 2568 pl8 Inner 60000 50000 0 0 0 100\n"
+    "plan 0 0 0 2568 pl8 Outer 90000 80000 0 0 0 200\n";
+const char* kThereSystem =
+    "name There\nlocation 0 0 0 1 0 0 2 2 2\nsun 0 0 0 1027 pl10 There\n"
+    "plan 0 0 0 2568 pl8 First 40000 30000 0 0 0 100\n"
+    "plan 0 0 0 2568 pl8 Second 70000 60000 0 0 0 200\n"
+    "plan 0 0 0 2568 pl8 Third 95000 90000 0 0 0 300\n"
+    "moon 0 0 0 2568 pl8 Moon 9000 9000 0 0 0 50\n";
+
 class WarpTest : public spacetest::SpaceTest {
 protected:
     void SetUp() override {
@@ -92,6 +112,13 @@ protected:
         for (const char* model : {"pl2", "pl3", "pl5", "pl8", "pl9", "pl10", "pl15", "pl20"})
             writeObject(model, std::string("Name: ") + model + "\nanimation: default:m.lws\n");
         writeObject("crna", "Type: corona\nanimation: default:crna.lws\n");
+        for (const auto& [file, text] : {std::pair{"systems/home.sys", kHomeSystem},
+                                         std::pair{"systems/there.sys", kThereSystem}}) {
+            systool::System system;
+            std::string error;
+            ASSERT_TRUE(systool::parseSystem(text, &system, &error)) << error;
+            dir.write(file, systool::writeSystem(system));
+        }
         objmgrScanObjects();
         objmgrInit();
         spaceInstallSystems();
@@ -396,36 +423,29 @@ TEST_F(WarpTest, AnArrivalInAnotherSystemCompletesWithoutTheWarpIn) {
 }
 
 TEST_F(WarpTest, NegativePlanetIndicesAsATable) {
-    i32 home[3], there[3];
-    ASSERT_TRUE(findStar(4, home));
-    ASSERT_TRUE(findStar(2, there));
-    spaceSetLocation(zero, zero, home);
-    const int homePlanets = spaceGetPlanetCount();
-    PlanetRecord* records = nullptr;
-    int count = 0;
-    spaceGetSystemPlanets(zero, zero, there, &records, &count);
-    int therePlanets = 0;
-    for (int i = 0; i < count; ++i) therePlanets += records[i].parent == 0;
-    spaceFreePlanetRecords(records, count);
-    ASSERT_NE(homePlanets, therePlanets) << "the fault needs two different counts";
+    // The fault this guards against counted the current system's planets
+    // for another system: the two counts differ.
+    static_assert(kHomePlanets != kTherePlanets);
+    spaceSetLocation(zero, kFileSector, kHome);
+    ASSERT_EQ(spaceGetPlanetCount(), kHomePlanets);
     struct Case {
         const char* what;
         const i32* system;
         int planet;
-        int body;  // the body whose position gives the arrival
+        int body;  // the record of the body whose position gives the arrival
     };
     const Case cases[] = {
-        {"the current system: its last planet", home, -1, homePlanets},
-        {"another system: counted there", there, -3, therePlanets},
-        {"index 0 is the sun", there, 0, 0},
-        {"a planet by number", there, 1, 1},
+        {"the current system: its last planet", kHome, -1, kHomePlanets},
+        {"another system: counted there", kThere, -3, kTherePlanets},
+        {"index 0 is the sun", kThere, 0, 0},
+        {"a planet by number", kThere, 1, 1},
     };
     for (const Case& c : cases) {
         ShipRecord* ship = makeShip("Arriving");
-        warpArrive(ship, zero, zero, c.system, c.planet);
+        warpArrive(ship, zero, kFileSector, c.system, c.planet);
         Point3D expected{};
-        spaceGetPlanetPosition(zero, zero, c.system, c.body, &expected);
-        const BodyClass* info = spaceGetPlanetInfo(zero, zero, c.system, c.body);
+        spaceGetPlanetPosition(zero, kFileSector, c.system, c.body, &expected);
+        const BodyClass* info = spaceGetPlanetInfo(zero, kFileSector, c.system, c.body);
         ASSERT_NE(info, nullptr) << c.what;
         Point3D at{};
         ASSERT_TRUE(warpArrivalPoint(ship, &at)) << c.what;
@@ -436,17 +456,7 @@ TEST_F(WarpTest, NegativePlanetIndicesAsATable) {
 }
 
 TEST_F(WarpTest, TheSuccessProcedureHearsThePlanetArrivedAt) {
-    i32 home[3], there[3];
-    ASSERT_TRUE(findStar(4, home));
-    ASSERT_TRUE(findStar(2, there));
-    spaceSetLocation(zero, zero, home);
-    const int homePlanets = spaceGetPlanetCount();
-    PlanetRecord* records = nullptr;
-    int count = 0;
-    spaceGetSystemPlanets(zero, zero, there, &records, &count);
-    int therePlanets = 0;
-    for (int i = 0; i < count; ++i) therePlanets += records[i].parent == 0;
-    spaceFreePlanetRecords(records, count);
+    spaceSetLocation(zero, kFileSector, kHome);
     warpSetSuccessCallback(program, proc("success"));
     struct Case {
         const char* what;
@@ -455,15 +465,15 @@ TEST_F(WarpTest, TheSuccessProcedureHearsThePlanetArrivedAt) {
         int heard;  // the index the procedure is given
     };
     const Case cases[] = {
-        {"a negative index: the current system's count", home, -1, homePlanets},
-        {"a negative index: counted in the other system", there, -2, therePlanets},
-        {"index 0", there, 0, 0},
-        {"a planet by number", there, 1, 1},
+        {"a negative index: the current system's count", kHome, -1, kHomePlanets},
+        {"a negative index: counted in the other system", kThere, -2, kTherePlanets},
+        {"index 0", kThere, 0, 0},
+        {"a planet by number", kThere, 1, 1},
     };
     for (const Case& c : cases) {
         traces().clear();
         ShipRecord* ship = makeShip("Arriving");
-        warpArrive(ship, zero, zero, c.system, c.planet);
+        warpArrive(ship, zero, kFileSector, c.system, c.planet);
         EXPECT_EQ(traces(), (std::vector<std::string>{"s:success", "i:" + std::to_string(c.heard)}))
             << c.what;
     }

@@ -8,6 +8,7 @@
 // the death of the adjusted resource's ship closes the submenu; the value
 // panel against a reference picture.
 #include "frontend/submenu.h"
+#include "png/png_writer.h"
 
 #include <algorithm>
 #include <string>
@@ -100,7 +101,7 @@ protected:
     BridgeInterface* panel() { return shipFindInterfaceByMode(ship, kModeSubmenu); }
     std::vector<u8> panelPicture() {
         const BridgeInterface* face = panel();
-        return testsupport::encodePgm(face->panel, face->width, face->height, face->width);
+        return pngwriter::encodeGrey(face->panel, face->width, face->height, face->width);
     }
     // Time passes and the timed events run.
     void after(u32 ms) {
@@ -190,7 +191,7 @@ TEST_F(SubmenuTest, AShieldFacingStepsUpToItsLimitAndDownWithoutABoundOfItsOwn) 
     EXPECT_EQ(keyStackDepth(), 2);  // the close timer started again
     keySubmenuValueDown();
     EXPECT_EQ(fore->level, limit - kSubmenuStep);
-    EXPECT_MATCHES_REFERENCE("frontend/submenu_value.pgm", panelPicture());
+    EXPECT_MATCHES_REFERENCE("frontend/submenu_value.png", panelPicture());
     for (int i = 0; i < 10; ++i) keySubmenuValueDown();
     EXPECT_EQ(fore->level, 0);  // the resource's own limit
     keyResetSubmenu();
@@ -248,7 +249,7 @@ TEST_F(SubmenuTest, FourteenShipsToHailShowTenItemsAndScroll) {
     EXPECT_EQ(offsets, expected);
     keySubmenuScroll(0);
     EXPECT_EQ(keySubmenuView().scroll, 10 - fitting - 1);
-    EXPECT_MATCHES_REFERENCE("frontend/submenu_comm.pgm", panelPicture());
+    EXPECT_MATCHES_REFERENCE("frontend/submenu_comm.png", panelPicture());
     for (int i = 0; i < 12; ++i) keySubmenuScroll(0);
     EXPECT_EQ(keySubmenuView().scroll, 0);
     keyResetSubmenu();

@@ -307,7 +307,7 @@ TEST_F(WmFixture, SceneOfOverlappingWindowsMovesDeletesAndADrag) {
     mouse_set_position(140, 70);
     mouse_show();
     EXPECT_TRUE(screenIsConsistent());
-    EXPECT_MATCHES_REFERENCE("krx/wm_scene_1.pgm", pgm());
+    EXPECT_MATCHES_REFERENCE("krx/wm_scene_1.png", png());
 
     wm_move(back, 150, 90);
     EXPECT_TRUE(screenIsConsistent());
@@ -315,7 +315,7 @@ TEST_F(WmFixture, SceneOfOverlappingWindowsMovesDeletesAndADrag) {
     EXPECT_TRUE(screenIsConsistent());
     wm_show(back);
     EXPECT_TRUE(screenIsConsistent());
-    EXPECT_MATCHES_REFERENCE("krx/wm_scene_2.pgm", pgm());
+    EXPECT_MATCHES_REFERENCE("krx/wm_scene_2.png", png());
 
     // Drag the stay-on-top window by (-60, +70) with the left button, in
     // steps, then release.
@@ -338,7 +338,7 @@ TEST_F(WmFixture, SceneOfOverlappingWindowsMovesDeletesAndADrag) {
     EXPECT_EQ(x - hx, -60);
     EXPECT_EQ(y - hy, 70);
     EXPECT_TRUE(screenIsConsistent());
-    EXPECT_MATCHES_REFERENCE("krx/wm_scene_3.pgm", pgm());
+    EXPECT_MATCHES_REFERENCE("krx/wm_scene_3.png", png());
 }
 
 TEST_F(WmFixture, DragSnapsToMultiplesOfFourAndStaysOnScreen) {
@@ -451,7 +451,7 @@ TEST_F(WmFixture, ComposedWindowsShowWhatLiesBeneath) {
     EXPECT_TRUE(screenIsConsistent());
     wm_move(glass, 100, 60);
     EXPECT_TRUE(screenIsConsistent());
-    EXPECT_MATCHES_REFERENCE("krx/wm_compose.pgm", pgm());
+    EXPECT_MATCHES_REFERENCE("krx/wm_compose.png", png());
     // Off again: the window is opaque.
     wm_set_compose_mode(0);
     wm_draw(glass);

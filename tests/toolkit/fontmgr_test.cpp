@@ -9,6 +9,7 @@
 #include "krx/gfx/color.h"
 #include "krx/gfx/text.h"
 #include "owm/owm_writer.h"
+#include "png/png_writer.h"
 #include "shell/picture_fixture.h"
 #include "support/test_support.h"
 #include "toolkit/fontmgr.h"
@@ -91,8 +92,8 @@ TEST_F(FontmgrTest, WrittenFontDrawsPixelExactly) {
     Bytes text = canvas();
     draw(text, 1, 1, "Ai. W_A", kInk);
     draw(text, 1, 8, "iA", kInk | 0x10000 | 0x20000);
-    EXPECT_MATCHES_REFERENCE("game/fontmgr_text.pgm",
-                             testsupport::encodePgm(text.data(), kW, kH, kW));
+    EXPECT_MATCHES_REFERENCE("game/fontmgr_text.png",
+                             pngwriter::encodeGrey(text.data(), kW, kH, kW));
 }
 
 TEST_F(FontmgrTest, MeasuringAgreesWithDrawing) {

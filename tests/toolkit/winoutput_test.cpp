@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "frontend_fake.h"
+#include "png/png_writer.h"
 #include "shell/misc.h"
 #include "toolkit/widget.h"
 #include "toolkit/winoutput.h"
@@ -183,8 +184,8 @@ TEST_F(StatusBarTest, PhasesAsReferencePictures) {
     EXPECT_EQ(frontend->keyDispatch.size(), 11u);
     EXPECT_EQ(get(), (std::vector<int>{-1, -1, -1}));
     EXPECT_MATCHES_REFERENCE(
-        "game/window_status_bar.pgm",
-        testsupport::encodePgm(bands.data(), 120, static_cast<int>(bands.size() / 120), 120));
+        "game/window_status_bar.png",
+        pngwriter::encodeGrey(bands.data(), 120, static_cast<int>(bands.size() / 120), 120));
 }
 
 TEST_F(StatusBarTest, CopyingFilesMovesTheBarBlockByBlock) {

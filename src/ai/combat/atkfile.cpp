@@ -6,6 +6,7 @@
 #include "ai/combat/attackpoint.h"
 #include "host/files.h"
 #include "krx/core/debug.h"
+#include "krx/core/ilist.h"
 #include "krx/files/db.h"
 #include "script/intrpret.h"
 #include "ship/core/ship.h"
@@ -41,14 +42,9 @@ void freeRecords(AttackFile* file) {
     file->records = nullptr;
 }
 
-void unlink(AttackFile* file) {
-    if (file->previous)
-        file->previous->next = file->next;
-    else if (g_files.head == file)
-        g_files.head = file->next;
-    if (file->next) file->next->previous = file->previous;
-    file->next = file->previous = nullptr;
-}
+using AttackFileList = IList<AttackFile, &AttackFile::next, &AttackFile::previous>;
+
+void unlink(AttackFile* file) { AttackFileList::unlink(g_files.head, file); }
 
 // Reads the values of one file, failing at its end or at a count that the
 // bytes left cannot hold.
@@ -208,9 +204,7 @@ void AttackFile::LoadOrCreate(ShipRecord* ship) {
         changed = 0;
         WriteAttackFile(this);
     }
-    next = g_files.head;
-    if (next) next->previous = this;
-    g_files.head = this;
+    AttackFileList::pushFront(g_files.head, this);
 }
 
 void AttackFile::Close() {

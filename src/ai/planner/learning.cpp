@@ -11,6 +11,7 @@
 #include "ai/planner/agent.h"
 #include "ai/planner/plan.h"
 #include "krx/core/debug.h"
+#include "krx/core/ilist.h"
 #include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "script/intrpret.h"
@@ -25,6 +26,8 @@ struct State {
 };
 
 State g_learning;
+
+using LearningFileList = IList<LearningFile, &LearningFile::next, &LearningFile::previous>;
 
 // Above this an error or a step is reported.
 constexpr double kHugeValue = 100000.0;
@@ -158,9 +161,7 @@ LearningFile* NewLearningFile(const char* key, const char* directory) {
     copyTextField(file->directory, directory);
     ReadLearningFile(file);
     file->flags &= ~(kLearnFlagSave | kLearnFlagLearn);
-    file->next = g_learning.files;
-    if (g_learning.files) g_learning.files->previous = file;
-    g_learning.files = file;
+    LearningFileList::pushFront(g_learning.files, file);
     return file;
 }
 
@@ -240,11 +241,7 @@ int WriteLearningFile(LearningFile* file) {
 void SaveLearningFile(LearningFile* file) {
     if (!file) return;
     WriteLearningFile(file);
-    if (file->previous)
-        file->previous->next = file->next;
-    else
-        g_learning.files = file->next;
-    if (file->next) file->next->previous = file->previous;
+    LearningFileList::unlink(g_learning.files, file);
     learningForgetFile(file);
     delete file;
 }
@@ -285,18 +282,12 @@ RLearningInfo::RLearningInfo(RIA* agent_, RPlan* plan_, const char* key, const c
         fitWeights(file->reward[planNumber], rewardCount);
         fitWeights(file->harm[planNumber], harmCount);
     }
-    next_ = g_learning.records;
-    if (next_) next_->previous_ = this;
-    g_learning.records = this;
+    Records::pushFront(g_learning.records, this);
     ++g_learning.recordCount;
 }
 
 RLearningInfo::~RLearningInfo() {
-    if (previous_)
-        previous_->next_ = next_;
-    else
-        g_learning.records = next_;
-    if (next_) next_->previous_ = previous_;
+    Records::unlink(g_learning.records, this);
     --g_learning.recordCount;
 }
 

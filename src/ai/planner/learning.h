@@ -13,6 +13,7 @@
 
 #include "ai/planner/process.h"
 #include "host/types.h"
+#include "krx/core/ilist.h"
 
 class RIA;
 class RPlan;
@@ -119,6 +120,7 @@ private:
     std::vector<double> harmFeatures_;
     RLearningInfo* next_ = nullptr;
     RLearningInfo* previous_ = nullptr;
+    using Records = IList<RLearningInfo, &RLearningInfo::next_, &RLearningInfo::previous_>;
 };
 
 // The key and directory of the learning file of a ship against an

@@ -63,9 +63,7 @@ RPlan::RPlan(const char* name, i32 type_, std::initializer_list<RPlan*> children
 
 void RPlan::link() {
     State& g = g_plans;
-    allNext_ = g.head;
-    if (g.head) g.head->allPrev_ = this;
-    g.head = this;
+    Everyone::pushFront(g.head, this);
     ++g.live;
 }
 
@@ -80,11 +78,7 @@ RPlan::~RPlan() {
         child = next;
     }
     State& g = g_plans;
-    if (allPrev_)
-        allPrev_->allNext_ = allNext_;
-    else
-        g.head = allNext_;
-    if (allNext_) allNext_->allPrev_ = allPrev_;
+    Everyone::unlink(g.head, this);
     --g.live;
     Deactivate();
     delete learning;

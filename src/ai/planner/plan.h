@@ -12,6 +12,7 @@
 
 #include "ai/planner/process.h"
 #include "host/types.h"
+#include "krx/core/ilist.h"
 
 class RIA;
 class RLearningInfo;
@@ -104,6 +105,7 @@ private:
     std::string name_;
     RPlan* allNext_ = nullptr;
     RPlan* allPrev_ = nullptr;
+    using Everyone = IList<RPlan, &RPlan::allNext_, &RPlan::allPrev_>;
 };
 
 // The process a leaf's tree ends with: posts planner message 6 and

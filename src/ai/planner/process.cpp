@@ -42,19 +42,13 @@ RProcess::RProcess() : RProcess(nullptr, nullptr, std::nullopt, std::nullopt, nu
 void RProcess::link() {
     State& g = g_processes;
     serial_ = ++g.serial;
-    allNext_ = g.head;
-    if (g.head) g.head->allPrev_ = this;
-    g.head = this;
+    Everyone::pushFront(g.head, this);
     ++g.live;
 }
 
 RProcess::~RProcess() {
     State& g = g_processes;
-    if (allPrev_)
-        allPrev_->allNext_ = allNext_;
-    else
-        g.head = allNext_;
-    if (allNext_) allNext_->allPrev_ = allPrev_;
+    Everyone::unlink(g.head, this);
     --g.live;
     // The output list goes first, then the input list.
     output_.reset();

@@ -15,6 +15,7 @@
 
 #include "ai/planner/procvar.h"
 #include "host/types.h"
+#include "krx/core/ilist.h"
 
 class RIA;
 class RPlan;
@@ -107,6 +108,7 @@ private:
     u64 serial_ = 0;
     RProcess* allNext_ = nullptr;  // the list of every live process
     RProcess* allPrev_ = nullptr;
+    using Everyone = IList<RProcess, &RProcess::allNext_, &RProcess::allPrev_>;
 };
 
 // The base of the composites: two children with their last statuses.
