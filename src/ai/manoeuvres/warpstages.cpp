@@ -328,6 +328,34 @@ int FindPathObstacle(const RShipIA* agent, const Matrix3d& frame, double range, 
     return found ? 1 : 0;
 }
 
+namespace {
+
+// The arrival point out of whatever covers it: out of the bodies, then out
+// of the ships, at most four moves each; the unit direction u to it from
+// the ship's position and its distance dG follow every move.
+void moveArrivalClear(const RShipIA* agent, const Vector3d& position, double ownRadius,
+                      Vector3d& arrival, Vector3d& u, double& dG) {
+    Vector3d e;
+    double de = 0.0;
+    for (int i = 0; i < kMoveOutTries; ++i) {
+        const SpaceObject* body = FindBodyContainingPoint(agent, arrival, e, de);
+        if (!body) break;
+        arrival = arrival +
+                  e * (kBodyGrowth * body->object->radius + 2.0 * ownRadius + kMoveOutMargin - de);
+        u = arrival - position;
+        dG = u.Normalize();
+    }
+    for (int i = 0; i < kMoveOutTries; ++i) {
+        const ShipRecord* other = FindShipContainingPoint(agent, arrival, e, de);
+        if (!other) break;
+        arrival = arrival + e * (2.0 * (other->radius + ownRadius) + kMoveOutMargin - de);
+        u = arrival - position;
+        dG = u.Normalize();
+    }
+}
+
+}  // namespace
+
 i16 RWarpIn2::Routine(RRSVarList* input, RRSVarList* output, RProcess* self) {
     RWarpIn2* me = Fields(self);
     RShipIA* agent = LeafAgent(input, 0);
@@ -350,24 +378,7 @@ i16 RWarpIn2::Routine(RRSVarList* input, RRSVarList* output, RProcess* self) {
     double dG = u.Normalize();
     if (dG > kFarFromArrival) me->lastFar = position;
 
-    // The arrival point out of whatever covers it.
-    Vector3d e;
-    double de = 0.0;
-    for (int i = 0; i < kMoveOutTries; ++i) {
-        const SpaceObject* body = FindBodyContainingPoint(agent, arrival, e, de);
-        if (!body) break;
-        arrival = arrival +
-                  e * (kBodyGrowth * body->object->radius + 2.0 * ownRadius + kMoveOutMargin - de);
-        u = arrival - position;
-        dG = u.Normalize();
-    }
-    for (int i = 0; i < kMoveOutTries; ++i) {
-        const ShipRecord* other = FindShipContainingPoint(agent, arrival, e, de);
-        if (!other) break;
-        arrival = arrival + e * (2.0 * (other->radius + ownRadius) + kMoveOutMargin - de);
-        u = arrival - position;
-        dG = u.Normalize();
-    }
+    moveArrivalClear(agent, position, ownRadius, arrival, u, dG);
 
     Matrix3d frame = orientation;
     RotateToFace(frame, u);
