@@ -21,7 +21,6 @@ namespace {
 struct State {
     LearningFile* files = nullptr;     // newest first
     RLearningInfo* records = nullptr;  // newest first
-    int recordCount = 0;
 };
 
 State g_learning;
@@ -254,7 +253,6 @@ void SaveAllLearningFiles() {
 }
 
 LearningFile* learningFirstFile() { return g_learning.files; }
-int learningRecordCount() { return g_learning.recordCount; }
 
 void learningReset() {
     while (LearningFile* file = g_learning.files) {
@@ -288,7 +286,6 @@ RLearningInfo::RLearningInfo(RIA* agent_, RPlan* plan_, const char* key, const c
     next_ = g_learning.records;
     if (next_) next_->previous_ = this;
     g_learning.records = this;
-    ++g_learning.recordCount;
 }
 
 RLearningInfo::~RLearningInfo() {
@@ -297,7 +294,6 @@ RLearningInfo::~RLearningInfo() {
     else
         g_learning.records = next_;
     if (next_) next_->previous_ = previous_;
-    --g_learning.recordCount;
 }
 
 int RLearningInfo::RewardCount() const {
