@@ -333,8 +333,8 @@ TEST_F(MouseTest, TheHotSpotOfEachShape) {
 }
 
 // A raw reading adds the device's movement to the last raw position
-// (x, y below: moved from the first reading) and leaves the cursor alone; without the device the event word's press bits
-// stand in for the buttons.
+// (x, y below: moved from the first reading) and leaves the cursor alone; without the device the
+// event word's press bits stand in for the buttons.
 TEST_F(MouseTest, RawReadingsSumTheDevicesMovement) {
     mouse_set_position(100, 100);
     int startX = 0, startY = 0;

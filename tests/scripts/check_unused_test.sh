@@ -11,22 +11,13 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 failures=0
 cases=0
+. "$(dirname "$0")/judge.sh"
 
 # expect PASS|FAIL NAME TREE [TEXT-THE-OUTPUT-NAMES] -- runs the check on
 # the tree $dir/TREE with the kept list $dir/kept.txt
 expect() {
-  want=$1 name=$2 tree=$3 names=${4:-}
   cases=$((cases + 1))
-  if bash "$check" "$dir/$tree" "$dir/kept.txt" >"$dir/out" 2>&1; then got=PASS; else got=FAIL; fi
-  if [ "$got" != "$want" ]; then
-    echo "FAILED: $name: expected $want, got $got"
-    cat "$dir/out"
-    failures=$((failures + 1))
-  elif [ -n "$names" ] && ! grep -qF "$names" "$dir/out"; then
-    echo "FAILED: $name: the output does not name $names"
-    cat "$dir/out"
-    failures=$((failures + 1))
-  fi
+  judge "$1" "$2" "${4:-}" bash "$check" "$dir/$3" "$dir/kept.txt"
 }
 
 # ---- The real tree, and a function planted in one of its headers ----
