@@ -433,7 +433,6 @@ void lwRelease(void* block) {
 }
 
 void lwSetLoadObjectHook(LwLoadObjectHook hook) { g_lw.loadObject = hook; }
-LwLoadObjectHook lwGetLoadObjectHook() { return g_lw.loadObject; }
 void lwSetGameHooks(const LwGameHooks& hooks) { g_lw.game = hooks; }
 
 // ---- loading ------------------------------------------------------------------

@@ -684,7 +684,6 @@ void netfaceEndSession(int reason) {
 int netfaceCurrentScreen() { return g_face.screen; }
 u32 netfaceProgress() { return g_face.progress; }
 int netfaceEndReason() { return g_face.endReason; }
-int netfaceProtocol() { return g_face.protocol; }
 int netfaceSelection() { return g_face.selection; }
 const std::vector<std::string>& netfaceListTexts() { return g_face.listTexts; }
 const std::string& netfaceMessage() { return g_face.lastMessage; }
@@ -832,8 +831,6 @@ void netfaceTeamListsDestroy() {
     }
     g_face.teamSelect = nullptr;
 }
-
-bool netfaceTeamListsShown() { return g_face.teams[0].list != nullptr; }
 
 const std::vector<std::string>& netfaceTeamTexts(int team) { return g_face.teams[team & 1].texts; }
 

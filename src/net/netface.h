@@ -130,7 +130,6 @@ void netfaceEndSession(int reason);
 int netfaceCurrentScreen();
 u32 netfaceProgress();
 int netfaceEndReason();
-int netfaceProtocol();
 int netfaceSelection();
 // The texts of the shared list as the screen built them.
 const std::vector<std::string>& netfaceListTexts();
@@ -196,7 +195,6 @@ using NetfaceTeamSelect = void (*)(int team, int index);
 void netfaceTeamListsCreate(const std::vector<std::string>& teamA,
                             const std::vector<std::string>& teamB, NetfaceTeamSelect onSelect);
 void netfaceTeamListsDestroy();
-bool netfaceTeamListsShown();
 const std::vector<std::string>& netfaceTeamTexts(int team);
 int netfaceSelectedTeam();
 // Selects entry `index` of a team's list (and makes that team selected).

@@ -506,8 +506,4 @@ void netfaceGamesButton(int id) {
 
 const std::vector<u32>& netfaceGameKeys() { return g_games.gameKeys; }
 
-const std::vector<std::string>& netfaceShipLoadNames(int team) {
-    return g_games.loadNames[team & 1];
-}
-
 void netfaceGamesReset() { g_games = GamesState{}; }

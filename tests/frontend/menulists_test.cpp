@@ -100,6 +100,32 @@ TEST_F(MenuListTest, TheReaderSplitsLinesAtTheFirstColon) {
     EXPECT_EQ(count, 0);
 }
 
+// The checked reader is the reader with the existence check on: a line
+// whose first field names a missing file is left out when the first
+// fields are wanted.
+TEST_F(MenuListTest, TheCheckedReaderLeavesOutMissingFiles) {
+    file("scripts/there.int", "x");
+    file("scripts/list.txt", "missing.int:M\nthere.int:T\nalso.int:A\n");
+    struct Case {
+        const char* what;
+        bool firstFields;
+        std::string titles, firsts;
+        int count;
+    };
+    const Case cases[] = {
+        {"with the first fields", true, "T", "there.int", 1},
+        {"titles only: nothing to check", false, "M|T|A", "", 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> titles, firsts;
+        int count = -1;
+        menuReadFileListChecked("list.mfl", &titles, c.firstFields ? &firsts : nullptr, &count);
+        EXPECT_EQ(join(titles), c.titles) << c.what;
+        EXPECT_EQ(join(firsts), c.firsts) << c.what;
+        EXPECT_EQ(count, c.count) << c.what;
+    }
+}
+
 // A list of three saved games shows 48 slots on the save page; a save
 // writes all 48 lines, and the save procedure runs after the menu closed,
 // before the chosen procedure.

@@ -22,7 +22,6 @@ namespace {
 struct State {
     LearningFile* files = nullptr;     // newest first
     RLearningInfo* records = nullptr;  // newest first
-    int recordCount = 0;
 };
 
 State g_learning;
@@ -251,7 +250,6 @@ void SaveAllLearningFiles() {
 }
 
 LearningFile* learningFirstFile() { return g_learning.files; }
-int learningRecordCount() { return g_learning.recordCount; }
 
 void learningReset() {
     while (LearningFile* file = g_learning.files) {
@@ -283,12 +281,10 @@ RLearningInfo::RLearningInfo(RIA* agent_, RPlan* plan_, const char* key, const c
         fitWeights(file->harm[planNumber], harmCount);
     }
     Records::pushFront(g_learning.records, this);
-    ++g_learning.recordCount;
 }
 
 RLearningInfo::~RLearningInfo() {
     Records::unlink(g_learning.records, this);
-    --g_learning.recordCount;
 }
 
 int RLearningInfo::RewardCount() const {

@@ -887,7 +887,6 @@ int wmZOrder(int* ids, int max) {
 }
 
 bool wmComposeMode() { return g_wm.compose; }
-const u8* wmScreenBuffer() { return g_wm.screenBuffer; }
 
 void wmReset() {
     wm_exit();
