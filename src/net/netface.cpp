@@ -358,7 +358,7 @@ void openInput(int which) {
         makeIrqBar();
     }
     s.label[which] =
-        windowAddTextLabel(8, 24, 134, 101, kJustifyLeft, netfaceColour(kColourInput) & 0xFF,
+        windowAddTextLabel(8, 24, 134, 101, kJustifyLeft, netfaceFieldInk(kColourInput),
                            netfaceColour(kColourField) & 0xFF);
     win_text_entry_start(s.label[which], text, kInputChars, nullptr, 0);
     windowRefresh();
@@ -591,6 +591,9 @@ void netfaceSwitchScreen(int screen) {
     if (g_face.screen >= 0 && g_face.screen < kNetfaceScreens) kScreens[g_face.screen].close();
     g_face.screen = screen;
     kScreens[screen].init();
+    // The inits draw their buttons and captions into the window without
+    // showing them: the new screen whole.
+    windowRefresh();
 }
 
 void netfaceDispatch(i32 buttonId, int state) {
@@ -708,6 +711,11 @@ int netfaceScaleX(int x) { return (windowGetScreenWidth() * x + kFrameWidth - 1)
 int netfaceScaleY(int y) { return (windowGetScreenHeight() * y + kFrameHeight - 1) / kFrameHeight; }
 
 u32 netfaceColour(u32 rgb15) { return color_inverse_map[rgb15 & 0x7FFF] | kTextFlagTransparent; }
+
+u32 netfaceFieldInk(u32 rgb15) {
+    const u32 ink = color_inverse_map[rgb15 & 0x7FFF];
+    return ink ? ink : color_inverse_map[0x0421];
+}
 
 void netfaceClearMessage() {
     g_face.lastMessage.clear();
