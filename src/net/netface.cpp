@@ -358,8 +358,8 @@ void openInput(int which) {
         makeIrqBar();
     }
     s.label[which] =
-        windowAddTextLabel(8, 24, 134, 101, kJustifyLeft, netfaceFieldInk(kColourInput),
-                           netfaceColour(kColourField) & 0xFF);
+        windowAddTextLabel(8, 24, 134, 101, kJustifyLeft, netfaceColour(kColourField) & 0xFF,
+                           netfaceColour(kColourInput) & 0xFF);
     win_text_entry_start(s.label[which], text, kInputChars, nullptr, 0);
     windowRefresh();
     windowPop();
@@ -711,11 +711,6 @@ int netfaceScaleX(int x) { return (windowGetScreenWidth() * x + kFrameWidth - 1)
 int netfaceScaleY(int y) { return (windowGetScreenHeight() * y + kFrameHeight - 1) / kFrameHeight; }
 
 u32 netfaceColour(u32 rgb15) { return color_inverse_map[rgb15 & 0x7FFF] | kTextFlagTransparent; }
-
-u32 netfaceFieldInk(u32 rgb15) {
-    const u32 ink = color_inverse_map[rgb15 & 0x7FFF];
-    return ink ? ink : color_inverse_map[0x0421];
-}
 
 void netfaceClearMessage() {
     g_face.lastMessage.clear();

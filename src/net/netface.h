@@ -153,13 +153,10 @@ int netfaceScaleY(int y);
 
 // The palette index of a 15-bit colour, with the transparent text flag.
 u32 netfaceColour(u32 rgb15);
-// The palette index for the ink of an edit field's text: index 0 is the
-// transparent one of drawn text, so black ink takes the darkest grey.
-u32 netfaceFieldInk(u32 rgb15);
 constexpr u32 kColourMessage = 0x03E0;
 constexpr u32 kColourAlert = 0x7C00;
-constexpr u32 kColourInput = 0x0000;
-constexpr u32 kColourField = 0x6739;
+constexpr u32 kColourInput = 0x0000;  // the input windows, behind the edit fields
+constexpr u32 kColourField = 0x6739;  // the edit fields' text
 constexpr u32 kColourCaption = 0x0240;
 constexpr u32 kColourOption = 0x001F;
 
