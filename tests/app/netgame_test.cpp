@@ -118,6 +118,9 @@ struct ViewWatch {
 };
 ViewWatch g_view;
 
+// The middle of the bridge's view, where the other ship stands.
+constexpr int kAheadX = 240, kAheadY = 160, kAheadWidth = 160, kAheadHeight = 80;
+
 // Frames presented, by name: for each, the last one shown before its
 // fake-clock time.
 class FrameShots final : public host::Presenter {
@@ -126,6 +129,7 @@ public:
         u32 before;
         std::string name;
         std::vector<u16> frame;
+        bool ahead = false;  // only the middle of the view, where the other ship stands
     };
     std::vector<Shot> shots;  // in the order of their times
 
@@ -149,8 +153,12 @@ public:
         for (Shot& shot : shots) {
             if (shot.frame.empty()) shot.frame = last_;
             if (shot.frame.empty()) continue;
-            const std::vector<u8> png =
-                pngwriter::encode565(shot.frame.data(), kWidth, kHeight, kWidth);
+            // The middle of a view holds the other ship; the stars around
+            // it shine with the network's timing, which varies from run to run.
+            const int x = shot.ahead ? kAheadX : 0, y = shot.ahead ? kAheadY : 0;
+            const std::vector<u8> png = pngwriter::encode565(
+                shot.frame.data() + static_cast<size_t>(y) * kWidth + x,
+                shot.ahead ? kAheadWidth : kWidth, shot.ahead ? kAheadHeight : kHeight, kWidth);
             std::ofstream(directory + "/shot-" + shot.name + ".png", std::ios::binary)
                 .write(reinterpret_cast<const char*>(png.data()),
                        static_cast<std::streamsize>(png.size()));
@@ -564,12 +572,15 @@ TEST_F(NetworkGames, TwoPlayersFightTheDuel) {
         using Shot = FrameShots::Shot;
         g_view.on = true;
         if (index == 0) {
-            g_shots.shots = {
-                Shot{kStart + 1290, "protocol", {}},       Shot{kStart + 2650, "settings", {}},
-                Shot{kStart + 2990, "protocol_again", {}}, Shot{kStart + 3990, "games_host", {}},
-                Shot{kStart + 4490, "callsign_host", {}},  Shot{kStart + 4990, "ship_host", {}},
-                Shot{kStart + 15990, "wait_host", {}},     Shot{kShotsOfTheViews, "view_host", {}},
-                Shot{kShotOfTheChat, "chat_host", {}}};
+            g_shots.shots = {Shot{kStart + 1290, "protocol", {}},
+                             Shot{kStart + 2650, "settings", {}},
+                             Shot{kStart + 2990, "protocol_again", {}},
+                             Shot{kStart + 3990, "games_host", {}},
+                             Shot{kStart + 4490, "callsign_host", {}},
+                             Shot{kStart + 4990, "ship_host", {}},
+                             Shot{kStart + 15990, "wait_host", {}},
+                             Shot{kShotsOfTheViews, "view_host", {}, true},
+                             Shot{kShotOfTheChat, "chat_host", {}}};
             // The other ship targeted, then the beams fired at it.
             key(kFireFrom - 1000, kKeypadStar);
             for (int i = 0; i < kBeamShots; ++i)
@@ -582,7 +593,7 @@ TEST_F(NetworkGames, TwoPlayersFightTheDuel) {
                              Shot{kStart + 11990, "callsign_joiner", {}},
                              Shot{kStart + 12490, "ship_joiner", {}},
                              Shot{kStart + 15990, "wait_joiner", {}},
-                             Shot{kShotsOfTheViews, "view_joiner", {}}};
+                             Shot{kShotsOfTheViews, "view_joiner", {}, true}};
             key(kChat, kEnter);
             for (size_t i = 0; i < sizeof kHello; ++i)
                 key(kChat + 300 + 150 * static_cast<u32>(i), kHello[i]);
