@@ -467,7 +467,7 @@ void shipScreenSelected(int index) {
     const std::string shipClass =
         netmiscLoadnameToShipclass(ships[static_cast<size_t>(index)].c_str());
     std::string message = shipClass;
-    for (int entry : kTextShipChosen) message += " " + text(entry);
+    for (int entry : kTextShipChosen) message.append(" ").append(text(entry));
     netfacePrintMessage(message.c_str());
     drawDamage(ships[static_cast<size_t>(index)]);
 }

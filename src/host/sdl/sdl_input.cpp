@@ -201,6 +201,10 @@ void SdlInput::scriptedClose() {
 
 void SdlInput::pumpEvents() {
     scriptedClose();
+    const Uint32 now = SDL_GetTicks();
+    if (pumped_ && now == lastPump_ && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    pumped_ = true;
+    lastPump_ = now;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         handle(e);
