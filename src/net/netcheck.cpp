@@ -6,6 +6,7 @@
 
 #include "krx/core/bytes.h"
 #include "net/netgame.h"
+#include "net/netstore.h"
 
 namespace {
 
@@ -303,6 +304,35 @@ const char* checkSender(const Rule& rule, const u8* payload, int size, const Com
     return nullptr;
 }
 
+// The record in use that holds the master flag, or null.
+const PlayerRecord* masterRecord() {
+    for (int i = 0; i < kNetPlayerSlots; ++i) {
+        const PlayerRecord& r = netgame().players[static_cast<size_t>(i)];
+        if (r.state != kSlotFree && (r.flags & kPlayerMaster)) return &r;
+    }
+    return nullptr;
+}
+
+// A guaranteed packet names its sender's own slot for the ACK: the store of
+// that slot's machine frees the packet the token names. Before the master's
+// record arrives a joiner knows the master only as the node it asked to
+// join, and takes the master's packets with a slot it does not know yet.
+const char* checkReplySlot(const PacketHeader& h, const CommAddress& from) {
+    if (h.replySlot >= kNetNoPlayer || !networkGPIsGuaranteed(h.type)) return nullptr;
+    const NetGame& ng = netgame();
+    const int slot = h.replySlot;
+    const PlayerRecord& r = ng.players[static_cast<size_t>(slot)];
+    if (r.state == kSlotFree) {
+        if (!masterRecord() && ng.connectTargetSet && netSameNode(ng.connectTarget, from.node))
+            return nullptr;
+        return refuse("reply slot %d is free", slot);
+    }
+    if (r.flags & kPlayerLocal) return refuse("reply slot %d is this machine's", slot);
+    if (!(r.flags & kPlayerHuman) || !netSameNode(r.node, from.node))
+        return refuse("reply slot %d is not the sender's", slot);
+    return nullptr;
+}
+
 const char* checkDamageList(const u8* payload, int size) {
     if (size < 2) return refuse("size %d, expected at least %d", size, 2);
     const int n = loadLe16(payload);
@@ -326,12 +356,10 @@ bool netPlainFileName(const char* name) {
 
 bool netMasterNode(u8 node[6]) {
     const NetGame& ng = netgame();
-    for (int i = 0; i < kNetPlayerSlots; ++i) {
-        const PlayerRecord& r = ng.players[static_cast<size_t>(i)];
-        if (r.state == kSlotFree || !(r.flags & kPlayerMaster)) continue;
+    if (const PlayerRecord* r = masterRecord()) {
         // This machine is the master: nobody else speaks as one.
-        if (r.flags & kPlayerLocal) return false;
-        std::memcpy(node, r.node, 6);
+        if (r->flags & kPlayerLocal) return false;
+        std::memcpy(node, r->node, 6);
         return true;
     }
     if (!ng.connectTargetSet) return false;
@@ -358,5 +386,6 @@ const char* netCheckPacket(const u8* packet, int length, const CommAddress& from
     if (h.type == kPep &&
         static_cast<i32>(loadLe32(payload + kAnnouncementMasterOffset + 72)) == kSlotFree)
         return refuse("master state %d", kSlotFree);
-    return checkSender(rule, payload, size, from);
+    if (const char* why = checkSender(rule, payload, size, from)) return why;
+    return checkReplySlot(h, from);
 }

@@ -1,7 +1,10 @@
 // The checks every received packet passes before its handler runs: one row
 // per packet type in a table (netcheck.cpp).
 //
-// - The header: token below 32, reply slot 0..17.
+// - The header: token below 32, reply slot 0..17. A guaranteed packet
+//   names its sender's own slot for the ACK: a remote human's slot whose
+//   node sent it (before the master's record arrives, a joiner takes any
+//   free slot from the master it asked to join).
 // - The exact payload size of the type; DAMAGE_SHIP_LIST holds 2 + 8n bytes
 //   with n at most 60.
 // - Every slot field within the range of its role: a player 0..15, a ship's

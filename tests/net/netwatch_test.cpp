@@ -33,44 +33,6 @@ const NetMotionRecord* netMotionOf(const ShipRecord* ship) {
 
 class Watch : public nettest::HubTest {
 protected:
-    Machine& opened(const char* name) {
-        Machine& m = HubTest::opened(name);
-        machines.push_back(&m);
-        return m;
-    }
-    // The master, then the players in slot order, the game started and
-    // synchronised; every machine flies its player's ship and knows the
-    // others' (a slot without a ship sends nothing and would fall silent).
-    void game(const std::vector<const char*>& names, bool ball = false) {
-        Machine& master = opened(names[0]);
-        lan->on(master, [] { networkStorScriptInfo("duel", "duel.ndf"); });
-        lan->host(master);
-        for (size_t i = 1; i < names.size(); ++i) {
-            Machine& j = opened(names[i]);
-            lan->search(j);
-            lan->join(j);
-        }
-        if (ball)
-            for (Machine* m : machines)
-                lan->on(*m, [] { EXPECT_EQ(networkRegisterBall("Ball", "ball"), 1); });
-        lan->on(master, [] { networkStartgame(); });
-        lan->run(100);
-        for (Machine* m : machines) lan->on(*m, [] { EXPECT_EQ(networkWaitSync(), 1); });
-        lan->run(100);
-        for (Machine* m : machines) {
-            ASSERT_EQ(m->ng().netState, kNetRunning) << m->name;
-            for (size_t slot = 0; slot < names.size(); ++slot) fly(*m, names[slot]);
-            if (ball) fly(*m, "Ball");
-        }
-        lan->run(1000);
-        for (Machine* m : machines) ASSERT_FALSE(m->logged("PANIC")) << m->name;
-    }
-    ShipRecord* fly(Machine& on, const char* player) {
-        ShipRecord* ship = shipAlloc();
-        copyTextField(ship->name, player);
-        lan->on(on, [&] { EXPECT_EQ(networkAddShip(ship, player), 1); });
-        return ship;
-    }
     // The new-master events any machine raised.
     static int newMasters() {
         int n = 0;
@@ -101,8 +63,6 @@ protected:
         lan->everyPass = nullptr;
         return highest;
     }
-
-    std::vector<Machine*> machines;
 };
 
 TEST_F(Watch, TheLastSlaveCrownsItselfWhenTheMasterFallsSilent) {
