@@ -43,6 +43,7 @@ enum class Sender : u8 {
     Owner,       // the node of the slot that field 0 names (a record: its slot)
     Leaver,      // a record's owner, or for slot -1 the record's own node
     Victims,     // DAMAGE_SHIP_LIST: the owner of every victim
+    Player,      // the node of a player in the game, or the master's
 };
 
 constexpr int kListSize = -1;  // DAMAGE_SHIP_LIST: 2 + 8n bytes
@@ -116,8 +117,8 @@ const Rule kRules[kPacketTypes] = {
     {72, Sender::Owner, {slotI16(2), dest16(0), text(8, 32), text(40, 32)}},
     /* 30 DAMAGE_SHIP_LIST */ {kListSize, Sender::Victims, {}},
     /* 31 DISABLING */ {8, Sender::Owner, {slotU32(4)}},
-    /* 32 NAMEDPHOTON */ {56, Sender::Anyone, {text(0, 32), dest16(34), floats(36, 3), dbl(48)}},
-    /* 33 NAMEDZELTOR */ {56, Sender::Anyone, {text(0, 32), dest16(34), floats(36, 3), dbl(48)}},
+    /* 32 NAMEDPHOTON */ {56, Sender::Player, {text(0, 32), dest16(34), floats(36, 3), dbl(48)}},
+    /* 33 NAMEDZELTOR */ {56, Sender::Player, {text(0, 32), dest16(34), floats(36, 3), dbl(48)}},
     /* 34 DAMAGE_RESOURCE */ {40, Sender::Owner, {slotI16(2), dest16(0), text(8, 32)}},
     /* 35 TARGETING */ {8, Sender::Owner, {slotI16(4), dest16(6)}},
     /* 36 PROBE */ {6, Sender::Owner, {slotI16(2), dest16(0), slotI16(4)}},
@@ -292,6 +293,19 @@ const char* checkSender(const Rule& rule, const u8* payload, int size, const Com
             if (slot >= 0) return ownerAccepts(slot, from.node);
             if (netSameNode(payload + 84, from.node)) return nullptr;
             return refuse("not from the node of its record", 0);
+        }
+        case Sender::Player: {
+            // A ship of no slot is named: no slot tells whose it is.
+            const NetGame& ng = netgame();
+            for (int i = 0; i < kNetPlayerSlots; ++i) {
+                const PlayerRecord& r = ng.players[static_cast<size_t>(i)];
+                if (netInGame(r.state) && !(r.flags & kPlayerLocal) &&
+                    netSameNode(r.node, from.node))
+                    return nullptr;
+            }
+            u8 master[6];
+            if (netMasterNode(master) && netSameNode(master, from.node)) return nullptr;
+            return refuse("not from a player in the game", 0);
         }
         case Sender::Victims: {
             const int n = loadLe16(payload);

@@ -20,7 +20,9 @@
 //   master's slot as its sender; a packet about a player's slot from
 //   that slot's own node (a robot's also from the master's, which
 //   simulates it); a packet that carries its sender's own record from the
-//   node the record names. No packet speaks for a slot of this machine.
+//   node the record names; a shot of a ship without a slot, named, from
+//   the node of a player in the game or the master's. No packet speaks
+//   for a slot of this machine.
 #pragma once
 
 #include "host/types.h"
