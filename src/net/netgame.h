@@ -299,6 +299,8 @@ struct NetGame {
     // slots: the PLAYER_DATA resource cursor.
     std::array<i32, kNetSlots> silence = {};
     std::array<i32, kNetSlots> receive = {};  // chat receivers
+    // A slave's send passes since it last found a master in use.
+    i32 masterMissing = 0;
 
     CommDriver driver;
     std::unique_ptr<CommContext> transport;  // null: the layer's own

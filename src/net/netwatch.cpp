@@ -122,6 +122,41 @@ int awaitAcceptance() {
     return heir;
 }
 
+// The scan of a slave whose master is silent (or missing: 17): the first
+// human in slot order other than the master decides. Whether one decided.
+bool chooseSuccessor(int master) {
+    const int local = networkGetLocalSlot();
+    for (int i = 0; i < kNetPlayerSlots; ++i) {
+        const PlayerRecord& r = player(i);
+        if (i == master || !(r.flags & kPlayerHuman)) continue;
+        if (i == local) {
+            if (networkCountHumansInGame() >= 3) {
+                debug_printf(
+                    "checkTickerTimeout:  Someone else has to convince you to assume the "
+                    "throne, Taberlin.\n");
+            } else {
+                debug_printf(
+                    "checkTickerTimeout:  Since i'm the last one left, I'll be the "
+                    "master.\n");
+                assumeThrone();
+            }
+            return true;
+        }
+        if (netInGame(r.state) && alive(i)) {
+            debug_printf("Sending treasonous abdication to %s(%d).\n", netPlayerName(r).c_str(), i);
+            // Searchers drop the silent master's game.
+            if (master != kNetNoPlayer) {
+                const u32 silentMaster = static_cast<u32>(master);
+                networkSendPacket(kAntiPep, &silentMaster);
+            }
+            const u32 successor = static_cast<u32>(i);
+            networkSendPacket(kAbdicate, &successor);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void networkTickSilence() {
@@ -133,7 +168,7 @@ void networkTickSilence() {
 
 int networkGetMasterSlot() {
     for (int i = 0; i < kNetPlayerSlots; ++i)
-        if (player(i).flags & kPlayerMaster) return i;
+        if (player(i).state != kSlotFree && (player(i).flags & kPlayerMaster)) return i;
     return kNetNoPlayer;
 }
 
@@ -166,40 +201,23 @@ void checkTickerTimeout() {
     const int master = networkGetMasterSlot();
     if (master == kNetNoPlayer) {
         debug_printf("checkTickerTimeout:  WARNING! Master's Avatar not found!!\n");
-        return;
-    }
-    if (!silent(master)) return;
-    debug_printf(
-        "checkTickerTimeout:  PANIC!  Haven't heard from the master's Avatar %s(%d) in a while!\n",
-        netPlayerName(player(master)).c_str(), master);
-    const int local = networkGetLocalSlot();
-    bool decided = false;
-    for (int i = 0; i < kNetPlayerSlots && !decided; ++i) {
-        const PlayerRecord& r = player(i);
-        if (i == master || !(r.flags & kPlayerHuman)) continue;
-        if (i == local) {
-            if (networkCountHumansInGame() >= 3) {
-                debug_printf(
-                    "checkTickerTimeout:  Someone else has to convince you to assume the "
-                    "throne, Taberlin.\n");
-            } else {
-                debug_printf(
-                    "checkTickerTimeout:  Since i'm the last one left, I'll be the "
-                    "master.\n");
-                assumeThrone();
-            }
-            decided = true;
-        } else if (netInGame(r.state) && alive(i)) {
-            debug_printf("Sending treasonous abdication to %s(%d).\n", netPlayerName(r).c_str(), i);
-            const u32 silentMaster = static_cast<u32>(master);
-            networkSendPacket(kAntiPep, &silentMaster);
-            const u32 successor = static_cast<u32>(i);
-            networkSendPacket(kAbdicate, &successor);
-            decided = true;
-        }
+        // A missing master counts as a silent one.
+        if (++ng().masterMissing <= kSilenceLimit) return;
+        debug_printf("checkTickerTimeout:  PANIC!  No master's Avatar in a while!\n");
+    } else {
+        ng().masterMissing = 0;
+        if (!silent(master)) return;
+        debug_printf(
+            "checkTickerTimeout:  PANIC!  Haven't heard from the master's Avatar %s(%d) in a "
+            "while!\n",
+            netPlayerName(player(master)).c_str(), master);
     }
     // The watch acts again only after another full silence.
-    if (decided) ng().silence[static_cast<size_t>(master)] = 0;
+    if (!chooseSuccessor(master)) return;
+    if (master == kNetNoPlayer)
+        ng().masterMissing = 0;
+    else
+        ng().silence[static_cast<size_t>(master)] = 0;
 }
 
 void abdicate() {

@@ -6,6 +6,7 @@
 // human that falls silent; the slaves replace a master that falls silent:
 // the first live human in slot order other than the master becomes the new
 // master (the others send it ABDICATE; a lone survivor crowns itself). A
+// slave that finds no master in use counts that as the master's silence. A
 // master that leaves offers the role to each player in turn first. The new
 // master announces itself with T_CORINATION and takes the ball robot.
 //
@@ -25,7 +26,7 @@ constexpr u32 kAbdicateWaitMs = 2000;
 void checkTickerTimeout();
 // Adds 1 to the silence word of every remote slot 0..15 in the game.
 void networkTickSilence();
-// The first slot 0..15 with the master flag; 17 when none.
+// The first slot 0..15 in use with the master flag; 17 when none.
 int networkGetMasterSlot();
 // The humans of slots 0..15 in the game, the local player included.
 int networkCountHumansInGame();

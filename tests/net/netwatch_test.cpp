@@ -50,6 +50,13 @@ protected:
         return true;
     }
     static bool isMaster(Machine& m) { return (m.ng().typeFlags & kNetMaster) != 0; }
+    // The slots 0..15 that hold the master flag on the machine.
+    static std::vector<int> masterSlots(Machine& m) {
+        std::vector<int> slots;
+        for (int i = 0; i < kNetPlayerSlots; ++i)
+            if (m.slot(i).flags & kPlayerMaster) slots.push_back(i);
+        return slots;
+    }
     // Runs until the machine becomes master (at most `ms`); the largest
     // silence word of `slot` it showed before.
     int runUntilMaster(Machine& m, int slot, u32 ms) {
@@ -267,6 +274,42 @@ TEST_F(Watch, ALeavingMasterOffersEachPlayerTwoSecondsThenGivesUp) {
     EXPECT_GE(took, 2 * kAbdicateWaitMs);
     EXPECT_LT(took, 2 * kAbdicateWaitMs + 100);
     EXPECT_TRUE(isMaster(mara)) << "nobody took it";
+}
+
+// A leaving master whose offers are all lost: its DISCONNECT frees its slot,
+// which is no master any more, and the others' watch takes the missing
+// master for a silent one and elects one.
+TEST_F(Watch, WhenEveryOfferIsLostTheWatchElectsOneMaster) {
+    game({"Mara", "Ann", "Bob"});
+    Machine& mara = *machines[0];
+    Machine& ann = *machines[1];
+    Machine& bob = *machines[2];
+    // Every send fails until the last offer is out; the DISCONNECTs go.
+    dev->network.failSend = host::NetStatus::NetworkDown;
+    lan->everyPass = [&] {
+        if (mara.logged("Offering Bob...")) dev->network.failSend = host::NetStatus::Ok;
+    };
+    lan->on(mara, [] { networkClose(); });
+    lan->everyPass = nullptr;
+    ASSERT_TRUE(mara.logged("No player found to accept the mantle...\n")) << mara.log;
+    lan->run(100);
+    for (Machine* m : {&ann, &bob}) {
+        SCOPED_TRACE(m->name);
+        ASSERT_EQ(m->slot(0).state, kSlotFree);
+        EXPECT_EQ(masterSlots(*m), std::vector<int>{}) << "a freed slot is no master";
+        lan->on(*m, [] { EXPECT_EQ(networkGetMasterSlot(), kNetNoPlayer); });
+    }
+    // Past the watch's limit of send passes, 50 ms each.
+    lan->run(50 * (kSilenceLimit + 10));
+    EXPECT_TRUE(ann.logged("checkTickerTimeout:  PANIC!  ") ||
+                bob.logged("checkTickerTimeout:  PANIC!  "));
+    EXPECT_NE(isMaster(ann), isMaster(bob)) << "exactly one master";
+    const int master = isMaster(ann) ? 1 : 2;
+    for (Machine* m : {&ann, &bob}) {
+        SCOPED_TRACE(m->name);
+        EXPECT_EQ(masterSlots(*m), std::vector<int>{master});
+    }
+    EXPECT_EQ(newMasters(), 2) << "each machine heard of it once";
 }
 
 }  // namespace
