@@ -57,6 +57,15 @@ protected:
             if (m.slot(i).flags & kPlayerMaster) slots.push_back(i);
         return slots;
     }
+    // Mara the master, Ann and Bob in a running game; Mara hands the role
+    // over to Ann and leaves while Bob is busy (he takes no pass: what
+    // reaches him waits).
+    void handOverPastBob() {
+        game({"Mara", "Ann", "Bob"});
+        machines[2]->frozen = true;
+        lan->on(*machines[0], [] { networkClose(); });
+        ASSERT_TRUE(machines[0]->logged("Your throne is accepted by Ann.\n")) << machines[0]->log;
+    }
     // Runs until the machine becomes master (at most `ms`); the largest
     // silence word of `slot` it showed before.
     int runUntilMaster(Machine& m, int slot, u32 ms) {
@@ -310,6 +319,88 @@ TEST_F(Watch, WhenEveryOfferIsLostTheWatchElectsOneMaster) {
         EXPECT_EQ(masterSlots(*m), std::vector<int>{master});
     }
     EXPECT_EQ(newMasters(), 2) << "each machine heard of it once";
+}
+
+// Only the master hands the role over, and another player takes it only
+// from a master that fell silent here: while the master is heard, a
+// joiner's T_CORINATION and ABDICATE are dropped.
+TEST_F(Watch, NoPlayerTakesTheRoleFromALiveMaster) {
+    game({"Mara", "Ann", "Bob"});
+    Machine& ann = *machines[1];
+    Machine& bob = *machines[2];
+    struct Case {
+        const char* what;
+        int type;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"Bob's coronation", kCorination,
+         "listenCORINATION:  refused: the master Mara(0) is not silent.\n"},
+        {"Bob's abdication", kAbdicate,
+         "listenABDICATE:  refused: the master Mara(0) is not silent.\n"},
+    };
+    for (const Case& c : cases) {
+        ann.log.clear();
+        lan->on(bob, [&] {
+            const u32 destination = 1;
+            networkSendPacket(c.type, &destination);
+        });
+        lan->run(100);
+        EXPECT_TRUE(ann.logged(c.line)) << c.what << "\n" << ann.log;
+        for (Machine* m : machines) {
+            EXPECT_EQ(masterSlots(*m), std::vector<int>{0}) << c.what << ": " << m->name;
+            EXPECT_EQ(isMaster(*m), m == machines[0]) << c.what << ": " << m->name;
+        }
+        EXPECT_EQ(newMasters(), 0) << c.what;
+    }
+}
+
+// A player that missed the whole hand-over (its packets lost) falls back on
+// its watch: the master it knew falls silent, it offers the role to the
+// heir, and the heir, master already, announces itself to it again.
+TEST_F(Watch, APlayerWhoMissedTheHandOverHearsTheHeirAgain) {
+    ASSERT_NO_FATAL_FAILURE(handOverPastBob());
+    Machine& ann = *machines[1];
+    Machine& bob = *machines[2];
+    // What reached Bob meanwhile is lost.
+    lan->on(bob, [] {
+        u8 packet[kCommMaxPacket];
+        int length = 0;
+        while (netgame().driver.receive(packet, &length) == kCommOk && length > 0) {
+        }
+    });
+    bob.frozen = false;
+    EXPECT_EQ(masterSlots(bob), std::vector<int>{0});
+    lan->run(50 * (kSilenceLimit + 10));
+    EXPECT_TRUE(bob.logged("Sending treasonous abdication to Ann(1).\n")) << bob.log;
+    EXPECT_TRUE(ann.logged("listenABDICATE:  the master keeps its throne.\n"));
+    EXPECT_TRUE(bob.logged("The great Ann assumes the throne!\n"));
+    EXPECT_TRUE(isMaster(ann));
+    EXPECT_FALSE(isMaster(bob));
+    for (Machine* m : {&ann, &bob}) EXPECT_EQ(masterSlots(*m), std::vector<int>{1}) << m->name;
+    EXPECT_EQ(heard(bob, kEventNewMaster, "Ann"), 1);
+}
+
+// A player busy while the master hands over to the next and that one leaves
+// in turn hears it all at once: the first heir's coronation comes while
+// the master it knew is still in the game, and is taken once that master
+// has left, before the heir's own hand-over.
+TEST_F(Watch, HandOversHeardTogetherAreFollowedInOrder) {
+    ASSERT_NO_FATAL_FAILURE(handOverPastBob());
+    Machine& ann = *machines[1];
+    Machine& bob = *machines[2];
+    lan->run(100);
+    lan->on(ann, [] { networkClose(); });
+    ASSERT_TRUE(ann.logged("No player found to accept the mantle...\n")) << ann.log;
+    bob.frozen = false;
+    lan->run(100);
+    EXPECT_TRUE(inOrder(bob.log, {"listenCORINATION:  refused: the master Mara(0) is not silent.\n",
+                                  "The great Ann assumes the throne!\n",
+                                  "Master has chosen me to assume the throne!\n"}))
+        << bob.log;
+    EXPECT_EQ(heard(bob, kEventNewMaster, "Ann"), 1);
+    EXPECT_EQ(heard(bob, kEventNewMaster, "Bob"), 1);
+    EXPECT_TRUE(isMaster(bob));
 }
 
 }  // namespace
