@@ -283,9 +283,7 @@ RLearningInfo::RLearningInfo(RIA* agent_, RPlan* plan_, const char* key, const c
     Records::pushFront(g_learning.records, this);
 }
 
-RLearningInfo::~RLearningInfo() {
-    Records::unlink(g_learning.records, this);
-}
+RLearningInfo::~RLearningInfo() { Records::unlink(g_learning.records, this); }
 
 int RLearningInfo::RewardCount() const {
     if (!file) return 0;
