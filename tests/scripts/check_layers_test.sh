@@ -9,21 +9,10 @@ table=$3
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 failures=0
+. "$(dirname "$0")/judge.sh"
 
 # expect PASS|FAIL NAME [TEXT-THE-OUTPUT-NAMES] -- runs the check on $dir/src
-expect() {
-  want=$1 name=$2 names=${3:-}
-  if bash "$check" "$dir/src" "$dir/layers.txt" >"$dir/out" 2>&1; then got=PASS; else got=FAIL; fi
-  if [ "$got" != "$want" ]; then
-    echo "FAILED: $name: expected $want, got $got"
-    cat "$dir/out"
-    failures=$((failures + 1))
-  elif [ -n "$names" ] && ! grep -qF "$names" "$dir/out"; then
-    echo "FAILED: $name: the output does not name $names"
-    cat "$dir/out"
-    failures=$((failures + 1))
-  fi
-}
+expect() { judge "$1" "$2" "${3:-}" bash "$check" "$dir/src" "$dir/layers.txt"; }
 
 # A fresh copy of the tree and the table for each case.
 fresh() {

@@ -20,7 +20,6 @@ namespace {
 struct State {
     LearningFile* files = nullptr;     // newest first
     RLearningInfo* records = nullptr;  // newest first
-    int recordCount = 0;
 };
 
 State g_learning;
@@ -257,7 +256,6 @@ void SaveAllLearningFiles() {
 }
 
 LearningFile* learningFirstFile() { return g_learning.files; }
-int learningRecordCount() { return g_learning.recordCount; }
 
 void learningReset() {
     while (LearningFile* file = g_learning.files) {
@@ -289,13 +287,9 @@ RLearningInfo::RLearningInfo(RIA* agent_, RPlan* plan_, const char* key, const c
         fitWeights(file->harm[planNumber], harmCount);
     }
     Records::pushFront(g_learning.records, this);
-    ++g_learning.recordCount;
 }
 
-RLearningInfo::~RLearningInfo() {
-    Records::unlink(g_learning.records, this);
-    --g_learning.recordCount;
-}
+RLearningInfo::~RLearningInfo() { Records::unlink(g_learning.records, this); }
 
 int RLearningInfo::RewardCount() const {
     if (!file) return 0;

@@ -146,8 +146,7 @@ int WriteLearningFile(LearningFile* file);
 // Writes the file, then frees it.
 void SaveLearningFile(LearningFile* file);
 void SaveAllLearningFiles();
-// The learning files and records alive (diagnostics and tests).
+// The learning files alive (diagnostics and tests).
 LearningFile* learningFirstFile();
-int learningRecordCount();
 // Frees every learning file without writing (tests).
 void learningReset();

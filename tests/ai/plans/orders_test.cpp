@@ -52,6 +52,8 @@ TEST_F(OrdersTest, WordsArgumentsAndWhatTheyInstall) {
     alpha->tractorTarget = beta;  // for "Tractor" with "off"
     beta->tractoredBy = alpha;
     const AIArgument none;
+    const float floats[3] = {1, 2, 3};
+    const double doubles[3] = {1, 2, 3};
     struct Case {
         const char* what;
         const char* before;  // an order sent first with Beta, or null
@@ -93,6 +95,11 @@ TEST_F(OrdersTest, WordsArgumentsAndWhatTheyInstall) {
         {"On takes it up again", "Off", "On", none, 0, "none", 3, 0, ""},
         {"a point of three doubles", nullptr, "goto", AIArgument::point(nullptr), 0, "none", 0, 0,
          ""},
+        {"a point of three floats", nullptr, "BuzzAroundPoint", AIArgument::pointf(floats), 1,
+         "BuzzAroundPointPlan(1 2 3)", 3, 0,
+         "Alpha ordered to buzz around point (     1.0      2.0      3.0)\n"},
+        {"three doubles where floats are wanted", nullptr, "BuzzAroundPoint",
+         AIArgument::point(doubles), 0, "none", 0, 0, ""},
         {"Tractor OFF lets go", nullptr, "Tractor", AIArgument::text("OFF"), 0, "none", 0, 0, ""},
         {"Tractor on does nothing", nullptr, "Tractor", AIArgument::text("on"), 0, "none", 0, 0,
          ""},
