@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/planner/squadron.h"
+#include "ai/plans/squadron.h"
 #include "engine3d/d3d.h"
 #include "engine3d/d3dtexcache.h"
 #include "engine3d/hwpoly.h"

@@ -154,8 +154,8 @@ int netfaceScaleY(int y);
 u32 netfaceColour(u32 rgb15);
 constexpr u32 kColourMessage = 0x03E0;
 constexpr u32 kColourAlert = 0x7C00;
-constexpr u32 kColourInput = 0x0000;
-constexpr u32 kColourField = 0x6739;
+constexpr u32 kColourInput = 0x0000;  // the input windows, behind the edit fields
+constexpr u32 kColourField = 0x6739;  // the edit fields' text
 constexpr u32 kColourCaption = 0x0240;
 constexpr u32 kColourOption = 0x001F;
 

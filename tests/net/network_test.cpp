@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/planner/shipai.h"
+#include "ai/plans/shipai.h"
 #include "events.h"
 #include "host/headless/serial_fakes.h"
 #include "krx/core/textfield.h"

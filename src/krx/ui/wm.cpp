@@ -291,6 +291,7 @@ void linkInput() {
     screen.getSize = screenSize;
     screen.capture = captureScreen;
     screen.palette = currentPalette;
+    screen.flush = video_flush_present;
     inputSetScreenLink(screen);
 }
 
