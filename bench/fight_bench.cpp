@@ -71,8 +71,8 @@ struct FightBench {
     bool drawn = false;
     bool ran = false;
     bool fought = false;
-    u32 steps = 0;   // simulated steps of the whole fight
-    int orders = 0;  // attack orders given after the first
+    u32 steps = 0;         // simulated steps of the whole fight
+    int orders = 0;        // attack orders given after the first
     double drawStart = 0;  // the current step's first drawing step
     bool drawing = false;
 };
@@ -251,8 +251,7 @@ void watch(const char* trace) {
             full - health(), g_fight.orders);
         g_fight.fought = g_fight.steps == static_cast<u32>(kWarmUpSteps);
         if (g_fight.fought) {
-            const std::string name = "BM_FightStep" +
-                                     std::string(g_fight.drawn ? "Drawn/" : "/") +
+            const std::string name = "BM_FightStep" + std::string(g_fight.drawn ? "Drawn/" : "/") +
                                      std::to_string(2 * g_fight.sideShips);
             benchmark::RegisterBenchmark(name.c_str(), fightSteps)
                 ->UseManualTime()

@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr int kSampleShips = 2;  // the shuttle and the patrol ship of the sample flight
+constexpr int kSampleShips = 2;   // the shuttle and the patrol ship of the sample flight
 constexpr int kSettleTicks = 20;  // after ships are added: models and textures loaded
 
 struct BenchState {
