@@ -14,12 +14,22 @@
 // (the "Attack" order word with the enemy's handle). The fight then runs
 // for a warm-up while the sides close, and the measured steps follow, the
 // fake clock stepping 10 ms a step.
+//
+// Options before Google Benchmark's own: "--ships=N" fights with N ships,
+// two sides of N/2 (8 to 256; 32 by default); "--drawn" opens the space view
+// on a camera ship beside the fight and draws it every step (`draw_ms` is
+// the drawing's share of a step, from the frame's first drawing step to
+// the end of the tick).
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ai/flight/shipagent.h"
@@ -29,9 +39,11 @@
 #include "game/gameloop.h"
 #include "game/scriptops/intmotion.h"
 #include "host/headless/headless.h"
+#include "krx/gfx/color.h"
 #include "sample_game.h"
 #include "script/intship.h"
 #include "shell/frameclock.h"
+#include "ship/bridge/screen.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/weapons/shot.h"
@@ -39,9 +51,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr int kSideShips = 16;
 constexpr u32 kStepMs = 10;
 constexpr int kWarmUpSteps = 500;  // 5 s of game time: the sides close and open fire
 constexpr int kSteps = 1500;       // 15 s of game time measured
@@ -53,12 +62,19 @@ constexpr float kCentre[3] = {-45000.0f, 3000.0f, 36000.0f};
 constexpr float kSideGap = 4000.0f;
 constexpr float kSpacing = 200.0f;
 constexpr float kHalfTurn = 3.14159265f;
+// The camera of the drawn fight: beside the middle on +x, looking along -x.
+constexpr float kCameraDistance = 3000.0f;
+constexpr const char* kFirstDrawingStep = "hwpolyBeginFrame()";
 
 struct FightBench {
+    int sideShips = 16;
+    bool drawn = false;
     bool ran = false;
     bool fought = false;
-    u32 steps = 0;   // simulated steps of the whole fight
-    int orders = 0;  // attack orders given after the first
+    u32 steps = 0;         // simulated steps of the whole fight
+    int orders = 0;        // attack orders given after the first
+    double drawStart = 0;  // the current step's first drawing step
+    bool drawing = false;
 };
 FightBench g_fight;
 
@@ -125,12 +141,17 @@ int fightShips() {
     return n;
 }
 
-// One side of 16 in a square of four rows, its centre half the gap from
-// the middle along z, facing the other side.
+// One side in a square of rows (four rows of four for 16), its centre half
+// the gap from the middle along z, facing the other side.
 bool placeSide(const char* name, float side, std::vector<ShipRecord*>& ships) {
-    for (int i = 0; i < kSideShips; ++i) {
-        const float x = kCentre[0] + kSpacing * (static_cast<float>(i % 4) - 1.5f);
-        const float y = kCentre[1] + kSpacing * (static_cast<float>(i / 4) - 1.5f);
+    const int n = g_fight.sideShips;
+    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+    const int rows = (n + columns - 1) / columns;
+    for (int i = 0; i < n; ++i) {
+        const float x = kCentre[0] + kSpacing * (static_cast<float>(i % columns) -
+                                                 static_cast<float>(columns - 1) / 2);
+        const float y = kCentre[1] + kSpacing * (static_cast<float>(i / columns) -
+                                                 static_cast<float>(rows - 1) / 2);
         const float z = kCentre[2] + side * kSideGap / 2;
         ShipRecord* ship = samplegame::placeShip(name, x, y, z, 0.0f, side < 0 ? 0.0f : kHalfTurn);
         if (!ship) return false;
@@ -139,45 +160,72 @@ bool placeSide(const char* name, float side, std::vector<ShipRecord*>& ships) {
     return true;
 }
 
+// The space view on a camera ship that takes no part in the fight.
+bool openView() {
+    ShipRecord* camera = samplegame::placeShip("cam", kCentre[0] + kCameraDistance, kCentre[1],
+                                               kCentre[2], 0.0f, -kHalfTurn / 2);
+    if (!camera) return false;
+    shipMakePlayer(camera);
+    shipEnterBridgeScreen(camera, color_table_palette);
+    return gameSpaceViewCamera() != -1;
+}
+
 bool setUpFight() {
     if (!samplegame::enterSpace()) return false;
+    if (g_fight.drawn && !openView()) return false;
     std::vector<ShipRecord*> shuttles, patrols;
     if (!placeSide(kShuttle, -1.0f, shuttles) || !placeSide(kPatrol, 1.0f, patrols)) return false;
     SetAIDifficulty(kDifficulty);
-    for (int i = 0; i < kSideShips; ++i)
+    for (int i = 0; i < g_fight.sideShips; ++i)
         if (!orderAttack(shuttles[i], patrols[i]) || !orderAttack(patrols[i], shuttles[i]))
             return false;
     return true;
 }
 
+// The processor time of this thread: a step's time whatever else the
+// machine runs.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct StepTime {
+    double seconds;  // the whole frame tick
+    double drawing;  // its drawing
+};
+
 // One step: the frame tick after 10 ms on the fake clock (its time), then
 // the new orders of ships whose enemy is gone.
-double step() {
+StepTime step() {
     host::headless::devices().clock.advance(kStepMs);
     const u32 frames = gameGetFrameCount();
-    const Clock::time_point start = Clock::now();
+    g_fight.drawing = false;
+    const double start = threadSeconds();
     frameProcess();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double end = threadSeconds();
     if (gameGetFrameCount() != frames) ++g_fight.steps;
     g_fight.orders += reorder();
-    return seconds;
+    return {end - start, g_fight.drawing ? end - g_fight.drawStart : 0.0};
 }
 
 void fightSteps(benchmark::State& state) {
     const double before = health();
     const u32 stepsBefore = g_fight.steps;
     const int ordersBefore = g_fight.orders;
-    double worst = 0.0;
+    double worst = 0.0, drawing = 0.0;
     long torpedoes = 0, beams = 0;
     for (auto _ : state) {
-        const double seconds = step();
-        state.SetIterationTime(seconds);
-        worst = std::max(worst, seconds);
+        const StepTime time = step();
+        state.SetIterationTime(time.seconds);
+        worst = std::max(worst, time.seconds);
+        drawing += time.drawing;
         torpedoes += countOf(shotGetNext);
         beams += countOf(zeltorGetNext);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["worst_ms"] = worst * 1000.0;
+    if (g_fight.drawn) state.counters["draw_ms"] = drawing * 1000.0 / n;
     state.counters["simulated"] = static_cast<double>(g_fight.steps - stepsBefore) / n;
     state.counters["ships"] = fightShips();
     state.counters["orders"] = g_fight.orders - ordersBefore;
@@ -187,6 +235,10 @@ void fightSteps(benchmark::State& state) {
 }
 
 void watch(const char* trace) {
+    if (g_fight.ran && !g_fight.drawing && !std::strcmp(trace, kFirstDrawingStep)) {
+        g_fight.drawing = true;
+        g_fight.drawStart = threadSeconds();
+    }
     if (g_fight.ran || !samplegame::isUp(trace)) return;
     g_fight.ran = true;
     if (setUpFight()) {
@@ -199,7 +251,9 @@ void watch(const char* trace) {
             full - health(), g_fight.orders);
         g_fight.fought = g_fight.steps == static_cast<u32>(kWarmUpSteps);
         if (g_fight.fought) {
-            benchmark::RegisterBenchmark("BM_FightStep", fightSteps)
+            const std::string name = "BM_FightStep" + std::string(g_fight.drawn ? "Drawn/" : "/") +
+                                     std::to_string(2 * g_fight.sideShips);
+            benchmark::RegisterBenchmark(name.c_str(), fightSteps)
                 ->UseManualTime()
                 ->Iterations(kSteps)
                 ->Unit(benchmark::kMillisecond);
@@ -212,6 +266,17 @@ void watch(const char* trace) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // This program's own options, taken out before Google Benchmark reads the rest.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strncmp(argv[i], "--ships=", 8))
+            g_fight.sideShips = std::clamp(std::atoi(argv[i] + 8), 8, 256) / 2;
+        else if (!std::strcmp(argv[i], "--drawn"))
+            g_fight.drawn = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
     return samplegame::benchMain(argc, argv, "zor-fight", watch, g_fight.fought,
                                  "fight_bench: the fight was not set up or did not step");
 }

@@ -1,22 +1,25 @@
 // One whole frame tick of the sample scene (the simulation step and the
 // drawing of the space frame) with 16 ships in view: under 4 ms, release
-// preset, single-threaded; the resident memory of the game in flight is
-// printed (goal: under 48 MB).
+// preset, single-threaded; the same with 256 ships; the resident memory of
+// the game in flight with 16 ships is printed (goal: under 48 MB).
 //
 // The game runs as zor does, through its own start-up over a copy of the
 // built sample game directory, on the headless back-end. Once the start
 // window is up the benchmark enters the sample flight itself (the scene
 // camera as the player's ship, the shuttle and the patrol ship ahead of it
-// among asteroids, as the sample script's "Fly" places them), adds 14 more
-// ships in front of the view and calls the frame tick directly, the fake
+// among asteroids, as the sample script's "Fly" places them), adds more
+// ships in front of the view (the benchmark's argument is the number of
+// ships besides the camera) and calls the frame tick directly, the fake
 // clock stepping 10 ms per tick.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine3d/object.h"
 #include "game/gameloop.h"
@@ -31,12 +34,14 @@
 
 namespace {
 
-constexpr int kExtraShips = 14;
+constexpr int kSampleShips = 2;   // the shuttle and the patrol ship of the sample flight
+constexpr int kSettleTicks = 20;  // after ships are added: models and textures loaded
 
 struct BenchState {
     bool ran = false;
     bool flew = false;
     double residentMB = 0;
+    std::vector<ShipRecord*> extra;  // the ships added in front of the view
 };
 BenchState g_bench;
 
@@ -48,28 +53,39 @@ double residentMegabytes() {
     return 0;
 }
 
-// Ships of both sample classes in rows ahead of the player's view.
-void addShips() {
+void tick() {
+    host::headless::devices().clock.advance(10);
+    frameProcess();
+}
+
+// Ships of both sample classes in rows of five ahead of the player's view,
+// as many as make `ships` with the sample flight's two (taken away from the
+// last when there are more), then the ticks that load their models.
+void setShips(int ships) {
+    const int wanted = std::max(ships - kSampleShips, 0);
+    if (static_cast<int>(g_bench.extra.size()) == wanted) return;
     const ShipRecord* player = shipGetPlayer();
     const Object3D* o = player->object;
     const float* m = o->orientation.m;
-    for (int i = 0; i < kExtraShips; ++i) {
+    for (int i = static_cast<int>(g_bench.extra.size()); i < wanted; ++i) {
         const float forward = 600.0f + 150.0f * static_cast<float>(i / 5);
         const float right = -300.0f + 150.0f * static_cast<float>(i % 5);
         const float up = (i % 2 ? 40.0f : -40.0f);
         const float x = o->position.x + m[2] * forward + m[0] * right + m[1] * up;
         const float y = o->position.y + m[5] * forward + m[3] * right + m[4] * up;
         const float z = o->position.z + m[8] * forward + m[6] * right + m[7] * up;
-        shipCreate(i % 2 ? "vesk" : "shtl", x, y, z);
+        g_bench.extra.push_back(shipCreate(i % 2 ? "vesk" : "shtl", x, y, z));
     }
+    while (static_cast<int>(g_bench.extra.size()) > wanted) {
+        if (ShipRecord* ship = g_bench.extra.back()) shipDelete(ship);
+        g_bench.extra.pop_back();
+    }
+    for (int i = 0; i < kSettleTicks; ++i) tick();
 }
 
 void frameTicks(benchmark::State& state) {
-    host::headless::Devices& dev = host::headless::devices();
-    for (auto _ : state) {
-        dev.clock.advance(10);
-        frameProcess();
-    }
+    setShips(static_cast<int>(state.range(0)));
+    for (auto _ : state) tick();
     state.counters["resident_MB"] = g_bench.residentMB;
 }
 
@@ -101,13 +117,11 @@ void watch(const char* step) {
     g_bench.ran = true;
     g_bench.flew = enterFlight();
     if (g_bench.flew) {
-        addShips();
-        for (int i = 0; i < 20; ++i) {  // settle: models and textures loaded
-            host::headless::devices().clock.advance(10);
-            frameProcess();
-        }
+        setShips(16);
         g_bench.residentMB = residentMegabytes();
         benchmark::RegisterBenchmark("BM_FlightFrameTick", frameTicks)
+            ->Arg(16)
+            ->Arg(256)
             ->Unit(benchmark::kMillisecond);
         benchmark::RunSpecifiedBenchmarks();
         std::printf("Resident memory in flight: %.1f MB (goal: under 48 MB)\n", g_bench.residentMB);

@@ -1,7 +1,9 @@
 #include "engine3d/light.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine3d/lib3d.h"
 #include "krx/core/ilist.h"
@@ -15,6 +17,11 @@ struct LightState {
     u8 ambientColour = 0;
     bool specular = false;
     u8 shadeColour = 0;  // light colour of the last shaded point
+    // The lights that can reach the object being drawn, in the list's
+    // order; valid from its transform until a light is created, freed or
+    // given a new range.
+    std::vector<Light3D*> reaching;
+    bool reachingValid = false;
 };
 
 LightState g_light;
@@ -40,6 +47,93 @@ i32 squareRange(i32 range) {
     return sq > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<i32>(sq);
 }
 
+// The box of an object's model points; not `finite` when a coordinate is
+// not a finite number (such a point is shaded by every light).
+struct PointBox {
+    Point3D min{FLT_MAX, FLT_MAX, FLT_MAX};
+    Point3D max{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    bool finite = true;
+};
+
+PointBox boxOf(const Point3D* points, int count) {
+    PointBox box;
+    for (int i = 0; i < count; ++i) {
+        const Point3D& p = points[i];
+        if (!(std::fabs(p.x) <= FLT_MAX && std::fabs(p.y) <= FLT_MAX && std::fabs(p.z) <= FLT_MAX))
+            box.finite = false;
+        box.min = Point3D{std::fmin(box.min.x, p.x), std::fmin(box.min.y, p.y),
+                          std::fmin(box.min.z, p.z)};
+        box.max = Point3D{std::fmax(box.max.x, p.x), std::fmax(box.max.y, p.y),
+                          std::fmax(box.max.z, p.z)};
+    }
+    return box;
+}
+
+double gapToBox(float at, float min, float max) {
+    if (at < min) return double(min) - at;
+    if (at > max) return double(at) - max;
+    return 0.0;
+}
+
+// Whether the point light, already in the model frame, is out of reach of
+// every point in the box. The margin (1 + 1e-5 and a unit) is far beyond the
+// rounding of lightShade's distance in floats, so a light left out here is
+// one that lightShade would pass over at every point of the object.
+bool outOfReach(const Light3D* l, const PointBox& box) {
+    const Point3D& at = l->localPosition;
+    if (!box.finite ||
+        !(std::fabs(at.x) <= FLT_MAX && std::fabs(at.y) <= FLT_MAX && std::fabs(at.z) <= FLT_MAX))
+        return false;
+    const double dx = gapToBox(at.x, box.min.x, box.max.x);
+    const double dy = gapToBox(at.y, box.min.y, box.max.y);
+    const double dz = gapToBox(at.z, box.min.z, box.max.z);
+    const double reach = (std::fabs(double(l->range)) + 1.0) * (1.0 + 1e-5) + 1.0;
+    return dx * dx + dy * dy + dz * dz > reach * reach;
+}
+
+// Adds one light's share at a point to the total and its tint to the colour.
+inline void shadeWith(const Light3D* l, const Point3D* point, const Point3D* normal,
+                      const Point3D& toEye, float diffuse, float specular, float& total,
+                      u8& colour) {
+    if (!(l->flags & kLightOn)) return;
+    Point3D dir;
+    float lit, c;
+    float distanceFactor = 1.0f;
+    if (l->flags & kLightPoint) {
+        dir = Point3D{l->localPosition.x - point->x, l->localPosition.y - point->y,
+                      l->localPosition.z - point->z};
+        if (vecLengthSquaredInt(&dir) > l->rangeSquared) return;
+        float distance = static_cast<float>(vecLength(&dir));
+        if (distance > static_cast<float>(l->range)) return;
+        vecNormalize(&dir);
+        float nl = dot(normal, &dir);
+        if (nl < FLT_MIN) return;
+        lit = nl * diffuse;
+        distanceFactor = static_cast<float>(l->range) / distance - 1.0f;
+    } else {
+        dir = l->localDirection;
+        float nd = dot(normal, &dir);
+        if (nd < 0.0f) return;
+        lit = nd * diffuse;
+    }
+    if (g_light.specular && specular != 0.0f) {
+        Point3D h{toEye.x + dir.x, toEye.y + dir.y, toEye.z + dir.z};
+        vecNormalize(&h);
+        float nh = dot(normal, &h);
+        if (nh > 0.0f) {
+            float p2 = nh * nh, p4 = p2 * p2;
+            lit += p4 * p4 * specular;
+        }
+    }
+    c = l->intensity * lit;
+    if (l->flags & kLightPoint) c *= distanceFactor;
+    total += c;
+    if (l->colour) {
+        u8 tint = lib3dShadeColour(l->colour, shadeLevel(clampShade(c)));
+        colour = lib3dBlendColour(tint, colour);
+    }
+}
+
 }  // namespace
 
 Light3D* lightCreate(float intensity, float x, float y, float z) {
@@ -53,6 +147,7 @@ Light3D* lightCreate(float intensity, float x, float y, float z) {
     light->flags = intensity != 0.0f ? kLightOn : 0;
     IList<Light3D>::pushFront(g_light.head, light);
     ++g_light.count;
+    g_light.reachingValid = false;
     return light;
 }
 
@@ -64,6 +159,7 @@ void lightFree(Light3D* light) {
     if (!light) return;
     IList<Light3D>::unlink(g_light.head, light);
     --g_light.count;
+    g_light.reachingValid = false;
     if (light->freeCallback) light->freeCallback(light, light->freeArgument);
     LIB3D_FREE(light);
 }
@@ -103,11 +199,13 @@ void lightMakePoint(Light3D* light) {
     light->flags |= kLightPoint;
     light->range = 256;
     light->rangeSquared = 65536;
+    g_light.reachingValid = false;
 }
 
 void lightSetRange(Light3D* light, i32 range) {
     light->range = range;
     light->rangeSquared = squareRange(range);
+    g_light.reachingValid = false;
 }
 
 void lightSetColour(Light3D* light, u8 colour) { light->colour = colour; }
@@ -133,20 +231,29 @@ void lightSetSpecular(int on) { g_light.specular = on != 0; }
 int lightGetSpecular() { return g_light.specular ? 1 : 0; }
 
 void lightTransformForObject(const Point3D* worldPosition, const Matrix3* worldOrientation,
-                             const Point3D* pivot) {
+                             const Point3D* pivot, const Point3D* points, int pointCount) {
+    g_light.reaching.clear();
+    PointBox box;
+    bool boxed = false;
+    Point3D rv;
+    vecMulMatrix(pivot, worldOrientation, &rv);
     for (Light3D* l = g_light.head; l; l = l->next) {
         if (l->flags & kLightPoint) {
             // R^T x (position - T + R x V): the light in the model frame.
-            Point3D rv;
-            vecMulMatrix(pivot, worldOrientation, &rv);
             Point3D d{l->position.x - worldPosition->x + rv.x,
                       l->position.y - worldPosition->y + rv.y,
                       l->position.z - worldPosition->z + rv.z};
             vecMulMatrixTransposed(&d, worldOrientation, &l->localPosition);
+            if (points) {
+                if (!boxed) box = boxOf(points, pointCount), boxed = true;
+                if (outOfReach(l, box)) continue;
+            }
         } else {
             vecMulMatrixTransposed(&l->direction, worldOrientation, &l->localDirection);
         }
+        g_light.reaching.push_back(l);
     }
+    g_light.reachingValid = true;
 }
 
 float lightShade(const Point3D* point, const Point3D* normal, const Point3D* eye, float diffuse,
@@ -162,44 +269,14 @@ float lightShade(const Point3D* point, const Point3D* normal, const Point3D* eye
     if (!g_light.head) return clampShade(total);
 
     Point3D toEye{eye->x - point->x, eye->y - point->y, eye->z - point->z};
-    for (Light3D* l = g_light.head; l; l = l->next) {
-        if (!(l->flags & kLightOn)) continue;
-        Point3D dir;
-        float lit, c;
-        float distanceFactor = 1.0f;
-        if (l->flags & kLightPoint) {
-            dir = Point3D{l->localPosition.x - point->x, l->localPosition.y - point->y,
-                          l->localPosition.z - point->z};
-            if (vecLengthSquaredInt(&dir) > l->rangeSquared) continue;
-            float distance = static_cast<float>(vecLength(&dir));
-            if (distance > static_cast<float>(l->range)) continue;
-            vecNormalize(&dir);
-            float nl = dot(normal, &dir);
-            if (nl < FLT_MIN) continue;
-            lit = nl * diffuse;
-            distanceFactor = static_cast<float>(l->range) / distance - 1.0f;
-        } else {
-            dir = l->localDirection;
-            float nd = dot(normal, &dir);
-            if (nd < 0.0f) continue;
-            lit = nd * diffuse;
-        }
-        if (g_light.specular && specular != 0.0f) {
-            Point3D h{toEye.x + dir.x, toEye.y + dir.y, toEye.z + dir.z};
-            vecNormalize(&h);
-            float nh = dot(normal, &h);
-            if (nh > 0.0f) {
-                float p2 = nh * nh, p4 = p2 * p2;
-                lit += p4 * p4 * specular;
-            }
-        }
-        c = l->intensity * lit;
-        if (l->flags & kLightPoint) c *= distanceFactor;
-        total += c;
-        if (l->colour) {
-            u8 tint = lib3dShadeColour(l->colour, shadeLevel(clampShade(c)));
-            colour = lib3dBlendColour(tint, colour);
-        }
+    // A light left out of the reaching list adds nothing at any point of
+    // the object, so the sum over the rest is the same sum.
+    if (g_light.reachingValid) {
+        for (const Light3D* l : g_light.reaching)
+            shadeWith(l, point, normal, toEye, diffuse, specular, total, colour);
+    } else {
+        for (const Light3D* l = g_light.head; l; l = l->next)
+            shadeWith(l, point, normal, toEye, diffuse, specular, total, colour);
     }
     g_light.shadeColour = colour;
     return clampShade(total);

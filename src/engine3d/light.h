@@ -58,9 +58,11 @@ void lightSetSpecular(int on);
 int lightGetSpecular();
 
 // Prepares every light for the object about to be drawn, given its world
-// position, world orientation and pivot.
+// position, world orientation and pivot. Given the object's model points,
+// lightShade then passes over the point lights that reach none of them.
 void lightTransformForObject(const Point3D* worldPosition, const Matrix3* worldOrientation,
-                             const Point3D* pivot);
+                             const Point3D* pivot, const Point3D* points = nullptr,
+                             int pointCount = 0);
 // The light intensity (0 to kLightMax) at a point with a unit normal seen
 // from eye, all in the object's model frame. Also sets the light colour
 // that lightShadeColour returns.

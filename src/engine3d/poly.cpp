@@ -466,7 +466,7 @@ void drawOwnPolygons(Object3D* o, const Matrix3& r, const Point3D& t, const Poin
     f.eye = addv(mulTransposed(o->orientation, sub(eyeInParent, o->position)), o->pivot);
     f.toCamera = product(g_poly.camera, r);
     f.origin = mul(g_poly.camera, sub(t, g_poly.cameraPosition));
-    lightTransformForObject(&t, &r, &o->pivot);
+    lightTransformForObject(&t, &r, &o->pivot, o->points, o->pointCount);
     if (++g_poly.stamp == 0) g_poly.stamp = 1;
     const size_t needed = static_cast<size_t>(o->pointCount) + kClipVertices + 4;
     if (g_poly.vertices.size() < needed) g_poly.vertices.resize(needed);

@@ -180,6 +180,82 @@ TEST_F(LightTest, LightsAreCarriedIntoTheModelFrame) {
     EXPECT_VEC_NEAR(dir->localDirection, 0, -1, 0, 1e-5f);
 }
 
+// The model points of a small object and their shades under the current
+// lights (values and colours), with the lights transformed for it with or
+// without its points.
+struct Shades {
+    std::vector<float> values;
+    std::vector<u8> colours;
+    bool operator==(const Shades&) const = default;
+};
+
+void transformFor(const std::vector<Point3D>& points, bool givePoints) {
+    const Point3D t{1000.5f, -20.25f, 300.0f}, pivot{2, -1, 0.5f};
+    Matrix3 r;
+    matRotY(&r, 0.7f);
+    lightTransformForObject(&t, &r, &pivot, givePoints ? points.data() : nullptr,
+                            static_cast<int>(points.size()));
+}
+
+Shades shade(const std::vector<Point3D>& points) {
+    const Point3D normals[] = {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}, {0.6f, 0, -0.8f}};
+    const Point3D eye{0, 0, 500};
+    Shades out;
+    for (const Point3D& p : points)
+        for (const Point3D& n : normals) {
+            out.values.push_back(lightShade(&p, &n, &eye, 0.75f, 0.5f));
+            out.colours.push_back(lightShadeColour());
+        }
+    return out;
+}
+
+TEST_F(LightTest, LightsOutOfReachOfAnObjectChangeNoShade) {
+    for (int c = 0; c < 256; ++c)
+        for (int l = 0; l < 256; ++l) {
+            color_intensity_table[c][l] = static_cast<u8>(c == 0 ? 0 : l);
+            color_multiply_table[c][l] = static_cast<u8>(c ^ l);
+        }
+    const std::vector<Point3D> points = {
+        {-10, -5, -3}, {20, 8, 4}, {3, -5, 4}, {-10, 8, -3}, {0.5f, 0.25f, 0}};
+    lightSetSpecular(1);
+    lightSetAmbient(0.1f);
+    lightCreate(0.5f, 0, -100, 0);  // a directional light is never left out
+    // Point lights around the object at distances on both sides of their
+    // ranges (1 to beyond the 32-bit square), some coloured.
+    const i32 ranges[] = {1, 30, 256, 1000, 46340, 46341, 100000};
+    int made = 0;
+    std::vector<Light3D*> lights;
+    for (i32 range : ranges)
+        for (float along : {-1.0f, 1.0f})
+            for (float beyond : {-2.0f, -0.5f, 0.0f, 0.5f, 1.0f, 3.0f, 40.0f}) {
+                // On the object's x axis in the world: past the box's end.
+                const float x = 1000.5f + along * (static_cast<float>(range) + 25.0f + beyond);
+                Light3D* l = lightCreate(0.8f, x, -20.0f + beyond, 300.0f + along * 3);
+                lightMakePoint(l);
+                lightSetRange(l, range);
+                lightSetColour(l, static_cast<u8>(++made * 7));
+                lights.push_back(l);
+            }
+    transformFor(points, false);
+    const Shades all = shade(points);
+    transformFor(points, true);
+    EXPECT_EQ(shade(points), all);
+
+    // A light made or given a new range after the transform counts as the
+    // list has it.
+    lightSetRange(lights[3], 4000);
+    const Shades wider = shade(points);
+    EXPECT_NE(wider, all);
+    transformFor(points, false);
+    EXPECT_EQ(shade(points), wider);
+    transformFor(points, true);
+    Light3D* late = lightCreate(1, 1000.5f, -20, 310);
+    lightMakePoint(late);
+    lightSetRange(late, 40);
+    // Made after the transform, it is at the model frame's origin.
+    EXPECT_NE(shade(points), wider);
+}
+
 TEST_F(LightTest, ColouredLightsTintThroughTheColourTables) {
     // The colour module's shading and blend tables (colour c, level l).
     for (int c = 0; c < 256; ++c)
