@@ -109,7 +109,11 @@ TEST_F(WholeGame, TheMultiplayerPageHostsTheNetworkMission) {
     catcher.catchBefore = kStart + 7000;
     dev->input.press(kStart + 7500, kEscape);
     dev->input.release(kStart + 7600, kEscape);
-    quitFromTitle(kStart + 8000);
+    // The scrubbed launch leaves the game on the multiplayer page: Esc goes
+    // back to the title.
+    dev->input.press(kStart + 8000, kEscape);
+    dev->input.release(kStart + 8100, kEscape);
+    quitFromTitle(kStart + 8500);
     ASSERT_EQ(run({"-df"}), 0);
     EXPECT_MATCHES_REFERENCE("app/multiplayer_wait.png", framePng());
     const std::string log = testsupport::readText(game.path() + "/zordbg.txt");
