@@ -29,15 +29,17 @@ class SdlProcess final : public NativeProcess {
 public:
     void showSystemCursor(bool show) override {
         // Before the window exists there is no pointer of ours to show.
-        if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+        if (displayUsable()) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
     }
     bool systemCursorShown() override {
-        return !SDL_WasInit(SDL_INIT_VIDEO) || SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
+        return !displayUsable() || SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
     }
     void setWindowTitle(std::string_view title) override;
     MessageBoxResult messageBox(std::string_view title, std::string_view text,
                                 MessageBoxKind kind) override {
         reportToStderr(title, text);
+        if (displayLost())
+            return kind == MessageBoxKind::YesNo ? MessageBoxResult::Yes : MessageBoxResult::Ok;
         std::string t(title), m(text);
         if (kind == MessageBoxKind::Ok || kind == MessageBoxKind::Stop) {
             SDL_ShowSimpleMessageBox(
@@ -99,7 +101,12 @@ void SdlProcess::setWindowTitle(std::string_view title) {
 
 }  // namespace
 
+bool displayUsable() { return SDL_WasInit(SDL_INIT_VIDEO) && !displayLost(); }
+
 bool install() {
+    // SIGINT and SIGTERM are the program's (host::watchEndSignals), not
+    // turned into a window's close.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_TIMER) != 0) return false;
     g_devices = std::make_unique<SdlDevices>();
     setClock(&g_devices->clock);
@@ -125,7 +132,8 @@ void uninstall() {
     if (g_devices) g_devices->display.setPresenter(nullptr);  // displays may outlive us
     setInputDevices(nullptr, nullptr, nullptr);
     g_devices.reset();
-    SDL_Quit();
+    // A lost display is left as it is: SDL would talk to it again.
+    if (!displayLost()) SDL_Quit();
 }
 
 void setDisplayOptions(const DisplayOptions& options) {
