@@ -134,6 +134,8 @@ void playerLeaves(const PlayerRecord& record) {
     ng().ships[static_cast<size_t>(slot)] = nullptr;
     r.state = kSlotFree;
     r.slot = -1;
+    // A free slot is nobody's master.
+    r.flags &= ~kPlayerMaster;
     networkForgetScriptData(slot);
     --ng().playerCount;
     networkDoCallback(3, nameOf(r));

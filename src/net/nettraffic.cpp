@@ -15,6 +15,7 @@
 #include "net/netcheck.h"
 #include "net/netgame.h"
 #include "net/netstore.h"
+#include "net/netwatch.h"
 #include "net/network.h"
 #include "ship/bridge/target.h"
 #include "ship/combat/damage.h"
@@ -1116,7 +1117,7 @@ void listenPLAYER_DATA(const u8* packet, int) {
             target->health = f32At(p + 68);
         }
     }
-    ng().silence[static_cast<size_t>(slot)] = 0;
+    networkHeardFrom(slot);
 }
 
 void networkFillShipUpdate(int slot, u8* record) {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "ai/planner/shipai.h"
+#include "ai/plans/shipai.h"
 #include "host/clock.h"
 #include "krx/core/bytes.h"
 #include "krx/core/debug.h"

@@ -218,8 +218,6 @@ void eventPause(int pause) {
     g_events.paused = pause != 0;
 }
 
-bool eventPaused() { return g_events.paused; }
-
 void eventShutdown() {
     freeList(g_events.main);
     freeList(g_events.pending);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frontend/key.h"
+#include "frontend/keybind.h"
 #include "krx/core/alloc.h"
 #include "krx/core/textfield.h"
 #include "krx/files/strings.h"
@@ -318,6 +319,38 @@ TEST_F(SubmenuTest, TheDeathOfTheResourcesShipClosesTheSubmenu) {
     EXPECT_EQ(keyStackDepth(), 1);
     EXPECT_EQ(shipGetInterfaceMode("main"), static_cast<i32>(kModeRadar));
     shipUnlinkAndRelease(other);
+}
+
+// A key file may bind any function of the table on the bridge: a shield
+// facing's item there finds no submenu to turn into its adjust submenu. The
+// step is refused, and the bridge keeps its keys and its panel mode through
+// Esc and the display time.
+TEST_F(SubmenuTest, AnItemBoundOnTheBridgeLeavesTheBridgeKeys) {
+    ship->shields = resource("Shields");
+    resource("ShieldFore", 100);
+    dir.write("custom.kbf", "1 49 55\n");
+    keyLoadBindings();
+    ASSERT_EQ(keyStackDepth(), 1);
+    const std::vector<std::pair<int, int>> bridge = bindings();
+    ASSERT_EQ(bridge, (std::vector<std::pair<int, int>>{{'1', 55}}));
+    wintest::debugLog().clear();
+    keyDispatch('1');
+    EXPECT_NE(wintest::debugLog().find("keySubmenuAdjust: no submenu is open\n"),
+              std::string::npos);
+    keyDispatch(27);
+    after(static_cast<u32>(historyGetDisplayTime() * 1000.0) + 1);
+    EXPECT_EQ(keyStackDepth(), 1);
+    EXPECT_EQ(bindings(), bridge);
+    EXPECT_EQ(shipGetInterfaceMode("main"), static_cast<i32>(kModeRadar));
+    EXPECT_EQ(keySubmenuView().resource, nullptr);
+    EXPECT_EQ(keySubmenuView().kind, 0);
+    EXPECT_EQ(keySubmenuView().title, nullptr);
+    // A submenu still opens and closes as before.
+    keyShieldsSubmenu();
+    EXPECT_EQ(keyStackDepth(), 2);
+    keyDispatch(27);
+    EXPECT_EQ(keyStackDepth(), 1);
+    EXPECT_EQ(bindings(), bridge);
 }
 
 }  // namespace

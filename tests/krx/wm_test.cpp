@@ -505,6 +505,50 @@ TEST_F(WmFixture, ButtonsAreOfferedTheMouseFromTheTopDown) {
     wmSetLinks({});
 }
 
+// The buttons the windows hold for the fake lookup: (window id, button id).
+std::map<std::pair<int, int>, ButtonRecord*> g_buttons;
+
+ButtonRecord* findFakeButton(WinRecord* w, int buttonId) {
+    auto it = g_buttons.find({w->id, buttonId});
+    return it == g_buttons.end() ? nullptr : it->second;
+}
+
+// A button is looked for from the bottom of the z-order up, so the lower
+// of two windows with the same id wins; its window is reported when asked.
+TEST_F(WmFixture, AButtonIsFoundFromTheBottomWindowUp) {
+    const int lower = wm_create(0, 0, 10, 10, 1, 0);
+    const int upper = wm_create(20, 20, 10, 10, 1, 0);
+    // Only compared, never read: three distinct addresses stand in.
+    static char marks[3];
+    auto* inLower = reinterpret_cast<ButtonRecord*>(&marks[0]);
+    auto* inUpper = reinterpret_cast<ButtonRecord*>(&marks[1]);
+    auto* onlyUpper = reinterpret_cast<ButtonRecord*>(&marks[2]);
+    g_buttons = {{{lower, 7}, inLower}, {{upper, 7}, inUpper}, {{upper, 8}, onlyUpper}};
+    EXPECT_EQ(wm_find_button(7, nullptr), nullptr);  // no lookup linked yet
+    WmLinks links;
+    links.findButton = findFakeButton;
+    wmSetLinks(links);
+    struct Case {
+        const char* what;
+        int id;
+        ButtonRecord* button;
+        int window;  // the id reported, -1 for none
+    };
+    const Case cases[] = {
+        {"in both windows", 7, inLower, lower},
+        {"in the upper window only", 8, onlyUpper, upper},
+        {"in no window", 9, nullptr, -1},
+    };
+    for (const Case& c : cases) {
+        WinRecord* window = nullptr;
+        EXPECT_EQ(wm_find_button(c.id, &window), c.button) << c.what;
+        EXPECT_EQ(window ? window->id : -1, c.window) << c.what;
+        EXPECT_EQ(wm_find_button(c.id, nullptr), c.button) << c.what;
+    }
+    wmSetLinks({});
+    g_buttons.clear();
+}
+
 struct FakeBar {
     int key;
     int replacement;

@@ -222,6 +222,23 @@ TEST_F(Bridge, RectanglesAreScaledToTheScreen) {
     EXPECT_EQ(player->screens->rect[3], 600);
 }
 
+// The current level takes a new window and rectangle (scaled like a
+// push's); the levels below keep theirs.
+TEST_F(Bridge, SettingTheLevelsWindowChangesOnlyTheCurrentLevel) {
+    windowSetScreenSize(800, 600);
+    const ScreenLevel base = player->screenLevels[0];
+    ASSERT_EQ(shipPushScreen(player, 5, 0, 0, 640, 480), 1);
+    shipSetScreenLevelWindow(player, 7, 1, 0, 320, 240);
+    EXPECT_EQ(player->screens->window, 7);
+    EXPECT_EQ(std::vector<i16>(player->screens->rect, player->screens->rect + 4),
+              (std::vector<i16>{2, 0, 400, 300}));
+    ASSERT_EQ(shipPopScreen(player), 1);
+    EXPECT_EQ(player->screens->window, base.window);
+    EXPECT_EQ(std::vector<i16>(player->screens->rect, player->screens->rect + 4),
+              std::vector<i16>(base.rect, base.rect + 4));
+    shipSetScreenLevelWindow(nullptr, 7, 0, 0, 1, 1);  // no ship: nothing happens
+}
+
 TEST_F(Bridge, EnteringTheBridgeWaitsForTheStationToClose) {
     ShipRecord* other = makeShip("Other");
     upperLayers().interfaceActive = 1;

@@ -68,6 +68,30 @@ protected:
     }
 };
 
+TEST(FontmgrSwap, ReversesTheByteOrderInPlace) {
+    struct Case16 {
+        u16 value, swapped;
+    };
+    for (const Case16& c : {Case16{0x1234, 0x3412}, Case16{0x00FF, 0xFF00}, Case16{0, 0}}) {
+        u16 v = c.value;
+        fontmgrSwap16(&v);
+        EXPECT_EQ(v, c.swapped) << std::hex << c.value;
+        fontmgrSwap16(&v);
+        EXPECT_EQ(v, c.value) << std::hex << c.value;
+    }
+    struct Case32 {
+        u32 value, swapped;
+    };
+    for (const Case32& c : {Case32{0x12345678u, 0x78563412u}, Case32{0x000000FFu, 0xFF000000u},
+                            Case32{0x80FF0001u, 0x0100FF80u}}) {
+        u32 v = c.value;
+        fontmgrSwap32(&v);
+        EXPECT_EQ(v, c.swapped) << std::hex << c.value;
+        fontmgrSwap32(&v);
+        EXPECT_EQ(v, c.value) << std::hex << c.value;
+    }
+}
+
 TEST_F(FontmgrTest, WrittenFontDrawsPixelExactly) {
     ASSERT_EQ(fontmgrInit(), 0);
     Bytes buffer = canvas();

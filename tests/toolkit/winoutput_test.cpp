@@ -98,19 +98,22 @@ TEST_F(WinoutputTest, EachKindShowsItsTextAsATable) {
               std::string::npos);
 }
 
-TEST_F(WinoutputTest, CallbackOutputsDrawEveryFrameAndTickAlsoWhenPaused) {
+TEST_F(WinoutputTest, CallbackOutputsDrawOnEveryRedrawAndTickAlsoWhenPaused) {
     ASSERT_EQ(win_register_add(id, 0, 0, countDraw, countTick, nullptr, 0x810, 0), 0);
     ASSERT_EQ(win_register_add(id, 0, 0, countDraw, nullptr, nullptr, 0x810, 0), 1);
     win_register_update_all();
     EXPECT_EQ(g_draws, 2);
     EXPECT_EQ(win_register_filter('x'), 0);
     EXPECT_EQ(g_draws, 4);
+    win_register_refresh();  // every used slot again
+    EXPECT_EQ(g_draws, 6);
     EXPECT_EQ(win_register_run_timers(), 1);
     EXPECT_EQ(g_ticks, 1);
     // Deleting the window removes its outputs.
     windowDelete("out");
     win_register_update_all();
-    EXPECT_EQ(g_draws, 4);
+    win_register_refresh();
+    EXPECT_EQ(g_draws, 6);
 }
 
 class StatusBarTest : public WinoutputTest {

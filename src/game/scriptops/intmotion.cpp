@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/planner/shipai.h"
+#include "ai/plans/shipai.h"
 #include "engine3d/lw.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"

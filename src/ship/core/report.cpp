@@ -114,10 +114,6 @@ void crewReportInitPriorities() {
     g_report.priorities[kMsgCritical] = 1;
 }
 
-void crewReportSetPriority(int id, int priority) {
-    if (id >= 0 && id < kReportPriorityIds) g_report.priorities[id] = priority;
-}
-
 int crewReportPriority(int id) {
     return id >= 0 && id < kReportPriorityIds ? g_report.priorities[id] : kPriorityOutside;
 }

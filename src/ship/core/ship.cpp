@@ -66,6 +66,14 @@ const ShipDefaults kStartDefaults = {
     0.012f,
 };
 
+// Palette colours that new ships take for their weapons (the torpedo's
+// disabling colour is the colour keys' "blue", from the colour table).
+struct ShipWeaponColours {
+    u8 primary;
+    u8 primaryDisabling;
+    u8 secondary;
+};
+
 struct ShipState {
     ShipRecord* head = nullptr;
     ShipRecord* tail = nullptr;
@@ -174,7 +182,6 @@ void freeStrings(char**& list, int count) {
 
 ShipDefaults& shipDefaults() { return g_ship.defaults; }
 void shipResetDefaults() { g_ship.defaults = kStartDefaults; }
-ShipWeaponColours& shipWeaponColours() { return g_ship.colours; }
 
 void shipComputeTorpedoLifetime(ShipRecord* ship) {
     const double time = TimeToTravelDistance(kTorpedoRange, ship->secondaryVelocity * 0.25,

@@ -432,14 +432,6 @@ struct ShipDefaults {
 };
 ShipDefaults& shipDefaults();
 void shipResetDefaults();
-// Palette colours that new ships take for their weapons (the torpedo's
-// disabling colour is the colour keys' "blue", from the colour table).
-struct ShipWeaponColours {
-    u8 primary;
-    u8 primaryDisabling;
-    u8 secondary;
-};
-ShipWeaponColours& shipWeaponColours();
 
 // Frees every ship record (without the other modules' parts) and clears the
 // callbacks, the catalogue and the defaults (tests).
