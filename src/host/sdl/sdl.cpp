@@ -9,6 +9,7 @@
 #include "host/clock.h"
 #include "host/joystick.h"
 #include "host/native_process.h"
+#include "host/process.h"
 #include "host/sdl/sdl_display.h"
 #include "host/sdl/sdl_input.h"
 #include "host/sdl/sdl_joystick.h"
@@ -25,8 +26,10 @@ public:
     void sleep(u32 ms) override { SDL_Delay(ms); }
     void waitForInput(u32 ms) override {
         // Events stay queued for the input devices, which take them all
-        // whenever they are read.
-        if (SDL_WasInit(SDL_INIT_VIDEO))
+        // whenever they are read. A request to end does not wait; a signal
+        // wakes the wait at the latest when its time is up.
+        if (endRequested()) return;
+        if (displayUsable())
             SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
         else
             SDL_Delay(ms);
