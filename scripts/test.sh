@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Checks that no build list or note holds a line twice, that every include
+# Checks that no build list or note holds a line twice, that no line of
+# the code or notes speaks of the design documents, that every include
 # of src/ keeps to the layers (scripts/layers.txt), that every hook of
 # src/ is named in docs/ARCHITECTURE.md, that every function the headers
 # of src/ declare is used (scripts/unused_kept.txt) and that every C++ file
@@ -17,6 +18,7 @@ took() {
   phase_start=$now
 }
 bash scripts/check_duplicates.sh
+bash scripts/check_wording.sh
 bash scripts/check_layers.sh
 bash scripts/check_hooks.sh
 bash scripts/check_unused.sh

@@ -9,8 +9,10 @@
 #include "frontend/joystick.h"
 #include "frontend/key.h"
 #include "frontend/message.h"
+#include "game/gamemain.h"
 #include "game/spaceflight.h"
 #include "host/clock.h"
+#include "host/process.h"
 #include "krx/core/location.h"
 #include "krx/core/random.h"
 #include "krx/gfx/screen.h"
@@ -74,6 +76,7 @@ struct LoopState {
     SavedBlits blits;
     int viewX = 0;  // the view's origin while the copies are hooked
     int viewY = 0;
+    bool ending = false;  // a request to end is being carried out
 };
 
 LoopState g_loop;
@@ -171,6 +174,15 @@ int mainLoopStep() {
 }
 
 void frameProcess() {
+    // A request to end is taken here, between two ticks, where no module is
+    // half way through its work; the polls of the close tick no more.
+    if (host::endRequested()) {
+        if (!g_loop.ending) {
+            g_loop.ending = true;
+            gameEndOnRequest();
+        }
+        return;
+    }
     GAME_STEP(interpretUpdate());
     GAME_STEP(voiceUpdate());
     GAME_STEP(soundUpdate());

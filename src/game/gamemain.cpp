@@ -581,8 +581,11 @@ int gameMain(int argc, char** argv) {
 
     // Run.
     gameRun();
+    gameShutdown();
+    return 0;
+}
 
-    // Shutdown.
+void gameShutdown() {
     GAME_STEP(interpretRemoveAllPrograms());
     GAME_STEP(freeCdList());
     modulesShutdown();
@@ -590,7 +593,12 @@ int gameMain(int argc, char** argv) {
     debug_printf("Memory left allocated: %d\n", static_cast<int>(trackedGetTotal()));
     GAME_STEP(restoreStartDirectory());
     releaseAutorun();
-    return 0;
+}
+
+void gameEndOnRequest() {
+    debug_printf("Ending on request\n");
+    gameShutdown();
+    host::exitProcess(0);
 }
 
 // ---- Hooks ----

@@ -19,6 +19,12 @@ constexpr size_t kLogNameMax = 12;
 
 // Runs the whole game; 0.
 int gameMain(int argc, char** argv);
+// Closes every module in the fixed order that follows the main loop.
+void gameShutdown();
+// Ends the game on a request to end (host::endRequested, a SIGTERM or
+// SIGINT), from whatever screen is up, as its quit does: every module
+// closed (the settings written), then the host's exit with status 0.
+[[noreturn]] void gameEndOnRequest();
 
 // The debug sinks the switches choose from.
 enum class DebugSinkChoice { None, Mono, LogFile };

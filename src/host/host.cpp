@@ -1,4 +1,6 @@
-// The registry of installed host devices and the ordered process exit.
+// The registry of installed host devices, the ordered process exit and the
+// requests to end.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -22,6 +24,18 @@ struct HostState {
 HostState& state() {
     static HostState s;
     return s;
+}
+
+volatile std::sig_atomic_t g_endRequested = 0;
+
+void noteEndSignal(int signal) {
+    if (g_endRequested) {
+        // Asked again: the program did not take the first request.
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    g_endRequested = 1;
 }
 
 }  // namespace
@@ -69,5 +83,17 @@ void exitProcess(int status) {
     std::fflush(nullptr);
     std::_Exit(status);
 }
+
+void watchEndSignals() {
+    struct sigaction action {};
+    action.sa_handler = noteEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // an interrupted read or write goes on
+    for (int signal : {SIGTERM, SIGINT}) sigaction(signal, &action, nullptr);
+}
+
+bool endRequested() { return g_endRequested != 0; }
+void requestEnd() { g_endRequested = 1; }
+void clearEndRequest() { g_endRequested = 0; }
 
 }  // namespace host

@@ -97,4 +97,14 @@ void clearExitHooks();
 // Runs the exit hooks, flushes standard output and ends the process.
 [[noreturn]] void exitProcess(int status);
 
+// Ending on request. After watchEndSignals, SIGTERM and SIGINT do not end
+// the process where it stands: the first one notes a request, which the
+// program takes where nothing is half done and ends as its own quit does;
+// another one while the request waits ends the process at once, as the
+// signal does by default. requestEnd notes a request as a signal does.
+void watchEndSignals();
+bool endRequested();
+void requestEnd();
+void clearEndRequest();
+
 }  // namespace host

@@ -290,7 +290,7 @@ void tearDownPanel() {
     windowSetFont(g_dc.savedFont);
     deleteSliders();
     objintClose(s.list, s.count);
-    systemsDeleteButtons(s.list, s.count);
+    systemsDeleteSystemButtons(s.list, g_dc.buttonIds, s.count);
     if (g_dc.buttonIds) TRACKED_FREE(g_dc.buttonIds);
     g_dc.buttonIds = nullptr;
     engineerFreeList();

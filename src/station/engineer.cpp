@@ -237,7 +237,7 @@ void tearDownPanel() {
          {"EmergencyPower", "EngageSystem", "GreenAlert", "YellowAlert", "RedAlert", "ActTrans"})
         windowDeleteButton(name);
     objintClose(s.list, s.count);
-    systemsDeleteButtons(s.list, s.count);
+    systemsDeleteSystemButtons(s.list, g_eng.buttonIds, s.count);
     if (g_eng.buttonIds) TRACKED_FREE(g_eng.buttonIds);
     g_eng.buttonIds = nullptr;
     engineerFreeList();

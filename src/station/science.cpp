@@ -718,7 +718,8 @@ void tearDownScreen() {
     }
     if (g_sci.buttons.pixels) {
         for (const ScienceButton& b : kScienceButtons) windowDeleteButton(b.name);
-        if (g_sci.buttonsShown) systemsDeleteButtons(g_sci.systems, g_sci.systemCount);
+        if (g_sci.buttonsShown)
+            systemsDeleteSystemButtons(g_sci.systems, g_sci.buttonIds, g_sci.systemCount);
         systemsFreeImage(&g_sci.buttons);
     }
     if (g_sci.buttonIds) TRACKED_FREE(g_sci.buttonIds);

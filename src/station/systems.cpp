@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine3d/bitmap.h"
@@ -195,6 +196,8 @@ void systemsRunStation(ShipRecord* ship, void (*setUp)(ShipRecord*), bool (*pass
 }
 
 void systemsRewindPaths(ShipResource* const* resources, int count) {
+    // An aborted screen's ship may be gone with its parts.
+    if (g_systems.state.systemsAbortFlag) return;
     for (int i = 0; resources && i < count; ++i) {
         auto* path = resources[i] ? static_cast<LwScene*>(resources[i]->scene) : nullptr;
         if (path && path->currentClip >= 0 && path->currentClip < path->clipCount) {
@@ -397,6 +400,21 @@ void systemsDeleteButtons(ShipResource* const* resources, int count) {
     if (!resources) return;
     for (int i = 0; i < count; ++i)
         if (resources[i]) windowDeleteButton(resources[i]->name);
+}
+
+void systemsDeleteSystemButtons(ShipResource* const* resources, const int* ids, int count) {
+    if (!g_systems.state.systemsAbortFlag) {
+        systemsDeleteButtons(resources, count);
+        return;
+    }
+    // The resources' names may be gone with the ship: the window's buttons
+    // keep their own.
+    const WindowSlot* slot = windowCurrentUsed();
+    if (!slot || !ids || count <= 0) return;
+    std::vector<std::string> names;
+    for (const WindowButton& b : slot->buttons)
+        if (std::find(ids, ids + count, b.buttonId) != ids + count) names.emplace_back(b.name);
+    for (const std::string& name : names) windowDeleteButton(name.c_str());
 }
 
 void systemsDeleteButtonsAndBack(ShipResource* const* resources, int count) {

@@ -83,7 +83,8 @@ void systemsAddScaledButton(const char* name, int x, int y, int w, int h, u32 fl
 void systemsRunStation(ShipRecord* ship, void (*setUp)(ShipRecord*), bool (*pass)(),
                        void (*tearDown)());
 // The camera paths of the listed resources back to the first frame of
-// their current clip, applied (a station's leaving).
+// their current clip, applied (a station's leaving). Nothing while the
+// screen is aborted: the ship may be gone with its parts.
 void systemsRewindPaths(ShipResource* const* resources, int count);
 
 // A screen entered while another is up: the outer state is saved (and the
@@ -156,6 +157,10 @@ void systemsCreateSystemButtonsDefault(int** ids, ShipResource* const* resources
 // the button "Back").
 void systemsDeleteButtons(ShipResource* const* resources, int count);
 void systemsDeleteButtonsAndBack(ShipResource* const* resources, int count);
+// A station's row of system buttons made by systemsCreateSystemButtons:
+// by the resources' names, or, while the screen is aborted (the ship may
+// be gone with its parts), by the platform ids that the row was given.
+void systemsDeleteSystemButtons(ShipResource* const* resources, const int* ids, int count);
 
 // A 640 x 480 coordinate scaled to the screen, rounding up.
 int systemsScaleX(int x);

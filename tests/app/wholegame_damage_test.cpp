@@ -1,9 +1,10 @@
 // The game met with damaged sample files: each file of the sample game
 // directory in turn cut to half its length, then the game started as a
-// player would (the main menu, Escape, the window closed). A format the
-// Parts make fatal ends the program with its message and status 1; the
-// others are survived (status 0), with the module's report where it makes
-// one. Never a crash (the sanitizers watch) or a hang (the close ends it).
+// player would (the main menu, Escape, the window closed). A format whose
+// damage the game cannot go on without ends the program with its message
+// and status 1; the others are survived (status 0), with the module's
+// report where it makes one. Never a crash (the sanitizers watch) or a
+// hang (the close ends it).
 #include <gtest/gtest.h>
 #include <unistd.h>
 

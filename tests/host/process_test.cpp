@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include "host/headless/headless.h"
@@ -104,6 +105,28 @@ TEST(ExitProcessDeathTest, RunsHooksLatestFirstThenExits) {
             host::exitProcess(3);
         },
         testing::ExitedWithCode(3), "order 123");
+}
+
+TEST(EndSignalsDeathTest, TheFirstIsARequestTheSecondEndsTheProcess) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        EXPECT_EXIT(
+            {
+                host::clearEndRequest();
+                host::watchEndSignals();
+                std::raise(signal);
+                // Still here, with the request noted.
+                std::fprintf(stderr, "requested %d\n", host::endRequested() ? 1 : 0);
+                std::raise(signal);
+                std::_Exit(0);  // not reached
+            },
+            testing::KilledBySignal(signal), "requested 1")
+            << signal;
+    }
+    host::clearEndRequest();
+    EXPECT_FALSE(host::endRequested());
+    host::requestEnd();
+    EXPECT_TRUE(host::endRequested());
+    host::clearEndRequest();
 }
 
 }  // namespace

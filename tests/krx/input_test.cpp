@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/files.h"
+#include "host/process.h"
 #include "input_fixture.h"
 #include "krx/core/bytes.h"
 #include "krx/core/memory.h"
@@ -294,6 +295,24 @@ TEST_F(InputPoll, InactiveApplicationBlocksThePollAndTellsTheFocusHandler) {
     EXPECT_EQ(seen[0].code, 'b');
     EXPECT_EQ(seen[0].time, 110u);
     EXPECT_TRUE(inputHooked());
+}
+
+TEST_F(InputPoll, ARequestToEndDoesNotWaitForTheFocus) {
+    g_focus.clear();
+    input_set_focus_handler([](int on) { g_focus.push_back(on); });
+    static int ticks;
+    ticks = 0;
+    input_add_background([] { ++ticks; });
+    // The request comes while the poll waits for a focus that never returns.
+    input_set_idle_handler([] { host::requestEnd(); });
+    script().activate(10, false);
+    dev->clock.advance(20);
+    input_get_event();
+    const bool requested = host::endRequested();
+    host::clearEndRequest();
+    EXPECT_TRUE(requested);
+    EXPECT_EQ(g_focus, std::vector<int>{0});  // no focus gained
+    EXPECT_GT(ticks, 0);                      // the poll went on to its processes
 }
 
 TEST_F(InputPoll, ClosingTheWindowEndsTheProgram) {

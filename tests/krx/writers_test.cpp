@@ -96,4 +96,24 @@ TEST(FontWriter, EncodesTheFileLayout) {
     EXPECT_TRUE(in.ok());
 }
 
+TEST(FontWriter, AnOverlayReplacesAndAddsGlyphs) {
+    fontwriter::FontSource base, over, tall;
+    ASSERT_TRUE(
+        fontwriter::parse("height 1\nspacing 1\nglyph 1\n###\nglyph 2\n#.#\n", &base, nullptr));
+    ASSERT_TRUE(
+        fontwriter::parse("height 1\nspacing 2\nglyph 2\n#\nglyph 3\n##\n", &over, nullptr));
+    ASSERT_TRUE(fontwriter::parse("height 2\nglyph 1 width 1\n", &tall, nullptr));
+    std::string error;
+    EXPECT_FALSE(fontwriter::overlay(&base, tall, &error));
+    EXPECT_EQ(error, "height 2 differs from the base's 1");
+    EXPECT_EQ(base.glyphs.size(), 2u);  // unchanged
+
+    ASSERT_TRUE(fontwriter::overlay(&base, over, &error));
+    EXPECT_EQ(base.spacing, 2);
+    EXPECT_EQ(base.glyphs[1].rows, std::vector<std::string>{"###"});  // kept
+    EXPECT_EQ(base.glyphs[2].rows, std::vector<std::string>{"#"});    // replaced
+    EXPECT_EQ(base.glyphs[2].width, 1);
+    EXPECT_EQ(base.glyphs[3].width, 2);  // added
+}
+
 }  // namespace

@@ -5,7 +5,8 @@
 // the model and chosen by their key, the hail, the objectives' colours,
 // their scroll bar (the thumb at the top, the end and between, paging,
 // the buttons going when the list fits again), the pictures of bodies,
-// and the screen against a reference picture.
+// the player's deletion ending the station, and the screen against a
+// reference picture.
 #include "station/commstat.h"
 
 #include <algorithm>
@@ -175,6 +176,15 @@ TEST_F(CommStationTest, TheTargetRowsAsATable) {
     EXPECT_EQ(hail, 1);
     EXPECT_EQ(colours, (std::vector<int>{green, red, green, green, green}));
     EXPECT_EQ(list()->selection, 1);
+}
+
+TEST_F(CommStationTest, ThePlayersDeletionEndsTheStation) {
+    addCommEntry(player, ship, kCommShip);
+    // The object view's ship chosen: its model turns in the view.
+    expectDeletionEndsStation(doComm, player, communications, player, [this](int pass) {
+        if (pass == 0) pressAt(150, 249 + 3);
+    });
+    comm = nullptr;  // freed with the parts
 }
 
 TEST_F(CommStationTest, APressBelowTheRowsDeselectsAndElevenOfTwelveShow) {

@@ -4,7 +4,8 @@
 // the first 20; the reset and the restore run by steps; the values are
 // held across the player's death and applied to the next ship; the lock
 // is looked up in the list damage control builds; the damage bar's
-// colours; and the panel against a reference picture.
+// colours; the panel against a reference picture; and the ship's deletion
+// under the panel, which ends it without touching the freed parts.
 #include "station/damctrl.h"
 
 #include <cmath>
@@ -285,6 +286,19 @@ TEST_F(DamageControlTest, ThePanelShowsRowsLocksAndBars) {
     EXPECT_MATCHES_REFERENCE("station/damage_control.png", picture);
     EXPECT_EQ(engineerShared().count, 0);
     EXPECT_EQ(engineerShared().track.pixels, nullptr);
+}
+
+TEST_F(DamageControlTest, TheShipsDeletionEndsThePanelWithoutTouchingItsParts) {
+    // The first row picked and the second locked, as clicks do.
+    expectDeletionEndsStation(doDamageControl, ship, engineering, ship, [](int pass) {
+        if (pass != 0) return;
+        button_set_state(windowGetButtonId("sliderwin1"), 1, 0);
+        engineerDCLockToggle(1, 0);
+        damageControlButtonHandler(0, 0);
+    });
+    EXPECT_EQ(engineerShared().count, 0);
+    EXPECT_EQ(engineerShared().track.pixels, nullptr);
+    EXPECT_EQ(systemsState().systemsDamageControlMode, 0);
 }
 
 }  // namespace

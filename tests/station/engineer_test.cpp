@@ -2,7 +2,8 @@
 // readouts' texts and the power use, and the panel itself: a resource
 // picked by its button is shown once the view reaches it (a reference
 // picture), "EngageSystem" springs back with nothing selected, and the
-// hand-over to damage control frees the shared track picture.
+// hand-over to damage control frees the shared track picture; the ship's
+// deletion under the panel ends it without touching the freed parts.
 #include "station/engineer.h"
 
 #include <cmath>
@@ -210,6 +211,15 @@ TEST_F(EngineerTest, TheHandOverToDamageControlAndBack) {
     EXPECT_TRUE(dcHasTrack);
     EXPECT_EQ(engineerShared().track.pixels, nullptr);
     EXPECT_EQ(systemsState().systemsDamageControlMode, 0);
+}
+
+TEST_F(EngineerTest, TheShipsDeletionEndsThePanelWithoutTouchingItsParts) {
+    // Engines picked: the view flies its camera path and the slider holds it.
+    expectDeletionEndsStation(doEng, ship, engineering, ship, [](int pass) {
+        if (pass == 0) engineerButtonHandler(0, 0);
+    });
+    EXPECT_EQ(engineerShared().count, 0);
+    EXPECT_FALSE(engineerShared().panelOpen);
 }
 
 }  // namespace

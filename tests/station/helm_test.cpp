@@ -5,7 +5,8 @@
 // shown locked at once; nothing readable from band 9); acquiring with its
 // ten blinks ending visible, then the lock; "no target" blinking eight
 // times and replaced after 2000 ms; the screen with a target against a
-// reference picture; a generator without capacity and one overloaded.
+// reference picture; a generator without capacity and one overloaded;
+// the helm ship's deletion ending the station.
 #include "station/helm.h"
 #include "png/png_writer.h"
 
@@ -384,6 +385,18 @@ TEST_F(HelmTest, APickStartsAcquiringWithTenBlinksThenLocks) {
     EXPECT_GE((lockedAt - acquiringAt) * 40, 2500) << "the acquire animation's ten frames";
     ASSERT_NE(helmShip->subtarget, nullptr);
     EXPECT_EQ(helmShip->subtarget->target, records[kEngines]);
+}
+
+TEST_F(HelmTest, TheHelmShipsDeletionEndsTheStation) {
+    // The target's Engines picked: the view flies to it and acquires.
+    shipSetCurrentTarget(helmShip, target, 1);
+    runHelm([&](int pass) {
+        if (pass == 0) helmSystemButton(0, 0);
+        if (pass == 2) deleteShipParts(helmShip);
+        return pass < 20;
+    });
+    EXPECT_EQ(passes, 3);
+    expectNoStationLeft();
 }
 
 TEST_F(HelmTest, APickOnTheMapTargetsAShipButNotTheHelmShipItself) {

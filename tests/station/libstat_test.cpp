@@ -3,8 +3,8 @@
 // "box" in the catalogue: entries by type and every error text as a
 // table, a row shown once and not rebuilt, a preview forcing a redraw,
 // references followed and not found, the type-ahead and the delayed
-// activation, the model ship deleted by the next entry and by an aborted
-// exit, the hand-over to science and the screen against a reference
+// activation, the model ship deleted by the next entry, by an aborted
+// exit and with the ship's deletion, the hand-over to science and the screen against a reference
 // picture.
 #include "station/libstat.h"
 
@@ -286,6 +286,15 @@ TEST_F(LibraryStationTest, TheModelShipGoesWithTheNextEntryAndAnAbortedExit) {
     EXPECT_NE(second->flags & kShipDeleted, 0u);
     EXPECT_EQ(libstatView().modelShip, nullptr);
     EXPECT_FALSE(objintIsOpen());
+    EXPECT_EQ(systemsState().systemsLibraryMode, 0);
+}
+
+TEST_F(LibraryStationTest, TheShipsDeletionEndsTheStation) {
+    // A model ship shown: it goes with the station.
+    expectDeletionEndsStation(doLibrary, ship, engineering, ship, [](int pass) {
+        if (pass == 1) clickRow(libstatView().topics, rowOf("Boxer ship"));
+    });
+    EXPECT_EQ(libstatView().modelShip, nullptr);
     EXPECT_EQ(systemsState().systemsLibraryMode, 0);
 }
 

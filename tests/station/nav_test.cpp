@@ -2,7 +2,7 @@
 // without a location (its debug line, the course kept to 0-15, the ship's
 // warp destination); distances and the warp slider's mapping as tables;
 // a drag above the maximum knob; Engage without and with a course; a ship
-// deleted before its warp starts; Tab and Shift+Tab through a sector; the
+// deleted before its warp starts and under the station; Tab and Shift+Tab through a sector; the
 // destination list typed into; a destination in another sector; the
 // screen at its three levels against reference pictures.
 #include "station/nav.h"
@@ -342,6 +342,17 @@ TEST_F(NavTest, ADeletedShipsPendingWarpIsCancelled) {
     // Another ship's deletion after the launch touches nothing.
     ShipRecord* other = makeShip("Other");
     shipCallDeleteCallbacks(other);
+}
+
+TEST_F(NavTest, TheShipsDeletionEndsTheStation) {
+    // A course plotted.
+    runNav([&](int pass) {
+        if (pass == 0) navPlotCourse();
+        if (pass == 2) deleteShipParts(ship);
+        return pass < 20;
+    });
+    EXPECT_EQ(passes, 3);
+    expectNoStationLeft();
 }
 
 // ---- the screen ----------------------------------------------------------------------------

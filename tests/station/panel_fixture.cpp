@@ -257,6 +257,20 @@ void PanelTest::runStation(void (*entry)(ShipRecord*, ShipSystem*), ShipRecord* 
     g_panel = nullptr;
 }
 
+void PanelTest::expectDeletionEndsStation(void (*entry)(ShipRecord*, ShipSystem*),
+                                          ShipRecord* station, ShipSystem* system,
+                                          ShipRecord* deleted,
+                                          const std::function<void(int pass)>& step) {
+    constexpr int kDeletionPass = 2;
+    runStation(entry, station, system, [&](int pass) {
+        if (pass < kDeletionPass && step) step(pass);
+        if (pass == kDeletionPass) deleteShipParts(deleted);
+        return pass < 20;
+    });
+    EXPECT_EQ(passes, kDeletionPass + 1);
+    expectNoStationLeft();
+}
+
 std::vector<u8> PanelTest::panelPicture() {
     const std::vector<u8> b = buffer(fullscreen);
     return pngwriter::encodeGrey(b.data(), 640, 480, 640);

@@ -55,6 +55,13 @@ protected:
                     ShipSystem* system, const std::function<bool(int pass)>& step);
     // The fullscreen window as a grey picture.
     std::vector<u8> panelPicture();
+    // Runs the entry on `station` and deletes `deleted` (deleteShipParts)
+    // in the poll of the third pass; `step` runs in the passes before.
+    // The station must end at once, without a pass more, and leave
+    // nothing behind (expectNoStationLeft).
+    void expectDeletionEndsStation(void (*entry)(ShipRecord*, ShipSystem*), ShipRecord* station,
+                                   ShipSystem* system, ShipRecord* deleted,
+                                   const std::function<void(int pass)>& step = nullptr);
 
 public:
     // One pass's poll: the clock, the outputs, the test's step.

@@ -3,8 +3,8 @@
 // pictures of bodies as a table, a target ship set up by its band and
 // followed once a second, the description typed one character at a
 // time, probes stepped round back to the ship, a deleted target giving
-// way to the player's ship, the messages, and the screen against a
-// reference picture.
+// way to the player's ship, the player's ship deleted under the station,
+// the messages, and the screen against a reference picture.
 #include "station/science.h"
 
 #include <cmath>
@@ -299,6 +299,33 @@ TEST_F(ScienceStationTest, ADeletedTargetGivesWayToThePlayersShip) {
         return pass < 2;
     });
     EXPECT_EQ(targets, (std::vector<void*>{target, ship, rock, ship}));
+}
+
+TEST_F(ScienceStationTest, TheShipsDeletionEndsTheStationWithoutTouchingItsParts) {
+    struct Case {
+        const char* what;
+        float targetDistance;  // 0: no target, the ship looks at itself
+    } cases[] = {
+        {"the ship its own target", 0.0f},
+        {"another ship at short range", 300.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShipRecord* player = makeShip("Pilgrim");
+        ShipResource* sensors = addResource(player, "Sensors", kResEnabled | kResOn);
+        player->sensors = sensors;
+        addResource(player, "Engines", kResEnabled | kResOn)->scene =
+            writePath("pilgrim", {0, 0, -600}, {0, 0, 50}, 0.0f);
+        ShipSystem* system = systemCreate("Science", 10);
+        shipAddSystem(player, system);
+        shipSetPlayerPointer(player);
+        if (c.targetDistance > 0.0f)
+            shipSetCurrentTarget(player, shipAt("Raider", c.targetDistance), kTargetShip);
+        expectDeletionEndsStation(doScience, player, system, player, [](int pass) {
+            if (pass == 0) scienceButtonHandler(0, kButtonStatePress);  // its first system
+        });
+        EXPECT_EQ(scienceView().systemCount, 0);
+    }
 }
 
 TEST_F(ScienceStationTest, TheLibraryButtonHandsOver) {

@@ -11,8 +11,12 @@
 #include "sdb/sdb_writer.h"
 #include "shell/paths.h"
 #include "shell/settings.h"
+#include "ship/control/comm.h"
+#include "station/objint.h"
 #include "station/scan.h"
+#include "station/systems.h"
 #include "support/test_support.h"
+#include "toolkit/window.h"
 #include "upper_fake.h"
 
 namespace stationtest {
@@ -126,7 +130,11 @@ void StationTest::SetUp() {
     ASSERT_GE(fullscreen, 0);
 }
 
-void StationTest::TearDown() { WindowFixture::TearDown(); }
+void StationTest::TearDown() {
+    // Deleted ships back in the list, which the reset frees.
+    for (ShipRecord* ship : deletedShips_) shipMoveToHead(ship);
+    WindowFixture::TearDown();
+}
 
 void StationTest::useTexts(const std::string& listing) {
     std::vector<std::string> texts;
@@ -172,6 +180,24 @@ ShipResource* StationTest::addResource(ShipRecord* ship, const char* name, u32 f
 ShipResource* StationTest::giveSensors(ShipRecord* ship, float efficiency) {
     ship->sensors = addResource(ship, "Sensors", kResEnabled | kResOn, efficiency);
     return ship->sensors;
+}
+
+void StationTest::deleteShipParts(ShipRecord* ship) {
+    shipCallDeleteCallbacks(ship);
+    if (ship->comm) shipFreeCommList(ship->comm);
+    shipFreeParts(ship);
+    deletedShips_.push_back(ship);
+}
+
+void StationTest::expectNoStationLeft() {
+    EXPECT_EQ(systemsIsActive(), 0);
+    EXPECT_EQ(systemsState().systemsInterfaceShip, nullptr);
+    EXPECT_EQ(systemsState().systemsAbortFlag, 0);
+    EXPECT_FALSE(objintIsOpen());
+    EXPECT_EQ(systemsBackgroundSound(), nullptr);
+    windowSelect("fullscreen");
+    ASSERT_NE(windowCurrentUsed(), nullptr);
+    EXPECT_TRUE(windowCurrentUsed()->buttons.empty());
 }
 
 std::vector<u8> StationTest::readoutPicture() {

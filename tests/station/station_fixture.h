@@ -40,12 +40,25 @@ protected:
                               ShipResource* parent = nullptr);
     // Enabled, on sensors of that efficiency, bound as the ship's.
     ShipResource* giveSensors(ShipRecord* ship, float efficiency = 1.0f);
+    // The ship deleted as the ship model deletes it inside a frame tick:
+    // its delete callbacks (which may take it out of the ship list), then
+    // its hail list and its parts freed (resources with their camera
+    // paths, systems, generators). The record stays for the test and goes
+    // with the other ships at its end.
+    void deleteShipParts(ShipRecord* ship);
+    // A station has ended and left nothing behind: no screen up, no
+    // interface ship, no object view, no background sound, no button in
+    // the fullscreen window.
+    static void expectNoStationLeft();
 
     // The readout area (514, 219) 110 x 112 of the fullscreen window as a
     // grey picture.
     std::vector<u8> readoutPicture();
 
     int fullscreen = -1;
+
+private:
+    std::vector<ShipRecord*> deletedShips_;
 };
 
 }  // namespace stationtest

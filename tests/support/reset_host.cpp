@@ -2,9 +2,13 @@
 #include "support/layer_reset.h"
 
 #include "host/files.h"
+#include "host/process.h"
 
 namespace testsupport {
 
-void resetHostLayer() { host::clearPlayerRoots(); }
+void resetHostLayer() {
+    host::clearPlayerRoots();
+    host::clearEndRequest();
+}
 
 }  // namespace testsupport

@@ -86,6 +86,18 @@ bool parse(std::string_view text, FontSource* out, std::string* error) {
     return true;
 }
 
+bool overlay(FontSource* base, const FontSource& over, std::string* error) {
+    if (over.height != base->height) {
+        if (error)
+            *error = "height " + std::to_string(over.height) + " differs from the base's " +
+                     std::to_string(base->height);
+        return false;
+    }
+    base->spacing = over.spacing;
+    for (const auto& [code, glyph] : over.glyphs) base->glyphs[code] = glyph;
+    return true;
+}
+
 std::vector<u8> encode(const FontSource& font) {
     const int count = font.glyphs.empty() ? 0 : font.glyphs.rbegin()->first + 1;
     ByteWriter table, rows;

@@ -36,6 +36,10 @@ struct FontSource {
 
 // Parses a description; false with a message naming the line on error.
 bool parse(std::string_view text, FontSource* out, std::string* error);
+// A font made from another: the glyphs of `over` replace or join those of
+// `base`, and its spacing holds. False (base unchanged) when the heights
+// differ.
+bool overlay(FontSource* base, const FontSource& over, std::string* error);
 // The font file: little-endian header, glyph table, 1-bit rows.
 std::vector<u8> encode(const FontSource& font);
 

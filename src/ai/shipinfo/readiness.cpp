@@ -1,8 +1,10 @@
 #include "ai/shipinfo/readiness.h"
 
+#include <climits>
 #include <cmath>
 
 #include "ai/shipinfo/mounts.h"
+#include "krx/core/debug.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 
@@ -23,6 +25,14 @@ int resourceReady(const ShipResource* r, int& msLeft) {
     if (r->flags & kResRecharging) {
         // Rounded up, so that a fraction of a millisecond still waits.
         const double left = std::ceil(static_cast<double>(r->rechargeRemaining));
+        if (!(left >= static_cast<double>(INT_MIN))) {
+            // Not a number, or below any whole millisecond: the mount
+            // cannot fire, as if it were missing.
+            debug_printf("Readiness: %s has a recharge time left of %g ms: not ready\n", r->name,
+                         static_cast<double>(r->rechargeRemaining));
+            msLeft = -1;
+            return 0;
+        }
         msLeft = left >= 2147483647.0 ? 2147483647 : static_cast<int>(left);
     } else {
         msLeft = 0;

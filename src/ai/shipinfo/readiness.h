@@ -16,7 +16,10 @@ ShipResource* PhotonTubeResource(const ShipRecord* ship, int tube);
 
 // 1 when the mount can fire now. msLeft: -1 for a mount whose resource is
 // missing, destroyed or off; the recharge time left rounded up while it
-// recharges (0.3 ms left gives 1, not ready); else 0. Ready exactly at 0.
+// recharges (0.3 ms left gives 1, not ready; above the int range it stays
+// at INT_MAX); else 0. Ready exactly at 0. A recharge time left that is not
+// a number or lies below the int range is refused with a debug line: not
+// ready, -1.
 int ZeltorBankReady(const ShipRecord* ship, int bank, int& msLeft);
 int PhotonTubeReady(const ShipRecord* ship, int tube, int& msLeft);
 int IsZeltorBankReady(const ShipRecord* ship, int bank);

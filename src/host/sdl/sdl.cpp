@@ -9,6 +9,7 @@
 #include "host/clock.h"
 #include "host/joystick.h"
 #include "host/native_process.h"
+#include "host/process.h"
 #include "host/sdl/sdl_display.h"
 #include "host/sdl/sdl_input.h"
 #include "host/sdl/sdl_joystick.h"
@@ -25,8 +26,10 @@ public:
     void sleep(u32 ms) override { SDL_Delay(ms); }
     void waitForInput(u32 ms) override {
         // Events stay queued for the input devices, which take them all
-        // whenever they are read.
-        if (SDL_WasInit(SDL_INIT_VIDEO))
+        // whenever they are read. A request to end does not wait; a signal
+        // wakes the wait at the latest when its time is up.
+        if (endRequested()) return;
+        if (displayUsable())
             SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
         else
             SDL_Delay(ms);
@@ -37,15 +40,17 @@ class SdlProcess final : public NativeProcess {
 public:
     void showSystemCursor(bool show) override {
         // Before the window exists there is no pointer of ours to show.
-        if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+        if (displayUsable()) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
     }
     bool systemCursorShown() override {
-        return !SDL_WasInit(SDL_INIT_VIDEO) || SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
+        return !displayUsable() || SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE;
     }
     void setWindowTitle(std::string_view title) override;
     MessageBoxResult messageBox(std::string_view title, std::string_view text,
                                 MessageBoxKind kind) override {
         reportToStderr(title, text);
+        if (displayLost())
+            return kind == MessageBoxKind::YesNo ? MessageBoxResult::Yes : MessageBoxResult::Ok;
         std::string t(title), m(text);
         if (kind == MessageBoxKind::Ok || kind == MessageBoxKind::Stop) {
             SDL_ShowSimpleMessageBox(
@@ -124,7 +129,12 @@ void SdlProcess::setWindowTitle(std::string_view title) {
 
 }  // namespace
 
+bool displayUsable() { return SDL_WasInit(SDL_INIT_VIDEO) && !displayLost(); }
+
 bool install() {
+    // SIGINT and SIGTERM are the program's (host::watchEndSignals), not
+    // turned into a window's close.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_TIMER) != 0) return false;
     g_devices = std::make_unique<SdlDevices>();
     setClock(&g_devices->clock);
@@ -151,7 +161,8 @@ void uninstall() {
     if (g_devices) g_devices->display.setPresenter(nullptr);  // displays may outlive us
     setInputDevices(nullptr, nullptr, nullptr);
     g_devices.reset();
-    SDL_Quit();
+    // A lost display is left as it is: SDL would talk to it again.
+    if (!displayLost()) SDL_Quit();
 }
 
 void setDisplayOptions(const DisplayOptions& options) {

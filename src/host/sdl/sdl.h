@@ -10,6 +10,9 @@ namespace host::sdl {
 bool install();
 void uninstall();
 
+// Whether the window's display is up and not lost (sdl_display.h).
+bool displayUsable();
+
 // The PC set-1 code (plus 0x80 for extended keys) of a key given by its
 // SDL scancode (the key's USB usage number); 0 for keys without one.
 unsigned char setOneCode(int sdlScancode);

@@ -1,12 +1,18 @@
 #include "host/sdl/sdl_display.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "host/process.h"
+
+// Xlib's connection record, known here only by name.
+struct _XDisplay;
 
 namespace host::sdl {
 
@@ -29,6 +35,30 @@ SDL_Rect letterbox(int windowWidth, int windowHeight, int width, int height) {
     r.x = (windowWidth - r.w) / 2;
     r.y = (windowHeight - r.h) / 2;
     return r;
+}
+
+bool g_displayLost = false;
+
+// Xlib's handler of a broken connection; it must not return.
+int endOnLostDisplay(_XDisplay*) {
+    // Met again while the game ends: end at once.
+    if (g_displayLost) std::_Exit(1);
+    g_displayLost = true;
+    std::fprintf(stderr, "display: the connection to the display was lost: the game ends\n");
+    exitProcess(1);
+}
+
+// Under X, Xlib (loaded by SDL) gets the handler above.
+void watchForLostDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib) return;
+    using Handler = int (*)(_XDisplay*);
+    using SetHandler = Handler (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler")))
+        set(endOnLostDisplay);
+    dlclose(xlib);  // SDL's own reference keeps it loaded
 }
 
 // Blackens the window surface around the picture's rectangle.
@@ -135,6 +165,7 @@ struct SdlPresenter::Impl {
 SdlPresenter::SdlPresenter() : impl_(std::make_unique<Impl>()) {}
 
 SdlPresenter::~SdlPresenter() {
+    if (g_displayLost) return;  // nothing of the display is left to free
     if (impl_->frame) SDL_FreeSurface(impl_->frame);
     if (impl_->texture) SDL_DestroyTexture(impl_->texture);
     if (impl_->renderer) SDL_DestroyRenderer(impl_->renderer);
@@ -144,7 +175,7 @@ SdlPresenter::~SdlPresenter() {
 
 void SdlPresenter::setTitle(std::string_view title) {
     impl_->title.assign(title);
-    if (impl_->window) SDL_SetWindowTitle(impl_->window, impl_->title.c_str());
+    if (impl_->window && !g_displayLost) SDL_SetWindowTitle(impl_->window, impl_->title.c_str());
 }
 
 std::string SdlPresenter::windowTitle() const {
@@ -165,6 +196,7 @@ bool SdlPresenter::ensureWindow(int width, int height) {
             return false;
         }
         m.videoStarted = true;
+        watchForLostDisplay();
     }
     if (!m.window) {
         int scale = options_.windowScale < 1 ? 1 : options_.windowScale;
@@ -200,6 +232,7 @@ bool SdlPresenter::ensureWindow(int width, int height) {
 }
 
 void SdlPresenter::modeChanged(int width, int height, int bits) {
+    if (g_displayLost) return;
     Impl& m = *impl_;
     m.setDepth(bits == 16);
     m.presented = false;
@@ -265,6 +298,7 @@ bool SdlPresenter::presentToRenderer(const LockedSurface& front, const PaletteEn
 }
 
 void SdlPresenter::present(const LockedSurface& front, const PaletteEntry* palette) {
+    if (g_displayLost) return;
     Impl& m = *impl_;
     m.setDepth(front.format.bits == 16);
     if (!ensureWindow(front.width, front.height)) return;
@@ -313,5 +347,7 @@ bool SdlPresenter::readBack(std::vector<u16>& out, int& width, int& height) {
     width = ws->w, height = ws->h;
     return r == 0;
 }
+
+bool displayLost() { return g_displayLost; }
 
 }  // namespace host::sdl

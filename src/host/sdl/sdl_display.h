@@ -65,6 +65,15 @@ private:
 
 // Sets the options used when the window is made.
 void setDisplayOptions(const DisplayOptions& options);
+
+// Whether the window's display has gone (its X server ended or the
+// connection broke). Xlib meets that in any call and, left alone, exits
+// from inside the call, where the exit's clean-up meets the dead
+// connection again. Under X the presenter hands Xlib a handler of its
+// own: it writes a line to standard error, marks the display lost and
+// ends the game through the host's exit with status 1; from then on the
+// back-end touches the display no more.
+bool displayLost();
 // The installed back-end's display system and presenter (null when the sdl
 // back-end is not installed).
 SoftDisplaySystem* displaySystem();

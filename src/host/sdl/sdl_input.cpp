@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host/sdl/sdl_display.h"
+
 namespace host::sdl {
 
 namespace {
@@ -168,11 +170,11 @@ bool SdlMouse::canAcquire() { return owner_.foreground(); }
 // Relative mode hides the system pointer and keeps reporting movement at the
 // window's edges; without a window there is nothing to grab.
 void SdlMouse::onAcquire() {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetRelativeMouseMode(SDL_TRUE);
+    if (displayUsable()) SDL_SetRelativeMouseMode(SDL_TRUE);
 }
 
 void SdlMouse::onUnacquire() {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetRelativeMouseMode(SDL_FALSE);
+    if (displayUsable()) SDL_SetRelativeMouseMode(SDL_FALSE);
 }
 
 void SdlMouse::readButtons(bool& left, bool& right) {
@@ -200,6 +202,7 @@ void SdlInput::scriptedClose() {
 }
 
 void SdlInput::pumpEvents() {
+    if (displayLost()) return;  // the game is ending
     scriptedClose();
     const Uint32 now = SDL_GetTicks();
     if (pumped_ && now == lastPump_ && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;

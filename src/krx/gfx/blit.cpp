@@ -118,8 +118,8 @@ void asm_copy_block_trans(u8* dst, int dstPitch, const u8* src, int srcPitch, in
     for (int y = 0; y < height; ++y) {
         u8* d = rowAt(dst, y, dstPitch);
         const u8* s = rowAt(src, y, srcPitch);
-        // The head brings the destination to an 8-byte boundary, as the
-        // Part's copier does; the merge itself does not depend on it.
+        // The head brings the destination to an 8-byte boundary, as a copier
+        // by whole quadwords needs; the merge itself does not depend on it.
         const BlitRowSplit split = blitRowSplit(d, width);
         copyNonZero(d, s, split.head);
         mergeRow(d + split.head, s + split.head, width - split.head);

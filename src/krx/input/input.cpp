@@ -546,12 +546,14 @@ void input_key_event(const DinputKeyDatum& datum) {
 void input_wait_for_focus() {
     if (g_input.appActive) return;
     if (g_input.focusHandler) g_input.focusHandler(0);
-    while (!g_input.appActive) {
+    // A request to end does not wait for the focus: the poll goes on to
+    // the background processes, which take it.
+    while (!g_input.appActive && !host::endRequested()) {
         input_pump_messages();
         if (g_input.idleHandler) g_input.idleHandler();
         if (!g_input.appActive) host::clock().sleep(5);
     }
-    if (g_input.focusHandler) g_input.focusHandler(1);
+    if (g_input.appActive && g_input.focusHandler) g_input.focusHandler(1);
 }
 
 // ---- the scan-code translation table ----

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <limits>
+
 #include "ai/ai_test_support.h"
 #include "built_ship.h"
+#include "support/debug_capture.h"
 
 namespace {
 
@@ -39,6 +43,7 @@ TEST_F(ReadinessTest, OneMountAsATable) {
         const char* name;
         State state;
         int ready, msLeft;
+        bool debugLine = false;  // the time left was refused
     };
     const Case cases[] = {
         {"ready", kReady, 1, 0},
@@ -51,8 +56,15 @@ TEST_F(ReadinessTest, OneMountAsATable) {
         {"off", kOff, 0, -1},
         // Destroyed counts before on.
         {"destroyed", kDestroyed, 0, -1},
+        // A time left that no whole millisecond holds: a NaN and one below
+        // the range cannot fire, like a missing mount; one above the range
+        // waits as long as can be told.
+        {"not a number left", recharging(std::numeric_limits<float>::quiet_NaN()), 0, -1, true},
+        {"-1e30 ms left", recharging(-1e30f), 0, -1, true},
+        {"1e30 ms left", recharging(1e30f), 0, INT_MAX},
     };
     for (const Case& c : cases) {
+        testsupport::captureDebugOutput();
         BuiltShip built;
         built.armBeams();
         built.armTubes();
@@ -68,6 +80,7 @@ TEST_F(ReadinessTest, OneMountAsATable) {
         EXPECT_EQ(msLeft, c.msLeft) << c.name;
         EXPECT_EQ(IsZeltorBankReady(&built.ship, 0), c.ready) << c.name;
         EXPECT_EQ(IsPhotonTubeReady(&built.ship, 0), c.ready) << c.name;
+        EXPECT_EQ(testsupport::debugLogHas("recharge time left"), c.debugLine) << c.name;
     }
 }
 
