@@ -5,7 +5,7 @@
 // remapped, the joystick calibrated), the credits, the first flight from
 // the mission list flown with the README's keys (a target, a beam, a
 // speed, a turn), the menu over it (the crew, a save, then a load of that
-// save), the flight loaded flown into the planet until the ship is lost
+// save), the flight loaded flown into the sun until the ship is lost
 // and the title page is back, a mission made on the create-mission page
 // and flown in the shuttle with every bridge station entered by its key
 // and used once (a repair priority, the target's view, a hail, a scan, a
@@ -63,11 +63,15 @@ constexpr int kCalibrateX = 300, kCalibrateY = 130;
 constexpr int kSteeringX = 300, kSteeringY = 107;
 
 u32 g_deadline = 0;
+// The tour's frames; the frame a second after the view passed outside the
+// lost ship is named when that happens.
+FrameSeries* g_series = nullptr;
+bool g_lost = false;
 // The first flight's colours as the running game has them (16-bit): the
 // player's beam bolts and the target's brackets.
 u16 g_beamColour = 0, g_markerColour = 0;
 bool g_coloursTaken = false;
-// The turn toward the planet: keypad 4 held until it is ahead.
+// The turn toward the sun: keypad 4 held until it is ahead.
 TurnToward g_aim;
 
 // The 3D view's part of a frame: everything above the console.
@@ -129,9 +133,9 @@ protected:
     // In the first flight: the patrol ship targeted, a beam fired at it, a
     // speed set and a turn, each with the README's key.
     void flightKeys();
-    // In the first flight: a turn toward the planet and full speed into it;
+    // In the first flight: a turn toward the sun and full speed into it;
     // the ship is lost and the title page comes back.
-    void intoThePlanet();
+    void intoTheSun();
 
     FrameSeries frames;
     u32 t_ = kStart;
@@ -216,9 +220,9 @@ int WholeFrontEnd::tour() {
     key(kDown, 1500);
     wait(2500);
     shot("loaded");
-    // The flight loaded is flown into the planet; from the title page then,
-    // a mission of our own and its stations.
-    intoThePlanet();
+    // The flight loaded is flown into the sun; from the title page then, a
+    // mission of our own and its stations.
+    intoTheSun();
     stations(kK);
     // Quit.
     key(kEscape, 900);
@@ -229,11 +233,17 @@ int WholeFrontEnd::tour() {
     g_deadline = t_ + 5000;
     g_coloursTaken = false;
     g_aim = TurnToward{};
+    g_series = &frames;
+    g_lost = false;
     setStepTraceSink([](const char*) {
         g_aim.step();
         const u32 now = host::headless::devices().clock.now();
         if (now > g_deadline) gameQuit();
         const ShipRecord* player = shipGetPlayer();
+        if (!g_lost && g_aim.done && player && std::strcmp(player->name, "external camera") == 0) {
+            g_lost = true;
+            g_series->at(now + 1000, "flight_lost");
+        }
         if (!g_coloursTaken && player && std::strcmp(player->name, "Aldebaran") == 0) {
             g_beamColour = video_pixel_table[player->primaryColor];
             g_markerColour = video_pixel_table[shipDisplayColour(DisplayColour::FarMarker)];
@@ -263,11 +273,10 @@ void WholeFrontEnd::flightKeys() {
     shot("flight_turned");
 }
 
-void WholeFrontEnd::intoThePlanet() {
-    g_aim.start(kPad4, t_, "Aveline", 0.2f);
+void WholeFrontEnd::intoTheSun() {
+    g_aim.start(kPad4, t_, "Kessra", 0.2f);
     wait(3000);
-    key(k0, 19500);
-    shot("flight_lost", 7000);
+    key(k0, 24000);
     shot("title_after_loss");
 }
 
@@ -421,8 +430,9 @@ TEST_F(WholeFrontEnd, EveryPageOnceThroughTheSameOnEveryRun) {
                             kViewBottom),
               kWidth * kViewBottom / 4)
         << "the view turned";
-    // Into the planet: the ship is lost, and the title page is back.
-    EXPECT_TRUE(g_aim.done) << "the planet never came ahead";
+    // Into the sun: the ship is lost, and the title page is back.
+    EXPECT_TRUE(g_aim.done) << "the sun never came ahead";
+    EXPECT_TRUE(g_lost) << "the view never passed outside the lost ship";
     EXPECT_NE(log.find("Ran into planet/sun\n"), std::string::npos);
     EXPECT_NE(log.find("Player ship died\n"), std::string::npos);
     expectEveryFileFound(game.path());

@@ -17,6 +17,7 @@
 #include "png/png_writer.h"
 #include "shell/frameclock.h"
 #include "shell/steptrace.h"
+#include "ship/core/ship.h"
 
 namespace wholegame {
 namespace {
@@ -167,32 +168,42 @@ TEST_F(WholeGame, FlyShowsTheSampleSystemFromTheShuttlesBridgeTheSameOnEveryRun)
 }
 
 // New Game: the first flight, on the shuttle's bridge. Turned toward the
-// planet Aveline (keypad 4) and flown into it at full speed (0), the ship
-// is lost: the crew warns near the planet and reports the break-up, the
+// sun Kessra (keypad 4) and flown into it at full speed (0), the ship is
+// lost: the crew warns near the sun and reports the break-up, the
 // view passes outside beside the wreck (the external camera's screen), and
 // a few seconds later the main menu's title page is back. Every file this
 // asks for (the rumble, the crew's voices, the external camera's
 // definition and screen) is there.
 u32 g_lossDeadline = 0;
 TurnToward g_turn;
+FrameSeries* g_lossFrames = nullptr;
+bool g_outside = false;
 
-TEST_F(WholeGame, FlyingIntoThePlanetLosesTheShipAndTheTitlePageComesBack) {
+TEST_F(WholeGame, FlyingIntoTheSunLosesTheShipAndTheTitlePageComesBack) {
     FrameSeries frames;
     dev->display.setPresenter(&frames);
     clickAt(kStart + 1000, kColumnX, columnY(kNewGameSlot));
-    // Keypad 4 held until the planet is ahead (within its reach), then 0.
+    // Keypad 4 held until the sun is ahead, then 0.
     constexpr u8 kPad4 = 0x4B, k0 = 0x0B;
-    g_turn.start(kPad4, kStart + 4500, "Aveline", 0.2f);
+    g_turn.start(kPad4, kStart + 4500, "Kessra", 0.2f);
     dev->input.press(kStart + 7500, k0);
     dev->input.release(kStart + 7560, k0);
-    frames.at(kStart + 27000, "lost");
+    // The frame a second after the view passed outside the wreck.
+    g_lossFrames = &frames;
+    g_outside = false;
     frames.at(kStart + 34000, "title");
     quitFromTitle(kStart + 35000);
     // Should the title page not come back, the run ends anyway.
     g_lossDeadline = kStart + 42000;
     setStepTraceSink([](const char*) {
         g_turn.step();
-        if (host::headless::devices().clock.now() > g_lossDeadline) gameQuit();
+        const u32 now = host::headless::devices().clock.now();
+        if (now > g_lossDeadline) gameQuit();
+        const ShipRecord* player = shipGetPlayer();
+        if (!g_outside && player && std::strcmp(player->name, "external camera") == 0) {
+            g_outside = true;
+            g_lossFrames->at(now + 1000, "lost");
+        }
     });
     ASSERT_EQ(run({"-df"}), 0);
     setStepTraceSink(nullptr);
@@ -201,13 +212,14 @@ TEST_F(WholeGame, FlyingIntoThePlanetLosesTheShipAndTheTitlePageComesBack) {
     EXPECT_NE(log.find("Getting too close to planet\n"), std::string::npos);
     EXPECT_NE(log.find("Ran into planet/sun\n"), std::string::npos);
     EXPECT_NE(log.find("Player ship died\n"), std::string::npos);
-    EXPECT_TRUE(g_turn.done) << "the planet never came ahead";
+    EXPECT_TRUE(g_turn.done) << "the sun never came ahead";
+    EXPECT_TRUE(g_outside) << "the view never passed outside the wreck";
     EXPECT_LT(host::headless::devices().clock.now(), g_lossDeadline) << "the quit page ended it";
     for (const char* name : {"lost", "title"}) {
         ASSERT_EQ(frames.frames.count(name), 1u) << name;
-        EXPECT_MATCHES_REFERENCE(std::string("app/loss_") + name + ".png",
-                                 pngwriter::encode565(frames.frames[name].data(), kWidth, kHeight,
-                                                      kWidth));
+        EXPECT_MATCHES_REFERENCE(
+            std::string("app/loss_") + name + ".png",
+            pngwriter::encode565(frames.frames[name].data(), kWidth, kHeight, kWidth));
     }
     expectEveryFileFound(game.path());
 }

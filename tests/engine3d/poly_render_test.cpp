@@ -183,8 +183,7 @@ TEST_F(PolyHardwareTest, ScreenLinesOfAHardwareFrameGoToTheBackBuffer) {
     polyDrawScreenLine({4 * kOne, 30 * kOne, 1}, kOne, {40 * kOne, 30 * kOne, 1}, kOne, 6);
     hwpolyEndFrame();
     const std::vector<u16> buffer = backBuffer();
-    for (int x : {4, 20, 39})
-        EXPECT_EQ(buffer[30 * kW + x], video_pixel_table[6]) << "pixel " << x;
+    for (int x : {4, 20, 39}) EXPECT_EQ(buffer[30 * kW + x], video_pixel_table[6]) << "pixel " << x;
     EXPECT_EQ(buffer[29 * kW + 20], buffer[0]) << "one pixel high";
     EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](u8 p) { return p == 0; }));
     EXPECT_EQ(view->redrawMap[1 * view->tilesAcross + 0], 2);
