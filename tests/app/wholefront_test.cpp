@@ -276,7 +276,7 @@ void WholeFrontEnd::flightKeys() {
 void WholeFrontEnd::intoTheSun() {
     g_aim.start(kPad4, t_, "Kessra", 0.2f);
     wait(3000);
-    key(k0, 24000);
+    key(k0, 40000);
     shot("title_after_loss");
 }
 
