@@ -20,20 +20,9 @@
 ; the patrol ship 700 units ahead, crossing the view between the planet
 ; and the sun.
 .proc start() critical
-    push 0
-    setChrondel
-    enterspace
     push "Aldebaran"
-    push -45000.0
-    push 3000.0
-    push 36000.0
-    push 0.064327
-    push 1.831399
-    push 0.0
-    invoke placeship
+    invoke enterkessra
     set player
-    get player
-    shipsetplayer
     push "Vesk"
     push -44354.7
     push 2980.0

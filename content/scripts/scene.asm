@@ -14,20 +14,9 @@
 ; beyond: the scene camera is the player's ship, looking at the shuttle
 ; and the patrol ship that pass in front of it among a few asteroids.
 .proc startflight() critical
-    push 0
-    setChrondel
-    enterspace
     push "Camera"
-    push -45000.0
-    push 3000.0
-    push 36000.0
-    push 0.064327
-    push 1.831399
-    push 0.0
-    invoke placeship
+    invoke enterkessra
     set camera
-    get camera
-    shipsetplayer
     push "Aldebaran"
     push -44887.59
     push 2978.958
