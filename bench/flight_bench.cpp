@@ -7,7 +7,7 @@
 // built sample game directory, on the headless back-end. Once the start
 // window is up the benchmark enters the sample flight itself (the scene
 // camera as the player's ship, the shuttle and the patrol ship ahead of it
-// among asteroids, as the sample script's "Fly" places them), adds more
+// among asteroids, as the sample script "Scene" places them), adds more
 // ships in front of the view (the benchmark's argument is the number of
 // ships besides the camera) and calls the frame tick directly, the fake
 // clock stepping 10 ms per tick.
@@ -89,7 +89,7 @@ void frameTicks(benchmark::State& state) {
     state.counters["resident_MB"] = g_bench.residentMB;
 }
 
-// The sample flight: what the sample script's "Fly" sets up.
+// The sample flight: what the sample script "Scene" starts from.
 bool enterFlight() {
     using samplegame::placeShip;
     // The bridge's screen takes over the helper's window (the script's

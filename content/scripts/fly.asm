@@ -1,16 +1,47 @@
-; The mission "Fly": space in the Kessra system in the player's ship,
-; beside the planet Aveline with the sun Kessra beyond, among asteroids,
-; while the shuttle and the patrol ship fly past and the bridge sounds the
-; yellow alert. Escape opens the menu.
+; The mission "Fly": the player flies the shuttle Aldebaran from its bridge
+; in the Kessra system, beside the planet Aveline with the sun Kessra
+; beyond, among asteroids, while the patrol ship Vesk flies past and the
+; bridge sounds the yellow alert. The patrol ship fights back when fired
+; upon; losing the shuttle (to the patrol ship, or by flying into the
+; planet or the sun) leads back to the main menu. Escape opens the menu.
 
-.global camera                  ; the scene camera, the player's ship
-.global shuttle                 ; the shuttle Aldebaran
+.global player                  ; the shuttle Aldebaran, the player's ship
 .global patrol                  ; the patrol ship Vesk
+.global fighting                ; 1 once the patrol ship was fired upon
 
 .include "flightmenu.inc"
 
-; Both ships fly on along their headings, a step every 40 ms for a
-; minute: the shuttle at 50 units a second, the patrol ship at 37.
+.include "kessra.inc"
+
+.include "player.inc"
+
+; The shuttle where the scene camera stands in "Scene", looking at the
+; planet and the sun, with its bridge; the asteroids in front of it, and
+; the patrol ship 700 units ahead, crossing the view between the planet
+; and the sun.
+.proc start() critical
+    push "Aldebaran"
+    invoke enterkessra
+    set player
+    push "Vesk"
+    push -44354.7
+    push 2980.0
+    push 35703.5
+    push 0.0
+    push 0.261
+    push 4.0
+    invoke placeship
+    set patrol
+    invoke placerocks
+    pop
+    get player
+    push "view"
+    shipsetbridgeview
+.end
+
+; The patrol ship crosses the view along its heading at 25 units a second,
+; a step every 40 ms for a minute, until it is fired upon and flies the
+; fight.
 .proc drift()
     .local n
     push 0
@@ -20,17 +51,13 @@ again:
     push 1500
     lt
     iffalse done
-    get shuttle
-    get shuttle
-    push 1.39
-    push -0.09
-    push -1.43
-    moveToOffset
+    get fighting
+    iftrue done
     get patrol
     get patrol
-    push -1.0
-    push 0.047
-    push 1.11
+    push 0.258
+    push 0.0
+    push 0.966
     moveToOffset
     push 40
     wait
@@ -42,7 +69,23 @@ again:
 done:
 .end
 
-.include "kessra.inc"
+; A ship hit: the patrol ship leaves its course to fight back.
+.proc hit(ship, amount, kind, attacker)
+    get ship
+    get patrol
+    eq
+    iffalse done
+    get attacker
+    iffalse done
+    push 1
+    set fighting
+done:
+    get ship
+    get amount
+    get kind
+    get attacker
+    invoke hurt
+.end
 
 .main
     push 27
@@ -51,10 +94,19 @@ done:
     ; The menu left the palette black.
     push 0
     fadein
-    invoke startflight
+    invoke start
     pop
+    invoke crew
+    pop
+    push 0
+    push hit
+    shipdamagehandler
+    ; The patrol ship can be hailed from the communications station.
+    get player
+    get patrol
+    addhail
     ; A ship close by: the bridge goes to yellow alert.
-    get camera
+    get player
     push 2
     shipSetAlertStatus
     invoke drift

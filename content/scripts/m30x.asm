@@ -2,8 +2,9 @@
 ; on the menu's create-mission page face each other beside the planet
 ; Aveline, and the player flies the ship picked there. The page hands over
 ; one script array per team: each ship's load name, then the index of the
-; picked ship in that team ("-1" for none). The ships keep their course
-; until fired upon; a ship hit fights back. Escape opens the menu.
+; picked ship in that team ("-1" for none). The two teams face each other
+; and keep their course until fired upon; a ship hit fights back. Losing
+; the player's ship leads back to the main menu. Escape opens the menu.
 
 .global team1                   ; the teams' arrays
 .global team2
@@ -12,9 +13,10 @@
 
 .include "flightmenu.inc"
 
-; One team's ships in a row across the line of flight, from (x, 3000, z)
-; on, 200 apart, turned by the angle about Y; the picked one becomes the
-; player's ship.
+.include "player.inc"
+
+; One team's ships in a row, from (x, 3000, z) on, 200 apart, turned by
+; the angle about Y; the picked one becomes the player's ship.
 .proc placeteam(handle, x, z, heading)
     .local count, picked, i, ship
     get handle
@@ -75,42 +77,22 @@ next:
 done:
 .end
 
-; A ship that is fired upon fights back: it is ordered to attack the ship
-; that hit it, once (the player's own ship is flown by the player).
-.proc hurt(ship, amount, kind, attacker)
-    get attacker
-    iffalse done
-    get ship
-    get player
-    eq
-    iftrue done
-    get ship
-    shipGetTarget
-    get attacker
-    eq
-    iftrue done
-    get ship
-    push "Attack"
-    get attacker
-    push ""
-    shipaction
-done:
-.end
-
 .proc start() critical
     push 0
     setChrondel
     enterspace
+    ; The teams face each other 1500 apart, the second row 100 to the
+    ; side of the first, so that their ships pass each other.
     get team1
     push -45000.0
     push 36000.0
-    push 1.5708
+    push 3.14159
     invoke placeteam
     pop
     get team2
-    push -45000.0
+    push -44900.0
     push 34500.0
-    push -1.5708
+    push 0.0
     invoke placeteam
     pop
     push 0
@@ -123,6 +105,8 @@ done:
     get player
     push "view"
     shipsetbridgeview
+    invoke crew
+    pop
     ; The other side can be hailed from the communications station.
     get other
     iffalse done

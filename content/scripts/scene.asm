@@ -10,6 +10,38 @@
 
 .include "kessra.inc"
 
+; Space in the Kessra system, beside the planet Aveline with the sun
+; beyond: the scene camera is the player's ship, looking at the shuttle
+; and the patrol ship that pass in front of it among a few asteroids.
+.proc startflight() critical
+    push "Camera"
+    invoke enterkessra
+    set camera
+    push "Aldebaran"
+    push -44887.59
+    push 2978.958
+    push 35999.0
+    push 0.046607
+    push 2.369262
+    push 6.0
+    invoke placeship
+    set shuttle
+    push "Vesk"
+    push -44721.83
+    push 2988.699
+    push 35879.25
+    push -0.031582
+    push -0.733656
+    push 4.0
+    invoke placeship
+    set patrol
+    invoke placerocks
+    pop
+    get camera
+    push "view"
+    shipsetbridgeview
+.end
+
 ; An order word for a ship, with a ship (or 0) as its argument.
 .proc order(ship, word, target)
     get ship

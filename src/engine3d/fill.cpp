@@ -237,24 +237,16 @@ u16* row16(u16* base, int pitch, int y) {
     return reinterpret_cast<u16*>(reinterpret_cast<u8*>(base) + static_cast<ptrdiff_t>(y) * pitch);
 }
 
-// A line in a hardware frame: a Direct3D line where the device has lines,
-// else stepped into the locked back buffer with 16-bit depths.
-// A line on the Direct3D path: as line primitives when the device has them,
-// else stepped into the locked back buffer against its depths.
-void polyLineHw(u32 ia, u32 ib, const LineSpec& spec) {
+// A clipped line on the Direct3D path: as line primitives when the device
+// has them, else stepped into the locked back buffer against its depths.
+void hardwareLine(const ScreenPoint& ca, i32 sa, const ScreenPoint& cb, i32 sb,
+                  const LineSpec& spec) {
     const View3D* view = viewCurrent();
-    const ProjectedVertex* buffer = polyVertexBuffer();
-    const ProjectedVertex& va = buffer[ia];
-    const ProjectedVertex& vb = buffer[ib];
-    ScreenPoint ca, cb;
-    i32 sa, sb;
-    if (!polyClipScreenLine(ScreenPoint{va.sx, va.sy, va.depth}, va.shade,
-                            ScreenPoint{vb.sx, vb.sy, vb.depth}, vb.shade, &ca, &sa, &cb, &sb))
-        return;
+    if (!view) return;
     if (hwpolyHasLines()) {
-        ProjectedVertex ends[2] = {va, vb};
-        ends[0].sx = ca.x, ends[0].sy = ca.y, ends[0].shade = sa;
-        ends[1].sx = cb.x, ends[1].sy = cb.y, ends[1].shade = sb;
+        ProjectedVertex ends[2] = {};
+        ends[0].sx = ca.x, ends[0].sy = ca.y, ends[0].depth = ca.z, ends[0].shade = sa;
+        ends[1].sx = cb.x, ends[1].sy = cb.y, ends[1].depth = cb.z, ends[1].shade = sb;
         const bool full = spec.kind != LineKind::Shaded;
         if (full) ends[0].shade = ends[1].shade = kOne;
         const int colourB = spec.kind == LineKind::TwoColour ? spec.colourB : spec.colour;
@@ -283,6 +275,19 @@ void polyLineHw(u32 ia, u32 ib, const LineSpec& spec) {
     });
     hwpolyUnlockBackBuffer();
     markLine(ca, cb, 0);
+}
+
+// A line between two projected vertices on the Direct3D path.
+void polyLineHw(u32 ia, u32 ib, const LineSpec& spec) {
+    const ProjectedVertex* buffer = polyVertexBuffer();
+    const ProjectedVertex& va = buffer[ia];
+    const ProjectedVertex& vb = buffer[ib];
+    ScreenPoint ca, cb;
+    i32 sa, sb;
+    if (!polyClipScreenLine(ScreenPoint{va.sx, va.sy, va.depth}, va.shade,
+                            ScreenPoint{vb.sx, vb.sy, vb.depth}, vb.shade, &ca, &sa, &cb, &sb))
+        return;
+    hardwareLine(ca, sa, cb, sb, spec);
 }
 
 u8* textureOf(const Polygon3D* polygon) {
@@ -432,7 +437,14 @@ void polyLineTwoColour(u32 a, u32 b, int colourA, int colourB) {
 
 void polyDrawScreenLine(const ScreenPoint& a, i32 shadeA, const ScreenPoint& b, i32 shadeB,
                         int colour) {
-    softwareLine(a, shadeA, b, shadeB, LineSpec{LineKind::Shaded, colour, colour});
+    const LineSpec spec{LineKind::Shaded, colour, colour};
+    // In a Direct3D frame the view is drawn in the back buffer: the 8-bit
+    // bitmap is not shown.
+    if (!hwpolyIsActive()) return softwareLine(a, shadeA, b, shadeB, spec);
+    ScreenPoint ca, cb;
+    i32 sa, sb;
+    if (polyClipScreenLine(a, shadeA, b, shadeB, &ca, &sa, &cb, &sb))
+        hardwareLine(ca, sa, cb, sb, spec);
 }
 
 int polyClipScreenLine(const ScreenPoint& a, i32 shadeA, const ScreenPoint& b, i32 shadeB,

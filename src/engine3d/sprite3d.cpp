@@ -300,6 +300,13 @@ u32 towardWhite(u32 channel, int k) {
     return static_cast<u32>(((7 - k) * static_cast<int>(channel) + 255 * k) / 7);
 }
 
+// The drawn rectangle's tiles are cleared in the coming frames (in the
+// software bitmap and in Direct3D mode alike): a sprite that moves on
+// leaves nothing behind.
+void markForRedraw(const Sprite3DDrawState& s) {
+    bitmapMarkRedraw(s.left, s.top, s.left + s.width - 1, s.top + s.height - 1);
+}
+
 void texturedQuad(const Sprite3DDrawState& s, const View3D* view, const TextureImage& image) {
     const float x0 = static_cast<float>(view->bitmapX + s.left);
     const float y0 = static_cast<float>(view->bitmapY + s.top);
@@ -325,6 +332,7 @@ void texturedQuad(const Sprite3DDrawState& s, const View3D* view, const TextureI
         v[k].tv = vs[k];
     }
     hwpolyFanTexturedTranslucent(v, 4, &image);
+    markForRedraw(s);
 }
 
 // Locks the back buffer, with its z-buffer when that can be had too.
@@ -370,7 +378,7 @@ void sprite3dDrawImage(const Sprite3DDrawState& s, u8* pixels, int pitch) {
             z = depth;
             pixels[static_cast<ptrdiff_t>(y) * pitch + x] = fog ? remap[texel] : texel;
         });
-        bitmapMarkRedraw(s.left, s.top, s.left + s.width - 1, s.top + s.height - 1);
+        markForRedraw(s);
         return;
     }
     if (!hwpolySceneOpen()) return;
@@ -415,6 +423,7 @@ void sprite3dDrawImage(const Sprite3DDrawState& s, u8* pixels, int pitch) {
         row16(back, pitch16, by)[bx] = video_pixel_table[fog ? remap[texel] : texel];
     });
     hwpolyUnlockBackBuffer();
+    markForRedraw(s);
 }
 
 void sprite3dDrawCoverage(const Sprite3DDrawState& s, u8* pixels, int pitch) {
@@ -444,7 +453,7 @@ void sprite3dDrawCoverage(const Sprite3DDrawState& s, u8* pixels, int pitch) {
             const u8 out = s.mixTable[std::min<u32>(value, 15) * 256 + p];
             p = fog ? remap[out] : out;
         });
-        bitmapMarkRedraw(s.left, s.top, s.left + s.width - 1, s.top + s.height - 1);
+        markForRedraw(s);
         return;
     }
     u32 r, g, b;
@@ -530,6 +539,7 @@ void sprite3dDrawCoverage(const Sprite3DDrawState& s, u8* pixels, int pitch) {
         p = join(out);
     });
     hwpolyUnlockBackBuffer();
+    markForRedraw(s);
 }
 
 int sprite3dDraw(Sprite3D* sprite, int depthBias) {

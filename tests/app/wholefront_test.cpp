@@ -2,15 +2,16 @@
 // zor's real start-up in a temporary copy of the built game directory,
 // one run of recorded keys, mouse and joystick on the fake clock. The
 // title, every page of the main menu, the four options pages (a key
-// remapped, the joystick calibrated), the credits, a mission from the
-// list, the menu over its flight (the crew, a save, then a load of that
-// save), a mission made on the create-mission page and flown in the
-// shuttle with every bridge station entered by its key and used once (a
-// repair priority, the target's view, a hail, a scan, a library topic, a
-// course plotted) and the power submenu, then the quit. Each page's frame
-// is compared with its reference picture, the files the run wrote are
-// checked, and a second run draws the same frames and writes the same
-// files.
+// remapped, the joystick calibrated), the credits, the first flight from
+// the mission list flown with the README's keys (a target, a beam, a
+// speed, a turn), the menu over it (the crew, a save, then a load of that
+// save), a mission made on the create-mission page
+// and flown in the shuttle with every bridge station entered by its key
+// and used once (a repair priority, the target's view, a hail, a scan, a
+// library topic, a course plotted) and the power submenu, then the quit.
+// Each page's frame is compared with its reference picture, the log names
+// no missing file, the files the run wrote are checked, and a second run
+// draws the same frames and writes the same files.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,8 +25,11 @@
 #include "frontend/mainmenu.h"
 #include "game/gameloop.h"
 #include "host/headless/headless.h"
+#include "krx/gfx/screen.h"
 #include "png/png_writer.h"
 #include "shell/steptrace.h"
+#include "ship/bridge/display.h"
+#include "ship/core/ship.h"
 
 namespace wholegame {
 namespace {
@@ -40,6 +44,9 @@ constexpr u8 kPadStar = 0x37;
 constexpr u8 k1 = 0x02;  // the digits 1-9 follow
 constexpr u8 kE = 0x12;
 constexpr u8 kMinus = 0x0C;
+constexpr u8 kAlt = 0x38;
+constexpr u8 kPad4 = 0x4B;
+constexpr u8 k5 = 0x06;
 // The mission list's "Create a mission" row.
 constexpr int kCreateRow = 2;
 
@@ -53,52 +60,34 @@ constexpr int kFlightLoadSlot = 0, kCrewSlot = 1, kSaveSlot = 3, kResumeSlot = 5
 constexpr int kCalibrateX = 300, kCalibrateY = 130;
 constexpr int kSteeringX = 300, kSteeringY = 107;
 
-// The frames presented last before chosen times of the fake clock.
-class FrameSeries final : public host::Presenter {
-public:
-    void modeChanged(int, int, int) override {}
-    void present(const host::LockedSurface& front, const host::PaletteEntry*) override {
-        const u32 now = host::headless::devices().clock.now();
-        settle(now);
-        if (front.width != kWidth || front.height != kHeight || front.format.bits != 16) return;
-        last_.resize(static_cast<size_t>(kWidth) * kHeight);
-        for (int y = 0; y < kHeight; ++y)
-            std::memcpy(&last_[static_cast<size_t>(y) * kWidth],
-                        front.pixels + static_cast<size_t>(y) * front.pitch, kWidth * sizeof(u16));
-    }
-    // The frame shown at `time` gets the name.
-    void at(u32 time, const std::string& name) { wanted_.push_back({time, name}); }
-    // Everything still wanted takes the last frame (the run has ended).
-    void finish() { settle(0xFFFFFFFF); }
-
-    std::map<std::string, std::vector<u16>> frames;
-
-private:
-    void settle(u32 now) {
-        for (auto it = wanted_.begin(); it != wanted_.end();) {
-            if (it->first > now) {
-                ++it;
-                continue;
-            }
-            if (!last_.empty()) {
-                frames[it->second] = last_;
-                // While a tour is being recorded: each page as it passes.
-                if (const char* dump = std::getenv("ZOR_FRONT_DUMP")) {
-                    const std::vector<u8> png =
-                        pngwriter::encode565(last_.data(), kWidth, kHeight, kWidth);
-                    std::ofstream(std::string(dump) + "/" + it->second + ".png", std::ios::binary)
-                        .write(reinterpret_cast<const char*>(png.data()),
-                               static_cast<std::streamsize>(png.size()));
-                }
-            }
-            it = wanted_.erase(it);
-        }
-    }
-    std::vector<u16> last_;
-    std::vector<std::pair<u32, std::string>> wanted_;
-};
-
 u32 g_deadline = 0;
+// The target's brackets' colour as the running game has it (16-bit).
+u16 g_markerColour = 0;
+bool g_coloursTaken = false;
+
+// The 3D view's part of a frame: everything above the console.
+constexpr int kViewBottom = 400;
+
+// The pixels of the view that have the colour in `after` and not in
+// `before`.
+int newPixelsOf(const std::vector<u16>& before, const std::vector<u16>& after, u16 colour) {
+    int n = 0;
+    for (size_t i = 0; i < static_cast<size_t>(kWidth) * kViewBottom; ++i)
+        n += after[i] == colour && before[i] != colour;
+    return n;
+}
+
+// The pixels of a rectangle that differ between two frames.
+int changedPixels(const std::vector<u16>& a, const std::vector<u16>& b, int x, int y, int width,
+                  int height) {
+    int n = 0;
+    for (int row = y; row < y + height; ++row)
+        for (int column = x; column < x + width; ++column) {
+            const size_t i = static_cast<size_t>(row) * kWidth + column;
+            n += a[i] != b[i];
+        }
+    return n;
+}
 
 class WholeFrontEnd : public WholeGame {
 protected:
@@ -120,12 +109,21 @@ protected:
         t_ += gap;
     }
     void wait(u32 ms) { t_ += ms; }
+    // A key held for `ms`, then `gap` more.
+    void hold(u8 scan, u32 ms, u32 gap) {
+        dev->input.press(t_, scan);
+        dev->input.release(t_ + ms, scan);
+        t_ += ms + gap;
+    }
 
     // The whole tour, recorded; the run's status.
     int tour();
     // From the title page or the menu over a flight: a mission made on the
     // create-mission page, flown in the shuttle, and its bridge stations.
     void stations(u8 menuKey);
+    // In the first flight: the patrol ship targeted, a beam fired at it, a
+    // speed set and a turn, each with the README's key.
+    void flightKeys();
 
     FrameSeries frames;
     u32 t_ = kStart;
@@ -189,6 +187,7 @@ int WholeFrontEnd::tour() {
     shot("mission_list", 1100);
     wait(3000);
     shot("flight");
+    flightKeys();
     // The menu over the flight: the crew, a save in the first slot.
     key(kEscape, 900);
     shot("flight_menu");
@@ -219,9 +218,15 @@ int WholeFrontEnd::tour() {
     key(kC, 1000);
     // A tour that lost its way ends some seconds after its last input.
     g_deadline = t_ + 5000;
+    g_coloursTaken = false;
     setStepTraceSink([](const char*) {
         const u32 now = host::headless::devices().clock.now();
         if (now > g_deadline) gameQuit();
+        const ShipRecord* player = shipGetPlayer();
+        if (!g_coloursTaken && player && std::strcmp(player->name, "Aldebaran") == 0) {
+            g_markerColour = video_pixel_table[shipDisplayColour(DisplayColour::FarMarker)];
+            g_coloursTaken = true;
+        }
         static int shown = -2;
         if (std::getenv("ZOR_FRONT_DUMP") && menuCurrentPage() != shown) {
             shown = menuCurrentPage();
@@ -232,6 +237,18 @@ int WholeFrontEnd::tour() {
     setStepTraceSink(nullptr);
     frames.finish();
     return status;
+}
+
+void WholeFrontEnd::flightKeys() {
+    key(kPadStar, 400);
+    shot("flight_target");
+    // The bolt is seen in the frame after the key, leaving the ship.
+    key(kAlt, 40);
+    shot("flight_beam", 600);
+    key(k5, 1500);
+    shot("flight_speed");
+    hold(kPad4, 300, 800);
+    shot("flight_turned");
 }
 
 // The mission list's "Create a mission": the shuttle against the patrol
@@ -342,7 +359,7 @@ TEST_F(WholeFrontEnd, EveryPageOnceThroughTheSameOnEveryRun) {
         pngs[name] = pngwriter::encode565(frame.data(), kWidth, kHeight, kWidth);
         EXPECT_MATCHES_REFERENCE("app/front_" + name + ".png", pngs[name]);
     }
-    EXPECT_EQ(first.size(), 30u) << "every page was shown";
+    EXPECT_EQ(first.size(), 34u) << "every page was shown";
     expectReadmePicture("menu.png", pngs["title"]);
     expectReadmePicture("station.png", pngs["station_science"]);
 
@@ -368,6 +385,20 @@ TEST_F(WholeFrontEnd, EveryPageOnceThroughTheSameOnEveryRun) {
     EXPECT_NE(log.find("Adding Vesk ship to comm list\n"), std::string::npos);
     EXPECT_NE(log.find("Nav course set to <0,0,0>:<0,0,0>:<10,0,9>, planet -1\n"),
               std::string::npos);
+
+    // The first flight with the README's keys: keypad * brackets the patrol
+    // ship in the view, 5 moves the speed bars, keypad 4 turns the view.
+    ASSERT_TRUE(g_coloursTaken) << "the shuttle was never flown";
+    EXPECT_GE(newPixelsOf(first.at("flight"), first.at("flight_target"), g_markerColour), 30)
+        << "the target's brackets";
+    EXPECT_GT(changedPixels(first.at("flight_beam"), first.at("flight_speed"), 320, 430, 168, 8),
+              100)
+        << "the speed bars";
+    EXPECT_GT(changedPixels(first.at("flight_speed"), first.at("flight_turned"), 0, 0, kWidth,
+                            kViewBottom),
+              kWidth * kViewBottom / 4)
+        << "the view turned";
+    expectEveryFileFound(game.path());
 
     EXPECT_TRUE(snapshot(elsewhere.path()).empty()) << "nothing written where zor was started";
     EXPECT_EQ(snapshotBuiltGame(), builtBefore) << "the built game directory is untouched";

@@ -1,9 +1,15 @@
 #include "app/wholegame_fixture.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
+#include "engine3d/math3d.h"
+#include "engine3d/object.h"
 #include "game/gamemain.h"
 #include "host/headless/headless.h"
 #include "host/process.h"
@@ -11,6 +17,8 @@
 #include "png/png_writer.h"
 #include "shell/frameclock.h"
 #include "shell/steptrace.h"
+#include "ship/core/ship.h"
+#include "space/world/objmgr.h"
 
 namespace fs = std::filesystem;
 
@@ -39,6 +47,92 @@ void FrameCatcher::present(const host::LockedSurface& front, const host::Palette
         std::memcpy(&frame[static_cast<size_t>(y) * kWidth],
                     front.pixels + static_cast<size_t>(y) * front.pitch, kWidth * sizeof(u16));
     frameTime = now;
+}
+
+void FrameSeries::present(const host::LockedSurface& front, const host::PaletteEntry*) {
+    const u32 now = host::headless::devices().clock.now();
+    settle(now);
+    if (front.width != kWidth || front.height != kHeight || front.format.bits != 16) return;
+    last_.resize(static_cast<size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        std::memcpy(&last_[static_cast<size_t>(y) * kWidth],
+                    front.pixels + static_cast<size_t>(y) * front.pitch, kWidth * sizeof(u16));
+}
+
+void FrameSeries::settle(u32 now) {
+    for (auto it = wanted_.begin(); it != wanted_.end();) {
+        if (it->first > now) {
+            ++it;
+            continue;
+        }
+        if (!last_.empty()) {
+            frames[it->second] = last_;
+            if (const char* dump = std::getenv("ZOR_FRONT_DUMP")) {
+                const std::vector<u8> png =
+                    pngwriter::encode565(last_.data(), kWidth, kHeight, kWidth);
+                std::ofstream(std::string(dump) + "/" + it->second + ".png", std::ios::binary)
+                    .write(reinterpret_cast<const char*>(png.data()),
+                           static_cast<std::streamsize>(png.size()));
+            }
+        }
+        it = wanted_.erase(it);
+    }
+}
+
+bool missingFileLine(const std::string& line) {
+    if (line.find("...creating.") != std::string::npos) return false;
+    static const char* const kSigns[] = {"ouldn't find", "ouldn't open", "ouldn't load",
+                                         "not found",    "No such file", "missing"};
+    for (const char* sign : kSigns)
+        if (line.find(sign) != std::string::npos) return true;
+    return false;
+}
+
+void expectEveryFileFound(const std::string& gameDirectory) {
+    const std::string log = testsupport::readText(gameDirectory + "/zordbg.txt");
+    EXPECT_FALSE(log.empty()) << "no debug log";
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) EXPECT_FALSE(missingFileLine(line)) << line;
+}
+
+float playerAngleTo(const char* objectName) {
+    const ShipRecord* player = shipGetPlayer();
+    if (!player || !player->object || !objectName) return -1.0f;
+    for (SpaceObject* o = objmgrGetNext(nullptr); o; o = objmgrGetNext(o)) {
+        const char* name = objmgrGetName(o);
+        const Object3D* body = objmgrGetObject3D(o);
+        if (!name || !body || std::strcmp(name, objectName) != 0) continue;
+        const Point3D ahead{0.0f, 0.0f, 1.0f};
+        Point3D heading;
+        vecMulMatrix(&ahead, &player->object->orientation, &heading);
+        const Point3D& from = player->object->position;
+        const Point3D to{body->position.x - from.x, body->position.y - from.y,
+                         body->position.z - from.z};
+        const float length = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
+        if (length <= 0.0f) return 0.0f;
+        const float c = (heading.x * to.x + heading.y * to.y + heading.z * to.z) / length;
+        return std::acos(std::clamp(c, -1.0f, 1.0f));
+    }
+    return -1.0f;
+}
+
+void TurnToward::start(u8 scan, u32 time, const char* name, float angle) {
+    key = scan;
+    from = time;
+    body = name;
+    within = angle;
+    done = false;
+    host::headless::devices().input.press(time, scan);
+}
+
+void TurnToward::step() {
+    if (done || !key) return;
+    const u32 now = host::headless::devices().clock.now();
+    if (now < from) return;
+    const float angle = playerAngleTo(body);
+    if (angle < 0.0f || angle > within) return;
+    host::headless::devices().input.release(now, key);
+    done = true;
 }
 
 size_t audibleSamples() {

@@ -22,11 +22,11 @@ constexpr u32 kStart = 100000;  // the fake clock when the game starts
 constexpr u8 kEscape = 0x01;
 constexpr u8 kC = 0x2E;
 constexpr u8 kDown = 0xD0;
-// The main menu's column button of a slot, and the mission list's rows:
-// "Fly" and "Scene".
+// The main menu's column button of a slot (the title page's "New Game"
+// and "Missions"), and the mission list's rows: "Fly" and "Scene".
 constexpr int kColumnX = 520;
 inline int columnY(int slot) { return 101 + 32 * slot + 13; }
-constexpr int kMissionsSlot = 2;
+constexpr int kNewGameSlot = 0, kMissionsSlot = 2;
 constexpr int kFlyRow = 0, kSceneRow = 1;
 constexpr u32 kListActivationMs = 500;
 
@@ -40,6 +40,56 @@ public:
     std::vector<u16> frame;        // kWidth x kHeight, RGB 565
     u32 frameTime = 0;
     int presents = 0;
+};
+
+// The frames presented last before chosen times of the fake clock, each
+// under a name; with ZOR_FRONT_DUMP set to a folder, each is also written
+// there as a PNG while the run goes on (to look at a recorded tour).
+class FrameSeries final : public host::Presenter {
+public:
+    void modeChanged(int, int, int) override {}
+    void present(const host::LockedSurface& front, const host::PaletteEntry*) override;
+    // The frame shown at `time` gets the name.
+    void at(u32 time, const std::string& name) { wanted_.push_back({time, name}); }
+    // Everything still wanted takes the last frame (the run has ended).
+    void finish() { settle(0xFFFFFFFF); }
+
+    std::map<std::string, std::vector<u16>> frames;
+
+private:
+    void settle(u32 now);
+    std::vector<u16> last_;
+    std::vector<std::pair<u32, std::string>> wanted_;
+};
+
+// Whether a debug line reports a file the game could not find, open or
+// load. A file the game makes when it lacks it (the default key bindings,
+// written on the first entry to space flight) is not missing.
+bool missingFileLine(const std::string& line);
+// Every file the game asked for was there: the debug log of a run started
+// with "-df" in the game directory holds no line about a file it could not
+// find, open or load.
+void expectEveryFileFound(const std::string& gameDirectory);
+
+// The angle in radians between the heading of the player's ship and the
+// direction to the space object of that name (a body of the star system);
+// negative without a player ship or such an object.
+float playerAngleTo(const char* objectName);
+
+// A player's hand on a key while the game runs: the key, pressed at a
+// time, is let go as soon as the player's ship heads within an angle of a
+// body (checked at every step of the game, from a step-trace sink).
+struct TurnToward {
+    u8 key = 0;
+    u32 from = 0;  // fake-clock time of the press
+    const char* body = nullptr;
+    float within = 0.0f;  // radians
+    bool done = false;
+    // Presses the key at `from`.
+    void start(u8 scan, u32 time, const char* name, float angle);
+    // At a step of the game: lets the key go once the heading is within the
+    // angle.
+    void step();
 };
 
 // The non-zero 16-bit samples that the live sound buffers of the null

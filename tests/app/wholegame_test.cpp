@@ -12,34 +12,15 @@
 #include <vector>
 
 #include "app/wholegame_fixture.h"
+#include "game/gameloop.h"
 #include "host/headless/headless.h"
+#include "png/png_writer.h"
 #include "shell/frameclock.h"
 #include "shell/steptrace.h"
+#include "ship/core/ship.h"
 
 namespace wholegame {
 namespace {
-
-// A debug line that reports a file the game could not find, open or load.
-// A file the game makes when it lacks it (the default key bindings, written
-// on the first entry to space flight) is not missing.
-bool missingFileLine(const std::string& line) {
-    if (line.find("...creating.") != std::string::npos) return false;
-    static const char* const kSigns[] = {"ouldn't find", "ouldn't open", "ouldn't load",
-                                         "not found",    "No such file", "missing"};
-    for (const char* sign : kSigns)
-        if (line.find(sign) != std::string::npos) return true;
-    return false;
-}
-
-// Every file the sample game asked for was there: the debug log of a run
-// started with "-df" holds no line about a file it could not find, open
-// or load.
-void expectEveryFileFound(const std::string& gameDirectory) {
-    const std::string log = testsupport::readText(gameDirectory + "/zordbg.txt");
-    EXPECT_FALSE(log.empty()) << "no debug log";
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) EXPECT_FALSE(missingFileLine(line)) << line;
-}
 
 TEST_F(WholeGame, TheTitlePageShowsTheMenuAndQuitEndsWithStatusZero) {
     const auto builtBefore = snapshotBuiltGame();
@@ -159,10 +140,11 @@ TEST_F(WholeGame, TheMenuPresentsOnceAFrameAtMost) {
 }
 
 // "Fly": the sample system with the planet, the sun and its corona, the
-// starfield, asteroids and both ships, seen from the scene camera a few
-// seconds into the flight. The same frame is the README's picture. Escape
-// opens the menu over the flight, whose quit page ends the game.
-TEST_F(WholeGame, FlyShowsTheSampleSystemWithBothShipsTheSameOnEveryRun) {
+// starfield, asteroids and the patrol ship, seen from the shuttle's bridge
+// with its console a few seconds into the flight. The same frame is the
+// README's picture. Escape opens the menu over the flight, whose quit page
+// ends the game.
+TEST_F(WholeGame, FlyShowsTheSampleSystemFromTheShuttlesBridgeTheSameOnEveryRun) {
     std::vector<u16> frames[2];
     for (std::vector<u16>& frame : frames) {
         prepareRun();
@@ -187,6 +169,63 @@ TEST_F(WholeGame, FlyShowsTheSampleSystemWithBothShipsTheSameOnEveryRun) {
                    static_cast<std::streamsize>(png.size()));
     EXPECT_EQ(testsupport::readFile(std::string(ZOR_TEST_SOURCE_DIR) + "/../docs/flight.png"), png)
         << "docs/flight.png is the reference frame (ZOR_UPDATE_REFERENCES=1 writes both)";
+}
+
+// New Game: the first flight, on the shuttle's bridge. Turned toward the
+// sun Kessra (keypad 4) and flown into it at full speed (0), the ship is
+// lost: the crew warns near the sun and reports the break-up, the
+// view passes outside beside the wreck (the external camera's screen), and
+// a few seconds later the main menu's title page is back. Every file this
+// asks for (the rumble, the crew's voices, the external camera's
+// definition and screen) is there.
+u32 g_lossDeadline = 0;
+TurnToward g_turn;
+FrameSeries* g_lossFrames = nullptr;
+bool g_outside = false;
+
+TEST_F(WholeGame, FlyingIntoTheSunLosesTheShipAndTheTitlePageComesBack) {
+    FrameSeries frames;
+    dev->display.setPresenter(&frames);
+    clickAt(kStart + 1000, kColumnX, columnY(kNewGameSlot));
+    // Keypad 4 held until the sun is ahead, then 0.
+    constexpr u8 kPad4 = 0x4B, k0 = 0x0B;
+    g_turn.start(kPad4, kStart + 4500, "Kessra", 0.2f);
+    dev->input.press(kStart + 7500, k0);
+    dev->input.release(kStart + 7560, k0);
+    // The frame a second after the view passed outside the wreck.
+    g_lossFrames = &frames;
+    g_outside = false;
+    frames.at(kStart + 34000, "title");
+    quitFromTitle(kStart + 35000);
+    // Should the title page not come back, the run ends anyway.
+    g_lossDeadline = kStart + 42000;
+    setStepTraceSink([](const char*) {
+        g_turn.step();
+        const u32 now = host::headless::devices().clock.now();
+        if (now > g_lossDeadline) gameQuit();
+        const ShipRecord* player = shipGetPlayer();
+        if (!g_outside && player && std::strcmp(player->name, "external camera") == 0) {
+            g_outside = true;
+            g_lossFrames->at(now + 1000, "lost");
+        }
+    });
+    ASSERT_EQ(run({"-df"}), 0);
+    setStepTraceSink(nullptr);
+    frames.finish();
+    const std::string log = testsupport::readText(game.path() + "/zordbg.txt");
+    EXPECT_NE(log.find("Getting too close to planet\n"), std::string::npos);
+    EXPECT_NE(log.find("Ran into planet/sun\n"), std::string::npos);
+    EXPECT_NE(log.find("Player ship died\n"), std::string::npos);
+    EXPECT_TRUE(g_turn.done) << "the sun never came ahead";
+    EXPECT_TRUE(g_outside) << "the view never passed outside the wreck";
+    EXPECT_LT(host::headless::devices().clock.now(), g_lossDeadline) << "the quit page ended it";
+    for (const char* name : {"lost", "title"}) {
+        ASSERT_EQ(frames.frames.count(name), 1u) << name;
+        EXPECT_MATCHES_REFERENCE(
+            std::string("app/loss_") + name + ".png",
+            pngwriter::encode565(frames.frames[name].data(), kWidth, kHeight, kWidth));
+    }
+    expectEveryFileFound(game.path());
 }
 
 // "Scene": the shuttle and the patrol ship are ordered to attack each other

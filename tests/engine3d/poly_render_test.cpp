@@ -2,12 +2,14 @@
 // drawn by the software rasterizer into an 8-bit bitmap and through the
 // Direct3D path into a headless 16-bit back buffer, each compared byte for
 // byte with a reference picture; and the Direct3D form of the queue.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "colour_tables.h"
 #include "d3d_fixture.h"
 #include "engine3d/bitmap.h"
+#include "engine3d/fill.h"
 #include "engine3d/hwpoly.h"
 #include "engine3d/light.h"
 #include "engine3d/motion.h"
@@ -167,6 +169,26 @@ TEST_F(PolyHardwareTest, TranslucentVerticesCarryAlphaAndSpecular) {
     EXPECT_EQ(v[1].specular & 0xFFFFFF, 0u);
     EXPECT_NEAR(v[0].sz, 0.5f, 1e-4f);
     EXPECT_FLOAT_EQ(v[0].rhw, 1.0f - v[0].sz);
+}
+
+// The bridge display's 2D lines (target brackets) drawn in a Direct3D
+// frame land in the back buffer, in front of everything, and mark their
+// tiles; the 8-bit bitmap, which such a frame does not show, is left alone.
+TEST_F(PolyHardwareTest, ScreenLinesOfAHardwareFrameGoToTheBackBuffer) {
+    hwpolyBeginFrame();
+    ASSERT_TRUE(hwpolySceneOpen());
+    const int tiles = view->tilesAcross * view->tilesDown;
+    std::fill(view->redrawMap, view->redrawMap + tiles, u8{0});
+    constexpr i32 kOne = 1 << 16;
+    polyDrawScreenLine({4 * kOne, 30 * kOne, 1}, kOne, {40 * kOne, 30 * kOne, 1}, kOne, 6);
+    hwpolyEndFrame();
+    const std::vector<u16> buffer = backBuffer();
+    for (int x : {4, 20, 39}) EXPECT_EQ(buffer[30 * kW + x], video_pixel_table[6]) << "pixel " << x;
+    EXPECT_EQ(buffer[29 * kW + 20], buffer[0]) << "one pixel high";
+    EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](u8 p) { return p == 0; }));
+    EXPECT_EQ(view->redrawMap[1 * view->tilesAcross + 0], 2);
+    EXPECT_EQ(view->redrawMap[1 * view->tilesAcross + 2], 2);
+    EXPECT_EQ(view->redrawMap[0], 0);
 }
 
 }  // namespace

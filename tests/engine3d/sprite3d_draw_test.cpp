@@ -1,7 +1,9 @@
 // Drawing 3D sprites: placement, size, depth bias, the software image and
 // coverage routines with and without fog (reference pictures), and the
 // hardware paths: textured quads through the texture cache, and direct
-// writes into the locked back buffer.
+// writes into the locked back buffer; every path marks the tiles it drew
+// for redraw.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -295,6 +297,41 @@ TEST_F(SpriteHardwareTest, WithoutBlendingSpritesGoStraightIntoTheBackBuffer) {
     buffer = backBuffer();
     EXPECT_MATCHES_REFERENCE("engine3d/sprite_ramp.png",
                              pngwriter::encode565(buffer.data(), kW, kH, kW));
+}
+
+// Whichever way the device takes a sprite, the tiles it covers are marked
+// for redraw, so that the coming frames clear them: a sprite that moves on
+// (a torpedo's glow, a flare, an explosion) leaves nothing behind.
+TEST_F(SpriteHardwareTest, EveryHardwarePathMarksTheDrawnTilesForRedraw) {
+    struct Case {
+        const char* what;
+        u32 flags;
+        int transparencyMode;
+        bool scene;  // a scene open while drawing
+    } cases[] = {
+        {"image as a textured quad", 0, 1, true},
+        {"coverage as a textured quad", kSpriteCoverage, 4, true},
+        {"image into the locked back buffer", 0, 0, true},
+        {"coverage as a ramp in the back buffer", kSpriteCoverage, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sprite3dFree(sprite);
+        make(c.flags, c.flags ? coverage() : picture());
+        sprite3dSetShade(sprite, 1);
+        d3dState().transparencyMode = c.transparencyMode;
+        const int tiles = view->tilesAcross * view->tilesDown;
+        std::fill(view->redrawMap, view->redrawMap + tiles, u8{0});
+        hwpolyBeginFrame();
+        if (!c.scene) hwpolyEndScene();
+        ASSERT_EQ(sprite3dDraw(sprite, 0), 1);
+        hwpolyEndFrame();
+        // The sprite covers (20, 12) to (43, 35): tile columns 1 and 2.
+        for (int ty = 0; ty < view->tilesDown; ++ty)
+            for (int tx = 0; tx < view->tilesAcross; ++tx)
+                EXPECT_EQ(view->redrawMap[ty * view->tilesAcross + tx], tx == 1 || tx == 2 ? 2 : 0)
+                    << "tile " << tx << ", " << ty;
+    }
 }
 
 }  // namespace

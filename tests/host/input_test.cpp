@@ -174,7 +174,13 @@ TEST(SdlKeyCodes, ScancodesMapToSetOneCodes) {
         {88, 0x9C},   // keypad Enter
         {95, 0x47},   // keypad 7
         {100, 0x56},  // the extra key beside left Shift
-        {224, 0x1D},  // left Ctrl
+        {43, 0x0F},   // Tab: the bridge display
+        {85, 0x37},   // keypad *: next target
+        {87, 0x4E},   // keypad +: nearest target
+        {92, 0x4B},   // keypad 4: turn
+        {94, 0x4D},   // keypad 6
+        {224, 0x1D},  // left Ctrl: fire torpedoes
+        {226, 0x38},  // left Alt: fire beams
         {228, 0x9D},  // right Ctrl
         {230, 0xB8},  // right Alt
         {-1, 0},     {1000, 0},
