@@ -93,6 +93,8 @@ struct ShipState {
 };
 
 ShipState g_ship;
+// The ShipFreeHolds on the stack (not part of the state a reset clears).
+int g_freeHolds = 0;
 
 [[noreturn]] void tableFull(const char* what) {
     debug_printf("Couldn't add %s function\n", what);
@@ -306,19 +308,27 @@ void shipDiedCallback(ShipCallback fn) {
 void shipRemoveDeleteCallback(ShipCallback fn) { g_ship.deleteCallbacks.remove(fn); }
 void shipRemoveDiedCallback(ShipCallback fn) { g_ship.diedCallbacks.remove(fn); }
 
+ShipFreeHold::ShipFreeHold() { ++g_freeHolds; }
+ShipFreeHold::~ShipFreeHold() { --g_freeHolds; }
+bool shipFreeAllowed() { return g_freeHolds == 0; }
+
 void shipCallDeleteCallbacks(ShipRecord* ship) {
+    const ShipFreeHold hold;
     for (auto fn : g_ship.deleteCallbacks.slots)
         if (fn) fn(ship);
 }
 void shipCallDisableCallbacks(ShipRecord* ship, int disabled) {
+    const ShipFreeHold hold;
     for (auto fn : g_ship.disableCallbacks.slots)
         if (fn) fn(ship, disabled);
 }
 void shipCallDamageCallbacks(ShipRecord* ship, int amount, int weaponType, ShipRecord* attacker) {
+    const ShipFreeHold hold;
     for (auto fn : g_ship.damageCallbacks.slots)
         if (fn) fn(ship, amount, weaponType, attacker);
 }
 void shipCallDiedCallbacks(ShipRecord* ship) {
+    const ShipFreeHold hold;
     for (auto fn : g_ship.diedCallbacks.slots)
         if (fn) fn(ship);
 }

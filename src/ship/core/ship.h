@@ -348,6 +348,20 @@ ShipRecord* shipGetPrev(ShipRecord* ship);
 int shipCount();
 // Releases the AI and marks the ship for deletion; the update frees it.
 void shipDelete(ShipRecord* ship);
+// Whole frames can run inside a ship update or a ship event's callbacks (a
+// script handler's modal message waits in a frame loop of its own). While
+// one holds, the updates of those frames free no ship: the caller reads its
+// ship again after the handler, and the update the next ship of its walk.
+// The ships deleted meanwhile are freed by a later update.
+class ShipFreeHold {
+public:
+    ShipFreeHold();
+    ~ShipFreeHold();
+    ShipFreeHold(const ShipFreeHold&) = delete;
+    ShipFreeHold& operator=(const ShipFreeHold&) = delete;
+};
+// No hold is on the stack.
+bool shipFreeAllowed();
 
 // ---- callbacks ------------------------------------------------------------
 using ShipCallback = void (*)(ShipRecord* ship);

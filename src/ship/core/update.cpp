@@ -462,20 +462,26 @@ void updateShip(ShipRecord* ship) {
 }
 
 void shipUpdateAll() {
-    for (ShipRecord* ship = shipGetNext(nullptr); ship;) {
-        ShipRecord* next = shipGetNext(ship);
-        const ShipRecord* holder = ship->tractoredBy;
-        if (!holder || holder == ship) updateShip(ship);
-        if (ship->flags & kShipDeleted) {
-            shipFree(ship);
-        } else if (ShipRecord* held = ship->tractorTarget) {
-            updateShip(held);
-            if (held->flags & kShipDeleted) {
-                shipFree(held);
-                next = shipGetNext(ship);
+    // A walk inside a ship update or a ship event's handler (the frames of a
+    // modal message) leaves the deleted ships to a later one.
+    const bool mayFree = shipFreeAllowed();
+    {
+        const ShipFreeHold hold;
+        for (ShipRecord* ship = shipGetNext(nullptr); ship;) {
+            ShipRecord* next = shipGetNext(ship);
+            const ShipRecord* holder = ship->tractoredBy;
+            if (!holder || holder == ship) updateShip(ship);
+            if (ship->flags & kShipDeleted) {
+                if (mayFree) shipFree(ship);
+            } else if (ShipRecord* held = ship->tractorTarget) {
+                updateShip(held);
+                if (mayFree && (held->flags & kShipDeleted)) {
+                    shipFree(held);
+                    next = shipGetNext(ship);
+                }
             }
+            ship = next;
         }
-        ship = next;
     }
     warpUpdateEffects();
     tractorUpdateAll();
