@@ -149,7 +149,7 @@ void viewDirection() {
     if (shipGetPlayer()) shipSetViewDirection(Direction);
 }
 
-void cycleCamera() {
+void shipCycleCamera() {
     if (shipGetPlayer()) shipStepCameraMode();
 }
 
@@ -507,7 +507,7 @@ constexpr KeySlot kSlots[kKeyFunctionCount] = {
     {viewDirection<0>, 675, kListAscii},
     {viewDirection<1>, 676, kListAscii},
     {viewDirection<3>, 677, kListAscii},
-    {cycleCamera, 678, kListAscii},
+    {shipCycleCamera, 678, kListAscii},
 };
 
 }  // namespace

@@ -205,7 +205,8 @@ void copyName(int item, const char* name) {
 
 // ---- the adjust submenus' readers and writers -----------------------------------------------
 
-i32 sliderRange(ShipResource* r, i32* requested, i32* need, i32* range, i32* upper, i32* lower) {
+i32 getResourceSliderRange(ShipResource* r, i32* requested, i32* need, i32* range, i32* upper,
+                           i32* lower) {
     return getResourceReadout(r, requested, need, range, upper, lower);
 }
 
@@ -589,8 +590,8 @@ void keyShieldFacing(int item) {
         keyResetSubmenu();
         return;
     }
-    adjust(r, kFacingTitles[item], getResourceEfficiency, sliderRange, levelSetter, onOffLine,
-           kSubmenuStep, 1);
+    adjust(r, kFacingTitles[item], getResourceEfficiency, getResourceSliderRange, levelSetter,
+           onOffLine, kSubmenuStep, 1);
 }
 
 void keyPowerSubmenu() {
@@ -608,7 +609,7 @@ void keyPowerSubmenu() {
         ++item;
     }
     g_menu.efficiency = getResourceEfficiency;
-    g_menu.reader = sliderRange;
+    g_menu.reader = getResourceSliderRange;
     g_menu.setter = levelSetter;
     g_menu.writer = onOffLine;
     g_menu.step = kSubmenuStep;
@@ -628,8 +629,8 @@ void keyPowerItem(int item) {
     }
     keySetFunctionName(kSlotTurnOn, text(423));
     keySetFunctionName(kSlotTurnOff, text(424));
-    adjust(r, g_menu.names[item], getResourceEfficiency, sliderRange, levelSetter, onOffLine,
-           kSubmenuStep, 1);
+    adjust(r, g_menu.names[item], getResourceEfficiency, getResourceSliderRange, levelSetter,
+           onOffLine, kSubmenuStep, 1);
 }
 
 void keyDamageControlSubmenu() {

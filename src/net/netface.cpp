@@ -145,7 +145,7 @@ const NetFrontendHooks& front() { return netFrontendHooks(); }
 bool ownNetgame() { return !g_face.owner || netgameCurrent() == g_face.owner; }
 bool screensHere() { return g_face.screen != kScreenNone && ownNetgame(); }
 
-void loadStrings() {
+void netfaceLoadStrings() {
     if (g_face.stringsLoaded) return;
     for (int entry : kTextProtocols) g_face.protocols.push_back(netfaceText(entry));
     g_face.ports.push_back(netfaceText(kTextPortAddress));
@@ -542,7 +542,7 @@ int netfaceMenuInit() {
     debug_printf("we're there\n");
     g_face.owner = netgameCurrent();
     netmiscInitOptions();
-    loadStrings();
+    netfaceLoadStrings();
     g_face.endReason = kEndNone;
     textBoxSet(&g_face.message, netfaceScaleX(48), netfaceScaleY(364), netfaceScaleX(360),
                netfaceScaleY(50), 101);

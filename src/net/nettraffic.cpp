@@ -408,6 +408,18 @@ void sendDAMAGE_RESOURCE(const void* block) {
     sendTo16(kDamageResource, block, kDamageResourceBytes, 0);
 }
 
+namespace {
+
+// Damages the resource through its own damage behaviour, or the default one.
+void shipDamageResource(ShipResource* resource, int amount, int kind) {
+    if (resource->damage)
+        resource->damage(resource, amount, kind);
+    else
+        damResDefault(resource, amount, kind);
+}
+
+}  // namespace
+
 void listenDAMAGE_RESOURCE(const u8* packet, int) {
     const u8* p = packet + kHeaderBytes;
     const int slot = i16At(p + 2);
@@ -433,10 +445,7 @@ void listenDAMAGE_RESOURCE(const u8* packet, int) {
         ~Applying() { g_traffic.applying = previous; }
         const ShipResource* previous;
     } applying(resource);
-    if (resource->damage)
-        resource->damage(resource, amount, i16At(p + 6));
-    else
-        damResDefault(resource, amount, i16At(p + 6));
+    shipDamageResource(resource, amount, i16At(p + 6));
 }
 
 // ---- death and break-up -----------------------------------------------------------
@@ -556,19 +565,38 @@ void networkKillLocalShip() {
 
 // ---- weapons ---------------------------------------------------------------------
 
-void networkZeltorFire(ShipRecord* ship, int mount) {
-    if (!gameRuns()) return;
+namespace {
+
+// A ship event with one value, from the ship's slot to the remote humans.
+void networkSendShipEvent(ShipRecord* ship, int type, int value) {
     const int slot = networkShipSlot(ship);
     if (slot == kNoSlot) return;
     u8 payload[kFireBytes] = {};
     putI16(payload, slot);
-    putI16(payload + 2, mount);
-    sendToRemoteHumans(kZeltorFire, payload, 4, 2);
+    putI16(payload + 2, value);
+    sendToRemoteHumans(type, payload, 4, 2);
+}
+
+}  // namespace
+
+void networkZeltorFire(ShipRecord* ship, int mount) {
+    if (!gameRuns()) return;
+    networkSendShipEvent(ship, kZeltorFire, mount);
 }
 
 namespace {
 
-void sendShotAt(ShipRecord* ship, int type, int mount, const Point3D* point, double value) {
+// A shot of a ship without a slot goes out under the ship's name.
+void networkSendNamedShot(ShipRecord* ship, int type, int mount, const Point3D& at, double value) {
+    u8 payload[kNamedShotBytes] = {};
+    copyTextField(reinterpret_cast<char*>(payload), kShipNameSize, ship->name);
+    putI16(payload + 32, mount);
+    putPoint(payload + 36, at);
+    putF64(payload + 48, value);
+    sendToRemoteHumans(type == kPhotonFireAt ? kNamedPhoton : kNamedZeltor, payload, 34, 2);
+}
+
+void networkSendShotAt(ShipRecord* ship, int type, int mount, const Point3D* point, double value) {
     const Point3D at = point ? *point : Point3D{};
     const int slot = networkShipSlot(ship);
     if (slot != kNoSlot) {
@@ -580,25 +608,19 @@ void sendShotAt(ShipRecord* ship, int type, int mount, const Point3D* point, dou
         sendToRemoteHumans(type, payload, 4, 2);
         return;
     }
-    // A ship without a slot is named.
-    u8 payload[kNamedShotBytes] = {};
-    copyTextField(reinterpret_cast<char*>(payload), kShipNameSize, ship->name);
-    putI16(payload + 32, mount);
-    putPoint(payload + 36, at);
-    putF64(payload + 48, value);
-    sendToRemoteHumans(type == kPhotonFireAt ? kNamedPhoton : kNamedZeltor, payload, 34, 2);
+    networkSendNamedShot(ship, type, mount, at, value);
 }
 
 }  // namespace
 
 void networkZeltorFireAt(ShipRecord* ship, int mount, const Point3D* point, float a, float) {
     if (!gameRuns() || !ship) return;
-    sendShotAt(ship, kZeltorFireAt, mount, point, a);
+    networkSendShotAt(ship, kZeltorFireAt, mount, point, a);
 }
 
 void networkPhotonFireAt(ShipRecord* ship, int mount, const Point3D* point, float, float) {
     if (!gameRuns() || !ship || ship->torpedoes == 0) return;
-    sendShotAt(ship, kPhotonFireAt, mount, point, 0.0);
+    networkSendShotAt(ship, kPhotonFireAt, mount, point, 0.0);
 }
 
 void sendZELTOR_FIRE(const void* block) { sendTo16(kZeltorFire, block, kFireBytes, 4); }

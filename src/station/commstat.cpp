@@ -162,7 +162,7 @@ void drawCameraNote() {
     refreshArea(kPictureX, 201, kPictureWidth, 30);
 }
 
-void drawObjectPicture(const SpaceObject* object) {
+void commShowTargetPicture(const SpaceObject* object) {
     g_comm.picture = Picture::Object;
     g_comm.pictureObject = object;
     drawPictureFile(commTargetPictureName(object));
@@ -170,7 +170,7 @@ void drawObjectPicture(const SpaceObject* object) {
 
 // The script keys in the picture's rectangle: each key's "%c:" and its
 // label wrapped to 132 pixels, lines cut at the rectangle's bottom.
-void drawScriptKeys() {
+void commDrawScriptKeys() {
     g_comm.picture = Picture::Keys;
     g_comm.keysDrawn = true;
     fillBlack(kPictureX, kPictureY, kPictureWidth, kPictureHeight);
@@ -314,7 +314,7 @@ void commSelectTarget(int row) {
         selectable = true;
     } else if (entry.type == kCommObject) {
         closeView();
-        drawObjectPicture(static_cast<const SpaceObject*>(entry.pointer));
+        commShowTargetPicture(static_cast<const SpaceObject*>(entry.pointer));
         selectable = true;
     } else {
         closeView();
@@ -614,10 +614,10 @@ void redrawPicture() {
             drawCameraNote();
             break;
         case Picture::Object:
-            drawObjectPicture(g_comm.pictureObject);
+            commShowTargetPicture(g_comm.pictureObject);
             break;
         case Picture::Keys:
-            drawScriptKeys();
+            commDrawScriptKeys();
             break;
         case Picture::Ship:
         case Picture::Nothing:
@@ -770,7 +770,7 @@ void commReceiveScriptKeys(const ScriptKey* keys, const char* /*title*/, int cou
     g_comm.keysDrawn = false;
     if (keys) {
         closeView();
-        drawScriptKeys();
+        commDrawScriptKeys();
     } else {
         drawLogo();
     }
@@ -798,7 +798,7 @@ void doSystemsInterface(ShipRecord* ship, ShipSystem* system) {
         if (s.systemsRedrawFlag) redrawScreen();
         refreshTargetSide();
         if (g_comm.keys && g_comm.keyCount > 0) {
-            if (!g_comm.keysDrawn) drawScriptKeys();
+            if (!g_comm.keysDrawn) commDrawScriptKeys();
             if (key >= 0) commScriptKeyPressed(key);
         }
         pollTargetMouse();

@@ -116,7 +116,7 @@ float unit(double v) { return static_cast<float>(std::clamp(v, 0.0, 1.0)); }
 // sub-resources follow. What it reports is its change less the share
 // (negative where a limit held it back), so the moved entry, less the sum
 // of the reports, keeps the total.
-double shift(ShipResource* e, double share) {
+double engineerDCShift(ShipResource* e, double share) {
     const double wanted = static_cast<double>(e->repairTime) + share;
     const double taken = std::clamp(wanted, static_cast<double>(kFastestRepair), slowest(e));
     e->repairTime = static_cast<float>(taken);
@@ -126,16 +126,22 @@ double shift(ShipResource* e, double share) {
     return taken - wanted;
 }
 
-// Spreads delta over the other unlocked entries; false when it cannot.
-bool spread(ShipResource* r, double delta, double* reported) {
-    int n = 0;
-    eachOtherUnlocked(r, [&](ShipResource*) { ++n; });
-    if (n == 0) return false;
+// Whether the other unlocked entries have room to take delta.
+bool engineerDCHasRoom(const ShipResource* r, double delta) {
     if (delta == 0.0) return false;
     if (delta > 0.0 && !(delta < roomToSlow(r))) return false;
     if (delta < 0.0 && !(delta > -roomToSpeed(r))) return false;
+    return true;
+}
+
+// Spreads delta over the other unlocked entries; false when it cannot.
+bool engineerDCSpread(ShipResource* r, double delta, double* reported) {
+    int n = 0;
+    eachOtherUnlocked(r, [&](ShipResource*) { ++n; });
+    if (n == 0) return false;
+    if (!engineerDCHasRoom(r, delta)) return false;
     double sum = 0.0;
-    eachOtherUnlocked(r, [&](ShipResource* e) { sum += shift(e, delta / n); });
+    eachOtherUnlocked(r, [&](ShipResource* e) { sum += engineerDCShift(e, delta / n); });
     *reported = sum;
     return true;
 }
@@ -172,7 +178,7 @@ void setEntryButton(int index, int on, u32 mode) {
         button_set_state(g_dc.buttonIds[index], on ? 1 : 0, mode);
 }
 
-void createSliders() {
+void engineerCreateDCSliders() {
     EngineerShared& s = shared();
     g_dc.sliders.assign(static_cast<size_t>(s.count), nullptr);
     if (!s.track.pixels) systemsLoadImage("dcslide.gfx", &s.track);
@@ -199,7 +205,7 @@ void createSliders() {
     }
 }
 
-void deleteSliders() {
+void engineerDeleteDCSliders() {
     debug_printf("Deleting DC Sliders\n");
     for (size_t i = 0; i < g_dc.sliders.size(); ++i) {
         destroyScrollBox(g_dc.sliders[i]);
@@ -270,7 +276,7 @@ void setUpPanel(ShipRecord* ship) {
     g_dc.idle = createFlicBuffer(window, "tr_dam01.flc", 16, 133, 31, 148);
     g_dc.background = createFlicBuffer(window, "bgr.flc", 272, 315, 201, 53);
 
-    createSliders();
+    engineerCreateDCSliders();
 
     windowRefresh();
     color_set_palette(g_dc.palette);
@@ -288,7 +294,7 @@ void tearDownPanel() {
     windowDeleteButton("ActTrans");
     windowDeleteButton("Reset");
     windowSetFont(g_dc.savedFont);
-    deleteSliders();
+    engineerDeleteDCSliders();
     objintClose(s.list, s.count);
     systemsDeleteSystemButtons(s.list, g_dc.buttonIds, s.count);
     if (g_dc.buttonIds) TRACKED_FREE(g_dc.buttonIds);
@@ -540,7 +546,8 @@ void engineerSetDCPriority(ShipResource* r, int position) {
     if (static_cast<float>(target) == r->repairTime) return;
     const double delta = static_cast<double>(r->repairTime) - target;
     double reported = 0.0;
-    if (spread(r, delta, &reported)) r->repairTime = static_cast<float>(target - reported);
+    if (engineerDCSpread(r, delta, &reported))
+        r->repairTime = static_cast<float>(target - reported);
     engineerDCNormalise();
 }
 

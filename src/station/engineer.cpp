@@ -325,7 +325,7 @@ bool panelPass() {
 
 // ---- alerts -----------------------------------------------------------------------------
 
-void requestAlert(i32 code) {
+void engineerSetAlert(i32 code) {
     ShipRecord* ship = g_eng.shared.ship;
     int row = -1;
     switch (code) {
@@ -444,7 +444,7 @@ void engineerButtonHandler(i32 code, int event) {
         case kCodeGreenAlert:
         case kCodeYellowAlert:
         case kCodeRedAlert:
-            if (event == 1) requestAlert(code);
+            if (event == 1) engineerSetAlert(code);
             break;
         case kCodeTransporter:
             engineerTransporterAnimation(1);

@@ -213,7 +213,7 @@ void stopBlink() {
     g_helm.blink.visible = true;
 }
 
-void blinkStep(void* /*argument*/) {
+void helmBlinkStatus(void* /*argument*/) {
     BlinkText& b = g_helm.blink;
     b.visible = !b.visible;
     if (b.count > 0) --b.count;
@@ -243,10 +243,10 @@ void statusText(const char* t, int x, const float c[3], int blinks) {
     b.count = blinks;
     b.visible = true;
     drawBlink(true);
-    if (blinks > 0) b.event = EVENT_ADD(blinkStep, nullptr, kBlinkMs);
+    if (blinks > 0) b.event = EVENT_ADD(helmBlinkStatus, nullptr, kBlinkMs);
 }
 
-void showStatus() {
+void helmShowStatus() {
     if (g_helm.kind == 1) {
         switch (g_helm.statusKind) {
             case kHelmStatusAcquiring:
@@ -267,10 +267,10 @@ void showStatus() {
 void noTargetOver(void* /*argument*/) {
     g_helm.noTarget = kNoEvent;
     stopBlink();
-    showStatus();
+    helmShowStatus();
 }
 
-void showNoTarget() {
+void helmShowNoTarget() {
     statusText(text(183), kNoTargetX, kRed, kNoTargetBlinks);
     if (g_helm.noTarget != kNoEvent) eventRemove(g_helm.noTarget);
     g_helm.noTarget = EVENT_ADD(noTargetOver, nullptr, kNoTargetMs);
@@ -297,15 +297,15 @@ void stopTargetAnimations() {
     } else {
         g_helm.statusKind = kHelmStatusMap;
     }
-    showStatus();
+    helmShowStatus();
     closePlayer(g_helm.acquire);
     closePlayer(g_helm.locked);
 }
 
-void showLocked() {
+void helmShowLocked() {
     g_helm.acquireEnded = true;
     g_helm.statusKind = kHelmStatusLocked;
-    showStatus();
+    helmShowStatus();
     closePlayer(g_helm.locked);
     g_helm.locked = flicLoad("locked.flc");
     if (g_helm.locked) flicPreload(g_helm.locked);
@@ -319,12 +319,12 @@ void startAcquiring() {
     closePlayer(g_helm.acquire);
     closePlayer(g_helm.locked);
     g_helm.statusKind = kHelmStatusAcquiring;
-    showStatus();
+    helmShowStatus();
     g_helm.acquireEnded = false;
     g_helm.acquire = flicLoad("acquire.flc");
     if (g_helm.acquire) {
         flicClearFlags(g_helm.acquire, kFlicLoop);
-        flicSetEndCallback(g_helm.acquire, showLocked);
+        flicSetEndCallback(g_helm.acquire, helmShowLocked);
     }
     setBackground(g_helm.border2);
     if (g_helm.ship) shipSetSubtarget(g_helm.ship, nullptr, 0);
@@ -475,7 +475,7 @@ void showDetail(ShipRecord* target) {
                 pressButton(i);
                 g_helm.lastSelection = i;
                 g_helm.statusKind = kHelmStatusLocked;
-                showStatus();
+                helmShowStatus();
                 break;
             }
     }
@@ -583,7 +583,8 @@ u8* saveArea(int x, int y, int w, int h) {
     return area;
 }
 
-i32 sliderRange(ShipResource* r, i32* requested, i32* need, i32* range, i32* upper, i32* lower) {
+i32 getResourceSliderRange(ShipResource* r, i32* requested, i32* need, i32* range, i32* upper,
+                           i32* lower) {
     return getResourceReadout(r, requested, need, range, upper, lower);
 }
 
@@ -621,8 +622,8 @@ void createGauges(ShipRecord* ship) {
             g_helm.banks[i], x, kBarY, kSliderWidth, kSliderHeight,
             kScrollBoxVertical | kScrollBoxTransparent, g_helm.knob.pixels, kKnobWidth, kKnobHeight,
             0, trackWhole ? track : nullptr, kBarImageWidth, kSliderHeight, g_helm.buttons.pitch,
-            window ? window + static_cast<size_t>(kBarY) * pitch + x : nullptr, pitch, sliderRange,
-            setResourceLevel);
+            window ? window + static_cast<size_t>(kBarY) * pitch + x : nullptr, pitch,
+            getResourceSliderRange, setResourceLevel);
     }
 }
 
@@ -737,7 +738,7 @@ void createViewButtons() {
     }
 }
 
-void verticalText(const char* t, int x, int lastY, int font, const float c[3]) {
+void helmDrawVerticalText(const char* t, int x, int lastY, int font, const float c[3]) {
     const int step = fontHeight(font) + 1;
     const int n = static_cast<int>(std::strlen(t));
     int y = lastY - (n - 1) * step;
@@ -761,9 +762,9 @@ void helmDrawLabels() {
     boxText(text(178), 47, 47, 128, 22, kJustifyCentre, 100, kLabel);
     const int w162 = textWidth(text(162), 100);
     boxText(text(162), 179 - w162, 278, w162, 22, kJustifyRight, 100, kLabel);
-    verticalText(text(181), 151, 261, 100, kRed);
-    verticalText(text(182), 104, 261, 100, kRed);
-    verticalText(text(184), 60, 261, 100, kRed);
+    helmDrawVerticalText(text(181), 151, 261, 100, kRed);
+    helmDrawVerticalText(text(182), 104, 261, 100, kRed);
+    helmDrawVerticalText(text(184), 60, 261, 100, kRed);
     boxText(text(163), 368, 325, 240, 20, kJustifyCentre, 103, kDim);
     const int w161 = textWidth(text(161), 103);
     boxText(text(161), 601 - w161, 427, w161, 22, kJustifyRight, 103, kDim);
@@ -909,7 +910,7 @@ void afterTargetStep(ShipRecord* ship) {
         g_helm.wanted = kHelmObjectView;
     } else {
         g_helm.wanted = kHelmStarMap;
-        showNoTarget();
+        helmShowNoTarget();
     }
 }
 

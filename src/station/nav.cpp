@@ -152,8 +152,8 @@ void panelLine(const char* line, int x, int y, int width, int layout, int colour
 
 int lineY(int y, int n) { return y + n * (fontHeight(kPanelFont) + 1); }
 
-void drawSystemInfo(const char* title, const i32* quadrant, const i32* sector, const i32* system,
-                    int x, int y, int w, int h, int layout) {
+void navDrawSystemInfo(const char* title, const i32* quadrant, const i32* sector, const i32* system,
+                       int x, int y, int w, int h, int layout) {
     windowFillRect(x, y, w, h, 0.0f, 0.0f, 0.0f);
     u32 kind = 0;
     const char* name = spaceGetSystemName(quadrant, sector, system, &kind);
@@ -171,9 +171,9 @@ float warpSpeed(ShipRecord* ship) {
     return warp ? warp->warpFactor : kDefaultWarp;
 }
 
-void drawWarpInfo(const i32* fromQuadrant, const i32* fromSector, const i32* fromSystem,
-                  const i32* toQuadrant, const i32* toSector, const i32* toSystem, int x, int y,
-                  int w, int h, int layout) {
+void navDrawWarpInfo(const i32* fromQuadrant, const i32* fromSector, const i32* fromSystem,
+                     const i32* toQuadrant, const i32* toSector, const i32* toSystem, int x, int y,
+                     int w, int h, int layout) {
     const float distance =
         navDistance(fromQuadrant, fromSector, fromSystem, toQuadrant, toSector, toSystem);
     const float speed = warpSpeed(g_nav.ship);
@@ -201,14 +201,14 @@ const GalaxyLocation* shipLocation() {
     return g_nav.ship ? &g_nav.ship->location : &kNone;
 }
 
-void drawCourseInfo() {
+void navDrawCourseInfo() {
     const i32 quadrant[3] = {0, 0, 0};
     if (g_nav.courseSet) {
-        drawSystemInfo(text(kTextCourse), quadrant, g_nav.courseSector, g_nav.courseSystem,
-                       kCourseX, kCourseY, kPanelWidth, kPanelHeight, 1);
+        navDrawSystemInfo(text(kTextCourse), quadrant, g_nav.courseSector, g_nav.courseSystem,
+                          kCourseX, kCourseY, kPanelWidth, kPanelHeight, 1);
         const GalaxyLocation* l = shipLocation();
-        drawWarpInfo(l->quadrant, l->sector, l->system, quadrant, g_nav.courseSector,
-                     g_nav.courseSystem, kCourseX, kCourseY, kPanelWidth, kPanelHeight, 1);
+        navDrawWarpInfo(l->quadrant, l->sector, l->system, quadrant, g_nav.courseSector,
+                        g_nav.courseSystem, kCourseX, kCourseY, kPanelWidth, kPanelHeight, 1);
     } else {
         // The last course's lines go first.
         windowFillRect(kCourseX, kCourseY, kPanelWidth, kPanelHeight, 0.0f, 0.0f, 0.0f);
@@ -218,15 +218,16 @@ void drawCourseInfo() {
     windowRefreshRect(kCourseX, kCourseY, kCourseX + kPanelWidth, kCourseY + kPanelHeight);
 }
 
-void drawSelectionInfo() {
+void navDrawSelectionInfo() {
     const i32 quadrant[3] = {0, 0, 0};
     if (g_nav.selectionShown) {
-        drawSystemInfo(text(kTextSelection), quadrant, g_nav.selectionSector, g_nav.selectionSystem,
-                       kSelectionX, kSelectionY, kSelectionWidth, kSelectionHeight, 2);
+        navDrawSystemInfo(text(kTextSelection), quadrant, g_nav.selectionSector,
+                          g_nav.selectionSystem, kSelectionX, kSelectionY, kSelectionWidth,
+                          kSelectionHeight, 2);
         const GalaxyLocation* l = shipLocation();
-        drawWarpInfo(l->quadrant, l->sector, l->system, quadrant, g_nav.selectionSector,
-                     g_nav.selectionSystem, kSelectionX, kSelectionY, kSelectionWidth,
-                     kSelectionHeight, 2);
+        navDrawWarpInfo(l->quadrant, l->sector, l->system, quadrant, g_nav.selectionSector,
+                        g_nav.selectionSystem, kSelectionX, kSelectionY, kSelectionWidth,
+                        kSelectionHeight, 2);
     } else {
         windowFillRect(kSelectionX, kSelectionY, kSelectionWidth, kSelectionHeight, 0.0f, 0.0f,
                        0.0f);
@@ -237,8 +238,8 @@ void drawSelectionInfo() {
 
 void drawLocationPanel() {
     const GalaxyLocation* l = shipLocation();
-    drawSystemInfo(text(kTextLocation), l->quadrant, l->sector, l->system, kLocationX, kLocationY,
-                   kPanelWidth, kPanelHeight, 1);
+    navDrawSystemInfo(text(kTextLocation), l->quadrant, l->sector, l->system, kLocationX,
+                      kLocationY, kPanelWidth, kPanelHeight, 1);
     windowRefreshRect(kLocationX, kLocationY, kLocationX + kPanelWidth, kLocationY + kPanelHeight);
 }
 
@@ -263,18 +264,18 @@ void drawKnob(int imageY, int height, float factor, int offset) {
                             kKnobWidth, height);
 }
 
-void drawSlider() {
+void navDrawSlider() {
     if (g_nav.strip)
         windowBlitAt(g_nav.strip, kStripWidth, kStripHeight, kStripX, kStripY, kStripWidth,
                      kStripHeight);
     drawKnob(0, kMaxKnobHeight, warpGetMaxFactor(g_nav.ship), kMaxKnobOffset);
     drawKnob(kRequestedKnobY, kRequestedKnobHeight, g_nav.requested, kRequestedKnobOffset);
     windowRefreshRect(kStripX, kStripY, kStripX + kStripWidth, kStripY + kStripHeight);
-    drawSelectionInfo();
-    drawCourseInfo();
+    navDrawSelectionInfo();
+    navDrawCourseInfo();
 }
 
-void sliderMouse() {
+void navSliderMouse() {
     const bool down = (mouse_get_buttons() & (kMouseLeftPress | kMouseLeftHeld)) != 0;
     if (!down) {
         g_nav.dragging = false;
@@ -297,7 +298,7 @@ void sliderMouse() {
     const float factor = std::min(navSliderFactor(y), warpGetMaxFactor(g_nav.ship));
     warpSetFactor(g_nav.ship, factor);
     g_nav.requested = shipGetWarpFactor(g_nav.ship);
-    drawSlider();
+    navDrawSlider();
 }
 
 // ---- the destination list ----------------------------------------------------------------
@@ -492,7 +493,7 @@ void setUp(ShipRecord* ship) {
         navSetCourse(nullptr, nullptr, nullptr, -1);
         navShowSelection(ship->location.quadrant, ship->location.sector, ship->location.system);
     }
-    drawSlider();
+    navDrawSlider();
     sysintSetCameraDirection(1.0f, 1.0f, -1.0f);
     windowSetFont(kPanelFont);
     g_nav.window = windowGetCurrent();
@@ -500,16 +501,16 @@ void setUp(ShipRecord* ship) {
     color_set_palette(g_nav.palette);
 }
 
-void launchWarp(void* argument);
-void shipDeleted(ShipRecord* ship);
+void navLaunchWarp(void* argument);
+void navShipDeleted(ShipRecord* ship);
 
 void dropDeleteCallback() {
-    if (g_nav.deleteCallback) shipRemoveDeleteCallback(shipDeleted);
+    if (g_nav.deleteCallback) shipRemoveDeleteCallback(navShipDeleted);
     g_nav.deleteCallback = false;
 }
 
 // The warp starts once the station is left, unless its ship goes first.
-void launchWarp(void* argument) {
+void navLaunchWarp(void* argument) {
     auto* launch = static_cast<PendingLaunch*>(argument);
     if (launch && launch == g_nav.pending) {
         warpSetFactor(launch->ship, launch->factor);
@@ -520,7 +521,7 @@ void launchWarp(void* argument) {
     dropDeleteCallback();
 }
 
-void shipDeleted(ShipRecord* ship) {
+void navShipDeleted(ShipRecord* ship) {
     if (!g_nav.pending || g_nav.pending->ship != ship) return;
     eventRemove(g_nav.launchEvent);  // frees the record
     g_nav.pending = nullptr;
@@ -541,9 +542,9 @@ void scheduleLaunch(ShipRecord* ship) {
     launch->ship = ship;
     launch->factor = g_nav.requested;
     g_nav.pending = launch;
-    shipDeleteCallback(shipDeleted);
+    shipDeleteCallback(navShipDeleted);
     g_nav.deleteCallback = true;
-    g_nav.launchEvent = EVENT_ADD(launchWarp, launch, 0);
+    g_nav.launchEvent = EVENT_ADD(navLaunchWarp, launch, 0);
 }
 
 void tearDown() {
@@ -581,7 +582,7 @@ bool pass() {
     ShipRecord* ship = g_nav.ship;
     if (host::ticks() - g_nav.lastReadout >= kReadoutPeriod) {
         g_nav.lastReadout = host::ticks();
-        drawSlider();  // the maximum factor follows the power
+        navDrawSlider();  // the maximum factor follows the power
     }
     const int state = sysintSetView(ship, g_nav.mapFlags);
     if (st.systemsAbortFlag) return false;
@@ -607,7 +608,7 @@ bool pass() {
     } else if (state == kMapDisarmed) {
         drawBorder(g_nav.border);
     }
-    sliderMouse();
+    navSliderMouse();
 
     const int key = systemsCheckEscape();
     if (key == kTab) {
@@ -726,7 +727,7 @@ void navSetCourse(const i32* quadrant, const i32* sector, const i32* system, int
         g_nav.courseSet = false;
         if (g_nav.ship) warpSetDestination(g_nav.ship, nullptr, nullptr, -1);
     }
-    drawCourseInfo();
+    navDrawCourseInfo();
 }
 
 void navShowSelection(const i32* /*quadrant*/, const i32* sector, const i32* system) {
@@ -735,7 +736,7 @@ void navShowSelection(const i32* /*quadrant*/, const i32* sector, const i32* sys
         copy3(g_nav.selectionSector, sector);
         copy3(g_nav.selectionSystem, system);
     }
-    drawSelectionInfo();
+    navDrawSelectionInfo();
 }
 
 float navDistance(const i32 fromQuadrant[3], const i32 fromSector[3], const i32 fromSystem[3],

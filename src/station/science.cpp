@@ -557,7 +557,7 @@ void makePanButtons() {
     }
 }
 
-void makeScienceButtons() {
+void scienceCreateButtons() {
     systemsLoadImage("scibtns.gfx", &g_sci.buttons);
     if (!g_sci.buttons.pixels) return;
     windowSetTextFlags(kTextFlagTransparent);
@@ -644,7 +644,7 @@ void buildScreen(ShipRecord* ship) {
     g_sci.up = true;
 
     makePanButtons();
-    makeScienceButtons();
+    scienceCreateButtons();
     drawLabels();
     systemsAddLeaveRegion();
     const int window = windowGetCurrentId();

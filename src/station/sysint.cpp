@@ -292,10 +292,16 @@ int refreshViewRect(u32 context, int left, int top, int right, int bottom) {
 
 // ---- lights -----------------------------------------------------------------------------------
 
-void lightFreed(Light3D* /*light*/, void* /*argument*/) { g_map.light = nullptr; }
+void sysintLightFreed(Light3D* /*light*/, void* /*argument*/) { g_map.light = nullptr; }
 
 void allLights(bool on) {
     for (Light3D* l = lightNext(nullptr); l; l = lightNext(l)) on ? lightOn(l) : lightOff(l);
+}
+
+// Every light off and the ambient level down: the map's own light alone.
+void sysintLightsExclusive() {
+    allLights(false);
+    lightSetAmbient(kMapAmbient);
 }
 
 void placeLight() {
@@ -386,11 +392,11 @@ Point3D bodyPosition(int index, double date) {
 
 // ---- hot spots ------------------------------------------------------------------------------
 
-void hotSpotFreed(SpaceObject* /*object*/, std::uintptr_t slot) {
+void sysintObjectFreed(SpaceObject* /*object*/, std::uintptr_t slot) {
     if (slot < kHotSpots) g_map.hotSpots[slot] = nullptr;
 }
 
-SpaceObject* hotSpot(int slot) {
+SpaceObject* sysintLoadObject(int slot) {
     SpaceObject*& object = g_map.hotSpots[slot];
     if (object) return object;
     const char* name = kHotSpotNames[slot];
@@ -406,7 +412,7 @@ SpaceObject* hotSpot(int slot) {
         return nullptr;
     }
     objmgrSetFlags(object, kObjEveryLocation);
-    objmgrSetDeleteHook(object, hotSpotFreed, static_cast<std::uintptr_t>(slot));
+    objmgrSetDeleteHook(object, sysintObjectFreed, static_cast<std::uintptr_t>(slot));
     return object;
 }
 
@@ -425,7 +431,7 @@ int selectionMarkerSlot() {
 int courseMarkerSlot() { return selectionMarkerSlot() == kSelectFull ? kCourseFull : kCourseEmpty; }
 int cursorBoxSlot() { return selectionMarkerSlot() == kSelectFull ? kCursorFull : kCursorEmpty; }
 
-void updateMarkers() {
+void sysintUpdateMarkers() {
     const i32 cell[3] = {g_map.cursor[0], g_map.cursor[1], g_map.cursor[2]};
     g_map.shadowColour = cellOccupied(cell) ? kShadowFull : kShadowEmpty;
 }
@@ -475,7 +481,7 @@ void buildWalls(u32 flags, float radius) {
     }
 }
 
-void drawGrid(u32 flags, float radius) {
+void sysintDrawGrid(u32 flags, float radius) {
     if (g_map.wallFlags != static_cast<i64>(flags) || g_map.wallRadius != radius)
         buildWalls(flags, radius);
     sysintWallSides(g_map.camera->position, radius, flags, g_map.wallSide);
@@ -489,7 +495,7 @@ void drawGrid(u32 flags, float radius) {
 
 // ---- the grid levels --------------------------------------------------------------------------
 
-void drawGalaxy(ShipRecord* /*ship*/, void* data, u32 /*flags*/, float /*radius*/) {
+void sysintDrawGalaxy(ShipRecord* /*ship*/, void* data, u32 /*flags*/, float /*radius*/) {
     const u8* grid = static_cast<const u8*>(data);
     if (!grid || !g_map.dot) return;
     int shade = -1;
@@ -510,7 +516,7 @@ void drawGalaxy(ShipRecord* /*ship*/, void* data, u32 /*flags*/, float /*radius*
             }
 }
 
-void drawSector(ShipRecord* /*ship*/, void* data, u32 /*flags*/, float /*radius*/) {
+void sysintDrawSector(ShipRecord* /*ship*/, void* data, u32 /*flags*/, float /*radius*/) {
     const i32* map = static_cast<const i32*>(data);
     if (!map) return;
     for (int z = 0; z < kCells; ++z)
@@ -524,17 +530,20 @@ void drawSector(ShipRecord* /*ship*/, void* data, u32 /*flags*/, float /*radius*
             }
 }
 
-void pickGrid(void* /*data*/, int /*x*/, int /*y*/, int mode) {
+void sysintPickSector(void* /*data*/, int /*x*/, int /*y*/, int mode) {
     if (mode == kPickQuickClick && g_map.selectionCell) {
         for (int i = 0; i < 3; ++i) g_map.selectionCell[i] = g_map.cursor[i];
         fillSelection(-1, g_map.level);
         setState(kMapPicked);
-        updateMarkers();
+        sysintUpdateMarkers();
         startAnimation(g_map.hotSpots[selectionMarkerSlot()], "select");
     } else if (mode == kPickCursorMoved) {
-        updateMarkers();
+        sysintUpdateMarkers();
     }
 }
+
+// The galaxy level picks as the sector level does.
+void sysintPickGalaxy(void* data, int x, int y, int mode) { sysintPickSector(data, x, y, mode); }
 
 // The armed cursor follows the mouse through a plane of the grid.
 void moveCursor(void* data, SysintPickFunction pick, float radius) {
@@ -570,13 +579,13 @@ void moveCursor(void* data, SysintPickFunction pick, float radius) {
     }
 }
 
-void drawHotSpots(void* data, SysintPickFunction pick, float radius) {
+void sysintDrawHotSpots(void* data, SysintPickFunction pick, float radius) {
     const int level = g_map.level;
-    for (int slot : {kShadowX, kShadowY, kShadowZ}) hotSpot(slot);
-    SpaceObject* selection = hotSpot(selectionMarkerSlot());
-    SpaceObject* shipCell = hotSpot(kShipCell);
-    SpaceObject* course = hotSpot(courseMarkerSlot());
-    SpaceObject* cursorBox = hotSpot(cursorBoxSlot());
+    for (int slot : {kShadowX, kShadowY, kShadowZ}) sysintLoadObject(slot);
+    SpaceObject* selection = sysintLoadObject(selectionMarkerSlot());
+    SpaceObject* shipCell = sysintLoadObject(kShipCell);
+    SpaceObject* course = sysintLoadObject(courseMarkerSlot());
+    SpaceObject* cursorBox = sysintLoadObject(cursorBoxSlot());
 
     moveCursor(data, pick, radius);
 
@@ -719,7 +728,7 @@ const char* labelOf(const MapItem* item, ShipRecord* viewer) {
     }
 }
 
-void drawLabel(const MapNode* node, ShipRecord* viewer) {
+void sysintDrawLabel(const MapNode* node, ShipRecord* viewer) {
     const char* text = labelOf(node->item, viewer);
     if (!text || !text[0]) return;
     const int before = text_get_font();
@@ -777,7 +786,7 @@ void dropLine(const Point3D& p, u32 flags, float radius) {
     polyDrawLine(&p, &floor, paletteOf(kDropColour));
 }
 
-void drawOrbit(int index) {
+void sysintDrawOrbit(int index) {
     const PlanetRecord& r = g_map.previewRecords[index];
     if (!(r.period > 0.0f)) return;
     const double now = static_cast<double>(spaceGetChrondel());
@@ -791,7 +800,7 @@ void drawOrbit(int index) {
     }
 }
 
-void drawSystemItem(ShipRecord* ship, MapNode* node, u32 flags, float radius) {
+void sysintDrawSystemItem(ShipRecord* ship, MapNode* node, u32 flags, float radius) {
     MapItem* item = node->item;
     Point3D p{0.0f, 0.0f, 0.0f};
     const bool icon = item->kind == kMapKindPlanetIcon;
@@ -806,12 +815,12 @@ void drawSystemItem(ShipRecord* ship, MapNode* node, u32 flags, float radius) {
     dropLine(p, flags, radius);
     if (icon) {
         const PlanetRecord& r = g_map.previewRecords[item->index];
-        if (r.orbitA != 0.0f || r.orbitB != 0.0f) drawOrbit(item->index);
+        if (r.orbitA != 0.0f || r.orbitB != 0.0f) sysintDrawOrbit(item->index);
     }
-    drawLabel(node, ship);
+    sysintDrawLabel(node, ship);
 }
 
-void drawLocalItem(ShipRecord* ship, MapNode* node, u32 flags, float radius) {
+void sysintDrawLocalItem(ShipRecord* ship, MapNode* node, u32 flags, float radius) {
     MapItem* item = node->item;
     Point3D at{0.0f, 0.0f, 0.0f};
     switch (item->kind) {
@@ -840,16 +849,16 @@ void drawLocalItem(ShipRecord* ship, MapNode* node, u32 flags, float radius) {
     }
     if (!drawSpriteAt(node, p, radius)) return;
     dropLine(p, flags, radius);
-    drawLabel(node, ship);
+    sysintDrawLabel(node, ship);
 }
 
-void drawItems(ShipRecord* ship, void* data, u32 flags, float radius) {
+void sysintDrawItems(ShipRecord* ship, void* data, u32 flags, float radius) {
     for (MapNode* node = static_cast<MapNode*>(data); node; node = node->next)
         if (node->draw) node->draw(ship, node, flags, radius);
 }
 
 // The node under a point: the nearest one whose sprite has a pixel there.
-MapNode* spriteHit(MapNode* list, int x, int y) {
+MapNode* sysintSpriteHit(MapNode* list, int x, int y) {
     MapNode* best = nullptr;
     for (MapNode* node = list; node; node = node->next) {
         if (node->x0 < 0 || x < node->x0 || x > node->x1 || y < node->y0 || y > node->y1) continue;
@@ -865,9 +874,9 @@ MapNode* spriteHit(MapNode* list, int x, int y) {
     return best;
 }
 
-void pickPlanet(void* data, int x, int y, int mode) {
+void sysintPickPlanet(void* data, int x, int y, int mode) {
     if (mode != kPickQuickClick) return;
-    MapNode* hit = spriteHit(static_cast<MapNode*>(data), x, y);
+    MapNode* hit = sysintSpriteHit(static_cast<MapNode*>(data), x, y);
     if (!hit || hit->item->kind != kMapKindPlanetIcon) return;
     MapSelection& s = g_map.selection;
     s.quadrant[0] = s.quadrant[1] = s.quadrant[2] = 0;
@@ -879,9 +888,9 @@ void pickPlanet(void* data, int x, int y, int mode) {
     setState(kMapPicked);
 }
 
-void pickLocal(void* data, int x, int y, int mode) {
+void sysintPickLocal(void* data, int x, int y, int mode) {
     if (mode != kPickQuickClick) return;
-    MapNode* hit = spriteHit(static_cast<MapNode*>(data), x, y);
+    MapNode* hit = sysintSpriteHit(static_cast<MapNode*>(data), x, y);
     if (!hit) return;
     g_map.selectedObject = hit->item->object;
     g_map.selectionKind = hit->item->kind;
@@ -890,7 +899,7 @@ void pickLocal(void* data, int x, int y, int mode) {
 
 // The course line of the system level: from the ship to the course's
 // planet, through the grid of systems around the viewed one.
-void drawCourseLine(float radius) {
+void sysintDrawCourseLine(float radius) {
     if (!g_map.plotCourse || g_map.coursePlanet < 0) return;
     Point3D a{}, b{};
     for (int i = 0; i < 3; ++i) {
@@ -1021,7 +1030,7 @@ void leaveGridLevel() {
     g_map.selectionCell = nullptr;
 }
 
-int showGalaxy(ShipRecord* ship, u32 flags) {
+int sysintShowGalaxy(ShipRecord* ship, u32 flags) {
     if (g_map.level != 1) {
         g_map.cameraDistance = 0.0f;
         freeSectorMap();
@@ -1030,11 +1039,11 @@ int showGalaxy(ShipRecord* ship, u32 flags) {
         g_map.level = 1;
         if (g_map.plotCourse) fillSelection(g_map.coursePlanet, 1);
     }
-    return sysintDraw(ship, const_cast<u8*>(spaceGetGalaxyGrid()), flags, kGridRadius, drawGalaxy,
-                      pickGrid);
+    return sysintDraw(ship, const_cast<u8*>(spaceGetGalaxyGrid()), flags, kGridRadius,
+                      sysintDrawGalaxy, sysintPickGalaxy);
 }
 
-int showSector(ShipRecord* ship, u32 flags) {
+int sysintShowSector(ShipRecord* ship, u32 flags) {
     if (g_map.level != 2) {
         g_map.cameraDistance = 0.0f;
         buildSectorMap();
@@ -1045,7 +1054,8 @@ int showSector(ShipRecord* ship, u32 flags) {
     } else if (!g_map.sectorMap || !equal3(g_map.sectorMapOf, g_map.viewSector)) {
         buildSectorMap();
     }
-    return sysintDraw(ship, g_map.sectorMap, flags, kGridRadius, drawSector, pickGrid);
+    return sysintDraw(ship, g_map.sectorMap, flags, kGridRadius, sysintDrawSector,
+                      sysintPickSector);
 }
 
 int showSystem(ShipRecord* ship, u32 flags) {
@@ -1066,15 +1076,16 @@ int showSystem(ShipRecord* ship, u32 flags) {
     for (int i = 0; i < g_map.previewCount; ++i)
         if (g_map.previewRecords[i].type != kMoonRecord)
             newItem(nullptr, i, kMapKindPlanetIcon, planetIconSprite);
-    linkNodes(drawSystemItem);
+    linkNodes(sysintDrawSystemItem);
     const float radius =
         g_map.previewExtent != 0.0f ? g_map.previewExtent + kSystemMargin : kSystemSpan;
-    const int state = sysintDraw(ship, g_map.list, flags, radius, drawItems, pickPlanet);
+    const int state =
+        sysintDraw(ship, g_map.list, flags, radius, sysintDrawItems, sysintPickPlanet);
     freeList();
     return state;
 }
 
-int showLocal(ShipRecord* ship, u32 flags) {
+int sysintShowLocal(ShipRecord* ship, u32 flags) {
     const int level = static_cast<int>(flags & (kMapLocalFar | kMapLocalNear));
     if (g_map.level != level) {
         g_map.cameraDistance = 0.0f;
@@ -1103,9 +1114,9 @@ int showLocal(ShipRecord* ship, u32 flags) {
             for (SpaceObject* o = objmgrFindType(nullptr, body.type); o;
                  o = objmgrFindType(o, body.type))
                 newItem(o, -1, body.kind, objectSprite);
-    linkNodes(drawLocalItem);
+    linkNodes(sysintDrawLocalItem);
     const float radius = (flags & kMapLocalFar) ? kFarLocalRadius : kNearLocalRadius;
-    const int state = sysintDraw(ship, g_map.list, flags, radius, drawItems, pickLocal);
+    const int state = sysintDraw(ship, g_map.list, flags, radius, sysintDrawItems, sysintPickLocal);
     freeList();
     return state;
 }
@@ -1176,7 +1187,7 @@ void sysintOpen(ShipRecord* ship, int x, int y, int width, int height, SysintHoo
     g_map.cameraDistance = g_map.referenceDistance = 0.0f;
     g_map.savedAmbient = lightGetAmbient();
     g_map.light = lightCreateV(&g_map.camera->position, kLightIntensity);
-    if (g_map.light) lightSetFreeCallback(g_map.light, lightFreed, nullptr);
+    if (g_map.light) lightSetFreeCallback(g_map.light, sysintLightFreed, nullptr);
     placeLight();
 
     g_map.latch = g_map.dragging = false;
@@ -1248,9 +1259,9 @@ int sysintLevel() { return g_map.level; }
 int sysintSetView(ShipRecord* ship, u32 flags) {
     if (!g_map.view) return kMapIdle;
     if (flags & kMapSystem) return showSystem(ship, flags);
-    if (flags & (kMapLocalFar | kMapLocalNear)) return showLocal(ship, flags);
-    if (flags & kMapSector) return showSector(ship, flags);
-    if (flags & kMapGalaxy) return showGalaxy(ship, flags);
+    if (flags & (kMapLocalFar | kMapLocalNear)) return sysintShowLocal(ship, flags);
+    if (flags & kMapSector) return sysintShowSector(ship, flags);
+    if (flags & kMapGalaxy) return sysintShowGalaxy(ship, flags);
     return kMapIdle;
 }
 
@@ -1282,8 +1293,7 @@ int sysintDraw(ShipRecord* ship, void* data, u32 flags, float radius, SysintDraw
     if (g_map.panX != 0 || g_map.panY != 0) sysintRotate(g_map.panX, g_map.panY);
 
     // 4. The map's light alone.
-    allLights(false);
-    lightSetAmbient(kMapAmbient);
+    sysintLightsExclusive();
     if (g_map.light) {
         lightOn(g_map.light);
         placeLight();
@@ -1303,10 +1313,10 @@ int sysintDraw(ShipRecord* ship, void* data, u32 flags, float radius, SysintDraw
     bitmapEndFrame();
     if (g_map.view->background) bitmapDrawBackground();
     polySetCamera();
-    drawGrid(flags, radius);
+    sysintDrawGrid(flags, radius);
     if (draw) draw(ship, data, flags, radius);
-    if (g_map.level == 1 || g_map.level == 2) drawHotSpots(data, pick, radius);
-    if (g_map.level == 4) drawCourseLine(radius);
+    if (g_map.level == 1 || g_map.level == 2) sysintDrawHotSpots(data, pick, radius);
+    if (g_map.level == 4) sysintDrawCourseLine(radius);
     transFlush();
     if (g_map.afterDraw) g_map.afterDraw();
     bitmapFlush();
@@ -1412,7 +1422,7 @@ void sysintSetCourse(int on, int planet) {
     copy3(g_map.courseSector, g_map.viewSector);
     copy3(g_map.courseSystem, g_map.viewSystem);
     g_map.coursePlanet = planet;
-    updateMarkers();
+    sysintUpdateMarkers();
     startAnimation(g_map.hotSpots[courseMarkerSlot()], "plotcourse");
 }
 
@@ -1423,7 +1433,7 @@ void sysintMoveSelection(int dx, int dy, int dz) {
         g_map.selectionCell[i] = std::clamp(g_map.selectionCell[i] + delta[i], 0, kCells - 1);
     fillSelection(-1, g_map.level);
     setState(kMapPicked);
-    updateMarkers();
+    sysintUpdateMarkers();
     startAnimation(g_map.hotSpots[selectionMarkerSlot()], "select");
 }
 
