@@ -1,19 +1,22 @@
-// One simulation step of a fight: 32 ships of the sample catalogue in two
-// sides of 16 (shuttles "shtl" against patrol ships "vesk"), every ship's
+// One simulation step of a fight: ships of the sample catalogue in two
+// equal sides (shuttles "shtl" against patrol ships "vesk"), every ship's
 // agent ordered to attack a ship of the other side, the AI at difficulty 2.
 // A step is the game's frame tick with no space view open, so it runs the
 // simulation and draws nothing: every ship's AI tick (the whole planner),
 // its fire requests and motion, the torpedoes and beams, the hit tests and
-// collisions, the damage. Goal: a mean step under 3 ms, release preset,
-// single-threaded; the worst step is reported beside it.
+// collisions, the damage. `BM_FightStep/<ships>` runs fights of 8 to 256
+// ships. Goals: a mean step of 32 ships under 3 ms and of 256 ships under
+// 8 ms, release preset, single-threaded; the worst step is reported beside
+// the mean.
 //
 // The game runs as zor does, through its own start-up over a copy of the
 // built sample game directory, on the headless back-end. Once it is up the
-// benchmark enters space in the sample system, places the two sides 4000
-// units apart facing each other and gives the orders as a script does
-// (the "Attack" order word with the enemy's handle). The fight then runs
-// for a warm-up while the sides close, and the measured steps follow, the
-// fake clock stepping 10 ms a step.
+// benchmark enters space in the sample system; each run of the benchmark
+// removes the ships of the fight before, places the two sides 4000 units
+// apart facing each other and gives the orders as a script does (the
+// "Attack" order word with the enemy's handle). The fight then runs for a
+// warm-up while the sides close, and the measured steps follow, the fake
+// clock stepping 10 ms a step.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -41,7 +44,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSideShips = 16;
+constexpr int kLeastShips = 8, kMostShips = 256;
 constexpr u32 kStepMs = 10;
 constexpr int kWarmUpSteps = 500;  // 5 s of game time: the sides close and open fire
 constexpr int kSteps = 1500;       // 15 s of game time measured
@@ -53,6 +56,8 @@ constexpr float kCentre[3] = {-45000.0f, 3000.0f, 36000.0f};
 constexpr float kSideGap = 4000.0f;
 constexpr float kSpacing = 200.0f;
 constexpr float kHalfTurn = 3.14159265f;
+// Steps at most to let the shots of a fight before run out.
+constexpr int kClearingSteps = 3000;
 
 struct FightBench {
     bool ran = false;
@@ -88,10 +93,12 @@ bool orderAttack(ShipRecord* ship, ShipRecord* enemy) {
     return actor && target && !intmotionShipAction(actor, "Attack", target, nullptr);
 }
 
-bool inFight(const ShipRecord* ship) {
-    return !(ship->flags & kShipTargetLost) &&
+bool ofFight(const ShipRecord* ship) {
+    return !(ship->flags & kShipDeleted) &&
            (!std::strcmp(ship->classDir, kShuttle) || !std::strcmp(ship->classDir, kPatrol));
 }
+
+bool inFight(const ShipRecord* ship) { return !(ship->flags & kShipTargetLost) && ofFight(ship); }
 
 float distanceSquared(const ShipRecord* a, const ShipRecord* b) {
     const Point3D& p = a->object->position;
@@ -125,12 +132,15 @@ int fightShips() {
     return n;
 }
 
-// One side of 16 in a square of four rows, its centre half the gap from
-// the middle along z, facing the other side.
-bool placeSide(const char* name, float side, std::vector<ShipRecord*>& ships) {
-    for (int i = 0; i < kSideShips; ++i) {
-        const float x = kCentre[0] + kSpacing * (static_cast<float>(i % 4) - 1.5f);
-        const float y = kCentre[1] + kSpacing * (static_cast<float>(i / 4) - 1.5f);
+// One side in a square of rows of `columns` ships, its centre half the gap
+// from the middle along z, facing the other side.
+bool placeSide(const char* name, float side, int count, std::vector<ShipRecord*>& ships) {
+    int columns = 1;
+    while (columns * columns < count) ++columns;
+    const float middle = static_cast<float>(columns - 1) / 2;
+    for (int i = 0; i < count; ++i) {
+        const float x = kCentre[0] + kSpacing * (static_cast<float>(i % columns) - middle);
+        const float y = kCentre[1] + kSpacing * (static_cast<float>(i / columns) - middle);
         const float z = kCentre[2] + side * kSideGap / 2;
         ShipRecord* ship = samplegame::placeShip(name, x, y, z, 0.0f, side < 0 ? 0.0f : kHalfTurn);
         if (!ship) return false;
@@ -139,12 +149,24 @@ bool placeSide(const char* name, float side, std::vector<ShipRecord*>& ships) {
     return true;
 }
 
-bool setUpFight() {
-    if (!samplegame::enterSpace()) return false;
+// The ships of the fight before removed and their shots run out.
+void clearFight() {
+    for (ShipRecord* ship = shipGetNext(nullptr); ship; ship = shipGetNext(ship))
+        if (ofFight(ship)) shipDelete(ship);
+    for (int i = 0; i < kClearingSteps && (shotGetNext(nullptr) || zeltorGetNext(nullptr)); ++i) {
+        host::headless::devices().clock.advance(kStepMs);
+        frameProcess();
+    }
+}
+
+bool setUpFight(int ships) {
+    clearFight();
+    const int side = ships / 2;
     std::vector<ShipRecord*> shuttles, patrols;
-    if (!placeSide(kShuttle, -1.0f, shuttles) || !placeSide(kPatrol, 1.0f, patrols)) return false;
+    if (!placeSide(kShuttle, -1.0f, side, shuttles) || !placeSide(kPatrol, 1.0f, side, patrols))
+        return false;
     SetAIDifficulty(kDifficulty);
-    for (int i = 0; i < kSideShips; ++i)
+    for (int i = 0; i < side; ++i)
         if (!orderAttack(shuttles[i], patrols[i]) || !orderAttack(patrols[i], shuttles[i]))
             return false;
     return true;
@@ -163,7 +185,26 @@ double step() {
     return seconds;
 }
 
+// A fight of state.range(0) ships set up and warmed up, then its steps.
 void fightSteps(benchmark::State& state) {
+    const int ships = static_cast<int>(state.range(0));
+    if (!setUpFight(ships)) {
+        state.SkipWithError("the fight could not be set up");
+        return;
+    }
+    const double full = health();
+    const u32 warmStart = g_fight.steps;
+    for (int i = 0; i < kWarmUpSteps; ++i) step();
+    std::printf(
+        "Warm-up of %d ships: %d steps, %d ships left, %d torpedoes and %d beams in flight, "
+        "damage %.2f\n",
+        ships, kWarmUpSteps, fightShips(), countOf(shotGetNext), countOf(zeltorGetNext),
+        full - health());
+    if (g_fight.steps - warmStart != static_cast<u32>(kWarmUpSteps)) {
+        state.SkipWithError("the fight did not step");
+        return;
+    }
+    g_fight.fought = true;
     const double before = health();
     const u32 stepsBefore = g_fight.steps;
     const int ordersBefore = g_fight.orders;
@@ -189,22 +230,14 @@ void fightSteps(benchmark::State& state) {
 void watch(const char* trace) {
     if (g_fight.ran || !samplegame::isUp(trace)) return;
     g_fight.ran = true;
-    if (setUpFight()) {
-        const double full = health();
-        for (int i = 0; i < kWarmUpSteps; ++i) step();
-        std::printf(
-            "Warm-up: %d steps, %d ships left, %d torpedoes and %d beams in flight, "
-            "damage %.2f, %d new orders\n",
-            kWarmUpSteps, fightShips(), countOf(shotGetNext), countOf(zeltorGetNext),
-            full - health(), g_fight.orders);
-        g_fight.fought = g_fight.steps == static_cast<u32>(kWarmUpSteps);
-        if (g_fight.fought) {
-            benchmark::RegisterBenchmark("BM_FightStep", fightSteps)
-                ->UseManualTime()
-                ->Iterations(kSteps)
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RunSpecifiedBenchmarks();
-        }
+    if (samplegame::enterSpace()) {
+        benchmark::RegisterBenchmark("BM_FightStep", fightSteps)
+            ->RangeMultiplier(2)
+            ->Range(kLeastShips, kMostShips)
+            ->UseManualTime()
+            ->Iterations(kSteps)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RunSpecifiedBenchmarks();
     }
     gameQuit();
 }
