@@ -1,35 +1,34 @@
-// One simulation step of a fight: 32 ships of the sample catalogue in two
-// sides of 16 (shuttles "shtl" against patrol ships "vesk"), every ship's
+// One simulation step of a fight: ships of the sample catalogue in two
+// equal sides (shuttles "shtl" against patrol ships "vesk"), every ship's
 // agent ordered to attack a ship of the other side, the AI at difficulty 2.
 // A step is the game's frame tick with no space view open, so it runs the
 // simulation and draws nothing: every ship's AI tick (the whole planner),
 // its fire requests and motion, the torpedoes and beams, the hit tests and
-// collisions, the damage. Goal: a mean step under 3 ms, release preset,
-// single-threaded; the worst step is reported beside it.
+// collisions, the damage. `BM_FightStep/<ships>` runs fights of 8 to 256
+// ships. Goals: a mean step of 32 ships under 3 ms and of 256 ships under
+// 8 ms, release preset, single-threaded; the worst step is reported beside
+// the mean.
 //
 // The game runs as zor does, through its own start-up over a copy of the
 // built sample game directory, on the headless back-end. Once it is up the
-// benchmark enters space in the sample system, places the two sides 4000
-// units apart facing each other and gives the orders as a script does
-// (the "Attack" order word with the enemy's handle). The fight then runs
-// for a warm-up while the sides close, and the measured steps follow, the
-// fake clock stepping 10 ms a step.
+// benchmark enters space in the sample system; each run of the benchmark
+// removes the ships of the fight before, places the two sides 4000 units
+// apart facing each other and gives the orders as a script does (the
+// "Attack" order word with the enemy's handle). The fight then runs for a
+// warm-up while the sides close, and the measured steps follow, the fake
+// clock stepping 10 ms a step.
 //
-// Options before Google Benchmark's own: "--ships=N" fights with N ships,
-// two sides of N/2 (8 to 256; 32 by default); "--drawn" opens the space view
-// on a camera ship beside the fight and draws it every step (`draw_ms` is
-// the drawing's share of a step, from the frame's first drawing step to
-// the end of the tick).
+// The option "--drawn", before Google Benchmark's own, opens the space view
+// on a camera ship beside the fight and draws it every step
+// (`BM_FightStepDrawn/<ships>`; `draw_ms` is the drawing's share of a step,
+// from the frame's first drawing step to the end of the tick).
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "ai/flight/shipagent.h"
@@ -51,6 +50,7 @@
 
 namespace {
 
+constexpr int kLeastShips = 8, kMostShips = 256;
 constexpr u32 kStepMs = 10;
 constexpr int kWarmUpSteps = 500;  // 5 s of game time: the sides close and open fire
 constexpr int kSteps = 1500;       // 15 s of game time measured
@@ -62,12 +62,13 @@ constexpr float kCentre[3] = {-45000.0f, 3000.0f, 36000.0f};
 constexpr float kSideGap = 4000.0f;
 constexpr float kSpacing = 200.0f;
 constexpr float kHalfTurn = 3.14159265f;
+// Steps at most to let the shots of a fight before run out.
+constexpr int kClearingSteps = 3000;
 // The camera of the drawn fight: beside the middle on +x, looking along -x.
 constexpr float kCameraDistance = 3000.0f;
 constexpr const char* kFirstDrawingStep = "hwpolyBeginFrame()";
 
 struct FightBench {
-    int sideShips = 16;
     bool drawn = false;
     bool ran = false;
     bool fought = false;
@@ -104,10 +105,12 @@ bool orderAttack(ShipRecord* ship, ShipRecord* enemy) {
     return actor && target && !intmotionShipAction(actor, "Attack", target, nullptr);
 }
 
-bool inFight(const ShipRecord* ship) {
-    return !(ship->flags & kShipTargetLost) &&
+bool ofFight(const ShipRecord* ship) {
+    return !(ship->flags & kShipDeleted) &&
            (!std::strcmp(ship->classDir, kShuttle) || !std::strcmp(ship->classDir, kPatrol));
 }
+
+bool inFight(const ShipRecord* ship) { return !(ship->flags & kShipTargetLost) && ofFight(ship); }
 
 float distanceSquared(const ShipRecord* a, const ShipRecord* b) {
     const Point3D& p = a->object->position;
@@ -141,22 +144,43 @@ int fightShips() {
     return n;
 }
 
-// One side in a square of rows (four rows of four for 16), its centre half
-// the gap from the middle along z, facing the other side.
-bool placeSide(const char* name, float side, std::vector<ShipRecord*>& ships) {
-    const int n = g_fight.sideShips;
-    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
-    const int rows = (n + columns - 1) / columns;
-    for (int i = 0; i < n; ++i) {
-        const float x = kCentre[0] + kSpacing * (static_cast<float>(i % columns) -
-                                                 static_cast<float>(columns - 1) / 2);
-        const float y = kCentre[1] + kSpacing * (static_cast<float>(i / columns) -
-                                                 static_cast<float>(rows - 1) / 2);
+// One side in a square of rows of `columns` ships, its centre half the gap
+// from the middle along z, facing the other side.
+bool placeSide(const char* name, float side, int count, std::vector<ShipRecord*>& ships) {
+    int columns = 1;
+    while (columns * columns < count) ++columns;
+    const float middle = static_cast<float>(columns - 1) / 2;
+    for (int i = 0; i < count; ++i) {
+        const float x = kCentre[0] + kSpacing * (static_cast<float>(i % columns) - middle);
+        const float y = kCentre[1] + kSpacing * (static_cast<float>(i / columns) - middle);
         const float z = kCentre[2] + side * kSideGap / 2;
         ShipRecord* ship = samplegame::placeShip(name, x, y, z, 0.0f, side < 0 ? 0.0f : kHalfTurn);
         if (!ship) return false;
         ships.push_back(ship);
     }
+    return true;
+}
+
+// The ships of the fight before removed and their shots run out.
+void clearFight() {
+    for (ShipRecord* ship = shipGetNext(nullptr); ship; ship = shipGetNext(ship))
+        if (ofFight(ship)) shipDelete(ship);
+    for (int i = 0; i < kClearingSteps && (shotGetNext(nullptr) || zeltorGetNext(nullptr)); ++i) {
+        host::headless::devices().clock.advance(kStepMs);
+        frameProcess();
+    }
+}
+
+bool setUpFight(int ships) {
+    clearFight();
+    const int side = ships / 2;
+    std::vector<ShipRecord*> shuttles, patrols;
+    if (!placeSide(kShuttle, -1.0f, side, shuttles) || !placeSide(kPatrol, 1.0f, side, patrols))
+        return false;
+    SetAIDifficulty(kDifficulty);
+    for (int i = 0; i < side; ++i)
+        if (!orderAttack(shuttles[i], patrols[i]) || !orderAttack(patrols[i], shuttles[i]))
+            return false;
     return true;
 }
 
@@ -168,18 +192,6 @@ bool openView() {
     shipMakePlayer(camera);
     shipEnterBridgeScreen(camera, color_table_palette);
     return gameSpaceViewCamera() != -1;
-}
-
-bool setUpFight() {
-    if (!samplegame::enterSpace()) return false;
-    if (g_fight.drawn && !openView()) return false;
-    std::vector<ShipRecord*> shuttles, patrols;
-    if (!placeSide(kShuttle, -1.0f, shuttles) || !placeSide(kPatrol, 1.0f, patrols)) return false;
-    SetAIDifficulty(kDifficulty);
-    for (int i = 0; i < g_fight.sideShips; ++i)
-        if (!orderAttack(shuttles[i], patrols[i]) || !orderAttack(patrols[i], shuttles[i]))
-            return false;
-    return true;
 }
 
 // The processor time of this thread: a step's time whatever else the
@@ -209,17 +221,36 @@ StepTime step() {
     return {end - start, g_fight.drawing ? end - g_fight.drawStart : 0.0};
 }
 
+// A fight of state.range(0) ships set up and warmed up, then its steps.
 void fightSteps(benchmark::State& state) {
+    const int ships = static_cast<int>(state.range(0));
+    if (!setUpFight(ships)) {
+        state.SkipWithError("the fight could not be set up");
+        return;
+    }
+    const double full = health();
+    const u32 warmStart = g_fight.steps;
+    for (int i = 0; i < kWarmUpSteps; ++i) step();
+    std::printf(
+        "Warm-up of %d ships: %d steps, %d ships left, %d torpedoes and %d beams in flight, "
+        "damage %.2f\n",
+        ships, kWarmUpSteps, fightShips(), countOf(shotGetNext), countOf(zeltorGetNext),
+        full - health());
+    if (g_fight.steps - warmStart != static_cast<u32>(kWarmUpSteps)) {
+        state.SkipWithError("the fight did not step");
+        return;
+    }
+    g_fight.fought = true;
     const double before = health();
     const u32 stepsBefore = g_fight.steps;
     const int ordersBefore = g_fight.orders;
     double worst = 0.0, drawing = 0.0;
     long torpedoes = 0, beams = 0;
     for (auto _ : state) {
-        const StepTime time = step();
-        state.SetIterationTime(time.seconds);
-        worst = std::max(worst, time.seconds);
-        drawing += time.drawing;
+        const StepTime t = step();
+        state.SetIterationTime(t.seconds);
+        worst = std::max(worst, t.seconds);
+        drawing += t.drawing;
         torpedoes += countOf(shotGetNext);
         beams += countOf(zeltorGetNext);
     }
@@ -241,24 +272,15 @@ void watch(const char* trace) {
     }
     if (g_fight.ran || !samplegame::isUp(trace)) return;
     g_fight.ran = true;
-    if (setUpFight()) {
-        const double full = health();
-        for (int i = 0; i < kWarmUpSteps; ++i) step();
-        std::printf(
-            "Warm-up: %d steps, %d ships left, %d torpedoes and %d beams in flight, "
-            "damage %.2f, %d new orders\n",
-            kWarmUpSteps, fightShips(), countOf(shotGetNext), countOf(zeltorGetNext),
-            full - health(), g_fight.orders);
-        g_fight.fought = g_fight.steps == static_cast<u32>(kWarmUpSteps);
-        if (g_fight.fought) {
-            const std::string name = "BM_FightStep" + std::string(g_fight.drawn ? "Drawn/" : "/") +
-                                     std::to_string(2 * g_fight.sideShips);
-            benchmark::RegisterBenchmark(name.c_str(), fightSteps)
-                ->UseManualTime()
-                ->Iterations(kSteps)
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RunSpecifiedBenchmarks();
-        }
+    if (samplegame::enterSpace() && (!g_fight.drawn || openView())) {
+        benchmark::RegisterBenchmark(g_fight.drawn ? "BM_FightStepDrawn" : "BM_FightStep",
+                                     fightSteps)
+            ->RangeMultiplier(2)
+            ->Range(kLeastShips, kMostShips)
+            ->UseManualTime()
+            ->Iterations(kSteps)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RunSpecifiedBenchmarks();
     }
     gameQuit();
 }
@@ -266,12 +288,10 @@ void watch(const char* trace) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // This program's own options, taken out before Google Benchmark reads the rest.
+    // This program's own option, taken out before Google Benchmark reads the rest.
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strncmp(argv[i], "--ships=", 8))
-            g_fight.sideShips = std::clamp(std::atoi(argv[i] + 8), 8, 256) / 2;
-        else if (!std::strcmp(argv[i], "--drawn"))
+        if (!std::strcmp(argv[i], "--drawn"))
             g_fight.drawn = true;
         else
             argv[kept++] = argv[i];

@@ -212,9 +212,11 @@ ShipRecord* ChooseTargetToShoot(RShipIA* agent, int mask, int& canBeam, int& can
     ShipRecord* best = nullptr;
     double bestDistance2 = 0.0;
     for (ShipRecord* other = shipGetNext(nullptr); other; other = shipGetNext(other)) {
-        if (other == ship || !other->object || std::strcmp(other->name, kCameraName) == 0) continue;
+        if (other == ship || !other->object) continue;
+        // The relation first: most ships are no enemy, and its test is the
+        // cheaper of the two.
         const EnemyRelation* relation = enemyRelation(ship, other, agent);
-        if (!relation) continue;
+        if (!relation || std::strcmp(other->name, kCameraName) == 0) continue;
         const bool disable = (relation->flags & kEnemyDisable) != 0;
         const int band = shipRangeBand(ship, other, 32);
         int index = -1;

@@ -68,6 +68,29 @@ bool passedOver(const ShipRecord* ship, const RShipIA* agent, const ShipRecord* 
     return other == ship->tractorTarget;
 }
 
+// The margin kept between two ships' predicted paths.
+double shipMargin(const ShipRecord* ship, const ShipRecord* other) {
+    return kMarginFactor * (other->radius + ship->radius);
+}
+
+// The broad phase: whether the boxes around the two predicted paths lie
+// farther apart than the margin along some axis, so that no pair of
+// samples comes within it and AvoidPredictedShip would change nothing. A
+// ship without its agent yet is never passed over here: the narrow phase
+// makes it.
+bool pathsApart(const RShipIA* agent, const ShipRecord* ship, const ShipRecord* other) {
+    const auto* theirs = static_cast<const RShipIA*>(other->ai);
+    if (!theirs) return false;
+    // A hair more than the margin: the sample distances are rounded.
+    const double gap = shipMargin(ship, other) * (1.0 + 1e-9);
+    const Vector3d& low = agent->PathLow();
+    const Vector3d& high = agent->PathHigh();
+    const Vector3d& otherLow = theirs->PathLow();
+    const Vector3d& otherHigh = theirs->PathHigh();
+    return low.x - otherHigh.x > gap || otherLow.x - high.x > gap || low.y - otherHigh.y > gap ||
+           otherLow.y - high.y > gap || low.z - otherHigh.z > gap || otherLow.z - high.z > gap;
+}
+
 // A predicted path and its look-ahead.
 struct Path {
     const Vector3d* positions = nullptr;
@@ -172,6 +195,7 @@ void AvoidCollisions(ShipRecord* ship, const Object3D* ignored, Vector3d& goalPo
     const Vector3d velocity = shipWorldVelocity(ship);
 
     for (ShipRecord* other = shipGetNext(nullptr); other; other = shipGetNext(other)) {
+        if (pathsApart(agent, ship, other)) continue;
         if (passedOver(ship, agent, other) || other->object == ignored) continue;
         Vector3d w = Widen(other->object->position) - position;
         if (!withinBox(w, r)) continue;
@@ -256,7 +280,7 @@ void ClosestApproachOfPredictedPaths(ShipRecord* ship, ShipRecord* other, double
 
 void AvoidPredictedShip(ShipRecord* ship, ShipRecord* other, Vector3d& goalPoint,
                         Vector3d& goalDirection) {
-    const double margin = kMarginFactor * (other->radius + ship->radius);
+    const double margin = shipMargin(ship, other);
     double distance = 0.0, length = 0.0;
     Vector3d direction, forward;
     int hit = 1;

@@ -1,5 +1,6 @@
 #include "ai/flight/shipagent.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ai/flight/limits.h"
@@ -29,8 +30,8 @@ AgentList g_agents;
 
 constexpr const char* kCameraName = "external camera";
 
-bool sameName(const EnemyRelation& relation, const ShipRecord* ship) {
-    return std::strncmp(relation.name, ship->name, kAITargetNameSize) == 0;
+bool sameName(const EnemyRelation& relation, const ShipRecord* ship, u32 key) {
+    return relation.key == key && std::strncmp(relation.name, ship->name, kAITargetNameSize) == 0;
 }
 
 }  // namespace
@@ -52,6 +53,7 @@ RShipIA::RShipIA(ShipRecord* ship)
             pathForwards_[i] = forward;
         }
     }
+    BoundPath();
     BuildWeaponLists();
     if (ship_) SetWeights(ship_->personality[0], ship_->personality[1], ship_->personality[2]);
     older_ = g_agents.newest;
@@ -140,6 +142,17 @@ void RShipIA::PredictPath() {
         pathForwards_[i] = orientation.Column(2);
         pathLengths_[i] = length;
     }
+    BoundPath();
+}
+
+void RShipIA::BoundPath() {
+    pathLow_ = pathHigh_ = pathPositions_[0];
+    for (const Vector3d& p : pathPositions_) {
+        pathLow_ = {std::min(pathLow_.x, p.x), std::min(pathLow_.y, p.y),
+                    std::min(pathLow_.z, p.z)};
+        pathHigh_ = {std::max(pathHigh_.x, p.x), std::max(pathHigh_.y, p.y),
+                     std::max(pathHigh_.z, p.z)};
+    }
 }
 
 void RShipIA::GetSamplePoints(const Vector3d*& positions, const Vector3d*& forwards,
@@ -221,10 +234,19 @@ AttackRecord* RShipIA::SelectAttackSubRecord(int n) {
 
 // ---- enemy relations --------------------------------------------------------
 
+u32 EnemyNameKey(const char* name) {
+    // FNV-1a over the bytes strncmp compares.
+    u32 key = 2166136261u;
+    for (int i = 0; i < kAITargetNameSize && name[i]; ++i)
+        key = (key ^ static_cast<unsigned char>(name[i])) * 16777619u;
+    return key;
+}
+
 EnemyRelation* RShipIA::FindEnemy(const ShipRecord* ship) const {
-    if (!ship) return nullptr;
+    if (!ship || !enemies_) return nullptr;
+    const u32 key = EnemyNameKey(ship->name);
     for (EnemyRelation* relation = enemies_; relation; relation = relation->next)
-        if (sameName(*relation, ship)) return relation;
+        if (sameName(*relation, ship, key)) return relation;
     return nullptr;
 }
 
@@ -239,6 +261,7 @@ void RShipIA::addEnemy(const ShipRecord* ship, bool disable) {
     if (!relation) {
         relation = new EnemyRelation{};
         copyTextField(relation->name, ship->name);
+        relation->key = EnemyNameKey(relation->name);
         relation->next = enemies_;
         enemies_ = relation;
     }
@@ -254,9 +277,10 @@ void RShipIA::AddEnemyToDisable(const ShipRecord* ship) { addEnemy(ship, true); 
 void RShipIA::RemoveEnemy(const ShipRecord* ship) {
     debug_printf("%s not an enemy of %s\n", ship ? ship->name : "", ship_ ? ship_->name : Name());
     if (!ship) return;
+    const u32 key = EnemyNameKey(ship->name);
     for (EnemyRelation** link = &enemies_; *link;) {
         EnemyRelation* relation = *link;
-        if (sameName(*relation, ship)) {
+        if (sameName(*relation, ship, key)) {
             *link = relation->next;
             delete relation;
         } else {

@@ -104,7 +104,11 @@ struct EnemyRelation {
     char name[kAITargetNameSize];
     EnemyRelation* next;
     u32 flags;
+    u32 key;  // EnemyNameKey(name): names that differ mostly differ here
 };
+// A hash of a name's compared bytes (up to the terminator, at most 32):
+// equal names give equal keys, so unequal keys spare the comparison.
+u32 EnemyNameKey(const char* name);
 
 class RShipIA : public RIA {
 public:
@@ -140,6 +144,10 @@ public:
     void GetSamplePoints(const Vector3d*& positions, const Vector3d*& forwards,
                          const double*& lengths, int& count) const;
     int SampleCount() const { return static_cast<int>(pathPositions_.size()); }
+    // The box around the path's positions, kept with them: the collision
+    // avoidance's broad phase compares two ships' boxes.
+    const Vector3d& PathLow() const { return pathLow_; }
+    const Vector3d& PathHigh() const { return pathHigh_; }
 
     // ---- targets ----
     // Makes the ship (the space object) the agent's target and the ship's
@@ -395,6 +403,9 @@ private:
     std::vector<Vector3d> pathPositions_;
     std::vector<Vector3d> pathForwards_;
     std::vector<double> pathLengths_;
+    Vector3d pathLow_, pathHigh_;
+
+    void BoundPath();
 };
 
 // The ship's agent, made on first use (the ship's AI flags word then 0).

@@ -8,48 +8,6 @@ constexpr double kParallel = 1e-12;  // below this length a and b count as paral
 constexpr double kPi = 3.141592653589793;
 }  // namespace
 
-Vector3d Vector3d::Cross(const Vector3d& a, const Vector3d& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-double Vector3d::Length() const { return std::sqrt(Dot(*this)); }
-
-double Vector3d::Normalize() {
-    const double length = Length();
-    if (length != 0.0) {
-        x /= length;
-        y /= length;
-        z /= length;
-    }
-    return length;
-}
-
-Vector3d Vector3d::operator/(double s) const {
-    if (s == 0.0) throw DivideByZero{};  // true for -0.0 as well
-    return {x / s, y / s, z / s};
-}
-
-Vector3d& Vector3d::Translate(const Vector3d& v) {
-    x += v.x;
-    y += v.y;
-    z += v.z;
-    return *this;
-}
-
-Vector3d& Vector3d::operator-=(const Vector3d& v) {
-    x -= v.x;
-    y -= v.y;
-    z -= v.z;
-    return *this;
-}
-
-Vector3d& Vector3d::operator*=(double s) {
-    x *= s;
-    y *= s;
-    z *= s;
-    return *this;
-}
-
 Vector3d& Vector3d::ClampComponents(const Vector3d& limit) {
     for (int i = 0; i < 3; ++i) {
         const double m = std::fabs(limit[i]);
@@ -74,13 +32,6 @@ Vector3d Vector3d::AnyPerpendicular(const Vector3d& v) {
 
 void Vector3d::AnyPerpendicular(const Vector3d& v, Vector3d& out) { out = AnyPerpendicular(v); }
 
-Matrix3d::Matrix3d(const float m[9])
-    : rows{Vector3d(m[0], m[1], m[2]), Vector3d(m[3], m[4], m[5]), Vector3d(m[6], m[7], m[8])} {}
-
-Matrix3d::Matrix3d(double m00, double m01, double m02, double m10, double m11, double m12,
-                   double m20, double m21, double m22)
-    : rows{Vector3d(m00, m01, m02), Vector3d(m10, m11, m12), Vector3d(m20, m21, m22)} {}
-
 Matrix3d::Matrix3d(const Vector3d& rotation) {
     Vector3d u = rotation;
     const double theta = u.Normalize();
@@ -95,37 +46,9 @@ Matrix3d& Matrix3d::SetIdentity() {
     return *this;
 }
 
-Vector3d Matrix3d::Column(int k) const { return {rows[0][k], rows[1][k], rows[2][k]}; }
-
 void Matrix3d::SetColumn(int k, const Vector3d& v) {
     if (k < 0 || k > 2) throw IndexRangeError{};
     for (int i = 0; i < 3; ++i) rows[i][k] = v[i];
-}
-
-Vector3d Matrix3d::operator*(const Vector3d& v) const {
-    return {rows[0].Dot(v), rows[1].Dot(v), rows[2].Dot(v)};
-}
-
-Vector3d Matrix3d::operator*(const float v[3]) const { return *this * Vector3d(v); }
-
-Matrix3d Matrix3d::operator*(const Matrix3d& b) const {
-    Matrix3d product;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            product.rows[i][j] =
-                rows[i].x * b.rows[0][j] + rows[i].y * b.rows[1][j] + rows[i].z * b.rows[2][j];
-    return product;
-}
-
-Matrix3d& Matrix3d::MultiplyBy(const Matrix3d& b) {
-    // Through a copy: rows written early must not feed later ones when b
-    // is this matrix.
-    *this = *this * b;
-    return *this;
-}
-
-Vector3d Matrix3d::TransposeTimes(const Vector3d& v) const {
-    return rows[0] * v.x + rows[1] * v.y + rows[2] * v.z;
 }
 
 Matrix3d Matrix3d::TransposeTimes(const Matrix3d& b) const {

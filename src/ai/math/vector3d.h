@@ -6,6 +6,8 @@
 // 0..2 throws IndexRangeError.
 #pragma once
 
+#include <cmath>
+
 #include "engine3d/math3d.h"
 
 // The AI's mathematical errors: empty classes thrown by value.
@@ -42,11 +44,29 @@ struct Vector3d {
     Vector3d operator-() const { return {-x, -y, -z}; }
     Vector3d operator*(double s) const { return {x * s, y * s, z * s}; }
     // Divided by s; s = +0 or -0 throws DivideByZero before anything changes.
-    Vector3d operator/(double s) const;
+    Vector3d operator/(double s) const {
+        if (s == 0.0) throw DivideByZero{};  // true for -0.0 as well
+        return {x / s, y / s, z / s};
+    }
     // In place: this += v, this -= v, this *= s.
-    Vector3d& Translate(const Vector3d& v);
-    Vector3d& operator-=(const Vector3d& v);
-    Vector3d& operator*=(double s);
+    Vector3d& Translate(const Vector3d& v) {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    Vector3d& operator-=(const Vector3d& v) {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    Vector3d& operator*=(double s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
     // In place: each component limited to -|limit_i| .. +|limit_i|.
     Vector3d& ClampComponents(const Vector3d& limit);
     bool operator==(const Vector3d& o) const { return x == o.x && y == o.y && z == o.z; }
@@ -55,12 +75,22 @@ struct Vector3d {
     // True when any component differs from s.
     bool AnyDiffers(double s) const { return !EqualsScalar(s); }
     double Dot(const Vector3d& o) const { return x * o.x + y * o.y + z * o.z; }
-    static Vector3d Cross(const Vector3d& a, const Vector3d& b);
-    double Length() const;
+    static Vector3d Cross(const Vector3d& a, const Vector3d& b) {
+        return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    }
+    double Length() const { return std::sqrt(Dot(*this)); }
     double LengthSquared() const { return Dot(*this); }
     // Makes the vector a unit vector and returns its old length; a zero
     // vector stays zero and gives 0.
-    double Normalize();
+    double Normalize() {
+        const double length = Length();
+        if (length != 0.0) {
+            x /= length;
+            y /= length;
+            z /= length;
+        }
+        return length;
+    }
     // A unit vector perpendicular to v: the axis of v's smallest component
     // (ties to the lower index) less its projection on v. Any length of v
     // will do; a zero v gives (1, 0, 0).
@@ -75,9 +105,12 @@ struct Matrix3d {
 
     Matrix3d() = default;
     // An object's orientation of nine floats, element (i, j) = float 3i + j.
-    explicit Matrix3d(const float m[9]);
+    explicit Matrix3d(const float m[9])
+        : rows{Vector3d(m[0], m[1], m[2]), Vector3d(m[3], m[4], m[5]), Vector3d(m[6], m[7], m[8])} {
+    }
     Matrix3d(double m00, double m01, double m02, double m10, double m11, double m12, double m20,
-             double m21, double m22);
+             double m21, double m22)
+        : rows{Vector3d(m00, m01, m02), Vector3d(m10, m11, m12), Vector3d(m20, m21, m22)} {}
     // The rotation of a rotation vector (axis times angle in radians,
     // right-handed); a zero vector gives the identity.
     explicit Matrix3d(const Vector3d& rotation);
@@ -90,17 +123,35 @@ struct Matrix3d {
     const Vector3d& operator[](int i) const { return const_cast<Matrix3d&>(*this)[i]; }
     Matrix3d& SetIdentity();
     // Column k as a new vector; writes column k. Other k throw IndexRangeError.
-    Vector3d Column(int k) const;
+    Vector3d Column(int k) const { return {rows[0][k], rows[1][k], rows[2][k]}; }
     void SetColumn(int k, const Vector3d& v);
 
-    Vector3d operator*(const Vector3d& v) const;
-    Vector3d operator*(const float v[3]) const;
-    Matrix3d operator*(const Matrix3d& b) const;
+    Vector3d operator*(const Vector3d& v) const {
+        return {rows[0].Dot(v), rows[1].Dot(v), rows[2].Dot(v)};
+    }
+    Vector3d operator*(const float v[3]) const { return *this * Vector3d(v); }
+    Matrix3d operator*(const Matrix3d& b) const {
+        Matrix3d product;
+        for (int i = 0; i < 3; ++i) {
+            const Vector3d& r = rows[i];
+            product.rows[i] = {r.x * b.rows[0].x + r.y * b.rows[1].x + r.z * b.rows[2].x,
+                               r.x * b.rows[0].y + r.y * b.rows[1].y + r.z * b.rows[2].y,
+                               r.x * b.rows[0].z + r.y * b.rows[1].z + r.z * b.rows[2].z};
+        }
+        return product;
+    }
     // In place: this = this b (b may be this matrix itself).
-    Matrix3d& MultiplyBy(const Matrix3d& b);
+    Matrix3d& MultiplyBy(const Matrix3d& b) {
+        // Through a copy: rows written early must not feed later ones when b
+        // is this matrix.
+        *this = *this * b;
+        return *this;
+    }
     // The transposed matrix times v: element i is column i . v (for an
     // orientation, a world vector carried into the object's own frame).
-    Vector3d TransposeTimes(const Vector3d& v) const;
+    Vector3d TransposeTimes(const Vector3d& v) const {
+        return rows[0] * v.x + rows[1] * v.y + rows[2] * v.z;
+    }
     // The transposed matrix times b.
     Matrix3d TransposeTimes(const Matrix3d& b) const;
     bool operator==(const Matrix3d& o) const;
