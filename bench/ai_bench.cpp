@@ -10,12 +10,12 @@
 #include <memory>
 #include <vector>
 
+#include "ai/kernel/agent.h"
+#include "ai/kernel/aikernel.h"
+#include "ai/kernel/learning.h"
+#include "ai/kernel/plan.h"
+#include "ai/kernel/procvar.h"
 #include "ai/math/airandom.h"
-#include "ai/planner/agent.h"
-#include "ai/planner/aikernel.h"
-#include "ai/planner/learning.h"
-#include "ai/planner/plan.h"
-#include "ai/planner/procvar.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "ship_world.h"
 
-#include "ai/combat/atkfile.h"
-#include "ai/combat/attackpoint.h"
+#include "ai/shipinfo/atkfile.h"
+#include "ai/shipinfo/attackpoint.h"
 #include "ship/box_class.h"
 #include "ship/core/create.h"
 #include "ship/core/ship.h"

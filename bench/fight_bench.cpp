@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "ai/flight/shipagent.h"
-#include "ai/planner/agent.h"
-#include "ai/planner/shipai.h"
+#include "ai/kernel/agent.h"
+#include "ai/plans/shipai.h"
 #include "engine3d/object.h"
 #include "game/gameloop.h"
 #include "game/scriptops/intmotion.h"

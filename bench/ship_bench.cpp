@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "ai/planner/shipai.h"
+#include "ai/plans/shipai.h"
 #include "engine3d/lw.h"
 #include "game/hooks.h"
 #include "host/headless/headless.h"

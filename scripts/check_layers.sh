@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Checks that every library of src/ includes only its own headers and those
 # of the libraries below it, as the layer table (scripts/layers.txt) allows.
-# Names every file and line whose #include "..." reaches a header of a
-# library that its own may not use, and every source file that belongs to
-# no library of the table.
+# A row of the table is a library or a sub-layer of one (a folder of it with
+# a row of its own); a file belongs to the row of the longest folder that
+# holds it. Names every file and line whose #include "..." reaches a header
+# of a row that its own may not use, and every source file that belongs to
+# no row of the table.
 # Usage: check_layers.sh [SRC_DIR [TABLE]]   (default: src/ and
 # scripts/layers.txt of this repository)
 set -euo pipefail

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Checks that no build list or note holds a line twice, that every include
-# of src/ keeps to the layers (scripts/layers.txt) and that every C++ file
+# of src/ keeps to the layers (scripts/layers.txt), that every hook of
+# src/ is named in docs/ARCHITECTURE.md, that every function the headers
+# of src/ declare is used (scripts/unused_kept.txt) and that every C++ file
 # keeps the .clang-format layout, builds the asan
 # preset (AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors)
 # and runs every test executable three times in shuffled orders. Each phase
@@ -16,8 +18,10 @@ took() {
 }
 bash scripts/check_duplicates.sh
 bash scripts/check_layers.sh
+bash scripts/check_hooks.sh
+bash scripts/check_unused.sh
 bash scripts/deps.sh
-took "list, layer and package checks"
+took "list, layer, hook, unused-function and package checks"
 bash scripts/check_format.sh
 took "format check"
 jobs=$(nproc)

@@ -1,26 +1,20 @@
 #include "ai/hooks.h"
 
-#include "ai/combat/atkfile.h"
 #include "ai/combat/fire.h"
-#include "ai/combat/mounts.h"
-#include "ai/combat/objagent.h"
-#include "ai/combat/photon.h"
-#include "ai/combat/tractor.h"
 #include "ai/flight/motion.h"
+#include "ai/flight/photon.h"
 #include "ai/flight/timestep.h"
-#include "ai/planner/shipai.h"
+#include "ai/flight/tractor.h"
+#include "ai/kernel/learning.h"
+#include "ai/plans/objagent.h"
+#include "ai/plans/shipai.h"
+#include "ai/shipinfo/atkfile.h"
+#include "ai/shipinfo/mounts.h"
+#include "script/intrpret.h"
 #include "ship/hooks.h"
 #include "space/hooks.h"
 
 namespace {
-
-void noShieldPosition(ShieldRecord*, const Point3D&) {}
-void noShieldOrientation(ShieldRecord*, const Matrix3&) {}
-
-constexpr AiStationHooks kStationDefaults = {.shieldSetPosition = noShieldPosition,
-                                             .shieldSetOrientation = noShieldOrientation};
-
-AiStationHooks g_station = kStationDefaults;
 
 int shipImmovable(ShipRecord* ship) { return (GetShipAI(ship)->mode & kAIModeImmovable) != 0; }
 
@@ -70,12 +64,10 @@ void aiInstallHooks() {
                                             .deleteAllObjectAIs = DeleteAllObjectAIs};
     shipSetAiHooks(&kShip);
     worldSetAiHooks(&kWorld);
+    learningSetNameMap(interpretMapName);
 }
 
-void aiSetStationHooks(const AiStationHooks* hooks) {
-    g_station = hooks ? *hooks : kStationDefaults;
+void aiHooksReset() {
+    aiSetStationHooks(nullptr);
+    learningSetNameMap(nullptr);
 }
-
-const AiStationHooks& aiStationHooks() { return g_station; }
-
-void aiHooksReset() { g_station = kStationDefaults; }

@@ -130,7 +130,6 @@ int roundUpPow2(int v) {
 }  // namespace
 
 const TextureCache* d3dTextureCache() { return g_cache.textures.get(); }
-const PaletteCache* d3dPaletteCache() { return g_cache.palettes.get(); }
 u32 d3dFrameNumber() { return g_cache.frame; }
 
 u32 d3d_GetFreeVideoMemory() {

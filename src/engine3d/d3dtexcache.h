@@ -93,7 +93,7 @@ void d3dTextureCacheDestroy();
 void d3dPaletteCacheCreate();
 void d3dPaletteCacheDestroy();
 
-// For tests: the caches (null when they do not exist) and the frame number.
+// For tests: the texture cache (null when it does not exist) and the frame
+// number.
 const TextureCache* d3dTextureCache();
-const PaletteCache* d3dPaletteCache();
 u32 d3dFrameNumber();

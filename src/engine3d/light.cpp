@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine3d/lib3d.h"
+#include "krx/core/ilist.h"
 
 namespace {
 
@@ -50,9 +51,7 @@ Light3D* lightCreate(float intensity, float x, float y, float z) {
     if (intensity > 1.0f) intensity = 1.0f;
     light->intensity = intensity;
     light->flags = intensity != 0.0f ? kLightOn : 0;
-    light->next = g_light.head;
-    if (g_light.head) g_light.head->prev = light;
-    g_light.head = light;
+    IList<Light3D>::pushFront(g_light.head, light);
     ++g_light.count;
     return light;
 }
@@ -63,11 +62,7 @@ Light3D* lightCreateV(const Point3D* position, float intensity) {
 
 void lightFree(Light3D* light) {
     if (!light) return;
-    if (light->prev)
-        light->prev->next = light->next;
-    else if (g_light.head == light)
-        g_light.head = light->next;
-    if (light->next) light->next->prev = light->prev;
+    IList<Light3D>::unlink(g_light.head, light);
     --g_light.count;
     if (light->freeCallback) light->freeCallback(light, light->freeArgument);
     LIB3D_FREE(light);

@@ -433,7 +433,6 @@ void lwRelease(void* block) {
 }
 
 void lwSetLoadObjectHook(LwLoadObjectHook hook) { g_lw.loadObject = hook; }
-LwLoadObjectHook lwGetLoadObjectHook() { return g_lw.loadObject; }
 void lwSetGameHooks(const LwGameHooks& hooks) { g_lw.game = hooks; }
 
 // ---- loading ------------------------------------------------------------------
@@ -516,7 +515,7 @@ LwScene* lwLoadSceneFile(LwScene* scene, const char* name, const char* textureDi
         for (const std::string& s : seen)
             if (strcasecmp(s.c_str(), objectName.c_str()) == 0) ++earlier;
         seen.push_back(objectName);
-        if (earlier > 0) objectName += "-" + std::to_string(earlier);
+        if (earlier > 0) objectName.append("-").append(std::to_string(earlier));
         const int object = objectNamed(scene, objectName, earlier);
         if (object < 0) fatal("couldn't find object name %s\n", objectName.c_str());
         have = false;

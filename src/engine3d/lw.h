@@ -72,7 +72,6 @@ void lwRelease(void* block);
 using LwLoadObjectHook = Object3D* (*)(const char* path, const char* textureDirectory, float x,
                                        float y, float z);
 void lwSetLoadObjectHook(LwLoadObjectHook hook);
-LwLoadObjectHook lwGetLoadObjectHook();
 
 // The game's services: the script library's name mapping (identity when
 // null), the frame time in milliseconds (0 when null), the current sun's

@@ -25,7 +25,6 @@ struct Sprite3DState {
     Sprite3DDrawState draw{};
     i32 lastLeft = 0, lastTop = 0, lastRight = -1, lastBottom = -1;
     i32 lastDepth = 0;
-    i32 centreX = 0, centreY = 0;
     Point3D lastPosition{0, 0, 0};
     // Palettes handed to the texture cache (it converts them on first use).
     u32 imagePalette[256] = {};
@@ -613,8 +612,6 @@ int sprite3dDrawScaled(Sprite3D* sprite, int depthBias, float scale) {
     g_sprite3d.lastRight = left + w - 1;
     g_sprite3d.lastBottom = top + h - 1;
     g_sprite3d.lastDepth = depth;
-    g_sprite3d.centreX = cx;
-    g_sprite3d.centreY = cy;
     g_sprite3d.lastPosition = p;
     Sprite3DDrawRoutine routine = sprite->drawRoutine ? sprite->drawRoutine : sprite3dDrawImage;
     routine(st, view->pixels, view->pitch);
@@ -631,10 +628,5 @@ void sprite3dGetDrawnRect(int* left, int* top, int* right, int* bottom) {
 }
 
 i32 sprite3dGetDrawnDepth() { return g_sprite3d.lastDepth; }
-
-void sprite3dGetDrawnCentre(int* x, int* y) {
-    *x = g_sprite3d.centreX;
-    *y = g_sprite3d.centreY;
-}
 
 void sprite3dGetDrawnPosition(Point3D* out) { *out = g_sprite3d.lastPosition; }

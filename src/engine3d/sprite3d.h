@@ -133,11 +133,10 @@ struct Sprite3DDrawState {
 int sprite3dDraw(Sprite3D* sprite, int depthBias);
 int sprite3dDrawScaled(Sprite3D* sprite, int depthBias, float scale);
 // Results of the last draw: its state, its rectangle (right and bottom
-// inclusive), depth, screen centre and camera-space position.
+// inclusive), depth and camera-space position.
 const Sprite3DDrawState& sprite3dGetDrawState();
 void sprite3dGetDrawnRect(int* left, int* top, int* right, int* bottom);
 i32 sprite3dGetDrawnDepth();
-void sprite3dGetDrawnCentre(int* x, int* y);
 void sprite3dGetDrawnPosition(Point3D* out);
 
 // The two draw routines (a sprite's drawRoutine is one of them).

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine3d/lib3d.h"
+#include "krx/core/ilist.h"
 #include "krx/core/textfield.h"
 
 namespace {
@@ -91,34 +92,12 @@ TexturePage* newPage(int list, u16 cellWidth, u16 cellHeight, u16 capacity, u32 
     return page;
 }
 
-void linkHead(TexturePage* page) {
-    TexturePage*& head = g_tex.lists[page->list];
-    page->prev = nullptr;
-    page->next = head;
-    if (head) head->prev = page;
-    head = page;
-}
+void linkHead(TexturePage* page) { IList<TexturePage>::pushFront(g_tex.lists[page->list], page); }
 
-void linkTail(TexturePage* page) {
-    TexturePage*& head = g_tex.lists[page->list];
-    page->next = nullptr;
-    if (!head) {
-        page->prev = nullptr;
-        head = page;
-        return;
-    }
-    TexturePage* last = head;
-    while (last->next) last = last->next;
-    last->next = page;
-    page->prev = last;
-}
+void linkTail(TexturePage* page) { IList<TexturePage>::pushBack(g_tex.lists[page->list], page); }
 
 void freePage(TexturePage* page) {
-    if (page->prev)
-        page->prev->next = page->next;
-    else
-        g_tex.lists[page->list] = page->next;
-    if (page->next) page->next->prev = page->prev;
+    IList<TexturePage>::unlink(g_tex.lists[page->list], page);
     g_tex.slots[page->slot - 1] = nullptr;
     LIB3D_FREE(page->data);
     LIB3D_FREE(page);

@@ -446,7 +446,6 @@ void dialogMediaClearMarks() {
 }
 void dialogMediaSetReplaced(bool on) { g_media.replaced = on; }
 bool dialogMediaReplaced() { return g_media.replaced; }
-bool dialogMediaOptionMoviePlayed() { return g_media.optionMoviePlayed; }
 void dialogMediaSetOptionMoviePlayed(bool on) { g_media.optionMoviePlayed = on; }
 
 void dialogSetPendingOptionMedia(const char* name) { copyTextField(g_media.pendingOption, name); }

@@ -110,7 +110,6 @@ int dialogPlayTransition(const char* replyMedia, const char* optionMedia);
 void dialogMediaClearMarks();
 void dialogMediaSetReplaced(bool on);
 bool dialogMediaReplaced();
-bool dialogMediaOptionMoviePlayed();
 void dialogMediaSetOptionMoviePlayed(bool on);
 // The option medium chosen last, for the next reply (empty: none).
 void dialogSetPendingOptionMedia(const char* name);

@@ -31,7 +31,7 @@ void fullscreenTake(ShipRecord* ship, const char* window, bool setActive) {
     color_push_palette();
 }
 
-void fullscreenRelease(ShipRecord* ship) {
+void fullscreenRelease(ShipRecord* ship, bool lostWhenDying) {
     SystemsState& s = systemsState();
     const bool aborted = s.systemsAbortFlag != 0;
     if (!aborted) {
@@ -41,7 +41,9 @@ void fullscreenRelease(ShipRecord* ship) {
     s.systemsActiveFlag = 0;
     infobarClose();
     if (!aborted && ship) {
-        if (ship->flags & (kShipWarpingOut | kShipHyperspace))
+        if (lostWhenDying && (ship->flags & kShipDying))
+            s.systemsShipLostFlag = 1;
+        else if (ship->flags & (kShipWarpingOut | kShipHyperspace))
             s.systemsBridgeAfterWarp = 1;
         else
             shipEnterBridgeScreen(ship, color_table_palette);

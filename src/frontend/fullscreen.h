@@ -18,4 +18,6 @@ void fullscreenTake(ShipRecord* ship, const char* window, bool setActive);
 // unless aborted, the bridge comes back after the warp (when the ship
 // warps) or at once with the game palette; the callbacks go, the abort
 // flag and the interface ship are cleared, the fire keys work again.
-void fullscreenRelease(ShipRecord* ship);
+// With `lostWhenDying`, a ship being destroyed gets no bridge: the
+// framework's ship-lost flag is set instead.
+void fullscreenRelease(ShipRecord* ship, bool lostWhenDying = false);

@@ -1,6 +1,6 @@
 #include "frontend/hooks.h"
 
-#include "ai/planner/agent.h"
+#include "ai/kernel/agent.h"
 #include "frontend/credits.h"
 #include "frontend/dialogmedia.h"
 #include "frontend/joystick.h"

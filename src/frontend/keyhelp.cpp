@@ -7,10 +7,12 @@
 #include "host/clock.h"
 #include "krx/files/strings.h"
 #include "krx/gfx/color.h"
+#include "krx/gfx/screen.h"
 #include "krx/gfx/text.h"
 #include "krx/input/input.h"
 #include "krx/input/keyboard.h"
 #include "net/network.h"
+#include "shell/frameclock.h"
 #include "ship/bridge/dispbuf.h"
 #include "ship/core/ship.h"
 #include "station/systems.h"
@@ -133,19 +135,24 @@ void optionsHelpScreen(const char* title, const char* const* groupNames, int gro
 
     const bool paused = !networkIsOpen();
     if (paused) frontendGameHooks().pause(1);
+    // A still screen: shown once a frame at most, polled once a frame or
+    // when input comes.
+    const u32 presentInterval = video_set_present_interval(kSimulationStep);
     for (;;) {
+        const u32 passStart = host::ticks();
         const int key = input_get_event();
         if (key == keycode::kEscape || g_help.done || s.systemsAbortFlag || s.systemsLeaveFlag ||
             s.systemsScreenExitFlag)
             break;
-        if (key == -1) host::clock().sleep(1);
+        if (key == -1) inputWaitForFrame(passStart, kSimulationStep);
     }
     if (paused) frontendGameHooks().pause(0);
 
     windowSetFont(font);
     windowDeleteButton(kDoneButton);
     destroyDisplayBuffer(&icon);
-    fullscreenRelease(ship);
+    fullscreenRelease(ship, true);
+    video_set_present_interval(presentInterval);
     if (previous >= 0) windowSelectIndex(previous);
     g_help.done = false;
 }

@@ -17,6 +17,7 @@
 #include "krx/input/input.h"
 #include "krx/input/keyboard.h"
 #include "krx/input/mouse.h"
+#include "shell/frameclock.h"
 #include "shell/paths.h"
 #include "shell/pcx.h"
 #include "ship/bridge/dispbuf.h"
@@ -408,7 +409,7 @@ KeyChoice getUserKeyChoice(int row) {
             break;
         }
         if (key == -1) {
-            host::clock().sleep(1);
+            inputWaitForFrame(now, kSimulationStep);
             continue;
         }
         if (optionsKeyIsReserved(key)) continue;

@@ -16,12 +16,14 @@
 #include "krx/core/debug.h"
 #include "krx/files/strings.h"
 #include "krx/gfx/color.h"
+#include "krx/gfx/screen.h"
 #include "krx/input/input.h"
 #include "krx/input/mouse.h"
 #include "krx/ui/button.h"
 #include "krx/ui/wm.h"
 #include "net/network.h"
 #include "script/intrpret.h"
+#include "shell/frameclock.h"
 #include "shell/pcx.h"
 #include "ship/bridge/dispbuf.h"
 #include "ship/bridge/screen.h"
@@ -121,6 +123,8 @@ struct MenuState {
     int stack[kMenuStackDepth] = {};
     int depth = 0;
     int columnIds[kMenuSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int shownPage = -1;     // the page on the screen
+    int previousPage = -1;  // the one shown before it (-1: none)
     bool open = false;
     bool paused = false;            // the menu paused the game
     std::vector<int> pendingSaves;  // slots, in the order they were saved
@@ -229,6 +233,9 @@ void setPageButtons(int page, int on) {
             button_set_state(g_menu.columnIds[slot], on, 0);
 }
 
+// Esc goes to the target of the shown set's slot that holds the current
+// page. A page without one (the quit pages, a page of no slot) goes back
+// to the page shown before it, unless the page is being left already.
 void applyEscRule(int key) {
     if (key != kEscape || !validSet(g_menu.shownSet)) return;
     const int set = g_menu.shownSet;
@@ -238,6 +245,8 @@ void applyEscRule(int key) {
             return;
         }
     }
+    if (g_menu.currentPage == g_menu.shownPage && validPage(g_menu.previousPage))
+        g_menu.currentPage = g_menu.previousPage;
 }
 
 int inSpace() { return frontendGameHooks().inSpace(); }
@@ -417,6 +426,8 @@ void mainMenuRun(int startPage) {
             return;
         }
     }
+    // The screen is shown once a frame at most while the menu is up.
+    const u32 presentInterval = video_set_present_interval(kSimulationStep);
     const int font = windowGetFont();
     windowSetTextFlags(kMenuTextFlags);
     g_menu.currentPage = startPage;
@@ -433,7 +444,9 @@ void mainMenuRun(int startPage) {
     takeScreen(player);
     drawFrame();
 
-    int shown = g_menu.currentPage;
+    g_menu.previousPage = -1;
+    int& shown = g_menu.shownPage;
+    shown = g_menu.currentPage;
     menuSwitchPage(-1, shown);
     shown = g_menu.currentPage;
     windowRaise();
@@ -445,6 +458,7 @@ void mainMenuRun(int startPage) {
     s.systemsLeaveFlag = 0;
     s.systemsScreenExitFlag = 0;
     while (g_menu.resultCode == kMenuRunning) {
+        const u32 passStart = host::ticks();
         const int key = windowGetInput();
         if (s.systemsAbortFlag || s.systemsLeaveFlag) {
             g_menu.resultCode = kMenuResultResume;
@@ -454,18 +468,23 @@ void mainMenuRun(int startPage) {
         if (g_menu.currentPage != shown) {
             while (input_get_event() != -1) {
             }
+            const int left = shown;
             menuSwitchPage(shown, g_menu.currentPage);
+            g_menu.previousPage = left;
             shown = g_menu.currentPage;
         }
         const MenuPage* page = menuPage(g_menu.currentPage);
         if (!page || !page->update || page->update(key) == 0) applyEscRule(key);
-        // Nothing waiting: give the processor back for a moment.
-        if (key == -1 && g_menu.resultCode == kMenuRunning) host::clock().sleep(1);
+        // Nothing waiting: the next pass comes with the next frame, or with
+        // input before it.
+        if (key == -1 && g_menu.resultCode == kMenuRunning)
+            inputWaitForFrame(passStart, kSimulationStep);
     }
 
     s.systemsLeaveFlag = 0;
     s.systemsScreenExitFlag = 0;
     menuSwitchPage(shown, -1);
+    shown = g_menu.previousPage = -1;
     color_set_black_palette();
     deleteColumn(g_menu.shownSet);
     g_menu.shownSet = -1;
@@ -473,6 +492,7 @@ void mainMenuRun(int startPage) {
     destroyDisplayBuffer(&g_menu.corner);
     g_menu.depth = 0;
     releaseScreen(player, rememberedWindow);
+    video_set_present_interval(presentInterval);
     pauseGame(0);
     mouseLoad("vondrake.mdf");
     handOver(g_menu.resultCode);

@@ -156,7 +156,10 @@ void deleteChooseButton() {
     g_lists.chooseButton.clear();
 }
 
+// The load page and the mission list: Enter chooses the picked entry, as
+// the page's button does.
 int listUpdate(int key, int result) {
+    if (key == kEnter && !g_lists.chooseButton.empty()) choose();
     const int listResult = menuScrollListPass(key);
     if (g_lists.chosen && key == kEscape) menuSetResultCode(result);
     return listResult | g_lists.chosen;

@@ -377,11 +377,12 @@ void joystickButton(i32 /*index*/, int event) {
 void stepStar(PreviewStar& s) {
     s.x += s.speed;
     s.y += s.speed;
-    // A star leaving one edge comes back at the other, inside the view.
-    if (s.x < 0) s.x = std::max(g_pages.starWidth - 1, 0);
-    if (s.x >= g_pages.starWidth) s.x = 0;
-    if (s.y < 0) s.y = std::max(g_pages.starHeight - 1, 0);
-    if (s.y >= g_pages.starHeight) s.y = 0;
+    // A star past one edge comes back at the other; one on the right or
+    // bottom edge itself stays there (outside the view) for a step.
+    if (s.x < 0) s.x = g_pages.starWidth;
+    if (s.x > g_pages.starWidth) s.x = 0;
+    if (s.y < 0) s.y = g_pages.starHeight;
+    if (s.y > g_pages.starHeight) s.y = 0;
 }
 
 }  // namespace
@@ -579,15 +580,13 @@ void soundGroupDispatch(i32 index, int event) {
                 optionsSetFlag(kOptSoundEnable);
                 writeLine("soundenable = %d\n", 1);
                 gameSoundOn();
-            } else if (!on) {
-                if (optionsTestFlag(kOptSoundEnable)) {
-                    // The sound layer closes: the test sounds go first.
-                    stopTestSound(g_pages.effectsSound);
-                    stopTestSound(g_pages.musicSound);
-                    optionsClearFlag(kOptSoundEnable);
-                    writeLine("soundenable = %d\n", 0);
-                    gameSoundOff();
-                }
+            } else if (!on && optionsTestFlag(kOptSoundEnable)) {
+                // The sound layer closes: the test sounds go first.
+                stopTestSound(g_pages.effectsSound);
+                stopTestSound(g_pages.musicSound);
+                optionsClearFlag(kOptSoundEnable);
+                writeLine("soundenable = %d\n", 0);
+                gameSoundOff();
                 if (!subtitlesOn()) switchSubtitlesOn();
             }
             break;

@@ -61,7 +61,7 @@ constexpr int kPreviewStars = 100;
 constexpr int kPreviewFewStars = 50;
 
 struct PreviewStar {
-    int x, y;    // inside the view
+    int x, y;    // inside the view, or on its right or bottom edge
     int speed;   // 1 or 2 pixels a step, on both axes
     int colour;  // palette entry 195-207
 };

@@ -132,14 +132,6 @@ void optionsPollSlider(OptionsSlider* slider) {
     if (slider) scrollPollMouse(slider->device);
 }
 
-void optionsSetSliderPosition(OptionsSlider* slider, int position) {
-    if (slider) scrollSetPosition(slider->device, std::clamp(position, 0, kSliderLast));
-}
-
-int optionsSliderPosition(const OptionsSlider* slider) {
-    return slider ? slider->device->position : -1;
-}
-
 // ---- the button column -------------------------------------------------------------------------
 
 OptionsButtonColumn* optionsAddButtonColumn(const char* const* labels, int count, int x, int y,

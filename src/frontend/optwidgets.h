@@ -48,9 +48,6 @@ OptionsSlider* optionsCreateSlider(const char* label, int x, int y, OptionsSlide
 void optionsDeleteSlider(OptionsSlider* slider);
 // The mouse poll of a screen's loop pass.
 void optionsPollSlider(OptionsSlider* slider);
-// Moves the thumb and reports the new position like a drag would.
-void optionsSetSliderPosition(OptionsSlider* slider, int position);
-int optionsSliderPosition(const OptionsSlider* slider);
 
 // ---- the button column ------------------------------------------------------------------
 

@@ -398,6 +398,14 @@ ShipResource* keySubmenuResource() { return g_menu.resource; }
 
 void keySubmenuAdjust() {
     const TraceScope scope("keySubmenuAdjust");
+    // Only an open submenu turns into an adjust submenu: an item bound on
+    // the bridge itself (a key file may bind any function there) would
+    // take the bridge's own list. What the caller set up goes.
+    if (keyStackDepth() <= 1) {
+        debug_printf("keySubmenuAdjust: no submenu is open\n");
+        resetState();
+        return;
+    }
     KeyList* list = keyStackPop();
     if (!list) return;
     std::fill(list->entries.begin(), list->entries.end(), -1);

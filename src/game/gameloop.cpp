@@ -1,6 +1,6 @@
 #include "game/gameloop.h"
 
-#include "ai/planner/squadron.h"
+#include "ai/plans/squadron.h"
 #include "engine3d/bitmap.h"
 #include "engine3d/hwpoly.h"
 #include "engine3d/poly.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/planner/squadron.h"
+#include "ai/plans/squadron.h"
 #include "engine3d/d3d.h"
 #include "engine3d/d3dtexcache.h"
 #include "engine3d/hwpoly.h"
@@ -168,7 +168,6 @@ struct GameMainState {
     std::string startDirectory;
     std::string driveRoot;
     std::string programDirectory;
-    int database = -1;
     int language = 0;
     bool onceDone = false;
     std::vector<DbFile*> files;  // the file hooks' handles are indices
@@ -420,7 +419,6 @@ void openDatabase() {
         std::printf("Error initializing database subsystem\n");
         host::exitProcess(1);
     }
-    g_main.database = database;
     GAME_STEP(setMainDatabase(database));
 }
 
@@ -670,10 +668,7 @@ i32 fileTellHook(int handle) {
 
 // ---- State ----
 
-const std::string& gameStartDirectory() { return g_main.startDirectory; }
 const std::string& gameProgramDirectory() { return g_main.programDirectory; }
-int gameLanguage() { return g_main.language; }
-int gameDatabase() { return g_main.database; }
 
 void gameMainReset() {
     for (DbFile* file : g_main.files)
@@ -683,7 +678,6 @@ void gameMainReset() {
     g_main.startDirectory.clear();
     g_main.driveRoot.clear();
     g_main.programDirectory.clear();
-    g_main.database = -1;
     g_main.language = 0;
     g_main.onceDone = false;
     g_main.files.clear();

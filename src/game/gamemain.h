@@ -69,9 +69,6 @@ int fileSeekHook(int handle, i32 offset, int origin);
 i32 fileTellHook(int handle);
 
 // State for tests.
-const std::string& gameStartDirectory();
 const std::string& gameProgramDirectory();
-int gameLanguage();
-int gameDatabase();
 // Back to the starting state, closing any files the hooks opened.
 void gameMainReset();

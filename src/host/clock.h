@@ -14,6 +14,10 @@ public:
     virtual u32 ticks() = 0;
     // Waits (or, for a fake clock, advances) the given number of milliseconds.
     virtual void sleep(u32 ms) = 0;
+    // Waits at most the given number of milliseconds, less when input for
+    // the game's window arrives first. Without a window to wait on, and on
+    // a fake clock, the same as sleep.
+    virtual void waitForInput(u32 ms) { sleep(ms); }
     // The wall clock: whole seconds since 1970-01-01 00:00 UTC (the real
     // time of day by default).
     virtual i64 wallSeconds();

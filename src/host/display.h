@@ -209,6 +209,14 @@ public:
     // The 3D interface of this display object. It lives as long as the
     // display object; nothing needs to release it.
     virtual Result open3d(Graphics3D*& out) = 0;
+
+    // Showing the front surface at most once every `ms` milliseconds of the
+    // host clock (0, the start: after every write, as it comes). With an
+    // interval, writes are shown by the next flushPresent once the interval
+    // has passed since the last present; going back to 0 shows them at
+    // once. The previous interval.
+    virtual u32 setPresentInterval(u32 /*ms*/) { return 0; }
+    virtual void flushPresent() {}
 };
 
 // The installed display system: lists the drivers and creates their objects.

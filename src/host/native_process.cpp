@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 namespace host {
@@ -14,7 +15,10 @@ namespace host {
 namespace {
 
 // Lock files live in the user's runtime directory, or /tmp without one.
-std::string lockPath(std::string_view name) {
+// Each is keyed to the directory that holds the program as well: one game
+// directory runs one copy, while copies of the game in other directories
+// (another player's on the same computer) hold locks of their own.
+std::string lockPath(std::string_view name, std::string_view programPath) {
     const char* dir = std::getenv("XDG_RUNTIME_DIR");
     std::string path = (dir && *dir) ? dir : "/tmp";
     path += "/zor-lock-";
@@ -22,7 +26,14 @@ std::string lockPath(std::string_view name) {
         // Keep the file name safe whatever the lock is called.
         path += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     }
-    return path;
+    const size_t slash = programPath.rfind('/');
+    const std::string_view directory =
+        slash == std::string_view::npos ? std::string_view{} : programPath.substr(0, slash);
+    u64 key = 14695981039346656037ull;  // FNV-1a over the directory's path
+    for (char c : directory) key = (key ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, "-%016llx", static_cast<unsigned long long>(key));
+    return path + suffix;
 }
 
 }  // namespace
@@ -34,7 +45,7 @@ NativeProcess::~NativeProcess() {
 bool NativeProcess::acquireInstanceLock(std::string_view name) {
     std::string key(name);
     if (locks_.count(key)) return false;
-    int fd = ::open(lockPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = ::open(lockPath(name, programPath()).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);

@@ -1,5 +1,6 @@
 // Process services on the real operating system: lock files for the
-// single-instance locks, the real current directory and disk.
+// single-instance locks (one set per directory that holds the program), the
+// real current directory and disk.
 #pragma once
 
 #include <map>

@@ -1621,22 +1621,6 @@ Path currentPath() { return activePath(); }
 
 void resetPath() { g_raster = RasterState{}; }
 
-u32 fetchTexel(const Texture& t, int x, int y) {
-    switch (t.format) {
-        case TexelFormat::Palette8:
-            return texelWrapped<TexelFormat::Palette8>(t, x, y);
-        case TexelFormat::Rgb565:
-            return texelWrapped<TexelFormat::Rgb565>(t, x, y);
-        case TexelFormat::Rgb555:
-            return texelWrapped<TexelFormat::Rgb555>(t, x, y);
-        case TexelFormat::Argb1555:
-            return texelWrapped<TexelFormat::Argb1555>(t, x, y);
-        case TexelFormat::Argb4444:
-            return texelWrapped<TexelFormat::Argb4444>(t, x, y);
-    }
-    return 0;
-}
-
 Pipeline decodeStates(const std::array<u32, kRenderStateCount>& s, const Texture* texture) {
     Pipeline p;
     p.texture = texture;

@@ -81,9 +81,6 @@ inline u16 pack565(int r, int g, int b) {
     return static_cast<u16>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
 }
 
-// Reads one texel as 0xAARRGGBB (wrapping coordinates).
-u32 fetchTexel(const Texture& t, int x, int y);
-
 // The span routines come in two forms that give the same pixels: one that
 // works on eight pixels at a time with SSE2 (x86-64) and a plain one for
 // other machines. The packed form is used where it was compiled, unless the

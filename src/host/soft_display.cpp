@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/clock.h"
 #include "host/handle_table.h"
 #include "host/raster3d.h"
 #include "host/soft3d.h"
@@ -558,7 +559,33 @@ void SoftDisplay::presentIfPrimary(SurfaceId s) {
     if (sf && (sf->caps & kSurfacePrimary)) present();
 }
 
+u32 SoftDisplay::setPresentInterval(u32 ms) {
+    const u32 previous = presentInterval_;
+    presentInterval_ = ms;
+    if (ms == 0 && presentPending_) showFront();
+    return previous;
+}
+
+void SoftDisplay::flushPresent() {
+    if (!presentPending_) return;
+    const u32 now = host::ticks();
+    if (now - lastPresent_ < presentInterval_) return;
+    lastPresent_ = now;
+    showFront();
+}
+
 void SoftDisplay::present() {
+    // With an interval the writes of a pass are shown together by the
+    // next flush.
+    if (presentInterval_ > 0) {
+        presentPending_ = true;
+        return;
+    }
+    showFront();
+}
+
+void SoftDisplay::showFront() {
+    presentPending_ = false;
     ++shared_->presents;
     if (!shared_->presenter) return;
     Surface* sf = surface(primary());

@@ -178,6 +178,8 @@ public:
     Result attachPalette(SurfaceId s, PaletteId p) override;
     Result releasePalette(PaletteId p) override;
     Result open3d(Graphics3D*& out) override;
+    u32 setPresentInterval(u32 ms) override;
+    void flushPresent() override;
 
     // ---- For tests and the 3D device ----
     u32 driverId() const { return driver_.info.id; }
@@ -222,7 +224,10 @@ public:
     Result chargeVideoMemory(SurfaceId s);
 
 private:
+    // Shows the front surface now, or, with a present interval, marks it
+    // for the next flushPresent.
     void present();
+    void showFront();
     void presentIfPrimary(SurfaceId s);
     Result allocate(int width, int height, const PixelFormat& format, u32 caps, SurfaceId& out);
     // Counts a surface against the video memory budget if it belongs there
@@ -234,6 +239,9 @@ private:
     u32 coop_ = 0;
     DisplayMode mode_{};
     u32 videoUsed_ = 0;
+    u32 presentInterval_ = 0;
+    u32 lastPresent_ = 0;  // host tick of the last present
+    bool presentPending_ = false;
     struct Tables;
     std::unique_ptr<Tables> tables_;
     std::unique_ptr<Soft3D> graphics_;

@@ -11,6 +11,7 @@
 #include "krx/core/alloc.h"
 #include "krx/core/bytes.h"
 #include "krx/core/debug.h"
+#include "krx/core/ilist.h"
 #include "krx/files/db.h"
 #include "krx/gfx/color.h"
 #include "krx/gfx/screen.h"
@@ -84,29 +85,10 @@ u32 frameTime(int rate) { return rate > 0 ? 1000u / u32(rate) : kRateZeroMs; }
 void link(MovieSprite* s) {
     MovieSprite* at = g_sprites.head;
     while (at && at->layer < s->layer) at = at->next;
-    s->next = at;
-    s->prev = at ? at->prev : g_sprites.tail;
-    if (s->prev)
-        s->prev->next = s;
-    else
-        g_sprites.head = s;
-    if (at)
-        at->prev = s;
-    else
-        g_sprites.tail = s;
+    IList<MovieSprite>::insertBefore(g_sprites.head, g_sprites.tail, at, s);
 }
 
-void unlink(MovieSprite* s) {
-    if (s->prev)
-        s->prev->next = s->next;
-    else
-        g_sprites.head = s->next;
-    if (s->next)
-        s->next->prev = s->prev;
-    else
-        g_sprites.tail = s->prev;
-    s->next = s->prev = nullptr;
-}
+void unlink(MovieSprite* s) { IList<MovieSprite>::unlink(g_sprites.head, g_sprites.tail, s); }
 
 // Copies the stream's new frame into the sprite's own picture.
 bool takeFrame(MovieSprite* s, host::SurfaceId surface) {

@@ -16,6 +16,7 @@
 #include "host/files.h"
 #include "host/process.h"
 #include "krx/core/debug.h"
+#include "krx/core/ilist.h"
 
 namespace {
 
@@ -156,11 +157,7 @@ public:
 };
 
 void freeRecord(SoundRecord* s) {
-    if (s->prev)
-        s->prev->next = s->next;
-    else
-        g_sound.list = s->next;
-    if (s->next) s->next->prev = s->prev;
+    IList<SoundRecord>::unlink(g_sound.list, s);
     const SoundFreeFn release = g_sound.free;
     s->~SoundRecord();
     release(s);
@@ -569,9 +566,7 @@ SoundRecord* soundAllocate(u32 type, u32 mode) {
     s->slotSize = g_sound.slotSize;
     s->refillLimit =
         static_cast<u32>(std::max(0, g_sound.slotCount) * std::max(0, g_sound.slotSize));
-    s->next = g_sound.list;
-    if (g_sound.list) g_sound.list->prev = s;
-    g_sound.list = s;
+    IList<SoundRecord>::pushFront(g_sound.list, s);
     setError(kSoundOk);
     return s;
 }

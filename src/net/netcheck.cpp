@@ -6,6 +6,7 @@
 
 #include "krx/core/bytes.h"
 #include "net/netgame.h"
+#include "net/netstore.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ enum class Sender : u8 {
     Owner,       // the node of the slot that field 0 names (a record: its slot)
     Leaver,      // a record's owner, or for slot -1 the record's own node
     Victims,     // DAMAGE_SHIP_LIST: the owner of every victim
+    Player,      // the node of a player in the game, or the master's
 };
 
 constexpr int kListSize = -1;  // DAMAGE_SHIP_LIST: 2 + 8n bytes
@@ -115,8 +117,8 @@ const Rule kRules[kPacketTypes] = {
     {72, Sender::Owner, {slotI16(2), dest16(0), text(8, 32), text(40, 32)}},
     /* 30 DAMAGE_SHIP_LIST */ {kListSize, Sender::Victims, {}},
     /* 31 DISABLING */ {8, Sender::Owner, {slotU32(4)}},
-    /* 32 NAMEDPHOTON */ {56, Sender::Anyone, {text(0, 32), dest16(34), floats(36, 3), dbl(48)}},
-    /* 33 NAMEDZELTOR */ {56, Sender::Anyone, {text(0, 32), dest16(34), floats(36, 3), dbl(48)}},
+    /* 32 NAMEDPHOTON */ {56, Sender::Player, {text(0, 32), dest16(34), floats(36, 3), dbl(48)}},
+    /* 33 NAMEDZELTOR */ {56, Sender::Player, {text(0, 32), dest16(34), floats(36, 3), dbl(48)}},
     /* 34 DAMAGE_RESOURCE */ {40, Sender::Owner, {slotI16(2), dest16(0), text(8, 32)}},
     /* 35 TARGETING */ {8, Sender::Owner, {slotI16(4), dest16(6)}},
     /* 36 PROBE */ {6, Sender::Owner, {slotI16(2), dest16(0), slotI16(4)}},
@@ -292,6 +294,19 @@ const char* checkSender(const Rule& rule, const u8* payload, int size, const Com
             if (netSameNode(payload + 84, from.node)) return nullptr;
             return refuse("not from the node of its record", 0);
         }
+        case Sender::Player: {
+            // A ship of no slot is named: no slot tells whose it is.
+            const NetGame& ng = netgame();
+            for (int i = 0; i < kNetPlayerSlots; ++i) {
+                const PlayerRecord& r = ng.players[static_cast<size_t>(i)];
+                if (netInGame(r.state) && !(r.flags & kPlayerLocal) &&
+                    netSameNode(r.node, from.node))
+                    return nullptr;
+            }
+            u8 master[6];
+            if (netMasterNode(master) && netSameNode(master, from.node)) return nullptr;
+            return refuse("not from a player in the game", 0);
+        }
         case Sender::Victims: {
             const int n = loadLe16(payload);
             for (int i = 0; i < n && 2 + kDamageItemBytes * (i + 1) <= size; ++i)
@@ -300,6 +315,35 @@ const char* checkSender(const Rule& rule, const u8* payload, int size, const Com
             return nullptr;
         }
     }
+    return nullptr;
+}
+
+// The record in use that holds the master flag, or null.
+const PlayerRecord* masterRecord() {
+    for (int i = 0; i < kNetPlayerSlots; ++i) {
+        const PlayerRecord& r = netgame().players[static_cast<size_t>(i)];
+        if (r.state != kSlotFree && (r.flags & kPlayerMaster)) return &r;
+    }
+    return nullptr;
+}
+
+// A guaranteed packet names its sender's own slot for the ACK: the store of
+// that slot's machine frees the packet the token names. Before the master's
+// record arrives a joiner knows the master only as the node it asked to
+// join, and takes the master's packets with a slot it does not know yet.
+const char* checkReplySlot(const PacketHeader& h, const CommAddress& from) {
+    if (h.replySlot >= kNetNoPlayer || !networkGPIsGuaranteed(h.type)) return nullptr;
+    const NetGame& ng = netgame();
+    const int slot = h.replySlot;
+    const PlayerRecord& r = ng.players[static_cast<size_t>(slot)];
+    if (r.state == kSlotFree) {
+        if (!masterRecord() && ng.connectTargetSet && netSameNode(ng.connectTarget, from.node))
+            return nullptr;
+        return refuse("reply slot %d is free", slot);
+    }
+    if (r.flags & kPlayerLocal) return refuse("reply slot %d is this machine's", slot);
+    if (!(r.flags & kPlayerHuman) || !netSameNode(r.node, from.node))
+        return refuse("reply slot %d is not the sender's", slot);
     return nullptr;
 }
 
@@ -326,12 +370,10 @@ bool netPlainFileName(const char* name) {
 
 bool netMasterNode(u8 node[6]) {
     const NetGame& ng = netgame();
-    for (int i = 0; i < kNetPlayerSlots; ++i) {
-        const PlayerRecord& r = ng.players[static_cast<size_t>(i)];
-        if (r.state == kSlotFree || !(r.flags & kPlayerMaster)) continue;
+    if (const PlayerRecord* r = masterRecord()) {
         // This machine is the master: nobody else speaks as one.
-        if (r.flags & kPlayerLocal) return false;
-        std::memcpy(node, r.node, 6);
+        if (r->flags & kPlayerLocal) return false;
+        std::memcpy(node, r->node, 6);
         return true;
     }
     if (!ng.connectTargetSet) return false;
@@ -358,5 +400,6 @@ const char* netCheckPacket(const u8* packet, int length, const CommAddress& from
     if (h.type == kPep &&
         static_cast<i32>(loadLe32(payload + kAnnouncementMasterOffset + 72)) == kSlotFree)
         return refuse("master state %d", kSlotFree);
-    return checkSender(rule, payload, size, from);
+    if (const char* why = checkSender(rule, payload, size, from)) return why;
+    return checkReplySlot(h, from);
 }

@@ -1,7 +1,10 @@
 // The checks every received packet passes before its handler runs: one row
 // per packet type in a table (netcheck.cpp).
 //
-// - The header: token below 32, reply slot 0..17.
+// - The header: token below 32, reply slot 0..17. A guaranteed packet
+//   names its sender's own slot for the ACK: a remote human's slot whose
+//   node sent it (before the master's record arrives, a joiner takes any
+//   free slot from the master it asked to join).
 // - The exact payload size of the type; DAMAGE_SHIP_LIST holds 2 + 8n bytes
 //   with n at most 60.
 // - Every slot field within the range of its role: a player 0..15, a ship's
@@ -17,7 +20,9 @@
 //   master's slot as its sender; a packet about a player's slot from
 //   that slot's own node (a robot's also from the master's, which
 //   simulates it); a packet that carries its sender's own record from the
-//   node the record names. No packet speaks for a slot of this machine.
+//   node the record names; a shot of a ship without a slot, named, from
+//   the node of a player in the game or the master's. No packet speaks
+//   for a slot of this machine.
 #pragma once
 
 #include "host/types.h"

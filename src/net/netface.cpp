@@ -358,8 +358,8 @@ void openInput(int which) {
         makeIrqBar();
     }
     s.label[which] =
-        windowAddTextLabel(8, 24, 134, 101, kJustifyLeft, netfaceColour(kColourInput) & 0xFF,
-                           netfaceColour(kColourField) & 0xFF);
+        windowAddTextLabel(8, 24, 134, 101, kJustifyLeft, netfaceColour(kColourField) & 0xFF,
+                           netfaceColour(kColourInput) & 0xFF);
     win_text_entry_start(s.label[which], text, kInputChars, nullptr, 0);
     windowRefresh();
     windowPop();
@@ -591,6 +591,9 @@ void netfaceSwitchScreen(int screen) {
     if (g_face.screen >= 0 && g_face.screen < kNetfaceScreens) kScreens[g_face.screen].close();
     g_face.screen = screen;
     kScreens[screen].init();
+    // The inits draw their buttons and captions into the window without
+    // showing them: the new screen whole.
+    windowRefresh();
 }
 
 void netfaceDispatch(i32 buttonId, int state) {
@@ -684,7 +687,6 @@ void netfaceEndSession(int reason) {
 int netfaceCurrentScreen() { return g_face.screen; }
 u32 netfaceProgress() { return g_face.progress; }
 int netfaceEndReason() { return g_face.endReason; }
-int netfaceProtocol() { return g_face.protocol; }
 int netfaceSelection() { return g_face.selection; }
 const std::vector<std::string>& netfaceListTexts() { return g_face.listTexts; }
 const std::string& netfaceMessage() { return g_face.lastMessage; }
@@ -832,8 +834,6 @@ void netfaceTeamListsDestroy() {
     }
     g_face.teamSelect = nullptr;
 }
-
-bool netfaceTeamListsShown() { return g_face.teams[0].list != nullptr; }
 
 const std::vector<std::string>& netfaceTeamTexts(int team) { return g_face.teams[team & 1].texts; }
 

@@ -130,7 +130,6 @@ void netfaceEndSession(int reason);
 int netfaceCurrentScreen();
 u32 netfaceProgress();
 int netfaceEndReason();
-int netfaceProtocol();
 int netfaceSelection();
 // The texts of the shared list as the screen built them.
 const std::vector<std::string>& netfaceListTexts();
@@ -155,8 +154,8 @@ int netfaceScaleY(int y);
 u32 netfaceColour(u32 rgb15);
 constexpr u32 kColourMessage = 0x03E0;
 constexpr u32 kColourAlert = 0x7C00;
-constexpr u32 kColourInput = 0x0000;
-constexpr u32 kColourField = 0x6739;
+constexpr u32 kColourInput = 0x0000;  // the input windows, behind the edit fields
+constexpr u32 kColourField = 0x6739;  // the edit fields' text
 constexpr u32 kColourCaption = 0x0240;
 constexpr u32 kColourOption = 0x001F;
 
@@ -196,7 +195,6 @@ using NetfaceTeamSelect = void (*)(int team, int index);
 void netfaceTeamListsCreate(const std::vector<std::string>& teamA,
                             const std::vector<std::string>& teamB, NetfaceTeamSelect onSelect);
 void netfaceTeamListsDestroy();
-bool netfaceTeamListsShown();
 const std::vector<std::string>& netfaceTeamTexts(int team);
 int netfaceSelectedTeam();
 // Selects entry `index` of a team's list (and makes that team selected).

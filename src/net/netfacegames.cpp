@@ -367,7 +367,7 @@ void doCallsignMode() {
                        netfaceScaleY(94), netfaceColour(kColourMessage), 102);
     g_games.callLabel = windowAddTextLabel(
         netfaceScaleX(260), netfaceScaleY(115), netfaceScaleX(147), 101, kJustifyLeft,
-        netfaceColour(kColourInput) & 0xFF, netfaceColour(kColourField) & 0xFF);
+        netfaceColour(kColourField) & 0xFF, netfaceColour(kColourInput) & 0xFF);
     win_text_entry_start(g_games.callLabel, sign, kCallSignChars, nullptr, 0);
     netfaceAnimationStart();
     netfacePrintVersion();
@@ -467,7 +467,7 @@ void shipScreenSelected(int index) {
     const std::string shipClass =
         netmiscLoadnameToShipclass(ships[static_cast<size_t>(index)].c_str());
     std::string message = shipClass;
-    for (int entry : kTextShipChosen) message += " " + text(entry);
+    for (int entry : kTextShipChosen) message.append(" ").append(text(entry));
     netfacePrintMessage(message.c_str());
     drawDamage(ships[static_cast<size_t>(index)]);
 }
@@ -505,9 +505,5 @@ void netfaceGamesButton(int id) {
 }
 
 const std::vector<u32>& netfaceGameKeys() { return g_games.gameKeys; }
-
-const std::vector<std::string>& netfaceShipLoadNames(int team) {
-    return g_games.loadNames[team & 1];
-}
 
 void netfaceGamesReset() { g_games = GamesState{}; }

@@ -34,9 +34,6 @@ void shipScreenSelected(int index);
 int netfaceSearchGames();
 // The game ids of the joiner's list, in list order.
 const std::vector<u32>& netfaceGameKeys();
-// The load names of the ship screen's list, or of a team's list on the
-// team screen (team 0 A, 1 B).
-const std::vector<std::string>& netfaceShipLoadNames(int team);
 
 // Everything back to the start (tests).
 void netfaceGamesReset();

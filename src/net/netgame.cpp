@@ -136,6 +136,10 @@ void netgameClear(NetGame& ng) {
         ng.silence[static_cast<size_t>(i)] = 0;
         ng.receive[static_cast<size_t>(i)] = 1;
     }
+    ng.masterMissing = 0;
+    ng.silentMaster = kNetNoPlayer;
+    ng.offeredTo = kNetNoPlayer;
+    ng.claimant = kNetNoPlayer;
     std::memset(ng.scriptSendSequence, 0, sizeof ng.scriptSendSequence);
     std::memset(ng.scriptHistory, 0, sizeof ng.scriptHistory);
     std::memset(ng.scriptHistoryRow, 0, sizeof ng.scriptHistoryRow);

@@ -299,6 +299,16 @@ struct NetGame {
     // slots: the PLAYER_DATA resource cursor.
     std::array<i32, kNetSlots> silence = {};
     std::array<i32, kNetSlots> receive = {};  // chat receivers
+    // A slave's silence watch and the hand-over: the send passes since it
+    // last found a master in use; the master it found silent and has not
+    // heard from since; the player this machine offered the role; the
+    // player whose T_CORINATION it held back while the master was heard,
+    // and the host tick it came (17: none).
+    i32 masterMissing = 0;
+    i32 silentMaster = kNetNoPlayer;
+    i32 offeredTo = kNetNoPlayer;
+    i32 claimant = kNetNoPlayer;
+    u32 claimedAt = 0;
 
     CommDriver driver;
     std::unique_ptr<CommContext> transport;  // null: the layer's own

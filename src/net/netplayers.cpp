@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ai/planner/shipai.h"
+#include "ai/plans/shipai.h"
 #include "engine3d/motion.h"
 #include "host/clock.h"
 #include "krx/core/bytes.h"

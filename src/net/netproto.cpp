@@ -54,13 +54,8 @@ int masterSlot() {
 const char* nameOf(const PlayerRecord& r) {
     // Records are checked or made here, so their names are terminated; a
     // copy keeps even a full field printable.
-    static char names[4][kNetNameBytes + 1];
-    static int next = 0;
-    char* out = names[next];
-    next = (next + 1) % 4;
-    std::memcpy(out, r.name, kNetNameBytes);
-    out[kNetNameBytes] = 0;
-    return out;
+    static TextRing<4> names;
+    return names.keep(fieldText(r.name));
 }
 
 void sendRecord(int type, const PlayerRecord& record, const PlayerRecord& destination) {
@@ -89,8 +84,8 @@ void sendPair(int type, int first, int second) {
 GameAnnouncement announcement() {
     GameAnnouncement a;
     a.gameId = ng().gameId;
-    std::memcpy(a.scriptName, ng().scriptName, kNetNameBytes);
-    std::memcpy(a.missionFile, ng().missionFile, kNetNameBytes);
+    copyField(a.scriptName, ng().scriptName);
+    copyField(a.missionFile, ng().missionFile);
     a.playerCount = ng().playerCount;
     a.maxPlayers = ng().maxPlayers;
     a.speed = getGameSpeed();
@@ -139,6 +134,8 @@ void playerLeaves(const PlayerRecord& record) {
     ng().ships[static_cast<size_t>(slot)] = nullptr;
     r.state = kSlotFree;
     r.slot = -1;
+    // A free slot is nobody's master.
+    r.flags &= ~kPlayerMaster;
     networkForgetScriptData(slot);
     --ng().playerCount;
     networkDoCallback(3, nameOf(r));
@@ -161,7 +158,7 @@ void networkOpenGame() {
         debug_printf("networkOpenGame:  no local player.\n");
         return;
     }
-    std::memcpy(player(local).ship, ng().version, kNetNameBytes);
+    copyField(player(local).ship, ng().version);
     sendSlot(kGameQuery, local);
 }
 

@@ -15,6 +15,7 @@
 #include "net/netcheck.h"
 #include "net/netgame.h"
 #include "net/netstore.h"
+#include "net/netwatch.h"
 #include "net/network.h"
 #include "ship/bridge/target.h"
 #include "ship/combat/damage.h"
@@ -83,14 +84,8 @@ bool remoteHumanInGame(const PlayerRecord& r) {
 // A slot's name as a terminated text (a full field is cut), in one of four
 // buffers so that a line can name two players.
 const char* nameOf(int slot) {
-    static char names[4][kNetNameBytes + 1];
-    static int next = 0;
-    char* out = names[next];
-    next = (next + 1) % 4;
-    if (!validSlot(slot)) return std::strcpy(out, "?");
-    std::memcpy(out, player(slot).name, kNetNameBytes);
-    out[kNetNameBytes] = 0;
-    return out;
+    static TextRing<4> names;
+    return names.keep(validSlot(slot) ? fieldText(player(slot).name) : "?");
 }
 
 // ---- wire fields ------------------------------------------------------------
@@ -1122,7 +1117,7 @@ void listenPLAYER_DATA(const u8* packet, int) {
             target->health = f32At(p + 68);
         }
     }
-    ng().silence[static_cast<size_t>(slot)] = 0;
+    networkHeardFrom(slot);
 }
 
 void networkFillShipUpdate(int slot, u8* record) {

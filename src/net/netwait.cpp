@@ -315,6 +315,5 @@ void timeoutAtWaitScreen(void* /*argument*/) {
 }
 
 bool netwaitTimeoutPending() { return g_wait.timeout != kNoEvent; }
-bool netwaitHostSilent() { return g_wait.hostSilent; }
 
 void netwaitReset() { g_wait = WaitState{}; }

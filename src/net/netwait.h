@@ -26,8 +26,7 @@ void waitScreenSelected(int index);
 
 // The host admitted this joiner (netfaceConfirmConnect).
 void netwaitConfirmConnect();
-// Whether the connect time-out is pending, and whether it has run.
+// Whether the connect time-out is pending.
 bool netwaitTimeoutPending();
-bool netwaitHostSilent();
 
 void netwaitReset();

@@ -31,6 +31,19 @@ bool silent(int slot) { return silenceOf(slot) > kSilenceLimit; }
 bool alive(int slot) { return silenceOf(slot) < kSilenceLimit; }
 bool isMaster() { return (ng().typeFlags & kNetMaster) != 0; }
 
+// Whether this slave's watch counts the master silent: none in use, its
+// word no longer alive (at the limit already: two machines' watches count a
+// pass apart), or found silent and not heard from since.
+bool masterSilent(int master) {
+    return master == kNetNoPlayer || !alive(master) || ng().silentMaster == master;
+}
+
+// A hand-over packet refused while the master is heard.
+void refuseWhileHeard(const char* who, int master) {
+    debug_printf("%s:  refused: the master %s(%d) is not silent.\n", who,
+                 netPlayerName(player(master)).c_str(), master);
+}
+
 // Whether a hand-over record speaks for a real player: a remote human in
 // the game, named as its slot. A stray packet crowns nobody.
 bool speaksForPlayer(const PlayerRecord& record, const char* who) {
@@ -122,6 +135,69 @@ int awaitAcceptance() {
     return heir;
 }
 
+// The scan of a slave whose master is silent (or missing: 17): the first
+// human in slot order other than the master decides. Whether one decided.
+bool chooseSuccessor(int master) {
+    const int local = networkGetLocalSlot();
+    for (int i = 0; i < kNetPlayerSlots; ++i) {
+        const PlayerRecord& r = player(i);
+        if (i == master || !(r.flags & kPlayerHuman)) continue;
+        if (i == local) {
+            if (networkCountHumansInGame() >= 3) {
+                debug_printf(
+                    "checkTickerTimeout:  Someone else has to convince you to assume the "
+                    "throne, Taberlin.\n");
+            } else {
+                debug_printf(
+                    "checkTickerTimeout:  Since i'm the last one left, I'll be the "
+                    "master.\n");
+                assumeThrone();
+            }
+            return true;
+        }
+        if (netInGame(r.state) && alive(i)) {
+            debug_printf("Sending treasonous abdication to %s(%d).\n", netPlayerName(r).c_str(), i);
+            // Searchers drop the silent master's game.
+            if (master != kNetNoPlayer) {
+                const u32 silentMaster = static_cast<u32>(master);
+                networkSendPacket(kAntiPep, &silentMaster);
+            }
+            const u32 successor = static_cast<u32>(i);
+            networkSendPacket(kAbdicate, &successor);
+            ng().offeredTo = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The slave takes the slot as its master.
+void crown(int slot) {
+    debug_printf("The great %s assumes the throne!\n", netPlayerName(player(slot)).c_str());
+    networkClearOldMaster();
+    player(slot).flags |= kPlayerMaster;
+    switchRobotControl();
+    networkDoCallback(kEventNewMaster, netPlayerName(player(slot)).c_str());
+}
+
+// A T_CORINATION held back while the master was heard, taken once the
+// master is gone or silent within the hand-over's wait. Whether it was.
+bool takeHeldClaim(int master) {
+    NetGame& g = ng();
+    const int claimant = g.claimant;
+    if (claimant == kNetNoPlayer) return false;
+    if (host::ticks() - g.claimedAt > kAbdicateWaitMs) {
+        g.claimant = kNetNoPlayer;
+        return false;
+    }
+    if (!masterSilent(master)) return false;
+    g.claimant = kNetNoPlayer;
+    const PlayerRecord& r = player(claimant);
+    if (!netInGame(r.state) || !(r.flags & kPlayerHuman) || (r.flags & kPlayerLocal)) return false;
+    crown(claimant);
+    return true;
+}
+
 }  // namespace
 
 void networkTickSilence() {
@@ -133,7 +209,7 @@ void networkTickSilence() {
 
 int networkGetMasterSlot() {
     for (int i = 0; i < kNetPlayerSlots; ++i)
-        if (player(i).flags & kPlayerMaster) return i;
+        if (player(i).state != kSlotFree && (player(i).flags & kPlayerMaster)) return i;
     return kNetNoPlayer;
 }
 
@@ -146,6 +222,17 @@ int networkCountHumansInGame() {
 
 void networkClearOldMaster() {
     for (int i = 0; i < kNetPlayerSlots; ++i) player(i).flags &= ~kPlayerMaster;
+    NetGame& g = ng();
+    g.masterMissing = 0;
+    g.silentMaster = kNetNoPlayer;
+    g.offeredTo = kNetNoPlayer;
+    g.claimant = kNetNoPlayer;
+}
+
+void networkHeardFrom(int slot) {
+    if (slot < 0 || slot >= kNetSlots) return;
+    ng().silence[static_cast<size_t>(slot)] = 0;
+    if (ng().silentMaster == slot) ng().silentMaster = kNetNoPlayer;
 }
 
 void checkTickerTimeout() {
@@ -164,42 +251,27 @@ void checkTickerTimeout() {
         return;
     }
     const int master = networkGetMasterSlot();
+    if (takeHeldClaim(master)) return;
     if (master == kNetNoPlayer) {
         debug_printf("checkTickerTimeout:  WARNING! Master's Avatar not found!!\n");
-        return;
-    }
-    if (!silent(master)) return;
-    debug_printf(
-        "checkTickerTimeout:  PANIC!  Haven't heard from the master's Avatar %s(%d) in a while!\n",
-        netPlayerName(player(master)).c_str(), master);
-    const int local = networkGetLocalSlot();
-    bool decided = false;
-    for (int i = 0; i < kNetPlayerSlots && !decided; ++i) {
-        const PlayerRecord& r = player(i);
-        if (i == master || !(r.flags & kPlayerHuman)) continue;
-        if (i == local) {
-            if (networkCountHumansInGame() >= 3) {
-                debug_printf(
-                    "checkTickerTimeout:  Someone else has to convince you to assume the "
-                    "throne, Taberlin.\n");
-            } else {
-                debug_printf(
-                    "checkTickerTimeout:  Since i'm the last one left, I'll be the "
-                    "master.\n");
-                assumeThrone();
-            }
-            decided = true;
-        } else if (netInGame(r.state) && alive(i)) {
-            debug_printf("Sending treasonous abdication to %s(%d).\n", netPlayerName(r).c_str(), i);
-            const u32 silentMaster = static_cast<u32>(master);
-            networkSendPacket(kAntiPep, &silentMaster);
-            const u32 successor = static_cast<u32>(i);
-            networkSendPacket(kAbdicate, &successor);
-            decided = true;
-        }
+        // A missing master counts as a silent one.
+        if (++ng().masterMissing <= kSilenceLimit) return;
+        debug_printf("checkTickerTimeout:  PANIC!  No master's Avatar in a while!\n");
+    } else {
+        ng().masterMissing = 0;
+        if (!silent(master)) return;
+        debug_printf(
+            "checkTickerTimeout:  PANIC!  Haven't heard from the master's Avatar %s(%d) in a "
+            "while!\n",
+            netPlayerName(player(master)).c_str(), master);
+        ng().silentMaster = master;
     }
     // The watch acts again only after another full silence.
-    if (decided) ng().silence[static_cast<size_t>(master)] = 0;
+    if (!chooseSuccessor(master)) return;
+    if (master == kNetNoPlayer)
+        ng().masterMissing = 0;
+    else
+        ng().silence[static_cast<size_t>(master)] = 0;
 }
 
 void abdicate() {
@@ -246,11 +318,27 @@ void switchRobotControl() {
 }
 
 void listenABDICATE(const u8* packet, int) {
+    const PlayerRecord record = playerRecordDecode(packet + kHeaderBytes);
     if (isMaster()) {
         debug_printf("listenABDICATE:  the master keeps its throne.\n");
+        // A player whose watch lost this master chose it: it hears the
+        // coronation again.
+        if (speaksForPlayer(record, "listenABDICATE")) {
+            const u32 destination = static_cast<u32>(record.slot);
+            networkSendPacket(kCorination, &destination);
+        }
         return;
     }
-    if (!speaksForPlayer(playerRecordDecode(packet + kHeaderBytes), "listenABDICATE")) return;
+    if (!speaksForPlayer(record, "listenABDICATE")) return;
+    // A coronation held back is taken first when the master has gone since.
+    takeHeldClaim(networkGetMasterSlot());
+    // The master hands its role over; another player only once the master
+    // has fallen silent here.
+    const int master = networkGetMasterSlot();
+    if (record.slot != master && !masterSilent(master)) {
+        refuseWhileHeard("listenABDICATE", master);
+        return;
+    }
     assumeThrone();
 }
 
@@ -269,11 +357,17 @@ void listenCORINATION(const u8* packet, int) {
         return;
     }
     if (!speaksForPlayer(record, "listenCORINATION")) return;
-    debug_printf("The great %s assumes the throne!\n", name.c_str());
-    networkClearOldMaster();
-    player(record.slot).flags |= kPlayerMaster;
-    switchRobotControl();
-    networkDoCallback(kEventNewMaster, netPlayerName(player(record.slot)).c_str());
+    // Taken from the player this machine offered the role, or once the
+    // master has fallen silent here; otherwise held for the hand-over's
+    // wait.
+    const int master = networkGetMasterSlot();
+    if (record.slot != ng().offeredTo && !masterSilent(master)) {
+        refuseWhileHeard("listenCORINATION", master);
+        ng().claimant = record.slot;
+        ng().claimedAt = host::ticks();
+        return;
+    }
+    crown(record.slot);
 }
 
 void sendABDICATE(const void* block) { sendOwnRecord(kAbdicate, block); }

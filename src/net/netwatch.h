@@ -6,11 +6,19 @@
 // human that falls silent; the slaves replace a master that falls silent:
 // the first live human in slot order other than the master becomes the new
 // master (the others send it ABDICATE; a lone survivor crowns itself). A
+// slave that finds no master in use counts that as the master's silence. A
 // master that leaves offers the role to each player in turn first. The new
 // master announces itself with T_CORINATION and takes the ball robot.
 //
 // ABDICATE and T_CORINATION count only when the record they carry names a
-// remote human in the game by its own slot and name.
+// remote human in the game by its own slot and name. A slave takes ABDICATE
+// from its master, or from another player once its watch counts the master
+// silent; it takes T_CORINATION from the player it offered the role, or
+// once it counts the master silent. A T_CORINATION held back while the
+// master is heard is taken when, within the hand-over's wait, the master
+// leaves or falls silent (a leaving master's heir may be heard before the
+// master's DISCONNECT). A master that hears ABDICATE keeps its role and
+// announces it again to the sender.
 #pragma once
 
 #include "host/types.h"
@@ -25,7 +33,7 @@ constexpr u32 kAbdicateWaitMs = 2000;
 void checkTickerTimeout();
 // Adds 1 to the silence word of every remote slot 0..15 in the game.
 void networkTickSilence();
-// The first slot 0..15 with the master flag; 17 when none.
+// The first slot 0..15 in use with the master flag; 17 when none.
 int networkGetMasterSlot();
 // The humans of slots 0..15 in the game, the local player included.
 int networkCountHumansInGame();
@@ -38,8 +46,12 @@ void abdicate();
 // Hands the ball robot to the current master: its address becomes the
 // master's, and on the master it becomes local (simulated here).
 void switchRobotControl();
-// Clears the master flag of the slot that holds it.
+// Clears the master flag of the slot that holds it, and what the watch
+// noted of that master.
 void networkClearOldMaster();
+// A PLAYER_DATA of the slot: its silence word starts again, and a master
+// found silent is heard again.
+void networkHeardFrom(int slot);
 
 void listenABDICATE(const u8* packet, int length);
 void listenCORINATION(const u8* packet, int length);

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "ai/planner/shipai.h"
+#include "ai/plans/shipai.h"
 #include "host/clock.h"
 #include "krx/core/bytes.h"
 #include "krx/core/debug.h"
@@ -280,7 +281,7 @@ const char* initNetwork(int kind) {
     local.flags = kPlayerHuman | kPlayerLocal;
     local.state = kSlotLocal;
     copyTextField(local.name, kNoName);
-    std::memcpy(local.ship, ng.version, kNetNameBytes);
+    copyField(local.ship, ng.version);
 
     networkPQInit();
     networkPQRegister(kDamageShip, kDamageItemBytes, networkFlushDamage);
@@ -521,10 +522,8 @@ void networkPrintPlayers() {
                  (ng.typeFlags & kNetMaster) ? "yes" : "no", ng.typeFlags, ng.netState);
     for (const PlayerRecord& r : ng.players) {
         if (r.state == kSlotFree) continue;
-        char name[kNetNameBytes + 1];
-        std::memcpy(name, r.name, kNetNameBytes);
-        name[kNetNameBytes] = 0;
-        debug_printf("[%s:%04x/%d] ", name, r.flags, r.state);
+        const std::string name(fieldText(r.name));
+        debug_printf("[%s:%04x/%d] ", name.c_str(), r.flags, r.state);
     }
     debug_printf("\n");
 }
@@ -533,12 +532,10 @@ const char* networkFormatPlayer(const PlayerRecord& r) {
     NetGame& ng = netgame();
     char* out = ng.formatBuffers[ng.formatNext];
     ng.formatNext = (ng.formatNext + 1) % kFormatBuffers;
-    char name[kNetNameBytes + 1];
-    std::memcpy(name, r.name, kNetNameBytes);
-    name[kNetNameBytes] = 0;
-    std::snprintf(out, kFormatBufferBytes, "%s (%02X%02X%02X%02X/%02X%02X%02X%02X%02X%02X)", name,
-                  r.network[0], r.network[1], r.network[2], r.network[3], r.node[0], r.node[1],
-                  r.node[2], r.node[3], r.node[4], r.node[5]);
+    const std::string name(fieldText(r.name));
+    std::snprintf(out, kFormatBufferBytes, "%s (%02X%02X%02X%02X/%02X%02X%02X%02X%02X%02X)",
+                  name.c_str(), r.network[0], r.network[1], r.network[2], r.network[3], r.node[0],
+                  r.node[1], r.node[2], r.node[3], r.node[4], r.node[5]);
     return out;
 }
 

@@ -191,11 +191,6 @@ int exportGetVariable(const char* name, u16* tag, u32* value, const char** text)
     return 1;
 }
 
-int exportVariableSlot(const char* name) {
-    ExportVar* v = exportFindVariable(name);
-    return v ? static_cast<int>(v - g_export.vars.get()) : -1;
-}
-
 // ---- Procedures ------------------------------------------------------------------------
 
 ExportProc* exportFindProcedureSlot(const char* name) {

@@ -53,8 +53,6 @@ int exportSetVariableC(const char* name, u16 tag, u32 value, const char* text = 
 int exportFetchVariable(ScriptProgram* program, const char* name, u16* tag, u32* value);
 // 1 when found; a string's text is returned through `text`.
 int exportGetVariable(const char* name, u16* tag, u32* value, const char** text = nullptr);
-// Slot number of a variable, or -1.
-int exportVariableSlot(const char* name);
 
 // ---- Procedures ------------------------------------------------------------------
 ExportProc* exportFindProcedureSlot(const char* name);

@@ -40,17 +40,6 @@ i32 opPopInt(ScriptProgram* program, const char* message) {
     return opIntOf(v);
 }
 
-float opPopNumber(ScriptProgram* program, const char* operation) {
-    const ScriptValue v = opPop(program);
-    if (opIsInt(v)) return static_cast<float>(opIntOf(v));
-    if (opIsFloat(v)) return opFloatOf(v);
-    opError("Invalid type given to %s", operation);
-}
-
-float opPopFillComponent(ScriptProgram* program, const char* message) {
-    return opFillComponent(opPop(program), message);
-}
-
 float opFillComponent(ScriptValue v, const char* message) {
     if (opIsFloat(v)) return opFloatOf(v);
     if (opIsInt(v) && (v.payload == 0 || v.payload == 1)) return static_cast<float>(v.payload);

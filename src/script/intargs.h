@@ -35,9 +35,6 @@ void opDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 ScriptValue opPop(ScriptProgram* program);
 // Pops an integer; anything else is the script error `message`.
 i32 opPopInt(ScriptProgram* program, const char* message);
-// Pops a number (an integer or a float, converted to single precision);
-// anything else is the error "Invalid type given to <operation>".
-float opPopNumber(ScriptProgram* program, const char* operation);
 // Pops a string and copies its text; anything else is `message`.
 std::string opPopString(ScriptProgram* program, const char* message);
 // Pops a string, or the integer 0 for none (nullopt); anything else,
@@ -45,7 +42,6 @@ std::string opPopString(ScriptProgram* program, const char* message);
 std::optional<std::string> opPopStringOrZero(ScriptProgram* program, const char* message);
 // A colour component of a fill: a float (0.0-1.0), or the integer 0 or 1;
 // anything else is `message`.
-float opPopFillComponent(ScriptProgram* program, const char* message);
 float opFillComponent(ScriptValue value, const char* message);
 // A colour component of text: a float, or the integer 0; anything else is
 // `message`.

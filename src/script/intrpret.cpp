@@ -235,20 +235,7 @@ void interpretSetErrorHooks(InterpretErrorShowHook show, InterpretOutputHook win
 void interpretSetLibraryHooks(const InterpretLibraryHooks& hooks) { g_state.library = hooks; }
 
 void interpretAddExitRoutine(ProgramExitRoutine routine) {
-    for (auto& r : g_state.exitRoutines)
-        if (!r) {
-            r = routine;
-            return;
-        }
     g_state.exitRoutines.push_back(routine);
-}
-
-void interpretRemoveExitRoutine(ProgramExitRoutine routine) {
-    for (auto& r : g_state.exitRoutines)
-        if (r == routine) {
-            r = nullptr;
-            return;
-        }
 }
 
 // ---- Errors --------------------------------------------------------------------
@@ -332,7 +319,6 @@ ScriptProgram* interpretLoadProgram(const char* name) {
     return interpretLoadProgramImage(name, std::move(image));
 }
 
-u32 interpretProcCount(const ScriptProgram* program) { return program->procedureCount; }
 u32 interpretProcFlags(const ScriptProgram* p, u32 i) {
     return entryField(p, checkProc(p, i), kEntryFlags);
 }
@@ -341,9 +327,6 @@ void interpretSetProcFlags(ScriptProgram* p, u32 i, u32 flags) {
 }
 u32 interpretProcDueTime(const ScriptProgram* p, u32 i) {
     return entryField(p, checkProc(p, i), kEntryDue);
-}
-u32 interpretProcCondition(const ScriptProgram* p, u32 i) {
-    return entryField(p, checkProc(p, i), kEntryCondition);
 }
 u32 interpretProcAddress(const ScriptProgram* p, u32 i) {
     return entryField(p, checkProc(p, i), kEntryCode);
@@ -727,8 +710,6 @@ ScriptProgram* interpretProgramFromHandle(u32 handle) {
 // ---- Start-up and shutdown -------------------------------------------------------
 
 void interpretSetMode(InterpretMode mode) { g_state.mode = mode; }
-InterpretMode interpretMode() { return g_state.mode; }
-
 void interpretInit() {
     State& g = g_state;
     g.enabled = true;

@@ -217,9 +217,8 @@ struct InterpretLibraryHooks {
 void interpretSetLibraryHooks(const InterpretLibraryHooks& hooks);
 
 // Routines told about every program that exits (after the library's own
-// clean-up). Empty slots are reused first; removing clears the first match.
+// clean-up), in the order they were added.
 void interpretAddExitRoutine(ProgramExitRoutine routine);
-void interpretRemoveExitRoutine(ProgramExitRoutine routine);
 
 // ---- Program format and loader -------------------------------------------
 
@@ -239,11 +238,9 @@ const char* interpretCurrentProcName(const ScriptProgram* program);
 const char* interpretGetIdentifier(const ScriptProgram* program, u32 offset);
 
 // Procedure entries (index checked: a bad index is a script error).
-u32 interpretProcCount(const ScriptProgram* program);
 u32 interpretProcFlags(const ScriptProgram* program, u32 index);
 void interpretSetProcFlags(ScriptProgram* program, u32 index, u32 flags);
 u32 interpretProcDueTime(const ScriptProgram* program, u32 index);
-u32 interpretProcCondition(const ScriptProgram* program, u32 index);
 u32 interpretProcAddress(const ScriptProgram* program, u32 index);
 u32 interpretProcArgCount(const ScriptProgram* program, u32 index);
 const char* interpretProcName(const ScriptProgram* program, u32 index);
@@ -270,7 +267,6 @@ void interpretPutLong(u8* buffer, u32 offset, u32 value);
 void pushShortStack(u8* buffer, u32* top, u16 value);
 void pushLongStack(u8* buffer, u32* top, u32 value);
 u16 popShortStack(const u8* buffer, u32* top);
-u32 popLongStack(const u8* buffer, u32* top);
 
 void pushLong(ScriptProgram* program, u32 value);
 void pushShort(ScriptProgram* program, u16 tag);
@@ -281,10 +277,6 @@ void rpushShort(ScriptProgram* program, u16 tag);
 u16 rpopShort(ScriptProgram* program);
 u32 rpopLong(ScriptProgram* program);
 
-// Whole values. push adds a reference for a heap string; pop does not
-// release (the caller does, see interpretPopArg).
-void interpretPushValue(ScriptProgram* program, ScriptValue value);
-ScriptValue interpretPopValue(ScriptProgram* program);
 // Pops a value and releases it if it is a heap string: what operations do
 // with their arguments. The text stays readable until the operation ends.
 ScriptValue interpretPopArg(ScriptProgram* program);
@@ -332,7 +324,6 @@ void interpretRun(ScriptProgram* program, int budget);
 // at start-up and on each reset.
 enum class InterpretMode { Translated, Reference, Checked };
 void interpretSetMode(InterpretMode mode);
-InterpretMode interpretMode();
 u16 interpretFetchWord(ScriptProgram* program);
 u32 interpretFetchLong(ScriptProgram* program);
 ScriptProgram* interpretStartProgram(const char* name);

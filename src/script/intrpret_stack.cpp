@@ -87,12 +87,6 @@ u16 popShortStack(const u8* buffer, u32* top) {
     return loadBe16(buffer + *top);
 }
 
-u32 popLongStack(const u8* buffer, u32* top) {
-    if (*top < 4) raiseUnderflowLong();
-    *top -= 4;
-    return loadBe32(buffer + *top);
-}
-
 // ---- The byte view of the stacks ------------------------------------------------
 
 u8 intrpret::stackByte(const StackSlot* stack, u32 at) {
@@ -173,8 +167,6 @@ u16 rpopShort(ScriptProgram* p) {
 
 u32 rpopLong(ScriptProgram* p) { return popBytes(p->returnStack.data(), &p->returnTop, 4); }
 
-void interpretPushValue(ScriptProgram* p, ScriptValue v) { pushData(p, v.tag, v.payload); }
-ScriptValue interpretPopValue(ScriptProgram* p) { return popData(p); }
 ScriptValue interpretPopArg(ScriptProgram* p) { return popArg(p); }
 void interpretPushInt(ScriptProgram* p, i32 value) { pushInt(p, static_cast<u32>(value)); }
 void interpretPushFloat(ScriptProgram* p, float value) {

@@ -446,9 +446,6 @@ int interpretGetDisableHandler(u32 h, ScriptProgram** p, u32* proc) {
     return getHandler(h, kDisable, p, proc);
 }
 
-void interpretSetDefaultDeathHandler(ScriptProgram* p, u32 proc) { setDefault(kDeath, p, proc); }
-void interpretSetDefaultDamageHandler(ScriptProgram* p, u32 proc) { setDefault(kDamage, p, proc); }
-void interpretSetDefaultDeleteHandler(ScriptProgram* p, u32 proc) { setDefault(kDelete, p, proc); }
 void interpretSetDefaultDisableHandler(ScriptProgram* p, u32 proc) {
     setDefault(kDisable, p, proc);
 }

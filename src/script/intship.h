@@ -126,10 +126,8 @@ int interpretGetDeathHandler(u32 handle, ScriptProgram** program, u32* procedure
 int interpretGetDamageHandler(u32 handle, ScriptProgram** program, u32* procedure);
 int interpretGetDeleteHandler(u32 handle, ScriptProgram** program, u32* procedure);
 int interpretGetDisableHandler(u32 handle, ScriptProgram** program, u32* procedure);
-// The program-wide defaults, used for ships without a handler of their own.
-void interpretSetDefaultDeathHandler(ScriptProgram* program, u32 procedure);
-void interpretSetDefaultDamageHandler(ScriptProgram* program, u32 procedure);
-void interpretSetDefaultDeleteHandler(ScriptProgram* program, u32 procedure);
+// The program-wide default for ships without a disable handler of their
+// own (the script operations set all four defaults).
 void interpretSetDefaultDisableHandler(ScriptProgram* program, u32 procedure);
 // A null program clears it.
 void interpretSetAlertHandler(ScriptProgram* program, u32 procedure);

@@ -5,6 +5,7 @@
 #include "host/clock.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/ilist.h"
 
 namespace {
 
@@ -58,29 +59,14 @@ EventHandle newHandle() {
     return h;
 }
 
+using Events = IList<TimedEvent, &TimedEvent::next, &TimedEvent::previous>;
+
 void linkAfter(EventList& list, TimedEvent* after, TimedEvent* event) {
-    event->previous = after;
-    event->next = after ? after->next : list.head;
-    if (event->next)
-        event->next->previous = event;
-    else
-        list.tail = event;
-    if (after)
-        after->next = event;
-    else
-        list.head = event;
+    Events::insertAfter(list.head, list.tail, after, event);
 }
 
 void unlinkFrom(EventList& list, TimedEvent* event) {
-    if (event->previous)
-        event->previous->next = event->next;
-    else
-        list.head = event->next;
-    if (event->next)
-        event->next->previous = event->previous;
-    else
-        list.tail = event->previous;
-    event->next = event->previous = nullptr;
+    Events::unlink(list.head, list.tail, event);
     event->list = ListId::None;
 }
 
@@ -231,8 +217,6 @@ void eventPause(int pause) {
     shiftDeadlines(g_events.pending, now, pause != 0);
     g_events.paused = pause != 0;
 }
-
-bool eventPaused() { return g_events.paused; }
 
 void eventShutdown() {
     freeList(g_events.main);

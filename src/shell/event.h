@@ -34,7 +34,6 @@ void eventUpdate();
 // events; 0 turns the remaining times back into deadlines from now. The
 // calls are not counted.
 void eventPause(int pause);
-bool eventPaused();
 // Frees every event with its argument.
 void eventShutdown();
 

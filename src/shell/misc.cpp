@@ -266,8 +266,6 @@ float readBigEndianFloat(DbFile* file) {
     return f;
 }
 
-void miscInit() {}
-
 void miscShutdown() {
     strmgrReset();
     for (std::string& s : g_misc.displayNames) s.clear();

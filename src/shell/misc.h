@@ -55,9 +55,8 @@ u16 readBigEndianU16(DbFile* file);
 u32 readBigEndianU32(DbFile* file);
 float readBigEndianFloat(DbFile* file);
 
-// The module's start-up (nothing to do) and shutdown: frees the string
-// pool, the display names and the game-speed registry.
-void miscInit();
+// The module's shutdown: frees the string pool, the display names and the
+// game-speed registry.
 void miscShutdown();
 // Back to the start, for tests.
 void miscReset();

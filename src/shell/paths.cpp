@@ -139,8 +139,6 @@ void publishPlayerRoots() {
 
 }  // namespace
 
-const char* pathSettingKey(PathSetting s) { return kSettingKeys[static_cast<int>(s)]; }
-
 bool pathSettingForKey(std::string_view key, PathSetting* out) {
     for (int i = 0; i < kPathSettingCount; ++i) {
         if (host::equalNoCase(key, kSettingKeys[i])) {

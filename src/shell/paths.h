@@ -33,9 +33,8 @@ enum class PathSetting {
 constexpr int kPathSettingCount = 8;
 constexpr size_t kPathSettingMax = 63;
 
-// The configuration key of a setting ("voicePath", ...), and the reverse
-// (keys compared without regard to case).
-const char* pathSettingKey(PathSetting setting);
+// The setting a configuration key ("voicePath", ...) names (keys compared
+// without regard to case).
 bool pathSettingForKey(std::string_view key, PathSetting* out);
 // Stores a setting, cut to kPathSettingMax characters. The non-empty
 // settings are the player's directories of the file layer

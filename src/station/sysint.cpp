@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "ai/math/orbit.h"
 #include "engine3d/bitmap.h"
 #include "engine3d/lib3d.h"
 #include "engine3d/light.h"
@@ -371,33 +370,18 @@ void loadPreview() {
     g_map.iconPositions.assign(static_cast<size_t>(std::max(g_map.previewCount, 0)), Point3D{});
 }
 
-// A body's place at a game date: the same orbit call the space world makes
-// for its bodies, around its parent's place; a body without an orbit
-// (period 0 or less, axes a < b) stays where its record puts it, one
-// without axes at the centre.
-Point3D bodyPosition(int index, double date, int depth) {
-    const PlanetRecord& r = g_map.previewRecords[index];
-    if (r.orbitA == 0.0f && r.orbitB == 0.0f) return {0.0f, 0.0f, 0.0f};
-    if (!(r.period > 0.0f && r.orbitA >= r.orbitB)) return r.position;
-    float centre[3] = {0.0f, 0.0f, 0.0f};
-    if (r.parent >= 0 && r.parent < g_map.previewCount && r.parent != index &&
-        depth < kParentDepthLimit) {
-        const Point3D p = bodyPosition(r.parent, date, depth + 1);
-        centre[0] = p.x;
-        centre[1] = p.y;
-        centre[2] = p.z;
-    }
-    double normal[3], major[3];
-    spaceOrbitAxes(&r, normal, major);
-    const float u[3] = {static_cast<float>(normal[0]), static_cast<float>(normal[1]),
-                        static_cast<float>(normal[2])};
-    const float v[3] = {static_cast<float>(major[0]), static_cast<float>(major[1]),
-                        static_cast<float>(major[2])};
-    float out[3] = {0.0f, 0.0f, 0.0f};
-    OrbitPositionAtTime(centre, u, v, r.orbitA, r.orbitB, 0.0, r.period, date, out);
-    if (!std::isfinite(out[0]) || !std::isfinite(out[1]) || !std::isfinite(out[2]))
-        return r.position;
-    return {out[0], out[1], out[2]};
+Point3D bodyPosition(const PlanetRecord* records, int count, int index, double date, int depth) {
+    const PlanetRecord& r = records[index];
+    Point3D centre{0.0f, 0.0f, 0.0f};
+    if (r.parent >= 0 && r.parent < count && r.parent != index && depth < kParentDepthLimit)
+        centre = bodyPosition(records, count, r.parent, date, depth + 1);
+    Point3D place = r.position;
+    spaceBodyOnOrbit(&r, centre, date, &place);
+    return place;
+}
+
+Point3D bodyPosition(int index, double date) {
+    return bodyPosition(g_map.previewRecords, g_map.previewCount, index, date, 0);
 }
 
 // ---- hot spots ------------------------------------------------------------------------------
@@ -799,9 +783,9 @@ void drawOrbit(int index) {
     const double now = static_cast<double>(spaceGetChrondel());
     const double step = static_cast<double>(r.period) / kOrbitSteps;
     const int colour = paletteOf(kOrbitColour);
-    Point3D previous = bodyPosition(index, now, 0);
+    Point3D previous = bodyPosition(index, now);
     for (int k = 1; k <= kOrbitSteps; ++k) {
-        const Point3D next = bodyPosition(index, now + step * k, 0);
+        const Point3D next = bodyPosition(index, now + step * k);
         polyDrawLine(&previous, &next, colour);
         previous = next;
     }
@@ -813,7 +797,7 @@ void drawSystemItem(ShipRecord* ship, MapNode* node, u32 flags, float radius) {
     const bool icon = item->kind == kMapKindPlanetIcon;
     if (icon) {
         if (item->index < 0 || item->index >= g_map.previewCount) return;
-        p = bodyPosition(item->index, static_cast<double>(spaceGetChrondel()), 0);
+        p = bodyPosition(item->index, static_cast<double>(spaceGetChrondel()));
         g_map.iconPositions[static_cast<size_t>(item->index)] = p;
     } else if (auto* s = static_cast<ShipRecord*>(item->object); s && s->object) {
         p = s->object->position;
@@ -1537,6 +1521,10 @@ bool sysintShowsShip(const ShipRecord* ship) {
     if (ship->flags & kHiddenShips) return false;
     const GalaxyLocation& l = ship->location;
     return spaceIsCurrentLocation(l.quadrant, l.sector, l.system) != 0;
+}
+
+Point3D sysintBodyPosition(const PlanetRecord* records, int count, int index, double date) {
+    return bodyPosition(records, count, index, date, 0);
 }
 
 bool sysintStepSystem(const i32* sectorMap, i32 cell[3], int direction) {

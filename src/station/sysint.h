@@ -22,6 +22,7 @@
 #include "engine3d/sprite3d.h"
 #include "host/types.h"
 
+struct PlanetRecord;
 struct ShipRecord;
 struct Sprite3D;
 
@@ -187,6 +188,11 @@ bool sysintShowsShip(const ShipRecord* ship);
 // after `cell`, in the order y x 256 + x x 16 + z; false (the cell kept)
 // when the sector has none.
 bool sysintStepSystem(const i32* sectorMap, i32 cell[3], int direction);
+// A body of the records at a game date, as the map draws it: on its orbit
+// (spaceBodyOnOrbit) about its parent's place at that date (a chain of
+// parents deeper than eight is taken for a loop and ends at the system's
+// centre); where its record makes no orbit, at the record's place.
+Point3D sysintBodyPosition(const PlanetRecord* records, int count, int index, double date);
 
 // Everything freed and back to the start (tests).
 void sysintReset();

@@ -58,7 +58,7 @@ struct SavedScreen {
 };
 
 struct SystemsModule {
-    SystemsState state{0, 0, 0, 0, nullptr, 0, 0, 0, 0, -1, -1};
+    SystemsState state{0, 0, 0, 0, nullptr, 0, 0, 0, 0, -1, -1, 0};
     SoundRecord* sound = nullptr;
     char soundName[kBackgroundNameSize] = {};
     PanZoom map;

@@ -39,6 +39,7 @@ struct SystemsState {
     u8 systemsDamageControlMode;  // doEng shows damage control
     i32 stationSelection;
     i32 stationButtonSelection;
+    i32 systemsShipLostFlag;  // a screen ended while its ship was being destroyed
 };
 SystemsState& systemsState();
 

@@ -228,10 +228,13 @@ void scrollListDraw(ListDevice* list) {
 int scrollListPollMouse(ListDevice* list) {
     if (!list) return 0;
     const u32 now = host::ticks();
-    if (now - list->lastPoll < kListPollMs) return 0;
-    list->lastPoll = now;
     const int word = mouse_get_buttons();
-    if (word & (kMouseLeftPress | kMouseLeftHeld)) {
+    const bool down = (word & (kMouseLeftPress | kMouseLeftHeld)) != 0;
+    // A press or release the list has not seen is taken whenever it comes:
+    // a quick click shows in one poll only.
+    if (down == (list->mouseHeld != 0) && now - list->lastPoll < kListPollMs) return 0;
+    list->lastPoll = now;
+    if (down) {
         if (!list->mouseHeld) {
             list->pressTime = now;
             int x = 0, y = 0;

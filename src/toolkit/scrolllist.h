@@ -19,6 +19,8 @@ constexpr int kListPageKeys = 0x2;
 constexpr int kListHomeEndKeys = 0x4;
 constexpr int kListTyping = 0x8;
 
+// Mouse polls closer than this to the last one acted on are skipped,
+// unless the button went down or up since.
 constexpr u32 kListPollMs = 33;
 constexpr u32 kListRepeatMs = 500;
 constexpr u32 kListDoubleClickMs = 250;

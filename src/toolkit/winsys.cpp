@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/process.h"
+#include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "krx/gfx/screen.h"
 #include "krx/input/input.h"
@@ -36,12 +37,8 @@ WinsysState g_sys;
 // Pointer file names through the script name map. The pointer manager
 // keeps a name only until its next call; four buffers in turn.
 const char* mapPointerName(const char* name) {
-    static std::string names[4];
-    static int next = 0;
-    std::string& out = names[next];
-    next = (next + 1) % 4;
-    out = interpretMapName(name);
-    return out.c_str();
+    static TextRing<4> names;
+    return names.keep(interpretMapName(name));
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ai/planner/process.h"
-#include "ai/planner/procvar.h"
+#include "ai/kernel/process.h"
+#include "ai/kernel/procvar.h"
 #include "krx/core/debug.h"
 #include "support/debug_capture.h"
 #include "support/reset_all.h"

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "ai/flight/shipagent.h"
-#include "ai/planner/learning.h"
-#include "ai/planner/plan.h"
+#include "ai/kernel/learning.h"
+#include "ai/kernel/plan.h"
 #include "app/wholegame_fixture.h"
 #include "engine3d/object.h"
 #include "host/headless/headless.h"

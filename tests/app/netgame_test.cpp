@@ -6,10 +6,13 @@
 // players (so the players keep time with each other, however loaded the
 // machine). The players meet over UDP on loopback, or over a
 // serial cable made of two pseudo-terminals whose other ends this test
-// joins. The host sets up the network mission "Duel" on the multiplayer
-// page, the joiners find its game by the host's call sign, the host starts
-// it; the mission logs the players and each network event; the master
-// leaves and hands over, the others follow.
+// joins. The host sets up a network mission on the multiplayer page, the
+// joiners find its game by the host's call sign, the host starts it.
+// In the test mission "Hand-over" (assembled into each copy of the game)
+// the mission logs the players and each network event; the master leaves
+// and hands over, the others follow. In the sample's "Duel" two players
+// face each other from their bridges, talk on the chat line and fight
+// until one is destroyed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -23,20 +26,30 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <set>
 #include <sstream>
 #include <thread>
 
 #include "app/wholegame_fixture.h"
+#include "asm/script_asm.h"
+#include "engine3d/math3d.h"
+#include "engine3d/object.h"
 #include "host/clock.h"
 #include "host/headless/headless.h"
 #include "host/netport.h"
 #include "host/serialport.h"
 #include "net/netsettings.h"
+#include "png/png_writer.h"
+#include "script/intlib.h"
+#include "script/intrpret.h"
 #include "shell/steptrace.h"
+#include "ship/core/ship.h"
 
 namespace wholegame {
 namespace {
@@ -54,16 +67,109 @@ constexpr auto kLongestRun = std::chrono::seconds(30);
 constexpr auto kGiveUp = std::chrono::seconds(90);
 
 enum class Link { Udp, Serial };
+// The mission the host chooses: the test's own, or the sample's "Duel"
+// (the first of the host's list).
+enum class Mission { HandOver, Duel };
 
 // The games of the tests use IPX channels of their own (UDP ports 25670 +
 // channel), so that tests running side by side do not meet.
 constexpr int kTwoPlayersChannel = 3;
 constexpr int kThreePlayersChannel = 6;
+constexpr int kDuelChannel = 4;
 
 struct Player {
     std::string callSign;
     bool host;
 };
+
+// ---- what a player sees: the other ships ahead, and chosen frames ----
+
+// Whether another ship stands in the view ahead of the player's ship: in
+// front, within 25 degrees of the line of sight and 3000 units.
+bool anotherShipAhead() {
+    const ShipRecord* own = shipGetPlayer();
+    if (!own || !own->object) return false;
+    for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s)) {
+        if (s == own || !s->object) continue;
+        const Point3D d{s->object->position.x - own->object->position.x,
+                        s->object->position.y - own->object->position.y,
+                        s->object->position.z - own->object->position.z};
+        Point3D r;
+        vecMulMatrixTransposed(&d, &own->object->orientation, &r);
+        const float reach = 0.47f * r.z;  // tan 25 degrees
+        if (r.z > 0.0f && r.z < 3000.0f && std::fabs(r.x) < reach && std::fabs(r.y) < reach)
+            return true;
+    }
+    return false;
+}
+
+// The longest stretch of game time in which another ship stayed ahead.
+struct ViewWatch {
+    bool on = false;
+    bool ahead = false;
+    u32 since = 0;
+    u32 longest = 0;
+    void frame(u32 now) {
+        const bool seen = anotherShipAhead();
+        if (seen && !ahead) since = now;
+        if (seen) longest = std::max(longest, now - since);
+        ahead = seen;
+    }
+};
+ViewWatch g_view;
+
+// The middle of the bridge's view, where the other ship stands.
+constexpr int kAheadX = 240, kAheadY = 160, kAheadWidth = 160, kAheadHeight = 80;
+
+// Frames presented, by name: for each, the last one shown before its
+// fake-clock time.
+class FrameShots final : public host::Presenter {
+public:
+    struct Shot {
+        u32 before;
+        std::string name;
+        std::vector<u16> frame;
+        bool ahead = false;  // only the middle of the view, where the other ship stands
+    };
+    std::vector<Shot> shots;  // in the order of their times
+
+    void modeChanged(int, int, int) override {}
+    void present(const host::LockedSurface& front, const host::PaletteEntry*) override {
+        if (front.width != kWidth || front.height != kHeight || front.format.bits != 16) return;
+        const u32 now = host::headless::devices().clock.now();
+        while (next_ < shots.size() && now >= shots[next_].before) {
+            shots[next_].frame = last_;
+            ++next_;
+        }
+        // Only the frames shortly before a shot's time are kept.
+        if (next_ >= shots.size() || now + 2000 < shots[next_].before) return;
+        last_.resize(static_cast<size_t>(kWidth) * kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            std::memcpy(&last_[static_cast<size_t>(y) * kWidth],
+                        front.pixels + static_cast<size_t>(y) * front.pitch, kWidth * sizeof(u16));
+    }
+    // The shots as PNG files "shot-NAME.png" in a directory.
+    void write(const std::string& directory) {
+        for (Shot& shot : shots) {
+            if (shot.frame.empty()) shot.frame = last_;
+            if (shot.frame.empty()) continue;
+            // The middle of a view holds the other ship; the stars around
+            // it shine with the network's timing, which varies from run to run.
+            const int x = shot.ahead ? kAheadX : 0, y = shot.ahead ? kAheadY : 0;
+            const std::vector<u8> png = pngwriter::encode565(
+                shot.frame.data() + static_cast<size_t>(y) * kWidth + x,
+                shot.ahead ? kAheadWidth : kWidth, shot.ahead ? kAheadHeight : kHeight, kWidth);
+            std::ofstream(directory + "/shot-" + shot.name + ".png", std::ios::binary)
+                .write(reinterpret_cast<const char*>(png.data()),
+                       static_cast<std::streamsize>(png.size()));
+        }
+    }
+
+private:
+    size_t next_ = 0;
+    std::vector<u16> last_;
+};
+FrameShots g_shots;
 
 // ---- the child's clock: 10 ms a frame, never ahead of the wall clock ----
 // nor more than kLeadMs ahead of another player's clock. Each player's
@@ -121,6 +227,7 @@ void paceFrame(const char* step) {
     const u32 target = std::max(clock.now(), g_pace.last + kFrameMs);
     clock.set(target);
     g_pace.last = target;
+    if (g_view.on) g_view.frame(target);
     keepPace(target);
 }
 
@@ -200,7 +307,8 @@ protected:
     }
 
     // Plays the players to their ends; each run's debug log and status.
-    std::vector<Run> play(const std::vector<Player>& players, Link link, int channel = 0) {
+    std::vector<Run> play(const std::vector<Player>& players, Link link, int channel = 0,
+                          Mission mission = Mission::HandOver) {
         std::vector<Run> runs;
         std::vector<std::string> devices;
         if (link == Link::Serial) {
@@ -218,6 +326,7 @@ protected:
             r.player = players[i];
             r.directory = directories_.back()->path();
             copyBuiltGame(r.directory);
+            installTestMission(r.directory);
             std::ofstream(r.directory + "/options.cfg", std::ios::app)
                 << "callsign = " << r.player.callSign << "\nserial = 1 19200\n";
             runs.push_back(r);
@@ -239,7 +348,8 @@ protected:
             if (pid == 0) {
                 g_pace = Pace{kStart, wallStart,           kStart,
                               clocks, static_cast<int>(i), static_cast<int>(runs.size())};
-                playChild(runs[i], link, channel, link == Link::Serial ? devices[i] : "");
+                playChild(runs[i], static_cast<int>(i), link, channel, mission,
+                          link == Link::Serial ? devices[i] : "");
             }
             runs[i].pid = pid;
         }
@@ -259,7 +369,7 @@ protected:
                 ++ended;
                 if (clocks) clocks->now[&r - runs.data()].store(kEnded);
             }
-            if (Clock::now() - wallStart > kGiveUp) {
+            if (Clock::now() - wallStart > giveUp) {
                 for (Run& r : runs)
                     if (r.pid > 0) ::kill(r.pid, SIGKILL);
                 ADD_FAILURE() << "the players did not end";
@@ -279,7 +389,8 @@ protected:
 
     // The player's own process: its devices, network or serial port, input
     // and clock, then the game; it ends with the game's status.
-    [[noreturn]] void playChild(const Run& r, Link link, int channel, const std::string& device) {
+    [[noreturn]] void playChild(const Run& r, int index, Link link, int channel, Mission mission,
+                                const std::string& device) {
         programPath = r.directory + "/zor";
         prepareRun();
         static host::UdpNetwork udp;
@@ -287,25 +398,50 @@ protected:
         static host::TermiosSerialSystem serial;
         if (!device.empty()) serial.setDevicePath(0, device);
         host::setSerialSystem(&serial);
-        script(r.player, link, channel);
+        script(r.player, link, channel, mission);
+        if (flight) flight(index);
+        if (!g_shots.shots.empty()) dev->display.setPresenter(&g_shots);
         static PacedClock paced;
         host::setClock(&paced);
         setStepTraceSink(paceFrame);
         const int status = run({"-df"});
         if (g_pace.shared) g_pace.shared->now[g_pace.self].store(kEnded);
+        g_shots.write(r.directory);
+        std::ofstream(r.directory + "/inview.txt") << g_view.longest;
         // The channel the set-up screens chose, for the test to see.
         std::ofstream(r.directory + "/channel.txt") << netfaceGetIpxChannel();
         std::fflush(nullptr);
         ::_exit(status);
     }
 
-    void down(u32 time) {
-        dev->input.press(time, kDown);
-        dev->input.release(time + 50, kDown);
+    void down(u32 time) { key(time, kDown); }
+
+    // The test mission "Hand-over" in a copy of the game: its mission file
+    // and its script.
+    static void installTestMission(const std::string& directory) {
+        std::ofstream(directory + "/scripts/handover.ndf")
+            << "name=Hand-over\nfile=handover.int\ntext=The master leaves, another takes over.\n"
+               "gamemax=4\nship=Aldebaran\nship=Vesk\nflag=open\nflag=anarchy\n"
+               "flag=norobots\n";
+        // Every operation word a mnemonic, as for the sample's scripts.
+        intlibInstall();
+        interpretInit();
+        const scriptasm::AsmResult script = scriptasm::assemble(
+            testsupport::readText(std::string(ZOR_TEST_SOURCE_DIR) + "/app/handover.asm"),
+            "handover.asm");
+        ASSERT_TRUE(script.ok) << (script.errors.empty() ? "" : script.errors[0]);
+        std::ofstream(directory + "/scripts/handover.int", std::ios::binary)
+            .write(reinterpret_cast<const char*>(script.image.data()),
+                   static_cast<std::streamsize>(script.image.size()));
+    }
+
+    void key(u32 time, u8 code) {
+        dev->input.press(time, code);
+        dev->input.release(time + 50, code);
     }
 
     // The clicks and keys of a player's set-up, on its fake clock.
-    void script(const Player& p, Link link, int channel) {
+    void script(const Player& p, Link link, int channel, Mission mission) {
         clickAt(kStart + 1000, kColumnX, columnY(kMultiplayerSlot));
         if (link == Link::Serial) {
             // The protocols' list: the serial cable is the third.
@@ -318,7 +454,9 @@ protected:
             clickAt(kStart + 2700, kButtonX, kThirdButtonY);  // Back
         }
         if (p.host) {
-            clickAt(kStart + 3000, kButtonX, kFirstButtonY);   // Host
+            clickAt(kStart + 3000, kButtonX, kFirstButtonY);  // Host
+            // The missions in the order of their names: "Duel", "Hand-over".
+            if (mission == Mission::HandOver) down(kStart + 3400);
             clickAt(kStart + 4000, kButtonX, kFirstButtonY);   // the mission: Select
             clickAt(kStart + 4500, kButtonX, kFirstButtonY);   // the call sign: Accept
             clickAt(kStart + 5000, kButtonX, kFirstButtonY);   // the ship: Accept
@@ -375,6 +513,9 @@ protected:
     }
 
     Clock::duration elapsed{};
+    Clock::duration giveUp = kGiveUp;
+    // More input for a player's child (by its index), after its set-up.
+    std::function<void(int)> flight;
 
 private:
     std::vector<std::unique_ptr<testsupport::TempDir>> directories_;
@@ -402,6 +543,94 @@ TEST_F(NetworkGames, ThreePlayersOverUdp) {
 TEST_F(NetworkGames, TwoPlayersOnTheSerialCable) {
     const std::vector<Run> runs = play({{"Mara", true}, {"Ivo", false}}, Link::Serial);
     expectAWholeGame(runs);
+}
+
+// PC set-1 scan codes of the flight's keys.
+constexpr u8 kEnter = 0x1C;
+constexpr u8 kKeypadStar = 0x37;  // the next target
+constexpr u8 kAlt = 0x38;         // fire the beams
+constexpr u8 kHello[] = {0x23, 0x12, 0x26, 0x26, 0x18};
+
+// Times of the duel, from the start of the fake clock.
+constexpr u32 kShotsOfTheViews = kStart + 30000;
+constexpr u32 kChat = kStart + 40000;
+// The line shows for 3 s on the sender's screen, then is sent and shows on
+// the others'.
+constexpr u32 kShotOfTheChat = kChat + 5000;
+constexpr u32 kFireFrom = kChat + 9000;
+constexpr int kBeamShots = 30;
+constexpr u32 kBeamEvery = 900;
+constexpr u32 kQuit = kFireFrom + kBeamShots * kBeamEvery + 10000;
+
+// The sample's "Duel" between two players, as they see it: every set-up
+// screen, then each player's bridge with the other's shuttle ahead for more
+// than half a minute; the joiner's chat line shows on the host's screen;
+// the host's beams destroy the joiner's ship, whose player goes back to the
+// main menu while the host has won and flies on; both then quit.
+TEST_F(NetworkGames, TwoPlayersFightTheDuel) {
+    flight = [this](int index) {
+        using Shot = FrameShots::Shot;
+        g_view.on = true;
+        if (index == 0) {
+            g_shots.shots = {Shot{kStart + 1290, "protocol", {}},
+                             Shot{kStart + 2650, "settings", {}},
+                             Shot{kStart + 2990, "protocol_again", {}},
+                             Shot{kStart + 3990, "games_host", {}},
+                             Shot{kStart + 4490, "callsign_host", {}},
+                             Shot{kStart + 4990, "ship_host", {}},
+                             Shot{kStart + 15990, "wait_host", {}},
+                             Shot{kShotsOfTheViews, "view_host", {}, true},
+                             Shot{kShotOfTheChat, "chat_host", {}}};
+            // The other ship targeted, then the beams fired at it.
+            key(kFireFrom - 1000, kKeypadStar);
+            for (int i = 0; i < kBeamShots; ++i)
+                key(kFireFrom + static_cast<u32>(i) * kBeamEvery, kAlt);
+            // Escape: the menu over the flight; its quit page ends the game.
+            key(kQuit, kEscape);
+            quitFromTitle(kQuit + 500);
+        } else {
+            g_shots.shots = {Shot{kStart + 11490, "games_joiner", {}},
+                             Shot{kStart + 11990, "callsign_joiner", {}},
+                             Shot{kStart + 12490, "ship_joiner", {}},
+                             Shot{kStart + 15990, "wait_joiner", {}},
+                             Shot{kShotsOfTheViews, "view_joiner", {}, true}};
+            key(kChat, kEnter);
+            for (size_t i = 0; i < sizeof kHello; ++i)
+                key(kChat + 300 + 150 * static_cast<u32>(i), kHello[i]);
+            key(kChat + 1200, kEnter);
+            // Back on the main menu after the loss: its quit page.
+            quitFromTitle(kQuit + 500);
+        }
+    };
+    giveUp = std::chrono::seconds(600);
+    const std::vector<Run> runs =
+        play({{"Mara", true}, {"Ivo", false}}, Link::Udp, kDuelChannel, Mission::Duel);
+    ASSERT_EQ(runs.size(), 2u);
+    const Run& host = runs[0];
+    const Run& joiner = runs[1];
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.player.callSign);
+        EXPECT_EQ(r.status, 0) << r.log;
+        EXPECT_TRUE(has(r.lines, "started")) << r.log;
+        EXPECT_EQ(playerLines(r.lines).size(), 2u) << r.log;
+        EXPECT_GE(std::stoul("0" + testsupport::readText(r.directory + "/inview.txt")), 30000u)
+            << "ms of game time with the other ship ahead";
+        EXPECT_TRUE(has(r.lines, "out Ivo")) << r.log;
+        EXPECT_FALSE(has(r.lines, "out Mara")) << r.log;
+        for (const char* name :
+             {"protocol", "settings", "protocol_again", "games_host", "callsign_host", "ship_host",
+              "wait_host", "view_host", "chat_host", "games_joiner", "callsign_joiner",
+              "ship_joiner", "wait_joiner", "view_joiner"}) {
+            const std::string file = r.directory + "/shot-" + name + ".png";
+            if (std::filesystem::exists(file)) {
+                EXPECT_MATCHES_REFERENCE(std::string("app/duel_") + name + ".png",
+                                         testsupport::readFile(file));
+            }
+        }
+    }
+    EXPECT_TRUE(has(host.lines, "won")) << host.log;
+    EXPECT_FALSE(has(joiner.lines, "won")) << joiner.log;
+    EXPECT_NE(joiner.log.find("network closed"), std::string::npos) << "the loser left the game";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "app/wholegame_fixture.h"
 #include "host/headless/headless.h"
+#include "shell/frameclock.h"
 #include "shell/steptrace.h"
 
 namespace wholegame {
@@ -117,6 +118,40 @@ TEST_F(WholeGame, TheMultiplayerPageHostsTheNetworkMission) {
     EXPECT_NE(testsupport::readText(game.path() + "/options.cfg").find("callsign = kirin\n"),
               std::string::npos);
     expectEveryFileFound(game.path());
+}
+
+// The main menu shows the screen once a frame at most, over the title page
+// and over a flight alike: a simulated second of each, idle, is counted.
+class PresentCounter final : public host::Presenter {
+public:
+    PresentCounter(u32 from, u32 to) : from_(from), to_(to) {}
+    void modeChanged(int, int, int) override {}
+    void present(const host::LockedSurface&, const host::PaletteEntry*) override {
+        const u32 now = host::headless::devices().clock.now();
+        if (now >= from_ && now < to_) ++count;
+    }
+    int count = 0;
+
+private:
+    u32 from_, to_;
+};
+
+TEST_F(WholeGame, TheMenuPresentsOnceAFrameAtMost) {
+    for (bool flying : {false, true}) {
+        prepareRun();
+        const u32 from = kStart + (flying ? 5000 : 2000);
+        PresentCounter counter(from, from + 1000);
+        dev->display.setPresenter(&counter);
+        if (flying) {
+            chooseMission(kStart + 1151, kFlyRow);
+            dev->input.press(kStart + 4500, kEscape);
+            dev->input.release(kStart + 4600, kEscape);
+        }
+        quitFromTitle(from + 1500);
+        ASSERT_EQ(run(), 0);
+        EXPECT_GT(counter.count, 0) << flying;
+        EXPECT_LE(counter.count, static_cast<int>(1000 / kSimulationStep)) << flying;
+    }
 }
 
 // "Fly": the sample system with the planet, the sun and its corona, the

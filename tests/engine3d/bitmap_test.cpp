@@ -8,6 +8,7 @@
 
 #include "colour_tables.h"
 #include "engine3d/hwpoly.h"
+#include "engine3d/render.h"
 #include "engine3d_fixture.h"
 
 namespace {
@@ -125,6 +126,23 @@ TEST_F(BitmapTest, TileCountersFollowTheFrames) {
     EXPECT_EQ(at(20, 20), 0x77) << "a count of 1 is copied, not cleared";
     g_blits.clear();
     bitmapFlush();
+    EXPECT_TRUE(g_blits.empty());
+}
+
+// The frame steps of the render module are the bitmap's: the copy takes
+// the marked tiles, and two frame starts later nothing is left to copy.
+TEST_F(BitmapTest, TheRenderStepsCopyWhatTheBitmapMarks) {
+    make(100, 40);
+    renderEndFrame();
+    renderEndFrame();
+    bitmapMarkRedraw(20, 20, 40, 20);
+    g_blits.clear();
+    renderFlush();
+    EXPECT_EQ(g_blits, (std::vector<BlitCall>{{3, 116, 66, 147, 81}}));
+    renderEndFrame();
+    renderEndFrame();
+    g_blits.clear();
+    renderFlush();
     EXPECT_TRUE(g_blits.empty());
 }
 

@@ -7,6 +7,7 @@
 
 #include "d3d_fixture.h"
 #include "host/raster3d.h"
+#include "png/png_writer.h"
 
 namespace {
 
@@ -83,14 +84,14 @@ protected:
     u16 zAt(int x, int y) const { return depth_[static_cast<size_t>(y) * kW + x]; }
 
     void expectReference(const std::string& name) {
-        EXPECT_MATCHES_REFERENCE("engine3d/" + name + ".ppm",
-                                 testsupport::encodePpm565(colour_.data(), kW, kH, kW));
+        EXPECT_MATCHES_REFERENCE("engine3d/" + name + ".png",
+                                 pngwriter::encode565(colour_.data(), kW, kH, kW));
     }
     void expectDepthReference(const std::string& name) {
         std::vector<u8> high(depth_.size());
         for (size_t i = 0; i < depth_.size(); ++i) high[i] = static_cast<u8>(depth_[i] >> 8);
-        EXPECT_MATCHES_REFERENCE("engine3d/" + name + "_z.pgm",
-                                 testsupport::encodePgm(high.data(), kW, kH, kW));
+        EXPECT_MATCHES_REFERENCE("engine3d/" + name + "_z.png",
+                                 pngwriter::encodeGrey(high.data(), kW, kH, kW));
     }
 
     const u16 background_ = rgb565(0, 0, 64);

@@ -3,6 +3,7 @@
 // and fogged vertices, back-buffer locks, the three 16-bit blits and the
 // bitmap's Direct3D clears.
 #include "engine3d/hwpoly.h"
+#include "png/png_writer.h"
 
 #include <cstring>
 #include <utility>
@@ -363,8 +364,8 @@ TEST_F(HwpolyTest, BlitsDrawIntoTheBackBuffer) {
     };
     hwpolyBlitMovieFrame(frame.data(), 8, 4, 40, 30, mask.data(), mask.size(), 1, 1, 6, 4);
     std::vector<u16> buffer = backBuffer();
-    EXPECT_MATCHES_REFERENCE("engine3d/hwpoly_blits.ppm",
-                             testsupport::encodePpm565(buffer.data(), kW, kH, kW));
+    EXPECT_MATCHES_REFERENCE("engine3d/hwpoly_blits.png",
+                             pngwriter::encode565(buffer.data(), kW, kH, kW));
     // Spot checks of the rules behind the picture.
     EXPECT_EQ(buffer[45 * kW + 0], video_pixel_table[image[1 * 10 + 3]]);
     EXPECT_EQ(buffer[4 * kW + 20 + 16], 0xF800) << "full coverage is the colour";

@@ -193,6 +193,48 @@ TEST_F(MotionTest, RaysAgainstOneCube) {
     objectFree(c);
 }
 
+// A pivot given as a point moves the object as the three numbers do.
+TEST_F(MotionTest, APivotGivenAsAPointShiftsTheObject) {
+    Object3D* c = cube();
+    objectSetPosition(c, 10, 0, 0);
+    const Point3D pivot{-1, 0, 0};
+    objectSetPivotV(c, &pivot);
+    EXPECT_VEC_NEAR(c->pivot, -1, 0, 0, 0);
+    Point3D origin{0, 0, 0}, direction{1, 0, 0};
+    int polygon = -1;
+    Object3D* hit = nullptr;
+    // The cube now spans x 10..12.
+    EXPECT_NEAR(objectIntersectRay(&origin, &direction, c, &polygon, &hit, 0), 10.0f, 1e-5f);
+    objectFree(c);
+}
+
+// The box test works in the object's own frame: the nearest crossing of a
+// face within the box's range on the other axes (edges included), in
+// units of the direction's length; -1 when there is none.
+TEST_F(MotionTest, RaysAgainstTheBoxInItsOwnFrame) {
+    struct Case {
+        const char* name;
+        Point3D origin, direction;
+        float distance;
+    };
+    // The cube's box is -1..1 on every axis.
+    const Case cases[] = {
+        {"along x", {-5, 0, 0}, {1, 0, 0}, 4},
+        {"twice as long a direction", {-5, 0, 0}, {2, 0, 0}, 2},
+        {"from inside", {0, 0, 0}, {1, 0, 0}, 1},
+        {"along the top edge", {-5, 1, 0}, {1, 0, 0}, 4},
+        {"beside the box", {-5, 2, 0}, {1, 0, 0}, -1},
+        {"pointing away", {-5, 0, 0}, {-1, 0, 0}, -1},
+        {"a tiny component counts as parallel", {-5, 0, 0}, {1, 1e-6f, 0}, 4},
+        {"onto a corner", {-3, -3, 0}, {1, 1, 0}, 2},
+    };
+    Object3D* c = cube();
+    objectSetPosition(c, 10, 0, 0);  // the position plays no part
+    for (const Case& k : cases)
+        EXPECT_NEAR(objectRayBox(c, &k.origin, &k.direction), k.distance, 1e-5f) << k.name;
+    objectFree(c);
+}
+
 TEST_F(MotionTest, RaysThroughATree) {
     Object3D* root = objectCreate();  // no points: its box is never hit
     objectSetPosition(root, 10, 0, 0);

@@ -91,6 +91,20 @@ TEST_F(ObjcacheTest, PathsWithOneKeyShareOneMaster) {
     objectFree(again);
 }
 
+// Closing the cache frees every master as freeing does; a model loaded
+// afterwards is read from its file again.
+TEST_F(ObjcacheTest, ClosingEmptiesTheCacheAndLeavesItUsable) {
+    objectFree(objcacheLoad("ships/cruiser/high/hull.lwo", nullptr, 0, 0, 0, 1));
+    ASSERT_EQ(objcacheCount(), 1);
+    objcacheClose();
+    EXPECT_EQ(objcacheCount(), 0);
+    EXPECT_EQ(e3dtest::liveBlocks(), 0);
+    objectFree(objcacheLoad("ships/cruiser/high/hull.lwo", nullptr, 0, 0, 0, 1));
+    EXPECT_EQ(objcacheCount(), 1);
+    EXPECT_EQ(g_opened.size(), 2u);
+    objcacheClose();
+}
+
 TEST_F(ObjcacheTest, AMissingModelIsCachedAsAnEmptyObject) {
     Object3D* a = objcacheLoad("ships/cruiser/pieces2/gone.lwo", nullptr, 5, 0, 0, 2.0f);
     Object3D* b = objcacheLoad("ships/cruiser/pieces2/gone.lwo", nullptr, 6, 0, 0, 2.0f);

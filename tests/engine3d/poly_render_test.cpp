@@ -15,6 +15,7 @@
 #include "engine3d/trans.h"
 #include "engine3d/view.h"
 #include "lwob/lwob_writer.h"
+#include "png/png_writer.h"
 #include "poly_fixture.h"
 
 namespace {
@@ -94,8 +95,8 @@ TEST_F(PolyRenderTest, ASceneInTheBitmap) {
     setUpScene(&object);
     ASSERT_NE(object, nullptr);
     drawScene(object);
-    EXPECT_MATCHES_REFERENCE("engine3d/poly_scene.pgm",
-                             testsupport::encodePgm(pixels.data(), kW, kH, kW));
+    EXPECT_MATCHES_REFERENCE("engine3d/poly_scene.png",
+                             pngwriter::encodeGrey(pixels.data(), kW, kH, kW));
     objectFree(object);
 }
 
@@ -143,8 +144,8 @@ TEST_F(PolyHardwareTest, TheSameSceneThroughDirect3D) {
     drawScene(object);
     hwpolyEndFrame();
     std::vector<u16> buffer = backBuffer();
-    EXPECT_MATCHES_REFERENCE("engine3d/poly_scene_d3d.ppm",
-                             testsupport::encodePpm565(buffer.data(), kW, kH, kW));
+    EXPECT_MATCHES_REFERENCE("engine3d/poly_scene_d3d.png",
+                             pngwriter::encode565(buffer.data(), kW, kH, kW));
     objectFree(object);
 }
 

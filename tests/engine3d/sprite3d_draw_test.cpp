@@ -8,6 +8,7 @@
 #include "d3d_fixture.h"
 #include "engine3d/d3dexec.h"
 #include "engine3d/sprite3d.h"
+#include "png/png_writer.h"
 #include "poly_fixture.h"
 
 namespace {
@@ -126,8 +127,8 @@ TEST_F(SpriteDrawTest, ImageSpritesInTheBitmap) {
     EXPECT_EQ(at(43, 12), 47) << "top right texel";
     EXPECT_EQ(view->zRows[12][43], static_cast<u32>(sprite3dGetDrawnDepth()));
     EXPECT_EQ(view->redrawMap[0 * view->tilesAcross + 1], 2);
-    EXPECT_MATCHES_REFERENCE("engine3d/sprite_image.pgm",
-                             testsupport::encodePgm(pixels.data(), kW, kH, kW));
+    EXPECT_MATCHES_REFERENCE("engine3d/sprite_image.png",
+                             pngwriter::encodeGrey(pixels.data(), kW, kH, kW));
 
     // The same with fog: every texel through the remap of its depth.
     bitmapInvalidate();
@@ -136,8 +137,8 @@ TEST_F(SpriteDrawTest, ImageSpritesInTheBitmap) {
     viewSetDepthRange(view, 1.0f, 1000.0f);
     ASSERT_EQ(sprite3dDraw(sprite, 0), 1);
     std::vector<u8> fogged = pixels;
-    EXPECT_MATCHES_REFERENCE("engine3d/sprite_image_fog.pgm",
-                             testsupport::encodePgm(fogged.data(), kW, kH, kW));
+    EXPECT_MATCHES_REFERENCE("engine3d/sprite_image_fog.png",
+                             pngwriter::encodeGrey(fogged.data(), kW, kH, kW));
     EXPECT_EQ(at(43, 12), viewFogRemap()[47]);
 }
 
@@ -152,16 +153,16 @@ TEST_F(SpriteDrawTest, CoverageSpritesLayTheirColourOverThePixels) {
     EXPECT_EQ(at(24, 16), kClear) << "level 0";
     EXPECT_EQ(at(26, 16), e3dtest::mixOf(60, 3, kClear));
     EXPECT_EQ(at(36, 16), e3dtest::mixOf(60, 15, kClear)) << "level 18 counts as 15";
-    EXPECT_MATCHES_REFERENCE("engine3d/sprite_coverage.pgm",
-                             testsupport::encodePgm(pixels.data(), kW, kH, kW));
+    EXPECT_MATCHES_REFERENCE("engine3d/sprite_coverage.png",
+                             pngwriter::encodeGrey(pixels.data(), kW, kH, kW));
     bitmapInvalidate();
     bitmapEndFrame();
     viewSetFog(view, 150, 0.0f, 1.0f, 0.0f, 1.0f);
     viewSetDepthRange(view, 1.0f, 1000.0f);
     ASSERT_EQ(sprite3dDraw(sprite, 0), 1);
     EXPECT_EQ(at(26, 16), viewFogRemap()[e3dtest::mixOf(60, 3, kClear)]);
-    EXPECT_MATCHES_REFERENCE("engine3d/sprite_coverage_fog.pgm",
-                             testsupport::encodePgm(pixels.data(), kW, kH, kW));
+    EXPECT_MATCHES_REFERENCE("engine3d/sprite_coverage_fog.png",
+                             pngwriter::encodeGrey(pixels.data(), kW, kH, kW));
     EXPECT_EQ(e3dtest::mixReferences(), 1) << "the sprite holds one";
 }
 
@@ -247,8 +248,8 @@ TEST_F(SpriteHardwareTest, ImageSpritesAreTexturedQuads) {
     EXPECT_FALSE(hwpolyPaletteCached(3));
     hwpolyEndFrame();
     std::vector<u16> buffer = backBuffer();
-    EXPECT_MATCHES_REFERENCE("engine3d/sprite_quad.ppm",
-                             testsupport::encodePpm565(buffer.data(), kW, kH, kW));
+    EXPECT_MATCHES_REFERENCE("engine3d/sprite_quad.png",
+                             pngwriter::encode565(buffer.data(), kW, kH, kW));
 }
 
 TEST_F(SpriteHardwareTest, CoverageSpritesAreQuadsInTheirColoursPalette) {
@@ -263,8 +264,8 @@ TEST_F(SpriteHardwareTest, CoverageSpritesAreQuadsInTheirColoursPalette) {
     EXPECT_TRUE(hwpolyPaletteCached(0x80000001u));
     hwpolyEndFrame();
     std::vector<u16> buffer = backBuffer();
-    EXPECT_MATCHES_REFERENCE("engine3d/sprite_coverage_quad.ppm",
-                             testsupport::encodePpm565(buffer.data(), kW, kH, kW));
+    EXPECT_MATCHES_REFERENCE("engine3d/sprite_coverage_quad.png",
+                             pngwriter::encode565(buffer.data(), kW, kH, kW));
 }
 
 TEST_F(SpriteHardwareTest, WithoutBlendingSpritesGoStraightIntoTheBackBuffer) {
@@ -278,8 +279,8 @@ TEST_F(SpriteHardwareTest, WithoutBlendingSpritesGoStraightIntoTheBackBuffer) {
     std::vector<u16> buffer = backBuffer();
     EXPECT_EQ(buffer[12 * kW + 43], video_pixel_table[47]);
     EXPECT_EQ(buffer[12 * kW + 20], buffer[0]) << "index 0 stays transparent";
-    EXPECT_MATCHES_REFERENCE("engine3d/sprite_locked.ppm",
-                             testsupport::encodePpm565(buffer.data(), kW, kH, kW));
+    EXPECT_MATCHES_REFERENCE("engine3d/sprite_locked.png",
+                             pngwriter::encode565(buffer.data(), kW, kH, kW));
 
     // A coverage sprite outside a scene on such a device: the ramp.
     clear();
@@ -292,8 +293,8 @@ TEST_F(SpriteHardwareTest, WithoutBlendingSpritesGoStraightIntoTheBackBuffer) {
     ASSERT_EQ(sprite3dDraw(sprite, 0), 1);
     hwpolyEndFrame();
     buffer = backBuffer();
-    EXPECT_MATCHES_REFERENCE("engine3d/sprite_ramp.ppm",
-                             testsupport::encodePpm565(buffer.data(), kW, kH, kW));
+    EXPECT_MATCHES_REFERENCE("engine3d/sprite_ramp.png",
+                             pngwriter::encode565(buffer.data(), kW, kH, kW));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "media/voice.h"
 #include "owm/owm_writer.h"
 #include "pcx/pcx_writer.h"
+#include "png/png_writer.h"
 #include "rpf/rpf_writer.h"
 #include "script/intargs.h"
 #include "script/intlib.h"
@@ -275,7 +276,7 @@ const SayReplyView* replyToRun(const std::vector<SayLevelView>& levels) {
 
 std::vector<u8> DialogFixture::screenPicture() {
     const std::vector<u8> s = screen();
-    return testsupport::encodePgm(s.data(), width, height, width);
+    return pngwriter::encodeGrey(s.data(), width, height, width);
 }
 
 int DialogFixture::frameTicks() const { return g_ticks; }

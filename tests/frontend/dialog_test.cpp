@@ -343,8 +343,8 @@ TEST_F(DialogTest, TheReplyBoxAndTheOptionWindowWithItsCutMark) {
         kNote2);
     sayAddOptionProc("last", kNote1);
     EXPECT_EQ(sayEnd(-1), 1);
-    EXPECT_MATCHES_REFERENCE("frontend/dialog_options.pgm", options);
-    EXPECT_MATCHES_REFERENCE("frontend/dialog_options_popup.pgm", popup);
+    EXPECT_MATCHES_REFERENCE("frontend/dialog_options.png", options);
+    EXPECT_MATCHES_REFERENCE("frontend/dialog_options_popup.png", popup);
     EXPECT_EQ(sayOptionWindow(), -1);
     EXPECT_EQ(sayOptionPopup(), -1);
 }

@@ -122,5 +122,22 @@ TEST_F(KeyHelpTest, NothingWithoutAShipOrKeys) {
     EXPECT_TRUE(optionsHelpLastShown().empty());
 }
 
+// Leaving the screen while the ship is being destroyed: instead of the
+// bridge coming back, the framework's ship-lost flag is set.
+TEST_F(KeyHelpTest, LeavingWhileTheShipIsDestroyedMarksItLost) {
+    for (bool dying : {false, true}) {
+        systemsState().systemsShipLostFlag = 0;
+        ship->flags &= ~kShipDying;
+        if (dying) then([this] { ship->flags |= kShipDying; }, 100);
+        key(kEscape, 100);
+        keyCallFunction(34);
+        EXPECT_EQ(systemsState().systemsShipLostFlag, dying ? 1 : 0) << dying;
+        EXPECT_EQ(systemsState().systemsActiveFlag, 0);
+        EXPECT_EQ(systemsState().systemsInterfaceShip, nullptr);
+        EXPECT_EQ(keyFireKeysEnabled(), 1);
+    }
+    ship->flags &= ~kShipDying;
+}
+
 }  // namespace
 }  // namespace menutest

@@ -99,6 +99,42 @@ TEST_F(MenuRunTest, EscOnTheTitlePageFollowsTheButtonSet) {
     }
 }
 
+// Esc on a quit page answers no: with no target of its own it goes back to
+// the page shown before, whichever page Esc or a button came from. The
+// pages a case shows: after its button (if any), after a first Esc (if
+// any), after the Esc on the quit page.
+TEST_F(MenuRunTest, EscOnAQuitPageGoesBack) {
+    struct Case {
+        int set;
+        int slot;  // the column button pressed first, -1 none
+        bool escFirst;
+        std::vector<int> pages;
+    };
+    const Case cases[] = {
+        {0, -1, true, {kPageTitle, kPageQuit, kPageTitle}},         // from the title page
+        {0, 1, true, {kPageLoad, kPageQuit, kPageLoad}},            // from the load page
+        {0, 2, true, {kPageMissions, kPageQuit, kPageMissions}},    // from the mission list
+        {0, 7, false, {kPageQuit, kPageQuit, kPageTitle}},          // the quit button
+        {2, 6, false, {kPageQuit, kPageQuit, kPageTitle}},          // the same in flight
+        {1, 3, false, {kPageQuitGame, kPageQuitGame, kPageTitle}},  // the quit-game button
+    };
+    for (const Case& c : cases) {
+        calls().clear();
+        std::vector<int> pages;
+        const auto note = [&] { pages.push_back(menuCurrentPage()); };
+        if (c.slot >= 0) click(slotX(), slotY(c.slot));
+        then(note, 100);
+        if (c.escFirst) key(kEscape, 100);
+        then(note, 100);
+        key(kEscape, 100);
+        then(note, 100);
+        endSoon(100);
+        runMenu(c.set);
+        EXPECT_EQ(pages, c.pages) << c.set << " " << c.slot;
+        EXPECT_EQ(calls(), std::vector<std::string>{"leave:i:0"}) << c.set << " " << c.slot;
+    }
+}
+
 // A page switch asked for in a pass happens on the next pass, after the
 // input still waiting has been dropped: a 'c' typed with the Esc that
 // opened the quit page does not end the menu.

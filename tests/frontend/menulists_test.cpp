@@ -6,6 +6,7 @@
 
 #include "frontend/menulists.h"
 #include "frontend/menupages.h"
+#include "krx/gfx/text.h"
 #include "menu_fixture.h"
 #include "support/test_support.h"
 #include "toolkit/scrolllist.h"
@@ -98,6 +99,32 @@ TEST_F(MenuListTest, TheReaderSplitsLinesAtTheFirstColon) {
     menuReadFileList("none.mfl", &titles, nullptr, &count, 0);
     EXPECT_TRUE(titles.empty());
     EXPECT_EQ(count, 0);
+}
+
+// The checked reader is the reader with the existence check on: a line
+// whose first field names a missing file is left out when the first
+// fields are wanted.
+TEST_F(MenuListTest, TheCheckedReaderLeavesOutMissingFiles) {
+    file("scripts/there.int", "x");
+    file("scripts/list.txt", "missing.int:M\nthere.int:T\nalso.int:A\n");
+    struct Case {
+        const char* what;
+        bool firstFields;
+        std::string titles, firsts;
+        int count;
+    };
+    const Case cases[] = {
+        {"with the first fields", true, "T", "there.int", 1},
+        {"titles only: nothing to check", false, "M|T|A", "", 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> titles, firsts;
+        int count = -1;
+        menuReadFileListChecked("list.mfl", &titles, c.firstFields ? &firsts : nullptr, &count);
+        EXPECT_EQ(join(titles), c.titles) << c.what;
+        EXPECT_EQ(join(firsts), c.firsts) << c.what;
+        EXPECT_EQ(count, c.count) << c.what;
+    }
 }
 
 // A list of three saved games shows 48 slots on the save page; a save
@@ -241,6 +268,55 @@ TEST_F(MenuListTest, AnEmptySlotIsNeverLoaded) {
     clickChoose();
     runMenu(0, kPageLoad);
     EXPECT_EQ(calls(), std::vector<std::string>{"load:i:0"});
+}
+
+// A list row takes a click whose press and release fall between two polls,
+// as a button does, however soon after the last one it comes; Enter then
+// chooses the picked entry as the page's button would.
+TEST_F(MenuListTest, AQuickClickPicksARowAndEnterChoosesIt) {
+    struct Case {
+        int page;
+        const char* call;
+    };
+    const Case cases[] = {
+        {kPageLoad, "load:i:2"},
+        {kPageMissions, "mission:s:c.int"},
+    };
+    file("savegame/savegame.sav", "0:Game A\n1:Game B\n2:Game C\n");
+    file("scripts/missions.txt", "a.int:A\nb.int:B\nc.int:C\n");
+    for (const char* f : {"a.int", "b.int", "c.int"}) {
+        file(std::string("scripts/") + f, "x");
+        menuSetMissionAvailable(f, 1);
+    }
+    const int font = windowGetFont();
+    windowSetFont(101);
+    const int line = text_height();
+    windowSetFont(font);
+    int running = -1;  // the case whose menu is up
+    for (const Case& c : cases) {
+        const int index = static_cast<int>(&c - cases);
+        running = index;
+        calls().clear();
+        std::vector<int> picked;
+        wait(100);
+        for (int row = 0; row < 3; ++row) {
+            moveTo(60, 99 + row * line + line / 2, 5);
+            script().mouseButtons(when + 1, true, false);
+            script().mouseButtons(when + 2, false, false);
+            then([&] { picked.push_back(menuChosenSlot()); }, 14);
+        }
+        key(kEnter, 20);
+        // Should Enter not end the menu, this case's menu ends all the same.
+        then(
+            [&running, index] {
+                if (running == index) menuSetResultCode(kMenuResultResume);
+            },
+            200);
+        runMenu(0, c.page);
+        running = -1;
+        EXPECT_EQ(picked, (std::vector<int>{0, 1, 2})) << c.page;
+        EXPECT_EQ(calls(), std::vector<std::string>{c.call}) << c.page;
+    }
 }
 
 // The mission list offers the missions marked available whose files exist;

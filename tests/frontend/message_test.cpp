@@ -14,6 +14,7 @@
 #include "frontend/key.h"
 #include "frontend/message.h"
 #include "krx/input/input.h"
+#include "png/png_writer.h"
 #include "shell/config.h"
 #include "shell/paths.h"
 #include "shell/settings.h"
@@ -299,8 +300,8 @@ TEST_F(HistoryScreenTest, TheLogInAListWithItsScrollBar) {
     input_add_background(watchScreen);
     doHistoryInterface();
     input_remove_background(watchScreen);
-    EXPECT_MATCHES_REFERENCE("frontend/history_screen.pgm",
-                             testsupport::encodePgm(g_watch.screen.data(), width, height, width));
+    EXPECT_MATCHES_REFERENCE("frontend/history_screen.png",
+                             pngwriter::encodeGrey(g_watch.screen.data(), width, height, width));
     EXPECT_EQ(g_watch.active, 1);
     EXPECT_EQ(g_watch.fireKeys, 0);
     EXPECT_EQ(systemsIsActive(), 0);
@@ -319,8 +320,8 @@ TEST_F(HistoryScreenTest, AnEmptyLogShowsEntry28) {
     input_remove_background(watchScreen);
     // The list's place: the text of entry 28 and no scroll bar.
     EXPECT_MATCHES_REFERENCE(
-        "frontend/history_empty.pgm",
-        testsupport::encodePgm(g_watch.screen.data() + 99 * width + 58, 540, 280, width));
+        "frontend/history_empty.png",
+        pngwriter::encodeGrey(g_watch.screen.data() + 99 * width + 58, 540, 280, width));
 }
 
 TEST_F(HistoryScreenTest, ClearEmptiesTheLogAndLeaves) {

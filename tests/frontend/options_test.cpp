@@ -3,7 +3,7 @@
 // and closing the options inside and outside space flight.
 #include <gtest/gtest.h>
 
-#include "ai/planner/agent.h"
+#include "ai/kernel/agent.h"
 #include "frontend/hooks.h"
 #include "frontend/options.h"
 #include "frontend_fixture.h"

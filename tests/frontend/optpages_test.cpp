@@ -29,6 +29,7 @@
 #include "media/sound.h"
 #include "net/netgame.h"
 #include "options_fixture.h"
+#include "shell/config.h"
 #include "shell/gamespeed.h"
 #include "shell/settings.h"
 #include "station/objint.h"
@@ -290,6 +291,21 @@ TEST_F(OptionsPagesTest, SpeechOrSubtitlesAlwaysStayOn) {
     }
 }
 
+// Switching the sound off when it is off already leaves the subtitles as
+// they are: they come on only when the sound goes.
+TEST_F(OptionsPagesTest, SoundAlreadyOffLeavesTheSubtitles) {
+    dialogSetFlags(~0u, 0);
+    dialogSetFlags(kDialogSubtitlesOff, 1);
+    optionsClearFlag(kOptSoundEnable);
+    dir.write("options.cfg", "");
+    page(kSoundSlot);
+    then([] { soundGroupDispatch(0, 1); }, 100);
+    runOptions();
+    EXPECT_EQ(dialogGetFlags() & 6u, 2u);
+    EXPECT_FALSE(optionsTestFlag(kOptSoundEnable));
+    EXPECT_EQ(optionsFile(), "difficulty = 0\n");
+}
+
 class SoundPageTest : public OptionsPagesTest {
 protected:
     void SetUp() override {
@@ -443,13 +459,15 @@ TEST_F(OptionsPagesTest, TheStarfieldDrawsAndMovesItsStars) {
             const PreviewStar& a = after[i];
             ASSERT_TRUE(a.speed == 1 || a.speed == 2);
             ASSERT_TRUE(a.colour >= 195 && a.colour <= 207);
-            ASSERT_TRUE(a.x >= 0 && a.x < 176 && a.y >= 0 && a.y < 166);
+            ASSERT_TRUE(a.x >= 0 && a.x <= 176 && a.y >= 0 && a.y <= 166);
             if (i >= moving) {
                 EXPECT_EQ(a.x, b.x);
                 continue;
             }
-            EXPECT_EQ(a.x, b.x + b.speed >= 176 ? 0 : b.x + b.speed);
-            EXPECT_EQ(a.y, b.y + b.speed >= 166 ? 0 : b.y + b.speed);
+            EXPECT_EQ(a.x, b.x + b.speed > 176 ? 0 : b.x + b.speed);
+            EXPECT_EQ(a.y, b.y + b.speed > 166 ? 0 : b.y + b.speed);
+            // A star on the view's right or bottom edge is outside it.
+            if (a.x == 176 || a.y == 166) continue;
             plotted.insert({a.x, a.y});
             EXPECT_EQ(pixels[static_cast<size_t>(a.y) * 176 + a.x], a.colour);
         }
@@ -458,6 +476,36 @@ TEST_F(OptionsPagesTest, TheStarfieldDrawsAndMovesItsStars) {
             std::count_if(pixels.begin(), pixels.end(), [&](u8 p) { return p != black; }));
         EXPECT_EQ(lit, plotted.size()) << "only the moving stars, on a cleared view";
     }
+    viewSetCurrent(nullptr);
+    viewFree(view);
+}
+
+// A star comes back at the view's left or top only once it is past the
+// right or bottom edge: one that reaches the edge itself stays there a
+// step (outside the view, so not plotted).
+TEST_F(OptionsPagesTest, AStarWrapsOnlyPastTheEdge) {
+    randomSeed(11);
+    optionsStarfieldInit(176, 166);
+    std::vector<u8> pixels(176 * 166, 1);
+    View3D* view = viewCreate(0, pixels.data(), 50, 100, 176, 166, 176, nullptr, 88, 83, 1.0f, 1.0f,
+                              1.0f, 1000.0f, 1.0f, 0.0f);
+    ASSERT_NE(view, nullptr);
+    viewSetCurrent(view);
+    optionsClearFlag(kOptFewStars);
+    int onTheEdge = 0;
+    for (int draw = 0; draw < 200; ++draw) {
+        std::vector<PreviewStar> before(optionsStarfield(), optionsStarfield() + kPreviewStars);
+        optionsStarfieldDraw();
+        const PreviewStar* after = optionsStarfield();
+        for (int i = 0; i < kPreviewStars; ++i) {
+            const PreviewStar& b = before[static_cast<size_t>(i)];
+            const int x = b.x + b.speed, y = b.y + b.speed;
+            ASSERT_EQ(after[i].x, x > 176 ? 0 : x) << draw << " " << i;
+            ASSERT_EQ(after[i].y, y > 166 ? 0 : y) << draw << " " << i;
+            if (x == 176) ++onTheEdge;
+        }
+    }
+    EXPECT_GT(onTheEdge, 0);
     viewSetCurrent(nullptr);
     viewFree(view);
 }

@@ -8,12 +8,14 @@
 // the death of the adjusted resource's ship closes the submenu; the value
 // panel against a reference picture.
 #include "frontend/submenu.h"
+#include "png/png_writer.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "frontend/key.h"
+#include "frontend/keybind.h"
 #include "krx/core/alloc.h"
 #include "krx/core/textfield.h"
 #include "krx/files/strings.h"
@@ -100,7 +102,7 @@ protected:
     BridgeInterface* panel() { return shipFindInterfaceByMode(ship, kModeSubmenu); }
     std::vector<u8> panelPicture() {
         const BridgeInterface* face = panel();
-        return testsupport::encodePgm(face->panel, face->width, face->height, face->width);
+        return pngwriter::encodeGrey(face->panel, face->width, face->height, face->width);
     }
     // Time passes and the timed events run.
     void after(u32 ms) {
@@ -190,7 +192,7 @@ TEST_F(SubmenuTest, AShieldFacingStepsUpToItsLimitAndDownWithoutABoundOfItsOwn) 
     EXPECT_EQ(keyStackDepth(), 2);  // the close timer started again
     keySubmenuValueDown();
     EXPECT_EQ(fore->level, limit - kSubmenuStep);
-    EXPECT_MATCHES_REFERENCE("frontend/submenu_value.pgm", panelPicture());
+    EXPECT_MATCHES_REFERENCE("frontend/submenu_value.png", panelPicture());
     for (int i = 0; i < 10; ++i) keySubmenuValueDown();
     EXPECT_EQ(fore->level, 0);  // the resource's own limit
     keyResetSubmenu();
@@ -248,7 +250,7 @@ TEST_F(SubmenuTest, FourteenShipsToHailShowTenItemsAndScroll) {
     EXPECT_EQ(offsets, expected);
     keySubmenuScroll(0);
     EXPECT_EQ(keySubmenuView().scroll, 10 - fitting - 1);
-    EXPECT_MATCHES_REFERENCE("frontend/submenu_comm.pgm", panelPicture());
+    EXPECT_MATCHES_REFERENCE("frontend/submenu_comm.png", panelPicture());
     for (int i = 0; i < 12; ++i) keySubmenuScroll(0);
     EXPECT_EQ(keySubmenuView().scroll, 0);
     keyResetSubmenu();
@@ -317,6 +319,38 @@ TEST_F(SubmenuTest, TheDeathOfTheResourcesShipClosesTheSubmenu) {
     EXPECT_EQ(keyStackDepth(), 1);
     EXPECT_EQ(shipGetInterfaceMode("main"), static_cast<i32>(kModeRadar));
     shipUnlinkAndRelease(other);
+}
+
+// A key file may bind any function of the table on the bridge: a shield
+// facing's item there finds no submenu to turn into its adjust submenu. The
+// step is refused, and the bridge keeps its keys and its panel mode through
+// Esc and the display time.
+TEST_F(SubmenuTest, AnItemBoundOnTheBridgeLeavesTheBridgeKeys) {
+    ship->shields = resource("Shields");
+    resource("ShieldFore", 100);
+    dir.write("custom.kbf", "1 49 55\n");
+    keyLoadBindings();
+    ASSERT_EQ(keyStackDepth(), 1);
+    const std::vector<std::pair<int, int>> bridge = bindings();
+    ASSERT_EQ(bridge, (std::vector<std::pair<int, int>>{{'1', 55}}));
+    wintest::debugLog().clear();
+    keyDispatch('1');
+    EXPECT_NE(wintest::debugLog().find("keySubmenuAdjust: no submenu is open\n"),
+              std::string::npos);
+    keyDispatch(27);
+    after(static_cast<u32>(historyGetDisplayTime() * 1000.0) + 1);
+    EXPECT_EQ(keyStackDepth(), 1);
+    EXPECT_EQ(bindings(), bridge);
+    EXPECT_EQ(shipGetInterfaceMode("main"), static_cast<i32>(kModeRadar));
+    EXPECT_EQ(keySubmenuView().resource, nullptr);
+    EXPECT_EQ(keySubmenuView().kind, 0);
+    EXPECT_EQ(keySubmenuView().title, nullptr);
+    // A submenu still opens and closes as before.
+    keyShieldsSubmenu();
+    EXPECT_EQ(keyStackDepth(), 2);
+    keyDispatch(27);
+    EXPECT_EQ(keyStackDepth(), 1);
+    EXPECT_EQ(bindings(), bridge);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/planner/procvar.h"
+#include "ai/kernel/procvar.h"
 #include "asm/script_asm.h"
 #include "engine3d/lib3d.h"
 #include "engine3d/light.h"

@@ -118,7 +118,7 @@ TEST_F(StationScreenTest, TheBackgroundIsScaledIntoTheLevel) {
     const int window = bridgeWindow(100, 80, 10, 10, 80, 60);
     ASSERT_EQ(shipSetBridgeInterface(ship, nullptr, "panel", 0, 0, 0, 64, 48, nullptr), 1);
     setupStationScreen(ship, nullptr);
-    EXPECT_MATCHES_REFERENCE("game/station_screen_background.pgm", windowPicture(window));
+    EXPECT_MATCHES_REFERENCE("game/station_screen_background.png", windowPicture(window));
     EXPECT_EQ(stationScreenShip(), ship);
     // The screen was shown: its interface took the window.
     EXPECT_EQ(shipFindInterface(ship->screens->current, "panel")->window, window);
@@ -143,7 +143,7 @@ TEST_F(StationScreen320Test, WithoutABackgroundARedCrossClippedToTheWindow) {
     setupStationScreen(ship, nullptr);
     // Blue, and the cross over the 320 x 200 screen as far as the window
     // shows it.
-    EXPECT_MATCHES_REFERENCE("game/station_screen_cross.pgm", windowPicture(window));
+    EXPECT_MATCHES_REFERENCE("game/station_screen_cross.png", windowPicture(window));
     const u8 red = color_inverse_map[0x7C00];
     EXPECT_EQ(pixel(window, 0, 0), red);
     EXPECT_EQ(pixel(window, 160, 100 - 1), red);  // (159.5, 99.5): both lines meet there

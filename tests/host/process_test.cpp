@@ -32,6 +32,26 @@ TEST(InstanceLock, NativeLocksAreSharedAcrossHolders) {
     EXPECT_TRUE(second.acquireInstanceLock(name));
 }
 
+// A native process whose program lies in a chosen directory.
+class ProcessIn final : public host::NativeProcess {
+public:
+    explicit ProcessIn(std::string directory) : directory_(std::move(directory)) {}
+    std::string programPath() override { return directory_ + "/zor"; }
+
+private:
+    std::string directory_;
+};
+
+TEST(InstanceLock, NativeLocksAreKeyedToTheProgramsDirectory) {
+    const std::string name = "zor-test-dirlock-" + std::to_string(::getpid());
+    ProcessIn first("/games/zor"), sameDirectory("/games/zor"), second("/games/zor2");
+    ASSERT_TRUE(first.acquireInstanceLock(name));
+    EXPECT_FALSE(sameDirectory.acquireInstanceLock(name)) << "one copy in one directory";
+    EXPECT_TRUE(second.acquireInstanceLock(name)) << "another directory holds its own lock";
+    first.releaseInstanceLock(name);
+    second.releaseInstanceLock(name);
+}
+
 TEST(MessageBox, HeadlessRecordsAndAnswers) {
     auto& dev = host::headless::install();
     dev.process.answers.push_back(host::MessageBoxResult::No);

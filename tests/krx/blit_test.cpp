@@ -87,6 +87,33 @@ TEST(BlitCopy, MatchesPlainCopyAtEveryAlignmentAndWidth) {
     }
 }
 
+// The MMX-only copier is an opaque copy too: zeros are copied, the pitches
+// are kept, nothing outside the block is touched, and an empty block
+// draws nothing.
+TEST(BlitCopy, TheMmxCopierCopiesOpaqueBlocks) {
+    std::vector<u8> src(24 * 4);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<u8>(i % 5 == 0 ? 0 : i);
+    struct Case {
+        const char* what;
+        int x, width, height;
+    };
+    const Case cases[] = {
+        {"aligned, one row", 0, 16, 1},    {"a head and a tail", 3, 19, 3},
+        {"narrower than a word", 5, 5, 4}, {"no width", 2, 0, 3},
+        {"a negative height", 2, 8, -1},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas(24, 4, 9);
+        Canvas expected(24, 4, 9);
+        asm_copy_block_mmx(canvas.at(c.x, 0), canvas.pitch(), src.data(), 24, c.width, c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                *expected.at(c.x + x, y) = src[static_cast<size_t>(y * 24 + x)];
+        EXPECT_EQ(canvas.art(), expected.art()) << c.what;
+        EXPECT_TRUE(canvas.guardIntact()) << c.what;
+    }
+}
+
 TEST(BlitCopy, TransparentZeroSourceLeavesDestination) {
     const std::vector<u8> zeros(32 * 5, 0);
     Canvas c(32, 5, 9);

@@ -209,6 +209,47 @@ TEST_F(ColorTest, DerivedTables) {
     EXPECT_EQ(color_index_to_rgb15(200), (rgb5(200).r << 10) | (rgb5(200).g << 5) | rgb5(200).b);
 }
 
+// Setting the table palette copies it whole and marks every entry valid,
+// without rebuilding the derived tables; the single lookups read it back.
+TEST_F(ColorTest, TheTablePaletteIsSetWholeAndReadBackByEntry) {
+    u8 exclude[256] = {};
+    exclude[9] = 1;
+    ASSERT_EQ(color_build_inverse_map(greyAndCube().data(), exclude), 0);
+    EXPECT_EQ(color_is_valid(9), 0);
+    EXPECT_EQ(color_is_valid(10), 1);
+    const std::vector<u8> mapBefore(color_inverse_map, color_inverse_map + kInverseMapSize);
+
+    Palette table(768);
+    for (int i = 0; i < 768; ++i) table[size_t(i)] = static_cast<u8>((i * 5) % 64);  // 6-bit
+    color_set_table_palette(table.data());
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(color_is_valid(i), 1) << i;
+    EXPECT_EQ(std::vector<u8>(color_inverse_map, color_inverse_map + kInverseMapSize), mapBefore);
+
+    struct Case {
+        const char* what;
+        int index;
+        int entry;  // the entry read
+    };
+    const Case cases[] = {
+        {"the first entry", 0, 0},
+        {"an entry that was excluded", 9, 9},
+        {"the last entry", 255, 255},
+        {"an index above 255 wraps", 256 + 7, 7},
+    };
+    for (const Case& c : cases) {
+        int r = -1, g = -1, b = -1;
+        color_get_table_rgb(c.index, &r, &g, &b);
+        EXPECT_EQ(r, table[size_t(c.entry) * 3]) << c.what;
+        EXPECT_EQ(g, table[size_t(c.entry) * 3 + 1]) << c.what;
+        EXPECT_EQ(b, table[size_t(c.entry) * 3 + 2]) << c.what;
+        EXPECT_EQ(color_is_valid(c.index), 1) << c.what;
+    }
+    int g = -1;
+    color_get_table_rgb(3, nullptr, &g, nullptr);  // any output may be left out
+    EXPECT_EQ(g, table[10]);
+    for (int c : {0, 1, 128, 255, 300}) EXPECT_EQ(color_identity(c), c);
+}
+
 TEST_F(ColorTest, MixTables) {
     const Palette p = greyAndCube();
     ASSERT_EQ(color_build_inverse_map(p.data(), nullptr), 0);

@@ -322,6 +322,31 @@ TEST_F(DbDiskTest, NameFilterSkipsNamesNotOnDisk) {
     EXPECT_EQ(db_hash_lookup("MADE.TXT"), 1);
 }
 
+// Refilling one database's table takes in the files added since it was
+// opened; a database without a table, or no database, is refused.
+TEST_F(DbDiskTest, RehashingOneDatabaseSeesFilesAddedSince) {
+    EXPECT_EQ(db_hash_disk_dir(db), -1);  // opened before the filter was on
+    dbReset();
+    db_enable_name_hash();
+    db = db_open_database(nullptr, nullptr, "");
+    ASSERT_GT(db, 0);
+    // A name whose bit nothing on disk has set yet (names are hashed, so
+    // one of a few will do).
+    std::string late;
+    for (char c = 'a'; c <= 'z' && late.empty(); ++c) {
+        const std::string name = std::string("late") + c + ".txt";
+        if (dbNameHashIndex(name.c_str()) != 0x7FFF && db_hash_lookup(name.c_str()) == 0)
+            late = name;
+    }
+    ASSERT_FALSE(late.empty());
+    tmp.write(late, "late");
+    EXPECT_EQ(db_hash_lookup(late.c_str()), 0);
+    EXPECT_EQ(db_hash_disk_dir(db), 0);
+    EXPECT_EQ(db_hash_lookup(late.c_str()), 1);
+    EXPECT_EQ(db_hash_lookup("DATA\\SHIPS\\HAWK.SHP"), 1);  // the old names stay
+    EXPECT_EQ(db_hash_disk_dir(db + 1), -1);                // no such database
+}
+
 }  // namespace
 
 namespace {

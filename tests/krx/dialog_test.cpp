@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "png/png_writer.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -31,8 +32,8 @@ std::vector<u8> windowPicture(int id) {
     if (wm_get_rect(id, &r) != 0) return {};
     const std::vector<u8> s =
         host::headless::devices().display.display()->pixels(screenView().frontSurface);
-    return testsupport::encodePgm(s.data() + static_cast<size_t>(r.top) * kWidth + r.left,
-                                  r.right - r.left + 1, r.bottom - r.top + 1, kWidth);
+    return pngwriter::encodeGrey(s.data() + static_cast<size_t>(r.top) * kWidth + r.left,
+                                 r.right - r.left + 1, r.bottom - r.top + 1, kWidth);
 }
 
 void driver() {
@@ -257,7 +258,7 @@ TEST_F(DialogTest, ListSelectorPicture) {
                               kColourScheme4),
               -1);
     ASSERT_FALSE(g_shot.empty());
-    EXPECT_MATCHES_REFERENCE("krx/dialog_list.pgm", g_shot);
+    EXPECT_MATCHES_REFERENCE("krx/dialog_list.png", g_shot);
 }
 
 TEST_F(DialogTest, ListSelectorWithoutWindowSystem) {
@@ -533,7 +534,7 @@ TEST_F(DialogTest, DebugWindowPicture) {
     debug_window_puts(
         "A line too long for the window wraps onto the next line at its edge, 100%\n");
     mouse_hide();
-    EXPECT_MATCHES_REFERENCE("krx/dialog_debug.pgm", windowPicture(debugWindowId()));
+    EXPECT_MATCHES_REFERENCE("krx/dialog_debug.png", windowPicture(debugWindowId()));
 }
 
 TEST_F(DialogTest, DebugWindowAsTheDebugSink) {

@@ -78,6 +78,45 @@ TEST_F(EntryTest, WithoutTheProgramPathTheSplitFails) {
     EXPECT_EQ(args.args, nullptr);
 }
 
+TEST_F(EntryTest, ClearingTheArgumentsFreesThemAndAnswersZero) {
+    CmdLine args;
+    ASSERT_EQ(cmdline_split(&args, "-dm -s"), 1);
+    ASSERT_EQ(args.count, 3);
+    EXPECT_EQ(cmdline_clear(&args), 0);
+    EXPECT_EQ(args.count, 0);
+    EXPECT_EQ(args.args, nullptr);
+    EXPECT_EQ(cmdline_clear(&args), 0);  // an empty vector again
+    EXPECT_EQ(args.count, 0);
+}
+
+// Both stand-alone forms of the system check answer alike and show the
+// same box on a system that is not supported.
+TEST_F(EntryTest, TheStandAloneSystemChecksAgree) {
+    struct Case {
+        const char* what;
+        int (*check)();
+        bool unsupported;
+        int result;
+    };
+    const Case cases[] = {
+        {"the first form, supported", main_check_windows, false, 1},
+        {"the second form, supported", main_check_windows2, false, 1},
+        {"the first form, unsupported", main_check_windows, true, 0},
+        {"the second form, unsupported", main_check_windows2, true, 0},
+    };
+    for (const Case& c : cases) {
+        dev->process.shown.clear();
+        dev->process.systemUnsupported = c.unsupported;
+        EXPECT_EQ(c.check(), c.result) << c.what;
+        if (!c.unsupported) {
+            EXPECT_TRUE(dev->process.shown.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(dev->process.shown.size(), 1u) << c.what;
+        EXPECT_EQ(dev->process.shown[0].title, "Wrong Windows Version") << c.what;
+    }
+}
+
 TEST_F(EntryTest, RunsTheGameWithTheArgumentsAndReleasesTheLibrariesAfterwards) {
     inputSetAppActive(0);
     EXPECT_EQ(WinMain(recordArguments, "-dm  -s"), 1);

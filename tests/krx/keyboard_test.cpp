@@ -455,6 +455,19 @@ TEST_F(KeyPoll, RepeatTimingsCanBeChangedAndExtendedKeysRepeatToo) {
     EXPECT_EQ(kbKeyDownTable()[0xC8], kKeyUp);
 }
 
+// The wait drops what came before it, pumps the messages until a key is
+// down and clears again, so the key that ended it is not handed out.
+TEST_F(KeyPoll, WaitingForAKeyEndsWhenOneIsDownAndLeavesNothingBehind) {
+    tap(0, 0x1E);  // before the wait: dropped
+    script().press(50, 0x30);
+    script().release(90, 0x30);
+    kb_wait_key();
+    EXPECT_EQ(dev->clock.now(), 50u);
+    EXPECT_EQ(kb_get_key(), -1);
+    EXPECT_EQ(kbKeyDownTable()[0x30], kKeyUp);
+    EXPECT_EQ(kbKeyDownTable()[0x1E], kKeyUp);
+}
+
 TEST_F(KeyPoll, CapsAndNumLockThroughThePoll) {
     tap(10, kCaps);
     tap(20, 0x1E);

@@ -269,6 +269,103 @@ TEST_F(MouseTest, IdleTime) {
     EXPECT_EQ(mouse_get_idle_time(), 0u);
 }
 
+// Clearing the idle flag restarts the idle time from the next reading
+// without movement.
+TEST_F(MouseTest, ClearingTheIdleFlagRestartsTheIdleTime) {
+    dev->clock.set(1000);
+    mouse_update();
+    dev->clock.set(1500);
+    mouse_clear_idle();
+    EXPECT_EQ(mouse_get_idle_time(), 0u);
+    dev->clock.set(1600);
+    mouse_update();
+    dev->clock.set(1700);
+    EXPECT_EQ(mouse_get_idle_time(), 100u);
+}
+
+// A frozen mouse is no longer read: it neither moves nor counts idle time.
+TEST_F(MouseTest, AFrozenMouseStaysWhereItIs) {
+    EXPECT_EQ(mouse_is_present(), 1);
+    mouse_set_position(100, 100);
+    dev->clock.set(10);
+    mouse_update();
+    mouse_freeze();
+    script().mouseMove(20, 5, 5);
+    script().mouseButtons(20, true, false);
+    dev->clock.set(20);
+    mouse_update();
+    int x, y;
+    mouse_get_position(&x, &y);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 100);
+    EXPECT_EQ(mouse_get_buttons(), 0);
+    dev->clock.set(500);
+    EXPECT_EQ(mouse_get_idle_time(), 0u);
+}
+
+// The hot spot is the shape's, wherever the cursor stands.
+TEST_F(MouseTest, TheHotSpotOfEachShape) {
+    static const u8 block[4 * 3] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    struct Case {
+        const char* what;
+        const u8* image;
+        int hotX, hotY;
+    };
+    const Case cases[] = {
+        {"a block with its hot spot at the far corner", block, 3, 2},
+        {"a block with its hot spot at the origin", block, 0, 0},
+        {"the arrow", nullptr, 1, 1},
+    };
+    mouse_set_position(40, 40);
+    for (const Case& c : cases) {
+        if (c.image)
+            ASSERT_EQ(mouse_set_shape(c.image, 4, 3, 4, c.hotX, c.hotY, 0), 0) << c.what;
+        else
+            ASSERT_EQ(mouse_set_shape(nullptr, 0, 0, 0, 0, 0, 0), 0) << c.what;
+        int x = -1, y = -1;
+        mouse_get_hotspot(&x, &y);
+        EXPECT_EQ(x, c.hotX) << c.what;
+        EXPECT_EQ(y, c.hotY) << c.what;
+        mouse_get_position(&x, &y);
+        EXPECT_EQ(x, 40) << c.what;
+        EXPECT_EQ(y, 40) << c.what;
+    }
+}
+
+// A raw reading adds the device's movement to the last raw position
+// (x, y below: moved from the first reading) and leaves the cursor alone; without the device the
+// event word's press bits stand in for the buttons.
+TEST_F(MouseTest, RawReadingsSumTheDevicesMovement) {
+    mouse_set_position(100, 100);
+    int startX = 0, startY = 0;
+    mouse_read_raw(&startX, &startY, nullptr);  // no movement yet: where the sum stands
+    script().mouseMove(10, 3, 4);
+    script().mouseButtons(10, true, false);
+    script().mouseMove(20, 2, -1);
+    script().mouseButtons(20, false, true);
+    struct Case {
+        u32 time;
+        int x, y, buttons;
+    };
+    const Case cases[] = {{10, 3, 4, 1}, {20, 5, 3, 2}, {30, 5, 3, kMouseLeftPress}};
+    for (const Case& c : cases) {
+        if (c.time == 30) {  // the device is lost; the word holds a left press
+            mouse_apply(0, 0, 1);
+            script().activate(30, false);
+        }
+        dev->clock.set(c.time);
+        int x = -1, y = -1, buttons = -1;
+        mouse_read_raw(&x, &y, &buttons);
+        EXPECT_EQ(x - startX, c.x) << c.time;
+        EXPECT_EQ(y - startY, c.y) << c.time;
+        EXPECT_EQ(buttons, c.buttons) << c.time;
+        int cx, cy;
+        mouse_get_position(&cx, &cy);
+        EXPECT_EQ(cx, 100) << c.time;
+        EXPECT_EQ(cy, 100) << c.time;
+    }
+}
+
 TEST_F(MouseTest, ChangesAreRecordedAndPlayedBack) {
     mouse_set_position(100, 100);
     ASSERT_EQ(rec_start("moves.rec"), 1);

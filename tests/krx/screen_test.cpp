@@ -280,4 +280,25 @@ TEST_F(ScreenTest, CustomAndUnlistedModes) {
     EXPECT_EQ(video_mode_custom(333, 333, 0), -1);  // no such mode
 }
 
+// The 8-bit modes that no table holds set their size like the others; the
+// main window comes with the mode, so asking for it separately succeeds.
+TEST_F(ScreenTest, TheModesNoTableHoldsAndTheMainWindow) {
+    EXPECT_EQ(video_create_main_window(), 0);  // before any mode
+    struct Case {
+        const char* what;
+        int (*set)();
+        Rect screen;
+    };
+    const Case cases[] = {
+        {"320 x 240", video_mode_320x240, {0, 0, 319, 239}},
+        {"640 x 480 in 8 bits", video_mode_640x480, {0, 0, 639, 479}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.set(), 0) << c.what;
+        EXPECT_EQ(screenRect(), c.screen) << c.what;
+        EXPECT_NE(video_get_palette(), nullptr) << c.what;  // 8 bits: a palette
+        EXPECT_EQ(video_create_main_window(), 0) << c.what;
+    }
+}
+
 }  // namespace

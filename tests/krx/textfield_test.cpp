@@ -69,4 +69,34 @@ TEST_F(TextFieldTest, TakesArraysAndStringViews) {
     EXPECT_EQ(std::string(bytes, 4), std::string("a\0b\0", 4));
 }
 
+TEST_F(TextFieldTest, AFieldsTextEndsAtItsTerminatorOrItsEnd) {
+    const char terminated[6] = {'a', 'b', '\0', 'x', 'y', '\0'};
+    const char full[4] = {'w', 'x', 'y', 'z'};
+    const char empty[3] = {};
+    EXPECT_EQ(fieldText(terminated), "ab");
+    EXPECT_EQ(fieldText(full), "wxyz");
+    EXPECT_EQ(fieldText(empty), "");
+}
+
+TEST_F(TextFieldTest, AWholeFieldIsCopiedByteForByte) {
+    const char from[6] = {'a', 'b', '\0', 'x', 'y', 'z'};
+    char to[6];
+    std::memset(to, '#', sizeof to);
+    copyField(to, from);
+    EXPECT_EQ(std::string(to, sizeof to), std::string(from, sizeof from))
+        << "the bytes after the terminator go too";
+}
+
+TEST_F(TextFieldTest, ARingLendsItsLastTextsAtOnce) {
+    TextRing<2> ring;
+    const char* first = ring.keep("first");
+    const char* second = ring.keep(std::string_view("second one", 6));
+    EXPECT_STREQ(first, "first");
+    EXPECT_STREQ(second, "second");
+    const char* third = ring.keep("third");
+    EXPECT_EQ(third, first) << "the oldest buffer is lent again";
+    EXPECT_STREQ(third, "third");
+    EXPECT_STREQ(second, "second");
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "krx/ui/button.h"
 #include "krx/ui/dialog.h"
 #include "krx/ui/menu.h"
+#include "png/png_writer.h"
 #include "readable_font.h"
 #include "wm_fixture.h"
 
@@ -165,13 +166,13 @@ public:
         return events;
     }
 
-    // Screen pixels as a PGM picture of a window's rectangle.
-    std::vector<u8> windowPgm(int id) {
+    // Screen pixels as a PNG picture of a window's rectangle.
+    std::vector<u8> windowPng(int id) {
         Rect r;
         EXPECT_EQ(wm_get_rect(id, &r), 0);
         const std::vector<u8> s = screen();
-        return testsupport::encodePgm(s.data() + static_cast<size_t>(r.top) * kWidth + r.left,
-                                      r.right - r.left + 1, r.bottom - r.top + 1, kWidth);
+        return pngwriter::encodeGrey(s.data() + static_cast<size_t>(r.top) * kWidth + r.left,
+                                     r.right - r.left + 1, r.bottom - r.top + 1, kWidth);
     }
 
     u32 when = 0;

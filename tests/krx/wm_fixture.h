@@ -30,6 +30,7 @@
 #include "krx/ui/wm.h"
 #include "krx/ui/wmdraw.h"
 #include "palette/palette_writer.h"
+#include "png/png_writer.h"
 #include "support/reset_all.h"
 #include "support/test_support.h"
 
@@ -104,9 +105,9 @@ protected:
         return out;
     }
     u8 at(int x, int y) { return screen()[static_cast<size_t>(y) * kWidth + x]; }
-    std::vector<u8> pgm() {
+    std::vector<u8> png() {
         const std::vector<u8> s = screen();
-        return testsupport::encodePgm(s.data(), kWidth, kHeight, kWidth);
+        return pngwriter::encodeGrey(s.data(), kWidth, kHeight, kWidth);
     }
 
     // A window filled with one colour, drawn.

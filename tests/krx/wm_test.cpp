@@ -307,7 +307,7 @@ TEST_F(WmFixture, SceneOfOverlappingWindowsMovesDeletesAndADrag) {
     mouse_set_position(140, 70);
     mouse_show();
     EXPECT_TRUE(screenIsConsistent());
-    EXPECT_MATCHES_REFERENCE("krx/wm_scene_1.pgm", pgm());
+    EXPECT_MATCHES_REFERENCE("krx/wm_scene_1.png", png());
 
     wm_move(back, 150, 90);
     EXPECT_TRUE(screenIsConsistent());
@@ -315,7 +315,7 @@ TEST_F(WmFixture, SceneOfOverlappingWindowsMovesDeletesAndADrag) {
     EXPECT_TRUE(screenIsConsistent());
     wm_show(back);
     EXPECT_TRUE(screenIsConsistent());
-    EXPECT_MATCHES_REFERENCE("krx/wm_scene_2.pgm", pgm());
+    EXPECT_MATCHES_REFERENCE("krx/wm_scene_2.png", png());
 
     // Drag the stay-on-top window by (-60, +70) with the left button, in
     // steps, then release.
@@ -338,7 +338,7 @@ TEST_F(WmFixture, SceneOfOverlappingWindowsMovesDeletesAndADrag) {
     EXPECT_EQ(x - hx, -60);
     EXPECT_EQ(y - hy, 70);
     EXPECT_TRUE(screenIsConsistent());
-    EXPECT_MATCHES_REFERENCE("krx/wm_scene_3.pgm", pgm());
+    EXPECT_MATCHES_REFERENCE("krx/wm_scene_3.png", png());
 }
 
 TEST_F(WmFixture, DragSnapsToMultiplesOfFourAndStaysOnScreen) {
@@ -451,7 +451,7 @@ TEST_F(WmFixture, ComposedWindowsShowWhatLiesBeneath) {
     EXPECT_TRUE(screenIsConsistent());
     wm_move(glass, 100, 60);
     EXPECT_TRUE(screenIsConsistent());
-    EXPECT_MATCHES_REFERENCE("krx/wm_compose.pgm", pgm());
+    EXPECT_MATCHES_REFERENCE("krx/wm_compose.png", png());
     // Off again: the window is opaque.
     wm_set_compose_mode(0);
     wm_draw(glass);
@@ -503,6 +503,50 @@ TEST_F(WmFixture, ButtonsAreOfferedTheMouseFromTheTopDown) {
     wm_check_buttons();
     EXPECT_EQ(g_offered, (std::vector<int>{b, a}));  // never the screen window
     wmSetLinks({});
+}
+
+// The buttons the windows hold for the fake lookup: (window id, button id).
+std::map<std::pair<int, int>, ButtonRecord*> g_buttons;
+
+ButtonRecord* findFakeButton(WinRecord* w, int buttonId) {
+    auto it = g_buttons.find({w->id, buttonId});
+    return it == g_buttons.end() ? nullptr : it->second;
+}
+
+// A button is looked for from the bottom of the z-order up, so the lower
+// of two windows with the same id wins; its window is reported when asked.
+TEST_F(WmFixture, AButtonIsFoundFromTheBottomWindowUp) {
+    const int lower = wm_create(0, 0, 10, 10, 1, 0);
+    const int upper = wm_create(20, 20, 10, 10, 1, 0);
+    // Only compared, never read: three distinct addresses stand in.
+    static char marks[3];
+    auto* inLower = reinterpret_cast<ButtonRecord*>(&marks[0]);
+    auto* inUpper = reinterpret_cast<ButtonRecord*>(&marks[1]);
+    auto* onlyUpper = reinterpret_cast<ButtonRecord*>(&marks[2]);
+    g_buttons = {{{lower, 7}, inLower}, {{upper, 7}, inUpper}, {{upper, 8}, onlyUpper}};
+    EXPECT_EQ(wm_find_button(7, nullptr), nullptr);  // no lookup linked yet
+    WmLinks links;
+    links.findButton = findFakeButton;
+    wmSetLinks(links);
+    struct Case {
+        const char* what;
+        int id;
+        ButtonRecord* button;
+        int window;  // the id reported, -1 for none
+    };
+    const Case cases[] = {
+        {"in both windows", 7, inLower, lower},
+        {"in the upper window only", 8, onlyUpper, upper},
+        {"in no window", 9, nullptr, -1},
+    };
+    for (const Case& c : cases) {
+        WinRecord* window = nullptr;
+        EXPECT_EQ(wm_find_button(c.id, &window), c.button) << c.what;
+        EXPECT_EQ(window ? window->id : -1, c.window) << c.what;
+        EXPECT_EQ(wm_find_button(c.id, nullptr), c.button) << c.what;
+    }
+    wmSetLinks({});
+    g_buttons.clear();
 }
 
 struct FakeBar {

@@ -2,6 +2,7 @@
 // outlines and the dialog frame, the scheme file and the IFF pattern
 // picture with its damaged forms.
 #include "krx/core/bytes.h"
+#include "png/png_writer.h"
 #include "wm_fixture.h"
 
 namespace {
@@ -348,8 +349,8 @@ TEST_F(WmFixture, OutlinesAndTheDialogFrame) {
     const int box = wm_create(0, 0, 10, 8, 50, 0);
     wm_draw_box_outline(box, 7, 6, 2, 1, 9);        // corners in any order
     wm_draw_shaded_box(box, -3, -3, 4, 4, 20, 30);  // partly outside: clipped
-    EXPECT_MATCHES_REFERENCE("krx/wm_boxes.pgm",
-                             testsupport::encodePgm(wm_get_buffer(box), 10, 8, 10));
+    EXPECT_MATCHES_REFERENCE("krx/wm_boxes.png",
+                             pngwriter::encodeGrey(wm_get_buffer(box), 10, 8, 10));
 
     const int frame = wm_create(0, 0, 20, 20, 100, 0);
     wm_draw_frame(frame);
@@ -363,7 +364,7 @@ TEST_F(WmFixture, OutlinesAndTheDialogFrame) {
     EXPECT_EQ(b[1 * 20 + 5], color_inverse_map[0x3DEF]);   // raised: light top
     EXPECT_EQ(b[18 * 20 + 5], color_inverse_map[0x2108]);  // dark bottom
     EXPECT_EQ(b[5 * 20 + 9], color_inverse_map[0x2108]);   // sunken: dark top
-    EXPECT_MATCHES_REFERENCE("krx/wm_frame.pgm", testsupport::encodePgm(b, 20, 20, 20));
+    EXPECT_MATCHES_REFERENCE("krx/wm_frame.png", pngwriter::encodeGrey(b, 20, 20, 20));
     // Frames of windows too small for the bands stay inside the buffer.
     wm_draw_frame(wm_create(0, 0, 3, 2, 100, 0));
 }

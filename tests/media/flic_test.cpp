@@ -173,6 +173,22 @@ Script everyChunk() {
     return s;
 }
 
+// Setting flags adds bits to those the player has: the loop bit set again
+// after it was cleared makes the animation loop once more.
+TEST_F(FlicTest, SettingFlagsAddsBits) {
+    FlicPlayer* p = plain(2);
+    flicClearFlags(p, kFlicLoop);
+    flicSetFlags(p, 0x80);
+    EXPECT_EQ(p->flags & (kFlicLoop | 0x80), 0x80u);
+    flicSetFlags(p, kFlicLoop);
+    EXPECT_EQ(p->flags & (kFlicLoop | 0x80), kFlicLoop | 0x80u);
+    flicSetFlags(nullptr, kFlicLoop);  // no player: nothing happens
+    EXPECT_EQ(flicNextFrame(p, nullptr, 0), kFlicOk);
+    dev->clock.advance(2 * kDelay);  // frame 1, then back to frame 0
+    EXPECT_EQ(flicNextFrame(p, nullptr, 0), kFlicOk);
+    EXPECT_EQ(image(p), picture(0));
+}
+
 TEST_F(FlicTest, EveryChunkTypeFromTheFileAndFromAPreload) {
     const Script s = everyChunk();
     const auto bytes = flcwriter::build(kW, kH, kDelay, s.frames);

@@ -175,7 +175,7 @@ TEST_F(MovieSpriteTest, MaskRunsAreCompositedOverTheBackground) {
     EXPECT_EQ(win(9, 20), kBackground);
     EXPECT_EQ(win(26, 20), kBackground);
     wm_draw(window);
-    EXPECT_MATCHES_REFERENCE("media/moviesprite_runs.pgm", pgm());
+    EXPECT_MATCHES_REFERENCE("media/moviesprite_runs.png", png());
     // The next frame goes over the restored background.
     g_delta = 100;
     movieSpriteUpdateAll();

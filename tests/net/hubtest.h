@@ -4,9 +4,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "events.h"
+#include "krx/core/textfield.h"
 #include "lan.h"
+#include "net/netplayers.h"
+#include "net/netproto.h"
+#include "ship/core/ship.h"
 #include "support/reset_all.h"
 
 namespace nettest {
@@ -28,15 +33,51 @@ protected:
         Machine& m = lan->add(name);
         lan->open(m, name);
         lan->on(m, [&] { events->listen(); });
+        machines.push_back(&m);
         return m;
     }
     // How often the machine's netgame raised the event with the text.
     static int heard(Machine& m, int event, const std::string& text) {
         return ScriptEvents::count(m.ng(), event, text);
     }
+    // The master, then the players in slot order, the game started and
+    // synchronised; every machine flies its player's ship and knows the
+    // others' (a slot without a ship sends nothing and would fall silent).
+    void game(const std::vector<const char*>& names, bool ball = false) {
+        Machine& master = opened(names[0]);
+        lan->on(master, [] { networkStorScriptInfo("duel", "duel.ndf"); });
+        lan->host(master);
+        for (size_t i = 1; i < names.size(); ++i) {
+            Machine& j = opened(names[i]);
+            lan->search(j);
+            lan->join(j);
+        }
+        if (ball)
+            for (Machine* m : machines)
+                lan->on(*m, [] { EXPECT_EQ(networkRegisterBall("Ball", "ball"), 1); });
+        lan->on(master, [] { networkStartgame(); });
+        lan->run(100);
+        for (Machine* m : machines) lan->on(*m, [] { EXPECT_EQ(networkWaitSync(), 1); });
+        lan->run(100);
+        for (Machine* m : machines) {
+            ASSERT_EQ(m->ng().netState, kNetRunning) << m->name;
+            for (size_t slot = 0; slot < names.size(); ++slot) fly(*m, names[slot]);
+            if (ball) fly(*m, "Ball");
+        }
+        lan->run(1000);
+        for (Machine* m : machines) ASSERT_FALSE(m->logged("PANIC")) << m->name;
+    }
+    ShipRecord* fly(Machine& on, const char* player) {
+        ShipRecord* ship = shipAlloc();
+        copyTextField(ship->name, player);
+        lan->on(on, [&] { EXPECT_EQ(networkAddShip(ship, player), 1); });
+        return ship;
+    }
 
     std::unique_ptr<Lan> lan;
     std::unique_ptr<ScriptEvents> events;
+    // The machines opened, in order.
+    std::vector<Machine*> machines;
 };
 
 }  // namespace nettest

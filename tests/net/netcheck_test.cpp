@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -594,6 +595,43 @@ TEST_F(PacketChecks, NoPeerSpeaksAsTheMasterOrForAnotherPlayer) {
     robot[0] = 2;
     EXPECT_EQ(deliver(nettest::packet(gameId(), kShipUpdate, robot)).find("dropped"),
               std::string::npos);
+}
+
+// A guaranteed packet names its sender's own slot for the ACK, which frees
+// the packet the token names in that slot's store.
+TEST_F(PacketChecks, AGuaranteedPacketNamesItsSendersOwnSlotForTheAck) {
+    struct Case {
+        const char* what;
+        u8 reply;
+        const char* line;  // null: taken
+    };
+    const Case cases[] = {
+        {"the sender's slot", 1, nullptr},
+        {"no ACK wanted", 17, nullptr},
+        {"the robot the sender simulates", 2, "reply slot 2 is not the sender's"},
+        {"this machine's slot", 0, "reply slot 0 is this machine's"},
+        {"a free slot", 5, "reply slot 5 is free"},
+    };
+    for (const Case& c : cases) {
+        const Bytes bytes = nettest::packet(gameId(), kScriptData, valid(kScriptData), 3, c.reply);
+        if (c.line) {
+            expectDropped(c.what, bytes, c.line);
+        } else {
+            setTable();
+            EXPECT_EQ(deliver(bytes, false).find("dropped"), std::string::npos) << c.what;
+        }
+    }
+    // A joiner that has not yet heard of the master's slot takes the
+    // master's packets with a slot it does not know, from that node alone.
+    const Bytes direct = nettest::packet(gameId(), kDirectConnect, valid(kDirectConnect), 3, 5);
+    setTable();
+    victim->slot(1).flags &= ~kPlayerMaster;
+    victim->game->connectTargetSet = true;
+    std::memcpy(victim->game->connectTarget, peer->node(), 6);
+    EXPECT_EQ(deliver(direct, false).find("dropped"), std::string::npos);
+    setTable();
+    EXPECT_NE(deliver(direct, false).find("reply slot 5 is free"), std::string::npos)
+        << "the master's slot is known";
 }
 
 TEST_F(PacketChecks, OtherGamesPassOnlyTheirQueriesAndConnects) {

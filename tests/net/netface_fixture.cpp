@@ -288,7 +288,8 @@ void NetfaceTest::mission(const std::string& file, const std::string& ndf,
 
 std::vector<u8> NetfaceTest::snapshot() {
     windowUpdate();
-    const std::vector<u8> pixels = buffer(fullscreen);
+    // What the player sees: the screen, not the window's buffer behind it.
+    const std::vector<u8> pixels = screen();
     std::vector<u8> rgb(pixels.size() * 3);
     for (size_t i = 0; i < pixels.size(); ++i)
         for (int c = 0; c < 3; ++c)

@@ -56,7 +56,8 @@ protected:
     // A mission file and its string database (entries by number).
     void mission(const std::string& file, const std::string& ndf,
                  const std::map<int, std::string>& texts);
-    // The fullscreen window as a PNG now.
+    // The screen as a PNG now (what has been shown of the fullscreen
+    // window, with the pointer).
     std::vector<u8> snapshot();
     // Whether the test's capture holds a text.
     static bool logged(const std::string& text);

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "net/netface.h"
@@ -355,6 +356,64 @@ TEST_F(SetUpScreens, TheHostListsTheMissionsAndTheJoinerTheGamesFound) {
     EXPECT_EQ(netfaceMessage(), "The mission gone.int is not here");
     EXPECT_TRUE(netfaceMessageIsAlert());
     EXPECT_TRUE(logged("MISSION NOT FOUND!!!!!\n"));
+}
+
+// Every screen as the player sees it, on the roads of the host, of a
+// joiner and of a team game, each taken after a visit to the settings
+// (whose return once left the protocol screen without its buttons): each
+// button with its label, the call sign as it is typed.
+TEST_F(SetUpScreens, EveryScreenIsShownWholeAfterAReturnFromSettings) {
+    struct Step {
+        const char* picture;  // null: no picture after this step
+        std::function<void()> act;
+    };
+    // The first road's pictures of the settings and of the protocol screen
+    // (the fixture's page keeps what a road left outside the screens).
+    bool first = true;
+    auto viaSettings = [&] {
+        openPage();
+        press(kButtonSettings);
+        EXPECT_EQ(netfaceCurrentScreen(), kScreenSettings);
+        if (first) {
+            EXPECT_MATCHES_REFERENCE("net/netface_settings.png", snapshot());
+        }
+        press(kButtonSettingsBack);
+        EXPECT_EQ(netfaceCurrentScreen(), kScreenProtocol);
+        if (first) {
+            EXPECT_MATCHES_REFERENCE("net/netface_protocol.png", snapshot());
+        }
+        first = false;
+    };
+    auto roadOf = [&](const char* name, const std::vector<Step>& steps) {
+        SCOPED_TRACE(name);
+        viaSettings();
+        for (const Step& step : steps) {
+            step.act();
+            // A few frames, for the animation to show.
+            pump(200);
+            if (step.picture) {
+                EXPECT_MATCHES_REFERENCE(std::string("net/netface_") + step.picture + ".png",
+                                         snapshot());
+            }
+        }
+        netfaceMenuExit();
+    };
+    roadOf("host", {{"games_host_list", [&] { host("Kirin"); }},
+                    {"callsign", [&] { choose(0), press(kButtonSelect); }},
+                    {"callsign_typed", [&] { typeText("HOST"); }},
+                    {"ship", [&] { press(kButtonCallSignAccept); }},
+                    {"wait_host_after_settings", [&] { press(kButtonShipAccept), pump(1100); }}});
+    EXPECT_STREQ(netfaceGetCallSign(), "KirinHOST") << "the text entry adds to the stored sign";
+    Machine& mara = remoteHost("Mara", "duel.int", "vesk");
+    roadOf("joiner",
+           {{"games_joiner_list", [&] { join("Kirin"), pump(kSearch); }},
+            {nullptr, [&] { choose(0), press(kButtonSelect); }},
+            {"ship_joiner", [&] { press(kButtonCallSignAccept); }},
+            {"wait_joiner_after_settings", [&] { press(kButtonShipAccept), pump(1300); }}});
+    lan->on(mara, [] { networkClose(); });
+    roadOf("team", {{nullptr, [&] { host("Kirin"), choose(1), press(kButtonSelect); }},
+                    {"team", [&] { press(kButtonCallSignAccept); }},
+                    {"teamwait_alone", [&] { press(kButtonTeamAccept), pump(1100); }}});
 }
 
 TEST_F(SetUpScreens, AnUnchangedSearchKeepsTheSelection) {

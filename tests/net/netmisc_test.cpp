@@ -17,6 +17,7 @@
 #include "net/netmisc.h"
 #include "net/netplayers.h"
 #include "net/network.h"
+#include "png/png_writer.h"
 #include "shell/settings.h"
 #include "support/test_support.h"
 
@@ -141,7 +142,7 @@ TEST_F(BillboardPicture, LinesAreDrawnInTheirColoursAndFitted) {
     for (int x = 0; x < 16; ++x) EXPECT_EQ(block[static_cast<size_t>(14 * kW + x)], 0) << x;
     EXPECT_EQ(row(kH - 1).substr(0, 16), std::string(16, '.')) << "the margin";
     EXPECT_EQ(row(kH - 1).substr(16, 3), "#.#") << "the cut line's third row";
-    EXPECT_MATCHES_REFERENCE("net/billboard.pgm", testsupport::encodePgm(block.data(), kW, kH, kW));
+    EXPECT_MATCHES_REFERENCE("net/billboard.png", pngwriter::encodeGrey(block.data(), kW, kH, kW));
 }
 
 // ---- the COMM error texts ----------------------------------------------------------

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/planner/shipai.h"
+#include "ai/plans/shipai.h"
 #include "engine3d/object.h"
 #include "hubtest.h"
 #include "krx/core/random.h"

@@ -1,10 +1,14 @@
-// Guaranteed delivery and the packing queues.
+// Guaranteed delivery and the packing queues: against a bare peer, and
+// between machines on the hub.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "hubtest.h"
 #include "lan.h"
+#include "net/netplayers.h"
 #include "net/netstore.h"
 #include "net/nettraffic.h"
 #include "packets.h"
@@ -189,6 +193,63 @@ TEST_F(Store, TheDamageQueueFlushesAtSixtyAndTypeZeroFlushesAll) {
         networkClose();
         EXPECT_EQ(networkPQFlush(0), 0);
     });
+}
+
+// Three machines on the hub: Mara the master in slot 0, Bob in 1, Cid in 2.
+class StoreOnTheHub : public nettest::HubTest {
+protected:
+    // The token of the machine's stored packet of that type; -1 when none.
+    static int tokenOf(Machine& m, int type) {
+        const std::vector<GuaranteedSlot>& slots = m.ng().store.slots;
+        for (size_t i = 0; i < slots.size(); ++i)
+            if (slots[i].age != 0 && slots[i].type == type) return static_cast<int>(i);
+        return -1;
+    }
+    // Sends the packet from the machine's own port to the slot's node.
+    void sendFrom(Machine& m, int slot, const Bytes& bytes) {
+        lan->on(m, [&] {
+            const PlayerRecord& to = m.slot(slot);
+            CommAddress a;
+            std::memcpy(a.network, to.network, 4);
+            std::memcpy(a.node, to.node, 6);
+            a.socket = to.socket;
+            int length = static_cast<int>(bytes.size());
+            EXPECT_EQ(m.ng().driver.send(&a, bytes.data(), &length), kCommOk);
+        });
+    }
+};
+
+// A player cannot have the master acknowledge in another player's name: the
+// ACK would free the other player's stored packet, which would then never
+// be sent again.
+TEST_F(StoreOnTheHub, AGuaranteedPacketNamesOnlyItsSendersSlotForTheAck) {
+    game({"Mara", "Bob", "Cid"});
+    Machine& mara = *machines[0];
+    Machine& bob = *machines[1];
+    Machine& cid = *machines[2];
+    // Cid's data for Mara; its first copy is lost.
+    dev->network.failSend = host::NetStatus::NetworkDown;
+    lan->on(cid, [] { networkSendScriptData("Mara", "from Cid"); });
+    dev->network.failSend = host::NetStatus::Ok;
+    const int token = tokenOf(cid, kScriptData);
+    ASSERT_GE(token, 0);
+    // Bob's data for Mara, naming Cid's slot and token for the ACK.
+    Bytes data(kScriptDataBytes, 0);
+    data[0] = 0;
+    data[1] = 1;
+    data[2] = 1;
+    nettest::putText(data, 3, "from Bob");
+    sendFrom(bob, 0,
+             nettest::packet(mara.ng().gameId, kScriptData, data, static_cast<u8>(token), 2));
+    lan->run(100);
+    EXPECT_TRUE(mara.logged("listen:  dropped type 28 (reply slot 2 is not the sender's).\n"))
+        << mara.log;
+    EXPECT_EQ(heard(mara, kEventScriptData, "from Bob"), 0);
+    EXPECT_EQ(tokenOf(cid, kScriptData), token) << "Cid still keeps its packet";
+    // Cid's packet is sent again and heard.
+    lan->run(3000);
+    EXPECT_EQ(heard(mara, kEventScriptData, "from Cid"), 1);
+    EXPECT_EQ(heard(bob, kEventScriptData, "from Cid"), 0);
 }
 
 }  // namespace

@@ -497,6 +497,43 @@ TEST_F(Receivers, AShipFiresAtThePointItsOwnerSaw) {
     EXPECT_FLOAT_EQ(beam->velocity.z, 250.0f) << "the beam value is the beam's speed";
 }
 
+// A ship of no player (a mission's own) fires at the word of a player in
+// the game only: a machine in no slot of the game, or a player not yet in
+// it, is not heard.
+TEST_F(Receivers, NamedShotsAreTakenOnlyFromAPlayerInTheGame) {
+    ShipRecord* drone = makeShip("Drone");
+    Bytes shot(56, 0);
+    nettest::putText(shot, 0, "Drone");
+    nettest::putFloat(shot, 44, 100.0f);
+    nettest::putDouble(shot, 48, 250.0);
+    auto fired = [&](int type) {
+        if (type == kNamedZeltor) {
+            const ZeltorBeam* beam = zeltorGetNext(nullptr);
+            return beam && beam->owner == drone;
+        }
+        return shotGetNext(nullptr) != nullptr || shotFirstPending() != nullptr;
+    };
+    nettest::Peer stranger;
+    for (const int type : {kNamedZeltor, kNamedPhoton}) {
+        SCOPED_TRACE(type);
+        const Bytes bytes = nettest::packet(gameId(), type, shot);
+        vera->log.clear();
+        stranger.send(vera->slot(0), bytes);
+        lan->on(*vera, [] { listen(); });
+        EXPECT_TRUE(vera->logged("listen:  dropped type " + std::to_string(type) +
+                                 " (not from a player in the game).\n"))
+            << vera->log;
+        EXPECT_FALSE(fired(type)) << "a stranger's";
+        vera->slot(1).state = kSlotConnected;
+        deliver(type, shot);
+        EXPECT_TRUE(vera->logged("(not from a player in the game)")) << vera->log;
+        EXPECT_FALSE(fired(type)) << "a player not yet in the game";
+        vera->slot(1).state = kSlotInGame;
+        deliver(type, shot);
+        EXPECT_TRUE(fired(type)) << "Pia's\n" << vera->log;
+    }
+}
+
 // Bad events, each dropped with its line: no ship changes, no beam or
 // torpedo flies, no motion is taken.
 TEST_F(Receivers, BadEventsAreDroppedAndTheShipsStayAsTheyWere) {

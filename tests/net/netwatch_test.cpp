@@ -33,44 +33,6 @@ const NetMotionRecord* netMotionOf(const ShipRecord* ship) {
 
 class Watch : public nettest::HubTest {
 protected:
-    Machine& opened(const char* name) {
-        Machine& m = HubTest::opened(name);
-        machines.push_back(&m);
-        return m;
-    }
-    // The master, then the players in slot order, the game started and
-    // synchronised; every machine flies its player's ship and knows the
-    // others' (a slot without a ship sends nothing and would fall silent).
-    void game(const std::vector<const char*>& names, bool ball = false) {
-        Machine& master = opened(names[0]);
-        lan->on(master, [] { networkStorScriptInfo("duel", "duel.ndf"); });
-        lan->host(master);
-        for (size_t i = 1; i < names.size(); ++i) {
-            Machine& j = opened(names[i]);
-            lan->search(j);
-            lan->join(j);
-        }
-        if (ball)
-            for (Machine* m : machines)
-                lan->on(*m, [] { EXPECT_EQ(networkRegisterBall("Ball", "ball"), 1); });
-        lan->on(master, [] { networkStartgame(); });
-        lan->run(100);
-        for (Machine* m : machines) lan->on(*m, [] { EXPECT_EQ(networkWaitSync(), 1); });
-        lan->run(100);
-        for (Machine* m : machines) {
-            ASSERT_EQ(m->ng().netState, kNetRunning) << m->name;
-            for (size_t slot = 0; slot < names.size(); ++slot) fly(*m, names[slot]);
-            if (ball) fly(*m, "Ball");
-        }
-        lan->run(1000);
-        for (Machine* m : machines) ASSERT_FALSE(m->logged("PANIC")) << m->name;
-    }
-    ShipRecord* fly(Machine& on, const char* player) {
-        ShipRecord* ship = shipAlloc();
-        copyTextField(ship->name, player);
-        lan->on(on, [&] { EXPECT_EQ(networkAddShip(ship, player), 1); });
-        return ship;
-    }
     // The new-master events any machine raised.
     static int newMasters() {
         int n = 0;
@@ -88,6 +50,22 @@ protected:
         return true;
     }
     static bool isMaster(Machine& m) { return (m.ng().typeFlags & kNetMaster) != 0; }
+    // The slots 0..15 that hold the master flag on the machine.
+    static std::vector<int> masterSlots(Machine& m) {
+        std::vector<int> slots;
+        for (int i = 0; i < kNetPlayerSlots; ++i)
+            if (m.slot(i).flags & kPlayerMaster) slots.push_back(i);
+        return slots;
+    }
+    // Mara the master, Ann and Bob in a running game; Mara hands the role
+    // over to Ann and leaves while Bob is busy (he takes no pass: what
+    // reaches him waits).
+    void handOverPastBob() {
+        game({"Mara", "Ann", "Bob"});
+        machines[2]->frozen = true;
+        lan->on(*machines[0], [] { networkClose(); });
+        ASSERT_TRUE(machines[0]->logged("Your throne is accepted by Ann.\n")) << machines[0]->log;
+    }
     // Runs until the machine becomes master (at most `ms`); the largest
     // silence word of `slot` it showed before.
     int runUntilMaster(Machine& m, int slot, u32 ms) {
@@ -101,8 +79,6 @@ protected:
         lan->everyPass = nullptr;
         return highest;
     }
-
-    std::vector<Machine*> machines;
 };
 
 TEST_F(Watch, TheLastSlaveCrownsItselfWhenTheMasterFallsSilent) {
@@ -307,6 +283,124 @@ TEST_F(Watch, ALeavingMasterOffersEachPlayerTwoSecondsThenGivesUp) {
     EXPECT_GE(took, 2 * kAbdicateWaitMs);
     EXPECT_LT(took, 2 * kAbdicateWaitMs + 100);
     EXPECT_TRUE(isMaster(mara)) << "nobody took it";
+}
+
+// A leaving master whose offers are all lost: its DISCONNECT frees its slot,
+// which is no master any more, and the others' watch takes the missing
+// master for a silent one and elects one.
+TEST_F(Watch, WhenEveryOfferIsLostTheWatchElectsOneMaster) {
+    game({"Mara", "Ann", "Bob"});
+    Machine& mara = *machines[0];
+    Machine& ann = *machines[1];
+    Machine& bob = *machines[2];
+    // Every send fails until the last offer is out; the DISCONNECTs go.
+    dev->network.failSend = host::NetStatus::NetworkDown;
+    lan->everyPass = [&] {
+        if (mara.logged("Offering Bob...")) dev->network.failSend = host::NetStatus::Ok;
+    };
+    lan->on(mara, [] { networkClose(); });
+    lan->everyPass = nullptr;
+    ASSERT_TRUE(mara.logged("No player found to accept the mantle...\n")) << mara.log;
+    lan->run(100);
+    for (Machine* m : {&ann, &bob}) {
+        SCOPED_TRACE(m->name);
+        ASSERT_EQ(m->slot(0).state, kSlotFree);
+        EXPECT_EQ(masterSlots(*m), std::vector<int>{}) << "a freed slot is no master";
+        lan->on(*m, [] { EXPECT_EQ(networkGetMasterSlot(), kNetNoPlayer); });
+    }
+    // Past the watch's limit of send passes, 50 ms each.
+    lan->run(50 * (kSilenceLimit + 10));
+    EXPECT_TRUE(ann.logged("checkTickerTimeout:  PANIC!  ") ||
+                bob.logged("checkTickerTimeout:  PANIC!  "));
+    EXPECT_NE(isMaster(ann), isMaster(bob)) << "exactly one master";
+    const int master = isMaster(ann) ? 1 : 2;
+    for (Machine* m : {&ann, &bob}) {
+        SCOPED_TRACE(m->name);
+        EXPECT_EQ(masterSlots(*m), std::vector<int>{master});
+    }
+    EXPECT_EQ(newMasters(), 2) << "each machine heard of it once";
+}
+
+// Only the master hands the role over, and another player takes it only
+// from a master that fell silent here: while the master is heard, a
+// joiner's T_CORINATION and ABDICATE are dropped.
+TEST_F(Watch, NoPlayerTakesTheRoleFromALiveMaster) {
+    game({"Mara", "Ann", "Bob"});
+    Machine& ann = *machines[1];
+    Machine& bob = *machines[2];
+    struct Case {
+        const char* what;
+        int type;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"Bob's coronation", kCorination,
+         "listenCORINATION:  refused: the master Mara(0) is not silent.\n"},
+        {"Bob's abdication", kAbdicate,
+         "listenABDICATE:  refused: the master Mara(0) is not silent.\n"},
+    };
+    for (const Case& c : cases) {
+        ann.log.clear();
+        lan->on(bob, [&] {
+            const u32 destination = 1;
+            networkSendPacket(c.type, &destination);
+        });
+        lan->run(100);
+        EXPECT_TRUE(ann.logged(c.line)) << c.what << "\n" << ann.log;
+        for (Machine* m : machines) {
+            EXPECT_EQ(masterSlots(*m), std::vector<int>{0}) << c.what << ": " << m->name;
+            EXPECT_EQ(isMaster(*m), m == machines[0]) << c.what << ": " << m->name;
+        }
+        EXPECT_EQ(newMasters(), 0) << c.what;
+    }
+}
+
+// A player that missed the whole hand-over (its packets lost) falls back on
+// its watch: the master it knew falls silent, it offers the role to the
+// heir, and the heir, master already, announces itself to it again.
+TEST_F(Watch, APlayerWhoMissedTheHandOverHearsTheHeirAgain) {
+    ASSERT_NO_FATAL_FAILURE(handOverPastBob());
+    Machine& ann = *machines[1];
+    Machine& bob = *machines[2];
+    // What reached Bob meanwhile is lost.
+    lan->on(bob, [] {
+        u8 packet[kCommMaxPacket];
+        int length = 0;
+        while (netgame().driver.receive(packet, &length) == kCommOk && length > 0) {
+        }
+    });
+    bob.frozen = false;
+    EXPECT_EQ(masterSlots(bob), std::vector<int>{0});
+    lan->run(50 * (kSilenceLimit + 10));
+    EXPECT_TRUE(bob.logged("Sending treasonous abdication to Ann(1).\n")) << bob.log;
+    EXPECT_TRUE(ann.logged("listenABDICATE:  the master keeps its throne.\n"));
+    EXPECT_TRUE(bob.logged("The great Ann assumes the throne!\n"));
+    EXPECT_TRUE(isMaster(ann));
+    EXPECT_FALSE(isMaster(bob));
+    for (Machine* m : {&ann, &bob}) EXPECT_EQ(masterSlots(*m), std::vector<int>{1}) << m->name;
+    EXPECT_EQ(heard(bob, kEventNewMaster, "Ann"), 1);
+}
+
+// A player busy while the master hands over to the next and that one leaves
+// in turn hears it all at once: the first heir's coronation comes while
+// the master it knew is still in the game, and is taken once that master
+// has left, before the heir's own hand-over.
+TEST_F(Watch, HandOversHeardTogetherAreFollowedInOrder) {
+    ASSERT_NO_FATAL_FAILURE(handOverPastBob());
+    Machine& ann = *machines[1];
+    Machine& bob = *machines[2];
+    lan->run(100);
+    lan->on(ann, [] { networkClose(); });
+    ASSERT_TRUE(ann.logged("No player found to accept the mantle...\n")) << ann.log;
+    bob.frozen = false;
+    lan->run(100);
+    EXPECT_TRUE(inOrder(bob.log, {"listenCORINATION:  refused: the master Mara(0) is not silent.\n",
+                                  "The great Ann assumes the throne!\n",
+                                  "Master has chosen me to assume the throne!\n"}))
+        << bob.log;
+    EXPECT_EQ(heard(bob, kEventNewMaster, "Ann"), 1);
+    EXPECT_EQ(heard(bob, kEventNewMaster, "Bob"), 1);
+    EXPECT_TRUE(isMaster(bob));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/planner/shipai.h"
+#include "ai/plans/shipai.h"
 #include "events.h"
 #include "host/headless/serial_fakes.h"
 #include "krx/core/textfield.h"
@@ -322,6 +322,27 @@ TEST_F(PacketLayer, QueriesAnswerAsTheTableSays) {
     EXPECT_TRUE(m.logged("Warning sendINVALID called!!!\n"));
     EXPECT_TRUE(
         m.logged("V1.15: [srv:no,t:0024/s:5001] [Mara:0300/51] [Robo:0200/51] [:0000/53] \n"));
+}
+
+// The receiver of no type only says that it was called, naming the type
+// byte of the packet when the packet reaches it.
+TEST_F(PacketLayer, TheInvalidReceiverLogsTheType) {
+    Machine& m = lan->add("Mara");
+    lan->open(m, "Mara");
+    const u8 packet[6] = {0, 0, 0, 0, 0x2B, 0};
+    struct Case {
+        const char* what;
+        int length;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a whole header", 6, "listenInvalid:  type (43) called.\n"},
+        {"too short to hold the type", 4, "listenInvalid:  type (-1) called.\n"},
+    };
+    for (const Case& c : cases) {
+        lan->on(m, [&] { listenInvalid(packet, c.length); });
+        EXPECT_TRUE(m.logged(c.line)) << c.what;
+    }
 }
 
 TEST_F(PacketLayer, APayloadThatDoesNotFitAPacketIsNotSent) {

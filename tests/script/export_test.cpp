@@ -156,6 +156,25 @@ TEST_F(ScriptTest, LoadingKeepsOtherVariablesAndOwners) {
     EXPECT_STREQ(text, "keep");
 }
 
+int g_polls = 0;
+void countPoll() { ++g_polls; }
+
+// The loader polls once for every record it starts, a damaged last record
+// included, and not at all without a hook.
+TEST_F(ScriptTest, LoadingPollsOncePerRecord) {
+    g_polls = 0;
+    exportSetLoadPollHook(countPoll);
+    EXPECT_EQ(exportLoadBytes(expectedSave()), 2);
+    EXPECT_EQ(g_polls, 2);
+    const std::vector<u8> save = expectedSave();
+    std::vector<u8> cut(save.begin(), save.end() - 3);  // the second record broken
+    EXPECT_EQ(exportLoadBytes(cut), 1);
+    EXPECT_EQ(g_polls, 4);
+    exportSetLoadPollHook(nullptr);
+    EXPECT_EQ(exportLoadBytes(expectedSave()), 2);
+    EXPECT_EQ(g_polls, 4);
+}
+
 TEST_F(ScriptTest, DamagedSavedGamesEndTheirRecordsEarly) {
     exportDefineVariable("o.int", "Text");
     exportSetVariableC("Text", kTagString, 0, "a string value");

@@ -56,6 +56,65 @@ TEST_F(HeapTest, ReferencesFollowTheValuesOnBothStacks) {
     EXPECT_EQ(interpretStringRefs(p, off), 0);
 }
 
+// A value goes on as its long then its tag, and comes off as its tag then
+// its long.
+TEST_F(HeapTest, AValueComesOffTagFirst) {
+    const u32 top = p->dataTop;
+    pushLong(p, 0xA1B2C3D4u);
+    pushShort(p, kTagFloat);
+    pushLong(p, 7);
+    pushShort(p, kTagInt);
+    EXPECT_EQ(popShort(p), kTagInt);
+    EXPECT_EQ(popLong(p), 7u);
+    EXPECT_EQ(popShort(p), kTagFloat);
+    EXPECT_EQ(popLong(p), 0xA1B2C3D4u);
+    EXPECT_EQ(p->dataTop, top);
+}
+
+// The raw primitives: big-endian words and longs in a byte buffer, a stack
+// top that moves by their size, and the stack errors at either end.
+TEST_F(HeapTest, RawPrimitivesWorkOnBigEndianBytes) {
+    std::vector<u8> buffer(kScriptStackSize, 0);
+    u32 top = 0;
+    pushShortStack(buffer.data(), &top, 0x1234);
+    pushLongStack(buffer.data(), &top, 0xA1B2C3D4u);
+    EXPECT_EQ(top, 6u);
+    EXPECT_EQ(std::vector<u8>(buffer.begin(), buffer.begin() + 6),
+              (std::vector<u8>{0x12, 0x34, 0xA1, 0xB2, 0xC3, 0xD4}));
+    EXPECT_EQ(interpretGetShort(buffer.data(), 0), 0x1234);
+    EXPECT_EQ(interpretGetLong(buffer.data(), 2), 0xA1B2C3D4u);
+    EXPECT_EQ(interpretGetShort(buffer.data(), 1), 0x34A1);  // any offset
+    interpretPutShort(buffer.data(), 0, 0xBEEF);
+    interpretPutLong(buffer.data(), 2, 0x00000102u);
+    EXPECT_EQ(std::vector<u8>(buffer.begin(), buffer.begin() + 6),
+              (std::vector<u8>{0xBE, 0xEF, 0x00, 0x00, 0x01, 0x02}));
+    EXPECT_EQ(popShortStack(buffer.data(), &top), 0x0102);
+    EXPECT_EQ(top, 4u);
+
+    struct Case {
+        const char* what;
+        u32 top;
+        void (*operation)(u8* buffer, u32* top);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a word popped from one byte", 1, [](u8* b, u32* t) { popShortStack(b, t); },
+         "\nStack underflow short.\n"},
+        {"a word pushed at the end", kScriptStackSize - 2,
+         [](u8* b, u32* t) { pushShortStack(b, t, 1); }, "pushShortStack: Stack overflow.\n"},
+        {"a long pushed at the end", kScriptStackSize - 4,
+         [](u8* b, u32* t) { pushLongStack(b, t, 1); }, "pushShortStack: Stack overflow.\n"},
+    };
+    for (const Case& c : cases) {
+        clearDebug();
+        u32 at = c.top;
+        EXPECT_ANY_THROW(c.operation(buffer.data(), &at)) << c.what;
+        EXPECT_EQ(at, c.top) << c.what;
+        EXPECT_TRUE(debugHas(std::string("Error during execution: ") + c.message))
+            << c.what << ": " << debugText();
+    }
+}
+
 TEST_F(HeapTest, UnreferencedTextLivesUntilTheEndOfTheSlice) {
     // The concatenation is made, traced and dropped in one slice; its block
     // is freed when the slice ends and then reported as free space.

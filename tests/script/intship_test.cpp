@@ -317,6 +317,55 @@ TEST_F(IntshipTest, DamageAndDisableCallbacksPassTheirValues) {
     EXPECT_TRUE(debugHas("ShipDeathCallBack: error getting Ship handle."));
 }
 
+// Each of a ship's four slots is set and read on its own; a value that is
+// no handle is ignored when setting and gives 0 when reading.
+TEST_F(IntshipTest, EachHandlerSlotIsSetAndReadOnItsOwn) {
+    const u32 a = shipHandle(alpha);
+    ScriptProgram* p = start(kHandlerProgram);
+    const u32 own = proc(p, "own");
+    struct Slot {
+        const char* what;
+        void (*set)(u32 handle, ScriptProgram* program, u32 procedure);
+        int (*get)(u32 handle, ScriptProgram** program, u32* procedure);
+    };
+    const Slot slots[] = {
+        {"death", interpretSetDeathHandler, interpretGetDeathHandler},
+        {"damage", interpretSetDamageHandler, interpretGetDamageHandler},
+        {"delete", interpretSetDeleteHandler, interpretGetDeleteHandler},
+        {"disable", interpretSetDisableHandler, interpretGetDisableHandler},
+    };
+    for (const Slot& s : slots) {
+        for (const Slot& t : slots) t.set(a, nullptr, 0);
+        s.set(0x00000001, p, own);  // an integer, not a handle
+        s.set(a, p, own);
+        for (const Slot& t : slots) {
+            ScriptProgram* owner = nullptr;
+            u32 procedure = 0;
+            const bool same = &t == &s;
+            EXPECT_EQ(t.get(a, &owner, &procedure), same ? 1 : 0)
+                << s.what << " read as " << t.what;
+            if (!same) continue;
+            EXPECT_EQ(owner, p) << s.what;
+            EXPECT_EQ(procedure, own) << s.what;
+        }
+        EXPECT_EQ(s.get(0x00000001, nullptr, nullptr), 0) << s.what;
+    }
+}
+
+// A ship's own delete and disable handlers run when the ship model reports
+// those events.
+TEST_F(IntshipTest, DeleteAndDisableCallbacksRunTheShipsOwnHandlers) {
+    const u32 a = shipHandle(alpha);
+    ScriptProgram* p = start(kHandlerProgram);
+    interpretSetDeleteHandler(a, p, proc(p, "own"));
+    interpretSetDisableHandler(a, p, proc(p, "disabled"));
+    ShipDeleteCallBack(asShip(&alpha));
+    ShipDisableCallBack(asShip(&alpha), 0);
+    EXPECT_EQ(traces(),
+              (std::vector<std::string>{"s:own", "i:" + std::to_string(static_cast<i32>(a)),
+                                        "s:disabled", "i:0"}));
+}
+
 TEST_F(IntshipTest, TheAlertHandlerDecides) {
     const u32 a = shipHandle(alpha);
     EXPECT_EQ(interpretShipAlertStatus(asShip(&alpha), kAlertFlagGreen), 1);  // none set

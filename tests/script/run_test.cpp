@@ -52,6 +52,30 @@ TEST_F(ScriptTest, WaitEndsOnceItsTimeHasPassed) {
     EXPECT_EQ(traces().back(), "s:again");
 }
 
+u32 g_ticks = 0;
+u32 tickSource() { return g_ticks; }
+
+// The script clock is the time source's ticks in milliseconds at its rate,
+// and waits are measured on it; without a source it is the host clock.
+TEST_F(ScriptTest, TheTimeSourceIsTheClockOfWaits) {
+    g_ticks = 30;
+    interpretSetTimeSource(tickSource, 60);  // 60 ticks a second
+    EXPECT_EQ(interpretTime(), 500u);
+    ScriptProgram* p = start(".main\npush 500\nwait\npush \"done\"\ntrace\n.end\n");
+    EXPECT_TRUE(p->flags & kProgWaiting);
+    g_ticks = 60;  // 1000 ms: the wait has not passed yet
+    interpretRun(p, 10);
+    EXPECT_TRUE(traces().empty());
+    g_ticks = 61;
+    interpretRun(p, 10);
+    EXPECT_EQ(traces(), std::vector<std::string>{"s:done"});
+    interpretSetTimeSource(tickSource, 1000);  // milliseconds as they are
+    EXPECT_EQ(interpretTime(), 61u);
+    interpretSetTimeSource(nullptr, 0);
+    devices->clock.set(1234);
+    EXPECT_EQ(interpretTime(), 1234u);
+}
+
 TEST_F(ScriptTest, WaitWithoutLimitSpinsOnTheClock) {
     ScriptProgram* p = load(".main\npush 300\nwait\npush \"done\"\ntrace\n.end\n");
     interpretAddProgram(p);

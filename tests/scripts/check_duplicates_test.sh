@@ -6,17 +6,12 @@ check=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 failures=0
+. "$(dirname "$0")/judge.sh"
 
 # expect PASS|FAIL NAME FILE-NAME CONTENT
 expect() {
-  want=$1 name=$2 file="$dir/$3"
-  printf '%s' "$4" >"$file"
-  if bash "$check" "$file" >"$dir/out" 2>&1; then got=PASS; else got=FAIL; fi
-  if [ "$got" != "$want" ]; then
-    echo "FAILED: $name: expected $want, got $got"
-    cat "$dir/out"
-    failures=$((failures + 1))
-  fi
+  printf '%s' "$4" >"$dir/$3"
+  judge "$1" "$2" "" bash "$check" "$dir/$3"
 }
 
 expect FAIL "a table row twice" a.md '| a | b |

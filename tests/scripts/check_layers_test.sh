@@ -9,21 +9,10 @@ table=$3
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 failures=0
+. "$(dirname "$0")/judge.sh"
 
 # expect PASS|FAIL NAME [TEXT-THE-OUTPUT-NAMES] -- runs the check on $dir/src
-expect() {
-  want=$1 name=$2 names=${3:-}
-  if bash "$check" "$dir/src" "$dir/layers.txt" >"$dir/out" 2>&1; then got=PASS; else got=FAIL; fi
-  if [ "$got" != "$want" ]; then
-    echo "FAILED: $name: expected $want, got $got"
-    cat "$dir/out"
-    failures=$((failures + 1))
-  elif [ -n "$names" ] && ! grep -qF "$names" "$dir/out"; then
-    echo "FAILED: $name: the output does not name $names"
-    cat "$dir/out"
-    failures=$((failures + 1))
-  fi
-}
+expect() { judge "$1" "$2" "${3:-}" bash "$check" "$dir/src" "$dir/layers.txt"; }
 
 # A fresh copy of the tree and the table for each case.
 fresh() {
@@ -43,9 +32,44 @@ expect FAIL "the platform library includes the frame tick" \
 
 fresh
 sed '1a\
-#include "ai/planner/shipai.h"' "$src/ship/core/ship.cpp" >"$dir/src/ship/core/ship.cpp"
+#include "ai/plans/shipai.h"' "$src/ship/core/ship.cpp" >"$dir/src/ship/core/ship.cpp"
 expect FAIL "a ship calls the AI without its hook" \
-  'ship/core/ship.cpp:2: includes "ai/planner/shipai.h" of library ai'
+  'ship/core/ship.cpp:2: includes "ai/plans/shipai.h" of library ai_plans, which ship may not use'
+
+# The AI's sub-layers: a folder may include the folders below it, never a
+# sibling above it nor the library's own top (its hooks).
+# plant FILE HEADER -- a fresh tree with FILE (under src/) including HEADER
+plant() {
+  fresh
+  sed "1a\\
+#include \"$2\"" "$src/$1" >"$dir/src/$1"
+}
+
+plant ai/flight/motion.cpp ai/plans/shipai.h
+expect FAIL "the motion model calls the ship glue above it" \
+  'ai/flight/motion.cpp:2: includes "ai/plans/shipai.h" of library ai_plans, which ai_flight may not use'
+
+plant ai/manoeuvres/behind.cpp ai/combat/aim.h
+expect FAIL "a manoeuvre reaches into the combat folder above it" \
+  'ai/manoeuvres/behind.cpp:2: includes "ai/combat/aim.h" of library ai_combat, which ai_manoeuvres may not use'
+
+plant ai/kernel/plan.cpp ai/flight/shipagent.h
+expect FAIL "the planning kernel knows the ship agent" \
+  'ai/kernel/plan.cpp:2: includes "ai/flight/shipagent.h" of library ai_flight, which ai_kernel may not use'
+
+plant ai/kernel/learning.cpp ship/core/ship.h
+expect FAIL "the planning kernel knows ships" \
+  'ai/kernel/learning.cpp:2: includes "ship/core/ship.h" of library ship, which ai_kernel may not use'
+
+plant ai/flight/motion.cpp ai/hooks.h
+expect FAIL "a folder of the AI includes the library's hooks" \
+  'ai/flight/motion.cpp:2: includes "ai/hooks.h" of library ai, which ai_flight may not use'
+
+plant ai/combat/aim.cpp ai/kernel/plan.h
+expect PASS "a folder of the AI includes one further below"
+
+plant net/network.cpp ai/kernel/agent.h
+expect PASS "a library above the AI includes a header of any folder of it"
 
 fresh
 sed '1a\
@@ -67,4 +91,4 @@ sed 's/^krx  *krx  *host$/krx             krx             engine3d/' "$table" >"
 expect FAIL "a row that names a library below it (a cycle)" "krx may include only libraries above its row"
 
 if [ "$failures" -ne 0 ]; then exit 1; fi
-echo "The layer check passed its 7 cases."
+echo "The layer check passed its 14 cases."

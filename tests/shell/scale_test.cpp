@@ -6,6 +6,7 @@
 #include "krx/core/bytes.h"
 #include "krx/gfx/color.h"
 #include "picture_fixture.h"
+#include "png/png_writer.h"
 #include "shell/scale.h"
 #include "support/test_support.h"
 
@@ -107,8 +108,8 @@ TEST(ScaleTest, ThreeByThreeFrame) {
     // A larger frame against its reference picture.
     Bytes large(size_t(11) * 9, 0);
     windowDraw3x3(src.data(), 6, 6, large.data(), 11, 9);
-    EXPECT_MATCHES_REFERENCE("game/frame3x3_11x9.pgm",
-                             testsupport::encodePgm(large.data(), 11, 9, 11));
+    EXPECT_MATCHES_REFERENCE("game/frame3x3_11x9.png",
+                             pngwriter::encodeGrey(large.data(), 11, 9, 11));
 }
 
 class BlendTest : public picturetest::PictureTest {
@@ -195,8 +196,8 @@ TEST_F(BlendTest, GradientMatchesReference) {
     }
     Bytes out(size_t(w) * h, 0);
     windowBlitAlpha(a.data(), w, h, w, b.data(), s.bytes(), out.data(), w);
-    EXPECT_MATCHES_REFERENCE("game/blend_gradient_16x4.pgm",
-                             testsupport::encodePgm(out.data(), w, h, w));
+    EXPECT_MATCHES_REFERENCE("game/blend_gradient_16x4.png",
+                             pngwriter::encodeGrey(out.data(), w, h, w));
 }
 
 TEST_F(BlendTest, DamagedStreamsStayInBounds) {

@@ -22,6 +22,7 @@
 #include "owm/owm_writer.h"
 #include "palette/palette_writer.h"
 #include "pcx/pcx_writer.h"
+#include "png/png_writer.h"
 #include "sdb/sdb_writer.h"
 #include "shell/paths.h"
 #include "shell/pcx.h"
@@ -148,7 +149,7 @@ protected:
         return shipFindInterface(player->screens->current, name);
     }
     static std::vector<u8> pictureOf(const BridgeInterface* face) {
-        return testsupport::encodePgm(face->panel, face->width, face->height, face->width);
+        return pngwriter::encodeGrey(face->panel, face->width, face->height, face->width);
     }
     // A target ship with a damage display of one section per resource.
     ShipRecord* damaged(const std::vector<float>& healths) {
@@ -219,6 +220,23 @@ TEST_F(Bridge, RectanglesAreScaledToTheScreen) {
     EXPECT_EQ(player->screens->rect[0], 2);
     EXPECT_EQ(player->screens->rect[2], 800);
     EXPECT_EQ(player->screens->rect[3], 600);
+}
+
+// The current level takes a new window and rectangle (scaled like a
+// push's); the levels below keep theirs.
+TEST_F(Bridge, SettingTheLevelsWindowChangesOnlyTheCurrentLevel) {
+    windowSetScreenSize(800, 600);
+    const ScreenLevel base = player->screenLevels[0];
+    ASSERT_EQ(shipPushScreen(player, 5, 0, 0, 640, 480), 1);
+    shipSetScreenLevelWindow(player, 7, 1, 0, 320, 240);
+    EXPECT_EQ(player->screens->window, 7);
+    EXPECT_EQ(std::vector<i16>(player->screens->rect, player->screens->rect + 4),
+              (std::vector<i16>{2, 0, 400, 300}));
+    ASSERT_EQ(shipPopScreen(player), 1);
+    EXPECT_EQ(player->screens->window, base.window);
+    EXPECT_EQ(std::vector<i16>(player->screens->rect, player->screens->rect + 4),
+              std::vector<i16>(base.rect, base.rect + 4));
+    shipSetScreenLevelWindow(nullptr, 7, 0, 0, 1, 1);  // no ship: nothing happens
 }
 
 TEST_F(Bridge, EnteringTheBridgeWaitsForTheStationToClose) {
@@ -300,7 +318,7 @@ TEST_F(Bridge, RadarAtShortAndLongRange) {
                     4000.0f, 5000.0f);
         shipDrawBridge();
         EXPECT_MATCHES_REFERENCE(
-            longRange ? "ship/bridge_radar_long.pgm" : "ship/bridge_radar_short.pgm",
+            longRange ? "ship/bridge_radar_long.png" : "ship/bridge_radar_short.png",
             pictureOf(face));
     }
 }
@@ -380,7 +398,7 @@ TEST_F(Bridge, DamageSectionsTakeTheirColoursByHealth) {
     EXPECT_EQ(target->radar->sections[1]->colour, shipDisplayColour(DisplayColour::Warning));
     EXPECT_EQ(target->radar->sections[2]->colour, shipDisplayColour(DisplayColour::Red));
     EXPECT_EQ(target->radar->sections[3]->colour, shipDisplayColour(DisplayColour::Idle));
-    EXPECT_MATCHES_REFERENCE("ship/bridge_damage.pgm", pictureOf(face));
+    EXPECT_MATCHES_REFERENCE("ship/bridge_damage.png", pictureOf(face));
     // Unchanged colours on a clean panel: not drawn again.
     face->dirty = 0;
     EXPECT_EQ(shipDrawDamage(target, face), 0);
@@ -418,7 +436,7 @@ TEST_F(Bridge, AFarTargetShowsTextNinetyNine) {
     shipSetCurrentTarget(player, target, kTargetShip);
     player->target->rangeBand = 8;
     shipDrawBridge();
-    EXPECT_MATCHES_REFERENCE("ship/bridge_target_far.pgm", pictureOf(face));
+    EXPECT_MATCHES_REFERENCE("ship/bridge_target_far.png", pictureOf(face));
 }
 
 TEST_F(Bridge, BeamGaugeColumns) {
@@ -443,8 +461,8 @@ TEST_F(Bridge, BeamGaugeColumns) {
     panel("packed", kModeFZeltor, 30, 40, 50);
     shipDrawBridge();
     EXPECT_FLOAT_EQ(shipChargeFraction(banks[2]), 0.5f);
-    EXPECT_MATCHES_REFERENCE("ship/bridge_beam_spread.pgm", pictureOf(face("spread")));
-    EXPECT_MATCHES_REFERENCE("ship/bridge_beam_packed.pgm", pictureOf(face("packed")));
+    EXPECT_MATCHES_REFERENCE("ship/bridge_beam_spread.png", pictureOf(face("spread")));
+    EXPECT_MATCHES_REFERENCE("ship/bridge_beam_packed.png", pictureOf(face("packed")));
 }
 
 // Spread columns lie at multiples of the whole spacing (w - 2) / (n + 1).
@@ -544,10 +562,10 @@ TEST_F(Bridge, TorpedoPanels) {
         face(name)->graphics[0] = InterfaceGraphic{kGraphicPicture, 4, 3, icon};
     }
     shipDrawBridge();
-    EXPECT_MATCHES_REFERENCE("ship/bridge_torpedo_count101.pgm", pictureOf(face("count")));
-    EXPECT_MATCHES_REFERENCE("ship/bridge_torpedo_count8.pgm", pictureOf(face("fcount")));
-    EXPECT_MATCHES_REFERENCE("ship/bridge_torpedo_columns.pgm", pictureOf(face("columns")));
-    EXPECT_MATCHES_REFERENCE("ship/bridge_torpedo_icons.pgm", pictureOf(face("icons")));
+    EXPECT_MATCHES_REFERENCE("ship/bridge_torpedo_count101.png", pictureOf(face("count")));
+    EXPECT_MATCHES_REFERENCE("ship/bridge_torpedo_count8.png", pictureOf(face("fcount")));
+    EXPECT_MATCHES_REFERENCE("ship/bridge_torpedo_columns.png", pictureOf(face("columns")));
+    EXPECT_MATCHES_REFERENCE("ship/bridge_torpedo_icons.png", pictureOf(face("icons")));
 }
 
 TEST_F(Bridge, TheCrosshairNeedsATargetingFlag) {
@@ -567,8 +585,8 @@ TEST_F(Bridge, TheCrosshairNeedsATargetingFlag) {
     EXPECT_EQ(pixels, before);
     player->primaryFlags |= 0x10;
     shipDrawBridge();
-    EXPECT_MATCHES_REFERENCE("ship/bridge_crosshair.pgm",
-                             testsupport::encodePgm(pixels.data(), 160, 120, 160));
+    EXPECT_MATCHES_REFERENCE("ship/bridge_crosshair.png",
+                             pngwriter::encodeGrey(pixels.data(), 160, 120, 160));
     pictureSetNameHook(nullptr);
 }
 
@@ -672,8 +690,8 @@ TEST_F(BridgeHardware, APanelOverTheViewGoesToTheBackBuffer) {
     std::vector<u8> bytes = display().pixels(d3dState().renderSurface);
     std::vector<u16> after(bytes.size() / 2);
     std::memcpy(after.data(), bytes.data(), bytes.size());
-    EXPECT_MATCHES_REFERENCE("ship/bridge_columns16.ppm",
-                             testsupport::encodePpm565(after.data(), kScreenW, kScreenH, kScreenW));
+    EXPECT_MATCHES_REFERENCE("ship/bridge_columns16.png",
+                             pngwriter::encode565(after.data(), kScreenW, kScreenH, kScreenW));
     EXPECT_EQ(pixels, viewBefore);  // the 8-bit view is left alone
     viewSetCurrent(nullptr);
     objectDetach(camera);

@@ -22,6 +22,7 @@
 #include "paint/paint.h"
 #include "palette/palette_writer.h"
 #include "pcx/pcx_writer.h"
+#include "png/png_writer.h"
 #include "ship/core/ship.h"
 #include "ship/effects/tractor.h"
 #include "ship/effects/warp.h"
@@ -108,12 +109,10 @@ protected:
     }
     // The frame in the sample palette's colours.
     std::vector<u8> picture() const {
-        const std::string header =
-            "P6\n" + std::to_string(kW) + " " + std::to_string(kH) + "\n255\n";
-        std::vector<u8> out(header.begin(), header.end());
+        std::vector<u8> rgb;
         for (u8 index : pixels)
-            out.insert(out.end(), palette.rgb + index * 3, palette.rgb + index * 3 + 3);
-        return out;
+            rgb.insert(rgb.end(), palette.rgb + index * 3, palette.rgb + index * 3 + 3);
+        return pngwriter::encodeRgb(rgb.data(), kW, kH);
     }
     int drawn() const {
         int n = 0;
@@ -151,7 +150,7 @@ TEST_F(SampleLookTest, ABeamBolt) {
     zeltorDrawAll();
     transFlush();
     EXPECT_GT(drawn(), 20);
-    EXPECT_MATCHES_REFERENCE("space/sample_beam_bolt.ppm", picture());
+    EXPECT_MATCHES_REFERENCE("space/sample_beam_bolt.png", picture());
 }
 
 // The sample tractor template stretched from a holder to the ship it
@@ -169,7 +168,7 @@ TEST_F(SampleLookTest, ATractorBeam) {
     tractorDrawAll();
     transFlush();
     EXPECT_GT(drawn(), 20);
-    EXPECT_MATCHES_REFERENCE("space/sample_tractor_beam.ppm", picture());
+    EXPECT_MATCHES_REFERENCE("space/sample_tractor_beam.png", picture());
     tractorExit();
 }
 
@@ -190,7 +189,7 @@ TEST_F(SampleLookTest, AWarpFlash) {
     warpAnimateEffects(0);
     transFlush();
     EXPECT_GT(drawn(), 100);
-    EXPECT_MATCHES_REFERENCE("space/sample_warp_flash.ppm", picture());
+    EXPECT_MATCHES_REFERENCE("space/sample_warp_flash.png", picture());
     warpExit();
 }
 
@@ -216,7 +215,7 @@ TEST_F(SampleLookTest, Explosions) {
     fireDrawAll();
     transFlush();
     EXPECT_GT(drawn(), 100);
-    EXPECT_MATCHES_REFERENCE("space/sample_explosions.ppm", picture());
+    EXPECT_MATCHES_REFERENCE("space/sample_explosions.png", picture());
     fireExit();
 }
 
@@ -231,7 +230,7 @@ TEST_F(SampleLookTest, Particles) {
     beginFrame();
     pointmgrDrawAll();
     EXPECT_GT(drawn(), 10);
-    EXPECT_MATCHES_REFERENCE("space/sample_particles.ppm", picture());
+    EXPECT_MATCHES_REFERENCE("space/sample_particles.png", picture());
     pointmgrClear();
     fireExit();
 }

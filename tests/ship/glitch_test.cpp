@@ -14,6 +14,7 @@
 #include "engine3d/view.h"
 #include "krx/core/random.h"
 #include "krx/gfx/color.h"
+#include "png/png_writer.h"
 #include "ship/control/glitch.h"
 #include "ship_fixture.h"
 #include "support/test_support.h"
@@ -125,13 +126,13 @@ TEST_F(Glitch, EachKindDrawsItsPicture) {
         float efficiency;
     };
     const Case cases[] = {
-        {"ship/glitch_blank.pgm", kGlitchBlank, 0.2f},
-        {"ship/glitch_shade.pgm", kGlitchShade, 0.2f},
-        {"ship/glitch_shift.pgm", kGlitchShift, 0.2f},
-        {"ship/glitch_shift_weak.pgm", kGlitchShift, 0.5f},
-        {"ship/glitch_pixels.pgm", kGlitchPixels, 0.2f},
-        {"ship/glitch_pixels_weak.pgm", kGlitchPixels, 0.5f},
-        {"ship/glitch_lines.pgm", kGlitchLines, 0.2f},
+        {"ship/glitch_blank.png", kGlitchBlank, 0.2f},
+        {"ship/glitch_shade.png", kGlitchShade, 0.2f},
+        {"ship/glitch_shift.png", kGlitchShift, 0.2f},
+        {"ship/glitch_shift_weak.png", kGlitchShift, 0.5f},
+        {"ship/glitch_pixels.png", kGlitchPixels, 0.2f},
+        {"ship/glitch_pixels_weak.png", kGlitchPixels, 0.5f},
+        {"ship/glitch_lines.png", kGlitchLines, 0.2f},
         {nullptr, kGlitchNothing, 0.2f},
     };
     for (const Case& c : cases) {
@@ -147,7 +148,7 @@ TEST_F(Glitch, EachKindDrawsItsPicture) {
         EXPECT_EQ(state->active, 1);
         if (c.reference)
             EXPECT_MATCHES_REFERENCE(c.reference,
-                                     testsupport::encodePgm(pixels.data(), kPitch, kH, kPitch));
+                                     pngwriter::encodeGrey(pixels.data(), kPitch, kH, kPitch));
         else
             EXPECT_EQ(pixels, pattern());
         // The padding beyond the width is never touched.
@@ -207,8 +208,8 @@ TEST_F(GlitchHardware, LineNoiseGoesToTheBackBufferOverTheView) {
     std::vector<u8> bytes = display().pixels(d3dState().renderSurface);
     std::vector<u16> after(bytes.size() / 2);
     std::memcpy(after.data(), bytes.data(), bytes.size());
-    EXPECT_MATCHES_REFERENCE("ship/glitch_lines16.ppm",
-                             testsupport::encodePpm565(after.data(), kScreenW, kScreenH, kScreenW));
+    EXPECT_MATCHES_REFERENCE("ship/glitch_lines16.png",
+                             pngwriter::encode565(after.data(), kScreenW, kScreenH, kScreenW));
     shipGlitchFree(state);
     viewSetCurrent(nullptr);
     viewFree(view);

@@ -5,6 +5,7 @@
 #include "engine3d/poly_fixture.h"
 #include "krx/files/db.h"
 #include "lwob/lwob_writer.h"
+#include "png/png_writer.h"
 #include "shell/frameclock.h"
 #include "ship/effects/shield.h"
 #include "sld/sld_writer.h"
@@ -42,8 +43,8 @@ TEST_F(ShieldRenderTest, ARippleFrameThroughTheTranslucentQueue) {
     int changed = 0;
     for (u8 p : pixels) changed += p != kClear;
     EXPECT_GT(changed, 10);
-    EXPECT_MATCHES_REFERENCE("space/shield_ripple.pgm",
-                             testsupport::encodePgm(pixels.data(), width, height, width));
+    EXPECT_MATCHES_REFERENCE("space/shield_ripple.png",
+                             pngwriter::encodeGrey(pixels.data(), width, height, width));
     shieldFree(r);
     db_close_all();
 }

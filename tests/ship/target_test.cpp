@@ -97,6 +97,23 @@ TEST_F(Targets, SteppingGoesThroughEligibleShipsThenObjects) {
     }
 }
 
+// Backwards, the part-owner walk takes the ships from the last, then the
+// last object in the list that has parts, then the ships again.
+TEST_F(Targets, ThePartOwnerWalkGoesBackwardsTheSameWay) {
+    ShipRecord* player = at("Player", 0);
+    shipSetPlayerPointer(player);
+    at("A", 10);
+    at("B", 20);
+    at("C", 30);
+    body("Dock", kObjPlanet, 0, 1);
+    body("Moon", kObjMoon);
+    body("Station", kObjPlanet, 0, 2);  // the list: Station, Moon, Dock
+    for (const char* name : {"C", "B", "A", "Dock", "C"}) {
+        shipTargetPrevPartOwner(player);
+        EXPECT_EQ(nameOf(player), name);
+    }
+}
+
 TEST_F(Targets, FromTheLastShipWithoutObjectsSteppingWraps) {
     ShipRecord* player = at("Player", 0);
     shipSetPlayerPointer(player);

@@ -50,6 +50,18 @@ protected:
     static std::vector<float> hold(const ShipRecord* ship) {
         return {ship->tractorHold[0], ship->tractorHold[1], ship->tractorHold[2]};
     }
+    // Targets the ship, engages the beam 100 ahead and runs through the
+    // activation: the beam holds it.
+    testing::AssertionResult engagedOn(ShipRecord* ship, ShipRecord* target) {
+        setTarget(ship, target, 1);
+        const float offset[3] = {0.0f, 0.0f, 100.0f};
+        if (shipEngageTractor(ship, offset) != 1)
+            return testing::AssertionFailure() << "the engage was refused";
+        runUntil(now() + kActivate);
+        if (ship->tractorTarget != target)
+            return testing::AssertionFailure() << "the beam does not hold " << target->name;
+        return testing::AssertionSuccess();
+    }
 };
 
 TEST_F(Tractor, RefusalCodesAsATable) {
@@ -175,11 +187,7 @@ TEST_F(Tractor, AHolderTakingANewTargetLetsTheOldOneGo) {
     ShipRecord* ship = holder();
     ShipRecord* first = other("First");
     ShipRecord* second = other("Second");
-    setTarget(ship, first, 1);
-    const float offset[3] = {0.0f, 0.0f, 100.0f};
-    shipEngageTractor(ship, offset);
-    runUntil(now() + kActivate);
-    ASSERT_EQ(ship->tractorTarget, first);
+    ASSERT_TRUE(engagedOn(ship, first));
     setTarget(ship, second, 1);
     const float closer[3] = {0.0f, 0.0f, 50.0f};
     ASSERT_EQ(shipEngageTractor(ship, closer), 1);
@@ -200,17 +208,14 @@ TEST_F(Tractor, LettingGoOfTheOldShipIsANoticeBeforeTheNewHold) {
         ShipRecord* ship = holder();
         ShipRecord* first = other("First");
         ShipRecord* second = other("Second");
-        setTarget(ship, first, 1);
-        const float offset[3] = {0.0f, 0.0f, 100.0f};
-        shipEngageTractor(ship, offset);
-        runUntil(now() + kActivate);
-        ASSERT_EQ(ship->tractorTarget, first);
+        ASSERT_TRUE(engagedOn(ship, first));
         setTarget(ship, second, 1);
         if (refused) {
             ship->flags |= kShipCloaked;  // the player is cloaked: the use refuses
             ship->cloak = addResource(ship, "Cloak");
         }
         const size_t before = upperLayers().notices.size();
+        const float offset[3] = {0.0f, 0.0f, 100.0f};
         ASSERT_EQ(shipEngageTractor(ship, offset), 1);
         runUntil(now() + kActivate);
         const std::vector<std::string> sent(
@@ -255,10 +260,7 @@ TEST_F(Tractor, ARefusedUseSwitchesTheBeamOff) {
 TEST_F(Tractor, ADeletedShipLetsGoOfItsBeam) {
     ShipRecord* ship = holder();
     ShipRecord* target = other("Target");
-    setTarget(ship, target, 1);
-    const float offset[3] = {0.0f, 0.0f, 100.0f};
-    shipEngageTractor(ship, offset);
-    runUntil(now() + kActivate);
+    ASSERT_TRUE(engagedOn(ship, target));
     ASSERT_EQ(target->tractoredBy, ship);
     shipUnlinkTractor(ship);
     EXPECT_EQ(target->tractoredBy, nullptr);

@@ -8,6 +8,7 @@
 #include "engine3d/d3d_fixture.h"
 #include "engine3d/hwpoly.h"
 #include "engine3d/view.h"
+#include "png/png_writer.h"
 #include "space/effects/cloak.h"
 #include "space_fixture.h"
 
@@ -237,8 +238,8 @@ TEST_F(CloakTest, ASoftwareFrameMatchesItsReference) {
     for (int frame = 0; frame < 4; ++frame) cloakRipple(v.view, 8, 8, 0, 0, kShipDepth, 4);
     std::copy(scene.begin(), scene.end(), v.pixels.begin());
     cloakRipple(v.view, 28, 18, 20, 14, kShipDepth, 4);
-    EXPECT_MATCHES_REFERENCE("space/cloak_shimmer.pgm",
-                             testsupport::encodePgm(v.pixels.data(), v.width, v.height, v.width));
+    EXPECT_MATCHES_REFERENCE("space/cloak_shimmer.png",
+                             pngwriter::encodeGrey(v.pixels.data(), v.width, v.height, v.width));
 }
 
 // ---- the 16-bit path ------------------------------------------------------
@@ -334,8 +335,8 @@ TEST_F(CloakHardwareTest, ASixteenBitFrameMatchesItsReference) {
     fill(32, 14, 48, 22);
     cloakRipple(view, 28, 18, 12, 10, kShipDepth, 4);
     const std::vector<u16> after = backBuffer();
-    EXPECT_MATCHES_REFERENCE("space/cloak_shimmer_16bit.ppm",
-                             testsupport::encodePpm565(after.data(), kBackW, kBackH, pitch()));
+    EXPECT_MATCHES_REFERENCE("space/cloak_shimmer_16bit.png",
+                             pngwriter::encode565(after.data(), kBackW, kBackH, pitch()));
 }
 
 }  // namespace

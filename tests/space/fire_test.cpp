@@ -10,6 +10,7 @@
 #include "media/sound.h"
 #include "pcx/pcx_writer.h"
 #include "shell/frameclock.h"
+#include "space/effects/pointmgr.h"
 #include "space_fixture.h"
 
 namespace {
@@ -106,6 +107,55 @@ TEST_F(FireTest, TheLightFadesThroughTheRampAndRapidHitsUseBothSlots) {
     fireClearAll();
     EXPECT_EQ(fireSoundSlot(1, 0), nullptr);
     EXPECT_EQ(soundFirst(), nullptr);
+}
+
+// A deleted object lets go of the explosions attached to it; their root
+// and position stay, and explosions on other objects are not touched.
+TEST_F(FireTest, ADeletedObjectLetsGoOfItsExplosions) {
+    writeFrames("boom", 3);
+    writeConfig("fire1: opaque: boom\n");
+    fireInit();
+    Object3D* ship = objectCreate();
+    Object3D* part = objectCreate();
+    Object3D* other = objectCreate();
+    objectAttach(ship, part);
+    const Point3D hit = {1, 2, 3};
+    Explosion* onPart = fireCreateExplosion(ship, part, &hit, here, here, here, 1, 0, 0, 0);
+    Explosion* onOther = fireCreateExplosion(other, other, &hit, here, here, here, 1, 0, 0, 0);
+    fireObjectDeleted(ship);  // the root only: nothing is attached to it
+    EXPECT_EQ(onPart->attachedObject, part);
+    fireObjectDeleted(part);
+    EXPECT_EQ(onPart->attachedObject, nullptr);
+    EXPECT_EQ(onPart->rootObject, ship);
+    EXPECT_FLOAT_EQ(onPart->position.z, 3.0f);
+    EXPECT_EQ(onOther->attachedObject, other);
+    fireClearAll();
+    objectFree(ship);
+    objectFree(other);
+}
+
+// Hiding the streaks of an object marks only the streaks it carries.
+TEST_F(FireTest, HidingStreaksMarksOnlyThoseOfTheObject) {
+    fireInit();
+    Object3D* ship = objectCreate();
+    Object3D* other = objectCreate();
+    const Point3D zero = {0, 0, 0};
+    fireAddStreak(other, other, &zero, &zero, 10, 0.1f, 1, 0, 1000);
+    fireAddStreak(ship, ship, &zero, &zero, 10, 0.1f, 1, 0, 1000);
+    StreakEmitter* shipStreak = pointmgrFirstStreak();
+    ASSERT_NE(shipStreak, nullptr);
+    ASSERT_EQ(shipStreak->attachedObject, ship);  // the newest first
+    StreakEmitter* otherStreak = shipStreak->next;
+    ASSERT_NE(otherStreak, nullptr);
+    fireSetStreaksHidden(ship, 1);
+    EXPECT_TRUE(shipStreak->flags & kStreakHidden);
+    EXPECT_FALSE(otherStreak->flags & kStreakHidden);
+    fireSetStreaksHidden(ship, 0);
+    EXPECT_FALSE(shipStreak->flags & kStreakHidden);
+    fireReleaseObject(ship);
+    fireReleaseObject(other);
+    objectFree(ship);
+    objectFree(other);
 }
 
 TEST_F(FireTest, AnExplosionRidesOnAChildPartAndStaysWhenTheShipGoes) {

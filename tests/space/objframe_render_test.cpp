@@ -9,6 +9,7 @@
 #include "krx/files/db.h"
 #include "lwob/lwob_writer.h"
 #include "objdir/objdir_writer.h"
+#include "png/png_writer.h"
 #include "script/intrpret.h"
 #include "shell/frameclock.h"
 #include "shell/paths.h"
@@ -50,8 +51,8 @@ TEST_F(ObjframeRenderTest, AnObjectAtTwoDistances) {
     const int farWidth = objects[1]->rectRight - objects[1]->rectLeft;
     EXPECT_GT(nearWidth, farWidth);
     EXPECT_GT(farWidth, 2);
-    EXPECT_MATCHES_REFERENCE("space/object_two_distances.pgm",
-                             testsupport::encodePgm(pixels.data(), width, height, width));
+    EXPECT_MATCHES_REFERENCE("space/object_two_distances.png",
+                             pngwriter::encodeGrey(pixels.data(), width, height, width));
     objmgrDeleteAll();
 }
 

@@ -9,6 +9,7 @@
 #include "engine3d/object.h"
 #include "engine3d/view.h"
 #include "krx/gfx/color.h"
+#include "png/png_writer.h"
 #include "space/world/starfield.h"
 
 namespace {
@@ -42,8 +43,8 @@ TEST_F(StarfieldHardwareTest, OneFrameInTheSixteenBitBackBuffer) {
     std::vector<u16> back(bytes.size() / 2);
     std::memcpy(back.data(), bytes.data(), back.size() * 2);
     const int pitch = static_cast<int>(back.size()) / kH;
-    EXPECT_MATCHES_REFERENCE("space/starfield_16bit.ppm",
-                             testsupport::encodePpm565(back.data(), kW, kH, pitch));
+    EXPECT_MATCHES_REFERENCE("space/starfield_16bit.png",
+                             pngwriter::encode565(back.data(), kW, kH, pitch));
     int drawn = 0;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) drawn += back[static_cast<size_t>(y * pitch + x)] != 0;

@@ -8,6 +8,7 @@
 #include "engine3d/view.h"
 #include "krx/core/random.h"
 #include "krx/gfx/color.h"
+#include "png/png_writer.h"
 #include "shell/settings.h"
 #include "space/world/objdef.h"
 #include "space/world/objmgr.h"
@@ -149,8 +150,8 @@ TEST_F(StarfieldDrawTest, OneFrameInTheEightBitBitmap) {
     // Turn the camera so that a good part of the field is in front.
     objectSetRotation(camera, 0.3f, 1.1f, 0.0f);
     showStarfield(view);
-    EXPECT_MATCHES_REFERENCE("space/starfield_8bit.pgm",
-                             testsupport::encodePgm(pixels.data(), kW, kH, kW));
+    EXPECT_MATCHES_REFERENCE("space/starfield_8bit.png",
+                             pngwriter::encodeGrey(pixels.data(), kW, kH, kW));
     int drawn = 0;
     for (u8 p : pixels) drawn += p != 0;
     EXPECT_GT(drawn, 5);

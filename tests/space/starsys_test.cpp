@@ -160,13 +160,27 @@ TEST_F(StarsysTest, TheLocationHashFollowsItsTable) {
 }
 
 TEST_F(StarsysTest, ABodyWithoutAComputableOrbitStaysAtItsFilePlace) {
-    // A period of 0 divides by zero; semi-axes a < b have no focus. Such a
-    // body keeps the place the file gives it instead of taking NaN.
-    writeSys("systems/odd.sys",
-             "name Odd\nlocation 0 0 0 1 1 1 2 2 2\nsun 0 0 0 1027 Star Sol\n"
-             "plan 100 200 300 0 World Still 5000 4000 0 0 0 0\n"
-             "plan 400 500 600 0 World Flat 3000 4000 0 0 0 864000\n"
-             "plan 7 8 9 0 World Good 5000 5000 0 0 0 1000\n");
+    // A period of 0 divides by zero; semi-axes a < b have no focus; a
+    // period or a semi-axis may be no number at all. Such a body keeps the
+    // place the file gives it instead of taking NaN. Semi-axes of 0 with a
+    // period put a body at its centre (a moon at its planet's place at the
+    // date); without a period it keeps its file place too.
+    systool::System system;
+    std::string error;
+    ASSERT_TRUE(
+        systool::parseSystem("name Odd\nlocation 0 0 0 1 1 1 2 2 2\nsun 0 0 0 1027 Star Sol\n"
+                             "plan 100 200 300 0 World Still 5000 4000 0 0 0 0\n"
+                             "plan 400 500 600 0 World Flat 3000 4000 0 0 0 864000\n"
+                             "plan 10 20 30 0 World NoPeriod 5000 4000 0 0 0 1000\n"
+                             "plan 40 50 60 0 World NoAxis 5000 4000 0 0 0 1000\n"
+                             "plan 7 8 9 0 World Good 5000 5000 0 0 0 1000\n"
+                             "moon 1 2 3 0 World Riding 0 0 0 0 0 500\n"
+                             "moon 4 5 6 0 World Resting 0 0 0 0 0 0\n",
+                             &system, &error))
+        << error;
+    system.bodies[3].period = std::nanf("");
+    system.bodies[4].a = std::nanf("");
+    dir.write("systems/odd.sys", systool::writeSystem(system));
     objmgrScanObjects();
     spaceInstallSystems();
     spaceSetChrondel(250);
@@ -174,19 +188,31 @@ TEST_F(StarsysTest, ABodyWithoutAComputableOrbitStaysAtItsFilePlace) {
     PlanetRecord* r = nullptr;
     int n = 0;
     spaceGetSystemPlanets(q, s, y, &r, &n);
-    ASSERT_EQ(n, 4);
-    EXPECT_EQ(r[1].position.x, 100.0f);
-    EXPECT_EQ(r[1].position.y, 200.0f);
-    EXPECT_EQ(r[1].position.z, 300.0f);
-    EXPECT_EQ(r[2].position.x, 400.0f);
-    EXPECT_EQ(r[2].position.z, 600.0f);
+    ASSERT_EQ(n, 8);
+    constexpr int kGood = 5;
+    struct Case {
+        int body;
+        Point3D place;
+        bool orbit;  // false: the debug line names it
+    };
+    const Case cases[] = {
+        {1, {100, 200, 300}, false}, {2, {400, 500, 600}, false},  {3, {10, 20, 30}, false},
+        {4, {40, 50, 60}, false},    {6, r[kGood].position, true}, {7, {4, 5, 6}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(r[c.body].position.x, c.place.x) << c.body;
+        EXPECT_EQ(r[c.body].position.y, c.place.y) << c.body;
+        EXPECT_EQ(r[c.body].position.z, c.place.z) << c.body;
+        EXPECT_EQ(
+            logHas("spaceGetSystemPlanets: no orbit for body " + std::to_string(c.body) + "\n"),
+            !c.orbit)
+            << c.body;
+    }
     // A good orbit is still computed: a quarter turn of a circle.
-    EXPECT_NEAR(
-        std::fabs(r[3].position.x) + std::fabs(r[3].position.y) + std::fabs(r[3].position.z),
-        5000.0f, 1.0f);
+    EXPECT_NEAR(std::fabs(r[kGood].position.x) + std::fabs(r[kGood].position.y) +
+                    std::fabs(r[kGood].position.z),
+                5000.0f, 1.0f);
     spaceFreePlanetRecords(r, n);
-    EXPECT_TRUE(logHas("spaceGetSystemPlanets: no orbit for body 1\n"));
-    EXPECT_TRUE(logHas("spaceGetSystemPlanets: no orbit for body 2\n"));
     // Built and ticked, the bodies stay finite.
     objmgrInit();
     spaceSetLocation(q, s, y);
@@ -200,7 +226,7 @@ TEST_F(StarsysTest, ABodyWithoutAComputableOrbitStaysAtItsFilePlace) {
                     std::isfinite(o->object->position.z))
             << o->name;
     }
-    EXPECT_EQ(bodies, 4);
+    EXPECT_EQ(bodies, 8);
     spaceForgetLocation();
     objmgrDeleteAll();
 }

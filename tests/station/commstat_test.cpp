@@ -470,7 +470,7 @@ TEST_F(CommStationTest, TheScreen) {
         }
         return true;
     });
-    EXPECT_MATCHES_REFERENCE("station/communications.pgm", picture);
+    EXPECT_MATCHES_REFERENCE("station/communications.png", picture);
 }
 
 }  // namespace commtest

@@ -282,7 +282,7 @@ TEST_F(DamageControlTest, ThePanelShowsRowsLocksAndBars) {
     });
     EXPECT_EQ(rows, 3);  // plating, engines, sensors: the hull resource has no damage area
     EXPECT_EQ(damageControlValues().locks[1], 1);
-    EXPECT_MATCHES_REFERENCE("station/damage_control.pgm", picture);
+    EXPECT_MATCHES_REFERENCE("station/damage_control.png", picture);
     EXPECT_EQ(engineerShared().count, 0);
     EXPECT_EQ(engineerShared().track.pixels, nullptr);
 }

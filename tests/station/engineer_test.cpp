@@ -170,7 +170,7 @@ TEST_F(EngineerTest, APickedResourceIsShownOnceTheViewReachesIt) {
     });
     EXPECT_EQ(selectedWhenShowing, 0);
     EXPECT_EQ(states.back(), kObjintShowing);
-    EXPECT_MATCHES_REFERENCE("station/engineering.pgm", picture);
+    EXPECT_MATCHES_REFERENCE("station/engineering.png", picture);
     // Left: the bridge again, nothing of the panel kept.
     EXPECT_EQ(systemsIsActive(), 0);
     EXPECT_EQ(engineerShared().count, 0);

@@ -7,6 +7,7 @@
 // times and replaced after 2000 ms; the screen with a target against a
 // reference picture; a generator without capacity and one overloaded.
 #include "station/helm.h"
+#include "png/png_writer.h"
 
 #include <cstring>
 #include <functional>
@@ -199,7 +200,7 @@ protected:
     void placeAt(float x) { helmShip->object->position = {x, 0.0f, 0.0f}; }
     std::vector<u8> screen() {
         const std::vector<u8> b = buffer(fullscreen);
-        return testsupport::encodePgm(b.data(), 640, 480, 640);
+        return pngwriter::encodeGrey(b.data(), 640, 480, 640);
     }
     bool hasButton(const char* name) {
         windowSelect("fullscreen");
@@ -357,7 +358,7 @@ TEST_F(HelmTest, TheObjectViewShowsDetailWithinBandThreeAndNothingFromBandNine) 
         }
         return pass < 10;
     });
-    EXPECT_MATCHES_REFERENCE("station/helm_target.pgm", picture);
+    EXPECT_MATCHES_REFERENCE("station/helm_target.png", picture);
 }
 
 TEST_F(HelmTest, APickStartsAcquiringWithTenBlinksThenLocks) {

@@ -388,7 +388,7 @@ TEST_F(LibraryStationTest, TheScreenShowingAPicture) {
         }
         return true;
     });
-    EXPECT_MATCHES_REFERENCE("station/library.pgm", picture);
+    EXPECT_MATCHES_REFERENCE("station/library.png", picture);
 }
 
 }  // namespace libstattest

@@ -6,6 +6,7 @@
 // destination list typed into; a destination in another sector; the
 // screen at its three levels against reference pictures.
 #include "station/nav.h"
+#include "png/png_writer.h"
 
 #include <cmath>
 #include <functional>
@@ -139,7 +140,7 @@ protected:
     }
     std::vector<u8> screen() {
         const std::vector<u8> b = buffer(fullscreen);
-        return testsupport::encodePgm(b.data(), 640, 480, 640);
+        return pngwriter::encodeGrey(b.data(), 640, 480, 640);
     }
     // The mouse at (x, y) at once, its left button going down or up with
     // the next input poll.
@@ -469,9 +470,9 @@ TEST_F(NavTest, TheScreenAtItsThreeLevels) {
         if (pass == 18) system = screen();
         return pass < 18;
     });
-    EXPECT_MATCHES_REFERENCE("station/nav_sector.pgm", sector);
-    EXPECT_MATCHES_REFERENCE("station/nav_galaxy.pgm", galaxy);
-    EXPECT_MATCHES_REFERENCE("station/nav_system.pgm", system);
+    EXPECT_MATCHES_REFERENCE("station/nav_sector.png", sector);
+    EXPECT_MATCHES_REFERENCE("station/nav_galaxy.png", galaxy);
+    EXPECT_MATCHES_REFERENCE("station/nav_system.png", system);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "krx/input/input.h"
 #include "owm/owm_writer.h"
 #include "pcx/pcx_writer.h"
+#include "png/png_writer.h"
 #include "shell/paths.h"
 #include "shell/pcx.h"
 #include "ship/core/resource.h"
@@ -258,7 +259,7 @@ void PanelTest::runStation(void (*entry)(ShipRecord*, ShipSystem*), ShipRecord* 
 
 std::vector<u8> PanelTest::panelPicture() {
     const std::vector<u8> b = buffer(fullscreen);
-    return testsupport::encodePgm(b.data(), 640, 480, 640);
+    return pngwriter::encodeGrey(b.data(), 640, 480, 640);
 }
 
 }  // namespace stationtest

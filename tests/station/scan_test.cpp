@@ -482,16 +482,16 @@ TEST_F(ScanTest, ReadoutsAsDrawn) {
     windowSelectIndex(fullscreen);
     windowFill(0.2f, 0.2f, 0.2f);
     scanShipText(observer, target, &warp, 1, 0);
-    EXPECT_MATCHES_REFERENCE("station/scan_ship_readout.pgm", readoutPicture());
+    EXPECT_MATCHES_REFERENCE("station/scan_ship_readout.png", readoutPicture());
 
     // The red pair resets the text style: the next title is white again.
     ShipRecord* far = shipAt("Distant", 2e10f);
     scanShipText(observer, far, nullptr, 0, -1);
-    EXPECT_MATCHES_REFERENCE("station/scan_far_readout.pgm", readoutPicture());
+    EXPECT_MATCHES_REFERENCE("station/scan_far_readout.png", readoutPicture());
 
     const u32 word = 3u << 24 | 2u << 20 | 1u << 16 | 9u << 8 | 10u;
     scanCelestialText(observer, body(kPlanet, "Aveline", word, 2000.0f, 100.0f));
-    EXPECT_MATCHES_REFERENCE("station/scan_planet_readout.pgm", readoutPicture());
+    EXPECT_MATCHES_REFERENCE("station/scan_planet_readout.png", readoutPicture());
 }
 
 }  // namespace

@@ -330,7 +330,7 @@ TEST_F(ScienceStationTest, TheScreen) {
         }
         return true;
     });
-    EXPECT_MATCHES_REFERENCE("station/science.pgm", picture);
+    EXPECT_MATCHES_REFERENCE("station/science.png", picture);
 }
 
 }  // namespace sciencetest

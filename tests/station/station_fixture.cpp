@@ -7,6 +7,7 @@
 #include "krx/gfx/text.h"
 #include "krx/readable_font.h"
 #include "media/sound.h"
+#include "png/png_writer.h"
 #include "sdb/sdb_writer.h"
 #include "shell/paths.h"
 #include "shell/settings.h"
@@ -175,7 +176,7 @@ ShipResource* StationTest::giveSensors(ShipRecord* ship, float efficiency) {
 
 std::vector<u8> StationTest::readoutPicture() {
     const std::vector<u8> b = buffer(fullscreen);
-    return testsupport::encodePgm(b.data() + static_cast<size_t>(219) * 640 + 514, 110, 112, 640);
+    return pngwriter::encodeGrey(b.data() + static_cast<size_t>(219) * 640 + 514, 110, 112, 640);
 }
 
 }  // namespace stationtest

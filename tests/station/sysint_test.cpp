@@ -146,6 +146,64 @@ TEST(SysintTables, TheWallsLieOnTheFarSide) {
     }
 }
 
+TEST(SysintTables, BodiesOnTheirOrbitsOrAtTheirRecordsPlaces) {
+    // At date 0 a body on a circle is at its apoapsis: its centre plus
+    // (0, 0, a) for untilted axes.
+    const float nan = std::nanf("");
+    struct Body {
+        int parent;
+        Point3D place;
+        float a, b, period;
+    };
+    const Body bodies[] = {
+        {-1, {5, 6, 7}, 0, 0, 0},         // 0: a sun without axes or period
+        {0, {1, 1, 1}, 1000, 1000, 100},  // 1: a planet
+        {1, {2, 2, 2}, 10, 10, 50},       // 2: its moon
+        {1, {9, 9, 9}, 0, 0, 50},         // 3: a moon without axes
+        {0, {3, 4, 5}, 1000, 1000, nan},  // 4: a period that is not a number
+        {0, {3, 4, 6}, nan, 1000, 100},   // 5: an axis that is not a number
+        {0, {3, 4, 7}, 10, 20, 100},      // 6: a < b
+        {0, {3, 4, 8}, 1000, 1000, 0},    // 7: no period
+        {9, {0, 0, 0}, 10, 10, 10},       // 8: parents in a loop
+        {8, {0, 0, 0}, 10, 10, 10},       // 9
+        {10, {0, 0, 0}, 10, 10, 10},      // 10: its own parent
+        {40, {0, 0, 0}, 10, 10, 10},      // 11: a parent beyond the records
+    };
+    std::vector<PlanetRecord> records(std::size(bodies));
+    for (size_t i = 0; i < records.size(); ++i) {
+        records[i] = PlanetRecord{};
+        records[i].parent = bodies[i].parent;
+        records[i].position = bodies[i].place;
+        records[i].orbitA = bodies[i].a;
+        records[i].orbitB = bodies[i].b;
+        records[i].period = bodies[i].period;
+    }
+    struct Case {
+        int index;
+        Point3D place;
+        const char* why;
+    } cases[] = {
+        {0, {5, 6, 7}, "no orbit: the record's place"},
+        {1, {5, 6, 1007}, "about the sun's place"},
+        {2, {5, 6, 1017}, "about the planet's place at the date"},
+        {3, {5, 6, 1007}, "no axes: at its centre, the planet"},
+        {4, {3, 4, 5}, "a period that is not a number: the record's place"},
+        {5, {3, 4, 6}, "an axis that is not a number: the record's place"},
+        {6, {3, 4, 7}, "no focus: the record's place"},
+        {7, {3, 4, 8}, "no period: the record's place"},
+        {8, {0, 0, 90}, "a loop ends after nine bodies at the system's centre"},
+        {10, {0, 0, 10}, "its own parent: about the system's centre"},
+        {11, {0, 0, 10}, "no such parent: about the system's centre"},
+    };
+    for (const Case& c : cases) {
+        const Point3D p =
+            sysintBodyPosition(records.data(), static_cast<int>(records.size()), c.index, 0.0);
+        EXPECT_NEAR(p.x, c.place.x, 1e-3) << c.why;
+        EXPECT_NEAR(p.y, c.place.y, 1e-3) << c.why;
+        EXPECT_NEAR(p.z, c.place.z, 1e-3) << c.why;
+    }
+}
+
 TEST(SysintTables, NextAndPreviousSystemInTheirOrder) {
     // Cells are counted as y x 256 + x x 16 + z; the map is read by its
     // own index z x 256 + y x 16 + x.

@@ -1,16 +1,16 @@
 // The reset of the ai layer (see layer_reset.h).
 #include "support/layer_reset.h"
 
-#include "ai/combat/atkfile.h"
-#include "ai/combat/objagent.h"
-#include "ai/combat/photon.h"
 #include "ai/flight/netmotion.h"
+#include "ai/flight/photon.h"
 #include "ai/flight/timestep.h"
 #include "ai/hooks.h"
-#include "ai/planner/aikernel.h"
-#include "ai/planner/planvalue.h"
-#include "ai/planner/shipai.h"
-#include "ai/planner/squadron.h"
+#include "ai/kernel/aikernel.h"
+#include "ai/plans/objagent.h"
+#include "ai/plans/planvalue.h"
+#include "ai/plans/shipai.h"
+#include "ai/plans/squadron.h"
+#include "ai/shipinfo/atkfile.h"
 
 namespace testsupport {
 

@@ -74,27 +74,4 @@ std::string compareWithReference(const std::string& name, const std::vector<u8>&
     return "differs from reference " + ref.string() + "; actual written to " + out.string();
 }
 
-std::vector<u8> encodePgm(const u8* pixels, int width, int height, int pitch) {
-    std::string head = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-    std::vector<u8> out(head.begin(), head.end());
-    for (int y = 0; y < height; ++y)
-        out.insert(out.end(), pixels + y * pitch, pixels + y * pitch + width);
-    return out;
-}
-
-std::vector<u8> encodePpm565(const u16* pixels, int width, int height, int pitchPixels) {
-    std::string head = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-    std::vector<u8> out(head.begin(), head.end());
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            u16 p = pixels[y * pitchPixels + x];
-            int r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
-            out.push_back(static_cast<u8>((r << 3) | (r >> 2)));
-            out.push_back(static_cast<u8>((g << 2) | (g >> 4)));
-            out.push_back(static_cast<u8>((b << 3) | (b >> 2)));
-        }
-    }
-    return out;
-}
-
 }  // namespace testsupport

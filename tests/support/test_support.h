@@ -33,16 +33,15 @@ private:
 std::vector<u8> readFile(const std::string& hostPath);
 std::string readText(const std::string& hostPath);
 
-// Compares bytes with the reference file tests/reference/<name>. With the
+// Compares bytes with the reference file tests/reference/<name>. Pictures
+// are compared as the PNG bytes of the project's own writer
+// (tools/png/png_writer.h: pngwriter::encodeGrey for an 8-bit buffer's
+// indices, encode565 for a 16-bit buffer, encodeRgb), which a picture's
+// pixels fix byte for byte. With the
 // environment variable ZOR_UPDATE_REFERENCES=1 the reference is rewritten
 // instead. On a mismatch the actual bytes are written beside the test
 // executable as <name>.actual. Returns a failure message, or "" on a match.
 std::string compareWithReference(const std::string& name, const std::vector<u8>& actual);
-
-// Portable pixmaps for reference pictures: an 8-bit buffer as a grey PGM of
-// its indices, a 16-bit RGB 565 buffer as an RGB PPM.
-std::vector<u8> encodePgm(const u8* pixels, int width, int height, int pitch);
-std::vector<u8> encodePpm565(const u16* pixels, int width, int height, int pitchPixels);
 
 }  // namespace testsupport
 

@@ -155,7 +155,7 @@ TEST_F(ControlsTest, BorderAndTextBoxAsReferences) {
     windowSelect("border");
     windowFill(0.5f, 0.5f, 0.5f);
     drawWindowBorder();
-    EXPECT_MATCHES_REFERENCE("game/window_border.pgm", windowPicture(border));
+    EXPECT_MATCHES_REFERENCE("game/window_border.png", windowPicture(border));
     // Windows too small for the corners.
     for (int side : {1, 2, 3}) {
         windowCreate("tiny", 50, 50, side, side, 0, 0);
@@ -173,7 +173,7 @@ TEST_F(ControlsTest, BorderAndTextBoxAsReferences) {
     textBoxPrint(&box, "abc defgh ij",
                  static_cast<u32>(windowRgbIndex(31, 31, 31)) | kTextFlagTransparent);
     EXPECT_EQ(text_get_font(), 0);
-    EXPECT_MATCHES_REFERENCE("game/window_text_box.pgm", windowPicture(boxWindow));
+    EXPECT_MATCHES_REFERENCE("game/window_text_box.png", windowPicture(boxWindow));
     textBoxClear(&box);
     EXPECT_EQ(pixel(boxWindow, 4, 3), windowRgbIndex(0, 0, 0));
     EXPECT_EQ(screenAt(100 + 4, 3), windowRgbIndex(0, 0, 0));
@@ -208,7 +208,7 @@ TEST_F(ControlsTest, AScrollListFromTheButtonPicture) {
     EXPECT_EQ(scroll->position, 0);
     selectScrollListItem(list, 11);
     EXPECT_EQ(scrollListGetTop(list), 2);
-    EXPECT_MATCHES_REFERENCE("game/window_scroll_list.pgm", windowPicture(index));
+    EXPECT_MATCHES_REFERENCE("game/window_scroll_list.png", windowPicture(index));
     setScrollListItems(scroll, list, items.data(), 4, 0, wintest::kWrapFont);
     EXPECT_EQ(scroll->range, 4 - 10);
     destroyScrollList(&scroll, &list);

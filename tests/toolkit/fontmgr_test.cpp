@@ -9,6 +9,7 @@
 #include "krx/gfx/color.h"
 #include "krx/gfx/text.h"
 #include "owm/owm_writer.h"
+#include "png/png_writer.h"
 #include "shell/picture_fixture.h"
 #include "support/test_support.h"
 #include "toolkit/fontmgr.h"
@@ -67,6 +68,30 @@ protected:
     }
 };
 
+TEST(FontmgrSwap, ReversesTheByteOrderInPlace) {
+    struct Case16 {
+        u16 value, swapped;
+    };
+    for (const Case16& c : {Case16{0x1234, 0x3412}, Case16{0x00FF, 0xFF00}, Case16{0, 0}}) {
+        u16 v = c.value;
+        fontmgrSwap16(&v);
+        EXPECT_EQ(v, c.swapped) << std::hex << c.value;
+        fontmgrSwap16(&v);
+        EXPECT_EQ(v, c.value) << std::hex << c.value;
+    }
+    struct Case32 {
+        u32 value, swapped;
+    };
+    for (const Case32& c : {Case32{0x12345678u, 0x78563412u}, Case32{0x000000FFu, 0xFF000000u},
+                            Case32{0x80FF0001u, 0x0100FF80u}}) {
+        u32 v = c.value;
+        fontmgrSwap32(&v);
+        EXPECT_EQ(v, c.swapped) << std::hex << c.value;
+        fontmgrSwap32(&v);
+        EXPECT_EQ(v, c.value) << std::hex << c.value;
+    }
+}
+
 TEST_F(FontmgrTest, WrittenFontDrawsPixelExactly) {
     ASSERT_EQ(fontmgrInit(), 0);
     Bytes buffer = canvas();
@@ -91,8 +116,8 @@ TEST_F(FontmgrTest, WrittenFontDrawsPixelExactly) {
     Bytes text = canvas();
     draw(text, 1, 1, "Ai. W_A", kInk);
     draw(text, 1, 8, "iA", kInk | 0x10000 | 0x20000);
-    EXPECT_MATCHES_REFERENCE("game/fontmgr_text.pgm",
-                             testsupport::encodePgm(text.data(), kW, kH, kW));
+    EXPECT_MATCHES_REFERENCE("game/fontmgr_text.png",
+                             pngwriter::encodeGrey(text.data(), kW, kH, kW));
 }
 
 TEST_F(FontmgrTest, MeasuringAgreesWithDrawing) {

@@ -99,6 +99,17 @@ protected:
     static host::FakeClock& clock() { return host::headless::devices().clock; }
 };
 
+// The pointer module's hide and show are the platform mouse's.
+TEST_F(MouseTest, HideAndShowGoToThePlatformMouse) {
+    mouseShow();
+    EXPECT_EQ(mouse_is_hidden(), 0);
+    mouseHide();
+    EXPECT_EQ(mouse_is_hidden(), 1);
+    mouseHide();  // hiding twice needs one show
+    mouseShow();
+    EXPECT_EQ(mouse_is_hidden(), 0);
+}
+
 TEST_F(MouseTest, StillPointersAndDescriptions) {
     picture("arrow.mou", 100);
     EXPECT_EQ(mouseLoad("arrow.mou"), 1);

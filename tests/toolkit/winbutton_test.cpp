@@ -3,6 +3,7 @@
 // buttons, text and the bevels.
 #include <string>
 
+#include "png/png_writer.h"
 #include "shell/pcx.h"
 #include "window_fixture.h"
 
@@ -291,8 +292,8 @@ TEST_F(WinbuttonTest, BevelsAsReferences) {
         top += h + 1;
     }
     ASSERT_LE(top, pictureH);
-    EXPECT_MATCHES_REFERENCE("game/window_bevels.pgm",
-                             testsupport::encodePgm(picture.data(), pictureW, pictureH, pictureW));
+    EXPECT_MATCHES_REFERENCE("game/window_bevels.png",
+                             pngwriter::encodeGrey(picture.data(), pictureW, pictureH, pictureW));
 }
 
 TEST_F(WinbuttonTest, TextIsCentredAndAWideTextShowsItsMiddle) {
@@ -319,8 +320,8 @@ TEST_F(WinbuttonTest, TextIsCentredAndAWideTextShowsItsMiddle) {
             }
         top += 13;
     }
-    EXPECT_MATCHES_REFERENCE("game/window_button_text.pgm",
-                             testsupport::encodePgm(picture.data(), pictureW, pictureH, pictureW));
+    EXPECT_MATCHES_REFERENCE("game/window_button_text.png",
+                             pngwriter::encodeGrey(picture.data(), pictureW, pictureH, pictureW));
 }
 
 // The label goes on the hover picture as on the plain one: a button under

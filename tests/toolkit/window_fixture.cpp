@@ -4,6 +4,7 @@
 #include "font/font_writer.h"
 #include "owm/owm_writer.h"
 #include "pcx/pcx_writer.h"
+#include "png/png_writer.h"
 #include "shell/pcx.h"
 #include "support/debug_capture.h"
 #include "toolkit/fontmgr.h"
@@ -132,7 +133,7 @@ std::vector<u8> WindowFixture::buffer(int index) {
 std::vector<u8> WindowFixture::windowPicture(int index) {
     const WindowSlot* slot = windowSlotAt(index);
     const std::vector<u8> b = buffer(index);
-    return testsupport::encodePgm(b.data(), slot->width, slot->height, slot->width);
+    return pngwriter::encodeGrey(b.data(), slot->width, slot->height, slot->width);
 }
 
 u8 WindowFixture::pixel(int index, int x, int y) {

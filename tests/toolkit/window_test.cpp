@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "media/movie.h"
+#include "rpf/rpf_writer.h"
 #include "shell/pcx.h"
 #include "shell/scale.h"
 #include "window_fixture.h"
@@ -322,6 +324,22 @@ TEST_F(WindowTest, ColoursFromFractionsAreHeldToTheirRange) {
     EXPECT_EQ(pixel(0, 5, 5), windowRgbIndex(31, 0, 0));
     EXPECT_EQ(windowFractionComponent(0.5f), 15);
     EXPECT_EQ(windowFractionComponent(1.0f), 31);
+}
+
+// An aborted movie ends at the player's next step.
+TEST_F(WindowTest, AnAbortedMovieEndsAtItsNextStep) {
+    dir.write("intro.rpf", rpfwriter::build({{0,
+                                              {rpfwriter::show(), rpfwriter::show(),
+                                               rpfwriter::show(), rpfwriter::endMovie()}}}));
+    make("w", 40, 30);
+    windowSelect("w");
+    windowAbortMovie();  // nothing plays: nothing happens
+    ASSERT_EQ(windowPlayMovie("intro.rpf"), 1);
+    EXPECT_EQ(windowMovieRunning(), 1);
+    windowAbortMovie();
+    EXPECT_EQ(windowMovieRunning(), 1);  // until the next step
+    movieStep();
+    EXPECT_EQ(windowMovieRunning(), 0);
 }
 
 TEST_F(WindowTest, GettersAndRefreshesOfTheCurrentWindow) {

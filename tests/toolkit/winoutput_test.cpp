@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "frontend_fake.h"
+#include "png/png_writer.h"
 #include "shell/misc.h"
 #include "toolkit/widget.h"
 #include "toolkit/winoutput.h"
@@ -97,19 +98,22 @@ TEST_F(WinoutputTest, EachKindShowsItsTextAsATable) {
               std::string::npos);
 }
 
-TEST_F(WinoutputTest, CallbackOutputsDrawEveryFrameAndTickAlsoWhenPaused) {
+TEST_F(WinoutputTest, CallbackOutputsDrawOnEveryRedrawAndTickAlsoWhenPaused) {
     ASSERT_EQ(win_register_add(id, 0, 0, countDraw, countTick, nullptr, 0x810, 0), 0);
     ASSERT_EQ(win_register_add(id, 0, 0, countDraw, nullptr, nullptr, 0x810, 0), 1);
     win_register_update_all();
     EXPECT_EQ(g_draws, 2);
     EXPECT_EQ(win_register_filter('x'), 0);
     EXPECT_EQ(g_draws, 4);
+    win_register_refresh();  // every used slot again
+    EXPECT_EQ(g_draws, 6);
     EXPECT_EQ(win_register_run_timers(), 1);
     EXPECT_EQ(g_ticks, 1);
     // Deleting the window removes its outputs.
     windowDelete("out");
     win_register_update_all();
-    EXPECT_EQ(g_draws, 4);
+    win_register_refresh();
+    EXPECT_EQ(g_draws, 6);
 }
 
 class StatusBarTest : public WinoutputTest {
@@ -183,8 +187,8 @@ TEST_F(StatusBarTest, PhasesAsReferencePictures) {
     EXPECT_EQ(frontend->keyDispatch.size(), 11u);
     EXPECT_EQ(get(), (std::vector<int>{-1, -1, -1}));
     EXPECT_MATCHES_REFERENCE(
-        "game/window_status_bar.pgm",
-        testsupport::encodePgm(bands.data(), 120, static_cast<int>(bands.size() / 120), 120));
+        "game/window_status_bar.png",
+        pngwriter::encodeGrey(bands.data(), 120, static_cast<int>(bands.size() / 120), 120));
 }
 
 TEST_F(StatusBarTest, CopyingFilesMovesTheBarBlockByBlock) {

@@ -111,7 +111,7 @@ TEST_F(WintextTest, LinesAreJustifiedAndClippedAsReferences) {
     // Nothing for a line whose bottom passes the limit, or an empty one.
     windowDrawTextLine(id, text, 10, 60, 53, 0, 49, flags, kJustifyLeft);
     windowDrawTextLine(id, "", 0, 60, 60, 0, 49, flags, kJustifyLeft);
-    EXPECT_MATCHES_REFERENCE("game/window_text_lines.pgm", windowPicture(w));
+    EXPECT_MATCHES_REFERENCE("game/window_text_lines.png", windowPicture(w));
 }
 
 TEST_F(WintextTest, PrintingShrinksOverTheGameFonts) {
@@ -133,7 +133,7 @@ TEST_F(WintextTest, PrintingShrinksOverTheGameFonts) {
     // Without shrinking the first text wraps in 103.
     windowShrinkFontToFit(0);
     EXPECT_EQ(windowPrintRect(id, "abcdefghij", 45, 20, 0, 40, flags, kJustifyRight), 2);
-    EXPECT_MATCHES_REFERENCE("game/window_text_shrink.pgm", windowPicture(w));
+    EXPECT_MATCHES_REFERENCE("game/window_text_shrink.png", windowPicture(w));
 }
 
 TEST_F(WintextTest, AShrunkLineMovesTheRectanglesBottomDownWithIt) {

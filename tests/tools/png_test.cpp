@@ -127,4 +127,24 @@ TEST(PngWriter, TheFileHasItsChunksAndTheImageRows) {
     EXPECT_EQ(std::string(png.end() - 8, png.end() - 4), "IEND");
 }
 
+TEST(PngWriter, GreyPicturesKeepTheIndicesAndFilterRowsUp) {
+    // Two rows of a buffer three pixels wide, four apart; the second row
+    // repeats the first but for one pixel, so it is filtered "up".
+    const u8 pixels[] = {7, 0, 200, 99, 7, 5, 200, 99};
+    const std::vector<u8> png = pngwriter::encodeGrey(pixels, 3, 2, 4);
+    ASSERT_GT(png.size(), 57u);
+    EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
+    EXPECT_EQ(be32(png, 16), 3u);
+    EXPECT_EQ(be32(png, 20), 2u);
+    EXPECT_EQ(png[24], 8);
+    EXPECT_EQ(png[25], 0) << "grey";
+    const size_t idat = 33;
+    ASSERT_EQ(std::string(png.begin() + idat + 4, png.begin() + idat + 8), "IDAT");
+    const u32 length = be32(png, idat);
+    const std::vector<u8> z(png.begin() + idat + 8, png.begin() + idat + 8 + length);
+    std::vector<u8> raw;
+    ASSERT_TRUE(Inflater(std::vector<u8>(z.begin() + 2, z.end() - 4)).run(&raw));
+    EXPECT_EQ(raw, (std::vector<u8>{0, 7, 0, 200, 2, 0, 5, 0}));
+}
+
 }  // namespace

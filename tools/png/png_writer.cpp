@@ -159,12 +159,15 @@ std::vector<u8> deflate(const std::vector<u8>& data) {
     return out;
 }
 
-std::vector<u8> encodeRgb(const u8* rgb, int width, int height) {
+namespace {
+
+// `channels` bytes a pixel, rows top to bottom; the colour type of IHDR.
+std::vector<u8> encodePixels(const u8* pixels, int width, int height, int channels, u8 colourType) {
     // Rows with filter 0 (none) or 2 (up), whichever leaves more zeros.
     std::vector<u8> raw;
-    const size_t row = static_cast<size_t>(width) * 3;
+    const size_t row = static_cast<size_t>(width) * static_cast<size_t>(channels);
     for (int y = 0; y < height; ++y) {
-        const u8* line = rgb + static_cast<size_t>(y) * row;
+        const u8* line = pixels + static_cast<size_t>(y) * row;
         size_t zerosUp = 0, zerosNone = 0;
         for (size_t x = 0; x < row; ++x) {
             zerosNone += line[x] == 0;
@@ -189,11 +192,28 @@ std::vector<u8> encodeRgb(const u8* rgb, int width, int height) {
     std::vector<u8> header;
     be32(&header, static_cast<u32>(width));
     be32(&header, static_cast<u32>(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, filters, no interlace
+    // 8 bits, the colour type, deflate, filters, no interlace
+    header.insert(header.end(), {8, colourType, 0, 0, 0});
     chunk(&out, "IHDR", header);
     chunk(&out, "IDAT", z);
     chunk(&out, "IEND", {});
     return out;
+}
+
+}  // namespace
+
+std::vector<u8> encodeRgb(const u8* rgb, int width, int height) {
+    return encodePixels(rgb, width, height, 3, 2);
+}
+
+std::vector<u8> encodeGrey(const u8* pixels, int width, int height, int pitch) {
+    std::vector<u8> grey;
+    grey.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const u8* line = pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+        grey.insert(grey.end(), line, line + width);
+    }
+    return encodePixels(grey.data(), width, height, 1, 0);
 }
 
 std::vector<u8> encode565(const u16* pixels, int width, int height, int pitch) {

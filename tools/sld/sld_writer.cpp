@@ -6,16 +6,17 @@ namespace sldtool {
 
 namespace {
 
+// The value written in place at the end, which grows by its size.
 void put16(std::vector<u8>& out, u16 v) {
-    u8 b[2];
-    storeBe16(b, v);
-    out.insert(out.end(), b, b + 2);
+    const size_t at = out.size();
+    out.resize(at + 2);
+    storeBe16(out.data() + at, v);
 }
 
 void put32(std::vector<u8>& out, u32 v) {
-    u8 b[4];
-    storeBe32(b, v);
-    out.insert(out.end(), b, b + 4);
+    const size_t at = out.size();
+    out.resize(at + 4);
+    storeBe32(out.data() + at, v);
 }
 
 void putTable(std::vector<u8>& out, const PointLists& lists) {

@@ -4,15 +4,15 @@
 #include <cmath>
 #include <numbers>
 
-#include "ai/combat/tracker.h"
-#include "ai/flight/behind.h"
+#include "ai/combat/cloaking.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/shipagent.h"
-#include "ai/flight/stopface.h"
 #include "ai/flight/timestep.h"
+#include "ai/flight/tracker.h"
+#include "ai/kernel/agent.h"
+#include "ai/manoeuvres/behind.h"
+#include "ai/manoeuvres/stopface.h"
 #include "ai/math/profile.h"
-#include "ai/planner/agent.h"
-#include "ai/planner/shipai.h"
 #include "engine3d/object.h"
 #include "krx/core/debug.h"
 #include "ship/control/cloak.h"

@@ -13,8 +13,8 @@
 // (or is zero) and a circle radius that is not positive.
 #pragma once
 
-#include "ai/combat/cloaking.h"
 #include "ai/flight/leaf.h"
+#include "ai/manoeuvres/samplering.h"
 
 // Inputs: 0 the ship, 1 the target, 2 the site distance a, 3 the circle
 // radius R, 4 the site direction in the target's axes (a point). Outputs:

@@ -4,7 +4,6 @@
 
 #include "ai/flight/shipagent.h"
 #include "ai/flight/timestep.h"
-#include "ai/planner/shipai.h"
 #include "engine3d/object.h"
 #include "krx/core/debug.h"
 #include "ship/control/cloak.h"
@@ -12,8 +11,6 @@
 #include "ship/core/ship.h"
 
 namespace {
-
-constexpr double kNoTime = 1e30;
 
 bool cloakingOrCloaked(const ShipRecord* ship) {
     return (ship->flags & (kShipCloaking | kShipCloaked)) != 0;
@@ -117,26 +114,4 @@ i16 MonitorCloaking::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess
         }
     }
     return kRunning;
-}
-
-void SampleRing::Add(double value, double weight) {
-    if (count_ < kSize)
-        ++count_;
-    else
-        start_ = (start_ + 1) % kSize;
-    const int i = (start_ + count_ - 1) % kSize;
-    values_[i] = value;
-    weights_[i] = weight;
-}
-
-int SampleRing::TimeToZero(double& time) const {
-    double sum = 0.0;
-    for (int k = 1; k < count_; ++k) sum += weights_[(start_ + k) % kSize];
-    const int newest = (start_ + count_ - 1 + kSize) % kSize;
-    time = kNoTime;
-    if (count_ < 2 || sum == 0.0) return 0;
-    const double rate = (values_[start_] - values_[newest]) / sum;
-    if (rate <= 0.0) return 0;
-    time = values_[newest] / rate;
-    return 1;
 }

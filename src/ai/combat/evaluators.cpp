@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "ai/combat/tracker.h"
 #include "ai/flight/shipagent.h"
+#include "ai/flight/tracker.h"
 #include "ai/math/vector3d.h"
 #include "engine3d/object.h"
 #include "ship/core/ship.h"

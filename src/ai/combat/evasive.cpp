@@ -5,16 +5,15 @@
 #include <numbers>
 
 #include "ai/combat/cloaking.h"
-#include "ai/combat/tracker.h"
-#include "ai/flight/behind.h"
 #include "ai/flight/leaf.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/shipagent.h"
 #include "ai/flight/timestep.h"
+#include "ai/flight/tracker.h"
+#include "ai/manoeuvres/behind.h"
 #include "ai/math/airandom.h"
 #include "ai/math/profile.h"
 #include "ai/math/rotation.h"
-#include "ai/planner/shipai.h"
 #include "engine3d/object.h"
 #include "krx/core/debug.h"
 #include "ship/control/cloak.h"

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-#include "ai/combat/subtarget.h"
 #include "ai/flight/shipagent.h"
-#include "ai/planner/agent.h"
+#include "ai/kernel/agent.h"
+#include "ai/shipinfo/subtarget.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 

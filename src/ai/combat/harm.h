@@ -7,7 +7,7 @@
 #pragma once
 
 #include "ai/flight/leaf.h"
-#include "ai/planner/learning.h"
+#include "ai/kernel/learning.h"
 
 class HarmWeights;
 struct ShipRecord;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "ai/combat/velocities.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/shipagent.h"
+#include "ai/flight/velocities.h"
 #include "ai/math/geometry.h"
 #include "ai/math/profile.h"
 #include "engine3d/object.h"

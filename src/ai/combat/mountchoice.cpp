@@ -2,13 +2,12 @@
 
 #include <vector>
 
-#include "ai/combat/atkfile.h"
-#include "ai/combat/attackpoint.h"
-#include "ai/combat/mounts.h"
-#include "ai/combat/readiness.h"
-#include "ai/combat/subtarget.h"
 #include "ai/flight/shipagent.h"
-#include "ai/planner/shipai.h"
+#include "ai/shipinfo/atkfile.h"
+#include "ai/shipinfo/attackpoint.h"
+#include "ai/shipinfo/mounts.h"
+#include "ai/shipinfo/readiness.h"
+#include "ai/shipinfo/subtarget.h"
 #include "engine3d/object.h"
 #include "ship/bridge/target.h"
 #include "ship/core/resource.h"

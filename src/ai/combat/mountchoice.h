@@ -1,7 +1,7 @@
 // Which of a ship's own mounts should fire at a target ship, and at which
 // of the target's parts: for the target's sub-target, the ready mount of
 // each weapon family that bears best on an attack entry of the target's
-// attack points (ai/combat/attackpoint.h), entries of the attack point
+// attack points (ai/shipinfo/attackpoint.h), entries of the attack point
 // nearest the shooter first. Also the first ready mount, in the order of
 // the agent's forward and aft weapon lists, whose arc holds a point, a
 // target ship or an attack entry. Nothing here fires.

@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "ai/combat/aim.h"
-#include "ai/combat/mounts.h"
-#include "ai/combat/readiness.h"
 #include "ai/flight/leaf.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/shipagent.h"
 #include "ai/flight/timestep.h"
 #include "ai/math/profile.h"
+#include "ai/shipinfo/mounts.h"
+#include "ai/shipinfo/readiness.h"
 #include "engine3d/object.h"
 #include "krx/core/debug.h"
 #include "ship/core/ship.h"

@@ -6,13 +6,13 @@
 #include <cstring>
 
 #include "ai/combat/aim.h"
-#include "ai/combat/attackpoint.h"
 #include "ai/combat/fire.h"
 #include "ai/combat/mountchoice.h"
-#include "ai/combat/mounts.h"
-#include "ai/combat/readiness.h"
-#include "ai/combat/subtarget.h"
 #include "ai/flight/shipagent.h"
+#include "ai/shipinfo/attackpoint.h"
+#include "ai/shipinfo/mounts.h"
+#include "ai/shipinfo/readiness.h"
+#include "ai/shipinfo/subtarget.h"
 #include "engine3d/object.h"
 #include "krx/core/debug.h"
 #include "ship/bridge/target.h"

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/combat/photon.h"
-#include "ai/combat/velocities.h"
 #include "ai/flight/limits.h"
+#include "ai/flight/photon.h"
 #include "ai/flight/shipagent.h"
 #include "ai/flight/timestep.h"
+#include "ai/flight/velocities.h"
 #include "ai/math/geometry.h"
 #include "ai/math/profile.h"
-#include "ai/planner/shipai.h"
 #include "engine3d/object.h"
 #include "host/files.h"
 #include "ship/core/ship.h"

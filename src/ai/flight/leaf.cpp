@@ -1,7 +1,7 @@
 #include "ai/flight/leaf.h"
 
 #include "ai/flight/shipagent.h"
-#include "ai/planner/agent.h"
+#include "ai/kernel/agent.h"
 
 ShipRecord* LeafShip(const RRSVarList* list, int i) {
     return list ? static_cast<ShipRecord*>(list->GetPointer(i)) : nullptr;

@@ -28,9 +28,9 @@
 #include <optional>
 #include <utility>
 
+#include "ai/kernel/process.h"
+#include "ai/kernel/procvar.h"
 #include "ai/math/vector3d.h"
-#include "ai/planner/process.h"
-#include "ai/planner/procvar.h"
 #include "host/types.h"
 
 class RIA;

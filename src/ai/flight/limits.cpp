@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/combat/mounts.h"
-#include "ai/combat/readiness.h"
+#include "ai/shipinfo/mounts.h"
+#include "ai/shipinfo/readiness.h"
 #include "ship/control/control.h"
 #include "ship/core/ship.h"
 #include "space/world/objmgr.h"

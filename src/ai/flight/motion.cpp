@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/combat/tractor.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/netmotion.h"
 #include "ai/flight/shipagent.h"
+#include "ai/flight/stationhooks.h"
 #include "ai/flight/timestep.h"
-#include "ai/hooks.h"
+#include "ai/flight/tractor.h"
 #include "ai/math/rotation.h"
-#include "ai/planner/shipai.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "ship/control/control.h"

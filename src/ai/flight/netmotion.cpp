@@ -8,7 +8,6 @@
 #include "ai/flight/timestep.h"
 #include "ai/math/geometry.h"
 #include "ai/math/rotation.h"
-#include "ai/planner/shipai.h"
 #include "engine3d/object.h"
 #include "krx/core/debug.h"
 #include "ship/core/ship.h"

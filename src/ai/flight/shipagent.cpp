@@ -2,17 +2,15 @@
 
 #include <cstring>
 
-#include "ai/combat/atkfile.h"
-#include "ai/combat/attackpoint.h"
-#include "ai/combat/mounts.h"
-#include "ai/combat/subtarget.h"
-#include "ai/combat/tracker.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/netmotion.h"
 #include "ai/flight/timestep.h"
+#include "ai/flight/tracker.h"
 #include "ai/math/rotation.h"
-#include "ai/planner/flightplans.h"
-#include "ai/planner/shipai.h"
+#include "ai/shipinfo/atkfile.h"
+#include "ai/shipinfo/attackpoint.h"
+#include "ai/shipinfo/mounts.h"
+#include "ai/shipinfo/subtarget.h"
 #include "engine3d/object.h"
 #include "host/files.h"
 #include "krx/core/debug.h"
@@ -82,6 +80,16 @@ RShipIA::~RShipIA() {
 }
 
 RShipIA* RShipIA::Newest() { return g_agents.newest; }
+
+RShipIA* GetShipAI(ShipRecord* ship) {
+    if (!ship) return nullptr;
+    if (!ship->ai) {
+        RegisterAIDeleteHandlers();
+        ship->ai = new RShipIA(ship);
+        ship->aiFlags = 0;
+    }
+    return static_cast<RShipIA*>(ship->ai);
+}
 
 void shipAgentsReset() {
     while (RShipIA* agent = g_agents.newest) {
@@ -265,8 +273,6 @@ void RShipIA::ClearEnemies() {
     }
     if (mode & kAIModeAttackOrder) postWaitMid();
 }
-
-void RShipIA::postWaitMid() { SendPlannerMessage(kPlannerSetPlan, 0, 0, MakeWaitMidPlan(this)); }
 
 ShipRecord* RShipIA::FindNextEnemy() const {
     if (!ship_) return nullptr;

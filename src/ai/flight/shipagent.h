@@ -6,8 +6,8 @@
 // tubes, a word of behaviour flags, a predicted path of its own ship, and
 // the record that replaces its motion while the network drives the ship.
 //
-// Every ship gets its agent from GetShipAI (ai/planner/shipai.h) on first
-// use, and loses it with ReleaseShipAI when the ship is freed. The agent
+// Every ship gets its agent from GetShipAI (below) on first use, and loses
+// it with ReleaseShipAI (ai/plans/shipai.h) when the ship is freed. The agent
 // owns its planner and reactor, its enemy relations, its trackers, its harm
 // weights, its path tables, its weapon index lists and its network motion
 // record. It does not own its ship, target, attack object or avoid ship:
@@ -24,8 +24,8 @@
 #include <memory>
 #include <vector>
 
+#include "ai/kernel/agent.h"
 #include "ai/math/vector3d.h"
-#include "ai/planner/agent.h"
 #include "host/types.h"
 
 class HarmWeights;
@@ -249,7 +249,7 @@ public:
     const Vector3d& GetHeldShipOffset() const { return heldShipOffset; }
 
     // ---- orders ----
-    // The order words (ai/flight/orderwords.cpp): matched without regard to
+    // The order words (ai/plans/orderwords.cpp): matched without regard to
     // case, the argument checked (a refusal prints nothing and returns 0),
     // then an order method below or an inline action. 1 when an order
     // method took the order or for "AvoidShip", "AvoidShipDist" and
@@ -260,7 +260,7 @@ public:
     // direction after "fp"; 0 for anything else.
     int FollowPatternWord(const char* word, const AIArgument& argument);
 
-    // The order methods (ai/planner/shiporders.cpp). Each prints its line
+    // The order methods (ai/plans/shiporders.cpp). Each prints its line
     // (the ship's name first), refuses an order against its own ship with 0
     // after printing, installs its plan, sets the ship's AI flags (3, or 1
     // for the firing orders) and returns 1; "attack mode" is mode bit 0x2.
@@ -365,7 +365,8 @@ public:
 
 private:
     void addEnemy(const ShipRecord* ship, bool disable);
-    // The "WaitMid" plan through planner message 7.
+    // The "WaitMid" plan through planner message 7 (with the order methods,
+    // ai/plans/shiporders.cpp: the plan comes from the plan library).
     void postWaitMid();
     // Whether the ship is at the location that visibility compares with:
     // the target's, or this ship's without a target.
@@ -395,6 +396,16 @@ private:
     std::vector<Vector3d> pathForwards_;
     std::vector<double> pathLengths_;
 };
+
+// The ship's agent, made on first use (the ship's AI flags word then 0).
+RShipIA* GetShipAI(ShipRecord* ship);
+// Defined by the ship glue (ai/plans/shipai.cpp), which keeps the agents'
+// deletion: the registration of the AI's ship-delete and object-delete
+// handlers, which the first agent made calls; whether the ship's agent is
+// being deleted because the ship itself goes (ReleaseShipAI), so that its
+// processes leave the ship alone.
+void RegisterAIDeleteHandlers();
+bool ShipAIBeingFreed(const ShipRecord* ship);
 
 // The ship-level forms: the ship's agent (made on first use) refreshes its
 // path, or hands out its tables.

@@ -47,11 +47,15 @@ Vector3d OrbitPosition(const Vector3d& centre, const Vector3d& u, const Vector3d
     return centre + U * (r * std::cos(theta)) + V * (r * std::sin(theta));
 }
 
-void OrbitPositionAtTime(const float centre[3], const float u[3], const float v[3], double a,
+bool OrbitPositionAtTime(const float centre[3], const float u[3], const float v[3], double a,
                          double b, double angleOffset, double T, double t, float output[3]) {
+    if (!(T > 0.0 && a >= b)) return false;
     const Vector3d p = OrbitPosition({centre[0], centre[1], centre[2]}, {u[0], u[1], u[2]},
                                      {v[0], v[1], v[2]}, a, b, angleOffset, T, t);
-    output[0] = static_cast<float>(p.x);
-    output[1] = static_cast<float>(p.y);
-    output[2] = static_cast<float>(p.z);
+    const float place[3] = {static_cast<float>(p.x), static_cast<float>(p.y),
+                            static_cast<float>(p.z)};
+    if (!std::isfinite(place[0]) || !std::isfinite(place[1]) || !std::isfinite(place[2]))
+        return false;
+    for (int k = 0; k < 3; ++k) output[k] = place[k];
+    return true;
 }

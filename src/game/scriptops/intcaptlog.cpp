@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "ai/planner/shipai.h"
+#include "ai/plans/shipai.h"
 #include "engine3d/math3d.h"
 #include "engine3d/object.h"
 #include "frontend/dialog.h"

@@ -277,7 +277,6 @@ void opQueryEngine(ScriptProgram* p) {
 
 }  // namespace
 
-i32 intflowGetScore() { return g_flow.score; }
 void intflowSetScore(i32 score) { g_flow.score = score; }
 
 void intflowAddOptionScore(int score) {

@@ -10,7 +10,6 @@
 void intflowRegisterOperations();
 // The mission score: set to 0 at the registration; every chosen dialog
 // option adds its score (the dialog module's option callback).
-i32 intflowGetScore();
 void intflowSetScore(i32 score);
 void intflowAddOptionScore(int score);
 // The score and the timer back to 0 (tests).

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/planner/shipai.h"
+#include "ai/plans/shipai.h"
 #include "engine3d/lw.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
@@ -28,6 +28,33 @@ constexpr u32 kShipScriptOrders = 0x1;
 constexpr u32 kShipWarpFlags = kShipWarpingOut | kShipWarpingIn | kShipHyperspace;
 constexpr int kSafeMoveVisits = 1000;
 constexpr float kSafeMoveMargin = 1.1f;
+
+// The walk filter of IterateOver and InRangeOf. The moon and asteroid
+// masks are the scripts' own: several bits each, shared with other types.
+constexpr u32 kWalkShips = 0x1;
+constexpr u32 kWalkPlanets = 0x2;
+constexpr u32 kWalkSuns = 0x8;
+constexpr u32 kWalkMoons = 0x16;
+constexpr u32 kWalkAsteroids = 0x32;
+
+// Where shipGetRelativePos finds the second ship, seen from the first.
+constexpr int kRelativeAhead = 1;
+constexpr int kRelativeBehind = 2;
+constexpr int kRelativeLeft = 4;
+constexpr int kRelativeRight = 8;
+constexpr int kRelativeAbove = 16;
+constexpr int kRelativeBelow = 32;
+
+// The axes of the engine's aiming calls, and none.
+constexpr int kAxisX = 0;
+constexpr int kAxisY = 1;
+constexpr int kAxisZ = 2;
+constexpr int kNoAxis = -1;
+
+// objsettarget's ray: it starts this many of the model's radii out along
+// the direction and meets the polygons, not only the boxes.
+constexpr float kMarkRayReach = 3.0f;
+constexpr int kMarkRayPolygons = 3;
 
 // ---- handles ----------------------------------------------------------------
 
@@ -246,7 +273,7 @@ void opShipSetAbsV(ScriptProgram* p) {
 }
 
 void aimShip(ShipRecord* ship, const Object3D* target) {
-    if (ship->object) objectAimAtObject(ship->object, target, 2, 1, 0, -1);
+    if (ship->object) objectAimAtObject(ship->object, target, kAxisZ, kAxisY, kAxisX, kNoAxis);
 }
 
 void opShipSetAim(ScriptProgram* p) {
@@ -467,7 +494,7 @@ void markPart(SpaceObject* object, const std::string& name, Point3D direction) {
         return;
     }
     Object3D* root = model->root;
-    const float reach = 3.0f * root->radius;
+    const float reach = kMarkRayReach * root->radius;
     Point3D origin{object->object->position.x + direction.x * reach,
                    object->object->position.y + direction.y * reach,
                    object->object->position.z + direction.z * reach};
@@ -477,7 +504,8 @@ void markPart(SpaceObject* object, const std::string& name, Point3D direction) {
     objectAttach(object->object, root);
     int polygon = -1;
     Object3D* hit = nullptr;
-    const float t = objectIntersectRay(&origin, &back, object->object, &polygon, &hit, 3);
+    const float t =
+        objectIntersectRay(&origin, &back, object->object, &polygon, &hit, kMarkRayPolygons);
     objectDetach(root);
     if (previousParent) objectAttach(previousParent, root);
     if (t < 0.0f) {
@@ -551,15 +579,20 @@ void opAddOsTravelHail(ScriptProgram*) {
 
 // ---- ranges, walks and positions --------------------------------------------
 
-// -1 inside the range, 0 on its edge, 1 outside; the box first, then the
+// objectrange's answers.
+constexpr int kRangeInside = -1;
+constexpr int kRangeEdge = 0;
+constexpr int kRangeOutside = 1;
+
+// Inside the range, on its edge or outside; the box first, then the
 // sphere.
 int rangeCode(const Point3D& a, const Point3D& b, u32 range) {
     const float r = static_cast<float>(range);
     const float dx = std::fabs(a.x - b.x), dy = std::fabs(a.y - b.y), dz = std::fabs(a.z - b.z);
-    if (r < dx || r < dy || r < dz) return 1;
-    if (r > dx && r > dy && r > dz) return -1;
+    if (r < dx || r < dy || r < dz) return kRangeOutside;
+    if (r > dx && r > dy && r > dz) return kRangeInside;
     const float square = r * r, sum = dx * dx + dy * dy + dz * dz;
-    return square > sum ? -1 : square < sum ? 1 : 0;
+    return square > sum ? kRangeInside : square < sum ? kRangeOutside : kRangeEdge;
 }
 
 void opObjectRange(ScriptProgram* p) {
@@ -572,7 +605,7 @@ void opObjectRange(ScriptProgram* p) {
     const Object3D* ob = interpretGetObject3D(second);
     if (!oa || !ob) opError("Error calculating range");
     if (!interpretSameLocation(first, second)) {
-        opPushInt(p, 1);
+        opPushInt(p, kRangeOutside);
         return;
     }
     opPushInt(p, rangeCode(oa->position, ob->position, static_cast<u32>(a.raw(3))));
@@ -592,7 +625,7 @@ float distanceBetween(const Object3D* a, const Object3D* b) {
 // table search per record); a record without a 3D object has no distance
 // and is passed over.
 u32 firstInRange(const Object3D* self, u32 flags, float range) {
-    if (flags & 0x1) {
+    if (flags & kWalkShips) {
         for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s)) {
             if (!s->object || s->object == self || !(distanceBetween(self, s->object) <= range))
                 continue;
@@ -600,7 +633,7 @@ u32 firstInRange(const Object3D* self, u32 flags, float range) {
             opDebug("inRangeOf:  no corresponding script handle to ship %s.\n", s->name);
         }
     }
-    if (flags == 0x1) return 0;
+    if (flags == kWalkShips) return 0;
     for (SpaceObject* o = objmgrGetNext(nullptr); o; o = objmgrGetNext(o)) {
         if (!intmotionFilterSelects(flags, static_cast<int>(o->type))) continue;
         if (!o->object || o->object == self || !(distanceBetween(self, o->object) <= range))
@@ -630,7 +663,7 @@ void opInRangeOf(ScriptProgram* p) {
 // Ships are called at once, space objects queued for later time slices;
 // false when a record has no handle.
 bool iterateOver(ScriptProgram* p, u32 flags, u32 procedure) {
-    if (flags & 0x1) {
+    if (flags & kWalkShips) {
         // The handles are taken first: a procedure may run frames (a modal
         // operation) in which ships are freed, so the list is not walked
         // across the calls.
@@ -652,7 +685,7 @@ bool iterateOver(ScriptProgram* p, u32 flags, u32 procedure) {
         }
         if (!whole) return false;
     }
-    if (flags == 0x1) return true;
+    if (flags == kWalkShips) return true;
     for (SpaceObject* o = objmgrGetNext(nullptr); o; o = objmgrGetNext(o)) {
         if (!intmotionFilterSelects(flags, static_cast<int>(o->type))) continue;
         const u32 h = interpretFindObjectHandle(o);
@@ -680,7 +713,7 @@ void opGetPos(ScriptProgram* p) {
     Point3D at;
     if (!interpretGetPosition(handle, &at.x, &at.y, &at.z))
         opError("getPos: couldn't find object/ship");
-    if (axis < 0 || axis > 2) opError("getPos: axis %d is not 0, 1 or 2", axis);
+    if (axis < kAxisX || axis > kAxisZ) opError("getPos: axis %d is not 0, 1 or 2", axis);
     opPushFloat(p, vecComponent(&at, axis));
 }
 
@@ -737,13 +770,13 @@ Point3D intmotionSafePoint(const ShipRecord* ship, Point3D point) {
 bool intmotionFilterSelects(u32 flags, int type) {
     switch (type) {
         case kObjPlanet:
-            return (flags & 0x2) != 0;
+            return (flags & kWalkPlanets) != 0;
         case kObjSun:
-            return (flags & 0x8) != 0;
+            return (flags & kWalkSuns) != 0;
         case kObjMoon:
-            return (flags & 0x16) != 0;
+            return (flags & kWalkMoons) != 0;
         case kObjAsteroid:
-            return (flags & 0x32) != 0;
+            return (flags & kWalkAsteroids) != 0;
         default:
             return false;
     }
@@ -754,11 +787,11 @@ int intmotionRelativeCode(const Point3D& from, const Matrix3& orientation, const
     Point3D r;
     vecMulMatrixTransposed(&d, &orientation, &r);
     if (r.z < 0.0f) {
-        if (r.z > r.x) return 4;
-        return r.z <= r.y ? 2 : 32;
+        if (r.z > r.x) return kRelativeLeft;
+        return r.z <= r.y ? kRelativeBehind : kRelativeBelow;
     }
-    if (r.z < r.x) return 8;
-    return r.z < r.y ? 16 : 1;
+    if (r.z < r.x) return kRelativeRight;
+    return r.z < r.y ? kRelativeAbove : kRelativeAhead;
 }
 
 const char* intmotionShipAction(u32 actor, const char* word, u32 target, const char* text) {

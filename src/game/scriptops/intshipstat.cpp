@@ -23,6 +23,21 @@ constexpr size_t kRateMessageBytes = 80;
 u32 handleOf(i32 value) { return static_cast<u32>(value); }
 ShipRecord* shipOf(i32 value) { return interpretGetShip(handleOf(value)); }
 
+// What an operation does when its ship argument names no ship: ends with a
+// script error, or writes a debug line and gives up.
+enum class Missing { Error, Debug };
+
+// The ship that a handle argument names; when it names none, `text` is the
+// script error or the debug line, and the result is null.
+ShipRecord* shipOperand(i32 value, Missing missing, const char* text) {
+    ShipRecord* ship = shipOf(value);
+    if (!ship) {
+        if (missing == Missing::Error) opError("%s", text);
+        opDebug("%s", text);
+    }
+    return ship;
+}
+
 // A number kept to 16 bits, read back with its sign.
 i32 signed16(i32 value) { return static_cast<i16>(static_cast<u16>(value & 0xFFFF)); }
 
@@ -167,9 +182,9 @@ void opSetShipSpeed(ScriptProgram* p) {
 void opGetShipResEff(ScriptProgram* p) {
     const OpArgs a(p, 2);
     const std::string& name = a.string(2, "Invalid arg 2 given to getShipResEff");
-    ShipRecord* ship = shipOf(a.integer(1, "Invalid arg 1 given to getShipResEff"));
+    ShipRecord* ship = shipOperand(a.integer(1, "Invalid arg 1 given to getShipResEff"),
+                                   Missing::Debug, "Ship not valid passed to getShipResEff.\n");
     if (!ship) {
-        opDebug("Ship not valid passed to getShipResEff.\n");
         opPushInt(p, -1);
         return;
     }
@@ -186,8 +201,8 @@ void opShipGetResEfEff(ScriptProgram* p) {
     const OpArgs a(p, 2);
     // The messages number the resource 1 and the handle 2.
     const std::string& name = a.string(2, "shipgetresefeff: invalid arg 1");
-    ShipRecord* ship = shipOf(a.integer(1, "shipgetresefeff: invalid arg 2"));
-    if (!ship) opError("shipgetresefeff: couldn't find ship.");
+    ShipRecord* ship = shipOperand(a.integer(1, "shipgetresefeff: invalid arg 2"), Missing::Error,
+                                   "shipgetresefeff: couldn't find ship.");
     const ShipResource* r = shipFindResource(ship, name.c_str());
     if (!r) {
         opDebug("interpretGetResEfEff: invalid resource %s", name.c_str());
@@ -200,9 +215,9 @@ void opShipGetResEfEff(ScriptProgram* p) {
 void opGetShipSysDamage(ScriptProgram* p) {
     const OpArgs a(p, 2);
     const std::string& name = a.string(2, "Invalid arg 2 given to getShipSysDamage");
-    ShipRecord* ship = shipOf(a.integer(1, "Invalid arg 1 given to getShipSysDamage"));
+    ShipRecord* ship = shipOperand(a.integer(1, "Invalid arg 1 given to getShipSysDamage"),
+                                   Missing::Debug, "Ship not valid passed to getShipSysDamage");
     if (!ship) {
-        opDebug("Ship not valid passed to getShipSysDamage");
         opPushInt(p, 0);
         return;
     }
@@ -397,8 +412,8 @@ void setShipRate(ShipRecord* ship, const std::string& name, float value, RateErr
 void opGetShipRate(ScriptProgram* p) {
     const OpArgs a(p, 2);
     const std::string& name = a.string(2, "Invalid arg2 to getShipRate.");
-    ShipRecord* ship = shipOf(a.integer(1, "Invalid arg1 to getShipRate."));
-    if (!ship) opError("Error: invalid ship in interpretGetShipRate.");
+    ShipRecord* ship = shipOperand(a.integer(1, "Invalid arg1 to getShipRate."), Missing::Error,
+                                   "Error: invalid ship in interpretGetShipRate.");
     RateError error;
     const float rate = getShipRate(ship, name, error);
     if (error.set) opError("%s", error.text);
@@ -409,8 +424,8 @@ void opSetShipRate(ScriptProgram* p) {
     const OpArgs a(p, 3);
     const float value = a.number(3, "setShipRate");
     const std::string& name = a.string(2, "Invalid arg2 to setShipRate.");
-    ShipRecord* ship = shipOf(a.integer(1, "Invalid arg1 to setShipRate."));
-    if (!ship) opError("Error: invalid ship in interpretSetShipRate.");
+    ShipRecord* ship = shipOperand(a.integer(1, "Invalid arg1 to setShipRate."), Missing::Error,
+                                   "Error: invalid ship in interpretSetShipRate.");
     RateError error;
     setShipRate(ship, name, value, error);
     if (error.set) opError("%s", error.text);
@@ -419,8 +434,9 @@ void opSetShipRate(ScriptProgram* p) {
 // ---- alert, identification and other state -----------------------------------------
 
 void opShipGetAlertStatus(ScriptProgram* p) {
-    const ShipRecord* ship = shipOf(opPopInt(p, "Invalid arg 1 given to shipGetAlertStatus"));
-    if (!ship) opError("shipGetAlertStatus: couldn't find ship\n");
+    const ShipRecord* ship =
+        shipOperand(opPopInt(p, "Invalid arg 1 given to shipGetAlertStatus"), Missing::Error,
+                    "shipGetAlertStatus: couldn't find ship\n");
     i32 status = 0;
     if (ship->flags & kShipRedAlert)
         status = 1;
@@ -434,8 +450,8 @@ void opShipGetAlertStatus(ScriptProgram* p) {
 void opShipSetAlertStatus(ScriptProgram* p) {
     const OpArgs a(p, 2);
     const i32 status = a.integer(2, "Invalid arg 2 given to shipSetAlertStatus");
-    ShipRecord* ship = shipOf(a.integer(1, "Invalid arg 1 given to shipSetAlertStatus"));
-    if (!ship) opError("shipSetAlertStatus: Couldn't find ship\n");
+    ShipRecord* ship = shipOperand(a.integer(1, "Invalid arg 1 given to shipSetAlertStatus"),
+                                   Missing::Error, "shipSetAlertStatus: Couldn't find ship\n");
     constexpr u32 kFlags[] = {kShipRedAlert, kShipYellowAlert, kShipGreenAlert};
     if (status < 1 || status > 3)
         opError("Invalid alert status %d given to shipSetAlertStatus\n", status);
@@ -445,46 +461,42 @@ void opShipSetAlertStatus(ScriptProgram* p) {
 void opShipSetIdentified(ScriptProgram* p) {
     const OpArgs a(p, 2);
     const i32 on = a.integer(2, "Invalid arg 2 given to shipSetIdentified");
-    ShipRecord* ship = shipOf(a.integer(1, "Invalid arg 1 given to shipSetIdentified"));
-    if (!ship) opError("shipSetIdentified: Couldn't find ship\n");
+    ShipRecord* ship = shipOperand(a.integer(1, "Invalid arg 1 given to shipSetIdentified"),
+                                   Missing::Error, "shipSetIdentified: Couldn't find ship\n");
     shipMarkIdentified(ship, on != 0);
 }
 
 void opShipSetFriendly(ScriptProgram* p) {
     const OpArgs a(p, 2);
     const i32 on = a.integer(2, "Invalid arg 2 given to shipsetfriendly");
-    ShipRecord* ship = shipOf(a.integer(1, "Invalid arg 1 given to shipsetfirendly"));
-    if (!ship) opError("Invalid Ship passed to shipsetfriendly");
+    ShipRecord* ship = shipOperand(a.integer(1, "Invalid arg 1 given to shipsetfirendly"),
+                                   Missing::Error, "Invalid Ship passed to shipsetfriendly");
     shipSetFriendly(ship, on != 0);
 }
 
 void opShipSetHidden(ScriptProgram* p) {
     const OpArgs a(p, 2);
     const i32 on = a.integer(2, "invalid arg 2 to shipsethidden");
-    ShipRecord* ship = shipOf(a.integer(1, "invalid arg 1 to shipsethidden"));
-    if (!ship) {
-        opDebug("Ship is invalid to shipsethidden");
-        return;
-    }
+    ShipRecord* ship = shipOperand(a.integer(1, "invalid arg 1 to shipsethidden"), Missing::Debug,
+                                   "Ship is invalid to shipsethidden");
+    if (!ship) return;
     shipHide(ship, on != 0);
 }
 
 void opShipSetUnscannable(ScriptProgram* p) {
     const OpArgs a(p, 2);
     const i32 on = a.integer(2, "shipsetunscannable: invalid arg 2");
-    ShipRecord* ship = shipOf(a.integer(1, "shipsetunscannable: invalid arg 1"));
-    if (!ship) opError("shipsetunscannable: couldn't get ship");
+    ShipRecord* ship = shipOperand(a.integer(1, "shipsetunscannable: invalid arg 1"),
+                                   Missing::Error, "shipsetunscannable: couldn't get ship");
     shipMarkUnscannable(ship, on != 0);
 }
 
 void opShipSetScan(ScriptProgram* p) {
     const OpArgs a(p, 2);
     const i32 procedure = a.integer(2, "invalid arg 2 to shipsetscan");
-    ShipRecord* ship = shipOf(a.integer(1, "invalid arg 1 to shipsetscan"));
-    if (!ship) {
-        opDebug("Ship is invalid to shipsetscan.\n");
-        return;
-    }
+    ShipRecord* ship = shipOperand(a.integer(1, "invalid arg 1 to shipsetscan"), Missing::Debug,
+                                   "Ship is invalid to shipsetscan.\n");
+    if (!ship) return;
     shipSetScanHandler(ship, procedure, p);
 }
 
@@ -537,8 +549,8 @@ void opShipSetDbaseIndexMsg(ScriptProgram* p) {
 void opShipFlushDefaultMessage(ScriptProgram* p) {
     const i32 value = opPopInt(p, "Invalid arg 1 given to shipflushdefaultmessage");
     if (value == 0) return;
-    ShipRecord* ship = shipOf(value);
-    if (!ship) opError("shipSetDefaultMessage: Couldn't find ship pointer");
+    ShipRecord* ship =
+        shipOperand(value, Missing::Error, "shipSetDefaultMessage: Couldn't find ship pointer");
     shipFlushCrewLines(ship);
 }
 
@@ -554,8 +566,8 @@ void setShipMessage(ScriptProgram* p, const char* operation,
     const std::string& speaker =
         a.string(2, ("Error: invalid actor   (arg 2) passed to " + op).c_str());
     ShipRecord* ship =
-        shipOf(a.integer(1, ("Error: invalid ship    (arg 1) passed to " + op).c_str()));
-    if (!ship) opError("Error: ship not valid (%s)", operation);
+        shipOperand(a.integer(1, ("Error: invalid ship    (arg 1) passed to " + op).c_str()),
+                    Missing::Error, ("Error: ship not valid (" + op + ")").c_str());
     set(ship, speaker.c_str(), text.c_str(), voice.c_str());
 }
 

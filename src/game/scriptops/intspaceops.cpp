@@ -392,7 +392,7 @@ bool slotHolds(const NameSlot& slot, const std::string& name) {
 void opWarpAddSys(ScriptProgram* p) {
     const std::string name = opPopString(p, "Invalid arg1 passed to warpaddsys");
     NameSlot slot{};
-    std::strncpy(slot.data(), name.c_str(), kSlotSize);
+    std::memcpy(slot.data(), name.data(), std::min(name.size(), slot.size()));
     g_space.systemNames.push_back(slot);
 }
 

@@ -23,6 +23,14 @@ class SdlClock final : public Clock {
 public:
     u32 ticks() override { return static_cast<u32>(SDL_GetTicks()); }
     void sleep(u32 ms) override { SDL_Delay(ms); }
+    void waitForInput(u32 ms) override {
+        // Events stay queued for the input devices, which take them all
+        // whenever they are read.
+        if (SDL_WasInit(SDL_INIT_VIDEO))
+            SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+        else
+            SDL_Delay(ms);
+    }
 };
 
 class SdlProcess final : public NativeProcess {
@@ -93,6 +101,23 @@ void watchJoysticks(const SDL_Event& e) {
     if (e.type == SDL_JOYDEVICEREMOVED) g_devices->joysticks.deviceRemoved(e.jdevice.which);
 }
 
+// A window shown again, uncovered or resized is drawn again in full.
+void watchWindow(const SDL_Event& e) {
+    if (!g_devices || e.type != SDL_WINDOWEVENT) return;
+    switch (e.window.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            g_devices->presenter.redrawNext();
+            break;
+        default:
+            break;
+    }
+}
+
 void SdlProcess::setWindowTitle(std::string_view title) {
     if (g_devices) g_devices->presenter.setTitle(title);
 }
@@ -110,6 +135,7 @@ bool install() {
     setSoundSystem(&g_devices->sound);
     setJoystickSystem(&g_devices->joysticks);
     addEventObserver(watchJoysticks);
+    addEventObserver(watchWindow);
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) == 0)
         setInputDevices(&g_devices->input.keyboard, &g_devices->input.mouse,
                         &g_devices->input.pump);

@@ -65,6 +65,43 @@ struct SdlPresenter::Impl {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
 
+    // What the window shows: the frame's rows, its palette (8-bit frames)
+    // and the window's size then. Stale when the window must be drawn again
+    // whatever the frame (exposed, resized, nothing shown yet).
+    std::vector<u8> shownRows;
+    std::vector<PaletteEntry> shownPalette;
+    int shownWidth = 0, shownHeight = 0, shownBits = 0;
+    int shownWindowWidth = 0, shownWindowHeight = 0;
+    bool stale = true;
+
+    // Whether the window shows this frame already; if not, the frame is
+    // kept as the one it is about to show.
+    bool alreadyShown(const LockedSurface& front, const PaletteEntry* palette) {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window, &ww, &wh);
+        const int bits = front.format.bits;
+        const size_t rowBytes = static_cast<size_t>(front.width) * (bits == 16 ? 2 : 1);
+        const bool sameShape = !stale && front.width == shownWidth && front.height == shownHeight &&
+                               bits == shownBits && ww == shownWindowWidth &&
+                               wh == shownWindowHeight;
+        bool same = sameShape && (bits == 16 || !palette ||
+                                  std::equal(palette, palette + 256, shownPalette.begin()));
+        for (int y = 0; same && y < front.height; ++y)
+            same = std::memcmp(shownRows.data() + y * rowBytes,
+                               front.pixels + static_cast<size_t>(y) * front.pitch, rowBytes) == 0;
+        if (same) return true;
+        shownRows.resize(rowBytes * front.height);
+        for (int y = 0; y < front.height; ++y)
+            std::memcpy(shownRows.data() + y * rowBytes,
+                        front.pixels + static_cast<size_t>(y) * front.pitch, rowBytes);
+        shownPalette.assign(256, PaletteEntry{});
+        if (palette) std::copy(palette, palette + 256, shownPalette.begin());
+        shownWidth = front.width, shownHeight = front.height, shownBits = bits;
+        shownWindowWidth = ww, shownWindowHeight = wh;
+        stale = false;
+        return false;
+    }
+
     void setDepth(bool frames16) {
         if (texture && frames16 != is16) {
             SDL_DestroyTexture(texture);
@@ -166,6 +203,7 @@ void SdlPresenter::modeChanged(int width, int height, int bits) {
     Impl& m = *impl_;
     m.setDepth(bits == 16);
     m.presented = false;
+    m.stale = true;
     ensureWindow(width, height);
 }
 
@@ -230,9 +268,14 @@ void SdlPresenter::present(const LockedSurface& front, const PaletteEntry* palet
     Impl& m = *impl_;
     m.setDepth(front.format.bits == 16);
     if (!ensureWindow(front.width, front.height)) return;
+    // A still screen is written again every frame: the window keeps it.
+    if (m.alreadyShown(front, palette)) return;
     const bool shown =
         m.renderer ? presentToRenderer(front, palette) : presentToSurface(front, palette);
-    if (!shown) return;
+    if (!shown) {
+        m.stale = true;
+        return;
+    }
     if (presents_ == 0 && std::getenv(kReportFirstFrame)) {
         const auto now = std::chrono::system_clock::now().time_since_epoch();
         std::fprintf(stderr, "display: first frame at %lld ms\n",
@@ -242,6 +285,8 @@ void SdlPresenter::present(const LockedSurface& front, const PaletteEntry* palet
     m.presented = true;
     ++presents_;
 }
+
+void SdlPresenter::redrawNext() { impl_->stale = true; }
 
 bool SdlPresenter::readBack(std::vector<u16>& out, int& width, int& height) {
     Impl& m = *impl_;

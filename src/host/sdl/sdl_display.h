@@ -34,7 +34,11 @@ public:
     ~SdlPresenter() override;
     void setOptions(const DisplayOptions& o) { options_ = o; }
     void modeChanged(int width, int height, int bits) override;
+    // Shows the front surface; a frame the window shows already (the same
+    // pixels, palette and window size) is not drawn again.
     void present(const LockedSurface& front, const PaletteEntry* palette) override;
+    // The next frame is drawn whatever the window shows (it was exposed).
+    void redrawNext();
     // The window's caption: set now when the window exists, and used when
     // it is made.
     void setTitle(std::string_view title);
@@ -46,6 +50,7 @@ public:
     // picture, drawn again through a renderer); false when nothing has been
     // presented.
     bool readBack(std::vector<u16>& out, int& width, int& height);
+    // Frames drawn into the window.
     u64 presentCount() const { return presents_; }
 
 private:

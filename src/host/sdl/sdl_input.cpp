@@ -201,6 +201,10 @@ void SdlInput::scriptedClose() {
 
 void SdlInput::pumpEvents() {
     scriptedClose();
+    const Uint32 now = SDL_GetTicks();
+    if (pumped_ && now == lastPump_ && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    pumped_ = true;
+    lastPump_ = now;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         handle(e);
@@ -236,14 +240,20 @@ void SdlInput::handle(const SDL_Event& e) {
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                    m.kind = WindowMessageKind::Activate;
-                    m.active = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? 1 : 0;
-                    // Like foreground devices: lost with the focus.
-                    foreground_ = m.active != 0;
+                    // Like foreground devices: lost with the focus. The game
+                    // itself goes on in a window without the focus (another
+                    // player's game may run beside it on this desktop).
+                    foreground_ = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
                     if (!foreground_) {
                         keyboard.unacquire();
                         mouse.unacquire();
                     }
+                    return;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_RESTORED:
+                    // A minimized window is the application put aside.
+                    m.kind = WindowMessageKind::Activate;
+                    m.active = e.window.event == SDL_WINDOWEVENT_RESTORED ? 1 : 0;
                     break;
                 case SDL_WINDOWEVENT_EXPOSED:
                     // The whole game screen.

@@ -63,6 +63,10 @@ public:
     SdlPump pump{*this};
 
     // Takes every waiting event from SDL's queue and hands it to its device.
+    // Every device asks before each read, several times a poll: the window
+    // system's own queue is read once a millisecond of SDL's tick at most
+    // (and whenever a wait for input ends), SDL's queue whenever it holds
+    // an event.
     void pumpEvents();
     // Whether the window has the input focus (true until told otherwise).
     bool foreground() const { return foreground_; }
@@ -77,6 +81,8 @@ private:
     bool foreground_ = true;
     long closeAfter_ = -1;  // ms, -1 for never
     bool closeChecked_ = false;
+    bool pumped_ = false;
+    Uint32 lastPump_ = 0;  // SDL tick of the last read of the system's queue
     void handle(const SDL_Event& e);
     void scriptedClose();
 };

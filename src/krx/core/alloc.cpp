@@ -118,8 +118,6 @@ void trackedSetPrintHook(TrackedPrintHook hook) { g_tracked.print = hook; }
 
 void trackedCheck(const char*, int) {}
 
-void trackedReport() {}
-
 void* trackedOperatorNew(size_t size) { return trackedMalloc(size, __FILE__, 7); }
 
 void trackedOperatorDelete(void* block) {

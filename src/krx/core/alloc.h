@@ -16,7 +16,6 @@ i64 trackedGetTotal();
 using TrackedPrintHook = int (*)(const char* text);
 void trackedSetPrintHook(TrackedPrintHook hook);
 void trackedCheck(const char* file, int line);
-void trackedReport();
 
 // Frees the block a pointer variable holds and sets the variable to null.
 template <class T>

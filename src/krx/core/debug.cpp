@@ -196,8 +196,6 @@ void debugSetLogFileName(const char* name) {
     copyTextField(g_debug.gameLogName, name);
 }
 
-const char* debugLogFileName() { return g_debug.gameLogName; }
-
 const MonoScreen& debugMonoScreen() { return g_debug.mono; }
 
 void debugReset() {

@@ -33,7 +33,6 @@ void debug_exit();
 int debugLogToFile(const char* text);
 // The game's log file name: at most 12 characters, "zordbg.txt" by default.
 void debugSetLogFileName(const char* name);
-const char* debugLogFileName();
 
 // The monochrome text screen, kept in memory: 25 rows of 80 cells, each a
 // character byte in the low half and an attribute byte in the high half.

@@ -268,10 +268,6 @@ int main_check_windows() {
 
 int main_check_windows2() { return main_check_windows(); }
 
-bool entryLibrariesLoaded() {
-    return g_entry.libraries[0] && g_entry.libraries[1] && g_entry.libraries[2];
-}
-
 void entryReset() {
     if (g_entry.handlersInstalled)
         for (int i = 0; i < 3; ++i) std::signal(kSignals[i], g_entry.previous[i]);

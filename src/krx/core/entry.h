@@ -70,8 +70,5 @@ int main_register_class();
 int main_check_windows();
 int main_check_windows2();
 
-// Whether the three service libraries are loaded.
-bool entryLibrariesLoaded();
-
 // Restores the signal handlers and forgets all state (for tests).
 void entryReset();

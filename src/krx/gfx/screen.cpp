@@ -378,6 +378,14 @@ void video_blit_rgb555(const u8* source, int pitch, int height, int sx, int sy, 
 
 host::DisplayDevice* video_get_display() { return g_screen.display.get(); }
 
+u32 video_set_present_interval(u32 ms) {
+    return g_screen.display ? g_screen.display->setPresentInterval(ms) : 0;
+}
+
+void video_flush_present() {
+    if (g_screen.display) g_screen.display->flushPresent();
+}
+
 void video_blit16_trans(const u8* source, int pitch, int height, int sx, int sy, int width, int h,
                         int dx, int dy, int key) {
     (void)height;

@@ -80,6 +80,12 @@ void video_blit_rgb555(const u8* source, int pitch, int height, int sx, int sy, 
 // The display object of the current mode (the movie player's frame buffers
 // are made by it), or null.
 host::DisplayDevice* video_get_display();
+// The screen is shown at most once every `ms` milliseconds (0, the start:
+// after every write); writes in between are shown by video_flush_present
+// once the time has passed, which every input poll calls. The previous
+// interval; 0 without a display.
+u32 video_set_present_interval(u32 ms);
+void video_flush_present();
 void video_blit16_trans(const u8* source, int pitch, int height, int sx, int sy, int width, int h,
                         int dx, int dy, int key);
 

@@ -257,7 +257,13 @@ int inputNextEvent() {
     return event;
 }
 
+void inputWaitForFrame(u32 since, u32 period) {
+    const u32 elapsed = host::ticks() - since;
+    if (elapsed < period) host::clock().waitForInput(period - elapsed);
+}
+
 void input_poll() {
+    if (g_input.screen.flush) g_input.screen.flush();
     runBackgroundStep();
     if (rec_update() != 3) inputMouseUpdate();
     int key = g_input.window.checkButtons ? g_input.window.checkButtons() : -1;

@@ -33,6 +33,10 @@ int input_get_event();
 // input_get_event for a waiting loop: when nothing is waiting (-1) it
 // gives the processor up for a millisecond, so that the loop does not spin.
 int inputNextEvent();
+// A loop's pause between passes: waits until `period` ms after `since` (a
+// host tick), or less when input arrives first; at once when that time has
+// passed.
+void inputWaitForFrame(u32 since, u32 period);
 void input_poll();
 void input_push_key(int key);
 int input_pop_event();
@@ -128,6 +132,8 @@ struct InputScreenLink {
     void (*capture)(u8* pixels, int width, int height) = nullptr;
     // The current palette: 768 bytes of 6-bit red, green, blue.
     const u8* (*palette)() = nullptr;
+    // Shows what was written to the screen and not shown yet.
+    void (*flush)() = nullptr;
 };
 void inputSetMouseLink(const InputMouseLink& link);
 void inputSetWindowLink(const InputWindowLink& link);

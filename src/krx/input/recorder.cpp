@@ -417,7 +417,6 @@ void recAddMouseEvent(int dx, int dy, int rawButtons) {
     appendEvent(e);
 }
 
-bool recIsRecording() { return baseState() == kRecRecording; }
 bool recIsPlaying() { return baseState() == kRecPlaying; }
 int recActiveOptions() { return recIsPlaying() ? g_rec.activeOptions : 0; }
 

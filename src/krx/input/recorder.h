@@ -58,7 +58,6 @@ int rec_read_event(RecorderEvent* event, DbFile* file);
 void recAddKeyEvent(int byte);
 void recAddMouseEvent(int dx, int dy, int rawButtons);
 
-bool recIsRecording();
 bool recIsPlaying();
 // The playback options in force (from the start marker on), else 0.
 int recActiveOptions();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "krx/core/ilist.h"
 #include "krx/core/memory.h"
 #include "krx/gfx/blit.h"
 #include "krx/gfx/color.h"
@@ -152,9 +153,7 @@ ButtonRecord* allocButton(int window, int x, int y, int width, int height, int e
     b->releaseCode = releaseCode;
     b->rightPressCode = -1;
     b->rightReleaseCode = -1;
-    b->next = w->firstButton;
-    if (w->firstButton) w->firstButton->prev = b;
-    w->firstButton = b;
+    IList<ButtonRecord>::pushFront(w->firstButton, b);
     return b;
 }
 
@@ -457,11 +456,7 @@ int button_delete(int id) {
     WinRecord* w = nullptr;
     ButtonRecord* b = buttonFind(id, &w);
     if (!b) return -1;
-    if (b->prev)
-        b->prev->next = b->next;
-    else
-        w->firstButton = b->next;
-    if (b->next) b->next->prev = b->prev;
+    IList<ButtonRecord>::unlink(w->firstButton, b);
     wm_fill(w->id, b->left, b->top, widthOf(b), heightOf(b), static_cast<u32>(w->fillColour));
     if (w->hoveredButton == b) w->hoveredButton = nullptr;
     if (w->pressedButton == b) w->pressedButton = nullptr;

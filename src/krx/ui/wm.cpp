@@ -291,6 +291,7 @@ void linkInput() {
     screen.getSize = screenSize;
     screen.capture = captureScreen;
     screen.palette = currentPalette;
+    screen.flush = video_flush_present;
     inputSetScreenLink(screen);
 }
 
@@ -887,7 +888,6 @@ int wmZOrder(int* ids, int max) {
 }
 
 bool wmComposeMode() { return g_wm.compose; }
-const u8* wmScreenBuffer() { return g_wm.screenBuffer; }
 
 void wmReset() {
     wm_exit();

@@ -163,7 +163,6 @@ void wmRefreshArea(const Rect& r, bool restoreCursor);
 // The z-order (for tests): ids from the bottom up.
 int wmZOrder(int* ids, int max);
 bool wmComposeMode();
-const u8* wmScreenBuffer();
 
 // Closes the window system if it runs, releases the title's lock and puts
 // everything back to the starting state.

@@ -388,6 +388,4 @@ void shipDrawTargetMarkers() {
     }
 }
 
-bool shipBeamLockShown() { return g_draw.beamLockShown; }
-bool shipTorpedoLockShown() { return g_draw.torpedoLockShown; }
 void shipDrawReset() { g_draw = DrawState{}; }

@@ -35,7 +35,5 @@ void shipMarkPoint(const Object3D* part, const Point3D* point, const Object3D* o
                    float depthOffset);
 void shipMarkAreas(const PartArea* areas, int count, const Object3D* object);
 
-// The lock sprites' shown flags (set while a lock is shown).
-bool shipBeamLockShown();
-bool shipTorpedoLockShown();
+// Back to the start: neither lock sprite shown (the layer reset).
 void shipDrawReset();

@@ -73,7 +73,7 @@ struct CatalogState {
     u8* crosshair = nullptr;
     int crosshairWidth = 0;
     int crosshairHeight = 0;
-    std::string texts[2];
+    std::string texts[2];  // the bridge texts 544 and 543 of "zor_", owned copies
     Object3D* ghost = nullptr;
 };
 
@@ -386,12 +386,6 @@ const u8* shipCrosshair(int* width, int* height) {
     if (width) *width = g_catalog.crosshairWidth;
     if (height) *height = g_catalog.crosshairHeight;
     return g_catalog.crosshair;
-}
-
-const char* shipDisplayText(int which) {
-    return which == kDisplayTextFirst    ? g_catalog.texts[0].c_str()
-           : which == kDisplayTextSecond ? g_catalog.texts[1].c_str()
-                                         : "";
 }
 
 Object3D* shipGhostObject() { return g_catalog.ghost; }

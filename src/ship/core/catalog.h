@@ -33,8 +33,6 @@ const char* const* shipGetSubtargetOrder(const i32** kinds, int* count);
 Sprite3D* shipBeamLockSprite();
 Sprite3D* shipTorpedoLockSprite();
 const u8* shipCrosshair(int* width, int* height);
-// The texts 544 and 543 of "zor_".
-const char* shipDisplayText(int which);
 Object3D* shipGhostObject();
 
 // Everything back to the start without the shutdown's calls (tests).

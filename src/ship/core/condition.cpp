@@ -6,6 +6,7 @@
 
 #include "host/files.h"
 #include "krx/core/debug.h"
+#include "krx/core/ilist.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 
@@ -168,18 +169,12 @@ void join(AICondition* condition, int kind) {
 }  // namespace
 
 RInstruction::RInstruction() {
-    next = g_condition.head;
-    if (next) next->prev = this;
-    g_condition.head = this;
+    IList<RInstruction>::pushFront(g_condition.head, this);
     ++g_condition.count;
 }
 
 RInstruction::~RInstruction() {
-    if (prev)
-        prev->next = next;
-    else if (g_condition.head == this)
-        g_condition.head = next;
-    if (next) next->prev = prev;
+    IList<RInstruction>::unlink(g_condition.head, this);
     --g_condition.count;
 }
 

@@ -3,6 +3,7 @@
 #include "host/clock.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/ilist.h"
 #include "ship/core/report.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
@@ -88,19 +89,11 @@ void repairDriverTick(ShipRecord* ship) {
 }
 
 void repairQueuePush(ShipRecord* ship, RepairEntry* entry) {
-    entry->prev = nullptr;
-    entry->next = ship->repairQueue;
-    if (ship->repairQueue) ship->repairQueue->prev = entry;
-    ship->repairQueue = entry;
+    IList<RepairEntry>::pushFront(ship->repairQueue, entry);
 }
 
 void repairQueueRemove(ShipRecord* ship, RepairEntry* entry) {
-    if (entry->prev)
-        entry->prev->next = entry->next;
-    else
-        ship->repairQueue = entry->next;
-    if (entry->next) entry->next->prev = entry->prev;
-    entry->next = entry->prev = nullptr;
+    IList<RepairEntry>::unlink(ship->repairQueue, entry);
     if (!ship->repairQueue) shipStationHooks().emergencyPowerOff(ship);
 }
 

@@ -6,6 +6,7 @@
 #include "host/clock.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/ilist.h"
 #include "krx/files/strings.h"
 #include "media/sound.h"
 #include "media/voice.h"
@@ -45,17 +46,7 @@ void freeTexts(CrewReport* report) {
 }
 
 // Takes the report out of the queue without freeing it.
-void detach(CrewReport* report) {
-    if (report->prev)
-        report->prev->next = report->next;
-    else
-        g_report.head = report->next;
-    if (report->next)
-        report->next->prev = report->prev;
-    else
-        g_report.tail = report->prev;
-    report->next = report->prev = nullptr;
-}
+void detach(CrewReport* report) { IList<CrewReport>::unlink(g_report.head, g_report.tail, report); }
 
 void moveToDone(CrewReport* report) {
     report->next = g_report.done;
@@ -121,10 +112,6 @@ void crewReportInitPriorities() {
     g_report.priorities[kMsgBelow75] = 15;
     g_report.priorities[kMsgBelow50] = 10;
     g_report.priorities[kMsgCritical] = 1;
-}
-
-void crewReportSetPriority(int id, int priority) {
-    if (id >= 0 && id < kReportPriorityIds) g_report.priorities[id] = priority;
 }
 
 int crewReportPriority(int id) {
@@ -200,12 +187,7 @@ void crewReportQueue(ShipResource* resource, int id, const char* voiceFile, cons
     report->deadline = host::ticks() + kReportLifetime;
     report->text = TRACKED_STRDUP(orEmpty(text));
     report->voice = TRACKED_STRDUP(orEmpty(voiceFile));
-    report->prev = g_report.tail;
-    if (g_report.tail)
-        g_report.tail->next = report;
-    else
-        g_report.head = report;
-    g_report.tail = report;
+    IList<CrewReport>::pushBack(g_report.head, g_report.tail, report);
 }
 
 CrewReport* crewReportHead() { return g_report.head; }

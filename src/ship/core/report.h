@@ -76,7 +76,6 @@ int crewReportIsDuplicate(const ShipResource* resource, int id);
 
 // The priority table (17 entries), filled by the module's start-up.
 void crewReportInitPriorities();
-void crewReportSetPriority(int id, int priority);
 
 // The quiet flag: no reports, and resources switch on without their delay.
 void crewReportSetQuiet(bool quiet);

@@ -10,6 +10,7 @@
 #include "host/process.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/ilist.h"
 #include "krx/core/textfield.h"
 #include "krx/gfx/color.h"
 #include "script/intship.h"
@@ -63,6 +64,14 @@ const ShipDefaults kStartDefaults = {
     60.0f,
     6.0f,
     0.012f,
+};
+
+// Palette colours that new ships take for their weapons (the torpedo's
+// disabling colour is the colour keys' "blue", from the colour table).
+struct ShipWeaponColours {
+    u8 primary;
+    u8 primaryDisabling;
+    u8 secondary;
 };
 
 struct ShipState {
@@ -173,7 +182,6 @@ void freeStrings(char**& list, int count) {
 
 ShipDefaults& shipDefaults() { return g_ship.defaults; }
 void shipResetDefaults() { g_ship.defaults = kStartDefaults; }
-ShipWeaponColours& shipWeaponColours() { return g_ship.colours; }
 
 void shipComputeTorpedoLifetime(ShipRecord* ship) {
     const double time = TimeToTravelDistance(kTorpedoRange, ship->secondaryVelocity * 0.25,
@@ -233,27 +241,14 @@ ShipRecord* shipAlloc() {
     }
     spaceGetLocation(ship->location.quadrant, ship->location.sector, ship->location.system);
 
-    ship->prev = g_ship.tail;
-    if (g_ship.tail)
-        g_ship.tail->next = ship;
-    else
-        g_ship.head = ship;
-    g_ship.tail = ship;
+    IList<ShipRecord>::pushBack(g_ship.head, g_ship.tail, ship);
     ship->scriptHandle = interpretNewHandle(ship, kScriptHandleShip);
     return ship;
 }
 
 void shipUnlink(ShipRecord* ship) {
     if (!ship) return;
-    if (ship->prev)
-        ship->prev->next = ship->next;
-    else if (g_ship.head == ship)
-        g_ship.head = ship->next;
-    if (ship->next)
-        ship->next->prev = ship->prev;
-    else if (g_ship.tail == ship)
-        g_ship.tail = ship->prev;
-    ship->prev = ship->next = nullptr;
+    IList<ShipRecord>::unlink(g_ship.head, g_ship.tail, ship);
     if (g_ship.player == ship) g_ship.player = nullptr;
 }
 
@@ -276,13 +271,7 @@ void shipMoveToHead(ShipRecord* ship) {
     ShipRecord* player = g_ship.player;
     shipUnlink(ship);
     g_ship.player = player;
-    ship->next = g_ship.head;
-    ship->prev = nullptr;
-    if (g_ship.head)
-        g_ship.head->prev = ship;
-    else
-        g_ship.tail = ship;
-    g_ship.head = ship;
+    IList<ShipRecord>::pushFront(g_ship.head, g_ship.tail, ship);
 }
 
 ShipRecord* shipGetPlayer() { return g_ship.player; }

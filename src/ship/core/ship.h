@@ -79,6 +79,12 @@ constexpr u32 kShipTailgunner = 0x1;
 constexpr u32 kShipDisableOnly = 0x2;
 constexpr u32 kShipNetworkShip = 0x4;  // bound to a player of the netgame
 
+// The weapons' flag words (`primaryFlags`, `secondaryFlags`); the disabling
+// (0x8) and targeting (0x10) modes are ship/combat/disable.h's.
+constexpr u8 kWeaponTracking = 0x1;            // guided: a torpedo follows its target
+constexpr u8 kWeaponDissipation = 0x2;         // fades over its lifetime
+constexpr u8 kWeaponDissipationPending = 0x4;  // the rate waits for the definition's end
+
 constexpr int kShipNameSize = 32;
 constexpr int kShipClassDirSize = 12;
 constexpr int kShipDefNameSize = 40;
@@ -426,14 +432,6 @@ struct ShipDefaults {
 };
 ShipDefaults& shipDefaults();
 void shipResetDefaults();
-// Palette colours that new ships take for their weapons (the torpedo's
-// disabling colour is the colour keys' "blue", from the colour table).
-struct ShipWeaponColours {
-    u8 primary;
-    u8 primaryDisabling;
-    u8 secondary;
-};
-ShipWeaponColours& shipWeaponColours();
 
 // Frees every ship record (without the other modules' parts) and clears the
 // callbacks, the catalogue and the defaults (tests).

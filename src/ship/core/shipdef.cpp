@@ -36,9 +36,6 @@ constexpr float kSpeedUnits = 20.0f;
 constexpr float kAccelerationUnits = 400.0f;
 constexpr float kDissipationScale = 10000.0f;
 constexpr float kNoAnimCap = 1e10f;
-constexpr u8 kWeaponTracking = 0x1;
-constexpr u8 kWeaponDissipation = 0x2;
-constexpr u8 kWeaponDissipationPending = 0x4;
 // Report priorities; a sub-resource reports 100 below its parent.
 constexpr i32 kPriorityDefault = 50;
 constexpr i32 kPriorityVital = 3;

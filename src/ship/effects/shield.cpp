@@ -10,6 +10,7 @@
 #include "krx/core/alloc.h"
 #include "krx/core/bytes.h"
 #include "krx/core/debug.h"
+#include "krx/core/ilist.h"
 #include "krx/core/random.h"
 #include "krx/files/db.h"
 #include "shell/frameclock.h"
@@ -170,11 +171,7 @@ struct Ripples {
 };
 
 void freeRipple(ShieldRecord* record, ShieldRipple* ripple) {
-    if (ripple->prev)
-        ripple->prev->next = ripple->next;
-    else
-        record->ripples = ripple->next;
-    if (ripple->next) ripple->next->prev = ripple->prev;
+    IList<ShieldRipple>::unlink(record->ripples, ripple);
     TRACKED_FREE(ripple->pointMarks);
     TRACKED_FREE(ripple->polygonMarks);
     TRACKED_FREE(ripple);
@@ -253,9 +250,7 @@ void shieldHit(ShipRecord* ship, ShieldRecord* record, int polygon, int soundSet
     ripple->nextStep = kRippleFirstStep;
     ripple->interval = kRippleFirstStep;
     ripple->slowAt = kRippleSlowAt;
-    ripple->next = record->ripples;
-    if (record->ripples) record->ripples->prev = ripple;
-    record->ripples = ripple;
+    IList<ShieldRipple>::pushFront(record->ripples, ripple);
     if (ship && ship->object) {
         const GalaxyLocation& l = ship->location;
         fireExplosionSound(nullptr, nullptr, &ship->object->position, l.quadrant, l.sector,

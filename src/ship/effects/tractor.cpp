@@ -12,6 +12,7 @@
 #include "host/clock.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/ilist.h"
 #include "krx/core/random.h"
 #include "ship/core/ship.h"
 #include "ship/hooks.h"
@@ -51,14 +52,7 @@ void tractorTemplateDeleted(SpaceObject* object) {
     if (object == g_tractor.templ) g_tractor.templ = nullptr;
 }
 
-void unlinkBeam(TractorBeam* beam) {
-    if (beam->prev)
-        beam->prev->next = beam->next;
-    else
-        g_tractor.head = beam->next;
-    if (beam->next) beam->next->prev = beam->prev;
-    beam->next = beam->prev = nullptr;
-}
+void unlinkBeam(TractorBeam* beam) { IList<TractorBeam>::unlink(g_tractor.head, beam); }
 
 void releaseBeam(TractorBeam* beam) {
     unlinkBeam(beam);
@@ -253,9 +247,7 @@ void tractorCreate(ShipRecord* ship, ShipRecord* target) {
         tractorPlaceBeam(beam, Point3D{emitter[0], emitter[1], emitter[2]});
         setRadius(beam);
         beam->startTicks = host::ticks();
-        beam->next = g_tractor.head;
-        if (g_tractor.head) g_tractor.head->prev = beam;
-        g_tractor.head = beam;
+        IList<TractorBeam>::pushFront(g_tractor.head, beam);
         ship->tractorVisual = beam;
     }
     shipNetHooks().tractorShip(ship, target);

@@ -15,6 +15,7 @@
 #include "engine3d/view.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/ilist.h"
 #include "krx/core/location.h"
 #include "krx/core/textfield.h"
 #include "krx/files/db.h"
@@ -24,6 +25,7 @@
 #include "shell/paths.h"
 #include "shell/settings.h"
 #include "ship/combat/damage.h"
+#include "ship/combat/disable.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/effects/shield.h"
@@ -89,21 +91,9 @@ Sprite3D* cachedSprite(const char* name) {
     return nullptr;
 }
 
-void unlinkFrom(ShotRecord*& head, ShotRecord* s) {
-    if (s->prev)
-        s->prev->next = s->next;
-    else
-        head = s->next;
-    if (s->next) s->next->prev = s->prev;
-    s->next = s->prev = nullptr;
-}
+void unlinkFrom(ShotRecord*& head, ShotRecord* s) { IList<ShotRecord>::unlink(head, s); }
 
-void linkAtHead(ShotRecord*& head, ShotRecord* s) {
-    s->prev = nullptr;
-    s->next = head;
-    if (head) head->prev = s;
-    head = s;
-}
+void linkAtHead(ShotRecord*& head, ShotRecord* s) { IList<ShotRecord>::pushFront(head, s); }
 
 void freeShot(ShotRecord* s) {
     if (s->light) lightFree(s->light);
@@ -407,13 +397,13 @@ void shotFire(ShipRecord* ship, int n, const Point3D* aim) {
     s->acceleration = ship->secondaryAcceleration;
     s->angularVelocity = ship->secondaryAngularVelocity;
     s->angularAcceleration = ship->secondaryAngularAcceleration;
-    if (ship->secondaryFlags & 0x1) {
+    if (ship->secondaryFlags & kWeaponTracking) {
         const TargetRecord* target = shipGetCurrentTarget(ship);
         shipAiHooks().startGuidedPhoton(
             s, target && target->type == 1 ? static_cast<ShipRecord*>(target->pointer) : nullptr,
             n);
     }
-    if (ship->secondaryFlags & 0x8) {
+    if (ship->secondaryFlags & kWeaponDisabling) {
         s->flags |= kShotDisabling;
         s->colour = ship->secondaryDisablingColor;
     } else {
@@ -460,11 +450,11 @@ void shotFire(ShipRecord* ship, int n, const Point3D* aim) {
     // An unguided torpedo may be asked to burst earlier: the time stored
     // with the tube's fire request.
     const i32 requested = ship->tubes[n].flightTime;
-    if (!(ship->secondaryFlags & 0x1) && requested >= 1 && requested < s->lifetime)
+    if (!(ship->secondaryFlags & kWeaponTracking) && requested >= 1 && requested < s->lifetime)
         s->lifetime = requested + kRequestMargin;
     s->age = 0;
-    if (ship->secondaryFlags & 0x2) s->flags |= kShotFading;
-    if (ship->secondaryFlags & 0x1) s->flags |= kShotGuided;
+    if (ship->secondaryFlags & kWeaponDissipation) s->flags |= kShotFading;
+    if (ship->secondaryFlags & kWeaponTracking) s->flags |= kShotGuided;
 }
 
 void shotFireAt(ShipRecord* ship, int n, const Point3D* aim) {

@@ -12,6 +12,7 @@
 #include "engine3d/poly.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/ilist.h"
 #include "krx/core/location.h"
 #include "krx/gfx/color.h"
 #include "media/sound.h"
@@ -87,14 +88,7 @@ void zeltorShipDeleted(ShipRecord* ship) {
     }
 }
 
-void unlink(ZeltorBeam* b) {
-    if (b->prev)
-        b->prev->next = b->next;
-    else
-        g_zeltor.head = b->next;
-    if (b->next) b->next->prev = b->prev;
-    b->next = b->prev = nullptr;
-}
+void unlink(ZeltorBeam* b) { IList<ZeltorBeam>::unlink(g_zeltor.head, b); }
 
 void zeltorRelease(ZeltorBeam* b) {
     unlink(b);
@@ -313,9 +307,7 @@ void zeltorFire(ShipRecord* ship, int n, const Point3D* direction, float speed) 
         b->sector[i] = ship->location.sector[i] & 15;
         b->system[i] = ship->location.system[i] & 15;
     }
-    b->next = g_zeltor.head;
-    if (g_zeltor.head) g_zeltor.head->prev = b;
-    g_zeltor.head = b;
+    IList<ZeltorBeam>::pushFront(g_zeltor.head, b);
 
     playFireSound(ship, from);
 }

@@ -13,6 +13,7 @@
 #include "engine3d/sprite3d.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/ilist.h"
 #include "krx/core/random.h"
 #include "krx/files/db.h"
 #include "krx/gfx/color.h"
@@ -120,11 +121,7 @@ void readConfig() {
 }
 
 void release(Explosion* e) {
-    if (e->prev)
-        e->prev->next = e->next;
-    else
-        g_fire.head = e->next;
-    if (e->next) e->next->prev = e->prev;
+    IList<Explosion>::unlink(g_fire.head, e);
     if (e->light) lightFree(e->light);
     if (e->sprite) sprite3dFreeCopy(e->sprite);
     TRACKED_FREE(e);
@@ -190,9 +187,7 @@ Explosion* fireCreateExplosion(Object3D* root, Object3D* attached, const Point3D
                                const i32 quadrant[3], const i32 sector[3], const i32 system[3],
                                float scale, int light, int type, int soundSet) {
     auto* e = static_cast<Explosion*>(TRACKED_CALLOC(1, sizeof(Explosion)));
-    e->next = g_fire.head;
-    if (g_fire.head) g_fire.head->prev = e;
-    g_fire.head = e;
+    IList<Explosion>::pushFront(g_fire.head, e);
     e->attachedObject = attached;
     e->rootObject = root;
     e->position = *position;

@@ -6,6 +6,7 @@
 #include "engine3d/poly.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/ilist.h"
 #include "krx/core/random.h"
 #include "krx/gfx/color.h"
 #include "shell/frameclock.h"
@@ -25,30 +26,13 @@ PointState g_pm;
 
 float clampIntensity(float intensity) { return intensity >= 2.0f ? kPointIntensityMax : intensity; }
 
-template <typename T>
-void linkHead(T*& head, T* record) {
-    record->prev = nullptr;
-    record->next = head;
-    if (head) head->prev = record;
-    head = record;
-}
-
-template <typename T>
-void unlink(T*& head, T* record) {
-    if (record->prev)
-        record->prev->next = record->next;
-    else
-        head = record->next;
-    if (record->next) record->next->prev = record->prev;
-}
-
 void freePoint(PointParticle* point) {
-    unlink(g_pm.points, point);
+    IList<PointParticle>::unlink(g_pm.points, point);
     TRACKED_FREE(point);
 }
 
 void freeStreak(StreakEmitter* streak) {
-    unlink(g_pm.streaks, streak);
+    IList<StreakEmitter>::unlink(g_pm.streaks, streak);
     if (streak->colours) TRACKED_FREE(streak->colours);
     TRACKED_FREE(streak);
 }
@@ -103,7 +87,7 @@ PointParticle* pointmgrAddPoint(Object3D* root, Object3D* attached, const Point3
     p->growth = growth;
     p->attachedObject = attached;
     p->rootObject = root;
-    linkHead(g_pm.points, p);
+    IList<PointParticle>::pushFront(g_pm.points, p);
     return p;
 }
 
@@ -128,7 +112,7 @@ StreakEmitter* pointmgrAddStreak(Object3D* root, Object3D* attached, const Point
     s->intensity = intensity;
     s->growth = growth;
     s->flags = 0;  // emits until its carrier is hidden
-    linkHead(g_pm.streaks, s);
+    IList<StreakEmitter>::pushFront(g_pm.streaks, s);
     return s;
 }
 

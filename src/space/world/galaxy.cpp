@@ -572,6 +572,23 @@ void spaceOrbitAxes(const PlanetRecord* record, double normal[3], double major[3
     major[2] = m.z;
 }
 
+bool spaceBodyOnOrbit(const PlanetRecord* record, const Point3D& centre, double date,
+                      Point3D* place) {
+    double normal[3], major[3];
+    spaceOrbitAxes(record, normal, major);
+    const float c[3] = {centre.x, centre.y, centre.z};
+    const float u[3] = {static_cast<float>(normal[0]), static_cast<float>(normal[1]),
+                        static_cast<float>(normal[2])};
+    const float v[3] = {static_cast<float>(major[0]), static_cast<float>(major[1]),
+                        static_cast<float>(major[2])};
+    float out[3];
+    if (!OrbitPositionAtTime(c, u, v, record->orbitA, record->orbitB, 0.0, record->period, date,
+                             out))
+        return false;
+    *place = {out[0], out[1], out[2]};
+    return true;
+}
+
 void spaceGetSystemPlanets(const i32 quadrant[3], const i32 sector[3], const i32 system[3],
                            PlanetRecord** records, int* count) {
     if (const StarSystemEntry* e = spaceFindEntry(quadrant, sector, system))
@@ -583,31 +600,11 @@ void spaceGetSystemPlanets(const i32 quadrant[3], const i32 sector[3], const i32
         PlanetRecord& r = (*records)[i];
         r.object = nullptr;
         if (r.type == kObjSun) continue;
-        float centre[3] = {0.0f, 0.0f, 0.0f};
-        if (r.parent >= 0 && r.parent < *count) {
-            const Point3D& p = (*records)[r.parent].position;
-            centre[0] = p.x;
-            centre[1] = p.y;
-            centre[2] = p.z;
-        }
-        double normal[3], major[3];
-        spaceOrbitAxes(&r, normal, major);
-        const float u[3] = {static_cast<float>(normal[0]), static_cast<float>(normal[1]),
-                            static_cast<float>(normal[2])};
-        const float v[3] = {static_cast<float>(major[0]), static_cast<float>(major[1]),
-                            static_cast<float>(major[2])};
-        // A file's period of 0 (or less) or semi-axes a < b define no orbit
-        // (a division by zero, no focus): such a body stays where the file
-        // puts it.
-        float out[3] = {0.0f, 0.0f, 0.0f};
-        if (r.period > 0.0f && r.orbitA >= r.orbitB)
-            OrbitPositionAtTime(centre, u, v, r.orbitA, r.orbitB, 0.0, r.period, now, out);
-        if (!(r.period > 0.0f && r.orbitA >= r.orbitB) || !std::isfinite(out[0]) ||
-            !std::isfinite(out[1]) || !std::isfinite(out[2])) {
+        const Point3D centre = r.parent >= 0 && r.parent < *count ? (*records)[r.parent].position
+                                                                  : Point3D{0.0f, 0.0f, 0.0f};
+        // A body whose file gives it no orbit stays where the file puts it.
+        if (!spaceBodyOnOrbit(&r, centre, now, &r.position))
             debug_printf("spaceGetSystemPlanets: no orbit for body %d\n", i);
-            continue;
-        }
-        r.position = {out[0], out[1], out[2]};
     }
 }
 

@@ -99,6 +99,11 @@ void spaceFreeSystemObjects(PlanetRecord* records, Sprite3D** icons, int count);
 // offset, turned about X by tilt x; the major axis (1,0,0) turned about Z;
 // both in the sense of vecRotateX and vecRotateZ.
 void spaceOrbitAxes(const PlanetRecord* record, double normal[3], double major[3]);
+// Where the record's body is on its orbit about the centre at a game date
+// (OrbitPositionAtTime on the record's axes); false, with the place left
+// as it was, where the record's numbers make no orbit.
+bool spaceBodyOnOrbit(const PlanetRecord* record, const Point3D& centre, double date,
+                      Point3D* place);
 
 // ---- the galaxy grid ------------------------------------------------------
 void spaceReadQuadrantMap();

@@ -8,6 +8,7 @@
 #include "host/process.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/ilist.h"
 #include "krx/core/textfield.h"
 #include "script/intship.h"
 #include "space/world/objdef.h"
@@ -102,34 +103,16 @@ SpaceObject* objmgrAlloc() {
 }
 
 void objmgrLink(SpaceObject* object) {
-    object->prev = nullptr;
-    object->next = g_reg.head;
-    if (g_reg.head) g_reg.head->prev = object;
-    g_reg.head = object;
+    IList<SpaceObject>::pushFront(g_reg.head, object);
     interpretNewHandle(object, kScriptHandleSpaceObject);
 }
 
-void objmgrUnlink(SpaceObject* object) {
-    if (object->prev)
-        object->prev->next = object->next;
-    else if (g_reg.head == object)
-        g_reg.head = object->next;
-    if (object->next) object->next->prev = object->prev;
-    object->next = nullptr;
-    object->prev = nullptr;
-}
+void objmgrUnlink(SpaceObject* object) { IList<SpaceObject>::unlink(g_reg.head, object); }
 
 void objmgrMoveToTail(SpaceObject* object) {
     if (!isLinked(object)) return;
     objmgrUnlink(object);
-    if (!g_reg.head) {
-        g_reg.head = object;
-        return;
-    }
-    SpaceObject* last = g_reg.head;
-    while (last->next) last = last->next;
-    last->next = object;
-    object->prev = last;
+    IList<SpaceObject>::pushBack(g_reg.head, object);
 }
 
 SpaceObject* objmgrAddExternal(Object3D* object3d, int type) {

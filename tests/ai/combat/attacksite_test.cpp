@@ -13,10 +13,10 @@
 #include "ai/agent_ships.h"
 #include "ai/ai_test_support.h"
 #include "ai/combat/goal_loop.h"
-#include "ai/combat/tracker.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/shipagent.h"
-#include "ai/planner/agent.h"
+#include "ai/flight/tracker.h"
+#include "ai/kernel/agent.h"
 #include "ship/core/resource.h"
 
 // Named: the test sources are compiled in unity groups.

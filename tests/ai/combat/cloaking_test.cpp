@@ -1,7 +1,6 @@
 // Cloaking under the agent's wishes and standing orders: the recloak wait,
 // the forced uncloak with the weapons switched back on, StayCloaked and
-// StayUncloaked, the wish processes; the time to be visible; the sample
-// ring's time to zero and its five places.
+// StayUncloaked, the wish processes; the time to be visible.
 #include "ai/combat/cloaking.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +11,7 @@
 #include "ai/agent_ships.h"
 #include "ai/ai_test_support.h"
 #include "ai/flight/shipagent.h"
-#include "ai/planner/shipai.h"
+#include "ai/plans/shipai.h"
 #include "ship/core/resource.h"
 
 namespace {
@@ -165,38 +164,6 @@ TEST_F(CloakingTest, TimeToVisibleOfAFullyCloakedShip) {
     cloaked(0.0f);
     ship->object->opacity = 1.0f;
     EXPECT_EQ(CloakFadeSteps(ship), 0);
-}
-
-TEST(SampleRingTest, TimeToZeroAndTheFivePlaces) {
-    SampleRing ring;
-    double t = 0.0;
-    EXPECT_EQ(ring.TimeToZero(t), 0);
-    EXPECT_EQ(t, 1e30);
-    ring.Add(100, 0.1);
-    EXPECT_EQ(ring.TimeToZero(t), 0);  // one sample
-    EXPECT_EQ(t, 1e30);
-    ring.Add(90, 0.1);
-    ring.Add(80, 0.1);
-    EXPECT_EQ(ring.TimeToZero(t), 1);
-    EXPECT_NEAR(t, 0.8, 1e-12);  // 20 / 0.2 = 100 a second
-    // A rising value has no time to zero.
-    SampleRing rising;
-    rising.Add(10, 0.1);
-    rising.Add(20, 0.1);
-    EXPECT_EQ(rising.TimeToZero(t), 0);
-    EXPECT_EQ(t, 1e30);
-    // No weight after the oldest.
-    SampleRing weightless;
-    weightless.Add(10, 0.1);
-    weightless.Add(5, 0.0);
-    EXPECT_EQ(weightless.TimeToZero(t), 0);
-    // The sixth sample drops the first.
-    SampleRing full;
-    for (int i = 1; i <= 6; ++i) full.Add(100.0 - i, 1.0);
-    EXPECT_EQ(full.Count(), 5);
-    EXPECT_EQ(full.Oldest(), 98.0);
-    EXPECT_EQ(full.TimeToZero(t), 1);
-    EXPECT_NEAR(t, 94.0, 1e-12);  // falls 1 a second from 98 to 94
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 
 #include "ai/agent_ships.h"
 #include "ai/ai_test_support.h"
-#include "ai/combat/tracker.h"
 #include "ai/flight/shipagent.h"
-#include "ai/planner/shipai.h"
+#include "ai/flight/tracker.h"
+#include "ai/plans/shipai.h"
 
 namespace {
 

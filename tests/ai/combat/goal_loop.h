@@ -12,7 +12,7 @@
 #include "ai/flight/coords.h"
 #include "ai/flight/leaf.h"
 #include "ai/flight/motion.h"
-#include "ai/planner/shipai.h"
+#include "ai/plans/shipai.h"
 
 namespace aitest {
 

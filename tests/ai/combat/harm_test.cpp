@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "ai/ai_test_support.h"
-#include "ai/combat/subtarget.h"
+#include "ai/flight/armed_ships.h"
 #include "ai/flight/shipagent.h"
-#include "ai/planner/agent.h"
-#include "ai/planner/planvalue.h"
-#include "ai/planner/shipai.h"
-#include "armed_ships.h"
+#include "ai/kernel/agent.h"
+#include "ai/plans/planvalue.h"
+#include "ai/plans/shipai.h"
+#include "ai/shipinfo/subtarget.h"
 #include "ship/core/resource.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <cstdio>
 
 #include "ai/ai_test_support.h"
-#include "ai/planner/shipai.h"
-#include "armed_ships.h"
+#include "ai/flight/armed_ships.h"
+#include "ai/plans/shipai.h"
 #include "krx/core/textfield.h"
 
 namespace {

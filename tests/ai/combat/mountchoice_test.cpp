@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "ai/ai_test_support.h"
-#include "ai/combat/attackpoint.h"
-#include "ai/combat/subtarget.h"
-#include "armed_ships.h"
+#include "ai/flight/armed_ships.h"
+#include "ai/shipinfo/attackpoint.h"
+#include "ai/shipinfo/subtarget.h"
 #include "ship/bridge/target.h"
 
 namespace {

@@ -19,13 +19,13 @@
 
 #include "ai/ai_test_support.h"
 #include "ai/expect_vector.h"
+#include "ai/flight/armed_ships.h"
 #include "ai/flight/coords.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/motion.h"
 #include "ai/flight/shipagent.h"
-#include "ai/planner/shipai.h"
-#include "armed_ships.h"
-#include "box_class.h"
+#include "ai/plans/shipai.h"
+#include "ai/shipinfo/box_class.h"
 #include "space/world/objmgr.h"
 
 namespace objattacktest {

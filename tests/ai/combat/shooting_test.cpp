@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "ai/ai_test_support.h"
-#include "ai/combat/attackpoint.h"
-#include "ai/combat/subtarget.h"
+#include "ai/flight/armed_ships.h"
 #include "ai/flight/shipagent.h"
-#include "ai/planner/shipai.h"
-#include "armed_ships.h"
+#include "ai/plans/shipai.h"
+#include "ai/shipinfo/attackpoint.h"
+#include "ai/shipinfo/box_class.h"
+#include "ai/shipinfo/subtarget.h"
 #include "atk/atk_writer.h"
-#include "box_class.h"
 #include "krx/core/textfield.h"
 #include "ship/bridge/target.h"
 #include "ship/combat/damage.h"

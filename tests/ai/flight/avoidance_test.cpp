@@ -12,10 +12,10 @@
 
 #include "ai/agent_ships.h"
 #include "ai/ai_test_support.h"
-#include "ai/combat/photon.h"
 #include "ai/expect_vector.h"
+#include "ai/flight/photon.h"
 #include "ai/flight/shipagent.h"
-#include "ai/planner/shipai.h"
+#include "ai/plans/shipai.h"
 #include "ship/weapons/shot.h"
 #include "ship/weapons/zeltor.h"
 #include "space/world/objmgr.h"

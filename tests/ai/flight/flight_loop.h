@@ -9,8 +9,8 @@
 #include "ai/flight/coords.h"
 #include "ai/flight/motion.h"
 #include "ai/flight/shipagent.h"
-#include "ai/planner/process.h"
-#include "ai/planner/shipai.h"
+#include "ai/kernel/process.h"
+#include "ai/plans/shipai.h"
 
 namespace aitest {
 

@@ -9,7 +9,7 @@
 #include "ai/agent_ships.h"
 #include "ai/ai_test_support.h"
 #include "ai/flight/shipagent.h"
-#include "ai/planner/shipai.h"
+#include "ai/plans/shipai.h"
 #include "space/world/objmgr.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "ai/ai_test_support.h"
 #include "ai/flight/shipagent.h"
 #include "ai/math/rotation.h"
-#include "ai/planner/shipai.h"
+#include "ai/plans/shipai.h"
 #include "ship/core/resource.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "ai/math/interpolate.h"
 
@@ -72,6 +73,40 @@ TEST(OrbitTest, TheEndOfTheMinorAxisComesAtT1) {
     const Vector3d q =
         OrbitPosition(Vector3d(), Vector3d(1, 0, 0), Vector3d(1, 1, 0), 5000, 5000, 0.0, 1000, 250);
     EXPECT_NEAR(q.y, 5000.0, 1e-6);
+}
+
+TEST(OrbitTest, NumbersThatMakeNoOrbitLeaveThePlaceAlone) {
+    const float centre[3] = {100.0f, 200.0f, 300.0f};
+    const float u[3] = {1.0f, 0.0f, 0.0f}, v[3] = {0.0f, 1.0f, 0.0f};
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        double a, b, T, t;
+        bool placed;
+        float x, y, z;  // the place when placed
+    };
+    const Case cases[] = {
+        {"a circle at its apoapsis", 5000, 5000, 1000, 0, true, 5100, 200, 300},
+        {"semi-axes of 0: at the centre", 0, 0, 1000, 250, true, 100, 200, 300},
+        {"a period of 0", 5000, 5000, 0, 250, false, 0, 0, 0},
+        {"a negative period", 5000, 5000, -1000, 250, false, 0, 0, 0},
+        {"a period that is not a number", 5000, 5000, nan, 250, false, 0, 0, 0},
+        {"a < b: no focus", 4000, 5000, 1000, 250, false, 0, 0, 0},
+        {"a not a number", nan, 5000, 1000, 250, false, 0, 0, 0},
+        {"b not a number", 5000, nan, 1000, 250, false, 0, 0, 0},
+        {"semi-axes of 0, no period", 0, 0, 0, 250, false, 0, 0, 0},
+        {"a date that is not a number", 5000, 5000, 1000, nan, false, 0, 0, 0},
+        {"an endless orbit", inf, 5000, 1000, 250, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        float out[3] = {-1.0f, -2.0f, -3.0f};
+        EXPECT_EQ(OrbitPositionAtTime(centre, u, v, c.a, c.b, 0.0, c.T, c.t, out), c.placed)
+            << c.what;
+        const float expected[3] = {c.placed ? c.x : -1.0f, c.placed ? c.y : -2.0f,
+                                   c.placed ? c.z : -3.0f};
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[k], expected[k], 1e-3) << c.what << " " << k;
+    }
 }
 
 TEST(OrbitTest, InterpolationAndPerpendiculars) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ai/plan_args.h"
-#include "ai/planner/shipai.h"
+#include "ai/plans/plan_args.h"
+#include "ai/plans/shipai.h"
 #include "asm/script_asm.h"
 #include "engine3d/object.h"
 #include "frontend/dialog.h"

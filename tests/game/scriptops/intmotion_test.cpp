@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "ai/plan_args.h"
-#include "ai/planner/shipai.h"
+#include "ai/plans/plan_args.h"
+#include "ai/plans/shipai.h"
 #include "engine3d/lw.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"

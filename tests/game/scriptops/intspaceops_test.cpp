@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ai/flight/shipagent.h"
-#include "ai/planner/shipai.h"
+#include "ai/plans/shipai.h"
 #include "engine3d/lw.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"

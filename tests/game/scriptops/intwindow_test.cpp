@@ -294,7 +294,7 @@ TEST_F(IntwindowTest, AFramedWindowWithAPictureAndText) {
 .end
 )");
     ASSERT_FALSE(p->flags & kProgFailed) << wintest::debugLog();
-    EXPECT_MATCHES_REFERENCE("scriptops_framed_window.pgm", windowPicture(windowSelect("panel")));
+    EXPECT_MATCHES_REFERENCE("scriptops_framed_window.png", windowPicture(windowSelect("panel")));
 }
 
 }  // namespace
