@@ -1096,29 +1096,22 @@ private:
             }
             return arithmetic(make(kBinary, 1), kBinary, i0.slot, true);
         }
-        switch (i0.slot) {
-            case kSlotNoop:
-                return make(kNoop, 1);
-            case kSlotPop:
-                return make(kPop, 1);
-            case kSlotDup:
-                return make(kDup, 1);
-            case kSlotSwap:
-                return make(kSwap, 1);
-            case kSlotToReturn:
-                return make(kToReturn, 1);
-            case kSlotFromReturn:
-                return make(kFromReturn, 1);
-            case kSlotSwapReturn:
-                return make(kSwapReturn, 1);
-            case kSlotReturn:
-                return make(kReturn, 1);
-            case kSlotNot:
-            case kSlotNegate:
-                return make(kUnary, 1, 0, i0.slot);
-            default:
-                return one(pc_, i0.size);
-        }
+        // Single instructions with entries of their own.
+        static constexpr struct {
+            u32 slot;
+            Kind kind;
+        } kSingles[] = {{kSlotNoop, kNoop},
+                        {kSlotPop, kPop},
+                        {kSlotDup, kDup},
+                        {kSlotSwap, kSwap},
+                        {kSlotToReturn, kToReturn},
+                        {kSlotFromReturn, kFromReturn},
+                        {kSlotSwapReturn, kSwapReturn},
+                        {kSlotReturn, kReturn}};
+        for (const auto& single : kSingles)
+            if (i0.slot == single.slot) return make(single.kind, 1);
+        if (i0.slot == kSlotNot || i0.slot == kSlotNegate) return make(kUnary, 1, 0, i0.slot);
+        return one(pc_, i0.size);
     }
 
     const ScriptProgram& p_;
