@@ -5,8 +5,8 @@
 // CPU time); the reference mode (one instruction at a time) for
 // comparison; a tight assembled loop; the cost of a call from game code.
 //
-// The goal: the loop and fib each within 2 times Lua's time and faster than
-// Python's. The comparison (ratios printed at the end):
+// The goal: the loop and fib each no slower than Lua's (a ratio of at most
+// 1) and faster than Python's. The comparison (ratios printed at the end):
 //   bench_script --benchmark_filter='Loop|Fib' --benchmark_repetitions=7
 //       --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,20 +104,23 @@ using OpcodeHandler = void (*)(ScriptProgram* program);
 
 // One entry of a program's translated code (see intrpret_fast.cpp): a run
 // of instructions, decoded once, with its operands in the machine's byte
-// order.
+// order, and the entries that follow it once they are known.
 struct ScriptOp {
     u8 kind = 0;
     u8 count = 0;  // instructions it stands for
     u16 tag = 0;   // a literal's tag
-    u32 next = 0;  // the address after them
     u32 a = 0;     // operands: literals, slots, addresses
     u32 b = 0;
     u32 c = 0;
-    u32 d = 0;
-    u16 op = 0;         // an operation's slot
-    u16 tag2 = 0;       // a second literal's tag
-    u32 nextEntry = 0;  // 1 + the entry at `next`, once known
-    u32 jumpEntry = 0;  // 1 + the entry at the jump target `a`, once known
+    ScriptOp* nextOp = nullptr;  // the entry at `next`, once known
+    ScriptOp* jumpOp = nullptr;  // the entry at the jump target `a`, once known
+    u16 op = 0;                  // an operation's slot
+    u16 tag2 = 0;                // a second literal's tag
+    u32 next = 0;                // the address after them
+    u32 at = 0;                  // the entry's own address
+    u32 d = 0;                   // a fourth operand
+    const void* code = nullptr;  // where its code starts in a run without a budget
+    bool nextAdjacent = false;   // the entry at `next` is the one after it in memory
 };
 // Decides whether a waiting program may go on: non-zero keeps it waiting.
 using WaitCheck = int (*)(ScriptProgram* program);
@@ -151,8 +155,10 @@ struct ScriptProgram {
     u32 exited = 0;
 
     // Interpreter bookkeeping.
-    std::vector<ScriptOp> translated;          // made as the code first runs
-    std::vector<u32> translatedAt;             // by address: 1 + entry, 0 for none yet
+    std::vector<std::unique_ptr<ScriptOp[]>> translated;  // made as the code first runs, in
+                                                          // blocks that never move
+    u32 translatedInLast = 0;                             // entries in the last block
+    std::vector<ScriptOp*> translatedAt;       // by address: the entry, null for none yet
     u32 translatedFor = 0;                     // the opcode table's version it was made for
     u32 handle = 0;                            // program handle (see interpretProgramHandle)
     int runDepth = 0;                          // time slices of this program now on the C++ stack

@@ -21,6 +21,7 @@ struct ModeCase {
     const char* source;
     int budget;  // per slice (-1: one unlimited slice)
     int slices;
+    const char* resultOf = nullptr;  // then called from the game for its result
 };
 
 const ModeCase kCases[] = {
@@ -247,6 +248,143 @@ top:
 .end
 )",
      10, 5},
+    {"a slot that wraps onto the stack from a base off the values' boundaries", R"(
+.main
+    push 7
+    push 286331153
+    to_return
+    pop_base
+    push -1073741824
+    fetch
+    trace
+.end
+)",
+     10, 5},
+    {"a negative slot below the frame", R"(
+.proc below(x)
+    push -1
+    fetch
+    get x
+    add
+    ret
+.end
+.main
+    push 7
+    push 5
+    invoke below
+    trace
+.end
+)",
+     4, 20},
+    {"increments at the edges of the integers", R"(
+.proc edges()
+.local a, b, c, d, f
+    push 2147482647
+    set a
+    push 2147482648
+    set b
+    push -2147482647
+    set c
+    push -2147482648
+    set d
+    push 1.5
+    set f
+    get a
+    push 1000
+    add
+    set a
+    get b
+    push 1000
+    add
+    set b
+    get c
+    push -1000
+    add
+    set c
+    get d
+    push -1000
+    add
+    set d
+    get f
+    push 2
+    add
+    set f
+    get b
+    push -2147483647
+    add
+    set b
+    get a
+    trace
+    get b
+    trace
+    get c
+    trace
+    get d
+    trace
+    get f
+    trace
+.end
+.main
+    invoke edges
+.end
+)",
+     6, 40},
+    {"results of fused exits going back to the game", R"(
+.proc one()
+.local x
+    push 5
+    set x
+    get x
+    ret
+.end
+.proc two()
+.local x
+    push 6
+    set x
+    get x
+    get x
+    add
+    ret
+.end
+.proc three()
+.local x
+    push 7
+    set x
+    get x
+    get x
+    mul
+    ret
+.end
+.main
+    push one
+    callgame
+    push two
+    callgame
+    push three
+    callgame
+    push 1
+    trace
+.end
+)",
+     5, 20, "two"},
+    {"a heap string in a fused exit's frame", R"(
+.proc join(a, b)
+.local s
+    get a
+    get b
+    add
+    set s
+    get s
+    ret
+.end
+.main
+    push "ab"
+    push "cd"
+    invoke join
+    trace
+.end
+)",
+     4, 40},
 };
 
 class TranslateTest : public ScriptTest, public testing::WithParamInterface<ModeCase> {
@@ -273,6 +411,13 @@ protected:
                 out << ' ' << p->returnStack[k].tag << ':' << p->returnStack[k].word;
             out << " heap " << p->stringHeap.size() << '\n';
             if (p->flags & (kProgFinished | kProgFailed | kProgHalted)) break;
+        }
+        if (c.resultOf) {
+            ScriptArg result;
+            interpretCallProcWithResult(p, static_cast<u32>(interpretFindProc(p, c.resultOf)),
+                                        &result, nullptr, 0);
+            out << "result " << result.kind << ':' << result.value << " pc " << p->pc << " base "
+                << p->frameBase << " values " << p->dataTop / 6 << '\n';
         }
         for (const std::string& t : traces()) out << "trace " << t << '\n';
         out << debugText();
