@@ -67,6 +67,17 @@ double areaDamage(const ShipRecord* ship, int index) {
     return h < 0.0 ? 0.0 : h;
 }
 
+// How damaged the area an attack entry aims at is: the entry's area index
+// is a place in its part's own area list, and the polygon aimed at carries
+// the number of the ship's damage area it lies in (numbered from 1; 0 none).
+double entryAreaDamage(const ShipRecord* ship, const Subtarget& entry) {
+    const PartArea* area = SubtargetArea(entry, ship);
+    if (!area || !area->part) return 0.0;
+    const auto number = objectGetPolyData(area->part, entry.polygon);
+    if (number == 0 || number > static_cast<std::uintptr_t>(ship->damageAreaCount)) return 0.0;
+    return areaDamage(ship, static_cast<int>(number) - 1);
+}
+
 // The ship's sub-target becomes the entry's part.
 void selectEntryPart(ShipRecord* ship, ShipRecord* target, const Subtarget& entry) {
     shipSetSubtarget(ship, const_cast<void*>(SubtargetPart(entry, target)), entry.kind);
@@ -243,7 +254,7 @@ double AttackEntryValue(RShipIA* agent, ShipRecord* target, const Subtarget& ent
     const int kind = entry.targetId;
     double v = 1.0;
     if (kind >= 0 && kind < static_cast<int>(harm.weights.size())) v += harm.weights[kind];
-    v *= 1.0 - 0.5 * areaDamage(target, entry.areaIndex);
+    v *= 1.0 - 0.5 * entryAreaDamage(target, entry);
 
     const bool exclusive = (agent->mode & kAIModeExclusiveTarget) != 0;
     const char* part = SubtargetPartName(entry, target);

@@ -24,9 +24,9 @@ struct Subtarget;
 // count at their true position.
 ShipRecord* ChooseTargetToShoot(RShipIA* agent, int mask, int& canBeam, int& canTorpedo);
 // 1 + the harm weight of the entry's kind, less up to half for a damaged
-// area, times 10 for the agent's preferred part (1000 in exclusive-target
-// mode; any other part 0 there), and up to 20 % more for a part near half
-// condition.
+// area (the ship's damage area of the polygon the entry aims at), times 10
+// for the agent's preferred part (1000 in exclusive-target mode; any other
+// part 0 there), and up to 20 % more for a part near half condition.
 double AttackEntryValue(RShipIA* agent, ShipRecord* target, const Subtarget& entry);
 // The attack point of the target nearest the agent's ship and its best
 // entry (the first on ties; null for a point without entries, the record

@@ -73,6 +73,26 @@ ShipRecord* shipOf(const AIArgument& a) { return a.Ship(); }
 SpaceObject* objectOf(const AIArgument& a) { return a.Object(); }
 const char* ownName(const RShipIA& agent) { return agent.Ship() ? agent.Ship()->name : ""; }
 
+// The handler's names for the standing orders; their order methods carry
+// the planner's longer names.
+int OrderCAOff(RShipIA& g, const AIArgument&, const char*) {
+    return g.OrderCollisionAvoidanceOff();
+}
+int OrderCAOn(RShipIA& g, const AIArgument&, const char*) { return g.OrderCollisionAvoidanceOn(); }
+int OrderCAOffFor(RShipIA& g, const AIArgument& a, const char*) {
+    return g.OrderIgnoreCollisionsWith(shipOf(a));
+}
+int OrderClearCAOffFor(RShipIA& g, const AIArgument&, const char*) {
+    return g.OrderClearIgnoreCollisions();
+}
+int OrderNoEnemies(RShipIA& g, const AIArgument&, const char*) { return g.OrderClearEnemies(); }
+int OrderShotCAOff(RShipIA& g, const AIArgument&, const char*) {
+    return g.OrderShotCollisionAvoidanceOff();
+}
+int OrderShotCAOn(RShipIA& g, const AIArgument&, const char*) {
+    return g.OrderShotCollisionAvoidanceOn();
+}
+
 constexpr const char* kFollowWords[] = {
     "fptl",  "fpt",  "fptr",  "fpl",  "fpr",  "fpbl",  "fpb",  "fpbr",
     "fptlf", "fptf", "fptrf", "fplf", "fprf", "fpblf", "fpbf", "fpbrf",
@@ -126,21 +146,15 @@ const Word kWords[] = {
      }},
     {"camerafollow", Form::Ship,
      [](RShipIA& g, const AIArgument& a, const char*) { return g.OrderCameraFollow(shipOf(a)); }},
-    {"caOff", Form::None,
-     [](RShipIA& g, const AIArgument&, const char*) { return g.OrderCollisionAvoidanceOff(); }},
-    {"caOn", Form::None,
-     [](RShipIA& g, const AIArgument&, const char*) { return g.OrderCollisionAvoidanceOn(); }},
-    {"caOffFor", Form::Ship,
-     [](RShipIA& g, const AIArgument& a, const char*) {
-         return g.OrderIgnoreCollisionsWith(shipOf(a));
-     }},
+    {"caOff", Form::None, OrderCAOff},
+    {"caOn", Form::None, OrderCAOn},
+    {"caOffFor", Form::Ship, OrderCAOffFor},
     {"ClearAvoidShip", Form::None,
      [](RShipIA& g, const AIArgument&, const char*) {
          g.SetAvoidShip(nullptr);
          return 1;
      }},
-    {"clearCAOffFor", Form::None,
-     [](RShipIA& g, const AIArgument&, const char*) { return g.OrderClearIgnoreCollisions(); }},
+    {"clearCAOffFor", Form::None, OrderClearCAOffFor},
     {"cloak", Form::None,
      [](RShipIA& g, const AIArgument&, const char*) {
          debug_printf("%s ordered to cloak\n", ownName(g));
@@ -224,8 +238,7 @@ const Word kWords[] = {
      [](RShipIA& g, const AIArgument&, const char*) { return g.SetLearn(0); }},
     {"movable", Form::None,
      [](RShipIA& g, const AIArgument&, const char*) { return g.OrderMovable(); }},
-    {"noenemies", Form::None,
-     [](RShipIA& g, const AIArgument&, const char*) { return g.OrderClearEnemies(); }},
+    {"noenemies", Form::None, OrderNoEnemies},
     {"notenemy", Form::Ship,
      [](RShipIA& g, const AIArgument& a, const char*) { return g.OrderNotEnemy(shipOf(a)); }},
     {"Off", Form::None,
@@ -271,14 +284,8 @@ const Word kWords[] = {
      [](RShipIA& g, const AIArgument& a, const char*) {
          return g.OrderShootPhoton1xAtObject(objectOf(a));
      }},
-    {"ShotCAOff", Form::None,
-     [](RShipIA& g, const AIArgument&, const char*) {
-         return g.OrderShotCollisionAvoidanceOff();
-     }},
-    {"ShotCAOn", Form::None,
-     [](RShipIA& g, const AIArgument&, const char*) {
-         return g.OrderShotCollisionAvoidanceOn();
-     }},
+    {"ShotCAOff", Form::None, OrderShotCAOff},
+    {"ShotCAOn", Form::None, OrderShotCAOn},
     {"SpinAndShoot", Form::Ship,
      [](RShipIA& g, const AIArgument& a, const char*) { return g.OrderSpinAndShoot(shipOf(a)); }},
     {"StayCloaked", Form::None,

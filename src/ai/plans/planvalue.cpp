@@ -50,6 +50,35 @@ ShipRecord* opponentOf(RIA* agent) {
     return a ? a->TargetShip() : nullptr;
 }
 
+// The names the plan values ask the flight and combat libraries' queries
+// by; each query keeps its own name there.
+double AIShipDistance(const ShipRecord* ship, const ShipRecord* other) {
+    return ShipDistance(ship, other);
+}
+int AIShipNearDeath(const ShipRecord* ship) { return ShipNearDeath(ship); }
+int FaceAndShootAimTest(ShipRecord* ship, ShipRecord* opponent) {
+    return TargetClosingHeadOn(ship, opponent);
+}
+int AnyBeamBankReady(const ShipRecord* ship) { return AnyForwardZeltorBankReady(ship); }
+int AnyTubeReady(const ShipRecord* ship) { return AnyForwardPhotonTubeReady(ship); }
+int CanSeeShip(RShipIA* agent, ShipRecord* ship) { return agent->IsVisible(ship); }
+const AttackRecord* AttackRecordAt(const RShipIA* agent, int index) {
+    return agent->GetAttackSubRecord(index);
+}
+double AttackRecordShieldTerm(const AttackRecord* record, const ShipRecord* opponent) {
+    return record->ShieldStrength(opponent);
+}
+double AttackRecordZeltorTerm(const AttackRecord* record, const ShipRecord* opponent) {
+    return record->BeamThreat(opponent);
+}
+double AttackRecordPhotonTerm(const AttackRecord* record, const ShipRecord* opponent) {
+    return record->TorpedoThreat(opponent);
+}
+double AttackRecordTargetTerm(const AttackRecord* record, const ShipRecord* opponent,
+                              const char* preferred, const HarmWeights& weights) {
+    return record->Value(opponent, preferred, weights);
+}
+
 // The seconds until a mount of a family is ready, on a log scale.
 double readinessFeature(int msLeft) { return std::log(1.0 + msLeft / 1000.0); }
 
@@ -147,16 +176,16 @@ double AttackApprFnc(RIA* agent, RPlan* node, int count, const double* weights, 
     ShipRecord* opponent = a ? a->TargetShip() : nullptr;
     const auto* approach = dynamic_cast<const AttackApproachPlan*>(node);
     const AttackRecord* record =
-        a && approach ? a->GetAttackSubRecord(approach->attackRecordIndex) : nullptr;
+        a && approach ? AttackRecordAt(a, approach->attackRecordIndex) : nullptr;
     double terms[4] = {0.0, 0.0, 0.0, 0.0};
     if (record && opponent) {
         static const char* const kLines[4] = {
             "shields high (%f) on %s\n", "zeltors high (%f) on %s\n", "photons high (%f) on %s\n",
             "targets high (%f) on %s\n"};
-        terms[0] = record->ShieldStrength(opponent);
-        terms[1] = record->BeamThreat(opponent);
-        terms[2] = record->TorpedoThreat(opponent);
-        terms[3] = record->Value(opponent, a->PreferredTarget(), a->Weights());
+        terms[0] = AttackRecordShieldTerm(record, opponent);
+        terms[1] = AttackRecordZeltorTerm(record, opponent);
+        terms[2] = AttackRecordPhotonTerm(record, opponent);
+        terms[3] = AttackRecordTargetTerm(record, opponent, a->PreferredTarget(), a->Weights());
         for (int k = 0; k < 4; ++k)
             if (terms[k] > kHighTerm) debug_printf(kLines[k], terms[k], opponent->name);
     }
@@ -226,10 +255,10 @@ int FaceAndShootMandated(RIA* agent, RPlan*) {
     if (!ship || !opponent || (ship->flags & kShipCloaked)) return 1;
     const double top = AIShipTopSpeed(ship);
     const double slow = std::min(20.0, 0.1 * static_cast<double>(ship->maxVelocity));
-    const double d = ShipDistance(ship, opponent);
-    if (slow > top && d < 5000.0 && TargetClosingHeadOn(ship, opponent)) return 2;
-    if (d < 6000.0 && ShipNearDeath(ship) && TargetClosingHeadOn(ship, opponent) &&
-        (AnyForwardZeltorBankReady(ship) || AnyForwardPhotonTubeReady(ship))) {
+    const double d = AIShipDistance(ship, opponent);
+    if (slow > top && d < 5000.0 && FaceAndShootAimTest(ship, opponent)) return 2;
+    if (d < 6000.0 && AIShipNearDeath(ship) && FaceAndShootAimTest(ship, opponent) &&
+        (AnyBeamBankReady(ship) || AnyTubeReady(ship))) {
         debug_printf("FaceAndShoot mandated for %s since it's near death.\n", ship->name);
         return 2;
     }
@@ -253,7 +282,7 @@ int WaitToSeeEnemyApplicability(RIA* agent, RPlan*) {
     ShipRecord* opponent = a ? a->TargetShip() : nullptr;
     if (!opponent) return 0;
     if ((opponent->flags & kShipCloaked) && a->TicksUnseen(opponent) >= 40) return 2;
-    return a->IsVisible(opponent) ? 1 : 0;
+    return CanSeeShip(a, opponent) ? 1 : 0;
 }
 
 void planValueForceMandates(int tractorFight, int faceAndShoot) {

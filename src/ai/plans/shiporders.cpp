@@ -344,15 +344,18 @@ int RShipIA::OrderTractor(ShipRecord* ship) {
 }
 
 int RShipIA::OrderCameraFollow(ShipRecord* ship) {
+    if (ship == ship_) return 0;
     return InstallPlan(MakeCameraFollowPlan(this, ship, kCameraFollowDistance, kPi / 4.0), ship,
                        kFlagsSteer);
 }
 
 int RShipIA::OrderCameraFollow2(ShipRecord* ship, double x, double y, double z) {
-    InstallPlan(MakeCameraFollowPlan2(this, ship, x, y, z), ship, kFlagsSteer);
+    // The line comes after the install; a refusal still prints it.
+    const bool own = ship == ship_;
+    if (!own) InstallPlan(MakeCameraFollowPlan2(this, ship, x, y, z), ship, kFlagsSteer);
     debug_printf("%s ordered to CameraFollow2 %s @ (%7.1f %7.1f %7.1f)\n", nameOf(ship_),
                  nameOf(ship), x, y, z);
-    return 1;
+    return own ? 0 : 1;
 }
 
 int RShipIA::OrderFollowPattern(ShipRecord* leader, const char* direction) {

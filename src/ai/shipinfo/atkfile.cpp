@@ -46,8 +46,8 @@ using AttackFileList = IList<AttackFile, &AttackFile::next, &AttackFile::previou
 
 void unlink(AttackFile* file) { AttackFileList::unlink(g_files.head, file); }
 
-// Reads the values of one file, failing at its end or at a count that the
-// bytes left cannot hold.
+// Reads the values of one file, failing at its end or at a list count that
+// the bytes left cannot hold.
 class Reader {
 public:
     explicit Reader(DbFile* file) : file_(file), length_(file ? db_filelength(file) : 0) {}
@@ -60,11 +60,12 @@ public:
         return true;
     }
     bool f32Value(float* value) { return ReadF32BE(file_, value) == 0; }
+    // The bytes not read yet.
+    long left() const { return length_ - db_ftell(file_); }
     // A count of items of at least `bytes` each.
     bool count(int* value, long bytes) {
         if (!i16Value(value) || *value < 0) return false;
-        const long left = length_ - db_ftell(file_);
-        return static_cast<long>(*value) * bytes <= left;
+        return static_cast<long>(*value) * bytes <= left();
     }
     bool list(std::vector<int>& entries) {
         int n = 0;
@@ -151,8 +152,13 @@ int ReadAttackFile(AttackFile* file) {
     u16 version = 0;
     int records = 0;
     bool ok = f && in.u16Value(&version) && version == kAttackFileVersion &&
-              in.count(&records, kRecordMinBytes);
+              in.i16Value(&records) && records >= 0;
+    // Records are read while a whole one can remain: a count past the bytes
+    // allocates nothing for them, and a file cut inside a record keeps the
+    // records read before the cut (the caller frees them).
     for (int i = 0; ok && i < records; ++i) {
+        ok = in.left() >= kRecordMinBytes;
+        if (!ok) break;
         auto* record = new AttackRecord;
         file->AddRecord(record);
         ok = readRecord(in, record);

@@ -50,8 +50,9 @@ struct AttackFile {
 };
 
 // 1 when the whole file was read; 0 for a file that is missing, of another
-// version or short (a count that is negative or larger than the bytes
-// left counts as short): the records read so far stay in the list.
+// version or short (a negative count, a list count larger than the bytes
+// left, or fewer bytes left than a record needs count as short): the
+// records read so far stay in the list.
 int ReadAttackFile(AttackFile* file);
 // Makes the file writable and writes the records; a file that cannot be
 // opened is left as it is, with nothing but the debug lines.

@@ -1,9 +1,9 @@
 // The firing choices and processes: which enemy a ship shoots at (range,
 // bearing, disabling mode, a ship at distance 0 kept as the nearest), what
-// an attack entry is worth (weights, damaged areas, the preferred part,
-// exclusive-target mode, an area index out of range), the tail gunner's
-// torpedo range, and the shot of RShootAtEnemies and the one-shot classes,
-// read from the fire requests on the mounts.
+// an attack entry is worth (weights, the damaged area its polygon lies in,
+// the preferred part, exclusive-target mode, indices out of range), the
+// tail gunner's torpedo range, and the shot of RShootAtEnemies and the
+// one-shot classes, read from the fire requests on the mounts.
 #include "ai/combat/shooting.h"
 
 #include <gtest/gtest.h>
@@ -123,21 +123,32 @@ TEST_F(ShootingTest, AttackEntryValueAsATable) {
     ShipRecord* s = shooter("Hunter");
     ShipRecord* t = target("Prey", 3000);
     RShipIA* agent = GetShipAI(s);
-    // A second part, at half condition, and a damage area on the hull.
-    const int shield = ships.target(t, "Shields", {{0, 0, 0}});
+    // A second part, at half condition, with two polygons on its own part.
+    const int shield = ships.target(t, "Shields", {{0, 0, 0}, {0, 0, 1}});
     t->resources[shield]->health = 0.5f;
     ShipResource* hull = t->resources[t->resourceCount - 2];
-    DamageArea area{};
-    ShipResource* listed[] = {hull};
-    area.resources = listed;
-    area.resourceCount = 1;
-    t->damageAreas = &area;
-    t->damageAreaCount = 1;
+    // The ship's damage areas: the first lists a wrecked Warp, the second
+    // the hull. The shield part's first polygon lies in the second, its
+    // other polygon in none: the part's own first area is not the ship's.
+    ShipResource* warp = ArmedShips::resource(t, "Warp", 0.0f);
+    DamageArea areas[2] = {};
+    ShipResource* listedFirst[] = {warp};
+    ShipResource* listedSecond[] = {hull};
+    areas[0].resources = listedFirst;
+    areas[0].resourceCount = 1;
+    areas[1].resources = listedSecond;
+    areas[1].resourceCount = 1;
+    t->damageAreas = areas;
+    t->damageAreaCount = 2;
+    Object3D* shieldPart = t->resources[shield]->areas[0].part;
+    PolyDataEntry numbers[2] = {{2, nullptr}, {0, nullptr}};
+    shieldPart->polyData = numbers;
 
     struct Case {
         const char* name;
-        int part;  // resource index; -1 a part the target lacks
-        int area;  // index in the target's damage areas
+        int part;     // resource index; -1 a part the target lacks
+        int area;     // index in the part's own areas
+        int polygon;  // in the area's part
         float hullHealth;
         const char* preferred;
         bool exclusive;
@@ -145,17 +156,20 @@ TEST_F(ShootingTest, AttackEntryValueAsATable) {
     };
     const Case cases[] = {
         // 1.5 for the weight, 1.2 for half condition.
-        {"weight 0.5, half condition", shield, -1, 1.0f, "", false, 1.8},
-        {"the preferred part", shield, -1, 1.0f, "SHIELDS", false, 18.0},
-        {"exclusive, the preferred part", shield, -1, 1.0f, "shields", true, 1000.0},
-        {"exclusive, another part", shield, -1, 1.0f, "Hull", true, 0.0},
-        // The area lists the hull: at half health it halves a quarter off.
-        {"a damaged area", shield, 0, 0.5f, "", false, 1.8 * 0.75},
-        {"an undamaged area", shield, 0, 1.0f, "", false, 1.8},
-        {"an area index past the list", shield, 1, 0.5f, "", false, 1.8},
-        {"an area index far past the list", shield, 1000, 0.5f, "", false, 1.8},
-        {"a part the target lacks", -1, -1, 1.0f, "", false, 1.5},
-        {"a part the target lacks, exclusive", -1, -1, 1.0f, "", true, 0.0},
+        {"weight 0.5, half condition", shield, -1, 0, 1.0f, "", false, 1.8},
+        {"the preferred part", shield, -1, 0, 1.0f, "SHIELDS", false, 18.0},
+        {"exclusive, the preferred part", shield, -1, 0, 1.0f, "shields", true, 1000.0},
+        {"exclusive, another part", shield, -1, 0, 1.0f, "Hull", true, 0.0},
+        // The polygon's area lists the hull: at half health it halves a
+        // quarter off; the wrecked Warp of the ship's first area counts not.
+        {"a damaged area", shield, 0, 0, 0.5f, "", false, 1.8 * 0.75},
+        {"an undamaged area", shield, 0, 0, 1.0f, "", false, 1.8},
+        {"a polygon in no area", shield, 0, 1, 0.5f, "", false, 1.8},
+        {"a polygon past its part", shield, 0, 2, 0.5f, "", false, 1.8},
+        {"an area index past the part's list", shield, 1, 0, 0.5f, "", false, 1.8},
+        {"an area index far past the list", shield, 1000, 0, 0.5f, "", false, 1.8},
+        {"a part the target lacks", -1, -1, 0, 1.0f, "", false, 1.5},
+        {"a part the target lacks, exclusive", -1, -1, 0, 1.0f, "", true, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,12 +178,14 @@ TEST_F(ShootingTest, AttackEntryValueAsATable) {
         entry.partIndex = c.part < 0 ? 99 : c.part;
         entry.targetId = 1;
         entry.areaIndex = c.area;
+        entry.polygon = c.polygon;
         agent->Weights().weights[1] = 0.5;
         hull->health = c.hullHealth;
         agent->SetPreferredTarget(c.preferred);
         agent->mode = c.exclusive ? kAIModeExclusiveTarget : 0;
         EXPECT_NEAR(AttackEntryValue(agent, t, entry), c.expected, 1e-9);
     }
+    shieldPart->polyData = nullptr;
     t->damageAreas = nullptr;
     t->damageAreaCount = 0;
 }

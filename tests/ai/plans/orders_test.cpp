@@ -133,6 +133,65 @@ TEST_F(OrdersTest, WordsArgumentsAndWhatTheyInstall) {
     EXPECT_EQ(beta->tractoredBy, nullptr);
 }
 
+// Every order against a ship refuses the agent's own ship: 0, no plan, no
+// flags, no mode; the order's line (where it has one) is printed first.
+TEST_F(OrdersTest, EveryShipOrderRefusesItsOwnShip) {
+    struct Case {
+        const char* word;
+        const char* line;  // "" for none at all
+    };
+    const Case cases[] = {
+        {"Attack", "Alpha ordered to attack Alpha\n"},
+        {"AttackEng", "Alpha ordered to attack engineering on Alpha\n"},
+        {"AttackImpulse", "Alpha ordered to attack impulse on Alpha\n"},
+        {"AttackWarp", "Alpha ordered to attack warp cells on Alpha\n"},
+        {"BuzzAroundShip", "Alpha ordered to buzz around Alpha\n"},
+        {"camerafollow", ""},
+        {"dumbattack", "Alpha ordered to (dumb) attack Alpha\n"},
+        {"FaceAndShoot", "Alpha ordered to face and shoot Alpha\n"},
+        {"Follow", "Alpha ordered to follow Alpha\n"},
+        {"FollowAndShoot", "Alpha ordered to follow and shoot Alpha\n"},
+        {"fpbr", "Alpha ordered to follow Alpha at location br\n"},
+        {"HideBehindPlanet", ""},
+        {"OrbitShip", "Alpha ordered to orbit Alpha\n"},
+        {"RamAttack", "Alpha ordered to RamAttack Alpha\n"},
+        {"ShootAt", "Alpha ordered to shoot at Alpha\n"},
+        {"shootzeltor1xat", "Alpha ordered to shoot zeltor 1 time at Alpha\n"},
+        {"shootphoton1xat", "Alpha ordered to shoot photon 1 time at Alpha\n"},
+        {"SpinAndShoot", "Alpha ordered to spin and shoot Alpha\n"},
+        {"stickto", "Alpha ordered to stick to Alpha\n"},
+        {"StopAndFace", "Alpha ordered to stop and face Alpha\n"},
+        {"Tractor", "Alpha ordered to tractor Alpha\n"},
+        {"TractorFight1", "Alpha ordered to tractor fight1 Alpha\n"},
+        {"XFollow", "Alpha ordered to xfollow Alpha\n"},
+        {"XSamePlace", "Alpha ordered to be at same place as Alpha\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        ReleaseShipAI(alpha);
+        RShipIA* agent = GetShipAI(alpha);
+        testsupport::debugLog().clear();
+        EXPECT_EQ(SendShipAIMessage(alpha, c.word, AIArgument::ship(alpha)), 0);
+        EXPECT_EQ(planOf(alpha), "none");
+        EXPECT_EQ(alpha->aiFlags, 0u);
+        EXPECT_EQ(agent->mode, 0u);
+        if (*c.line)
+            EXPECT_EQ(testsupport::debugLog(), c.line);
+        else
+            EXPECT_EQ(testsupport::debugLog(), "");
+    }
+    // The camera told to follow itself at an offset: its line, then 0.
+    ShipRecord* camera = ships.make("External Camera", 7, 7, 7);
+    testsupport::debugLog().clear();
+    MakeCameraFollow2(camera, 1.0, 2.0, 3.0);
+    EXPECT_EQ(planOf(camera), "none");
+    EXPECT_EQ(camera->aiFlags, 0u);
+    EXPECT_EQ(testsupport::debugLog(),
+              "External Camera ordered to CameraFollow2 External Camera @ "
+              "(    1.0     2.0     3.0)\n");
+    EXPECT_EQ(agentOf(camera)->OrderCameraFollow2(camera, 1.0, 2.0, 3.0), 0);
+}
+
 TEST_F(OrdersTest, AShipWithoutAnAgentIgnoresSixWords) {
     for (const char* word : {"+", "-", "learn", "on", "off", "save"}) {
         EXPECT_EQ(SendShipAIMessage(alpha, word, AIArgument()), 0) << word;

@@ -202,6 +202,54 @@ TEST_F(AtkFileTest, ATruncatedFileNeverReadsWhole) {
     EXPECT_EQ(back.read(), 1);
 }
 
+// A file cut inside a record, or one whose count promises more records than
+// it holds, still fails; the records read before the cut stay in the list.
+TEST_F(AtkFileTest, ACutFileKeepsTheRecordsReadBeforeTheCut) {
+    writeListing(kHandMade);
+    ReadBack whole;
+    ASSERT_EQ(whole.read(), 1);
+    const std::vector<Seen> both = seenAll(whole.file.records);
+    ASSERT_EQ(both.size(), 2u);
+    // The header, then the first record: offset, hull point, the four lists
+    // (two banks, none, none, one tube), the count and two sub-targets.
+    const size_t firstRecordEnd = 4 + 12 + 8 + (2 + 4) + 2 + 2 + (2 + 2) + 2 + 2 * 14;
+    struct Case {
+        const char* name;
+        std::string listing;
+        size_t cut;           // bytes kept; 0 keeps them all
+        size_t firstRecords;  // of the file's records, read whole
+        bool partRecord;      // a record cut inside it stays too
+    };
+    const std::string valid = kHandMade;
+    const Case cases[] = {
+        {"five records promised, two there", "records 5\n" + valid, 0, 2, false},
+        {"a count far past the bytes", "records 30000\n" + valid, 0, 2, false},
+        // Too few bytes for any record: none is begun.
+        {"cut inside the second record's offset", valid, firstRecordEnd + 6, 1, false},
+        {"cut inside the second record's lists", valid, firstRecordEnd + 32, 1, true},
+        {"cut inside the first record's sub-targets", valid, firstRecordEnd - 3, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeListing(c.listing);
+        if (c.cut) {
+            const std::vector<u8> bytes = testsupport::readFile(hostPath());
+            ASSERT_LT(c.cut, bytes.size());
+            dir.write("ships/box/box.atk", std::vector<u8>(bytes.begin(), bytes.begin() + c.cut));
+        }
+        ReadBack back;
+        EXPECT_EQ(back.read(), 0);
+        std::vector<Seen> read = seenAll(back.file.records);
+        ASSERT_EQ(read.size(), c.firstRecords + (c.partRecord ? 1 : 0));
+        // The list's head is the record read last; the whole ones are the
+        // file's first records, in the reverse order.
+        if (c.partRecord) read.erase(read.begin());
+        const std::vector<Seen> expected(both.end() - static_cast<long>(c.firstRecords),
+                                         both.end());
+        EXPECT_EQ(read, expected);
+    }
+}
+
 TEST_F(AtkFileTest, DamagedFilesAreRebuiltAndOverwrittenAsATable) {
     struct Case {
         const char* name;
