@@ -28,8 +28,10 @@ struct Damage {
 std::ostream& operator<<(std::ostream& out, const Damage& d) { return out << d.file; }
 
 const Damage kDamages[] = {
-    // The platform library's font: the window system cannot start.
-    {"font0.fon", 1, "Error: Couldn't find/load text fonts"},
+    // The platform library's fonts: either one left whole is enough for the
+    // window system (the text starts with the first that loads).
+    {"font0.fon", 0, ""},
+    {"font8.fon", 0, ""},
     {"palettes/color.pal", 0, ""},
     {"font0.owm", 0, ""},
     {"strings/zor_en.sdb", 0, "stringsGet:  Bad length for String entry 499"},
