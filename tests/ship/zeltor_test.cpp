@@ -217,6 +217,19 @@ TEST_F(ZeltorTest, AtMostSeventeenRecordsAreKept) {
 
 int g_dispatched = 0;
 
+TEST_F(ZeltorTest, ABoltFliesInItsShipsQuadrantAndHitsThere) {
+    ShipRecord* a = armedShip("Attacker", {0, 0, 0});
+    ShipRecord* b = armedShip("Target", {0, 0, 600});
+    for (ShipRecord* ship : {a, b})
+        for (int i = 0; i < 3; ++i) ship->location.quadrant[i] = 2 + i;
+    ZeltorBeam* bolt = fireAt(a);
+    ASSERT_NE(bolt, nullptr);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(bolt->quadrant[i], 2 + i);
+    for (int i = 0; i < 3 && !(bolt->flags & kZeltorCut); ++i) step();
+    EXPECT_TRUE(bolt->flags & kZeltorCut) << "a bolt outside the first quadrant still hits";
+    EXPECT_LT(health(b, "ShieldAft"), 1.0f);
+}
+
 TEST_F(ZeltorTest, ABoltInAnotherSystemIsNeitherDrawnNorTested) {
     ShipRecord* a = armedShip("Attacker", {0, 0, 0});
     ShipRecord* b = armedShip("Target", {0, 0, 600});

@@ -303,7 +303,10 @@ void zeltorFire(ShipRecord* ship, int n, const Point3D* direction, float speed) 
     if (ship->primaryFlags & 0x2) b->flags |= kZeltorFading;
     if (disabling) b->flags |= kZeltorDisabling;
     b->owner = ship;
+    // The bolt flies in its ship's place, the quadrant too, as a torpedo
+    // does: else it would be drawn and meet ships only in the first quadrant.
     for (int i = 0; i < 3; ++i) {
+        b->quadrant[i] = ship->location.quadrant[i];
         b->sector[i] = ship->location.sector[i] & 15;
         b->system[i] = ship->location.system[i] & 15;
     }
