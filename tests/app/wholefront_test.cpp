@@ -30,6 +30,7 @@
 #include "shell/steptrace.h"
 #include "ship/bridge/display.h"
 #include "ship/core/ship.h"
+#include "ship/weapons/zeltor.h"
 
 namespace wholegame {
 namespace {
@@ -64,6 +65,9 @@ u32 g_deadline = 0;
 // The target's brackets' colour as the running game has it (16-bit).
 u16 g_markerColour = 0;
 bool g_coloursTaken = false;
+// The frame the player's first bolt is first drawn in is caught.
+FrameSeries* g_tourFrames = nullptr;
+bool g_boltSeen = false;
 
 // The 3D view's part of a frame: everything above the console.
 constexpr int kViewBottom = 400;
@@ -219,10 +223,17 @@ int WholeFrontEnd::tour() {
     // A tour that lost its way ends some seconds after its last input.
     g_deadline = t_ + 5000;
     g_coloursTaken = false;
+    g_tourFrames = &frames;
+    g_boltSeen = false;
     setStepTraceSink([](const char*) {
         const u32 now = host::headless::devices().clock.now();
         if (now > g_deadline) gameQuit();
         const ShipRecord* player = shipGetPlayer();
+        for (ZeltorBeam* b = zeltorGetNext(nullptr); b && !g_boltSeen; b = zeltorGetNext(b))
+            if (player && b->owner == player) {
+                g_boltSeen = true;
+                g_tourFrames->at(now + 1, "flight_bolt");
+            }
         if (!g_coloursTaken && player && std::strcmp(player->name, "Aldebaran") == 0) {
             g_markerColour = video_pixel_table[shipDisplayColour(DisplayColour::FarMarker)];
             g_coloursTaken = true;
@@ -242,7 +253,7 @@ int WholeFrontEnd::tour() {
 void WholeFrontEnd::flightKeys() {
     key(kPadStar, 400);
     shot("flight_target");
-    // The bolt is seen in the frame after the key, leaving the ship.
+    // The bolt's own frame is caught as it is drawn (the step-trace sink).
     key(kAlt, 40);
     shot("flight_beam", 600);
     key(k5, 1500);
@@ -359,7 +370,7 @@ TEST_F(WholeFrontEnd, EveryPageOnceThroughTheSameOnEveryRun) {
         pngs[name] = pngwriter::encode565(frame.data(), kWidth, kHeight, kWidth);
         EXPECT_MATCHES_REFERENCE("app/front_" + name + ".png", pngs[name]);
     }
-    EXPECT_EQ(first.size(), 34u) << "every page was shown";
+    EXPECT_EQ(first.size(), 35u) << "every page was shown";
     expectReadmePicture("menu.png", pngs["title"]);
     expectReadmePicture("station.png", pngs["station_science"]);
 
@@ -398,6 +409,13 @@ TEST_F(WholeFrontEnd, EveryPageOnceThroughTheSameOnEveryRun) {
                             kViewBottom),
               kWidth * kViewBottom / 4)
         << "the view turned";
+    // Alt: the bolt leaves the ship, a long lit shape across the view in
+    // the frame it is first drawn in.
+    ASSERT_TRUE(g_boltSeen) << "no bolt was fired";
+    EXPECT_GE(changedPixels(first.at("flight_target"), first.at("flight_bolt"), 0, 0, kWidth,
+                            kViewBottom),
+              3000)
+        << "the bolt in the view";
     expectEveryFileFound(game.path());
 
     EXPECT_TRUE(snapshot(elsewhere.path()).empty()) << "nothing written where zor was started";
