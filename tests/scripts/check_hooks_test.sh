@@ -13,21 +13,13 @@ trap 'rm -rf "$dir"' EXIT
 failures=0
 cases=0
 
+. "$(dirname "$0")/judge.sh"
+
 # expect PASS|FAIL NAME [TEXT-THE-OUTPUT-NAMES] -- runs the check on
 # $tree and $notes
 expect() {
-  want=$1 name=$2 names=${3:-}
   cases=$((cases + 1))
-  if bash "$check" "$tree" "$notes" >"$dir/out" 2>&1; then got=PASS; else got=FAIL; fi
-  if [ "$got" != "$want" ]; then
-    echo "FAILED: $name: expected $want, got $got"
-    cat "$dir/out"
-    failures=$((failures + 1))
-  elif [ -n "$names" ] && ! grep -qF -- "$names" "$dir/out"; then
-    echo "FAILED: $name: the output does not name $names"
-    cat "$dir/out"
-    failures=$((failures + 1))
-  fi
+  judge "$1" "$2" "${3:-}" bash "$check" "$tree" "$notes"
 }
 
 tree=$src notes=$doc

@@ -13,32 +13,22 @@ cases=0
 P=Par
 I=iss
 
+. "$(dirname "$0")/judge.sh"
+
 # expect PASS|FAIL NAME LINE -- plants LINE as line 2 of a source file of
 # the small tree; a FAIL must name the file and the line.
 expect() {
-  want=$1 name=$2
   cases=$((cases + 1))
   rm -rf "$dir/tree"
   mkdir -p "$dir/tree/src"
   printf '// A module.\n%s\nint x;\n' "$3" >"$dir/tree/src/module.cpp"
-  if bash "$check" "$dir/tree/src" >"$dir/out" 2>&1; then got=PASS; else got=FAIL; fi
-  if [ "$got" != "$want" ]; then
-    echo "FAILED: $name: expected $want, got $got"
-    cat "$dir/out"
-    failures=$((failures + 1))
-  elif [ "$want" = FAIL ] && ! grep -qF "src/module.cpp:2:" "$dir/out"; then
-    echo "FAILED: $name: the output does not name src/module.cpp:2"
-    cat "$dir/out"
-    failures=$((failures + 1))
-  fi
+  names=
+  [ "$1" = FAIL ] && names=src/module.cpp:2:
+  judge "$1" "$2" "$names" bash "$check" "$dir/tree/src"
 }
 
 cases=$((cases + 1))
-if ! bash "$check" >"$dir/out" 2>&1; then
-  echo "FAILED: the tree as it is"
-  cat "$dir/out"
-  failures=$((failures + 1))
-fi
+judge PASS "the tree as it is" "" bash "$check"
 
 expect FAIL "a section number" "// As ${P}t 10.101 says."
 expect FAIL "a section number in lower case" "// see ${P}T 2.5"
