@@ -18,12 +18,55 @@ function(zor_apply_flags target)
   endif()
 endfunction()
 
-# zor_library(<name> SOURCES <files...> [DEPS <targets...>])
+# Library sources may be compiled in unity groups too (ZOR_SRC_UNITY, on
+# in the asan preset, whose build is CI's): about ZOR_SRC_UNITY_FILES
+# sources a group, a file's group chosen by a hash of its name, so adding a
+# file moves no other unless the library's group count changes. A source
+# whose file-local names meet another's in its group is listed under
+# zor_library's APART and compiled on its own. The release build compiles
+# every source on its own, so a source that builds only after another of
+# its group fails there.
+option(ZOR_SRC_UNITY "Compile the library sources in unity groups" OFF)
+set(ZOR_SRC_UNITY_FILES 8 CACHE STRING "Library sources a unity group holds, about")
+
+# zor_unity_groups(<target> <files a group> <sources...>): the target's
+# C++ sources into hash-chosen unity groups, when ZOR_SRC_UNITY is on.
+function(zor_unity_groups target per_group)
+  if(NOT ZOR_SRC_UNITY)
+    return()
+  endif()
+  set(sources ${ARGN})
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  if(count LESS 2)
+    return()
+  endif()
+  math(EXPR groups "(${count} + ${per_group} - 1) / ${per_group}")
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  foreach(source ${sources})
+    get_source_file_property(apart ${source} ZOR_APART)
+    if(apart)
+      continue()
+    endif()
+    get_filename_component(file ${source} NAME)
+    string(MD5 hash "${file}")
+    string(SUBSTRING "${hash}" 0 6 hash)
+    math(EXPR group "0x${hash} % ${groups}")
+    set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${target}_g${group})
+  endforeach()
+endfunction()
+
+# zor_library(<name> SOURCES <files...> [APART <files...>]
+#             [DEPS <targets...>])
 # One static library per subsystem folder. Headers are included by their
 # path below src/ (for example "krx/core/debug.h").
 function(zor_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;APART" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES} ${ARG_APART})
+  if(ZOR_SRC_UNITY)
+    set_source_files_properties(${ARG_APART} PROPERTIES ZOR_APART ON)
+    zor_unity_groups(${name} ${ZOR_SRC_UNITY_FILES} ${ARG_SOURCES} ${ARG_APART})
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
