@@ -159,9 +159,10 @@ protected:
     // The frames of a run, each compared with its reference picture (the
     // count is every page the tour shows); the frames as PNGs.
     std::map<std::string, std::vector<u8>> expectReferenceFrames(size_t count);
-    // A second run of the tour from a fresh copy of the game: the same
-    // frames and the same files.
-    void expectTheSameOnASecondRun(Tour tour);
+    // Nothing written outside the copy of the game; then a second run of
+    // the tour from a fresh copy: the same frames and the same files.
+    void expectTheSameOnASecondRun(const std::map<std::string, std::string>& builtBefore,
+                                   Tour tour);
 
     FrameSeries frames;
     u32 t_ = kStart;
@@ -214,6 +215,8 @@ int WholeFrontEnd::play(Tour tour) {
     const int status = run({"-df"});
     setStepTraceSink(nullptr);
     frames.finish();
+    if (std::getenv("ZOR_FRONT_DUMP"))
+        std::fprintf(stderr, "%s\n", testsupport::readText(game.path() + "/zordbg.txt").c_str());
     return status;
 }
 
@@ -437,7 +440,10 @@ std::map<std::string, std::vector<u8>> WholeFrontEnd::expectReferenceFrames(size
     return pngs;
 }
 
-void WholeFrontEnd::expectTheSameOnASecondRun(Tour tour) {
+void WholeFrontEnd::expectTheSameOnASecondRun(const std::map<std::string, std::string>& builtBefore,
+                                              Tour tour) {
+    EXPECT_TRUE(snapshot(elsewhere.path()).empty()) << "nothing written where zor was started";
+    EXPECT_EQ(snapshotBuiltGame(), builtBefore) << "the built game directory is untouched";
     const auto first = frames.frames;
     const auto files = writtenFiles(game.path());
     copyGame();
@@ -451,8 +457,6 @@ void WholeFrontEnd::expectTheSameOnASecondRun(Tour tour) {
 TEST_F(WholeFrontEnd, ThePagesAndTheFirstFlightIntoThePlanetTheSameOnEveryRun) {
     const auto builtBefore = snapshotBuiltGame();
     ASSERT_EQ(play(&WholeFrontEnd::pagesAndFirstFlight), 0);
-    if (std::getenv("ZOR_FRONT_DUMP"))
-        std::fprintf(stderr, "%s\n", testsupport::readText(game.path() + "/zordbg.txt").c_str());
     const auto pngs = expectReferenceFrames(20);
     expectReadmePicture("menu.png", pngs.at("title"));
     const auto& first = frames.frames;
@@ -495,17 +499,12 @@ TEST_F(WholeFrontEnd, ThePagesAndTheFirstFlightIntoThePlanetTheSameOnEveryRun) {
     EXPECT_NE(log.find("Player ship died\n"), std::string::npos);
     EXPECT_LT(host::headless::devices().clock.now(), g_deadline) << "the quit page ended it";
     expectEveryFileFound(game.path());
-
-    EXPECT_TRUE(snapshot(elsewhere.path()).empty()) << "nothing written where zor was started";
-    EXPECT_EQ(snapshotBuiltGame(), builtBefore) << "the built game directory is untouched";
-    expectTheSameOnASecondRun(&WholeFrontEnd::pagesAndFirstFlight);
+    expectTheSameOnASecondRun(builtBefore, &WholeFrontEnd::pagesAndFirstFlight);
 }
 
 TEST_F(WholeFrontEnd, TheOptionsAndTheStationsOfAMissionTheSameOnEveryRun) {
     const auto builtBefore = snapshotBuiltGame();
     ASSERT_EQ(play(&WholeFrontEnd::optionsAndStations), 0);
-    if (std::getenv("ZOR_FRONT_DUMP"))
-        std::fprintf(stderr, "%s\n", testsupport::readText(game.path() + "/zordbg.txt").c_str());
     const auto pngs = expectReferenceFrames(18);
     expectReadmePicture("station.png", pngs.at("station_science"));
 
@@ -526,10 +525,7 @@ TEST_F(WholeFrontEnd, TheOptionsAndTheStationsOfAMissionTheSameOnEveryRun) {
     EXPECT_NE(log.find("Nav course set to <0,0,0>:<0,0,0>:<10,0,9>, planet -1\n"),
               std::string::npos);
     expectEveryFileFound(game.path());
-
-    EXPECT_TRUE(snapshot(elsewhere.path()).empty()) << "nothing written where zor was started";
-    EXPECT_EQ(snapshotBuiltGame(), builtBefore) << "the built game directory is untouched";
-    expectTheSameOnASecondRun(&WholeFrontEnd::optionsAndStations);
+    expectTheSameOnASecondRun(builtBefore, &WholeFrontEnd::optionsAndStations);
 }
 
 }  // namespace
