@@ -1,16 +1,19 @@
 // The whole front end on the sample data, as a player goes through it:
 // zor's real start-up in a temporary copy of the built game directory,
-// one run of recorded keys, mouse and joystick on the fake clock. The
-// title, every page of the main menu, the four options pages (a key
-// remapped, the joystick calibrated), the credits, the first flight from
-// the mission list flown with the README's keys (a target, a beam, a
-// speed, a turn), the menu over it (the crew, a save, then a load of that
-// save), a mission made on the create-mission page
-// and flown in the shuttle with every bridge station entered by its key
-// and used once (a repair priority, the target's view, a hail, a scan, a
-// library topic, a course plotted) and the power submenu, then the quit.
-// Each page's frame is compared with its reference picture, the log names
-// no missing file, the files the run wrote are checked, and a second run
+// runs of recorded keys, mouse and joystick on the fake clock, in two
+// tours that each start the game afresh. The first: the title, the pages
+// of the main menu's column, the credits, the first flight from the
+// mission list flown with the README's keys (a target, a beam, a speed, a
+// turn), the menu over it (the crew, a save, then a load of that save),
+// then the ship turned toward the planet and flown into it, the loss and
+// the title page back, then the quit. The second: the four options pages
+// (the joystick calibrated and steering by it turned on, a key remapped),
+// then a mission made on the create-mission page and flown in the shuttle
+// with every bridge station entered by the remapped key and used once (a
+// repair priority, the target's view, a hail, a scan, a library topic, a
+// course plotted) and the power submenu, then the quit. Each page's frame
+// is compared with its reference picture, the log names no missing file,
+// the files the run wrote are checked, and a second run of the same tour
 // draws the same frames and writes the same files.
 #include <gtest/gtest.h>
 
@@ -48,6 +51,7 @@ constexpr u8 kMinus = 0x0C;
 constexpr u8 kAlt = 0x38;
 constexpr u8 kPad4 = 0x4B;
 constexpr u8 k5 = 0x06;
+constexpr u8 k0 = 0x0B;
 // The mission list's "Create a mission" row.
 constexpr int kCreateRow = 2;
 
@@ -65,9 +69,17 @@ u32 g_deadline = 0;
 // The target's brackets' colour as the running game has it (16-bit).
 u16 g_markerColour = 0;
 bool g_coloursTaken = false;
-// The frame the player's first bolt is first drawn in is caught.
+// The frame the player's first bolt is first drawn in is caught, and the
+// frame a second after the view passed outside a lost ship.
 FrameSeries* g_tourFrames = nullptr;
 bool g_boltSeen = false;
+bool g_outside = false;
+// The turn toward the planet, begun once it lies abeam, and full speed a
+// second after it.
+TurnToward g_turn;
+bool g_fullSpeed = false;
+constexpr float kAbeam = 1.57f;
+constexpr float kPlanetAhead = 0.15f;
 
 // The 3D view's part of a frame: everything above the console.
 constexpr int kViewBottom = 400;
@@ -120,25 +132,95 @@ protected:
         t_ += ms + gap;
     }
 
-    // The whole tour, recorded; the run's status.
-    int tour();
+public:
+    using Tour = void (WholeFrontEnd::*)();
+    // A tour recorded from the title page on and the game run through it;
+    // the run's status.
+    int play(Tour tour);
+    // The title page's column, the first flight with its keys and its menu,
+    // then the flight into the planet.
+    void pagesAndFirstFlight();
+    // The options pages, then a mission of our own and its stations.
+    void optionsAndStations();
+    // The options pages: the joystick calibrated and steering by it turned
+    // on, the stations menu's key moved to K.
+    void options();
     // From the title page or the menu over a flight: a mission made on the
     // create-mission page, flown in the shuttle, and its bridge stations.
     void stations(u8 menuKey);
     // In the first flight: the patrol ship targeted, a beam fired at it, a
     // speed set and a turn, each with the README's key.
     void flightKeys();
+    // In the first flight: a low speed, the ship turned until the planet is
+    // ahead, then full speed into it; the loss and the title page back.
+    void intoThePlanet();
+
+protected:
+    // The frames of a run, each compared with its reference picture (the
+    // count is every page the tour shows); the frames as PNGs.
+    std::map<std::string, std::vector<u8>> expectReferenceFrames(size_t count);
+    // Nothing written outside the copy of the game; then a second run of
+    // the tour from a fresh copy: the same frames and the same files.
+    void expectTheSameOnASecondRun(const std::map<std::string, std::string>& builtBefore,
+                                   Tour tour);
 
     FrameSeries frames;
     u32 t_ = kStart;
 };
 
-int WholeFrontEnd::tour() {
+int WholeFrontEnd::play(Tour tour) {
     frames = FrameSeries{};
     dev->display.setPresenter(&frames);
     dev->joysticks.plug(0);
     t_ = kStart + 1500;
+    g_turn = TurnToward{};
     shot("title");
+    (this->*tour)();
+    // A tour that lost its way ends some seconds after its last input.
+    g_deadline = t_ + 5000;
+    g_coloursTaken = false;
+    g_tourFrames = &frames;
+    g_boltSeen = false;
+    g_outside = false;
+    g_fullSpeed = false;
+    setStepTraceSink([](const char*) {
+        g_turn.step();
+        const u32 now = host::headless::devices().clock.now();
+        if (g_turn.done && !g_fullSpeed) {
+            g_fullSpeed = true;
+            host::headless::devices().input.press(now + 1000, k0);
+            host::headless::devices().input.release(now + 1060, k0);
+        }
+        if (now > g_deadline) gameQuit();
+        const ShipRecord* player = shipGetPlayer();
+        for (ZeltorBeam* b = zeltorGetNext(nullptr); b && !g_boltSeen; b = zeltorGetNext(b))
+            if (player && b->owner == player) {
+                g_boltSeen = true;
+                g_tourFrames->at(now + 1, "flight_bolt");
+            }
+        if (!g_coloursTaken && player && std::strcmp(player->name, "Aldebaran") == 0) {
+            g_markerColour = video_pixel_table[shipDisplayColour(DisplayColour::FarMarker)];
+            g_coloursTaken = true;
+        }
+        if (!g_outside && player && std::strcmp(player->name, "external camera") == 0) {
+            g_outside = true;
+            g_tourFrames->at(now + 1000, "planet_lost");
+        }
+        static int shown = -2;
+        if (std::getenv("ZOR_FRONT_DUMP") && menuCurrentPage() != shown) {
+            shown = menuCurrentPage();
+            std::fprintf(stderr, "%u: page %d\n", now - kStart, shown);
+        }
+    });
+    const int status = run({"-df"});
+    setStepTraceSink(nullptr);
+    frames.finish();
+    if (std::getenv("ZOR_FRONT_DUMP"))
+        std::fprintf(stderr, "%s\n", testsupport::readText(game.path() + "/zordbg.txt").c_str());
+    return status;
+}
+
+void WholeFrontEnd::pagesAndFirstFlight() {
     // The title page's column, page by page.
     column(kLoadSlot);
     shot("load_empty");
@@ -152,6 +234,50 @@ int WholeFrontEnd::tour() {
     shot("credits");
     key(kEscape, 1000);
     shot("after_credits");
+    // The mission list, and "Fly" from it.
+    chooseMission(t_ + 1200, kFlyRow);
+    t_ += 100;
+    shot("mission_list", 1100);
+    wait(3000);
+    shot("flight");
+    flightKeys();
+    // The menu over the flight: the crew, a save in the first slot.
+    key(kEscape, 900);
+    shot("flight_menu");
+    column(kCrewSlot);
+    shot("crew");
+    column(kSaveSlot);
+    // The first slot, whose editing starts once the list has taken it; a
+    // name of one letter.
+    key(kDown, 900);
+    key(kA, 300);
+    key(kEnter, 600);
+    shot("saved");
+    column(kResumeSlot, 1500);
+    // The save back: the load page over the flight, its first slot.
+    key(kEscape, 900);
+    column(kFlightLoadSlot, 1500);
+    shot("load");
+    key(kDown, 1500);
+    wait(2500);
+    shot("loaded");
+    intoThePlanet();
+    // Quit from the title page.
+    key(kEscape, 400);
+    key(kC, 1000);
+}
+
+void WholeFrontEnd::optionsAndStations() {
+    options();
+    stations(kK);
+    // Quit.
+    key(kEscape, 900);
+    column(kQuitSlot);
+    shot("quit");
+    key(kC, 1000);
+}
+
+void WholeFrontEnd::options() {
     // The options: the video page first.
     column(kOptionsSlot);
     shot("options_video");
@@ -185,69 +311,6 @@ int WholeFrontEnd::tour() {
     // settings written).
     key(kEscape, 900);
     key(kEscape, 900);
-    // The mission list, and "Fly" from it.
-    chooseMission(t_ + 1200, kFlyRow);
-    t_ += 100;
-    shot("mission_list", 1100);
-    wait(3000);
-    shot("flight");
-    flightKeys();
-    // The menu over the flight: the crew, a save in the first slot.
-    key(kEscape, 900);
-    shot("flight_menu");
-    column(kCrewSlot);
-    shot("crew");
-    column(kSaveSlot);
-    // The first slot, whose editing starts once the list has taken it; a
-    // name of one letter.
-    key(kDown, 900);
-    key(kA, 300);
-    key(kEnter, 600);
-    shot("saved");
-    column(kResumeSlot, 1500);
-    // The save back: the load page over the flight, its first slot.
-    key(kEscape, 900);
-    column(kFlightLoadSlot, 1500);
-    shot("load");
-    key(kDown, 1500);
-    wait(2500);
-    shot("loaded");
-    // From the menu over the flight: a mission of our own and its stations.
-    key(kEscape, 900);
-    stations(kK);
-    // Quit.
-    key(kEscape, 900);
-    column(kQuitSlot);
-    shot("quit");
-    key(kC, 1000);
-    // A tour that lost its way ends some seconds after its last input.
-    g_deadline = t_ + 5000;
-    g_coloursTaken = false;
-    g_tourFrames = &frames;
-    g_boltSeen = false;
-    setStepTraceSink([](const char*) {
-        const u32 now = host::headless::devices().clock.now();
-        if (now > g_deadline) gameQuit();
-        const ShipRecord* player = shipGetPlayer();
-        for (ZeltorBeam* b = zeltorGetNext(nullptr); b && !g_boltSeen; b = zeltorGetNext(b))
-            if (player && b->owner == player) {
-                g_boltSeen = true;
-                g_tourFrames->at(now + 1, "flight_bolt");
-            }
-        if (!g_coloursTaken && player && std::strcmp(player->name, "Aldebaran") == 0) {
-            g_markerColour = video_pixel_table[shipDisplayColour(DisplayColour::FarMarker)];
-            g_coloursTaken = true;
-        }
-        static int shown = -2;
-        if (std::getenv("ZOR_FRONT_DUMP") && menuCurrentPage() != shown) {
-            shown = menuCurrentPage();
-            std::fprintf(stderr, "%u: page %d\n", now - kStart, shown);
-        }
-    });
-    const int status = run({"-df"});
-    setStepTraceSink(nullptr);
-    frames.finish();
-    return status;
 }
 
 void WholeFrontEnd::flightKeys() {
@@ -260,6 +323,16 @@ void WholeFrontEnd::flightKeys() {
     shot("flight_speed");
     hold(kPad4, 300, 800);
     shot("flight_turned");
+}
+
+void WholeFrontEnd::intoThePlanet() {
+    // Half speed on the heading the flight starts with, the planet ahead on
+    // the left, until it lies abeam; then keypad 4, whose turn (the shuttle
+    // turns fast) brings it ahead; a second later full speed.
+    key(k5, 300);
+    g_turn.startAbeam(kPad4, t_, "Aveline", kAbeam, kPlanetAhead);
+    wait(32000);
+    shot("planet_title");
 }
 
 // The mission list's "Create a mission": the shuttle against the patrol
@@ -357,45 +430,45 @@ void expectReadmePicture(const std::string& name, const std::vector<u8>& png) {
         << "docs/" << name << " is a reference frame (ZOR_UPDATE_REFERENCES=1 writes both)";
 }
 
-TEST_F(WholeFrontEnd, EveryPageOnceThroughTheSameOnEveryRun) {
-    const auto builtBefore = snapshotBuiltGame();
-    ASSERT_EQ(tour(), 0);
-    const auto first = frames.frames;
-    const auto files = writtenFiles(game.path());
-    if (std::getenv("ZOR_FRONT_DUMP"))
-        std::fprintf(stderr, "%s\n", testsupport::readText(game.path() + "/zordbg.txt").c_str());
-
+std::map<std::string, std::vector<u8>> WholeFrontEnd::expectReferenceFrames(size_t count) {
     std::map<std::string, std::vector<u8>> pngs;
-    for (const auto& [name, frame] : first) {
+    for (const auto& [name, frame] : frames.frames) {
         pngs[name] = pngwriter::encode565(frame.data(), kWidth, kHeight, kWidth);
         EXPECT_MATCHES_REFERENCE("app/front_" + name + ".png", pngs[name]);
     }
-    EXPECT_EQ(first.size(), 35u) << "every page was shown";
-    expectReadmePicture("menu.png", pngs["title"]);
-    expectReadmePicture("station.png", pngs["station_science"]);
+    EXPECT_EQ(frames.frames.size(), count) << "every page was shown";
+    return pngs;
+}
 
-    // The calibration, kept since steering by the joystick is on.
-    const std::string options = text(files.at("options.cfg"));
-    EXPECT_NE(options.find("\njoystick = 0 1000 2000 64000 63000 32768 32000\n"), std::string::npos)
-        << options;
-    EXPECT_NE(options.find("\ndifficulty = 0\n"), std::string::npos) << options;
-    // The stations menu moved from B to K.
-    const std::string keys = text(files.at("custom.kbf"));
-    EXPECT_NE(keys.find("\n1 107 45\n"), std::string::npos);
-    EXPECT_EQ(keys.find("\n1 98 45\n"), std::string::npos);
+void WholeFrontEnd::expectTheSameOnASecondRun(const std::map<std::string, std::string>& builtBefore,
+                                              Tour tour) {
+    EXPECT_TRUE(snapshot(elsewhere.path()).empty()) << "nothing written where zor was started";
+    EXPECT_EQ(snapshotBuiltGame(), builtBefore) << "the built game directory is untouched";
+    const auto first = frames.frames;
+    const auto files = writtenFiles(game.path());
+    copyGame();
+    prepareRun();
+    ASSERT_EQ(play(tour), 0);
+    for (const auto& [name, frame] : first)
+        EXPECT_TRUE(frames.frames[name] == frame) << name << " differs on the second run";
+    EXPECT_TRUE(writtenFiles(game.path()) == files) << "the second run wrote other files";
+}
+
+TEST_F(WholeFrontEnd, ThePagesAndTheFirstFlightIntoThePlanetTheSameOnEveryRun) {
+    const auto builtBefore = snapshotBuiltGame();
+    ASSERT_EQ(play(&WholeFrontEnd::pagesAndFirstFlight), 0);
+    const auto pngs = expectReferenceFrames(20);
+    expectReadmePicture("menu.png", pngs.at("title"));
+    const auto& first = frames.frames;
+
     // The save list names the first slot, the other 47 are empty; the
     // slot's game holds the mission's variables.
+    const auto files = writtenFiles(game.path());
     const std::string list = text(files.at("savegame/savegame.sav"));
     std::string expected = "0:a\n";
     for (int slot = 1; slot < 48; ++slot) expected += std::to_string(slot) + ":Empty slot\n";
     EXPECT_EQ(list, expected);
     EXPECT_FALSE(files.at("savegame/saveg00.sav").empty());
-    // The created mission made the patrol ship a contact to hail, and the
-    // navigation station plotted a course to the system chosen.
-    const std::string log = testsupport::readText(game.path() + "/zordbg.txt");
-    EXPECT_NE(log.find("Adding Vesk ship to comm list\n"), std::string::npos);
-    EXPECT_NE(log.find("Nav course set to <0,0,0>:<0,0,0>:<10,0,9>, planet -1\n"),
-              std::string::npos);
 
     // The first flight with the README's keys: keypad * brackets the patrol
     // ship in the view, 5 moves the speed bars, keypad 4 turns the view.
@@ -416,18 +489,43 @@ TEST_F(WholeFrontEnd, EveryPageOnceThroughTheSameOnEveryRun) {
                             kViewBottom),
               3000)
         << "the bolt in the view";
+    // Keypad 4 brought the planet ahead; at full speed the ship ran into it
+    // and was lost, and the title page came back.
+    EXPECT_TRUE(g_turn.done) << "the planet never came ahead";
+    EXPECT_TRUE(g_outside) << "the view never passed outside the wreck";
+    const std::string log = testsupport::readText(game.path() + "/zordbg.txt");
+    EXPECT_NE(log.find("Getting too close to planet\n"), std::string::npos);
+    EXPECT_NE(log.find("Ran into planet/sun\n"), std::string::npos);
+    EXPECT_NE(log.find("Player ship died\n"), std::string::npos);
+    EXPECT_LT(host::headless::devices().clock.now(), g_deadline) << "the quit page ended it";
     expectEveryFileFound(game.path());
+    expectTheSameOnASecondRun(builtBefore, &WholeFrontEnd::pagesAndFirstFlight);
+}
 
-    EXPECT_TRUE(snapshot(elsewhere.path()).empty()) << "nothing written where zor was started";
-    EXPECT_EQ(snapshotBuiltGame(), builtBefore) << "the built game directory is untouched";
+TEST_F(WholeFrontEnd, TheOptionsAndTheStationsOfAMissionTheSameOnEveryRun) {
+    const auto builtBefore = snapshotBuiltGame();
+    ASSERT_EQ(play(&WholeFrontEnd::optionsAndStations), 0);
+    const auto pngs = expectReferenceFrames(18);
+    expectReadmePicture("station.png", pngs.at("station_science"));
 
-    // Once more from a fresh copy: the same frames, the same files.
-    copyGame();
-    prepareRun();
-    ASSERT_EQ(tour(), 0);
-    for (const auto& [name, frame] : first)
-        EXPECT_TRUE(frames.frames[name] == frame) << name << " differs on the second run";
-    EXPECT_TRUE(writtenFiles(game.path()) == files) << "the second run wrote other files";
+    // The calibration, kept since steering by the joystick is on.
+    const auto files = writtenFiles(game.path());
+    const std::string options = text(files.at("options.cfg"));
+    EXPECT_NE(options.find("\njoystick = 0 1000 2000 64000 63000 32768 32000\n"), std::string::npos)
+        << options;
+    EXPECT_NE(options.find("\ndifficulty = 0\n"), std::string::npos) << options;
+    // The stations menu moved from B to K.
+    const std::string keys = text(files.at("custom.kbf"));
+    EXPECT_NE(keys.find("\n1 107 45\n"), std::string::npos);
+    EXPECT_EQ(keys.find("\n1 98 45\n"), std::string::npos);
+    // The created mission made the patrol ship a contact to hail, and the
+    // navigation station plotted a course to the system chosen.
+    const std::string log = testsupport::readText(game.path() + "/zordbg.txt");
+    EXPECT_NE(log.find("Adding Vesk ship to comm list\n"), std::string::npos);
+    EXPECT_NE(log.find("Nav course set to <0,0,0>:<0,0,0>:<10,0,9>, planet -1\n"),
+              std::string::npos);
+    expectEveryFileFound(game.path());
+    expectTheSameOnASecondRun(builtBefore, &WholeFrontEnd::optionsAndStations);
 }
 
 }  // namespace

@@ -117,12 +117,19 @@ float playerAngleTo(const char* objectName) {
 }
 
 void TurnToward::start(u8 scan, u32 time, const char* name, float angle) {
+    startAbeam(scan, time, name, 0.0f, angle);
+    host::headless::devices().input.press(time, scan);
+    pressed = true;
+}
+
+void TurnToward::startAbeam(u8 scan, u32 time, const char* name, float off, float angle) {
     key = scan;
     from = time;
     body = name;
     within = angle;
+    abeam = off;
+    pressed = false;
     done = false;
-    host::headless::devices().input.press(time, scan);
 }
 
 void TurnToward::step() {
@@ -130,6 +137,12 @@ void TurnToward::step() {
     const u32 now = host::headless::devices().clock.now();
     if (now < from) return;
     const float angle = playerAngleTo(body);
+    if (!pressed) {
+        if (angle < abeam) return;
+        host::headless::devices().input.press(now, key);
+        pressed = true;
+        return;
+    }
     if (angle < 0.0f || angle > within) return;
     host::headless::devices().input.release(now, key);
     done = true;

@@ -84,9 +84,15 @@ struct TurnToward {
     u32 from = 0;  // fake-clock time of the press
     const char* body = nullptr;
     float within = 0.0f;  // radians
+    float abeam = 0.0f;   // radians; the press waits until the body is this far off
+    bool pressed = false;
     bool done = false;
     // Presses the key at `from`.
     void start(u8 scan, u32 time, const char* name, float angle);
+    // Presses the key at the first step from `time` on at which the body
+    // lies `off` radians or more off the heading (a turn that, once begun,
+    // goes a long way).
+    void startAbeam(u8 scan, u32 time, const char* name, float off, float angle);
     // At a step of the game: lets the key go once the heading is within the
     // angle.
     void step();
