@@ -233,6 +233,11 @@ host::TlVertex hwVertex(const View3D* view, const ProjectedVertex& v, u32 rgb) {
     return out;
 }
 
+// The fan handed to the device, reused by every polygon: a fresh array of
+// kScreenPolygonVertices vertices each time costs more to set up than the
+// few vertices a polygon has.
+host::TlVertex g_fan[kScreenPolygonVertices];
+
 u16* row16(u16* base, int pitch, int y) {
     return reinterpret_cast<u16*>(reinterpret_cast<u8*>(base) + static_cast<ptrdiff_t>(y) * pitch);
 }
@@ -341,9 +346,8 @@ void polyFillOutline(const ScreenPolygon& p) {
 
 void polyFillFlat(const ScreenPolygon& p) {
     if (hwpolyIsActive()) {
-        host::TlVertex v[kScreenPolygonVertices];
-        polyToHwVertices(p, p.colour, false, 0, 0, v);
-        hwpolyFanFlat(v, p.vertexCount);
+        polyToHwVertices(p, p.colour, false, 0, 0, g_fan);
+        hwpolyFanFlat(g_fan, p.vertexCount);
         return;
     }
     SpanContext context;
@@ -354,9 +358,8 @@ void polyFillFlat(const ScreenPolygon& p) {
 
 void polyFillGouraud(const ScreenPolygon& p) {
     if (hwpolyIsActive()) {
-        host::TlVertex v[kScreenPolygonVertices];
-        polyToHwVertices(p, p.colour, false, 0, 0, v);
-        hwpolyFanGouraud(v, p.vertexCount);
+        polyToHwVertices(p, p.colour, false, 0, 0, g_fan);
+        hwpolyFanGouraud(g_fan, p.vertexCount);
         return;
     }
     SpanContext context;
@@ -378,9 +381,8 @@ void polyFillTextured(const ScreenPolygon& p) {
         image.height = polygon->vMask + 1;
         image.pitch = kTexturePitch;
         image.pixels = texels;
-        host::TlVertex v[kScreenPolygonVertices];
-        polyToHwVertices(p, tint, true, polygon->uMask, polygon->vMask, v);
-        hwpolyFanTextured(v, p.vertexCount, &image);
+        polyToHwVertices(p, tint, true, polygon->uMask, polygon->vMask, g_fan);
+        hwpolyFanTextured(g_fan, p.vertexCount, &image);
         return;
     }
     SpanContext context;
@@ -395,7 +397,10 @@ void polyFillTextured(const ScreenPolygon& p) {
 void polyToHwVertices(const ScreenPolygon& p, int colour, bool textured, u32 uMask, u32 vMask,
                       host::TlVertex* out) {
     const View3D* view = viewCurrent();
-    if (!view) return;
+    if (!view) {
+        std::fill(out, out + p.vertexCount, host::TlVertex{});
+        return;
+    }
     const ProjectedVertex* buffer = polyVertexBuffer();
     const u32 rgb = hwpolyColourRgb(colour);
     for (int k = 0; k < p.vertexCount; ++k) {

@@ -1,6 +1,7 @@
 #include "host/raster3d.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -136,11 +137,26 @@ inline u32 expand565(u16 p) {
     return 0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
 }
 
+// A texture of palette indices without a palette reads every texel as
+// opaque black: a table of 256 of them lets the fetches index without a test.
+constexpr std::array<u32, 256> kBlackPalette = [] {
+    std::array<u32, 256> a{};
+    a.fill(0xFF000000u);
+    return a;
+}();
+
+inline const u32* paletteOf(const Texture& t) {
+    return t.palette ? t.palette : kBlackPalette.data();
+}
+
+// The texel at x of a row; the palette is paletteOf(texture), read for
+// palette indices only.
 template <TexelFormat F>
-inline u32 texelAt(const Texture& t, const u8* row, int x) {
+inline u32 texelAt(const u32* palette, const u8* row, int x) {
     if constexpr (F == TexelFormat::Palette8) {
-        return t.palette ? t.palette[row[x]] : 0xFF000000u;
+        return palette[row[x]];
     } else {
+        (void)palette;
         u16 p;
         std::memcpy(&p, row + x * 2, 2);
         if constexpr (F == TexelFormat::Rgb565) {
@@ -161,7 +177,7 @@ template <TexelFormat F>
 inline u32 texelWrapped(const Texture& t, int x, int y) {
     x = wrap(x, t.width);
     y = wrap(y, t.height);
-    return texelAt<F>(t, t.texels + static_cast<ptrdiff_t>(y) * t.pitch, x);
+    return texelAt<F>(paletteOf(t), t.texels + static_cast<ptrdiff_t>(y) * t.pitch, x);
 }
 
 inline u32 lerpTexel(u32 a, u32 b, int f) {  // f in 0..255
@@ -461,9 +477,12 @@ struct Triangle {
     // Interpolated attributes: those that change along a row, and those
     // whose step in x is zero (adding a zero step keeps a value exactly, so
     // they hold their first value over the row).
-    int varying[kAttrCount] = {};
+    // The lists below are read only up to their counts, which prepare
+    // fills: they are not cleared first, as a triangle is made for every
+    // one drawn.
+    int varying[kAttrCount];
     int varyingCount = 0;
-    int uniform[kAttrCount] = {};
+    int uniform[kAttrCount];
     int uniformCount = 0;
     // Uniform depth and colour go straight into the chunk's z and channel
     // arrays, quantised once per segment; the stages leave them alone.
@@ -475,8 +494,8 @@ struct Triangle {
     Accumulate accumulate = nullptr;
     // The varying attributes in register lanes for short segments: unused
     // lanes step the scratch row by nothing.
-    int laneAttr[kAttrCount] = {};
-    alignas(16) float laneStep[kAttrCount] = {};
+    int laneAttr[kAttrCount];
+    alignas(16) float laneStep[kAttrCount];
     Accumulate accumulateShort = nullptr;  // for segments shorter than kShortSegment
 
     bool masked = false;       // a test may reject pixels
@@ -491,7 +510,7 @@ struct Triangle {
     u16 fog[3] = {};  // fog colour channels
     u16 alphaRef = 0;
 
-    Stage stages[8] = {};
+    Stage stages[8];
     int stageCount = 0;
     void add(Stage s) { stages[stageCount++] = s; }
 };
@@ -769,6 +788,9 @@ void accumulateLanes(const Triangle& s, Chunk& c, float* at, int offset, int n) 
 
 Accumulate lanesAccumulator(int count) {
     if (count == 0) return accumulateNone;
+    // One or two chains (the depth of a flat triangle, say) are quicker
+    // stepped on their own than packed into lanes with unused ones beside.
+    if (count <= 2) return plainAccumulator(count);
     if (count <= 4) return accumulateLanes<1>;
     if (count <= 8) return accumulateLanes<2>;
     return accumulateLanes<3>;
@@ -969,6 +991,7 @@ void textureNearestPacked(const Triangle& s, Chunk& c, int n) {
         }
     }
     const u8* base = t.texels;
+    [[maybe_unused]] const u32* palette = paletteOf(t);
     for (int k = 0; k < n; ++k) {
         ptrdiff_t at;
         if (kPow2) {
@@ -978,7 +1001,7 @@ void textureNearestPacked(const Triangle& s, Chunk& c, int n) {
                  wrap(c.tx[k], t.width) * kBytes;
         }
         if constexpr (F == TexelFormat::Palette8) {
-            c.texel[k] = t.palette ? t.palette[base[at]] : 0xFF000000u;
+            c.texel[k] = palette[base[at]];
         } else {
             std::memcpy(c.raw + k, base + at, 2);
         }
@@ -1033,6 +1056,9 @@ void textureLinearPacked(const Triangle& s, Chunk& c, int n) {
     const __m128 width = _mm_set1_ps(static_cast<float>(t.width));
     const __m128 height = _mm_set1_ps(static_cast<float>(t.height));
     const __m128 half = _mm_set1_ps(0.5f);
+    constexpr int kTexelShift = F == TexelFormat::Palette8 ? 0 : 1;
+    const __m128i wMaskV = _mm_set1_epi32(t.width - 1), hMaskV = _mm_set1_epi32(t.height - 1);
+    const __m128i pitchV = _mm_set1_epi32(t.pitch);
     for (int k = 0; k < n; k += 4) {
         __m128 u = _mm_load_ps(c.attr[kU] + k), v = _mm_load_ps(c.attr[kV] + k);
         if (kPersp) {
@@ -1043,23 +1069,43 @@ void textureLinearPacked(const Triangle& s, Chunk& c, int n) {
         }
         linearTexel4(_mm_sub_ps(_mm_mul_ps(u, width), half), c.tx + k, c.fx + k);
         linearTexel4(_mm_sub_ps(_mm_mul_ps(v, height), half), c.ty + k, c.fy + k);
-    }
-    const int wMask = t.width - 1, hMask = t.height - 1;
-    for (int k = 0; k < n; ++k) {
-        const int x0 = c.tx[k], y0 = c.ty[k];
-        int xa, xb, ya, yb;
-        if (kPow2) {
-            xa = x0 & wMask, xb = (x0 + 1) & wMask, ya = y0 & hMask, yb = (y0 + 1) & hMask;
-        } else {
-            xa = wrap(x0, t.width), xb = wrap(x0 + 1, t.width), ya = wrap(y0, t.height),
-            yb = wrap(y0 + 1, t.height);
+        if constexpr (kPow2) {
+            // The four texels' byte offsets, wrapped by masking: rows by
+            // one multiply-add (y and the pitch below 32768), kept in the
+            // quad rows that their texels replace below.
+            const __m128i one = _mm_set1_epi32(1);
+            const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.tx + k));
+            const __m128i y0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.ty + k));
+            const __m128i xa = _mm_slli_epi32(_mm_and_si128(x0, wMaskV), kTexelShift);
+            const __m128i xb =
+                _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(x0, one), wMaskV), kTexelShift);
+            const __m128i ya = _mm_madd_epi16(_mm_and_si128(y0, hMaskV), pitchV);
+            const __m128i yb =
+                _mm_madd_epi16(_mm_and_si128(_mm_add_epi32(y0, one), hMaskV), pitchV);
+            auto put = [&](int i, __m128i offset) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(c.quad[i] + k), offset);
+            };
+            put(0, _mm_add_epi32(ya, xa)), put(1, _mm_add_epi32(ya, xb));
+            put(2, _mm_add_epi32(yb, xa)), put(3, _mm_add_epi32(yb, xb));
         }
-        const u8* top = t.texels + static_cast<ptrdiff_t>(ya) * t.pitch;
-        const u8* bottom = t.texels + static_cast<ptrdiff_t>(yb) * t.pitch;
-        c.quad[0][k] = texelAt<F>(t, top, xa);
-        c.quad[1][k] = texelAt<F>(t, top, xb);
-        c.quad[2][k] = texelAt<F>(t, bottom, xa);
-        c.quad[3][k] = texelAt<F>(t, bottom, xb);
+    }
+    const u32* palette = paletteOf(t);
+    if constexpr (kPow2) {
+        for (int k = 0; k < n; ++k)
+            for (int i = 0; i < 4; ++i)
+                c.quad[i][k] = texelAt<F>(palette, t.texels + c.quad[i][k], 0);
+    } else {
+        for (int k = 0; k < n; ++k) {
+            const int x0 = c.tx[k], y0 = c.ty[k];
+            const int xa = wrap(x0, t.width), xb = wrap(x0 + 1, t.width);
+            const int ya = wrap(y0, t.height), yb = wrap(y0 + 1, t.height);
+            const u8* top = t.texels + static_cast<ptrdiff_t>(ya) * t.pitch;
+            const u8* bottom = t.texels + static_cast<ptrdiff_t>(yb) * t.pitch;
+            c.quad[0][k] = texelAt<F>(palette, top, xa);
+            c.quad[1][k] = texelAt<F>(palette, top, xb);
+            c.quad[2][k] = texelAt<F>(palette, bottom, xa);
+            c.quad[3][k] = texelAt<F>(palette, bottom, xb);
+        }
     }
     const __m128i zero = _mm_setzero_si128();
     for (int k = 0; k < n; k += 4) {
@@ -1457,7 +1503,12 @@ void prepare(Triangle& s, const Target& t, const Pipeline& p, const float (*attr
 }
 
 bool anyLive(const Chunk& c, int n) {
-    for (int k = 0; k < n; ++k)
+    int k = 0;
+#if ZOR_RASTER_SSE2
+    for (; k + 8 <= n; k += 8)
+        if (_mm_movemask_epi8(load16(c.live + k))) return true;
+#endif
+    for (; k < n; ++k)
         if (c.live[k]) return true;
     return false;
 }
@@ -1711,13 +1762,6 @@ void drawTriangle(const Target& t, const Pipeline& p, const TlVertex& a, const T
         return;
     }
 
-    const bool persp = p.perspective && p.texture;
-    float attr[3][kAttrCount];
-    for (int i = 0; i < 3; ++i) vertexAttributes(*v[i], persp, attr[i]);
-    if (!p.gouraud) {
-        flatten(attr[1], attr[0]);
-        flatten(attr[2], attr[0]);
-    }
     // Put the vertices in clockwise order so that inside means E >= 0.
     int i1 = 1, i2 = 2;
     if (area < 0) std::swap(i1, i2), area = -area;
@@ -1738,6 +1782,15 @@ void drawTriangle(const Target& t, const Pipeline& p, const TlVertex& a, const T
     i64 xHi = std::min<i64>(floorDiv(maxX, 16), t.clip.right - 1);
     if (yStart > yEnd || xLo > xHi) return;
 
+    // Most small triangles of a distant model cover no pixel centre: their
+    // attributes are made only once it is known that some pixel is drawn.
+    const bool persp = p.perspective && p.texture;
+    float attr[3][kAttrCount];
+    for (int i = 0; i < 3; ++i) vertexAttributes(*v[i], persp, attr[i]);
+    if (!p.gouraud) {
+        flatten(attr[1], attr[0]);
+        flatten(attr[2], attr[0]);
+    }
     Triangle s;
     prepare(s, t, p, attr, v, i1, i2);
 

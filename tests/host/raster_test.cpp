@@ -120,7 +120,8 @@ TEST_F(RasterTest, BothFormsGiveTheSamePixels) {
         std::vector<u32> palette(256);
         for (u32& c : palette) c = 0xFF000000u | static_cast<u32>(rng());
         texture.texels = texels.data();
-        texture.palette = palette.data();
+        // Now and then palette indices without a palette (opaque black).
+        texture.palette = scene % 7 == 3 ? nullptr : palette.data();
         texture.hasAlpha =
             texture.format == TexelFormat::Argb1555 || texture.format == TexelFormat::Argb4444;
 
