@@ -222,6 +222,7 @@ ShipRecord* ChooseTargetToShoot(RShipIA* agent, int mask, int& canBeam, int& can
     const Vector3d position = positionOf(ship->object);
     ShipRecord* best = nullptr;
     double bestDistance2 = 0.0;
+    ReadyMountsForShips banks(ship, mask, false), tubes(ship, mask, true);
     for (ShipRecord* other = shipGetNext(nullptr); other; other = shipGetNext(other)) {
         if (other == ship || !other->object) continue;
         // The distance first: every test below only reads, so a ship out of
@@ -238,9 +239,9 @@ ShipRecord* ChooseTargetToShoot(RShipIA* agent, int mask, int& canBeam, int& can
         const int band = shipRangeBand(ship, other, 32);
         int index = -1;
         const int beam = (mask & kMaskBeams) && band <= 3 && (!disable || beamsDisabling(ship)) &&
-                         ReadyBankForShip(ship, other, index, mask);
-        const int torpedo = (mask & kMaskTorpedoes) && band <= 2 && !disable &&
-                            ReadyTubeForShip(ship, other, index, mask);
+                         banks.ForShip(other, index);
+        const int torpedo =
+            (mask & kMaskTorpedoes) && band <= 2 && !disable && tubes.ForShip(other, index);
         if (!beam && !torpedo) continue;
         best = other;
         bestDistance2 = d2;
