@@ -200,35 +200,44 @@ int ReadyBankForShip(ShipRecord* ship, const ShipRecord* target, int& index, int
     return readyForShip(ship, target, index, mask, false);
 }
 
+void ReadyMountsForShips::gather() {
+    if (gathered_) return;
+    // readyForPoint's walk with the readiness and the places, which do not
+    // depend on the point, taken out of it.
+    gathered_ = true;
+    RShipIA* agent = GetShipAI(ship_);
+    if (!agent) return;
+    const ReadyFn ready = tubes_ ? IsPhotonTubeReady : IsZeltorBankReady;
+    const std::vector<int>* lists[2] = {
+        (mask_ & kMountMaskForward) ? &(tubes_ ? agent->ForwardTubes() : agent->ForwardBanks())
+                                    : nullptr,
+        (mask_ & kMountMaskAft) ? &(tubes_ ? agent->AftTubes() : agent->AftBanks()) : nullptr};
+    for (const std::vector<int>* list : lists) {
+        if (!list) continue;
+        for (const int mount : *list) {
+            Ready r{mount, {}};
+            if (ready(ship_, mount) &&
+                (tubes_ ? TubeAim(ship_, mount, r.aim) : BankAim(ship_, mount, r.aim)))
+                ready_.push_back(r);
+        }
+    }
+}
+
+bool ReadyMountsForShips::NoneReady() {
+    if (!ship_) return true;
+    if (tubes_ && !hasTorpedoes(ship_)) return true;
+    if (!ship_->ai) return false;
+    gather();
+    return ready_.empty();
+}
+
 int ReadyMountsForShips::ForShip(const ShipRecord* target, int& index) {
     if (!ship_ || !target || !target->object) {
         index = -1;
         return 0;
     }
     if (tubes_ && !hasTorpedoes(ship_)) return 0;
-    if (!gathered_) {
-        // readyForPoint's walk with the readiness and the places, which do
-        // not depend on the point, taken out of it.
-        gathered_ = true;
-        if (RShipIA* agent = GetShipAI(ship_)) {
-            const ReadyFn ready = tubes_ ? IsPhotonTubeReady : IsZeltorBankReady;
-            const std::vector<int>* lists[2] = {
-                (mask_ & kMountMaskForward)
-                    ? &(tubes_ ? agent->ForwardTubes() : agent->ForwardBanks())
-                    : nullptr,
-                (mask_ & kMountMaskAft) ? &(tubes_ ? agent->AftTubes() : agent->AftBanks())
-                                        : nullptr};
-            for (const std::vector<int>* list : lists) {
-                if (!list) continue;
-                for (const int mount : *list) {
-                    Ready r{mount, {}};
-                    if (ready(ship_, mount) &&
-                        (tubes_ ? TubeAim(ship_, mount, r.aim) : BankAim(ship_, mount, r.aim)))
-                        ready_.push_back(r);
-                }
-            }
-        }
-    }
+    gather();
     const Point3D& p = target->object->position;
     const Vector3d point(p.x, p.y, p.z);
     for (const Ready& r : ready_) {

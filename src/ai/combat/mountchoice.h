@@ -74,8 +74,14 @@ public:
     // The answer of ReadyTubeForShip / ReadyBankForShip(ship, target, index,
     // mask).
     int ForShip(const ShipRecord* target, int& index);
+    // True when ForShip answers 0 for every target: no mount of the lists
+    // is ready (or no torpedo is left). False while the ship has no agent
+    // yet, which only a question about a target may make.
+    bool NoneReady();
 
 private:
+    void gather();
+
     struct Ready {
         int mount;
         MountAim aim;

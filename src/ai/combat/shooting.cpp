@@ -223,6 +223,10 @@ ShipRecord* ChooseTargetToShoot(RShipIA* agent, int mask, int& canBeam, int& can
     ShipRecord* best = nullptr;
     double bestDistance2 = 0.0;
     ReadyMountsForShips banks(ship, mask, false), tubes(ship, mask, true);
+    // With no mount ready no ship can be chosen.
+    if (!((mask & kMaskBeams) && !banks.NoneReady()) &&
+        !((mask & kMaskTorpedoes) && !tubes.NoneReady()))
+        return nullptr;
     for (ShipRecord* other = shipGetNext(nullptr); other; other = shipGetNext(other)) {
         if (other == ship || !other->object) continue;
         // The distance first: every test below only reads, so a ship out of
