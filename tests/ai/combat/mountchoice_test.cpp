@@ -293,8 +293,12 @@ TEST_F(MountChoiceTest, ReadyMountsAskedOfManyShipsAnswerAsEachQuestionAlone) {
                         EXPECT_EQ(together, alone) << other->name << " mask " << mask;
                         any = any || expected;
                     }
-                    if (any) EXPECT_FALSE(many.NoneReady()) << "mask " << mask;
-                    if (tubes && torpedoes == 0) EXPECT_TRUE(many.NoneReady());
+                    if (any) {
+                        EXPECT_FALSE(many.NoneReady()) << "mask " << mask;
+                    }
+                    if (tubes && torpedoes == 0) {
+                        EXPECT_TRUE(many.NoneReady());
+                    }
                     bodiless->object = nullptr;
                     int index = 7;
                     EXPECT_EQ(many.ForShip(bodiless, index), 0);
