@@ -97,8 +97,8 @@ bool pathsApart(const RShipIA* agent, const ShipRecord* ship, const ShipRecord* 
 // than `margin`, so that AvoidBeamShot would find no sample within it. The
 // slack, far beyond the rounding of the accumulated positions and of the
 // sample distances, keeps the test on the safe side.
-bool beamApart(const RShipIA* agent, const Vector3d& position, const Vector3d& velocity,
-               double dt, int steps, double margin) {
+bool beamApart(const RShipIA* agent, const Vector3d& position, const Vector3d& velocity, double dt,
+               int steps, double margin) {
     const Vector3d end = position + velocity * (dt * (steps + 1));
     const Vector3d low{std::min(position.x, end.x), std::min(position.y, end.y),
                        std::min(position.z, end.z)};

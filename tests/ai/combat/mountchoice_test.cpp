@@ -267,8 +267,8 @@ TEST_F(MountChoiceTest, ReadyMountsAskedOfManyShipsAnswerAsEachQuestionAlone) {
                                       {{0, 0, 0}, {0, 0, -1}, kTorpedoArc}};
     ShipRecord* ship = ships.armed("Gunner", {0, 0, 0}, banks, tubes);
     std::vector<ShipRecord*> others;
-    const Point3D places[] = {{0, 0, 900},  {0, 0, -900}, {900, 0, 0},   {-900, 0, 0},
-                              {0, 900, 0},  {600, 0, 600}, {-600, 0, -600}};
+    const Point3D places[] = {{0, 0, 900}, {0, 0, -900},  {900, 0, 0},    {-900, 0, 0},
+                              {0, 900, 0}, {600, 0, 600}, {-600, 0, -600}};
     for (const Point3D& p : places) {
         char name[16];
         std::snprintf(name, sizeof name, "Other%zu", others.size());
