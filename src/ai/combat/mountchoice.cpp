@@ -1,5 +1,6 @@
 #include "ai/combat/mountchoice.h"
 
+#include <array>
 #include <vector>
 
 #include "ai/flight/shipagent.h"
@@ -52,17 +53,22 @@ void bestEntryOf(const ShipRecord* ship, int mount, const Family& f, const ShipR
     }
 }
 
+// The agent's forward list, then its aft list, each when the mask asks
+// for it.
+using MountLists = std::array<const std::vector<int>*, 2>;
+MountLists mountLists(const RShipIA* agent, int mask, bool tubes) {
+    return {(mask & kMountMaskForward) ? &(tubes ? agent->ForwardTubes() : agent->ForwardBanks())
+                                       : nullptr,
+            (mask & kMountMaskAft) ? &(tubes ? agent->AftTubes() : agent->AftBanks()) : nullptr};
+}
+
 // The walk over the agent's forward list, then its aft list.
 int readyForPoint(ShipRecord* ship, const Vector3d& point, int& index, int mask, bool tubes) {
     RShipIA* agent = GetShipAI(ship);
     if (agent) {
         const ReadyFn ready = tubes ? IsPhotonTubeReady : IsZeltorBankReady;
         const BearsFn bears = tubes ? TubeBearsOnPoint : BankBearsOnPoint;
-        const std::vector<int>* lists[2] = {
-            (mask & kMountMaskForward) ? &(tubes ? agent->ForwardTubes() : agent->ForwardBanks())
-                                       : nullptr,
-            (mask & kMountMaskAft) ? &(tubes ? agent->AftTubes() : agent->AftBanks()) : nullptr};
-        for (const std::vector<int>* list : lists) {
+        for (const std::vector<int>* list : mountLists(agent, mask, tubes)) {
             if (!list) continue;
             for (const int mount : *list) {
                 double cosine = 0.0;
@@ -208,11 +214,7 @@ void ReadyMountsForShips::gather() {
     RShipIA* agent = GetShipAI(ship_);
     if (!agent) return;
     const ReadyFn ready = tubes_ ? IsPhotonTubeReady : IsZeltorBankReady;
-    const std::vector<int>* lists[2] = {
-        (mask_ & kMountMaskForward) ? &(tubes_ ? agent->ForwardTubes() : agent->ForwardBanks())
-                                    : nullptr,
-        (mask_ & kMountMaskAft) ? &(tubes_ ? agent->AftTubes() : agent->AftBanks()) : nullptr};
-    for (const std::vector<int>* list : lists) {
+    for (const std::vector<int>* list : mountLists(agent, mask_, tubes_)) {
         if (!list) continue;
         for (const int mount : *list) {
             Ready r{mount, {}};
