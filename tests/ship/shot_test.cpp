@@ -1,14 +1,16 @@
 // Torpedo shots: the launcher never hit, bursts at the end of the
 // lifetime, hull hits and the blast that spares the hit ship, the pending
 // list, the lifetime override, the blast's shield rule, a missing sprite,
-// the caches.
+// the caches; the hit tests' quick miss never passes over a hit.
 #include "ship/weapons/shot.h"
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "engine3d/sprite3d.h"
 #include "shell/config.h"
@@ -301,6 +303,39 @@ TEST_F(ShotTest, TheSoundEffectCacheKeepsFilesAndMisses) {
     const std::string longName(80, 'x');
     EXPECT_EQ(shotGetSoundData(longName.c_str(), &size, nullptr), nullptr);
     EXPECT_EQ(shotGetSoundData(longName.c_str(), &size, nullptr), nullptr);
+}
+
+TEST(RayReachTest, AShipPassedOverAsOutOfReachIsNeverHit) {
+    // Rays and spheres around the edge of the reach, with directions of
+    // every length the bolts and torpedoes may carry: whatever the ray test
+    // would hit, the quick test must keep.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    int hits = 0, passed = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const float scale = std::pow(10.0f, 4.0f * (unit(random) + 1.0f) - 2.0f);
+        const Point3D origin{unit(random) * 1e5f, unit(random) * 1e5f, unit(random) * 1e5f};
+        Point3D direction{unit(random), unit(random), unit(random)};
+        if (i % 2 == 0) vecNormalize(&direction);
+        const float length = (unit(random) + 1.0f) * scale;
+        const float radius = (unit(random) + 1.0f) * scale * 0.5f;
+        const float reach = 1.2f * (length + 2.0f * radius);
+        const Point3D centre{origin.x + unit(random) * reach, origin.y + unit(random) * reach,
+                             origin.z + unit(random) * reach};
+        const bool out = raySurelyMissesSphere(origin, length, centre, radius);
+        passed += out;
+        if (objectRayHitsSphere(&origin, &direction, length, &centre, radius)) {
+            ++hits;
+            EXPECT_FALSE(out) << "ray " << i;
+        }
+    }
+    EXPECT_GT(hits, 1000);
+    EXPECT_GT(passed, 1000);
+    // Not a number anywhere is never out of reach.
+    EXPECT_FALSE(raySurelyMissesSphere({0, 0, 0}, std::nanf(""), {1e9f, 0, 0}, 1.0f));
+    EXPECT_FALSE(raySurelyMissesSphere({0, 0, 0}, 1.0f, {std::nanf(""), 0, 0}, 1.0f));
+    EXPECT_TRUE(raySurelyMissesSphere({0, 0, 0}, 100.0f, {0, 0, 1000.0f}, 10.0f));
+    EXPECT_FALSE(raySurelyMissesSphere({0, 0, 0}, 100.0f, {0, 0, 115.0f}, 10.0f));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ai/combat/mountchoice.h"
 
+#include <array>
 #include <vector>
 
 #include "ai/flight/shipagent.h"
@@ -52,17 +53,22 @@ void bestEntryOf(const ShipRecord* ship, int mount, const Family& f, const ShipR
     }
 }
 
+// The agent's forward list, then its aft list, each when the mask asks
+// for it.
+using MountLists = std::array<const std::vector<int>*, 2>;
+MountLists mountLists(const RShipIA* agent, int mask, bool tubes) {
+    return {(mask & kMountMaskForward) ? &(tubes ? agent->ForwardTubes() : agent->ForwardBanks())
+                                       : nullptr,
+            (mask & kMountMaskAft) ? &(tubes ? agent->AftTubes() : agent->AftBanks()) : nullptr};
+}
+
 // The walk over the agent's forward list, then its aft list.
 int readyForPoint(ShipRecord* ship, const Vector3d& point, int& index, int mask, bool tubes) {
     RShipIA* agent = GetShipAI(ship);
     if (agent) {
         const ReadyFn ready = tubes ? IsPhotonTubeReady : IsZeltorBankReady;
         const BearsFn bears = tubes ? TubeBearsOnPoint : BankBearsOnPoint;
-        const std::vector<int>* lists[2] = {
-            (mask & kMountMaskForward) ? &(tubes ? agent->ForwardTubes() : agent->ForwardBanks())
-                                       : nullptr,
-            (mask & kMountMaskAft) ? &(tubes ? agent->AftTubes() : agent->AftBanks()) : nullptr};
-        for (const std::vector<int>* list : lists) {
+        for (const std::vector<int>* list : mountLists(agent, mask, tubes)) {
             if (!list) continue;
             for (const int mount : *list) {
                 double cosine = 0.0;
@@ -198,6 +204,53 @@ int ReadyTubeForShip(ShipRecord* ship, const ShipRecord* target, int& index, int
 
 int ReadyBankForShip(ShipRecord* ship, const ShipRecord* target, int& index, int mask) {
     return readyForShip(ship, target, index, mask, false);
+}
+
+void ReadyMountsForShips::gather() {
+    if (gathered_) return;
+    // readyForPoint's walk with the readiness and the places, which do not
+    // depend on the point, taken out of it.
+    gathered_ = true;
+    RShipIA* agent = GetShipAI(ship_);
+    if (!agent) return;
+    const ReadyFn ready = tubes_ ? IsPhotonTubeReady : IsZeltorBankReady;
+    for (const std::vector<int>* list : mountLists(agent, mask_, tubes_)) {
+        if (!list) continue;
+        for (const int mount : *list) {
+            Ready r{mount, {}};
+            if (ready(ship_, mount) &&
+                (tubes_ ? TubeAim(ship_, mount, r.aim) : BankAim(ship_, mount, r.aim)))
+                ready_.push_back(r);
+        }
+    }
+}
+
+bool ReadyMountsForShips::NoneReady() {
+    if (!ship_) return true;
+    if (tubes_ && !hasTorpedoes(ship_)) return true;
+    if (!ship_->ai) return false;
+    gather();
+    return ready_.empty();
+}
+
+int ReadyMountsForShips::ForShip(const ShipRecord* target, int& index) {
+    if (!ship_ || !target || !target->object) {
+        index = -1;
+        return 0;
+    }
+    if (tubes_ && !hasTorpedoes(ship_)) return 0;
+    gather();
+    const Point3D& p = target->object->position;
+    const Vector3d point(p.x, p.y, p.z);
+    for (const Ready& r : ready_) {
+        double cosine = 0.0;
+        if (AimBearsOnPoint(r.aim, point, cosine)) {
+            index = r.mount;
+            return 1;
+        }
+    }
+    index = -1;
+    return 0;
 }
 
 int ReadyTubeForEntry(ShipRecord* ship, const ShipRecord* target, const Subtarget* entry,

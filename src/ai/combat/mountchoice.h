@@ -11,7 +11,10 @@
 // array, -1 for none. An attack entry is a Subtarget of an AttackRecord.
 #pragma once
 
+#include <vector>
+
 #include "ai/math/vector3d.h"
+#include "ai/shipinfo/mounts.h"
 #include "host/types.h"
 
 struct AttackRecord;
@@ -61,6 +64,35 @@ int ReadyBankForPoint(ShipRecord* ship, const Vector3d& point, int& index, int m
 // The same for the target ship's position.
 int ReadyTubeForShip(ShipRecord* ship, const ShipRecord* target, int& index, int mask);
 int ReadyBankForShip(ShipRecord* ship, const ShipRecord* target, int& index, int mask);
+// ReadyTubeForShip or ReadyBankForShip asked of many targets while the
+// ship neither moves nor fires: the ready mounts of the agent's lists and
+// their places in the world are found once, at the first question.
+class ReadyMountsForShips {
+public:
+    ReadyMountsForShips(ShipRecord* ship, int mask, bool tubes)
+        : ship_(ship), mask_(mask), tubes_(tubes) {}
+    // The answer of ReadyTubeForShip / ReadyBankForShip(ship, target, index,
+    // mask).
+    int ForShip(const ShipRecord* target, int& index);
+    // True when ForShip answers 0 for every target: no mount of the lists
+    // is ready (or no torpedo is left). False while the ship has no agent
+    // yet, which only a question about a target may make.
+    bool NoneReady();
+
+private:
+    void gather();
+
+    struct Ready {
+        int mount;
+        MountAim aim;
+    };
+    ShipRecord* ship_;
+    int mask_;
+    bool tubes_;
+    bool gathered_ = false;
+    std::vector<Ready> ready_;
+};
+
 // The same for an attack entry's point on the target; 0 and -1 for no
 // entry or an entry without a point.
 int ReadyTubeForEntry(ShipRecord* ship, const ShipRecord* target, const Subtarget* entry,

@@ -222,9 +222,20 @@ ShipRecord* ChooseTargetToShoot(RShipIA* agent, int mask, int& canBeam, int& can
     const Vector3d position = positionOf(ship->object);
     ShipRecord* best = nullptr;
     double bestDistance2 = 0.0;
+    ReadyMountsForShips banks(ship, mask, false), tubes(ship, mask, true);
+    // With no mount ready no ship can be chosen.
+    if (!((mask & kMaskBeams) && !banks.NoneReady()) &&
+        !((mask & kMaskTorpedoes) && !tubes.NoneReady()))
+        return nullptr;
     for (ShipRecord* other = shipGetNext(nullptr); other; other = shipGetNext(other)) {
         if (other == ship || !other->object) continue;
-        // The relation first: most ships are no enemy, and its test is the
+        // The distance first: every test below only reads, so a ship out of
+        // range or no nearer than the best so far is passed over before the
+        // costlier ones, and the choice is the same.
+        const double d2 = (positionOf(other->object) - position).LengthSquared();
+        if (d2 > kShootRangeSquared) continue;
+        if (best && !(d2 < bestDistance2)) continue;
+        // The relation next: most ships are no enemy, and its test is the
         // cheaper of the two.
         const EnemyRelation* relation = enemyRelation(ship, other, agent);
         if (!relation || std::strcmp(other->name, kCameraName) == 0) continue;
@@ -232,18 +243,14 @@ ShipRecord* ChooseTargetToShoot(RShipIA* agent, int mask, int& canBeam, int& can
         const int band = shipRangeBand(ship, other, 32);
         int index = -1;
         const int beam = (mask & kMaskBeams) && band <= 3 && (!disable || beamsDisabling(ship)) &&
-                         ReadyBankForShip(ship, other, index, mask);
-        const int torpedo = (mask & kMaskTorpedoes) && band <= 2 && !disable &&
-                            ReadyTubeForShip(ship, other, index, mask);
+                         banks.ForShip(other, index);
+        const int torpedo =
+            (mask & kMaskTorpedoes) && band <= 2 && !disable && tubes.ForShip(other, index);
         if (!beam && !torpedo) continue;
-        const double d2 = (positionOf(other->object) - position).LengthSquared();
-        if (d2 > kShootRangeSquared) continue;
-        if (!best || d2 < bestDistance2) {
-            best = other;
-            bestDistance2 = d2;
-            canBeam = beam;
-            canTorpedo = torpedo;
-        }
+        best = other;
+        bestDistance2 = d2;
+        canBeam = beam;
+        canTorpedo = torpedo;
     }
     return best;
 }

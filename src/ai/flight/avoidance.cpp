@@ -91,6 +91,29 @@ bool pathsApart(const RShipIA* agent, const ShipRecord* ship, const ShipRecord* 
            otherLow.y - high.y > gap || low.z - otherHigh.z > gap || otherLow.z - high.z > gap;
 }
 
+// The broad phase for a beam: whether the box around the beam's flight
+// over the look-ahead (from `position` to `steps` + 1 steps on) lies
+// farther from the box around the own predicted path, along some axis,
+// than `margin`, so that AvoidBeamShot would find no sample within it. The
+// slack, far beyond the rounding of the accumulated positions and of the
+// sample distances, keeps the test on the safe side.
+bool beamApart(const RShipIA* agent, const Vector3d& position, const Vector3d& velocity, double dt,
+               int steps, double margin) {
+    const Vector3d end = position + velocity * (dt * (steps + 1));
+    const Vector3d low{std::min(position.x, end.x), std::min(position.y, end.y),
+                       std::min(position.z, end.z)};
+    const Vector3d high{std::max(position.x, end.x), std::max(position.y, end.y),
+                        std::max(position.z, end.z)};
+    const Vector3d& pathLow = agent->PathLow();
+    const Vector3d& pathHigh = agent->PathHigh();
+    double extent = margin;
+    for (const Vector3d* v : {&low, &high, &pathLow, &pathHigh})
+        extent = std::max({extent, std::fabs(v->x), std::fabs(v->y), std::fabs(v->z)});
+    const double gap = margin + extent * 1e-9;
+    return low.x - pathHigh.x > gap || pathLow.x - high.x > gap || low.y - pathHigh.y > gap ||
+           pathLow.y - high.y > gap || low.z - pathHigh.z > gap || pathLow.z - high.z > gap;
+}
+
 // A predicted path and its look-ahead.
 struct Path {
     const Vector3d* positions = nullptr;
@@ -230,6 +253,9 @@ void AvoidCollisions(ShipRecord* ship, const Object3D* ignored, Vector3d& goalPo
         if (!withinBox(w, r)) continue;
         w.Normalize();
         if (Widen(beam->direction).Dot(-w) < kApproachCosine) continue;
+        if (beamApart(agent, x, Widen(beam->velocity), dt, agent->SampleCount(),
+                      kMarginFactor * combined))
+            continue;
         AvoidBeamShot(ship, x, Widen(beam->velocity), dt, combined, goalPoint, goalDirection);
     }
 

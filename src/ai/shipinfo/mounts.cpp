@@ -100,14 +100,16 @@ int forPoint(const ShipRecord* ship, const Family& family, int& index, const Vec
     return index;
 }
 
+int aimOf(const ShipRecord* ship, const Family& family, int index, MountAim& aim) {
+    if (!worldPose(ship, family, index, aim.position, aim.direction)) return 0;
+    aim.arcCosine = std::cos(static_cast<double>(family.mounts[index].arc));
+    return 1;
+}
+
 int bearsOnPoint(const ShipRecord* ship, const Family& family, const Vector3d& point, int index,
                  double& cosine) {
-    Vector3d position, aim;
-    if (!worldPose(ship, family, index, position, aim)) return 0;
-    Vector3d to = point - position;
-    to.Normalize();
-    cosine = to.Dot(aim);
-    return cosine > std::cos(static_cast<double>(family.mounts[index].arc)) ? 1 : 0;
+    MountAim aim;
+    return aimOf(ship, family, index, aim) ? AimBearsOnPoint(aim, point, cosine) : 0;
 }
 
 int soonestForward(const ShipRecord* ship, const Family& family, int& index) {
@@ -215,6 +217,21 @@ int BankBearsOnPoint(const ShipRecord* ship, const Vector3d& point, int bank, do
 
 int TubeBearsOnPoint(const ShipRecord* ship, const Vector3d& point, int tube, double& cosine) {
     return ship ? bearsOnPoint(ship, tubes(ship), point, tube, cosine) : 0;
+}
+
+int BankAim(const ShipRecord* ship, int bank, MountAim& aim) {
+    return ship ? aimOf(ship, beams(ship), bank, aim) : 0;
+}
+
+int TubeAim(const ShipRecord* ship, int tube, MountAim& aim) {
+    return ship ? aimOf(ship, tubes(ship), tube, aim) : 0;
+}
+
+int AimBearsOnPoint(const MountAim& aim, const Vector3d& point, double& cosine) {
+    Vector3d to = point - aim.position;
+    to.Normalize();
+    cosine = to.Dot(aim.direction);
+    return cosine > aim.arcCosine ? 1 : 0;
 }
 
 int SoonestForwardZeltorBank(const ShipRecord* ship, int& index) {

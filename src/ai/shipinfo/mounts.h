@@ -74,6 +74,17 @@ int FindPhotonTubeForPoint(const ShipRecord* ship, int& index, const Vector3d& p
 int BankBearsOnPoint(const ShipRecord* ship, const Vector3d& point, int bank, double& cosine);
 int TubeBearsOnPoint(const ShipRecord* ship, const Vector3d& point, int tube, double& cosine);
 
+// A mount placed in the world once, to test many points against it while
+// the ship stays where it is: BankAim / TubeAim fill it (0 for a bad index)
+// and AimBearsOnPoint is then BankBearsOnPoint / TubeBearsOnPoint to the bit.
+struct MountAim {
+    Vector3d position, direction;
+    double arcCosine = 0.0;
+};
+int BankAim(const ShipRecord* ship, int bank, MountAim& aim);
+int TubeAim(const ShipRecord* ship, int tube, MountAim& aim);
+int AimBearsOnPoint(const MountAim& aim, const Vector3d& point, double& cosine);
+
 // 1 with the first forward mount that is ready now. Otherwise 0 with the
 // forward mount whose recharge ends first (the lower index among equal
 // times), or -1 when every forward mount is off, destroyed or missing.

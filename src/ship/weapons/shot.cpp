@@ -497,8 +497,16 @@ void shotCheckHits(ShipRecord* ship) {
     const float radius = shield ? shield->object->radius : ship->radius;
     for (ShotRecord *s = g_shot.head, *next = nullptr; s; s = next) {
         next = s->next;
-        if (s->owner == ship || !sameGalaxyLocation(shotLocation(s), ship->location)) continue;
+        if (s->owner == ship) continue;
         Object3D* tested = s->ignoredShip == ship ? ship->object : target;
+        // Out of reach of the step: a miss, found without the location and
+        // ray tests.
+        if (raySurelyMissesSphere(s->previousPosition, s->stepLength, tested->position, radius)) {
+            if (s->ignoredShip == ship && sameGalaxyLocation(shotLocation(s), ship->location))
+                s->ignoredShip = nullptr;
+            continue;
+        }
+        if (!sameGalaxyLocation(shotLocation(s), ship->location)) continue;
         if (objectRayHitsSphere(&s->previousPosition, &s->direction, s->stepLength,
                                 &tested->position, radius))
             shotHitShip(ship, s, tested);

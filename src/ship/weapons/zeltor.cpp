@@ -1,6 +1,7 @@
 #include "ship/weapons/zeltor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -194,6 +195,12 @@ Point3D along(const Point3D& p, const Point3D& d, float t) {
 float distance(const Point3D& a, const Point3D& b) {
     const Point3D d{a.x - b.x, a.y - b.y, a.z - b.z};
     return static_cast<float>(vecLength(&d));
+}
+
+// A bound on distance(a, b) without the root: the sum of the differences'
+// sizes, a thousandth more for the rounding of the length.
+float stretchBound(const Point3D& a, const Point3D& b) {
+    return (std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z)) * 1.001f;
 }
 
 }  // namespace
@@ -407,9 +414,19 @@ void zeltorCheckHits(ShipRecord* ship) {
     Object3D* target = shieldUp ? shield->object : ship->object;
     for (ZeltorBeam *b = g_zeltor.head, *next = nullptr; b; b = next) {
         next = b->next;
-        if ((b->flags & kZeltorCut) || !sameGalaxyLocation(beamLocation(b), ship->location) ||
-            b->owner == ship)
+        if (b->flags & kZeltorCut) continue;
+        // Out of reach of both the bolt and the stretch it flew this step:
+        // a miss, found without the location and ray tests.
+        const Point3D& centre = ship->object->position;
+        if (raySurelyMissesSphere(b->start, b->length, centre, ship->radius) &&
+            raySurelyMissesSphere(b->previousEnd, stretchBound(b->previousEnd, b->start), centre,
+                                  ship->radius)) {
+            if (b->ignoredShip == ship && b->owner != ship &&
+                sameGalaxyLocation(beamLocation(b), ship->location))
+                b->ignoredShip = nullptr;
             continue;
+        }
+        if (!sameGalaxyLocation(beamLocation(b), ship->location) || b->owner == ship) continue;
         Object3D* tested = b->ignoredShip == ship ? ship->object : target;
         const Point3D* origin = nullptr;
         float length = 0.0f;

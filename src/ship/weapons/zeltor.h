@@ -9,6 +9,8 @@
 // through a free list of at most 17.
 #pragma once
 
+#include <cmath>
+
 #include "engine3d/math3d.h"
 #include "host/types.h"
 
@@ -83,6 +85,20 @@ void zeltorFireForwardIfReady(ShipRecord* ship, int n);
 void zeltorUpdateAll();
 void zeltorDrawAll();
 void zeltorCheckHits(ShipRecord* ship);
+
+// Whether the sphere lies, along some axis, beyond the reach of a ray of
+// `length` from `origin`, so that objectRayHitsSphere cannot report a hit:
+// a hit needs the projection on the ray within |length| + |radius| and the
+// centre within |radius| of the ray's line, hence within |length| +
+// 2 |radius| of the origin. A thousandth more covers every rounding of that
+// test; NaNs are never out of reach. The beams' and torpedoes' hit tests
+// pass most ships over with this before the full test.
+inline bool raySurelyMissesSphere(const Point3D& origin, float length, const Point3D& centre,
+                                  float radius) {
+    const float reach = (std::fabs(length) + 2.0f * std::fabs(radius)) * 1.001f;
+    return std::fabs(centre.x - origin.x) > reach || std::fabs(centre.y - origin.y) > reach ||
+           std::fabs(centre.z - origin.z) > reach;
+}
 // A ray hit on a ship (shield object or hull): kHitHull, kHitShield,
 // kHitMiss (no polygon, or not within maxDistance), kHitPassedFacing (a
 // shield facing that is down let it through and the hull was missed).

@@ -257,4 +257,68 @@ TEST_F(MountChoiceTest, TheFirstReadyMountForAPointAsATable) {
     EXPECT_EQ(index, -1);
 }
 
+TEST_F(MountChoiceTest, ReadyMountsAskedOfManyShipsAnswerAsEachQuestionAlone) {
+    // Banks and tubes aft, forward and to the right; targets all around,
+    // one without a model.
+    const std::vector<Mount> banks = {{{0, 0, 0}, {0, 0, -1}, kBeamArc},
+                                      {{0, 0, 0}, {0, 0, 1}, kBeamArc},
+                                      {{10, 0, 0}, {1, 0, 0}, kBeamArc}};
+    const std::vector<Mount> tubes = {{{0, 0, 0}, {0, 0, 1}, kTorpedoArc},
+                                      {{0, 0, 0}, {0, 0, -1}, kTorpedoArc}};
+    ShipRecord* ship = ships.armed("Gunner", {0, 0, 0}, banks, tubes);
+    std::vector<ShipRecord*> others;
+    const Point3D places[] = {{0, 0, 900}, {0, 0, -900},  {900, 0, 0},    {-900, 0, 0},
+                              {0, 900, 0}, {600, 0, 600}, {-600, 0, -600}};
+    for (const Point3D& p : places) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Other%zu", others.size());
+        others.push_back(ships.armed(name, p, {}, {}));
+    }
+    ShipRecord* bodiless = ships.armed("Bodiless", {0, 0, 500}, {}, {});
+    Object3D* body = bodiless->object;
+    for (const int torpedoes : {10, 0}) {
+        for (const bool recharging : {false, true}) {
+            ship->torpedoes = static_cast<i16>(torpedoes);
+            if (recharging) ArmedShips::recharging(ArmedShips::bankResource(ship, 1), 300.0f);
+            for (const int mask : {4, 8, 12}) {
+                for (const bool tubes : {false, true}) {
+                    ReadyMountsForShips many(ship, mask, tubes);
+                    bool any = false;
+                    for (ShipRecord* other : others) {
+                        int alone = 7, together = 7;
+                        const int expected = tubes ? ReadyTubeForShip(ship, other, alone, mask)
+                                                   : ReadyBankForShip(ship, other, alone, mask);
+                        EXPECT_EQ(many.ForShip(other, together), expected)
+                            << other->name << " mask " << mask << " tubes " << tubes;
+                        EXPECT_EQ(together, alone) << other->name << " mask " << mask;
+                        any = any || expected;
+                    }
+                    if (any) {
+                        EXPECT_FALSE(many.NoneReady()) << "mask " << mask;
+                    }
+                    if (tubes && torpedoes == 0) {
+                        EXPECT_TRUE(many.NoneReady());
+                    }
+                    bodiless->object = nullptr;
+                    int index = 7;
+                    EXPECT_EQ(many.ForShip(bodiless, index), 0);
+                    EXPECT_EQ(index, -1);
+                    EXPECT_EQ(many.ForShip(nullptr, index), 0);
+                    bodiless->object = body;
+                }
+            }
+        }
+    }
+    // Every bank recharging: none is ready for any ship.
+    for (int bank = 0; bank < 3; ++bank)
+        ArmedShips::recharging(ArmedShips::bankResource(ship, bank), 300.0f);
+    ReadyMountsForShips none(ship, 12, false);
+    EXPECT_TRUE(none.NoneReady());
+    for (ShipRecord* other : others) {
+        int index = 7;
+        EXPECT_EQ(none.ForShip(other, index), 0);
+        EXPECT_EQ(index, -1);
+    }
+}
+
 }  // namespace
