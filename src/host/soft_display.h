@@ -27,7 +27,9 @@ namespace host {
 // Surface memory from calloc, its elements left as calloc gives them (zero)
 // when a vector grows: a large surface's pages stay the system's shared
 // zero page until first written, so a surface not drawn yet (a z-buffer
-// before the first 3D frame) takes no resident memory.
+// before the first 3D frame) takes no resident memory. Only for vectors
+// sized once from empty: growing back after a shrink would leave the old
+// values in place of zeros.
 template <class T>
 struct ZeroedAllocator {
     using value_type = T;

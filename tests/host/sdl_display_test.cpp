@@ -69,6 +69,21 @@ protected:
         EXPECT_EQ(object_->unlock(primary), Result::Ok);
         return primary;
     }
+    // An 8-bit primary surface filled with colour 7, green in its palette
+    // `palette`; `primary` is the surface.
+    void greenEightBit(host::SurfaceId& primary, host::PaletteId& palette) {
+        ASSERT_EQ(object_->setMode(640, 480, 8), Result::Ok);
+        host::SurfaceDesc d;
+        d.caps = host::kSurfacePrimary;
+        ASSERT_EQ(object_->createSurface(d, primary), Result::Ok);
+        std::vector<host::PaletteEntry> pal(256);
+        pal[7] = {0, 255, 0, 0};
+        ASSERT_EQ(object_->createPalette(host::kPalette8Bit | host::kPaletteAllow256, pal.data(),
+                                         palette),
+                  Result::Ok);
+        ASSERT_EQ(object_->attachPalette(primary, palette), Result::Ok);
+        ASSERT_EQ(object_->fillRect(primary, nullptr, 7), Result::Ok);
+    }
     std::unique_ptr<host::DisplayDevice> object_;
 };
 
@@ -105,18 +120,9 @@ TEST_F(SdlDisplayTest, ShowsTheFrontSurfaceAfterFlipsAndFrontWrites) {
 }
 
 TEST_F(SdlDisplayTest, EightBitModesShowThroughThePalette) {
-    ASSERT_EQ(object_->setMode(640, 480, 8), Result::Ok);
-    host::SurfaceDesc d;
-    d.caps = host::kSurfacePrimary;
     host::SurfaceId primary = 0;
-    ASSERT_EQ(object_->createSurface(d, primary), Result::Ok);
-    std::vector<host::PaletteEntry> pal(256);
-    pal[7] = {0, 255, 0, 0};
     host::PaletteId p = 0;
-    ASSERT_EQ(object_->createPalette(host::kPalette8Bit | host::kPaletteAllow256, pal.data(), p),
-              Result::Ok);
-    ASSERT_EQ(object_->attachPalette(primary, p), Result::Ok);
-    ASSERT_EQ(object_->fillRect(primary, nullptr, 7), Result::Ok);
+    ASSERT_NO_FATAL_FAILURE(greenEightBit(primary, p));
     for (u16 v : shown()) ASSERT_EQ(v, 0x07E0);
 }
 
@@ -166,18 +172,9 @@ TEST_F(SdlDisplayTest, AStillScreenIsDrawnOnceAndEveryChangeAgain) {
     }
 
     ASSERT_NO_FATAL_FAILURE(reopen(2));
-    ASSERT_EQ(object_->setMode(640, 480, 8), Result::Ok);
-    host::SurfaceDesc d;
-    d.caps = host::kSurfacePrimary;
     host::SurfaceId primary = 0;
-    ASSERT_EQ(object_->createSurface(d, primary), Result::Ok);
-    std::vector<host::PaletteEntry> pal(256);
-    pal[7] = {0, 255, 0, 0};
     host::PaletteId p = 0;
-    ASSERT_EQ(object_->createPalette(host::kPalette8Bit | host::kPaletteAllow256, pal.data(), p),
-              Result::Ok);
-    ASSERT_EQ(object_->attachPalette(primary, p), Result::Ok);
-    ASSERT_EQ(object_->fillRect(primary, nullptr, 7), Result::Ok);
+    ASSERT_NO_FATAL_FAILURE(greenEightBit(primary, p));
     const u64 drawn = host::sdl::presenter()->presentCount();
     ASSERT_EQ(object_->fillRect(primary, nullptr, 7), Result::Ok);
     EXPECT_EQ(host::sdl::presenter()->presentCount(), drawn);
