@@ -1,5 +1,6 @@
 // The registry of installed host devices, the ordered process exit and the
 // requests to end.
+#include <malloc.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -95,5 +96,7 @@ void watchEndSignals() {
 bool endRequested() { return g_endRequested != 0; }
 void requestEnd() { g_endRequested = 1; }
 void clearEndRequest() { g_endRequested = 0; }
+
+void releaseFreeMemory() { malloc_trim(0); }
 
 }  // namespace host

@@ -107,4 +107,8 @@ bool endRequested();
 void requestEnd();
 void clearEndRequest();
 
+// Gives the pages of freed memory back to the system: the allocator keeps
+// them for later allocations otherwise (what start-up loaded and let go).
+void releaseFreeMemory();
+
 }  // namespace host

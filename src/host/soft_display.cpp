@@ -210,7 +210,7 @@ Result SoftDisplay::allocate(int width, int height, const PixelFormat& format, u
     s->height = height;
     s->format = format;
     s->pitch = pitchFor(width, format);
-    s->pixels.assign(static_cast<size_t>(s->pitch) * static_cast<size_t>(height), 0);
+    s->pixels.resize(static_cast<size_t>(s->pitch) * static_cast<size_t>(height));
     // A texture allocated on load takes its video memory when it is loaded.
     if (!(caps & kSurfaceAllocOnLoad))
         if (Result r = charge(*s); r != Result::Ok) return r;

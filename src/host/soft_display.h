@@ -11,15 +11,47 @@
 #pragma once
 
 #include <array>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/device3d.h"
 #include "host/display.h"
 
 namespace host {
+
+// Surface memory from calloc, its elements left as calloc gives them (zero)
+// when a vector grows: a large surface's pages stay the system's shared
+// zero page until first written, so a surface not drawn yet (a z-buffer
+// before the first 3D frame) takes no resident memory. Only for vectors
+// sized once from empty: growing back after a shrink would leave the old
+// values in place of zeros.
+template <class T>
+struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <class U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) {}
+    T* allocate(size_t n) {
+        void* p = std::calloc(n, sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) { std::free(p); }
+    template <class U>
+    void construct(U*) noexcept {  // calloc's zero is the value
+        static_assert(std::is_trivially_default_constructible_v<U>);
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(ZeroedAllocator, ZeroedAllocator) { return true; }
+};
 
 // Shows the front surface. Called after every flip, after writes into a
 // primary surface (unlock, copy, fill) and after a primary's palette
@@ -204,7 +236,7 @@ public:
         int height = 0;
         PixelFormat format;
         int pitch = 0;
-        std::vector<u8> pixels;
+        std::vector<u8, ZeroedAllocator<u8>> pixels;
         bool locked = false;
         bool lost = false;
         SurfaceId back = 0;     // primary: its back buffer

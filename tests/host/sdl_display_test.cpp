@@ -31,6 +31,16 @@ protected:
         object_.reset();
         host::sdl::uninstall();
     }
+    // The back-end installed again, its window `scale` times the picture.
+    void reopen(int scale) {
+        object_.reset();
+        host::sdl::uninstall();
+        host::sdl::setDisplayOptions({scale, false, false, false});
+        ASSERT_TRUE(host::sdl::install());
+        ASSERT_EQ(host::displaySystem().create(0, object_), Result::Ok);
+        ASSERT_EQ(object_->setCooperativeLevel(host::kCoopExclusive | host::kCoopFullscreen),
+                  Result::Ok);
+    }
     std::vector<u16> shown(int width = 640, int height = 480) {
         std::vector<u16> out;
         int w = 0, h = 0;
@@ -58,6 +68,21 @@ protected:
             }
         EXPECT_EQ(object_->unlock(primary), Result::Ok);
         return primary;
+    }
+    // An 8-bit primary surface filled with colour 7, green in its palette
+    // `palette`; `primary` is the surface.
+    void greenEightBit(host::SurfaceId& primary, host::PaletteId& palette) {
+        ASSERT_EQ(object_->setMode(640, 480, 8), Result::Ok);
+        host::SurfaceDesc d;
+        d.caps = host::kSurfacePrimary;
+        ASSERT_EQ(object_->createSurface(d, primary), Result::Ok);
+        std::vector<host::PaletteEntry> pal(256);
+        pal[7] = {0, 255, 0, 0};
+        ASSERT_EQ(object_->createPalette(host::kPalette8Bit | host::kPaletteAllow256, pal.data(),
+                                         palette),
+                  Result::Ok);
+        ASSERT_EQ(object_->attachPalette(primary, palette), Result::Ok);
+        ASSERT_EQ(object_->fillRect(primary, nullptr, 7), Result::Ok);
     }
     std::unique_ptr<host::DisplayDevice> object_;
 };
@@ -95,29 +120,14 @@ TEST_F(SdlDisplayTest, ShowsTheFrontSurfaceAfterFlipsAndFrontWrites) {
 }
 
 TEST_F(SdlDisplayTest, EightBitModesShowThroughThePalette) {
-    ASSERT_EQ(object_->setMode(640, 480, 8), Result::Ok);
-    host::SurfaceDesc d;
-    d.caps = host::kSurfacePrimary;
     host::SurfaceId primary = 0;
-    ASSERT_EQ(object_->createSurface(d, primary), Result::Ok);
-    std::vector<host::PaletteEntry> pal(256);
-    pal[7] = {0, 255, 0, 0};
     host::PaletteId p = 0;
-    ASSERT_EQ(object_->createPalette(host::kPalette8Bit | host::kPaletteAllow256, pal.data(), p),
-              Result::Ok);
-    ASSERT_EQ(object_->attachPalette(primary, p), Result::Ok);
-    ASSERT_EQ(object_->fillRect(primary, nullptr, 7), Result::Ok);
+    ASSERT_NO_FATAL_FAILURE(greenEightBit(primary, p));
     for (u16 v : shown()) ASSERT_EQ(v, 0x07E0);
 }
 
 TEST_F(SdlDisplayTest, ABiggerWindowShowsThePictureScaledAndLetterboxed) {
-    object_.reset();
-    host::sdl::uninstall();
-    host::sdl::setDisplayOptions({2, false, false, false});
-    ASSERT_TRUE(host::sdl::install());
-    ASSERT_EQ(host::displaySystem().create(0, object_), Result::Ok);
-    ASSERT_EQ(object_->setCooperativeLevel(host::kCoopExclusive | host::kCoopFullscreen),
-              Result::Ok);
+    ASSERT_NO_FATAL_FAILURE(reopen(2));
     std::vector<u16> picture;
     const host::SurfaceId primary = patterned(picture);
     // Twice the size, nearest: every 2 x 2 block is one picture pixel.
@@ -135,6 +145,43 @@ TEST_F(SdlDisplayTest, ABiggerWindowShowsThePictureScaledAndLetterboxed) {
     EXPECT_EQ(wide[500 * 1600 + 10], 0);
     EXPECT_EQ(wide[500 * 1600 + 1590], 0);
     EXPECT_EQ(wide[(2 * 100 + 1) * 1600 + 160 + 2 * 300], picture[100 * 640 + 300]);
+}
+
+// A still screen written again is not drawn again; each change is, in a
+// 16-bit mode at the window's size and scaled, and in an 8-bit mode when
+// only the palette changes.
+TEST_F(SdlDisplayTest, AStillScreenIsDrawnOnceAndEveryChangeAgain) {
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        ASSERT_NO_FATAL_FAILURE(reopen(scale));
+        std::vector<u16> picture;
+        const host::SurfaceId primary = patterned(picture);
+        const u64 drawn = host::sdl::presenter()->presentCount();
+        host::LockedSurface lk;
+        ASSERT_EQ(object_->lock(primary, lk, true), Result::Ok);
+        ASSERT_EQ(object_->unlock(primary), Result::Ok);
+        EXPECT_EQ(host::sdl::presenter()->presentCount(), drawn);
+        host::SurfaceRect r{600, 470, 601, 471};  // one pixel
+        ASSERT_EQ(object_->fillRect(primary, &r, 0x001F), Result::Ok);
+        EXPECT_EQ(host::sdl::presenter()->presentCount(), drawn + 1);
+        const std::vector<u16> now = shown(640 * scale, 480 * scale);
+        EXPECT_EQ(now[(470 * scale) * (640 * scale) + 600 * scale], 0x001F);
+        EXPECT_EQ(now[(469 * scale) * (640 * scale) + 600 * scale], picture[469 * 640 + 600]);
+        ASSERT_EQ(object_->fillRect(primary, &r, 0x001F), Result::Ok);
+        EXPECT_EQ(host::sdl::presenter()->presentCount(), drawn + 1);
+    }
+
+    ASSERT_NO_FATAL_FAILURE(reopen(2));
+    host::SurfaceId primary = 0;
+    host::PaletteId p = 0;
+    ASSERT_NO_FATAL_FAILURE(greenEightBit(primary, p));
+    const u64 drawn = host::sdl::presenter()->presentCount();
+    ASSERT_EQ(object_->fillRect(primary, nullptr, 7), Result::Ok);
+    EXPECT_EQ(host::sdl::presenter()->presentCount(), drawn);
+    const host::PaletteEntry red{255, 0, 0, 0};
+    ASSERT_EQ(object_->setPaletteEntries(p, 7, 1, &red), Result::Ok);
+    EXPECT_EQ(host::sdl::presenter()->presentCount(), drawn + 1);
+    for (u16 v : shown(1280, 960)) ASSERT_EQ(v, 0xF800);
 }
 
 TEST_F(SdlDisplayTest, TheWindowCarriesTheProgramsCaption) {

@@ -20,15 +20,57 @@ namespace host::sdl {
 
 namespace {
 
+// What the program loaded and freed (start-up, the page before) goes back
+// to the system while the player leaves it alone: half a second after the
+// last input, then every few seconds. The allocator keeps those pages for
+// later allocations otherwise.
+constexpr Uint32 kQuietBeforeRelease = 500;  // ms
+constexpr Uint32 kReleaseEvery = 4000;       // ms, while still quiet
+
+struct Quiet {
+    Uint32 since = 0;  // SDL's tick of the last key or mouse event, or release
+    Uint32 wait = kQuietBeforeRelease;
+};
+
+Quiet g_quiet;
+
+void watchInput(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+            g_quiet.since = SDL_GetTicks();
+            g_quiet.wait = kQuietBeforeRelease;
+            break;
+        default:
+            break;
+    }
+}
+
+void releaseWhenQuiet() {
+    const Uint32 now = SDL_GetTicks();
+    if (now - g_quiet.since < g_quiet.wait) return;
+    releaseFreeMemory();
+    g_quiet.since = now;
+    g_quiet.wait = kReleaseEvery;
+}
+
 class SdlClock final : public Clock {
 public:
     u32 ticks() override { return static_cast<u32>(SDL_GetTicks()); }
-    void sleep(u32 ms) override { SDL_Delay(ms); }
+    void sleep(u32 ms) override {
+        releaseWhenQuiet();
+        SDL_Delay(ms);
+    }
     void waitForInput(u32 ms) override {
         // Events stay queued for the input devices, which take them all
         // whenever they are read. A request to end does not wait; a signal
         // wakes the wait at the latest when its time is up.
         if (endRequested()) return;
+        releaseWhenQuiet();
         if (displayUsable())
             SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
         else
@@ -137,6 +179,7 @@ bool install() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_TIMER) != 0) return false;
     g_devices = std::make_unique<SdlDevices>();
+    g_quiet = Quiet{SDL_GetTicks()};
     setClock(&g_devices->clock);
     setProcess(&g_devices->process);
     g_devices->presenter.setOptions(g_displayOptions);
@@ -145,6 +188,7 @@ bool install() {
     setSoundSystem(&g_devices->sound);
     setJoystickSystem(&g_devices->joysticks);
     addEventObserver(watchJoysticks);
+    addEventObserver(watchInput);
     addEventObserver(watchWindow);
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) == 0)
         setInputDevices(&g_devices->input.keyboard, &g_devices->input.mouse,

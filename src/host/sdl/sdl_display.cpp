@@ -86,6 +86,7 @@ struct SdlPresenter::Impl {
     bool videoStarted = false;
     bool surfaceFailed = false;  // reported once
     std::vector<u32> converted;  // 8-bit frames expanded through the palette
+    std::vector<u8> rowOut;      // a row in the window's format
 
     // Window surface: the picture at its own size in the window's format,
     // when it has to be scaled.
@@ -95,11 +96,14 @@ struct SdlPresenter::Impl {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
 
-    // What the window shows: the frame's rows, its palette (8-bit frames)
-    // and the window's size then. Stale when the window must be drawn again
-    // whatever the frame (exposed, resized, nothing shown yet).
+    // What the window shows: the frame's rows and its palette (8-bit
+    // frames; kept for the renderer, the window surface holds its own
+    // picture), the frame's shape and the window's size then. Stale when
+    // the window must be drawn again whatever the frame (exposed, resized,
+    // nothing shown yet).
     std::vector<u8> shownRows;
     std::vector<PaletteEntry> shownPalette;
+    const SDL_Surface* shownSurface = nullptr;  // the window surface drawn last
     int shownWidth = 0, shownHeight = 0, shownBits = 0;
     int shownWindowWidth = 0, shownWindowHeight = 0;
     bool stale = true;
@@ -132,6 +136,58 @@ struct SdlPresenter::Impl {
         return false;
     }
 
+    // Whether the window surface must be drawn in full: it is new, or the
+    // frame or the window changed shape, or the window was exposed. Notes
+    // the shape as the one shown.
+    bool wholeSurface(const LockedSurface& front, const SDL_Surface* ws) {
+        const int bits = static_cast<int>(front.format.bits);
+        const bool whole = stale || ws != shownSurface || front.width != shownWidth ||
+                           front.height != shownHeight || bits != shownBits ||
+                           ws->w != shownWindowWidth || ws->h != shownWindowHeight;
+        shownSurface = ws;
+        shownWidth = front.width, shownHeight = front.height, shownBits = bits;
+        shownWindowWidth = ws->w, shownWindowHeight = ws->h;
+        stale = false;
+        return whole;
+    }
+
+    // Converts the frame row by row into `to`, rows of `format`, `bytes` a
+    // pixel; true when a row differs from what `to` held. What the window
+    // (or the scaled frame) holds is the comparison, so no copy of the
+    // shown frame is kept beside it.
+    bool convertInto(const LockedSurface& front, const PaletteEntry* palette, Uint32 format, u8* to,
+                     int toPitch, int bytes) {
+        const size_t rowBytes = static_cast<size_t>(front.width) * bytes;
+        rowOut.resize(rowBytes);
+        if (!is16) converted.resize(static_cast<size_t>(front.width));
+        bool changed = false;
+        for (int y = 0; y < front.height; ++y) {
+            const u8* row = front.pixels + static_cast<size_t>(y) * front.pitch;
+            if (is16) {
+                SDL_ConvertPixels(front.width, 1, SDL_PIXELFORMAT_RGB565, row, front.width * 2,
+                                  format, rowOut.data(), static_cast<int>(rowBytes));
+            } else {
+                expandRow(row, front.width, palette, converted.data());
+                SDL_ConvertPixels(front.width, 1, SDL_PIXELFORMAT_XRGB8888, converted.data(),
+                                  front.width * 4, format, rowOut.data(),
+                                  static_cast<int>(rowBytes));
+            }
+            u8* out = to + static_cast<size_t>(y) * toPitch;
+            if (std::memcmp(out, rowOut.data(), rowBytes) == 0) continue;
+            std::memcpy(out, rowOut.data(), rowBytes);
+            changed = true;
+        }
+        return changed;
+    }
+
+    static void expandRow(const u8* row, int width, const PaletteEntry* palette, u32* out) {
+        for (int x = 0; x < width; ++x) {
+            const u8 i = row[x];
+            const PaletteEntry e = palette ? palette[i] : PaletteEntry{i, i, i, 0};
+            out[x] = (u32(e.red) << 16) | (u32(e.green) << 8) | e.blue;
+        }
+    }
+
     void setDepth(bool frames16) {
         if (texture && frames16 != is16) {
             SDL_DestroyTexture(texture);
@@ -149,15 +205,9 @@ struct SdlPresenter::Impl {
             return;
         }
         converted.resize(static_cast<size_t>(front.width) * front.height);
-        for (int y = 0; y < front.height; ++y) {
-            const u8* row = front.pixels + static_cast<size_t>(y) * front.pitch;
-            u32* out = converted.data() + static_cast<size_t>(y) * front.width;
-            for (int x = 0; x < front.width; ++x) {
-                const u8 i = row[x];
-                const PaletteEntry e = palette ? palette[i] : PaletteEntry{i, i, i, 0};
-                out[x] = (u32(e.red) << 16) | (u32(e.green) << 8) | e.blue;
-            }
-        }
+        for (int y = 0; y < front.height; ++y)
+            expandRow(front.pixels + static_cast<size_t>(y) * front.pitch, front.width, palette,
+                      converted.data() + static_cast<size_t>(y) * front.width);
         pixels = converted.data(), pitch = front.width * 4, format = SDL_PIXELFORMAT_XRGB8888;
     }
 };
@@ -240,28 +290,27 @@ void SdlPresenter::modeChanged(int width, int height, int bits) {
     ensureWindow(width, height);
 }
 
-bool SdlPresenter::presentToSurface(const LockedSurface& front, const PaletteEntry* palette) {
+SdlPresenter::Shown SdlPresenter::presentToSurface(const LockedSurface& front,
+                                                   const PaletteEntry* palette) {
     Impl& m = *impl_;
     SDL_Surface* ws = SDL_GetWindowSurface(m.window);
     if (!ws) {
         if (!m.surfaceFailed)
             std::fprintf(stderr, "display: no window surface: %s\n", SDL_GetError());
         m.surfaceFailed = true;
-        return false;
+        return Shown::Failed;
     }
-    const void* pixels = nullptr;
-    int pitch = 0;
-    Uint32 format = 0;
-    m.source(front, palette, pixels, pitch, format);
+    bool whole = m.wholeSurface(front, ws);
     const SDL_Rect picture = letterbox(ws->w, ws->h, front.width, front.height);
-    clearBorders(ws, picture);
+    if (whole) clearBorders(ws, picture);
+    bool changed = false;
     if (picture.w == front.width && picture.h == front.height) {
         // At its own size the picture is converted straight into the window.
-        if (SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) != 0) return false;
+        if (SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) != 0) return Shown::Failed;
+        const int bytes = ws->format->BytesPerPixel;
         u8* at = static_cast<u8*>(ws->pixels) + static_cast<size_t>(picture.y) * ws->pitch +
-                 static_cast<size_t>(picture.x) * ws->format->BytesPerPixel;
-        SDL_ConvertPixels(front.width, front.height, format, pixels, pitch, ws->format->format, at,
-                          ws->pitch);
+                 static_cast<size_t>(picture.x) * bytes;
+        changed = m.convertInto(front, palette, ws->format->format, at, ws->pitch, bytes);
         if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
     } else {
         if (!m.frame || m.frame->w != front.width || m.frame->h != front.height ||
@@ -269,18 +318,24 @@ bool SdlPresenter::presentToSurface(const LockedSurface& front, const PaletteEnt
             if (m.frame) SDL_FreeSurface(m.frame);
             m.frame = SDL_CreateRGBSurfaceWithFormat(0, front.width, front.height, 32,
                                                      ws->format->format);
-            if (!m.frame) return false;
+            if (!m.frame) return Shown::Failed;
             SDL_SetSurfaceBlendMode(m.frame, SDL_BLENDMODE_NONE);
+            whole = true;
         }
-        SDL_ConvertPixels(front.width, front.height, format, pixels, pitch, m.frame->format->format,
-                          m.frame->pixels, m.frame->pitch);
-        SDL_Rect to = picture;
-        if (!options_.linear || SDL_SoftStretchLinear(m.frame, nullptr, ws, &to) != 0) {
-            to = picture;
-            SDL_BlitScaled(m.frame, nullptr, ws, &to);
+        changed = m.convertInto(front, palette, m.frame->format->format,
+                                static_cast<u8*>(m.frame->pixels), m.frame->pitch,
+                                m.frame->format->BytesPerPixel);
+        if (changed || whole) {
+            SDL_Rect to = picture;
+            if (!options_.linear || SDL_SoftStretchLinear(m.frame, nullptr, ws, &to) != 0) {
+                to = picture;
+                SDL_BlitScaled(m.frame, nullptr, ws, &to);
+            }
         }
     }
-    return SDL_UpdateWindowSurface(m.window) == 0;
+    // A still screen is written again every frame: the window keeps it.
+    if (!changed && !whole) return Shown::Unchanged;
+    return SDL_UpdateWindowSurface(m.window) == 0 ? Shown::Drawn : Shown::Failed;
 }
 
 bool SdlPresenter::presentToRenderer(const LockedSurface& front, const PaletteEntry* palette) {
@@ -302,10 +357,16 @@ void SdlPresenter::present(const LockedSurface& front, const PaletteEntry* palet
     Impl& m = *impl_;
     m.setDepth(front.format.bits == 16);
     if (!ensureWindow(front.width, front.height)) return;
-    // A still screen is written again every frame: the window keeps it.
-    if (m.alreadyShown(front, palette)) return;
-    const bool shown =
-        m.renderer ? presentToRenderer(front, palette) : presentToSurface(front, palette);
+    bool shown = false;
+    if (m.renderer) {
+        // A still screen is written again every frame: the window keeps it.
+        if (m.alreadyShown(front, palette)) return;
+        shown = presentToRenderer(front, palette);
+    } else {
+        const Shown result = presentToSurface(front, palette);
+        if (result == Shown::Unchanged) return;
+        shown = result == Shown::Drawn;
+    }
     if (!shown) {
         m.stale = true;
         return;

@@ -55,7 +55,8 @@ public:
 
 private:
     bool ensureWindow(int width, int height);
-    bool presentToSurface(const LockedSurface& front, const PaletteEntry* palette);
+    enum class Shown { Failed, Unchanged, Drawn };
+    Shown presentToSurface(const LockedSurface& front, const PaletteEntry* palette);
     bool presentToRenderer(const LockedSurface& front, const PaletteEntry* palette);
     struct Impl;
     std::unique_ptr<Impl> impl_;

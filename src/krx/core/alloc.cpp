@@ -65,9 +65,12 @@ void* finish(void* base, size_t size) {
 
 void* allocate(const char* op, size_t size, bool zero, const char* file, int line) {
     trackedCheck(file, line);
-    void* base = size <= SIZE_MAX - kHeader ? std::malloc(size + kHeader) : nullptr;
+    // Zeroed blocks come from calloc: the pages of a large one stay the
+    // system's zero page until they are written.
+    void* base = size > SIZE_MAX - kHeader ? nullptr
+                 : zero                    ? std::calloc(1, size + kHeader)
+                                           : std::malloc(size + kHeader);
     if (!base) failAllocation(op, size, file, line);
-    if (zero) std::memset(static_cast<u8*>(base) + kHeader, 0, size);
     addToTotal(static_cast<i64>(size));
     return finish(base, size);
 }
