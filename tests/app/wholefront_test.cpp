@@ -327,8 +327,8 @@ void WholeFrontEnd::flightKeys() {
 
 void WholeFrontEnd::intoThePlanet() {
     // Half speed on the heading the flight starts with, the planet ahead on
-    // the left, until it lies abeam; then keypad 4, whose turn (the shuttle
-    // turns fast) brings it ahead; a second later full speed.
+    // the left, until it lies abeam; then keypad 4, held until the turn
+    // brings it ahead; a second later full speed.
     key(k5, 300);
     g_turn.startAbeam(kPad4, t_, "Aveline", kAbeam, kPlanetAhead);
     wait(32000);

@@ -195,10 +195,10 @@ TEST_F(WholeGame, FlyingIntoTheSunLosesTheShipAndTheTitlePageComesBack) {
     // The frame a second after the view passed outside the wreck.
     g_lossFrames = &frames;
     g_outside = false;
-    frames.at(kStart + 34000, "title");
-    quitFromTitle(kStart + 35000);
+    frames.at(kStart + 44000, "title");
+    quitFromTitle(kStart + 45000);
     // Should the title page not come back, the run ends anyway.
-    g_lossDeadline = kStart + 42000;
+    g_lossDeadline = kStart + 52000;
     setStepTraceSink([](const char*) {
         g_turn.step();
         const u32 now = host::headless::devices().clock.now();
