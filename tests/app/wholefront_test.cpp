@@ -26,7 +26,6 @@
 
 #include "app/wholegame_fixture.h"
 #include "frontend/mainmenu.h"
-#include "game/gameloop.h"
 #include "host/headless/headless.h"
 #include "krx/gfx/screen.h"
 #include "png/png_writer.h"
@@ -191,7 +190,7 @@ int WholeFrontEnd::play(Tour tour) {
             host::headless::devices().input.press(now + 1000, k0);
             host::headless::devices().input.release(now + 1060, k0);
         }
-        if (now > g_deadline) gameQuit();
+        endRunAfter(now, g_deadline);
         const ShipRecord* player = shipGetPlayer();
         for (ZeltorBeam* b = zeltorGetNext(nullptr); b && !g_boltSeen; b = zeltorGetNext(b))
             if (player && b->owner == player) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "engine3d/math3d.h"
 #include "engine3d/object.h"
+#include "game/gameloop.h"
 #include "game/gamemain.h"
 #include "host/headless/headless.h"
 #include "host/process.h"
@@ -185,6 +187,17 @@ std::map<std::string, std::string> snapshotBuiltGame() {
                 files[entry + "/" + name] = what;
     }
     return files;
+}
+
+void endRunAfter(u32 now, u32 deadline) {
+    constexpr u32 kGrace = 30000;
+    if (now <= deadline) return;
+    gameQuit();
+    if (now - deadline < kGrace) return;
+    std::fprintf(stderr, "The run still goes on %u ms after its deadline: it lost its way.\n",
+                 now - deadline);
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 void copyBuiltGame(const std::string& directory) {

@@ -98,6 +98,13 @@ struct TurnToward {
     void step();
 };
 
+// From a step-trace sink: a run that has lost its way (its title page or
+// quit page never came) is asked to quit once the fake clock passes the
+// deadline; should it still run half a minute of game time later (a menu
+// or a screen whose loop does not look at the quit request), the test
+// program ends with a failure rather than hang until the test's limit.
+void endRunAfter(u32 now, u32 deadline);
+
 // The non-zero 16-bit samples that the live sound buffers of the null
 // device have played so far (its capture).
 size_t audibleSamples();

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/wholegame_fixture.h"
-#include "game/gameloop.h"
 #include "host/headless/headless.h"
 #include "png/png_writer.h"
 #include "shell/frameclock.h"
@@ -202,7 +201,7 @@ TEST_F(WholeGame, FlyingIntoTheSunLosesTheShipAndTheTitlePageComesBack) {
     setStepTraceSink([](const char*) {
         g_turn.step();
         const u32 now = host::headless::devices().clock.now();
-        if (now > g_lossDeadline) gameQuit();
+        endRunAfter(now, g_lossDeadline);
         const ShipRecord* player = shipGetPlayer();
         if (!g_outside && player && std::strcmp(player->name, "external camera") == 0) {
             g_outside = true;
