@@ -247,13 +247,16 @@ private:
     static host::FakeClock& fake() { return host::headless::devices().clock; }
 };
 
-// The lines of a game's debug log that its mission wrote.
+// The lines of a game's debug log that its mission wrote. Such a line can
+// follow on the same line a note of the network's that ends without a line
+// break ("NC[0:56] " for a packet that came before its sender's ship).
 std::vector<std::string> scriptLines(const std::string& log) {
     std::vector<std::string> lines;
     std::istringstream in(log);
     const std::string mark = "SCRIPT DEBUG: ";
     for (std::string line; std::getline(in, line);)
-        if (line.rfind(mark, 0) == 0) lines.push_back(line.substr(mark.size()));
+        if (const size_t at = line.find(mark); at != std::string::npos)
+            lines.push_back(line.substr(at + mark.size()));
     return lines;
 }
 
