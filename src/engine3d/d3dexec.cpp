@@ -84,7 +84,8 @@ void d3dExecFreeBuffers() {
 
 void d3d_Reserve(u32 v, u32 b) {
     const D3DState& s = d3dState();
-    const u64 V = g_exec.vertices.count, I = g_exec.instructions.bytes.used;
+    const u64 V = u64{g_exec.vertices.count} + g_exec.vertices.skipped;
+    const u64 I = g_exec.instructions.bytes.used;
     if (s.maxVertexCount && V + v > s.maxVertexCount) {
         d3d_FlushExecuteBuffer();
         return;
@@ -180,6 +181,18 @@ void d3d_AddFan(const host::TlVertex* vertices, u32 n) {
     }
 }
 
+int d3d_FanMayDraw(const host::TlVertex* vertices, u32 n) {
+    const D3DState& s = d3dState();
+    if (n < 3 || n > 0xFFFF || !s.d3d || !s.device || s.maxBufferSize) return 1;
+    return s.d3d->fillMayCoverPixel(s.device, vertices, n) ? 1 : 0;
+}
+
+void d3d_SkipFan(u32 n) {
+    if (n < 3 || n > 0xFFFF) return;
+    d3d_Reserve(n, (n - 2) * 8);
+    g_exec.vertices.skipped += n;
+}
+
 int d3d_FlushExecuteBuffer() {
     D3DState& s = d3dState();
     d3d_InstrBuffer& ib = g_exec.instructions;
@@ -230,6 +243,7 @@ int d3d_FlushExecuteBuffer() {
     }
     if (buffer) s.d3d->release(buffer);
     vb.count = 0;
+    vb.skipped = 0;
     vb.bytes.used = 0;
     ib.bytes.used = 0;
     ib.lastHeader = -2;

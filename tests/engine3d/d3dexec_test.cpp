@@ -180,6 +180,59 @@ TEST_F(ExecTest, VertexLimitFlushesBeforeTheItemThatWouldPassIt) {
     EXPECT_EQ(triangles().front().v1, 0);
 }
 
+// A fan left out because it draws nothing still counts toward the vertex
+// limit, so the buffer is flushed where it would have been had the fan
+// been queued (what is written into the back buffer between flushes keeps
+// its order with the triangles).
+TEST_F(ExecTest, ASkippedFanCountsTowardTheVertexLimit) {
+    d3d_Release();
+    object_.reset();
+    config().devices[0].hardware.maxVertexCount = 100;
+    ASSERT_TRUE(start(32, 32));
+    ASSERT_TRUE(d3d_BeginScene());
+    system().trace().clear();
+    auto v = verts(50);
+    d3d_AddFan(v.data(), 50);
+    d3d_SkipFan(40);
+    EXPECT_EQ(executes(), 0);
+    EXPECT_EQ(d3dExecVertices().count, 50u);
+    d3d_AddFan(v.data(), 20);
+    EXPECT_EQ(executes(), 1);
+    EXPECT_EQ(d3dExecVertices().count, 20u);
+    d3d_SkipFan(40);
+    d3d_SkipFan(40);  // 100 with the queued 20
+    EXPECT_EQ(executes(), 1);
+    d3d_SkipFan(3);
+    EXPECT_EQ(executes(), 2);
+    EXPECT_EQ(d3dExecVertices().count, 0u);
+    EXPECT_TRUE(triangles().empty());
+}
+
+// Whether a fan can draw is the device's answer, asked only where a fan
+// left out can be accounted for exactly (no limit on the buffer's bytes).
+TEST_F(ExecTest, AFanMayBeLeftOutOnlyWhereTheDeviceSaysItDrawsNothing) {
+    auto at = [](std::initializer_list<std::pair<float, float>> points) {
+        std::vector<host::TlVertex> out;
+        for (auto [x, y] : points) {
+            host::TlVertex v;
+            v.sx = x, v.sy = y;
+            out.push_back(v);
+        }
+        return out;
+    };
+    const auto between = at({{3.1f, 3.1f}, {3.9f, 3.2f}, {3.5f, 3.9f}});
+    const auto over = at({{2.5f, 2.5f}, {3.9f, 3.2f}, {3.5f, 3.9f}});
+    EXPECT_FALSE(d3d_FanMayDraw(between.data(), 3));
+    EXPECT_TRUE(d3d_FanMayDraw(over.data(), 3));
+    EXPECT_TRUE(d3d_FanMayDraw(between.data(), 2));  // not a fan: queued as ever
+
+    d3d_Release();
+    object_.reset();
+    config().devices[0].hardware.maxBufferSize = 4000;
+    ASSERT_TRUE(start(32, 32));
+    EXPECT_TRUE(d3d_FanMayDraw(between.data(), 3));
+}
+
 TEST_F(ExecTest, BufferSizeLimitFlushes) {
     d3d_Release();
     object_.reset();
