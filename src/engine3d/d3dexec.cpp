@@ -1,5 +1,6 @@
 #include "engine3d/d3dexec.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine3d/d3d.h"
@@ -84,7 +85,8 @@ void d3dExecFreeBuffers() {
 
 void d3d_Reserve(u32 v, u32 b) {
     const D3DState& s = d3dState();
-    const u64 V = g_exec.vertices.count, I = g_exec.instructions.bytes.used;
+    const u64 V = u64{g_exec.vertices.count} + g_exec.vertices.skipped;
+    const u64 I = g_exec.instructions.bytes.used;
     if (s.maxVertexCount && V + v > s.maxVertexCount) {
         d3d_FlushExecuteBuffer();
         return;
@@ -157,15 +159,52 @@ void d3d_AddTriangles(const host::TriangleItem* triangles, u32 n) {
     }
 }
 
+namespace {
+
+// Appends triangle items exactly as that many calls of d3d_AddTriangles with
+// one item each would: into the newest header while it has room, else
+// under a new header (on an 8-byte boundary) that the rest join.
+void appendTrianglesOneByOne(const host::TriangleItem* triangles, u32 n) {
+    openBatch();
+    d3d_InstrBuffer& ib = g_exec.instructions;
+    while (n > 0) {
+        host::InstructionHeader last = headerAt(static_cast<u32>(ib.lastHeader));
+        u32 count = 0;
+        if (last.opcode == host::kOpTriangle && last.size == sizeof(host::TriangleItem) &&
+            last.count < 0xFFFF) {
+            count = std::min<u32>(n, 0xFFFFu - last.count);
+            last.count = static_cast<u16>(last.count + count);
+            std::memcpy(ib.bytes.data + ib.lastHeader, &last, sizeof last);
+        } else {
+            count = std::min<u32>(n, 0xFFFF);
+            if (ib.bytes.used % 8 == 0) putHeader(host::kOpTriangle, sizeof(host::TriangleItem), 0);
+            putHeader(host::kOpTriangle, sizeof(host::TriangleItem), static_cast<u16>(count));
+        }
+        append(ib.bytes, triangles, count * static_cast<u32>(sizeof(host::TriangleItem)));
+        triangles += count;
+        n -= count;
+    }
+}
+
+}  // namespace
+
 void d3d_AddFan(const host::TlVertex* vertices, u32 n) {
     if (n < 3 || n > 0xFFFF) return;
     d3d_Reserve(n, (n - 2) * 8);
     const u16 f = static_cast<u16>(d3d_AddVertices(vertices, n));
     host::TriangleItem t{f, static_cast<u16>(f + 1), static_cast<u16>(f + n - 1), 0x500};
+    // The strip's items go in groups rather than one call each.
+    constexpr u32 kGroup = 32;
+    host::TriangleItem group[kGroup];
+    u32 grouped = 0;
     for (u32 i = 0; i + 2 < n; ++i) {
         host::TriangleItem emit = t;
         if (i == n - 3) emit.flags |= 0x600;
-        d3d_AddTriangles(&emit, 1);
+        group[grouped++] = emit;
+        if (grouped == kGroup) {
+            appendTrianglesOneByOne(group, grouped);
+            grouped = 0;
+        }
         host::TriangleItem next = t;
         if (i % 2 == 0) {
             next.v1 = t.v3;
@@ -178,6 +217,19 @@ void d3d_AddFan(const host::TlVertex* vertices, u32 n) {
         }
         t = next;
     }
+    if (grouped) appendTrianglesOneByOne(group, grouped);
+}
+
+int d3d_FanMayDraw(const host::TlVertex* vertices, u32 n) {
+    const D3DState& s = d3dState();
+    if (n < 3 || n > 0xFFFF || !s.d3d || !s.device || s.maxBufferSize) return 1;
+    return s.d3d->fillMayCoverPixel(s.device, vertices, n) ? 1 : 0;
+}
+
+void d3d_SkipFan(u32 n) {
+    if (n < 3 || n > 0xFFFF) return;
+    d3d_Reserve(n, (n - 2) * 8);
+    g_exec.vertices.skipped += n;
 }
 
 int d3d_FlushExecuteBuffer() {
@@ -230,6 +282,7 @@ int d3d_FlushExecuteBuffer() {
     }
     if (buffer) s.d3d->release(buffer);
     vb.count = 0;
+    vb.skipped = 0;
     vb.bytes.used = 0;
     ib.bytes.used = 0;
     ib.lastHeader = -2;

@@ -20,7 +20,8 @@ struct d3d_ByteBuffer {
 
 struct d3d_VertexBuffer {
     d3d_ByteBuffer bytes;
-    u32 count = 0;  // queued vertices
+    u32 count = 0;    // queued vertices
+    u32 skipped = 0;  // vertices of fans left out since the last flush
 };
 
 struct d3d_InstrBuffer {
@@ -40,6 +41,16 @@ u32 d3d_AddVertices(const host::TlVertex* vertices, u32 n);
 void d3d_AddPoints(const host::TlVertex* vertices, u32 n);
 void d3d_AddLines(const host::TlVertex* vertices, u32 n);
 void d3d_AddFan(const host::TlVertex* vertices, u32 n);
+// Whether the fan's triangles could set a pixel of the device (only the
+// positions are read): false only when the device says none can and a fan
+// left out can be accounted for exactly (the device limits the vertices of
+// an execute buffer, not its bytes).
+int d3d_FanMayDraw(const host::TlVertex* vertices, u32 n);
+// Stands for a fan of n vertices that d3d_FanMayDraw found to draw nothing:
+// nothing is queued, but the buffer is flushed where queuing the fan would
+// have flushed it, so what is drawn around it (and what is written into the
+// back buffer between flushes) stays in the same order.
+void d3d_SkipFan(u32 n);
 void d3d_AddTriangles(const host::TriangleItem* triangles, u32 n);
 
 // The queued work, for tests.

@@ -211,8 +211,13 @@ void softwareLine(const ScreenPoint& a, i32 shadeA, const ScreenPoint& b, i32 sh
     markLine(ca, cb, 0);
 }
 
-host::TlVertex hwVertex(const View3D* view, const ProjectedVertex& v, u32 rgb) {
-    host::TlVertex out;
+void hwPosition(const View3D* view, const ProjectedVertex& v, host::TlVertex& out) {
+    out.sx = static_cast<float>(view->bitmapX) + static_cast<float>(v.sx) / 65536.0f;
+    out.sy = static_cast<float>(view->bitmapY) + static_cast<float>(v.sy) / 65536.0f;
+}
+
+// Everything of a device vertex but its position.
+void hwShade(const ProjectedVertex& v, u32 rgb, host::TlVertex& out) {
     i32 s = v.shade;
     u32 grey = 0;
     if (s > kOne) {
@@ -223,20 +228,57 @@ host::TlVertex hwVertex(const View3D* view, const ProjectedVertex& v, u32 rgb) {
     const u32 r = (((rgb >> 16) & 0xFF) * static_cast<u32>(s)) >> 16;
     const u32 g = (((rgb >> 8) & 0xFF) * static_cast<u32>(s)) >> 16;
     const u32 b = ((rgb & 0xFF) * static_cast<u32>(s)) >> 16;
-    out.sx = static_cast<float>(view->bitmapX) + static_cast<float>(v.sx) / 65536.0f;
-    out.sy = static_cast<float>(view->bitmapY) + static_cast<float>(v.sy) / 65536.0f;
     out.sz = static_cast<float>(v.depth) * kDepthToUnit;
     out.rhw = 1.0f - out.sz;
     out.color = (r << 16) | (g << 8) | b;
     grey = std::min<u32>(grey, 255);
     out.specular = 0xFF000000 | (grey << 16) | (grey << 8) | grey;
+    out.tu = 0;
+    out.tv = 0;
+}
+
+host::TlVertex hwVertex(const View3D* view, const ProjectedVertex& v, u32 rgb) {
+    host::TlVertex out;
+    hwPosition(view, v, out);
+    hwShade(v, rgb, out);
     return out;
+}
+
+// The fan's vertices but their positions.
+void hwShadeFan(const ScreenPolygon& p, int colour, bool textured, u32 uMask, u32 vMask,
+                host::TlVertex* out) {
+    const ProjectedVertex* buffer = polyVertexBuffer();
+    const u32 rgb = hwpolyColourRgb(colour);
+    for (int k = 0; k < p.vertexCount; ++k) {
+        const ProjectedVertex& v = buffer[p.vertices[k]];
+        hwShade(v, rgb, out[k]);
+        if (textured) {
+            out[k].tu = static_cast<float>(v.u) / 65536.0f / static_cast<float>(uMask + 1);
+            out[k].tv = static_cast<float>(v.v) / 65536.0f / static_cast<float>(vMask + 1);
+        }
+    }
 }
 
 // The fan handed to the device, reused by every polygon: a fresh array of
 // kScreenPolygonVertices vertices each time costs more to set up than the
 // few vertices a polygon has.
 host::TlVertex g_fan[kScreenPolygonVertices];
+
+// Places the polygon's fan in g_fan for the device; false when the device
+// can draw nothing from it. Most facets of a distant model lie between pixel
+// centres: the positions are placed first and the rest only when needed.
+bool placeFan(const ScreenPolygon& p, int colour, bool textured, u32 uMask, u32 vMask) {
+    const View3D* view = viewCurrent();
+    if (!view) {
+        polyToHwVertices(p, colour, textured, uMask, vMask, g_fan);
+        return true;
+    }
+    const ProjectedVertex* buffer = polyVertexBuffer();
+    for (int k = 0; k < p.vertexCount; ++k) hwPosition(view, buffer[p.vertices[k]], g_fan[k]);
+    if (!hwpolyFanMayDraw(g_fan, p.vertexCount)) return false;
+    hwShadeFan(p, colour, textured, uMask, vMask, g_fan);
+    return true;
+}
 
 u16* row16(u16* base, int pitch, int y) {
     return reinterpret_cast<u16*>(reinterpret_cast<u8*>(base) + static_cast<ptrdiff_t>(y) * pitch);
@@ -346,8 +388,10 @@ void polyFillOutline(const ScreenPolygon& p) {
 
 void polyFillFlat(const ScreenPolygon& p) {
     if (hwpolyIsActive()) {
-        polyToHwVertices(p, p.colour, false, 0, 0, g_fan);
-        hwpolyFanFlat(g_fan, p.vertexCount);
+        if (placeFan(p, p.colour, false, 0, 0))
+            hwpolyFanFlat(g_fan, p.vertexCount);
+        else
+            hwpolySkipFan(p.vertexCount, host::kShadeFlat, nullptr);
         return;
     }
     SpanContext context;
@@ -358,8 +402,10 @@ void polyFillFlat(const ScreenPolygon& p) {
 
 void polyFillGouraud(const ScreenPolygon& p) {
     if (hwpolyIsActive()) {
-        polyToHwVertices(p, p.colour, false, 0, 0, g_fan);
-        hwpolyFanGouraud(g_fan, p.vertexCount);
+        if (placeFan(p, p.colour, false, 0, 0))
+            hwpolyFanGouraud(g_fan, p.vertexCount);
+        else
+            hwpolySkipFan(p.vertexCount, host::kShadeGouraud, nullptr);
         return;
     }
     SpanContext context;
@@ -381,8 +427,10 @@ void polyFillTextured(const ScreenPolygon& p) {
         image.height = polygon->vMask + 1;
         image.pitch = kTexturePitch;
         image.pixels = texels;
-        polyToHwVertices(p, tint, true, polygon->uMask, polygon->vMask, g_fan);
-        hwpolyFanTextured(g_fan, p.vertexCount, &image);
+        if (placeFan(p, tint, true, polygon->uMask, polygon->vMask))
+            hwpolyFanTextured(g_fan, p.vertexCount, &image);
+        else
+            hwpolySkipFan(p.vertexCount, host::kShadeGouraud, &image);
         return;
     }
     SpanContext context;
@@ -402,15 +450,8 @@ void polyToHwVertices(const ScreenPolygon& p, int colour, bool textured, u32 uMa
         return;
     }
     const ProjectedVertex* buffer = polyVertexBuffer();
-    const u32 rgb = hwpolyColourRgb(colour);
-    for (int k = 0; k < p.vertexCount; ++k) {
-        const ProjectedVertex& v = buffer[p.vertices[k]];
-        out[k] = hwVertex(view, v, rgb);
-        if (textured) {
-            out[k].tu = static_cast<float>(v.u) / 65536.0f / static_cast<float>(uMask + 1);
-            out[k].tv = static_cast<float>(v.v) / 65536.0f / static_cast<float>(vMask + 1);
-        }
-    }
+    for (int k = 0; k < p.vertexCount; ++k) hwPosition(view, buffer[p.vertices[k]], out[k]);
+    hwShadeFan(p, colour, textured, uMask, vMask, out);
 }
 
 void polyLineShaded(u32 a, u32 b, int colour, bool unshaded) {

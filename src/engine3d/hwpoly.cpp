@@ -329,6 +329,16 @@ void hwpolyFanTexturedTranslucent(const TlVertex* v, int n, const TextureImage* 
     submit(Primitive::Fan, v, n, host::kFillSolid, host::kShadeGouraud, kBlendTranslucent, texture);
 }
 
+int hwpolyFanMayDraw(const TlVertex* v, int n) {
+    return n > 0 ? d3d_FanMayDraw(v, static_cast<u32>(n)) : 1;
+}
+
+void hwpolySkipFan(int n, u32 shadeMode, const TextureImage* texture) {
+    if (!g_hw.scene || n <= 0) return;
+    prepare(host::kFillSolid, shadeMode, kBlendOpaque, texture);
+    d3d_SkipFan(static_cast<u32>(n));
+}
+
 int hwpolyHasPoints() { return g_hw.info.lineCaps ? 1 : 0; }
 int hwpolyHasLines() { return g_hw.info.lineCaps2 ? 1 : 0; }
 int hwpolyTransparencyAtLeast(int level) { return level <= g_hw.info.transparencyMode ? 1 : 0; }

@@ -54,6 +54,13 @@ void hwpolyFanTranslucent(const host::TlVertex* vertices, int count);
 void hwpolyFanTextured(const host::TlVertex* vertices, int count, const TextureImage* texture);
 void hwpolyFanTexturedTranslucent(const host::TlVertex* vertices, int count,
                                   const TextureImage* texture);
+// Whether an opaque fan could set a pixel of the device (only the positions
+// are read). One that cannot goes to hwpolySkipFan instead of a submitter:
+// the states it needs (shade mode, opaque blending, texture) are sent as
+// for a drawn fan, and the execute buffer is flushed where it would have
+// been, but nothing is queued.
+int hwpolyFanMayDraw(const host::TlVertex* vertices, int count);
+void hwpolySkipFan(int count, u32 shadeMode, const TextureImage* texture);
 
 // The device's line capabilities, read at the frame's start.
 int hwpolyHasPoints();

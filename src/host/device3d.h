@@ -346,6 +346,11 @@ public:
     virtual Result setExecuteData(ExecuteBufferId buffer, const ExecuteData& data) = 0;
     virtual Result execute(DeviceId device, ExecuteBufferId buffer, ViewportId viewport,
                            u32 flags) = 0;
+    // Whether a solid fill of some triangle with its corners among these
+    // vertices (a fan, say) could set any pixel of the device: false only
+    // when none can, whatever the render states. Only sx and sy are read.
+    // A caller may leave out what cannot draw.
+    virtual bool fillMayCoverPixel(DeviceId device, const TlVertex* vertices, u32 count) = 0;
 
     // Releases a device, viewport, material, texture interface or execute
     // buffer.

@@ -364,21 +364,26 @@ bool usable(const TlVertex& v, const Pipeline& p) {
     return inRange(v.tu) && inRange(v.tv) && (!p.perspective || inRange(v.rhw));
 }
 
-// llround for |x| below 2^52, without the library call: the truncation is
-// exact, and so is the fraction left over.
-inline i64 roundHalfAway(double x) {
-    const i64 r = static_cast<i64>(x);
-    const double f = x - static_cast<double>(r);
-    return r + (f >= 0.5 ? 1 : 0) - (f <= -0.5 ? 1 : 0);
+// A position in 1/16 pixels, as triangles are drawn: f * 16 rounded half
+// away from zero. For |f| below 2^20 the product is exact and has at most 24
+// significant bits, so adding a half of the same sign is exact too (or, for
+// products below 2^-5, stays between 0.46 and 0.54 in size) and the
+// truncation of the sum is the rounding.
+inline i64 subpixel(float f) {
+    const double x = static_cast<double>(f) * 16.0;
+    return static_cast<i64>(x + std::copysign(0.5, x));
 }
+
+// The first and the last pixel row or column at or after and at or before a
+// position in 1/16 pixels (the shift of a signed value rounds down).
+inline i64 firstCentre(i64 sub) { return (sub + 15) >> 4; }
+inline i64 lastCentre(i64 sub) { return sub >> 4; }
 
 i64 floorDiv(i64 a, i64 b) {  // b > 0
     i64 q = a / b;
     if ((a % b != 0) && (a < 0)) --q;
     return q;
 }
-
-i64 ceilDiv(i64 a, i64 b) { return -floorDiv(-a, b); }
 
 struct Edge {
     i64 a;  // change of the edge function per pixel step in x
@@ -1736,14 +1741,29 @@ void drawLine(const Target& t, const Pipeline& p, const TlVertex& a, const TlVer
     }
 }
 
+bool fillMayCoverPixel(const TlVertex* vertices, int count) {
+    if (count <= 0) return false;
+    float loX = vertices[0].sx, hiX = loX, loY = vertices[0].sy, hiY = loY;
+    for (int i = 0; i < count; ++i) {
+        const float x = vertices[i].sx, y = vertices[i].sy;
+        if (!inRange(x) || !inRange(y)) return true;
+        loX = std::min(loX, x), hiX = std::max(hiX, x);
+        loY = std::min(loY, y), hiY = std::max(hiY, y);
+    }
+    // The rounding keeps the order: the rounded box is the box of the
+    // rounded positions, which holds every triangle's box.
+    return firstCentre(subpixel(loX)) <= lastCentre(subpixel(hiX)) &&
+           firstCentre(subpixel(loY)) <= lastCentre(subpixel(hiY));
+}
+
 void drawTriangle(const Target& t, const Pipeline& p, const TlVertex& a, const TlVertex& b,
                   const TlVertex& c, u16 edgeFlags) {
     if (!usable(a, p) || !usable(b, p) || !usable(c, p)) return;
     const TlVertex* v[3] = {&a, &b, &c};
     i64 X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
-        X[i] = roundHalfAway(static_cast<double>(v[i]->sx) * 16.0);
-        Y[i] = roundHalfAway(static_cast<double>(v[i]->sy) * 16.0);
+        X[i] = subpixel(v[i]->sx);
+        Y[i] = subpixel(v[i]->sy);
     }
     i64 area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return;
@@ -1776,10 +1796,10 @@ void drawTriangle(const Target& t, const Pipeline& p, const TlVertex& a, const T
 
     i64 minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
     i64 minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
-    i64 yStart = std::max<i64>(ceilDiv(minY, 16), t.clip.top);
-    i64 yEnd = std::min<i64>(floorDiv(maxY, 16), t.clip.bottom - 1);
-    i64 xLo = std::max<i64>(ceilDiv(minX, 16), t.clip.left);
-    i64 xHi = std::min<i64>(floorDiv(maxX, 16), t.clip.right - 1);
+    i64 yStart = std::max<i64>(firstCentre(minY), t.clip.top);
+    i64 yEnd = std::min<i64>(lastCentre(maxY), t.clip.bottom - 1);
+    i64 xLo = std::max<i64>(firstCentre(minX), t.clip.left);
+    i64 xHi = std::min<i64>(lastCentre(maxX), t.clip.right - 1);
     if (yStart > yEnd || xLo > xHi) return;
 
     // Most small triangles of a distant model cover no pixel centre: their

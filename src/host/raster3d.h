@@ -73,6 +73,14 @@ Pipeline decodeStates(const std::array<u32, kRenderStateCount>& states, const Te
 
 void drawTriangle(const Target& target, const Pipeline& p, const TlVertex& a, const TlVertex& b,
                   const TlVertex& c, u16 edgeFlags);
+
+// Whether a solid fill of some triangle with its corners among these
+// vertices can cover a pixel centre: false only when the box of their
+// positions, rounded to 1/16 pixel as drawTriangle rounds them, holds no
+// pixel centre (so no such triangle draws anything, whatever the clip and
+// states). Only the positions are read; a position that is not a usable
+// number gives true.
+bool fillMayCoverPixel(const TlVertex* vertices, int count);
 void drawLine(const Target& target, const Pipeline& p, const TlVertex& a, const TlVertex& b);
 void drawPoint(const Target& target, const Pipeline& p, const TlVertex& v);
 

@@ -471,6 +471,12 @@ Result Soft3D::run(Device& d, const ExecuteBuffer& eb, const Viewport& vp) {
     return Result::Ok;
 }
 
+bool Soft3D::fillMayCoverPixel(DeviceId device, const TlVertex* vertices, u32 count) {
+    (void)device;  // every device rounds and covers alike
+    if (count > 0x7FFFFFFF) return true;
+    return raster::fillMayCoverPixel(vertices, static_cast<int>(count));
+}
+
 Result Soft3D::release(u32 object) {
     const char* what = nullptr;
     if (devices_.remove(object))

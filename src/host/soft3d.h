@@ -40,6 +40,7 @@ public:
     Result setExecuteData(ExecuteBufferId buffer, const ExecuteData& data) override;
     Result execute(DeviceId device, ExecuteBufferId buffer, ViewportId viewport,
                    u32 flags) override;
+    bool fillMayCoverPixel(DeviceId device, const TlVertex* vertices, u32 count) override;
     Result release(u32 object) override;
 
     int liveObjects() const;

@@ -61,6 +61,14 @@ protected:
         D3DTest::SetUp();
         ASSERT_TRUE(start(32, 32));
     }
+    // Starts again on a device whose description the change edits.
+    template <typename Change>
+    bool restartWith(Change change) {
+        d3d_Release();
+        object_.reset();
+        change(config().devices[0].hardware);
+        return start(32, 32);
+    }
     int executes() {
         int n = 0;
         for (const std::string& e : system().trace()) n += e == "execute";
@@ -88,6 +96,38 @@ TEST_F(ExecTest, FanOfSixIsAZigzagStripKeepingTheOutline) {
         {f + 4, f + 2, f + 3, 0x21E | 0x600},
     };
     EXPECT_EQ(triangles(), expected);
+}
+
+// A fan's items are laid out as if each were added on its own: they join
+// the newest triangle header until it is full, then start another.
+TEST_F(ExecTest, AFanQueuesTheBytesOfItsTrianglesAddedOneByOne) {
+    struct Case {
+        u32 before;  // triangle items queued first in one call
+        u32 fan;
+    };
+    const Case cases[] = {{0, 3}, {0, 6}, {1, 40}, {3, 70}, {10, 0xFFFF}, {0xFFFF, 5}};
+    const auto v = verts(0xFFFF);
+    const std::vector<host::TriangleItem> first(0xFFFF, host::TriangleItem{0, 1, 2, 0});
+    auto bytes = [] {
+        const d3d_InstrBuffer& ib = d3dExecInstructions();
+        return std::vector<u8>(ib.bytes.data, ib.bytes.data + ib.bytes.used);
+    };
+    ASSERT_TRUE(d3d_BeginScene());
+    for (const Case& c : cases) {
+        d3d_AddTriangles(first.data(), c.before);
+        d3d_AddFan(v.data(), c.fan);
+        const std::vector<u8> together = bytes();
+        const std::vector<host::TriangleItem> items = triangles();
+        ASSERT_EQ(items.size(), c.before + c.fan - 2);
+        d3d_FlushExecuteBuffer();
+
+        d3d_AddTriangles(first.data(), c.before);
+        d3d_AddVertices(v.data(), c.fan);
+        for (size_t i = c.before; i < items.size(); ++i) d3d_AddTriangles(&items[i], 1);
+        EXPECT_EQ(bytes(), together) << c.before << " then a fan of " << c.fan;
+        d3d_FlushExecuteBuffer();
+    }
+    EXPECT_TRUE(d3d_EndScene());
 }
 
 TEST_F(ExecTest, ShortStripsAndFansQueueNothing) {
@@ -165,10 +205,7 @@ TEST_F(ExecTest, FlushWithNothingQueuedStillExecutes) {
 }
 
 TEST_F(ExecTest, VertexLimitFlushesBeforeTheItemThatWouldPassIt) {
-    d3d_Release();
-    object_.reset();
-    config().devices[0].hardware.maxVertexCount = 100;
-    ASSERT_TRUE(start(32, 32));
+    ASSERT_TRUE(restartWith([](host::DeviceDesc& d) { d.maxVertexCount = 100; }));
     ASSERT_TRUE(d3d_BeginScene());
     system().trace().clear();
     auto v = verts(60);
@@ -180,11 +217,55 @@ TEST_F(ExecTest, VertexLimitFlushesBeforeTheItemThatWouldPassIt) {
     EXPECT_EQ(triangles().front().v1, 0);
 }
 
+// A fan left out because it draws nothing still counts toward the vertex
+// limit, so the buffer is flushed where it would have been had the fan
+// been queued (what is written into the back buffer between flushes keeps
+// its order with the triangles).
+TEST_F(ExecTest, ASkippedFanCountsTowardTheVertexLimit) {
+    ASSERT_TRUE(restartWith([](host::DeviceDesc& d) { d.maxVertexCount = 100; }));
+    ASSERT_TRUE(d3d_BeginScene());
+    system().trace().clear();
+    auto v = verts(50);
+    d3d_AddFan(v.data(), 50);
+    d3d_SkipFan(40);
+    EXPECT_EQ(executes(), 0);
+    EXPECT_EQ(d3dExecVertices().count, 50u);
+    d3d_AddFan(v.data(), 20);
+    EXPECT_EQ(executes(), 1);
+    EXPECT_EQ(d3dExecVertices().count, 20u);
+    d3d_SkipFan(40);
+    d3d_SkipFan(40);  // 100 with the queued 20
+    EXPECT_EQ(executes(), 1);
+    d3d_SkipFan(3);
+    EXPECT_EQ(executes(), 2);
+    EXPECT_EQ(d3dExecVertices().count, 0u);
+    EXPECT_TRUE(triangles().empty());
+}
+
+// Whether a fan can draw is the device's answer, asked only where a fan
+// left out can be accounted for exactly (no limit on the buffer's bytes).
+TEST_F(ExecTest, AFanMayBeLeftOutOnlyWhereTheDeviceSaysItDrawsNothing) {
+    auto at = [](std::initializer_list<std::pair<float, float>> points) {
+        std::vector<host::TlVertex> out;
+        for (auto [x, y] : points) {
+            host::TlVertex v;
+            v.sx = x, v.sy = y;
+            out.push_back(v);
+        }
+        return out;
+    };
+    const auto between = at({{3.1f, 3.1f}, {3.9f, 3.2f}, {3.5f, 3.9f}});
+    const auto over = at({{2.5f, 2.5f}, {3.9f, 3.2f}, {3.5f, 3.9f}});
+    EXPECT_FALSE(d3d_FanMayDraw(between.data(), 3));
+    EXPECT_TRUE(d3d_FanMayDraw(over.data(), 3));
+    EXPECT_TRUE(d3d_FanMayDraw(between.data(), 2));  // not a fan: queued as ever
+
+    ASSERT_TRUE(restartWith([](host::DeviceDesc& d) { d.maxBufferSize = 4000; }));
+    EXPECT_TRUE(d3d_FanMayDraw(between.data(), 3));
+}
+
 TEST_F(ExecTest, BufferSizeLimitFlushes) {
-    d3d_Release();
-    object_.reset();
-    config().devices[0].hardware.maxBufferSize = 400;
-    ASSERT_TRUE(start(32, 32));
+    ASSERT_TRUE(restartWith([](host::DeviceDesc& d) { d.maxBufferSize = 400; }));
     ASSERT_TRUE(d3d_BeginScene());
     system().trace().clear();
     auto v = verts(4);

@@ -169,6 +169,112 @@ TEST_F(RasterTest, BothFormsGiveTheSamePixels) {
     }
 }
 
+// A fan's triangles drawn with solid fill on a fresh canvas.
+Canvas fillFan(const std::vector<TlVertex>& fan) {
+    Canvas canvas;
+    const Pipeline p;
+    for (size_t k = 1; k + 1 < fan.size(); ++k)
+        drawTriangle(canvas.target(), p, fan[0], fan[k], fan[k + 1], 0);
+    return canvas;
+}
+
+bool drawsAny(const std::vector<TlVertex>& fan) { return fillFan(fan).colour != Canvas{}.colour; }
+
+// Positions are rounded to 1/16 pixel, halves away from zero, before the
+// pixel centres (on whole coordinates) are tested; a fan whose rounded box
+// holds no centre is said to cover none, and a fan that draws a pixel is
+// never said to cover none.
+TEST_F(RasterTest, FansBetweenPixelCentresAreKnownToDrawNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float c = 10.0f, half = 1.0f / 32;  // half of 1/16
+    struct Case {
+        const char* what;
+        std::vector<std::pair<float, float>> at;
+        bool mayCover;
+        bool draws;  // the pixel at (c, c) is set
+    };
+    const Case cases[] = {
+        {"inside one pixel",
+         {{c + 0.1f, c + 0.1f}, {c + 0.9f, c + 0.2f}, {c + 0.5f, c + 0.9f}},
+         false,
+         false},
+        {"five corners inside one pixel",
+         {{c + 0.1f, c + 0.1f},
+          {c + 0.5f, c + 0.05f},
+          {c + 0.9f, c + 0.2f},
+          {c + 0.8f, c + 0.9f},
+          {c + 0.2f, c + 0.7f}},
+         false,
+         false},
+        {"left edge on a column of centres",
+         {{c, c - 0.5f}, {c + 0.8f, c}, {c, c + 0.5f}},
+         true,
+         true},
+        {"left edge half a sixteenth short of the centres rounds onto them",
+         {{c - half, c - 0.5f}, {c + 0.8f, c}, {c - half, c + 0.5f}},
+         true,
+         true},
+        {"left edge half a sixteenth past the centres rounds off them",
+         {{c + half, c - 0.5f}, {c + 0.8f, c}, {c + half, c + 0.5f}},
+         false,
+         false},
+        {"top edge half a sixteenth past the centres rounds off them",
+         {{c - 0.5f, c + half}, {c + 0.5f, c + half}, {c, c + 0.8f}},
+         false,
+         false},
+        {"a thin sliver across a row between centres",
+         {{c - 5, c + 0.2f}, {c + 5, c + 0.3f}, {c + 5, c + 0.4f}},
+         false,
+         false},
+        {"a long sliver over a centre",
+         {{c - 5, c - 0.1f}, {c + 5, c - 0.1f}, {c, c + 0.4f}},
+         true,
+         true},
+        {"one corner not a number",
+         {{c + 0.1f, c + 0.1f}, {nan, c + 0.2f}, {c + 0.5f, c + 0.9f}},
+         true,
+         false},
+        {"one corner far out",
+         {{c + 0.1f, c + 0.1f}, {2e6f, c + 0.2f}, {c + 0.5f, c + 0.9f}},
+         true,
+         false},
+        // Below zero halves round away from zero too: -1/32 rounds to -1/16.
+        {"just left of column 0", {{-half, 2}, {-0.9f, 2.5f}, {-half, 3}}, false, false},
+        {"rounded onto column 0", {{-0.03f, 2}, {-0.9f, 2.5f}, {-0.03f, 3}}, true, false},
+    };
+    for (const Case& k : cases) {
+        std::vector<TlVertex> fan;
+        for (auto [x, y] : k.at) fan.push_back(vertex(x, y, 0.5f, 0xFFFFFFFF));
+        EXPECT_EQ(fillMayCoverPixel(fan.data(), static_cast<int>(fan.size())), k.mayCover)
+            << k.what;
+        const Canvas canvas = fillFan(fan);
+        EXPECT_EQ(canvas.colour[static_cast<int>(c) * kW + static_cast<int>(c)] != 0x1234, k.draws)
+            << k.what;
+        if (!k.mayCover) {
+            EXPECT_EQ(canvas.colour, Canvas{}.colour) << k.what;
+        }
+    }
+
+    // Small fans at multiples of 1/64 pixel about pixel centres.
+    std::mt19937 rng(77);
+    auto step = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    int left = 0, drawn = 0;
+    for (int n = 0; n < 3000; ++n) {
+        const float x0 = static_cast<float>(step(4, 80)), y0 = static_cast<float>(step(4, 70));
+        std::vector<TlVertex> fan;
+        for (int k = step(3, 6); k > 0; --k)
+            fan.push_back(vertex(x0 + static_cast<float>(step(-80, 80)) / 64,
+                                 y0 + static_cast<float>(step(-80, 80)) / 64, 0.5f, 0xFFFFFFFF));
+        const bool draws = drawsAny(fan);
+        const bool may = fillMayCoverPixel(fan.data(), static_cast<int>(fan.size()));
+        ASSERT_TRUE(may || !draws) << "fan " << n << " draws but was said to cover nothing";
+        left += may ? 0 : 1;
+        drawn += draws ? 1 : 0;
+    }
+    EXPECT_GT(left, 100);
+    EXPECT_GT(drawn, 100);
+}
+
 TEST_F(RasterTest, TheFormCanBeChosenAndPutBack) {
     const Path machine = currentPath();
     setPath(Path::Plain);
