@@ -5,7 +5,9 @@
 # touches are then few and together, and the rest of the code stays on
 # disk. The list comes from one start under callgrind (valgrind), under an
 # X server of its own, from a game directory holding the whole sample game,
-# the counts taken after it has idled IDLE_S seconds (default 3) past its
+# the counts taken after it has idled IDLE_S seconds (default 30: under
+# callgrind the game runs some thirty times slower, so this is about the
+# first second of the idle page, the sound's mixing included) past its
 # first frame. Mangled names, one a line, sorted. A name that no longer exists is ignored by the
 # linker; a function missing from the list is only placed with the rest.
 # Run it after changes to what start-up runs, on a release build:
@@ -15,7 +17,7 @@ set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
 out=${2:-$root/src/app/startup_order.txt}
-idle_s=${IDLE_S:-3}
+idle_s=${IDLE_S:-30}
 zor=$build/zor
 [ -x "$zor" ] || { echo "no $zor: build the release preset first"; exit 1; }
 command -v valgrind >/dev/null 2>&1 || { echo "valgrind is not installed"; exit 1; }
