@@ -57,5 +57,9 @@ awk -v prog="$game/zor" '
     next
   }
   END { for (f in keep) print f }
-' "$profile" | sed "s/'[0-9]*$//" | grep '^_Z\|^[A-Za-z_][A-Za-z0-9_.]*$' | sort -u >"$out"
+' "$profile" | sed "s/'[0-9]*$//" | grep '^_Z\|^[A-Za-z_][A-Za-z0-9_.]*$' >"$work/names"
+# What runs only when a frame leaves time to spare, which it never does
+# under callgrind: the wait for input of the SDL back-end's clock.
+echo '_ZN4host3sdl12_GLOBAL__N_18SdlClock12waitForInputEj' >>"$work/names"
+sort -u "$work/names" >"$out"
 echo "$(wc -l <"$out") functions written to $out"
