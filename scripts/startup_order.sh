@@ -8,8 +8,9 @@
 # the counts taken after it has idled IDLE_S seconds (default 30: under
 # callgrind the game runs some thirty times slower, so this is about the
 # first second of the idle page, the sound's mixing included) past its
-# first frame. Mangled names, one a line, sorted. A name that no longer exists is ignored by the
-# linker; a function missing from the list is only placed with the rest.
+# first frame. Mangled names, one a line, sorted. A name that no longer
+# exists is ignored by the linker; a function missing from the list is
+# only placed with the rest.
 # Run it after changes to what start-up runs, on a release build:
 #   sh scripts/startup_order.sh build/release
 # Usage: startup_order.sh [BUILD_DIR [OUTPUT]]
@@ -36,7 +37,7 @@ sleep "$idle_s"
 callgrind_control --dump=idle "$pid" >/dev/null 2>&1 || fail "callgrind_control could not reach zor"
 kill -TERM "$pid"  # SDL turns it into a request to quit
 wait_end
-profile=$(ls "$work"/callgrind.out.* 2>/dev/null | head -n 1)
+for profile in "$work"/callgrind.out.*; do break; done  # the dump's file
 [ -s "$profile" ] || fail "callgrind wrote no profile"
 # Every function with costs of its own in the program's object ("fn=" after
 # "ob=", both with callgrind's name compression: "(id) name" the first
