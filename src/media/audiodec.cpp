@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "krx/core/alloc.h"
+
 namespace {
 
 constexpr u32 kMagic = 0x032897;
@@ -16,7 +18,9 @@ constexpr int kTableMiddle = 32768;        // amp(0) in the shared table
 
 struct DecoderShared {
     int open = 0;
-    std::vector<i16> amplitude;  // 65536 entries, amp(i) at kTableMiddle + i
+    // 65536 entries, amp(i) at kTableMiddle + i; zeroed by calloc, so the
+    // pages of amplitudes no stream reaches take no memory.
+    i16* amplitude = nullptr;
 };
 
 DecoderShared g_decoders;
@@ -99,7 +103,7 @@ inline int plusMinusFour(u32 j) { return j < 4 ? int(j) - 4 : int(j) - 3; }
 bool AudioStreamDecoder::unpack() {
     const int power = static_cast<int>(take(4));
     const i32 scale = static_cast<i16>(take(16));
-    i16* mid = g_decoders.amplitude.data() + kTableMiddle;
+    i16* mid = g_decoders.amplitude + kTableMiddle;
     const int top = 1 << power;
     for (int i = 0; i < top; ++i) mid[i] = static_cast<i16>(static_cast<u16>(i * scale));
     for (int i = 1; i <= top; ++i) mid[-i] = static_cast<i16>(static_cast<u16>(-i * scale));
@@ -317,11 +321,12 @@ AudioStreamDecoder* audioDecoderOpen(AudioDecoderReadFn read, void* argument, in
             d->pairs.assign(static_cast<size_t>(d->columns), 0);
         }
         d->block.assign(d->blockSize, 0);
-        if (g_decoders.amplitude.empty()) g_decoders.amplitude.assign(65536, 0);
     } catch (const std::bad_alloc&) {
         audioDecoderClose(d);
         return nullptr;
     }
+    if (!g_decoders.amplitude)
+        g_decoders.amplitude = static_cast<i16*>(TRACKED_CALLOC(65536, sizeof(i16)));
     d->channels = streamChannels;
     d->rate = streamRate;
     d->samplesLeft = samples;
@@ -356,8 +361,7 @@ void audioDecoderClose(AudioStreamDecoder* d) {
     if (!d) return;
     delete d;
     if (--g_decoders.open == 0) {
-        g_decoders.amplitude.clear();
-        g_decoders.amplitude.shrink_to_fit();
+        if (g_decoders.amplitude) TRACKED_FREE_AND_CLEAR(g_decoders.amplitude);
     }
 }
 

@@ -3,6 +3,7 @@
 // driver the same mixing runs on at the device's pace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -83,6 +84,29 @@ TEST_F(SdlSoundTest, PlaysUnderTheDummyDriver) {
     EXPECT_EQ(write, stopped);
     ASSERT_EQ(b->status(status), SoundResult::Ok);
     EXPECT_EQ(status, 0u);
+}
+
+// What a lock that wraps past the end hands out lands where it belongs,
+// and a later lock hands back what the buffer holds.
+TEST_F(SdlSoundTest, LocksCarryTheBufferBytes) {
+    ASSERT_NE(start("dummy"), nullptr);
+    const u32 bytes = 64;
+    auto b = ramp(bytes);  // bytes - 8 onwards: 0 to 7; from 0: 0, 1, 2, ...
+    struct Case {
+        u32 offset, length;
+    };
+    for (const Case c : {Case{0, bytes}, Case{bytes - 8, bytes}, Case{20, 30}, Case{60, 10}}) {
+        host::SoundLock l;
+        ASSERT_EQ(b->lock(c.offset, c.length, false, l), SoundResult::Ok);
+        ASSERT_EQ(l.firstBytes + l.secondBytes, std::min(c.length, bytes));
+        for (u32 i = 0; i < l.firstBytes + l.secondBytes; ++i) {
+            const u32 at = (c.offset + i) % bytes;
+            const u8 want = static_cast<u8>(at >= bytes - 8 ? at - (bytes - 8) : at);
+            const u8 got = i < l.firstBytes ? l.first[i] : l.second[i - l.firstBytes];
+            EXPECT_EQ(got, want) << "offset " << c.offset << " byte " << i;
+        }
+        EXPECT_EQ(b->unlock(l), SoundResult::Ok);
+    }
 }
 
 // Without an audio driver the mixing runs on at the device's pace into

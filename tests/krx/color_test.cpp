@@ -347,6 +347,21 @@ TEST_F(ColorTest, PoppingGivesBackTheTablesOfAFile) {
     EXPECT_EQ(colorEncodeTableFile(true), before);
 }
 
+// A byte of any table that differs from what a rebuild makes comes back.
+TEST_F(ColorTest, PoppingGivesBackAChangedTableByte) {
+    u8* const tables[] = {&color_intensity_table[0][0], &color_add_table[0][0],
+                          &color_multiply_table[0][0]};
+    for (u8* table : tables) {
+        ASSERT_EQ(color_build_inverse_map(randomPalette(9).data(), nullptr), 0);
+        table[300] = static_cast<u8>(table[300] + 1);
+        const std::vector<u8> before = colorEncodeTableFile(true);
+        ASSERT_EQ(color_push_palette(), 1);
+        ASSERT_EQ(color_build_inverse_map(greyRamp().data(), nullptr), 0);
+        ASSERT_EQ(color_pop_palette(), 1);
+        EXPECT_EQ(colorEncodeTableFile(true), before) << table - tables[0];
+    }
+}
+
 TEST_F(ColorTest, FadesReachTheirTarget) {
     Palette from(768), to(768);
     for (int i = 0; i < 768; ++i) {

@@ -51,7 +51,7 @@ bool validFormat(const WaveFormat& f) {
 class SdlSoundBuffer final : public SoundBuffer {
 public:
     SdlSoundBuffer(std::shared_ptr<MixState> state, const SoundBufferDesc& desc)
-        : state_(std::move(state)), desc_(desc), data_(desc.bytes), staging_(desc.bytes) {
+        : state_(std::move(state)), desc_(desc), data_(desc.bytes) {
         std::fill(data_.begin(), data_.end(), desc.format.bits == 8 ? u8(0x80) : u8(0));
         source.data = data_.data();
         source.bytes = desc.bytes - desc.bytes % desc.format.blockAlign();
@@ -79,11 +79,12 @@ public:
         bytes = std::min(bytes, total);
         lockOffset_ = offset;
         lockBytes_ = bytes;
-        out.first = staging_.data() + offset;
+        staging_.resize(bytes);
+        out.first = staging_.data();
         out.firstBytes = std::min(bytes, total - offset);
         std::memcpy(out.first, data_.data() + offset, out.firstBytes);
         if (bytes > out.firstBytes) {
-            out.second = staging_.data();
+            out.second = staging_.data() + out.firstBytes;
             out.secondBytes = bytes - out.firstBytes;
             std::memcpy(out.second, data_.data(), out.secondBytes);
         }
@@ -96,8 +97,9 @@ public:
         const u32 total = size();
         const u32 first = std::min(lockBytes_, total - lockOffset_);
         AudioLock guard(*state_);
-        std::memcpy(data_.data() + lockOffset_, staging_.data() + lockOffset_, first);
-        std::memcpy(data_.data(), staging_.data(), lockBytes_ - first);
+        std::memcpy(data_.data() + lockOffset_, staging_.data(), first);
+        std::memcpy(data_.data(), staging_.data() + first, lockBytes_ - first);
+        std::vector<u8>().swap(staging_);
         locked_ = false;
         return SoundResult::Ok;
     }
@@ -191,7 +193,7 @@ private:
     std::shared_ptr<MixState> state_;
     SoundBufferDesc desc_;
     std::vector<u8> data_;     // what the callback plays
-    std::vector<u8> staging_;  // what a lock hands out
+    std::vector<u8> staging_;  // what a lock hands out, held only while locked
     bool locked_ = false;
     u32 lockOffset_ = 0;
     u32 lockBytes_ = 0;

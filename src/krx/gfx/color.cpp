@@ -29,10 +29,12 @@ constexpr const char* kUnderflow = "color.c: colorpalettestack underflow";
 constexpr u8 kTag[4] = {'C', 'W', 'E', 'N'};
 constexpr size_t kMixBlockSize = 4 + kMixTableSize;
 // A saved palette: the valid flags, the table palette, the inverse map and
-// the three 256 x 256 tables (which a colour table file may bring and no
-// rebuild would give back the same).
+// the three 256 x 256 tables. The tables are saved only when a rebuild from
+// the rest would not give them back (a colour table file may bring its own);
+// otherwise the restore rebuilds them.
 constexpr size_t kTableBytes = 256 * 256;
-constexpr size_t kStackBlockSize = 256 + kPaletteBytes + kInverseMapSize + 3 * kTableBytes;
+constexpr size_t kStackBaseSize = 256 + kPaletteBytes + kInverseMapSize;
+constexpr size_t kStackBlockSize = kStackBaseSize + 3 * kTableBytes;
 
 void* defaultMalloc(size_t size) { return std::malloc(size); }
 void* defaultRealloc(void* block, size_t size) { return std::realloc(block, size); }
@@ -52,6 +54,7 @@ struct ColorState {
     // Mix table blocks: a 32-bit reference count, then the table.
     u8* mix[256] = {};
     u8* stack[kPaletteStackDepth] = {};
+    bool stackTables[kPaletteStackDepth] = {};  // the block holds the three tables
     int stackDepth = 0;
 };
 
@@ -81,20 +84,65 @@ u32 mixCount(const u8* block) {
 }
 void setMixCount(u8* block, u32 count) { std::memcpy(block, &count, 4); }
 
+// Row c of the intensity table as the table palette, the valid flags and
+// the inverse map give it.
+void intensityRow(int c, u8* row) {
+    if (!color_valid[c]) {
+        std::memset(row, 0, 256);
+        return;
+    }
+    const auto [r, g, b] = tableRgb5(c);
+    for (int k = 0; k < 128; ++k) {
+        row[k] = color_inverse_map[rgb15((k * r) >> 7, (k * g) >> 7, (k * b) >> 7)];
+        row[128 + k] = color_inverse_map[rgb15(r + ((k * (31 - r)) >> 7), g + ((k * (31 - g)) >> 7),
+                                               b + ((k * (31 - b)) >> 7))];
+    }
+}
+
 void buildIntensityTable() {
-    for (int c = 0; c < 256; ++c) {
-        u8* row = color_intensity_table[c];
-        if (!color_valid[c]) {
-            std::memset(row, 0, 256);
+    for (int c = 0; c < 256; ++c) intensityRow(c, color_intensity_table[c]);
+}
+
+// Row a of the add and multiply tables, from the same and the intensity
+// table.
+void indexRows(int a, u8* add, u8* mul) {
+    const auto [ra, ga, ba] = tableRgb5(a);
+    for (int b = 0; b < 256; ++b) {
+        if (!color_valid[a] || !color_valid[b]) {
+            const u8 v = static_cast<u8>(color_valid[a] ? a : color_valid[b] ? b : a);
+            add[b] = v;
+            mul[b] = v;
             continue;
         }
-        const auto [r, g, b] = tableRgb5(c);
-        for (int k = 0; k < 128; ++k) {
-            row[k] = color_inverse_map[rgb15((k * r) >> 7, (k * g) >> 7, (k * b) >> 7)];
-            row[128 + k] = color_inverse_map[rgb15(
-                r + ((k * (31 - r)) >> 7), g + ((k * (31 - g)) >> 7), b + ((k * (31 - b)) >> 7))];
+        const auto [rb, gb, bb] = tableRgb5(b);
+        const int R = ra + rb, G = ga + gb, B = ba + bb;
+        const int m = std::max({R, G, B});
+        if (m < 32) {
+            add[b] = color_inverse_map[rgb15(R, G, B)];
+        } else {
+            const u8 base = color_inverse_map[rgb15(
+                std::max(0, R - m + 31), std::max(0, G - m + 31), std::max(0, B - m + 31))];
+            add[b] = color_intensity_table[base][128 + m - 31];
         }
+        mul[b] = color_inverse_map[rgb15((ra * rb) >> 5, (ga * gb) >> 5, (ba * bb) >> 5)];
     }
+}
+
+// Whether the three tables are what rebuildDerivedTables would make of the
+// table palette, the valid flags and the inverse map.
+bool tablesAreDerived() {
+    u8 row[256], mul[256];
+    for (int c = 0; c < 256; ++c) {
+        intensityRow(c, row);
+        if (std::memcmp(row, color_intensity_table[c], 256) != 0) return false;
+    }
+    for (int a = 0; a < 256; ++a) {
+        indexRows(a, row, mul);
+        if (std::memcmp(row, color_add_table[a], 256) != 0 ||
+            std::memcmp(mul, color_multiply_table[a], 256) != 0)
+            return false;
+    }
+    return true;
 }
 
 void rebuildMixTables() {
@@ -446,28 +494,7 @@ int color_index_to_rgb15(int index) {
 
 void color_rebuild_index_tables(int a) {
     if (a < 0 || a > 255) return;
-    u8* add = color_add_table[a];
-    u8* mul = color_multiply_table[a];
-    const auto [ra, ga, ba] = tableRgb5(a);
-    for (int b = 0; b < 256; ++b) {
-        if (!color_valid[a] || !color_valid[b]) {
-            const u8 v = static_cast<u8>(color_valid[a] ? a : color_valid[b] ? b : a);
-            add[b] = v;
-            mul[b] = v;
-            continue;
-        }
-        const auto [rb, gb, bb] = tableRgb5(b);
-        const int R = ra + rb, G = ga + gb, B = ba + bb;
-        const int m = std::max({R, G, B});
-        if (m < 32) {
-            add[b] = color_inverse_map[rgb15(R, G, B)];
-        } else {
-            const u8 base = color_inverse_map[rgb15(
-                std::max(0, R - m + 31), std::max(0, G - m + 31), std::max(0, B - m + 31))];
-            add[b] = color_intensity_table[base][128 + m - 31];
-        }
-        mul[b] = color_inverse_map[rgb15((ra * rb) >> 5, (ga * gb) >> 5, (ba * bb) >> 5)];
-    }
+    indexRows(a, color_add_table[a], color_multiply_table[a]);
 }
 
 void color_build_mix_table(u8* table, int colour) {
@@ -527,18 +554,22 @@ int color_push_palette() {
         g_color.error = kOverflow;
         return 0;
     }
-    auto* block = static_cast<u8*>(std::malloc(kStackBlockSize));
+    const bool withTables = !tablesAreDerived();
+    auto* block = static_cast<u8*>(std::malloc(withTables ? kStackBlockSize : kStackBaseSize));
     if (!block) {
         debug_printf("color.c: no memory to save the palette\n");
         return 0;
     }
     std::memcpy(block, color_valid, 256);
     std::memcpy(block + 256, color_table_palette, kPaletteBytes);
-    u8* tables = block + 256 + kPaletteBytes + kInverseMapSize;
     std::memcpy(block + 256 + kPaletteBytes, color_inverse_map, kInverseMapSize);
-    std::memcpy(tables, color_intensity_table, kTableBytes);
-    std::memcpy(tables + kTableBytes, color_add_table, kTableBytes);
-    std::memcpy(tables + 2 * kTableBytes, color_multiply_table, kTableBytes);
+    if (withTables) {
+        u8* tables = block + kStackBaseSize;
+        std::memcpy(tables, color_intensity_table, kTableBytes);
+        std::memcpy(tables + kTableBytes, color_add_table, kTableBytes);
+        std::memcpy(tables + 2 * kTableBytes, color_multiply_table, kTableBytes);
+    }
+    g_color.stackTables[g_color.stackDepth] = withTables;
     g_color.stack[g_color.stackDepth++] = block;
     return 1;
 }
@@ -549,16 +580,21 @@ int color_pop_palette() {
         return 0;
     }
     u8* block = g_color.stack[--g_color.stackDepth];
+    const bool withTables = g_color.stackTables[g_color.stackDepth];
     g_color.stack[g_color.stackDepth] = nullptr;
     std::memcpy(color_valid, block, 256);
     std::memcpy(color_table_palette, block + 256, kPaletteBytes);
     std::memcpy(color_inverse_map, block + 256 + kPaletteBytes, kInverseMapSize);
-    const u8* tables = block + 256 + kPaletteBytes + kInverseMapSize;
-    std::memcpy(color_intensity_table, tables, kTableBytes);
-    std::memcpy(color_add_table, tables + kTableBytes, kTableBytes);
-    std::memcpy(color_multiply_table, tables + 2 * kTableBytes, kTableBytes);
+    if (withTables) {
+        const u8* tables = block + kStackBaseSize;
+        std::memcpy(color_intensity_table, tables, kTableBytes);
+        std::memcpy(color_add_table, tables + kTableBytes, kTableBytes);
+        std::memcpy(color_multiply_table, tables + 2 * kTableBytes, kTableBytes);
+        rebuildMixTables();
+    } else {
+        rebuildDerivedTables();
+    }
     std::free(block);
-    rebuildMixTables();
     return 1;
 }
 
