@@ -91,14 +91,14 @@ bool pathsApart(const RShipIA* agent, const ShipRecord* ship, const ShipRecord* 
            otherLow.y - high.y > gap || low.z - otherHigh.z > gap || otherLow.z - high.z > gap;
 }
 
-// The broad phase for a beam: whether the box around the beam's flight
-// over the look-ahead (from `position` to `steps` + 1 steps on) lies
+// The broad phase for a beam or a space object: whether the box around its
+// flight over the look-ahead (from `position` to `steps` + 1 steps on) lies
 // farther from the box around the own predicted path, along some axis,
-// than `margin`, so that AvoidBeamShot would find no sample within it. The
-// slack, far beyond the rounding of the accumulated positions and of the
-// sample distances, keeps the test on the safe side.
-bool beamApart(const RShipIA* agent, const Vector3d& position, const Vector3d& velocity, double dt,
-               int steps, double margin) {
+// than `margin`, so that AvoidBeamShot or AvoidSpaceObject would find no
+// sample within it. The slack, far beyond the rounding of the accumulated
+// positions and of the sample distances, keeps the test on the safe side.
+bool flightApart(const RShipIA* agent, const Vector3d& position, const Vector3d& velocity,
+                 double dt, int steps, double margin) {
     const Vector3d end = position + velocity * (dt * (steps + 1));
     const Vector3d low{std::min(position.x, end.x), std::min(position.y, end.y),
                        std::min(position.z, end.z)};
@@ -217,7 +217,7 @@ void AvoidCollisions(ShipRecord* ship, const Object3D* ignored, Vector3d& goalPo
     const Vector3d position = Widen(ship->object->position);
     const Vector3d velocity = shipWorldVelocity(ship);
 
-    for (ShipRecord* other = shipGetNext(nullptr); other; other = shipGetNext(other)) {
+    for (ShipRecord* other = shipGetNext(nullptr); other; other = other->next) {
         if (pathsApart(agent, ship, other)) continue;
         if (passedOver(ship, agent, other) || other->object == ignored) continue;
         Vector3d w = Widen(other->object->position) - position;
@@ -239,6 +239,7 @@ void AvoidCollisions(ShipRecord* ship, const Object3D* ignored, Vector3d& goalPo
         w.Normalize();
         const Vector3d drift = orientationOf(body) * Widen(body->localVelocity);
         if ((velocity - drift).Dot(w) * m > r) continue;
+        if (flightApart(agent, x, drift, dt, agent->SampleCount(), clearance)) continue;
         AvoidSpaceObject(ship, x, drift, dt, clearance, goalPoint, goalDirection);
     }
 
@@ -253,8 +254,8 @@ void AvoidCollisions(ShipRecord* ship, const Object3D* ignored, Vector3d& goalPo
         if (!withinBox(w, r)) continue;
         w.Normalize();
         if (Widen(beam->direction).Dot(-w) < kApproachCosine) continue;
-        if (beamApart(agent, x, Widen(beam->velocity), dt, agent->SampleCount(),
-                      kMarginFactor * combined))
+        if (flightApart(agent, x, Widen(beam->velocity), dt, agent->SampleCount(),
+                        kMarginFactor * combined))
             continue;
         AvoidBeamShot(ship, x, Widen(beam->velocity), dt, combined, goalPoint, goalDirection);
     }

@@ -1,6 +1,7 @@
 // Collision-avoidance steering: the three bends on their worked cases, the
 // threats each pass avoids or passes over (as a table), the closest
-// approach keeping the earliest step, and the warp's steering.
+// approach keeping the earliest step, and the warp's steering; bodies about
+// the edge of their clearance steer as the replay of their drift does.
 #include "ai/flight/avoidance.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "ai/agent_ships.h"
@@ -15,6 +17,7 @@
 #include "ai/expect_vector.h"
 #include "ai/flight/photon.h"
 #include "ai/flight/shipagent.h"
+#include "ai/flight/timestep.h"
 #include "ai/plans/shipai.h"
 #include "ship/weapons/shot.h"
 #include "ship/weapons/zeltor.h"
@@ -329,6 +332,44 @@ TEST_F(AvoidanceTest, BodiesAreAvoidedWithinTheirClearanceAsATable) {
         agentOf(own)->SetAttackObject(nullptr);
         objmgrDelete(object);
     }
+}
+
+// The pass over bodies never leaves out one the replay of its drift would
+// steer around: bodies at random beside the own path, at the edge of their
+// clearance or a little either side of it, drifting a little, give the goal
+// pair that AvoidSpaceObject alone gives.
+TEST_F(AvoidanceTest, BodiesAboutTheirClearanceSteerAsTheReplayDoes) {
+    std::mt19937 random(20261216);
+    std::uniform_real_distribution<double> along(-100.0, 400.0), drift(-20.0, 20.0),
+        size(5.0, 40.0), off(-1.0, 1.0);
+    std::uniform_int_distribution<int> axisOf(0, 1), sideOf(0, 1), scaleOf(0, 3);
+    const double scales[] = {0.0, 1e-9, 1e-4, 10.0};
+    int steers = 0, passes = 0;
+    for (int i = 0; i < 600; ++i) {
+        Object3D* body = objectCreate();
+        matIdentity(&body->orientation);
+        body->radius = static_cast<float>(size(random));
+        const double clearance = 2.5 * body->radius + own->radius;
+        const double across =
+            (sideOf(random) ? 1.0 : -1.0) * (clearance + off(random) * scales[scaleOf(random)]);
+        Vector3d at(0.0, 0.0, along(random));
+        (axisOf(random) ? at.x : at.y) = across;
+        body->position = {static_cast<float>(at.x), static_cast<float>(at.y),
+                          static_cast<float>(at.z)};
+        body->localVelocity = {static_cast<float>(drift(random)), static_cast<float>(drift(random)),
+                               static_cast<float>(drift(random))};
+        SpaceObject* object = objmgrAddExternal(body, kObjAsteroid);
+        const bool turned = steered();
+        Vector3d replayPoint(0, 0, 1000), replayDirection(0, 0, 1);
+        const Vector3d drifting = Matrix3d(body->orientation.m) * Widen(body->localVelocity);
+        AvoidSpaceObject(own, Widen(body->position), drifting, GetAITimeStep(), clearance,
+                         replayPoint, replayDirection);
+        EXPECT_TRUE(point == replayPoint && direction == replayDirection) << "body " << i;
+        (turned ? steers : passes) += 1;
+        objmgrDelete(object);
+    }
+    EXPECT_GT(steers, 50);
+    EXPECT_GT(passes, 50);
 }
 
 TEST_F(AvoidanceTest, EqualClosestDistancesKeepTheEarlierStep) {
