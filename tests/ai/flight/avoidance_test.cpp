@@ -372,6 +372,45 @@ TEST_F(AvoidanceTest, BodiesAboutTheirClearanceSteerAsTheReplayDoes) {
     EXPECT_GT(passes, 50);
 }
 
+// The passes over ships and beams never leave out one whose replay would
+// steer: ships flying at random about the own path, and beams flying at it
+// from ahead a little to one side, about the margin, give the goal pair
+// that AvoidPredictedShip or AvoidBeamShot alone gives (every other test
+// of the pass lets these through).
+TEST_F(AvoidanceTest, ShipsAndBeamsAboutTheMarginSteerAsTheReplayDoes) {
+    std::mt19937 random(20261217);
+    std::uniform_real_distribution<double> across(-160.0, 160.0), along(-300.0, 600.0),
+        speed(-60.0, 60.0);
+    int steers = 0, passes = 0;
+    for (int i = 0; i < 400; ++i) {
+        ShipRecord* other = flyer("Other", {across(random), across(random), along(random)},
+                                  {speed(random), speed(random), speed(random)});
+        const bool turned = steered();
+        Vector3d replayPoint(0, 0, 1000), replayDirection(0, 0, 1);
+        AvoidPredictedShip(own, other, replayPoint, replayDirection);
+        EXPECT_TRUE(point == replayPoint && direction == replayDirection) << "ship " << i;
+        (turned ? steers : passes) += 1;
+        other->flags |= kShipOutOfPlay;
+    }
+    std::uniform_real_distribution<double> side(-250.0, 250.0), ahead(400.0, 1600.0),
+        tilt(-0.15, 0.15);
+    for (int i = 0; i < 400; ++i) {
+        ShipRecord* gunner = ships.make("Gunner", 0, 0, 5000);
+        const Vector3d heading(tilt(random), tilt(random), -1.0);
+        ZeltorBeam* b = beam(gunner, {side(random), side(random), ahead(random)}, heading);
+        const bool turned = steered();
+        Vector3d replayPoint(0, 0, 1000), replayDirection(0, 0, 1);
+        AvoidBeamShot(own, Widen(b->start), Widen(b->velocity), GetAITimeStep(),
+                      b->length + own->radius, replayPoint, replayDirection);
+        EXPECT_TRUE(point == replayPoint && direction == replayDirection) << "beam " << i;
+        (turned ? steers : passes) += 1;
+        clearShots();
+        gunner->flags |= kShipOutOfPlay;
+    }
+    EXPECT_GT(steers, 80);
+    EXPECT_GT(passes, 80);
+}
+
 TEST_F(AvoidanceTest, EqualClosestDistancesKeepTheEarlierStep) {
     // A ship standing 50 beside the origin: the own path's samples lie
     // 10, 20, ... ahead, so the first sample is the closest; with the own
