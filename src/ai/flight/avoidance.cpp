@@ -73,11 +73,7 @@ double shipMargin(const ShipRecord* ship, const ShipRecord* other) {
     return kMarginFactor * (other->radius + ship->radius);
 }
 
-// The broad phase: whether the boxes around the two predicted paths lie
-// farther apart than the margin along some axis, so that no pair of
-// samples comes within it and AvoidPredictedShip would change nothing. A
-// ship without its agent yet is never passed over here: the narrow phase
-// makes it.
+// Whether two boxes lie farther apart than `gap` along some axis.
 bool boxesApart(const Vector3d& low, const Vector3d& high, const Vector3d& otherLow,
                 const Vector3d& otherHigh, double gap) {
     return low.x - otherHigh.x > gap || otherLow.x - high.x > gap || low.y - otherHigh.y > gap ||
@@ -90,6 +86,11 @@ double shipGap(const ShipRecord* ship, const ShipRecord* other) {
     return shipMargin(ship, other) * (1.0 + 1e-9);
 }
 
+// The broad phase: whether the boxes around the two predicted paths lie
+// farther apart than the margin along some axis, so that no pair of
+// samples comes within it and AvoidPredictedShip would change nothing. A
+// ship without its agent yet is never passed over here: the narrow phase
+// makes it.
 bool pathsApart(const RShipIA* agent, const ShipRecord* ship, const ShipRecord* other) {
     const auto* theirs = static_cast<const RShipIA*>(other->ai);
     if (!theirs) return false;
