@@ -297,12 +297,18 @@ bool shipInObjectSystem(const ShipRecord* ship, const SpaceObject* object) {
 
 void checkCollisions() {
     ShipRecord* player = shipGetPlayer();
+    // The tests of a pair before the call only read, so their order is free:
+    // unless the steps are recorded (each call is a step), a pair whose
+    // ships surely do not touch is passed over first, for it would do
+    // nothing.
+    const bool everyPair = stepTraceRecorded();
     for (ShipRecord* a = shipGetNext(nullptr); a; a = shipGetNext(a)) {
         if (outOfPlay(a)) continue;
         GAME_STEP(shipCheckWeaponHits(a));
         // Ships collide only where the player is (anywhere without one).
         if (player && !sameStarSystem(a, player)) continue;
-        for (ShipRecord* b = shipGetNext(a); b; b = shipGetNext(b)) {
+        for (ShipRecord* b = a->next; b; b = b->next) {
+            if (!everyPair && shipsSurelyApart(a, b)) continue;
             if (!outOfPlay(b) && sameStarSystem(a, b)) GAME_STEP(shipCollidePair(a, b));
         }
     }

@@ -9,3 +9,5 @@ void setStepTraceSink(StepTraceSink sink) { g_sink = sink; }
 void traceStep(const char* step) {
     if (g_sink) g_sink(step);
 }
+
+bool stepTraceRecorded() { return g_sink != nullptr; }

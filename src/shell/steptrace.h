@@ -6,6 +6,8 @@
 using StepTraceSink = void (*)(const char* step);
 void setStepTraceSink(StepTraceSink sink);
 void traceStep(const char* step);
+// Whether a sink records the steps.
+bool stepTraceRecorded();
 
 // Records the call's text, then makes the call; the value is the call's.
 #define GAME_STEP(call) (traceStep(#call), call)

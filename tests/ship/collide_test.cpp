@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,40 @@ TEST_F(Collisions, PairsThatTouchOrNotAsATable) {
     ShipRecord* bare = makeShip("Bare");
     bare->object = objectCreate();
     EXPECT_EQ(shipCollidePair(bare, block(0, 0, 0)), 0);
+}
+
+// The quick test by which the collision pass skips a pair never skips a
+// pair that touches: a block placed at random about another, turned at
+// random, many times with one axis at the sum of the radii or a rounding
+// step or two either side of it.
+TEST_F(Collisions, APairSurelyApartNeverTouches) {
+    writeClass(blockClass());
+    ShipRecord* a = block(0, 0, 0);
+    ShipRecord* b = block(0, 0, 0);
+    std::mt19937 random(20261216);
+    const float sum = a->radius + b->radius;
+    std::uniform_real_distribution<float> within(-sum, sum), turn(-3.1415927f, 3.1415927f);
+    std::uniform_int_distribution<int> axisOf(0, 3), stepOf(-2, 2), sideOf(0, 1);
+    int skipped = 0, touched = 0;
+    for (int i = 0; i < 2000; ++i) {
+        Point3D& p = b->object->position;
+        float* component[3] = {&p.x, &p.y, &p.z};
+        for (float* c : component) *c = within(random);
+        if (const int k = axisOf(random); k < 3) {
+            float edge = sideOf(random) ? sum : -sum;
+            for (int step = stepOf(random); step != 0; step += step > 0 ? -1 : 1)
+                edge = std::nextafter(edge, step > 0 ? 1e9f : -1e9f);
+            *component[k] = edge;
+        }
+        matRotY(&b->object->orientation, turn(random));
+        const bool apart = shipsSurelyApart(a, b);
+        const int touches = shipCollidePair(a, b);
+        EXPECT_FALSE(apart && touches) << i;
+        skipped += apart ? 1 : 0;
+        touched += touches;
+    }
+    EXPECT_GT(skipped, 200);
+    EXPECT_GT(touched, 20);
 }
 
 TEST_F(Collisions, RammingAnImmovableShipReversesTheRammer) {

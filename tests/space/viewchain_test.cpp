@@ -235,6 +235,26 @@ TEST_F(ViewChainTest, WithoutAListenerNothingHappens) {
     EXPECT_TRUE(s->state & kSoundStatePlaying);
 }
 
+// A sound to be started again is rewound unless no one could hear it start
+// and it is at rest; a sound that plays is rewound all the same.
+TEST_F(ViewChainTest, ASoundAtRestIsRewoundToPlayOnlyWhenHeard) {
+    SoundRecord* s = makeSound(kSoundModePan);
+    s->state |= kSoundStateDone;  // as a sound that has ended
+    soundRewindToPlayAt(s);
+    EXPECT_TRUE(s->state & kSoundStateDone) << "no listener: left as it is";
+    makePlayer();
+    soundRewindToPlayAt(s);
+    EXPECT_FALSE(s->state & kSoundStateDone) << "heard: rewound";
+
+    ships->playerObject = nullptr;
+    ASSERT_EQ(soundPlay(s), 0);
+    ASSERT_EQ(device(s)->setPosition(8), host::SoundResult::Ok);
+    soundRewindToPlayAt(s);
+    u32 play = 1, write = 1;
+    ASSERT_EQ(device(s)->cursors(play, write), host::SoundResult::Ok);
+    EXPECT_EQ(play, 0u) << "playing: rewound without a listener too";
+}
+
 TEST_F(ViewChainTest, VolumeFallsWithDistanceAndPanFollowsDirection) {
     makePlayer();
     optionsSetEfxVolume(20000);

@@ -73,6 +73,19 @@ double shipMargin(const ShipRecord* ship, const ShipRecord* other) {
     return kMarginFactor * (other->radius + ship->radius);
 }
 
+// Whether two boxes lie farther apart than `gap` along some axis.
+bool boxesApart(const Vector3d& low, const Vector3d& high, const Vector3d& otherLow,
+                const Vector3d& otherHigh, double gap) {
+    return low.x - otherHigh.x > gap || otherLow.x - high.x > gap || low.y - otherHigh.y > gap ||
+           otherLow.y - high.y > gap || low.z - otherHigh.z > gap || otherLow.z - high.z > gap;
+}
+
+// A hair more than the margin between two ships: the sample distances are
+// rounded.
+double shipGap(const ShipRecord* ship, const ShipRecord* other) {
+    return shipMargin(ship, other) * (1.0 + 1e-9);
+}
+
 // The broad phase: whether the boxes around the two predicted paths lie
 // farther apart than the margin along some axis, so that no pair of
 // samples comes within it and AvoidPredictedShip would change nothing. A
@@ -81,37 +94,65 @@ double shipMargin(const ShipRecord* ship, const ShipRecord* other) {
 bool pathsApart(const RShipIA* agent, const ShipRecord* ship, const ShipRecord* other) {
     const auto* theirs = static_cast<const RShipIA*>(other->ai);
     if (!theirs) return false;
-    // A hair more than the margin: the sample distances are rounded.
-    const double gap = shipMargin(ship, other) * (1.0 + 1e-9);
-    const Vector3d& low = agent->PathLow();
-    const Vector3d& high = agent->PathHigh();
-    const Vector3d& otherLow = theirs->PathLow();
-    const Vector3d& otherHigh = theirs->PathHigh();
-    return low.x - otherHigh.x > gap || otherLow.x - high.x > gap || low.y - otherHigh.y > gap ||
-           otherLow.y - high.y > gap || low.z - otherHigh.z > gap || otherLow.z - high.z > gap;
+    return boxesApart(agent->PathLow(), agent->PathHigh(), theirs->PathLow(), theirs->PathHigh(),
+                      shipGap(ship, other));
 }
 
-// The broad phase for a beam: whether the box around the beam's flight
-// over the look-ahead (from `position` to `steps` + 1 steps on) lies
+// The finer broad phase for two paths whose boxes meet: AvoidPredictedShip
+// compares the samples of the same step, so when the boxes of every piece
+// of the two paths lie farther apart than the margin, piece by piece,
+// nothing changes either. Only paths of the same length are cut alike.
+bool pathPiecesApart(const RShipIA* agent, const ShipRecord* ship, const ShipRecord* other) {
+    const auto* theirs = static_cast<const RShipIA*>(other->ai);
+    const int count = agent->SampleCount();
+    if (!theirs || count < RShipIA::kPathPieces || theirs->SampleCount() != count) return false;
+    const double gap = shipGap(ship, other);
+    for (int k = 0; k < RShipIA::kPathPieces; ++k)
+        if (!boxesApart(agent->PathPieceLow(k), agent->PathPieceHigh(k), theirs->PathPieceLow(k),
+                        theirs->PathPieceHigh(k), gap))
+            return false;
+    return true;
+}
+
+// The broad phase for a beam or a space object: whether the box around its
+// flight over the look-ahead (from `position` to `steps` + 1 steps on) lies
 // farther from the box around the own predicted path, along some axis,
-// than `margin`, so that AvoidBeamShot would find no sample within it. The
-// slack, far beyond the rounding of the accumulated positions and of the
-// sample distances, keeps the test on the safe side.
-bool beamApart(const RShipIA* agent, const Vector3d& position, const Vector3d& velocity, double dt,
-               int steps, double margin) {
-    const Vector3d end = position + velocity * (dt * (steps + 1));
-    const Vector3d low{std::min(position.x, end.x), std::min(position.y, end.y),
-                       std::min(position.z, end.z)};
-    const Vector3d high{std::max(position.x, end.x), std::max(position.y, end.y),
-                        std::max(position.z, end.z)};
-    const Vector3d& pathLow = agent->PathLow();
-    const Vector3d& pathHigh = agent->PathHigh();
+// than `margin`, so that AvoidBeamShot or AvoidSpaceObject would find no
+// sample within it. The slack, far beyond the rounding of the accumulated
+// positions and of the sample distances, keeps the test on the safe side.
+inline bool stretchApart(const Vector3d& from, const Vector3d& to, const Vector3d& pathLow,
+                         const Vector3d& pathHigh, double margin) {
+    const Vector3d low{std::min(from.x, to.x), std::min(from.y, to.y), std::min(from.z, to.z)};
+    const Vector3d high{std::max(from.x, to.x), std::max(from.y, to.y), std::max(from.z, to.z)};
     double extent = margin;
     for (const Vector3d* v : {&low, &high, &pathLow, &pathHigh})
         extent = std::max({extent, std::fabs(v->x), std::fabs(v->y), std::fabs(v->z)});
-    const double gap = margin + extent * 1e-9;
-    return low.x - pathHigh.x > gap || pathLow.x - high.x > gap || low.y - pathHigh.y > gap ||
-           pathLow.y - high.y > gap || low.z - pathHigh.z > gap || pathLow.z - high.z > gap;
+    return boxesApart(low, high, pathLow, pathHigh, margin + extent * 1e-9);
+}
+
+bool flightApart(const RShipIA* agent, const Vector3d& position, const Vector3d& velocity,
+                 double dt, int steps, double margin) {
+    const Vector3d end = position + velocity * (dt * (steps + 1));
+    return stretchApart(position, end, agent->PathLow(), agent->PathHigh(), margin);
+}
+
+// The finer broad phase for a beam whose flight box meets the path's box:
+// AvoidBeamShot compares the own sample of step i with the stretch the beam
+// flies from i + 1 to i + 2 steps on (and the first sample with where the
+// beam is), so when, for every piece of the path, the stretch of the
+// piece's steps lies farther from the piece's box than the margin, nothing
+// changes either. The slack is flightApart's.
+bool beamPiecesApart(const RShipIA* agent, const Vector3d& position, const Vector3d& velocity,
+                     double dt, double margin) {
+    if (agent->SampleCount() < RShipIA::kPathPieces) return false;
+    for (int k = 0; k < RShipIA::kPathPieces; ++k) {
+        const int first = agent->PathPieceStart(k), end = agent->PathPieceStart(k + 1);
+        const Vector3d from = k == 0 ? position : position + velocity * (dt * (first + 1));
+        const Vector3d to = position + velocity * (dt * (end + 1));
+        if (!stretchApart(from, to, agent->PathPieceLow(k), agent->PathPieceHigh(k), margin))
+            return false;
+    }
+    return true;
 }
 
 // A predicted path and its look-ahead.
@@ -217,7 +258,7 @@ void AvoidCollisions(ShipRecord* ship, const Object3D* ignored, Vector3d& goalPo
     const Vector3d position = Widen(ship->object->position);
     const Vector3d velocity = shipWorldVelocity(ship);
 
-    for (ShipRecord* other = shipGetNext(nullptr); other; other = shipGetNext(other)) {
+    for (ShipRecord* other = shipGetNext(nullptr); other; other = other->next) {
         if (pathsApart(agent, ship, other)) continue;
         if (passedOver(ship, agent, other) || other->object == ignored) continue;
         Vector3d w = Widen(other->object->position) - position;
@@ -225,6 +266,7 @@ void AvoidCollisions(ShipRecord* ship, const Object3D* ignored, Vector3d& goalPo
         w.Normalize();
         const double closing = (velocity - shipWorldVelocity(other)).Dot(w);
         if (closing * m > r) continue;
+        if (pathPiecesApart(agent, ship, other)) continue;
         AvoidPredictedShip(ship, other, goalPoint, goalDirection);
     }
 
@@ -239,6 +281,7 @@ void AvoidCollisions(ShipRecord* ship, const Object3D* ignored, Vector3d& goalPo
         w.Normalize();
         const Vector3d drift = orientationOf(body) * Widen(body->localVelocity);
         if ((velocity - drift).Dot(w) * m > r) continue;
+        if (flightApart(agent, x, drift, dt, agent->SampleCount(), clearance)) continue;
         AvoidSpaceObject(ship, x, drift, dt, clearance, goalPoint, goalDirection);
     }
 
@@ -253,8 +296,9 @@ void AvoidCollisions(ShipRecord* ship, const Object3D* ignored, Vector3d& goalPo
         if (!withinBox(w, r)) continue;
         w.Normalize();
         if (Widen(beam->direction).Dot(-w) < kApproachCosine) continue;
-        if (beamApart(agent, x, Widen(beam->velocity), dt, agent->SampleCount(),
-                      kMarginFactor * combined))
+        if (flightApart(agent, x, Widen(beam->velocity), dt, agent->SampleCount(),
+                        kMarginFactor * combined) ||
+            beamPiecesApart(agent, x, Widen(beam->velocity), dt, kMarginFactor * combined))
             continue;
         AvoidBeamShot(ship, x, Widen(beam->velocity), dt, combined, goalPoint, goalDirection);
     }

@@ -145,14 +145,35 @@ void RShipIA::PredictPath() {
     BoundPath();
 }
 
+namespace {
+
+void widenBox(Vector3d& low, Vector3d& high, const Vector3d& p) {
+    low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+    high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+}
+
+}  // namespace
+
 void RShipIA::BoundPath() {
-    pathLow_ = pathHigh_ = pathPositions_[0];
-    for (const Vector3d& p : pathPositions_) {
-        pathLow_ = {std::min(pathLow_.x, p.x), std::min(pathLow_.y, p.y),
-                    std::min(pathLow_.z, p.z)};
-        pathHigh_ = {std::max(pathHigh_.x, p.x), std::max(pathHigh_.y, p.y),
-                     std::max(pathHigh_.z, p.z)};
+    // The pieces cover the positions in order, so the whole box takes them
+    // in their order too. An empty piece (fewer positions than pieces) is
+    // left without a box; the broad phase does not use the pieces then.
+    // The boxes grow in locals, which no store to the tables can touch.
+    const Vector3d* positions = pathPositions_.data();
+    Vector3d low = positions[0], high = positions[0];
+    for (int k = 0; k < kPathPieces; ++k) {
+        const int first = PathPieceStart(k), end = PathPieceStart(k + 1);
+        if (first >= end) continue;
+        Vector3d pieceLow = positions[first], pieceHigh = positions[first];
+        for (int i = first; i < end; ++i) {
+            widenBox(low, high, positions[i]);
+            widenBox(pieceLow, pieceHigh, positions[i]);
+        }
+        pieceLow_[k] = pieceLow;
+        pieceHigh_[k] = pieceHigh;
     }
+    pathLow_ = low;
+    pathHigh_ = high;
 }
 
 void RShipIA::GetSamplePoints(const Vector3d*& positions, const Vector3d*& forwards,

@@ -21,6 +21,7 @@
 // motion step writes back.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -148,6 +149,14 @@ public:
     // avoidance's broad phase compares two ships' boxes.
     const Vector3d& PathLow() const { return pathLow_; }
     const Vector3d& PathHigh() const { return pathHigh_; }
+    // The path in pieces of consecutive positions, each with its box, kept
+    // with them: piece k holds the positions from PathPieceStart(k) to
+    // PathPieceStart(k + 1) - 1. The broad phase compares the pieces of the
+    // same steps.
+    static constexpr int kPathPieces = 4;
+    int PathPieceStart(int piece) const { return piece * SampleCount() / kPathPieces; }
+    const Vector3d& PathPieceLow(int piece) const { return pieceLow_[piece]; }
+    const Vector3d& PathPieceHigh(int piece) const { return pieceHigh_[piece]; }
 
     // ---- targets ----
     // Makes the ship (the space object) the agent's target and the ship's
@@ -404,6 +413,7 @@ private:
     std::vector<Vector3d> pathForwards_;
     std::vector<double> pathLengths_;
     Vector3d pathLow_, pathHigh_;
+    std::array<Vector3d, kPathPieces> pieceLow_, pieceHigh_;
 
     void BoundPath();
 };

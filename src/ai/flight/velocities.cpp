@@ -42,7 +42,7 @@ void ComputeObjectVelocities(const ShipRecord* ship, Vector3d& velocity, Vector3
 
 int ShipUpdatedBefore(const ShipRecord* a, const ShipRecord* b) {
     bool metA = false, metB = false;
-    for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s)) {
+    for (ShipRecord* s = shipGetNext(nullptr); s; s = s->next) {
         const ShipRecord* key = updateKey(s);
         if (!key) continue;
         if (key == a) {

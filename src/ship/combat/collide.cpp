@@ -204,9 +204,9 @@ void proximity(ShipRecord* ship, SpaceObject* object, const Point3D& at, const P
 }  // namespace
 
 bool spheresOverlap(const Point3D* a, const Point3D* b, float radiusA, float radiusB) {
+    if (spheresApartOnAnAxis(*a, *b, radiusA, radiusB)) return false;
     const float r = radiusA + radiusB;
     const float dx = b->x - a->x, dy = b->y - a->y, dz = b->z - a->z;
-    if (std::fabs(dx) > r || std::fabs(dy) > r || std::fabs(dz) > r) return false;
     return dx * dx + dy * dy + dz * dz <= r * r;
 }
 

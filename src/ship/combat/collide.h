@@ -9,11 +9,13 @@
 // box. A probe never touches its launcher.
 #pragma once
 
-#include "engine3d/math3d.h"
-#include "host/types.h"
+#include <cmath>
 
-struct Object3D;
-struct ShipRecord;
+#include "engine3d/math3d.h"
+#include "engine3d/object.h"
+#include "host/types.h"
+#include "ship/core/ship.h"
+
 struct SpaceObject;
 
 constexpr float kImpactDamage = 0.25f;   // damage per unit of impact
@@ -35,6 +37,21 @@ constexpr u32 kBelowX = 0x4;
 constexpr u32 kAboveX = 0x8;
 constexpr u32 kAboveZ = 0x10;
 constexpr u32 kBelowZ = 0x20;
+
+// Whether spheres of the radii round `a` and `b` lie apart along some axis
+// (then they do not overlap).
+inline bool spheresApartOnAnAxis(const Point3D& a, const Point3D& b, float radiusA, float radiusB) {
+    const float r = radiusA + radiusB;
+    return std::fabs(b.x - a.x) > r || std::fabs(b.y - a.y) > r || std::fabs(b.z - a.z) > r;
+}
+
+// Whether two ships surely do not touch now: one has no model, or their
+// spheres lie apart along some axis. shipCollidePair does nothing at all
+// for such a pair, so a walk may pass it over without the call.
+inline bool shipsSurelyApart(const ShipRecord* a, const ShipRecord* b) {
+    return !a->object || !b->object ||
+           spheresApartOnAnAxis(a->object->position, b->object->position, a->radius, b->radius);
+}
 
 // 1 when the two ships touched (and took the response, the damage and the
 // sound), else 0.

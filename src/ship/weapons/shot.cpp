@@ -129,7 +129,7 @@ void playLaunchSound(ShipRecord* ship, const Point3D& at) {
     if (player) g_shot.soundIndex ^= 1;
     SoundRecord** slot = &pair[index];
     if (*slot) {
-        soundRewind(*slot);
+        soundRewindToPlayAt(*slot);
     } else {
         SoundRecord* sound = soundAllocate(kShotSoundType, kShotSoundMode);
         if (!sound) return;

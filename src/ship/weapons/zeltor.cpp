@@ -137,7 +137,7 @@ void playFireSound(ShipRecord* ship, const Point3D& at) {
     if (player) g_zeltor.soundIndex ^= 1;
     SoundRecord** slot = &pair[index];
     if (*slot) {
-        soundRewind(*slot);
+        soundRewindToPlayAt(*slot);
     } else {
         debug_printf("Didn't find zeltor sound, creating new one\n");
         SoundRecord* sound = soundAllocate(kBeamSoundType, kBeamSoundMode);

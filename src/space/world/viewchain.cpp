@@ -146,6 +146,11 @@ void soundPlayAt(const i32 quadrant[3], const i32 sector[3], const i32 system[3]
         soundPlay(sound);
 }
 
+void soundRewindToPlayAt(SoundRecord* sound) {
+    if (sound && !listener() && !playing(sound) && !paused(sound)) return;
+    soundRewind(sound);
+}
+
 void soundUpdatePosition(SoundRecord* sound) {
     if (!sound || done(sound) || !(sound->mode & kSoundMode3D)) return;
     const Object3D* ear = listener();

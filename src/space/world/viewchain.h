@@ -36,6 +36,11 @@ void viewAttachToShip(View3D* view, ShipRecord* ship);
 // listener.
 void soundPlayAt(const i32 quadrant[3], const i32 sector[3], const i32 system[3],
                  const Point3D* position, SoundRecord* sound);
+// Rewinds a sound that soundPlayAt is to start again. Without a listener a
+// sound at rest (neither playing nor paused) is left as it is, unread:
+// soundPlayAt would not start it, and for a sound whose every start comes
+// after this call nothing could tell the difference.
+void soundRewindToPlayAt(SoundRecord* sound);
 // Moves a playing 3D sound's source as the listener moves (the sound
 // layer's position service).
 void soundUpdatePosition(SoundRecord* sound);

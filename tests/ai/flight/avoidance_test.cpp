@@ -1,6 +1,7 @@
 // Collision-avoidance steering: the three bends on their worked cases, the
 // threats each pass avoids or passes over (as a table), the closest
-// approach keeping the earliest step, and the warp's steering.
+// approach keeping the earliest step, and the warp's steering; bodies about
+// the edge of their clearance steer as the replay of their drift does.
 #include "ai/flight/avoidance.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "ai/agent_ships.h"
@@ -15,6 +17,7 @@
 #include "ai/expect_vector.h"
 #include "ai/flight/photon.h"
 #include "ai/flight/shipagent.h"
+#include "ai/flight/timestep.h"
 #include "ai/plans/shipai.h"
 #include "ship/weapons/shot.h"
 #include "ship/weapons/zeltor.h"
@@ -329,6 +332,83 @@ TEST_F(AvoidanceTest, BodiesAreAvoidedWithinTheirClearanceAsATable) {
         agentOf(own)->SetAttackObject(nullptr);
         objmgrDelete(object);
     }
+}
+
+// The pass over bodies never leaves out one the replay of its drift would
+// steer around: bodies at random beside the own path, at the edge of their
+// clearance or a little either side of it, drifting a little, give the goal
+// pair that AvoidSpaceObject alone gives.
+TEST_F(AvoidanceTest, BodiesAboutTheirClearanceSteerAsTheReplayDoes) {
+    std::mt19937 random(20261216);
+    std::uniform_real_distribution<double> along(-100.0, 400.0), drift(-20.0, 20.0),
+        size(5.0, 40.0), off(-1.0, 1.0);
+    std::uniform_int_distribution<int> axisOf(0, 1), sideOf(0, 1), scaleOf(0, 3);
+    const double scales[] = {0.0, 1e-9, 1e-4, 10.0};
+    int steers = 0, passes = 0;
+    for (int i = 0; i < 600; ++i) {
+        Object3D* body = objectCreate();
+        matIdentity(&body->orientation);
+        body->radius = static_cast<float>(size(random));
+        const double clearance = 2.5 * body->radius + own->radius;
+        const double across =
+            (sideOf(random) ? 1.0 : -1.0) * (clearance + off(random) * scales[scaleOf(random)]);
+        Vector3d at(0.0, 0.0, along(random));
+        (axisOf(random) ? at.x : at.y) = across;
+        body->position = {static_cast<float>(at.x), static_cast<float>(at.y),
+                          static_cast<float>(at.z)};
+        body->localVelocity = {static_cast<float>(drift(random)), static_cast<float>(drift(random)),
+                               static_cast<float>(drift(random))};
+        SpaceObject* object = objmgrAddExternal(body, kObjAsteroid);
+        const bool turned = steered();
+        Vector3d replayPoint(0, 0, 1000), replayDirection(0, 0, 1);
+        const Vector3d drifting = Matrix3d(body->orientation.m) * Widen(body->localVelocity);
+        AvoidSpaceObject(own, Widen(body->position), drifting, GetAITimeStep(), clearance,
+                         replayPoint, replayDirection);
+        EXPECT_TRUE(point == replayPoint && direction == replayDirection) << "body " << i;
+        (turned ? steers : passes) += 1;
+        objmgrDelete(object);
+    }
+    EXPECT_GT(steers, 50);
+    EXPECT_GT(passes, 50);
+}
+
+// The passes over ships and beams never leave out one whose replay would
+// steer: ships flying at random about the own path, and beams flying at it
+// from ahead a little to one side, about the margin, give the goal pair
+// that AvoidPredictedShip or AvoidBeamShot alone gives (every other test
+// of the pass lets these through).
+TEST_F(AvoidanceTest, ShipsAndBeamsAboutTheMarginSteerAsTheReplayDoes) {
+    std::mt19937 random(20261217);
+    std::uniform_real_distribution<double> across(-160.0, 160.0), along(-300.0, 600.0),
+        speed(-60.0, 60.0);
+    int steers = 0, passes = 0;
+    for (int i = 0; i < 400; ++i) {
+        ShipRecord* other = flyer("Other", {across(random), across(random), along(random)},
+                                  {speed(random), speed(random), speed(random)});
+        const bool turned = steered();
+        Vector3d replayPoint(0, 0, 1000), replayDirection(0, 0, 1);
+        AvoidPredictedShip(own, other, replayPoint, replayDirection);
+        EXPECT_TRUE(point == replayPoint && direction == replayDirection) << "ship " << i;
+        (turned ? steers : passes) += 1;
+        other->flags |= kShipOutOfPlay;
+    }
+    std::uniform_real_distribution<double> side(-250.0, 250.0), ahead(400.0, 1600.0),
+        tilt(-0.15, 0.15);
+    for (int i = 0; i < 400; ++i) {
+        ShipRecord* gunner = ships.make("Gunner", 0, 0, 5000);
+        const Vector3d heading(tilt(random), tilt(random), -1.0);
+        ZeltorBeam* b = beam(gunner, {side(random), side(random), ahead(random)}, heading);
+        const bool turned = steered();
+        Vector3d replayPoint(0, 0, 1000), replayDirection(0, 0, 1);
+        AvoidBeamShot(own, Widen(b->start), Widen(b->velocity), GetAITimeStep(),
+                      b->length + own->radius, replayPoint, replayDirection);
+        EXPECT_TRUE(point == replayPoint && direction == replayDirection) << "beam " << i;
+        (turned ? steers : passes) += 1;
+        clearShots();
+        gunner->flags |= kShipOutOfPlay;
+    }
+    EXPECT_GT(steers, 80);
+    EXPECT_GT(passes, 80);
 }
 
 TEST_F(AvoidanceTest, EqualClosestDistancesKeepTheEarlierStep) {
