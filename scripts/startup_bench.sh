@@ -74,12 +74,15 @@ while [ $round -lt "$runs" ]; do
   # Each round starts with the next program, so that none is always first.
   # shellcheck disable=SC2086 # the names are words
   set -- $programs
-  turn=0
-  while [ $turn -lt $# ]; do
-    eval "name=\${$(((round + turn) % $# + 1))}"
-    run_one "$name" "$name"
-    turn=$((turn + 1))
+  first=$((round % $#))
+  k=0
+  head=
+  rest=
+  for name in "$@"; do
+    if [ $k -lt $first ]; then rest="$rest $name"; else head="$head $name"; fi
+    k=$((k + 1))
   done
+  for name in $head $rest; do run_one "$name" "$name"; done
   round=$((round + 1))
 done
 zms=$(median zor 2)
