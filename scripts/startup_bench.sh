@@ -9,7 +9,10 @@
 # With SMAPS_DIR set, the /proc/<pid>/smaps of each program's last run is
 # kept there (zor.smaps, anchor.smaps).
 # ZOR_PROGRAM names another zor to measure against the same data (an
-# earlier build, for figures before and after a change).
+# earlier build, for figures before and after a change). ZOR_BEFORE names
+# a second zor measured in the same rounds, taking turns with the first
+# and the anchor (before and after a change at the same moments of the
+# machine); it is reported as "before".
 # Usage: startup_bench.sh [BUILD_DIR [RUNS]]   (default build/release, 7)
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +21,9 @@ runs=${2:-7}
 idle_s=${IDLE_S:-1}
 zor=${ZOR_PROGRAM:-$build/zor}
 anchor=$build/bench/bench_sdl_window
+before=${ZOR_BEFORE:-}
 [ -x "$zor" ] || { echo "no $zor: build the release preset first"; exit 1; }
+[ -z "$before" ] || [ -x "$before" ] || { echo "no $before"; exit 1; }
 [ -x "$anchor" ] || { echo "no $anchor: build the release preset first"; exit 1; }
 . "$root/tests/app/zor_run.sh"
 require_xvfb
@@ -26,6 +31,7 @@ entries=$(sed "s|^|$build/|" "$build/gamefiles.txt")
 # shellcheck disable=SC2086 # one path per line, none with spaces
 make_game $entries
 cp "$anchor" "$game/anchor"
+[ -z "$before" ] || cp "$before" "$game/before"
 
 # run_one NAME PROGRAM: one start under a fresh X server; appends
 # "NAME MS KB" to $work/runs.
@@ -61,15 +67,22 @@ median() {
 }
 
 echo "program ms-to-first-frame kB-resident-idle"
+programs="zor anchor"
+[ -z "$before" ] || programs="before zor anchor"
 round=0
 while [ $round -lt "$runs" ]; do
-  if [ $((round % 2)) -eq 0 ]; then
-    run_one zor zor
-    run_one anchor anchor
-  else
-    run_one anchor anchor
-    run_one zor zor
-  fi
+  # Each round starts with the next program, so that none is always first.
+  # shellcheck disable=SC2086 # the names are words
+  set -- $programs
+  first=$((round % $#))
+  k=0
+  head=
+  rest=
+  for name in "$@"; do
+    if [ $k -lt $first ]; then rest="$rest $name"; else head="$head $name"; fi
+    k=$((k + 1))
+  done
+  for name in $head $rest; do run_one "$name" "$name"; done
   round=$((round + 1))
 done
 zms=$(median zor 2)
@@ -79,3 +92,10 @@ akb=$(median anchor 3)
 echo "medians of $runs runs: zor $zms ms, $zkb kB; anchor $ams ms, $akb kB"
 awk -v zms="$zms" -v ams="$ams" -v zkb="$zkb" -v akb="$akb" 'BEGIN {
   printf "ratios zor / anchor: first frame %.2f, resident %.2f\n", zms / ams, zkb / akb }'
+if [ -n "$before" ]; then
+  bms=$(median before 2)
+  bkb=$(median before 3)
+  echo "medians of $runs runs: before $bms ms, $bkb kB"
+  awk -v bms="$bms" -v ams="$ams" -v bkb="$bkb" -v akb="$akb" 'BEGIN {
+    printf "ratios before / anchor: first frame %.2f, resident %.2f\n", bms / ams, bkb / akb }'
+fi

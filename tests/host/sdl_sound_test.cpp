@@ -23,6 +23,7 @@ protected:
         device_.reset();
         host::sdl::uninstall();
         unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIOFILE");
     }
     host::sdl::SdlSoundSystem* start(const char* driver) {
         setenv("SDL_AUDIODRIVER", driver, 1);
@@ -48,6 +49,28 @@ protected:
         EXPECT_EQ(b->unlock(l), SoundResult::Ok);
         return b;
     }
+    // The play cursor once it has left 0 (0 if it has not within 5 s);
+    // `write` gets the write cursor read with it.
+    static u32 movedPlayCursor(host::SoundBuffer& b, u32& write) {
+        u32 play = 0;
+        const u32 deadline = host::ticks() + 5000;
+        do {
+            EXPECT_EQ(b.cursors(play, write), SoundResult::Ok);
+            if (play != 0) break;
+            std::this_thread::yield();
+        } while (static_cast<i32>(host::ticks() - deadline) < 0);
+        return play;
+    }
+    // The buffer's status once it has stopped playing (within 5 s).
+    static u32 statusWhenStopped(host::SoundBuffer& b) {
+        u32 status = host::kSoundStatusPlaying;
+        const u32 deadline = host::ticks() + 5000;
+        while (status != 0 && static_cast<i32>(host::ticks() - deadline) < 0) {
+            EXPECT_EQ(b.status(status), SoundResult::Ok);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return status;
+    }
     std::unique_ptr<host::SoundDevice> device_;
 };
 
@@ -66,12 +89,7 @@ TEST_F(SdlSoundTest, PlaysUnderTheDummyDriver) {
     ASSERT_EQ(b->play(true), SoundResult::Ok);
 
     // The audio thread moves the play cursor within a few callbacks.
-    const u32 deadline = host::ticks() + 5000;
-    do {
-        ASSERT_EQ(b->cursors(play, write), SoundResult::Ok);
-        if (play != 0) break;
-        std::this_thread::yield();
-    } while (static_cast<i32>(host::ticks() - deadline) < 0);
+    play = movedPlayCursor(*b, write);
     EXPECT_NE(play, 0u);
     EXPECT_NE(write, play);  // the write cursor runs ahead while playing
     u32 status = 0;
@@ -118,13 +136,32 @@ TEST_F(SdlSoundTest, WithoutAnAudioDriverBuffersPlayOnSilently) {
     ASSERT_NE(device_, nullptr);
     auto b = ramp(4410);  // 50 ms
     ASSERT_EQ(b->play(false), SoundResult::Ok);
-    u32 status = host::kSoundStatusPlaying;
-    const u32 deadline = host::ticks() + 5000;
-    while (status != 0 && static_cast<i32>(host::ticks() - deadline) < 0) {
-        ASSERT_EQ(b->status(status), SoundResult::Ok);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(statusWhenStopped(*b), 0u);
+}
+
+// A driver that starts but whose device does not open (the disk driver
+// writing into a folder that does not exist) leaves the buffers playing
+// silently; what the failed open released does not keep the next device
+// from opening and playing.
+TEST_F(SdlSoundTest, AFailedOpenLeavesTheNextOpenWorking) {
+    setenv("SDL_DISKAUDIOFILE", "/nonexistent-folder/zor-audio.raw", 1);
+    host::sdl::SdlSoundSystem* system = start("disk");
+    ASSERT_NE(system, nullptr);
+    EXPECT_FALSE(system->openedAudioDevice());
+    {
+        auto b = ramp(4410);  // 50 ms
+        ASSERT_EQ(b->play(false), SoundResult::Ok);
+        EXPECT_EQ(statusWhenStopped(*b), 0u);
     }
-    EXPECT_EQ(status, 0u);
+    device_.reset();
+
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(host::soundSystem().open(device_), SoundResult::Ok);
+    ASSERT_TRUE(system->openedAudioDevice());
+    auto b = ramp(22050 * 4);
+    ASSERT_EQ(b->play(true), SoundResult::Ok);
+    u32 write = 0;
+    EXPECT_NE(movedPlayCursor(*b, write), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "host/sdl/sdl_sound.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -219,6 +220,18 @@ void SDLCALL mixCallback(void* user, Uint8* stream, int len) {
     if (frames > 0) std::memset(out, 0, size_t(frames) * 4);
 }
 
+// After a failed open: the configuration ALSA read while SDL probed it
+// (about 100 KB, which ALSA keeps for its next open) is freed, when ALSA
+// is in the program's global scope (SDL linked with it). Nothing uses ALSA
+// once SDL's audio is shut down, and a later open reads it again.
+void freeAudioLibraryCaches() {
+    if (SDL_WasInit(SDL_INIT_AUDIO)) return;  // still in use elsewhere
+    using FreeGlobal = int (*)();
+    if (auto freeGlobal =
+            reinterpret_cast<FreeGlobal>(dlsym(RTLD_DEFAULT, "snd_config_update_free_global")))
+        freeGlobal();
+}
+
 // Opens the SDL audio device off the game's thread: probing the audio
 // drivers takes a tenth of a second and more on a machine without sound,
 // which the first frame need not wait for. Without a device the mixing
@@ -253,6 +266,7 @@ void openDevice(MixState* state, std::promise<bool> opened) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
     }
+    if (!ok) freeAudioLibraryCaches();
     opened.set_value(ok);
     if (ok) return;
     const u32 frames = kCallbackFrames;
