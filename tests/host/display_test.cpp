@@ -287,4 +287,30 @@ TEST_F(DisplayTest, DamagedExecuteBuffersAreRefusedOrSkipped) {
     EXPECT_EQ(g->execute(dev, eb, vp, 0), Result::ExecuteLocked);
 }
 
+// A new execute buffer holds zeros of the size asked, whatever buffers were
+// filled and released before it (their storage may be taken again).
+TEST_F(DisplayTest, NewExecuteBuffersAreClearedToTheirSize) {
+    mode(640, 480, 16);
+    host::SurfaceId front = flipChain();
+    host::SurfaceId back = 0;
+    object_->attachedSurface(front, host::kSurfaceBackBuffer, back);
+    host::Graphics3D* g = nullptr;
+    ASSERT_EQ(object_->open3d(g), Result::Ok);
+    host::DeviceId dev = 0;
+    ASSERT_EQ(g->createDevice(1, back, dev), Result::Ok);
+    const u32 sizes[] = {4096, 4096, 100, 6000, 1, 4096};
+    for (const u32 asked : sizes) {
+        host::ExecuteBufferId eb = 0;
+        ASSERT_EQ(g->createExecuteBuffer(dev, asked, eb), Result::Ok);
+        u8* data = nullptr;
+        u32 size = 0;
+        ASSERT_EQ(g->lockExecuteBuffer(eb, data, size), Result::Ok);
+        ASSERT_EQ(size, asked);
+        for (u32 i = 0; i < size; ++i) ASSERT_EQ(data[i], 0) << asked << " at " << i;
+        std::memset(data, 0xA5, size);
+        EXPECT_EQ(g->unlockExecuteBuffer(eb), Result::Ok);
+        EXPECT_EQ(g->release(eb), Result::Ok);
+    }
+}
+
 }  // namespace
