@@ -84,10 +84,12 @@ Point3D sub(const Point3D& a, const Point3D& b) { return {a.x - b.x, a.y - b.y, 
 Point3D addv(const Point3D& a, const Point3D& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 float dotv(const Point3D& a, const Point3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+// vecMulMatrix's sums, written here so that they are inlined: a call that
+// stores its result for the caller to load costs more than the sums.
 Point3D mul(const Matrix3& m, const Point3D& p) {
-    Point3D out;
-    vecMulMatrix(&p, &m, &out);
-    return out;
+    const float* r = m.m;
+    return {r[0] * p.x + r[1] * p.y + r[2] * p.z, r[3] * p.x + r[4] * p.y + r[5] * p.z,
+            r[6] * p.x + r[7] * p.y + r[8] * p.z};
 }
 
 Point3D mulTransposed(const Matrix3& m, const Point3D& p) {
@@ -114,9 +116,15 @@ u32 outcodeWith(const View3D* v, const Point3D& p, float far) {
     return code;
 }
 
+// Two doubles divided lane by lane: each quotient is the one a division of
+// its own gives, in one instruction where the processor has one.
+typedef double Double2 __attribute__((vector_size(16)));
+
 void project(const View3D* v, const Point3D& p, i32* sx, i32* sy, i32* depth) {
-    const double x = static_cast<double>(v->scaleX) * (static_cast<double>(p.x) / p.z) * 65536.0;
-    const double y = -static_cast<double>(v->scaleY) * (static_cast<double>(p.y) / p.z) * 65536.0;
+    const double z = p.z;
+    const Double2 q = Double2{static_cast<double>(p.x), static_cast<double>(p.y)} / Double2{z, z};
+    const double x = static_cast<double>(v->scaleX) * q[0] * 65536.0;
+    const double y = -static_cast<double>(v->scaleY) * q[1] * 65536.0;
     *sx = static_cast<i32>(static_cast<u32>(toFixed(x)) + (static_cast<u32>(v->centreX) << 16));
     *sy = static_cast<i32>(static_cast<u32>(toFixed(y)) + (static_cast<u32>(v->centreY) << 16));
     *depth = polyDepth(p.z);

@@ -332,6 +332,22 @@ void shadePixel(const Target& t, const Pipeline& p, int x, int y, const float* a
 
 void vertexAttributes(const TlVertex& v, bool perspective, float* out) {
     out[kZ] = v.sz;
+#if ZOR_RASTER_SSE2
+    // The eight bytes as four 32-bit lanes each, bytes 2, 1, 0, 3 of a word
+    // in the order of the attributes (red, green, blue, alpha; the same for
+    // specular and fog); small integers convert to float exactly.
+    static_assert(kG == kR + 1 && kB == kR + 2 && kA == kR + 3 && kSR == kR + 4 && kSG == kR + 5 &&
+                  kSB == kR + 6 && kFog == kR + 7);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes =
+        _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(v.color)),
+                                             _mm_cvtsi32_si128(static_cast<int>(v.specular))),
+                          zero);
+    const __m128i colour = _mm_shuffle_epi32(_mm_unpacklo_epi16(bytes, zero), 0xC6);
+    const __m128i specular = _mm_shuffle_epi32(_mm_unpackhi_epi16(bytes, zero), 0xC6);
+    _mm_storeu_ps(out + kR, _mm_cvtepi32_ps(colour));
+    _mm_storeu_ps(out + kSR, _mm_cvtepi32_ps(specular));
+#else
     out[kR] = static_cast<float>(channel(v.color, 16));
     out[kG] = static_cast<float>(channel(v.color, 8));
     out[kB] = static_cast<float>(channel(v.color, 0));
@@ -340,6 +356,7 @@ void vertexAttributes(const TlVertex& v, bool perspective, float* out) {
     out[kSG] = static_cast<float>(channel(v.specular, 8));
     out[kSB] = static_cast<float>(channel(v.specular, 0));
     out[kFog] = static_cast<float>(channel(v.specular, 24));
+#endif
     if (perspective) {
         out[kU] = v.tu * v.rhw;
         out[kV] = v.tv * v.rhw;
@@ -1429,8 +1446,7 @@ void prepare(Triangle& s, const Target& t, const Pipeline& p, const float (*attr
         if (!used[i]) continue;
         const double d1 = attr[i1][i] - attr[0][i], d2 = attr[i2][i] - attr[0][i];
         s.origin[i] = attr[0][i];
-        s.ddx[i] = static_cast<float>((d1 * ey2 - d2 * ey1) / det);
-        s.ddy[i] = static_cast<float>((d2 * ex1 - d1 * ex2) / det);
+        gradientSteps(d1 * ey2 - d2 * ey1, d2 * ex1 - d1 * ex2, det, s.ddx[i], s.ddy[i]);
     }
     // A colour that does not change over the triangle is a constant.
     auto constant = [&](int from, int to) {
@@ -1739,6 +1755,19 @@ void drawLine(const Target& t, const Pipeline& p, const TlVertex& a, const TlVer
         for (int i = 0; i < kAttrCount; ++i) at[i] = aa[i] + (ab[i] - aa[i]) * ff;
         shadePixel(t, p, x, y, at);
     }
+}
+
+// One packed division where there is one: each lane is the same correctly
+// rounded quotient as a division of its own, and the divider is used once.
+void gradientSteps(double nx, double ny, double det, float& dx, float& dy) {
+#if ZOR_RASTER_SSE2
+    const __m128d q = _mm_div_pd(_mm_set_pd(ny, nx), _mm_set1_pd(det));
+    dx = static_cast<float>(_mm_cvtsd_f64(q));
+    dy = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(q, q)));
+#else
+    dx = static_cast<float>(nx / det);
+    dy = static_cast<float>(ny / det);
+#endif
 }
 
 bool fillMayCoverPixel(const TlVertex* vertices, int count) {

@@ -81,6 +81,9 @@ void drawTriangle(const Target& target, const Pipeline& p, const TlVertex& a, co
 // states). Only the positions are read; a position that is not a usable
 // number gives true.
 bool fillMayCoverPixel(const TlVertex* vertices, int count);
+// An attribute's steps along x and y over a triangle: nx / det and ny / det,
+// each rounded to float as its own division would give it.
+void gradientSteps(double nx, double ny, double det, float& dx, float& dy);
 void drawLine(const Target& target, const Pipeline& p, const TlVertex& a, const TlVertex& b);
 void drawPoint(const Target& target, const Pipeline& p, const TlVertex& v);
 

@@ -303,6 +303,10 @@ Result Soft3D::createExecuteBuffer(DeviceId device, u32 size, ExecuteBufferId& o
     if (size == 0 || size > (64u << 20)) return Result::InvalidArgument;
     auto b = std::make_unique<ExecuteBuffer>();
     b->device = device;
+    // A frame creates and releases a buffer at each flush: the storage of the
+    // last one released is taken again, cleared as a new one would be.
+    b->bytes = std::move(spareBytes_);
+    spareBytes_ = {};
     b->bytes.assign(size, 0);
     out = buffers_.add(std::move(b));
     return out ? Result::Ok : Result::OutOfMemory;
@@ -487,8 +491,11 @@ Result Soft3D::release(u32 object) {
         what = "material";
     else if (textures_.remove(object))
         what = "texture interface";
-    else if (buffers_.remove(object))
+    else if (ExecuteBuffer* b = buffers_.get(object)) {
+        if (b->bytes.capacity() > spareBytes_.capacity()) spareBytes_ = std::move(b->bytes);
+        buffers_.remove(object);
         what = "execute buffer";
+    }
     if (!what) return Result::InvalidObject;
     if (std::string_view(what) != "execute buffer")
         display_.shared().note(std::string("release ") + what);

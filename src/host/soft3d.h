@@ -87,6 +87,7 @@ private:
     HandleTable<MaterialObject> materials_{5};
     HandleTable<TextureObject> textures_{6};
     HandleTable<ExecuteBuffer> buffers_{7};
+    std::vector<u8> spareBytes_;  // storage of a released execute buffer
 };
 
 }  // namespace host

@@ -3,6 +3,7 @@
 // depth, lighting modes, points and lines; large models under asan.
 #include "engine3d/poly.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -270,6 +271,39 @@ TEST_F(PolyTest, WholeObjectsAreCulledOrReportedWithoutDrawing) {
     viewClearCamera(view);
     EXPECT_FLOAT_EQ(polyDrawObject(model, 0), -1.0f);
     viewSetCamera(view, camera);
+}
+
+// Screen positions are the scaled quotients x / z and y / z taken in double,
+// to the bit, out to the clamped ends of the 16.16 range.
+TEST_F(PolyTest, ProjectionKeepsItsDoubleQuotients) {
+    const View3D* v = viewCurrent();
+    ASSERT_NE(v, nullptr);
+    auto fixed = [](double d) {
+        if (!(d > -2147483648.0)) return INT_MIN;
+        if (d >= 2147483647.0) return INT_MAX;
+        return static_cast<i32>(d);
+    };
+    auto expected = [&](double q, double scale, int centre) {
+        const u32 offset = static_cast<u32>(centre) << 16;
+        return static_cast<i32>(static_cast<u32>(fixed(scale * q * 65536.0)) + offset);
+    };
+    const float coords[] = {0.0f,   -0.0f,    1.0f,     -1.0f, 0.1f,   -3.3333333f, 7.77e-20f,
+                            1e-38f, 123.456f, -4096.5f, 1e10f, -3e38f, 65535.9f};
+    const float depths[] = {1.0f, 1.5f, 3.0f, 0.3333f, 128.0f, 999.9f, 1e-20f, 7e30f};
+    for (const float z : depths) {
+        for (const float x : coords) {
+            for (const float y : coords) {
+                const Point3D p{x, y, z};
+                i32 out[3];
+                polyProjectPoint(&p, out);
+                const double qx = static_cast<double>(x) / z, qy = static_cast<double>(y) / z;
+                ASSERT_EQ(out[0], expected(qx, v->scaleX, v->centreX)) << x << " " << z;
+                ASSERT_EQ(out[1], expected(qy, -static_cast<double>(v->scaleY), v->centreY))
+                    << y << " " << z;
+                ASSERT_EQ(out[2], polyDepth(z)) << z;
+            }
+        }
+    }
 }
 
 TEST_F(PolyTest, DepthGrowsFromZeroAt128) {

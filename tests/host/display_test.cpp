@@ -36,6 +36,17 @@ protected:
         EXPECT_EQ(object_->createSurface(d, id), Result::Ok);
         return id;
     }
+    // A 640 x 480 flip chain and a 3D device drawing into its back buffer.
+    void open3dDevice(host::Graphics3D*& g, host::DeviceId& dev) {
+        mode(640, 480, 16);
+        host::SurfaceId front = flipChain();
+        host::SurfaceId back = 0;
+        object_->attachedSurface(front, host::kSurfaceBackBuffer, back);
+        g = nullptr;
+        ASSERT_EQ(object_->open3d(g), Result::Ok);
+        dev = 0;
+        ASSERT_EQ(g->createDevice(1, back, dev), Result::Ok);
+    }
     void paint(host::SurfaceId s, u16 value) {
         host::LockedSurface lk;
         ASSERT_EQ(object_->lock(s, lk, true), Result::Ok);
@@ -238,14 +249,10 @@ namespace {
 // Execute buffers the device cannot trust are refused or skipped, never
 // read outside the buffer.
 TEST_F(DisplayTest, DamagedExecuteBuffersAreRefusedOrSkipped) {
-    mode(640, 480, 16);
-    host::SurfaceId front = flipChain();
-    host::SurfaceId back = 0;
-    object_->attachedSurface(front, host::kSurfaceBackBuffer, back);
     host::Graphics3D* g = nullptr;
-    ASSERT_EQ(object_->open3d(g), Result::Ok);
     host::DeviceId dev = 0;
-    ASSERT_EQ(g->createDevice(1, back, dev), Result::Ok);
+    open3dDevice(g, dev);
+    if (HasFatalFailure()) return;
     host::ViewportId vp = 0;
     ASSERT_EQ(g->createViewport(vp), Result::Ok);
     ASSERT_EQ(g->addViewport(dev, vp), Result::Ok);
@@ -285,6 +292,28 @@ TEST_F(DisplayTest, DamagedExecuteBuffersAreRefusedOrSkipped) {
     u32 size = 0;
     ASSERT_EQ(g->lockExecuteBuffer(eb, data, size), Result::Ok);
     EXPECT_EQ(g->execute(dev, eb, vp, 0), Result::ExecuteLocked);
+}
+
+// A new execute buffer holds zeros of the size asked, whatever buffers were
+// filled and released before it (their storage may be taken again).
+TEST_F(DisplayTest, NewExecuteBuffersAreClearedToTheirSize) {
+    host::Graphics3D* g = nullptr;
+    host::DeviceId dev = 0;
+    open3dDevice(g, dev);
+    if (HasFatalFailure()) return;
+    const u32 sizes[] = {4096, 4096, 100, 6000, 1, 4096};
+    for (const u32 asked : sizes) {
+        host::ExecuteBufferId eb = 0;
+        ASSERT_EQ(g->createExecuteBuffer(dev, asked, eb), Result::Ok);
+        u8* data = nullptr;
+        u32 size = 0;
+        ASSERT_EQ(g->lockExecuteBuffer(eb, data, size), Result::Ok);
+        ASSERT_EQ(size, asked);
+        for (u32 i = 0; i < size; ++i) ASSERT_EQ(data[i], 0) << asked << " at " << i;
+        std::memset(data, 0xA5, size);
+        EXPECT_EQ(g->unlockExecuteBuffer(eb), Result::Ok);
+        EXPECT_EQ(g->release(eb), Result::Ok);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -273,6 +274,35 @@ TEST_F(RasterTest, FansBetweenPixelCentresAreKnownToDrawNothing) {
     }
     EXPECT_GT(left, 100);
     EXPECT_GT(drawn, 100);
+}
+
+// The steps of a triangle's attributes are the quotients of their own
+// divisions, rounded to float, to the bit.
+TEST(RasterGradients, StepsAreTheQuotientsOfTheirOwnDivisions) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const double values[] = {0.0,    -0.0,  1.0,    -1.0,  3.0,  1.0 / 3.0, 1e-300, -7e-310,
+                             tiny,   1e300, -1e308, 255.0, 0.5,  65535.75,  1e-45,  3.4e38,
+                             7.1e38, inf,   -inf,   1e-7,  -2.5, 123456.789};
+    const double dets[] = {1.0, -1.0, 3.0, 0.0625, -1e-30, 1e-300, 7e20, 0.1, -4096.0, tiny, inf};
+    for (const double det : dets) {
+        for (const double nx : values) {
+            for (const double ny : values) {
+                float dx = 0, dy = 0;
+                gradientSteps(nx, ny, det, dx, dy);
+                const float wx = static_cast<float>(nx / det), wy = static_cast<float>(ny / det);
+                u32 bits[4];
+                std::memcpy(&bits[0], &dx, 4), std::memcpy(&bits[1], &wx, 4);
+                std::memcpy(&bits[2], &dy, 4), std::memcpy(&bits[3], &wy, 4);
+                ASSERT_EQ(bits[0], bits[1]) << nx << " / " << det;
+                ASSERT_EQ(bits[2], bits[3]) << ny << " / " << det;
+            }
+        }
+    }
+    float dx = 0, dy = 0;
+    gradientSteps(std::nan(""), 1.0, 2.0, dx, dy);
+    EXPECT_TRUE(std::isnan(dx));
+    EXPECT_EQ(dy, 0.5f);
 }
 
 TEST_F(RasterTest, TheFormCanBeChosenAndPutBack) {
