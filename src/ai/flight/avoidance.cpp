@@ -90,12 +90,11 @@ double shipGap(const ShipRecord* ship, const ShipRecord* other) {
 // farther apart than the margin along some axis, so that no pair of
 // samples comes within it and AvoidPredictedShip would change nothing. A
 // ship without its agent yet is never passed over here: the narrow phase
-// makes it.
-bool pathsApart(const RShipIA* agent, const ShipRecord* ship, const ShipRecord* other) {
-    const auto* theirs = static_cast<const RShipIA*>(other->ai);
-    if (!theirs) return false;
-    return boxesApart(agent->PathLow(), agent->PathHigh(), theirs->PathLow(), theirs->PathHigh(),
-                      shipGap(ship, other));
+// makes it. The entry holds the other ship's box as it is.
+bool pathsApart(const RShipIA* agent, const ShipRecord* ship, const ShipPathBox& other) {
+    if (!other.agent) return false;
+    return boxesApart(agent->PathLow(), agent->PathHigh(), other.low, other.high,
+                      shipGap(ship, other.ship));
 }
 
 // The finer broad phase for two paths whose boxes meet: AvoidPredictedShip
@@ -258,8 +257,11 @@ void AvoidCollisions(ShipRecord* ship, const Object3D* ignored, Vector3d& goalPo
     const Vector3d position = Widen(ship->object->position);
     const Vector3d velocity = shipWorldVelocity(ship);
 
-    for (ShipRecord* other = shipGetNext(nullptr); other; other = other->next) {
-        if (pathsApart(agent, ship, other)) continue;
+    // The ships in list order, from the array of their path boxes: the
+    // broad phase reads no ship record.
+    for (const ShipPathBox& entry : ShipPathBoxes()) {
+        if (pathsApart(agent, ship, entry)) continue;
+        ShipRecord* other = entry.ship;
         if (passedOver(ship, agent, other) || other->object == ignored) continue;
         Vector3d w = Widen(other->object->position) - position;
         if (!withinBox(w, r)) continue;

@@ -28,6 +28,17 @@ struct AgentList {
 
 AgentList g_agents;
 
+// The path boxes of the list's ships and what they were made from: the
+// list's version and the count of agents made and freed.
+struct PathBoxTable {
+    std::vector<ShipPathBox> entries;
+    u64 agentChanges = 0;
+    u64 madeForShips = ~u64{0};
+    u64 madeForAgents = ~u64{0};
+};
+
+PathBoxTable g_pathBoxes;
+
 constexpr const char* kCameraName = "external camera";
 
 bool sameName(const EnemyRelation& relation, const ShipRecord* ship, u32 key) {
@@ -59,9 +70,11 @@ RShipIA::RShipIA(ShipRecord* ship)
     older_ = g_agents.newest;
     if (older_) older_->newer_ = this;
     g_agents.newest = this;
+    ++g_pathBoxes.agentChanges;
 }
 
 RShipIA::~RShipIA() {
+    ++g_pathBoxes.agentChanges;
     ClearEnemies();
     ReleasePlannerAndReactor();
     while (RTargetTracker* tracker = trackers_) {
@@ -174,6 +187,32 @@ void RShipIA::BoundPath() {
     }
     pathLow_ = low;
     pathHigh_ = high;
+    auto& entries = g_pathBoxes.entries;
+    if (pathBoxSlot_ >= 0 && pathBoxSlot_ < static_cast<int>(entries.size()) &&
+        entries[pathBoxSlot_].agent == this) {
+        entries[pathBoxSlot_].low = low;
+        entries[pathBoxSlot_].high = high;
+    }
+}
+
+const std::vector<ShipPathBox>& ShipPathBoxes() {
+    PathBoxTable& table = g_pathBoxes;
+    if (table.madeForShips == shipListVersion() && table.madeForAgents == table.agentChanges)
+        return table.entries;
+    table.entries.clear();
+    for (ShipRecord* ship = shipGetNext(nullptr); ship; ship = ship->next) {
+        auto* agent = static_cast<RShipIA*>(ship->ai);
+        ShipPathBox entry{ship, agent, Vector3d(), Vector3d()};
+        if (agent) {
+            agent->pathBoxSlot_ = static_cast<int>(table.entries.size());
+            entry.low = agent->pathLow_;
+            entry.high = agent->pathHigh_;
+        }
+        table.entries.push_back(entry);
+    }
+    table.madeForShips = shipListVersion();
+    table.madeForAgents = table.agentChanges;
+    return table.entries;
 }
 
 void RShipIA::GetSamplePoints(const Vector3d*& positions, const Vector3d*& forwards,
