@@ -460,7 +460,8 @@ TEST_F(AvoidanceTest, ACrowdSteersAsTheReplaysInListOrderDo) {
     int steers = 0, passes = 0;
     for (int round = 0; round < 300; ++round) {
         const char* change = "";
-        ShipRecord* ship = crowd[std::uniform_int_distribution<size_t>(0, crowd.size() - 1)(random)];
+        ShipRecord* ship =
+            crowd[std::uniform_int_distribution<size_t>(0, crowd.size() - 1)(random)];
         switch (changeOf(random)) {
             case 0:
                 change = "a ship joins";
