@@ -412,6 +412,43 @@ TEST_F(AvoidanceTest, ShipsAndBeamsAboutTheMarginSteerAsTheReplayDoes) {
     EXPECT_GT(passes, 80);
 }
 
+// The cheaper test of a shot's approach says no only where the full one
+// does: headings in floats at random (unit ones, longer and shorter ones,
+// and a few far too long), offsets at random, many at angles about the
+// cosines 0.49 and 0.5 of the two tests, at any scale.
+TEST(ShotApproachTest, TheSureNoIsNeverWrong) {
+    std::mt19937 random(20261219);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0), cosine(0.47, 0.52), stretch(0.25, 2.3);
+    std::uniform_int_distribution<int> kindOf(0, 4), exponent(-30, 30);
+    int sure = 0, approaching = 0;
+    for (int i = 0; i < 200000; ++i) {
+        Vector3d axis(unit(random), unit(random), unit(random));
+        if (axis.Normalize() == 0.0) continue;
+        const int kind = kindOf(random);
+        const double length = kind == 0 ? stretch(random) : kind == 1 ? 1e13 : 1.0;
+        const Vector3d heading =
+            Widen(Narrow(axis * length));  // the shot's heading is held in floats
+        // The offset from the ship to the shot: about the cosines the tests
+        // draw their lines at, or anywhere.
+        Vector3d across = Vector3d::Cross(axis, Vector3d(unit(random), unit(random), unit(random)));
+        if (across.Normalize() == 0.0) continue;
+        const double c = kind == 4 ? unit(random) : cosine(random);
+        const Vector3d offset =
+            (axis * -c + across * std::sqrt(1.0 - c * c)) * std::ldexp(1.0, exponent(random));
+        const bool surelyNot = ShotSurelyNotApproaching(heading, offset);
+        const bool approaches = ShotApproaches(heading, offset);
+        ASSERT_FALSE(surelyNot && approaches)
+            << "case " << i << ": heading " << aitest::vectorText(heading) << ", offset "
+            << aitest::vectorText(offset);
+        sure += surelyNot;
+        approaching += approaches;
+    }
+    EXPECT_FALSE(ShotSurelyNotApproaching({0, 0, 1}, {0, 0, 0}));
+    EXPECT_FALSE(ShotSurelyNotApproaching({NAN, 0, 1}, {1, 0, 0}));
+    EXPECT_GT(sure, 20000);
+    EXPECT_GT(approaching, 20000);
+}
+
 // The array of path boxes the pass walks holds every ship of the list, in
 // list order, with its agent and that agent's box as they are now.
 void expectPathBoxesOfTheList(const char* when) {
