@@ -1,6 +1,7 @@
 #include "ai/flight/shipagent.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "ai/flight/limits.h"
@@ -294,12 +295,25 @@ AttackRecord* RShipIA::SelectAttackSubRecord(int n) {
 
 // ---- enemy relations --------------------------------------------------------
 
-u32 EnemyNameKey(const char* name) {
-    // FNV-1a over the bytes strncmp compares.
-    u32 key = 2166136261u;
-    for (int i = 0; i < kAITargetNameSize && name[i]; ++i)
-        key = (key ^ static_cast<unsigned char>(name[i])) * 16777619u;
-    return key;
+u32 EnemyNameKey(const char (&name)[kAITargetNameSize]) {
+    // Eight bytes at a time, the bytes from the terminator on cleared, so
+    // that only the bytes strncmp compares count. The lowest byte of a word
+    // is its first character here.
+    static_assert(std::endian::native == std::endian::little);
+    constexpr u64 kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    u64 key = 0;
+    for (int i = 0; i < kAITargetNameSize; i += 8) {
+        u64 word = 0;
+        std::memcpy(&word, name + i, sizeof word);
+        // The lowest flagged byte is the first zero byte (a flag above it
+        // may be false, which does not matter).
+        const u64 zero = (word - kOnes) & ~word & kHighs;
+        if (zero) word &= ((zero & (~zero + 1)) >> 7) - 1;
+        key = (key ^ word) * 0x9E3779B97F4A7C15ull;
+        key ^= key >> 31;
+        if (zero) break;
+    }
+    return static_cast<u32>(key ^ (key >> 32));
 }
 
 EnemyRelation* RShipIA::FindEnemy(const ShipRecord* ship) const {

@@ -109,7 +109,7 @@ struct EnemyRelation {
 };
 // A hash of a name's compared bytes (up to the terminator, at most 32):
 // equal names give equal keys, so unequal keys spare the comparison.
-u32 EnemyNameKey(const char* name);
+u32 EnemyNameKey(const char (&name)[kAITargetNameSize]);
 
 class RShipIA;
 
