@@ -122,9 +122,11 @@ struct ShipPathBox {
     Vector3d low, high;
 };
 // Every ship of the list in list order with its path box, in one array the
-// avoidance walks without touching the ship records. Made anew when the list
-// or the agents have changed since; each prediction of a path renews its
-// entry.
+// avoidance walks without touching the ship records (and other walks of the
+// list take their ships from). Made anew when the list or the agents have
+// changed since; each prediction of a path renews its entry. Made anew
+// within a walk of it (an agent made meanwhile), it holds the same ships in
+// the same places: the walks change no list.
 const std::vector<ShipPathBox>& ShipPathBoxes();
 
 class RShipIA : public RIA {
