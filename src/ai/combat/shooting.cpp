@@ -227,7 +227,9 @@ ShipRecord* ChooseTargetToShoot(RShipIA* agent, int mask, int& canBeam, int& can
     if (!((mask & kMaskBeams) && !banks.NoneReady()) &&
         !((mask & kMaskTorpedoes) && !tubes.NoneReady()))
         return nullptr;
-    for (ShipRecord* other = shipGetNext(nullptr); other; other = shipGetNext(other)) {
+    // The list's ships in order from the one array.
+    for (const ShipPathBox& entry : ShipPathBoxes()) {
+        ShipRecord* other = entry.ship;
         if (other == ship || !other->object) continue;
         // The distance first: every test below only reads, so a ship out of
         // range or no nearer than the best so far is passed over before the

@@ -90,12 +90,11 @@ double shipGap(const ShipRecord* ship, const ShipRecord* other) {
 // farther apart than the margin along some axis, so that no pair of
 // samples comes within it and AvoidPredictedShip would change nothing. A
 // ship without its agent yet is never passed over here: the narrow phase
-// makes it.
-bool pathsApart(const RShipIA* agent, const ShipRecord* ship, const ShipRecord* other) {
-    const auto* theirs = static_cast<const RShipIA*>(other->ai);
-    if (!theirs) return false;
-    return boxesApart(agent->PathLow(), agent->PathHigh(), theirs->PathLow(), theirs->PathHigh(),
-                      shipGap(ship, other));
+// makes it. The entry holds the other ship's box as it is.
+bool pathsApart(const RShipIA* agent, const ShipRecord* ship, const ShipPathBox& other) {
+    if (!other.agent) return false;
+    return boxesApart(agent->PathLow(), agent->PathHigh(), other.low, other.high,
+                      shipGap(ship, other.ship));
 }
 
 // The finer broad phase for two paths whose boxes meet: AvoidPredictedShip
@@ -237,6 +236,26 @@ void replayTorpedo(ShipRecord* ship, const ShotRecord* torpedo, double dt, doubl
     pushAway(best, best.point + w, margin, goalPoint, goalDirection);
 }
 
+// Whether a shot flying along `heading` from `offset` (its place less the
+// ship's) flies within 60 degrees of straight at the ship.
+inline bool approaches(const Vector3d& heading, Vector3d offset) {
+    offset.Normalize();
+    return !(heading.Dot(-offset) < kApproachCosine);
+}
+
+// The same answered without the square root and divisions where it is
+// surely no: the product with the offset unnormalised lies below 0.49 times
+// the offset's largest component, so the cosine lies below 0.49 (the offset
+// is at least that component long), and no rounding of the normalised
+// product, for a heading no longer than 4 (a unit one is at most 1.74 in
+// the sum of its components), comes near the 0.01 to 0.5. Never for a zero
+// offset or a NaN.
+inline bool surelyNotApproaching(const Vector3d& heading, const Vector3d& offset) {
+    const double reach = std::max({std::fabs(offset.x), std::fabs(offset.y), std::fabs(offset.z)});
+    return heading.Dot(-offset) < 0.49 * reach &&
+           std::fabs(heading.x) + std::fabs(heading.y) + std::fabs(heading.z) <= 4.0;
+}
+
 // The ship a guided torpedo flies at.
 const ShipRecord* guidedTarget(const ShotRecord* torpedo) {
     return static_cast<const RPhotonIA*>(torpedo->agent)->Target();
@@ -258,8 +277,11 @@ void AvoidCollisions(ShipRecord* ship, const Object3D* ignored, Vector3d& goalPo
     const Vector3d position = Widen(ship->object->position);
     const Vector3d velocity = shipWorldVelocity(ship);
 
-    for (ShipRecord* other = shipGetNext(nullptr); other; other = other->next) {
-        if (pathsApart(agent, ship, other)) continue;
+    // The ships in list order, from the array of their path boxes: the
+    // broad phase reads no ship record.
+    for (const ShipPathBox& entry : ShipPathBoxes()) {
+        if (pathsApart(agent, ship, entry)) continue;
+        ShipRecord* other = entry.ship;
         if (passedOver(ship, agent, other) || other->object == ignored) continue;
         Vector3d w = Widen(other->object->position) - position;
         if (!withinBox(w, r)) continue;
@@ -292,10 +314,10 @@ void AvoidCollisions(ShipRecord* ship, const Object3D* ignored, Vector3d& goalPo
         const double combined = beam->length + ship->radius;
         r = beam->length * m;
         const Vector3d x = Widen(beam->start);
-        Vector3d w = x - position;
+        const Vector3d w = x - position;
         if (!withinBox(w, r)) continue;
-        w.Normalize();
-        if (Widen(beam->direction).Dot(-w) < kApproachCosine) continue;
+        const Vector3d heading = Widen(beam->direction);
+        if (surelyNotApproaching(heading, w) || !approaches(heading, w)) continue;
         if (flightApart(agent, x, Widen(beam->velocity), dt, agent->SampleCount(),
                         kMarginFactor * combined) ||
             beamPiecesApart(agent, x, Widen(beam->velocity), dt, kMarginFactor * combined))
@@ -307,10 +329,10 @@ void AvoidCollisions(ShipRecord* ship, const Object3D* ignored, Vector3d& goalPo
         if (torpedo->owner == ship) continue;
         const double combined = torpedo->stepLength + ship->radius + kTorpedoExtra;
         r = torpedo->stepLength * m;
-        Vector3d w = Widen(torpedo->position) - position;
+        const Vector3d w = Widen(torpedo->position) - position;
         if (!withinBox(w, r)) continue;
-        w.Normalize();
-        if (Widen(torpedo->direction).Dot(-w) < kApproachCosine) continue;
+        const Vector3d heading = Widen(torpedo->direction);
+        if (surelyNotApproaching(heading, w) || !approaches(heading, w)) continue;
         if (torpedo->agent) {
             if (guidedTarget(torpedo) != ship) continue;
             AvoidGuidedTorpedo(ship, torpedo, dt, combined, goalPoint, goalDirection);
@@ -318,6 +340,14 @@ void AvoidCollisions(ShipRecord* ship, const Object3D* ignored, Vector3d& goalPo
             AvoidTorpedo(ship, torpedo, dt, combined, goalPoint, goalDirection);
         }
     }
+}
+
+bool ShotApproaches(const Vector3d& heading, const Vector3d& offset) {
+    return approaches(heading, offset);
+}
+
+bool ShotSurelyNotApproaching(const Vector3d& heading, const Vector3d& offset) {
+    return surelyNotApproaching(heading, offset);
 }
 
 void ClosestApproachOfPredictedPaths(ShipRecord* ship, ShipRecord* other, double& distance,

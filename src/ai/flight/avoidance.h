@@ -26,6 +26,13 @@ void AvoidCollisions(ShipRecord* ship, const Object3D* ignored, Vector3d& goalPo
 // forward speed; nothing while the ship does not fly forwards.
 void WarpSteer(ShipRecord* ship, Vector3d& goalPoint, Vector3d& goalDirection);
 
+// Whether a shot flying along `heading` from `offset` (its place less the
+// ship's) flies within 60 degrees of straight at the ship, as the pass
+// tests it; and the cheaper test the pass asks first, true only where the
+// first is false.
+bool ShotApproaches(const Vector3d& heading, const Vector3d& offset);
+bool ShotSurelyNotApproaching(const Vector3d& heading, const Vector3d& offset);
+
 // ---- the steps below, one threat each ----
 void AvoidPredictedShip(ShipRecord* ship, ShipRecord* other, Vector3d& goalPoint,
                         Vector3d& goalDirection);

@@ -1,6 +1,7 @@
 #include "ai/flight/shipagent.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "ai/flight/limits.h"
@@ -27,6 +28,17 @@ struct AgentList {
 };
 
 AgentList g_agents;
+
+// The path boxes of the list's ships and what they were made from: the
+// list's version and the count of agents made and freed.
+struct PathBoxTable {
+    std::vector<ShipPathBox> entries;
+    u64 agentChanges = 0;
+    u64 madeForShips = ~u64{0};
+    u64 madeForAgents = ~u64{0};
+};
+
+PathBoxTable g_pathBoxes;
 
 constexpr const char* kCameraName = "external camera";
 
@@ -59,9 +71,11 @@ RShipIA::RShipIA(ShipRecord* ship)
     older_ = g_agents.newest;
     if (older_) older_->newer_ = this;
     g_agents.newest = this;
+    ++g_pathBoxes.agentChanges;
 }
 
 RShipIA::~RShipIA() {
+    ++g_pathBoxes.agentChanges;
     ClearEnemies();
     ReleasePlannerAndReactor();
     while (RTargetTracker* tracker = trackers_) {
@@ -174,6 +188,32 @@ void RShipIA::BoundPath() {
     }
     pathLow_ = low;
     pathHigh_ = high;
+    auto& entries = g_pathBoxes.entries;
+    if (pathBoxSlot_ >= 0 && pathBoxSlot_ < static_cast<int>(entries.size()) &&
+        entries[pathBoxSlot_].agent == this) {
+        entries[pathBoxSlot_].low = low;
+        entries[pathBoxSlot_].high = high;
+    }
+}
+
+const std::vector<ShipPathBox>& ShipPathBoxes() {
+    PathBoxTable& table = g_pathBoxes;
+    if (table.madeForShips == shipListVersion() && table.madeForAgents == table.agentChanges)
+        return table.entries;
+    table.entries.clear();
+    for (ShipRecord* ship = shipGetNext(nullptr); ship; ship = ship->next) {
+        auto* agent = static_cast<RShipIA*>(ship->ai);
+        ShipPathBox entry{ship, agent, Vector3d(), Vector3d()};
+        if (agent) {
+            agent->pathBoxSlot_ = static_cast<int>(table.entries.size());
+            entry.low = agent->pathLow_;
+            entry.high = agent->pathHigh_;
+        }
+        table.entries.push_back(entry);
+    }
+    table.madeForShips = shipListVersion();
+    table.madeForAgents = table.agentChanges;
+    return table.entries;
 }
 
 void RShipIA::GetSamplePoints(const Vector3d*& positions, const Vector3d*& forwards,
@@ -255,12 +295,25 @@ AttackRecord* RShipIA::SelectAttackSubRecord(int n) {
 
 // ---- enemy relations --------------------------------------------------------
 
-u32 EnemyNameKey(const char* name) {
-    // FNV-1a over the bytes strncmp compares.
-    u32 key = 2166136261u;
-    for (int i = 0; i < kAITargetNameSize && name[i]; ++i)
-        key = (key ^ static_cast<unsigned char>(name[i])) * 16777619u;
-    return key;
+u32 EnemyNameKey(const char (&name)[kAITargetNameSize]) {
+    // Eight bytes at a time, the bytes from the terminator on cleared, so
+    // that only the bytes strncmp compares count. The lowest byte of a word
+    // is its first character here.
+    static_assert(std::endian::native == std::endian::little);
+    constexpr u64 kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    u64 key = 0;
+    for (int i = 0; i < kAITargetNameSize; i += 8) {
+        u64 word = 0;
+        std::memcpy(&word, name + i, sizeof word);
+        // The lowest flagged byte is the first zero byte (a flag above it
+        // may be false, which does not matter).
+        const u64 zero = (word - kOnes) & ~word & kHighs;
+        if (zero) word &= ((zero & (~zero + 1)) >> 7) - 1;
+        key = (key ^ word) * 0x9E3779B97F4A7C15ull;
+        key ^= key >> 31;
+        if (zero) break;
+    }
+    return static_cast<u32>(key ^ (key >> 32));
 }
 
 EnemyRelation* RShipIA::FindEnemy(const ShipRecord* ship) const {

@@ -109,7 +109,25 @@ struct EnemyRelation {
 };
 // A hash of a name's compared bytes (up to the terminator, at most 32):
 // equal names give equal keys, so unequal keys spare the comparison.
-u32 EnemyNameKey(const char* name);
+u32 EnemyNameKey(const char (&name)[kAITargetNameSize]);
+
+class RShipIA;
+
+// A ship of the list with the box around its predicted path, for the
+// collision avoidance's broad phase: the agent is the ship's (null for a
+// ship without one yet), the box the agent's as it is now.
+struct ShipPathBox {
+    ShipRecord* ship;
+    const RShipIA* agent;
+    Vector3d low, high;
+};
+// Every ship of the list in list order with its path box, in one array the
+// avoidance walks without touching the ship records (and other walks of the
+// list take their ships from). Made anew when the list or the agents have
+// changed since; each prediction of a path renews its entry. Made anew
+// within a walk of it (an agent made meanwhile), it holds the same ships in
+// the same places: the walks change no list.
+const std::vector<ShipPathBox>& ShipPathBoxes();
 
 class RShipIA : public RIA {
 public:
@@ -414,8 +432,11 @@ private:
     std::vector<double> pathLengths_;
     Vector3d pathLow_, pathHigh_;
     std::array<Vector3d, kPathPieces> pieceLow_, pieceHigh_;
+    // The agent's entry in ShipPathBoxes() when it was last made, or -1.
+    int pathBoxSlot_ = -1;
 
     void BoundPath();
+    friend const std::vector<ShipPathBox>& ShipPathBoxes();
 };
 
 // The ship's agent, made on first use (the ship's AI flags word then 0).

@@ -1,5 +1,6 @@
 #include "ai/flight/velocities.h"
 
+#include "ai/flight/shipagent.h"
 #include "ai/math/rotation.h"
 #include "engine3d/object.h"
 #include "ship/core/ship.h"
@@ -42,8 +43,9 @@ void ComputeObjectVelocities(const ShipRecord* ship, Vector3d& velocity, Vector3
 
 int ShipUpdatedBefore(const ShipRecord* a, const ShipRecord* b) {
     bool metA = false, metB = false;
-    for (ShipRecord* s = shipGetNext(nullptr); s; s = s->next) {
-        const ShipRecord* key = updateKey(s);
+    // The list's ships in order from the one array.
+    for (const ShipPathBox& entry : ShipPathBoxes()) {
+        const ShipRecord* key = updateKey(entry.ship);
         if (!key) continue;
         if (key == a) {
             if (metB) return 0;

@@ -74,6 +74,10 @@ struct ShipWeaponColours {
     u8 secondary;
 };
 
+// Counts the changes to the list; kept apart from ShipState, which a reset
+// renews.
+u64 g_shipListVersion = 0;
+
 struct ShipState {
     ShipRecord* head = nullptr;
     ShipRecord* tail = nullptr;
@@ -244,6 +248,7 @@ ShipRecord* shipAlloc() {
     spaceGetLocation(ship->location.quadrant, ship->location.sector, ship->location.system);
 
     IList<ShipRecord>::pushBack(g_ship.head, g_ship.tail, ship);
+    ++g_shipListVersion;
     ship->scriptHandle = interpretNewHandle(ship, kScriptHandleShip);
     return ship;
 }
@@ -251,6 +256,7 @@ ShipRecord* shipAlloc() {
 void shipUnlink(ShipRecord* ship) {
     if (!ship) return;
     IList<ShipRecord>::unlink(g_ship.head, g_ship.tail, ship);
+    ++g_shipListVersion;
     if (g_ship.player == ship) g_ship.player = nullptr;
 }
 
@@ -274,12 +280,15 @@ void shipMoveToHead(ShipRecord* ship) {
     shipUnlink(ship);
     g_ship.player = player;
     IList<ShipRecord>::pushFront(g_ship.head, g_ship.tail, ship);
+    ++g_shipListVersion;
 }
 
 ShipRecord* shipGetPlayer() { return g_ship.player; }
 void shipSetPlayerPointer(ShipRecord* ship) { g_ship.player = ship; }
 ShipRecord* shipGetNext(ShipRecord* ship) { return ship ? ship->next : g_ship.head; }
 ShipRecord* shipGetPrev(ShipRecord* ship) { return ship ? ship->prev : g_ship.tail; }
+
+u64 shipListVersion() { return g_shipListVersion; }
 
 int shipCount() {
     int n = 0;

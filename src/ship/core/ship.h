@@ -346,6 +346,9 @@ void shipSetPlayerPointer(ShipRecord* ship);
 ShipRecord* shipGetNext(ShipRecord* ship);
 ShipRecord* shipGetPrev(ShipRecord* ship);
 int shipCount();
+// A number that changes whenever a ship joins, leaves or moves in the list
+// (never reset, so a value once seen is not seen again).
+u64 shipListVersion();
 // Releases the AI and marks the ship for deletion; the update frees it.
 void shipDelete(ShipRecord* ship);
 // Whole frames can run inside a ship update or a ship event's callbacks (a

@@ -11,6 +11,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "ai/agent_ships.h"
 #include "ai/ai_test_support.h"
@@ -409,6 +410,151 @@ TEST_F(AvoidanceTest, ShipsAndBeamsAboutTheMarginSteerAsTheReplayDoes) {
     }
     EXPECT_GT(steers, 80);
     EXPECT_GT(passes, 80);
+}
+
+// The cheaper test of a shot's approach says no only where the full one
+// does: headings in floats at random (unit ones, longer and shorter ones,
+// and a few far too long), offsets at random, many at angles about the
+// cosines 0.49 and 0.5 of the two tests, at any scale.
+TEST(ShotApproachTest, TheSureNoIsNeverWrong) {
+    std::mt19937 random(20261219);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0), cosine(0.47, 0.52), stretch(0.25, 2.3);
+    std::uniform_int_distribution<int> kindOf(0, 4), exponent(-30, 30);
+    int sure = 0, approaching = 0;
+    for (int i = 0; i < 200000; ++i) {
+        Vector3d axis(unit(random), unit(random), unit(random));
+        if (axis.Normalize() == 0.0) continue;
+        const int kind = kindOf(random);
+        const double length = kind == 0 ? stretch(random) : kind == 1 ? 1e13 : 1.0;
+        const Vector3d heading =
+            Widen(Narrow(axis * length));  // the shot's heading is held in floats
+        // The offset from the ship to the shot: about the cosines the tests
+        // draw their lines at, or anywhere.
+        Vector3d across = Vector3d::Cross(axis, Vector3d(unit(random), unit(random), unit(random)));
+        if (across.Normalize() == 0.0) continue;
+        const double c = kind == 4 ? unit(random) : cosine(random);
+        const Vector3d offset =
+            (axis * -c + across * std::sqrt(1.0 - c * c)) * std::ldexp(1.0, exponent(random));
+        const bool surelyNot = ShotSurelyNotApproaching(heading, offset);
+        const bool approaches = ShotApproaches(heading, offset);
+        ASSERT_FALSE(surelyNot && approaches)
+            << "case " << i << ": heading " << aitest::vectorText(heading) << ", offset "
+            << aitest::vectorText(offset);
+        sure += surelyNot;
+        approaching += approaches;
+    }
+    EXPECT_FALSE(ShotSurelyNotApproaching({0, 0, 1}, {0, 0, 0}));
+    EXPECT_FALSE(ShotSurelyNotApproaching({NAN, 0, 1}, {1, 0, 0}));
+    EXPECT_GT(sure, 20000);
+    EXPECT_GT(approaching, 20000);
+}
+
+// The array of path boxes the pass walks holds every ship of the list, in
+// list order, with its agent and that agent's box as they are now.
+void expectPathBoxesOfTheList(const char* when) {
+    const std::vector<ShipPathBox>& boxes = ShipPathBoxes();
+    size_t i = 0;
+    for (ShipRecord* ship = shipGetNext(nullptr); ship; ship = ship->next, ++i) {
+        ASSERT_LT(i, boxes.size()) << when;
+        EXPECT_EQ(boxes[i].ship, ship) << when << ", entry " << i;
+        const auto* agent = static_cast<const RShipIA*>(ship->ai);
+        EXPECT_EQ(boxes[i].agent, agent) << when << ", entry " << i;
+        if (agent) {
+            EXPECT_TRUE(boxes[i].low == agent->PathLow() && boxes[i].high == agent->PathHigh())
+                << when << ", entry " << i;
+        }
+    }
+    EXPECT_EQ(i, boxes.size()) << when;
+}
+
+// A crowd of ships about the own path (near enough and slow enough for every
+// other test of the pass, many at or about the margin) steers as the
+// replays of AvoidPredictedShip in list order do, each seeing the pair the
+// one before left; between the rounds ships join the list, leave it, move
+// to its head, lose their agents (the pass makes them anew), fly anew and
+// predict their paths; after each change the array of path boxes is that
+// of the list.
+TEST_F(AvoidanceTest, ACrowdSteersAsTheReplaysInListOrderDo) {
+    std::mt19937 random(20261218);
+    std::uniform_real_distribution<double> across(-160.0, 160.0), along(-300.0, 600.0),
+        speed(-40.0, 40.0), off(-1.0, 1.0);
+    std::uniform_int_distribution<int> changeOf(0, 5), scaleOf(0, 3);
+    const double scales[] = {0.0, 1e-6, 1e-3, 5.0};
+    std::vector<ShipRecord*> crowd;
+    auto join = [&] {
+        Vector3d at(across(random), across(random), along(random));
+        // Every other one at rest at the margin (1.8 times the radii) beside
+        // the own path's box, or a hair either side.
+        Vector3d velocity(speed(random), speed(random), speed(random));
+        if (crowd.size() % 2 == 0) {
+            at.x = (at.x < 0 ? -1.0 : 1.0) * (72.0 + off(random) * scales[scaleOf(random)]);
+            at.y = 0.0;
+            velocity = Vector3d();
+        }
+        crowd.push_back(flyer("Crowd", at, velocity));
+    };
+    for (int i = 0; i < 24; ++i) join();
+    int steers = 0, passes = 0;
+    for (int round = 0; round < 300; ++round) {
+        const char* change = "";
+        ShipRecord* ship =
+            crowd[std::uniform_int_distribution<size_t>(0, crowd.size() - 1)(random)];
+        switch (changeOf(random)) {
+            case 0:
+                change = "a ship joins";
+                join();
+                break;
+            case 1:
+                if (crowd.size() < 8) break;
+                change = "a ship leaves";
+                std::erase(crowd, ship);
+                shipDelete(ship);
+                {
+                    Object3D* object = ship->object;
+                    shipUnlinkAndRelease(ship);
+                    objectFree(object);
+                }
+                break;
+            case 2:
+                change = "a ship moves to the head";
+                shipMoveToHead(ship);
+                break;
+            case 3:
+                change = "a ship loses its agent";
+                ReleaseShipAI(ship);
+                break;
+            case 4:
+                change = "a ship flies anew";
+                ship->object->position = {static_cast<float>(across(random)),
+                                          static_cast<float>(across(random)),
+                                          static_cast<float>(along(random))};
+                ship->object->localVelocity = {static_cast<float>(speed(random)),
+                                               static_cast<float>(speed(random)),
+                                               static_cast<float>(speed(random))};
+                UpdateShipPredictedPath(ship);
+                break;
+            default:
+                change = "the own ship flies anew";
+                // Half the others' speeds: no pair closes at twice the top
+                // speed, which the pass would pass over.
+                own->object->localVelocity = {static_cast<float>(speed(random) / 2),
+                                              static_cast<float>(speed(random) / 2),
+                                              static_cast<float>(100.0 + speed(random) / 2)};
+                UpdateShipPredictedPath(own);
+                break;
+        }
+        expectPathBoxesOfTheList(change);
+        const bool turned = steered();
+        Vector3d replayPoint(0, 0, 1000), replayDirection(0, 0, 1);
+        for (ShipRecord* other = shipGetNext(nullptr); other; other = other->next)
+            if (other != own) AvoidPredictedShip(own, other, replayPoint, replayDirection);
+        EXPECT_TRUE(point == replayPoint && direction == replayDirection)
+            << "round " << round << ", " << change;
+        (turned ? steers : passes) += 1;
+        expectPathBoxesOfTheList("after the pass");
+    }
+    EXPECT_GT(steers, 30);
+    EXPECT_GT(passes, 30);
 }
 
 TEST_F(AvoidanceTest, EqualClosestDistancesKeepTheEarlierStep) {

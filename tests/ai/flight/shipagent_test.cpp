@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "ai/agent_ships.h"
@@ -372,6 +374,47 @@ TEST_F(ShipAgentTest, EnemyRelationsAsATable) {
         // Names compare with case.
         EXPECT_EQ(agent->FindEnemy(lowerBravo), nullptr) << s.name;
     }
+}
+
+// A relation is found by the name's bytes up to its terminator (at most
+// 32), whatever the bytes after it: names of every length from 0 to 32,
+// the rest of the field filled at random, give the key of the same name in
+// a cleared field; and a relation is found for the same name only.
+TEST_F(ShipAgentTest, EnemyNameKeysCountTheComparedBytesOnly) {
+    std::mt19937 random(20261220);
+    std::uniform_int_distribution<int> byte(1, 255);
+    for (int length = 0; length <= kAITargetNameSize; ++length) {
+        for (int round = 0; round < 20; ++round) {
+            char name[kAITargetNameSize] = {};
+            char filled[kAITargetNameSize];
+            for (int i = 0; i < kAITargetNameSize; ++i) filled[i] = static_cast<char>(byte(random));
+            for (int i = 0; i < length; ++i) name[i] = filled[i];
+            if (length < kAITargetNameSize) filled[length] = '\0';
+            EXPECT_EQ(EnemyNameKey(name), EnemyNameKey(filled)) << "length " << length;
+        }
+    }
+    ShipRecord* alpha = ships.make("Alpha");
+    RShipIA* agent = GetShipAI(alpha);
+    // The 32nd byte, the relation's terminator, tells these apart: a
+    // relation keeps 31 characters.
+    ShipRecord* longest = ships.make("");
+    ShipRecord* full = ships.make("");
+    ShipRecord* other = ships.make("");
+    std::memset(longest->name, 'x', sizeof longest->name);
+    longest->name[kAITargetNameSize - 1] = '\0';
+    std::memset(full->name, 'x', sizeof full->name);
+    std::memset(other->name, 'x', sizeof other->name);
+    other->name[kAITargetNameSize - 1] = 'y';
+    agent->AddEnemyToKill(longest);
+    EXPECT_NE(agent->FindEnemy(longest), nullptr);
+    EXPECT_EQ(agent->FindEnemy(full), nullptr);
+    EXPECT_EQ(agent->FindEnemy(other), nullptr);
+    // A name of 8 characters and one of 7 with the same first 7.
+    ShipRecord* eight = ships.make("Kestrel8");
+    ShipRecord* seven = ships.make("Kestrel");
+    agent->AddEnemyToKill(eight);
+    EXPECT_NE(agent->FindEnemy(eight), nullptr);
+    EXPECT_EQ(agent->FindEnemy(seven), nullptr);
 }
 
 TEST_F(ShipAgentTest, FindNextEnemyFiltersAsATable) {
