@@ -200,8 +200,8 @@ public:
         // beyond the path box's high end by more than the gap, a tail; those
         // before the first whose running high end reaches the path box's
         // low end within the gap, a head.
-        const auto first = std::partition_point(
-            runningHigh_.begin(), runningHigh_.end(), [&](double h) { return low - h > gap; });
+        const auto first = std::partition_point(runningHigh_.begin(), runningHigh_.end(),
+                                                [&](double h) { return low - h > gap; });
         const auto last = std::partition_point(sortedLow_.begin(), sortedLow_.end(),
                                                [&](double l) { return !(l - high > gap); });
         candidates_.clear();
