@@ -114,6 +114,21 @@ bool pathPiecesApart(const RShipIA* agent, const ShipRecord* ship, const ShipRec
     return true;
 }
 
+// The box around a stretch.
+struct Box {
+    Vector3d low, high;
+};
+inline Box stretchBox(const Vector3d& from, const Vector3d& to) {
+    return Box{{std::min(from.x, to.x), std::min(from.y, to.y), std::min(from.z, to.z)},
+               {std::max(from.x, to.x), std::max(from.y, to.y), std::max(from.z, to.z)}};
+}
+
+// Where a flight from `position` ends `steps` + 1 steps on.
+inline Vector3d flightEnd(const Vector3d& position, const Vector3d& velocity, double dt,
+                          int steps) {
+    return position + velocity * (dt * (steps + 1));
+}
+
 // The broad phase for a beam or a space object: whether the box around its
 // flight over the look-ahead (from `position` to `steps` + 1 steps on) lies
 // farther from the box around the own predicted path, along some axis,
@@ -122,8 +137,7 @@ bool pathPiecesApart(const RShipIA* agent, const ShipRecord* ship, const ShipRec
 // positions and of the sample distances, keeps the test on the safe side.
 inline bool stretchApart(const Vector3d& from, const Vector3d& to, const Vector3d& pathLow,
                          const Vector3d& pathHigh, double margin) {
-    const Vector3d low{std::min(from.x, to.x), std::min(from.y, to.y), std::min(from.z, to.z)};
-    const Vector3d high{std::max(from.x, to.x), std::max(from.y, to.y), std::max(from.z, to.z)};
+    const auto [low, high] = stretchBox(from, to);
     double extent = margin;
     for (const Vector3d* v : {&low, &high, &pathLow, &pathHigh})
         extent = std::max({extent, std::fabs(v->x), std::fabs(v->y), std::fabs(v->z)});
@@ -132,8 +146,8 @@ inline bool stretchApart(const Vector3d& from, const Vector3d& to, const Vector3
 
 bool flightApart(const RShipIA* agent, const Vector3d& position, const Vector3d& velocity,
                  double dt, int steps, double margin) {
-    const Vector3d end = position + velocity * (dt * (steps + 1));
-    return stretchApart(position, end, agent->PathLow(), agent->PathHigh(), margin);
+    return stretchApart(position, flightEnd(position, velocity, dt, steps), agent->PathLow(),
+                        agent->PathHigh(), margin);
 }
 
 // The finer broad phase for a beam whose flight box meets the path's box:
@@ -193,7 +207,7 @@ public:
         double extent = std::max(margin, extent_);
         for (const Vector3d* v : {&pathLow, &pathHigh})
             extent = std::max({extent, std::fabs(v->x), std::fabs(v->y), std::fabs(v->z)});
-        if (!std::isfinite(extent)) return false;
+        if (!std::isfinite(margin) || !std::isfinite(extent)) return false;
         const double gap = margin + extent * 1e-9;
         const double low = pathLow[axis_], high = pathHigh[axis_];
         // Sorted by the low ends along the axis: the boxes that start
@@ -230,11 +244,8 @@ private:
         for (ZeltorBeam* beam = zeltorGetNext(nullptr); beam; beam = zeltorGetNext(beam)) {
             // As flightApart boxes it.
             const Vector3d from = Widen(beam->start);
-            const Vector3d to = from + Widen(beam->velocity) * (dt * (steps + 1));
-            const Vector3d low{std::min(from.x, to.x), std::min(from.y, to.y),
-                               std::min(from.z, to.z)};
-            const Vector3d high{std::max(from.x, to.x), std::max(from.y, to.y),
-                                std::max(from.z, to.z)};
+            const auto [low, high] =
+                stretchBox(from, flightEnd(from, Widen(beam->velocity), dt, steps));
             for (const Vector3d* v : {&low, &high})
                 extent_ = std::max({extent_, std::fabs(v->x), std::fabs(v->y), std::fabs(v->z)});
             if (!std::isfinite(beam->length)) usable_ = false;
