@@ -17,6 +17,7 @@
 #include "ship/core/create.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
+#include "ship/core/update.h"
 #include "ship/effects/shield.h"
 #include "ship/ship.h"
 #include "ship/weapons/shot.h"
@@ -358,6 +359,46 @@ TEST_F(ZeltorTest, WithoutTheTemplateBoltsFlyAsLines) {
     objmgrFreeCatalogue();
     initZeltor();
     EXPECT_TRUE(logHas("initZeltor: couldn't find zeltor copy\n"));
+}
+
+// Every change of a bolt that what is kept over them could miss moves the
+// notices: a bolt fired counts one and leaves the version; a move, a cut, a
+// bolt gone, an owner freed and a reset change the version; hit tests
+// that cut nothing change neither.
+TEST_F(ZeltorTest, EveryChangeOfTheBoltsIsNoticed) {
+    ShipRecord* a = armedShip("Attacker", {0, 0, 0});
+    ShipRecord* b = armedShip("Target", {0, 0, 600});
+    u64 fired = zeltorFiredCount(), version = zeltorVersion();
+    auto expectNotices = [&](u64 firedNow, bool changed, const char* what) {
+        EXPECT_EQ(zeltorFiredCount(), firedNow) << what;
+        EXPECT_EQ(zeltorVersion() != version, changed) << what;
+        fired = zeltorFiredCount();
+        version = zeltorVersion();
+    };
+    ZeltorBeam* bolt = fireAt(a);
+    ASSERT_NE(bolt, nullptr);
+    expectNotices(fired + 1, false, "fired");
+    bool cut = false;
+    for (int i = 0; i < 3 && !cut; ++i) {
+        zeltorUpdateAll();
+        expectNotices(fired, true, "moved");
+        shipCheckWeaponHits(a);
+        expectNotices(fired, false, "no hit on its own ship");
+        shipCheckWeaponHits(b);
+        cut = bolt->flags & kZeltorCut;
+        expectNotices(fired, cut, "tested against the target");
+    }
+    ASSERT_TRUE(cut);
+    zeltorUpdateAll();
+    expectNotices(fired, true, "gone after the cut");
+    fireAt(b);
+    expectNotices(fired + 1, false, "fired again");
+    zeltorChanged();
+    expectNotices(fired, true, "told of a change");
+    shipFree(b);
+    expectNotices(fired, true, "its owner freed");
+    zeltorReset();
+    expectNotices(fired, true, "reset");
 }
 
 TEST_F(ZeltorTest, ACutKeepsTheFirstTwoCoordinates) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ai/flight/limits.h"
 #include "ai/flight/photon.h"
@@ -113,6 +114,21 @@ bool pathPiecesApart(const RShipIA* agent, const ShipRecord* ship, const ShipRec
     return true;
 }
 
+// The box around a stretch.
+struct Box {
+    Vector3d low, high;
+};
+inline Box stretchBox(const Vector3d& from, const Vector3d& to) {
+    return Box{{std::min(from.x, to.x), std::min(from.y, to.y), std::min(from.z, to.z)},
+               {std::max(from.x, to.x), std::max(from.y, to.y), std::max(from.z, to.z)}};
+}
+
+// Where a flight from `position` ends `steps` + 1 steps on.
+inline Vector3d flightEnd(const Vector3d& position, const Vector3d& velocity, double dt,
+                          int steps) {
+    return position + velocity * (dt * (steps + 1));
+}
+
 // The broad phase for a beam or a space object: whether the box around its
 // flight over the look-ahead (from `position` to `steps` + 1 steps on) lies
 // farther from the box around the own predicted path, along some axis,
@@ -121,8 +137,7 @@ bool pathPiecesApart(const RShipIA* agent, const ShipRecord* ship, const ShipRec
 // positions and of the sample distances, keeps the test on the safe side.
 inline bool stretchApart(const Vector3d& from, const Vector3d& to, const Vector3d& pathLow,
                          const Vector3d& pathHigh, double margin) {
-    const Vector3d low{std::min(from.x, to.x), std::min(from.y, to.y), std::min(from.z, to.z)};
-    const Vector3d high{std::max(from.x, to.x), std::max(from.y, to.y), std::max(from.z, to.z)};
+    const auto [low, high] = stretchBox(from, to);
     double extent = margin;
     for (const Vector3d* v : {&low, &high, &pathLow, &pathHigh})
         extent = std::max({extent, std::fabs(v->x), std::fabs(v->y), std::fabs(v->z)});
@@ -131,8 +146,8 @@ inline bool stretchApart(const Vector3d& from, const Vector3d& to, const Vector3
 
 bool flightApart(const RShipIA* agent, const Vector3d& position, const Vector3d& velocity,
                  double dt, int steps, double margin) {
-    const Vector3d end = position + velocity * (dt * (steps + 1));
-    return stretchApart(position, end, agent->PathLow(), agent->PathHigh(), margin);
+    return stretchApart(position, flightEnd(position, velocity, dt, steps), agent->PathLow(),
+                        agent->PathHigh(), margin);
 }
 
 // The finer broad phase for a beam whose flight box meets the path's box:
@@ -153,6 +168,137 @@ bool beamPiecesApart(const RShipIA* agent, const Vector3d& position, const Vecto
     }
     return true;
 }
+
+// The bolts' flights over the look-ahead in boxes, kept while the bolts stay
+// as they are (zeltorVersion), for the look-ahead and time step they were
+// boxed for. For a path box it gives the kept bolts whose flight box lies
+// within the largest margin any of them could have of it along every axis,
+// in list order: each of the others is passed over by flightApart, since
+// it lies farther than its own margin and slack (neither larger) along some
+// axis, as the same differences computed the same way show. Bolts fired
+// since it was made are at the head of the list, before all of these.
+class BeamIndex {
+public:
+    // Made anew when the bolts changed or for another look-ahead; false
+    // when it cannot answer (a coordinate or length not finite: the full
+    // walk decides then).
+    bool Renew(double dt, int steps) {
+        const u64 fired = zeltorFiredCount(), version = zeltorVersion();
+        if (built_ && version == version_ && dt == dt_ && steps == steps_ &&
+            fired - fired_ < kFiredBeforeRenewal)
+            return usable_;
+        build(dt, steps);
+        version_ = version;
+        fired_ = fired;
+        built_ = true;
+        return usable_;
+    }
+
+    // The bolts fired since it was made: the first of the list.
+    int FiredSince() const { return static_cast<int>(zeltorFiredCount() - fired_); }
+
+    // The kept bolts that may come within their margin of the path box
+    // (the own radius added to each bolt's length), in list order; false
+    // when the bound is not finite.
+    bool Near(const Vector3d& pathLow, const Vector3d& pathHigh, float radius,
+              std::vector<ZeltorBeam*>& out) {
+        out.clear();
+        const double margin = kMarginFactor * static_cast<double>(longest_ + radius);
+        double extent = std::max(margin, extent_);
+        for (const Vector3d* v : {&pathLow, &pathHigh})
+            extent = std::max({extent, std::fabs(v->x), std::fabs(v->y), std::fabs(v->z)});
+        if (!std::isfinite(margin) || !std::isfinite(extent)) return false;
+        const double gap = margin + extent * 1e-9;
+        const double low = pathLow[axis_], high = pathHigh[axis_];
+        // Sorted by the low ends along the axis: the boxes that start
+        // beyond the path box's high end by more than the gap, a tail; those
+        // before the first whose running high end reaches the path box's
+        // low end within the gap, a head.
+        const auto first = std::partition_point(runningHigh_.begin(), runningHigh_.end(),
+                                                [&](double h) { return low - h > gap; });
+        const auto last = std::partition_point(sortedLow_.begin(), sortedLow_.end(),
+                                               [&](double l) { return !(l - high > gap); });
+        candidates_.clear();
+        for (auto k = first - runningHigh_.begin(); k < last - sortedLow_.begin(); ++k) {
+            const int i = order_[static_cast<size_t>(k)];
+            if (!boxesApart(low_[i], high_[i], pathLow, pathHigh, gap)) candidates_.push_back(i);
+        }
+        std::sort(candidates_.begin(), candidates_.end());
+        for (int i : candidates_) out.push_back(beams_[static_cast<size_t>(i)]);
+        return true;
+    }
+
+private:
+    // So many bolts fired since make it anew rather than walk them all.
+    static constexpr u64 kFiredBeforeRenewal = 16;
+
+    void build(double dt, int steps) {
+        dt_ = dt;
+        steps_ = steps;
+        beams_.clear();
+        low_.clear();
+        high_.clear();
+        usable_ = true;
+        longest_ = 0.0f;
+        extent_ = 0.0;
+        for (ZeltorBeam* beam = zeltorGetNext(nullptr); beam; beam = zeltorGetNext(beam)) {
+            // As flightApart boxes it.
+            const Vector3d from = Widen(beam->start);
+            const auto [low, high] =
+                stretchBox(from, flightEnd(from, Widen(beam->velocity), dt, steps));
+            for (const Vector3d* v : {&low, &high})
+                extent_ = std::max({extent_, std::fabs(v->x), std::fabs(v->y), std::fabs(v->z)});
+            if (!std::isfinite(beam->length)) usable_ = false;
+            longest_ = std::max(longest_, beam->length);
+            beams_.push_back(beam);
+            low_.push_back(low);
+            high_.push_back(high);
+        }
+        if (!std::isfinite(extent_)) usable_ = false;
+        // Along the axis over which the boxes' low ends spread the most.
+        axis_ = 0;
+        double widest = -1.0;
+        for (int a = 0; a < 3 && !low_.empty(); ++a) {
+            const auto [least, most] = std::minmax_element(
+                low_.begin(), low_.end(),
+                [a](const Vector3d& p, const Vector3d& q) { return p[a] < q[a]; });
+            if ((*most)[a] - (*least)[a] > widest) {
+                widest = (*most)[a] - (*least)[a];
+                axis_ = a;
+            }
+        }
+        order_.resize(beams_.size());
+        for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
+        std::sort(order_.begin(), order_.end(), [this](int p, int q) {
+            return low_[static_cast<size_t>(p)][axis_] < low_[static_cast<size_t>(q)][axis_];
+        });
+        sortedLow_.resize(order_.size());
+        runningHigh_.resize(order_.size());
+        double running = -HUGE_VAL;
+        for (size_t k = 0; k < order_.size(); ++k) {
+            const auto i = static_cast<size_t>(order_[k]);
+            sortedLow_[k] = low_[i][axis_];
+            running = std::max(running, high_[i][axis_]);
+            runningHigh_[k] = running;
+        }
+    }
+
+    bool built_ = false, usable_ = false;
+    u64 version_ = 0, fired_ = 0;
+    double dt_ = 0.0;
+    int steps_ = 0;
+    int axis_ = 0;
+    float longest_ = 0.0f;
+    double extent_ = 0.0;
+    std::vector<ZeltorBeam*> beams_;  // in list order
+    std::vector<Vector3d> low_, high_;
+    std::vector<int> order_;  // by the low end along the axis
+    std::vector<double> sortedLow_, runningHigh_;
+    std::vector<int> candidates_;
+};
+
+BeamIndex g_beamIndex;
+bool g_beamIndexOn = true;
 
 // A predicted path and its look-ahead.
 struct Path {
@@ -309,21 +455,34 @@ void AvoidCollisions(ShipRecord* ship, const Object3D* ignored, Vector3d& goalPo
 
     if (agent->mode & kAIModeNoShotAvoidance) return;
 
-    for (ZeltorBeam* beam = zeltorGetNext(nullptr); beam; beam = zeltorGetNext(beam)) {
-        if (beam->owner == ship) continue;
+    const auto avoidBeam = [&](const ZeltorBeam* beam) {
+        if (beam->owner == ship) return;
         const double combined = beam->length + ship->radius;
-        r = beam->length * m;
+        const double reach = beam->length * m;
         const Vector3d x = Widen(beam->start);
         const Vector3d w = x - position;
-        if (!withinBox(w, r)) continue;
+        if (!withinBox(w, reach)) return;
         const Vector3d heading = Widen(beam->direction);
-        if (surelyNotApproaching(heading, w) || !approaches(heading, w)) continue;
+        if (surelyNotApproaching(heading, w) || !approaches(heading, w)) return;
         if (flightApart(agent, x, Widen(beam->velocity), dt, agent->SampleCount(),
                         kMarginFactor * combined) ||
             beamPiecesApart(agent, x, Widen(beam->velocity), dt, kMarginFactor * combined))
-            continue;
+            return;
         AvoidBeamShot(ship, x, Widen(beam->velocity), dt, combined, goalPoint, goalDirection);
+    };
+    // The bolts fired since the index was made come first in the list, then
+    // the kept ones that can come near; the rest flightApart passes over.
+    static std::vector<ZeltorBeam*> nearBeams;
+    ZeltorBeam* beam = zeltorGetNext(nullptr);
+    if (g_beamIndexOn && g_beamIndex.Renew(dt, agent->SampleCount())) {
+        for (int k = g_beamIndex.FiredSince(); k > 0 && beam; --k, beam = zeltorGetNext(beam))
+            avoidBeam(beam);
+        if (g_beamIndex.Near(agent->PathLow(), agent->PathHigh(), ship->radius, nearBeams)) {
+            for (const ZeltorBeam* near : nearBeams) avoidBeam(near);
+            beam = nullptr;
+        }
     }
+    for (; beam; beam = zeltorGetNext(beam)) avoidBeam(beam);
 
     for (ShotRecord* torpedo = shotGetNext(nullptr); torpedo; torpedo = shotGetNext(torpedo)) {
         if (torpedo->owner == ship) continue;
@@ -341,6 +500,8 @@ void AvoidCollisions(ShipRecord* ship, const Object3D* ignored, Vector3d& goalPo
         }
     }
 }
+
+void UseAvoidanceBeamIndex(bool on) { g_beamIndexOn = on; }
 
 bool ShotApproaches(const Vector3d& heading, const Vector3d& offset) {
     return approaches(heading, offset);

@@ -26,6 +26,11 @@ void AvoidCollisions(ShipRecord* ship, const Object3D* ignored, Vector3d& goalPo
 // forward speed; nothing while the ship does not fly forwards.
 void WarpSteer(ShipRecord* ship, Vector3d& goalPoint, Vector3d& goalDirection);
 
+// Whether the pass finds the beam shots that may come near through the
+// index kept over them (the default) or walks every one; the two steer
+// alike. For tests.
+void UseAvoidanceBeamIndex(bool on);
+
 // Whether a shot flying along `heading` from `offset` (its place less the
 // ship's) flies within 60 degrees of straight at the ship, as the pass
 // tests it; and the cheaper test the pass asks first, true only where the

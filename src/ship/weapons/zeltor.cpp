@@ -58,6 +58,14 @@ struct ZeltorState {
 
 ZeltorState g_zeltor;
 
+// The notices (see zeltorVersion): outside the state, which a reset clears.
+struct ZeltorNotices {
+    u64 fired = 0;
+    u64 version = 0;
+};
+
+ZeltorNotices g_notices;
+
 GalaxyLocation beamLocation(const ZeltorBeam* b) {
     return galaxyLocationOf(b->quadrant, b->sector, b->system);
 }
@@ -83,6 +91,7 @@ void zeltorTemplateDeleted(SpaceObject* object) {
 
 // A deleted ship leaves its bolts flying without an owner.
 void zeltorShipDeleted(ShipRecord* ship) {
+    ++g_notices.version;
     for (ZeltorBeam* b = g_zeltor.head; b; b = b->next) {
         if (b->owner == ship) b->owner = nullptr;
         if (b->ignoredShip == ship) b->ignoredShip = nullptr;
@@ -92,6 +101,7 @@ void zeltorShipDeleted(ShipRecord* ship) {
 void unlink(ZeltorBeam* b) { IList<ZeltorBeam>::unlink(g_zeltor.head, b); }
 
 void zeltorRelease(ZeltorBeam* b) {
+    ++g_notices.version;
     unlink(b);
     if (b->endLight) lightFree(b->endLight);
     if (b->muzzleLight) lightFree(b->muzzleLight);
@@ -318,6 +328,7 @@ void zeltorFire(ShipRecord* ship, int n, const Point3D* direction, float speed) 
         b->system[i] = ship->location.system[i] & 15;
     }
     IList<ZeltorBeam>::pushFront(g_zeltor.head, b);
+    ++g_notices.fired;
 
     playFireSound(ship, from);
 }
@@ -345,6 +356,7 @@ void zeltorFireForwardIfReady(ShipRecord* ship, int n) {
 }
 
 void zeltorUpdateAll() {
+    ++g_notices.version;
     const i32 dt = static_cast<i32>(gameGetFrameDelta());
     for (ZeltorBeam *b = g_zeltor.head, *next = nullptr; b; b = next) {
         next = b->next;
@@ -398,6 +410,7 @@ void zeltorHitShip(ZeltorBeam* b, ShipRecord* ship, Object3D* tested, const Poin
         b->end = along(from, b->direction, hit);
         b->length = hit;
         b->flags |= kZeltorCut;
+        ++g_notices.version;
         zeltorCutObject(b->object, hit);
     } else if (result == kHitPassedFacing) {
         b->ignoredShip = ship;
@@ -518,11 +531,16 @@ void zeltorCutObject(Object3D* object, float distance) {
 
 ZeltorBeam* zeltorGetNext(ZeltorBeam* beam) { return beam ? beam->next : g_zeltor.head; }
 
+u64 zeltorFiredCount() { return g_notices.fired; }
+u64 zeltorVersion() { return g_notices.version; }
+void zeltorChanged() { ++g_notices.version; }
+
 int zeltorFreeCount() { return g_zeltor.freeCount; }
 int zeltorFreePeak() { return g_zeltor.freePeak; }
 SpaceObject* zeltorTemplate() { return g_zeltor.templ; }
 
 void zeltorReset() {
+    ++g_notices.version;
     g_zeltor.shuttingDown = true;
     clearLists();
     g_zeltor = ZeltorState{};

@@ -109,6 +109,19 @@ int zeltorApplyHit(ShipRecord* ship, Object3D* object, ShipRecord* attacker, con
 // The next live bolt, or the first for null.
 ZeltorBeam* zeltorGetNext(ZeltorBeam* beam);
 
+// Notices for what is kept over the bolts between changes. The count of
+// bolts fired grows by one with each bolt fired (it goes to the head of the
+// list, before every other); the version changes whenever any bolt leaves
+// the list, moves, is cut, or loses its owner, and whenever zeltorChanged is
+// called. While the version stays, the bolts behind the ones fired since
+// are the same records, in the same order, with the same start, velocity,
+// direction, length and owner. Neither number ever goes back.
+u64 zeltorFiredCount();
+u64 zeltorVersion();
+// To be called by whoever writes a bolt's start, velocity, direction, length
+// or owner outside this module.
+void zeltorChanged();
+
 // The penetration of a hit on a shield facing: penetration + (b - s) / 10 +
 // 2 with b and s the weapon's and the facing's efficiencies in hundredths
 // (integer division toward zero). With n > 0 the bleed through the facing

@@ -557,6 +557,132 @@ TEST_F(AvoidanceTest, ACrowdSteersAsTheReplaysInListOrderDo) {
     EXPECT_GT(passes, 30);
 }
 
+// The pass through the index over the beams steers as the walk over every
+// beam does, while beams are fired one at a time and in bursts (many from
+// one place), moved, cut, and stepped as the frame does, with the own ship's
+// radius and path changing: half of them at random about the own path,
+// half beside its box at the margin of the flight box test or a few float
+// steps either side, on every axis.
+TEST_F(AvoidanceTest, BeamsThroughTheIndexSteerAsTheWalkOverEveryBeamDoes) {
+    std::mt19937 random(20261220);
+    std::uniform_real_distribution<double> side(-400.0, 400.0), ahead(-200.0, 1600.0),
+        tilt(-0.3, 0.3), unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> changeOf(0, 7), axisOf(0, 2), hairOf(-3, 3);
+    std::vector<ShipRecord*> gunners;
+    for (int i = 0; i < 4; ++i) gunners.push_back(ships.make("Gunner", 0, 0, 5000));
+    std::vector<ZeltorBeam*> fired;
+    auto live = [] {
+        std::vector<ZeltorBeam*> all;
+        for (ZeltorBeam* b = zeltorGetNext(nullptr); b; b = zeltorGetNext(b)) all.push_back(b);
+        return all;
+    };
+    // A beam at random, or one whose flight box lies at the margin (its
+    // length and the own radius, 1.8 times) from the own path's box along
+    // an axis, give or take a few parts in 10^9.
+    auto fire = [&](bool atTheEdge) {
+        ShipRecord* gunner = gunners[std::uniform_int_distribution<size_t>(0, 3)(random)];
+        Vector3d heading(tilt(random), tilt(random), -1.0);
+        heading.Normalize();
+        Vector3d at(side(random), side(random), ahead(random));
+        if (atTheEdge) {
+            // Beside the box along axis a, flying at the ship along the
+            // axis f, level with the box's middle along the third.
+            const int a = axisOf(random), f = a == 2 ? 0 : 2, third = 3 - a - f;
+            heading = Vector3d();
+            heading[f] = -1.0;
+            const RShipIA* agent = agentOf(own);
+            at[f] = 800.0 + ahead(random) / 2;
+            at[third] = (agent->PathLow()[third] + agent->PathHigh()[third]) / 2;
+            const double margin = 1.8 * (400.0 + own->radius);
+            const bool above = unit(random) < 0;
+            float edge = static_cast<float>(above ? agent->PathHigh()[a] + margin
+                                                  : agent->PathLow()[a] - margin);
+            for (int k = hairOf(random); k != 0; k += k < 0 ? 1 : -1)
+                edge = std::nextafter(edge, k < 0 ? -HUGE_VALF : HUGE_VALF);
+            at[a] = edge;
+        }
+        ZeltorBeam* b = beam(gunner, at, heading);
+        b->velocity = {b->direction.x * 1000.0f, b->direction.y * 1000.0f,
+                       b->direction.z * 1000.0f};
+    };
+    int steers = 0, passes = 0;
+    for (int round = 0; round < 1000; ++round) {
+        const char* change = "";
+        std::vector<ZeltorBeam*> beams = live();
+        switch (beams.empty() ? 0 : changeOf(random)) {
+            case 0:
+                change = "a beam fired";
+                fire(unit(random) < 0);
+                break;
+            case 1: {
+                change = "a burst fired from one place";
+                const int count = std::uniform_int_distribution<int>(2, 40)(random);
+                fire(false);
+                const Point3D from = zeltorGetNext(nullptr)->start;
+                for (int i = 1; i < count; ++i) {
+                    fire(unit(random) < 0);
+                    zeltorGetNext(nullptr)->start = from;
+                }
+                break;
+            }
+            case 2: {
+                change = "a beam moved";
+                ZeltorBeam* b =
+                    beams[std::uniform_int_distribution<size_t>(0, beams.size() - 1)(random)];
+                b->start = {static_cast<float>(side(random)), static_cast<float>(side(random)),
+                            static_cast<float>(ahead(random))};
+                // Now and then nowhere: the index leaves the pass to the walk.
+                if (unit(random) < -0.9) b->start.x = NAN;
+                zeltorChanged();
+                break;
+            }
+            case 3: {
+                change = "a beam cut";
+                ZeltorBeam* b =
+                    beams[std::uniform_int_distribution<size_t>(0, beams.size() - 1)(random)];
+                b->length *= static_cast<float>(0.5 + unit(random) / 2);
+                zeltorChanged();
+                break;
+            }
+            case 4:
+                change = "the beams stepped";
+                zeltorUpdateAll();
+                break;
+            case 5:
+                change = "the own radius changed";
+                own->radius = static_cast<float>(20.0 + 15.0 * unit(random));
+                break;
+            case 6:
+                change = "the own ship flies anew";
+                // Half the time straight ahead: its path's box is then a
+                // line, and beams at the edge of the margin beside it come
+                // as near it as the box test says.
+                own->object->localVelocity = {static_cast<float>(30.0 * unit(random)),
+                                              static_cast<float>(30.0 * unit(random)),
+                                              static_cast<float>(100.0 + 30.0 * unit(random))};
+                if (unit(random) < 0)
+                    own->object->localVelocity.x = own->object->localVelocity.y = 0;
+                UpdateShipPredictedPath(own);
+                break;
+            default:
+                if (beams.size() < 24) break;
+                change = "every beam gone";
+                clearShots();
+                break;
+        }
+        const bool turned = steered();
+        const Vector3d indexedPoint = point, indexedDirection = direction;
+        UseAvoidanceBeamIndex(false);
+        steered();
+        UseAvoidanceBeamIndex(true);
+        EXPECT_TRUE(point == indexedPoint && direction == indexedDirection)
+            << "round " << round << ", " << change << ", " << live().size() << " beams";
+        (turned ? steers : passes) += 1;
+    }
+    EXPECT_GT(steers, 40);
+    EXPECT_GT(passes, 40);
+}
+
 TEST_F(AvoidanceTest, EqualClosestDistancesKeepTheEarlierStep) {
     // A ship standing 50 beside the origin: the own path's samples lie
     // 10, 20, ... ahead, so the first sample is the closest; with the own
