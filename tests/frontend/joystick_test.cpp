@@ -195,11 +195,8 @@ TEST_F(JoystickTest, TheSupportIsReleasedOnlyWhenNoStickIsFound) {
         int releases;
     };
     const Case cases[] = {
-        {false, false, false, 1},
-        {true, false, false, 0},
-        {false, true, false, 0},
-        {true, true, false, 0},
-        {true, false, true, 1},  // found but unreadable: not present
+        {false, false, false, 1}, {true, false, false, 0}, {false, true, false, 0},
+        {true, true, false, 0},   {true, false, true, 1},  // found but unreadable: not present
     };
     for (const Case& c : cases) {
         dev->joysticks.unplug(0);
