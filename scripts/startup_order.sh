@@ -3,7 +3,7 @@
 # title page (src/app/startup_order.txt), which the release build's linker
 # places side by side at the start of the code: the pages the idle game
 # touches are then few and together, and the rest of the code stays on
-# disk. The list comes from one start under callgrind (valgrind), under an
+# disk. The list comes from two starts under callgrind (valgrind), under an
 # X server of its own, from a game directory holding the whole sample game,
 # the counts taken after it has idled IDLE_S seconds (default 30: under
 # callgrind the game runs some thirty times slower, so this is about the
@@ -28,18 +28,26 @@ entries=$(sed "s|^|$build/|" "$build/gamefiles.txt")
 # shellcheck disable=SC2086 # one path per line, none with spaces
 make_game $entries
 start_xvfb
-(cd "$game" && exec env DISPLAY="$display" XDG_RUNTIME_DIR="$work/run" \
-  ZOR_SDL_REPORT_FIRST_FRAME=1 valgrind --tool=callgrind --demangle=no \
-  --callgrind-out-file="$work/callgrind.out" ./zor >"$work/out.txt" 2>"$work/err.txt") &
-pid=$!
-wait_first_frame
-sleep "$idle_s"
-callgrind_control --dump=idle "$pid" >/dev/null 2>&1 || fail "callgrind_control could not reach zor"
-kill -TERM "$pid"  # SDL turns it into a request to quit
-wait_end
-for profile in "$work"/callgrind.out.*; do break; done  # the dump's file
-[ -s "$profile" ] || fail "callgrind wrote no profile"
-# Every function with costs of its own in the program's object ("fn=" after
+# Two starts in the same game directory: the first writes the files a new
+# game directory lacks (the ships' attack files), the second reads them, as
+# every later start does; the functions of both are listed.
+profile_start() {
+  (cd "$game" && exec env DISPLAY="$display" XDG_RUNTIME_DIR="$work/run" \
+    ZOR_SDL_REPORT_FIRST_FRAME=1 valgrind --tool=callgrind --demangle=no \
+    --callgrind-out-file="$work/callgrind-$1.out" ./zor >"$work/out.txt" 2>"$work/err.txt") &
+  pid=$!
+  wait_first_frame
+  sleep "$idle_s"
+  callgrind_control --dump=idle "$pid" >/dev/null 2>&1 || fail "callgrind_control could not reach zor"
+  kill -TERM "$pid"  # SDL turns it into a request to quit
+  wait_end
+  for profile in "$work"/callgrind-"$1".out.*; do break; done  # the dump's file
+  [ -s "$profile" ] || fail "callgrind wrote no profile"
+  cp "$profile" "$work/profile-$1"
+}
+profile_start first
+profile_start again
+# Every function with costs of its own in the program's object, in either profile ("fn=" after
 # "ob=", both with callgrind's name compression: "(id) name" the first
 # time, "(id)" after).
 awk -v prog="$game/zor" '
@@ -49,6 +57,7 @@ awk -v prog="$game/zor" '
     if (rest != "") table[id] = rest
     return table[id]
   }
+  FNR == 1 { delete objs; delete fns; ob = "" }  # each profile names its own
   /^ob=/ { ob = named(substr($0, 4), objs); next }
   /^fn=/ { fn = named(substr($0, 4), fns); if (ob == prog) keep[fn] = 1; next }
   /^c?fl=|^f[ie]=|^cfi=|^cfn=|^cob=/ {
@@ -58,7 +67,7 @@ awk -v prog="$game/zor" '
     next
   }
   END { for (f in keep) print f }
-' "$profile" | sed "s/'[0-9]*$//" | grep '^_Z\|^[A-Za-z_][A-Za-z0-9_.]*$' >"$work/names"
+' "$work/profile-first" "$work/profile-again" | sed "s/'[0-9]*$//" | grep '^_Z\|^[A-Za-z_][A-Za-z0-9_.]*$' >"$work/names"
 # What runs only when a frame leaves time to spare, which it never does
 # under callgrind: the wait for input of the SDL back-end's clock.
 echo '_ZN4host3sdl12_GLOBAL__N_18SdlClock12waitForInputEj' >>"$work/names"

@@ -274,6 +274,9 @@ int runCalibration(int joystick) {
 void joystickInit() {
     for (JoystickRecord& r : g_joy.sticks) r = JoystickRecord{};
     for (int j = 0; j < kJoysticks; ++j) joystickProbe(j);
+    // Only a stick found here is ever read: without one, the joystick
+    // support may let go of its device scan.
+    if (!joystickIsPresent(0) && !joystickIsPresent(1)) host::joystickSystem().release();
 }
 
 void joystickProbe(int joystick) {

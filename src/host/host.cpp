@@ -99,4 +99,6 @@ void clearEndRequest() { g_endRequested = 0; }
 
 void releaseFreeMemory() { malloc_trim(0); }
 
+void allocateFromOneHeap() { mallopt(M_ARENA_MAX, 1); }
+
 }  // namespace host

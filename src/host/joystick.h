@@ -61,6 +61,11 @@ public:
     virtual int capabilities(int device, JoystickCaps& out) = 0;
     // Reads what `parts` asks for (kJoystickRead... bits) into `out`.
     virtual int read(int device, u32 parts, JoystickReading& out) = 0;
+    // Told when nothing is attached and the caller will read nothing until
+    // its next capabilities query: a back-end may let go of what it keeps
+    // for finding devices. Until that query every reading answers
+    // kJoystickUnplugged; the query looks for devices again.
+    virtual void release() {}
 };
 
 // The checks every back-end makes first: kJoystickBadDevice for a number

@@ -110,5 +110,10 @@ void clearEndRequest();
 // Gives the pages of freed memory back to the system: the allocator keeps
 // them for later allocations otherwise (what start-up loaded and let go).
 void releaseFreeMemory();
+// Every thread allocates from the one heap releaseFreeMemory() trims.
+// Otherwise the C library gives threads arenas of their own, whose freed
+// pages it keeps, even after the thread has ended (SDL's sound probe runs
+// and ends such threads). Called before any thread starts.
+void allocateFromOneHeap();
 
 }  // namespace host

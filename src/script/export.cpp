@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 
 #include "host/files.h"
 #include "krx/core/bytes.h"
@@ -16,9 +17,44 @@ namespace {
 
 constexpr u32 kProbeStep = 7;
 
+// A table's memory is taken at start, the same bytes through the same
+// allocator as ever (the tracked total is unchanged), but its entries are
+// made on first use: a session that exports nothing (the title page) never
+// writes the table's pages.
+template <class Entry>
+class ExportTable {
+public:
+    // What new[] asks for besides the entries of a type with a destructor.
+    static constexpr size_t kCount = std::is_trivially_destructible_v<Entry> ? 0 : sizeof(size_t);
+
+    ExportTable() : memory_(::operator new[](kCount + sizeof(Entry) * kExportSlots)) {}
+    ~ExportTable() {
+        if (made_) std::destroy_n(entries(), kExportSlots);
+        ::operator delete[](memory_);
+    }
+    ExportTable(const ExportTable&) = delete;
+    ExportTable& operator=(const ExportTable&) = delete;
+
+    Entry* get() {
+        if (!made_) {
+            std::uninitialized_value_construct_n(entries(), kExportSlots);
+            made_ = true;
+        }
+        return entries();
+    }
+    Entry& operator[](int i) { return get()[i]; }
+    bool made() const { return made_; }
+
+private:
+    Entry* entries() { return reinterpret_cast<Entry*>(static_cast<u8*>(memory_) + kCount); }
+
+    void* memory_;
+    bool made_ = false;
+};
+
 struct ExportState {
-    std::unique_ptr<ExportVar[]> vars{new ExportVar[kExportSlots]};
-    std::unique_ptr<ExportProc[]> procs{new ExportProc[kExportSlots]};
+    ExportTable<ExportVar> vars;
+    ExportTable<ExportProc> procs;
     void (*poll)() = nullptr;
 };
 
@@ -93,6 +129,7 @@ u32 exportHash(const char* name) {
 void exportInit() { interpretAddExitRoutine(exportProgramExited); }
 
 void exportClose() {
+    if (!g_export.vars.made()) return;
     for (int i = 0; i < kExportSlots; ++i) {
         g_export.vars[i].owner.clear();
         g_export.vars[i].text.clear();

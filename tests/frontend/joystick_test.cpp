@@ -189,6 +189,30 @@ TEST_F(JoystickTest, AProbeNeedsCapabilitiesAndOneReading) {
     EXPECT_EQ(dev->joysticks.reads(1), 1);
 }
 
+TEST_F(JoystickTest, TheSupportIsReleasedOnlyWhenNoStickIsFound) {
+    struct Case {
+        bool plug0, plug1, failFirstRead0;
+        int releases;
+    };
+    const Case cases[] = {
+        {false, false, false, 1}, {true, false, false, 0}, {false, true, false, 0},
+        {true, true, false, 0},   {true, false, true, 1},  // found but unreadable: not present
+    };
+    for (const Case& c : cases) {
+        dev->joysticks.unplug(0);
+        dev->joysticks.unplug(1);
+        if (c.plug0) dev->joysticks.plug(0);
+        if (c.plug1) dev->joysticks.plug(1);
+        if (c.failFirstRead0) dev->joysticks.failReads(0, host::kJoystickUnplugged);
+        const int before = dev->joysticks.releases();
+        joystickInit();
+        EXPECT_EQ(dev->joysticks.releases() - before, c.releases)
+            << c.plug0 << c.plug1 << c.failFirstRead0;
+        EXPECT_EQ(joystickIsPresent(0), c.plug0 && !c.failFirstRead0 ? 1 : 0);
+        EXPECT_EQ(joystickIsPresent(1), c.plug1 ? 1 : 0);
+    }
+}
+
 TEST_F(JoystickTest, TheDeadZoneIsTheInnerFifthAndTheRestScalesToTheRange) {
     plugStick();
     joystickSetCalibration(0, 0, 0, 65535, 65535, 32768, 32768, 64, 64);

@@ -1,6 +1,7 @@
 // The sdl joysticks, driven through SDL's own virtual joystick: the axes
 // moved onto 0-65535, the first eight buttons, the hat in hundredths of a
 // degree, and unplugging.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "host/joystick.h"
@@ -58,6 +59,35 @@ TEST_F(SdlJoystickTest, AVirtualStickReadsAsDeviceZeroUntilItIsUnplugged) {
     ASSERT_TRUE(host::sdl::detachVirtualJoystick(index));
     EXPECT_EQ(host::joystickSystem().read(0, host::kJoystickReadAll, r), host::kJoystickUnplugged);
     EXPECT_EQ(host::joystickSystem().read(2, host::kJoystickReadAll, r), host::kJoystickBadDevice);
+}
+
+TEST_F(SdlJoystickTest, ReleasedWithoutSticksItShutsUntilTheNextQuery) {
+    JoystickCaps caps;
+    if (host::joystickSystem().capabilities(0, caps) != host::kJoystickUnplugged ||
+        host::joystickSystem().capabilities(1, caps) != host::kJoystickUnplugged)
+        GTEST_SKIP() << "a joystick is attached to this machine";
+    ASSERT_NE(SDL_WasInit(SDL_INIT_JOYSTICK), 0u);
+    host::joystickSystem().release();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK), 0u);
+    host::joystickSystem().release();  // twice is harmless
+
+    // A stick plugged in meanwhile is not read until the next query finds it.
+    const int index = host::sdl::attachVirtualJoystick(4, false);
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(host::sdl::setVirtualJoystick(index, 32767, 0, 0x2, 0));
+    JoystickReading r;
+    EXPECT_EQ(host::joystickSystem().read(0, host::kJoystickReadAll, r), host::kJoystickUnplugged);
+    ASSERT_EQ(host::joystickSystem().capabilities(0, caps), host::kJoystickOk);
+    EXPECT_EQ(caps.buttons, 4);
+    ASSERT_EQ(host::joystickSystem().read(0, host::kJoystickReadAll, r), host::kJoystickOk);
+    EXPECT_EQ(r.x, 65535u);
+    EXPECT_EQ(r.buttons, 0x2u);
+
+    // With a stick open, a release keeps the support running.
+    host::joystickSystem().release();
+    ASSERT_EQ(host::joystickSystem().read(0, host::kJoystickReadAll, r), host::kJoystickOk);
+    EXPECT_EQ(r.buttons, 0x2u);
+    ASSERT_TRUE(host::sdl::detachVirtualJoystick(index));
 }
 
 }  // namespace

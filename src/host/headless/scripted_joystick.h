@@ -20,6 +20,8 @@ public:
 
     int capabilities(int device, JoystickCaps& out) override;
     int read(int device, u32 parts, JoystickReading& out) override;
+    // Only counted: scripted devices need no scan.
+    void release() override { ++releases_; }
 
     // Attaches a device at once, at rest: centred, no button down, the hat
     // let go. Numbers other than 0 and 1 are ignored.
@@ -40,6 +42,8 @@ public:
     // Readings asked of the device so far, and what the last one asked for.
     int reads(int device) const;
     u32 lastParts(int device) const;
+    // Calls of release() so far.
+    int releases() const { return releases_; }
 
 private:
     enum class Kind { Move, Buttons, Hat, Unplug };
@@ -67,6 +71,7 @@ private:
     const FakeClock& clock_;
     std::array<Device, kJoystickDevices> devices_{};
     std::deque<Entry> script_;
+    int releases_ = 0;
 };
 
 }  // namespace host::headless

@@ -177,6 +177,7 @@ bool install() {
     // SIGINT and SIGTERM are the program's (host::watchEndSignals), not
     // turned into a window's close.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    allocateFromOneHeap();  // before SDL's threads and the sound's
     if (SDL_Init(SDL_INIT_TIMER) != 0) return false;
     g_devices = std::make_unique<SdlDevices>();
     g_quiet = Quiet{SDL_GetTicks()};

@@ -85,9 +85,20 @@ void SdlJoystickSystem::deviceRemoved(int instanceId) {
     }
 }
 
+void SdlJoystickSystem::release() {
+    if (!started_) return;
+    for (void* s : sticks_)
+        if (s) return;
+    if (available_) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    started_ = false;
+    available_ = false;
+    released_ = true;
+}
+
 int SdlJoystickSystem::capabilities(int device, JoystickCaps& out) {
     const int check = joystickCheckDevice(device);
     if (check != kJoystickOk) return check;
+    released_ = false;
     if (!start()) return kJoystickNoDriver;
     // A device plugged in while no event pump ran is found here.
     openFreeDevices();
@@ -101,6 +112,7 @@ int SdlJoystickSystem::capabilities(int device, JoystickCaps& out) {
 int SdlJoystickSystem::read(int device, u32 parts, JoystickReading& out) {
     const int check = joystickCheckRead(device, parts);
     if (check != kJoystickOk) return check;
+    if (released_) return kJoystickUnplugged;
     if (!start()) return kJoystickNoDriver;
     SDL_Joystick* joystick = stick(sticks_[static_cast<size_t>(device)]);
     if (!joystick) return kJoystickUnplugged;

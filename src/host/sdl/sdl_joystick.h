@@ -1,6 +1,7 @@
 // SDL joysticks: the first two joysticks SDL finds are devices 0 and 1.
 // SDL's joystick support starts at the first query, so a game that never
-// asks does not wait for the device scan. A joystick unplugged frees its
+// asks does not wait for the device scan, and shuts on release() while no
+// stick is open. A joystick unplugged frees its
 // number (its readings fail with kJoystickUnplugged); one plugged in takes
 // the first free number. Axes 0 and 1 give X and Y (SDL's -32768..32767
 // moved to 0..65535, Y growing toward the player), the first eight buttons
@@ -22,6 +23,10 @@ public:
 
     int capabilities(int device, JoystickCaps& out) override;
     int read(int device, u32 parts, JoystickReading& out) override;
+    // With no stick open, SDL's joystick support is shut (which unloads
+    // the device library it loaded for its scan); the next capabilities
+    // query starts it again.
+    void release() override;
 
     // SDL's device events (through the input pump's observer): a device
     // added under SDL's index, a device removed by its instance id.
@@ -35,6 +40,7 @@ private:
 
     bool started_ = false;
     bool available_ = false;
+    bool released_ = false;  // shut by release() until the next capabilities query
     std::array<void*, kJoystickDevices> sticks_{};  // SDL_Joystick, or null
     std::array<int, kJoystickDevices> ids_{{-1, -1}};
 };
