@@ -1772,6 +1772,38 @@ void gradientSteps(double nx, double ny, double det, float& dx, float& dy) {
 
 bool fillMayCoverPixel(const TlVertex* vertices, int count) {
     if (count <= 0) return false;
+#if ZOR_RASTER_SSE2
+    // x and y of every corner side by side. A position that is out of range
+    // or not a number says "may draw" whatever else the box holds; the
+    // packed minimum and maximum pick the same values as one by one, but
+    // for a zero whose sign may differ, which rounds to 0 either way.
+    auto position = [](const TlVertex& v) {
+        return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.sx)));
+    };
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 limit = _mm_set1_ps(kMaxMagnitude);
+    __m128 lo = position(vertices[0]), hi = lo, outside = _mm_setzero_ps();
+    for (int i = 0; i < count; ++i) {
+        const __m128 p = position(vertices[i]);
+        outside = _mm_or_ps(outside, _mm_cmpnlt_ps(_mm_andnot_ps(sign, p), limit));
+        lo = _mm_min_ps(lo, p), hi = _mm_max_ps(hi, p);
+    }
+    if (_mm_movemask_ps(outside) & 3) return true;
+    // subpixel() of lo x, lo y, hi x, hi y: in range the products and the
+    // sums are exact and the truncations fit 32 bits.
+    const __m128 box = _mm_movelh_ps(lo, hi);
+    const __m128d sixteen = _mm_set1_pd(16.0), half = _mm_set1_pd(0.5);
+    const __m128d signs = _mm_set1_pd(-0.0);
+    auto sub = [&](__m128d f) {
+        const __m128d x = _mm_mul_pd(f, sixteen);
+        return _mm_cvttpd_epi32(_mm_add_pd(x, _mm_or_pd(_mm_and_pd(x, signs), half)));
+    };
+    alignas(16) i32 at[4];
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(at),
+        _mm_unpacklo_epi64(sub(_mm_cvtps_pd(box)), sub(_mm_cvtps_pd(_mm_movehl_ps(box, box)))));
+    return firstCentre(at[0]) <= lastCentre(at[2]) && firstCentre(at[1]) <= lastCentre(at[3]);
+#else
     float loX = vertices[0].sx, hiX = loX, loY = vertices[0].sy, hiY = loY;
     for (int i = 0; i < count; ++i) {
         const float x = vertices[i].sx, y = vertices[i].sy;
@@ -1783,7 +1815,25 @@ bool fillMayCoverPixel(const TlVertex* vertices, int count) {
     // rounded positions, which holds every triangle's box.
     return firstCentre(subpixel(loX)) <= lastCentre(subpixel(hiX)) &&
            firstCentre(subpixel(loY)) <= lastCentre(subpixel(hiY));
+#endif
 }
+
+namespace {
+
+// The vertices' attributes and the triangle's interpolation and stages.
+void setUp(Triangle& s, const Target& t, const Pipeline& p, const TlVertex* const* v, int i1,
+           int i2) {
+    const bool persp = p.perspective && p.texture;
+    float attr[3][kAttrCount];
+    for (int i = 0; i < 3; ++i) vertexAttributes(*v[i], persp, attr[i]);
+    if (!p.gouraud) {
+        flatten(attr[1], attr[0]);
+        flatten(attr[2], attr[0]);
+    }
+    prepare(s, t, p, attr, v, i1, i2);
+}
+
+}  // namespace
 
 void drawTriangle(const Target& t, const Pipeline& p, const TlVertex& a, const TlVertex& b,
                   const TlVertex& c, u16 edgeFlags) {
@@ -1831,23 +1881,13 @@ void drawTriangle(const Target& t, const Pipeline& p, const TlVertex& a, const T
     i64 xHi = std::min<i64>(lastCentre(maxX), t.clip.right - 1);
     if (yStart > yEnd || xLo > xHi) return;
 
-    // Most small triangles of a distant model cover no pixel centre: their
-    // attributes are made only once it is known that some pixel is drawn.
-    const bool persp = p.perspective && p.texture;
-    float attr[3][kAttrCount];
-    for (int i = 0; i < 3; ++i) vertexAttributes(*v[i], persp, attr[i]);
-    if (!p.gouraud) {
-        flatten(attr[1], attr[0]);
-        flatten(attr[2], attr[0]);
-    }
-    Triangle s;
-    prepare(s, t, p, attr, v, i1, i2);
-
     // Each edge bounds the span on one side: E(x) = a x + c >= 0.
     RowBound bound[3];
     for (int k = 0; k < 3; ++k)
         if (e[k].a != 0)
             bound[k].start(e[k].b * yStart + e[k].c, e[k].b, e[k].a > 0 ? e[k].a : -e[k].a);
+    Triangle s;
+    bool prepared = false;
     for (i64 y = yStart; y <= yEnd; ++y) {
         i64 left = xLo, right = xHi;
         bool empty = false;
@@ -1861,6 +1901,13 @@ void drawTriangle(const Target& t, const Pipeline& p, const TlVertex& a, const T
             if (e[k].a != 0) bound[k].next();
         }
         if (empty || left > right) continue;
+        // Many small triangles of a distant model cover no pixel centre even
+        // with one in their box: the attributes and the set-up are made at
+        // the first row that holds a pixel (the chunk is empty until then).
+        if (!prepared) {
+            setUp(s, t, p, v, i1, i2);
+            prepared = true;
+        }
         addSpan(s, g_chunk, left, right, y);
     }
     if (g_chunk.used) flush(s, g_chunk);

@@ -2,6 +2,7 @@
 // and primitives with values out of range draw nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -274,6 +275,108 @@ TEST_F(RasterTest, FansBetweenPixelCentresAreKnownToDrawNothing) {
     }
     EXPECT_GT(left, 100);
     EXPECT_GT(drawn, 100);
+}
+
+// The box test as plain arithmetic: a corner out of range or not a number
+// may draw; otherwise the box of the corners, each rounded half away from
+// zero to 1/16 pixel, must hold a pixel centre.
+bool boxHoldsCentre(const std::vector<TlVertex>& fan) {
+    auto sixteenths = [](float f) {
+        const double x = static_cast<double>(f) * 16.0;
+        return static_cast<long long>(x + std::copysign(0.5, x));
+    };
+    auto first = [](long long s) { return (s + 15) >> 4; };
+    auto last = [](long long s) { return s >> 4; };
+    float loX = fan[0].sx, hiX = loX, loY = fan[0].sy, hiY = loY;
+    for (const TlVertex& v : fan) {
+        if (!(std::fabs(v.sx) < 1048576.0f) || !(std::fabs(v.sy) < 1048576.0f)) return true;
+        loX = std::min(loX, v.sx), hiX = std::max(hiX, v.sx);
+        loY = std::min(loY, v.sy), hiY = std::max(hiY, v.sy);
+    }
+    return first(sixteenths(loX)) <= last(sixteenths(hiX)) &&
+           first(sixteenths(loY)) <= last(sixteenths(hiY));
+}
+
+// The device's answer is the plain arithmetic's for corners at the edges of
+// the rounding and of the range, zeros of both signs, subnormals,
+// infinities and NaNs, in fans of one to eight corners.
+TEST(RasterBoxTest, MayCoverPixelMatchesThePlainArithmetic) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float limit = 1048576.0f;
+    const float below = std::nextafter(limit, 0.0f);
+    std::vector<float> values = {
+        0.0f,  -0.0f,  tiny,      -tiny,      1e-30f, -1e-30f, 0.5f,  -0.5f,  1.0f,    -1.0f,
+        0.03f, -0.03f, 1.0f / 32, -1.0f / 32, below,  -below,  limit, -limit, 2e6f,    -2e6f,
+        inf,   -inf,   nan,       1e30f,      -1e30f, 3.97f,   4.0f,  639.5f, -639.5f, 399.99f};
+    // Sixteenths and half sixteenths about a few centres, and their
+    // neighbouring floats.
+    for (float c : {0.0f, 7.0f, -7.0f, 300.0f, 65536.0f, -524288.0f}) {
+        for (int k = -20; k <= 20; ++k) {
+            const float f = c + static_cast<float>(k) / 32;
+            values.push_back(f);
+            values.push_back(std::nextafter(f, inf));
+            values.push_back(std::nextafter(f, -inf));
+        }
+    }
+    std::mt19937 rng(91);
+    auto pick = [&] {
+        return values[std::uniform_int_distribution<size_t>(0, values.size() - 1)(rng)];
+    };
+    auto near = [&](float base) {
+        // Mostly small fans about one place, as a model's facets are.
+        return base + static_cast<float>(std::uniform_int_distribution<int>(-40, 40)(rng)) / 64;
+    };
+    int covered = 0, left = 0;
+    for (int n = 0; n < 200000; ++n) {
+        const int corners = std::uniform_int_distribution<int>(1, 8)(rng);
+        const bool clustered = n % 2 == 0;
+        const float bx = pick(), by = pick();
+        std::vector<TlVertex> fan;
+        for (int k = 0; k < corners; ++k) {
+            const bool wild = std::uniform_int_distribution<int>(0, 9)(rng) == 0;
+            const float x = clustered && !wild ? near(bx) : pick();
+            const float y = clustered && !wild ? near(by) : pick();
+            fan.push_back(vertex(x, y, 0.5f, 0xFFFFFFFF));
+        }
+        const bool want = boxHoldsCentre(fan);
+        ASSERT_EQ(fillMayCoverPixel(fan.data(), corners), want)
+            << "fan " << n << " corner 0 at " << fan[0].sx << ", " << fan[0].sy;
+        (want ? covered : left) += 1;
+    }
+    EXPECT_GT(covered, 1000);
+    EXPECT_GT(left, 1000);
+    EXPECT_FALSE(fillMayCoverPixel(nullptr, 0));
+}
+
+// A triangle with a pixel centre in its box but none inside it leaves the
+// target as it was, and the next triangle draws as if it came first.
+TEST_F(RasterTest, TrianglesBetweenCentresLeaveNoTrace) {
+    Pipeline p;
+    p.zTest = p.zWrite = true;
+    p.zFunc = host::kCmpLessEqual;
+    p.gouraud = true;
+    // The centre (10, 10) is in the box but beyond the sliver's long edge.
+    const TlVertex sliver[3] = {vertex(9.5f, 10.4f, 0.3f, 0xFF00FF00),
+                                vertex(10.4f, 9.5f, 0.3f, 0xFF00FF00),
+                                vertex(10.45f, 9.55f, 0.3f, 0xFFFF0000)};
+    ASSERT_TRUE(fillMayCoverPixel(sliver, 3));
+    const TlVertex solid[3] = {vertex(8, 6, 0.5f, 0xFF8040C0), vertex(40, 12, 0.5f, 0xFF20A060),
+                               vertex(14, 30, 0.5f, 0xFFC0C0C0)};
+    for (const Path path : {Path::Plain, Path::Packed}) {
+        setPath(path);
+        Canvas alone, after;
+        const Target ta = alone.target(), tb = after.target();
+        drawTriangle(tb, p, sliver[0], sliver[1], sliver[2], 0);
+        EXPECT_EQ(after.colour, Canvas{}.colour);
+        EXPECT_EQ(after.z, Canvas{}.z);
+        drawTriangle(ta, p, solid[0], solid[1], solid[2], 0);
+        drawTriangle(tb, p, solid[0], solid[1], solid[2], 0);
+        EXPECT_EQ(after.colour, alone.colour);
+        EXPECT_EQ(after.z, alone.z);
+        EXPECT_NE(alone.colour, Canvas{}.colour);
+    }
 }
 
 // The steps of a triangle's attributes are the quotients of their own
