@@ -172,14 +172,22 @@ std::optional<Beneath> resolveBeneath(const std::string& root,
         const int dir = walk.back().get();
         const bool last = std::all_of(todo.begin(), todo.end(),
                                       [](const std::string& c) { return c.empty() || c == "."; });
+        if (!last) {
+            // A directory spelled exactly as given, not a link: entered at
+            // once, as the look-up below would (one call instead of two).
+            Fd next = openDirectoryAt(dir, comp.c_str());
+            if (next.get() >= 0) {
+                walk.push_back(std::move(next));
+                continue;
+            }
+        }
         struct stat st;
         const std::optional<std::string> found = findComponentAt(dir, comp, &st);
         if (!found) {
             if (!last) return std::nullopt;
             Beneath out;
-            out.dir = Fd(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
+            out.dir = std::move(walk.back());  // the walk ends here
             out.name = comp;
-            if (out.dir.get() < 0) return std::nullopt;
             return out;
         }
         if (S_ISLNK(st.st_mode)) {
@@ -200,11 +208,10 @@ std::optional<Beneath> resolveBeneath(const std::string& root,
         }
         if (last) {
             Beneath out;
-            out.dir = Fd(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
+            out.dir = std::move(walk.back());  // the walk ends here
             out.name = *found;
             out.exists = true;
             out.st = st;
-            if (out.dir.get() < 0) return std::nullopt;
             return out;
         }
         if (!S_ISDIR(st.st_mode)) return std::nullopt;

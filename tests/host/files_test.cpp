@@ -96,6 +96,76 @@ TEST_F(FilesTest, OpensCreatesRenamesAndRemoves) {
     EXPECT_FALSE(host::makeDirectory("main.int"));
 }
 
+// Each look-up reads the disk as it is then: a name in another case is
+// found wherever it stands in the path, what is missing stays missing, and
+// a file or directory made after a look-up failed is found by the next.
+TEST_F(FilesTest, LooksUpEachNameOnTheDiskAsItIsNow) {
+    tmp.mkdir("Twin");
+    tmp.mkdir("twin");
+    tmp.write("Twin/upper.txt", "U");
+    tmp.write("twin/lower.txt", "L");
+    struct Case {
+        const char* path;
+        bool exists;
+        const char* mapped;  // relative to the temp dir
+    };
+    const Case cases[] = {
+        {"data\\ships\\falcon.shp", true, "Data/Ships/Falcon.SHP"},
+        {"DATA\\Ships\\FALCON.shp", true, "Data/Ships/Falcon.SHP"},
+        {"Data\\SHIPS\\Falcon.SHP", true, "Data/Ships/Falcon.SHP"},
+        // An exact spelling wins; otherwise the first match in name order.
+        {"twin\\lower.txt", true, "twin/lower.txt"},
+        {"Twin\\upper.txt", true, "Twin/upper.txt"},
+        {"TWIN\\upper.txt", true, "Twin/upper.txt"},
+        {"TWIN\\lower.txt", false, "Twin/lower.txt"},
+        // Missing, a missing directory on the way, a file taken for one.
+        {"data\\ships\\missing.shp", false, "Data/Ships/missing.shp"},
+        {"data\\nowhere\\falcon.shp", false, "Data/nowhere/falcon.shp"},
+        {"main.int\\falcon.shp", false, nullptr},
+        {"data\\ships", false, "Data/Ships"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host::fileExists(c.path), c.exists) << c.path;
+        std::FILE* f = host::openFile(c.path, "rb");
+        EXPECT_EQ(f != nullptr, c.exists) << c.path;
+        if (f) std::fclose(f);
+        if (c.mapped) {
+            EXPECT_EQ(host::mapPath(c.path), tmp.file(c.mapped)) << c.path;
+        }
+    }
+    EXPECT_TRUE(host::isDirectory("DATA\\SHIPS"));
+    EXPECT_FALSE(host::isDirectory("DATA\\SHIPS\\FALCON.SHP"));
+
+    // Made after a failed look-up: found by the next, in any case.
+    EXPECT_FALSE(host::fileExists("DATA\\SHIPS\\LATER.ATK"));
+    tmp.write("Data/Ships/later.atk", "a");
+    EXPECT_TRUE(host::fileExists("DATA\\SHIPS\\LATER.ATK"));
+    EXPECT_FALSE(host::fileExists("DATA\\NEWDIR\\FILE.TXT"));
+    tmp.write("Data/NewDir/file.txt", "f");
+    EXPECT_TRUE(host::fileExists("data\\newdir\\FILE.TXT"));
+    std::FILE* f = host::openFile("DATA\\NEWDIR\\File.txt", "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fgetc(f), 'f');
+    std::fclose(f);
+    // Written by the game itself after a failed look-up.
+    EXPECT_FALSE(host::fileExists("SAVEGAME\\SHIP.ATK"));
+    f = host::openFile("SAVEGAME\\SHIP.ATK", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(host::fileExists("savegame\\ship.atk"));
+    EXPECT_EQ(host::mapPath("savegame\\ship.atk"), tmp.file("savegame/SHIP.ATK"));
+    // Removed: missing again.
+    ASSERT_EQ(::unlink(tmp.file("Data/NewDir/file.txt").c_str()), 0);
+    EXPECT_FALSE(host::fileExists("data\\newdir\\file.txt"));
+    EXPECT_EQ(host::openFile("data\\newdir\\file.txt", "rb"), nullptr);
+    // A directory replaced by a file of the same name is no longer entered.
+    ASSERT_EQ(::rmdir(tmp.file("Data/NewDir").c_str()), 0);
+    tmp.write("Data/NewDir", "x");
+    EXPECT_FALSE(host::fileExists("data\\newdir\\file.txt"));
+    EXPECT_EQ(host::openFile("data\\newdir\\file.txt", "wb"), nullptr);
+    EXPECT_TRUE(host::fileExists("data\\newdir"));
+}
+
 TEST_F(FilesTest, MakesAFileWritableForItsOwner) {
     const std::string host = tmp.file("Data/readme.txt");
     ASSERT_EQ(::chmod(host.c_str(), 0444), 0);
