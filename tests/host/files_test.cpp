@@ -135,6 +135,16 @@ TEST_F(FilesTest, LooksUpEachNameOnTheDiskAsItIsNow) {
     }
     EXPECT_TRUE(host::isDirectory("DATA\\SHIPS"));
     EXPECT_FALSE(host::isDirectory("DATA\\SHIPS\\FALCON.SHP"));
+    // A directory spelled exactly is no file to open, in any mode.
+    for (const char* mode : {"rb", "r+b", "wb", "ab"})
+        EXPECT_EQ(host::openFile("Data", mode), nullptr) << mode;
+    // Opened for update through its exact name or another case, the same file.
+    for (const char* name : {"Data\\Ships\\Falcon.SHP", "DATA\\SHIPS\\FALCON.SHP"}) {
+        std::FILE* u = host::openFile(name, "r+b");
+        ASSERT_NE(u, nullptr) << name;
+        EXPECT_EQ(std::fgetc(u), 's') << name;
+        std::fclose(u);
+    }
 
     // Made after a failed look-up: found by the next, in any case.
     EXPECT_FALSE(host::fileExists("DATA\\SHIPS\\LATER.ATK"));
