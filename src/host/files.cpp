@@ -359,19 +359,28 @@ std::optional<int> openFlags(const std::string& mode) {
     }
 }
 
+// Opens a Game path with open(2) flags; a directory is not opened. `st`
+// takes the file's status.
+Fd openGameDescriptor(std::string_view path, int flags, struct stat* st) {
+    auto at = resolveGamePath(path, flags);
+    if (!at || at->name == ".") return Fd();
+    if (!at->exists && !(flags & O_CREAT)) return Fd();
+    Fd fd = std::move(at->file);
+    *st = at->st;
+    if (fd.get() < 0) {
+        fd = Fd(::openat(at->dir.get(), at->name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (fd.get() < 0 || ::fstat(fd.get(), st) != 0) return Fd();
+    }
+    if (S_ISDIR(st->st_mode)) return Fd();
+    return fd;
+}
+
 std::FILE* openGameFile(std::string_view path, const std::string& mode) {
     const std::optional<int> flags = openFlags(mode);
     if (!flags) return nullptr;
-    auto at = resolveGamePath(path, *flags);
-    if (!at || at->name == ".") return nullptr;
-    if (!at->exists && !(*flags & O_CREAT)) return nullptr;
-    Fd fd = std::move(at->file);
-    struct stat st = at->st;
-    if (fd.get() < 0) {
-        fd = Fd(::openat(at->dir.get(), at->name.c_str(), *flags | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return nullptr;
-    }
-    if (S_ISDIR(st.st_mode)) return nullptr;
+    struct stat st;
+    Fd fd = openGameDescriptor(path, *flags, &st);
+    if (fd.get() < 0) return nullptr;
     std::FILE* f = ::fdopen(fd.get(), mode.c_str());
     if (f) fd.release();
     return f;
@@ -534,6 +543,27 @@ std::FILE* openFile(std::string_view path, const char* mode, PathOrigin origin) 
     struct stat st;
     if (::stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
     return std::fopen(host->c_str(), stripTextMode(mode).c_str());
+}
+
+std::optional<u64> fileLength(std::string_view path, PathOrigin origin) {
+    if (origin == PathOrigin::Game) {
+        // No stream needed: a regular file's end is its size, which is what
+        // seeking a stream to its end finds; anything else is sought.
+        struct stat st;
+        Fd fd = openGameDescriptor(path, O_RDONLY, &st);
+        if (fd.get() < 0) return std::nullopt;
+        if (S_ISREG(st.st_mode)) return static_cast<u64>(st.st_size);
+        const off_t end = ::lseek(fd.get(), 0, SEEK_END);
+        if (end < 0) return std::nullopt;
+        return static_cast<u64>(end);
+    }
+    std::FILE* f = openFile(path, "rb", origin);
+    if (!f) return std::nullopt;
+    long len = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) len = std::ftell(f);
+    std::fclose(f);
+    if (len < 0) return std::nullopt;
+    return static_cast<u64>(len);
 }
 
 bool fileExists(std::string_view path, PathOrigin origin) {

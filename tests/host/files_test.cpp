@@ -176,6 +176,40 @@ TEST_F(FilesTest, LooksUpEachNameOnTheDiskAsItIsNow) {
     EXPECT_TRUE(host::fileExists("data\\newdir"));
 }
 
+TEST_F(FilesTest, GivesAFilesLengthAsReadingFindsIt) {
+    tmp.write("Data/empty.dat", "");
+    ASSERT_EQ(::symlink("Ships/Falcon.SHP", tmp.file("Data/falcon.lnk").c_str()), 0);
+    struct Case {
+        const char* path;
+        host::PathOrigin origin;
+        std::optional<u64> length;
+    };
+    const std::string player = tmp.file("Data/readme.txt");
+    const std::string playerDir = tmp.file("Data");
+    const Case cases[] = {
+        {"DATA\\SHIPS\\FALCON.SHP", host::PathOrigin::Game, 4},
+        {"Data\\Ships\\Falcon.SHP", host::PathOrigin::Game, 4},
+        {"data\\EMPTY.DAT", host::PathOrigin::Game, 0},
+        {"data\\falcon.lnk", host::PathOrigin::Game, 4},  // through a link inside
+        {"data\\missing.dat", host::PathOrigin::Game, std::nullopt},
+        {"DATA", host::PathOrigin::Game, std::nullopt},  // a directory
+        {"..\\outside.dat", host::PathOrigin::Game, std::nullopt},
+        {player.c_str(), host::PathOrigin::Player, 1},
+        {playerDir.c_str(), host::PathOrigin::Player, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host::fileLength(c.path, c.origin), c.length) << c.path;
+        // The same length as a stream opened on it finds at its end.
+        if (std::FILE* f = host::openFile(c.path, "rb", c.origin)) {
+            ASSERT_EQ(std::fseek(f, 0, SEEK_END), 0);
+            EXPECT_EQ(host::fileLength(c.path, c.origin), static_cast<u64>(std::ftell(f)));
+            std::fclose(f);
+        } else {
+            EXPECT_FALSE(host::fileLength(c.path, c.origin)) << c.path;
+        }
+    }
+}
+
 TEST_F(FilesTest, MakesAFileWritableForItsOwner) {
     const std::string host = tmp.file("Data/readme.txt");
     ASSERT_EQ(::chmod(host.c_str(), 0444), 0);
