@@ -95,12 +95,14 @@ constexpr int kMaxLinks = 40;  // links followed in one path, as the kernel allo
 // Where a confined path ends: the open directory that holds its last
 // component and that component's on-disk name ("." when the path names the
 // directory itself). `exists` is false when the directory has no such entry
-// (the name is then kept as given, so the entry can be created).
+// (the name is then kept as given, so the entry can be created). `file` is
+// the entry opened on the way, when the walk was asked to open it.
 struct Beneath {
     Fd dir;
     std::string name;
     bool exists = false;
     struct stat st {};
+    Fd file;
 };
 
 Fd openDirectoryAt(int dirfd, const char* name) {
@@ -145,10 +147,12 @@ std::optional<std::string> readLinkAt(int dirfd, const std::string& name) {
 // Resolves components (already split, no ".." above the start) beneath the
 // directory `root`. Nothing when the path leaves it or the links go round
 // (`refused` is then set), or when a directory on the way is missing or is
-// not one.
+// not one. With `openFlags` (open(2) flags that create nothing) a last
+// component spelled exactly as given, not a link, is opened with them at
+// once (in `file`, with its status); otherwise it is looked up as always.
 std::optional<Beneath> resolveBeneath(const std::string& root,
                                       const std::vector<std::string>& parts,
-                                      bool* refused = nullptr) {
+                                      bool* refused = nullptr, int openFlags = -1) {
     if (refused) *refused = false;
     auto refuse = [refused]() -> std::optional<Beneath> {
         if (refused) *refused = true;
@@ -172,14 +176,33 @@ std::optional<Beneath> resolveBeneath(const std::string& root,
         const int dir = walk.back().get();
         const bool last = std::all_of(todo.begin(), todo.end(),
                                       [](const std::string& c) { return c.empty() || c == "."; });
+        if (!last) {
+            // A directory spelled exactly as given, not a link: entered at
+            // once, as the look-up below would (one call instead of two).
+            Fd next = openDirectoryAt(dir, comp.c_str());
+            if (next.get() >= 0) {
+                walk.push_back(std::move(next));
+                continue;
+            }
+        } else if (openFlags >= 0 && !(openFlags & O_CREAT)) {
+            // Likewise a file spelled exactly as given: the look-up below
+            // would find this very entry.
+            Beneath out;
+            out.file = Fd(::openat(dir, comp.c_str(), openFlags | O_NOFOLLOW | O_CLOEXEC));
+            if (out.file.get() >= 0 && ::fstat(out.file.get(), &out.st) == 0) {
+                out.dir = std::move(walk.back());  // the walk ends here
+                out.name = comp;
+                out.exists = true;
+                return out;
+            }
+        }
         struct stat st;
         const std::optional<std::string> found = findComponentAt(dir, comp, &st);
         if (!found) {
             if (!last) return std::nullopt;
             Beneath out;
-            out.dir = Fd(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
+            out.dir = std::move(walk.back());  // the walk ends here
             out.name = comp;
-            if (out.dir.get() < 0) return std::nullopt;
             return out;
         }
         if (S_ISLNK(st.st_mode)) {
@@ -200,11 +223,10 @@ std::optional<Beneath> resolveBeneath(const std::string& root,
         }
         if (last) {
             Beneath out;
-            out.dir = Fd(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
+            out.dir = std::move(walk.back());  // the walk ends here
             out.name = *found;
             out.exists = true;
             out.st = st;
-            if (out.dir.get() < 0) return std::nullopt;
             return out;
         }
         if (!S_ISDIR(st.st_mode)) return std::nullopt;
@@ -295,12 +317,13 @@ std::optional<GameLocation> inPlayerRoot(std::string_view path) {
 // or, when that refuses it, beneath the player's directory that holds it.
 // Nothing when refused; otherwise `at` takes the walk's end (nothing when a
 // directory on the way is missing).
-std::optional<GameLocation> locateGamePath(std::string_view path, std::optional<Beneath>* at) {
+std::optional<GameLocation> locateGamePath(std::string_view path, std::optional<Beneath>* at,
+                                           int openFlags = -1) {
     if (path.find('\0') != std::string_view::npos) return std::nullopt;
     bool refused = true;
     if (auto parts = splitPath(path, PathOrigin::Game)) {
         GameLocation loc{process().currentDirectory(), std::move(*parts)};
-        std::optional<Beneath> end = resolveBeneath(loc.base, loc.parts, &refused);
+        std::optional<Beneath> end = resolveBeneath(loc.base, loc.parts, &refused, openFlags);
         if (!refused) {
             if (at) *at = std::move(end);
             return loc;
@@ -308,15 +331,15 @@ std::optional<GameLocation> locateGamePath(std::string_view path, std::optional<
     }
     std::optional<GameLocation> loc = inPlayerRoot(path);
     if (!loc) return std::nullopt;
-    std::optional<Beneath> end = resolveBeneath(loc->base, loc->parts, &refused);
+    std::optional<Beneath> end = resolveBeneath(loc->base, loc->parts, &refused, openFlags);
     if (refused) return std::nullopt;
     if (at) *at = std::move(end);
     return loc;
 }
 
-std::optional<Beneath> resolveGamePath(std::string_view path) {
+std::optional<Beneath> resolveGamePath(std::string_view path, int openFlags = -1) {
     std::optional<Beneath> at;
-    locateGamePath(path, &at);
+    locateGamePath(path, &at, openFlags);
     return at;
 }
 
@@ -336,15 +359,28 @@ std::optional<int> openFlags(const std::string& mode) {
     }
 }
 
+// Opens a Game path with open(2) flags; a directory is not opened. `st`
+// takes the file's status.
+Fd openGameDescriptor(std::string_view path, int flags, struct stat* st) {
+    auto at = resolveGamePath(path, flags);
+    if (!at || at->name == ".") return Fd();
+    if (!at->exists && !(flags & O_CREAT)) return Fd();
+    Fd fd = std::move(at->file);
+    *st = at->st;
+    if (fd.get() < 0) {
+        fd = Fd(::openat(at->dir.get(), at->name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (fd.get() < 0 || ::fstat(fd.get(), st) != 0) return Fd();
+    }
+    if (S_ISDIR(st->st_mode)) return Fd();
+    return fd;
+}
+
 std::FILE* openGameFile(std::string_view path, const std::string& mode) {
-    auto at = resolveGamePath(path);
     const std::optional<int> flags = openFlags(mode);
-    if (!at || !flags || at->name == ".") return nullptr;
-    if (!at->exists && !(*flags & O_CREAT)) return nullptr;
-    Fd fd(::openat(at->dir.get(), at->name.c_str(), *flags | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (fd.get() < 0) return nullptr;
+    if (!flags) return nullptr;
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
+    Fd fd = openGameDescriptor(path, *flags, &st);
+    if (fd.get() < 0) return nullptr;
     std::FILE* f = ::fdopen(fd.get(), mode.c_str());
     if (f) fd.release();
     return f;
@@ -507,6 +543,27 @@ std::FILE* openFile(std::string_view path, const char* mode, PathOrigin origin) 
     struct stat st;
     if (::stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
     return std::fopen(host->c_str(), stripTextMode(mode).c_str());
+}
+
+std::optional<u64> fileLength(std::string_view path, PathOrigin origin) {
+    if (origin == PathOrigin::Game) {
+        // No stream needed: a regular file's end is its size, which is what
+        // seeking a stream to its end finds; anything else is sought.
+        struct stat st;
+        Fd fd = openGameDescriptor(path, O_RDONLY, &st);
+        if (fd.get() < 0) return std::nullopt;
+        if (S_ISREG(st.st_mode)) return static_cast<u64>(st.st_size);
+        const off_t end = ::lseek(fd.get(), 0, SEEK_END);
+        if (end < 0) return std::nullopt;
+        return static_cast<u64>(end);
+    }
+    std::FILE* f = openFile(path, "rb", origin);
+    if (!f) return std::nullopt;
+    long len = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) len = std::ftell(f);
+    std::fclose(f);
+    if (len < 0) return std::nullopt;
+    return static_cast<u64>(len);
 }
 
 bool fileExists(std::string_view path, PathOrigin origin) {

@@ -46,6 +46,11 @@ std::optional<std::vector<std::string>> splitPath(std::string_view path, PathOri
 // Opens a file through the mapping. The mode is a C mode; a 't' is ignored.
 std::FILE* openFile(std::string_view path, const char* mode, PathOrigin origin = PathOrigin::Game);
 
+// The length of a file as reading it finds it: the file opened for reading
+// (as openFile with "rb" opens it) and its end sought. Nothing when it does
+// not open or its end cannot be sought.
+std::optional<u64> fileLength(std::string_view path, PathOrigin origin = PathOrigin::Game);
+
 bool fileExists(std::string_view path, PathOrigin origin = PathOrigin::Game);
 bool isDirectory(std::string_view path, PathOrigin origin = PathOrigin::Game);
 bool removeFile(std::string_view path, PathOrigin origin = PathOrigin::Game);

@@ -96,6 +96,120 @@ TEST_F(FilesTest, OpensCreatesRenamesAndRemoves) {
     EXPECT_FALSE(host::makeDirectory("main.int"));
 }
 
+// Each look-up reads the disk as it is then: a name in another case is
+// found wherever it stands in the path, what is missing stays missing, and
+// a file or directory made after a look-up failed is found by the next.
+TEST_F(FilesTest, LooksUpEachNameOnTheDiskAsItIsNow) {
+    tmp.mkdir("Twin");
+    tmp.mkdir("twin");
+    tmp.write("Twin/upper.txt", "U");
+    tmp.write("twin/lower.txt", "L");
+    struct Case {
+        const char* path;
+        bool exists;
+        const char* mapped;  // relative to the temp dir
+    };
+    const Case cases[] = {
+        {"data\\ships\\falcon.shp", true, "Data/Ships/Falcon.SHP"},
+        {"DATA\\Ships\\FALCON.shp", true, "Data/Ships/Falcon.SHP"},
+        {"Data\\SHIPS\\Falcon.SHP", true, "Data/Ships/Falcon.SHP"},
+        // An exact spelling wins; otherwise the first match in name order.
+        {"twin\\lower.txt", true, "twin/lower.txt"},
+        {"Twin\\upper.txt", true, "Twin/upper.txt"},
+        {"TWIN\\upper.txt", true, "Twin/upper.txt"},
+        {"TWIN\\lower.txt", false, "Twin/lower.txt"},
+        // Missing, a missing directory on the way, a file taken for one.
+        {"data\\ships\\missing.shp", false, "Data/Ships/missing.shp"},
+        {"data\\nowhere\\falcon.shp", false, "Data/nowhere/falcon.shp"},
+        {"main.int\\falcon.shp", false, nullptr},
+        {"data\\ships", false, "Data/Ships"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host::fileExists(c.path), c.exists) << c.path;
+        std::FILE* f = host::openFile(c.path, "rb");
+        EXPECT_EQ(f != nullptr, c.exists) << c.path;
+        if (f) std::fclose(f);
+        if (c.mapped) {
+            EXPECT_EQ(host::mapPath(c.path), tmp.file(c.mapped)) << c.path;
+        }
+    }
+    EXPECT_TRUE(host::isDirectory("DATA\\SHIPS"));
+    EXPECT_FALSE(host::isDirectory("DATA\\SHIPS\\FALCON.SHP"));
+    // A directory spelled exactly is no file to open, in any mode.
+    for (const char* mode : {"rb", "r+b", "wb", "ab"})
+        EXPECT_EQ(host::openFile("Data", mode), nullptr) << mode;
+    // Opened for update through its exact name or another case, the same file.
+    for (const char* name : {"Data\\Ships\\Falcon.SHP", "DATA\\SHIPS\\FALCON.SHP"}) {
+        std::FILE* u = host::openFile(name, "r+b");
+        ASSERT_NE(u, nullptr) << name;
+        EXPECT_EQ(std::fgetc(u), 's') << name;
+        std::fclose(u);
+    }
+
+    // Made after a failed look-up: found by the next, in any case.
+    EXPECT_FALSE(host::fileExists("DATA\\SHIPS\\LATER.ATK"));
+    tmp.write("Data/Ships/later.atk", "a");
+    EXPECT_TRUE(host::fileExists("DATA\\SHIPS\\LATER.ATK"));
+    EXPECT_FALSE(host::fileExists("DATA\\NEWDIR\\FILE.TXT"));
+    tmp.write("Data/NewDir/file.txt", "f");
+    EXPECT_TRUE(host::fileExists("data\\newdir\\FILE.TXT"));
+    std::FILE* f = host::openFile("DATA\\NEWDIR\\File.txt", "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fgetc(f), 'f');
+    std::fclose(f);
+    // Written by the game itself after a failed look-up.
+    EXPECT_FALSE(host::fileExists("SAVEGAME\\SHIP.ATK"));
+    f = host::openFile("SAVEGAME\\SHIP.ATK", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(host::fileExists("savegame\\ship.atk"));
+    EXPECT_EQ(host::mapPath("savegame\\ship.atk"), tmp.file("savegame/SHIP.ATK"));
+    // Removed: missing again.
+    ASSERT_EQ(::unlink(tmp.file("Data/NewDir/file.txt").c_str()), 0);
+    EXPECT_FALSE(host::fileExists("data\\newdir\\file.txt"));
+    EXPECT_EQ(host::openFile("data\\newdir\\file.txt", "rb"), nullptr);
+    // A directory replaced by a file of the same name is no longer entered.
+    ASSERT_EQ(::rmdir(tmp.file("Data/NewDir").c_str()), 0);
+    tmp.write("Data/NewDir", "x");
+    EXPECT_FALSE(host::fileExists("data\\newdir\\file.txt"));
+    EXPECT_EQ(host::openFile("data\\newdir\\file.txt", "wb"), nullptr);
+    EXPECT_TRUE(host::fileExists("data\\newdir"));
+}
+
+TEST_F(FilesTest, GivesAFilesLengthAsReadingFindsIt) {
+    tmp.write("Data/empty.dat", "");
+    ASSERT_EQ(::symlink("Ships/Falcon.SHP", tmp.file("Data/falcon.lnk").c_str()), 0);
+    struct Case {
+        const char* path;
+        host::PathOrigin origin;
+        std::optional<u64> length;
+    };
+    const std::string player = tmp.file("Data/readme.txt");
+    const std::string playerDir = tmp.file("Data");
+    const Case cases[] = {
+        {"DATA\\SHIPS\\FALCON.SHP", host::PathOrigin::Game, 4},
+        {"Data\\Ships\\Falcon.SHP", host::PathOrigin::Game, 4},
+        {"data\\EMPTY.DAT", host::PathOrigin::Game, 0},
+        {"data\\falcon.lnk", host::PathOrigin::Game, 4},  // through a link inside
+        {"data\\missing.dat", host::PathOrigin::Game, std::nullopt},
+        {"DATA", host::PathOrigin::Game, std::nullopt},  // a directory
+        {"..\\outside.dat", host::PathOrigin::Game, std::nullopt},
+        {player.c_str(), host::PathOrigin::Player, 1},
+        {playerDir.c_str(), host::PathOrigin::Player, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host::fileLength(c.path, c.origin), c.length) << c.path;
+        // The same length as a stream opened on it finds at its end.
+        if (std::FILE* f = host::openFile(c.path, "rb", c.origin)) {
+            ASSERT_EQ(std::fseek(f, 0, SEEK_END), 0);
+            EXPECT_EQ(host::fileLength(c.path, c.origin), static_cast<u64>(std::ftell(f)));
+            std::fclose(f);
+        } else {
+            EXPECT_FALSE(host::fileLength(c.path, c.origin)) << c.path;
+        }
+    }
+}
+
 TEST_F(FilesTest, MakesAFileWritableForItsOwner) {
     const std::string host = tmp.file("Data/readme.txt");
     ASSERT_EQ(::chmod(host.c_str(), 0444), 0);

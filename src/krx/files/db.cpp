@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -577,14 +578,9 @@ int db_file_info(const char* name, ArchiveEntry* info) {
     const char* rest = bare ? name + 1 : name;
     std::string path;
     if (db->disk && nameTableMayHold(db, rest) && buildPath(bare ? "" : db->disk, rest, path)) {
-        if (std::FILE* f = host::openFile(path, "rb", host::PathOrigin::Game)) {
-            long len = -1;
-            if (std::fseek(f, 0, SEEK_END) == 0) len = std::ftell(f);
-            std::fclose(f);
-            if (len >= 0) {
-                if (info) *info = ArchiveEntry{kDbDisk, 0, static_cast<u32>(len), 0};
-                return 0;
-            }
+        if (const std::optional<u64> len = host::fileLength(path, host::PathOrigin::Game)) {
+            if (info) *info = ArchiveEntry{kDbDisk, 0, static_cast<u32>(*len), 0};
+            return 0;
         }
     }
     if (!db->archive) return -1;
