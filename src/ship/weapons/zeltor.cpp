@@ -229,7 +229,8 @@ public:
     bool Candidates(const ShipRecord* ship, const Point3D& centre, float radius,
                     std::vector<ZeltorBeam*>& out) {
         out.clear();
-        if (!built_ || layout_ != g_notices.layout || g_notices.fired - fired_ > kFiredBeforeRenewal)
+        if (!built_ || layout_ != g_notices.layout ||
+            g_notices.fired - fired_ > kFiredBeforeRenewal)
             build();
         if (!usable_) return false;
         for (size_t i = 0; i < ignoring_.size();) {
@@ -244,8 +245,7 @@ public:
         const float c = (&centre.x)[axis_];
         const float nearStart = (longest_ + 2.0f * std::fabs(radius)) * 1.001f;
         const float nearEnd = (longestStretch_ + 2.0f * std::fabs(radius)) * 1.001f;
-        if (!std::isfinite(c) || !std::isfinite(nearStart) || !std::isfinite(nearEnd))
-            return false;
+        if (!std::isfinite(c) || !std::isfinite(nearStart) || !std::isfinite(nearEnd)) return false;
         ZeltorBeam* b = g_zeltor.head;
         for (u64 k = g_notices.fired - fired_; k > 0 && b; --k, b = b->next) out.push_back(b);
         slots_.clear();
