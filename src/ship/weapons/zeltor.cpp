@@ -267,6 +267,7 @@ private:
     };
     // So many bolts fired since make it anew rather than hand them all over.
     static constexpr u64 kFiredBeforeRenewal = 32;
+    static constexpr size_t kFewestIndexed = 32;
 
     void build() {
         built_ = true;
@@ -293,6 +294,8 @@ private:
             }
         }
         if (!std::isfinite(longest_) || !std::isfinite(longestStretch_)) usable_ = false;
+        // A short list is walked faster than searched.
+        if (bolts_.size() < kFewestIndexed) usable_ = false;
         if (!usable_) return;
         axis_ = 0;
         for (int a = 1; a < 3; ++a)
