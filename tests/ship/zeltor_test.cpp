@@ -5,6 +5,7 @@
 #include "ship/weapons/zeltor.h"
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "engine3d/light.h"
@@ -399,6 +400,105 @@ TEST_F(ZeltorTest, EveryChangeOfTheBoltsIsNoticed) {
     expectNotices(fired, true, "its owner freed");
     zeltorReset();
     expectNotices(fired, true, "reset");
+}
+
+// The hit test looks at a ship through an index over the bolts: every
+// bolt it leaves out must be one the test would have passed over (surely
+// out of reach of the bolt and of the stretch it flew, not ignoring the
+// ship), and those it looks at come in list order. Bolts are placed at
+// random and a few float steps either side of the reach on every axis,
+// moved, cut, made to ignore the ship, some not finite, with more fired
+// after the index was made; the ship moves and changes its radius.
+TEST_F(ZeltorTest, TheHitIndexLeavesOutOnlyBoltsThatSurelyMiss) {
+    ShipRecord* a = armedShip("Attacker", {0, 0, 0});
+    ShipRecord* ship = armedShip("Target", {0, 0, 600});
+    std::mt19937 random(12345);
+    auto uniform = [&](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(random);
+    };
+    auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
+    auto stretch = [](const Point3D& p, const Point3D& q) {
+        return (std::fabs(p.x - q.x) + std::fabs(p.y - q.y) + std::fabs(p.z - q.z)) * 1.001f;
+    };
+    // A place `reach` from the centre along one axis, give or take a few
+    // float steps, at random elsewhere.
+    auto place = [&](const Point3D& centre, float reach) {
+        Point3D p{centre.x + uniform(-3 * reach, 3 * reach),
+                  centre.y + uniform(-3 * reach, 3 * reach),
+                  centre.z + uniform(-3 * reach, 3 * reach)};
+        if (chance(60)) {
+            const int axis = static_cast<int>(random() % 3);
+            float v = (&centre.x)[axis] + (chance(50) ? reach : -reach);
+            for (int k = static_cast<int>(random() % 7) - 3; k != 0; k += k > 0 ? -1 : 1)
+                v = std::nextafter(v, k > 0 ? HUGE_VALF : -HUGE_VALF);
+            (&p.x)[axis] = v;
+        }
+        return p;
+    };
+    int leftOut = 0;
+    for (int round = 0; round < 400; ++round) {
+        ship->radius = chance(10) ? 0.0f : uniform(1.0f, 80.0f);
+        ship->object->position = {uniform(-2000, 2000), uniform(-2000, 2000), uniform(-2000, 2000)};
+        const Point3D centre = ship->object->position;
+        const float reach = (kZeltorLength + 2.0f * ship->radius) * 1.001f;
+        int count = 0;
+        for (ZeltorBeam* b = zeltorGetNext(nullptr); b; b = zeltorGetNext(b)) ++count;
+        for (int i = count; i < 40; ++i) zeltorFire(a, 0, &kForward, a->primaryVelocity);
+        const bool notFinite = chance(3);
+        for (ZeltorBeam* b = zeltorGetNext(nullptr); b; b = zeltorGetNext(b)) {
+            b->length = chance(20) ? uniform(0.0f, kZeltorLength) : kZeltorLength;
+            // The stretch flown in a step is short; half the time it is
+            // the previous front end that lies about the reach.
+            const Point3D step{uniform(-40, 40), uniform(-40, 40), uniform(-40, 40)};
+            if (chance(30)) {
+                b->start = b->previousEnd = place(centre, reach);
+            } else if (chance(50)) {
+                b->start = place(centre, reach);
+                b->previousEnd = {b->start.x - step.x, b->start.y - step.y, b->start.z - step.z};
+            } else {
+                b->previousEnd = place(centre, (120.0f + 2.0f * ship->radius) * 1.001f);
+                b->start = {b->previousEnd.x + step.x, b->previousEnd.y + step.y,
+                            b->previousEnd.z + step.z};
+            }
+            b->flags = chance(10) ? (b->flags | kZeltorCut) : (b->flags & ~kZeltorCut);
+            b->ignoredShip = nullptr;
+        }
+        // Now and then a bolt ignores this ship (every bolt is looked at
+        // then) or the other one.
+        if (chance(40)) {
+            int skip = static_cast<int>(random() % 40);
+            ZeltorBeam* b = zeltorGetNext(nullptr);
+            while (skip-- > 0 && zeltorGetNext(b)) b = zeltorGetNext(b);
+            b->ignoredShip = chance(30) ? ship : a;
+        }
+        if (notFinite) zeltorGetNext(nullptr)->start.y = NAN;
+        zeltorChanged();
+        for (int query = 0; query < 3; ++query) {
+            if (query == 1)  // fired since the index was made
+                for (int i = static_cast<int>(random() % 5); i > 0; --i)
+                    zeltorFire(a, 0, &kForward, a->primaryVelocity);
+            if (query == 2) ship->radius *= 0.5f;
+            std::vector<ZeltorBeam*> looked;
+            zeltorHitCandidates(ship, looked);
+            size_t k = 0;
+            for (ZeltorBeam* b = zeltorGetNext(nullptr); b; b = zeltorGetNext(b)) {
+                if (k < looked.size() && looked[k] == b) {
+                    ++k;
+                    continue;
+                }
+                ++leftOut;
+                const Point3D& c = ship->object->position;
+                const bool misses =
+                    raySurelyMissesSphere(b->start, b->length, c, ship->radius) &&
+                    raySurelyMissesSphere(b->previousEnd, stretch(b->previousEnd, b->start), c,
+                                          ship->radius);
+                ASSERT_TRUE(misses) << "round " << round << " query " << query;
+                ASSERT_NE(b->ignoredShip, ship) << "round " << round;
+            }
+            ASSERT_EQ(k, looked.size()) << "in list order, each once: round " << round;
+        }
+    }
+    EXPECT_GT(leftOut, 10000) << "the index leaves bolts out";
 }
 
 TEST_F(ZeltorTest, ACutKeepsTheFirstTwoCoordinates) {

@@ -62,6 +62,7 @@ ZeltorState g_zeltor;
 struct ZeltorNotices {
     u64 fired = 0;
     u64 version = 0;
+    u64 layout = 0;  // a bolt moved, left or was written from outside
 };
 
 ZeltorNotices g_notices;
@@ -102,6 +103,7 @@ void unlink(ZeltorBeam* b) { IList<ZeltorBeam>::unlink(g_zeltor.head, b); }
 
 void zeltorRelease(ZeltorBeam* b) {
     ++g_notices.version;
+    ++g_notices.layout;
     unlink(b);
     if (b->endLight) lightFree(b->endLight);
     if (b->muzzleLight) lightFree(b->muzzleLight);
@@ -212,6 +214,128 @@ float distance(const Point3D& a, const Point3D& b) {
 float stretchBound(const Point3D& a, const Point3D& b) {
     return (std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z)) * 1.001f;
 }
+
+// The bolts a ship's hit test must look at: every other one surely misses
+// it (raySurelyMissesSphere along one axis, for both the bolt and the
+// stretch it flew) and does not ignore it. The bolts' rear ends and
+// previous front ends are kept sorted along one axis while no bolt moves or
+// leaves the list; a cut only shortens a bolt, and the bolts fired since
+// are the first of the list, handed over one by one.
+class HitIndex {
+public:
+    // The bolts to test against a sphere, in list order; false when the
+    // index cannot answer (something not finite, a bolt ignoring the ship):
+    // then every bolt is tested.
+    bool Candidates(const ShipRecord* ship, const Point3D& centre, float radius,
+                    std::vector<ZeltorBeam*>& out) {
+        out.clear();
+        if (!built_ || layout_ != g_notices.layout ||
+            g_notices.fired - fired_ > kFiredBeforeRenewal)
+            build();
+        if (!usable_) return false;
+        for (size_t i = 0; i < ignoring_.size();) {
+            if (!ignoring_[i]->ignoredShip) {
+                ignoring_[i] = ignoring_.back();
+                ignoring_.pop_back();
+                continue;
+            }
+            if (ignoring_[i]->ignoredShip == ship) return false;
+            ++i;
+        }
+        const float c = (&centre.x)[axis_];
+        const float nearStart = (longest_ + 2.0f * std::fabs(radius)) * 1.001f;
+        const float nearEnd = (longestStretch_ + 2.0f * std::fabs(radius)) * 1.001f;
+        if (!std::isfinite(c) || !std::isfinite(nearStart) || !std::isfinite(nearEnd)) return false;
+        ZeltorBeam* b = g_zeltor.head;
+        for (u64 k = g_notices.fired - fired_; k > 0 && b; --k, b = b->next) out.push_back(b);
+        slots_.clear();
+        addRange(starts_, c, nearStart);
+        addRange(ends_, c, nearEnd);
+        std::sort(slots_.begin(), slots_.end());
+        slots_.erase(std::unique(slots_.begin(), slots_.end()), slots_.end());
+        for (int slot : slots_) out.push_back(bolts_[static_cast<size_t>(slot)]);
+        return true;
+    }
+
+    // A bolt that now ignores a ship's shield.
+    void Ignoring(ZeltorBeam* b) { ignoring_.push_back(b); }
+
+private:
+    struct Key {
+        float at;
+        int slot;
+    };
+    // So many bolts fired since make it anew rather than hand them all over.
+    static constexpr u64 kFiredBeforeRenewal = 32;
+    static constexpr size_t kFewestIndexed = 32;
+
+    void build() {
+        built_ = true;
+        usable_ = true;
+        layout_ = g_notices.layout;
+        fired_ = g_notices.fired;
+        bolts_.clear();
+        ignoring_.clear();
+        longest_ = longestStretch_ = 0.0f;
+        float lo[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF};
+        float hi[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+        for (ZeltorBeam* b = g_zeltor.head; b; b = b->next) {
+            bolts_.push_back(b);
+            if (b->ignoredShip) ignoring_.push_back(b);
+            longest_ = std::max(longest_, std::fabs(b->length));
+            longestStretch_ = std::max(longestStretch_, stretchBound(b->previousEnd, b->start));
+            for (const Point3D* p : {&b->start, &b->previousEnd}) {
+                for (int a = 0; a < 3; ++a) {
+                    const float v = (&p->x)[a];
+                    if (!std::isfinite(v)) usable_ = false;
+                    lo[a] = std::min(lo[a], v);
+                    hi[a] = std::max(hi[a], v);
+                }
+            }
+        }
+        if (!std::isfinite(longest_) || !std::isfinite(longestStretch_)) usable_ = false;
+        // A short list is walked faster than searched.
+        if (bolts_.size() < kFewestIndexed) usable_ = false;
+        if (!usable_) return;
+        axis_ = 0;
+        for (int a = 1; a < 3; ++a)
+            if (hi[a] - lo[a] > hi[axis_] - lo[axis_]) axis_ = a;
+        starts_.clear();
+        ends_.clear();
+        for (size_t i = 0; i < bolts_.size(); ++i) {
+            const int slot = static_cast<int>(i);
+            starts_.push_back({(&bolts_[i]->start.x)[axis_], slot});
+            ends_.push_back({(&bolts_[i]->previousEnd.x)[axis_], slot});
+        }
+        const auto byPlace = [](const Key& p, const Key& q) { return p.at < q.at; };
+        std::sort(starts_.begin(), starts_.end(), byPlace);
+        std::sort(ends_.begin(), ends_.end(), byPlace);
+    }
+
+    // The keys k with fabs(c - k) not beyond `reach`, as the sure-miss test
+    // computes it: c - k falls as k grows, so they lie in one run.
+    void addRange(const std::vector<Key>& keys, float c, float reach) {
+        const auto first = std::partition_point(keys.begin(), keys.end(), [&](const Key& k) {
+            return k.at < c && std::fabs(c - k.at) > reach;
+        });
+        const auto last = std::partition_point(first, keys.end(), [&](const Key& k) {
+            return !(k.at > c && std::fabs(c - k.at) > reach);
+        });
+        for (auto k = first; k != last; ++k) slots_.push_back(k->slot);
+    }
+
+    bool built_ = false, usable_ = false;
+    u64 layout_ = 0, fired_ = 0;
+    int axis_ = 0;
+    float longest_ = 0.0f, longestStretch_ = 0.0f;
+    std::vector<ZeltorBeam*> bolts_;  // in list order
+    std::vector<Key> starts_, ends_;  // by their place along the axis
+    std::vector<ZeltorBeam*> ignoring_;
+    std::vector<int> slots_;
+};
+
+HitIndex g_hitIndex;
+std::vector<ZeltorBeam*> g_hitCandidates;
 
 }  // namespace
 
@@ -357,6 +481,7 @@ void zeltorFireForwardIfReady(ShipRecord* ship, int n) {
 
 void zeltorUpdateAll() {
     ++g_notices.version;
+    ++g_notices.layout;
     const i32 dt = static_cast<i32>(gameGetFrameDelta());
     for (ZeltorBeam *b = g_zeltor.head, *next = nullptr; b; b = next) {
         next = b->next;
@@ -414,8 +539,52 @@ void zeltorHitShip(ZeltorBeam* b, ShipRecord* ship, Object3D* tested, const Poin
         zeltorCutObject(b->object, hit);
     } else if (result == kHitPassedFacing) {
         b->ignoredShip = ship;
+        g_hitIndex.Ignoring(b);
     }
 }
+
+}  // namespace
+
+namespace {
+
+// One bolt's hit test against the ship.
+void checkHit(ZeltorBeam* b, ShipRecord* ship, Object3D* target) {
+    if (b->flags & kZeltorCut) return;
+    // Out of reach of both the bolt and the stretch it flew this step:
+    // a miss, found without the location and ray tests.
+    const Point3D& centre = ship->object->position;
+    if (raySurelyMissesSphere(b->start, b->length, centre, ship->radius) &&
+        raySurelyMissesSphere(b->previousEnd, stretchBound(b->previousEnd, b->start), centre,
+                              ship->radius)) {
+        if (b->ignoredShip == ship && b->owner != ship &&
+            sameGalaxyLocation(beamLocation(b), ship->location))
+            b->ignoredShip = nullptr;
+        return;
+    }
+    if (!sameGalaxyLocation(beamLocation(b), ship->location) || b->owner == ship) return;
+    Object3D* tested = b->ignoredShip == ship ? ship->object : target;
+    const Point3D* origin = nullptr;
+    float length = 0.0f;
+    if (objectRayHitsSphere(&b->start, &b->direction, b->length, &ship->object->position,
+                            ship->radius)) {
+        origin = &b->start;
+        length = b->length;
+    } else {
+        const float gap = distance(b->previousEnd, b->start);
+        if (gap > 0.0f && objectRayHitsSphere(&b->previousEnd, &b->direction, gap,
+                                              &ship->object->position, ship->radius)) {
+            origin = &b->previousEnd;
+            length = gap;
+        }
+    }
+    if (!origin) {
+        if (b->ignoredShip == ship) b->ignoredShip = nullptr;
+        return;
+    }
+    zeltorHitShip(b, ship, tested, *origin, length);
+}
+
+bool sameBits(const Point3D& p, const Point3D& q) { return std::memcmp(&p, &q, sizeof p) == 0; }
 
 }  // namespace
 
@@ -425,41 +594,35 @@ void zeltorCheckHits(ShipRecord* ship) {
     const bool shieldUp =
         shield && shield->object && ship->shields && (ship->shields->flags & kResOn);
     Object3D* target = shieldUp ? shield->object : ship->object;
-    for (ZeltorBeam *b = g_zeltor.head, *next = nullptr; b; b = next) {
-        next = b->next;
-        if (b->flags & kZeltorCut) continue;
-        // Out of reach of both the bolt and the stretch it flew this step:
-        // a miss, found without the location and ray tests.
-        const Point3D& centre = ship->object->position;
-        if (raySurelyMissesSphere(b->start, b->length, centre, ship->radius) &&
-            raySurelyMissesSphere(b->previousEnd, stretchBound(b->previousEnd, b->start), centre,
-                                  ship->radius)) {
-            if (b->ignoredShip == ship && b->owner != ship &&
-                sameGalaxyLocation(beamLocation(b), ship->location))
-                b->ignoredShip = nullptr;
-            continue;
-        }
-        if (!sameGalaxyLocation(beamLocation(b), ship->location) || b->owner == ship) continue;
-        Object3D* tested = b->ignoredShip == ship ? ship->object : target;
-        const Point3D* origin = nullptr;
-        float length = 0.0f;
-        if (objectRayHitsSphere(&b->start, &b->direction, b->length, &ship->object->position,
-                                ship->radius)) {
-            origin = &b->start;
-            length = b->length;
-        } else {
-            const float gap = distance(b->previousEnd, b->start);
-            if (gap > 0.0f && objectRayHitsSphere(&b->previousEnd, &b->direction, gap,
-                                                  &ship->object->position, ship->radius)) {
-                origin = &b->previousEnd;
-                length = gap;
+    ZeltorBeam* b = g_zeltor.head;
+    const Object3D* object = ship->object;
+    const Point3D centre = object->position;
+    const float radius = ship->radius;
+    if (g_hitIndex.Candidates(ship, centre, radius, g_hitCandidates)) {
+        // The bolts passed over surely miss the sphere they were chosen
+        // for; should a hit move the ship or change its sphere, the rest of
+        // the list is tested one by one.
+        b = nullptr;
+        for (ZeltorBeam* candidate : g_hitCandidates) {
+            ZeltorBeam* next = candidate->next;
+            checkHit(candidate, ship, target);
+            if (ship->object != object || !sameBits(ship->object->position, centre) ||
+                std::memcmp(&ship->radius, &radius, sizeof radius) != 0) {
+                b = next;
+                break;
             }
         }
-        if (!origin) {
-            if (b->ignoredShip == ship) b->ignoredShip = nullptr;
-            continue;
-        }
-        zeltorHitShip(b, ship, tested, *origin, length);
+    }
+    for (ZeltorBeam* next = nullptr; b; b = next) {
+        next = b->next;
+        checkHit(b, ship, target);
+    }
+}
+
+void zeltorHitCandidates(const ShipRecord* ship, std::vector<ZeltorBeam*>& out) {
+    if (!g_hitIndex.Candidates(ship, ship->object->position, ship->radius, out)) {
+        out.clear();
+        for (ZeltorBeam* b = g_zeltor.head; b; b = b->next) out.push_back(b);
     }
 }
 
@@ -533,7 +696,10 @@ ZeltorBeam* zeltorGetNext(ZeltorBeam* beam) { return beam ? beam->next : g_zelto
 
 u64 zeltorFiredCount() { return g_notices.fired; }
 u64 zeltorVersion() { return g_notices.version; }
-void zeltorChanged() { ++g_notices.version; }
+void zeltorChanged() {
+    ++g_notices.version;
+    ++g_notices.layout;
+}
 
 int zeltorFreeCount() { return g_zeltor.freeCount; }
 int zeltorFreePeak() { return g_zeltor.freePeak; }
@@ -541,6 +707,7 @@ SpaceObject* zeltorTemplate() { return g_zeltor.templ; }
 
 void zeltorReset() {
     ++g_notices.version;
+    ++g_notices.layout;
     g_zeltor.shuttingDown = true;
     clearLists();
     g_zeltor = ZeltorState{};

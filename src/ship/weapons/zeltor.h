@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cmath>
+#include <vector>
 
 #include "engine3d/math3d.h"
 #include "host/types.h"
@@ -85,6 +86,9 @@ void zeltorFireForwardIfReady(ShipRecord* ship, int n);
 void zeltorUpdateAll();
 void zeltorDrawAll();
 void zeltorCheckHits(ShipRecord* ship);
+// The bolts a hit test of the ship looks at, in list order: every other one
+// surely misses it and does not ignore it. For tests.
+void zeltorHitCandidates(const ShipRecord* ship, std::vector<ZeltorBeam*>& out);
 
 // Whether the sphere lies, along some axis, beyond the reach of a ray of
 // `length` from `origin`, so that objectRayHitsSphere cannot report a hit:
