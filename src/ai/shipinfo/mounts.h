@@ -86,7 +86,7 @@ int TubeAim(const ShipRecord* ship, int tube, MountAim& aim);
 int AimBearsOnPoint(const MountAim& aim, const Vector3d& point, double& cosine);
 
 // A test that a point lies outside a mount's arc without the square root
-// and divisions of AimBearsOnPoint: where AimMissBound says so,
+// and divisions of AimBearsOnPoint: where AimSurelyMisses says so,
 // AimBearsOnPoint answers 0 for that point. The bound keeps a margin wider
 // than the rounding of either test, so a point near the arc's edge is left
 // to AimBearsOnPoint, as is an arc of a right angle or more and anything
