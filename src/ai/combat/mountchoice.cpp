@@ -233,6 +233,22 @@ bool ReadyMountsForShips::NoneReady() {
     return ready_.empty();
 }
 
+void ReadyMountsForShips::makeBounds() {
+    boundsMade_ = true;
+    // ForShip's own first answers: 0 without a ship or a torpedo left.
+    if (!ship_ || (tubes_ && !hasTorpedoes(ship_))) {
+        noneForAny_ = true;
+        return;
+    }
+    gather();
+    noneForAny_ = ready_.empty();
+    for (const Ready& r : ready_) {
+        const AimMissBound bound = MakeAimMissBound(r.aim);
+        if (!(bound.reachSquared >= 0.0)) unbounded_ = true;
+        bounds_.push_back(bound);
+    }
+}
+
 int ReadyMountsForShips::ForShip(const ShipRecord* target, int& index) {
     if (!ship_ || !target || !target->object) {
         index = -1;

@@ -78,9 +78,21 @@ public:
     // is ready (or no torpedo is left). False while the ship has no agent
     // yet, which only a question about a target may make.
     bool NoneReady();
+    // True only where ForShip would answer 0 for a target at the point: no
+    // ready mount's arc can hold it (AimSurelyMisses). False leaves the
+    // answer to ForShip.
+    bool SurelyNoneFor(const Vector3d& point) {
+        if (!boundsMade_) makeBounds();
+        if (noneForAny_) return true;
+        if (unbounded_) return false;
+        for (const AimMissBound& bound : bounds_)
+            if (!AimSurelyMisses(bound, point)) return false;
+        return true;
+    }
 
 private:
     void gather();
+    void makeBounds();
 
     struct Ready {
         int mount;
@@ -91,6 +103,13 @@ private:
     bool tubes_;
     bool gathered_ = false;
     std::vector<Ready> ready_;
+    // SurelyNoneFor's view of the ready mounts, made at its first question:
+    // no mount can answer (no ship, no torpedo left, none ready), or one
+    // mount's arc has no bound, or the bounds of them all.
+    bool boundsMade_ = false;
+    bool noneForAny_ = false;
+    bool unbounded_ = false;
+    std::vector<AimMissBound> bounds_;
 };
 
 // The same for an attack entry's point on the target; 0 and -1 for no

@@ -234,9 +234,16 @@ ShipRecord* ChooseTargetToShoot(RShipIA* agent, int mask, int& canBeam, int& can
         // The distance first: every test below only reads, so a ship out of
         // range or no nearer than the best so far is passed over before the
         // costlier ones, and the choice is the same.
-        const double d2 = (positionOf(other->object) - position).LengthSquared();
+        const Vector3d at = positionOf(other->object);
+        const double d2 = (at - position).LengthSquared();
         if (d2 > kShootRangeSquared) continue;
         if (best && !(d2 < bestDistance2)) continue;
+        // Then the mounts' arcs, by a bound without roots: most ships lie
+        // outside every ready mount's arc, where both mount tests below
+        // would answer 0.
+        if ((!(mask & kMaskBeams) || banks.SurelyNoneFor(at)) &&
+            (!(mask & kMaskTorpedoes) || tubes.SurelyNoneFor(at)))
+            continue;
         // The relation next: most ships are no enemy, and its test is the
         // cheaper of the two.
         const EnemyRelation* relation = enemyRelation(ship, other, agent);

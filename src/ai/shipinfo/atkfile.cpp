@@ -221,8 +221,10 @@ void AttackFile::Close() {
 
 AttackRecord* LoadAttackRecord(ShipRecord* ship) {
     if (!ship) return nullptr;
-    const std::string name = attackFileName(ship);
+    // The ship keeps its records once loaded: its file's name, which takes a
+    // look-up of the path, is only needed the first time.
     if (ship->attackLearning) return static_cast<AttackRecord*>(ship->attackLearning);
+    const std::string name = attackFileName(ship);
     for (AttackFile* file = g_files.head; file; file = file->next) {
         if (host::equalNoCase(file->path, name)) {
             ship->attackLearning = file->records;

@@ -234,6 +234,19 @@ int AimBearsOnPoint(const MountAim& aim, const Vector3d& point, double& cosine) 
     return cosine > aim.arcCosine ? 1 : 0;
 }
 
+AimMissBound MakeAimMissBound(const MountAim& aim) {
+    AimMissBound bound{aim.position, aim.direction, -1.0};
+    // The computed cosine stays within a few units in the last place of the
+    // direction's size from the true one, as does the bound's own sum: a
+    // billionth of it is far wider than both.
+    const Vector3d& u = aim.direction;
+    const double margin = 1e-9 * (1.0 + std::fabs(u.x) + std::fabs(u.y) + std::fabs(u.z));
+    const double reach = aim.arcCosine - margin;
+    if (reach > 0.0 && std::isfinite(reach) && std::isfinite(margin))
+        bound.reachSquared = reach * reach;
+    return bound;
+}
+
 int SoonestForwardZeltorBank(const ShipRecord* ship, int& index) {
     index = -1;
     return ship ? soonestForward(ship, beams(ship), index) : 0;

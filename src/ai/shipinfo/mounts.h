@@ -85,6 +85,27 @@ int BankAim(const ShipRecord* ship, int bank, MountAim& aim);
 int TubeAim(const ShipRecord* ship, int tube, MountAim& aim);
 int AimBearsOnPoint(const MountAim& aim, const Vector3d& point, double& cosine);
 
+// A test that a point lies outside a mount's arc without the square root
+// and divisions of AimBearsOnPoint: where AimSurelyMisses says so,
+// AimBearsOnPoint answers 0 for that point. The bound keeps a margin wider
+// than the rounding of either test, so a point near the arc's edge is left
+// to AimBearsOnPoint, as is an arc of a right angle or more and anything
+// not finite.
+struct AimMissBound {
+    Vector3d position, direction;
+    // The square of the arc's cosine less the margin; negative when
+    // nothing is left out.
+    double reachSquared = -1.0;
+};
+AimMissBound MakeAimMissBound(const MountAim& aim);
+inline bool AimSurelyMisses(const AimMissBound& bound, const Vector3d& point) {
+    if (!(bound.reachSquared >= 0.0)) return false;
+    const Vector3d to = point - bound.position;
+    const double along = to.Dot(bound.direction);
+    if (along <= 0.0) return true;
+    return along * along < bound.reachSquared * to.Dot(to);
+}
+
 // 1 with the first forward mount that is ready now. Otherwise 0 with the
 // forward mount whose recharge ends first (the lower index among equal
 // times), or -1 when every forward mount is off, destroyed or missing.

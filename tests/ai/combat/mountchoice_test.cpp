@@ -276,18 +276,30 @@ TEST_F(MountChoiceTest, ReadyMountsAskedOfManyShipsAnswerAsEachQuestionAlone) {
     }
     ShipRecord* bodiless = ships.armed("Bodiless", {0, 0, 500}, {}, {});
     Object3D* body = bodiless->object;
+    int leftOut = 0;
     for (const int torpedoes : {10, 0}) {
         for (const bool recharging : {false, true}) {
             ship->torpedoes = static_cast<i16>(torpedoes);
             if (recharging) ArmedShips::recharging(ArmedShips::bankResource(ship, 1), 300.0f);
             for (const int mask : {4, 8, 12}) {
                 for (const bool tubes : {false, true}) {
-                    ReadyMountsForShips many(ship, mask, tubes);
+                    ReadyMountsForShips many(ship, mask, tubes), bounds(ship, mask, tubes);
                     bool any = false;
                     for (ShipRecord* other : others) {
                         int alone = 7, together = 7;
                         const int expected = tubes ? ReadyTubeForShip(ship, other, alone, mask)
                                                    : ReadyBankForShip(ship, other, alone, mask);
+                        // Asked first of a fresh set and of one asked before.
+                        const Vector3d at = Widen(other->object->position);
+                        const bool out = bounds.SurelyNoneFor(at);
+                        EXPECT_EQ(many.SurelyNoneFor(at), out) << other->name;
+                        if (out) {
+                            EXPECT_EQ(expected, 0) << other->name << " mask " << mask;
+                            ++leftOut;
+                        }
+                        if (tubes && torpedoes == 0) {
+                            EXPECT_TRUE(out) << other->name;
+                        }
                         EXPECT_EQ(many.ForShip(other, together), expected)
                             << other->name << " mask " << mask << " tubes " << tubes;
                         EXPECT_EQ(together, alone) << other->name << " mask " << mask;
@@ -309,6 +321,8 @@ TEST_F(MountChoiceTest, ReadyMountsAskedOfManyShipsAnswerAsEachQuestionAlone) {
             }
         }
     }
+    // Ships outside every ready mount's arc were left out.
+    EXPECT_GT(leftOut, 0);
     // Every bank recharging: none is ready for any ship.
     for (int bank = 0; bank < 3; ++bank)
         ArmedShips::recharging(ArmedShips::bankResource(ship, bank), 300.0f);
@@ -318,6 +332,7 @@ TEST_F(MountChoiceTest, ReadyMountsAskedOfManyShipsAnswerAsEachQuestionAlone) {
         int index = 7;
         EXPECT_EQ(none.ForShip(other, index), 0);
         EXPECT_EQ(index, -1);
+        EXPECT_TRUE(none.SurelyNoneFor(Widen(other->object->position)));
     }
 }
 

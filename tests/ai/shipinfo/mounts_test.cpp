@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
 
 #include "ai/ai_test_support.h"
 #include "built_ship.h"
@@ -294,6 +297,68 @@ TEST_F(MountsTest, WithinArcIncludesItsLimit) {
     EXPECT_EQ(WithinArc(ahead, Vector3d(1, 0, 0), 1.5), 0);
     // A dot product past 1 from rounding is clamped, not NaN.
     EXPECT_EQ(WithinArc(ahead, Vector3d(0, 0, 1.0000001), 0.0), 1);
+}
+
+TEST_F(MountsTest, TheMissBoundLeavesOutOnlyPointsTheArcDoesNotHold) {
+    // Mounts placed at random (near the origin and far out), facing any
+    // way with directions of unit size and not, arcs from none to past a
+    // right angle; points on the arc's edge to a few units in the last
+    // place either side, well inside and outside it, on the mount itself,
+    // and not finite. Wherever the bound leaves a point out, the bearing
+    // test must not hold it.
+    std::mt19937_64 random(20261216);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const auto anyVector = [&](double size) {
+        return Vector3d(unit(random) * size, unit(random) * size, unit(random) * size);
+    };
+    const double arcs[] = {0.0, 1e-6, 0.1, 0.5236, 0.7854, 1.2, 1.5707, 1.5708, 2.0, 3.1};
+    const double places[] = {0.0, 1.0, 1e3, 1e6};
+    const double lengths[] = {1e-3, 1.0, 900.0, 8000.0, 1e7};
+    const double inf = std::numeric_limits<double>::infinity();
+    int leftOut = 0, bearing = 0;
+    for (int round = 0; round < 4000; ++round) {
+        MountAim aim;
+        aim.position = anyVector(places[round % 4]);
+        Vector3d facing = anyVector(1.0);
+        facing.Normalize();
+        aim.direction = round % 5 == 0 ? facing * (0.5 + unit(random) * 0.4) : facing;
+        const double arc = arcs[round % 10];
+        aim.arcCosine = std::cos(arc);
+        const AimMissBound bound = MakeAimMissBound(aim);
+        const Vector3d side = Vector3d::AnyPerpendicular(facing);
+        const double length = lengths[(round / 10) % 5];
+        std::vector<Vector3d> points;
+        for (int step = -4; step <= 4; ++step) {
+            const double angle = std::nextafter(arc, step < 0 ? 0.0 : 4.0) +
+                                 step * arc * std::numeric_limits<double>::epsilon();
+            points.push_back(aim.position +
+                             (facing * std::cos(angle) + side * std::sin(angle)) * length);
+        }
+        points.push_back(aim.position + anyVector(length));
+        points.push_back(aim.position - facing * length);
+        points.push_back(aim.position + facing * length);
+        points.push_back(aim.position);
+        points.push_back(Vector3d(inf, 0, 0));
+        points.push_back(Vector3d(std::nan(""), 1, 1));
+        for (const Vector3d& point : points) {
+            double cosine = 0.0;
+            const int bears = AimBearsOnPoint(aim, point, cosine);
+            bearing += bears;
+            if (!AimSurelyMisses(bound, point)) continue;
+            ++leftOut;
+            ASSERT_EQ(bears, 0) << "round " << round << " arc " << arc << " cosine " << cosine
+                                << " against " << aim.arcCosine;
+        }
+    }
+    // The bound does leave points out, and some points are held.
+    EXPECT_GT(leftOut, 15000);
+    EXPECT_GT(bearing, 5000);
+    // An arc of a right angle or more, and a direction not finite, leave
+    // nothing out.
+    MountAim wide{Vector3d(0, 0, 0), Vector3d(0, 0, 1), std::cos(2.0)};
+    EXPECT_FALSE(AimSurelyMisses(MakeAimMissBound(wide), Vector3d(0, 0, -5)));
+    MountAim broken{Vector3d(0, 0, 0), Vector3d(0, 0, inf), 0.5};
+    EXPECT_FALSE(AimSurelyMisses(MakeAimMissBound(broken), Vector3d(0, 0, -5)));
 }
 
 }  // namespace
