@@ -10,7 +10,8 @@
 // among asteroids, as the sample script "Scene" places them), adds more
 // ships in front of the view (the benchmark's argument is the number of
 // ships besides the camera) and calls the frame tick directly, the fake
-// clock stepping 10 ms per tick.
+// clock stepping 10 ms per tick. The ticks run with no step recorded, as
+// the game runs them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "host/headless/headless.h"
 #include "krx/gfx/color.h"
 #include "sample_game.h"
+#include "shell/steptrace.h"
 #include "ship/bridge/screen.h"
 #include "ship/core/create.h"
 #include "ship/core/ship.h"
@@ -83,7 +85,21 @@ void setShips(int ships) {
     for (int i = 0; i < kSettleTicks; ++i) tick();
 }
 
+void watch(const char* step);
+
+// The ticks run as the game runs them, with no step recorded: the watcher
+// is wanted only until the flight is entered, and a recorded step costs a
+// call each and makes the collision pass call shipCollidePair for every
+// pair. The watcher is back once the ticks are done.
+struct UnwatchedSteps {
+    UnwatchedSteps() { setStepTraceSink(nullptr); }
+    ~UnwatchedSteps() { setStepTraceSink(watch); }
+    UnwatchedSteps(const UnwatchedSteps&) = delete;
+    UnwatchedSteps& operator=(const UnwatchedSteps&) = delete;
+};
+
 void frameTicks(benchmark::State& state) {
+    const UnwatchedSteps unwatched;
     setShips(static_cast<int>(state.range(0)));
     for (auto _ : state) tick();
     state.counters["resident_MB"] = g_bench.residentMB;
