@@ -223,24 +223,11 @@ StepTime step() {
 
 void watch(const char* trace);
 
-// The undrawn fight runs as the game runs, with no step recorded (the
-// watcher is wanted only for the drawing's time); the watcher is back once
-// the fight is done.
-struct UnwatchedSteps {
-    explicit UnwatchedSteps(bool unwatched) : unwatched(unwatched) {
-        if (unwatched) setStepTraceSink(nullptr);
-    }
-    ~UnwatchedSteps() {
-        if (unwatched) setStepTraceSink(watch);
-    }
-    UnwatchedSteps(const UnwatchedSteps&) = delete;
-    UnwatchedSteps& operator=(const UnwatchedSteps&) = delete;
-    bool unwatched;
-};
-
 // A fight of state.range(0) ships set up and warmed up, then its steps.
 void fightSteps(benchmark::State& state) {
-    const UnwatchedSteps unwatched(!g_fight.drawn);
+    // The undrawn fight runs with no step recorded: the watcher is wanted
+    // only for the drawing's time.
+    const samplegame::UnwatchedSteps unwatched(watch, !g_fight.drawn);
     const int ships = static_cast<int>(state.range(0));
     if (!setUpFight(ships)) {
         state.SkipWithError("the fight could not be set up");

@@ -28,7 +28,6 @@
 #include "host/headless/headless.h"
 #include "krx/gfx/color.h"
 #include "sample_game.h"
-#include "shell/steptrace.h"
 #include "ship/bridge/screen.h"
 #include "ship/core/create.h"
 #include "ship/core/ship.h"
@@ -87,19 +86,9 @@ void setShips(int ships) {
 
 void watch(const char* step);
 
-// The ticks run as the game runs them, with no step recorded: the watcher
-// is wanted only until the flight is entered, and a recorded step costs a
-// call each and makes the collision pass call shipCollidePair for every
-// pair. The watcher is back once the ticks are done.
-struct UnwatchedSteps {
-    UnwatchedSteps() { setStepTraceSink(nullptr); }
-    ~UnwatchedSteps() { setStepTraceSink(watch); }
-    UnwatchedSteps(const UnwatchedSteps&) = delete;
-    UnwatchedSteps& operator=(const UnwatchedSteps&) = delete;
-};
-
 void frameTicks(benchmark::State& state) {
-    const UnwatchedSteps unwatched;
+    // The watcher is wanted only until the flight is entered.
+    const samplegame::UnwatchedSteps unwatched(watch);
     setShips(static_cast<int>(state.range(0)));
     for (auto _ : state) tick();
     state.counters["resident_MB"] = g_bench.residentMB;

@@ -41,4 +41,25 @@ bool enterSpace();
 // the angles about X and Y; null when it cannot be made.
 ShipRecord* placeShip(const char* name, float x, float y, float z, float ax, float ay);
 
+// While it lives (and `unwatched` holds), the steps run as the game runs
+// them, with no step recorded: a recorded step costs a call each and makes
+// the collision pass call shipCollidePair for every pair. The watcher is
+// put back when it goes.
+class UnwatchedSteps {
+public:
+    UnwatchedSteps(StepTraceSink watch, bool unwatched = true)
+        : watch_(watch), unwatched_(unwatched) {
+        if (unwatched_) setStepTraceSink(nullptr);
+    }
+    ~UnwatchedSteps() {
+        if (unwatched_) setStepTraceSink(watch_);
+    }
+    UnwatchedSteps(const UnwatchedSteps&) = delete;
+    UnwatchedSteps& operator=(const UnwatchedSteps&) = delete;
+
+private:
+    StepTraceSink watch_;
+    bool unwatched_;
+};
+
 }  // namespace samplegame
