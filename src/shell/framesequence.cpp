@@ -48,27 +48,49 @@ Sprite3D* loadFrameSequence(const char* pattern, u32 flags, int* width, int* hei
     }
     // A long pattern can give names that the resolver cuts to one path:
     // counting stops at the first frame whose path an earlier frame had.
-    std::vector<std::string> names;
+    // A frame the picture loader would read from the same path is read as
+    // it is counted (its opening is the existence check), so that each
+    // file is looked up once; any other is loaded by name afterwards.
+    struct Frame {
+        std::string name;
+        bool read = false;  // `bytes` holds the file (or it read short)
+        bool whole = false;
+        std::vector<u8> bytes;
+    };
+    std::vector<Frame> frames;
     std::set<std::string> paths;
-    while (names.size() < 0x7FFFFFFF) {
-        std::string name = frameName(pattern, static_cast<int>(names.size()) + 1);
-        const std::string path = gameResolvePath(name.c_str());
-        if (!gameFileExists(path.c_str())) break;
-        if (!paths.insert(path).second) {
-            debug_printf("Frame %d of %s repeats an earlier file\n",
-                         static_cast<int>(names.size()) + 1, pattern);
+    while (frames.size() < 0x7FFFFFFF) {
+        Frame frame;
+        frame.name = frameName(pattern, static_cast<int>(frames.size()) + 1);
+        const std::string path = gameResolvePath(frame.name.c_str());
+        const char* picture = picturePath(frame.name.c_str());
+        if (picture && path == picture) {
+            frame.whole = readWholeFile(path.c_str(), &frame.bytes, &frame.read);
+            if (!frame.read && !gameFileExists(path.c_str())) break;
+        } else if (!gameFileExists(path.c_str())) {
             break;
         }
-        names.push_back(std::move(name));
+        if (!paths.insert(path).second) {
+            debug_printf("Frame %d of %s repeats an earlier file\n",
+                         static_cast<int>(frames.size()) + 1, pattern);
+            break;
+        }
+        frames.push_back(std::move(frame));
     }
-    if (names.empty()) return nullptr;
+    if (frames.empty()) return nullptr;
     const Point3D origin{0.0f, 0.0f, 0.0f};
-    Sprite3D* sprite = sprite3dCreate(flags, nullptr, 0, &origin, static_cast<i32>(names.size()));
+    Sprite3D* sprite = sprite3dCreate(flags, nullptr, 0, &origin, static_cast<i32>(frames.size()));
+    const bool remapped = !(flags & kSpriteCoverage);
     int w = 0, h = 0;
-    for (const std::string& name : names) {
+    for (Frame& frame : frames) {
         int fw = 0, fh = 0;
-        u8* picture = (flags & kSpriteCoverage) ? pictureLoad(name.c_str(), &fw, &fh)
-                                                : pictureLoadRemapped(name.c_str(), &fw, &fh);
+        u8* picture = nullptr;
+        if (frame.read)
+            picture = frame.whole ? pictureDecode(frame.bytes, remapped, &fw, &fh) : nullptr;
+        else
+            picture = remapped ? pictureLoadRemapped(frame.name.c_str(), &fw, &fh)
+                               : pictureLoad(frame.name.c_str(), &fw, &fh);
+        std::vector<u8>().swap(frame.bytes);
         if (!picture) break;
         sprite3dAddFrame(sprite, picture, fw, fh, value);
         w = fw;

@@ -39,8 +39,9 @@ bool gameFileExists(const char* name) {
     return name && db_file_info(name, &entry) == 0;
 }
 
-bool readWholeFile(const char* name, std::vector<u8>* bytes) {
+bool readWholeFile(const char* name, std::vector<u8>* bytes, bool* opened) {
     DbFile* f = db_fopen(name, "rb");
+    if (opened) *opened = f != nullptr;
     if (!f) return false;
     const long length = db_filelength(f);
     bytes->assign(length > 0 ? static_cast<size_t>(length) : 0, 0);

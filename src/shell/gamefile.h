@@ -22,8 +22,8 @@ bool readTextLines(const char* name, size_t maxChars,
 bool gameFileExists(const char* name);
 
 // Reads a whole file through the file database into `bytes`. False when it
-// cannot be opened or reads short.
-bool readWholeFile(const char* name, std::vector<u8>* bytes);
+// cannot be opened or reads short; `opened` (when given) tells which.
+bool readWholeFile(const char* name, std::vector<u8>* bytes, bool* opened = nullptr);
 
 // True when the name's last extension is `ext` (any case).
 bool hasExtension(std::string_view name, std::string_view ext);

@@ -23,13 +23,27 @@ void pictureSetNameHook(PictureNameHook hook) { g_pic.nameHook = hook; }
 
 u8* pictureGetPalette() { return g_pic.palette; }
 
+const char* picturePath(const char* name) {
+    if (!name) return nullptr;
+    const char* path = g_pic.nameHook ? g_pic.nameHook(name) : name;
+    return path && hasExtension(path, "pcx") ? path : nullptr;
+}
+
 u8* pictureLoad(const char* name, int* width, int* height) {
     if (width) *width = 0;
     if (height) *height = 0;
-    if (!name) return nullptr;
-    const char* path = g_pic.nameHook ? g_pic.nameHook(name) : name;
-    if (!path || !hasExtension(path, "pcx")) return nullptr;
+    const char* path = picturePath(name);
+    if (!path) return nullptr;
     return pcxLoad(path, width, height, g_pic.palette);
+}
+
+u8* pictureDecode(std::span<const u8> file, bool remapped, int* width, int* height) {
+    int w = 0, h = 0;
+    u8* pixels = pcxDecode(file, &w, &h, g_pic.palette);
+    if (pixels && remapped) pictureRemap(pixels, g_pic.palette, w, h);
+    if (width) *width = w;
+    if (height) *height = h;
+    return pixels;
 }
 
 u8* pictureLoadRemapped(const char* name, int* width, int* height) {

@@ -60,6 +60,12 @@ void pictureSetNameHook(PictureNameHook hook);  // null restores the identity
 u8* pictureLoad(const char* name, int* width, int* height);
 // As pictureLoad, then the pixels are remapped to the game palette.
 u8* pictureLoadRemapped(const char* name, int* width, int* height);
+// The path pictureLoad reads for a name (through the name hook), or null
+// when it reads none (no name, or not a "pcx" file). The hook's buffer.
+const char* picturePath(const char* name);
+// As pictureLoad or pictureLoadRemapped, from the bytes of the file that
+// picturePath names.
+u8* pictureDecode(std::span<const u8> file, bool remapped, int* width, int* height);
 // The 768-byte palette (8-bit red, green, blue) of the last load that had one.
 u8* pictureGetPalette();
 // Remaps width * height pixels in place from `palette` (8-bit components)

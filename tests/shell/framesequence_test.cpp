@@ -77,6 +77,62 @@ TEST_F(FrameSequence, LoadsEveryNumberedPictureAsAFrame) {
     sprite3dFree(s);
 }
 
+TEST_F(FrameSequence, FramesAreThePicturesLoadedOneByOne) {
+    // Each frame with a palette of its own, so that the remap of each
+    // depends on its own file's palette.
+    for (int f = 1; f <= 3; ++f) {
+        pcxwriter::Picture p;
+        p.width = 3 + f;
+        p.height = 2;
+        for (int i = 0; i < p.width * p.height; ++i)
+            p.pixels.push_back(static_cast<u8>(f * 40 + i));
+        for (int i = 0; i < 768; ++i) p.palette[i] = static_cast<u8>((i * f * 13) & 0xFF);
+        std::string error;
+        put("GFX/BANG0" + std::to_string(f) + ".PCX", pcxwriter::encode(p, {}, &error));
+    }
+    for (const u32 flags : {0u, static_cast<u32>(kSpriteCoverage)}) {
+        int w = 0, h = 0;
+        Sprite3D* s = loadFrameSequence("bang%02d.gfx", flags, &w, &h, 1.0f);
+        ASSERT_NE(s, nullptr);
+        const std::vector<u8> lastPalette(pictureGetPalette(), pictureGetPalette() + 768);
+        ASSERT_EQ(s->frameCount, 3);
+        for (int f = 1; f <= 3; ++f) {
+            int fw = 0, fh = 0;
+            const std::string name = "bang0" + std::to_string(f) + ".gfx";
+            u8* one = flags ? pictureLoad(name.c_str(), &fw, &fh)
+                            : pictureLoadRemapped(name.c_str(), &fw, &fh);
+            ASSERT_NE(one, nullptr);
+            const Sprite3DFrame& frame = s->frames[f - 1];
+            EXPECT_EQ(frame.width, fw);
+            EXPECT_EQ(frame.height, fh);
+            EXPECT_EQ(std::vector<u8>(frame.image, frame.image + fw * fh),
+                      std::vector<u8>(one, one + fw * fh))
+                << flags << " " << f;
+            trackedFree(one, __FILE__, __LINE__);
+        }
+        // The picture palette is the last frame's, as after loading it alone.
+        EXPECT_EQ(lastPalette, std::vector<u8>(pictureGetPalette(), pictureGetPalette() + 768));
+        EXPECT_EQ(w, 6);
+        EXPECT_EQ(h, 2);
+        sprite3dFree(s);
+    }
+}
+
+TEST_F(FrameSequence, PicturesComeThroughTheNameHook) {
+    // The frames are counted by the game's names but read where the
+    // picture loader's hook sends them.
+    picture("STAR01.PCX", 2, 2, 1);
+    picture("STAR02.PCX", 2, 2, 1);
+    const auto other = picture("OTHER.PCX", 3, 1, 70);
+    pictureSetNameHook([](const char*) { return gameResolvePath("other.gfx"); });
+    Sprite3D* s = loadFrameSequence("star%02d.gfx", kSpriteCoverage, nullptr, nullptr, 1.0f);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->frameCount, 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(std::vector<u8>(s->frames[i].image, s->frames[i].image + 3), other) << i;
+    sprite3dFree(s);
+}
+
 TEST_F(FrameSequence, StopsAtTheFirstPictureThatWillNotLoad) {
     picture("RING0001.PCX", 2, 2, 1);
     put("GFX/RING0002.PCX", std::vector<u8>{1, 2, 3});  // there, but damaged
