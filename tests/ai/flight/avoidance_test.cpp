@@ -32,6 +32,21 @@ using aitest::expectNear;
 
 RShipIA* agentOf(ShipRecord* ship) { return static_cast<RShipIA*>(ship->ai); }
 
+// `x` moved `steps` floats up (or down, for fewer than 0).
+float floatSteps(float x, int steps) {
+    for (; steps != 0; steps += steps < 0 ? 1 : -1)
+        x = std::nextafter(x, steps < 0 ? -HUGE_VALF : HUGE_VALF);
+    return x;
+}
+
+// The place `margin` beyond the own path's box along axis `a` (above its
+// high end or below its low end), as a float, moved `steps` floats.
+float beyondThePathBox(const RShipIA* agent, int a, double margin, bool above, int steps) {
+    return floatSteps(
+        static_cast<float>(above ? agent->PathHigh()[a] + margin : agent->PathLow()[a] - margin),
+        steps);
+}
+
 TEST(SteeringBendTest, SideStepGoalOnTheWorkedCase) {
     Vector3d p(0, 0, 1000), v(0, 0, 1);
     SideStepGoal(4, {0, 0, 1}, 100.0, 50.0, {1, 0, 0}, {0, 0, 1}, 200.0, p, v);
@@ -102,6 +117,16 @@ public:  // for the cases' set-up
         GetShipAI(ship);
         UpdateShipPredictedPath(ship);
         return ship;
+    }
+
+    // The own ship flies ahead at 100 with half the given speeds added: no
+    // pair with ships at those speeds closes at twice the top speed, which
+    // the pass would pass over.
+    void flyOwnAnew(const Vector3d& speeds) {
+        own->object->localVelocity = {static_cast<float>(speeds.x / 2),
+                                      static_cast<float>(speeds.y / 2),
+                                      static_cast<float>(100.0 + speeds.z / 2)};
+        UpdateShipPredictedPath(own);
     }
 
     // Whether AvoidCollisions moved the goal pair.
@@ -535,12 +560,7 @@ TEST_F(AvoidanceTest, ACrowdSteersAsTheReplaysInListOrderDo) {
                 break;
             default:
                 change = "the own ship flies anew";
-                // Half the others' speeds: no pair closes at twice the top
-                // speed, which the pass would pass over.
-                own->object->localVelocity = {static_cast<float>(speed(random) / 2),
-                                              static_cast<float>(speed(random) / 2),
-                                              static_cast<float>(100.0 + speed(random) / 2)};
-                UpdateShipPredictedPath(own);
+                flyOwnAnew({speed(random), speed(random), speed(random)});
                 break;
         }
         expectPathBoxesOfTheList(change);
@@ -595,11 +615,7 @@ TEST_F(AvoidanceTest, BeamsThroughTheIndexSteerAsTheWalkOverEveryBeamDoes) {
             at[third] = (agent->PathLow()[third] + agent->PathHigh()[third]) / 2;
             const double margin = 1.8 * (400.0 + own->radius);
             const bool above = unit(random) < 0;
-            float edge = static_cast<float>(above ? agent->PathHigh()[a] + margin
-                                                  : agent->PathLow()[a] - margin);
-            for (int k = hairOf(random); k != 0; k += k < 0 ? 1 : -1)
-                edge = std::nextafter(edge, k < 0 ? -HUGE_VALF : HUGE_VALF);
-            at[a] = edge;
+            at[a] = beyondThePathBox(agent, a, margin, above, hairOf(random));
         }
         ZeltorBeam* b = beam(gunner, at, heading);
         b->velocity = {b->direction.x * 1000.0f, b->direction.y * 1000.0f,
@@ -707,11 +723,8 @@ TEST_F(AvoidanceTest, ShipsPassedOverByTheLargestRadiusSteerAsEveryPairTested) {
             const int a = axisOf(random);
             for (int k = 0; k < 3; ++k) at[k] = (agent->PathLow()[k] + agent->PathHigh()[k]) / 2;
             const double margin = 1.8 * static_cast<double>(ship->radius + own->radius);
-            float edge = static_cast<float>(unit(random) < 0 ? agent->PathHigh()[a] + margin
-                                                             : agent->PathLow()[a] - margin);
-            for (int k = hairOf(random); k != 0; k += k < 0 ? 1 : -1)
-                edge = std::nextafter(edge, k < 0 ? -HUGE_VALF : HUGE_VALF);
-            at[a] = edge;
+            const bool above = unit(random) < 0;
+            at[a] = beyondThePathBox(agent, a, margin, above, hairOf(random));
             velocity = Vector3d();
         }
         ship->object->position = {static_cast<float>(at.x), static_cast<float>(at.y),
@@ -762,8 +775,7 @@ TEST_F(AvoidanceTest, ShipsPassedOverByTheLargestRadiusSteerAsEveryPairTested) {
                 const int a = axisOf(random);
                 Point3D& p = ship->object->position;
                 float& x = a == 0 ? p.x : a == 1 ? p.y : p.z;
-                for (int k = hairOf(random); k != 0; k += k < 0 ? 1 : -1)
-                    x = std::nextafter(x, k < 0 ? -HUGE_VALF : HUGE_VALF);
+                x = floatSteps(x, hairOf(random));
                 UpdateShipPredictedPath(ship);
                 break;
             }
@@ -788,12 +800,7 @@ TEST_F(AvoidanceTest, ShipsPassedOverByTheLargestRadiusSteerAsEveryPairTested) {
                 break;
             default:
                 change = "the own ship flies anew";
-                // Half the others' speeds: no pair closes at twice the top
-                // speed, which the pass would pass over.
-                own->object->localVelocity = {static_cast<float>(speed(random) / 2),
-                                              static_cast<float>(speed(random) / 2),
-                                              static_cast<float>(100.0 + speed(random) / 2)};
-                UpdateShipPredictedPath(own);
+                flyOwnAnew({speed(random), speed(random), speed(random)});
                 break;
         }
         const std::string when = "round " + std::to_string(round) + ", " + change;
