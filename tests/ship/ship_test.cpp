@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "ai/math/travel.h"
 #include "engine3d/object.h"
@@ -41,6 +44,36 @@ TEST_F(ShipList, WalksEmptyOneAndManyShips) {
     EXPECT_EQ(shipGetPrev(c), a);
     shipDelete(c);
     EXPECT_TRUE(c->flags & kShipDeleted);
+}
+
+// Every write of a radius moves the notice, whatever it writes: a value,
+// the same value, another record's radius, a radius kept aside; reads do
+// not, and a radius reads back as written.
+TEST_F(ShipList, EveryWriteOfARadiusIsNoticed) {
+    ShipRecord* a = makeShip("A");
+    ShipRecord* b = makeShip("B");
+    const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+        {"a value", [&] { a->radius = 12.5f; }},
+        {"the same value", [&] { a->radius = 12.5f; }},
+        {"zero", [&] { b->radius = 0.0f; }},
+        {"not a number", [&] { b->radius = NAN; }},
+        {"another record's radius", [&] { b->radius = a->radius; }},
+        {"a copied radius field",
+         [&] {
+             ShipRadius r = a->radius;
+             b->radius = r;
+         }},
+    };
+    for (const auto& [what, write] : writes) {
+        const u64 before = shipRadiusVersion();
+        write();
+        EXPECT_GT(shipRadiusVersion(), before) << what;
+    }
+    EXPECT_EQ(static_cast<float>(b->radius), 12.5f);
+    const u64 before = shipRadiusVersion();
+    const float read = a->radius + b->radius;
+    EXPECT_EQ(read, 25.0f);
+    EXPECT_EQ(shipRadiusVersion(), before);
 }
 
 TEST_F(ShipList, DeletingReleasesTheAgentAtOnce) {

@@ -477,7 +477,7 @@ TEST_F(ZeltorTest, TheHitIndexLeavesOutOnlyBoltsThatSurelyMiss) {
             if (query == 1)  // fired since the index was made
                 for (int i = static_cast<int>(random() % 5); i > 0; --i)
                     zeltorFire(a, 0, &kForward, a->primaryVelocity);
-            if (query == 2) ship->radius *= 0.5f;
+            if (query == 2) ship->radius = ship->radius * 0.5f;
             std::vector<ZeltorBeam*> looked;
             zeltorHitCandidates(ship, looked);
             size_t k = 0;

@@ -300,6 +300,48 @@ private:
 BeamIndex g_beamIndex;
 bool g_beamIndexOn = true;
 
+// The largest radius of the array's ships, read anew whenever a radius was
+// written (shipRadiusVersion) or the list changed (shipListVersion, which
+// every ship that joins moves): the gap of a pair with it for the other's
+// radius is no smaller than the pair's own, so boxes farther apart than
+// that along some axis are passed over by pathsApart too, without the
+// other ship's record read. Not a number while any radius is not one: no
+// box is then farther apart than the gap.
+class LargestRadius {
+public:
+    float Of(const std::vector<ShipPathBox>& entries) {
+        if (radii_ != shipRadiusVersion() || ships_ != shipListVersion() ||
+            count_ != entries.size()) {
+            radii_ = shipRadiusVersion();
+            ships_ = shipListVersion();
+            count_ = entries.size();
+            largest_ = -HUGE_VALF;
+            for (const ShipPathBox& entry : entries) {
+                const float r = entry.ship->radius;
+                if (std::isnan(r)) {
+                    largest_ = r;
+                    break;
+                }
+                largest_ = std::max(largest_, r);
+            }
+        }
+        return largest_;
+    }
+
+private:
+    u64 radii_ = ~u64{0}, ships_ = ~u64{0};
+    size_t count_ = 0;
+    float largest_ = 0.0f;
+};
+
+LargestRadius g_largestRadius;
+bool g_radiusBoundOn = true;
+
+// As shipGap computes it, with `largest` for the other's radius.
+double boundGap(float largest, float radius) {
+    return kMarginFactor * (largest + radius) * (1.0 + 1e-9);
+}
+
 // A predicted path and its look-ahead.
 struct Path {
     const Vector3d* positions = nullptr;
@@ -425,17 +467,30 @@ void AvoidCollisions(ShipRecord* ship, const Object3D* ignored, Vector3d& goalPo
 
     // The ships in list order, from the array of their path boxes: the
     // broad phase reads no ship record.
-    for (const ShipPathBox& entry : ShipPathBoxes()) {
-        if (pathsApart(agent, ship, entry)) continue;
+    const auto avoidShip = [&](const ShipPathBox& entry) {
+        if (pathsApart(agent, ship, entry)) return;
         ShipRecord* other = entry.ship;
-        if (passedOver(ship, agent, other) || other->object == ignored) continue;
+        if (passedOver(ship, agent, other) || other->object == ignored) return;
         Vector3d w = Widen(other->object->position) - position;
-        if (!withinBox(w, r)) continue;
+        if (!withinBox(w, r)) return;
         w.Normalize();
         const double closing = (velocity - shipWorldVelocity(other)).Dot(w);
-        if (closing * m > r) continue;
-        if (pathPiecesApart(agent, ship, other)) continue;
+        if (closing * m > r) return;
+        if (pathPiecesApart(agent, ship, other)) return;
         AvoidPredictedShip(ship, other, goalPoint, goalDirection);
+    };
+    // Boxes apart by the gap of the largest radius are passed over before
+    // the other ship's record is read; pathsApart would pass them over.
+    const std::vector<ShipPathBox>& entries = ShipPathBoxes();
+    if (g_radiusBoundOn) {
+        const double gap = boundGap(g_largestRadius.Of(entries), ship->radius);
+        const Vector3d &low = agent->PathLow(), &high = agent->PathHigh();
+        for (const ShipPathBox& entry : entries) {
+            if (entry.agent && boxesApart(low, high, entry.low, entry.high, gap)) continue;
+            avoidShip(entry);
+        }
+    } else {
+        for (const ShipPathBox& entry : entries) avoidShip(entry);
     }
 
     for (SpaceObject* object = objmgrGetNext(nullptr); object; object = objmgrGetNext(object)) {
@@ -502,6 +557,22 @@ void AvoidCollisions(ShipRecord* ship, const Object3D* ignored, Vector3d& goalPo
 }
 
 void UseAvoidanceBeamIndex(bool on) { g_beamIndexOn = on; }
+
+void UseAvoidanceRadiusBound(bool on) { g_radiusBoundOn = on; }
+
+bool AvoidanceBoundPassesOver(ShipRecord* ship, int place) {
+    const auto* agent = static_cast<const RShipIA*>(ship->ai);
+    const std::vector<ShipPathBox>& entries = ShipPathBoxes();
+    const ShipPathBox& entry = entries[static_cast<size_t>(place)];
+    return agent && entry.agent &&
+           boxesApart(agent->PathLow(), agent->PathHigh(), entry.low, entry.high,
+                      boundGap(g_largestRadius.Of(entries), ship->radius));
+}
+
+bool AvoidanceShipPathsApart(ShipRecord* ship, int place) {
+    const auto* agent = static_cast<const RShipIA*>(ship->ai);
+    return agent && pathsApart(agent, ship, ShipPathBoxes()[static_cast<size_t>(place)]);
+}
 
 bool ShotApproaches(const Vector3d& heading, const Vector3d& offset) {
     return approaches(heading, offset);

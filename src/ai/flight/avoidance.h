@@ -30,6 +30,14 @@ void WarpSteer(ShipRecord* ship, Vector3d& goalPoint, Vector3d& goalDirection);
 // index kept over them (the default) or walks every one; the two steer
 // alike. For tests.
 void UseAvoidanceBeamIndex(bool on);
+// Whether the pass first passes over the ships whose path boxes lie apart
+// by the gap of the largest radius of the list's ships (the default) or
+// tests each pair's own gap only; the two steer alike. For tests, with
+// whether that first test passes over the ship at `place` in
+// ShipPathBoxes() for `ship`, and whether the pair's own test does.
+void UseAvoidanceRadiusBound(bool on);
+bool AvoidanceBoundPassesOver(ShipRecord* ship, int place);
+bool AvoidanceShipPathsApart(ShipRecord* ship, int place);
 
 // Whether a shot flying along `heading` from `offset` (its place less the
 // ship's) flies within 60 degrees of straight at the ship, as the pass

@@ -135,6 +135,31 @@ struct ScriptHandler {
     i32 procedure;
 };
 
+// A number that moves at every write of a ship's radius (never reset, so a
+// value once seen is not seen again): the notice for what is kept over the
+// ships' radii (the largest of them).
+inline u64 g_shipRadiusVersion = 0;
+inline u64 shipRadiusVersion() { return g_shipRadiusVersion; }
+
+// A ship's radius: a float whose every assignment moves shipRadiusVersion().
+// A record is made with it zeroed (before it joins the list, which moves
+// shipListVersion()).
+class ShipRadius {
+public:
+    ShipRadius() = default;
+    ShipRadius(const ShipRadius&) = default;
+    ShipRadius& operator=(const ShipRadius& other) { return *this = other.value_; }
+    ShipRadius& operator=(float value) {
+        value_ = value;
+        ++g_shipRadiusVersion;
+        return *this;
+    }
+    operator float() const { return value_; }
+
+private:
+    float value_;
+};
+
 struct ShipRecord {
     char name[kShipNameSize];
     char className[kShipNameSize];
@@ -264,7 +289,7 @@ struct ShipRecord {
 
     float scale;
     i32 squaredRadius;
-    float radius;
+    ShipRadius radius;
     char textureDir[kShipNameSize];
 
     // Clips of the model's scenes (the scenes themselves are engine records).

@@ -547,8 +547,9 @@ void zeltorHitShip(ZeltorBeam* b, ShipRecord* ship, Object3D* tested, const Poin
 
 namespace {
 
-// One bolt's hit test against the ship.
-void checkHit(ZeltorBeam* b, ShipRecord* ship, Object3D* target) {
+// One bolt's hit test against the ship (inline: once for every ship and
+// bolt the index leaves).
+inline void checkHit(ZeltorBeam* b, ShipRecord* ship, Object3D* target) {
     if (b->flags & kZeltorCut) return;
     // Out of reach of both the bolt and the stretch it flew this step:
     // a miss, found without the location and ray tests.

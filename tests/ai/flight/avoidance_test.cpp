@@ -32,6 +32,21 @@ using aitest::expectNear;
 
 RShipIA* agentOf(ShipRecord* ship) { return static_cast<RShipIA*>(ship->ai); }
 
+// `x` moved `steps` floats up (or down, for fewer than 0).
+float floatSteps(float x, int steps) {
+    for (; steps != 0; steps += steps < 0 ? 1 : -1)
+        x = std::nextafter(x, steps < 0 ? -HUGE_VALF : HUGE_VALF);
+    return x;
+}
+
+// The place `margin` beyond the own path's box along axis `a` (above its
+// high end or below its low end), as a float, moved `steps` floats.
+float beyondThePathBox(const RShipIA* agent, int a, double margin, bool above, int steps) {
+    return floatSteps(
+        static_cast<float>(above ? agent->PathHigh()[a] + margin : agent->PathLow()[a] - margin),
+        steps);
+}
+
 TEST(SteeringBendTest, SideStepGoalOnTheWorkedCase) {
     Vector3d p(0, 0, 1000), v(0, 0, 1);
     SideStepGoal(4, {0, 0, 1}, 100.0, 50.0, {1, 0, 0}, {0, 0, 1}, 200.0, p, v);
@@ -102,6 +117,16 @@ public:  // for the cases' set-up
         GetShipAI(ship);
         UpdateShipPredictedPath(ship);
         return ship;
+    }
+
+    // The own ship flies ahead at 100 with half the given speeds added: no
+    // pair with ships at those speeds closes at twice the top speed, which
+    // the pass would pass over.
+    void flyOwnAnew(const Vector3d& speeds) {
+        own->object->localVelocity = {static_cast<float>(speeds.x / 2),
+                                      static_cast<float>(speeds.y / 2),
+                                      static_cast<float>(100.0 + speeds.z / 2)};
+        UpdateShipPredictedPath(own);
     }
 
     // Whether AvoidCollisions moved the goal pair.
@@ -535,12 +560,7 @@ TEST_F(AvoidanceTest, ACrowdSteersAsTheReplaysInListOrderDo) {
                 break;
             default:
                 change = "the own ship flies anew";
-                // Half the others' speeds: no pair closes at twice the top
-                // speed, which the pass would pass over.
-                own->object->localVelocity = {static_cast<float>(speed(random) / 2),
-                                              static_cast<float>(speed(random) / 2),
-                                              static_cast<float>(100.0 + speed(random) / 2)};
-                UpdateShipPredictedPath(own);
+                flyOwnAnew({speed(random), speed(random), speed(random)});
                 break;
         }
         expectPathBoxesOfTheList(change);
@@ -595,11 +615,7 @@ TEST_F(AvoidanceTest, BeamsThroughTheIndexSteerAsTheWalkOverEveryBeamDoes) {
             at[third] = (agent->PathLow()[third] + agent->PathHigh()[third]) / 2;
             const double margin = 1.8 * (400.0 + own->radius);
             const bool above = unit(random) < 0;
-            float edge = static_cast<float>(above ? agent->PathHigh()[a] + margin
-                                                  : agent->PathLow()[a] - margin);
-            for (int k = hairOf(random); k != 0; k += k < 0 ? 1 : -1)
-                edge = std::nextafter(edge, k < 0 ? -HUGE_VALF : HUGE_VALF);
-            at[a] = edge;
+            at[a] = beyondThePathBox(agent, a, margin, above, hairOf(random));
         }
         ZeltorBeam* b = beam(gunner, at, heading);
         b->velocity = {b->direction.x * 1000.0f, b->direction.y * 1000.0f,
@@ -681,6 +697,133 @@ TEST_F(AvoidanceTest, BeamsThroughTheIndexSteerAsTheWalkOverEveryBeamDoes) {
     }
     EXPECT_GT(steers, 40);
     EXPECT_GT(passes, 40);
+}
+
+// The pass that passes over ships by the gap of the largest radius steers
+// as the pass that tests every pair's own gap does, and passes over only
+// ships the pair's test passes over, while ships join (many at one place,
+// half at rest at the margin beside the own path's box or a few float
+// steps either side, on every axis), leave, move a few float steps, fly
+// anew, lose their agents and have their radii written between the passes,
+// the own ship too.
+TEST_F(AvoidanceTest, ShipsPassedOverByTheLargestRadiusSteerAsEveryPairTested) {
+    std::mt19937 random(20261216);
+    std::uniform_real_distribution<double> across(-1500.0, 1500.0), along(-1000.0, 2000.0),
+        speed(-40.0, 40.0), unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> changeOf(0, 8), axisOf(0, 2), hairOf(-3, 3);
+    std::vector<ShipRecord*> crowd;
+    // Beside the own path's box along an axis at the margin of the pair
+    // (1.8 times the radii), a few float steps either side, level with the
+    // box's middle along the others; or anywhere about the path.
+    auto place = [&](ShipRecord* ship, bool atTheEdge) {
+        Vector3d at(across(random), across(random), along(random));
+        Vector3d velocity(speed(random), speed(random), speed(random));
+        if (atTheEdge) {
+            const RShipIA* agent = agentOf(own);
+            const int a = axisOf(random);
+            for (int k = 0; k < 3; ++k) at[k] = (agent->PathLow()[k] + agent->PathHigh()[k]) / 2;
+            const double margin = 1.8 * static_cast<double>(ship->radius + own->radius);
+            const bool above = unit(random) < 0;
+            at[a] = beyondThePathBox(agent, a, margin, above, hairOf(random));
+            velocity = Vector3d();
+        }
+        ship->object->position = {static_cast<float>(at.x), static_cast<float>(at.y),
+                                  static_cast<float>(at.z)};
+        ship->object->localVelocity = {static_cast<float>(velocity.x),
+                                       static_cast<float>(velocity.y),
+                                       static_cast<float>(velocity.z)};
+        UpdateShipPredictedPath(ship);
+    };
+    auto join = [&](bool atTheEdge) {
+        crowd.push_back(flyer("Crowd", {}, {}));
+        place(crowd.back(), atTheEdge);
+    };
+    auto any = [&] {
+        return crowd[std::uniform_int_distribution<size_t>(0, crowd.size() - 1)(random)];
+    };
+    for (int i = 0; i < 24; ++i) join(i % 2 == 0);
+    int steers = 0, passes = 0, passedOver = 0;
+    for (int round = 0; round < 1000; ++round) {
+        const char* change = "";
+        switch (changeOf(random)) {
+            case 0:
+                change = "a ship joins";
+                join(unit(random) < 0);
+                break;
+            case 1: {
+                change = "ships join at one place";
+                join(unit(random) < 0);
+                const Point3D at = crowd.back()->object->position;
+                for (int i = std::uniform_int_distribution<int>(1, 12)(random); i > 0; --i)
+                    crowd.push_back(flyer("Crowd", {at.x, at.y, at.z}, {}));
+                break;
+            }
+            case 2: {
+                if (crowd.size() < 8) break;
+                change = "a ship leaves";
+                ShipRecord* ship = any();
+                std::erase(crowd, ship);
+                shipDelete(ship);
+                Object3D* object = ship->object;
+                shipUnlinkAndRelease(ship);
+                objectFree(object);
+                break;
+            }
+            case 3: {
+                change = "a ship moves a few float steps";
+                ShipRecord* ship = any();
+                const int a = axisOf(random);
+                Point3D& p = ship->object->position;
+                float& x = a == 0 ? p.x : a == 1 ? p.y : p.z;
+                x = floatSteps(x, hairOf(random));
+                UpdateShipPredictedPath(ship);
+                break;
+            }
+            case 4:
+                change = "a ship flies anew";
+                place(any(), unit(random) < 0);
+                break;
+            case 5:
+                change = "a ship loses its agent";
+                ReleaseShipAI(any());
+                break;
+            case 6:
+                change = "a ship's radius written";
+                // Back to the crowd's own half the time: the largest radius
+                // is then often that of ships at the margin.
+                any()->radius =
+                    unit(random) < 0 ? 20.0f : static_cast<float>(32.0 + 28.0 * unit(random));
+                break;
+            case 7:
+                change = "the own radius written";
+                own->radius = static_cast<float>(20.0 + 15.0 * unit(random));
+                break;
+            default:
+                change = "the own ship flies anew";
+                flyOwnAnew({speed(random), speed(random), speed(random)});
+                break;
+        }
+        const std::string when = "round " + std::to_string(round) + ", " + change;
+        for (ShipRecord* ship : {own, any()}) {
+            if (!ship->ai) continue;
+            for (int i = 0; i < static_cast<int>(ShipPathBoxes().size()); ++i) {
+                if (!AvoidanceBoundPassesOver(ship, i)) continue;
+                ++passedOver;
+                EXPECT_TRUE(AvoidanceShipPathsApart(ship, i)) << when << ", entry " << i;
+            }
+        }
+        const bool turned = steered();
+        const Vector3d boundPoint = point, boundDirection = direction;
+        UseAvoidanceRadiusBound(false);
+        steered();
+        UseAvoidanceRadiusBound(true);
+        EXPECT_TRUE(point == boundPoint && direction == boundDirection) << when;
+        (turned ? steers : passes) += 1;
+    }
+    // Most rounds have a ship a float step within the margin.
+    EXPECT_GT(steers, 40);
+    EXPECT_GT(passes, 10);
+    EXPECT_GT(passedOver, 10000);
 }
 
 TEST_F(AvoidanceTest, EqualClosestDistancesKeepTheEarlierStep) {
