@@ -150,7 +150,7 @@ int CanTractor(ShipRecord* target, ShipRecord* holder, int* code) {
 }
 
 Vector3d ApplyTractorHold(ShipRecord* ship, Vector3d proposed) {
-    ShipRecord* holder = ship ? ship->tractoredBy : nullptr;
+    ShipRecord* holder = ship ? static_cast<ShipRecord*>(ship->tractoredBy) : nullptr;
     if (!holder || !ship->object) return proposed;
     const double dt = GetAITimeStep();
     const Vector3d current = Widen(ship->object->position);

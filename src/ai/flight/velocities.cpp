@@ -1,5 +1,9 @@
 #include "ai/flight/velocities.h"
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include "ai/flight/shipagent.h"
 #include "ai/math/rotation.h"
 #include "engine3d/object.h"
@@ -15,6 +19,55 @@ const ShipRecord* updateKey(const ShipRecord* ship) {
     if (ship->tractorTarget) key = ship->tractorTarget;
     return key;
 }
+
+// The places of the update order, kept while neither the list nor any
+// tractor link changes (shipListVersion, shipTractorVersion): for every
+// ship that takes a place in the walk of the list, the first place it
+// takes. The first of two ships met in the walk is the one of the lower
+// place.
+class UpdateOrder {
+public:
+    // The ship's first place, or -1 when it takes none.
+    int PlaceOf(const ShipRecord* ship) {
+        const std::vector<ShipPathBox>& entries = ShipPathBoxes();
+        if (ships_ != shipListVersion() || links_ != shipTractorVersion() ||
+            count_ != entries.size())
+            renew(entries);
+        const auto at = std::lower_bound(
+            places_.begin(), places_.end(), ship,
+            [](const Place& p, const ShipRecord* s) { return std::less<>()(p.ship, s); });
+        return at != places_.end() && at->ship == ship ? at->place : -1;
+    }
+
+private:
+    struct Place {
+        const ShipRecord* ship;
+        int place;
+    };
+
+    void renew(const std::vector<ShipPathBox>& entries) {
+        ships_ = shipListVersion();
+        links_ = shipTractorVersion();
+        count_ = entries.size();
+        places_.clear();
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (const ShipRecord* key = updateKey(entries[i].ship))
+                places_.push_back({key, static_cast<int>(i)});
+        // By ship, each ship's places in walk order; only its first is kept.
+        std::stable_sort(places_.begin(), places_.end(), [](const Place& x, const Place& y) {
+            return std::less<>()(x.ship, y.ship);
+        });
+        places_.erase(std::unique(places_.begin(), places_.end(),
+                                  [](const Place& x, const Place& y) { return x.ship == y.ship; }),
+                      places_.end());
+    }
+
+    std::vector<Place> places_;
+    u64 ships_ = ~u64{0}, links_ = ~u64{0};
+    size_t count_ = 0;
+};
+
+UpdateOrder g_updateOrder;
 
 }  // namespace
 
@@ -42,19 +95,12 @@ void ComputeObjectVelocities(const ShipRecord* ship, Vector3d& velocity, Vector3
 }
 
 int ShipUpdatedBefore(const ShipRecord* a, const ShipRecord* b) {
-    bool metA = false, metB = false;
-    // The list's ships in order from the one array.
-    for (const ShipPathBox& entry : ShipPathBoxes()) {
-        const ShipRecord* key = updateKey(entry.ship);
-        if (!key) continue;
-        if (key == a) {
-            if (metB) return 0;
-            metA = true;
-        }
-        if (key == b) {
-            if (metA) return 1;
-            metB = true;
-        }
-    }
-    return 0;
+    // The walk of the list meets a first when a's first place is the lower
+    // (a ship met first and again is "before" itself); either never met
+    // gives 0.
+    const int first = g_updateOrder.PlaceOf(a);
+    if (first < 0) return 0;
+    const int second = g_updateOrder.PlaceOf(b);
+    if (second < 0) return 0;
+    return a == b || first < second ? 1 : 0;
 }

@@ -144,7 +144,7 @@ void shipToggleTractor(ShipRecord* ship) {
 }
 
 ShipRecord* shipGetTractoredShip(const ShipRecord* ship) {
-    return ship ? ship->tractorTarget : nullptr;
+    return ship ? static_cast<ShipRecord*>(ship->tractorTarget) : nullptr;
 }
 
 void shipStopTractorSound(ShipRecord* ship) {

@@ -160,6 +160,34 @@ private:
     float value_;
 };
 
+struct ShipRecord;
+
+// A number that moves at every write of a ship's tractor links (never
+// reset): the notice for what is kept over the links (the update order).
+inline u64 g_shipTractorVersion = 0;
+inline u64 shipTractorVersion() { return g_shipTractorVersion; }
+
+// A tractor link of a ship (the ship it holds, the ship holding it): a
+// pointer whose every assignment moves shipTractorVersion(). A record is
+// made with it zeroed (before it joins the list, which moves
+// shipListVersion()).
+class ShipLink {
+public:
+    ShipLink() = default;
+    ShipLink(const ShipLink&) = default;
+    ShipLink& operator=(const ShipLink& other) { return *this = other.ship_; }
+    ShipLink& operator=(ShipRecord* ship) {
+        ship_ = ship;
+        ++g_shipTractorVersion;
+        return *this;
+    }
+    operator ShipRecord*() const { return ship_; }
+    ShipRecord* operator->() const { return ship_; }
+
+private:
+    ShipRecord* ship_;
+};
+
 struct ShipRecord {
     char name[kShipNameSize];
     char className[kShipNameSize];
@@ -341,8 +369,8 @@ struct ShipRecord {
     void* tractorVisual;
     float tractorHold[3];
     float tractorEmitter[3];
-    ShipRecord* tractorTarget;
-    ShipRecord* tractoredBy;
+    ShipLink tractorTarget;
+    ShipLink tractoredBy;
     void* objectives;
 
     i32 scriptHandle;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include "ai/ai_test_support.h"
 #include "ai/math/rotation.h"
@@ -141,6 +143,74 @@ TEST_F(VelocitiesTest, UpdateOrderWithTractorBeams) {
         {"stranger second", first, &outside, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(ShipUpdatedBefore(c.a, c.b), c.before) << c.name;
+}
+
+// The update order kept over the list and its links answers as the walk of
+// the list does, while links are made, broken and copied by direct writes
+// between the questions (a ship holding itself, chains, a holder and its
+// held ship out of step) and ships move to the head of the list or join it.
+TEST_F(VelocitiesTest, TheKeptUpdateOrderAnswersAsTheWalkOfTheList) {
+    std::mt19937 random(20261216);
+    std::vector<ShipRecord*> ships;
+    for (int i = 0; i < 10; ++i) ships.push_back(shipAlloc());
+    ShipRecord outside{};  // not in the list
+    const auto anyShip = [&] {
+        return ships[std::uniform_int_distribution<size_t>(0, ships.size() - 1)(random)];
+    };
+    // The walk of the list itself.
+    const auto walk = [](const ShipRecord* a, const ShipRecord* b) {
+        bool metA = false, metB = false;
+        for (const ShipRecord* ship = shipGetNext(nullptr); ship; ship = ship->next) {
+            const ShipRecord* key = ship;
+            if (ship->tractoredBy && ship->tractoredBy != ship) key = nullptr;
+            if (ship->tractorTarget) key = ship->tractorTarget;
+            if (!key) continue;
+            if (key == a) {
+                if (metB) return 0;
+                metA = true;
+            }
+            if (key == b) {
+                if (metA) return 1;
+                metB = true;
+            }
+        }
+        return 0;
+    };
+    std::uniform_int_distribution<int> changeOf(0, 6);
+    for (int round = 0; round < 300; ++round) {
+        ShipRecord* ship = anyShip();
+        switch (changeOf(random)) {
+            case 0: {  // a link made, the held ship told or not
+                ShipRecord* held = anyShip();
+                ship->tractorTarget = held;
+                if (random() % 2) held->tractoredBy = ship;
+                break;
+            }
+            case 1:
+                ship->tractorTarget = nullptr;
+                break;
+            case 2:
+                ship->tractoredBy = random() % 2 ? ship : nullptr;
+                break;
+            case 3:
+                ship->tractoredBy = anyShip()->tractorTarget;
+                break;
+            case 4:
+                shipMoveToHead(ship);
+                break;
+            case 5:
+                if (ships.size() < 16) ships.push_back(shipAlloc());
+                break;
+            default:
+                break;  // asked again unchanged
+        }
+        std::vector<const ShipRecord*> asked(ships.begin(), ships.end());
+        asked.push_back(&outside);
+        asked.push_back(nullptr);
+        for (const ShipRecord* a : asked)
+            for (const ShipRecord* b : asked)
+                ASSERT_EQ(ShipUpdatedBefore(a, b), walk(a, b)) << "round " << round;
+    }
 }
 
 }  // namespace
