@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 
 #include "engine3d/math3d.h"
 #include "host/types.h"
@@ -135,58 +136,39 @@ struct ScriptHandler {
     i32 procedure;
 };
 
-// A number that moves at every write of a ship's radius (never reset, so a
-// value once seen is not seen again): the notice for what is kept over the
-// ships' radii (the largest of them).
+// A field of the ship record whose every assignment moves a notice: a
+// number (never reset, so a value once seen is not seen again) that what is
+// kept over the field's values reads. It reads as the value itself. A
+// record is made with it zeroed (before it joins the list, which moves
+// shipListVersion()).
+template <class T, u64& kVersion>
+class NoticedField {
+public:
+    NoticedField() = default;
+    NoticedField(const NoticedField&) = default;
+    NoticedField& operator=(const NoticedField& other) { return *this = other.value_; }
+    NoticedField& operator=(T value) {
+        value_ = value;
+        ++kVersion;
+        return *this;
+    }
+    operator T() const { return value_; }
+    T operator->() const requires std::is_pointer_v<T> { return value_; }
+
+private:
+    T value_;
+};
+
+// The notice of the ships' radii (for the largest of them).
 inline u64 g_shipRadiusVersion = 0;
 inline u64 shipRadiusVersion() { return g_shipRadiusVersion; }
+using ShipRadius = NoticedField<float, g_shipRadiusVersion>;
 
-// A ship's radius: a float whose every assignment moves shipRadiusVersion().
-// A record is made with it zeroed (before it joins the list, which moves
-// shipListVersion()).
-class ShipRadius {
-public:
-    ShipRadius() = default;
-    ShipRadius(const ShipRadius&) = default;
-    ShipRadius& operator=(const ShipRadius& other) { return *this = other.value_; }
-    ShipRadius& operator=(float value) {
-        value_ = value;
-        ++g_shipRadiusVersion;
-        return *this;
-    }
-    operator float() const { return value_; }
-
-private:
-    float value_;
-};
-
-struct ShipRecord;
-
-// A number that moves at every write of a ship's tractor links (never
-// reset): the notice for what is kept over the links (the update order).
+// The notice of the ships' tractor links (for the update order).
 inline u64 g_shipTractorVersion = 0;
 inline u64 shipTractorVersion() { return g_shipTractorVersion; }
-
-// A tractor link of a ship (the ship it holds, the ship holding it): a
-// pointer whose every assignment moves shipTractorVersion(). A record is
-// made with it zeroed (before it joins the list, which moves
-// shipListVersion()).
-class ShipLink {
-public:
-    ShipLink() = default;
-    ShipLink(const ShipLink&) = default;
-    ShipLink& operator=(const ShipLink& other) { return *this = other.ship_; }
-    ShipLink& operator=(ShipRecord* ship) {
-        ship_ = ship;
-        ++g_shipTractorVersion;
-        return *this;
-    }
-    operator ShipRecord*() const { return ship_; }
-    ShipRecord* operator->() const { return ship_; }
-
-private:
-    ShipRecord* ship_;
-};
+struct ShipRecord;
+using ShipLink = NoticedField<ShipRecord*, g_shipTractorVersion>;
 
 struct ShipRecord {
     char name[kShipNameSize];
