@@ -236,17 +236,9 @@ bool ReadyMountsForShips::NoneReady() {
 void ReadyMountsForShips::makeBounds() {
     boundsMade_ = true;
     // ForShip's own first answers: 0 without a ship or a torpedo left.
-    if (!ship_ || (tubes_ && !hasTorpedoes(ship_))) {
-        noneForAny_ = true;
-        return;
-    }
+    if (!ship_ || (tubes_ && !hasTorpedoes(ship_))) return;
     gather();
-    noneForAny_ = ready_.empty();
-    for (const Ready& r : ready_) {
-        const AimMissBound bound = MakeAimMissBound(r.aim);
-        if (!(bound.reachSquared >= 0.0)) unbounded_ = true;
-        bounds_.push_back(bound);
-    }
+    for (const Ready& r : ready_) bounds_.push_back(MakeAimMissBound(r.aim));
 }
 
 int ReadyMountsForShips::ForShip(const ShipRecord* target, int& index) {

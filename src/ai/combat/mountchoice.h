@@ -83,8 +83,6 @@ public:
     // answer to ForShip.
     bool SurelyNoneFor(const Vector3d& point) {
         if (!boundsMade_) makeBounds();
-        if (noneForAny_) return true;
-        if (unbounded_) return false;
         for (const AimMissBound& bound : bounds_)
             if (!AimSurelyMisses(bound, point)) return false;
         return true;
@@ -103,12 +101,9 @@ private:
     bool tubes_;
     bool gathered_ = false;
     std::vector<Ready> ready_;
-    // SurelyNoneFor's view of the ready mounts, made at its first question:
-    // no mount can answer (no ship, no torpedo left, none ready), or one
-    // mount's arc has no bound, or the bounds of them all.
+    // SurelyNoneFor's bounds of the ready mounts, made at its first
+    // question (none when no mount can answer: no ship, no torpedo left).
     bool boundsMade_ = false;
-    bool noneForAny_ = false;
-    bool unbounded_ = false;
     std::vector<AimMissBound> bounds_;
 };
 
