@@ -231,8 +231,11 @@ void lightPerVertex(const ObjectFrame& f, const Polygon3D& p, bool back, u32 ind
 // reuse, making it first if it is owed.
 bool reusableLight(const ObjectFrame& f, u32 index, ProjectedVertex& v) {
     if (v.lightStamp != g_poly.stamp) return false;
-    if (v.lightMode == kLightOwed)
+    if (v.lightMode == kLightOwed) {
+        // (A vertex left from before the stamps wrapped may name no polygon.)
+        if (v.lightFrom >= f.object->polygonCount) return false;
         lightPerVertex(f, f.object->polygons[v.lightFrom], false, index, v);
+    }
     return v.lightMode == kLitPerVertex;
 }
 

@@ -44,16 +44,22 @@ u8* loadPicture(const char* name, int* width, int* height) {
 // A textured box turned toward the camera, sticking out of the view's left
 // edge, and a translucent pane in front of it; all beyond z = 128, where
 // depths begin to differ.
-lw::Model sceneModel() {
-    lw::Model m;
+// A box of the surface "Hull", textured with the 32x32 picture.
+void addTexturedHull(lw::Model& m, const char* mapKind, int axis, float mapSize, lw::Vec centre,
+                     lw::Vec size) {
     lw::Surface& hull = m.surface("Hull");
     hull.textureChunk = "CTEX";
-    hull.mapKind = "Cylindrical Image Map";
+    hull.mapKind = mapKind;
     hull.image = "h32x32.pcx";
-    hull.axis = 2;
+    hull.axis = axis;
     hull.hasSize = true;
-    hull.size = {400, 400, 400};
-    lw::addBox(m, "Hull", {0, 0, 0}, {400, 300, 400});
+    hull.size = {mapSize, mapSize, mapSize};
+    lw::addBox(m, "Hull", centre, size);
+}
+
+lw::Model sceneModel() {
+    lw::Model m;
+    addTexturedHull(m, "Cylindrical Image Map", 2, 400, {0, 0, 0}, {400, 300, 400});
     lw::Surface& pane = m.surface("Pane");
     pane.red = 40, pane.green = 120, pane.blue = 250;
     pane.transparency = 128;
@@ -207,14 +213,7 @@ lw::Model facetModel() {
     lw::addSphere(m, "Dull", {0, 0, 0}, {260, 200, 260}, 14, 9);
     const u16 shinyNumber = m.surfaceNumber("Shiny");
     for (size_t i = 0; i < m.polygons.size(); i += 2) m.polygons[i].surface = shinyNumber;
-    lw::Surface& hull = m.surface("Hull");
-    hull.textureChunk = "CTEX";
-    hull.mapKind = "Planar Image Map";
-    hull.image = "h32x32.pcx";
-    hull.axis = 4;
-    hull.hasSize = true;
-    hull.size = {200, 200, 200};
-    lw::addBox(m, "Hull", {330, 0, 0}, {120, 90, 150});
+    addTexturedHull(m, "Planar Image Map", 4, 200, {330, 0, 0}, {120, 90, 150});
     lw::Surface& plate = m.surface("Plate");
     plate.red = 220, plate.green = 60, plate.blue = 40;
     lw::addBox(m, "Plate", {-330, 40, 0}, {100, 160, 60});
