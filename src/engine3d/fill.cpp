@@ -264,6 +264,18 @@ void hwShadeFan(const ScreenPolygon& p, int colour, bool textured, u32 uMask, u3
 // few vertices a polygon has.
 host::TlVertex g_fan[kScreenPolygonVertices];
 
+// The polygon whose fan's positions polyFillSkipEmptyFan placed in g_fan,
+// found that the device may draw them; it is filled next.
+const ScreenPolygon* g_fanPlaced = nullptr;
+
+// Places the fan's positions in g_fan; false when the device can draw
+// nothing from them.
+bool placePositions(const View3D* view, const ScreenPolygon& p) {
+    const ProjectedVertex* buffer = polyVertexBuffer();
+    for (int k = 0; k < p.vertexCount; ++k) hwPosition(view, buffer[p.vertices[k]], g_fan[k]);
+    return hwpolyFanMayDraw(g_fan, p.vertexCount) != 0;
+}
+
 // Places the polygon's fan in g_fan for the device; false when the device
 // can draw nothing from it. Most facets of a distant model lie between pixel
 // centres: the positions are placed first and the rest only when needed.
@@ -273,9 +285,8 @@ bool placeFan(const ScreenPolygon& p, int colour, bool textured, u32 uMask, u32 
         polyToHwVertices(p, colour, textured, uMask, vMask, g_fan);
         return true;
     }
-    const ProjectedVertex* buffer = polyVertexBuffer();
-    for (int k = 0; k < p.vertexCount; ++k) hwPosition(view, buffer[p.vertices[k]], g_fan[k]);
-    if (!hwpolyFanMayDraw(g_fan, p.vertexCount)) return false;
+    const bool placed = std::exchange(g_fanPlaced, nullptr) == &p;
+    if (!placed && !placePositions(view, p)) return false;
     hwShadeFan(p, colour, textured, uMask, vMask, g_fan);
     return true;
 }
@@ -339,6 +350,17 @@ void polyLineHw(u32 ia, u32 ib, const LineSpec& spec) {
 
 u8* textureOf(const Polygon3D* polygon) {
     return polygon ? textureTexels(polygon->texture) : nullptr;
+}
+
+// The image a textured polygon's fan hands to the device.
+TextureImage textureImageOf(const Polygon3D* polygon, u8* texels) {
+    TextureImage image;
+    image.id = polygon->textureData;
+    image.width = polygon->uMask + 1;
+    image.height = polygon->vMask + 1;
+    image.pitch = kTexturePitch;
+    image.pixels = texels;
+    return image;
 }
 
 }  // namespace
@@ -421,12 +443,7 @@ void polyFillTextured(const ScreenPolygon& p) {
     const bool tinted = (p.flags & kScreenTinted) != 0;
     const u8 tint = tinted ? p.colour : lib3dReferenceColour();
     if (hwpolyIsActive()) {
-        TextureImage image;
-        image.id = polygon->textureData;
-        image.width = polygon->uMask + 1;
-        image.height = polygon->vMask + 1;
-        image.pitch = kTexturePitch;
-        image.pixels = texels;
+        const TextureImage image = textureImageOf(polygon, texels);
         if (placeFan(p, tint, true, polygon->uMask, polygon->vMask))
             hwpolyFanTextured(g_fan, p.vertexCount, &image);
         else
@@ -440,6 +457,33 @@ void polyFillTextured(const ScreenPolygon& p) {
     context.uMask = polygon->uMask;
     context.vMask = polygon->vMask;
     triangles(p, context, spanTexturedFor(tinted, context.fog != nullptr), polyTriangleTextured);
+}
+
+bool polyFillSkipEmptyFan(const ScreenPolygon& p, FillRoutine routine) {
+    g_fanPlaced = nullptr;
+    if (!hwpolyIsActive()) return false;
+    u8* texels = nullptr;
+    if (routine == FillRoutine::Textured) {
+        texels = textureOf(p.polygon);
+        if (!texels) return false;
+    } else if (routine != FillRoutine::Flat && routine != FillRoutine::Gouraud) {
+        return false;
+    }
+    const View3D* view = viewCurrent();
+    if (!view) return false;
+    if (placePositions(view, p)) {
+        g_fanPlaced = &p;
+        return false;
+    }
+    if (routine == FillRoutine::Textured) {
+        const TextureImage image = textureImageOf(p.polygon, texels);
+        hwpolySkipFan(p.vertexCount, host::kShadeGouraud, &image);
+    } else {
+        hwpolySkipFan(p.vertexCount,
+                      routine == FillRoutine::Flat ? host::kShadeFlat : host::kShadeGouraud,
+                      nullptr);
+    }
+    return true;
 }
 
 void polyToHwVertices(const ScreenPolygon& p, int colour, bool textured, u32 uMask, u32 vMask,

@@ -29,6 +29,13 @@ void polyFillFlat(const ScreenPolygon& polygon);
 void polyFillGouraud(const ScreenPolygon& polygon);
 void polyFillTextured(const ScreenPolygon& polygon);
 
+// Asked before the polygon's light is made, with the routine its fill
+// would be: when the Direct3D device would draw nothing of its fan, sends
+// what that fill sends for such a fan and returns true; otherwise sends
+// nothing, and the fill called next for the same polygon takes the fan's
+// positions as placed here.
+bool polyFillSkipEmptyFan(const ScreenPolygon& polygon, FillRoutine routine);
+
 // The polygon's vertices as Direct3D vertices in the colour (its red,
 // green and blue scaled by each vertex's shade; a shade above 1.0 adds a
 // specular grey), with texture coordinates for the masks when textured.

@@ -203,6 +203,50 @@ float pointLightOf(const Object3D* o, int index) {
     return o->pointLight ? o->pointLight[index] : 0.0f;
 }
 
+constexpr u8 kLitPerVertex = 1;
+constexpr u8 kLitFlat = 2;
+// Owed the light a front-facing smooth polygon whose fan the device refused
+// would have given it: made when a later polygon reuses it.
+constexpr u8 kLightOwed = 3;
+
+// A vertex's light per vertex for the front face of polygon p, as
+// preparePolygon makes it.
+void lightPerVertex(const ObjectFrame& f, const Polygon3D& p, bool back, u32 index,
+                    ProjectedVertex& v) {
+    const Object3D* o = f.object;
+    Point3D pn = o->pointNormals ? o->pointNormals[index] : p.normal;
+    if (back) vecNegate(&pn);
+    const float diffuse = p.diffuse * g_poly.opacity;
+    float l = lightShade(&o->points[index], &pn, &f.eye, diffuse, p.specular) +
+              pointLightOf(o, static_cast<int>(index));
+    l = hazed(l);
+    v.light = std::clamp(l, kVertexLightMin, kVertexLightMax);
+    v.lightColour = lightShadeColour();
+    v.lightMode = kLitPerVertex;
+    // Back faces light with the negated normal: not for reuse.
+    v.lightStamp = back ? 0 : g_poly.stamp;
+}
+
+// True when the vertex holds a light per vertex of this object's pass for
+// reuse, making it first if it is owed.
+bool reusableLight(const ObjectFrame& f, u32 index, ProjectedVertex& v) {
+    if (v.lightStamp != g_poly.stamp) return false;
+    if (v.lightMode == kLightOwed) {
+        // (A vertex left from before the stamps wrapped may name no polygon.)
+        if (v.lightFrom >= f.object->polygonCount) return false;
+        lightPerVertex(f, f.object->polygons[v.lightFrom], false, index, v);
+    }
+    return v.lightMode == kLitPerVertex;
+}
+
+// The texture coordinates of the k-th of the polygon's n vertices in
+// drawing order.
+void placeTexCoords(const Polygon3D& p, bool back, int n, int k, ProjectedVertex& v) {
+    const int at = back ? n - 1 - k : k;
+    v.u = toFixed(static_cast<double>(p.texCoords[2 * at]) * 65536.0);
+    v.v = toFixed(static_cast<double>(p.texCoords[2 * at + 1]) * 65536.0);
+}
+
 // Light, shade and texture coordinates of the polygon's vertices (in
 // drawing order); the flat shade; the combined coloured-light mark.
 struct Prepared {
@@ -239,30 +283,18 @@ Prepared preparePolygon(const ObjectFrame& f, const Polygon3D& p, bool back, con
         const float pointLight = pointLightOf(o, static_cast<int>(index));
         if (!perVertex) {
             v.light = pointLight + flat;
-            v.lightMode = 2;
+            v.lightMode = kLitFlat;
             v.lightColour = flatMark;
             v.lightStamp = 0;
         } else if (unlit) {
             v.light = pointLight;
             v.lightColour = 0;
             v.lightStamp = 0;
-        } else if (!(v.lightStamp == g_poly.stamp && v.lightMode == 1)) {
-            Point3D pn = o->pointNormals ? o->pointNormals[index] : p.normal;
-            if (back) vecNegate(&pn);
-            float l = lightShade(&o->points[index], &pn, &f.eye, diffuse, p.specular) + pointLight;
-            l = hazed(l);
-            v.light = std::clamp(l, kVertexLightMin, kVertexLightMax);
-            v.lightColour = lightShadeColour();
-            v.lightMode = 1;
-            // Back faces light with the negated normal: not for reuse.
-            v.lightStamp = back ? 0 : g_poly.stamp;
+        } else if (!reusableLight(f, index, v)) {
+            lightPerVertex(f, p, back, index, v);
         }
         v.shade = clampShade(v.light + g_poly.baseLight);
-        if (g_poly.textured) {
-            const int at = back ? n - 1 - k : k;
-            v.u = toFixed(static_cast<double>(p.texCoords[2 * at]) * 65536.0);
-            v.v = toFixed(static_cast<double>(p.texCoords[2 * at + 1]) * 65536.0);
-        }
+        if (g_poly.textured) placeTexCoords(p, back, n, k, v);
         // Coloured light: marks of 0 (no coloured light) are left out.
         if (perVertex && v.lightColour)
             out.mark = out.mark ? blend[(out.mark << 8) | v.lightColour] : v.lightColour;
@@ -399,6 +431,61 @@ void dispatch(const ScreenPolygon& sp) {
     }
 }
 
+// The screen polygon of the projected list but its shade and tint; the
+// drawn area's depth takes its vertices'.
+void placePolygon(ScreenPolygon& sp, const Polygon3D& p, const u32* list, int count) {
+    std::copy(list, list + count, sp.vertices);
+    sp.vertexCount = static_cast<u16>(count);
+    sp.polygon = &p;
+    sp.colour = p.colour;
+    sp.flags = p.flags;
+    sp.kind = (g_poly.flags & kDrawTranslucent) ? kKindTranslucent : p.kind;
+    sp.shade = 0;
+    sp.depth = INT_MAX;
+    for (int k = 0; k < count; ++k) {
+        ProjectedVertex& v = vertexAt(list[k]);
+        if (g_poly.flags & kDrawBackground) v.depth = kDepthBackground;
+        sp.depth = std::min(sp.depth, v.depth);
+    }
+    g_poly.drawn.minDepth = std::min(g_poly.drawn.minDepth, sp.depth);
+}
+
+// An unclipped polygon whose fan the device would refuse (no pixel centre in
+// its box) is passed over before its light is made: the fill sends what it
+// sends for such a fan, and the vertices are left as preparePolygon would
+// leave them for the later polygons of the object. Those read of a vertex's
+// light only a light per vertex kept for reuse (any other they make anew),
+// so a reusable one this polygon would have made is owed instead, made
+// with this polygon's surface when first reused; and texture coordinates.
+bool skipEmptyFan(const ObjectFrame& f, Polygon3D& p, bool back, const ScreenPolygon& sp) {
+    const int n = sp.vertexCount;
+    if (g_poly.hook || (g_poly.objectFlags & kObjectCloaked) || n < 3) return false;
+    if (!polyFillSkipEmptyFan(sp, polyFillRoutine(g_poly.renderMode, sp.kind))) return false;
+    const Object3D* o = f.object;
+    const bool unlit = (g_poly.flags & kDrawUnlit) != 0;
+    const bool perVertex = (p.flags & kPolySmooth) && g_poly.renderMode >= 4;
+    g_poly.baseLight = p.polyLuminosity + o->luminosity;
+    const u16 from = static_cast<u16>(&p - o->polygons);
+    for (int k = 0; k < n; ++k) {
+        const u32 index = sp.vertices[k];
+        ProjectedVertex& v = vertexAt(index);
+        if (!perVertex) {
+            v.lightMode = kLitFlat;
+            v.lightStamp = 0;
+        } else if (unlit) {
+            v.lightStamp = 0;
+        } else if (v.lightStamp != g_poly.stamp ||
+                   (v.lightMode != kLitPerVertex && v.lightMode != kLightOwed)) {
+            // Made anew here; kept for reuse when front-facing.
+            v.lightMode = back ? kLitPerVertex : kLightOwed;
+            v.lightStamp = back ? 0 : g_poly.stamp;
+            v.lightFrom = from;
+        }
+        if (g_poly.textured) placeTexCoords(p, back, n, k, v);
+    }
+    return true;
+}
+
 void drawPolygon(const ObjectFrame& f, Polygon3D& p) {
     const Object3D* o = f.object;
     const int n = p.vertexCount;
@@ -430,32 +517,24 @@ void drawPolygon(const ObjectFrame& f, Polygon3D& p) {
     for (int k = 0; k < n; ++k) list[k] = p.indices[back ? n - 1 - k : k];
     g_poly.textured = (p.flags & kPolyTextured) && p.texCoords;
     g_poly.nextFree = o->pointCount;
-    const Prepared prepared = preparePolygon(f, p, back, list, n);
-
+    ScreenPolygon sp;
     if (orCode == 0) {
+        // Projected before the light, which projection does not read: a fan
+        // the device would refuse needs none.
         for (int k = 0; k < n; ++k) {
             ProjectedVertex& v = vertexAt(list[k]);
             if (v.projectStamp != g_poly.stamp) projectVertex(v);
         }
-    } else if (!clipPolygon(list, &count, orCode)) {
-        return;
+        placePolygon(sp, p, list, count);
+        if (skipEmptyFan(f, p, back, sp)) return;
+    }
+    const Prepared prepared = preparePolygon(f, p, back, list, n);
+    if (orCode != 0) {
+        if (!clipPolygon(list, &count, orCode)) return;
+        placePolygon(sp, p, list, count);
     }
 
-    ScreenPolygon sp;
-    std::copy(list, list + count, sp.vertices);
-    sp.vertexCount = static_cast<u16>(count);
-    sp.polygon = &p;
-    sp.colour = p.colour;
-    sp.flags = p.flags;
-    sp.kind = p.kind;
     sp.shade = prepared.shade;
-    sp.depth = INT_MAX;
-    for (int k = 0; k < count; ++k) {
-        ProjectedVertex& v = vertexAt(list[k]);
-        if (g_poly.flags & kDrawBackground) v.depth = kDepthBackground;
-        sp.depth = std::min(sp.depth, v.depth);
-    }
-    g_poly.drawn.minDepth = std::min(g_poly.drawn.minDepth, sp.depth);
     if (!(g_poly.flags & kDrawUnlit) && prepared.mark && lib3dColourShadeable(p.colour) &&
         lib3dColourShadeable(prepared.mark)) {
         const bool texturedMode = g_poly.textured && g_poly.renderMode >= 5;
@@ -464,7 +543,6 @@ void drawPolygon(const ObjectFrame& f, Polygon3D& p) {
         sp.flags |= kScreenTinted;
     }
     if ((g_poly.objectFlags & kObjectCloaked) || count < 3) return;
-    if (g_poly.flags & kDrawTranslucent) sp.kind = kKindTranslucent;
     dispatch(sp);
 }
 

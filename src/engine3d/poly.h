@@ -58,7 +58,8 @@ struct ProjectedVertex {
     u32 transformStamp;
     u32 projectStamp;
     u32 outcode;
-    u8 lightMode;  // 1 lit per vertex, 2 lit flat
+    u8 lightMode;   // 1 lit per vertex, 2 lit flat, 3 to be lit per vertex
+    u16 lightFrom;  // the polygon (of the object's) that lights it, in mode 3
 };
 
 // What a fill routine or the translucent queue is given.

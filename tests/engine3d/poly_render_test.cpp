@@ -44,16 +44,22 @@ u8* loadPicture(const char* name, int* width, int* height) {
 // A textured box turned toward the camera, sticking out of the view's left
 // edge, and a translucent pane in front of it; all beyond z = 128, where
 // depths begin to differ.
-lw::Model sceneModel() {
-    lw::Model m;
+// A box of the surface "Hull", textured with the 32x32 picture.
+void addTexturedHull(lw::Model& m, const char* mapKind, int axis, float mapSize, lw::Vec centre,
+                     lw::Vec size) {
     lw::Surface& hull = m.surface("Hull");
     hull.textureChunk = "CTEX";
-    hull.mapKind = "Cylindrical Image Map";
+    hull.mapKind = mapKind;
     hull.image = "h32x32.pcx";
-    hull.axis = 2;
+    hull.axis = axis;
     hull.hasSize = true;
-    hull.size = {400, 400, 400};
-    lw::addBox(m, "Hull", {0, 0, 0}, {400, 300, 400});
+    hull.size = {mapSize, mapSize, mapSize};
+    lw::addBox(m, "Hull", centre, size);
+}
+
+lw::Model sceneModel() {
+    lw::Model m;
+    addTexturedHull(m, "Cylindrical Image Map", 2, 400, {0, 0, 0}, {400, 300, 400});
     lw::Surface& pane = m.surface("Pane");
     pane.red = 40, pane.green = 120, pane.blue = 250;
     pane.transparency = 128;
@@ -189,6 +195,120 @@ TEST_F(PolyHardwareTest, ScreenLinesOfAHardwareFrameGoToTheBackBuffer) {
     EXPECT_EQ(view->redrawMap[1 * view->tilesAcross + 0], 2);
     EXPECT_EQ(view->redrawMap[1 * view->tilesAcross + 2], 2);
     EXPECT_EQ(view->redrawMap[0], 0);
+}
+
+// Small facets, many of them between pixel centres: a smooth sphere whose
+// facets alternate between two surfaces of different reflection and
+// specular (a shared vertex is lit with the surface of the first polygon
+// that lights it), a textured box, a flat box and a double-sided pane.
+lw::Model facetModel() {
+    lw::Model m;
+    lw::Surface& dull = m.surface("Dull");
+    dull.flags = lw::kFlagSmooth;
+    dull.reflection = 60, dull.specular = 0;
+    lw::Surface& shiny = m.surface("Shiny");
+    shiny.flags = lw::kFlagSmooth;
+    shiny.red = 90, shiny.green = 200, shiny.blue = 120;
+    shiny.reflection = 230, shiny.specular = 200;
+    lw::addSphere(m, "Dull", {0, 0, 0}, {260, 200, 260}, 14, 9);
+    const u16 shinyNumber = m.surfaceNumber("Shiny");
+    for (size_t i = 0; i < m.polygons.size(); i += 2) m.polygons[i].surface = shinyNumber;
+    addTexturedHull(m, "Planar Image Map", 4, 200, {330, 0, 0}, {120, 90, 150});
+    lw::Surface& plate = m.surface("Plate");
+    plate.red = 220, plate.green = 60, plate.blue = 40;
+    lw::addBox(m, "Plate", {-330, 40, 0}, {100, 160, 60});
+    lw::Surface& pane = m.surface("Pane");
+    pane.flags = lw::kFlagDoubleSided;
+    const u16 a = m.addPoint({-80, 220, -40}), b = m.addPoint({80, 220, -40});
+    const u16 c = m.addPoint({80, 300, 40}), d = m.addPoint({-80, 300, 40});
+    m.addFacing("Pane", {a, b, c, d}, {0, 1, 0});
+    return m;
+}
+
+// The fills as the pipeline's own dispatch calls them: with a hook in place
+// every polygon is lit before its fill is called.
+void callFill(FillRoutine routine, const ScreenPolygon& polygon) {
+    switch (routine) {
+        case FillRoutine::None:
+            polyFillNone(polygon);
+            break;
+        case FillRoutine::Dots:
+            polyFillDots(polygon);
+            break;
+        case FillRoutine::Outline:
+            polyFillOutline(polygon);
+            break;
+        case FillRoutine::Flat:
+            polyFillFlat(polygon);
+            break;
+        case FillRoutine::Gouraud:
+            polyFillGouraud(polygon);
+            break;
+        case FillRoutine::Textured:
+            polyFillTextured(polygon);
+            break;
+        case FillRoutine::Queue:
+            transQueuePolygon(polygon);
+            break;
+    }
+}
+
+// Polygons whose fan the device refuses are passed over before their light
+// is made; what the device is handed and draws is the same as when every
+// polygon is lit first, at every size from a few pixels to the view.
+TEST_F(PolyHardwareTest, FansLeftOutBeforeTheLightHandTheDeviceTheSame) {
+    lightSetAmbient(0.2f);
+    lightCreate(1.0f, -500.0f, -800.0f, 1000.0f);
+    Light3D* lamp = lightCreate(0.8f, 200.0f, 300.0f, -400.0f);
+    lightMakePoint(lamp);
+    lightSetRange(lamp, 20000);
+    lightSetColour(lamp, 3);
+    ASSERT_TRUE(lw::writeFile(facetModel(), dir_.file("facets.lwo")));
+    Object3D* object = objectLoad("facets.lwo", "");
+    ASSERT_NE(object, nullptr);
+    struct Case {
+        float distance;
+        float pitch, yaw, roll;
+    };
+    const Case cases[] = {{9000, 0.3f, -0.6f, 0.1f},
+                          {6000, 1.2f, 0.4f, -0.7f},
+                          {3500, -0.5f, 2.0f, 0.3f},
+                          {2000, 0.8f, -1.1f, 1.4f},
+                          {900, 0.2f, 0.9f, -0.2f}};
+    u32 skippedFar = 0, drawnNear = 0;
+    for (const Case& c : cases) {
+        objectSetPosition(object, 40.0f, -30.0f, c.distance);
+        objectSetRotation(object, c.pitch, c.yaw, c.roll);
+        struct Frame {
+            std::vector<u8> vertices;
+            u32 count = 0, skipped = 0;
+            std::vector<u16> back;
+        } frames[2];
+        for (int lit = 0; lit < 2; ++lit) {
+            polySetDispatchHook(lit ? callFill : nullptr);
+            hwpolyBeginFrame();
+            ASSERT_TRUE(hwpolySceneOpen());
+            drawScene(object);
+            const d3d_VertexBuffer& vb = d3dExecVertices();
+            frames[lit].count = vb.count;
+            frames[lit].skipped = vb.skipped;
+            frames[lit].vertices.assign(vb.bytes.data,
+                                        vb.bytes.data + vb.count * sizeof(host::TlVertex));
+            hwpolyEndFrame();
+            polySetDispatchHook(nullptr);
+            frames[lit].back = backBuffer();
+        }
+        SCOPED_TRACE(c.distance);
+        EXPECT_EQ(frames[0].count, frames[1].count);
+        EXPECT_EQ(frames[0].skipped, frames[1].skipped);
+        EXPECT_TRUE(frames[0].vertices == frames[1].vertices);
+        EXPECT_TRUE(frames[0].back == frames[1].back);
+        if (c.distance > 5000) skippedFar += frames[0].skipped;
+        if (c.distance < 1000) drawnNear += frames[0].count;
+    }
+    EXPECT_GT(skippedFar, 0u) << "far: fans left out";
+    EXPECT_GT(drawnNear, 0u) << "near: fans drawn";
+    objectFree(object);
 }
 
 }  // namespace
