@@ -67,7 +67,8 @@ bool SdlJoystickSystem::start() {
 void SdlJoystickSystem::preloadLibrary() {
     if (started_ || preload_.joinable()) return;
     try {
-        preload_ = std::thread([this] { preloaded_ = dlopen(kDeviceLibrary, RTLD_NOW | RTLD_LOCAL); });
+        preload_ =
+            std::thread([this] { preloaded_ = dlopen(kDeviceLibrary, RTLD_NOW | RTLD_LOCAL); });
     } catch (const std::system_error&) {
         // No thread: SDL loads the library itself.
     }
