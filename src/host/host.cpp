@@ -1,7 +1,11 @@
 // The registry of installed host devices, the ordered process exit and the
 // requests to end.
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -100,5 +104,18 @@ void clearEndRequest() { g_endRequested = 0; }
 void releaseFreeMemory() { malloc_trim(0); }
 
 void allocateFromOneHeap() { mallopt(M_ARENA_MAX, 1); }
+
+void mapPagesForReading(const void* at, size_t bytes) {
+#ifdef MADV_POPULATE_READ
+    if (!at || bytes == 0) return;
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto from = reinterpret_cast<uintptr_t>(at) & ~(page - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(at) + bytes;
+    // Older systems refuse the advice (EINVAL): the pages fault in as before.
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ);
+#else
+    (void)at, (void)bytes;
+#endif
+}
 
 }  // namespace host

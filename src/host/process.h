@@ -115,5 +115,12 @@ void releaseFreeMemory();
 // pages it keeps, even after the thread has ended (SDL's sound probe runs
 // and ends such threads). Called before any thread starts.
 void allocateFromOneHeap();
+// Maps the pages of [at, at + bytes) not mapped yet as a read of each would
+// (the pages of shared memory are made; untouched private memory gets what
+// a read gives it, the zero page where the system has one), in one system
+// call instead of a fault a page. What the memory holds and what is
+// resident afterwards are what a read of every page would leave; nothing
+// is done where the system cannot.
+void mapPagesForReading(const void* at, size_t bytes);
 
 }  // namespace host

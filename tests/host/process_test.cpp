@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <vector>
 
 #include "host/headless/headless.h"
 #include "host/native_process.h"
@@ -93,6 +98,92 @@ void hookB() { g_order[g_count++] = 2; }
 void hookC() {
     g_order[g_count++] = 3;
     std::fprintf(stderr, "order %d%d%d\n", g_order[0], g_order[1], g_order[2]);
+}
+
+// Anonymous memory of `pages` pages, unmapped at the end of the scope.
+struct Mapping {
+    Mapping(size_t pages, int sharing)
+        : bytes(pages * static_cast<size_t>(sysconf(_SC_PAGESIZE))),
+          at(static_cast<u8*>(
+              mmap(nullptr, bytes, PROT_READ | PROT_WRITE, sharing | MAP_ANONYMOUS, -1, 0))) {}
+    ~Mapping() {
+        if (at != MAP_FAILED) munmap(at, bytes);
+    }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+    size_t bytes;
+    u8* at;
+};
+
+// The process's resident pages (the second field of /proc/self/statm).
+long residentPages() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = -1;
+    statm >> size >> resident;
+    return resident;
+}
+
+TEST(MapPagesForReading, WhatTheMemoryHoldsStaysAndItStaysWritable) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    for (int sharing : {MAP_PRIVATE, MAP_SHARED}) {
+        SCOPED_TRACE(sharing == MAP_SHARED ? "shared" : "private");
+        Mapping m(16, sharing);
+        ASSERT_NE(m.at, MAP_FAILED);
+        std::vector<u8> expected(m.bytes, 0);
+        for (size_t i = 3 * page; i < 4 * page + 10; ++i) m.at[i] = expected[i] = u8(i * 7 + 1);
+        // An unaligned start and end; nothing at all, and no memory.
+        host::mapPagesForReading(m.at + 100, 12 * page + 7);
+        host::mapPagesForReading(m.at, 0);
+        host::mapPagesForReading(nullptr, page);
+        EXPECT_EQ(std::memcmp(m.at, expected.data(), m.bytes), 0);
+        std::memset(m.at, 0x5A, m.bytes);
+        EXPECT_EQ(m.at[0], 0x5A);
+        EXPECT_EQ(m.at[m.bytes - 1], 0x5A);
+    }
+}
+
+// What is resident after it is what a read of every page leaves (the
+// zero page, where the system maps it for a read, is not resident).
+TEST(MapPagesForReading, LeavesAsMuchResidentAsAReadOfEachPage) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    for (int sharing : {MAP_PRIVATE, MAP_SHARED}) {
+        SCOPED_TRACE(sharing == MAP_SHARED ? "shared" : "private");
+        Mapping read(4096, sharing), mapped(4096, sharing);  // 16 MB of 4 kB pages
+        ASSERT_NE(read.at, MAP_FAILED);
+        ASSERT_NE(mapped.at, MAP_FAILED);
+        long before = residentPages();
+        unsigned sum = 0;
+        for (size_t i = 0; i < read.bytes; i += page)
+            sum += *static_cast<volatile u8*>(read.at + i);
+        const long byReads = residentPages() - before;
+        before = residentPages();
+        host::mapPagesForReading(mapped.at, mapped.bytes);
+        const long byMapping = residentPages() - before;
+        EXPECT_EQ(sum, 0u);
+        // Apart from what the test's own run touches (a sanitizer's shadow
+        // of the pages read, an eighth of them).
+        EXPECT_NEAR(byMapping, byReads, 1024);
+    }
+}
+
+TEST(MapPagesForReading, SharedMemoryIsMappedInOneGo) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    Mapping probe(1, MAP_PRIVATE);
+    ASSERT_NE(probe.at, MAP_FAILED);
+#ifdef MADV_POPULATE_READ
+    if (madvise(probe.at, page, MADV_POPULATE_READ) != 0)
+        GTEST_SKIP() << "the system cannot map pages ahead: " << std::strerror(errno);
+#else
+    GTEST_SKIP() << "the system cannot map pages ahead";
+#endif
+    Mapping m(16, MAP_SHARED);
+    ASSERT_NE(m.at, MAP_FAILED);
+    std::vector<unsigned char> in(16);
+    ASSERT_EQ(mincore(m.at, m.bytes, in.data()), 0);
+    EXPECT_EQ(in[5] & 1, 0);  // untouched shared memory has no page yet
+    host::mapPagesForReading(m.at + page, 14 * page);
+    ASSERT_EQ(mincore(m.at, m.bytes, in.data()), 0);
+    for (size_t i = 1; i < 15; ++i) EXPECT_EQ(in[i] & 1, 1) << "page " << i;
 }
 
 TEST(ExitProcessDeathTest, RunsHooksLatestFirstThenExits) {

@@ -4,6 +4,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "host/joystick.h"
 #include "host/sdl/sdl.h"
 #include "host/sdl/sdl_joystick.h"
@@ -12,6 +15,15 @@ namespace {
 
 using host::JoystickCaps;
 using host::JoystickReading;
+
+// Whether the device library SDL's joystick support loads is mapped.
+bool deviceLibraryMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("libudev.so") != std::string::npos) return true;
+    return false;
+}
 
 class SdlJoystickTest : public testing::Test {
 protected:
@@ -59,6 +71,29 @@ TEST_F(SdlJoystickTest, AVirtualStickReadsAsDeviceZeroUntilItIsUnplugged) {
     ASSERT_TRUE(host::sdl::detachVirtualJoystick(index));
     EXPECT_EQ(host::joystickSystem().read(0, host::kJoystickReadAll, r), host::kJoystickUnplugged);
     EXPECT_EQ(host::joystickSystem().read(2, host::kJoystickReadAll, r), host::kJoystickBadDevice);
+}
+
+// The library loaded ahead at the back-end's install is SDL's to keep or
+// unload: shut without sticks, or never started, it is unloaded as before.
+TEST(SdlJoystickPreload, TheLibraryLeavesWithTheSupportOrTheBackEnd) {
+    if (deviceLibraryMapped()) GTEST_SKIP() << "the device library is loaded by another";
+    for (bool query : {true, false}) {
+        SCOPED_TRACE(query ? "queried and released" : "never queried");
+        ASSERT_TRUE(host::sdl::install());
+        if (query) {
+            JoystickCaps caps;
+            const int answer = host::joystickSystem().capabilities(0, caps);
+            if (answer != host::kJoystickUnplugged) {
+                host::sdl::uninstall();
+                GTEST_SKIP() << "a joystick is attached to this machine";
+            }
+            host::joystickSystem().release();
+            EXPECT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK), 0u);
+            EXPECT_FALSE(deviceLibraryMapped());
+        }
+        host::sdl::uninstall();
+        EXPECT_FALSE(deviceLibraryMapped());
+    }
 }
 
 TEST_F(SdlJoystickTest, ReleasedWithoutSticksItShutsUntilTheNextQuery) {

@@ -180,6 +180,7 @@ bool install() {
     allocateFromOneHeap();  // before SDL's threads and the sound's
     if (SDL_Init(SDL_INIT_TIMER) != 0) return false;
     g_devices = std::make_unique<SdlDevices>();
+    g_devices->joysticks.preloadLibrary();  // the game's start-up probes the joysticks
     g_quiet = Quiet{SDL_GetTicks()};
     setClock(&g_devices->clock);
     setProcess(&g_devices->process);

@@ -302,7 +302,14 @@ SdlPresenter::Shown SdlPresenter::presentToSurface(const LockedSurface& front,
     }
     bool whole = m.wholeSurface(front, ws);
     const SDL_Rect picture = letterbox(ws->w, ws->h, front.width, front.height);
-    if (whole) clearBorders(ws, picture);
+    if (whole) {
+        // A new window surface is read (and mostly written) whole by the
+        // rows' comparison below: its pages are mapped in one go rather
+        // than a fault at a time.
+        if (!SDL_MUSTLOCK(ws))
+            mapPagesForReading(ws->pixels, static_cast<size_t>(ws->h) * ws->pitch);
+        clearBorders(ws, picture);
+    }
     bool changed = false;
     if (picture.w == front.width && picture.h == front.height) {
         // At its own size the picture is converted straight into the window.

@@ -1,10 +1,17 @@
 #include "host/sdl/sdl_joystick.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+
+#include <system_error>
 
 namespace host::sdl {
 
 namespace {
+
+// The device library SDL's joystick support loads (the first of the names
+// it tries), as SDL opens it.
+constexpr const char* kDeviceLibrary = "libudev.so.1";
 
 SDL_Joystick* stick(void* handle) { return static_cast<SDL_Joystick*>(handle); }
 
@@ -40,6 +47,7 @@ u32 hatHundredths(int sdlHat) {
 }
 
 SdlJoystickSystem::~SdlJoystickSystem() {
+    endPreload();
     for (void*& s : sticks_)
         if (s) SDL_JoystickClose(stick(s));
 }
@@ -51,8 +59,26 @@ bool SdlJoystickSystem::start() {
     // hint SDL also drops the state of a window that never had the focus.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     available_ = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+    endPreload();
     if (available_) openFreeDevices();
     return available_;
+}
+
+void SdlJoystickSystem::preloadLibrary() {
+    if (started_ || preload_.joinable()) return;
+    try {
+        preload_ =
+            std::thread([this] { preloaded_ = dlopen(kDeviceLibrary, RTLD_NOW | RTLD_LOCAL); });
+    } catch (const std::system_error&) {
+        // No thread: SDL loads the library itself.
+    }
+}
+
+void SdlJoystickSystem::endPreload() {
+    if (!preload_.joinable()) return;
+    preload_.join();
+    if (preloaded_) dlclose(preloaded_);
+    preloaded_ = nullptr;
 }
 
 void SdlJoystickSystem::openFreeDevices() {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <thread>
 
 #include "host/joystick.h"
 
@@ -33,16 +34,27 @@ public:
     void deviceAdded(int sdlIndex);
     void deviceRemoved(int instanceId);
 
+    // Loads the device library SDL's joystick support loads for its scan
+    // on a thread of its own, while start-up goes on; the support's start
+    // then finds it loaded and takes its own reference, and this one is
+    // dropped. Without the library nothing changes: SDL looks for it as
+    // before.
+    void preloadLibrary();
+
 private:
     // Starts SDL's joystick support once; false when it cannot start.
     bool start();
     void openFreeDevices();
+    // Waits for the preload and drops its reference to the library.
+    void endPreload();
 
     bool started_ = false;
     bool available_ = false;
     bool released_ = false;  // shut by release() until the next capabilities query
     std::array<void*, kJoystickDevices> sticks_{};  // SDL_Joystick, or null
     std::array<int, kJoystickDevices> ids_{{-1, -1}};
+    std::thread preload_;
+    void* preloaded_ = nullptr;  // the preload's handle of the library
 };
 
 // The hat direction of SDL's hat bits (up 1, right 2, down 4, left 8).
