@@ -2,7 +2,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -115,6 +114,17 @@ struct Mapping {
     u8* at;
 };
 
+// Whether the system takes the advice to map pages ahead (older kernels
+// refuse it, and the pages then fault in one by one).
+bool systemMapsAhead() {
+#ifdef MADV_POPULATE_READ
+    Mapping probe(1, MAP_PRIVATE);
+    return probe.at != MAP_FAILED && madvise(probe.at, probe.bytes, MADV_POPULATE_READ) == 0;
+#else
+    return false;
+#endif
+}
+
 // The process's resident pages (the second field of /proc/self/statm).
 long residentPages() {
     std::ifstream statm("/proc/self/statm");
@@ -146,6 +156,7 @@ TEST(MapPagesForReading, WhatTheMemoryHoldsStaysAndItStaysWritable) {
 // zero page, where the system maps it for a read, is not resident).
 TEST(MapPagesForReading, LeavesAsMuchResidentAsAReadOfEachPage) {
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    if (!systemMapsAhead()) GTEST_SKIP() << "the system cannot map pages ahead";
     for (int sharing : {MAP_PRIVATE, MAP_SHARED}) {
         SCOPED_TRACE(sharing == MAP_SHARED ? "shared" : "private");
         Mapping read(4096, sharing), mapped(4096, sharing);  // 16 MB of 4 kB pages
@@ -168,14 +179,7 @@ TEST(MapPagesForReading, LeavesAsMuchResidentAsAReadOfEachPage) {
 
 TEST(MapPagesForReading, SharedMemoryIsMappedInOneGo) {
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    Mapping probe(1, MAP_PRIVATE);
-    ASSERT_NE(probe.at, MAP_FAILED);
-#ifdef MADV_POPULATE_READ
-    if (madvise(probe.at, page, MADV_POPULATE_READ) != 0)
-        GTEST_SKIP() << "the system cannot map pages ahead: " << std::strerror(errno);
-#else
-    GTEST_SKIP() << "the system cannot map pages ahead";
-#endif
+    if (!systemMapsAhead()) GTEST_SKIP() << "the system cannot map pages ahead";
     Mapping m(16, MAP_SHARED);
     ASSERT_NE(m.at, MAP_FAILED);
     std::vector<unsigned char> in(16);
