@@ -11,6 +11,7 @@
 #include "engine3d/object.h"
 #include "engine3d/span.h"
 #include "engine3d/texture.h"
+#include "engine3d/trans.h"
 #include "engine3d/view.h"
 #include "krx/gfx/screen.h"
 
@@ -363,6 +364,13 @@ TextureImage textureImageOf(const Polygon3D* polygon, u8* texels) {
     return image;
 }
 
+// What a fill sends the device for a fan it refuses: its shading and, when
+// textured, its image.
+void sendSkippedFan(FillRoutine routine, const ScreenPolygon& p, const TextureImage* image) {
+    hwpolySkipFan(p.vertexCount,
+                  routine == FillRoutine::Flat ? host::kShadeFlat : host::kShadeGouraud, image);
+}
+
 }  // namespace
 
 int polyFanOrder(int n, int (*triangles)[3]) {
@@ -413,7 +421,7 @@ void polyFillFlat(const ScreenPolygon& p) {
         if (placeFan(p, p.colour, false, 0, 0))
             hwpolyFanFlat(g_fan, p.vertexCount);
         else
-            hwpolySkipFan(p.vertexCount, host::kShadeFlat, nullptr);
+            sendSkippedFan(FillRoutine::Flat, p, nullptr);
         return;
     }
     SpanContext context;
@@ -427,7 +435,7 @@ void polyFillGouraud(const ScreenPolygon& p) {
         if (placeFan(p, p.colour, false, 0, 0))
             hwpolyFanGouraud(g_fan, p.vertexCount);
         else
-            hwpolySkipFan(p.vertexCount, host::kShadeGouraud, nullptr);
+            sendSkippedFan(FillRoutine::Gouraud, p, nullptr);
         return;
     }
     SpanContext context;
@@ -447,7 +455,7 @@ void polyFillTextured(const ScreenPolygon& p) {
         if (placeFan(p, tint, true, polygon->uMask, polygon->vMask))
             hwpolyFanTextured(g_fan, p.vertexCount, &image);
         else
-            hwpolySkipFan(p.vertexCount, host::kShadeGouraud, &image);
+            sendSkippedFan(FillRoutine::Textured, p, &image);
         return;
     }
     SpanContext context;
@@ -457,6 +465,32 @@ void polyFillTextured(const ScreenPolygon& p) {
     context.uMask = polygon->uMask;
     context.vMask = polygon->vMask;
     triangles(p, context, spanTexturedFor(tinted, context.fog != nullptr), polyTriangleTextured);
+}
+
+void polyFill(FillRoutine routine, const ScreenPolygon& p) {
+    switch (routine) {
+        case FillRoutine::None:
+            polyFillNone(p);
+            break;
+        case FillRoutine::Dots:
+            polyFillDots(p);
+            break;
+        case FillRoutine::Outline:
+            polyFillOutline(p);
+            break;
+        case FillRoutine::Flat:
+            polyFillFlat(p);
+            break;
+        case FillRoutine::Gouraud:
+            polyFillGouraud(p);
+            break;
+        case FillRoutine::Textured:
+            polyFillTextured(p);
+            break;
+        case FillRoutine::Queue:
+            transQueuePolygon(p);
+            break;
+    }
 }
 
 bool polyFillSkipEmptyFan(const ScreenPolygon& p, FillRoutine routine) {
@@ -475,13 +509,11 @@ bool polyFillSkipEmptyFan(const ScreenPolygon& p, FillRoutine routine) {
         g_fanPlaced = &p;
         return false;
     }
-    if (routine == FillRoutine::Textured) {
+    if (texels) {
         const TextureImage image = textureImageOf(p.polygon, texels);
-        hwpolySkipFan(p.vertexCount, host::kShadeGouraud, &image);
+        sendSkippedFan(routine, p, &image);
     } else {
-        hwpolySkipFan(p.vertexCount,
-                      routine == FillRoutine::Flat ? host::kShadeFlat : host::kShadeGouraud,
-                      nullptr);
+        sendSkippedFan(routine, p, nullptr);
     }
     return true;
 }

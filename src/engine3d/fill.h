@@ -28,6 +28,9 @@ void polyFillOutline(const ScreenPolygon& polygon);
 void polyFillFlat(const ScreenPolygon& polygon);
 void polyFillGouraud(const ScreenPolygon& polygon);
 void polyFillTextured(const ScreenPolygon& polygon);
+// The fill routine's own fill of the polygon (the translucent queue's for
+// Queue), as the pipeline dispatches it.
+void polyFill(FillRoutine routine, const ScreenPolygon& polygon);
 
 // Asked before the polygon's light is made, with the routine its fill
 // would be: when the Direct3D device would draw nothing of its fan, sends

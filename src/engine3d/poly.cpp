@@ -406,29 +406,7 @@ void dispatch(const ScreenPolygon& sp) {
         g_poly.hook(routine, sp);
         return;
     }
-    switch (routine) {
-        case F::None:
-            polyFillNone(sp);
-            break;
-        case F::Dots:
-            polyFillDots(sp);
-            break;
-        case F::Outline:
-            polyFillOutline(sp);
-            break;
-        case F::Flat:
-            polyFillFlat(sp);
-            break;
-        case F::Gouraud:
-            polyFillGouraud(sp);
-            break;
-        case F::Textured:
-            polyFillTextured(sp);
-            break;
-        case F::Queue:
-            transQueuePolygon(sp);
-            break;
-    }
+    polyFill(routine, sp);
 }
 
 // The screen polygon of the projected list but its shade and tint; the

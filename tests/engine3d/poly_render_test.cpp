@@ -225,34 +225,6 @@ lw::Model facetModel() {
     return m;
 }
 
-// The fills as the pipeline's own dispatch calls them: with a hook in place
-// every polygon is lit before its fill is called.
-void callFill(FillRoutine routine, const ScreenPolygon& polygon) {
-    switch (routine) {
-        case FillRoutine::None:
-            polyFillNone(polygon);
-            break;
-        case FillRoutine::Dots:
-            polyFillDots(polygon);
-            break;
-        case FillRoutine::Outline:
-            polyFillOutline(polygon);
-            break;
-        case FillRoutine::Flat:
-            polyFillFlat(polygon);
-            break;
-        case FillRoutine::Gouraud:
-            polyFillGouraud(polygon);
-            break;
-        case FillRoutine::Textured:
-            polyFillTextured(polygon);
-            break;
-        case FillRoutine::Queue:
-            transQueuePolygon(polygon);
-            break;
-    }
-}
-
 // Polygons whose fan the device refuses are passed over before their light
 // is made; what the device is handed and draws is the same as when every
 // polygon is lit first, at every size from a few pixels to the view.
@@ -285,7 +257,8 @@ TEST_F(PolyHardwareTest, FansLeftOutBeforeTheLightHandTheDeviceTheSame) {
             std::vector<u16> back;
         } frames[2];
         for (int lit = 0; lit < 2; ++lit) {
-            polySetDispatchHook(lit ? callFill : nullptr);
+            // With a hook every polygon is lit before its fill is called.
+            polySetDispatchHook(lit ? polyFill : nullptr);
             hwpolyBeginFrame();
             ASSERT_TRUE(hwpolySceneOpen());
             drawScene(object);
