@@ -105,6 +105,16 @@ void releaseFreeMemory() { malloc_trim(0); }
 
 void allocateFromOneHeap() { mallopt(M_ARENA_MAX, 1); }
 
+void* allocatePages(size_t bytes) {
+    if (bytes == 0) return nullptr;
+    void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return at == MAP_FAILED ? nullptr : at;
+}
+
+void freePages(void* at, size_t bytes) {
+    if (at) munmap(at, bytes);
+}
+
 void mapPagesForReading(const void* at, size_t bytes) {
 #ifdef MADV_POPULATE_READ
     if (!at || bytes == 0) return;
@@ -113,6 +123,19 @@ void mapPagesForReading(const void* at, size_t bytes) {
     const uintptr_t to = reinterpret_cast<uintptr_t>(at) + bytes;
     // Older systems refuse the advice (EINVAL): the pages fault in as before.
     madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ);
+#else
+    (void)at, (void)bytes;
+#endif
+}
+
+void mapPagesForWriting(void* at, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    if (!at || bytes == 0) return;
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto from = (reinterpret_cast<uintptr_t>(at) + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(at) + bytes) & ~(page - 1);
+    // Older systems refuse the advice (EINVAL): the pages fault in as before.
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 #else
     (void)at, (void)bytes;
 #endif

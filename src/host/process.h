@@ -115,6 +115,11 @@ void releaseFreeMemory();
 // pages it keeps, even after the thread has ended (SDL's sound probe runs
 // and ends such threads). Called before any thread starts.
 void allocateFromOneHeap();
+// Zeroed memory of `bytes` in pages of its own: a page takes memory only
+// once it is written. Null when the system has none. Given back by
+// freePages with the same size (null is ignored).
+void* allocatePages(size_t bytes);
+void freePages(void* at, size_t bytes);
 // Maps the pages of [at, at + bytes) not mapped yet as a read of each would
 // (the pages of shared memory are made; untouched private memory gets what
 // a read gives it, the zero page where the system has one), in one system
@@ -122,5 +127,11 @@ void allocateFromOneHeap();
 // resident afterwards are what a read of every page would leave; nothing
 // is done where the system cannot.
 void mapPagesForReading(const void* at, size_t bytes);
+// Makes the pages wholly inside [at, at + bytes) resident and writable as a
+// write to each would, without writing: for memory about to be written
+// whole, one system call instead of a fault a page. The pages at either end
+// that reach outside the range are left as they are, and so is what the
+// memory holds; nothing is done where the system cannot.
+void mapPagesForWriting(void* at, size_t bytes);
 
 }  // namespace host

@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "krx/core/alloc.h"
+#include "host/process.h"
 
 namespace {
 
@@ -15,11 +15,12 @@ constexpr u32 kVersion = 1;
 constexpr int kInputSize = 512;
 constexpr u32 kMaxBlockValues = 1u << 20;  // a bigger block is a bad stream
 constexpr int kTableMiddle = 32768;        // amp(0) in the shared table
+constexpr size_t kAmplitudeBytes = 65536 * sizeof(i16);
 
 struct DecoderShared {
     int open = 0;
-    // 65536 entries, amp(i) at kTableMiddle + i; zeroed by calloc, so the
-    // pages of amplitudes no stream reaches take no memory.
+    // 65536 entries, amp(i) at kTableMiddle + i; zeroed pages of their own,
+    // so the pages of amplitudes no stream reaches take no memory.
     i16* amplitude = nullptr;
 };
 
@@ -325,8 +326,13 @@ AudioStreamDecoder* audioDecoderOpen(AudioDecoderReadFn read, void* argument, in
         audioDecoderClose(d);
         return nullptr;
     }
-    if (!g_decoders.amplitude)
-        g_decoders.amplitude = static_cast<i16*>(TRACKED_CALLOC(65536, sizeof(i16)));
+    if (!g_decoders.amplitude) {
+        g_decoders.amplitude = static_cast<i16*>(host::allocatePages(kAmplitudeBytes));
+        if (!g_decoders.amplitude) {
+            audioDecoderClose(d);
+            return nullptr;
+        }
+    }
     d->channels = streamChannels;
     d->rate = streamRate;
     d->samplesLeft = samples;
@@ -361,7 +367,8 @@ void audioDecoderClose(AudioStreamDecoder* d) {
     if (!d) return;
     delete d;
     if (--g_decoders.open == 0) {
-        if (g_decoders.amplitude) TRACKED_FREE_AND_CLEAR(g_decoders.amplitude);
+        host::freePages(g_decoders.amplitude, kAmplitudeBytes);
+        g_decoders.amplitude = nullptr;
     }
 }
 

@@ -292,6 +292,7 @@ int loadData(SoundRecord* s) {
 
     u8* block = amount ? static_cast<u8*>(allocate(amount)) : nullptr;
     if (amount && !block) return setError(kSoundErrUnknown);
+    host::mapPagesForWriting(block, amount);  // read, then padded: written whole
     const u32 got =
         static_cast<u32>(readHook(s, block, static_cast<int>(std::min<u32>(amount, INT_MAX))));
     if (got < amount) {

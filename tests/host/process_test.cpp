@@ -190,6 +190,68 @@ TEST(MapPagesForReading, SharedMemoryIsMappedInOneGo) {
     for (size_t i = 1; i < 15; ++i) EXPECT_EQ(in[i] & 1, 1) << "page " << i;
 }
 
+// Whether the system takes the advice to map pages ahead for writing.
+bool systemMapsAheadForWriting() {
+#ifdef MADV_POPULATE_WRITE
+    Mapping probe(1, MAP_PRIVATE);
+    return probe.at != MAP_FAILED && madvise(probe.at, probe.bytes, MADV_POPULATE_WRITE) == 0;
+#else
+    return false;
+#endif
+}
+
+TEST(MapPagesForWriting, WhatTheMemoryHoldsStays) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    for (int sharing : {MAP_PRIVATE, MAP_SHARED}) {
+        SCOPED_TRACE(sharing == MAP_SHARED ? "shared" : "private");
+        Mapping m(16, sharing);
+        ASSERT_NE(m.at, MAP_FAILED);
+        std::vector<u8> expected(m.bytes, 0);
+        for (size_t i = 3 * page - 5; i < 4 * page + 10; ++i) m.at[i] = expected[i] = u8(i * 7 + 1);
+        host::mapPagesForWriting(m.at + 100, 12 * page + 7);
+        host::mapPagesForWriting(m.at, 0);
+        host::mapPagesForWriting(nullptr, page);
+        host::mapPagesForWriting(m.at + 1, page - 2);  // no whole page inside
+        EXPECT_EQ(std::memcmp(m.at, expected.data(), m.bytes), 0);
+    }
+}
+
+// The pages wholly inside the range are made; those reaching outside it,
+// at either end, are left as they were.
+TEST(MapPagesForWriting, MakesThePagesWhollyInsideOnly) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    if (!systemMapsAheadForWriting()) GTEST_SKIP() << "the system cannot map pages ahead";
+    for (int sharing : {MAP_PRIVATE, MAP_SHARED}) {
+        SCOPED_TRACE(sharing == MAP_SHARED ? "shared" : "private");
+        Mapping m(16, sharing);
+        ASSERT_NE(m.at, MAP_FAILED);
+        host::mapPagesForWriting(m.at + page + 1, 13 * page - 1);  // pages 2 to 13 whole
+        std::vector<unsigned char> in(16);
+        ASSERT_EQ(mincore(m.at, m.bytes, in.data()), 0);
+        for (size_t i = 0; i < 16; ++i)
+            EXPECT_EQ(in[i] & 1, i >= 2 && i <= 13 ? 1 : 0) << "page " << i;
+    }
+}
+
+TEST(AllocatePages, ZeroedAndTakingMemoryOnlyWhereWritten) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t bytes = 32 * page + 5;
+    auto* at = static_cast<u8*>(host::allocatePages(bytes));
+    ASSERT_NE(at, nullptr);
+    at[10 * page + 3] = 7;
+    at[bytes - 1] = 9;
+    std::vector<unsigned char> in(33);
+    ASSERT_EQ(mincore(at, bytes, in.data()), 0);
+    for (size_t i = 0; i < 33; ++i)
+        EXPECT_EQ(in[i] & 1, i == 10 || i == 32 ? 1 : 0) << "page " << i;
+    size_t nonZero = 0;
+    for (size_t i = 0; i < bytes; ++i) nonZero += at[i] != 0;
+    EXPECT_EQ(nonZero, 2u);
+    host::freePages(at, bytes);
+    host::freePages(nullptr, page);
+    EXPECT_EQ(host::allocatePages(0), nullptr);
+}
+
 TEST(ExitProcessDeathTest, RunsHooksLatestFirstThenExits) {
     EXPECT_EXIT(
         {

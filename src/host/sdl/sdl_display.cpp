@@ -304,10 +304,12 @@ SdlPresenter::Shown SdlPresenter::presentToSurface(const LockedSurface& front,
     const SDL_Rect picture = letterbox(ws->w, ws->h, front.width, front.height);
     if (whole) {
         // A new window surface is read (and mostly written) whole by the
-        // rows' comparison below: its pages are mapped in one go rather
-        // than a fault at a time.
+        // rows' comparison below, and the frame by the conversion: their
+        // pages are mapped in one go rather than a fault at a time (a frame
+        // not drawn all over yet has pages nothing has touched).
         if (!SDL_MUSTLOCK(ws))
             mapPagesForReading(ws->pixels, static_cast<size_t>(ws->h) * ws->pitch);
+        mapPagesForReading(front.pixels, static_cast<size_t>(front.height) * front.pitch);
         clearBorders(ws, picture);
     }
     bool changed = false;

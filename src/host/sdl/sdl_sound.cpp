@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/process.h"
 #include "host/sound_mixer.h"
 
 namespace host::sdl {
@@ -52,8 +53,11 @@ bool validFormat(const WaveFormat& f) {
 class SdlSoundBuffer final : public SoundBuffer {
 public:
     SdlSoundBuffer(std::shared_ptr<MixState> state, const SoundBufferDesc& desc)
-        : state_(std::move(state)), desc_(desc), data_(desc.bytes) {
-        std::fill(data_.begin(), data_.end(), desc.format.bits == 8 ? u8(0x80) : u8(0));
+        : state_(std::move(state)), desc_(desc) {
+        // Written whole: its pages mapped in one go, not a fault a page.
+        data_.reserve(desc.bytes);
+        mapPagesForWriting(data_.data(), desc.bytes);
+        data_.assign(desc.bytes, desc.format.bits == 8 ? u8(0x80) : u8(0));
         source.data = data_.data();
         source.bytes = desc.bytes - desc.bytes % desc.format.blockAlign();
         source.format = desc.format;
@@ -80,6 +84,8 @@ public:
         bytes = std::min(bytes, total);
         lockOffset_ = offset;
         lockBytes_ = bytes;
+        staging_.reserve(bytes);  // written whole, as the buffer above
+        mapPagesForWriting(staging_.data(), bytes);
         staging_.resize(bytes);
         out.first = staging_.data();
         out.firstBytes = std::min(bytes, total - offset);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "host/process.h"
 #include "krx/core/bytes.h"
 #include "krx/core/debug.h"
 #include "krx/gfx/screen.h"
@@ -371,7 +372,11 @@ int color_load_table(const char* name) {
         return 0;
     }
     // Read at most a whole file with tables; anything beyond is not used.
-    std::vector<u8> bytes(kColorFileFullSize);
+    // The buffer's pages are mapped in one go (a fault a page otherwise).
+    std::vector<u8> bytes;
+    bytes.reserve(kColorFileFullSize);
+    host::mapPagesForWriting(bytes.data(), kColorFileFullSize);
+    bytes.resize(kColorFileFullSize);
     size_t have = 0;
     while (have < bytes.size() && g_color.read) {
         const int n =
@@ -403,6 +408,11 @@ bool colorApplyTableFile(std::span<const u8> file) {
             if (!tables) return false;
         }
     }
+    // The tables are written whole below, from the file or derived.
+    host::mapPagesForWriting(color_inverse_map, kInverseMapSize);
+    host::mapPagesForWriting(color_intensity_table, sizeof color_intensity_table);
+    host::mapPagesForWriting(color_add_table, sizeof color_add_table);
+    host::mapPagesForWriting(color_multiply_table, sizeof color_multiply_table);
     for (int i = 0; i < 256; ++i) {
         const u8* e = palette + i * 3;
         const bool blank = e[0] > 63 || e[1] > 63 || e[2] > 63;

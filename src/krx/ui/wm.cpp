@@ -524,6 +524,8 @@ int wm_create(int x, int y, int width, int height, u32 colour, u32 flags) {
         mem_free(w);
         return -1;
     }
+    // Filled whole below.
+    host::mapPagesForWriting(w->buffer, static_cast<size_t>(width) * static_cast<size_t>(height));
     int id = 1;
     while (s.zOf[id] >= 0) ++id;  // fewer than 50 windows: one is free
     w->id = id;
