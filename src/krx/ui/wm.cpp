@@ -524,8 +524,6 @@ int wm_create(int x, int y, int width, int height, u32 colour, u32 flags) {
         mem_free(w);
         return -1;
     }
-    // Filled whole below.
-    host::mapPagesForWriting(w->buffer, static_cast<size_t>(width) * static_cast<size_t>(height));
     int id = 1;
     while (s.zOf[id] >= 0) ++id;  // fewer than 50 windows: one is free
     w->id = id;
@@ -544,6 +542,12 @@ int wm_create(int x, int y, int width, int height, u32 colour, u32 flags) {
 
     setZ(s.count, w);
     ++s.count;
+    // A fill colour or the pattern writes the whole buffer: its pages are
+    // mapped in one go rather than a fault at a time.
+    const u32 fill = wm_convert_color(static_cast<u32>(w->fillColour));
+    if (fill < 256 || (fill & 0xFFFF) == kColourPattern)
+        host::mapPagesForWriting(w->buffer,
+                                 static_cast<size_t>(width) * static_cast<size_t>(height));
     wm_fill(id, 0, 0, width, height, static_cast<u32>(w->fillColour));
     const u32 hidden = w->flags & kWinHidden;
     w->flags |= kWinHidden;
