@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "host/headless/headless.h"
@@ -114,13 +115,16 @@ struct Mapping {
     u8* at;
 };
 
-// Whether the system takes the advice to map pages ahead (older kernels
-// refuse it, and the pages then fault in one by one).
-bool systemMapsAhead() {
-#ifdef MADV_POPULATE_READ
+// Whether the system takes the advice to map pages ahead for reading or for
+// writing (older kernels refuse it, and the pages then fault in one by one).
+bool systemMapsAhead(bool forWriting = false) {
+#if defined(MADV_POPULATE_READ) && defined(MADV_POPULATE_WRITE)
     Mapping probe(1, MAP_PRIVATE);
-    return probe.at != MAP_FAILED && madvise(probe.at, probe.bytes, MADV_POPULATE_READ) == 0;
+    return probe.at != MAP_FAILED &&
+           madvise(probe.at, probe.bytes, forWriting ? MADV_POPULATE_WRITE : MADV_POPULATE_READ) ==
+               0;
 #else
+    (void)forWriting;
     return false;
 #endif
 }
@@ -133,22 +137,38 @@ long residentPages() {
     return resident;
 }
 
-TEST(MapPagesForReading, WhatTheMemoryHoldsStaysAndItStaysWritable) {
+// Mapped ahead for reading or for writing, memory keeps what it holds and
+// stays writable.
+TEST(MapPagesAhead, WhatTheMemoryHoldsStaysAndItStaysWritable) {
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    for (int sharing : {MAP_PRIVATE, MAP_SHARED}) {
-        SCOPED_TRACE(sharing == MAP_SHARED ? "shared" : "private");
-        Mapping m(16, sharing);
-        ASSERT_NE(m.at, MAP_FAILED);
-        std::vector<u8> expected(m.bytes, 0);
-        for (size_t i = 3 * page; i < 4 * page + 10; ++i) m.at[i] = expected[i] = u8(i * 7 + 1);
-        // An unaligned start and end; nothing at all, and no memory.
-        host::mapPagesForReading(m.at + 100, 12 * page + 7);
-        host::mapPagesForReading(m.at, 0);
-        host::mapPagesForReading(nullptr, page);
-        EXPECT_EQ(std::memcmp(m.at, expected.data(), m.bytes), 0);
-        std::memset(m.at, 0x5A, m.bytes);
-        EXPECT_EQ(m.at[0], 0x5A);
-        EXPECT_EQ(m.at[m.bytes - 1], 0x5A);
+    struct Way {
+        const char* name;
+        void (*map)(u8* at, size_t bytes);
+    };
+    const Way ways[] = {
+        {"for reading", [](u8* at, size_t bytes) { host::mapPagesForReading(at, bytes); }},
+        {"for writing", [](u8* at, size_t bytes) { host::mapPagesForWriting(at, bytes); }},
+    };
+    for (const Way& way : ways) {
+        for (int sharing : {MAP_PRIVATE, MAP_SHARED}) {
+            SCOPED_TRACE(std::string(way.name) +
+                         (sharing == MAP_SHARED ? ", shared" : ", private"));
+            Mapping m(16, sharing);
+            ASSERT_NE(m.at, MAP_FAILED);
+            std::vector<u8> expected(m.bytes, 0);
+            for (size_t i = 3 * page - 5; i < 4 * page + 10; ++i)
+                m.at[i] = expected[i] = u8(i * 7 + 1);
+            // An unaligned start and end; no whole page; nothing at all, and
+            // no memory.
+            way.map(m.at + 100, 12 * page + 7);
+            way.map(m.at + 1, page - 2);
+            way.map(m.at, 0);
+            way.map(nullptr, page);
+            EXPECT_EQ(std::memcmp(m.at, expected.data(), m.bytes), 0);
+            std::memset(m.at, 0x5A, m.bytes);
+            EXPECT_EQ(m.at[0], 0x5A);
+            EXPECT_EQ(m.at[m.bytes - 1], 0x5A);
+        }
     }
 }
 
@@ -190,37 +210,11 @@ TEST(MapPagesForReading, SharedMemoryIsMappedInOneGo) {
     for (size_t i = 1; i < 15; ++i) EXPECT_EQ(in[i] & 1, 1) << "page " << i;
 }
 
-// Whether the system takes the advice to map pages ahead for writing.
-bool systemMapsAheadForWriting() {
-#ifdef MADV_POPULATE_WRITE
-    Mapping probe(1, MAP_PRIVATE);
-    return probe.at != MAP_FAILED && madvise(probe.at, probe.bytes, MADV_POPULATE_WRITE) == 0;
-#else
-    return false;
-#endif
-}
-
-TEST(MapPagesForWriting, WhatTheMemoryHoldsStays) {
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    for (int sharing : {MAP_PRIVATE, MAP_SHARED}) {
-        SCOPED_TRACE(sharing == MAP_SHARED ? "shared" : "private");
-        Mapping m(16, sharing);
-        ASSERT_NE(m.at, MAP_FAILED);
-        std::vector<u8> expected(m.bytes, 0);
-        for (size_t i = 3 * page - 5; i < 4 * page + 10; ++i) m.at[i] = expected[i] = u8(i * 7 + 1);
-        host::mapPagesForWriting(m.at + 100, 12 * page + 7);
-        host::mapPagesForWriting(m.at, 0);
-        host::mapPagesForWriting(nullptr, page);
-        host::mapPagesForWriting(m.at + 1, page - 2);  // no whole page inside
-        EXPECT_EQ(std::memcmp(m.at, expected.data(), m.bytes), 0);
-    }
-}
-
 // The pages wholly inside the range are made; those reaching outside it,
 // at either end, are left as they were.
 TEST(MapPagesForWriting, MakesThePagesWhollyInsideOnly) {
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    if (!systemMapsAheadForWriting()) GTEST_SKIP() << "the system cannot map pages ahead";
+    if (!systemMapsAhead(true)) GTEST_SKIP() << "the system cannot map pages ahead";
     for (int sharing : {MAP_PRIVATE, MAP_SHARED}) {
         SCOPED_TRACE(sharing == MAP_SHARED ? "shared" : "private");
         Mapping m(16, sharing);
