@@ -524,7 +524,28 @@ void drawPolygon(const ObjectFrame& f, Polygon3D& p) {
     dispatch(sp);
 }
 
+// Asks for the line holding p. On x86 as an instruction the compiler keeps:
+// it drops a loop of __builtin_prefetch alone as a loop that does nothing.
+inline void askForLine(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
+// Asks for every line of an object's table of four-byte entries, read by
+// vertex index in the polygons' order (which the processor cannot guess),
+// while the object's frame is set up.
+void prefetchTable(const void* table, int count) {
+    if (!table || count <= 0) return;
+    const char* p = static_cast<const char*>(table);
+    for (int i = 0; i < count; i += 16) askForLine(p + 4 * i);
+}
+
 void drawOwnPolygons(Object3D* o, const Matrix3& r, const Point3D& t, const Point3D& eyeInParent) {
+    prefetchTable(o->mirrorTable, o->pointCount);
+    prefetchTable(o->pointLight, o->pointCount);
     ObjectFrame f;
     f.object = o;
     f.eye = addv(mulTransposed(o->orientation, sub(eyeInParent, o->position)), o->pivot);

@@ -120,17 +120,37 @@ void RShipIA::PredictPath() {
     if (!ship_ || !ship_->object) return;
     const double dt = GetAITimeStep();
     const Object3D* object = ship_->object;
+    const float* w = ship_->rotationState;
+    const bool disabled = (ship_->flags & kShipDisabled) != 0;
+    const bool warping = (mode & kAIModeWarpDrive) != 0;
+    // The path is a function of these inputs alone (the same operations on
+    // the same bits give the same bits): while they stay as they were, the
+    // tables already hold it. A ship at rest asks for the same path tick
+    // after tick.
+    PathInputs inputs;
+    inputs.step = dt;
+    std::memcpy(inputs.position, &object->position, sizeof inputs.position);
+    std::memcpy(inputs.velocity, &object->localVelocity, sizeof inputs.velocity);
+    std::memcpy(inputs.acceleration, &object->acceleration, sizeof inputs.acceleration);
+    std::memcpy(inputs.orientation, object->orientation.m, sizeof inputs.orientation);
+    std::memcpy(inputs.turn, w, sizeof inputs.turn);
+    inputs.top = ship_->maxVelocity;
+    inputs.count = static_cast<u32>(SampleCount());
+    inputs.bits = (disabled ? 1u : 0u) | (warping ? 2u : 0u);
+    if (pathKept_ && std::memcmp(&inputs, &pathInputs_, sizeof inputs) == 0) {
+        PublishPathBox();
+        return;
+    }
+    pathKept_ = false;
+
     Vector3d position = Widen(object->position);
     Vector3d velocity = Widen(object->localVelocity);
     const Vector3d acceleration = Widen(object->acceleration);
     Matrix3d orientation(object->orientation.m);
-    const float* w = ship_->rotationState;
     const Matrix3d pitchYaw = RotationFromAxisAngle(Vector3d(w[0] * dt, w[1] * dt, 0.0));
     const Matrix3d roll = RotationFromAxisAngle(Vector3d(0.0, 0.0, w[2] * dt));
     const double top = ship_->maxVelocity;
     const Vector3d limit(top, top, top);
-    const bool disabled = (ship_->flags & kShipDisabled) != 0;
-    const bool warping = (mode & kAIModeWarpDrive) != 0;
     double length = 0.0;
     for (int i = 0; i < SampleCount(); ++i) {
         Vector3d step;
@@ -157,6 +177,8 @@ void RShipIA::PredictPath() {
         pathLengths_[i] = length;
     }
     BoundPath();
+    pathInputs_ = inputs;
+    pathKept_ = true;
 }
 
 namespace {
@@ -188,11 +210,15 @@ void RShipIA::BoundPath() {
     }
     pathLow_ = low;
     pathHigh_ = high;
+    PublishPathBox();
+}
+
+void RShipIA::PublishPathBox() {
     auto& entries = g_pathBoxes.entries;
     if (pathBoxSlot_ >= 0 && pathBoxSlot_ < static_cast<int>(entries.size()) &&
         entries[pathBoxSlot_].agent == this) {
-        entries[pathBoxSlot_].low = low;
-        entries[pathBoxSlot_].high = high;
+        entries[pathBoxSlot_].low = pathLow_;
+        entries[pathBoxSlot_].high = pathHigh_;
     }
 }
 

@@ -434,8 +434,25 @@ private:
     std::array<Vector3d, kPathPieces> pieceLow_, pieceHigh_;
     // The agent's entry in ShipPathBoxes() when it was last made, or -1.
     int pathBoxSlot_ = -1;
+    // Everything the predicted path is made from, as the path was last
+    // made: the time step, the object's position, velocity, acceleration
+    // and orientation, the ship's turn rates and top speed, the sample
+    // count and the disabled and warp bits. No padding: it is compared
+    // byte for byte.
+    struct PathInputs {
+        double step = 0.0;
+        float position[3] = {}, velocity[3] = {}, acceleration[3] = {};
+        float orientation[9] = {}, turn[3] = {};
+        float top = 0.0f;
+        u32 count = 0, bits = 0;
+    };
+    static_assert(sizeof(PathInputs) == 8 + 22 * 4 + 2 * 4);
+    PathInputs pathInputs_;
+    bool pathKept_ = false;  // the tables hold the path of pathInputs_
 
     void BoundPath();
+    // The path's box into the agent's entry of ShipPathBoxes(), if any.
+    void PublishPathBox();
     friend const std::vector<ShipPathBox>& ShipPathBoxes();
 };
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "ai/agent_ships.h"
 #include "ai/ai_test_support.h"
@@ -219,6 +220,81 @@ TEST_F(ShipAgentTest, PredictedPathAgainstHandIntegration) {
             expectNear(forwards[i], c.forward(i), what + " forward");
             EXPECT_NEAR(lengths[i], c.length(i), 1e-9) << what;
         }
+    }
+}
+
+// What an agent's path is: its tables and boxes, as bytes.
+std::vector<unsigned char> pathBytes(const RShipIA* agent) {
+    const Vector3d *positions, *forwards;
+    const double* lengths;
+    int count = 0;
+    agent->GetSamplePoints(positions, forwards, lengths, count);
+    std::vector<unsigned char> bytes;
+    const auto add = [&bytes](const void* p, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        bytes.insert(bytes.end(), b, b + n);
+    };
+    add(positions, sizeof(Vector3d) * static_cast<size_t>(count));
+    add(forwards, sizeof(Vector3d) * static_cast<size_t>(count));
+    add(lengths, sizeof(double) * static_cast<size_t>(count));
+    add(&agent->PathLow(), sizeof(Vector3d));
+    add(&agent->PathHigh(), sizeof(Vector3d));
+    for (int k = 0; k < RShipIA::kPathPieces; ++k) {
+        add(&agent->PathPieceLow(k), sizeof(Vector3d));
+        add(&agent->PathPieceHigh(k), sizeof(Vector3d));
+    }
+    return bytes;
+}
+
+// An agent asked for its path again after one of the path's inputs changed
+// (or none did) holds, to the bit, the path a new agent makes from the same
+// state.
+TEST_F(ShipAgentTest, APathAskedAgainIsThePathMadeAfresh) {
+    struct Change {
+        const char* name;
+        std::function<void(ShipRecord*, RShipIA*)> apply;
+    };
+    const Change changes[] = {
+        {"nothing", [](ShipRecord*, RShipIA*) {}},
+        {"position", [](ShipRecord* s, RShipIA*) { s->object->position.x += 0.5f; }},
+        {"velocity", [](ShipRecord* s, RShipIA*) { s->object->localVelocity.y = 2.0f; }},
+        {"acceleration", [](ShipRecord* s, RShipIA*) { s->object->acceleration.x = -4.0f; }},
+        {"orientation",
+         [](ShipRecord* s, RShipIA*) { s->object->orientation = quarterTurnAboutY(); }},
+        {"pitch rate", [](ShipRecord* s, RShipIA*) { s->rotationState[0] = -0.4f; }},
+        {"yaw rate", [](ShipRecord* s, RShipIA*) { s->rotationState[1] = 0.7f; }},
+        {"roll rate", [](ShipRecord* s, RShipIA*) { s->rotationState[2] = 0.0f; }},
+        {"top speed", [](ShipRecord* s, RShipIA*) { s->maxVelocity = 6.0f; }},
+        {"disabled", [](ShipRecord* s, RShipIA*) { s->flags |= kShipDisabled; }},
+        {"warping", [](ShipRecord*, RShipIA* a) { a->mode |= kAIModeWarpDrive; }},
+        {"time step", [this](ShipRecord*, RShipIA*) { aitest::setFrameTime(dev, 40); }},
+    };
+    for (const Change& change : changes) {
+        aitest::setFrameTime(dev, 100);
+        ShipRecord* ship = ships.make(change.name, 10, -20, 30);
+        ship->object->localVelocity = {3, 0, 12};
+        ship->object->acceleration = {0, 1, 5};
+        ship->rotationState[0] = 0.1f;
+        ship->rotationState[1] = 0.2f;
+        ship->rotationState[2] = 0.3f;
+        ship->maxVelocity = 10.0f;
+        RShipIA* agent = GetShipAI(ship);
+        UpdateShipPredictedPath(ship);
+        const std::vector<unsigned char> first = pathBytes(agent);
+        UpdateShipPredictedPath(ship);
+        EXPECT_EQ(pathBytes(agent), first) << change.name;
+        change.apply(ship, agent);
+        UpdateShipPredictedPath(ship);
+        const std::vector<unsigned char> kept = pathBytes(agent);
+        if (std::strcmp(change.name, "nothing") != 0) {
+            EXPECT_NE(kept, first) << change.name << ": the change should move the path";
+        }
+        const u32 mode = agent->mode;
+        ReleaseShipAI(ship);
+        RShipIA* fresh = GetShipAI(ship);
+        fresh->mode = mode;
+        UpdateShipPredictedPath(ship);
+        EXPECT_EQ(kept, pathBytes(fresh)) << change.name;
     }
 }
 
