@@ -2,7 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,7 +69,8 @@ std::string stripTextMode(const char* mode) {
 // component inside the directory that holds it, again without following a
 // link, so nothing replaced between the walk and the operation leads out.
 
-// A file descriptor, closed when it goes.
+// A file descriptor, closed when it goes (a negative one, such as
+// AT_FDCWD, is not closed).
 class Fd {
 public:
     explicit Fd(int fd = -1) : fd_(fd) {}
@@ -96,7 +100,8 @@ constexpr int kMaxLinks = 40;  // links followed in one path, as the kernel allo
 // component and that component's on-disk name ("." when the path names the
 // directory itself). `exists` is false when the directory has no such entry
 // (the name is then kept as given, so the entry can be created). `file` is
-// the entry opened on the way, when the walk was asked to open it.
+// the entry opened on the way, when the walk was asked to open it; `dir` is
+// then not held when the file was opened from the root in one call.
 struct Beneath {
     Fd dir;
     std::string name;
@@ -130,6 +135,39 @@ std::optional<std::string> findComponentAt(int dirfd, const std::string& want, s
     return best;
 }
 
+// Opens a path of plain components (no empty, "." or ".." among them)
+// beneath an open directory in one call, as the walk below would open it
+// when every component is spelled exactly as on disk and none is a link:
+// the kernel refuses any link on the way and any escape from the
+// directory. Nothing when that call fails for any reason (a component
+// spelled otherwise, a link, a kernel without the call): the walk then
+// decides.
+std::optional<Beneath> openPlainBeneath(int root, const std::vector<std::string>& parts,
+                                        int openFlags) {
+    static bool unsupported = false;
+    if (unsupported || parts.empty()) return std::nullopt;
+    std::string path;
+    for (const std::string& comp : parts) {
+        if (comp.empty() || comp == "." || comp == "..") return std::nullopt;
+        if (!path.empty()) path += '/';
+        path += comp;
+    }
+    open_how how{};
+    how.flags = static_cast<u64>(openFlags | O_NOFOLLOW | O_CLOEXEC);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, root, path.c_str(), &how, sizeof how);
+    if (fd < 0) {
+        if (errno == ENOSYS) unsupported = true;
+        return std::nullopt;
+    }
+    Beneath out;
+    out.file = Fd(static_cast<int>(fd));
+    if (::fstat(out.file.get(), &out.st) != 0) return std::nullopt;
+    out.name = parts.back();
+    out.exists = true;
+    return out;
+}
+
 std::optional<std::string> readLinkAt(int dirfd, const std::string& name) {
     std::string target(256, '\0');
     for (;;) {
@@ -145,11 +183,12 @@ std::optional<std::string> readLinkAt(int dirfd, const std::string& name) {
 }
 
 // Resolves components (already split, no ".." above the start) beneath the
-// directory `root`. Nothing when the path leaves it or the links go round
-// (`refused` is then set), or when a directory on the way is missing or is
-// not one. With `openFlags` (open(2) flags that create nothing) a last
-// component spelled exactly as given, not a link, is opened with them at
-// once (in `file`, with its status); otherwise it is looked up as always.
+// directory `root` (the current directory when empty). Nothing when the
+// path leaves it or the links go round (`refused` is then set), or when a
+// directory on the way is missing or is not one. With `openFlags` (open(2)
+// flags that create nothing) a last component spelled exactly as given, not
+// a link, is opened with them at once (in `file`, with its status);
+// otherwise it is looked up as always.
 std::optional<Beneath> resolveBeneath(const std::string& root,
                                       const std::vector<std::string>& parts,
                                       bool* refused = nullptr, int openFlags = -1) {
@@ -159,9 +198,16 @@ std::optional<Beneath> resolveBeneath(const std::string& root,
         return std::nullopt;
     };
     std::vector<Fd> walk;  // the directories from the root down
-    walk.emplace_back(
-        ::open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (walk.back().get() < 0) return std::nullopt;
+    if (root.empty()) {
+        walk.emplace_back(AT_FDCWD);  // the current directory, as it stands
+    } else {
+        walk.emplace_back(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (walk.back().get() < 0) return std::nullopt;
+    }
+    if (openFlags >= 0 && !(openFlags & O_CREAT)) {
+        if (std::optional<Beneath> out = openPlainBeneath(walk.back().get(), parts, openFlags))
+            return out;
+    }
     std::deque<std::string> todo(parts.begin(), parts.end());
     int links = 0;
     while (!todo.empty()) {
@@ -238,7 +284,7 @@ std::optional<Beneath> resolveBeneath(const std::string& root,
     Beneath out;
     out.dir = std::move(walk.back());
     out.name = ".";
-    out.exists = ::fstat(out.dir.get(), &out.st) == 0;
+    out.exists = ::fstatat(out.dir.get(), "", &out.st, AT_EMPTY_PATH) == 0;
     return out;
 }
 
@@ -283,11 +329,18 @@ std::vector<std::string> componentsAsWritten(std::string_view path, bool* absolu
 }
 
 // Where a Game path is resolved: the host path of the directory it is
-// confined to and its components below it.
+// confined to (empty for the system's current directory) and its
+// components below it.
 struct GameLocation {
     std::string base;
     std::vector<std::string> parts;
 };
+
+// The game directory as a GameLocation's base: the system's current
+// directory is walked from as it stands, without asking for its name.
+std::string gameBase() {
+    return process().currentDirectoryIsTheSystems() ? std::string() : process().currentDirectory();
+}
 
 // The outermost player's directory whose spelling starts the path, with
 // the rest of the path below it. Nothing when none does or the rest climbs
@@ -322,7 +375,7 @@ std::optional<GameLocation> locateGamePath(std::string_view path, std::optional<
     if (path.find('\0') != std::string_view::npos) return std::nullopt;
     bool refused = true;
     if (auto parts = splitPath(path, PathOrigin::Game)) {
-        GameLocation loc{process().currentDirectory(), std::move(*parts)};
+        GameLocation loc{gameBase(), std::move(*parts)};
         std::optional<Beneath> end = resolveBeneath(loc.base, loc.parts, &refused, openFlags);
         if (!refused) {
             if (at) *at = std::move(end);
@@ -511,7 +564,7 @@ std::optional<std::string> mapPath(std::string_view path, PathOrigin origin) {
     if (origin == PathOrigin::Game) {
         std::optional<GameLocation> loc = locateGamePath(path, nullptr);
         if (!loc) return std::nullopt;
-        cur = std::move(loc->base);
+        cur = loc->base.empty() ? process().currentDirectory() : std::move(loc->base);
         parts = std::move(loc->parts);
     } else {
         parts = splitPath(path, origin, &abs);
@@ -543,6 +596,13 @@ std::FILE* openFile(std::string_view path, const char* mode, PathOrigin origin) 
     struct stat st;
     if (::stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
     return std::fopen(host->c_str(), stripTextMode(mode).c_str());
+}
+
+std::optional<u64> streamFileLength(std::FILE* stream) {
+    if (!stream || ::__fwriting(stream)) return std::nullopt;
+    struct stat st;
+    if (::fstat(::fileno(stream), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<u64>(st.st_size);
 }
 
 std::optional<u64> fileLength(std::string_view path, PathOrigin origin) {

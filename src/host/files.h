@@ -51,6 +51,11 @@ std::FILE* openFile(std::string_view path, const char* mode, PathOrigin origin =
 // not open or its end cannot be sought.
 std::optional<u64> fileLength(std::string_view path, PathOrigin origin = PathOrigin::Game);
 
+// The length of the regular file behind a stream that holds no unwritten
+// output: where seeking the stream to its end would land, found without
+// moving it. Nothing for anything else (the caller seeks instead).
+std::optional<u64> streamFileLength(std::FILE* stream);
+
 bool fileExists(std::string_view path, PathOrigin origin = PathOrigin::Game);
 bool isDirectory(std::string_view path, PathOrigin origin = PathOrigin::Game);
 bool removeFile(std::string_view path, PathOrigin origin = PathOrigin::Game);

@@ -21,6 +21,7 @@ public:
     std::string programPath() override;
     std::string currentDirectory() override;
     bool setCurrentDirectory(std::string_view path) override;
+    bool currentDirectoryIsTheSystems() override { return true; }
     std::optional<u64> freeDiskSpace(std::string_view directory) override;
 
 private:

@@ -53,6 +53,10 @@ public:
     // The current directory. Relative game paths are resolved against it.
     virtual std::string currentDirectory() = 0;
     virtual bool setCurrentDirectory(std::string_view path) = 0;
+    // Whether currentDirectory() is the system's current directory of this
+    // process, so that paths relative to it open as they stand (without
+    // asking for its name first).
+    virtual bool currentDirectoryIsTheSystems() { return false; }
 
     // Free bytes on the drive that holds the given directory; nothing when
     // the query fails.

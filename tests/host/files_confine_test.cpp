@@ -10,6 +10,7 @@
 
 #include "host/files.h"
 #include "host/headless/headless.h"
+#include "host/native_process.h"
 #include "support/test_support.h"
 
 namespace {
@@ -36,10 +37,16 @@ std::map<std::string, std::string> snapshot(const std::string& root) {
 //   game/inlink   -> data            a directory link in
 //   game/infile   -> data/inner.txt  a file link in
 //   game/chain1   -> chain2 -> data/inner.txt
-class ConfinedFiles : public testing::Test {
+// Run with the headless back-end's own current directory (false) and with
+// the system's (true), which the walk starts from as it stands.
+class ConfinedFiles : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         host::headless::install();
+        if (GetParam()) {
+            startDir = native.currentDirectory();
+            host::setProcess(&native);
+        }
         tmp.write("outside/secret.txt", "secret");
         tmp.mkdir("outside/sub");
         tmp.write("game/data/inner.txt", "inner");
@@ -60,6 +67,10 @@ protected:
     }
     void TearDown() override {
         host::clearPlayerRoots();
+        if (GetParam()) {
+            EXPECT_TRUE(native.setCurrentDirectory(startDir));
+            host::headless::install();
+        }
         EXPECT_EQ(snapshot(tmp.file("outside")), outsideBefore) << "something outside changed";
     }
     void link(const std::string& target, const std::string& name) {
@@ -72,9 +83,13 @@ protected:
     }
     testsupport::TempDir tmp;
     std::map<std::string, std::string> outsideBefore;
+    host::NativeProcess native;
+    std::string startDir;
 };
 
-TEST_F(ConfinedFiles, LinksLeadingOutAreRefusedAndLinksInsideAreFollowed) {
+INSTANTIATE_TEST_SUITE_P(HeadlessAndSystemDirectory, ConfinedFiles, testing::Bool());
+
+TEST_P(ConfinedFiles, LinksLeadingOutAreRefusedAndLinksInsideAreFollowed) {
     using host::PathOrigin;
     struct Row {
         const char* what;
@@ -132,7 +147,7 @@ TEST_F(ConfinedFiles, LinksLeadingOutAreRefusedAndLinksInsideAreFollowed) {
     std::fclose(f);
 }
 
-TEST_F(ConfinedFiles, ListingsShowOnlyLinksThatStayInside) {
+TEST_P(ConfinedFiles, ListingsShowOnlyLinksThatStayInside) {
     std::vector<std::string> names;
     for (const host::DirEntry& e : host::listFiles("*.*")) names.push_back(e.name);
     EXPECT_EQ(names, (std::vector<std::string>{"chain1", "chain2", "data", "infile", "inlink"}));
@@ -142,7 +157,7 @@ TEST_F(ConfinedFiles, ListingsShowOnlyLinksThatStayInside) {
     EXPECT_EQ(byName["infile"].size, 5u);
 }
 
-TEST_F(ConfinedFiles, PathsHoldingANulAreRefusedByEveryOperation) {
+TEST_P(ConfinedFiles, PathsHoldingANulAreRefusedByEveryOperation) {
     tmp.write("game/a/x", "x");
     const std::string paths[] = {
         std::string("..\0", 3),
@@ -173,7 +188,7 @@ TEST_F(ConfinedFiles, PathsHoldingANulAreRefusedByEveryOperation) {
 // A name whose exact spelling is a link to nothing and whose other spelling
 // leads out: the mapping follows the exact spelling, as the walk does, so
 // the host path it gives cannot reach the outside file either.
-TEST_F(ConfinedFiles, AMappedNameTakesTheSameSpellingAsTheWalk) {
+TEST_P(ConfinedFiles, AMappedNameTakesTheSameSpellingAsTheWalk) {
     link("nothing", "Foo");
     link("../outside/secret.txt", "FOO");
     link("nothing", "Bar");
@@ -191,7 +206,7 @@ TEST_F(ConfinedFiles, AMappedNameTakesTheSameSpellingAsTheWalk) {
 
 // A directory the player configured outside the game directory: data paths
 // that start with it reach it, confined to it as the game directory is.
-TEST_F(ConfinedFiles, APlayersDirectoryIsConfinedLikeTheGameDirectory) {
+TEST_P(ConfinedFiles, APlayersDirectoryIsConfinedLikeTheGameDirectory) {
     tmp.write("disc/movies/a.txt", "inner");
     ASSERT_EQ(::symlink("../outside", tmp.file("disc/out").c_str()), 0);
     ASSERT_EQ(::symlink(tmp.file("outside/secret.txt").c_str(), tmp.file("disc/pw").c_str()), 0);

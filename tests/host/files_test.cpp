@@ -210,6 +210,30 @@ TEST_F(FilesTest, GivesAFilesLengthAsReadingFindsIt) {
     }
 }
 
+TEST_F(FilesTest, AStreamsFileLengthIsWhereItsEndLiesWithoutMovingIt) {
+    // Read: the size, and the stream reads on from where it was.
+    std::FILE* r = host::openFile("data/ships/falcon.shp", "rb");
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(std::fgetc(r), 's');
+    EXPECT_EQ(host::streamFileLength(r), 4u);
+    EXPECT_EQ(std::fgetc(r), 'h');
+    std::fclose(r);
+    // Output not yet written: nothing, so the caller seeks (which writes it).
+    std::FILE* w = host::openFile("data/new.dat", "wb");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(std::fputs("abc", w), 1);
+    EXPECT_FALSE(host::streamFileLength(w));
+    ASSERT_EQ(std::fflush(w), 0);
+    std::fclose(w);
+    // Updated, last read: the size again.
+    std::FILE* u = host::openFile("data/new.dat", "r+b");
+    ASSERT_NE(u, nullptr);
+    ASSERT_EQ(std::fgetc(u), 'a');
+    EXPECT_EQ(host::streamFileLength(u), 3u);
+    std::fclose(u);
+    EXPECT_FALSE(host::streamFileLength(nullptr));
+}
+
 TEST_F(FilesTest, MakesAFileWritableForItsOwner) {
     const std::string host = tmp.file("Data/readme.txt");
     ASSERT_EQ(::chmod(host.c_str(), 0444), 0);

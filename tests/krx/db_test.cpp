@@ -88,6 +88,21 @@ TEST_F(DbDiskTest, ReadsLooseFilesWithoutRegardToCase) {
     EXPECT_EQ(db_fclose(nullptr), -1);
 }
 
+TEST_F(DbDiskTest, ALengthCountsWhatIsWrittenAndLeavesThePlace) {
+    DbFile* w = db_fopen("data\\new.dat", "wb");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(db_fputs("hello", w), 0);  // still in the stream's buffer
+    EXPECT_EQ(db_filelength(w), 5);
+    EXPECT_EQ(db_ftell(w), 5);
+    db_fclose(w);
+    DbFile* r = db_fopen("data\\new.dat", "rb");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(db_fgetc(r), 'h');
+    EXPECT_EQ(db_filelength(r), 5);
+    EXPECT_EQ(db_fgetc(r), 'e');
+    db_fclose(r);
+}
+
 TEST_F(DbDiskTest, TextHandlesFoldLineEnds) {
     DbFile* f = db_fopen("data\\ships\\falcon.shp", "r");
     ASSERT_NE(f, nullptr);

@@ -779,6 +779,10 @@ int db_feof(DbFile* file) {
 long db_filelength(DbFile* file) {
     if (!file || !file->inUse) return -1;
     if (!isDisk(file)) return static_cast<long>(file->size);
+    // A file only read: its size, without seeking away and back (which
+    // costs the stream its buffer).
+    if (const std::optional<u64> size = host::streamFileLength(file->stream))
+        return static_cast<long>(*size);
     long here = std::ftell(file->stream);
     if (here < 0 || std::fseek(file->stream, 0, SEEK_END) != 0) return -1;
     long len = std::ftell(file->stream);
