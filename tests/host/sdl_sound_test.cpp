@@ -1,6 +1,7 @@
 // The sdl sound device under SDL's dummy audio driver: its callback runs on
 // SDL's audio thread and moves the buffers' cursors. Without an audio
 // driver the same mixing runs on at the device's pace.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -162,6 +163,22 @@ TEST_F(SdlSoundTest, AFailedOpenLeavesTheNextOpenWorking) {
     ASSERT_EQ(b->play(true), SoundResult::Ok);
     u32 write = 0;
     EXPECT_NE(movedPlayCursor(*b, write), 0u);
+}
+
+// The back-end ended at once after an open, the device still held: SDL's
+// audio is neither started nor quit on the opening's thread after SDL has
+// been quit, because the opening is waited for first. ALSA without a sound
+// card (as on a test machine) takes a tenth of a second and more to fail,
+// the case where the game's quit came while the opening was under way.
+TEST_F(SdlSoundTest, EndingTheBackEndWaitsForAnOpeningUnderWay) {
+    for (int round = 0; round < 10; ++round) {
+        ASSERT_NE(start("alsa"), nullptr);
+        host::sdl::uninstall();
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "round " << round;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "round " << round;
+        device_.reset();
+    }
 }
 
 }  // namespace

@@ -333,8 +333,13 @@ private:
 
 }  // namespace
 
+SdlSoundSystem::~SdlSoundSystem() {
+    if (opened_.valid()) opened_.wait();
+}
+
 SoundResult SdlSoundSystem::open(std::unique_ptr<SoundDevice>& out) {
     out.reset();
+    if (opened_.valid()) opened_.wait();
     auto state = std::make_shared<MixState>();
     std::promise<bool> opened;
     opened_ = opened.get_future().share();

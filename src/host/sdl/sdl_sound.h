@@ -22,6 +22,12 @@ namespace host::sdl {
 
 class SdlSoundSystem final : public SoundSystem {
 public:
+    // Waits for an opening still under way: SDL's audio is started and,
+    // when no device opens, quit again on the opening's thread, which must
+    // be done before the back-end quits SDL (SDL's start and quit are not
+    // made to run on two threads at once).
+    ~SdlSoundSystem() override;
+    // Waits for the last opening, as above, before the next.
     SoundResult open(std::unique_ptr<SoundDevice>& out) override;
     // Whether the last open got a real SDL audio device; waits for the
     // opening to finish.
