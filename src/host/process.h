@@ -137,5 +137,11 @@ void mapPagesForReading(const void* at, size_t bytes);
 // that reach outside the range are left as they are, and so is what the
 // memory holds; nothing is done where the system cannot.
 void mapPagesForWriting(void* at, size_t bytes);
+// Room for `bytes` in an empty vector about to be filled whole, its pages
+// mapped as mapPagesForWriting maps them.
+inline void reserveForWriting(std::vector<u8>& v, size_t bytes) {
+    v.reserve(bytes);
+    mapPagesForWriting(v.data(), bytes);
+}
 
 }  // namespace host

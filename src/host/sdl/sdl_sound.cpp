@@ -55,8 +55,7 @@ public:
     SdlSoundBuffer(std::shared_ptr<MixState> state, const SoundBufferDesc& desc)
         : state_(std::move(state)), desc_(desc) {
         // Written whole: its pages mapped in one go, not a fault a page.
-        data_.reserve(desc.bytes);
-        mapPagesForWriting(data_.data(), desc.bytes);
+        reserveForWriting(data_, desc.bytes);
         data_.assign(desc.bytes, desc.format.bits == 8 ? u8(0x80) : u8(0));
         source.data = data_.data();
         source.bytes = desc.bytes - desc.bytes % desc.format.blockAlign();
@@ -84,8 +83,7 @@ public:
         bytes = std::min(bytes, total);
         lockOffset_ = offset;
         lockBytes_ = bytes;
-        staging_.reserve(bytes);  // written whole, as the buffer above
-        mapPagesForWriting(staging_.data(), bytes);
+        reserveForWriting(staging_, bytes);  // written whole, as the buffer above
         staging_.resize(bytes);
         out.first = staging_.data();
         out.firstBytes = std::min(bytes, total - offset);

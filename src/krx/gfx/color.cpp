@@ -374,8 +374,7 @@ int color_load_table(const char* name) {
     // Read at most a whole file with tables; anything beyond is not used.
     // The buffer's pages are mapped in one go (a fault a page otherwise).
     std::vector<u8> bytes;
-    bytes.reserve(kColorFileFullSize);
-    host::mapPagesForWriting(bytes.data(), kColorFileFullSize);
+    host::reserveForWriting(bytes, kColorFileFullSize);
     bytes.resize(kColorFileFullSize);
     size_t have = 0;
     while (have < bytes.size() && g_color.read) {
