@@ -38,6 +38,10 @@ struct EventState {
     bool paused = false;
     std::map<EventHandle, TimedEvent*> live;
     EventHandle lastHandle = kNoEvent;
+    // Neighbours in the main list whose first is due later than the second.
+    // None while the list is in deadline order, which a pause can break
+    // (an overdue event's remaining time wraps round).
+    int mainDescents = 0;
 };
 
 EventState g_events;
@@ -61,21 +65,49 @@ EventHandle newHandle() {
 
 using Events = IList<TimedEvent, &TimedEvent::next, &TimedEvent::previous>;
 
+int descent(const TimedEvent* first, const TimedEvent* second) {
+    return first && second && first->deadline > second->deadline ? 1 : 0;
+}
+
+int countDescents(const EventList& list) {
+    int count = 0;
+    for (const TimedEvent* e = list.head; e; e = e->next) count += descent(e, e->next);
+    return count;
+}
+
 void linkAfter(EventList& list, TimedEvent* after, TimedEvent* event) {
+    if (&list == &g_events.main) {
+        const TimedEvent* next = after ? after->next : list.head;
+        g_events.mainDescents +=
+            descent(after, event) + descent(event, next) - descent(after, next);
+    }
     Events::insertAfter(list.head, list.tail, after, event);
 }
 
 void unlinkFrom(EventList& list, TimedEvent* event) {
+    if (&list == &g_events.main) {
+        const TimedEvent* previous = event->previous;
+        const TimedEvent* next = event->next;
+        g_events.mainDescents +=
+            descent(previous, next) - descent(previous, event) - descent(event, next);
+    }
     Events::unlink(list.head, list.tail, event);
     event->list = ListId::None;
 }
 
-// Behind every event due at or before it, so events with equal deadlines
-// run in the order they were inserted.
+// Behind every event from the head on that is due at or before it, so
+// events with equal deadlines run in the order they were inserted. In a
+// list in deadline order that is the last event due at or before it, found
+// from the tail, where a new event usually goes.
 void insertMain(TimedEvent* event) {
     TimedEvent* after = nullptr;
-    for (TimedEvent* e = g_events.main.head; e && e->deadline <= event->deadline; e = e->next)
-        after = e;
+    if (g_events.mainDescents == 0) {
+        after = g_events.main.tail;
+        while (after && after->deadline > event->deadline) after = after->previous;
+    } else {
+        for (TimedEvent* e = g_events.main.head; e && e->deadline <= event->deadline; e = e->next)
+            after = e;
+    }
     linkAfter(g_events.main, after, event);
     event->list = ListId::Main;
 }
@@ -215,6 +247,7 @@ void eventPause(int pause) {
     // The pending list is converted too: a callback may pause the game.
     shiftDeadlines(g_events.main, now, pause != 0);
     shiftDeadlines(g_events.pending, now, pause != 0);
+    g_events.mainDescents = countDescents(g_events.main);
     g_events.paused = pause != 0;
 }
 

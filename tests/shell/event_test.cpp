@@ -111,6 +111,27 @@ TEST_F(EventTest, RepeatedPauseOrResumeDoesNotShiftDeadlinesTwice) {
     EXPECT_EQ(eventDeadline(e), 5100u);
 }
 
+// A pause with an overdue event in the list wraps its remaining time round,
+// so the list is no longer in deadline order: a new event still goes behind
+// only the events from the head on that are due at or before it.
+TEST_F(EventTest, AnEventAddedBehindAWrappedDeadlineGoesWhereTheWalkFromTheHeadPutsIt) {
+    EVENT_ADD(record, name("overdue"), 0);  // due at 1000
+    EVENT_ADD(record, name("later"), 50);   // due at 1050
+    dev->clock.set(1020);                   // no update ran: "overdue" waits
+    eventPause(1);                          // remaining: "overdue" wraps, "later" 30
+    EVENT_ADD(record, name("added"), 40);   // first: "overdue" is not due before it
+    dev->clock.set(2000);
+    eventPause(0);
+    updateAt(3000);
+    EXPECT_EQ(g_ran, (Names{"added", "overdue", "later"}));
+    // Once the wrapped event has run the list is in order again.
+    EVENT_ADD(record, name("second"), 20);
+    EVENT_ADD(record, name("first"), 10);
+    EVENT_ADD(record, name("third"), 20);
+    updateAt(3040);
+    EXPECT_EQ(g_ran, (Names{"added", "overdue", "later", "first", "second", "third"}));
+}
+
 TEST_F(EventTest, RemovingBeforeItRunsFreesTheEventAndItsArgument) {
     const i64 before = trackedGetTotal();
     EventHandle e = EVENT_ADD(record, TRACKED_MALLOC(5000), 10);

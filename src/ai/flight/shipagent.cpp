@@ -416,19 +416,19 @@ ShipRecord* RShipIA::FindNextEnemy() const {
 
 RTargetTracker* RShipIA::GetTracker(ShipRecord* ship) {
     if (!ship || !ship_) return nullptr;
-    for (RTargetTracker* tracker = trackers_; tracker; tracker = tracker->next)
-        if (tracker->Tracked() == ship) return tracker;
+    if (const auto found = trackerOf_.find(ship); found != trackerOf_.end()) return found->second;
     auto* tracker = new RTargetTracker(ship_, ship, kTrackNearLostMin, kTrackNearLostMax,
                                        kTrackNearRegainMin, kTrackNearRegainMax, kTrackNearDistance,
                                        kTrackFarLostMin, kTrackFarLostMax, kTrackFarRegainMin,
                                        kTrackFarRegainMax, kTrackFarDistance);
     tracker->next = trackers_;
     trackers_ = tracker;
+    trackerOf_.emplace(ship, tracker);
     return tracker;
 }
 
 void RShipIA::RemoveTracker(const ShipRecord* ship) {
-    if (!ship) return;
+    if (!ship || !trackerOf_.erase(ship)) return;
     for (RTargetTracker** link = &trackers_; *link;) {
         RTargetTracker* tracker = *link;
         if (tracker->Tracked() == ship) {

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "ai/kernel/agent.h"
@@ -427,6 +428,9 @@ private:
     std::vector<int> aftBanks_, aftTubes_, forwardBanks_, forwardTubes_;
     EnemyRelation* enemies_ = nullptr;
     RTargetTracker* trackers_ = nullptr;
+    // The tracker of each tracked ship, for look-ups: a ship that has been
+    // tracked by many is asked for often, and the list grows with the fight.
+    std::unordered_map<const ShipRecord*, RTargetTracker*> trackerOf_;
     std::vector<Vector3d> pathPositions_;
     std::vector<Vector3d> pathForwards_;
     std::vector<double> pathLengths_;

@@ -585,6 +585,11 @@ TEST_F(ShipAgentTest, OneTrackerPerShip) {
     EXPECT_EQ(c->next, nullptr);
     agent->RemoveTracker(bravo);  // none left: nothing happens
     EXPECT_EQ(agent->Trackers(), c);
+    RTargetTracker* again = agent->GetTracker(bravo);  // a new one, first
+    EXPECT_EQ(agent->Trackers(), again);
+    EXPECT_EQ(again->Tracked(), bravo);
+    EXPECT_EQ(again->next, c);
+    EXPECT_EQ(agent->GetTracker(charlie), c);
 }
 
 TEST_F(ShipAgentTest, VisibilityAsATable) {
