@@ -74,11 +74,13 @@ double shipMargin(const ShipRecord* ship, const ShipRecord* other) {
     return kMarginFactor * (other->radius + ship->radius);
 }
 
-// Whether two boxes lie farther apart than `gap` along some axis.
+// Whether two boxes lie farther apart than `gap` along some axis. All six
+// tests are made, without a branch after each: the walks over every box
+// run faster so, and the answer is the same.
 bool boxesApart(const Vector3d& low, const Vector3d& high, const Vector3d& otherLow,
                 const Vector3d& otherHigh, double gap) {
-    return low.x - otherHigh.x > gap || otherLow.x - high.x > gap || low.y - otherHigh.y > gap ||
-           otherLow.y - high.y > gap || low.z - otherHigh.z > gap || otherLow.z - high.z > gap;
+    return (low.x - otherHigh.x > gap) | (otherLow.x - high.x > gap) | (low.y - otherHigh.y > gap) |
+           (otherLow.y - high.y > gap) | (low.z - otherHigh.z > gap) | (otherLow.z - high.z > gap);
 }
 
 // A hair more than the margin between two ships: the sample distances are

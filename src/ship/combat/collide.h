@@ -39,10 +39,11 @@ constexpr u32 kAboveZ = 0x10;
 constexpr u32 kBelowZ = 0x20;
 
 // Whether spheres of the radii round `a` and `b` lie apart along some axis
-// (then they do not overlap).
+// (then they do not overlap). The three tests are all made, without a
+// branch after each, for the walks over every pair.
 inline bool spheresApartOnAnAxis(const Point3D& a, const Point3D& b, float radiusA, float radiusB) {
     const float r = radiusA + radiusB;
-    return std::fabs(b.x - a.x) > r || std::fabs(b.y - a.y) > r || std::fabs(b.z - a.z) > r;
+    return (std::fabs(b.x - a.x) > r) | (std::fabs(b.y - a.y) > r) | (std::fabs(b.z - a.z) > r);
 }
 
 // Whether two ships surely do not touch now: one has no model, or their
