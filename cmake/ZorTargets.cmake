@@ -99,15 +99,16 @@ set(ZOR_TEST_REPEAT 1 CACHE STRING "Runs of each test executable under ctest")
 # into ZOR_TEST_UNITY_GROUPS groups, a file's group chosen by a hash of its
 # name alone, so adding a file never moves another, and each group is one
 # translation unit (the test framework and the common headers are read and
-# instantiated once a group rather than once a file). A file whose
-# file-local names (anonymous namespace, static) meet the same names in
-# another file of its group is listed under zor_test's APART instead of
-# SOURCES: it is compiled on its own, as without unity builds. So is a file
-# that opens a namespace to the files after it (a file-scope
-# `using namespace`). -DZOR_TEST_UNITY=OFF compiles every test source on
-# its own.
+# instantiated once a group rather than once a file). One group an
+# executable is the cheapest build: most of a small unit's time is the
+# headers. File-local names (anonymous namespace, static) are shared by the
+# files of a group, so a helper whose name meets another file's is renamed.
+# A file listed under zor_test's APART instead of SOURCES is compiled on its
+# own, as without unity builds: a file that opens a namespace to the files
+# after it (a file-scope `using namespace`), or one whose names clash.
+# -DZOR_TEST_UNITY=OFF compiles every test source on its own.
 option(ZOR_TEST_UNITY "Compile the test sources in unity groups" ON)
-set(ZOR_TEST_UNITY_GROUPS 4 CACHE STRING "Unity groups of each test executable")
+set(ZOR_TEST_UNITY_GROUPS 1 CACHE STRING "Unity groups of each test executable")
 
 # zor_test(<name> LAYER <library> SOURCES <files...> [DEPS <targets...>]
 #          [SHARDS <n>] [APART <files...>])

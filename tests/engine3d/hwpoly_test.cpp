@@ -20,7 +20,7 @@ using d3dtest::D3DTest;
 using host::TlVertex;
 using State = std::pair<u32, u32>;
 
-constexpr int kW = 64, kH = 48;
+constexpr int kViewW = 64, kViewH = 48;
 
 u32 floatBits(float f) {
     u32 b;
@@ -66,7 +66,7 @@ class HwpolyTest : public D3DTest {
 protected:
     void SetUp() override {
         D3DTest::SetUp();
-        ASSERT_TRUE(start(kW, kH));
+        ASSERT_TRUE(start(kViewW, kViewH));
     }
     void TearDown() override {
         hwpolyUnlockBackBuffer();
@@ -90,8 +90,8 @@ protected:
         ASSERT_TRUE(hwpolyLockBackBuffer(0));
         int pitch = 0;
         u16* p = hwpolyBackBuffer(&pitch);
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x)
+        for (int y = 0; y < kViewH; ++y)
+            for (int x = 0; x < kViewW; ++x)
                 p[y * (pitch / 2) + x] = static_cast<u16>(((x * 4) << 11) | ((y * 5) << 5) | 0x0F);
         hwpolyUnlockBackBuffer();
     }
@@ -315,7 +315,7 @@ TEST_F(HwpolyTest, LockingTwiceFailsAndLostSurfacesAreRestored) {
     ASSERT_EQ(hwpolyLockBackBuffer(1), 1);
     int pitch = 0, zPitch = 0;
     EXPECT_NE(hwpolyBackBuffer(&pitch), nullptr);
-    EXPECT_EQ(pitch, kW * 2);
+    EXPECT_EQ(pitch, kViewW * 2);
     EXPECT_NE(hwpolyZBuffer(&zPitch), nullptr);
     EXPECT_EQ(hwpolyLockBackBuffer(0), 0) << "already locked";
     hwpolyUnlockBackBuffer();
@@ -365,13 +365,15 @@ TEST_F(HwpolyTest, BlitsDrawIntoTheBackBuffer) {
     hwpolyBlitMovieFrame(frame.data(), 8, 4, 40, 30, mask.data(), mask.size(), 1, 1, 6, 4);
     std::vector<u16> buffer = backBuffer();
     EXPECT_MATCHES_REFERENCE("engine3d/hwpoly_blits.png",
-                             pngwriter::encode565(buffer.data(), kW, kH, kW));
+                             pngwriter::encode565(buffer.data(), kViewW, kViewH, kViewW));
     // Spot checks of the rules behind the picture.
-    EXPECT_EQ(buffer[45 * kW + 0], video_pixel_table[image[1 * 10 + 3]]);
-    EXPECT_EQ(buffer[4 * kW + 20 + 16], 0xF800) << "full coverage is the colour";
-    EXPECT_EQ(buffer[30 * kW + 40 + 2], video_pixel_table[frame[8 + 2]]) << "copy run";
-    EXPECT_EQ(buffer[31 * kW + 40 + 0], before[31 * kW + 40 + 0]) << "column 0 is not asked for";
-    EXPECT_EQ(buffer[29 * kW + 40 + 3], before[29 * kW + 40 + 3]) << "frame row 0 is not drawn";
+    EXPECT_EQ(buffer[45 * kViewW + 0], video_pixel_table[image[1 * 10 + 3]]);
+    EXPECT_EQ(buffer[4 * kViewW + 20 + 16], 0xF800) << "full coverage is the colour";
+    EXPECT_EQ(buffer[30 * kViewW + 40 + 2], video_pixel_table[frame[8 + 2]]) << "copy run";
+    EXPECT_EQ(buffer[31 * kViewW + 40 + 0], before[31 * kViewW + 40 + 0])
+        << "column 0 is not asked for";
+    EXPECT_EQ(buffer[29 * kViewW + 40 + 3], before[29 * kViewW + 40 + 3])
+        << "frame row 0 is not drawn";
 }
 
 TEST_F(HwpolyTest, DamagedMasksWriteNothingOutsideTheFrame) {
@@ -393,13 +395,13 @@ TEST_F(HwpolyTest, DamagedMasksWriteNothingOutsideTheFrame) {
         const std::vector<u16> before = backBuffer();
         // Exactly sized copies, so any read past the end shows under asan.
         std::vector<u8> mask(c.mask);
-        hwpolyBlitMovieFrame(frame.data(), 4, 3, kW - 2, kH - 2, mask.data(), mask.size(), 0, 0,
-                             100, 100);
+        hwpolyBlitMovieFrame(frame.data(), 4, 3, kViewW - 2, kViewH - 2, mask.data(), mask.size(),
+                             0, 0, 100, 100);
         const std::vector<u16> after = backBuffer();
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) {
-                if (x < kW - 2 || y < kH - 2) {
-                    ASSERT_EQ(after[y * kW + x], before[y * kW + x]) << x << "," << y;
+        for (int y = 0; y < kViewH; ++y)
+            for (int x = 0; x < kViewW; ++x) {
+                if (x < kViewW - 2 || y < kViewH - 2) {
+                    ASSERT_EQ(after[y * kViewW + x], before[y * kViewW + x]) << x << "," << y;
                 }
             }
     }
@@ -420,12 +422,12 @@ TEST_F(HwpolyTest, BitmapClearsAndBackgroundGoThroughTheBackBuffer) {
     bitmapDrawBackground();
     hwpolyEndFrame();
     const std::vector<u16> after = backBuffer();
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
+    for (int y = 0; y < kViewH; ++y)
+        for (int x = 0; x < kViewW; ++x) {
             const bool inside = x >= 8 && x < 28 && y >= 4 && y < 22;
-            u16 expected = inside ? 0 : before[y * kW + x];
+            u16 expected = inside ? 0 : before[y * kViewW + x];
             if (y == 4 && x >= 9 && x <= 11) expected = video_pixel_table[x - 8];
-            ASSERT_EQ(after[y * kW + x], expected) << x << "," << y;
+            ASSERT_EQ(after[y * kViewW + x], expected) << x << "," << y;
         }
     viewFree(view);
 }

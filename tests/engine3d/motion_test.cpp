@@ -137,7 +137,7 @@ TEST_F(MotionTest, PlacementAndTheMoveCallback) {
     objectFree(o);
 }
 
-Point3D column(const Matrix3& m, int c) { return {m.m[c], m.m[3 + c], m.m[6 + c]}; }
+Point3D axisColumn(const Matrix3& m, int c) { return {m.m[c], m.m[3 + c], m.m[6 + c]}; }
 
 TEST_F(MotionTest, AimingTurnsTheAimAxisOntoTheTargetAndRollsItLevel) {
     Object3D* o = objectCreate();
@@ -145,14 +145,14 @@ TEST_F(MotionTest, AimingTurnsTheAimAxisOntoTheTargetAndRollsItLevel) {
     Object3D* target = objectCreate();
     objectSetPosition(target, 4, 5, 13);
     objectAimAtObject(o, target, 2, 1, 0, -1);
-    EXPECT_VEC_NEAR(column(o->orientation, 2), 3 / 13.0f, 4 / 13.0f, 12 / 13.0f, 1e-5f);
+    EXPECT_VEC_NEAR(axisColumn(o->orientation, 2), 3 / 13.0f, 4 / 13.0f, 12 / 13.0f, 1e-5f);
     // Roll a tilted aim back level: X stays horizontal, Y points upward.
     objectSetRotation(o, 0, 0, 0.7f);
     objectAimAtObject(o, target, 2, 1, 0, 1);
-    Point3D aim = column(o->orientation, 2);
+    Point3D aim = axisColumn(o->orientation, 2);
     EXPECT_VEC_NEAR(aim, 3 / 13.0f, 4 / 13.0f, 12 / 13.0f, 1e-5f);
-    EXPECT_NEAR(column(o->orientation, 0).y, 0.0f, 1e-5f);
-    EXPECT_GT(column(o->orientation, 1).y, 0.0f);
+    EXPECT_NEAR(axisColumn(o->orientation, 0).y, 0.0f, 1e-5f);
+    EXPECT_GT(axisColumn(o->orientation, 1).y, 0.0f);
     objectFree(o);
     objectFree(target);
 }

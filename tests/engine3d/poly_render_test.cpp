@@ -25,7 +25,7 @@ namespace {
 namespace lw = lwobwriter;
 using d3dtest::D3DTest;
 
-constexpr int kW = 64, kH = 48;
+constexpr int kRenderW = 64, kRenderH = 48;
 
 // Pictures named "...WxH...": texel (x, y) = x * 4 + y * 8.
 u8* loadPicture(const char* name, int* width, int* height) {
@@ -98,13 +98,13 @@ protected:
 };
 
 TEST_F(PolyRenderTest, ASceneInTheBitmap) {
-    makeView(kW, kH);
+    makeView(kRenderW, kRenderH);
     Object3D* object = nullptr;
     setUpScene(&object);
     ASSERT_NE(object, nullptr);
     drawScene(object);
     EXPECT_MATCHES_REFERENCE("engine3d/poly_scene.png",
-                             pngwriter::encodeGrey(pixels.data(), kW, kH, kW));
+                             pngwriter::encodeGrey(pixels.data(), kRenderW, kRenderH, kRenderW));
     objectFree(object);
 }
 
@@ -112,14 +112,14 @@ class PolyHardwareTest : public D3DTest {
 protected:
     void SetUp() override {
         D3DTest::SetUp();
-        ASSERT_TRUE(start(kW, kH));
+        ASSERT_TRUE(start(kRenderW, kRenderH));
         colours.install();
         lib3dSetImageLoader(loadPicture);
         devices_->process.setCurrentDirectory(dir_.path());
         ASSERT_TRUE(lw::writeFile(sceneModel(), dir_.file("scene.lwo")));
-        pixels.assign(kW * kH, 0);
-        view = viewCreate(0, pixels.data(), 0, 0, kW, kH, kW, nullptr, kW / 2, kH / 2, 1.5707964f,
-                          1.0f, 1.0f, 1000.0f, 1.0f, 0.0f);
+        pixels.assign(kRenderW * kRenderH, 0);
+        view = viewCreate(0, pixels.data(), 0, 0, kRenderW, kRenderH, kRenderW, nullptr,
+                          kRenderW / 2, kRenderH / 2, 1.5707964f, 1.0f, 1.0f, 1000.0f, 1.0f, 0.0f);
         camera = objectCreate();
         viewSetCamera(view, camera);
         viewSetCurrent(view);
@@ -153,7 +153,7 @@ TEST_F(PolyHardwareTest, TheSameSceneThroughDirect3D) {
     hwpolyEndFrame();
     std::vector<u16> buffer = backBuffer();
     EXPECT_MATCHES_REFERENCE("engine3d/poly_scene_d3d.png",
-                             pngwriter::encode565(buffer.data(), kW, kH, kW));
+                             pngwriter::encode565(buffer.data(), kRenderW, kRenderH, kRenderW));
     objectFree(object);
 }
 
@@ -189,8 +189,9 @@ TEST_F(PolyHardwareTest, ScreenLinesOfAHardwareFrameGoToTheBackBuffer) {
     polyDrawScreenLine({4 * kOne, 30 * kOne, 1}, kOne, {40 * kOne, 30 * kOne, 1}, kOne, 6);
     hwpolyEndFrame();
     const std::vector<u16> buffer = backBuffer();
-    for (int x : {4, 20, 39}) EXPECT_EQ(buffer[30 * kW + x], video_pixel_table[6]) << "pixel " << x;
-    EXPECT_EQ(buffer[29 * kW + 20], buffer[0]) << "one pixel high";
+    for (int x : {4, 20, 39})
+        EXPECT_EQ(buffer[30 * kRenderW + x], video_pixel_table[6]) << "pixel " << x;
+    EXPECT_EQ(buffer[29 * kRenderW + 20], buffer[0]) << "one pixel high";
     EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](u8 p) { return p == 0; }));
     EXPECT_EQ(view->redrawMap[1 * view->tilesAcross + 0], 2);
     EXPECT_EQ(view->redrawMap[1 * view->tilesAcross + 2], 2);

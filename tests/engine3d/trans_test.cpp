@@ -15,7 +15,7 @@ using e3dtest::mixOf;
 using e3dtest::PolyViewTest;
 using e3dtest::screenPolygon;
 
-constexpr i32 kOne = 0x10000;
+constexpr i32 kTexOne = 0x10000;
 
 class TransTest : public PolyViewTest {
 protected:
@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(TransTest, TheQueueGrowsByEightRecords) {
-    const ScreenPolygon p = screenPolygon(whole(), 100, kOne, 30);
+    const ScreenPolygon p = screenPolygon(whole(), 100, kTexOne, 30);
     for (int i = 0; i < 32; ++i) transQueuePolygon(p);
     EXPECT_EQ(transCapacity(), 32);
     transQueuePolygon(p);
@@ -46,7 +46,7 @@ TEST_F(TransTest, TheQueueGrowsByEightRecords) {
     const TransPoly* records = transRecords(&count);
     ASSERT_EQ(count, 33);
     EXPECT_EQ(records[32].vertexCount, 4);
-    EXPECT_EQ(records[32].vertices[2].x, 16 * kOne);
+    EXPECT_EQ(records[32].vertices[2].x, 16 * kTexOne);
     EXPECT_EQ(records[32].indices[3], 3u);
     transReset();
     transRecords(&count);
@@ -58,7 +58,7 @@ TEST_F(TransTest, TheQueueGrowsByEightRecords) {
 
 TEST_F(TransTest, NothingIsQueuedWithoutAViewWithABitmap) {
     viewSetCurrent(nullptr);
-    transQueuePolygon(screenPolygon(whole(), 100, kOne, 30));
+    transQueuePolygon(screenPolygon(whole(), 100, kTexOne, 30));
     int count = 0;
     transRecords(&count);
     EXPECT_EQ(count, 0);
@@ -68,13 +68,13 @@ TEST_F(TransTest, NothingIsQueuedWithoutAViewWithABitmap) {
 
 TEST_F(TransTest, FarPolygonsAreDrawnFirst) {
     // Queued near first; drawn far (200) first.
-    transQueuePolygon(screenPolygon(whole(), 100, kOne, 40));
-    transQueuePolygon(screenPolygon(whole(), 200, kOne, 30));
+    transQueuePolygon(screenPolygon(whole(), 100, kTexOne, 40));
+    transQueuePolygon(screenPolygon(whole(), 200, kTexOne, 30));
     transFlush();
     EXPECT_EQ(transFlushCount(), 1u);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x) {
-            const u32 l = levelAt(kOne, x, y, true);
+            const u32 l = levelAt(kTexOne, x, y, true);
             ASSERT_EQ(at(x, y), mixOf(40, l, mixOf(30, l, kClear))) << x << "," << y;
             ASSERT_EQ(view->zRows[y][x], 100u);
         }
@@ -90,7 +90,7 @@ TEST_F(TransTest, FarPolygonsAreDrawnFirst) {
 TEST_F(TransTest, BehindOpaqueDepthsThePixelsStay) {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) view->zRows[y][x] = 50;
-    transQueuePolygon(screenPolygon(whole(), 100, kOne, 30));
+    transQueuePolygon(screenPolygon(whole(), 100, kTexOne, 30));
     transFlush();
     EXPECT_EQ(at(3, 3), kClear);
     EXPECT_EQ(view->zRows[3][3], 50u);
@@ -102,7 +102,7 @@ TEST_F(TransTest, TheDitherFlipsOnEveryOtherFlush) {
     for (int flush = 1; flush <= 2; ++flush) {
         bitmapInvalidate();
         bitmapEndFrame();
-        transQueuePolygon(screenPolygon(whole(), 100, kOne, 30));
+        transQueuePolygon(screenPolygon(whole(), 100, kTexOne, 30));
         transFlush();
         ASSERT_EQ(transFlushCount(), static_cast<u32>(flush));
         const bool odd = flush % 2 == 1;
@@ -122,18 +122,18 @@ TEST_F(TransTest, TexturedPolygonsBlendOverTheOldPixel) {
     polygon.flags = kPolyTextured;
     polygon.texture = handle;
     polygon.uMask = polygon.vMask = 15;
-    ScreenPolygon p = screenPolygon(whole(), 100, kOne / 2, 30);
+    ScreenPolygon p = screenPolygon(whole(), 100, kTexOne / 2, 30);
     p.polygon = &polygon;
     // u follows x, v follows y: one texel per pixel.
     ProjectedVertex* v = polyVertexBuffer();
-    v[1].u = v[2].u = 16 * kOne;
-    v[2].v = v[3].v = 8 * kOne;
+    v[1].u = v[2].u = 16 * kTexOne;
+    v[2].v = v[3].v = 8 * kTexOne;
     transQueuePolygon(p);
     transFlush();
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x) {
             const u32 texel = static_cast<u32>(x + 16 * y);
-            const u8 lit = e3dtest::synthShade(texel, (kOne / 2) >> 9);
+            const u8 lit = e3dtest::synthShade(texel, (kTexOne / 2) >> 9);
             ASSERT_EQ(at(x, y), e3dtest::synthBlend(lit, kClear)) << x << "," << y;
         }
     // Below render mode 5 the same polygon is laid over with its colour.
@@ -142,7 +142,7 @@ TEST_F(TransTest, TexturedPolygonsBlendOverTheOldPixel) {
     bitmapEndFrame();
     transQueuePolygon(p);
     transFlush();
-    EXPECT_EQ(at(0, 0), mixOf(30, levelAt(kOne / 2, 0, 0, false), kClear));
+    EXPECT_EQ(at(0, 0), mixOf(30, levelAt(kTexOne / 2, 0, 0, false), kClear));
     textureRelease(handle);
 }
 

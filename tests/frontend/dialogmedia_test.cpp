@@ -22,14 +22,14 @@ namespace dialogtest {
 
 namespace {
 
-constexpr u32 kCallback = 7;
+constexpr u32 kMediaCallback = 7;
 
 class DialogMediaTest : public DialogFixture {
 protected:
     void SetUp() override {
         DialogFixture::SetUp();
         p = program();
-        dialogSetMediaCallback(p, kCallback);
+        dialogSetMediaCallback(p, kMediaCallback);
     }
     ScriptProgram* p = nullptr;
 };
@@ -202,7 +202,7 @@ TEST_F(DialogMediaTest, APictureTakesTheScreenAndTheMessageGivesItBack) {
 
 TEST_F(DialogMediaTest, TheMediaCallbackGoesWithItsProgram) {
     u32 program = 0;
-    EXPECT_EQ(dialogMediaCallback(&program), kCallback);
+    EXPECT_EQ(dialogMediaCallback(&program), kMediaCallback);
     EXPECT_EQ(program, interpretProgramHandle(p));
     intlibProgramExited(p);
     EXPECT_EQ(dialogMediaCallback(&program), 0u);

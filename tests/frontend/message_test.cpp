@@ -26,14 +26,14 @@ namespace dialogtest {
 
 namespace {
 
-constexpr u32 kCallback = 7;
+constexpr u32 kMessageCallback = 7;
 
 class MessageTest : public DialogFixture {
 protected:
     void SetUp() override {
         DialogFixture::SetUp();
         p = program();
-        dialogSetMediaCallback(p, kCallback);
+        dialogSetMediaCallback(p, kMessageCallback);
     }
     // The frame ticks of `ms` milliseconds of play, 5 ms apart.
     void play(u32 ms) {

@@ -65,7 +65,7 @@ namespace {
 using testsupport::debugLog;
 using Steps = std::vector<std::string>;
 
-Steps g_steps;
+Steps g_mainSteps;
 constexpr u32 kQuitAfterFrames = 3;
 
 // The mono screen holds only its last 25 rows, and start-up's first lines
@@ -76,12 +76,12 @@ int showOnMono(const char* text) {
     return 0;
 }
 
-void recordStep(const char* step) {
+void recordMainStep(const char* step) {
     // Once the game has chosen the mono screen, its output also goes to the
     // capture (the screen still shows every line).
     if (debug_get_output() == debug_mono_puts) testsupport::captureDebugOutput(showOnMono);
     std::string s(step);
-    g_steps.push_back(s.substr(0, s.find('(')));
+    g_mainSteps.push_back(s.substr(0, s.find('(')));
 }
 
 // Run by the test's operation on each call, when set.
@@ -197,7 +197,7 @@ protected:
         // The objects and ships catalogues are scanned at start-up.
         programDir.write("objects/crna/crna.obj", "Name: crna\nType: corona\n");
         programDir.write("ships/shtl/shtl.shp", "Name: Shuttle\n");
-        g_steps.clear();
+        g_mainSteps.clear();
     }
     void TearDown() override {
         g_duringRun = nullptr;
@@ -233,17 +233,19 @@ TEST_F(GameMainTest, StartsRunsAndShutsDownInTheFixedOrder) {
     // The run's idle loop gives the processor back one millisecond at a time.
     dev->clock.set(100000);
     testsupport::clearDebugLog();
-    setStepTraceSink(recordStep);
+    setStepTraceSink(recordMainStep);
 
     EXPECT_EQ(run({"-dm"}), 0);
 
     // Split the trace into start-up, the run's ticks and shutdown.
-    const auto runStart = std::find(g_steps.begin(), g_steps.end(), "interpretStartProgram");
-    const auto runEnd = std::find(g_steps.begin(), g_steps.end(), "interpretRemoveAllPrograms");
-    ASSERT_NE(runStart, g_steps.end());
-    ASSERT_NE(runEnd, g_steps.end());
-    EXPECT_EQ(Steps(g_steps.begin(), runStart + 1), kStartup);
-    EXPECT_EQ(Steps(runEnd, g_steps.end()), kShutdown);
+    const auto runStart =
+        std::find(g_mainSteps.begin(), g_mainSteps.end(), "interpretStartProgram");
+    const auto runEnd =
+        std::find(g_mainSteps.begin(), g_mainSteps.end(), "interpretRemoveAllPrograms");
+    ASSERT_NE(runStart, g_mainSteps.end());
+    ASSERT_NE(runEnd, g_mainSteps.end());
+    EXPECT_EQ(Steps(g_mainSteps.begin(), runStart + 1), kStartup);
+    EXPECT_EQ(Steps(runEnd, g_mainSteps.end()), kShutdown);
     const Steps ticks(runStart + 1, runEnd);
     EXPECT_GE(std::count(ticks.begin(), ticks.end(), "shipUpdateAll"), 3)
         << "main.int ran in the ticks until three frames were simulated";
@@ -316,7 +318,7 @@ TEST_F(GameMainTest, TheAIKernelRunsFromStartUpToShutdownAndReportsWhatIsLeft) {
         g_pooledWhileRunning = procvarPooledCount();
         g_heldVariable = RRSVar::New();
     };
-    setStepTraceSink(recordStep);  // the debug log, once "-dm" chose the mono screen
+    setStepTraceSink(recordMainStep);  // the debug log, once "-dm" chose the mono screen
 
     EXPECT_EQ(run({"-dm"}), 0);
 

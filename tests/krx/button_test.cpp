@@ -18,15 +18,15 @@ struct Call {
     char what;  // e enter, x exit, p press, r release, d down shown, u up shown, l limit
     bool operator==(const Call&) const = default;
 };
-std::vector<Call> g_calls;
+std::vector<Call> g_buttonCalls;
 
-void onEnter(int id, int code) { g_calls.push_back({id, code, 'e'}); }
-void onExit(int id, int code) { g_calls.push_back({id, code, 'x'}); }
-void onPress(int id, int code) { g_calls.push_back({id, code, 'p'}); }
-void onRelease(int id, int code) { g_calls.push_back({id, code, 'r'}); }
-void onDownShown(int id, int code) { g_calls.push_back({id, code, 'd'}); }
-void onUpShown(int id, int code) { g_calls.push_back({id, code, 'u'}); }
-void onLimit(int id) { g_calls.push_back({id, 0, 'l'}); }
+void onEnter(int id, int code) { g_buttonCalls.push_back({id, code, 'e'}); }
+void onExit(int id, int code) { g_buttonCalls.push_back({id, code, 'x'}); }
+void onPress(int id, int code) { g_buttonCalls.push_back({id, code, 'p'}); }
+void onRelease(int id, int code) { g_buttonCalls.push_back({id, code, 'r'}); }
+void onDownShown(int id, int code) { g_buttonCalls.push_back({id, code, 'd'}); }
+void onUpShown(int id, int code) { g_buttonCalls.push_back({id, code, 'u'}); }
+void onLimit(int id) { g_buttonCalls.push_back({id, 0, 'l'}); }
 
 std::vector<int> withoutMouse(const std::vector<int>& events) {
     std::vector<int> out;
@@ -44,7 +44,7 @@ protected:
 
     void SetUp() override {
         UiFixture::SetUp();
-        g_calls.clear();
+        g_buttonCalls.clear();
         for (int i = 0; i < 4; ++i) images[i].assign(kBw * kBh, static_cast<u8>(40 + 40 * i));
         win = solid(kWinX, kWinY, 120, 70, 20);
     }
@@ -130,7 +130,7 @@ TEST_F(ButtonTest, CallbacksReplaceTheCodesUnlessAskedToReportBoth) {
         {kButtonReportAlways, {100, 102, 103, 101}},
     };
     for (const Case& c : cases) {
-        g_calls.clear();
+        g_buttonCalls.clear();
         const int b = make(10, 10, c.flags);
         button_set_callbacks(b, onEnter, onExit, onPress, onRelease);
         enter(b);
@@ -138,7 +138,7 @@ TEST_F(ButtonTest, CallbacksReplaceTheCodesUnlessAskedToReportBoth) {
         leftUp();
         moveTo(kWinX + 80, kWinY + 50);
         EXPECT_EQ(run(), c.events) << c.flags;
-        EXPECT_EQ(g_calls,
+        EXPECT_EQ(g_buttonCalls,
                   (std::vector<Call>{{b, 100, 'e'}, {b, 102, 'p'}, {b, 103, 'r'}, {b, 101, 'x'}}));
         button_delete(b);
     }
@@ -153,7 +153,7 @@ TEST_F(ButtonTest, ImageCallbacksFollowTheShownImage) {
     moveTo(kWinX + 80, kWinY + 50);
     run();
     // Down when pressed; the hover image after the release is neither.
-    EXPECT_EQ(g_calls, (std::vector<Call>{{b, 102, 'd'}, {b, 103, 'u'}}));
+    EXPECT_EQ(g_buttonCalls, (std::vector<Call>{{b, 102, 'd'}, {b, 103, 'u'}}));
 }
 
 TEST_F(ButtonTest, HoldingRepeatsThePressEvery250Ms) {
@@ -279,7 +279,7 @@ TEST_F(ButtonTest, RadioGroups) {
             button_set_callbacks(ids[i], nullptr, nullptr, nullptr, onRelease);
         }
         ASSERT_EQ(button_make_radio_group(3, ids), 0);
-        g_calls.clear();
+        g_buttonCalls.clear();
         for (const char* p = c.clicks; *p; ++p) clickOn(ids[*p - 'A']);
         run();
         std::string pressed;
@@ -287,7 +287,7 @@ TEST_F(ButtonTest, RadioGroups) {
             if (button_is_checked(ids[i])) pressed += static_cast<char>('A' + i);
         EXPECT_EQ(pressed, c.pressed) << c.clicks;
         std::vector<Call> releases;
-        for (Call call : g_calls) {
+        for (Call call : g_buttonCalls) {
             call.id = static_cast<int>(std::find(ids, ids + 3, call.id) - ids);
             releases.push_back(call);
         }
@@ -317,7 +317,7 @@ TEST_F(ButtonTest, LimitedGroups) {
         for (int i = 0; i < 3; ++i)
             ids[i] = make(5 + 30 * i, 10, kButtonToggle | kButtonToggleOnPress, 10 * i);
         ASSERT_EQ(button_make_group(3, ids, c.limit, onLimit), 0);
-        g_calls.clear();
+        g_buttonCalls.clear();
         for (const char* p = c.clicks; *p; ++p) clickOn(ids[*p - 'A']);
         std::vector<int> events = withoutMouse(run());
         std::string pressed;
@@ -325,7 +325,7 @@ TEST_F(ButtonTest, LimitedGroups) {
             if (button_is_checked(ids[i])) pressed += static_cast<char>('A' + i);
         EXPECT_EQ(pressed, c.pressed) << c.clicks;
         std::string refused;
-        for (const Call& call : g_calls)
+        for (const Call& call : g_buttonCalls)
             refused += static_cast<char>('A' + (std::find(ids, ids + 3, call.id) - ids));
         EXPECT_EQ(refused, c.refused) << c.clicks;
         // A refused press reports no press code.
@@ -469,7 +469,7 @@ TEST_F(ButtonTest, ClickPlaysAWholeClick) {
     button_set_image_callbacks(b, onDownShown, onUpShown);
     EXPECT_EQ(button_click(b), 0);
     EXPECT_EQ(run(), (std::vector<int>{102, 103}));
-    EXPECT_EQ(g_calls, (std::vector<Call>{{b, 102, 'd'}, {b, 102, 'p'}, {b, 103, 'u'}}));
+    EXPECT_EQ(g_buttonCalls, (std::vector<Call>{{b, 102, 'd'}, {b, 102, 'p'}, {b, 103, 'u'}}));
     EXPECT_EQ(button_press_and_close(b, 77), 0);
     EXPECT_EQ(wm_get(win), nullptr);
     EXPECT_EQ(run(), (std::vector<int>{77}));

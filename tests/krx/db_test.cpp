@@ -366,13 +366,13 @@ TEST_F(DbDiskTest, RehashingOneDatabaseSeesFilesAddedSince) {
 
 namespace {
 
-int g_allocs = 0;
+int g_dbAllocs = 0;
 void* countingAlloc(size_t n) {
-    ++g_allocs;
+    ++g_dbAllocs;
     return std::malloc(n);
 }
 char* countingStrdup(const char* t) {
-    ++g_allocs;
+    ++g_dbAllocs;
     return ::strdup(t);
 }
 void plainFree(void* p) { std::free(p); }
@@ -383,13 +383,13 @@ class DbHooks : public testsupport::ModuleTest {};
 TEST_F(DbHooks, InstalledBeforeTheFirstAllocationOnly) {
     testsupport::TempDir tmp;
     ASSERT_TRUE(host::process().setCurrentDirectory(tmp.path()));
-    g_allocs = 0;
+    g_dbAllocs = 0;
     db_set_alloc_hooks(countingAlloc, countingStrdup, plainFree);
     ASSERT_GT(db_open_database(nullptr, nullptr, "sub"), 0);
-    EXPECT_EQ(g_allocs, 2);                                     // the record and the disk prefix
+    EXPECT_EQ(g_dbAllocs, 2);                                   // the record and the disk prefix
     db_set_alloc_hooks(otherAlloc, countingStrdup, plainFree);  // too late: ignored
     EXPECT_GT(db_open_database(nullptr, nullptr, ""), 0);
-    EXPECT_EQ(g_allocs, 3);
+    EXPECT_EQ(g_dbAllocs, 3);
 }
 
 }  // namespace

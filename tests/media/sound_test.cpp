@@ -22,7 +22,7 @@ using mediatest::MediaTest;
 using mediatest::memoryFiles;
 
 // 8-bit mono at 8000 Hz: 8 bytes a millisecond. Slots of 160 bytes (20 ms).
-constexpr int kRate = 8000;
+constexpr int kSoundRate = 8000;
 constexpr int kSlot = 160;
 
 std::vector<u8> ramp(size_t n) {
@@ -44,7 +44,7 @@ protected:
     void SetUp() override {
         MediaTest::SetUp();
         mediatest::useMemoryFiles();
-        ASSERT_EQ(soundInit(4, kSlot, kRate), 0);
+        ASSERT_EQ(soundInit(4, kSlot, kSoundRate), 0);
     }
     host::NullSoundBuffer* view(SoundRecord* s) {
         for (host::NullSoundBuffer* b : dev->sound.buffers())
@@ -274,7 +274,7 @@ TEST_F(SoundTest, AllocationBuildsTheBufferDescription) {
         SoundRecord* s = soundAllocate(0, c.mode);
         EXPECT_EQ(s->desc.flags, c.flags) << c.mode;
         EXPECT_EQ(s->desc.format.bits, c.bits) << c.mode;
-        EXPECT_EQ(s->desc.format.rate, u32(kRate));
+        EXPECT_EQ(s->desc.format.rate, u32(kSoundRate));
         EXPECT_EQ(s->mode, c.mode | kSoundModeVolume);
         EXPECT_EQ(s->file, -1);
         EXPECT_EQ(s->refillLimit, 4u * kSlot);
@@ -288,7 +288,7 @@ TEST_F(SoundTest, AllocationBuildsTheBufferDescription) {
 
 TEST_F(SoundTest, LoadsThroughTheNameHookAndTheDefaultFiles) {
     soundReset();
-    ASSERT_EQ(soundInit(4, kSlot, kRate), 0);
+    ASSERT_EQ(soundInit(4, kSlot, kSoundRate), 0);
     dir.write("sfx/beep.raw", std::string("\x10\x20\x30", 3));
     soundSetNameFunc(
         [](const char* name) { return std::string(name) == "beep" ? "SFX\\BEEP.RAW" : name; });

@@ -25,7 +25,7 @@
 namespace nettest {
 namespace {
 
-constexpr int kEnter = 13, kEscape = 27, kBackspace = 8, kDelete = 127;
+constexpr int kEnter = 13, kEscape = 27, kChatBackspace = 8, kDelete = 127;
 
 // The lines shown in the crew-message bar, with the machine they showed on.
 struct Said {
@@ -87,14 +87,14 @@ TEST_F(Chat, TheLinesKeysAsATable) {
     std::vector<int> overfull = full;
     overfull.push_back('b');
     std::vector<int> backAfterFull = overfull;
-    backAfterFull.push_back(kBackspace);
+    backAfterFull.push_back(kChatBackspace);
     const Case cases[] = {
         {"Enter opens the window", {kEnter}, 1, 0, ""},
         {"Enter on an empty line closes it", {kEnter, kEnter}, 0, -1, ""},
         {"letters go in", {kEnter, 'h', 'i'}, 1, 2, "hi"},
-        {"Backspace takes the last back", {kEnter, 'h', 'i', kBackspace}, 1, 1, "h"},
+        {"Backspace takes the last back", {kEnter, 'h', 'i', kChatBackspace}, 1, 1, "h"},
         {"so does Delete", {kEnter, 'h', 'i', kDelete}, 1, 1, "h"},
-        {"Backspace on an empty line does nothing", {kEnter, kBackspace}, 1, 0, ""},
+        {"Backspace on an empty line does nothing", {kEnter, kChatBackspace}, 1, 0, ""},
         {"the 70th character goes in", full, 1, 70, seventy},
         {"the 71st is refused", overfull, 1, 70, seventy},
         {"Backspace then takes the 70th", backAfterFull, 1, 69, std::string(69, 'a')},

@@ -6,8 +6,8 @@ namespace scripttest {
 
 namespace {
 
-int g_exits = 0;
-void countExit(ScriptProgram*) { ++g_exits; }
+int g_exitCount = 0;
+void countExit(ScriptProgram*) { ++g_exitCount; }
 
 bool listed(ScriptProgram* p) {
     for (ScriptProgram* q : interpretPrograms())
@@ -415,25 +415,25 @@ TEST_F(ScriptTest, ExecHandsTheParentToTheNewProgram) {
 }
 
 TEST_F(ScriptTest, ExitRunsTheExitRoutinesOnceAndTheSchedulerRemovesIt) {
-    g_exits = 0;
+    g_exitCount = 0;
     interpretAddExitRoutine(countExit);
     ScriptProgram* p = start(".main\nexit\n.end\n");
-    EXPECT_EQ(g_exits, 1);
+    EXPECT_EQ(g_exitCount, 1);
     EXPECT_TRUE(listed(p));
     frames(1);
     EXPECT_EQ(interpretPrograms().size(), 0u);
-    EXPECT_EQ(g_exits, 1);
+    EXPECT_EQ(g_exitCount, 1);
 }
 
 TEST_F(ScriptTest, FreeingAProgramEndsItsDescendants) {
-    g_exits = 0;
+    g_exitCount = 0;
     interpretAddExitRoutine(countExit);
     writeProgram("c.int", ".main\npush 100\nwait\npush \"c\"\ntrace\n.end\n");
     ScriptProgram* p = start(".main\npush \"c.int\"\ncallstart\n.end\n");
     ScriptProgram* c = p->child;
     ASSERT_NE(c, nullptr);
     interpretRemoveProgram(p);
-    EXPECT_EQ(g_exits, 2);
+    EXPECT_EQ(g_exitCount, 2);
     EXPECT_TRUE(c->exited);
     EXPECT_EQ(c->parent, nullptr);
     frames(20);
@@ -493,17 +493,17 @@ TEST_F(ScriptTest, ModalOperationSkipsItsProgramAndDefersRemovals) {
 }
 
 TEST_F(ScriptTest, RemovalDuringASliceWaitsForTheScheduler) {
-    g_exits = 0;
+    g_exitCount = 0;
     interpretAddExitRoutine(countExit);
     ScriptProgram* other = start(".main\nloop:\npush 1000\nwait\ngoto loop\n.end\n", "o.int");
     ScriptProgram* self = start(".main\nremovetarget\npush \"after\"\ntrace\n.end\n", "s.int");
     EXPECT_TRUE(self->exited);
-    EXPECT_EQ(g_exits, 1);
+    EXPECT_EQ(g_exitCount, 1);
     EXPECT_TRUE(traces().empty());  // an exited program stops at once
     setCallTarget(other);
     start(".main\npush 5\nwait\nremovetarget\n.end\n", "r.int");
     frames(3);
-    EXPECT_EQ(g_exits, 2);
+    EXPECT_EQ(g_exitCount, 2);
     frames(1);
     EXPECT_EQ(interpretPrograms().size(), 1u);  // the remover itself remains (stopped)
     EXPECT_EQ(interpretPrograms()[0]->name, "r.int");

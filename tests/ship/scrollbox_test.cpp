@@ -12,7 +12,7 @@ namespace {
 
 using wintest::WindowFixture;
 
-constexpr u8 kBackground = 50;
+constexpr u8 kBoxBackground = 50;
 constexpr u8 kThumb = 200;
 constexpr u8 kFillTop = 120;     // the fill picture's first row
 constexpr u8 kFillBottom = 140;  // its other rows
@@ -54,7 +54,7 @@ protected:
         thumb.assign(kWide * 10, kThumb);
         fill.assign(static_cast<size_t>(kFillW) * kFillH, kFillBottom);
         std::fill(fill.begin(), fill.begin() + kFillW, kFillTop);
-        background.assign(static_cast<size_t>(kLong) * kLong, kBackground);
+        background.assign(static_cast<size_t>(kLong) * kLong, kBoxBackground);
     }
     void TearDown() override {
         destroyScrollBox(box);
@@ -98,15 +98,15 @@ TEST_F(ScrollBoxTest, AVerticalBoxAtItsTopShowsTheWholeFill) {
     // it shows, from its first row.
     EXPECT_EQ(pixel(0, kBoxX + 3, kBoxY + 20), kFillTop);
     EXPECT_EQ(pixel(0, kBoxX + 3, kBoxY + 79), kFillBottom);
-    EXPECT_EQ(pixel(0, kBoxX + 3, kBoxY + 80), kBackground);
-    EXPECT_EQ(pixel(0, kBoxX + 2, kBoxY + 50), kBackground);
+    EXPECT_EQ(pixel(0, kBoxX + 3, kBoxY + 80), kBoxBackground);
+    EXPECT_EQ(pixel(0, kBoxX + 2, kBoxY + 50), kBoxBackground);
 
     // Half way: the fill shows from row 50 of the box's length down.
     g_content.position = 50;
     updateScrollBox(box);
     EXPECT_EQ(devicePosition(), 50);
     EXPECT_EQ(box->fillLength, 50);
-    EXPECT_EQ(pixel(0, kBoxX + 3, kBoxY + 20 + 49), kBackground);
+    EXPECT_EQ(pixel(0, kBoxX + 3, kBoxY + 20 + 49), kBoxBackground);
     EXPECT_EQ(pixel(0, kBoxX + 3, kBoxY + 20 + 50), kFillBottom);
     ASSERT_FALSE(g_content.moves.empty());
     EXPECT_EQ(g_content.moves.back(), 50);  // told in the content's positions
@@ -178,8 +178,8 @@ TEST_F(ScrollBoxTest, TheEraseFollowsAResizeAndStopsWithTheWindow) {
     updateScrollBox(box);
     ASSERT_EQ(windowResize("engineering", kWinX, kWinY, 60, 30), 0);  // the box now reaches past it
     scrollDrawThumb(box->device);  // under asan: only the new buffer is written
-    EXPECT_EQ(pixel(0, kBoxX, kBoxY), kBackground);
-    EXPECT_EQ(pixel(0, 59, kBoxY + 1), kBackground);
+    EXPECT_EQ(pixel(0, kBoxX, kBoxY), kBoxBackground);
+    EXPECT_EQ(pixel(0, 59, kBoxY + 1), kBoxBackground);
     windowDelete("engineering");
     windowCreate("other", 0, 0, 200, 160, 0, 0);
     windowSelect("other");

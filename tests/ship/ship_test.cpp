@@ -23,8 +23,8 @@ namespace {
 
 using ShipList = ShipTest;
 
-std::vector<ShipRecord*> g_seen;
-void seeShip(ShipRecord* ship) { g_seen.push_back(ship); }
+std::vector<ShipRecord*> g_seenShips;
+void seeShip(ShipRecord* ship) { g_seenShips.push_back(ship); }
 
 TEST_F(ShipList, WalksEmptyOneAndManyShips) {
     EXPECT_EQ(shipGetNext(nullptr), nullptr);
@@ -120,20 +120,20 @@ TEST_F(ShipList, NewShipsTakeTheirDefaults) {
 }
 
 TEST_F(ShipList, CallbacksFillAndEmptyTheFirstSlot) {
-    g_seen.clear();
+    g_seenShips.clear();
     ShipRecord* ship = makeShip();
     shipDeleteCallback(seeShip);
     shipDeleteCallback(seeShip);
     shipCallDeleteCallbacks(ship);
-    EXPECT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(g_seenShips.size(), 2u);
     shipRemoveDeleteCallback(seeShip);
-    g_seen.clear();
+    g_seenShips.clear();
     shipCallDeleteCallbacks(ship);
-    EXPECT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seenShips.size(), 1u);
     shipDiedCallback(seeShip);
-    g_seen.clear();
+    g_seenShips.clear();
     shipCallDiedCallbacks(ship);
-    EXPECT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seenShips.size(), 1u);
 }
 
 TEST_F(ShipList, TheThirtyThirdRegistrationEndsTheProgram) {

@@ -11,6 +11,7 @@
 #include "krx/input/keyboard.h"
 #include "krx/input/mouse.h"
 #include "objdir/objdir_writer.h"
+#include "panel_fixture.h"
 #include "pcx/pcx_writer.h"
 #include "shell/paths.h"
 #include "shell/pcx.h"
@@ -27,19 +28,6 @@
 namespace stationtest {
 
 namespace {
-
-void cubePalette(u8* palette) {
-    for (int i = 0; i < 256; ++i) {
-        u8* p = palette + i * 3;
-        if (i < 216) {
-            p[0] = static_cast<u8>((i / 36) * 51);
-            p[1] = static_cast<u8>((i / 6 % 6) * 51);
-            p[2] = static_cast<u8>((i % 6) * 51);
-        } else {
-            p[0] = p[1] = p[2] = static_cast<u8>((i - 216) * 6);
-        }
-    }
-}
 
 void writeSquare(testsupport::TempDir& dir, const std::string& path, int size, u8 colour) {
     pcxwriter::Picture p;

@@ -18,20 +18,6 @@ namespace stationtest {
 
 namespace {
 
-// The palette of every picture: a 6 x 6 x 6 colour cube, then greys.
-void cubePalette(u8* palette) {
-    for (int i = 0; i < 256; ++i) {
-        u8* p = palette + i * 3;
-        if (i < 216) {
-            p[0] = static_cast<u8>((i / 36) * 51);
-            p[1] = static_cast<u8>((i / 6 % 6) * 51);
-            p[2] = static_cast<u8>((i % 6) * 51);
-        } else {
-            p[0] = p[1] = p[2] = static_cast<u8>((i - 216) * 6);
-        }
-    }
-}
-
 // A font of 3 x 5 glyphs: digits and signs as they look, letters as boxes.
 std::string panelFontText() {
     static const std::pair<char, const char*> kGlyphs[] = {
@@ -62,6 +48,19 @@ void panelTick() {
 }
 
 }  // namespace
+
+void cubePalette(u8* palette) {
+    for (int i = 0; i < 256; ++i) {
+        u8* p = palette + i * 3;
+        if (i < 216) {
+            p[0] = static_cast<u8>((i / 36) * 51);
+            p[1] = static_cast<u8>((i / 6 % 6) * 51);
+            p[2] = static_cast<u8>((i % 6) * 51);
+        } else {
+            p[0] = p[1] = p[2] = static_cast<u8>((i - 216) * 6);
+        }
+    }
+}
 
 u8 cube(int r, int g, int b) { return static_cast<u8>(r * 36 + g * 6 + b); }
 

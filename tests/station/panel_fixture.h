@@ -28,6 +28,8 @@ namespace stationtest {
 // PCX picture "gfx/<name>.pcx" of the pixels given; a solid 8 x 8 one; an
 // FLC "anims/<name>.flc" of two frames of stripes, without colour chunks.
 u8 cube(int r, int g, int b);
+// Fills 256 RGB entries with that palette.
+void cubePalette(u8* palette);
 void writePicture(testsupport::TempDir& dir, const std::string& name, int width, int height,
                   const std::function<u8(int x, int y)>& pixel);
 void writeSolid(testsupport::TempDir& dir, const std::string& name, u8 colour);

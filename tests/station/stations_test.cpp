@@ -23,9 +23,9 @@ namespace {
 // What a screen does: the test's body, given the screen's name; the
 // screens shown in order.
 std::function<void(const std::string& screen, ShipRecord* ship)> g_body;
-std::vector<std::string> g_shown;
+std::vector<std::string> g_shownStations;
 void testScreen(const char* screen, ShipRecord* ship, ShipSystem*) {
-    g_shown.push_back(screen);
+    g_shownStations.push_back(screen);
     g_body(screen, ship);
 }
 
@@ -69,7 +69,7 @@ class StationsTest : public StationTest {
 protected:
     void SetUp() override {
         StationTest::SetUp();
-        g_shown.clear();
+        g_shownStations.clear();
         stationSetScreenOverride(testScreen);
         // Each station's sound has a length of its own.
         int length = 1000;
@@ -145,13 +145,13 @@ TEST_F(StationsTest, EscapeGoesBackToTheBridgeUnderTheGamePalette) {
     };
     leaveOnEscape();
     for (const Case& c : cases) {
-        g_shown.clear();
+        g_shownStations.clear();
         upperLayers().infobarCloses = 0;
         ShipSystem* system = systemCreate("System", 10);
         shipAddSystem(ship, system);
         c.entry(ship, system);
 
-        EXPECT_EQ(g_shown, std::vector<std::string>{c.screen}) << c.screen;
+        EXPECT_EQ(g_shownStations, std::vector<std::string>{c.screen}) << c.screen;
         // While it was up.
         EXPECT_EQ(seen.active, 1) << c.screen;
         EXPECT_EQ(seen.fireKeys, 0) << c.screen;
@@ -244,7 +244,8 @@ TEST_F(StationsTest, TheLibraryHandOverKeepsOneSoundAndOneScreenLevel) {
         }
     };
     doScience(ship, nullptr);
-    EXPECT_EQ(g_shown, (std::vector<std::string>{"scienceInterface", "libraryStationInterface"}));
+    EXPECT_EQ(g_shownStations,
+              (std::vector<std::string>{"scienceInterface", "libraryStationInterface"}));
     ASSERT_EQ(screens.size(), 2u);
     EXPECT_NE(screens[0].sound, nullptr);
     EXPECT_EQ(screens[1].sound, screens[0].sound);
@@ -278,7 +279,7 @@ TEST_F(StationsTest, ANestedEntryLeavesTheOuterStateIntact) {
         });
     };
     doNav(ship, nullptr);
-    EXPECT_EQ(g_shown, (std::vector<std::string>{"navInterface", "helmInterface"}));
+    EXPECT_EQ(g_shownStations, (std::vector<std::string>{"navInterface", "helmInterface"}));
     EXPECT_EQ(after.active, 1);
     EXPECT_EQ(after.interfaceShip, ship);
     EXPECT_EQ(after.fireKeys, 0);
@@ -310,7 +311,8 @@ TEST_F(StationsTest, AnAbortReachesTheOuterScreenToo) {
         });
     };
     doComm(ship, nullptr);
-    EXPECT_EQ(g_shown, (std::vector<std::string>{"doSystemsInterface", "scienceInterface"}));
+    EXPECT_EQ(g_shownStations,
+              (std::vector<std::string>{"doSystemsInterface", "scienceInterface"}));
     EXPECT_EQ(levelOf(ship), 2);  // neither popped
     EXPECT_EQ(systemsIsActive(), 0);
     EXPECT_EQ(systemsNestingDepth(), 0);

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::vector<std::string> g_seen;
+std::vector<std::string> g_seenWindows;
 std::vector<int> g_codes[2];
 
 int consumeAll(int code) {
@@ -151,12 +151,12 @@ TEST_F(WinsysDeathTest, EveryStartupErrorEndsTheProgramWithItsMessage) {
 // A program that ends leaves its buttons and regions with their callbacks.
 class WinsysExit : public wintest::WindowFixture {};
 
-std::vector<std::string> g_events;
-void onButton(i32, int state) { g_events.push_back("b" + std::to_string(state)); }
-void onRegion(Region*, i32, int code) { g_events.push_back("r" + std::to_string(code)); }
+std::vector<std::string> g_exitEvents;
+void onExitButton(i32, int state) { g_exitEvents.push_back("b" + std::to_string(state)); }
+void onExitRegion(Region*, i32, int code) { g_exitEvents.push_back("r" + std::to_string(code)); }
 
 TEST_F(WinsysExit, AnEndedProgramsProceduresAreNeverCalled) {
-    g_events.clear();
+    g_exitEvents.clear();
     ScriptProgram* program = startNotingProgram();
     ScriptProgram* other = interpretLoadProgramImage("other.int", std::vector<u8>(program->image));
     ASSERT_NE(other, nullptr);
@@ -164,14 +164,14 @@ TEST_F(WinsysExit, AnEndedProgramsProceduresAreNeverCalled) {
     windowSelect("w");
     windowAddButton("b", 10, 10, 40, 20, 0);
     windowSetButtonProcs("b", program, 1, 2, 3, 4);
-    windowSetButtonCallback("b", onButton, 0);
+    windowSetButtonCallback("b", onExitButton, 0);
     windowBeginRegion(4);
     for (auto [x, y] : {std::pair{100, 10}, {150, 10}, {150, 60}, {100, 60}})
         windowAddRegionPoint(x, y, 0);
     windowEndRegion();
     windowNameRegion("r");
     windowSetRegionProcs("r", program, 1, 2, 3, 4);
-    windowSetRegionCallback("r", onRegion, 0);
+    windowSetRegionCallback("r", onExitRegion, 0);
 
     windowProgramExitHook(other);  // another program: nothing changes
     EXPECT_EQ(windowSlotAt(0)->buttons[0].procs[0], 3);
@@ -187,7 +187,8 @@ TEST_F(WinsysExit, AnEndedProgramsProceduresAreNeverCalled) {
     input_remove_background(windowTrackMouse);
     runProgram(program);
     EXPECT_TRUE(wintest::notes().empty());
-    EXPECT_EQ(g_events, (std::vector<std::string>{"b2", "b0", "b1", "b3", "r2", "r0", "r1", "r3"}));
+    EXPECT_EQ(g_exitEvents,
+              (std::vector<std::string>{"b2", "b0", "b1", "b3", "r2", "r0", "r1", "r3"}));
     interpretFreeProgram(other);
 }
 

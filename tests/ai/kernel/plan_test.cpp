@@ -26,7 +26,7 @@ std::string joined(const std::vector<std::string>& log) {
 
 // A leaf's process logs "+name" when made and "name" when it runs; it ends
 // in its first run.
-RProcess* leafFactory(RIA*, RPlan* node) {
+RProcess* loggedLeafFactory(RIA*, RPlan* node) {
     runLog().push_back(std::string("+") + node->Name());
     return counting(node->Name(), 0);
 }
@@ -49,8 +49,8 @@ RLearningInfo* makeRecord(RIA* agent, RPlan* node, int planNumber) {
                              applicabilityOf);
 }
 
-RPlan* leaf(const char* name, RIA* agent = nullptr, LearningMaker maker = nullptr) {
-    return new RPlan(name, agent, maker, 1, leafFactory);
+RPlan* loggedLeaf(const char* name, RIA* agent = nullptr, LearningMaker maker = nullptr) {
+    return new RPlan(name, agent, maker, 1, loggedLeafFactory);
 }
 
 class PlanTest : public aitest::AITest {
@@ -101,8 +101,8 @@ TEST_F(PlanTest, ChoiceWeightsAsATable) {
 
 TEST_F(PlanTest, AChildTakenAtOnceNeedsNoDraw) {
     RPlan choice("choice", kPlanChoice,
-                 {leaf("a", &agent, makeRecord), leaf("b", &agent, makeRecord),
-                  leaf("c", &agent, makeRecord)},
+                 {loggedLeaf("a", &agent, makeRecord), loggedLeaf("b", &agent, makeRecord),
+                  loggedLeaf("c", &agent, makeRecord)},
                  &agent, nullptr, 0, nullptr);
     g_applicability["b"] = 2;
     EXPECT_STREQ(choice.ChooseChild()->Name(), "b");
@@ -114,8 +114,8 @@ TEST_F(PlanTest, AChildTakenAtOnceNeedsNoDraw) {
 
 TEST_F(PlanTest, SkippedChildrenTakeNoPart) {
     RPlan choice("choice", kPlanChoice,
-                 {leaf("a", &agent, makeRecord), leaf("b", &agent, makeRecord),
-                  leaf("c", &agent, makeRecord)},
+                 {loggedLeaf("a", &agent, makeRecord), loggedLeaf("b", &agent, makeRecord),
+                  loggedLeaf("c", &agent, makeRecord)},
                  &agent, nullptr, 0, nullptr);
     // At temperature 0 the best applicable child always wins; the skipped
     // first child's utility would have been the best.
@@ -132,17 +132,18 @@ TEST_F(PlanTest, SkippedChildrenTakeNoPart) {
 
 TEST_F(PlanTest, AllChildrenSkippedStopsTheChoice) {
     g_applicability["a"] = g_applicability["b"] = 1;
-    agent.SetPlan(new RPlan("root", kPlanChoice,
-                            {leaf("a", &agent, makeRecord), leaf("b", &agent, makeRecord)}, nullptr,
-                            nullptr, 0, nullptr));
+    agent.SetPlan(
+        new RPlan("root", kPlanChoice,
+                  {loggedLeaf("a", &agent, makeRecord), loggedLeaf("b", &agent, makeRecord)},
+                  nullptr, nullptr, 0, nullptr));
     EXPECT_TRUE(logged("Error EPG004a: null current node found at plan node root.\n"));
     EXPECT_EQ(agent.Reactor()->Length(), 0);
 }
 
 TEST_F(PlanTest, ChoicesFollowTheirWeights) {
     RPlan choice("choice", kPlanChoice,
-                 {leaf("a", &agent, makeRecord), leaf("b", &agent, makeRecord),
-                  leaf("c", &agent, makeRecord)},
+                 {loggedLeaf("a", &agent, makeRecord), loggedLeaf("b", &agent, makeRecord),
+                  loggedLeaf("c", &agent, makeRecord)},
                  &agent, nullptr, 0, nullptr);
     struct Case {
         const char* what;
@@ -169,17 +170,18 @@ TEST_F(PlanTest, ChoicesFollowTheirWeights) {
 }
 
 TEST_F(PlanTest, ARootSequenceStartsItsLeavesInTurnAndAgain) {
-    agent.SetPlan(new RPlan("root", kPlanSequence, {leaf("L1"), leaf("L2"), leaf("L3")}, nullptr,
+    agent.SetPlan(new RPlan("root", kPlanSequence,
+                            {loggedLeaf("L1"), loggedLeaf("L2"), loggedLeaf("L3")}, nullptr,
                             nullptr, 0, nullptr));
     EXPECT_EQ(ticks(4), "+L1 L1 +L2 L2 +L3 L3 +L1 L1 +L2");
 }
 
 TEST_F(PlanTest, ARepeatedSequenceRunsTwiceBeforeItsParentMovesOn) {
-    auto* twice =
-        new RPlan("twice", kPlanSequence, {leaf("A"), leaf("B")}, nullptr, nullptr, 0, nullptr);
+    auto* twice = new RPlan("twice", kPlanSequence, {loggedLeaf("A"), loggedLeaf("B")}, nullptr,
+                            nullptr, 0, nullptr);
     twice->repeat = 2;
     agent.SetPlan(
-        new RPlan("root", kPlanSequence, {twice, leaf("C")}, nullptr, nullptr, 0, nullptr));
+        new RPlan("root", kPlanSequence, {twice, loggedLeaf("C")}, nullptr, nullptr, 0, nullptr));
     EXPECT_EQ(ticks(5), "+A A +B B +A A +B B +C C +A");
     EXPECT_EQ(twice->usage, 2);
 }
@@ -187,20 +189,21 @@ TEST_F(PlanTest, ARepeatedSequenceRunsTwiceBeforeItsParentMovesOn) {
 TEST_F(PlanTest, AChoiceUnderTheRootChoosesAgainAfterEachLeaf) {
     agent.SetWeights(1.0, 0.0, 0.0);
     g_utility = {{"a", 1.0}, {"b", 2.0}};
-    auto* choice = new RPlan("choice", kPlanChoice,
-                             {leaf("a", &agent, makeRecord), leaf("b", &agent, makeRecord)},
-                             nullptr, nullptr, 0, nullptr);
+    auto* choice =
+        new RPlan("choice", kPlanChoice,
+                  {loggedLeaf("a", &agent, makeRecord), loggedLeaf("b", &agent, makeRecord)},
+                  nullptr, nullptr, 0, nullptr);
     choice->repeat = 2;
     agent.SetPlan(
-        new RPlan("root", kPlanSequence, {choice, leaf("z")}, nullptr, nullptr, 0, nullptr));
+        new RPlan("root", kPlanSequence, {choice, loggedLeaf("z")}, nullptr, nullptr, 0, nullptr));
     EXPECT_EQ(ticks(3), "+b b +b b +z z +b");
 }
 
 TEST_F(PlanTest, MessagesSixSevenSixInOneTick) {
-    agent.SetPlan(leaf("first"));
+    agent.SetPlan(loggedLeaf("first"));
     runLog().clear();
-    auto* second = leaf("second");
-    auto* third = leaf("third");
+    auto* second = loggedLeaf("second");
+    auto* third = loggedLeaf("third");
     RPlanner& planner = *agent.Planner();
     planner.PostMessage(kPlannerNewLeaf, 0, 0);
     planner.PostMessage(kPlannerSetPlan, 0, 0, second);
@@ -215,8 +218,8 @@ TEST_F(PlanTest, MessagesSixSevenSixInOneTick) {
 }
 
 TEST_F(PlanTest, RestartStartsThePlanAfresh) {
-    agent.SetPlan(
-        new RPlan("root", kPlanSequence, {leaf("L1"), leaf("L2")}, nullptr, nullptr, 0, nullptr));
+    agent.SetPlan(new RPlan("root", kPlanSequence, {loggedLeaf("L1"), loggedLeaf("L2")}, nullptr,
+                            nullptr, 0, nullptr));
     ticks(1);
     runLog().clear();
     agent.Planner()->PostMessage(kPlannerRestart, 0, 0);
@@ -228,7 +231,8 @@ TEST_F(PlanTest, RestartStartsThePlanAfresh) {
 }
 
 TEST_F(PlanTest, ANodeWithoutAnAgentStartsNothing) {
-    RPlan* root = new RPlan("root", kPlanSequence, {leaf("orphan")}, nullptr, nullptr, 0, nullptr);
+    RPlan* root =
+        new RPlan("root", kPlanSequence, {loggedLeaf("orphan")}, nullptr, nullptr, 0, nullptr);
     EXPECT_EQ(agent.Message("LoadPlan", AIArgument::plan(root)), 1);
     EXPECT_TRUE(logged("No agent for plan node orphan -- nothing started.\n"));
     EXPECT_EQ(agent.Reactor()->Length(), 0);
@@ -236,10 +240,10 @@ TEST_F(PlanTest, ANodeWithoutAnAgentStartsNothing) {
 }
 
 TEST_F(PlanTest, UsageAndPathsPrint) {
-    auto* inner =
-        new RPlan("inner", kPlanSequence, {leaf("x"), leaf("y")}, nullptr, nullptr, 0, nullptr);
+    auto* inner = new RPlan("inner", kPlanSequence, {loggedLeaf("x"), loggedLeaf("y")}, nullptr,
+                            nullptr, 0, nullptr);
     agent.SetPlan(
-        new RPlan("root", kPlanSequence, {inner, leaf("z")}, nullptr, nullptr, 0, nullptr));
+        new RPlan("root", kPlanSequence, {inner, loggedLeaf("z")}, nullptr, nullptr, 0, nullptr));
     ticks(3);
     debugLog().clear();
     PrintNodeUsage(inner);

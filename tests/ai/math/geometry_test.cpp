@@ -5,16 +5,13 @@
 #include <cmath>
 #include <string>
 
+#include "ai/math/near.h"
 #include "ai/math/rotation.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
-void expectNear(const Vector3d& got, const Vector3d& want, double tolerance,
-                const std::string& what) {
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], tolerance) << what << " [" << i << "]";
-}
+using aimathtest::expectNear;
+using aimathtest::kPi;
 
 TEST(GeometryTest, DistancesToASegment) {
     struct Case {

@@ -6,10 +6,11 @@
 #include <limits>
 
 #include "ai/math/interpolate.h"
+#include "ai/math/near.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using aimathtest::kPi;
 
 TEST(OrbitTest, PositionsOnTheEdgeCases) {
     const Vector3d centre(100, 200, 300);

@@ -6,20 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "ai/math/near.h"
+
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
-void expectNear(const Vector3d& got, const Vector3d& want, double tolerance,
-                const std::string& what) {
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], tolerance) << what << " [" << i << "]";
-}
-
-void expectNear(const Matrix3d& got, const Matrix3d& want, double tolerance,
-                const std::string& what) {
-    for (int i = 0; i < 3; ++i)
-        expectNear(got[i], want[i], tolerance, what + " row " + std::to_string(i));
-}
+using aimathtest::expectNear;
+using aimathtest::kPi;
 
 // A fixed sequence of unit axes, the same on every run.
 class Axes {

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
+#include "ai/math/near.h"
+
 namespace {
 
-void expectNear(const Vector3d& got, const Vector3d& want, double tolerance, const char* what) {
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], tolerance) << what << " [" << i << "]";
-}
+using aimathtest::expectNear;
 
 TEST(Vector3dTest, IndicesOutsideTheComponentsThrow) {
     Vector3d v(1, 2, 3);

@@ -77,7 +77,7 @@ std::string colours() {
            std::to_string(s.optionJustification) + "," + std::to_string(s.replyJustification);
 }
 
-struct Case {
+struct DialogCase {
     const char* body;
     const char* error;      // the script error, "" for none
     std::string (*view)();  // what the module keeps afterwards
@@ -85,7 +85,7 @@ struct Case {
 };
 
 TEST_F(IntdialogTest, ArgumentsBecomeWhatTheDialogModuleKeepsOrErrors) {
-    const Case cases[] = {
+    const DialogCase cases[] = {
         {"saystart", "", levelCount, "1"},
         {"push 3\nsaystartpos", "", levelCount, "1"},
         // The title goes into the replies added after it; not a text: none.
@@ -140,7 +140,7 @@ TEST_F(IntdialogTest, ArgumentsBecomeWhatTheDialogModuleKeepsOrErrors) {
         {"push 0.0\nsayoptionflags", "Invalid arg 1 given to sayoptionflags", colours,
          "-1,-1 flags 0,0"},
     };
-    for (const Case& c : cases) {
+    for (const DialogCase& c : cases) {
         dialogModuleReset();
         EXPECT_EQ(errorOf(c.body), c.error) << c.body;
         EXPECT_EQ(c.view(), c.expected) << c.body;

@@ -37,25 +37,26 @@ protected:
     }
 };
 
-std::string orDash(const std::string& s) { return s.empty() ? "-" : s; }
+std::string dashIfEmpty(const std::string& s) { return s.empty() ? "-" : s; }
 
 // What the dialog and message modules keep: the top level's last reply and
 // its last option, the queue, the history mode, the media callback.
-std::string lastReply() {
+std::string ifaceLastReply() {
     const std::vector<SayLevelView> levels = sayLevels();
     if (levels.empty() || levels.back().replies.empty()) return "none";
     const SayReplyView& r = levels.back().replies.back();
-    return orDash(r.name) + "," + orDash(r.text) + "," + r.media;
+    return dashIfEmpty(r.name) + "," + dashIfEmpty(r.text) + "," + r.media;
 }
-std::string lastOption() {
+std::string ifaceLastOption() {
     const std::vector<SayLevelView> levels = sayLevels();
     if (levels.empty() || levels.back().replies.empty()) return "none";
     const SayReplyView& r = levels.back().replies.back();
     if (r.options.empty()) return "none";
     const SayOptionView& o = r.options.back();
-    const std::string target =
-        o.kind == kOptionCallsProcedure ? "proc " + std::to_string(o.procedure) : orDash(o.target);
-    return orDash(o.text) + "," + target + "," + std::to_string(o.score) + "," + o.media;
+    const std::string target = o.kind == kOptionCallsProcedure
+                                   ? "proc " + std::to_string(o.procedure)
+                                   : dashIfEmpty(o.target);
+    return dashIfEmpty(o.text) + "," + target + "," + std::to_string(o.score) + "," + o.media;
 }
 std::string queue() { return "queued " + std::to_string(mmQueueLength()); }
 std::string history() {
@@ -73,7 +74,7 @@ std::string callback() {
     return "proc " + std::to_string(dialogMediaCallback(&program));
 }
 
-struct Case {
+struct IfaceCase {
     std::string body;
     std::string error;      // the script error, "" for none
     std::string (*view)();  // what the modules keep afterwards
@@ -84,34 +85,36 @@ struct Case {
 const std::string kReply = "saystart\npush 0\npush \"t\"\nsayreply\n";
 
 TEST_F(IntifaceTest, DialogArgumentsBecomeWhatTheModulesKeepOrErrors) {
-    const Case cases[] = {
-        {kReply + "push \"Yes\"\npush \"r2\"\npush 5\nsayOptScored", "", lastOption,
+    const IfaceCase cases[] = {
+        {kReply + "push \"Yes\"\npush \"r2\"\npush 5\nsayOptScored", "", ifaceLastOption,
          "Yes,r2,5,empty"},
-        {kReply + "push \"Yes\"\npush 3\npush -5\nsayOptScored", "", lastOption,
+        {kReply + "push \"Yes\"\npush 3\npush -5\nsayOptScored", "", ifaceLastOption,
          "Yes,proc 3,-5,empty"},
-        {kReply + "push 1\npush 3\npush 5\nsayOptScored", "", lastOption, "-,proc 3,5,empty"},
+        {kReply + "push 1\npush 3\npush 5\nsayOptScored", "", ifaceLastOption, "-,proc 3,5,empty"},
         {kReply + "push \"Yes\"\npush 1.0\npush 5\nsayOptScored", "Invalid arg 2 to sayOptScored",
-         lastOption, "none"},
+         ifaceLastOption, "none"},
         {kReply + "push \"Yes\"\npush 1.0\npush 5.0\nsayOptScored",
-         "Error in sayOptScored: non-integer score.", lastOption, "none"},
+         "Error in sayOptScored: non-integer score.", ifaceLastOption, "none"},
         // Said in history mode: logged as "speaker:  text" (no media found).
         {"push \"Kirk\"\npush \"Hello\"\npush \"hello\"\nmmSayMessage", "", history,
          "Kirk:  Hello"},
         {"push 0\npush \"Hello\"\npush 0\nmmSayMessage", "", history, ":  Hello"},
-        {"saystart\npush \"a\"\npush \"b\"\npush \"c\"\nmmsayReply", "", lastReply, "a,b,c"},
-        {"saystart\npush \"a\"\npush \"b\"\npush 0\nmmsayReply", "", lastReply, "a,b,empty"},
-        {kReply + "push \"a\"\npush \"r\"\npush \"c\"\nmmsayOption", "", lastOption, "a,r,0,c"},
-        {kReply + "push \"a\"\npush 4\npush \"c\"\nmmsayOption", "", lastOption, "a,proc 4,0,c"},
+        {"saystart\npush \"a\"\npush \"b\"\npush \"c\"\nmmsayReply", "", ifaceLastReply, "a,b,c"},
+        {"saystart\npush \"a\"\npush \"b\"\npush 0\nmmsayReply", "", ifaceLastReply, "a,b,empty"},
+        {kReply + "push \"a\"\npush \"r\"\npush \"c\"\nmmsayOption", "", ifaceLastOption,
+         "a,r,0,c"},
+        {kReply + "push \"a\"\npush 4\npush \"c\"\nmmsayOption", "", ifaceLastOption,
+         "a,proc 4,0,c"},
         {kReply + "push \"a\"\npush 4.0\npush \"c\"\nmmsayOption", "Invalid arg 2 to mmsayOption",
-         lastOption, "none"},
-        {kReply + "push \"a\"\npush \"r\"\npush 2\npush \"m\"\nmmsayOptScored", "", lastOption,
+         ifaceLastOption, "none"},
+        {kReply + "push \"a\"\npush \"r\"\npush 2\npush \"m\"\nmmsayOptScored", "", ifaceLastOption,
          "a,r,2,m"},
-        {kReply + "push \"a\"\npush 6\npush 2\npush 0\nmmsayOptScored", "", lastOption,
+        {kReply + "push \"a\"\npush 6\npush 2\npush 0\nmmsayOptScored", "", ifaceLastOption,
          "a,proc 6,2,empty"},
         {kReply + "push \"a\"\npush 6.0\npush 2\npush 0\nmmsayOptScored",
-         "Invalid arg 2 to mmsayOptScored", lastOption, "none"},
+         "Invalid arg 2 to mmsayOptScored", ifaceLastOption, "none"},
         {kReply + "push \"a\"\npush 6\npush \"2\"\npush 0\nmmsayOptScored",
-         "Error in mmsayOptScored: non-integer score.", lastOption, "none"},
+         "Error in mmsayOptScored: non-integer score.", ifaceLastOption, "none"},
         {"push \"a\"\npush \"b\"\npush \"c\"\nmmqmessage", "", queue, "queued 1"},
         {"push \"a\"\npush \"b\"\npush 3\nmmqmessage", "Invalid arg 3 passed to mmqmessage.", queue,
          "queued 0"},
@@ -125,7 +128,7 @@ TEST_F(IntifaceTest, DialogArgumentsBecomeWhatTheModulesKeepOrErrors) {
         {"push 0\nop_history", "", mode, "mode 0 on 1"},
         {"push 1.0\nop_history", "Invalid arg given to op_history.", mode, "mode 1 on 1"},
     };
-    for (const Case& c : cases) {
+    for (const IfaceCase& c : cases) {
         dialogModuleReset();
         dialogSetMediaCallback(nullptr, 0);
         mmQueueClear();

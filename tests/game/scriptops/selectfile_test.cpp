@@ -11,13 +11,13 @@ namespace scriptopstest {
 
 namespace {
 
-bool g_sawBusy = false;
+bool g_listBoxBusy = false;
 
 // A background process: runs inside the list box's modal loop, while the
 // program that opened it is the current one.
-void watchBusy() {
+void watchListBoxBusy() {
     const ScriptProgram* p = interpretCurrentProgram();
-    if (p && (p->flags & kProgBusy)) g_sawBusy = true;
+    if (p && (p->flags & kProgBusy)) g_listBoxBusy = true;
 }
 
 class SelectFileTest : public WinOpsTest {
@@ -27,8 +27,8 @@ protected:
         dir.write("b.sav", "b");
         dir.write("a.sav", "a");
         dir.write("notes.txt", "n");
-        g_sawBusy = false;
-        input_add_background(watchBusy);
+        g_listBoxBusy = false;
+        input_add_background(watchListBoxBusy);
     }
     std::string choose(const char* pattern) {
         traced().clear();
@@ -46,13 +46,13 @@ TEST_F(SelectFileTest, TheChosenNameComesBackAsAText) {
     key(wmtest::scan::kEnter);
     const std::string chosen = choose("*.sav");
     EXPECT_TRUE(chosen == "h:b.sav" || chosen == "h:B.SAV") << chosen;
-    EXPECT_TRUE(g_sawBusy);
+    EXPECT_TRUE(g_listBoxBusy);
 }
 
 TEST_F(SelectFileTest, CancellingGivesZero) {
     key(wmtest::scan::kEscape);
     EXPECT_EQ(choose("*.sav"), "i:0");
-    EXPECT_TRUE(g_sawBusy);
+    EXPECT_TRUE(g_listBoxBusy);
 }
 
 TEST_F(SelectFileTest, APatternWithoutFilesGivesZeroWithoutAListBox) {

@@ -30,7 +30,7 @@ struct BoxFrames {
 };
 BoxFrames g_box;
 
-void watchBox() {
+void watchDeathBox() {
     if (mmGetMessageBox() < 0) return;
     ++g_box.frames;
     if (shipCount() == 1) ++g_box.shipListed;
@@ -46,7 +46,7 @@ protected:
         intlibSetSayMsgTimeout(1);
     }
     void TearDown() override {
-        input_remove_background(watchBox);
+        input_remove_background(watchDeathBox);
         input_remove_background(frameProcess);
         dev->clock.setAutoAdvance(0);
         WinOpsTest::TearDown();
@@ -104,10 +104,10 @@ TEST_F(ShipDeathTest, AHandlersMessageRunsFramesWhileTheShipStaysListed) {
         c.prepare(ship);
 
         input_add_background(frameProcess);
-        input_add_background(watchBox);
+        input_add_background(watchDeathBox);
         dev->clock.setAutoAdvance(5);
         c.event(ship);
-        input_remove_background(watchBox);
+        input_remove_background(watchDeathBox);
         input_remove_background(frameProcess);
         EXPECT_EQ(traced(), std::vector<std::string>{"i:1"}) << "the handler ran to its end";
         EXPECT_GT(g_box.frames, 0) << "the box's wait ran frames";
