@@ -6,7 +6,8 @@
 # of src/ declare is used (scripts/unused_kept.txt) and that every C++ file
 # keeps the .clang-format layout, builds the asan
 # preset (AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors)
-# and runs every test executable three times in shuffled orders. Each phase
+# and runs every test executable three times in shuffled orders (the
+# network games beside the rest). Each phase
 # ends with a line "test.sh: <phase> took N s" (docs/PERFORMANCE.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,5 +31,17 @@ jobs=$(nproc)
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 took "build"
-ctest --preset asan -j "$jobs"
+# The tests labelled "paced" (whole network games, whose players keep pace
+# with the wall clock) wait most of their time: they run in a ctest of their
+# own beside the rest, so that their waits leave the processors to the
+# other tests. Their output follows the rest's.
+paced_log=$(mktemp)
+ctest --preset asan -j "$jobs" -L paced >"$paced_log" 2>&1 &
+paced=$!
+status=0
+ctest --preset asan -j "$jobs" -LE paced || status=$?
+wait "$paced" || status=$?
+cat "$paced_log"
+rm -f "$paced_log"
 took "tests"
+exit "$status"
