@@ -22,8 +22,6 @@ namespace {
 
 using IntdialogTest = GameOpsTest;
 
-std::string orDash(const std::string& s) { return s.empty() ? "-" : s; }
-
 // The top level's last reply: name, text, title, media.
 std::string lastReply() {
     const std::vector<SayLevelView> levels = sayLevels();

@@ -37,15 +37,13 @@ protected:
     }
 };
 
-std::string dashIfEmpty(const std::string& s) { return s.empty() ? "-" : s; }
-
 // What the dialog and message modules keep: the top level's last reply and
 // its last option, the queue, the history mode, the media callback.
 std::string ifaceLastReply() {
     const std::vector<SayLevelView> levels = sayLevels();
     if (levels.empty() || levels.back().replies.empty()) return "none";
     const SayReplyView& r = levels.back().replies.back();
-    return dashIfEmpty(r.name) + "," + dashIfEmpty(r.text) + "," + r.media;
+    return orDash(r.name) + "," + orDash(r.text) + "," + r.media;
 }
 std::string ifaceLastOption() {
     const std::vector<SayLevelView> levels = sayLevels();
@@ -53,10 +51,9 @@ std::string ifaceLastOption() {
     const SayReplyView& r = levels.back().replies.back();
     if (r.options.empty()) return "none";
     const SayOptionView& o = r.options.back();
-    const std::string target = o.kind == kOptionCallsProcedure
-                                   ? "proc " + std::to_string(o.procedure)
-                                   : dashIfEmpty(o.target);
-    return dashIfEmpty(o.text) + "," + target + "," + std::to_string(o.score) + "," + o.media;
+    const std::string target =
+        o.kind == kOptionCallsProcedure ? "proc " + std::to_string(o.procedure) : orDash(o.target);
+    return orDash(o.text) + "," + target + "," + std::to_string(o.score) + "," + o.media;
 }
 std::string queue() { return "queued " + std::to_string(mmQueueLength()); }
 std::string history() {

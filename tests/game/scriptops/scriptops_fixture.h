@@ -3,11 +3,16 @@
 // system, the front end, the sound layer, ships and space are registered.
 #pragma once
 
+#include <string>
+
 #include "script/script_fixture.h"
 
 namespace scriptopstest {
 
 using scripttest::traces;
+
+// A text as the tests print it: "-" when empty.
+inline std::string orDash(const std::string& s) { return s.empty() ? "-" : s; }
 
 class GameOpsTest : public scripttest::ScriptTest {
 protected:
