@@ -240,7 +240,9 @@ protected:
     }
 };
 
-// The fight at the hardest level, twice from the same start: the ships
+// The fight at the hardest level, twice from the same start (the second
+// run kept from the previous repetition when there is one, see
+// anotherRun): the ships
 // choose their plans by utility, fly passes, hit with beams and torpedoes,
 // the patrol ship cloaks and uncloaks and breaks off once its flee
 // condition no longer holds; the learned weights are saved and read back;
@@ -252,8 +254,7 @@ TEST_F(Fight, TheSampleFightIsFoughtLearnedAndTheSameOnEveryRun) {
         std::string log, shuttleFile, patrolFile;
         std::vector<u8> frame;
     };
-    Run runs[2];
-    for (Run& r : runs) {
+    const auto fight = [&](Run& r) {
         copyGame();
         setDifficulty(2);
         ASSERT_EQ(runFight(), 0);
@@ -262,7 +263,12 @@ TEST_F(Fight, TheSampleFightIsFoughtLearnedAndTheSameOnEveryRun) {
         r.shuttleFile = fileOf(kShuttleFile);
         r.patrolFile = fileOf(kPatrolFile);
         r.frame = framePng();
-    }
+    };
+    Run runs[2];
+    fight(runs[0]);
+    if (HasFatalFailure()) return;
+    runs[1] = anotherRun(runs[0], fight);
+    if (HasFatalFailure()) return;
     const Run& a = runs[0];
     const Watch& w = a.watch;
     SCOPED_TRACE(w.trace);

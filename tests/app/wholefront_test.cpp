@@ -158,8 +158,9 @@ protected:
     // The frames of a run, each compared with its reference picture (the
     // count is every page the tour shows); the frames as PNGs.
     std::map<std::string, std::vector<u8>> expectReferenceFrames(size_t count);
-    // Nothing written outside the copy of the game; then a second run of
-    // the tour from a fresh copy: the same frames and the same files.
+    // Nothing written outside the copy of the game; then the same frames and
+    // the same files as a second run of the tour from a fresh copy (or as
+    // the run kept from the previous repetition, see anotherRun).
     void expectTheSameOnASecondRun(const std::map<std::string, std::string>& builtBefore,
                                    Tour tour);
 
@@ -443,14 +444,21 @@ void WholeFrontEnd::expectTheSameOnASecondRun(const std::map<std::string, std::s
                                               Tour tour) {
     EXPECT_TRUE(snapshot(elsewhere.path()).empty()) << "nothing written where zor was started";
     EXPECT_EQ(snapshotBuiltGame(), builtBefore) << "the built game directory is untouched";
-    const auto first = frames.frames;
-    const auto files = writtenFiles(game.path());
-    copyGame();
-    prepareRun();
-    ASSERT_EQ(play(tour), 0);
-    for (const auto& [name, frame] : first)
-        EXPECT_TRUE(frames.frames[name] == frame) << name << " differs on the second run";
-    EXPECT_TRUE(writtenFiles(game.path()) == files) << "the second run wrote other files";
+    struct Run {
+        std::map<std::string, std::vector<u16>> frames;
+        std::map<std::string, std::vector<u8>> files;
+    };
+    const Run first{frames.frames, writtenFiles(game.path())};
+    Run second = anotherRun(first, [&](Run& run) {
+        copyGame();
+        prepareRun();
+        ASSERT_EQ(play(tour), 0);
+        run = {frames.frames, writtenFiles(game.path())};
+    });
+    if (HasFatalFailure()) return;
+    for (const auto& [name, frame] : first.frames)
+        EXPECT_TRUE(second.frames[name] == frame) << name << " differs on the second run";
+    EXPECT_TRUE(second.files == first.files) << "the second run wrote other files";
 }
 
 TEST_F(WholeFrontEnd, ThePagesAndTheFirstFlightIntoThePlanetTheSameOnEveryRun) {

@@ -4,6 +4,8 @@
 // watched.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -116,6 +118,25 @@ std::map<std::string, std::string> snapshot(const std::string& directory);
 std::map<std::string, std::string> snapshotBuiltGame();
 // Copies the built game directory's entries into a directory.
 void copyBuiltGame(const std::string& directory);
+
+// The run that the running test's "the same on every run" check compares
+// its own run with. The first time in this process, `play` fills it anew.
+// When ctest repeats the executable (--gtest_repeat, a new order each
+// time), it is the run the test kept in its previous repetition, played
+// before the other tests of this one. `current` is kept for the next.
+template <class Run, class Play>
+Run anotherRun(const Run& current, Play play) {
+    static std::map<std::string, Run> kept;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    Run other;
+    if (const auto it = kept.find(name); it != kept.end())
+        other = it->second;
+    else
+        play(other);
+    kept[name] = current;
+    return other;
+}
 
 class WholeGame : public testsupport::ModuleTest {
 protected:

@@ -144,8 +144,7 @@ TEST_F(WholeGame, TheMenuPresentsOnceAFrameAtMost) {
 // README's picture. Escape opens the menu over the flight, whose quit page
 // ends the game.
 TEST_F(WholeGame, FlyShowsTheSampleSystemFromTheShuttlesBridgeTheSameOnEveryRun) {
-    std::vector<u16> frames[2];
-    for (std::vector<u16>& frame : frames) {
+    const auto fly = [&](std::vector<u16>& frame) {
         prepareRun();
         chooseMission(kStart + 1151, kFlyRow);
         catcher.catchBefore = kStart + 4000;
@@ -156,9 +155,15 @@ TEST_F(WholeGame, FlyShowsTheSampleSystemFromTheShuttlesBridgeTheSameOnEveryRun)
         ASSERT_GT(catcher.frameTime, kStart + 3500) << "the flight's frames kept coming";
         frame = catcher.frame;
         expectEveryFileFound(game.path());
-    }
-    EXPECT_TRUE(frames[0] == frames[1]) << "two runs draw the same frame";
+    };
+    std::vector<u16> frames[2];
+    fly(frames[0]);
+    if (HasFatalFailure()) return;
+    // The PNG of this run's frame, before a second run catches another.
     const std::vector<u8> png = framePng();
+    frames[1] = anotherRun(frames[0], fly);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(frames[0] == frames[1]) << "two runs draw the same frame";
     EXPECT_MATCHES_REFERENCE("app/flight.png", png);
     // The README shows the same picture.
     if (const char* update = std::getenv("ZOR_UPDATE_REFERENCES");
