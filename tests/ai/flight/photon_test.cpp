@@ -140,6 +140,37 @@ TEST_F(PhotonTest, StraightFlightRampsToTheTopSpeedAndNoFurther) {
     EXPECT_EQ(TickGuidedPhoton(nullptr), 0);
 }
 
+// A step moves the torpedo by its velocity as the record holds it, rounded
+// to single precision, and not by the wider value it was rounded from: the
+// two differ by less than the position's last bit most of the time, so many
+// steps from small positions are taken, straight and steered.
+TEST_F(PhotonTest, AStepMovesByTheVelocityAsStored) {
+    ShotRecord s = torpedo();
+    u32 seed = 12345;
+    const auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<u32>(range));
+    };
+    for (int step = 0; step < 400; ++step) {
+        s.position = Point3D{next(1000) / 997.0f, next(1000) / 991.0f, next(1000) / 983.0f};
+        s.velocity = Point3D{next(2000) / 7.0f, next(2000) / 11.0f, next(2000) / 13.0f};
+        s.speed = 100.0f + next(100) / 3.0f;
+        const float a = next(1000) / 1999.0f;
+        s.aimDirection = s.direction = Point3D{a, 0.5f - a / 3.0f, std::sqrt(1.0f - a * a)};
+        const Point3D from = s.position;
+        if (step % 2)
+            MoveTorpedoStraight(&s);
+        else
+            SteerTorpedo(&s, Vector3d(0.3, 0.4, std::sqrt(0.75)));
+        const Point3D to{static_cast<float>(from.x + static_cast<double>(s.velocity.x) * 0.05),
+                         static_cast<float>(from.y + static_cast<double>(s.velocity.y) * 0.05),
+                         static_cast<float>(from.z + static_cast<double>(s.velocity.z) * 0.05)};
+        ASSERT_EQ(s.position.x, to.x) << "step " << step;
+        ASSERT_EQ(s.position.y, to.y) << "step " << step;
+        ASSERT_EQ(s.position.z, to.z) << "step " << step;
+    }
+}
+
 TEST_F(PhotonTest, WhichTorpedoesAreGuidedAsATable) {
     ShipRecord* ship = launcher();
     struct Case {
