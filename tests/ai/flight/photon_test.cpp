@@ -162,12 +162,10 @@ TEST_F(PhotonTest, AStepMovesByTheVelocityAsStored) {
             MoveTorpedoStraight(&s);
         else
             SteerTorpedo(&s, Vector3d(0.3, 0.4, std::sqrt(0.75)));
-        const Point3D to{static_cast<float>(from.x + static_cast<double>(s.velocity.x) * 0.05),
-                         static_cast<float>(from.y + static_cast<double>(s.velocity.y) * 0.05),
-                         static_cast<float>(from.z + static_cast<double>(s.velocity.z) * 0.05)};
-        ASSERT_EQ(s.position.x, to.x) << "step " << step;
-        ASSERT_EQ(s.position.y, to.y) << "step " << step;
-        ASSERT_EQ(s.position.z, to.z) << "step " << step;
+        const Vector3d to = widen(from) + widen(s.velocity) * 0.05;
+        ASSERT_EQ(s.position.x, static_cast<float>(to.x)) << "step " << step;
+        ASSERT_EQ(s.position.y, static_cast<float>(to.y)) << "step " << step;
+        ASSERT_EQ(s.position.z, static_cast<float>(to.z)) << "step " << step;
     }
 }
 
