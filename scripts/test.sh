@@ -19,6 +19,7 @@ took() {
   phase_start=$now
 }
 bash scripts/check_duplicates.sh
+bash scripts/check_docs.sh
 bash scripts/check_wording.sh
 bash scripts/check_layers.sh
 bash scripts/check_hooks.sh

@@ -1,0 +1,72 @@
+#!/bin/sh
+# The notes check finds planted long lines, long notes and references
+# that lead nowhere, and passes a tree that keeps to its rules.
+# Usage: check_docs_test.sh CHECK_SCRIPT
+set -u
+check=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+failures=0
+. "$(dirname "$0")/judge.sh"
+
+# A small tree that keeps every rule; each case changes one thing in a
+# fresh copy. The names of notes are put together at run time, so that
+# this file names no path under docs/ itself.
+d=docs
+make_tree() {
+  rm -rf "$dir/tree"
+  mkdir -p "$dir/tree/$d/modules" "$dir/tree/src"
+  printf '# Zor\n\nSee `%s/ARCHITECTURE.md` and `%s/modules/`.\n' "$d" "$d" >"$dir/tree/README.md"
+  printf '# Architecture\n\nThe modules: [the list](modules/README.md).\n' >"$dir/tree/$d/ARCHITECTURE.md"
+  printf '# Modules\n\n[host](host.md), [the map](../ARCHITECTURE.md#layers), [the web](https://example.org/x)\n' \
+    >"$dir/tree/$d/modules/README.md"
+  printf '# host\n\nA line.\n' >"$dir/tree/$d/modules/host.md"
+  printf '# Performance\n' >"$dir/tree/$d/PERFORMANCE.md"
+  printf '// The layers: %s/ARCHITECTURE.md\nint x;\n' "$d" >"$dir/tree/src/a.cpp"
+}
+# lines N: N short lines
+lines() { i=0; while [ "$i" -lt "$1" ]; do echo "line $i"; i=$((i + 1)); done; }
+# chars N: one line of N characters
+chars() { i=0; s=""; while [ "$i" -lt "$1" ]; do s="${s}x"; i=$((i + 1)); done; echo "$s"; }
+
+make_tree
+judge PASS "a tree that keeps the rules" "" bash "$check" "$dir/tree"
+
+make_tree
+chars 400 >>"$dir/tree/$d/modules/host.md"
+judge PASS "a line of 400 characters" "" bash "$check" "$dir/tree"
+
+make_tree
+chars 401 >>"$dir/tree/$d/modules/host.md"
+judge FAIL "a line of 401 characters" "host.md:4: a line of 401 characters" bash "$check" "$dir/tree"
+
+make_tree
+chars 1200 >>"$dir/tree/README.md"
+judge FAIL "a long line in the README" "README.md:4:" bash "$check" "$dir/tree"
+
+make_tree
+lines 599 >>"$dir/tree/$d/ARCHITECTURE.md"
+judge FAIL "a note of 602 lines" "ARCHITECTURE.md: 602 lines (at most 600)" bash "$check" "$dir/tree"
+
+make_tree
+lines 597 >>"$dir/tree/$d/ARCHITECTURE.md"
+judge PASS "a note of 600 lines" "" bash "$check" "$dir/tree"
+
+make_tree
+lines 400 >>"$dir/tree/$d/PERFORMANCE.md"
+judge FAIL "a performance note of 401 lines" "PERFORMANCE.md: 401 lines (at most 400)" bash "$check" "$dir/tree"
+
+make_tree
+printf '// Every module: %s/%s.md\n' "$d" MODULES >>"$dir/tree/src/a.cpp"
+judge FAIL "a comment names a note that is gone" "src/a.cpp:3: names $d/MODULES.md" bash "$check" "$dir/tree"
+
+make_tree
+printf 'The picture: `%s/%s.png`.\n' "$d" fight >>"$dir/tree/$d/modules/host.md"
+judge FAIL "a note names a picture that is gone" "names $d/fight.png" bash "$check" "$dir/tree"
+
+make_tree
+printf '[ai](ai.md)\n' >>"$dir/tree/$d/modules/README.md"
+judge FAIL "a link that leads nowhere" "README.md:4: links to ai.md" bash "$check" "$dir/tree"
+
+if [ "$failures" -ne 0 ]; then exit 1; fi
+echo "The notes check passed its 10 cases."
