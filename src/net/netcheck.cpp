@@ -41,6 +41,7 @@ enum class Sender : u8 {
     MasterSlot,  // the current master, naming its own slot in field 0
     RecordSelf,  // the node of the record the packet carries (field 0)
     Owner,       // the node of the slot that field 0 names (a record: its slot)
+    Heir,        // T_CORINATION: its owner, or the leaving master naming its heir
     Leaver,      // a record's owner, or for slot -1 the record's own node
     Victims,     // DAMAGE_SHIP_LIST: the owner of every victim
     Player,      // the node of a player in the game, or the master's
@@ -103,7 +104,7 @@ const Rule kRules[kPacketTypes] = {
     /* 18 MESSAGE */ {204, Sender::Owner, {slotI16(0, kPlayerHigh), dest16(2), text(4, 200)}},
     /* 19 ALERT_CHANGE */ {8, Sender::Owner, {slotU32(4)}},
     /* 20 ABDICATE */ {92, Sender::Owner, {record(kPlayerLow, kPlayerHigh)}},
-    /* 21 T_CORINATION */ {92, Sender::Owner, {record(kPlayerLow, kPlayerHigh)}},
+    /* 21 T_CORINATION */ {92, Sender::Heir, {record(kPlayerLow, kPlayerHigh)}},
     /* 22 GEOMETRY_LOSS */ {204, Sender::Owner, {slotI16(0), dest16(2), text(4, 32)}},
     /* 23 TRACTOR */
     {12, Sender::Owner, {slotU32(0), slotU32(4), {Kind::SlotU32, 8, kPlayerLow, kPlayerHigh}}},
@@ -288,6 +289,16 @@ const char* checkSender(const Rule& rule, const u8* payload, int size, const Com
         }
         case Sender::Owner:
             return ownerAccepts(namedSlot(payload, first), from.node);
+        case Sender::Heir: {
+            // The slot is 0..15 (checked with the record).
+            const int slot = namedSlot(payload, first);
+            const PlayerRecord& r = netgame().players[static_cast<size_t>(slot)];
+            u8 master[6];
+            if (!(r.flags & kPlayerLocal) && netMasterNode(master) &&
+                netSameNode(master, from.node))
+                return nullptr;
+            return ownerAccepts(slot, from.node);
+        }
         case Sender::Leaver: {
             const int slot = namedSlot(payload, first);
             if (slot >= 0) return ownerAccepts(slot, from.node);
@@ -366,6 +377,11 @@ const char* checkDamageList(const u8* payload, int size) {
 
 bool netPlainFileName(const char* name) {
     return name && name[0] && !std::strpbrk(name, "/\\:") && !std::strstr(name, "..");
+}
+
+void netEndJoinFallback() {
+    NetGame& ng = netgame();
+    if (ng.connectTargetSet && masterRecord()) ng.connectTargetSet = false;
 }
 
 bool netMasterNode(u8 node[6]) {
