@@ -18,7 +18,6 @@ enum class Kind : u8 {
     SlotU16,
     SlotU32,  // read as a signed 32-bit value
     Text,     // `low` bytes, terminated
-    File,     // `low` bytes, terminated, a plain file name
     F32,      // `low` floats
     F64,
     Record,        // a player record; its slot field within low..high
@@ -72,7 +71,6 @@ constexpr Field slotU32(int offset, int high = kShipHigh) {
 }
 constexpr Field dest16(int offset) { return {Kind::SlotI16, offset, kPlayerLow, kPlayerHigh}; }
 constexpr Field text(int offset, int bytes) { return {Kind::Text, offset, bytes, 0}; }
-constexpr Field file(int offset, int bytes) { return {Kind::File, offset, bytes, 0}; }
 constexpr Field floats(int offset, int count) { return {Kind::F32, offset, count, 0}; }
 constexpr Field dbl(int offset) { return {Kind::F64, offset, 0, 0}; }
 constexpr Field record(int low, int high) { return {Kind::Record, 0, low, high}; }
@@ -211,9 +209,6 @@ const char* checkField(const u8* payload, const Field& f) {
         }
         case Kind::Text:
             return terminated(p, f.low) ? nullptr : refuse("text at %d not terminated", f.offset);
-        case Kind::File:
-            return plainFileName(p, f.low) ? nullptr
-                                           : refuse("name at %d not a file name", f.offset);
         case Kind::F32:
             for (int i = 0; i < f.low; ++i)
                 if (!finiteF32(p + 4 * i))
