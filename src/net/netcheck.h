@@ -28,9 +28,10 @@
 
 #include "host/types.h"
 #include "net/comm/comm.h"
+#include "net/netwire.h"
 
 constexpr int kMaxGuaranteedToken = 31;
-constexpr int kDamageItemBytes = 8;
+constexpr int kDamageItemBytes = wire::damage::layout.bytes;
 constexpr int kMaxDamageItems = 60;
 
 // Null when the packet (header and payload, `length` bytes, type below 43)
