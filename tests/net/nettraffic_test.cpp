@@ -719,6 +719,31 @@ TEST_F(Receivers, EveryPayloadGoesOutAsLaidOutAndComesBackTheSame) {
         std::function<bool()> cameBack;  // Pia's ship on Vera's machine
     };
     const Case cases[] = {
+        // The master's: the records of slots 0 to 7, Vera's and Pia's ships
+        // in theirs as they are at first.
+        {"JIP_UPDATE", kJipUpdate,
+         [&] {
+             const u32 to = 1;
+             networkSendPacket(kJipUpdate, &to);
+             vera->slot(1).flags |= kPlayerMaster;
+         },
+         [&](int, int) {
+             Bytes b(256, 0);
+             for (size_t i = 0; i < 8; ++i) b[32 * i] = static_cast<u8>(i);
+             for (const ShipRecord* ship : {own, pias}) {
+                 const size_t at = ship == own ? 0 : 32;
+                 b[at + 2] = kUpdateNoHold;
+                 for (size_t i = 0; i < 3; ++i) {
+                     put32(b, at + 8 + 4 * i, static_cast<u32>(ship->location.sector[i]));
+                     put32(b, at + 20 + 4 * i, static_cast<u32>(ship->location.system[i]));
+                 }
+             }
+             return b;
+         },
+         [&] {
+             return vera->logged("interpretUpdatePacket:  processing [1:Pia]") &&
+                    vera->logged("interpretUpdatePacket:  refused: slot 0 is this machine's.\n");
+         }},
         {"PLAYER_DATA", kPlayerData,
          [] {
              Bytes block(kPlayerDataBytes + 4, 0);
