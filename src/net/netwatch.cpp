@@ -392,9 +392,12 @@ void listenCORINATION(const u8* packet, int) {
         return;
     }
     if (!speaksForPlayer(record, "listenCORINATION")) return;
-    // The master names its heir as it leaves.
+    // The heir's own word may come after the leaving master's: it is the
+    // master here already.
     const int master = networkGetMasterSlot();
-    if (record.slot != master && fromMaster()) {
+    if (record.slot == master) return;
+    // The master names its heir as it leaves.
+    if (fromMaster()) {
         crown(record.slot);
         return;
     }
