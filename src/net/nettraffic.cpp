@@ -40,7 +40,8 @@ namespace {
 
 namespace w = wire;
 
-constexpr int kPlayerDataBlockBytes = kPlayerDataBytes + 4;  // the destination after the payload
+// PLAYER_DATA's argument block: the payload's room, then the i32 destination.
+constexpr int kPlayerDataBlockBytes = kPlayerDataBytes + static_cast<int>(sizeof(i32));
 
 constexpr int kNoSlot = kNetNoPlayer;
 constexpr int kLastCoordinate = 15;     // sector and star-system indices
