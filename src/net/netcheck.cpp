@@ -18,13 +18,11 @@ enum class Kind : u8 {
     SlotU16,
     SlotU32,  // read as a signed 32-bit value
     Text,     // `low` bytes, terminated
-    File,     // `low` bytes, terminated, a plain file name
     F32,      // `low` floats
     F64,
     Record,        // a player record; its slot field within low..high
     Announcement,  // a game announcement; its master's slot within low..high
     ShipUpdates,   // `low` ship update records; record i describes slot i
-    ShipUpdate,    // one ship update record of any slot
 };
 
 struct Field {
@@ -41,12 +39,13 @@ enum class Sender : u8 {
     MasterSlot,  // the current master, naming its own slot in field 0
     RecordSelf,  // the node of the record the packet carries (field 0)
     Owner,       // the node of the slot that field 0 names (a record: its slot)
+    Heir,        // T_CORINATION: its owner, or the leaving master naming its heir
     Leaver,      // a record's owner, or for slot -1 the record's own node
     Victims,     // DAMAGE_SHIP_LIST: the owner of every victim
     Player,      // the node of a player in the game, or the master's
 };
 
-constexpr int kListSize = -1;  // DAMAGE_SHIP_LIST: 2 + 8n bytes
+constexpr int kListSize = -1;  // DAMAGE_SHIP_LIST: the count and n damage items
 constexpr int kMaxFields = 6;
 
 struct Rule {
@@ -66,20 +65,69 @@ constexpr Field slotU8(int offset, int high = kShipHigh) { return {Kind::SlotU8,
 constexpr Field slotI16(int offset, int high = kShipHigh) {
     return {Kind::SlotI16, offset, 0, high};
 }
-constexpr Field slotU32(int offset, int high = kShipHigh) {
-    return {Kind::SlotU32, offset, 0, high};
-}
 constexpr Field dest16(int offset) { return {Kind::SlotI16, offset, kPlayerLow, kPlayerHigh}; }
 constexpr Field text(int offset, int bytes) { return {Kind::Text, offset, bytes, 0}; }
-constexpr Field file(int offset, int bytes) { return {Kind::File, offset, bytes, 0}; }
-constexpr Field floats(int offset, int count) { return {Kind::F32, offset, count, 0}; }
-constexpr Field dbl(int offset) { return {Kind::F64, offset, 0, 0}; }
 constexpr Field record(int low, int high) { return {Kind::Record, 0, low, high}; }
 constexpr Field announcement() { return {Kind::Announcement, 0, kRecordLow, kPlayerHigh}; }
 
+// The check of a field of an in-game payload, by what its layout asks.
+constexpr Field checkOf(const WireField& f) {
+    const Kind slot = f.type == WireType::U8    ? Kind::SlotU8
+                      : f.type == WireType::I16 ? Kind::SlotI16
+                      : f.type == WireType::U16 ? Kind::SlotU16
+                                                : Kind::SlotU32;
+    switch (f.check) {
+        case WireCheck::Owner:
+        case WireCheck::Ship:
+            return {slot, f.offset, 0, kShipHigh};
+        case WireCheck::Destination:
+            return {slot, f.offset, kPlayerLow, kPlayerHigh};
+        case WireCheck::Attacker:
+            return {slot, f.offset, 0, kAttackerHigh};
+        case WireCheck::Tractor:
+            return {slot, f.offset, 0, kTractorHigh};
+        case WireCheck::Finite:
+            return f.type == WireType::F64 ? Field{Kind::F64, f.offset, 0, 0}
+                                           : Field{Kind::F32, f.offset, f.count, 0};
+        case WireCheck::Terminated:
+            return {Kind::Text, f.offset, f.count, 0};
+        case WireCheck::None:
+            break;
+    }
+    return {};
+}
+
+// The row of an in-game payload: its layout's size and the checks of its
+// fields, the owner's first.
+constexpr Rule traffic(const WireLayout& layout, Sender sender) {
+    Rule rule{layout.bytes, sender, {}};
+    int n = 0;
+    const WireField owner = layout.with(WireCheck::Owner);
+    if (owner.count > 0) rule.fields[n++] = checkOf(owner);
+    for (int i = 0; i < layout.count; ++i) {
+        const WireField& f = layout.fields[static_cast<size_t>(i)];
+        if (f.check == WireCheck::None || f.check == WireCheck::Owner) continue;
+        if (n == kMaxFields) throw "more checked fields than a row holds";
+        rule.fields[n++] = checkOf(f);
+    }
+    return rule;
+}
+
+// The checks of one damage item (DAMAGE_SHIP, and each of a list's), and
+// of one ship update record (SHIP_UPDATE, and each of JIP_UPDATE's).
+constexpr Rule kDamageItem = traffic(wire::damage::layout, Sender::Owner);
+constexpr Rule kShipUpdate = traffic(wire::shipUpdate::layout, Sender::Owner);
+
+// The check of a field moved `by` bytes on: the same field of a record
+// further into the payload.
+constexpr Field movedBy(Field f, int by) {
+    f.offset += by;
+    return f;
+}
+
 // The rows, by type. The first field of a row names the sender where the
 // row's sender is an owner.
-const Rule kRules[kPacketTypes] = {
+constexpr Rule kRules[kPacketTypes] = {
     /* 0 GAME_QUERY */ {92, Sender::RecordSelf, {record(kRecordLow, kPlayerHigh)}},
     /* 1 PEP */ {176, Sender::RecordSelf, {announcement()}},
     /* 2 ANTI_PEP */ {92, Sender::Anyone, {record(kRecordLow, kPlayerHigh)}},
@@ -92,43 +140,42 @@ const Rule kRules[kPacketTypes] = {
     /* 9 SYNC_DONE */ {8, Sender::Master, {}},
     /* 10 DISCONNECT */ {92, Sender::Leaver, {record(kRecordLow, kPlayerHigh)}},
     /* 11 FORCE_DISCONNECT */ {92, Sender::Master, {record(kRecordLow, kShipHigh)}},
-    /* 12 PLAYER_DATA */ {72, Sender::Owner, {slotU8(0), floats(4, 12), floats(68, 1)}},
-    /* 13 ZELTOR_FIRE */ {6, Sender::Owner, {slotI16(0), dest16(4)}},
-    /* 14 PHOTON_FIRE */ {6, Sender::Owner, {slotI16(0), dest16(4)}},
-    /* 15 ZELTOR_FIRE_AT */
-    {28, Sender::Owner, {slotI16(0), dest16(4), floats(8, 3), dbl(20)}},
-    /* 16 PHOTON_FIRE_AT */
-    {28, Sender::Owner, {slotI16(0), dest16(4), floats(8, 3), dbl(20)}},
+    /* 12 PLAYER_DATA */ traffic(wire::playerData::layout, Sender::Owner),
+    /* 13 ZELTOR_FIRE */ traffic(wire::shipEvent::layout, Sender::Owner),
+    /* 14 PHOTON_FIRE */ traffic(wire::shipEvent::layout, Sender::Owner),
+    /* 15 ZELTOR_FIRE_AT */ traffic(wire::fireAt::layout, Sender::Owner),
+    /* 16 PHOTON_FIRE_AT */ traffic(wire::fireAt::layout, Sender::Owner),
     /* 17 I_DIED */ {92, Sender::Owner, {record(kPlayerLow, kShipHigh)}},
     /* 18 MESSAGE */ {204, Sender::Owner, {slotI16(0, kPlayerHigh), dest16(2), text(4, 200)}},
-    /* 19 ALERT_CHANGE */ {8, Sender::Owner, {slotU32(4)}},
+    /* 19 ALERT_CHANGE */ traffic(wire::shipValue::layout, Sender::Owner),
     /* 20 ABDICATE */ {92, Sender::Owner, {record(kPlayerLow, kPlayerHigh)}},
-    /* 21 T_CORINATION */ {92, Sender::Owner, {record(kPlayerLow, kPlayerHigh)}},
-    /* 22 GEOMETRY_LOSS */ {204, Sender::Owner, {slotI16(0), dest16(2), text(4, 32)}},
-    /* 23 TRACTOR */
-    {12, Sender::Owner, {slotU32(0), slotU32(4), {Kind::SlotU32, 8, kPlayerLow, kPlayerHigh}}},
-    /* 24 CLOAK_USED */ {6, Sender::Owner, {slotI16(0), dest16(4)}},
-    /* 25 WARP_GFX */ {28, Sender::Owner, {slotU8(0), slotU8(1, kPlayerHigh)}},
-    /* 26 WARP_QSS */ {28, Sender::Owner, {slotU8(0), slotU8(1, kPlayerHigh)}},
-    /* 27 DAMAGE_SHIP */ {8, Sender::Owner, {slotU8(0), slotU8(1, kAttackerHigh)}},
+    /* 21 T_CORINATION */ {92, Sender::Heir, {record(kPlayerLow, kPlayerHigh)}},
+    /* 22 GEOMETRY_LOSS */ traffic(wire::geometryLoss::layout, Sender::Owner),
+    /* 23 TRACTOR */ traffic(wire::tractor::layout, Sender::Owner),
+    /* 24 CLOAK_USED */ traffic(wire::shipEvent::layout, Sender::Owner),
+    /* 25 WARP_GFX */ traffic(wire::warp::layout, Sender::Owner),
+    /* 26 WARP_QSS */ traffic(wire::warp::layout, Sender::Owner),
+    /* 27 DAMAGE_SHIP */ kDamageItem,
     /* 28 SCRIPT_DATA */
     {203, Sender::Owner, {slotU8(1, kPlayerHigh), slotU8(0, kPlayerHigh), text(3, 200)}},
-    /* 29 AI_ACTION */
-    {72, Sender::Owner, {slotI16(2), dest16(0), text(8, 32), text(40, 32)}},
+    /* 29 AI_ACTION */ traffic(wire::aiAction::layout, Sender::Owner),
     /* 30 DAMAGE_SHIP_LIST */ {kListSize, Sender::Victims, {}},
-    /* 31 DISABLING */ {8, Sender::Owner, {slotU32(4)}},
-    /* 32 NAMEDPHOTON */ {56, Sender::Player, {text(0, 32), dest16(34), floats(36, 3), dbl(48)}},
-    /* 33 NAMEDZELTOR */ {56, Sender::Player, {text(0, 32), dest16(34), floats(36, 3), dbl(48)}},
-    /* 34 DAMAGE_RESOURCE */ {40, Sender::Owner, {slotI16(2), dest16(0), text(8, 32)}},
-    /* 35 TARGETING */ {8, Sender::Owner, {slotI16(4), dest16(6)}},
-    /* 36 PROBE */ {6, Sender::Owner, {slotI16(2), dest16(0), slotI16(4)}},
-    /* 37 NAMED_PROBE */ {38, Sender::Owner, {slotI16(2), dest16(0), text(6, 32)}},
+    /* 31 DISABLING */ traffic(wire::shipValue::layout, Sender::Owner),
+    /* 32 NAMEDPHOTON */ traffic(wire::namedShot::layout, Sender::Player),
+    /* 33 NAMEDZELTOR */ traffic(wire::namedShot::layout, Sender::Player),
+    /* 34 DAMAGE_RESOURCE */ traffic(wire::damageResource::layout, Sender::Owner),
+    /* 35 TARGETING */ traffic(wire::targeting::layout, Sender::Owner),
+    /* 36 PROBE */ traffic(wire::probe::layout, Sender::Owner),
+    /* 37 NAMED_PROBE */ traffic(wire::namedProbe::layout, Sender::Owner),
     /* 38 ACK */
     {4,
      Sender::Owner,
      {{Kind::SlotU16, 0, 0, kShipHigh}, {Kind::SlotU8, 3, 0, kMaxGuaranteedToken}}},
-    /* 39 JIP_UPDATE */ {256, Sender::Master, {{Kind::ShipUpdates, 0, 8, 0}}},
-    /* 40 SHIP_UPDATE */ {32, Sender::Owner, {{Kind::ShipUpdate, 0, 0, 0}}},
+    /* 39 JIP_UPDATE */
+    {wire::jipUpdate::kBytes,
+     Sender::Master,
+     {{Kind::ShipUpdates, 0, wire::jipUpdate::kRecords, 0}}},
+    /* 40 SHIP_UPDATE */ kShipUpdate,
     /* 41 STATE_LIST */ {17, Sender::Master, {}},
     /* 42 OPTIONS */
     {204, Sender::MasterSlot, {slotI16(0, kPlayerHigh), {Kind::SlotU16, 2, 0, 15}}},
@@ -187,10 +234,25 @@ const char* checkRecord(const u8* r, int at, int low, int high) {
     return nullptr;
 }
 
-const char* checkShipUpdate(const u8* r, int at, int slot) {
-    if (slot >= 0 ? r[0] != slot : r[0] > kShipHigh)
-        return refuse("%d at %d out of range", r[0], at);
-    if (r[2] > kTractorHigh) return refuse("%d at %d out of range", r[2], at + 2);
+const char* checkField(const u8* payload, const Field& f);
+
+// The checks of a row, of the record that starts `at` bytes into the
+// payload.
+const char* checkRecordFields(const u8* payload, const Rule& row, int at) {
+    for (const Field& f : row.fields)
+        if (const char* why = checkField(payload, movedBy(f, at))) return why;
+    return nullptr;
+}
+
+// The ship update records of slots 0, 1, ... in turn.
+const char* checkShipUpdates(const u8* payload, const Field& f) {
+    constexpr WireField slot = wire::shipUpdate::slot;
+    for (int i = 0; i < f.low; ++i) {
+        const int at = f.offset + kShipUpdate.size * i;
+        const int named = wireInt(payload + at, slot);
+        if (named != i) return refuse("%d at %d out of range", named, at + slot.offset);
+        if (const char* why = checkRecordFields(payload, kShipUpdate, at)) return why;
+    }
     return nullptr;
 }
 
@@ -210,9 +272,6 @@ const char* checkField(const u8* payload, const Field& f) {
         }
         case Kind::Text:
             return terminated(p, f.low) ? nullptr : refuse("text at %d not terminated", f.offset);
-        case Kind::File:
-            return plainFileName(p, f.low) ? nullptr
-                                           : refuse("name at %d not a file name", f.offset);
         case Kind::F32:
             for (int i = 0; i < f.low; ++i)
                 if (!finiteF32(p + 4 * i))
@@ -231,11 +290,7 @@ const char* checkField(const u8* payload, const Field& f) {
                                f.high);
         }
         case Kind::ShipUpdates:
-            for (int i = 0; i < f.low; ++i)
-                if (const char* why = checkShipUpdate(p + 32 * i, f.offset + 32 * i, i)) return why;
-            return nullptr;
-        case Kind::ShipUpdate:
-            return checkShipUpdate(p, f.offset, -1);
+            return checkShipUpdates(payload, f);
     }
     return nullptr;
 }
@@ -243,7 +298,6 @@ const char* checkField(const u8* payload, const Field& f) {
 // The slot a field names.
 int namedSlot(const u8* payload, const Field& f) {
     if (f.kind == Kind::Record) return static_cast<i32>(loadLe32(payload + f.offset + 68));
-    if (f.kind == Kind::ShipUpdate) return payload[f.offset];
     return static_cast<int>(slotValue(payload + f.offset, f.kind));
 }
 
@@ -288,6 +342,16 @@ const char* checkSender(const Rule& rule, const u8* payload, int size, const Com
         }
         case Sender::Owner:
             return ownerAccepts(namedSlot(payload, first), from.node);
+        case Sender::Heir: {
+            // The slot is 0..15 (checked with the record).
+            const int slot = namedSlot(payload, first);
+            const PlayerRecord& r = netgame().players[static_cast<size_t>(slot)];
+            u8 master[6];
+            if (!(r.flags & kPlayerLocal) && netMasterNode(master) &&
+                netSameNode(master, from.node))
+                return nullptr;
+            return ownerAccepts(slot, from.node);
+        }
         case Sender::Leaver: {
             const int slot = namedSlot(payload, first);
             if (slot >= 0) return ownerAccepts(slot, from.node);
@@ -308,10 +372,13 @@ const char* checkSender(const Rule& rule, const u8* payload, int size, const Com
             return refuse("not from a player in the game", 0);
         }
         case Sender::Victims: {
-            const int n = loadLe16(payload);
-            for (int i = 0; i < n && 2 + kDamageItemBytes * (i + 1) <= size; ++i)
-                if (const char* why = ownerAccepts(payload[2 + kDamageItemBytes * i], from.node))
+            constexpr int head = wire::damageList::kItems;
+            const int n = wireInt(payload, wire::damageList::count);
+            for (int i = 0; i < n && head + kDamageItemBytes * (i + 1) <= size; ++i) {
+                const Field victim = movedBy(kDamageItem.fields[0], head + kDamageItemBytes * i);
+                if (const char* why = ownerAccepts(namedSlot(payload, victim), from.node))
                     return why;
+            }
             return nullptr;
         }
     }
@@ -348,17 +415,15 @@ const char* checkReplySlot(const PacketHeader& h, const CommAddress& from) {
 }
 
 const char* checkDamageList(const u8* payload, int size) {
-    if (size < 2) return refuse("size %d, expected at least %d", size, 2);
-    const int n = loadLe16(payload);
+    constexpr int head = wire::damageList::kItems;
+    if (size < head) return refuse("size %d, expected at least %d", size, head);
+    const int n = wireInt(payload, wire::damageList::count);
     if (n > kMaxDamageItems) return refuse("%d damage items, at most %d", n, kMaxDamageItems);
-    if (size != 2 + kDamageItemBytes * n)
-        return refuse("size %d, expected %d", size, 2 + kDamageItemBytes * n);
-    for (int i = 0; i < n; ++i) {
-        const u8* item = payload + 2 + kDamageItemBytes * i;
-        const int at = 2 + kDamageItemBytes * i;
-        if (item[0] > kShipHigh) return refuse("%d at %d out of range", item[0], at);
-        if (item[1] > kAttackerHigh) return refuse("%d at %d out of range", item[1], at + 1);
-    }
+    if (size != head + kDamageItemBytes * n)
+        return refuse("size %d, expected %d", size, head + kDamageItemBytes * n);
+    for (int i = 0; i < n; ++i)
+        if (const char* why = checkRecordFields(payload, kDamageItem, head + kDamageItemBytes * i))
+            return why;
     return nullptr;
 }
 
@@ -366,6 +431,11 @@ const char* checkDamageList(const u8* payload, int size) {
 
 bool netPlainFileName(const char* name) {
     return name && name[0] && !std::strpbrk(name, "/\\:") && !std::strstr(name, "..");
+}
+
+void netEndJoinFallback() {
+    NetGame& ng = netgame();
+    if (ng.connectTargetSet && masterRecord()) ng.connectTargetSet = false;
 }
 
 bool netMasterNode(u8 node[6]) {

@@ -19,17 +19,19 @@
 //   master this machine asked to join), and OPTIONS also names the
 //   master's slot as its sender; a packet about a player's slot from
 //   that slot's own node (a robot's also from the master's, which
-//   simulates it); a packet that carries its sender's own record from the
-//   node the record names; a shot of a ship without a slot, named, from
-//   the node of a player in the game or the master's. No packet speaks
-//   for a slot of this machine.
+//   simulates it; the heir's T_CORINATION also from the master's, which
+//   names its heir as it leaves); a packet that carries its sender's own
+//   record from the node the record names; a shot of a ship without a
+//   slot, named, from the node of a player in the game or the master's.
+//   No packet speaks for a slot of this machine.
 #pragma once
 
 #include "host/types.h"
 #include "net/comm/comm.h"
+#include "net/netwire.h"
 
 constexpr int kMaxGuaranteedToken = 31;
-constexpr int kDamageItemBytes = 8;
+constexpr int kDamageItemBytes = wire::damage::layout.bytes;
 constexpr int kMaxDamageItems = 60;
 
 // Null when the packet (header and payload, `length` bytes, type below 43)
@@ -37,8 +39,15 @@ constexpr int kMaxDamageItems = 60;
 const char* netCheckPacket(const u8* packet, int length, const CommAddress& from);
 
 // The node the current netgame takes the master's packets from; false when
-// there is none (this machine is the master, or knows none yet).
+// there is none (this machine is the master, or knows none yet, or the
+// master it knew has left and no other holds the role yet).
 bool netMasterNode(u8 node[6]);
+
+// Run after each handled packet: once a record in use holds the master
+// flag, the node this machine asked to join no longer stands in for the
+// master. That master may leave later, and its node, in no slot, must not
+// keep the role.
+void netEndJoinFallback();
 
 // Whether a name from data or from another machine names a file below a
 // data directory and nothing else: not empty, no '/', '\', ':' or "..".

@@ -45,7 +45,6 @@ constexpr int kTextProtocols[] = {322, 323, 324};
 constexpr int kTextPortAddress = 398;
 constexpr int kTextSpeedUnit = 412;
 constexpr int kTextChannel = 596;
-constexpr int kTextFlavourFirst = 345, kFlavours = 8;
 constexpr int kTextOpening = 591;
 constexpr int kTextEndReasons[] = {361, 586, 524, 587, 588};  // reasons 1 to 5
 constexpr int kTextHost = 316, kTextJoin = 317, kTextSettings = 397;

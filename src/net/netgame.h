@@ -358,7 +358,7 @@ struct NetGame {
 
     // The node of the master this machine asked to join: until the
     // master's record arrives, the packets only the master sends are taken
-    // from it alone.
+    // from it alone. Cleared once that record has arrived.
     bool connectTargetSet = false;
     u8 connectTarget[6] = {};
 

@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int kEscKey = 27;
-constexpr int kJipRecords = 8;
 // The flags a joiner's CONNECT may bring: whether it is human and its
 // team. The master, the ball and the local flag are this machine's to give.
 constexpr u32 kJoinerFlags = kPlayerHuman | kPlayerTeams;
@@ -698,13 +697,14 @@ void listenSYNC_DONE(const u8* packet, int) {
 void sendJIP_UPDATE(const void* block) {
     const int slot = static_cast<int>(blockU32(block));
     if (!validSlot(slot)) return;
-    u8 payload[kJipRecords * kShipUpdateBytes];
-    for (int i = 0; i < kJipRecords; ++i) networkFillShipUpdate(i, payload + kShipUpdateBytes * i);
+    u8 payload[wire::jipUpdate::kBytes];
+    for (int i = 0; i < wire::jipUpdate::kRecords; ++i)
+        networkFillShipUpdate(i, payload + kShipUpdateBytes * i);
     sendPacketSend(kJipUpdate, payload, sizeof payload, player(slot));
 }
 
 void listenJIP_UPDATE(const u8* packet, int) {
-    for (int i = 0; i < kJipRecords; ++i)
+    for (int i = 0; i < wire::jipUpdate::kRecords; ++i)
         interpretUpdatePacket(packet + kHeaderBytes + kShipUpdateBytes * i);
 }
 

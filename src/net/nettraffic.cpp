@@ -16,6 +16,7 @@
 #include "net/netgame.h"
 #include "net/netstore.h"
 #include "net/netwatch.h"
+#include "net/netwire.h"
 #include "net/network.h"
 #include "ship/bridge/target.h"
 #include "ship/combat/damage.h"
@@ -37,22 +38,10 @@
 
 namespace {
 
-// Payload sizes of the events.
-constexpr int kFireBytes = 6;
-constexpr int kFireAtBytes = 28;
-constexpr int kNamedShotBytes = 56;
-constexpr int kAlertBytes = 8;
-constexpr int kGeometryBytes = 204;
-constexpr int kTractorBytes = 12;
-constexpr int kCloakBytes = 6;
-constexpr int kWarpBytes = 28;
-constexpr int kDisablingBytes = 8;
-constexpr int kDamageResourceBytes = 40;
-constexpr int kTargetingBytes = 8;
-constexpr int kProbeBytes = 6;
-constexpr int kNamedProbeBytes = 38;
-constexpr int kAiActionBytes = 72;
-constexpr int kPlayerDataBlockBytes = kPlayerDataBytes + 4;  // the destination after the payload
+namespace w = wire;
+
+// PLAYER_DATA's argument block: the payload's room, then the i32 destination.
+constexpr int kPlayerDataBlockBytes = kPlayerDataBytes + static_cast<int>(sizeof(i32));
 
 constexpr int kNoSlot = kNetNoPlayer;
 constexpr int kLastCoordinate = 15;     // sector and star-system indices
@@ -90,94 +79,106 @@ const char* nameOf(int slot) {
 
 // ---- wire fields ------------------------------------------------------------
 
-i16 i16At(const u8* p) { return static_cast<i16>(loadLe16(p)); }
-void putI16(u8* p, int v) { storeLe16(p, static_cast<u16>(static_cast<i16>(v))); }
-float f32At(const u8* p) {
-    const u32 bits = loadLe32(p);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
+Point3D pointAt(const u8* p, const WireField& f) {
+    return Point3D{wireF32(p, f, 0), wireF32(p, f, 1), wireF32(p, f, 2)};
 }
-void putF32(u8* p, float f) {
-    u32 bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    storeLe32(p, bits);
+void putPoint(u8* p, const WireField& f, const Point3D& v) {
+    wirePutF32(p, f, v.x, 0);
+    wirePutF32(p, f, v.y, 1);
+    wirePutF32(p, f, v.z, 2);
 }
-double f64At(const u8* p) {
-    const u64 bits = u64(loadLe32(p)) | (u64(loadLe32(p + 4)) << 32);
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
+void vectorAt(const u8* p, const WireField& f, float out[w::kVector]) {
+    for (int i = 0; i < w::kVector; ++i) out[i] = wireF32(p, f, i);
 }
-void putF64(u8* p, double d) {
-    u64 bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    storeLe32(p, static_cast<u32>(bits));
-    storeLe32(p + 4, static_cast<u32>(bits >> 32));
+void putVector(u8* p, const WireField& f, const float v[w::kVector]) {
+    for (int i = 0; i < w::kVector; ++i) wirePutF32(p, f, v[i], i);
 }
-Point3D pointAt(const u8* p) { return Point3D{f32At(p), f32At(p + 4), f32At(p + 8)}; }
-void putPoint(u8* p, const Point3D& v) {
-    putF32(p, v.x);
-    putF32(p + 4, v.y);
-    putF32(p + 8, v.z);
-}
-void vectorAt(const u8* p, float out[3]) {
-    for (int i = 0; i < 3; ++i) out[i] = f32At(p + 4 * i);
-}
-void putVector(u8* p, const float v[3]) {
-    for (int i = 0; i < 3; ++i) putF32(p + 4 * i, v[i]);
-}
-// The sector and star system of an event: three u32 each, every index
-// 0..15; false when one is not.
-bool locationAt(const u8* p, i32 sector[3], i32 system[3]) {
-    for (int i = 0; i < 3; ++i) {
-        const u32 a = loadLe32(p + 4 * i);
-        const u32 b = loadLe32(p + 12 + 4 * i);
+
+// Where a payload holds a sector and a star system.
+struct LocationFields {
+    WireField sector;
+    WireField system;
+};
+constexpr LocationFields kWarpLocation = {w::warp::sector, w::warp::system};
+constexpr LocationFields kUpdateLocation = {w::shipUpdate::sector, w::shipUpdate::system};
+
+// The sector and star system of an event, every index 0..15; false when
+// one is not.
+bool locationAt(const u8* p, const LocationFields& f, i32 sector[w::kTriple],
+                i32 system[w::kTriple]) {
+    for (int i = 0; i < w::kTriple; ++i) {
+        const u32 a = wireU32(p, f.sector, i);
+        const u32 b = wireU32(p, f.system, i);
         if (a > kLastCoordinate || b > kLastCoordinate) return false;
         sector[i] = static_cast<i32>(a);
         system[i] = static_cast<i32>(b);
     }
     return true;
 }
-void putLocation(u8* p, const i32* sector, const i32* system) {
-    for (int i = 0; i < 3; ++i) {
-        storeLe32(p + 4 * i, static_cast<u32>(sector[i]));
-        storeLe32(p + 12 + 4 * i, static_cast<u32>(system[i]));
+void putLocation(u8* p, const LocationFields& f, const i32* sector, const i32* system) {
+    for (int i = 0; i < w::kTriple; ++i) {
+        wirePut(p, f.sector, static_cast<u32>(sector[i]), i);
+        wirePut(p, f.system, static_cast<u32>(system[i]), i);
     }
 }
-bool sameLocation(const ShipRecord* ship, const i32 sector[3], const i32 system[3]) {
+bool sameLocation(const ShipRecord* ship, const i32 sector[w::kTriple],
+                  const i32 system[w::kTriple]) {
     for (int i = 0; i < 3; ++i)
         if (ship->location.sector[i] != sector[i] || ship->location.system[i] != system[i])
             return false;
     return true;
 }
-void moveShip(ShipRecord* ship, const i32 sector[3], const i32 system[3]) {
+void moveShip(ShipRecord* ship, const i32 sector[w::kTriple], const i32 system[w::kTriple]) {
     shipSetLocation(ship, ship->location.quadrant, sector, system);
 }
 
 // ---- sending --------------------------------------------------------------
 
-// Sends the payload to every remote human in the game, its destination
-// field (`width` bytes at `at`) set to each in turn.
-void sendToRemoteHumans(int type, u8* payload, int at, int width) {
+// Sends the payload to every remote human in the game, the layout's
+// destination field set to each in turn.
+void sendToRemoteHumans(int type, u8* payload, const WireLayout& layout) {
+    const WireField destination = layout.with(WireCheck::Destination);
     for (int i = 0; i < kNetPlayerSlots; ++i) {
         if (!remoteHumanInGame(player(i))) continue;
-        if (width == 1)
-            payload[at] = static_cast<u8>(i);
-        else if (width == 2)
-            putI16(payload + at, i);
-        else
-            storeLe32(payload + at, static_cast<u32>(i));
+        wirePut(payload, destination, i);
         networkSendPacket(type, payload);
     }
 }
 
-// Sends a payload whose i16 destination lies at `at` to that slot.
-void sendTo16(int type, const void* block, int size, int at) {
+// Sends a payload (the argument block) to the slot its destination field
+// names.
+void sendToDestination(int type, const void* block, const WireLayout& layout) {
     const u8* payload = static_cast<const u8*>(block);
-    const int destination = i16At(payload + at);
+    const int destination = wireInt(payload, layout.with(WireCheck::Destination));
     if (!validSlot(destination)) return;
-    sendPacketSend(type, payload, size, player(destination));
+    sendPacketSend(type, payload, layout.bytes, player(destination));
+}
+
+// The send routines' argument blocks of I_DIED, and of ALERT_CHANGE and
+// DISABLING.
+struct DeathBlock {
+    u32 destination;
+    u32 slot;
+};
+struct ShipValueBlock {
+    u32 value;
+    u32 slot;
+    u32 destination;
+};
+
+// ALERT_CHANGE or DISABLING (`what` names it in the log) to the block's
+// destination.
+void sendShipValue(int type, const char* what, const void* block) {
+    ShipValueBlock b;
+    std::memcpy(&b, block, sizeof b);
+    if (b.destination >= static_cast<u32>(kNetSlots)) return;
+    const int destination = static_cast<int>(b.destination);
+    debug_printf("Sending %s(%d,%d) to %s ", what, static_cast<int>(b.value),
+                 static_cast<int>(b.slot), nameOf(destination));
+    u8 payload[w::shipValue::layout.bytes];
+    wirePut(payload, w::shipValue::value, b.value);
+    wirePut(payload, w::shipValue::slot, b.slot);
+    sendPacketSend(type, payload, w::shipValue::layout.bytes, player(destination));
 }
 
 // The slot of a local ship whose events go out while the game runs; 17
@@ -222,8 +223,8 @@ bool mountExists(const ShipRecord* ship, int mount, bool beam) {
 // Fires a remote ship's mount along its own direction.
 void fireForward(const u8* packet, bool beam, const char* who) {
     const u8* p = packet + kHeaderBytes;
-    const int slot = i16At(p);
-    const int mount = i16At(p + 2);
+    const int slot = wireInt(p, w::shipEvent::slot);
+    const int mount = wireInt(p, w::shipEvent::value);
     if (refusesActor(slot, who)) return;
     ShipRecord* ship = shipIn(slot);
     if (!ship) return;
@@ -258,17 +259,18 @@ void fireAt(ShipRecord* ship, int mount, const Point3D& point, double value, boo
 
 void fireAtFromSlot(const u8* packet, bool beam, const char* who) {
     const u8* p = packet + kHeaderBytes;
-    const int slot = i16At(p);
+    const int slot = wireInt(p, w::fireAt::slot);
     if (refusesActor(slot, who)) return;
     if (ShipRecord* ship = shipIn(slot))
-        fireAt(ship, i16At(p + 2), pointAt(p + 8), f64At(p + 20), beam, who);
+        fireAt(ship, wireInt(p, w::fireAt::mount), pointAt(p, w::fireAt::point),
+               wireF64(p, w::fireAt::value), beam, who);
 }
 
 // A ship without a slot, named: one that belongs to no player (a ship of a
 // slot is fired only through its slot's events).
 void fireNamed(const u8* packet, bool beam, const char* who) {
     const u8* p = packet + kHeaderBytes;
-    const char* name = reinterpret_cast<const char*>(p);
+    const char* name = wireText(p, w::namedShot::name);
     ShipRecord* ship = networkFindShipByName(name);
     if (!ship) {
         debug_printf("%s: Couldn't find %s!\n", who, name);
@@ -278,23 +280,26 @@ void fireNamed(const u8* packet, bool beam, const char* who) {
         debug_printf("%s:  refused: %s belongs to a player.\n", who, name);
         return;
     }
-    fireAt(ship, i16At(p + 32), pointAt(p + 36), f64At(p + 48), beam, who);
+    fireAt(ship, wireInt(p, w::namedShot::mount), pointAt(p, w::namedShot::point),
+           wireF64(p, w::namedShot::value), beam, who);
 }
 
 // One DAMAGE_SHIP item applied to a remote slot's ship.
 void applyDamageItem(const u8* item) {
-    const int victim = item[0];
+    const int victim = wireInt(item, w::damage::victim);
     if (refusesActor(victim, "listenDAMAGE_SHIP")) return;
     ShipRecord* ship = shipIn(victim);
     if (!ship) {
         debug_printf("listenDAMAGE_SHIP: no ship for %s (slot %d)\n", nameOf(victim), victim);
         return;
     }
-    const int area = item[2];
-    const int amount = i16At(item + 6);
+    const int area = wireInt(item, w::damage::area);
+    const int amount = wireInt(item, w::damage::amount);
     debug_printf(" [%d:%d] ", area, amount);
-    ShipRecord* attacker = item[1] < kNoSlot ? shipIn(item[1]) : nullptr;
-    shipDamage(ship, amount, area, attacker, item[3], item[4], item[5]);
+    const int by = wireInt(item, w::damage::attacker);
+    ShipRecord* attacker = by < kNoSlot ? shipIn(by) : nullptr;
+    shipDamage(ship, amount, area, attacker, wireInt(item, w::damage::weaponType),
+               wireInt(item, w::damage::disabling), wireInt(item, w::damage::direct));
 }
 
 // The slot of the player whose name is the ship's (17 when none), without
@@ -351,16 +356,15 @@ int networkDamageShip(ShipRecord* ship, int amount, int area, ShipRecord* attack
     const int slot = networkShipSlot(ship);
     if (slot == kNoSlot) return 1;
     if (!isLocal(slot)) return 0;
-    const int by = networkShipSlot(attacker);
-    u8 item[kDamageItemBytes];
-    item[0] = static_cast<u8>(slot);
-    item[1] = static_cast<u8>(by);
-    item[2] = static_cast<u8>(area);
-    item[3] = static_cast<u8>(weaponType);
-    item[4] = static_cast<u8>(disabling);
-    item[5] = static_cast<u8>(direct);
+    u8 item[w::damage::layout.bytes];
+    wirePut(item, w::damage::victim, slot);
+    wirePut(item, w::damage::attacker, networkShipSlot(attacker));
+    wirePut(item, w::damage::area, area);
+    wirePut(item, w::damage::weaponType, weaponType);
+    wirePut(item, w::damage::disabling, disabling);
+    wirePut(item, w::damage::direct, direct);
     // The wire holds 16 bits: a larger hit stays the largest, never wraps.
-    putI16(item + 6, std::clamp(amount, -32768, 32767));
+    wirePut(item, w::damage::amount, std::clamp(amount, -32768, 32767));
     networkPQ(kDamageShip, item);
     return 1;
 }
@@ -372,12 +376,12 @@ int networkDamageResource(ShipResource* resource, int amount, int kind) {
     if (slot == kNoSlot) return 1;
     if (!isLocal(slot)) return 0;
     debug_printf("### %s [%d:%d] ### ", resource->name, amount, kind);
-    u8 payload[kDamageResourceBytes] = {};
-    putI16(payload + 2, slot);
-    putI16(payload + 4, std::clamp(amount, -32768, 32767));
-    putI16(payload + 6, kind);
-    copyTextField(reinterpret_cast<char*>(payload + 8), kNetNameBytes, resource->name);
-    sendToRemoteHumans(kDamageResource, payload, 0, 2);
+    u8 payload[w::damageResource::layout.bytes] = {};
+    wirePut(payload, w::damageResource::slot, slot);
+    wirePut(payload, w::damageResource::amount, std::clamp(amount, -32768, 32767));
+    wirePut(payload, w::damageResource::kind, kind);
+    wirePutText(payload, w::damageResource::resource, resource->name);
+    sendToRemoteHumans(kDamageResource, payload, w::damageResource::layout);
     return 1;
 }
 
@@ -387,10 +391,11 @@ void networkFlushDamageQueue() {
 
 void networkFlushDamage(int /*type*/, int count, int itemSize, const u8* items) {
     if (count <= 0 || count > kMaxDamageItems || itemSize != kDamageItemBytes) return;
-    u8 payload[2 + kMaxDamageItems * kDamageItemBytes];
-    storeLe16(payload, static_cast<u16>(count));
-    std::memcpy(payload + 2, items, static_cast<size_t>(count * kDamageItemBytes));
-    const int size = 2 + count * kDamageItemBytes;
+    u8 payload[w::damageList::kItems + kMaxDamageItems * kDamageItemBytes];
+    wirePut(payload, w::damageList::count, count);
+    std::memcpy(payload + w::damageList::kItems, items,
+                static_cast<size_t>(count * kDamageItemBytes));
+    const int size = w::damageList::kItems + count * kDamageItemBytes;
     for (int i = 0; i < kNetPlayerSlots; ++i)
         if (remoteHumanInGame(player(i))) sendPacketSend(kDamageShipList, payload, size, player(i));
 }
@@ -399,13 +404,15 @@ void listenDAMAGE_SHIP(const u8* packet, int) { applyDamageItem(packet + kHeader
 
 void listenDAMAGE_SHIP_LIST(const u8* packet, int length) {
     const u8* p = packet + kHeaderBytes;
-    const int n = loadLe16(p);
-    for (int i = 0; i < n && kHeaderBytes + 2 + kDamageItemBytes * (i + 1) <= length; ++i)
-        applyDamageItem(p + 2 + kDamageItemBytes * i);
+    const int n = wireInt(p, w::damageList::count);
+    const u8* items = p + w::damageList::kItems;
+    for (int i = 0;
+         i < n && kHeaderBytes + w::damageList::kItems + kDamageItemBytes * (i + 1) <= length; ++i)
+        applyDamageItem(items + kDamageItemBytes * i);
 }
 
 void sendDAMAGE_RESOURCE(const void* block) {
-    sendTo16(kDamageResource, block, kDamageResourceBytes, 0);
+    sendToDestination(kDamageResource, block, w::damageResource::layout);
 }
 
 namespace {
@@ -422,21 +429,21 @@ void shipDamageResource(ShipResource* resource, int amount, int kind) {
 
 void listenDAMAGE_RESOURCE(const u8* packet, int) {
     const u8* p = packet + kHeaderBytes;
-    const int slot = i16At(p + 2);
+    const int slot = wireInt(p, w::damageResource::slot);
     if (refusesActor(slot, "listenDAMAGE_RESOURCE")) return;
     ShipRecord* ship = shipIn(slot);
     if (!ship) {
         debug_printf("listenDAMAGE_RESOURCE: no ship for %s (slot %d)\n", nameOf(slot), slot);
         return;
     }
-    const char* name = reinterpret_cast<const char*>(p + 8);
+    const char* name = wireText(p, w::damageResource::resource);
     ShipResource* resource = shipFindResource(ship, name);
     if (!resource) {
         debug_printf("ERROR (listenDAMAGE_RESOURCE): no valid res found for %s on ship %s\n", name,
                      ship->name);
         return;
     }
-    const int amount = i16At(p + 4);
+    const int amount = wireInt(p, w::damageResource::amount);
     debug_printf("listenDAMAGE_RESOURCE:  damage = %d\n ", amount);
     struct Applying {
         explicit Applying(const ShipResource* r) : previous(g_traffic.applying) {
@@ -445,7 +452,7 @@ void listenDAMAGE_RESOURCE(const u8* packet, int) {
         ~Applying() { g_traffic.applying = previous; }
         const ShipResource* previous;
     } applying(resource);
-    shipDamageResource(resource, amount, i16At(p + 6));
+    shipDamageResource(resource, amount, wireInt(p, w::damageResource::kind));
 }
 
 // ---- death and break-up -----------------------------------------------------------
@@ -458,8 +465,8 @@ int networkShipDied(ShipRecord* ship) {
     if (r.flags & kPlayerLocal) {
         for (int i = 0; i < kNetPlayerSlots; ++i) {
             if (!remoteHumanInGame(player(i))) continue;
-            const u32 block[2] = {static_cast<u32>(i), static_cast<u32>(slot)};
-            networkSendPacket(kIDied, block);
+            const DeathBlock block{static_cast<u32>(i), static_cast<u32>(slot)};
+            networkSendPacket(kIDied, &block);
         }
         return 1;
     }
@@ -469,10 +476,10 @@ int networkShipDied(ShipRecord* ship) {
 }
 
 void sendI_DIED(const void* block) {
-    u32 v[2];
-    std::memcpy(v, block, sizeof v);
-    const int destination = static_cast<int>(v[0]);
-    const int slot = static_cast<int>(v[1]);
+    DeathBlock b;
+    std::memcpy(&b, block, sizeof b);
+    const int destination = static_cast<int>(b.destination);
+    const int slot = static_cast<int>(b.slot);
     if (!validSlot(destination) || !validSlot(slot)) return;
     debug_printf("Player %s sending 'I died' to %s ", nameOf(slot), nameOf(destination));
     u8 payload[kPlayerRecordBytes];
@@ -502,10 +509,10 @@ int networkGeometryLoss(ShipResource* resource) {
     if (slot == kNoSlot) return 1;
     PlayerRecord& r = player(slot);
     if (r.flags & kPlayerLocal) {
-        u8 payload[kGeometryBytes] = {};
-        putI16(payload, slot);
-        copyTextField(reinterpret_cast<char*>(payload + 4), kNetNameBytes, resource->name);
-        sendToRemoteHumans(kGeometryLoss, payload, 2, 2);
+        u8 payload[w::geometryLoss::layout.bytes] = {};
+        wirePut(payload, w::geometryLoss::slot, slot);
+        wirePutText(payload, w::geometryLoss::resource, resource->name);
+        sendToRemoteHumans(kGeometryLoss, payload, w::geometryLoss::layout);
         return 1;
     }
     if (!(r.eventFlags & kEventGeometryLoss)) return 0;
@@ -514,16 +521,15 @@ int networkGeometryLoss(ShipResource* resource) {
 }
 
 void sendGEOMETRY_LOSS(const void* block) {
-    const int destination = i16At(static_cast<const u8*>(block) + 2);
+    const int destination = wireInt(static_cast<const u8*>(block), w::geometryLoss::destination);
     if (!validSlot(destination)) return;
     debug_printf("Sending GEOMETRY_LOSS packet to %s.\n", nameOf(destination));
-    sendPacketSend(kGeometryLoss, static_cast<const u8*>(block), kGeometryBytes,
-                   player(destination));
+    sendToDestination(kGeometryLoss, block, w::geometryLoss::layout);
 }
 
 void listenGEOMETRY_LOSS(const u8* packet, int) {
     const u8* p = packet + kHeaderBytes;
-    const int slot = i16At(p);
+    const int slot = wireInt(p, w::geometryLoss::slot);
     if (refusesSlot(slot, "listenGEOMETRY_LOSS")) return;
     PlayerRecord& r = player(slot);
     ShipRecord* ship = shipIn(slot);
@@ -532,7 +538,7 @@ void listenGEOMETRY_LOSS(const u8* packet, int) {
                      r.state, static_cast<void*>(ship));
         return;
     }
-    const char* name = reinterpret_cast<const char*>(p + 4);
+    const char* name = wireText(p, w::geometryLoss::resource);
     ShipResource* resource = shipFindResource(ship, name);
     if (!resource) {
         debug_printf("listenGEOMETRY_LOSS:  %s has no resource %s.\n", ship->name, name);
@@ -571,10 +577,10 @@ namespace {
 void networkSendShipEvent(ShipRecord* ship, int type, int value) {
     const int slot = networkShipSlot(ship);
     if (slot == kNoSlot) return;
-    u8 payload[kFireBytes] = {};
-    putI16(payload, slot);
-    putI16(payload + 2, value);
-    sendToRemoteHumans(type, payload, 4, 2);
+    u8 payload[w::shipEvent::layout.bytes] = {};
+    wirePut(payload, w::shipEvent::slot, slot);
+    wirePut(payload, w::shipEvent::value, value);
+    sendToRemoteHumans(type, payload, w::shipEvent::layout);
 }
 
 }  // namespace
@@ -588,24 +594,25 @@ namespace {
 
 // A shot of a ship without a slot goes out under the ship's name.
 void networkSendNamedShot(ShipRecord* ship, int type, int mount, const Point3D& at, double value) {
-    u8 payload[kNamedShotBytes] = {};
-    copyTextField(reinterpret_cast<char*>(payload), kShipNameSize, ship->name);
-    putI16(payload + 32, mount);
-    putPoint(payload + 36, at);
-    putF64(payload + 48, value);
-    sendToRemoteHumans(type == kPhotonFireAt ? kNamedPhoton : kNamedZeltor, payload, 34, 2);
+    u8 payload[w::namedShot::layout.bytes] = {};
+    wirePutText(payload, w::namedShot::name, ship->name);
+    wirePut(payload, w::namedShot::mount, mount);
+    putPoint(payload, w::namedShot::point, at);
+    wirePutF64(payload, w::namedShot::value, value);
+    sendToRemoteHumans(type == kPhotonFireAt ? kNamedPhoton : kNamedZeltor, payload,
+                       w::namedShot::layout);
 }
 
 void networkSendShotAt(ShipRecord* ship, int type, int mount, const Point3D* point, double value) {
     const Point3D at = point ? *point : Point3D{};
     const int slot = networkShipSlot(ship);
     if (slot != kNoSlot) {
-        u8 payload[kFireAtBytes] = {};
-        putI16(payload, slot);
-        putI16(payload + 2, mount);
-        putPoint(payload + 8, at);
-        putF64(payload + 20, value);
-        sendToRemoteHumans(type, payload, 4, 2);
+        u8 payload[w::fireAt::layout.bytes] = {};
+        wirePut(payload, w::fireAt::slot, slot);
+        wirePut(payload, w::fireAt::mount, mount);
+        putPoint(payload, w::fireAt::point, at);
+        wirePutF64(payload, w::fireAt::value, value);
+        sendToRemoteHumans(type, payload, w::fireAt::layout);
         return;
     }
     networkSendNamedShot(ship, type, mount, at, value);
@@ -623,12 +630,24 @@ void networkPhotonFireAt(ShipRecord* ship, int mount, const Point3D* point, floa
     networkSendShotAt(ship, kPhotonFireAt, mount, point, 0.0);
 }
 
-void sendZELTOR_FIRE(const void* block) { sendTo16(kZeltorFire, block, kFireBytes, 4); }
-void sendPHOTON_FIRE(const void* block) { sendTo16(kPhotonFire, block, kFireBytes, 4); }
-void sendZELTOR_FIRE_AT(const void* block) { sendTo16(kZeltorFireAt, block, kFireAtBytes, 4); }
-void sendPHOTON_FIRE_AT(const void* block) { sendTo16(kPhotonFireAt, block, kFireAtBytes, 4); }
-void sendNAMEDPHOTON(const void* block) { sendTo16(kNamedPhoton, block, kNamedShotBytes, 34); }
-void sendNAMEDZELTOR(const void* block) { sendTo16(kNamedZeltor, block, kNamedShotBytes, 34); }
+void sendZELTOR_FIRE(const void* block) {
+    sendToDestination(kZeltorFire, block, w::shipEvent::layout);
+}
+void sendPHOTON_FIRE(const void* block) {
+    sendToDestination(kPhotonFire, block, w::shipEvent::layout);
+}
+void sendZELTOR_FIRE_AT(const void* block) {
+    sendToDestination(kZeltorFireAt, block, w::fireAt::layout);
+}
+void sendPHOTON_FIRE_AT(const void* block) {
+    sendToDestination(kPhotonFireAt, block, w::fireAt::layout);
+}
+void sendNAMEDPHOTON(const void* block) {
+    sendToDestination(kNamedPhoton, block, w::namedShot::layout);
+}
+void sendNAMEDZELTOR(const void* block) {
+    sendToDestination(kNamedZeltor, block, w::namedShot::layout);
+}
 
 void listenZELTOR_FIRE(const u8* packet, int) { fireForward(packet, true, "listenZELTOR_FIRE"); }
 void listenPHOTON_FIRE(const u8* packet, int) { fireForward(packet, false, "listenPHOTON_FIRE"); }
@@ -646,17 +665,19 @@ void listenNAMEDZELTOR(const u8* packet, int) { fireNamed(packet, true, "listenN
 void networkCloakUsed(ShipRecord* ship, int on) {
     const int slot = sendingSlot(ship);
     if (slot == kNoSlot) return;
-    u8 payload[kCloakBytes] = {};
-    putI16(payload, slot);
-    putI16(payload + 2, on);
-    sendToRemoteHumans(kCloakUsed, payload, 4, 2);
+    u8 payload[w::shipEvent::layout.bytes] = {};
+    wirePut(payload, w::shipEvent::slot, slot);
+    wirePut(payload, w::shipEvent::value, on);
+    sendToRemoteHumans(kCloakUsed, payload, w::shipEvent::layout);
 }
 
-void sendCLOAK_USED(const void* block) { sendTo16(kCloakUsed, block, kCloakBytes, 4); }
+void sendCLOAK_USED(const void* block) {
+    sendToDestination(kCloakUsed, block, w::shipEvent::layout);
+}
 
 void listenCLOAK_USED(const u8* packet, int) {
     const u8* p = packet + kHeaderBytes;
-    const int slot = i16At(p);
+    const int slot = wireInt(p, w::shipEvent::slot);
     if (refusesSlot(slot, "listenCLOAK_USED")) return;
     ShipRecord* ship = shipIn(slot);
     if (player(slot).state < kSlotInGame || !ship) {
@@ -664,7 +685,7 @@ void listenCLOAK_USED(const u8* packet, int) {
                      player(slot).state, static_cast<void*>(ship));
         return;
     }
-    if (i16At(p + 2) == 0) {
+    if (wireInt(p, w::shipEvent::value) == 0) {
         shipDecloak(ship);
         shipWeaponsShieldsOn(ship);
     } else {
@@ -681,23 +702,18 @@ void networkTractorShip(ShipRecord* ship, ShipRecord* target) {
         debug_printf("networkTractorShip:  WARNING!  %s isn't a player or robot!\n", target->name);
         return;
     }
-    u8 payload[kTractorBytes] = {};
-    storeLe32(payload, static_cast<u32>(slot));
-    storeLe32(payload + 4, static_cast<u32>(held));
-    sendToRemoteHumans(kTractor, payload, 8, 4);
+    u8 payload[w::tractor::layout.bytes] = {};
+    wirePut(payload, w::tractor::slot, slot);
+    wirePut(payload, w::tractor::held, held);
+    sendToRemoteHumans(kTractor, payload, w::tractor::layout);
 }
 
-void sendTRACTOR(const void* block) {
-    const u8* payload = static_cast<const u8*>(block);
-    const u32 destination = loadLe32(payload + 8);
-    if (destination >= static_cast<u32>(kNetSlots)) return;
-    sendPacketSend(kTractor, payload, kTractorBytes, player(static_cast<int>(destination)));
-}
+void sendTRACTOR(const void* block) { sendToDestination(kTractor, block, w::tractor::layout); }
 
 void listenTRACTOR(const u8* packet, int) {
     const u8* p = packet + kHeaderBytes;
-    const int slot = static_cast<i32>(loadLe32(p));
-    const int target = static_cast<i32>(loadLe32(p + 4));
+    const int slot = wireInt(p, w::tractor::slot);
+    const int target = wireInt(p, w::tractor::held);
     if (refusesActor(slot, "listenTRACTOR")) return;
     networkApplyTractor(slot, target);
 }
@@ -754,38 +770,29 @@ void networkWarpGfx(ShipRecord* ship, int on) {
             player(slot).eventFlags &= ~kEventWarp;
         return;
     }
-    u8 payload[kWarpBytes] = {};
-    payload[0] = static_cast<u8>(slot);
-    storeLe16(payload + 2, static_cast<u16>(on ? 1 : 0));
-    putLocation(payload + 4, ship->location.sector, ship->location.system);
-    sendToRemoteHumans(kWarpGfx, payload, 1, 1);
+    u8 payload[w::warp::layout.bytes] = {};
+    wirePut(payload, w::warp::slot, slot);
+    wirePut(payload, w::warp::on, on ? 1 : 0);
+    putLocation(payload, kWarpLocation, ship->location.sector, ship->location.system);
+    sendToRemoteHumans(kWarpGfx, payload, w::warp::layout);
 }
 
 void networkWarpQss(ShipRecord* ship, const i32* sector, const i32* system) {
     if (!networkIsOpen() || !sector || !system) return;
     const int slot = networkShipSlot(ship);
     if (slot == kNoSlot || !isLocal(slot)) return;
-    u8 payload[kWarpBytes] = {};
-    payload[0] = static_cast<u8>(slot);
-    putLocation(payload + 4, sector, system);
-    sendToRemoteHumans(kWarpQss, payload, 1, 1);
+    u8 payload[w::warp::layout.bytes] = {};
+    wirePut(payload, w::warp::slot, slot);
+    putLocation(payload, kWarpLocation, sector, system);
+    sendToRemoteHumans(kWarpQss, payload, w::warp::layout);
 }
 
-void sendWARP_GFX(const void* block) {
-    const u8* payload = static_cast<const u8*>(block);
-    if (!validSlot(payload[1])) return;
-    sendPacketSend(kWarpGfx, payload, kWarpBytes, player(payload[1]));
-}
-
-void sendWARP_QSS(const void* block) {
-    const u8* payload = static_cast<const u8*>(block);
-    if (!validSlot(payload[1])) return;
-    sendPacketSend(kWarpQss, payload, kWarpBytes, player(payload[1]));
-}
+void sendWARP_GFX(const void* block) { sendToDestination(kWarpGfx, block, w::warp::layout); }
+void sendWARP_QSS(const void* block) { sendToDestination(kWarpQss, block, w::warp::layout); }
 
 void listenWARP_GFX(const u8* packet, int) {
     const u8* p = packet + kHeaderBytes;
-    const int slot = p[0];
+    const int slot = wireInt(p, w::warp::slot);
     if (refusesSlot(slot, "listenWARP_GFX")) return;
     ShipRecord* ship = shipIn(slot);
     if (player(slot).state < kSlotInGame || !ship) {
@@ -793,12 +800,12 @@ void listenWARP_GFX(const u8* packet, int) {
                      player(slot).state, static_cast<void*>(ship));
         return;
     }
-    i32 sector[3], system[3];
-    if (!locationAt(p + 4, sector, system)) {
+    i32 sector[w::kTriple], system[w::kTriple];
+    if (!locationAt(p, kWarpLocation, sector, system)) {
         debug_printf("listenWARP_GFX:  refused: a location beyond the galaxy.\n");
         return;
     }
-    networkSetWarpFlag(slot, loadLe16(p + 2) != 0);
+    networkSetWarpFlag(slot, wireInt(p, w::warp::on) != 0);
     if (!sameLocation(ship, sector, system)) {
         debug_printf("WARNING:  %s not in expected QSS.  Transfering.\n", ship->name);
         moveShip(ship, sector, system);
@@ -807,7 +814,7 @@ void listenWARP_GFX(const u8* packet, int) {
 
 void listenWARP_QSS(const u8* packet, int) {
     const u8* p = packet + kHeaderBytes;
-    const int slot = p[0];
+    const int slot = wireInt(p, w::warp::slot);
     if (refusesSlot(slot, "listenWARP_QSS")) return;
     ShipRecord* ship = shipIn(slot);
     if (player(slot).state < kSlotInGame || !ship) {
@@ -815,8 +822,8 @@ void listenWARP_QSS(const u8* packet, int) {
                      player(slot).state, static_cast<void*>(ship));
         return;
     }
-    i32 sector[3], system[3];
-    if (!locationAt(p + 4, sector, system)) {
+    i32 sector[w::kTriple], system[w::kTriple];
+    if (!locationAt(p, kWarpLocation, sector, system)) {
         debug_printf("listenWARP_QSS:  refused: a location beyond the galaxy.\n");
         return;
     }
@@ -840,28 +847,17 @@ void networkAlertChange(ShipRecord* ship, u32 alert) {
     if (slot == kNoSlot) return;
     for (int i = 0; i < kNetPlayerSlots; ++i) {
         if (!remoteHumanInGame(player(i))) continue;
-        const u32 block[3] = {alert, static_cast<u32>(slot), static_cast<u32>(i)};
-        networkSendPacket(kAlertChange, block);
+        const ShipValueBlock block{alert, static_cast<u32>(slot), static_cast<u32>(i)};
+        networkSendPacket(kAlertChange, &block);
     }
 }
 
-void sendALERT_CHANGE(const void* block) {
-    u32 v[3];
-    std::memcpy(v, block, sizeof v);
-    if (v[2] >= static_cast<u32>(kNetSlots)) return;
-    const int destination = static_cast<int>(v[2]);
-    debug_printf("Sending ALERT_CHANGE(%d,%d) to %s ", static_cast<int>(v[0]),
-                 static_cast<int>(v[1]), nameOf(destination));
-    u8 payload[kAlertBytes];
-    storeLe32(payload, v[0]);
-    storeLe32(payload + 4, v[1]);
-    sendPacketSend(kAlertChange, payload, kAlertBytes, player(destination));
-}
+void sendALERT_CHANGE(const void* block) { sendShipValue(kAlertChange, "ALERT_CHANGE", block); }
 
 void listenALERT_CHANGE(const u8* packet, int) {
     const u8* p = packet + kHeaderBytes;
-    const u32 alert = loadLe32(p);
-    const int slot = static_cast<i32>(loadLe32(p + 4));
+    const u32 alert = wireU32(p, w::shipValue::value);
+    const int slot = wireInt(p, w::shipValue::slot);
     if (refusesActor(slot, "listenALERT_CHANGE")) return;
     if (alert != kShipRedAlert && alert != kShipYellowAlert && alert != kShipGreenAlert) {
         debug_printf("listenALERT_CHANGE:  refused: no valid alert (%u) from %s(%d).\n", alert,
@@ -881,28 +877,18 @@ void networkDisabling(ShipRecord* ship, int value) {
     if (slot == kNoSlot) return;
     for (int i = 0; i < kNetPlayerSlots; ++i) {
         if (!remoteHumanInGame(player(i))) continue;
-        const u32 block[3] = {static_cast<u32>(value), static_cast<u32>(slot), static_cast<u32>(i)};
-        networkSendPacket(kDisabling, block);
+        const ShipValueBlock block{static_cast<u32>(value), static_cast<u32>(slot),
+                                   static_cast<u32>(i)};
+        networkSendPacket(kDisabling, &block);
     }
 }
 
-void sendDISABLING(const void* block) {
-    u32 v[3];
-    std::memcpy(v, block, sizeof v);
-    if (v[2] >= static_cast<u32>(kNetSlots)) return;
-    const int destination = static_cast<int>(v[2]);
-    debug_printf("Sending DISABLING(%d,%d) to %s ", static_cast<int>(v[0]), static_cast<int>(v[1]),
-                 nameOf(destination));
-    u8 payload[kDisablingBytes];
-    storeLe32(payload, v[0]);
-    storeLe32(payload + 4, v[1]);
-    sendPacketSend(kDisabling, payload, kDisablingBytes, player(destination));
-}
+void sendDISABLING(const void* block) { sendShipValue(kDisabling, "DISABLING", block); }
 
 void listenDISABLING(const u8* packet, int) {
     const u8* p = packet + kHeaderBytes;
-    const u32 value = loadLe32(p);
-    const int slot = static_cast<i32>(loadLe32(p + 4));
+    const u32 value = wireU32(p, w::shipValue::value);
+    const int slot = wireInt(p, w::shipValue::slot);
     if (refusesActor(slot, "listenDISABLING")) return;
     if (value > 1) {
         debug_printf("listenDISABLING:  refused: no valid mode (%u) from %s(%d).\n", value,
@@ -920,20 +906,22 @@ void listenDISABLING(const u8* packet, int) {
 void networkTargeting(ShipRecord* ship, int weapon, int state) {
     const int slot = sendingSlot(ship);
     if (slot == kNoSlot) return;
-    u8 payload[kTargetingBytes] = {};
-    putI16(payload, weapon);
-    putI16(payload + 2, state);
-    putI16(payload + 4, slot);
-    sendToRemoteHumans(kTargeting, payload, 6, 2);
+    u8 payload[w::targeting::layout.bytes] = {};
+    wirePut(payload, w::targeting::weapon, weapon);
+    wirePut(payload, w::targeting::state, state);
+    wirePut(payload, w::targeting::slot, slot);
+    sendToRemoteHumans(kTargeting, payload, w::targeting::layout);
 }
 
-void sendTARGETING(const void* block) { sendTo16(kTargeting, block, kTargetingBytes, 6); }
+void sendTARGETING(const void* block) {
+    sendToDestination(kTargeting, block, w::targeting::layout);
+}
 
 void listenTARGETING(const u8* packet, int) {
     const u8* p = packet + kHeaderBytes;
-    const int weapon = i16At(p);
-    const int state = i16At(p + 2);
-    const int slot = i16At(p + 4);
+    const int weapon = wireInt(p, w::targeting::weapon);
+    const int state = wireInt(p, w::targeting::state);
+    const int slot = wireInt(p, w::targeting::slot);
     if (refusesActor(slot, "listenTARGETING")) return;
     debug_printf("Received TARGETING change (wpn:%d,state:%d) from player %s(%d)\n", weapon, state,
                  nameOf(slot), slot);
@@ -964,29 +952,31 @@ void networkFireProbe(ShipRecord* ship) {
     if (t.type == kTargetShip) {
         const int target = networkShipSlot(static_cast<const ShipRecord*>(t.pointer));
         if (target != kNoSlot) {
-            u8 payload[kProbeBytes] = {};
-            putI16(payload + 2, slot);
-            putI16(payload + 4, target);
-            sendToRemoteHumans(kProbe, payload, 0, 2);
+            u8 payload[w::probe::layout.bytes] = {};
+            wirePut(payload, w::probe::slot, slot);
+            wirePut(payload, w::probe::target, target);
+            sendToRemoteHumans(kProbe, payload, w::probe::layout);
             return;
         }
     }
-    u8 payload[kNamedProbeBytes] = {};
-    putI16(payload + 2, slot);
-    putI16(payload + 4, static_cast<int>(t.type));
+    u8 payload[w::namedProbe::layout.bytes] = {};
+    wirePut(payload, w::namedProbe::slot, slot);
+    wirePut(payload, w::namedProbe::kind, static_cast<int>(t.type));
     const char* name = t.type == kTargetShip ? static_cast<const ShipRecord*>(t.pointer)->name
                                              : static_cast<const SpaceObject*>(t.pointer)->name;
-    copyTextField(reinterpret_cast<char*>(payload + 6), kNetNameBytes, name);
-    sendToRemoteHumans(kNamedProbe, payload, 0, 2);
+    wirePutText(payload, w::namedProbe::target, name);
+    sendToRemoteHumans(kNamedProbe, payload, w::namedProbe::layout);
 }
 
-void sendPROBE(const void* block) { sendTo16(kProbe, block, kProbeBytes, 0); }
-void sendNAMED_PROBE(const void* block) { sendTo16(kNamedProbe, block, kNamedProbeBytes, 0); }
+void sendPROBE(const void* block) { sendToDestination(kProbe, block, w::probe::layout); }
+void sendNAMED_PROBE(const void* block) {
+    sendToDestination(kNamedProbe, block, w::namedProbe::layout);
+}
 
 void listenPROBE(const u8* packet, int) {
     const u8* p = packet + kHeaderBytes;
-    const int shooter = i16At(p + 2);
-    const int target = i16At(p + 4);
+    const int shooter = wireInt(p, w::probe::slot);
+    const int target = wireInt(p, w::probe::target);
     if (refusesActor(shooter, "listenPROBE")) return;
     ShipRecord* from = shipIn(shooter);
     ShipRecord* to = shipIn(target);
@@ -1002,9 +992,9 @@ void listenPROBE(const u8* packet, int) {
 
 void listenNAMED_PROBE(const u8* packet, int) {
     const u8* p = packet + kHeaderBytes;
-    const int shooter = i16At(p + 2);
-    const int kind = i16At(p + 4);
-    const char* name = reinterpret_cast<const char*>(p + 6);
+    const int shooter = wireInt(p, w::namedProbe::slot);
+    const int kind = wireInt(p, w::namedProbe::kind);
+    const char* name = wireText(p, w::namedProbe::target);
     if (refusesActor(shooter, "listenNAMED_PROBE")) return;
     ShipRecord* from = shipIn(shooter);
     if (!from) {
@@ -1032,26 +1022,26 @@ void listenAI_ACTION(const u8* packet, int) {
     debug_printf(
         "listenAI_ACTION:  order for slot %d ignored: orders are not taken from the "
         "network.\n",
-        i16At(packet + kHeaderBytes + 2));
+        wireInt(packet + kHeaderBytes, w::aiAction::slot));
 }
 
-void sendAI_ACTION(const void* block) { sendTo16(kAiAction, block, kAiActionBytes, 0); }
+void sendAI_ACTION(const void* block) { sendToDestination(kAiAction, block, w::aiAction::layout); }
 
 // ---- motion and the ship update ----------------------------------------------------
 
 void networkFillPlayerData(int slot, u8* payload) {
     std::memset(payload, 0, kPlayerDataBytes);
-    payload[0] = static_cast<u8>(slot);
+    wirePut(payload, w::playerData::slot, slot);
     ShipRecord* ship = shipIn(slot);
     if (!ship) return;
     if (const Object3D* o = ship->object) {
-        float rotation[3];
+        float rotation[w::kVector];
         AxisAngleFromFloatMatrix(o->orientation.m, rotation);
-        putVector(payload + 4, rotation);
-        putPoint(payload + 16, o->position);
-        putPoint(payload + 28, o->localVelocity);
+        putVector(payload, w::playerData::rotation, rotation);
+        putPoint(payload, w::playerData::position, o->position);
+        putPoint(payload, w::playerData::velocity, o->localVelocity);
     }
-    putVector(payload + 40, ship->angularVelocity);
+    putVector(payload, w::playerData::spin, ship->angularVelocity);
 
     // One resource or sub-resource per send, in turn.
     i32& cursor = ng().silence[static_cast<size_t>(slot)];
@@ -1073,11 +1063,11 @@ void networkFillPlayerData(int slot, u8* payload) {
     } else {
         cursor = r + 1;
     }
-    storeLe16(payload + 52, static_cast<u16>(code));
-    storeLe32(payload + 56, static_cast<u32>(sent->currentLevel));
-    storeLe32(payload + 60, static_cast<u32>(sent->level));
-    storeLe32(payload + 64, sent->flags);
-    putF32(payload + 68, sent->health);
+    wirePut(payload, w::playerData::resource, code);
+    wirePut(payload, w::playerData::currentLevel, static_cast<u32>(sent->currentLevel));
+    wirePut(payload, w::playerData::level, static_cast<u32>(sent->level));
+    wirePut(payload, w::playerData::flags, sent->flags);
+    wirePutF32(payload, w::playerData::health, sent->health);
 }
 
 void networkCountShipUpdate(int slot) {
@@ -1107,22 +1097,22 @@ void sendPLAYER_DATA(const void* block) {
 
 void listenPLAYER_DATA(const u8* packet, int) {
     const u8* p = packet + kHeaderBytes;
-    const int slot = p[0];
+    const int slot = wireInt(p, w::playerData::slot);
     ShipRecord* ship = shipIn(slot);
     if (!validSlot(slot) || isLocal(slot) || player(slot).state < kSlotInGame ||
         ng().netState != kNetRunning || !ship) {
         debug_printf("NC[%d:%d] ", slot, validSlot(slot) ? player(slot).state : kUnknownState);
         return;
     }
-    float position[3], velocity[3], rotation[3], spin[3];
-    const float zero[3] = {0.0f, 0.0f, 0.0f};
-    vectorAt(p + 4, rotation);
-    vectorAt(p + 16, position);
-    vectorAt(p + 28, velocity);
-    vectorAt(p + 40, spin);
+    float position[w::kVector], velocity[w::kVector], rotation[w::kVector], spin[w::kVector];
+    const float zero[w::kVector] = {0.0f, 0.0f, 0.0f};
+    vectorAt(p, w::playerData::rotation, rotation);
+    vectorAt(p, w::playerData::position, position);
+    vectorAt(p, w::playerData::velocity, velocity);
+    vectorAt(p, w::playerData::spin, spin);
     ReceiveShipNetMotion(ship, position, velocity, zero, rotation, spin, zero);
 
-    const u16 code = loadLe16(p + 52);
+    const u16 code = static_cast<u16>(wireInt(p, w::playerData::resource));
     const int r = code & 0xFF;
     const int s = static_cast<i8>(code >> 8);
     if (r < ship->resourceCount && ship->resources[r]) {
@@ -1133,10 +1123,10 @@ void listenPLAYER_DATA(const u8* packet, int) {
                          ? resource->subResources[s]
                          : nullptr;
         if (target) {
-            target->currentLevel = static_cast<i32>(loadLe32(p + 56));
-            target->level = static_cast<i32>(loadLe32(p + 60));
-            target->flags = loadLe32(p + 64);
-            target->health = f32At(p + 68);
+            target->currentLevel = wireInt(p, w::playerData::currentLevel);
+            target->level = wireInt(p, w::playerData::level);
+            target->flags = wireU32(p, w::playerData::flags);
+            target->health = wireF32(p, w::playerData::health);
         }
     }
     networkHeardFrom(slot);
@@ -1144,16 +1134,19 @@ void listenPLAYER_DATA(const u8* packet, int) {
 
 void networkFillShipUpdate(int slot, u8* record) {
     std::memset(record, 0, kShipUpdateBytes);
-    record[0] = static_cast<u8>(slot);
+    wirePut(record, w::shipUpdate::slot, slot);
     const ShipRecord* ship = shipIn(slot);
     if (!ship) return;
-    record[1] = (ship->flags & kShipYellowAlert) ? 1 : (ship->flags & kShipRedAlert) ? 2 : 0;
-    record[2] = ship->tractorTarget ? static_cast<u8>(playerNamed(ship->tractorTarget->name))
-                                    : kUpdateNoHold;
-    record[3] = (ship->flags & (kShipCloaking | kShipCloaked)) ? 1 : 0;
-    record[4] = (ship->primaryFlags & kWeaponDisabling) ? 1 : 0;
-    record[5] = (ship->flags & kShipHyperspace) ? 1 : 0;
-    putLocation(record + 8, ship->location.sector, ship->location.system);
+    wirePut(record, w::shipUpdate::alert,
+            (ship->flags & kShipYellowAlert) ? 1
+            : (ship->flags & kShipRedAlert)  ? 2
+                                             : 0);
+    wirePut(record, w::shipUpdate::tractor,
+            ship->tractorTarget ? playerNamed(ship->tractorTarget->name) : kUpdateNoHold);
+    wirePut(record, w::shipUpdate::cloak, (ship->flags & (kShipCloaking | kShipCloaked)) ? 1 : 0);
+    wirePut(record, w::shipUpdate::disabling, (ship->primaryFlags & kWeaponDisabling) ? 1 : 0);
+    wirePut(record, w::shipUpdate::warp, (ship->flags & kShipHyperspace) ? 1 : 0);
+    putLocation(record, kUpdateLocation, ship->location.sector, ship->location.system);
 }
 
 void sendSHIP_UPDATE(const void* block) {
@@ -1177,14 +1170,14 @@ void sendSHIP_UPDATE(const void* block) {
 void listenSHIP_UPDATE(const u8* packet, int) { interpretUpdatePacket(packet + kHeaderBytes); }
 
 void interpretUpdatePacket(const u8* record) {
-    const int slot = record[0];
+    const int slot = wireInt(record, w::shipUpdate::slot);
     if (!validSlot(slot)) return;
     const PlayerRecord& r = player(slot);
     ShipRecord* ship = shipIn(slot);
     if (!netInGame(r.state) || !ship) return;
     if (refusesSlot(slot, "interpretUpdatePacket")) return;
-    i32 sector[3], system[3];
-    if (!locationAt(record + 8, sector, system)) {
+    i32 sector[w::kTriple], system[w::kTriple];
+    if (!locationAt(record, kUpdateLocation, sector, system)) {
         debug_printf("interpretUpdatePacket:  refused: a location beyond the galaxy for [%d].\n",
                      slot);
         return;
@@ -1197,10 +1190,10 @@ void interpretUpdatePacket(const u8* record) {
     }
     debug_printf(".");
 
-    networkSetWarpFlag(slot, record[5]);
+    networkSetWarpFlag(slot, wireInt(record, w::shipUpdate::warp));
     debug_printf(".");
 
-    const int tractor = record[2];
+    const int tractor = wireInt(record, w::shipUpdate::tractor);
     if (tractor < kNoSlot) {
         // A hold that runs already is kept as it is.
         ShipRecord* held = shipIn(tractor);
@@ -1210,19 +1203,20 @@ void interpretUpdatePacket(const u8* record) {
     }
     debug_printf(".");
 
-    if (record[3] == 1 && (ship->flags & kShipVisible)) {
+    const int cloak = wireInt(record, w::shipUpdate::cloak);
+    if (cloak == 1 && (ship->flags & kShipVisible)) {
         shipWeaponsShieldsOff(ship);
         shipCloak(ship);
-    } else if (record[3] == 0 && (ship->flags & kShipCloaked)) {
+    } else if (cloak == 0 && (ship->flags & kShipCloaked)) {
         shipDecloak(ship);
         shipWeaponsShieldsOn(ship);
     }
     debug_printf(".");
 
-    if (record[4] == 1) shipSetDisabling(ship, 1);
+    if (wireInt(record, w::shipUpdate::disabling) == 1) shipSetDisabling(ship, 1);
     debug_printf(".");
 
-    const int alert = record[1];
+    const int alert = wireInt(record, w::shipUpdate::alert);
     if (alert < 3)
         shipSetAlert(ship, kUpdateAlerts[alert]);
     else

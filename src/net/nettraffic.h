@@ -18,13 +18,14 @@
 #pragma once
 
 #include "host/types.h"
+#include "net/netwire.h"
 
 struct ShipRecord;
 struct ShipResource;
 struct Point3D;
 
-constexpr int kPlayerDataBytes = 72;
-constexpr int kShipUpdateBytes = 32;
+constexpr int kPlayerDataBytes = wire::playerData::layout.bytes;
+constexpr int kShipUpdateBytes = wire::shipUpdate::layout.bytes;
 constexpr int kShipUpdateEvery = 60;  // own send passes of a slot between its SHIP_UPDATEs
 // Ship update record values.
 constexpr u8 kUpdateNoPlayer = 17;  // the held ship belongs to no player

@@ -15,11 +15,13 @@
 
 namespace {
 
-// The leaving master's wait: the netgame that waits for an heir, and the
-// slot that accepted. The rest of the program runs while the master waits,
-// and its receive loop may be the one that reads the acceptance.
+// The leaving master's wait: the netgame that waits for an heir, the slot
+// it offered the role, and the slot that accepted. The rest of the program
+// runs while the master waits, and its receive loop may be the one that
+// reads the acceptance.
 struct Abdication {
     NetGame* game = nullptr;
+    int offered = -1;
     int heir = -1;
 };
 Abdication g_abdication;
@@ -56,6 +58,24 @@ bool speaksForPlayer(const PlayerRecord& record, const char* who) {
             return true;
     }
     debug_printf("%s:  refused: %s(%d) is no other player in the game.\n", who, name.c_str(), slot);
+    return false;
+}
+
+// Whether the packet being handled came from the current master's node.
+bool fromMaster() {
+    CommAddress from;
+    u8 master[6];
+    return ng().driver.source(&from) == kCommOk && netMasterNode(master) &&
+           netSameNode(master, from.node);
+}
+
+// A T_CORINATION of the slot the leaving master offered the role: its
+// acceptance. Another player's claim is no answer to that offer.
+bool acceptsOffer(const PlayerRecord& record) {
+    if (!speaksForPlayer(record, "abdicate")) return false;
+    if (record.slot == g_abdication.offered) return true;
+    debug_printf("abdicate:  refused: %s(%d) was not offered the throne.\n",
+                 netPlayerName(record).c_str(), record.slot);
     return false;
 }
 
@@ -99,7 +119,7 @@ bool acceptsThrone(const u8* packet, int length, int* slot) {
         return false;
     }
     const PlayerRecord record = playerRecordDecode(packet + kHeaderBytes);
-    if (!speaksForPlayer(record, "abdicate")) return false;
+    if (!acceptsOffer(record)) return false;
     *slot = record.slot;
     return true;
 }
@@ -127,9 +147,9 @@ int waitForHeir() {
     return g_abdication.heir;
 }
 
-// Waits for one player's acceptance; the slot that accepted, or -1.
-int awaitAcceptance() {
-    g_abdication = Abdication{netgameCurrent(), -1};
+// Waits for the acceptance of the player offered the role; its slot, or -1.
+int awaitAcceptance(int offered) {
+    g_abdication = Abdication{netgameCurrent(), offered, -1};
     const int heir = waitForHeir();
     g_abdication = Abdication{};
     return heir;
@@ -178,6 +198,21 @@ void crown(int slot) {
     player(slot).flags |= kPlayerMaster;
     switchRobotControl();
     networkDoCallback(kEventNewMaster, netPlayerName(player(slot)).c_str());
+}
+
+// The leaving master tells the other players whom it handed the role: the
+// heir's T_CORINATION, passed on with the heir's record. Their own claims
+// may be out of order with the heir's, or answer it; this one settles it.
+void nameHeir(int heir) {
+    u8 payload[kPlayerRecordBytes];
+    playerRecordEncode(player(heir), payload);
+    for (int i = 0; i < kNetPlayerSlots; ++i) {
+        const PlayerRecord& r = player(i);
+        if (i == heir || (r.flags & kPlayerLocal) || !netInGame(r.state) ||
+            !(r.flags & kPlayerHuman))
+            continue;
+        sendPacketSend(kCorination, payload, kPlayerRecordBytes, r);
+    }
 }
 
 // A T_CORINATION held back while the master was heard, taken once the
@@ -286,9 +321,10 @@ void abdicate() {
         debug_printf("Offering %s...", netPlayerName(r).c_str());
         const u32 destination = static_cast<u32>(i);
         networkSendPacket(kAbdicate, &destination);
-        const int heir = awaitAcceptance();
+        const int heir = awaitAcceptance(i);
         if (heir >= 0) {
             debug_printf("Your throne is accepted by %s.\n", netPlayerName(player(heir)).c_str());
+            nameHeir(heir);
             networkClearMaster();
             return;
         }
@@ -348,8 +384,7 @@ void listenCORINATION(const u8* packet, int) {
     // The heir's acceptance, read by the receive loop of a pass while the
     // leaving master waits for it.
     if (g_abdication.game && g_abdication.game == netgameCurrent()) {
-        if (g_abdication.heir < 0 && speaksForPlayer(record, "abdicate"))
-            g_abdication.heir = record.slot;
+        if (g_abdication.heir < 0 && acceptsOffer(record)) g_abdication.heir = record.slot;
         return;
     }
     if (isMaster()) {
@@ -357,14 +392,27 @@ void listenCORINATION(const u8* packet, int) {
         return;
     }
     if (!speaksForPlayer(record, "listenCORINATION")) return;
+    // The heir's own word may come after the leaving master's: it is the
+    // master here already.
+    const int master = networkGetMasterSlot();
+    if (record.slot == master) return;
+    // The master names its heir as it leaves.
+    if (fromMaster()) {
+        crown(record.slot);
+        return;
+    }
     // Taken from the player this machine offered the role, or once the
     // master has fallen silent here; otherwise held for the hand-over's
-    // wait.
-    const int master = networkGetMasterSlot();
+    // wait. A claim held is not replaced by another before its wait ends:
+    // the heir answers the offer at once, and a claim that answers the
+    // heir's comes after it.
     if (record.slot != ng().offeredTo && !masterSilent(master)) {
         refuseWhileHeard("listenCORINATION", master);
-        ng().claimant = record.slot;
-        ng().claimedAt = host::ticks();
+        NetGame& g = ng();
+        if (g.claimant == kNetNoPlayer || host::ticks() - g.claimedAt > kAbdicateWaitMs) {
+            g.claimant = record.slot;
+            g.claimedAt = host::ticks();
+        }
         return;
     }
     crown(record.slot);

@@ -14,10 +14,12 @@
 // remote human in the game by its own slot and name. A slave takes ABDICATE
 // from its master, or from another player once its watch counts the master
 // silent; it takes T_CORINATION from the player it offered the role, or
-// once it counts the master silent. A T_CORINATION held back while the
-// master is heard is taken when, within the hand-over's wait, the master
-// leaves or falls silent (a leaving master's heir may be heard before the
-// master's DISCONNECT). A master that hears ABDICATE keeps its role and
+// once it counts the master silent. A leaving master takes the T_CORINATION
+// of the player it offered the role alone, and passes it on to the other
+// players, who crown that heir. A T_CORINATION held back while the master
+// is heard is taken when, within the hand-over's wait, the master leaves or
+// falls silent (the named heir's may be lost); a later claim does not
+// replace one held. A master that hears ABDICATE keeps its role and
 // announces it again to the sender.
 #pragma once
 

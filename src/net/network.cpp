@@ -221,6 +221,7 @@ void dispatch(const u8* packet, int length) {
     }
     if (h.type != kPlayerData) debug_printf("LISTEN: heard type %d\n", h.type);
     kReceivers[h.type](packet, length);
+    netEndJoinFallback();
     networkGPAck(h.replySlot, h.type, h.token);
 }
 

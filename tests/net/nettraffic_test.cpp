@@ -26,6 +26,7 @@
 #include "pcx/pcx_writer.h"
 #include "shell/paths.h"
 #include "shell/pcx.h"
+#include "ship/bridge/target.h"
 #include "ship/combat/damage.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
@@ -638,6 +639,373 @@ TEST_F(Receivers, NoReceiverActsOnThisMachinesShip) {
                                                                                  << vera->log;
         EXPECT_EQ(own->flags, flags) << c.what;
         EXPECT_TRUE(hits().empty()) << c.what;
+    }
+}
+
+// Every in-game payload on a round trip: what the sender of Vera's machine
+// puts on the wire for her own ship is exactly the layout written out here
+// byte by byte, and the same layout sent back by Pia for her ship does to
+// Pia's ship what Vera's did to Vera's.
+TEST_F(Receivers, EveryPayloadGoesOutAsLaidOutAndComesBackTheSame) {
+    using nettest::putDouble;
+    using nettest::putFloat;
+    using nettest::putText;
+    for (ShipRecord* ship : {own, pias}) {
+        for (const char* name : {"Hull", "Sensors"}) {
+            ShipResource* r = resourceCreate(name, 100, 1.0f, 0, 0, nullptr, nullptr);
+            shipAddResource(ship, r);
+            r->ship = ship;
+        }
+    }
+    ShipResource* cloak = resourceCreate("Cloak", 0, 1.0f, 0, 0, nullptr, useNothing);
+    shipAddResource(pias, cloak);
+    cloak->ship = pias;
+    cloak->flags |= kResOn;
+    pias->cloak = cloak;
+    ShipResource* hull = own->resources[0];
+    hull->currentLevel = 90;
+    hull->level = 50;
+    hull->flags = 0x12;
+    hull->health = 0.5f;
+    own->object->position = Point3D{1.0f, 2.0f, 3.0f};
+    own->object->localVelocity = Point3D{4.0f, 5.0f, 6.0f};
+    for (int i = 0; i < 3; ++i) own->angularVelocity[i] = 7.0f + static_cast<float>(i);
+    ShipRecord* drone = makeShip("Drone");
+    const Point3D aim{0.0f, 0.0f, 100.0f};
+    const i32 sector[3] = {1, 2, 3};
+    const i32 system[3] = {4, 5, 6};
+
+    auto beamOf = [](const ShipRecord* ship) {
+        for (const ZeltorBeam* b = zeltorGetNext(nullptr); b;
+             b = zeltorGetNext(const_cast<ZeltorBeam*>(b)))
+            if (b->owner == ship) return b;
+        return static_cast<const ZeltorBeam*>(nullptr);
+    };
+    auto torpedoOf = [](const ShipRecord* ship) {
+        for (ShotRecord* t = shotGetNext(nullptr); t; t = shotGetNext(t))
+            if (t->owner == ship) return true;
+        const ShotRecord* pending = shotFirstPending();
+        return pending && pending->owner == ship;
+    };
+    auto fireAtLayout = [&](int actor, int other, double value) {
+        Bytes b(28, 0);
+        put16(b, 0, static_cast<u16>(actor));
+        put16(b, 4, static_cast<u16>(other));
+        putFloat(b, 16, aim.z);
+        putDouble(b, 20, value);
+        return b;
+    };
+    auto namedShot = [&](int other, double value) {
+        Bytes b(56, 0);
+        putText(b, 0, "Drone");
+        put16(b, 34, static_cast<u16>(other));
+        putFloat(b, 44, aim.z);
+        putDouble(b, 48, value);
+        return b;
+    };
+    auto location = [&](Bytes& b, size_t at) {
+        for (size_t i = 0; i < 3; ++i) {
+            put32(b, at + 4 * i, static_cast<u32>(sector[i]));
+            put32(b, at + 12 + 4 * i, static_cast<u32>(system[i]));
+        }
+    };
+
+    struct Case {
+        const char* what;
+        int type;
+        // On Vera's machine; null: the send routine, handed the payload.
+        std::function<void()> send;
+        std::function<Bytes(int actor, int other)> layout;
+        std::function<bool()> cameBack;  // Pia's ship on Vera's machine
+    };
+    const Case cases[] = {
+        // The master's: the records of slots 0 to 7, Vera's and Pia's ships
+        // in theirs as they are at first.
+        {"JIP_UPDATE", kJipUpdate,
+         [&] {
+             const u32 to = 1;
+             networkSendPacket(kJipUpdate, &to);
+             vera->slot(1).flags |= kPlayerMaster;
+         },
+         [&](int, int) {
+             Bytes b(256, 0);
+             for (size_t i = 0; i < 8; ++i) b[32 * i] = static_cast<u8>(i);
+             for (const ShipRecord* ship : {own, pias}) {
+                 const size_t at = ship == own ? 0 : 32;
+                 b[at + 2] = kUpdateNoHold;
+                 for (size_t i = 0; i < 3; ++i) {
+                     put32(b, at + 8 + 4 * i, static_cast<u32>(ship->location.sector[i]));
+                     put32(b, at + 20 + 4 * i, static_cast<u32>(ship->location.system[i]));
+                 }
+             }
+             return b;
+         },
+         [&] {
+             return vera->logged("interpretUpdatePacket:  processing [1:Pia]") &&
+                    vera->logged("interpretUpdatePacket:  refused: slot 0 is this machine's.\n");
+         }},
+        {"PLAYER_DATA", kPlayerData,
+         [] {
+             Bytes block(kPlayerDataBytes + 4, 0);
+             put32(block, kPlayerDataBytes, 1);
+             networkSendPacket(kPlayerData, block.data());
+         },
+         [](int actor, int) {
+             Bytes b(72, 0);
+             b[0] = static_cast<u8>(actor);
+             for (size_t i = 0; i < 9; ++i) putFloat(b, 16 + 4 * i, 1.0f + static_cast<float>(i));
+             put32(b, 56, 90);
+             put32(b, 60, 50);
+             put32(b, 64, 0x12);
+             putFloat(b, 68, 0.5f);
+             return b;
+         },
+         [&] {
+             const ShipResource* r = pias->resources[0];
+             return motionOf(pias) && motionOf(pias)->position.z == 3.0 && r->currentLevel == 90 &&
+                    r->level == 50 && r->flags == 0x12 && r->health == 0.5f;
+         }},
+        // A bank Pia's ship lacks: its refusal names the ship and the bank.
+        {"ZELTOR_FIRE", kZeltorFire, [&] { networkZeltorFire(own, 1); },
+         [](int actor, int other) {
+             Bytes b(6, 0);
+             put16(b, 0, static_cast<u16>(actor));
+             put16(b, 2, 1);
+             put16(b, 4, static_cast<u16>(other));
+             return b;
+         },
+         [&] { return vera->logged("listenZELTOR_FIRE:  Pia has no mount 1.\n"); }},
+        {"PHOTON_FIRE", kPhotonFire, nullptr,
+         [](int actor, int other) {
+             Bytes b(6, 0);
+             put16(b, 0, static_cast<u16>(actor));
+             put16(b, 4, static_cast<u16>(other));
+             return b;
+         },
+         [&] { return torpedoOf(pias); }},
+        {"ZELTOR_FIRE_AT", kZeltorFireAt, [&] { networkZeltorFireAt(own, 0, &aim, 250.0f, 0.0f); },
+         [&](int actor, int other) { return fireAtLayout(actor, other, 250.0); },
+         [&] { return beamOf(pias) && beamOf(pias)->velocity.z == 250.0f; }},
+        {"PHOTON_FIRE_AT", kPhotonFireAt, [&] { networkPhotonFireAt(own, 0, &aim, 0.0f, 0.0f); },
+         [&](int actor, int other) { return fireAtLayout(actor, other, 0.0); },
+         [&] { return torpedoOf(pias); }},
+        {"ALERT_CHANGE", kAlertChange, [&] { networkAlertChange(own, kShipRedAlert); },
+         [](int actor, int) {
+             Bytes b(8, 0);
+             put32(b, 0, kShipRedAlert);
+             put32(b, 4, static_cast<u32>(actor));
+             return b;
+         },
+         [&] { return (pias->flags & kShipAlertMask) == kShipRedAlert; }},
+        {"TRACTOR", kTractor, [&] { networkTractorShip(own, pias); },
+         [](int actor, int other) {
+             Bytes b(12, 0);
+             put32(b, 0, static_cast<u32>(actor));
+             put32(b, 4, static_cast<u32>(other));
+             put32(b, 8, static_cast<u32>(other));
+             return b;
+         },
+         [&] {
+             return vera->logged("Heard tractor sig from Pia, for Vera.\n") && pias->target &&
+                    pias->target->pointer == own;
+         }},
+        {"CLOAK_USED", kCloakUsed, [&] { networkCloakUsed(own, 1); },
+         [](int actor, int other) {
+             Bytes b(6, 0);
+             put16(b, 0, static_cast<u16>(actor));
+             put16(b, 2, 1);
+             put16(b, 4, static_cast<u16>(other));
+             return b;
+         },
+         [&] { return (pias->flags & kShipCloaking) != 0; }},
+        {"WARP_GFX", kWarpGfx, [&] { networkWarpGfx(own, 1); },
+         [&](int actor, int other) {
+             Bytes b(28, 0);
+             b[0] = static_cast<u8>(actor);
+             b[1] = static_cast<u8>(other);
+             put16(b, 2, 1);
+             for (size_t i = 0; i < 3; ++i) {
+                 put32(b, 4 + 4 * i, static_cast<u32>(own->location.sector[i]));
+                 put32(b, 16 + 4 * i, static_cast<u32>(own->location.system[i]));
+             }
+             return b;
+         },
+         [&] {
+             return (pias->flags & kShipHyperspace) && (vera->slot(1).eventFlags & kEventWarp);
+         }},
+        {"WARP_QSS", kWarpQss, [&] { networkWarpQss(own, sector, system); },
+         [&](int actor, int other) {
+             Bytes b(28, 0);
+             b[0] = static_cast<u8>(actor);
+             b[1] = static_cast<u8>(other);
+             location(b, 4);
+             return b;
+         },
+         [&] { return pias->location.sector[2] == 3 && pias->location.system[0] == 4; }},
+        {"DAMAGE_SHIP", kDamageShip, nullptr,
+         [](int actor, int other) {
+             Bytes b(8, 0);
+             b[0] = static_cast<u8>(actor);
+             b[1] = static_cast<u8>(other);
+             b[2] = 2;
+             b[3] = 1;
+             b[5] = 1;
+             put16(b, 6, 33);
+             return b;
+         },
+         [&] {
+             return !hits().empty() && hits().back().ship == pias && hits().back().amount == 33 &&
+                    hits().back().attacker == own;
+         }},
+        {"DAMAGE_SHIP_LIST", kDamageShipList,
+         [&] {
+             hits().clear();
+             networkDamageShip(own, 44, 2, pias, 1, 0, 1);
+             networkFlushDamageQueue();
+         },
+         [](int actor, int other) {
+             Bytes b(10, 0);
+             b[0] = 1;
+             b[2] = static_cast<u8>(actor);
+             b[3] = static_cast<u8>(other);
+             b[4] = 2;
+             b[5] = 1;
+             b[7] = 1;
+             put16(b, 8, 44);
+             return b;
+         },
+         [&] {
+             return !hits().empty() && hits().back().ship == pias && hits().back().amount == 44 &&
+                    hits().back().attacker == own;
+         }},
+        {"AI_ACTION", kAiAction, nullptr,
+         [](int actor, int other) {
+             Bytes b(72, 0);
+             put16(b, 0, static_cast<u16>(other));
+             put16(b, 2, static_cast<u16>(actor));
+             putText(b, 8, "attack");
+             putText(b, 40, actor ? "Vera" : "Pia");
+             return b;
+         },
+         [&] { return vera->logged("order for slot 1 ignored"); }},
+        {"DISABLING", kDisabling, [&] { networkDisabling(own, 1); },
+         [](int actor, int) {
+             Bytes b(8, 0);
+             put32(b, 0, 1);
+             put32(b, 4, static_cast<u32>(actor));
+             return b;
+         },
+         [&] { return (pias->primaryFlags & kWeaponDisabling) != 0; }},
+        {"NAMEDPHOTON", kNamedPhoton, [&] { networkPhotonFireAt(drone, 0, &aim, 0.0f, 0.0f); },
+         [&](int, int other) { return namedShot(other, 0.0); }, [&] { return torpedoOf(drone); }},
+        {"NAMEDZELTOR", kNamedZeltor, [&] { networkZeltorFireAt(drone, 0, &aim, 250.0f, 0.0f); },
+         [&](int, int other) { return namedShot(other, 250.0); },
+         [&] { return beamOf(drone) && beamOf(drone)->velocity.z == 250.0f; }},
+        {"DAMAGE_RESOURCE", kDamageResource,
+         [&] { networkDamageResource(own->resources[1], 20, 3); },
+         [](int actor, int other) {
+             Bytes b(40, 0);
+             put16(b, 0, static_cast<u16>(other));
+             put16(b, 2, static_cast<u16>(actor));
+             put16(b, 4, 20);
+             put16(b, 6, 3);
+             putText(b, 8, "Sensors");
+             return b;
+         },
+         [&] { return vera->logged("listenDAMAGE_RESOURCE:  damage = 20\n"); }},
+        {"TARGETING", kTargeting, [&] { networkTargeting(own, 0, 1); },
+         [](int actor, int other) {
+             Bytes b(8, 0);
+             put16(b, 2, 1);
+             put16(b, 4, static_cast<u16>(actor));
+             put16(b, 6, static_cast<u16>(other));
+             return b;
+         },
+         [&] { return (pias->primaryFlags & kWeaponTargeting) != 0; }},
+        {"PROBE", kProbe,
+         [&] {
+             shipSetCurrentTarget(own, pias, kTargetShip);
+             networkFireProbe(own);
+         },
+         [](int actor, int other) {
+             Bytes b(6, 0);
+             put16(b, 0, static_cast<u16>(other));
+             put16(b, 2, static_cast<u16>(actor));
+             put16(b, 4, static_cast<u16>(other));
+             return b;
+         },
+         [&] { return pias->target && pias->target->pointer == own; }},
+        {"NAMED_PROBE", kNamedProbe,
+         [&] {
+             shipSetCurrentTarget(own, drone, kTargetShip);
+             networkFireProbe(own);
+         },
+         [](int actor, int other) {
+             Bytes b(38, 0);
+             put16(b, 0, static_cast<u16>(other));
+             put16(b, 2, static_cast<u16>(actor));
+             put16(b, 4, static_cast<u16>(kTargetShip));
+             putText(b, 6, "Drone");
+             return b;
+         },
+         [&] { return pias->target && pias->target->pointer == drone; }},
+        {"GEOMETRY_LOSS", kGeometryLoss, [&] { networkGeometryLoss(own->resources[1]); },
+         [](int actor, int other) {
+             Bytes b(204, 0);
+             put16(b, 0, static_cast<u16>(actor));
+             put16(b, 2, static_cast<u16>(other));
+             putText(b, 4, "Sensors");
+             return b;
+         },
+         [&] {
+             return vera->logged(
+                 "Received GEOMETRY_LOSS packet from player Pia(1) for resource: Sensors.\n");
+         }},
+        {"SHIP_UPDATE", kShipUpdate,
+         [&] {
+             own->flags = (own->flags & ~kShipAlertMask) | kShipYellowAlert;
+             own->flags |= kShipHyperspace;
+             shipSetLocation(own, nullptr, sector, system);
+             own->tractorTarget = nullptr;
+             const u32 slot = 0;
+             networkSendPacket(kShipUpdate, &slot);
+         },
+         [&](int actor, int) {
+             Bytes b(32, 0);
+             b[0] = static_cast<u8>(actor);
+             b[1] = 1;
+             b[2] = kUpdateNoHold;
+             b[5] = 1;
+             location(b, 8);
+             return b;
+         },
+         [&] {
+             return (pias->flags & kShipAlertMask) == kShipYellowAlert &&
+                    pias->tractorTarget == nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        peer->drain();
+        // DAMAGE_SHIP goes out in lists alone.
+        if (c.type != kDamageShip) {
+            const Bytes block = c.layout(0, 1);
+            lan->on(*vera, [&] {
+                if (c.send)
+                    c.send();
+                else
+                    networkSendPacket(c.type, block.data());
+            });
+            std::vector<Bytes> sent;
+            for (const Bytes& p : peer->drain())
+                if (p.size() > kHeaderBytes && p[4] == c.type)
+                    sent.emplace_back(p.begin() + kHeaderBytes, p.end());
+            ASSERT_EQ(sent.size(), 1u) << vera->log;
+            EXPECT_EQ(sent[0], c.layout(0, 1));
+        }
+        const std::string log = deliver(c.type, c.layout(1, 0));
+        EXPECT_EQ(log.find("dropped"), std::string::npos) << log;
+        EXPECT_TRUE(c.cameBack()) << log;
     }
 }
 

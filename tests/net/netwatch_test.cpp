@@ -16,6 +16,7 @@
 #include "net/netplayers.h"
 #include "net/netproto.h"
 #include "net/netwatch.h"
+#include "net/network.h"
 #include "packets.h"
 #include "ship/core/ship.h"
 #include "support/reset_all.h"
@@ -400,6 +401,138 @@ TEST_F(Watch, HandOversHeardTogetherAreFollowedInOrder) {
         << bob.log;
     EXPECT_EQ(heard(bob, kEventNewMaster, "Ann"), 1);
     EXPECT_EQ(heard(bob, kEventNewMaster, "Bob"), 1);
+    EXPECT_TRUE(isMaster(bob));
+}
+
+// A master that has left keeps none of the role: its node, in no slot now,
+// sends what only a master sends while Bob, who missed the hand-over, knows
+// no master yet. All of it is dropped, and the heir is crowned by Bob's
+// watch.
+TEST_F(Watch, TheNodeOfAMasterThatLeftIsNoMaster) {
+    game({"Mara", "Ann", "Bob"});
+    Machine& mara = *machines[0];
+    Machine& ann = *machines[1];
+    Machine& bob = *machines[2];
+    bob.frozen = true;
+    lan->on(mara, [] { abdicate(); });
+    ASSERT_TRUE(mara.logged("Your throne is accepted by Ann.\n")) << mara.log;
+    // What reached Bob of the hand-over is lost.
+    lan->on(bob, [] {
+        u8 packet[kCommMaxPacket];
+        int length = 0;
+        while (netgame().driver.receive(packet, &length) == kCommOk && length > 0) {
+        }
+    });
+    // Mara leaves the game, her port still open, and speaks as a master.
+    lan->on(mara, [] {
+        for (const u32 to : {1u, 2u}) {
+            const u32 block[2] = {to, 0};
+            networkSendPacket(kDisconnect, block);
+        }
+        const u32 expelAnn[2] = {2, 1};
+        networkSendPacket(kForceDisconnect, expelAnn);
+        const u32 toBob = 2;
+        networkSendPacket(kStartGame, &toBob);
+        networkSendPacket(kSyncDone, &toBob);
+        Bytes shot(56, 0);
+        nettest::putText(shot, 0, "Ball");
+        sendPacketSend(kNamedPhoton, shot.data(), static_cast<int>(shot.size()),
+                       netgame().players[2]);
+        netgame().players[0].flags |= kPlayerMaster;
+        const u32 herself[2] = {0, 2};
+        networkSendPacket(kDirectConnect, herself);
+    });
+    mara.frozen = true;
+    bob.frozen = false;
+    lan->pass();
+    ASSERT_TRUE(bob.logged("LISTEN: heard type 10\n")) << bob.log;
+    struct Case {
+        int type;
+        const char* why;
+    };
+    const Case cases[] = {
+        {kForceDisconnect, "not from the master"}, {kStartGame, "not from the master"},
+        {kSyncDone, "not from the master"},        {kNamedPhoton, "not from a player in the game"},
+        {kDirectConnect, "not from the master"},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(
+            bob.logged("listen:  dropped type " + std::to_string(c.type) + " (" + c.why + ")"))
+            << c.type << "\n"
+            << bob.log;
+    EXPECT_EQ(bob.slot(0).state, kSlotFree);
+    EXPECT_EQ(bob.slot(1).state, kSlotInGame) << "Ann is not expelled";
+    EXPECT_EQ(bob.ng().netState, kNetRunning);
+    EXPECT_EQ(masterSlots(bob), std::vector<int>{});
+    // Bob's watch finds no master and offers the role to Ann, master
+    // already, whose coronation he takes.
+    lan->run(50 * (kSilenceLimit + 10));
+    EXPECT_TRUE(bob.logged("Sending treasonous abdication to Ann(1).\n")) << bob.log;
+    EXPECT_TRUE(bob.logged("The great Ann assumes the throne!\n")) << bob.log;
+    EXPECT_TRUE(isMaster(ann));
+    for (Machine* m : {&ann, &bob}) EXPECT_EQ(masterSlots(*m), std::vector<int>{1}) << m->name;
+}
+
+// A player that answers the heir's coronation with one of its own crowns
+// nobody: the others crown the heir the leaving master named.
+TEST_F(Watch, AClaimThatAnswersTheHeirsCoronationIsNotTaken) {
+    game({"Mara", "Ann", "Bob", "Cid"});
+    Machine& mara = *machines[0];
+    Machine& ann = *machines[1];
+    Machine& bob = *machines[2];
+    Machine& cid = *machines[3];
+    bool answered = false;
+    lan->everyPass = [&] {
+        if (answered ||
+            !bob.logged("listenCORINATION:  refused: the master Mara(0) is not silent.\n"))
+            return;
+        answered = true;
+        lan->on(bob, [] {
+            for (const u32 to : {0u, 1u, 3u}) networkSendPacket(kCorination, &to);
+        });
+    };
+    lan->on(mara, [] { networkClose(); });
+    lan->everyPass = nullptr;
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(mara.logged("Your throne is accepted by Ann.\n")) << mara.log;
+    lan->run(100);
+    EXPECT_TRUE(isMaster(ann));
+    for (Machine* m : {&ann, &bob, &cid}) {
+        SCOPED_TRACE(m->name);
+        EXPECT_EQ(masterSlots(*m), std::vector<int>{1});
+        EXPECT_EQ(heard(*m, kEventNewMaster, "Bob"), 0);
+    }
+    EXPECT_FALSE(isMaster(bob));
+    EXPECT_FALSE(isMaster(cid));
+    EXPECT_EQ(heard(cid, kEventNewMaster, "Ann"), 1);
+    EXPECT_TRUE(cid.logged("The great Ann assumes the throne!\n")) << cid.log;
+}
+
+// The leaving master takes the acceptance of the player it offered the role
+// alone: a claim from another player while Ann is offered it is refused, and
+// that player is offered the role in its turn.
+TEST_F(Watch, ALeavingMasterTakesOnlyTheAcceptanceOfThePlayerItOffered) {
+    game({"Mara", "Ann", "Bob"});
+    Machine& mara = *machines[0];
+    Machine& bob = *machines[2];
+    machines[1]->frozen = true;
+    bool claimed = false;
+    lan->everyPass = [&] {
+        if (claimed || !mara.logged("Offering Ann...")) return;
+        claimed = true;
+        lan->on(bob, [] {
+            const u32 to = 0;
+            networkSendPacket(kCorination, &to);
+        });
+    };
+    lan->on(mara, [] { abdicate(); });
+    lan->everyPass = nullptr;
+    ASSERT_TRUE(claimed);
+    EXPECT_TRUE(inOrder(
+        mara.log, {"Offering Ann...", "abdicate:  refused: Bob(2) was not offered the throne.\n",
+                   "timeout.\n", "Offering Bob...", "Your throne is accepted by Bob.\n"}))
+        << mara.log;
+    EXPECT_FALSE(isMaster(mara));
     EXPECT_TRUE(isMaster(bob));
 }
 
