@@ -734,7 +734,7 @@ void objintClose(ShipResource** /*records*/, int /*count*/) {
     hwpolySetPageFlip(0);
     g_view.pageFlip = 0;
     g_view.activePath = nullptr;
-    g_view.chosen = -1;
+    g_view.chosen = -1;  // a closed view keeps no choice for the next one
     g_view.state = kObjintFree;
     g_view.windowSlot = -1;
 }
