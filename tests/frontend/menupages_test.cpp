@@ -46,8 +46,7 @@ TEST_F(MenuPicture, APagePictureKeepsItsOwnPixelsWhateverItsPalette) {
     constexpr int kWidth = 12, kHeight = 8, kX = 30, kY = 40;
     std::vector<u8> pixels;
     for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            pixels.push_back(cube(x % 6, y % 6, (x + y) % 4 + 1));
+        for (int x = 0; x < kWidth; ++x) pixels.push_back(cube(x % 6, y % 6, (x + y) % 4 + 1));
     mirroredPicture("pagepict.gfx", kWidth, kHeight, pixels);
     windowSelectIndex(fullscreen);
     windowFillRect(0, 0, 640, 480, 0.0f, 0.0f, 0.0f);
@@ -57,7 +56,8 @@ TEST_F(MenuPicture, APagePictureKeepsItsOwnPixelsWhateverItsPalette) {
 
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
-            ASSERT_EQ(pixel(fullscreen, kX + x, kY + y), pixels[static_cast<size_t>(y) * kWidth + x])
+            ASSERT_EQ(pixel(fullscreen, kX + x, kY + y),
+                      pixels[static_cast<size_t>(y) * kWidth + x])
                 << x << ", " << y;
     EXPECT_EQ(pixel(fullscreen, kX - 1, kY), black) << "nothing outside the picture";
     EXPECT_EQ(pixel(fullscreen, kX + kWidth, kY + kHeight), black);
