@@ -244,7 +244,9 @@ void menuAddTextButton(const char* buttonName, int font, int x, int y, int width
 
 void menuShowPicture(const char* file, int x, int y) {
     int width = 0, height = 0;
-    u8* pixels = pictureLoadRemapped(file, &width, &height);
+    // The page pictures are drawn for the menu's palette: their own
+    // pixels, not remapped through the file's palette.
+    u8* pixels = pictureLoad(file, &width, &height);
     if (!pixels) return;
     if (width > 0 && height > 0) windowBlitAt(pixels, width, height, x, y, width, height);
     TRACKED_FREE(pixels);

@@ -33,7 +33,8 @@ void menuAddButton(const char* buttonName, const char* label, int font, int x, i
                    int height);
 // The same with the button's name as its label.
 void menuAddTextButton(const char* buttonName, int font, int x, int y, int width, int height);
-// A picture at (x, y) of the current window; nothing when it does not load.
+// A picture at (x, y) of the current window, its pixels as they stand in
+// the file (not remapped); nothing when it does not load.
 void menuShowPicture(const char* file, int x, int y);
 
 // The shared scroll list: at (x + 7, y + 5), 178 x 254, font 101, items

@@ -46,7 +46,7 @@ constexpr int kFont = 8;
 constexpr i32 kHailCode = 99, kUpCode = 2, kDownCode = 3;
 constexpr u32 kMouseStepMs = 33;
 constexpr u32 kRepeatMs = 500;
-constexpr int kFirstPlanetPicture = 7;  // body classes from 7 on are planets and moons
+constexpr int kFirstPlanetType = 8;  // type numbers below it are stars
 
 // Texts of "zor_".
 constexpr int kNoComm = 64, kCommDisabled = 65, kCommOff = 66;
@@ -734,14 +734,14 @@ const char* commTargetPictureName(const SpaceObject* object) {
     switch (type) {
         case 1:
         case 3: {
-            const int bodyClass = scanBodyClass(object);
-            // A star's class (below 7) or a body without data has no
-            // picture of its own.
-            if (bodyClass < kFirstPlanetPicture) {
-                debug_printf("No picture for body class %d\n", bodyClass);
+            const int bodyType = scanBodyType(object);
+            // Planet pictures count from 1 for the first planet type; a
+            // body without data, or with a star's type, has none.
+            if (bodyType < kFirstPlanetType) {
+                debug_printf("No picture for body type %d\n", bodyType);
                 return kLogo;
             }
-            std::snprintf(name, sizeof name, "complt%02d.gfx", bodyClass - kFirstPlanetPicture);
+            std::snprintf(name, sizeof name, "complt%02d.gfx", bodyType - (kFirstPlanetType - 1));
             debug_printf(type == 1 ? "Type is a PLANET. Texture filename is %s\n"
                                    : "Type is a MOON. Texture filename is %s\n",
                          name);

@@ -33,8 +33,8 @@ void commReceiveScriptKeys(const ScriptKey* keys, const char* title, int count);
 // Runs the shown script key of that key code, when there is one.
 void commScriptKeyPressed(int key);
 // The picture of a hail target that is a space object: "complt%02d.gfx"
-// for a planet or moon by its body class (classes 7 on), "asteroid.gfx",
-// else "commlogo.gfx".
+// for a planet or moon (its type number - 7; type numbers 8 on),
+// "asteroid.gfx", else "commlogo.gfx".
 const char* commTargetPictureName(const SpaceObject* object);
 
 // The objectives box.

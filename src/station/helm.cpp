@@ -453,7 +453,9 @@ void showDetail(ShipRecord* target) {
         if (g_helm.recordCount == 0) freeRecords();
         objectViewOf(target, g_helm.records, g_helm.recordCount);
     }
-    if (g_helm.buttons.pixels && g_helm.records && !g_helm.buttonIds) {
+    // Without the button picture the buttons are made all the same, only
+    // without images.
+    if (g_helm.records && !g_helm.buttonIds) {
         SystemButtonLayout layout{0, 0, 0, 14, kNoHoverImage, kNoHoverImage, 124, 14, 4, {}};
         layout.image = g_helm.buttons;
         const int before = windowGetFont();

@@ -676,6 +676,9 @@ void objintSetObject(ShipRecord* owner, ShipResource** records, int count, u8 co
     g_view.beforeDraw = beforeDraw;
     if (g_view.copy && g_view.highlightColour != -1 && g_view.highlightMode != -1)
         setUpPolygons(g_view.copy);
+    // The choice is cleared before the records are coloured: a choice left
+    // from the previous model or list would otherwise be coloured
+    // highlighted on the new one, where its index may name another part.
     g_view.chosen = -1;
     colourAll(records, count);
     g_view.latch = false;
@@ -731,7 +734,7 @@ void objintClose(ShipResource** /*records*/, int /*count*/) {
     hwpolySetPageFlip(0);
     g_view.pageFlip = 0;
     g_view.activePath = nullptr;
-    g_view.chosen = -1;
+    g_view.chosen = -1;  // a closed view keeps no choice for the next one
     g_view.state = kObjintFree;
     g_view.windowSlot = -1;
 }

@@ -324,11 +324,11 @@ int entryOr0(const int (&table)[N], u32 index) {
 
 // ---- bands and names ---------------------------------------------------------
 
-int scanBodyClass(const SpaceObject* object) {
+int scanBodyType(const SpaceObject* object) {
     if (!object || !objmgrGetPlanetData(object)) return -1;
-    u32 bodyClass = 0;
-    spaceUnpackKind(bodyWord(object), nullptr, &bodyClass, nullptr);
-    return static_cast<int>(bodyClass);
+    u32 type = 0;
+    spaceUnpackKind(bodyWord(object), nullptr, nullptr, &type);
+    return static_cast<int>(type);
 }
 
 int scanSensorBand(const ShipRecord* ship, float distanceSquared) {

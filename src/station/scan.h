@@ -41,9 +41,10 @@ const char* scanHeadingText(const ShipRecord* ship);
 // The five physical-data and description lines of a body, then a sixth
 // (empty); module buffers that the next call overwrites.
 const char* const* scanBodyLines(const SpaceObject* object);
-// The body class of a celestial object's data (0-6 stars, 7-14 planets
-// and moons), -1 without data.
-int scanBodyClass(const SpaceObject* object);
+// The type number of a celestial object's data, the low byte of its
+// packed body word (0-7 a star's spectral index, 8 on planets and moons),
+// -1 without data.
+int scanBodyType(const SpaceObject* object);
 // high = value >> 8, middle = (value >> 4) & 15, low = value & 15.
 void scanSplitPacked(u32 value, u32* high, u32* middle, u32* low);
 

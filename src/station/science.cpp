@@ -42,9 +42,9 @@ constexpr u32 kPosted = 1, kQuiet = 0;  // button_set_state modes
 constexpr u32 kRefreshMs = 1000;
 constexpr u32 kTypeStepMs = 125;
 constexpr u32 kMessageHoldMs = 2000;
-constexpr int kShortBand = 5;   // bands below it are short range
-constexpr int kSensorBand = 9;  // bands below it are within sensor range
-constexpr int kFirstPlanetClass = 7;
+constexpr int kShortBand = 5;        // bands below it are short range
+constexpr int kSensorBand = 9;       // bands below it are within sensor range
+constexpr int kFirstPlanetType = 8;  // type numbers below it are stars
 
 // Areas (window pixels).
 struct Area {
@@ -327,21 +327,21 @@ int scienceKindOfType(u32 type) {
 
 std::string scienceTargetPictureName(const SpaceObject* object) {
     const u32 type = object ? object->type : 0;
-    const int bodyClass = scanBodyClass(object);
+    const int bodyType = scanBodyType(object);
     char name[32];
     switch (type) {
         case 1:
         case 3:
-            // A star's class (below 7) or a body without data has no
-            // picture of its own.
-            if (bodyClass < kFirstPlanetClass) return kLogo;
-            std::snprintf(name, sizeof name, "sci%02dplt.gfx", bodyClass - kFirstPlanetClass);
+            // Planet pictures count from 1 for the first planet type; a
+            // body without data, or with a star's type, has none.
+            if (bodyType < kFirstPlanetType) return kLogo;
+            std::snprintf(name, sizeof name, "sci%02dplt.gfx", bodyType - (kFirstPlanetType - 1));
             return name;
         case 2:
             return "sci01ast.gfx";
         case 4:
-            if (bodyClass < 0) return kLogo;
-            std::snprintf(name, sizeof name, "sci%02dsun.gfx", bodyClass + 1);
+            if (bodyType < 0) return kLogo;
+            std::snprintf(name, sizeof name, "sci%02dsun.gfx", bodyType + 1);
             return name;
         default:
             debug_printf("Unrecognizable type!\n.");

@@ -51,8 +51,9 @@ void scienceButtonHandler(i32 code, int event);
 // Makes an object the target (nothing for null or the target itself).
 void scienceSetTarget(void* object, int kind);
 // The picture of a celestial target: "sci%02dplt.gfx" for a planet or
-// moon (its body class - 7), "sci01ast.gfx", "sci%02dsun.gfx" (class + 1),
-// else "scilogo.gfx".
+// moon (its type number - 7), "sci01ast.gfx", "sci%02dsun.gfx" (type
+// number + 1), else "scilogo.gfx" (also for a body without data, and for
+// a planet or moon of a star's type number).
 std::string scienceTargetPictureName(const SpaceObject* object);
 // The science kind of a space object's type (1 planet, 2 asteroid, 3 moon,
 // 4 sun), 0 for others.

@@ -86,12 +86,15 @@ protected:
     }
 
     CommList* list() { return static_cast<CommList*>(comm->kindData); }
-    SpaceObject* body(u32 type, const char* name, int bodyClass) {
+    // A body of an object type with data of a size class and a type
+    // number.
+    SpaceObject* body(u32 type, const char* name, int bodyClass, int bodyType) {
         Object3D* o = objectCreate();
         SpaceObject* object = objmgrAddExternal(o, static_cast<int>(type));
         objmgrSetName(object, name);
         data.push_back(std::make_unique<PlanetData>());
-        data.back()->kind = spacePackKind(0, static_cast<u32>(bodyClass), 0);
+        data.back()->kind =
+            spacePackKind(0, static_cast<u32>(bodyClass), static_cast<u32>(bodyType));
         objmgrSetPlanetData(object, data.back().get());
         return object;
     }
@@ -123,7 +126,7 @@ TEST_F(CommStationTest, TheTargetRowsAsATable) {
     vesk->flags |= kShipIdentified;
     ShipRecord* raider = makeShip("Raider");
     ShipRecord* camera = makeShip("EXTERNAL CAMERA");
-    SpaceObject* planet = body(1, "Kessra IV", 9);
+    SpaceObject* planet = body(1, "Kessra IV", 9, 9);
     for (ShipRecord* s : {vesk, raider, camera}) addCommEntry(player, s, kCommShip);
     addCommEntry(player, planet, kCommObject);
     addCommEntry(player, ship, kCommShip);
@@ -297,24 +300,34 @@ TEST_F(CommStationTest, TheHailRunsTheCommResourcesUse) {
 }
 
 TEST_F(CommStationTest, BodiesShowTheirPictures) {
+    // A planet's or moon's picture number is its type number (the low byte
+    // of the body word) less 7, whatever its size class.
     struct Case {
         const char* what;
         u32 type;
-        int bodyClass;
+        int bodyClass, bodyType;
         const char* picture;
         const char* log;
     } cases[] = {
-        {"a planet", 1, 9, "complt02.gfx", "Type is a PLANET. Texture filename is complt02.gfx\n"},
-        {"a moon", 3, 7, "complt00.gfx", "Type is a MOON. Texture filename is complt00.gfx\n"},
-        {"a planet of a star's class: the logo", 1, 4, "commlogo.gfx", ""},
-        {"an asteroid", 2, 0, "asteroid.gfx", "Type is an ASTEROID.\n"},
-        {"a sun", 4, 3, "commlogo.gfx", "Trying to talk to a sun???\n"},
-        {"another type", 6, 0, "commlogo.gfx", "Unrecognizable type!\n."},
+        {"Aveline: class 10, type 13", 1, 10, 13, "complt06.gfx",
+         "Type is a PLANET. Texture filename is complt06.gfx\n"},
+        {"its moon Tessa: class 7, type 10", 3, 7, 10, "complt03.gfx",
+         "Type is a MOON. Texture filename is complt03.gfx\n"},
+        {"the first planet type", 1, 14, 8, "complt01.gfx",
+         "Type is a PLANET. Texture filename is complt01.gfx\n"},
+        {"the last planet type", 3, 8, 25, "complt18.gfx",
+         "Type is a MOON. Texture filename is complt18.gfx\n"},
+        {"a planet of a star's type: the logo", 1, 10, 7, "commlogo.gfx", ""},
+        {"an asteroid", 2, 0, 0, "asteroid.gfx", "Type is an ASTEROID.\n"},
+        {"a sun", 4, 3, 2, "commlogo.gfx", "Trying to talk to a sun???\n"},
+        {"another type", 6, 0, 0, "commlogo.gfx", "Unrecognizable type!\n."},
     };
     testsupport::captureDebugOutput();
     for (const Case& c : cases) {
         debugLog().clear();
-        EXPECT_STREQ(commTargetPictureName(body(c.type, c.what, c.bodyClass)), c.picture) << c.what;
+        EXPECT_STREQ(commTargetPictureName(body(c.type, c.what, c.bodyClass, c.bodyType)),
+                     c.picture)
+            << c.what;
         if (*c.log) {
             EXPECT_TRUE(testsupport::debugLogHas(c.log)) << c.what << debugLog();
         }
@@ -467,7 +480,7 @@ TEST_F(CommObjectivesTest, TheThumbBetweenAndDragged) {
 
 TEST_F(CommStationTest, TheScreen) {
     addCommEntry(player, ship, kCommShip);
-    addCommEntry(player, body(1, "Kessra IV", 9), kCommObject);
+    addCommEntry(player, body(1, "Kessra IV", 9, 9), kCommObject);
     commAddObjective(player, "a", "Find the beacon in the ring", 1);
     commAddObjective(player, "b", "Report back", 1);
     commSetObjectiveState(player, "a", 2);

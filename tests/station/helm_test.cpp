@@ -2,7 +2,8 @@
 // view's decision, the generator bar's rows and the sub-target filter as
 // tables; the star map without a target and a pick on it; the object view
 // with and without detail as the helm ship moves (a sub-target still set
-// shown locked at once; nothing readable from band 9); acquiring with its
+// shown locked at once; nothing readable from band 9); the system buttons
+// made without their picture; acquiring with its
 // ten blinks ending visible, then the lock; "no target" blinking eight
 // times and replaced after 2000 ms; the screen with a target against a
 // reference picture; a generator without capacity and one overloaded;
@@ -11,6 +12,7 @@
 #include "png/png_writer.h"
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -360,6 +362,30 @@ TEST_F(HelmTest, TheObjectViewShowsDetailWithinBandThreeAndNothingFromBandNine) 
         return pass < 10;
     });
     EXPECT_MATCHES_REFERENCE("station/helm_target.png", picture);
+}
+
+TEST_F(HelmTest, WithoutTheButtonPictureTheSystemButtonsAreStillMade) {
+    // A missing "wbuttons.gfx" leaves the buttons without images, not the
+    // row of the target's systems out: they are made and work.
+    std::filesystem::remove(dir.file("gfx/wbuttons.pcx"));
+    shipSetCurrentTarget(helmShip, target, 1);
+    bool detail = false, engines = false, sensors = false;
+    int acquiringAt = -1;
+    runHelm([&](int pass) {
+        if (pass == 2) {
+            detail = helmDetail();
+            engines = hasButton("Engines");
+            sensors = hasButton("Sensors");
+            helmSystemButton(1, 0);  // Sensors
+        }
+        if (pass > 2 && acquiringAt < 0 && helmStatusKind() == kHelmStatusAcquiring)
+            acquiringAt = pass;
+        return pass < 60 && acquiringAt < 0;
+    });
+    EXPECT_TRUE(detail);
+    EXPECT_TRUE(engines);
+    EXPECT_TRUE(sensors);
+    EXPECT_GE(acquiringAt, 0) << "the press chose the system";
 }
 
 TEST_F(HelmTest, APickStartsAcquiringWithTenBlinksThenLocks) {

@@ -83,15 +83,18 @@ protected:
         addResource(s, "Reactor", kResEnabled | kResOn);
         return s;
     }
-    SpaceObject* body(u32 type, const char* name, int bodyClass, float x = 3000.0f) {
+    // A body of an object type with data of a size class and a type
+    // number (a class of -1: no data).
+    SpaceObject* body(u32 type, const char* name, int bodyClass, int bodyType = 0) {
         Object3D* o = objectCreate();
-        o->position = Point3D{x, 0.0f, 0.0f};
+        o->position = Point3D{3000.0f, 0.0f, 0.0f};
         o->radius = 100.0f;
         SpaceObject* object = objmgrAddExternal(o, static_cast<int>(type));
         objmgrSetName(object, name);
         if (bodyClass >= 0) {
             data.push_back(std::make_unique<PlanetData>());
-            data.back()->kind = spacePackKind(0, static_cast<u32>(bodyClass), 0);
+            data.back()->kind =
+                spacePackKind(0, static_cast<u32>(bodyClass), static_cast<u32>(bodyType));
             objmgrSetPlanetData(object, data.back().get());
         }
         return object;
@@ -132,24 +135,33 @@ TEST_F(ScienceStationTest, TheRangeButtonsAsATable) {
 }
 
 TEST_F(ScienceStationTest, PicturesOfBodiesAsATable) {
+    // The picture number comes from the type number (the low byte of the
+    // body word), whatever the size class.
     struct Case {
         const char* what;
         u32 type;
         int bodyClass;  // -1: no body data
+        int bodyType;
         const char* picture;
     } cases[] = {
-        {"a planet: its class - 7", 1, 9, "sci02plt.gfx"},
-        {"a moon the same", 3, 7, "sci00plt.gfx"},
-        {"the largest class", 1, 14, "sci07plt.gfx"},
-        {"a planet of a star's class: the logo", 1, 3, "scilogo.gfx"},
-        {"a planet without data: the logo", 1, -1, "scilogo.gfx"},
-        {"a sun: its class + 1", 4, 4, "sci05sun.gfx"},
-        {"an asteroid", 2, -1, "sci01ast.gfx"},
-        {"another type", 7, 0, "scilogo.gfx"},
+        {"a planet: its type number - 7", 1, 10, 13, "sci06plt.gfx"},
+        {"a moon the same", 3, 7, 10, "sci03plt.gfx"},
+        {"the first planet type", 1, 14, 8, "sci01plt.gfx"},
+        {"the last planet type", 1, 8, 25, "sci18plt.gfx"},
+        {"a planet of a star's type: the logo", 1, 10, 7, "scilogo.gfx"},
+        {"a planet without data: the logo", 1, -1, 0, "scilogo.gfx"},
+        {"a sun: its type number + 1", 4, 4, 6, "sci07sun.gfx"},
+        {"the first star type", 4, 0, 0, "sci01sun.gfx"},
+        {"the last star type", 4, 6, 7, "sci08sun.gfx"},
+        {"a sun without data: the logo", 4, -1, 0, "scilogo.gfx"},
+        {"an asteroid", 2, -1, 0, "sci01ast.gfx"},
+        {"another type", 7, 0, 0, "scilogo.gfx"},
     };
     testsupport::captureDebugOutput();
     for (const Case& c : cases)
-        EXPECT_EQ(scienceTargetPictureName(body(c.type, c.what, c.bodyClass)), c.picture) << c.what;
+        EXPECT_EQ(scienceTargetPictureName(body(c.type, c.what, c.bodyClass, c.bodyType)),
+                  c.picture)
+            << c.what;
     EXPECT_TRUE(testsupport::debugLogHas("Unrecognizable type!\n."));
     debug_set_output(nullptr);
     EXPECT_EQ(scienceKindOfType(1), kSciencePlanet);
@@ -212,7 +224,7 @@ TEST_F(ScienceStationTest, TheTargetsBandIsFollowedOnceASecond) {
 }
 
 TEST_F(ScienceStationTest, ABodyIsTypedOneCharacterEvery125Ms) {
-    SpaceObject* planet = body(1, "Kessra IV", 9);
+    SpaceObject* planet = body(1, "Kessra IV", 9, 9);  // "sci02plt.gfx"
     shipSetCurrentTarget(ship, planet, kTargetObject);
     std::vector<int> states, chars;
     runScience([&](int pass) {
