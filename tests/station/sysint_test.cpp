@@ -19,6 +19,7 @@
 #include "map_fixture.h"
 #include "ship/core/ship.h"
 #include "space/world/galaxy.h"
+#include "space/world/objdef.h"
 #include "space/world/objmgr.h"
 #include "space/world/starsys.h"
 #include "support/debug_capture.h"
