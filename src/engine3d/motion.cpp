@@ -335,6 +335,12 @@ void objectSplitTree(Object3D* object, Object3D*** outList, int* outCount, int d
     // Placement, parents first (pre-order): a child of O goes to
     // O.orientation x (child.position - O.pivot) + O.position with its
     // orientation O.orientation x child.orientation, O already placed.
+    // O's pivot is turned by O's own new orientation, not by the matrix
+    // handed down to O from its parent: only so does every piece keep the
+    // world placement it had in the tree (a point p of a frame lies at
+    // orientation x (p - pivot) + position in the frame above). Turning the
+    // pivot by the parent's matrix would shift the pieces of a turned,
+    // pivoted part away from where they were drawn.
     for (int i = 1; i < n; ++i) {
         Object3D* c = list[i];
         const Object3D* o = c->parent;

@@ -577,7 +577,12 @@ void drawTree(Object3D* o, const Matrix3& w, const Point3D& q, const Point3D& v,
     if (o->opacity != 1.0f) g_poly.opacity = o->opacity;
     if (o->nextSibling) drawTree(o->nextSibling, w, q, v, eye);
     if (o->firstChild) {
-        // The camera in O's frame, the frame its children hang in.
+        // The camera in O's frame, the frame its children hang in. The
+        // pivot is added after the turn, as for O's own polygons: this is
+        // the inverse of p -> orientation x (p - pivot) + position. Adding
+        // it before the turn (orientation transposed x (E - position +
+        // pivot)) would misplace the eye for a turned, pivoted part and
+        // cull its children's faces on the wrong side.
         const Point3D inO = addv(mulTransposed(o->orientation, sub(eye, o->position)), o->pivot);
         drawTree(o->firstChild, r, t, o->pivot, inO);
     }

@@ -1,6 +1,7 @@
 #include "engine3d/sprite3d.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine3d/bitmap.h"
@@ -542,11 +543,11 @@ void sprite3dDrawCoverage(const Sprite3DDrawState& s, u8* pixels, int pitch) {
     markForRedraw(s);
 }
 
-int sprite3dDraw(Sprite3D* sprite, int depthBias) {
+int sprite3dDraw(Sprite3D* sprite, float depthBias) {
     return sprite3dDrawScaled(sprite, depthBias, 1.0f);
 }
 
-int sprite3dDrawScaled(Sprite3D* sprite, int depthBias, float scale) {
+int sprite3dDrawScaled(Sprite3D* sprite, float depthBias, float scale) {
     if (!sprite) return 0;
     if (sprite->flags & kSpriteAnimateOnDraw) sprite3dAnimate(sprite);
     View3D* view = viewCurrent();
@@ -575,7 +576,8 @@ int sprite3dDrawScaled(Sprite3D* sprite, int depthBias, float scale) {
     const Point3D corner{worldW, worldH, p.z};
     i32 projected[3];
     polyProjectPoint(&corner, projected);
-    const i64 biased = static_cast<i64>(projected[2]) - static_cast<i64>(depthBias) * 65536;
+    const i64 bias = std::llround(static_cast<double>(depthBias) * 65536.0);
+    const i64 biased = static_cast<i64>(projected[2]) - bias;
     const i32 depth = static_cast<i32>(std::clamp<i64>(biased, 0, 0x7FFFFFFF));
     int width, height;
     if (sprite->flags & kSpriteFixedSize) {

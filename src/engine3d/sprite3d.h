@@ -127,11 +127,11 @@ struct Sprite3DDrawState {
 };
 
 // Draws the current frame into the current view, its depth pulled nearer
-// by depthBias x 65536 (not below 0), at scale times its size: 1 when
-// drawn; 0 behind the camera, outside the view, without a frame, or when
-// the view has no camera or bitmap.
-int sprite3dDraw(Sprite3D* sprite, int depthBias);
-int sprite3dDrawScaled(Sprite3D* sprite, int depthBias, float scale);
+// by depthBias x 65536 (not below 0; a bias of 1/65536 is one depth unit),
+// at scale times its size: 1 when drawn; 0 behind the camera, outside the
+// view, without a frame, or when the view has no camera or bitmap.
+int sprite3dDraw(Sprite3D* sprite, float depthBias);
+int sprite3dDrawScaled(Sprite3D* sprite, float depthBias, float scale);
 // Results of the last draw: its state, its rectangle (right and bottom
 // inclusive), depth and camera-space position.
 const Sprite3DDrawState& sprite3dGetDrawState();

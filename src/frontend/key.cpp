@@ -338,10 +338,14 @@ void keyDispatch(int key) {
 
     if (dispatchHeldKeys(key, now, due)) return;
 
+    // Every held button acts on this pass, also those after the one whose
+    // own code was typed; the typed code is then served.
+    bool served = false;
     for (int control : kButtonControls)
         if (keyHandleKey(control, key, kKeyCodeJoystickFirst + (control - kControlJoystickFirst),
                          due))
-            return;
+            served = true;
+    if (served) return;
 
     if (g_key.stack.empty()) return;
     if (key >= 0 && key < kAsciiListSize) {

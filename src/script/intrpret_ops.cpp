@@ -459,9 +459,10 @@ void opFloor(ScriptProgram* p) {
         case Kind::Float:
             pushInt(p, static_cast<u32>(floatToInt(asFloat(v))));
             break;
-        case Kind::String:
-            interpretRaise("Invalid arg given to floor()");
         default:
+            // Only a string constant is refused (its exact tag); a string
+            // in the heap, like any other value, goes back unchanged.
+            if (v.tag == kTagString) interpretRaise("Invalid arg given to floor()");
             pushData(p, v.tag, v.payload);
             break;
     }

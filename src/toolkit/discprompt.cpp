@@ -21,18 +21,22 @@
 
 namespace {
 
-constexpr u32 kDiscPollInterval = 500;
+constexpr u32 kDiscPollInterval = 500;  // between two tests of the drive
+constexpr u32 kPassWait = 10;           // the longest wait of one pass
 
-// Waits so that two tests of the drive are at least the poll interval apart.
-void pace(bool* tested, u32* last) {
-    u32 now = host::ticks();
-    if (*tested && now - *last < kDiscPollInterval) {
-        host::clock().sleep(kDiscPollInterval - (now - *last));
-        now = host::ticks();
-    }
+// True when the drive is to be tested on this pass: the first time, then
+// at most every poll interval.
+bool driveTestDue(bool* tested, u32* last) {
+    const u32 now = host::ticks();
+    if (*tested && now - *last < kDiscPollInterval) return false;
     *tested = true;
     *last = now;
+    return true;
 }
+
+// The end of a pass: a short wait for input, so that the loop does not
+// spin while an Escape is still answered at once.
+void endPass() { host::clock().waitForInput(kPassWait); }
 
 constexpr int kPromptFont = 104;
 constexpr int kPromptWidth = 640;
@@ -131,21 +135,19 @@ int discPollCallback(int disc, int cannotCancel, const char*) {
         const int event = input_get_event();
         if (!cannotCancel && event == keycode::kEscape) return 0;
         soundUpdate();
-        pace(&tested, &last);
-        if (isDiscInDrive(disc)) {
+        if (driveTestDue(&tested, &last) && isDiscInDrive(disc)) {
             input_flush_events();
             return 1;
         }
+        endPass();
     }
 }
 
 int moviePollCallback(int, int cannotCancel, const char* name) {
-    bool tested = false;
-    u32 last = 0;
     for (;;) {
         const int event = input_get_event();
         if (!cannotCancel && event == keycode::kEscape) return 0;
-        pace(&tested, &last);
         if (moviesDirHasEntry(name)) return 1;
+        endPass();
     }
 }

@@ -2,6 +2,9 @@
 // clean-up after failures and its log.
 #include "d3d_fixture.h"
 
+#include <set>
+#include <string>
+
 namespace {
 
 using d3dtest::D3DTest;
@@ -335,6 +338,66 @@ TEST_F(D3DTest, ErrorTexts) {
     EXPECT_STREQ(d3d_ErrorText(0xBEEF), "Unrecognized error value beef.");
     d3d_Error("code %d", 5);
     EXPECT_EQ(debugLog(), "code 5\r\n");
+}
+
+// Every result the display and 3D devices can give has a text of its own;
+// only the two out-of-memory results share one. Codes beside the ranges
+// are unknown.
+TEST_F(D3DTest, EveryDeviceResultHasItsText) {
+    struct Case {
+        Result code;
+        const char* text;  // null: any text of its own
+    };
+    const Case cases[] = {
+        {Result::Ok, "No error."},
+        {Result::Failed, "Generic failure."},
+        {Result::NotImplemented, "Action not supported."},
+        {Result::InvalidArgument,
+         "One or more of the parameters passed to the function are incorrect."},
+        {Result::OutOfMemory, "DirectDraw does not have enough memory to perform the operation."},
+        {Result::OutOfVideoMemory,
+         "DirectDraw does not have enough memory to perform the operation."},
+        {Result::InvalidObject, nullptr},
+        {Result::SurfaceLost, nullptr},
+        {Result::SurfaceBusy, nullptr},
+        {Result::NotLocked, nullptr},
+        {Result::AlreadyLocked, nullptr},
+        {Result::NoExclusiveMode, nullptr},
+        {Result::UnsupportedMode, nullptr},
+        {Result::UnsupportedFormat, nullptr},
+        {Result::NotAttached, nullptr},
+        {Result::AlreadyAttached, nullptr},
+        {Result::NoPalette, nullptr},
+        {Result::NoFlipChain, nullptr},
+        {Result::NoDriver, nullptr},
+        {Result::ExecuteFailed, "D3DERR_EXECUTE_FAILED"},
+        {Result::ExecuteLocked, "D3DERR_EXECUTE_LOCKED"},
+        {Result::ExecuteNotLocked, "D3DERR_EXECUTE_NOT_LOCKED"},
+        {Result::SceneInScene, "D3DERR_SCENE_IN_SCENE"},
+        {Result::SceneNotInScene, "D3DERR_SCENE_NOT_IN_SCENE"},
+        {Result::TextureLoadFailed, "D3DERR_TEXTURE_LOAD_FAILED"},
+        {Result::BadDevice, "D3DERR_BAD_DEVICE"},
+        {Result::ViewportNotAdded, "D3DERR_VIEWPORT_NOT_ADDED"},
+        {Result::NoZBuffer, "D3DERR_NO_ZBUFFER"},
+    };
+    std::set<std::string> seen;
+    for (const Case& c : cases) {
+        const u32 code = static_cast<u32>(c.code);
+        const std::string text = d3d_ErrorText(code);
+        if (c.text) {
+            EXPECT_EQ(text, c.text) << code;
+        }
+        EXPECT_EQ(text.find("Unrecognized"), std::string::npos) << code;
+        if (c.code != Result::OutOfVideoMemory) {
+            EXPECT_TRUE(seen.insert(text).second) << "a text of its own: " << code;
+        }
+    }
+    const u32 unknown[] = {static_cast<u32>(Result::NoDriver) + 1,
+                           static_cast<u32>(Result::NoZBuffer) + 1, 1, 0xFFFFFFFF};
+    const char* unknownText[] = {"Unrecognized error value 112.", "Unrecognized error value 209.",
+                                 "Unrecognized error value 1.",
+                                 "Unrecognized error value ffffffff."};
+    for (int i = 0; i < 4; ++i) EXPECT_STREQ(d3d_ErrorText(unknown[i]), unknownText[i]);
 }
 
 }  // namespace

@@ -106,6 +106,15 @@ TEST_F(SpriteDrawTest, TheDepthBiasPullsTheSpriteNearerButNotBelowZero) {
     EXPECT_EQ(sprite3dGetDrawnDepth(), plain - 100 * 65536);
     ASSERT_EQ(sprite3dDraw(sprite, 1 << 15), 1);
     EXPECT_EQ(sprite3dGetDrawnDepth(), 0) << "a bias above the depth";
+    // Fractions of a bias reach single depth units.
+    const struct {
+        float bias;
+        i32 less;
+    } fractions[] = {{1.0f / 65536.0f, 1}, {3.0f / 65536.0f, 3}, {0.5f, 32768}, {1.5f, 98304}};
+    for (const auto& f : fractions) {
+        ASSERT_EQ(sprite3dDrawScaled(sprite, f.bias, 1.0f), 1);
+        EXPECT_EQ(sprite3dGetDrawnDepth(), plain - f.less) << f.bias;
+    }
 }
 
 TEST_F(SpriteDrawTest, NothingIsDrawnWithoutACameraFrameOrBitmap) {

@@ -273,6 +273,29 @@ TEST_F(KeyTest, JoystickButtonsAreHeldKeysOfTheDirectList) {
     EXPECT_EQ(submenuCalls(), (std::vector<std::string>{"keyStationsSubmenu()"}));
 }
 
+// With buttons 1 and 2 held, the pass on which button 1's own code
+// arrives fires both weapons: every held button acts before the typed code
+// counts as served.
+TEST_F(KeyTest, TwoHeldButtonsBothFireWhenTheFirstOnesCodeArrives) {
+    defaults();  // button 1: fire primary; button 2: fire secondary
+    keyInstall(keyStackTop(), 529, 45);
+    keyInstall(keyStackTop(), 530, 45);
+    dev->joysticks.plug(0);
+    joystickInit();
+    dev->joysticks.setButtons(dev->clock.now(), 0, 0x3);
+    pollControls();
+    ASSERT_EQ(isControlDown(256), 1);
+    ASSERT_EQ(isControlDown(257), 1);
+    for (const int typed : {529, 530, -1}) {
+        fireCalls().clear();
+        step(now() + 500, typed);
+        ASSERT_EQ(fireCalls().size(), 2u) << typed;
+        EXPECT_EQ(fireCalls()[0].mask & 3, 1) << "primary first: " << typed;
+        EXPECT_EQ(fireCalls()[1].mask & 3, 2) << "then secondary: " << typed;
+        EXPECT_TRUE(submenuCalls().empty()) << "the typed code was served: " << typed;
+    }
+}
+
 TEST_F(KeyTest, TheStackCarriesJoystickButtonsAndRefusesAnEleventhList) {
     keyReset();
     KeyList* bridge = keyStackTop();

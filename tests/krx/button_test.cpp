@@ -454,6 +454,33 @@ TEST_F(ButtonTest, MovingFromTheUpperWindowReportsItsExitFirst) {
     EXPECT_TRUE(screenIsConsistent());
 }
 
+// A window opened over a hovered button: the first pass of the new window
+// reports that button's exit, with the new window as the current one, for
+// the callback and after the pass.
+int g_currentAtExit = -2;
+void noteCurrentAtExit(int id, int code) {
+    g_currentAtExit = button_get_current_window();
+    onExit(id, code);
+}
+
+TEST_F(ButtonTest, AWindowOpenedOverAHoveredButtonReportsItsExitAsItsOwn) {
+    const int b = make(10, 10, kButtonReportAlways);
+    button_set_callbacks(b, nullptr, noteCurrentAtExit, nullptr, nullptr);
+    enter(b);
+    EXPECT_EQ(run(), (std::vector<int>{100}));
+    ASSERT_EQ(button_get_current_window(), win);
+    const auto [x, y] = centre(b);
+    const int over = solid(x - 15, y - 15, 30, 30, 60);
+    g_currentAtExit = -2;
+    moveTo(x + 1, y);
+    EXPECT_EQ(run(), (std::vector<int>{101}));
+    EXPECT_EQ(g_buttonCalls, (std::vector<Call>{{b, 101, 'x'}}));
+    EXPECT_EQ(g_currentAtExit, over);
+    EXPECT_EQ(button_get_current_window(), over);
+    EXPECT_EQ(wm_get(win)->hoveredButton, nullptr);
+    EXPECT_EQ(shown(b), up());
+}
+
 TEST_F(ButtonTest, AModalWindowKeepsTheMouseFromWindowsBelow) {
     const int b = make(10, 10);
     solid(200, 100, 50, 50, 30, kWinModal);

@@ -99,8 +99,12 @@ TEST_F(DbArchiveTest, RoundTripsEveryMemberKind) {
         db_rewind(f);
         EXPECT_EQ(db_ftell(f), 0);
         EXPECT_EQ(db_fgetc(f), 'l');
-        // Writes never reach a member.
+        // Writes never reach a member; a write reports a count one short.
         EXPECT_EQ(db_fwrite("x", 1, 1, f), 0u);
+        EXPECT_EQ(db_fwrite("xyz", 1, 3, f), 2u);
+        EXPECT_EQ(db_fwrite("xyzw", 2, 2, f), 1u);
+        EXPECT_EQ(db_fwrite("x", 1, 0, f), 0u);
+        EXPECT_EQ(db_ftell(f), 1) << "the member's place did not move";
         EXPECT_EQ(db_fputc('x', f), -1);
         EXPECT_EQ(db_fputs("x", f), -1);
         EXPECT_EQ(db_fprintf(f, "x"), -1);

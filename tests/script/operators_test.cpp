@@ -102,6 +102,8 @@ const OpCase kCases[] = {
     {"push 5\nfloor", "i:5"},
     {"push 3e10\nfloor", "i:-2147483648"},
     {"push \"x\"\nfloor", "!Invalid arg given to floor()"},
+    {"push \"a\"\npush \"b\"\nadd\nfloor", "h:ab"},  // a heap string goes back
+    {"push \"a\"\npush \"b\"\nadd\nfloor\ndup\nadd", "h:abab"},
     {"push 5\nnegate", "i:-5"},
     {"push -2147483648\nnegate", "i:-2147483648"},
     {"push 1.0\nnegate", "i:-1065353216"},

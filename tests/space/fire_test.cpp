@@ -1,15 +1,24 @@
 #include "space/effects/fire.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "engine3d/bitmap.h"
+#include "engine3d/lib3d.h"
 #include "engine3d/light.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
+#include "engine3d/poly.h"
 #include "engine3d/sprite3d.h"
+#include "engine3d/view.h"
+#include "krx/core/alloc.h"
 #include "media/sound.h"
 #include "pcx/pcx_writer.h"
 #include "shell/frameclock.h"
+#include "shell/paths.h"
+#include "shell/pcx.h"
 #include "space/effects/pointmgr.h"
 #include "space_fixture.h"
 
@@ -186,6 +195,63 @@ TEST_F(FireTest, AnExplosionRidesOnAChildPartAndStaysWhenTheShipGoes) {
     EXPECT_NEAR(e->position.y, turned.y, 1e-3);
     fireDrawAll();
     EXPECT_NEAR(e->sprite->position.x, turned.x, 1e-3);
+}
+
+// An explosion is drawn one depth unit nearer than its place, so a
+// fireball at the very depth of the surface it sits on still shows.
+TEST_F(FireTest, AnExplosionShowsOverASurfaceAtItsOwnDepth) {
+    // Pictures and sprites share the tracked allocator, as in the game.
+    lib3dSetAllocHooks(trackedMalloc, trackedRealloc, trackedFree);
+    pictureSetNameHook(gameResolvePath);
+    writeFrames("boom", 3);
+    writeConfig("fire1: opaque: boom\n");
+    fireInit();
+    constexpr int kW = 32, kH = 24;
+    std::vector<u8> pixels(kW * kH, 0);
+    struct ViewGuard {
+        View3D* view;
+        Object3D* camera = objectCreate();
+        ~ViewGuard() {
+            fireClearAll();
+            viewSetCurrent(nullptr);
+            viewFree(view);
+            objectFree(camera);
+        }
+    } g{viewCreate(0, pixels.data(), 0, 0, kW, kH, kW, nullptr, kW / 2, kH / 2, 1.5707964f, 1.0f,
+                   1.0f, 1000.0f, 1.0f, 0.0f)};
+    View3D* view = g.view;
+    viewSetCamera(view, g.camera);
+    viewSetCurrent(view);
+    polySetCamera();
+    bitmapEndFrame();  // empty depths
+    const Point3D at = {0, 0, 200};
+    Explosion* e = fireCreateExplosion(nullptr, nullptr, &at, here, here, here, 20.0f, 0, 0, 0);
+    const Sprite3DFrame* frame = sprite3dGetFrame(e->sprite);
+    ASSERT_NE(frame, nullptr);
+    // Without the game's colour tables the picture remaps to 0: give the
+    // fireball a colour of its own.
+    constexpr u8 kFireball = 9;
+    std::fill_n(frame->image, frame->width * frame->height, kFireball);
+    // The depth of the spot itself: where the sprite lands without a bias.
+    ASSERT_EQ(sprite3dDrawScaled(e->sprite, 0.0f, e->scale), 1);
+    const i32 spot = sprite3dGetDrawnDepth();
+    int left, top, right, bottom;
+    sprite3dGetDrawnRect(&left, &top, &right, &bottom);
+    ASSERT_LT(left, right);
+    EXPECT_EQ(pixels[top * kW + left], kFireball);
+    const auto surfaceAtTheSpot = [&] {
+        std::fill(pixels.begin(), pixels.end(), u8{0});
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) view->zRows[y][x] = static_cast<u32>(spot);
+    };
+    surfaceAtTheSpot();
+    ASSERT_EQ(sprite3dDrawScaled(e->sprite, 0.0f, e->scale), 1);
+    EXPECT_EQ(pixels[top * kW + left], 0) << "an unbiased draw is hidden by the surface";
+    surfaceAtTheSpot();
+    fireDrawAll();
+    EXPECT_EQ(sprite3dGetDrawnDepth(), spot - 1);
+    EXPECT_EQ(pixels[top * kW + left], kFireball);
+    EXPECT_EQ(pixels[bottom * kW + right], kFireball);
 }
 
 }  // namespace

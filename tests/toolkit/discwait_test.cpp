@@ -66,14 +66,62 @@ TEST_F(Discs, EscapeDoesNothingAtTheMissionDiscPrompt) {
     const u32 start = host::ticks();
     input_push_key(keycode::kEnter);  // pending before the disc came: discarded
     checkMissionDisc(5);
-    EXPECT_EQ(g_events, 3);
     EXPECT_EQ(backgroundRuns, 0);
     EXPECT_EQ(input_pop_event(), -1);
     input_run_background();
     EXPECT_EQ(backgroundRuns, 1);
     EXPECT_TRUE(logHas("Waiting for proper cd 2...\n"));
-    // The drive was tested at most every half second.
-    EXPECT_GE(host::ticks() - start, 1000u);
+    // The drive was tested at once and then half a second later, which
+    // found the disc; events were taken on every pass in between.
+    const u32 waited = host::ticks() - start;
+    EXPECT_GE(waited, 500u);
+    EXPECT_LT(waited, 1000u);
+    EXPECT_GT(g_events, 3);
+}
+
+// Escape at a prompt that may be cancelled is answered on the pass that
+// takes it, not on the drive's half-second beat; the drive is not tested
+// more often for the many passes.
+int g_escapeAfter = 0;
+int escapingEvents() {
+    ++g_events;
+    if (g_events == g_insertAfter) {
+        std::FILE* f = std::fopen(g_labelPath.c_str(), "wb");
+        std::fputs("ZORCD_2", f);
+        std::fclose(f);
+    }
+    return g_events == g_escapeAfter ? keycode::kEscape : -1;
+}
+
+TEST_F(Discs, EscapeAtTheMovieDiscPromptIsAnsweredAtOnce) {
+    label("ZORCD_1");
+    g_labelPath = dir.file("cdrom/Volume.Lbl");
+    promptEvents(escapingEvents);
+    struct Case {
+        int insertAfter, escapeAfter;
+        int result;
+        u32 leastWait, mostWait;  // from the first pass
+    };
+    const Case cases[] = {
+        {0, 2, 0, 0, 100},      // Escape on the second pass
+        {0, 20, 0, 0, 500},     // many passes, all before the drive's next test
+        {2, 0, 1, 500, 600},    // the disc is found on the next test only
+        {2, 300, 1, 500, 600},  // ... which comes before a late Escape
+    };
+    for (const Case& c : cases) {
+        label("ZORCD_1");
+        g_events = 0;
+        g_insertAfter = c.insertAfter;
+        g_escapeAfter = c.escapeAfter;
+        const u32 start = host::ticks();
+        EXPECT_EQ(requireMovieDisc("m05intro", 0), c.result) << c.escapeAfter;
+        const u32 waited = host::ticks() - start;
+        EXPECT_GE(waited, c.leastWait) << c.escapeAfter;
+        EXPECT_LT(waited, c.mostWait) << c.escapeAfter;
+        if (c.escapeAfter && !c.result) {
+            EXPECT_EQ(g_events, c.escapeAfter);
+        }
+    }
 }
 
 TEST_F(Discs, MissionVoicesAtHandNeedNoDisc) {
@@ -122,8 +170,11 @@ TEST_F(Discs, TheMovieDirectoryPromptWaitsForItsEntry) {
         if (++events == 2) std::filesystem::create_directories(entry);
         return keycode::kEnter;
     });
+    const u32 start = host::ticks();
     EXPECT_EQ(checkMovieDisc("dlg"), 1);
     EXPECT_EQ(events, 2);
+    // Tested on every pass: found on the pass that made it.
+    EXPECT_LT(host::ticks() - start, 100u);
 
     promptEvents([] { return keycode::kEscape; });
     EXPECT_EQ(checkMovieDisc("m06"), 1);  // m06 is on no disc

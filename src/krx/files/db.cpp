@@ -791,7 +791,11 @@ long db_filelength(DbFile* file) {
 }
 
 size_t db_fwrite(const void* buffer, size_t size, size_t count, DbFile* file) {
-    if (!file || !file->inUse || !isDisk(file) || !buffer) return 0;
+    if (!file || !file->inUse || !buffer) return 0;
+    // A member of an archive is never written: the count comes back one
+    // short, so a caller that compares it with what it asked sees the
+    // failure. Nothing asked is nothing short (no wrap below zero).
+    if (!isDisk(file)) return count > 0 ? count - 1 : 0;
     return std::fwrite(buffer, size, count, file->stream);
 }
 

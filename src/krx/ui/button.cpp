@@ -617,8 +617,9 @@ int leaveWindow(WinRecord* window, int* code) {
     return 0;
 }
 
-// A button of another window is still hovered: it is left first. True
-// when that happened (the pass ends there).
+// A button of another window is still hovered: it is left first, and its
+// exit is reported as this window's event (this window becomes the current
+// one). True when that happened (the pass ends there).
 bool leaveOtherWindow(const WinRecord* window, int* code) {
     const int current = g_button.currentWindow;
     if (current == window->id || current < 0) return false;
@@ -631,8 +632,7 @@ bool leaveOtherWindow(const WinRecord* window, int* code) {
     drawResting(left, other);
     other->hoveredButton = nullptr;
     other->pressedButton = nullptr;
-    report(other->id, left, left->exit, code);
-    g_button.currentWindow = -1;
+    report(window->id, left, left->exit, code);
     return true;
 }
 

@@ -245,7 +245,9 @@ void fireUpdateAll() {
 void fireDrawAll() {
     for (Explosion* e = g_fire.head; e; e = e->next) {
         fireUpdatePosition(e);
-        if (e->sprite) sprite3dDrawScaled(e->sprite, 0, e->scale);
+        // One depth unit nearer, so the fireball shows over the hull spot
+        // it sits on.
+        if (e->sprite) sprite3dDrawScaled(e->sprite, kExplosionDepthBias, e->scale);
     }
 }
 

@@ -21,6 +21,8 @@ constexpr int kSoundSlots = 2;
 constexpr int kStreakColours = 8;
 constexpr float kFlashIntensity = 0.075f;
 constexpr float kFlashFade = 0.00375f;  // per tick
+// An explosion's sprite is drawn one depth unit nearer than its place.
+constexpr float kExplosionDepthBias = 1.0f / 65536.0f;
 
 struct Explosion {
     Object3D* attachedObject;  // position is in its frame; null for world
