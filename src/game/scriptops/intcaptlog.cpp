@@ -49,19 +49,13 @@ State g_log;
 // The scene guard and the font, put back on every way out.
 class SceneGuard {
 public:
-    SceneGuard() : font_(text_get_font()) {
-        g_log.running = true;
-        text_set_font(kLogFont);
-    }
-    ~SceneGuard() {
-        g_log.running = false;
-        text_set_font(font_);
-    }
+    SceneGuard() : font_(kLogFont) { g_log.running = true; }
+    ~SceneGuard() { g_log.running = false; }
     SceneGuard(const SceneGuard&) = delete;
     SceneGuard& operator=(const SceneGuard&) = delete;
 
 private:
-    int font_;
+    FontScope font_;
 };
 
 float distanceBetween(const ShipRecord* a, const ShipRecord* b) {
