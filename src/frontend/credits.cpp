@@ -364,7 +364,7 @@ CreditsScroll creditsStartScroll(std::vector<std::string> lines, int windowHeigh
 
 bool creditsDrawText(CreditsScroll* s, u8* window, int width, int height,
                      std::vector<u8>* lineBuffer, u32 now) {
-    const int font = text_get_font();
+    const FontScope font;
     CreditsStyle style = s->saved;
     int y = s->firstY;
     for (size_t i = static_cast<size_t>(s->first); i < s->lines.size(); ++i) {
@@ -390,7 +390,6 @@ bool creditsDrawText(CreditsScroll* s, u8* window, int width, int height,
         }
         y += step;
     }
-    text_set_font(font);
     if (!s->holdBegun) {
         // Whole pixels move; the part of a pixel left over carries to the
         // next pass, exactly.

@@ -377,17 +377,18 @@ void joystickGetPosition(int joystick, int* x, int* y, int* buttons) {
 int calibrateJoystick(int joystick) {
     if (g_joy.calibrating) return 0;
     g_joy.calibrating = true;
-    const int font = text_get_font();
-    openPreview(joystick);
-    joystickClosePrompt();
     int result = 1;
-    if (!joystickIsPresent(joystick)) {
-        showPromptText(kTextNoJoystick);
-        debug_printf("calibrateJoystick Done\n");
-    } else {
-        result = runCalibration(joystick);
+    {
+        const FontScope font;
+        openPreview(joystick);
+        joystickClosePrompt();
+        if (!joystickIsPresent(joystick)) {
+            showPromptText(kTextNoJoystick);
+            debug_printf("calibrateJoystick Done\n");
+        } else {
+            result = runCalibration(joystick);
+        }
     }
-    text_set_font(font);
     closePreview();
     g_joy.calibrating = false;
     return result;
@@ -402,14 +403,12 @@ void joystickShowPrompt(const char* text) {
     g_joy.promptOpened = host::ticks();
     g_joy.promptText = text ? text : "";
     if (text) {
-        const int font = text_get_font();
-        text_set_font(kPromptFont);
+        const FontScope font(kPromptFont);
         const int width = text_width(text);
         const int x = width < kPromptWidth ? (kPromptWidth - width) / 2 : 0;
         const int y = (kPromptHeight - text_height()) / 2;
         wm_print(window, text, kPromptWidth - x, x, y > 0 ? y : 0,
                  color_inverse_map[kWhite] | kPrintNoClear);
-        text_set_font(font);
     }
     wm_show(window);
     input_add_background(promptTimer);

@@ -242,19 +242,13 @@ void damageControlLine(char* out, size_t size, const char* title, int /*on*/) {
 // ---- drawing ------------------------------------------------------------------------------
 
 int lineHeight() {
-    const int before = text_get_font();
-    text_set_font(kFont);
-    const int h = text_height ? text_height() + 1 : 1;
-    text_set_font(before);
-    return h;
+    const FontScope font(kFont);
+    return text_height ? text_height() + 1 : 1;
 }
 
 int widthOf(const char* s) {
-    const int before = text_get_font();
-    text_set_font(kFont);
-    const int w = text_width ? text_width(s) : 0;
-    text_set_font(before);
-    return w;
+    const FontScope font(kFont);
+    return text_width ? text_width(s) : 0;
 }
 
 // A filled box or an outline, clipped to the panel.

@@ -35,6 +35,7 @@
 #include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "krx/files/harray.h"
+#include "krx/files/openmode.h"
 #include "krx/files/strings.h"
 #include "krx/files/strmap.h"
 #include "krx/gfx/color.h"
@@ -628,12 +629,7 @@ const char* subtitleFileName(const char* movieName) {
 }
 
 int fileOpenHook(const char* name, int flags) {
-    std::string mode = (flags & 1) ? "w" : (flags & 2) ? "w+" : "r";
-    if (flags & 0x4000)
-        mode += 't';
-    else if (flags & 0x8000)
-        mode += 'b';
-    DbFile* file = db_fopen(name, mode.c_str());
+    DbFile* file = db_fopen(name, openModeOf(flags).text);
     if (!file) return -1;
     for (size_t i = 0; i < g_main.files.size(); ++i) {
         if (!g_main.files[i]) {

@@ -8,6 +8,7 @@
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "krx/files/db.h"
+#include "krx/files/openmode.h"
 #include "media/audiodec.h"
 #include "media/sound.h"
 
@@ -142,22 +143,7 @@ int AudioOpen(const char* name, int flags) {
     const bool packed = g_audio.nameHook && g_audio.nameHook(buffer) != 0;
     buffer[kAudioNameSize - 1] = '\0';
 
-    char mode[4] = {};
-    int m = 0;
-    if (flags & 1) {
-        mode[m++] = 'w';
-    } else if (flags & 2) {
-        mode[m++] = 'w';
-        mode[m++] = '+';
-    } else {
-        mode[m++] = 'r';
-    }
-    if (flags & 0x4000)
-        mode[m++] = 't';
-    else if (flags & 0x8000)
-        mode[m++] = 'b';
-
-    DbFile* file = db_fopen(buffer, mode);
+    DbFile* file = db_fopen(buffer, openModeOf(flags).text);
     if (!file) {
         debug_printf("AudioOpen: Couldn't open %s for read\n", buffer);
         return -1;

@@ -271,7 +271,7 @@ void drawSubtitles() {
         if (buffer && bandW > 0 && bandH > 0)
             for (int line = 0; line < bandH; ++line)
                 std::memset(buffer + size_t(y + line) * size_t(winW), 0, size_t(bandW));
-        const int font = text_get_font();
+        const FontScope font;
         if (g_movie.subtitleFont != -1) text_set_font(g_movie.subtitleFont);
         const u32 white = static_cast<u32>(color_rgb15_to_index(0x7FFF));
         mediaToolkitHooks().printRect(g_movie.window, g_movie.subtitles.front().text.c_str(),
@@ -279,7 +279,6 @@ void drawSubtitles() {
                                       2);
         if (bandW > 0 && bandH > 0) wm_draw_rect(g_movie.window, {0, y, bandW - 1, y + bandH - 1});
         g_movie.subtitles.pop_front();
-        text_set_font(font);
     }
 }
 

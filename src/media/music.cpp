@@ -13,6 +13,7 @@
 #include "krx/core/debug.h"
 #include "krx/core/textfield.h"
 #include "krx/files/db.h"
+#include "krx/files/openmode.h"
 #include "media/audio.h"
 #include "media/sound.h"
 
@@ -228,7 +229,7 @@ int openPiece(const Song& song, const char* part) {
     std::snprintf(name, sizeof name, "%s%s.mus", song.listName.data(), part);
     const char* path = load(name);
     MusicDatabase database;
-    const int handle = path ? AudioOpen(path, 0x8000) : -1;
+    const int handle = path ? AudioOpen(path, kOpenBinary) : -1;
     if (handle == -1) {
         debug_printf("Couldn't find file %s\n", path ? path : name);
         return 0;

@@ -144,163 +144,193 @@ struct BlockCoder {
 
     const u8* motionByte() { return sizeof(P) == 2 ? motion.take(1) : main.take(1); }
 
+    static constexpr int C = sizeof(P);  // bytes of a colour
+
     // Decodes one block; false for damaged data.
     bool block(int code, int px, int line) {
-        constexpr int C = sizeof(P);  // bytes of a colour
-        const int pitch = f.pitch;
-        u8* dst = f.current + size_t(line) * size_t(pitch) + size_t(px) * C;
+        u8* dst = f.current + size_t(line) * size_t(f.pitch) + size_t(px) * C;
         switch (code) {
             case 0:
                 return copyFrom(f.previous, dst, px, line, 0, 0);
             case 1:
                 return true;
             case 2:
-            case 3: {
-                const u8* b = motionByte();
-                if (!b) return false;
-                int dx, dy;
-                rpfNearOffset(*b, &dx, &dy);
-                if (code == 3) dx = -dx, dy = -dy;
-                return copyFrom(f.current, dst, px, line, dx, dy);
-            }
-            case 4: {
-                const u8* b = motionByte();
-                if (!b) return false;
-                int dx, dy;
-                rpfShortOffset(*b, &dx, &dy);
-                return copyFrom(f.previous, dst, px, line, dx, dy);
-            }
+            case 3:
+            case 4:
             case 5:
-            case 6: {
-                if (C == 1 && code == 6) return true;  // (a high nibble: malformed, left alone)
-                const u8* d = main.take(2);
-                if (!d) return false;
-                return copyFrom(code == 5 ? f.previous : f.current, dst, px, line,
-                                static_cast<i8>(d[0]), static_cast<i8>(d[1]));
-            }
-            case 7: {
-                const u8* pair = main.take(2 * C);
-                if (!pair) return false;
-                const bool cells = selects<P>(pair);
-                const P colours[2] = {plain<P>(colourAt<P>(pair)), colourAt<P>(pair + C)};
-                const u8* pattern = main.take(cells ? 2 : 8);
-                if (!pattern) return false;
-                if (cells)
-                    paintIndexed<P>(dst, pitch, 0, 0, 4, 4, 2, 2, colours, 1, pattern);
-                else
-                    paintIndexed<P>(dst, pitch, 0, 0, 8, 8, 1, 1, colours, 1, pattern);
-                return true;
-            }
-            case 8: {
-                if (static_cast<size_t>(main.end - main.p) < size_t(2 * C)) return false;
-                if (!selects<P>(main.p)) {
-                    // Four 4x4 quadrants: top-left, bottom-left, top-right, bottom-right.
-                    const u8* d = main.take(4 * (2 * C + 2));
-                    if (!d) return false;
-                    for (int q = 0; q < 4; ++q, d += 2 * C + 2) {
-                        const P colours[2] = {colourAt<P>(d), colourAt<P>(d + C)};
-                        paintIndexed<P>(dst, pitch, (q / 2) * 4, (q % 2) * 4, 4, 4, 1, 1, colours,
-                                        1, d + 2 * C);
-                    }
-                    return true;
-                }
-                const u8* d = main.take(2 * (2 * C + 4));
-                if (!d) return false;
-                const u8* second = d + 2 * C + 4;
-                const bool rows = selects<P>(second);
-                for (int h = 0; h < 2; ++h) {
-                    const u8* half = h == 0 ? d : second;
-                    const P colours[2] = {plain<P>(colourAt<P>(half)),
-                                          plain<P>(colourAt<P>(half + C))};
-                    if (rows)
-                        paintIndexed<P>(dst, pitch, 0, h * 4, 8, 4, 1, 1, colours, 1, half + 2 * C);
-                    else
-                        paintIndexed<P>(dst, pitch, h * 4, 0, 4, 8, 1, 1, colours, 1, half + 2 * C);
-                }
-                return true;
-            }
-            case 9: {
-                const u8* p = main.take(4 * C);
-                if (!p) return false;
-                const bool a = selects<P>(p), b = selects<P>(p + 2 * C);
-                const P colours[4] = {plain<P>(colourAt<P>(p)), colourAt<P>(p + C),
-                                      plain<P>(colourAt<P>(p + 2 * C)), colourAt<P>(p + 3 * C)};
-                const u8* pattern = main.take(!a && !b ? 16 : !a ? 4 : 8);
-                if (!pattern) return false;
-                if (!a && !b)
-                    paintIndexed<P>(dst, pitch, 0, 0, 8, 8, 1, 1, colours, 2, pattern);
-                else if (!a)
-                    paintIndexed<P>(dst, pitch, 0, 0, 4, 4, 2, 2, colours, 2, pattern);
-                else if (!b)
-                    paintIndexed<P>(dst, pitch, 0, 0, 4, 8, 2, 1, colours, 2, pattern);
-                else
-                    paintIndexed<P>(dst, pitch, 0, 0, 8, 4, 1, 2, colours, 2, pattern);
-                return true;
-            }
-            case 10: {
-                if (static_cast<size_t>(main.end - main.p) < size_t(2 * C)) return false;
-                if (!selects<P>(main.p)) {
-                    const u8* d = main.take(4 * (4 * C + 4));
-                    if (!d) return false;
-                    for (int q = 0; q < 4; ++q, d += 4 * C + 4) {
-                        const P colours[4] = {colourAt<P>(d), colourAt<P>(d + C),
-                                              colourAt<P>(d + 2 * C), colourAt<P>(d + 3 * C)};
-                        paintIndexed<P>(dst, pitch, (q / 2) * 4, (q % 2) * 4, 4, 4, 1, 1, colours,
-                                        2, d + 4 * C);
-                    }
-                    return true;
-                }
-                const u8* d = main.take(2 * (4 * C + 8));
-                if (!d) return false;
-                const u8* second = d + 4 * C + 8;
-                const bool rows = selects<P>(second);
-                for (int h = 0; h < 2; ++h) {
-                    const u8* half = h == 0 ? d : second;
-                    const P colours[4] = {plain<P>(colourAt<P>(half)), colourAt<P>(half + C),
-                                          colourAt<P>(half + 2 * C), colourAt<P>(half + 3 * C)};
-                    if (rows)
-                        paintIndexed<P>(dst, pitch, 0, h * 4, 8, 4, 1, 1, colours, 2, half + 4 * C);
-                    else
-                        paintIndexed<P>(dst, pitch, h * 4, 0, 4, 8, 1, 1, colours, 2, half + 4 * C);
-                }
-                return true;
-            }
-            case 11: {
-                const u8* d = main.take(64 * C);
-                if (!d) return false;
-                for (int y = 0; y < kBlock; ++y)
-                    std::memcpy(dst + size_t(y) * size_t(pitch), d + y * 8 * C, 8 * C);
-                return true;
-            }
-            case 12: {
-                const u8* d = main.take(16 * C);
-                if (!d) return false;
-                paintCells<P>(dst, pitch, 4, 4, 2, 2, d);
-                return true;
-            }
-            case 13: {
-                const u8* d = main.take(4 * C);
-                if (!d) return false;
-                paintCells<P>(dst, pitch, 2, 2, 4, 4, d);
-                return true;
-            }
-            case 14: {
-                const u8* d = main.take(C);
-                if (!d) return false;
-                paintCells<P>(dst, pitch, 1, 1, 8, 8, d);
-                return true;
-            }
-            default: {                    // 15
-                if (C == 2) return true;  // no meaning in 16-bit frames: left alone
-                const u8* d = main.take(2);
-                if (!d) return false;
-                for (int y = 0; y < kBlock; ++y) {
-                    u8* row = dst + size_t(y) * size_t(pitch);
-                    for (int x = 0; x < kBlock; ++x) row[x] = ((x + y) & 1) ? d[1] : d[0];
-                }
-                return true;
-            }
+            case 6:
+                return moved(code, dst, px, line);
+            case 7:
+                return twoColours(dst);
+            case 8:
+                return twoColourParts(dst);
+            case 9:
+                return fourColours(dst);
+            case 10:
+                return fourColourParts(dst);
+            case 11:
+                return rawPixels(dst);
+            case 12:
+                return cells(dst, 4, 2);
+            case 13:
+                return cells(dst, 2, 4);
+            case 14:
+                return cells(dst, 1, 8);
+            default:  // 15
+                return dither(dst);
         }
+    }
+
+    // Codes 2 to 6: the block copied from elsewhere in this frame or the
+    // previous one.
+    bool moved(int code, u8* dst, int px, int line) {
+        if (code == 2 || code == 3) {
+            const u8* b = motionByte();
+            if (!b) return false;
+            int dx, dy;
+            rpfNearOffset(*b, &dx, &dy);
+            if (code == 3) dx = -dx, dy = -dy;
+            return copyFrom(f.current, dst, px, line, dx, dy);
+        }
+        if (code == 4) {
+            const u8* b = motionByte();
+            if (!b) return false;
+            int dx, dy;
+            rpfShortOffset(*b, &dx, &dy);
+            return copyFrom(f.previous, dst, px, line, dx, dy);
+        }
+        if (C == 1 && code == 6) return true;  // (a high nibble: malformed, left alone)
+        const u8* d = main.take(2);
+        if (!d) return false;
+        return copyFrom(code == 5 ? f.previous : f.current, dst, px, line, static_cast<i8>(d[0]),
+                        static_cast<i8>(d[1]));
+    }
+
+    // Code 7: two colours over the block, per pixel or per 2x2 cell.
+    bool twoColours(u8* dst) {
+        const u8* pair = main.take(2 * C);
+        if (!pair) return false;
+        const bool perCell = selects<P>(pair);
+        const P colours[2] = {plain<P>(colourAt<P>(pair)), colourAt<P>(pair + C)};
+        const u8* pattern = main.take(perCell ? 2 : 8);
+        if (!pattern) return false;
+        if (perCell)
+            paintIndexed<P>(dst, f.pitch, 0, 0, 4, 4, 2, 2, colours, 1, pattern);
+        else
+            paintIndexed<P>(dst, f.pitch, 0, 0, 8, 8, 1, 1, colours, 1, pattern);
+        return true;
+    }
+
+    // Code 8: two colours in each quadrant, or in each half.
+    bool twoColourParts(u8* dst) {
+        if (static_cast<size_t>(main.end - main.p) < size_t(2 * C)) return false;
+        if (!selects<P>(main.p)) {
+            // Four 4x4 quadrants: top-left, bottom-left, top-right, bottom-right.
+            const u8* d = main.take(4 * (2 * C + 2));
+            if (!d) return false;
+            for (int q = 0; q < 4; ++q, d += 2 * C + 2) {
+                const P colours[2] = {colourAt<P>(d), colourAt<P>(d + C)};
+                paintIndexed<P>(dst, f.pitch, (q / 2) * 4, (q % 2) * 4, 4, 4, 1, 1, colours, 1,
+                                d + 2 * C);
+            }
+            return true;
+        }
+        const u8* d = main.take(2 * (2 * C + 4));
+        if (!d) return false;
+        const u8* second = d + 2 * C + 4;
+        const bool rows = selects<P>(second);
+        for (int h = 0; h < 2; ++h) {
+            const u8* half = h == 0 ? d : second;
+            const P colours[2] = {plain<P>(colourAt<P>(half)), plain<P>(colourAt<P>(half + C))};
+            paintHalf(dst, h, rows, colours, 1, half + 2 * C);
+        }
+        return true;
+    }
+
+    // Code 9: four colours over the block, per pixel or per cell of 2x2,
+    // 2x1 or 1x2 pixels.
+    bool fourColours(u8* dst) {
+        const u8* p = main.take(4 * C);
+        if (!p) return false;
+        const bool a = selects<P>(p), b = selects<P>(p + 2 * C);
+        const P colours[4] = {plain<P>(colourAt<P>(p)), colourAt<P>(p + C),
+                              plain<P>(colourAt<P>(p + 2 * C)), colourAt<P>(p + 3 * C)};
+        const u8* pattern = main.take(!a && !b ? 16 : !a ? 4 : 8);
+        if (!pattern) return false;
+        if (!a && !b)
+            paintIndexed<P>(dst, f.pitch, 0, 0, 8, 8, 1, 1, colours, 2, pattern);
+        else if (!a)
+            paintIndexed<P>(dst, f.pitch, 0, 0, 4, 4, 2, 2, colours, 2, pattern);
+        else if (!b)
+            paintIndexed<P>(dst, f.pitch, 0, 0, 4, 8, 2, 1, colours, 2, pattern);
+        else
+            paintIndexed<P>(dst, f.pitch, 0, 0, 8, 4, 1, 2, colours, 2, pattern);
+        return true;
+    }
+
+    // Code 10: four colours in each quadrant, or in each half.
+    bool fourColourParts(u8* dst) {
+        if (static_cast<size_t>(main.end - main.p) < size_t(2 * C)) return false;
+        if (!selects<P>(main.p)) {
+            const u8* d = main.take(4 * (4 * C + 4));
+            if (!d) return false;
+            for (int q = 0; q < 4; ++q, d += 4 * C + 4) {
+                const P colours[4] = {colourAt<P>(d), colourAt<P>(d + C), colourAt<P>(d + 2 * C),
+                                      colourAt<P>(d + 3 * C)};
+                paintIndexed<P>(dst, f.pitch, (q / 2) * 4, (q % 2) * 4, 4, 4, 1, 1, colours, 2,
+                                d + 4 * C);
+            }
+            return true;
+        }
+        const u8* d = main.take(2 * (4 * C + 8));
+        if (!d) return false;
+        const u8* second = d + 4 * C + 8;
+        const bool rows = selects<P>(second);
+        for (int h = 0; h < 2; ++h) {
+            const u8* half = h == 0 ? d : second;
+            const P colours[4] = {plain<P>(colourAt<P>(half)), colourAt<P>(half + C),
+                                  colourAt<P>(half + 2 * C), colourAt<P>(half + 3 * C)};
+            paintHalf(dst, h, rows, colours, 2, half + 4 * C);
+        }
+        return true;
+    }
+
+    // Half h of the block (the top or bottom 8x4 with `rows`, else the left
+    // or right 4x8), one pixel per index.
+    void paintHalf(u8* dst, int h, bool rows, const P* colours, int bits, const u8* pattern) {
+        if (rows)
+            paintIndexed<P>(dst, f.pitch, 0, h * 4, 8, 4, 1, 1, colours, bits, pattern);
+        else
+            paintIndexed<P>(dst, f.pitch, h * 4, 0, 4, 8, 1, 1, colours, bits, pattern);
+    }
+
+    // Code 11: the 64 pixels as they are.
+    bool rawPixels(u8* dst) {
+        const u8* d = main.take(64 * C);
+        if (!d) return false;
+        for (int y = 0; y < kBlock; ++y)
+            std::memcpy(dst + size_t(y) * size_t(f.pitch), d + y * 8 * C, 8 * C);
+        return true;
+    }
+
+    // Codes 12 to 14: n x n cells of size x size pixels, a colour each.
+    bool cells(u8* dst, int n, int size) {
+        const u8* d = main.take(size_t(n * n * C));
+        if (!d) return false;
+        paintCells<P>(dst, f.pitch, n, n, size, size, d);
+        return true;
+    }
+
+    // Code 15: two colours in a checkerboard (8-bit frames only).
+    bool dither(u8* dst) {
+        if (C == 2) return true;  // no meaning in 16-bit frames: left alone
+        const u8* d = main.take(2);
+        if (!d) return false;
+        for (int y = 0; y < kBlock; ++y) {
+            u8* row = dst + size_t(y) * size_t(f.pitch);
+            for (int x = 0; x < kBlock; ++x) row[x] = ((x + y) & 1) ? d[1] : d[0];
+        }
+        return true;
     }
 };
 

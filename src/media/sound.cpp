@@ -17,10 +17,11 @@
 #include "host/process.h"
 #include "krx/core/debug.h"
 #include "krx/core/ilist.h"
+#include "krx/files/openmode.h"
 
 namespace {
 
-constexpr int kOpenFlags = 0x8000;  // binary, read only
+constexpr int kOpenFlags = kOpenBinary;  // read only
 constexpr int kMaxVolume = 32767;
 constexpr int kErrorCount = 33;
 

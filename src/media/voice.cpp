@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "krx/core/debug.h"
+#include "krx/files/openmode.h"
 #include "media/audio.h"
 #include "media/hooks.h"
 #include "shell/event.h"
@@ -62,7 +63,7 @@ void soundEnded(void* sound, int reason) {
 // The line stands in for its file's length: bytes x 1000 / 44100 ms.
 void timeLine(const char* name) {
     u32 ms = kMissingFileMs;
-    const int handle = AudioOpen(gameResolvePath(name), 0x8000);
+    const int handle = AudioOpen(gameResolvePath(name), kOpenBinary);
     if (handle != -1) {
         const u64 bytes = static_cast<u32>(AudioFileLength(handle));
         ms = static_cast<u32>(bytes * 1000 / kBytesPerSecond);

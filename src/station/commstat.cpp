@@ -114,11 +114,8 @@ void refreshArea(int x, int y, int width, int height) {
 }
 
 int fontHeight(int font) {
-    const int before = text_get_font();
-    text_set_font(font);
-    const int height = text_height ? text_height() : 0;
-    text_set_font(before);
-    return height;
+    const FontScope scope(font);
+    return text_height ? text_height() : 0;
 }
 
 ShipResource* commResource() { return g_comm.ship ? g_comm.ship->comm : nullptr; }
@@ -379,8 +376,7 @@ Layout layOut(const CommTextBox& box, int top, bool draw) {
     if (!list || !list->entries) return layout;
     const int lineHeight = fontHeight(box.font);
     const int windowId = windowGetCurrentId();
-    const int before = text_get_font();
-    text_set_font(box.font);
+    const FontScope font(box.font);
     i64 y = box.y;
     const i64 bottom = static_cast<i64>(box.y) + box.height;
     u16 colour = stateColour(1, 0);
@@ -401,7 +397,6 @@ Layout layOut(const CommTextBox& box, int top, bool draw) {
         layout.span = i + 1 - top;
         y += static_cast<i64>(lines) * lineHeight + box.spacing;
     }
-    text_set_font(before);
     return layout;
 }
 

@@ -491,10 +491,8 @@ void engineerDrawLabel(int entry, int font, u32 flags, int x, int y, int width, 
     const char* text = stringsGet(kStrings, entry);
     if (!text) return;
     if (centred) {
-        const int before = text_get_font();
-        text_set_font(font);
+        const FontScope scope(font);
         const int w = text_width ? text_width(text) : 0;
-        text_set_font(before);
         x += std::max(0, (width - w) / 2);
     }
     windowDrawTextFont(text, width, x, y, flags, font);

@@ -156,27 +156,19 @@ u8 colourIndex(const float c[3]) {
 }
 
 int fontHeight(int font) {
-    const int before = text_get_font();
-    text_set_font(font);
-    const int h = text_height ? text_height() : 0;
-    text_set_font(before);
-    return h;
+    const FontScope scope(font);
+    return text_height ? text_height() : 0;
 }
 
 int textWidth(const char* t, int font) {
-    const int before = text_get_font();
-    text_set_font(font);
-    const int w = text_width ? text_width(t) : 0;
-    text_set_font(before);
-    return w;
+    const FontScope scope(font);
+    return text_width ? text_width(t) : 0;
 }
 
 // Text wrapped into a box of the window.
 void boxText(const char* t, int x, int y, int w, int h, int align, int font, const float c[3]) {
-    const int before = text_get_font();
-    text_set_font(font);
+    const FontScope scope(font);
     windowPrintRect(windowGetCurrentId(), t, w, h, x, y, kTextFlags | colourIndex(c), align);
-    text_set_font(before);
 }
 
 void lightsAll(bool on) {

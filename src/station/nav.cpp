@@ -130,24 +130,19 @@ const char* text(int entry) {
 // ---- drawing ------------------------------------------------------------------------------
 
 int fontHeight(int font) {
-    const int before = text_get_font();
-    text_set_font(font);
-    const int h = text_height ? text_height() : 0;
-    text_set_font(before);
-    return h;
+    const FontScope scope(font);
+    return text_height ? text_height() : 0;
 }
 
 // One line of a panel in font 8, (0, 26, 0): centred in the width
 // (layout 1) or from x (layout 2).
 void panelLine(const char* line, int x, int y, int width, int layout, int colour = rgb(0, 26, 0),
                u32 flags = kTextFlagTransparent) {
-    const int before = text_get_font();
-    text_set_font(kPanelFont);
+    const FontScope font(kPanelFont);
     const int h = text_height ? text_height() : 0;
     windowDrawTextLine(windowGetCurrentId(), line, static_cast<int>(std::strlen(line)), width,
                        y + h, x, y, flags | paletteOf(colour),
                        layout == 1 ? kJustifyCentre : kJustifyLeft);
-    text_set_font(before);
 }
 
 int lineY(int y, int n) { return y + n * (fontHeight(kPanelFont) + 1); }

@@ -453,68 +453,124 @@ void orbitStep(bool tick) {
     --g_view.stepsLeft;
 }
 
+// Free: a chosen record starts the orbit to its path's camera, or is
+// highlighted at once when it has none.
+void freeStep(ShipResource** records, int* sel, bool valid) {
+    if (!valid || !records[*sel]) return;
+    ShipResource* record = records[*sel];
+    LwScene* path = pathOf(record);
+    Object3D* pathCam = pathCamera(path);
+    if (!pathCam) {
+        // Highlighted at once, where the camera is.
+        g_view.chosen = *sel;
+        g_view.state = kObjintArrived;
+        *sel = -1;
+        return;
+    }
+    if (path == g_view.activePath && g_view.camera) {
+        // The default camera takes over where the path's camera is,
+        // since the path is about to be rewound.
+        Object3D* from = g_view.camera;
+        g_view.defaultCamera->position = from->position;
+        g_view.defaultCamera->orientation = from->orientation;
+        useCamera(g_view.defaultCamera);
+        rewindAndApply(g_view.activePath);
+    }
+    rewindAndApply(path);
+    for (int i = 0; i < 9; ++i) g_view.target[i] = pathCam->orientation.m[i];
+    startOrbit(pathCam->position);
+}
+
+// Entering a path: the chosen record's path camera takes over.
+void enterPathStep(ShipResource** records, int* sel, bool valid) {
+    if (!records) {
+        *sel = -1;
+        g_view.state = kObjintEnterPath;
+        return;
+    }
+    if (!valid) return;
+    g_view.second = nullptr;
+    g_view.panX = g_view.panY = 0;
+    if (g_view.activePath) rewindAndApply(g_view.activePath);
+    ShipResource* record = records[*sel];
+    if (!record) return;  // the request stays pending
+    g_view.chosen = *sel;
+    g_view.activePath = pathOf(record);
+    if (Object3D* camera = pathCamera(g_view.activePath)) {
+        LwClip* clip = clipOf(g_view.activePath);
+        if (clip) {
+            clip->currentFrame = 0;
+            clip->accumulated = 0;
+        }
+        useCamera(camera);
+        lwApplyFrame(g_view.activePath);
+        takeDistance();
+        g_view.state = kObjintPathStarted;
+    } else {
+        g_view.state = kObjintEnterPath;
+    }
+    *sel = -1;
+}
+
+// Released: back along the path to its start, then to a drag or free.
+void releaseStep(int* sel, bool tick) {
+    *sel = -1;
+    if (!tick) return;
+    if (g_view.activePath && !atStart(g_view.activePath)) {
+        stepFrame(g_view.activePath, -1);
+        lwApplyFrame(g_view.activePath);
+        return;
+    }
+    int x = 0, y = 0;
+    mouseInView(&x, &y);
+    if (g_view.dragging && inside(x, y)) {
+        g_view.panX = g_view.panY = 0;
+        g_view.state = kObjintDrag;
+    } else {
+        g_view.state = kObjintFree;
+    }
+}
+
+// Dragging: the model turns with the mouse.
+void dragStep() {
+    if (!g_view.dragging) {
+        // The model keeps spinning at the last sample.
+        g_view.panX = g_view.spinX;
+        g_view.panY = g_view.spinY;
+        g_view.spinX = g_view.spinY = 0;
+        g_view.dragX = g_view.dragY = 0;
+        g_view.state = kObjintFree;
+        return;
+    }
+    g_view.panX = g_view.panY = 0;
+    int x = 0, y = 0;
+    mouseInView(&x, &y);
+    g_view.dragX = x - g_view.lastX;
+    g_view.dragY = y - g_view.lastY;
+    if (input_elapsed(g_view.spinTime) > kSpinSample) {
+        g_view.spinX = g_view.dragX;
+        g_view.spinY = g_view.dragY;
+        g_view.spinTime = host::ticks();
+    }
+    if (g_view.dragX != 0 || g_view.dragY != 0) {
+        objintRotate(g_view.dragX, g_view.dragY);
+        g_view.lastX = x;
+        g_view.lastY = y;
+    }
+}
+
 void stateStep(ShipResource** records, int count, int* sel, bool tick) {
     const bool valid = validIndex(*sel, records, count);
     switch (g_view.state) {
-        case kObjintFree: {
-            if (!valid || !records[*sel]) break;
-            ShipResource* record = records[*sel];
-            LwScene* path = pathOf(record);
-            Object3D* pathCam = pathCamera(path);
-            if (!pathCam) {
-                // Highlighted at once, where the camera is.
-                g_view.chosen = *sel;
-                g_view.state = kObjintArrived;
-                *sel = -1;
-                break;
-            }
-            if (path == g_view.activePath && g_view.camera) {
-                // The default camera takes over where the path's camera is,
-                // since the path is about to be rewound.
-                Object3D* from = g_view.camera;
-                g_view.defaultCamera->position = from->position;
-                g_view.defaultCamera->orientation = from->orientation;
-                useCamera(g_view.defaultCamera);
-                rewindAndApply(g_view.activePath);
-            }
-            rewindAndApply(path);
-            for (int i = 0; i < 9; ++i) g_view.target[i] = pathCam->orientation.m[i];
-            startOrbit(pathCam->position);
+        case kObjintFree:
+            freeStep(records, sel, valid);
             break;
-        }
         case kObjintOrbitToPath:
             orbitStep(tick);
             break;
-        case kObjintEnterPath: {
-            if (!records) {
-                *sel = -1;
-                g_view.state = kObjintEnterPath;
-                break;
-            }
-            if (!valid) break;
-            g_view.second = nullptr;
-            g_view.panX = g_view.panY = 0;
-            if (g_view.activePath) rewindAndApply(g_view.activePath);
-            ShipResource* record = records[*sel];
-            if (!record) break;  // the request stays pending
-            g_view.chosen = *sel;
-            g_view.activePath = pathOf(record);
-            if (Object3D* camera = pathCamera(g_view.activePath)) {
-                LwClip* clip = clipOf(g_view.activePath);
-                if (clip) {
-                    clip->currentFrame = 0;
-                    clip->accumulated = 0;
-                }
-                useCamera(camera);
-                lwApplyFrame(g_view.activePath);
-                takeDistance();
-                g_view.state = kObjintPathStarted;
-            } else {
-                g_view.state = kObjintEnterPath;
-            }
-            *sel = -1;
+        case kObjintEnterPath:
+            enterPathStep(records, sel, valid);
             break;
-        }
         case kObjintPathStarted:
             g_view.state = kObjintFlyIn;
             break;
@@ -549,51 +605,12 @@ void stateStep(ShipResource** records, int count, int* sel, bool tick) {
                     lwApplyFrame(g_view.activePath);
             }
             break;
-        case kObjintRelease: {
-            *sel = -1;
-            if (!tick) break;
-            if (g_view.activePath && !atStart(g_view.activePath)) {
-                stepFrame(g_view.activePath, -1);
-                lwApplyFrame(g_view.activePath);
-                break;
-            }
-            int x = 0, y = 0;
-            mouseInView(&x, &y);
-            if (g_view.dragging && inside(x, y)) {
-                g_view.panX = g_view.panY = 0;
-                g_view.state = kObjintDrag;
-            } else {
-                g_view.state = kObjintFree;
-            }
+        case kObjintRelease:
+            releaseStep(sel, tick);
             break;
-        }
-        case kObjintDrag: {
-            if (!g_view.dragging) {
-                // The model keeps spinning at the last sample.
-                g_view.panX = g_view.spinX;
-                g_view.panY = g_view.spinY;
-                g_view.spinX = g_view.spinY = 0;
-                g_view.dragX = g_view.dragY = 0;
-                g_view.state = kObjintFree;
-                break;
-            }
-            g_view.panX = g_view.panY = 0;
-            int x = 0, y = 0;
-            mouseInView(&x, &y);
-            g_view.dragX = x - g_view.lastX;
-            g_view.dragY = y - g_view.lastY;
-            if (input_elapsed(g_view.spinTime) > kSpinSample) {
-                g_view.spinX = g_view.dragX;
-                g_view.spinY = g_view.dragY;
-                g_view.spinTime = host::ticks();
-            }
-            if (g_view.dragX != 0 || g_view.dragY != 0) {
-                objintRotate(g_view.dragX, g_view.dragY);
-                g_view.lastX = x;
-                g_view.lastY = y;
-            }
+        case kObjintDrag:
+            dragStep();
             break;
-        }
         default:
             break;
     }

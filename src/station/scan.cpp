@@ -548,18 +548,18 @@ void scanCelestialReadout(const ShipRecord* observer, const SpaceObject* target,
 
 void scanDrawReadout(const ScanReadout* readout) {
     if (!readout) return;
-    const int font = text_get_font();
-    text_set_font(kReadoutFont);
-    windowFillRect(kAreaX, kAreaY, kAreaWidth, kAreaHeight, 0.0f, 0.0f, 0.0f);
-    windowPrint(readout->title, kAreaX, kAreaY, kAreaWidth, kLineHeight, kJustifyCentre);
-    for (int i = 0; i < readout->count; ++i) {
-        const ScanReadoutLine& line = readout->lines[i];
-        if (line.setColour) windowSetTextColor(line.red, line.green, line.blue);
-        windowPrint(line.text, kAreaX, kFirstLineY + kLineHeight * line.row, kAreaWidth,
-                    kLineHeight, line.justification);
-        if (line.resetStyle) windowResetTextStyle();
+    {
+        const FontScope font(kReadoutFont);
+        windowFillRect(kAreaX, kAreaY, kAreaWidth, kAreaHeight, 0.0f, 0.0f, 0.0f);
+        windowPrint(readout->title, kAreaX, kAreaY, kAreaWidth, kLineHeight, kJustifyCentre);
+        for (int i = 0; i < readout->count; ++i) {
+            const ScanReadoutLine& line = readout->lines[i];
+            if (line.setColour) windowSetTextColor(line.red, line.green, line.blue);
+            windowPrint(line.text, kAreaX, kFirstLineY + kLineHeight * line.row, kAreaWidth,
+                        kLineHeight, line.justification);
+            if (line.resetStyle) windowResetTextStyle();
+        }
     }
-    text_set_font(font);
     windowRefreshRect(kAreaX, kAreaY, kAreaX + kAreaWidth, kAreaY + kAreaHeight);
 }
 

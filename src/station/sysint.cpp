@@ -731,11 +731,12 @@ const char* labelOf(const MapItem* item, ShipRecord* viewer) {
 void sysintDrawLabel(const MapNode* node, ShipRecord* viewer) {
     const char* text = labelOf(node->item, viewer);
     if (!text || !text[0]) return;
-    const int before = text_get_font();
-    text_set_font(kLabelFont);
-    const int w = text_width ? text_width(text) : 0;
-    const int h = text_height ? text_height() : 0;
-    text_set_font(before);
+    int w = 0, h = 0;
+    {
+        const FontScope font(kLabelFont);
+        w = text_width ? text_width(text) : 0;
+        h = text_height ? text_height() : 0;
+    }
     if (w <= 0 || h <= 0) return;
     int lx, ly;
     if (node->x0 < g_map.width / 2)

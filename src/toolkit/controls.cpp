@@ -231,13 +231,11 @@ void textBoxSet(TextBox* box, int x, int y, int width, int height, int font) {
 
 void textBoxPrint(const TextBox* box, const char* text, u32 colour) {
     if (!box) return;
-    const int font = text_get_font();
-    text_set_font(box->font);
+    const FontScope font(box->font);
     fillBlack(box->x, box->y, box->width, box->height);
     windowPrintRect(windowGetCurrentId(), text, box->width, box->height, box->x, box->y, colour,
                     kJustifyLeft);
     windowRefreshRect(box->x, box->y, box->x + box->width, box->y + box->height);
-    text_set_font(font);
 }
 
 void textBoxClear(const TextBox* box) {

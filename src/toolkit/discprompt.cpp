@@ -86,14 +86,12 @@ void showDiscPrompt(int disc, DiscPromptScreen* screen) {
         // Copied as it is when it has the window's size, else resampled.
         windowDrawPicture(screen->picture, width, height, width);
     } else {
-        const int font = text_get_font();
-        text_set_font(kPromptFont);
+        const FontScope font(kPromptFont);
         char text[32];
         std::snprintf(text, sizeof text, "Insert CD %d", disc);
         const int tw = text_width(text), th = text_height();
         wm_print(windowGetCurrentId(), text, tw, kPromptWidth / 2 - tw / 2,
                  kPromptHeight / 2 - th / 2, color_inverse_map[31] | kPromptTextFlags);
-        text_set_font(font);
     }
     color_set_black_palette();
     windowRefresh();

@@ -28,18 +28,6 @@ void defaultRefresh(int x, int y, int width, int height) {
     windowRefreshRect(x, y, x + width, y + height);
 }
 
-// Selects a font for the scope and puts the previous one back.
-class FontScope {
-public:
-    explicit FontScope(int font) : previous_(text_get_font()) { text_set_font(font); }
-    ~FontScope() { text_set_font(previous_); }
-    FontScope(const FontScope&) = delete;
-    FontScope& operator=(const FontScope&) = delete;
-
-private:
-    int previous_;
-};
-
 int fontHeight() { return text_height ? text_height() : 0; }
 
 // The top to work from: an unset top (-1) is item 0.

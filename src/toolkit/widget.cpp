@@ -52,18 +52,6 @@ EditField* fieldAt(int id) {
     return f.active ? &f : nullptr;
 }
 
-// Selects a font for the scope and puts the previous one back.
-class FontScope {
-public:
-    explicit FontScope(int font) : previous_(text_get_font()) { text_set_font(font); }
-    ~FontScope() { text_set_font(previous_); }
-    FontScope(const FontScope&) = delete;
-    FontScope& operator=(const FontScope&) = delete;
-
-private:
-    int previous_;
-};
-
 bool haveText() { return text_height && text_char_width && text_spacing; }
 
 int advance(char c) { return text_char_width(static_cast<unsigned char>(c)) + text_spacing(); }

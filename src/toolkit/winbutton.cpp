@@ -334,10 +334,10 @@ int windowDrawButtonText(const char* name, const char* text, int downX, int down
     WindowButton* b = findNamed(name);
     if (!b) return 0;
     if (!text || !text_width || !text_height || !text_draw) return 1;
-    const int font = text_get_font();
+    const FontScope font;
     const int w = b->width, h = b->height;
     if (windowShrinkEnabled())
-        for (int smaller = font;
+        for (int smaller = font.previous();
              text_width(text) + 1 > w - upX && smaller > windowGetMinShrinkFont();)
             text_set_font(--smaller);
     const int tw = text_width(text) + 1, th = text_height() + 1;  // room for the shadow
@@ -353,7 +353,6 @@ int windowDrawButtonText(const char* name, const char* text, int downX, int down
                     flags);
     }
     handOver(*b);
-    text_set_font(font);
     return 1;
 }
 

@@ -266,7 +266,8 @@ void windowDrawTextLine(int windowId, const char* text, int n, int width, int bo
 int windowPrintRectEx(int windowId, const char* text, int width, int height, int x, int y,
                       u32 flags, int justification, int extraSpacing) {
     if (!text || !haveTextFunctions()) return 0;
-    const int font = text_get_font();
+    const FontScope scope;
+    const int font = scope.previous();
     const int lineHeight = text_height();
     std::vector<char*> lines = splitLines(text, width, 0);
     if (g_text.shrink && lines.size() > 1) {
@@ -296,7 +297,6 @@ int windowPrintRectEx(int windowId, const char* text, int width, int height, int
     }
     const int count = static_cast<int>(lines.size());
     freeLines(lines);
-    text_set_font(font);
     return count;
 }
 
@@ -329,9 +329,10 @@ int windowDrawText(const char* text, int width, int x, int y, u32 flags) {
     const WindowSlot* slot = windowCurrentUsed();
     if (!slot) return 0;
     if (!text || !haveTextFunctions()) return 1;
-    const int font = text_get_font();
+    const FontScope font;
     if (g_text.shrink)
-        for (int smaller = font; text_width(text) > width && smaller > g_text.minShrinkFont;)
+        for (int smaller = font.previous();
+             text_width(text) > width && smaller > g_text.minShrinkFont;)
             text_set_font(--smaller);
     const int left = windowScaleCoord(x, slot->scaleX), top = windowScaleCoord(y, slot->scaleY);
     // The window drawing refuses lines that start outside the window or
@@ -339,16 +340,12 @@ int windowDrawText(const char* text, int width, int x, int y, u32 flags) {
     // is held just past it, which keeps that answer without overflowing.
     if (left < slot->width && top < slot->height)
         wm_print(slot->windowId, text, std::min(width, slot->width + 1), left, top, flags);
-    text_set_font(font);
     return 1;
 }
 
 int windowDrawTextFont(const char* text, int width, int x, int y, u32 flags, int font) {
-    const int before = text_get_font();
-    text_set_font(font);
-    const int result = windowDrawText(text, width, x, y, flags);
-    text_set_font(before);
-    return result;
+    const FontScope scope(font);
+    return windowDrawText(text, width, x, y, flags);
 }
 
 void wintextReset() { g_text = TextState{}; }

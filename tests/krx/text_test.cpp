@@ -362,3 +362,47 @@ TEST_F(TextTest, StartUpLoadsTheFontsThatExist) {
 }
 
 }  // namespace
+
+TEST_F(TextTest, AFontScopePutsTheFontBackOnEveryWayOut) {
+    auto height = []() { return 7; };
+    FontManager game = {100,     200,     [](int) {}, nullptr, height, nullptr,
+                        nullptr, nullptr, nullptr,    nullptr, nullptr};
+    useTestFont();
+    ASSERT_EQ(text_add_font_manager(&game), 0);
+    text_set_font(120);
+
+    // Selects `font` for a scope left early or after a change of font.
+    auto drawIn = [](int font, bool early) {
+        const FontScope scope(font);
+        const int selected = text_get_font();
+        if (early) return selected;
+        text_set_font(0);
+        return selected;
+    };
+    EXPECT_EQ(drawIn(150, true), 150);
+    EXPECT_EQ(text_get_font(), 120) << "an early return";
+    EXPECT_EQ(drawIn(130, false), 130);
+    EXPECT_EQ(text_get_font(), 120) << "a change inside the scope";
+    EXPECT_EQ(text_height(), 7);
+
+    {
+        const FontScope outer;  // keeps the font without selecting one
+        EXPECT_EQ(outer.previous(), 120);
+        text_set_font(140);
+        {
+            const FontScope inner(0);
+            EXPECT_EQ(inner.previous(), 140);
+            EXPECT_EQ(text_get_font(), 0);
+            EXPECT_EQ(text_height(), 5);
+        }
+        EXPECT_EQ(text_get_font(), 140);
+        EXPECT_EQ(text_height(), 7);
+    }
+    EXPECT_EQ(text_get_font(), 120);
+
+    {
+        const FontScope unowned(555);  // nobody owns it: nothing changes
+        EXPECT_EQ(text_get_font(), 120);
+    }
+    EXPECT_EQ(text_get_font(), 120);
+}

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "krx/files/openmode.h"
 #include "wm_fixture.h"
 
 namespace {
@@ -627,6 +628,27 @@ TEST_F(WmFixture, FileHooksHandOutSmallHandles) {
     EXPECT_EQ(wm_file_open_hook("missing.bin", 0x8000), -1);
     EXPECT_EQ(wm_file_read_hook(12345, buf, 8), 0);
     wm_file_close_hook(-7);
+}
+
+TEST_F(WmFixture, FileHooksOpenInTheModeTheFlagsName) {
+    struct Case {
+        const char* name;
+        int flags;
+        const char* after;  // the file once the handle is closed
+    };
+    const Case cases[] = {
+        {"binary read keeps the file", kOpenBinary, "abcdef"},
+        {"write empties it", kOpenWrite | kOpenBinary, ""},
+        {"append keeps it", kOpenAppend | kOpenBinary, "abcdef"},
+        {"update empties it", kOpenUpdate | kOpenBinary, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.write("table.bin", std::string("abcdef"));
+        const int h = wm_file_open_hook("table.bin", c.flags);
+        ASSERT_GE(h, 1) << c.name;
+        wm_file_close_hook(h);
+        EXPECT_EQ(testsupport::readText(path), c.after) << c.name;
+    }
 }
 
 TEST_F(WmFixture, ChangingTheModeKeepsTheWindows) {

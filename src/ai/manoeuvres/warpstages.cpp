@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "ai/flight/avoidance.h"
 #include "ai/flight/leaf.h"
@@ -354,6 +355,90 @@ void moveArrivalClear(const RShipIA* agent, const Vector3d& position, double own
     }
 }
 
+// A point to steer to and the direction to face there.
+struct WarpGoal {
+    Vector3d point;
+    Vector3d direction;
+};
+
+// The goal of this step on the way around the obstacle sphere (centre oc,
+// radius rc) from `position` to `arrival` (unit direction u); `covered`
+// gives how far this step reaches along a path of a length. None, with
+// `covered` not asked, when no way around fits: the ship goes straight.
+template <class Covered>
+std::optional<WarpGoal> goalAround(const Vector3d& position, const Vector3d& arrival,
+                                   const Vector3d& u, const Vector3d& oc, double rc,
+                                   Covered&& covered) {
+    double dS = 0.0, dGc = 0.0;
+    // A ship at the obstacle's centre leaves across the way; an arrival
+    // point there is taken on the ship's side.
+    const Vector3d eS = unitFrom(oc, position, Vector3d::AnyPerpendicular(u), dS);
+    const Vector3d eG = unitFrom(oc, arrival, eS, dGc);
+    const Vector3d c = PerpendicularUnitInPlaneValue(-eS, u);
+    const Vector3d n = Vector3d::Cross(-eS, c);
+    bool fallback = rc >= dGc;
+    Vector3d tg;
+    if (!fallback) {
+        tg = RotateAboutAxis(eG, n, SafeAcos(rc / dGc));
+        const Vector3d fromCentre = position - oc;
+        const Vector3d p = PerpendicularUnitInPlaneValue(tg, eG);
+        const Vector3d halfway = oc + tg * (rc / 2.0);
+        fallback = tg.Dot(fromCentre) >= rc || p.Dot(fromCentre) > 0.0 ||
+                   (position - halfway).LengthSquared() <= (rc / 2.0) * (rc / 2.0);
+    }
+    if (fallback) return std::nullopt;
+    WarpGoal goal;
+    if (rc < dS) {
+        // Along the tangent to the sphere, around it, along the tangent
+        // to the arrival point.
+        const Vector3d x1 = RotateAboutAxis(eS, n, -SafeAcos(rc / dS));
+        const Vector3d x2 = RotateAboutAxis(eG, n, SafeAcos(rc / dGc));
+        const Vector3d k1Point = oc + x1 * rc, k2Point = oc + x2 * rc;
+        const double arc = SafeAcos(x1.Dot(x2)) * rc;
+        Vector3d k1 = k1Point - position;
+        const double l1 = k1.Normalize();
+        Vector3d k2 = arrival - k2Point;
+        const double l2 = k2.Normalize();
+        const double t = covered(l1 + arc + l2);
+        if (t < l1) {
+            goal.point = position + k1 * t;
+            goal.direction = k1;
+        } else if (t < l1 + arc) {
+            const Vector3d d = RotateAboutAxis(x1, n, -(t - l1) / rc);
+            goal.point = oc + d * rc;
+            goal.direction = RotateAboutAxis(d, n, -HALF_PI);
+        } else {
+            goal.point = k2Point + k2 * (t - l1 - arc);
+            goal.direction = k2;
+        }
+    } else {
+        // Inside the sphere: out along the circle of half its radius
+        // through the ship and the centre, around, then to the point.
+        const double alpha = SafeAcos(dS / rc);
+        const Vector3d edge = RotateAboutAxis(eS, n, -alpha);
+        const Vector3d q = oc + edge * (rc / 2.0);
+        const double inner = alpha * rc;
+        const double outer = SafeAcos(edge.Dot(tg)) * rc;
+        const Vector3d tangentPoint = oc + tg * rc;
+        Vector3d w = arrival - tangentPoint;
+        const double lw = w.Normalize();
+        const double t = covered(inner + outer + lw);
+        if (t < inner) {
+            const Vector3d d = RotateAboutAxis(edge, n, (inner - t) / (rc / 2.0));
+            goal.point = q + d * (rc / 2.0);
+            goal.direction = RotateAboutAxis(d, n, -HALF_PI);
+        } else if (t < inner + outer) {
+            const Vector3d d = RotateAboutAxis(edge, n, (inner - t) / rc);
+            goal.point = oc + d * rc;
+            goal.direction = RotateAboutAxis(d, n, -HALF_PI);
+        } else {
+            goal.point = tangentPoint + w * (t - inner - outer);
+            goal.direction = w;
+        }
+    }
+    return goal;
+}
+
 }  // namespace
 
 i16 RWarpIn2::Routine(RRSVarList* input, RRSVarList* output, RProcess* self) {
@@ -406,74 +491,12 @@ i16 RWarpIn2::Routine(RRSVarList* input, RRSVarList* output, RProcess* self) {
         const double cut = GetYOnRamp(2000.0, facing, 5000.0, 1.0, t);
         goalPoint = position + u * (t * cut);
         goalDirection = u;
+    } else if (const std::optional<WarpGoal> around =
+                   goalAround(position, arrival, u, oc, rc, covered)) {
+        goalPoint = around->point;
+        goalDirection = around->direction;
     } else {
-        double dS = 0.0, dGc = 0.0;
-        // A ship at the obstacle's centre leaves across the way; an arrival
-        // point there is taken on the ship's side.
-        const Vector3d eS = unitFrom(oc, position, Vector3d::AnyPerpendicular(u), dS);
-        const Vector3d eG = unitFrom(oc, arrival, eS, dGc);
-        const Vector3d c = PerpendicularUnitInPlaneValue(-eS, u);
-        const Vector3d n = Vector3d::Cross(-eS, c);
-        bool fallback = rc >= dGc;
-        Vector3d tg;
-        if (!fallback) {
-            tg = RotateAboutAxis(eG, n, SafeAcos(rc / dGc));
-            const Vector3d fromCentre = position - oc;
-            const Vector3d p = PerpendicularUnitInPlaneValue(tg, eG);
-            const Vector3d halfway = oc + tg * (rc / 2.0);
-            fallback = tg.Dot(fromCentre) >= rc || p.Dot(fromCentre) > 0.0 ||
-                       (position - halfway).LengthSquared() <= (rc / 2.0) * (rc / 2.0);
-        }
-        if (fallback) {
-            straight();
-        } else if (rc < dS) {
-            // Along the tangent to the sphere, around it, along the tangent
-            // to the arrival point.
-            const Vector3d x1 = RotateAboutAxis(eS, n, -SafeAcos(rc / dS));
-            const Vector3d x2 = RotateAboutAxis(eG, n, SafeAcos(rc / dGc));
-            const Vector3d k1Point = oc + x1 * rc, k2Point = oc + x2 * rc;
-            const double arc = SafeAcos(x1.Dot(x2)) * rc;
-            Vector3d k1 = k1Point - position;
-            const double l1 = k1.Normalize();
-            Vector3d k2 = arrival - k2Point;
-            const double l2 = k2.Normalize();
-            const double t = covered(l1 + arc + l2);
-            if (t < l1) {
-                goalPoint = position + k1 * t;
-                goalDirection = k1;
-            } else if (t < l1 + arc) {
-                const Vector3d d = RotateAboutAxis(x1, n, -(t - l1) / rc);
-                goalPoint = oc + d * rc;
-                goalDirection = RotateAboutAxis(d, n, -HALF_PI);
-            } else {
-                goalPoint = k2Point + k2 * (t - l1 - arc);
-                goalDirection = k2;
-            }
-        } else {
-            // Inside the sphere: out along the circle of half its radius
-            // through the ship and the centre, around, then to the point.
-            const double alpha = SafeAcos(dS / rc);
-            const Vector3d edge = RotateAboutAxis(eS, n, -alpha);
-            const Vector3d q = oc + edge * (rc / 2.0);
-            const double inner = alpha * rc;
-            const double outer = SafeAcos(edge.Dot(tg)) * rc;
-            const Vector3d tangentPoint = oc + tg * rc;
-            Vector3d w = arrival - tangentPoint;
-            const double lw = w.Normalize();
-            const double t = covered(inner + outer + lw);
-            if (t < inner) {
-                const Vector3d d = RotateAboutAxis(edge, n, (inner - t) / (rc / 2.0));
-                goalPoint = q + d * (rc / 2.0);
-                goalDirection = RotateAboutAxis(d, n, -HALF_PI);
-            } else if (t < inner + outer) {
-                const Vector3d d = RotateAboutAxis(edge, n, (inner - t) / rc);
-                goalPoint = oc + d * rc;
-                goalDirection = RotateAboutAxis(d, n, -HALF_PI);
-            } else {
-                goalPoint = tangentPoint + w * (t - inner - outer);
-                goalDirection = w;
-            }
-        }
+        straight();
     }
 
     if (first) {

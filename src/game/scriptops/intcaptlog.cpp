@@ -49,19 +49,13 @@ State g_log;
 // The scene guard and the font, put back on every way out.
 class SceneGuard {
 public:
-    SceneGuard() : font_(text_get_font()) {
-        g_log.running = true;
-        text_set_font(kLogFont);
-    }
-    ~SceneGuard() {
-        g_log.running = false;
-        text_set_font(font_);
-    }
+    SceneGuard() : font_(kLogFont) { g_log.running = true; }
+    ~SceneGuard() { g_log.running = false; }
     SceneGuard(const SceneGuard&) = delete;
     SceneGuard& operator=(const SceneGuard&) = delete;
 
 private:
-    int font_;
+    FontScope font_;
 };
 
 float distanceBetween(const ShipRecord* a, const ShipRecord* b) {
@@ -98,19 +92,9 @@ int nextKey() {
     return key;
 }
 
-}  // namespace
-
-void intcaptlogScene(ShipRecord* player, const char* speaker, const char* text, const char* voice,
-                     int seconds, ShipRecord* other, float distance) {
-    if (!player || !speaker || !text || g_log.running) return;
-    ShipRecord* camera = FindShipByName(kCameraName);
-    if (!camera || !player->object) {
-        debug_printf("docaptainslog: no %s to film the scene\n",
-                     camera ? "player model" : kCameraName);
-        return;
-    }
-    SceneGuard guard;
-
+// Sets the player's ship on its way to the goal and the camera beside its
+// path.
+void stageScene(ShipRecord* player, ShipRecord* camera, const ShipRecord* other, float distance) {
     // The goal: in front of the other ship, clear of both, or the player's
     // own place.
     Point3D goal = player->object->position;
@@ -135,27 +119,32 @@ void intcaptlogScene(ShipRecord* player, const char* speaker, const char* text, 
                                    kCameraDepth};
     MakeCameraGoTo(player, cameraPoint);
     MakeCameraFollow(player, kFollowDistance, kFollowParameter);
+}
 
-    shipEnterBridge(camera);
-    intlibFadeIn(0.0f);
-    mmSetHistoryMode(0);
-    saySetReplyWindow(0, 320, 0, 0, kReplyFrame);
-    mmStartMessage(speaker, text, voice);
-    const int box = mmGetMessageBox();
+// How the showing of the message ended: skipped by a key, and the message
+// poll's last answer.
+struct SceneEnd {
+    bool skipped = false;
+    int poll = 0;
+};
 
+// Shows the message while the ship approaches, until a key skips it, the
+// message ends, the time runs out or the ship moves away from the camera;
+// then, while its sound plays, until a key or the ship moves away.
+SceneEnd watchScene(ShipRecord* player, ShipRecord* camera, int seconds, int box) {
     const u32 start = host::ticks();
     const u32 limit = static_cast<u32>(seconds) * 1000u;
-    bool skipped = false, aborted = false;
-    int poll = 0;
+    SceneEnd end;
+    bool aborted = false;
     Retreat retreat;
     for (;;) {
         const int key = nextKey();
         if (key == kEscape || key == kSpace) {
-            skipped = true;
+            end.skipped = true;
             break;
         }
-        poll = mmPollMessage(key);
-        if (poll != 0) {
+        end.poll = mmPollMessage(key);
+        if (end.poll != 0) {
             debug_printf("got a keypress 1\n");
             break;
         }
@@ -177,12 +166,12 @@ void intcaptlogScene(ShipRecord* player, const char* speaker, const char* text, 
         retreat.remember(d);
     }
 
-    if (!skipped && !aborted && mmIsSoundPlaying()) {
+    if (!end.skipped && !aborted && mmIsSoundPlaying()) {
         Retreat second;
         while (mmIsSoundPlaying()) {
             const int key = nextKey();
             if (key == kEscape || key == kSpace) {
-                skipped = true;
+                end.skipped = true;
                 debug_printf("Got escape\n");
                 break;
             }
@@ -196,11 +185,16 @@ void intcaptlogScene(ShipRecord* player, const char* speaker, const char* text, 
             second.remember(d);
         }
     }
+    return end;
+}
 
+// Ends the message, hands the bridge back to the player and lets the rest
+// of the sound play.
+void finishScene(ShipRecord* player, ShipRecord* camera, const SceneEnd& end) {
     intlibFadeOut(kFadeOutMs);
-    if (skipped || !mmIsSoundPlaying())
+    if (end.skipped || !mmIsSoundPlaying())
         mmEndMessage(1);
-    else if (poll != kPollNothingToWaitFor)
+    else if (end.poll != kPollNothingToWaitFor)
         mmEndMessage(0);
 
     shipEnterBridge(player);
@@ -222,6 +216,32 @@ void intcaptlogScene(ShipRecord* player, const char* speaker, const char* text, 
         keySuspendDispatch(0);
         windowResumeInput();
     }
+}
+
+}  // namespace
+
+void intcaptlogScene(ShipRecord* player, const char* speaker, const char* text, const char* voice,
+                     int seconds, ShipRecord* other, float distance) {
+    if (!player || !speaker || !text || g_log.running) return;
+    ShipRecord* camera = FindShipByName(kCameraName);
+    if (!camera || !player->object) {
+        debug_printf("docaptainslog: no %s to film the scene\n",
+                     camera ? "player model" : kCameraName);
+        return;
+    }
+    SceneGuard guard;
+
+    stageScene(player, camera, other, distance);
+
+    shipEnterBridge(camera);
+    intlibFadeIn(0.0f);
+    mmSetHistoryMode(0);
+    saySetReplyWindow(0, 320, 0, 0, kReplyFrame);
+    mmStartMessage(speaker, text, voice);
+    const int box = mmGetMessageBox();
+
+    const SceneEnd end = watchScene(player, camera, seconds, box);
+    finishScene(player, camera, end);
 
     mmSetHistoryMode(1);
     saySetReplyWindow(0, 0, 0, 0, kReplyFrame);

@@ -285,11 +285,9 @@ void opDoEdiExports(ScriptProgram*) {
     }
     std::vector<const char*> items;
     for (const std::string& line : list) items.push_back(line.c_str());
-    const int font = text_get_font();
-    text_set_font(kEditFont);
+    const FontScope font(kEditFont);
     dlg_list_select("ExportedVars Name:Tag:Val", items.data(), static_cast<int>(items.size()),
                     editExport, 0, 0, color_inverse_map[kWhite15] | kShadowFlag);
-    text_set_font(font);
 }
 
 // One step of a text's seed value: the base-36 number at `p` as a 32-bit

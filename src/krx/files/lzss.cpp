@@ -71,14 +71,128 @@ inline void copyBack(u8* at, unsigned distance, unsigned len) {
     }
 }
 
+// The window before 4,096 bytes are out: spaces, then zeros, then what was
+// written.
+struct Ring {
+    u8 bytes[kLzssWindow];
+    unsigned at = kLzssStart;  // where the next byte goes
+    Ring() {
+        std::memset(bytes, ' ', kLzssStart);
+        std::memset(bytes + kLzssStart, 0, kLzssMaxMatch);
+    }
+    u8 operator[](unsigned pos) const { return bytes[pos & kMask]; }
+    void push(u8 c) {
+        bytes[at] = c;
+        at = (at + 1) & kMask;
+    }
+};
+
+// A whole group once 4,096 bytes are out, with input to spare for 16-byte
+// reads: a run of literals (the set bits at the bottom of the flags) is one
+// 16-byte copy from the input; bytes copied past a run are overwritten by
+// what follows. A reference to older bytes is one 16-byte copy too.
+[[gnu::always_inline]] inline const u8* wideGroup(const u8* p, u8* out, size_t& w) {
+    unsigned flags = *p++;
+    unsigned left = 8;
+    while (left) {
+        const unsigned run = static_cast<unsigned>(__builtin_ctz(~flags | (1u << left)));
+        std::memcpy(out + w, p, 16);
+        w += run;
+        p += run;
+        flags >>= run;
+        left -= run;
+        if (!left) break;
+        const unsigned pos = p[0] | ((p[1] & 0xF0u) << 4);
+        const unsigned len = (p[1] & 0x0Fu) + 3;
+        const unsigned distance = distanceOf(w, pos);
+        if (len <= 16 && distance >= kRecent)
+            std::memcpy(out + w, out + w - distance, 16);
+        else
+            copyBack(out + w, distance, len);
+        w += len;
+        p += 2;
+        flags >>= 1;
+        --left;
+    }
+    return p;
+}
+
+// A whole group once 4,096 bytes are out, item by item from the output.
+[[gnu::always_inline]] inline const u8* outputGroup(const u8* p, u8* out, size_t& w) {
+    unsigned flags = *p++;
+    for (int bit = 0; bit < 8; ++bit, flags >>= 1) {
+        if (flags & 1) {
+            out[w++] = *p++;
+        } else {
+            const unsigned pos = p[0] | ((p[1] & 0xF0u) << 4);
+            const unsigned len = (p[1] & 0x0Fu) + 3;
+            p += 2;
+            copyBack(out + w, distanceOf(w, pos), len);
+            w += len;
+        }
+    }
+    return p;
+}
+
+// A whole group among the first 4,096 bytes, through the ring.
+[[gnu::always_inline]] inline const u8* ringGroup(const u8* p, u8* out, size_t& w, Ring& ring) {
+    unsigned flags = *p++;
+    for (int bit = 0; bit < 8; ++bit, flags >>= 1) {
+        if (flags & 1) {
+            u8 c = *p++;
+            out[w++] = c;
+            ring.push(c);
+        } else {
+            unsigned pos = p[0] | ((p[1] & 0xF0u) << 4);
+            unsigned len = (p[1] & 0x0Fu) + 3;
+            p += 2;
+            for (unsigned k = 0; k < len; ++k) {
+                u8 c = ring[pos + k];
+                out[w++] = c;
+                ring.push(c);
+            }
+        }
+    }
+    return p;
+}
+
+// One group of the tail, item by item, checking input and output.
+template <class Input>
+[[gnu::always_inline]] inline LzssStatus tailGroup(Input& in, u64& packed, u8* out, size_t outSize,
+                                                   size_t& w, Ring& ring) {
+    unsigned flags = *in.p++;
+    --packed;
+    for (int bit = 0; bit < 8 && packed > 0; ++bit, flags >>= 1) {
+        const size_t avail = static_cast<size_t>(in.end - in.p);
+        if (flags & 1) {
+            if (avail < 1) return LzssStatus::Truncated;
+            if (w >= outSize) return LzssStatus::Overflow;
+            u8 c = *in.p++;
+            --packed;
+            out[w++] = c;
+            ring.push(c);
+        } else {
+            if (avail < 2 || packed < 2) return LzssStatus::Truncated;
+            unsigned pos = in.p[0] | ((in.p[1] & 0xF0u) << 4);
+            unsigned len = (in.p[1] & 0x0Fu) + 3;
+            in.p += 2;
+            packed -= 2;
+            for (unsigned k = 0; k < len; ++k) {
+                if (w >= outSize) return LzssStatus::Overflow;
+                u8 c = w >= kLzssWindow ? out[w - distanceOf(w, (pos + k) & kMask)] : ring[pos + k];
+                out[w++] = c;
+                ring.push(c);
+            }
+        }
+    }
+    return LzssStatus::Ok;
+}
+
 // Decodes the stream behind `in`; `packed` counts the bytes of the stream
 // not yet consumed (those in the input's buffer included).
 template <class Input>
 size_t decode(Input& in, u64 packed, u8* out, size_t outSize, LzssStatus* status) {
-    u8 window[kLzssWindow];
-    std::memset(window, ' ', kLzssStart);
-    std::memset(window + kLzssStart, 0, kLzssMaxMatch);
-    unsigned r = kLzssStart;
+    Ring ring;
     size_t w = 0;
     LzssStatus result = LzssStatus::Ok;
     // A group whose copies may write up to a 32-byte unit past an item.
@@ -89,119 +203,25 @@ size_t decode(Input& in, u64 packed, u8* out, size_t outSize, LzssStatus* status
     for (;;) {
         in.refill();
         if (packed == 0) break;
-        size_t avail = static_cast<size_t>(in.end - in.p);
+        const size_t avail = static_cast<size_t>(in.end - in.p);
         if (avail == 0) {
             result = LzssStatus::Truncated;
             break;
         }
         if (avail >= kMaxGroupIn && packed >= kMaxGroupIn && outSize - w >= kGroupRoom) {
             // A whole group fits both the input and the output: no checks.
-            const u8* p = in.p;
-            unsigned flags = *p++;
-            if (w >= kLzssWindow && avail >= kGroupReadIn) {
-                // A run of literals (the set bits at the bottom of the
-                // flags) is one 16-byte copy from the input; bytes copied
-                // past a run are overwritten by what follows. A reference
-                // to older bytes is one 16-byte copy too.
-                unsigned left = 8;
-                while (left) {
-                    const unsigned run =
-                        static_cast<unsigned>(__builtin_ctz(~flags | (1u << left)));
-                    std::memcpy(out + w, p, 16);
-                    w += run;
-                    p += run;
-                    flags >>= run;
-                    left -= run;
-                    if (!left) break;
-                    const unsigned pos = p[0] | ((p[1] & 0xF0u) << 4);
-                    const unsigned len = (p[1] & 0x0Fu) + 3;
-                    const unsigned distance = distanceOf(w, pos);
-                    if (len <= 16 && distance >= kRecent)
-                        std::memcpy(out + w, out + w - distance, 16);
-                    else
-                        copyBack(out + w, distance, len);
-                    w += len;
-                    p += 2;
-                    flags >>= 1;
-                    --left;
-                }
-            } else if (w >= kLzssWindow) {
-                for (int bit = 0; bit < 8; ++bit, flags >>= 1) {
-                    if (flags & 1) {
-                        out[w++] = *p++;
-                    } else {
-                        const unsigned pos = p[0] | ((p[1] & 0xF0u) << 4);
-                        const unsigned len = (p[1] & 0x0Fu) + 3;
-                        p += 2;
-                        copyBack(out + w, distanceOf(w, pos), len);
-                        w += len;
-                    }
-                }
-            } else {
-                for (int bit = 0; bit < 8; ++bit, flags >>= 1) {
-                    if (flags & 1) {
-                        u8 c = *p++;
-                        out[w++] = c;
-                        window[r] = c;
-                        r = (r + 1) & kMask;
-                    } else {
-                        unsigned pos = p[0] | ((p[1] & 0xF0u) << 4);
-                        unsigned len = (p[1] & 0x0Fu) + 3;
-                        p += 2;
-                        for (unsigned k = 0; k < len; ++k) {
-                            u8 c = window[(pos + k) & kMask];
-                            out[w++] = c;
-                            window[r] = c;
-                            r = (r + 1) & kMask;
-                        }
-                    }
-                }
-            }
+            const u8* p;
+            if (w >= kLzssWindow && avail >= kGroupReadIn)
+                p = wideGroup(in.p, out, w);
+            else if (w >= kLzssWindow)
+                p = outputGroup(in.p, out, w);
+            else
+                p = ringGroup(in.p, out, w, ring);
             packed -= static_cast<u64>(p - in.p);
             in.p = p;
             continue;
         }
-        // The tail: item by item, checking input and output.
-        unsigned flags = *in.p++;
-        --packed;
-        for (int bit = 0; bit < 8 && packed > 0 && result == LzssStatus::Ok; ++bit, flags >>= 1) {
-            avail = static_cast<size_t>(in.end - in.p);
-            if (flags & 1) {
-                if (avail < 1) {
-                    result = LzssStatus::Truncated;
-                    break;
-                }
-                if (w >= outSize) {
-                    result = LzssStatus::Overflow;
-                    break;
-                }
-                u8 c = *in.p++;
-                --packed;
-                out[w++] = c;
-                window[r] = c;
-                r = (r + 1) & kMask;
-            } else {
-                if (avail < 2 || packed < 2) {
-                    result = LzssStatus::Truncated;
-                    break;
-                }
-                unsigned pos = in.p[0] | ((in.p[1] & 0xF0u) << 4);
-                unsigned len = (in.p[1] & 0x0Fu) + 3;
-                in.p += 2;
-                packed -= 2;
-                for (unsigned k = 0; k < len; ++k) {
-                    if (w >= outSize) {
-                        result = LzssStatus::Overflow;
-                        break;
-                    }
-                    u8 c = w >= kLzssWindow ? out[w - distanceOf(w, (pos + k) & kMask)]
-                                            : window[(pos + k) & kMask];
-                    out[w++] = c;
-                    window[r] = c;
-                    r = (r + 1) & kMask;
-                }
-            }
-        }
+        result = tailGroup(in, packed, out, outSize, w, ring);
         if (result != LzssStatus::Ok) break;
     }
     if (status) *status = result;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/types.h"
+#include "krx/files/openmode.h"
 
 constexpr int kPaletteBytes = 768;
 constexpr int kInverseMapSize = 32768;
@@ -37,7 +38,7 @@ using ColorLoadHook = const char* (*)(const char* name);
 using ColorMallocHook = void* (*)(size_t size);
 using ColorReallocHook = void* (*)(void* block, size_t size);
 using ColorFreeHook = void (*)(void* block);
-constexpr int kColorOpenReadBinary = 0x8000;
+constexpr int kColorOpenReadBinary = kOpenBinary;
 
 void color_set_file_hooks(ColorOpenHook open, ColorReadHook read, ColorCloseHook close);
 void color_set_load_hook(ColorLoadHook hook);

@@ -2,8 +2,9 @@
 // among at most ten font managers, each owning a closed range; selecting a
 // font copies its manager's functions into the eight pointers below, which
 // every caller uses to draw and measure text. This module's own manager
-// owns fonts 0 to 9, read from "font%d.fon" at start-up. Callers save
-// text_get_font() before text_set_font() and restore it afterwards.
+// owns fonts 0 to 9, read from "font%d.fon" at start-up. A caller that
+// selects a font for a while holds a FontScope, which puts the font before
+// it back.
 #pragma once
 
 #include <span>
@@ -56,6 +57,24 @@ int text_add_font_manager(const FontManager* manager);
 int text_remove_font_manager(int font);
 void text_set_font(int font);
 int text_get_font();
+
+// Keeps the current font for a scope: the font current at construction
+// is selected again when the scope ends, on every way out. The second form
+// also selects `font` at once.
+class FontScope {
+public:
+    FontScope() : previous_(text_get_font()) {}
+    explicit FontScope(int font) : FontScope() { text_set_font(font); }
+    ~FontScope() { text_set_font(previous_); }
+    FontScope(const FontScope&) = delete;
+    FontScope& operator=(const FontScope&) = delete;
+
+    // The font current when the scope began.
+    int previous() const { return previous_; }
+
+private:
+    int previous_;
+};
 
 void text_builtin_set_font(int font);
 void text_builtin_draw(u8* dest, const char* text, int maxWidth, int pitch, u32 flags);

@@ -10,6 +10,7 @@
 #include "krx/core/random.h"
 #include "krx/core/textfield.h"
 #include "krx/files/db.h"
+#include "krx/files/openmode.h"
 #include "krx/gfx/blit.h"
 #include "krx/gfx/color.h"
 #include "krx/gfx/screen.h"
@@ -853,13 +854,7 @@ int wm_file_open_hook(const char* name, int flags) {
     int slot = 0;
     while (slot < kFileHandles && g_wm.files[slot]) ++slot;
     if (slot == kFileHandles) return -1;
-    char mode[3] = {};
-    mode[0] = (flags & 0x1) ? 'w' : ((flags & 0x8) ? 'a' : 'r');
-    if (flags & 0x4000)
-        mode[1] = 't';
-    else if (flags & 0x8000)
-        mode[1] = 'b';
-    DbFile* f = db_fopen(name, mode);
+    DbFile* f = db_fopen(name, openModeOf(flags).text);
     if (!f) return -1;
     g_wm.files[slot] = f;
     return slot + 1;

@@ -329,8 +329,7 @@ void drawBufferFlic(DisplayBuffer* b, FlicPlayer* player) {
 }
 
 void drawBufferInvalid(DisplayBuffer* b) {
-    const int previous = text_get_font();
-    text_set_font(kInvalidFont);
+    const FontScope font(kInvalidFont);
     WinRecord* w = wm_get(b->window);
     Clip c;
     if (b->background != -1 && clipToWindow(w, b->x, b->y, b->width, b->height, &c))
@@ -344,7 +343,6 @@ void drawBufferInvalid(DisplayBuffer* b) {
             wm_print(b->window, kInvalidText, width, b->x + 2, b->y + 1,
                      static_cast<u32>(b->foreground & 0xFF) | kTextShadow | kPrintNoClear);
     }
-    text_set_font(previous);
 }
 
 // ---- life cycle -------------------------------------------------------------------------------

@@ -165,20 +165,14 @@ void panelText(BridgeInterface* face, const char* text, int x, int y, int font, 
 
 int textHeightOf(int font) {
     if (!text_height) return 0;
-    const int old = text_get_font();
-    text_set_font(font);
-    const int h = text_height();
-    text_set_font(old);
-    return h;
+    const FontScope scope(font);
+    return text_height();
 }
 
 int textWidthOf(int font, const char* text) {
     if (!text_width) return 0;
-    const int old = text_get_font();
-    text_set_font(font);
-    const int w = text_width(text);
-    text_set_font(old);
-    return w;
+    const FontScope scope(font);
+    return text_width(text);
 }
 
 const char* zorText(int index) {

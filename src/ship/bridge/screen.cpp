@@ -763,8 +763,7 @@ void shipClearPanel(BridgeInterface* face) {
 void shipPanelText(BridgeInterface* face, const char* text, int x, int y, int font, int colour) {
     // Nothing to write with before the text module has started.
     if (!face || !face->panel || !text || !text_width || !text_height || !text_draw) return;
-    const int old = text_get_font();
-    text_set_font(font);
+    const FontScope scope(font);
     const int w = text_width(text);
     const int h = text_height();
     if (x == -1) x = (face->width - w) / 2;
@@ -783,7 +782,6 @@ void shipPanelText(BridgeInterface* face, const char* text, int x, int y, int fo
                             box.data() + static_cast<ptrdiff_t>(row - y) * w + (x0 - x),
                             static_cast<size_t>(x1 - x0));
     }
-    text_set_font(old);
     face->dirty = 1;
 }
 
