@@ -35,11 +35,9 @@ constexpr int kTitleFont = 102, kHintFont = 100;
 constexpr u32 kGreen = 0x03E0;
 
 void printAt(const char* text, int x, int y, int height, int font, u8 colour) {
-    const int previous = text_get_font();
-    text_set_font(font);
+    const FontScope scope(font);
     windowPrintRect(windowGetCurrentId(), text ? text : "", kBannerTextWidth, height, x, y, colour,
                     0);
-    text_set_font(previous);
 }
 
 }  // namespace

@@ -217,8 +217,7 @@ int billboardDraw(u8* pixels, int width, int height) {
     if (lines.size() <= 1) return 0;
     if (!pixels || width <= 0 || height <= 0) return 0;
     std::memset(pixels, 0, static_cast<size_t>(width) * static_cast<size_t>(height));
-    const int font = text_get_font();
-    text_set_font(kBillboardFont);
+    const FontScope font(kBillboardFont);
     const int boxWidth = width - kBillboardMargin;
     if (text_draw && text_height && boxWidth > 0) {
         const int lineHeight = text_height();
@@ -244,7 +243,6 @@ int billboardDraw(u8* pixels, int width, int height) {
             y += lineHeight;
         }
     }
-    text_set_font(font);
     return 1;
 }
 
