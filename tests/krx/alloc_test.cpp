@@ -76,6 +76,21 @@ TEST_F(TrackedTest, OperatorDeleteOfNullDoesNothing) {
     EXPECT_EQ(trackedGetTotal(), 0);
 }
 
+// The allocation that may fail gives null for sizes no memory can hold and
+// carries on; what it gives is counted and freed as any tracked block.
+TEST_F(TrackedTest, ATryAllocationThatFailsGivesNull) {
+    EXPECT_EQ(trackedTryCalloc(SIZE_MAX / 2, 4, "a.cpp", 1), nullptr);
+    EXPECT_EQ(trackedTryCalloc(1, SIZE_MAX - 8, "a.cpp", 2), nullptr);
+    EXPECT_EQ(trackedGetTotal(), 0);
+    auto* p = static_cast<u8*>(trackedTryCalloc(5, 3, "a.cpp", 3));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(p[i], 0);
+    EXPECT_EQ(trackedGetTotal(), 15);
+    TRACKED_FREE(p);
+    EXPECT_EQ(trackedGetTotal(), 0);
+    EXPECT_EQ(g_printed, "");
+}
+
 using TrackedDeathTest = TrackedTest;
 
 TEST_F(TrackedDeathTest, FreeOfNullNamesTheCaller) {

@@ -136,14 +136,28 @@ TEST_F(Control, FogBlocksAndReturnsShields) {
     ShipRecord* b = makeShip("B");
     a->shields = addResource(a, "Shields");
     b->shields = addResource(b, "Shields");
+    ShipRecord* c = makeShip("C");
+    c->shields = addResource(c, "Shields");
     shipTurnOnResource(a->shields);
+    shipTurnOnResource(c->shields);
     shipBlockShieldsAll(1);
     EXPECT_EQ(shipShieldsBlocked(), 1);
-    EXPECT_FALSE(resourceIsOn(a->shields));
+    for (ShipRecord* s : {a, b, c}) {
+        EXPECT_FALSE(resourceIsOn(s->shields)) << s->name;
+        EXPECT_TRUE(s->shields->flags & kResInterrupted) << s->name << ": marked to come back";
+    }
+    // Switched off by hand under the fog: still marked, so back with the rest.
+    shipTurnOffResource(c->shields);
     shipBlockShieldsAll(0);
     EXPECT_EQ(shipShieldsBlocked(), 0);
-    EXPECT_TRUE(resourceIsOn(a->shields));
-    EXPECT_FALSE(resourceIsOn(b->shields));  // was off before the fog
+    for (ShipRecord* s : {a, b, c}) {
+        EXPECT_TRUE(resourceIsOn(s->shields)) << s->name << ": back after the fog";
+        EXPECT_FALSE(s->shields->flags & kResInterrupted) << s->name;
+    }
+    // Lifting a fog that is not there switches nothing on.
+    shipTurnOffResource(b->shields);
+    shipBlockShieldsAll(0);
+    EXPECT_FALSE(resourceIsOn(b->shields));
 }
 
 TEST_F(Control, RepairToAPercentage) {

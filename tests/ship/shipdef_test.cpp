@@ -387,6 +387,12 @@ TEST_F(ShipDef, EveryKeyAsATable) {
              EXPECT_EQ(s->primaryLifetime, 305);
          },
          nullptr},
+        // A torpedo that never covers its range: an infinite time, held.
+        {"a torpedo without speed", [](ShpFile& f) { f.value("SecondaryVelocity", "0"); },
+         [](ShipRecord* s) { EXPECT_EQ(s->secondaryLifetime, INT32_MAX); }, nullptr},
+        {"a torpedo without speed or acceleration",
+         [](ShpFile& f) { f.value("SecondaryVelocity", "0").value("SecondaryAcceleration", "0"); },
+         [](ShipRecord* s) { EXPECT_EQ(s->secondaryLifetime, INT32_MAX); }, nullptr},
         {"SecondaryType, Personality, the cloak times and AnimSpeed",
          [](ShpFile& f) {
              f.value("SecondaryType", "quantumtorp").value("Personality", "0.1 0.2 0.3");

@@ -19,6 +19,7 @@
 #include "ship/combat/damage.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
+#include "ship/core/update.h"
 #include "ship/effects/shield.h"
 #include "ship/weapons/zeltor.h"
 #include "space/effects/fire.h"
@@ -69,6 +70,34 @@ TEST_F(ShotTest, PendingShotsJoinAtTheEndOfTheTickAndMoveInTheNext) {
     EXPECT_FLOAT_EQ(s->position.z, weapontest::kHullHalf + 11.0f);
     EXPECT_FLOAT_EQ(s->stepLength, 10.0f);
     EXPECT_EQ(s->age, 10);
+}
+
+// Without memory for the record nothing is launched, the tube does not
+// start its recharge and the game goes on; the next launch with memory
+// flies.
+TEST_F(ShotTest, AFailedAllocationLaunchesNothingAndLeavesTheTubeReady) {
+    ShipRecord* a = armedShip("Launcher", {0, 0, 0}, false);
+    ShipResource* tube = shipGetSecondaryMount(a, 0);
+    ASSERT_NE(tube, nullptr);
+    tube->rechargeTime = 500.0f;
+    static int asked = 0;
+    asked = 0;
+    shotSetAllocator([](size_t, size_t, const char*, int) -> void* {
+        ++asked;
+        return nullptr;
+    });
+    shotFireIfReady(a, 0, &kForward);
+    shotFireForward(a, 0);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(shotFirstPending(), nullptr);
+    EXPECT_TRUE(logHas("Error allocating shot\n"));
+    EXPECT_FALSE(tube->flags & kResRecharging) << "no recharge for a launch that failed";
+    step();
+    EXPECT_EQ(live(), 0);
+    shotSetAllocator(nullptr);
+    shotFireIfReady(a, 0, &kForward);
+    ASSERT_NE(shotFirstPending(), nullptr) << "the tube was still ready";
+    EXPECT_TRUE(tube->flags & kResRecharging);
 }
 
 TEST_F(ShotTest, ATorpedoNeverHitsItsLauncher) {

@@ -282,6 +282,45 @@ TEST_F(ZeltorTest, TheFirstStepDoesNotMoveAndTheMuzzleLightGoesAfterIt) {
     EXPECT_FLOAT_EQ(bolt->object->position.z, bolt->start.z);
 }
 
+// A bolt slower than its own length a step is struck where its front meets
+// the shield, not before, and its line and object are cut at one place. A
+// bolt faster than that still hits across the gap it jumped.
+TEST_F(ZeltorTest, ABoltHitsWhereItsFrontMeetsTheShield) {
+    struct Case {
+        float perStep, targetZ;
+    };
+    for (const Case& c : {Case{10, 2000}, Case{50, 2000}, Case{150, 2000}, Case{199, 2000},
+                          Case{300, 2000}, Case{399, 2000}, Case{1000, 1700}}) {
+        SCOPED_TRACE(c.perStep);
+        const float shieldFace = c.targetZ - weapontest::kShieldRadius;
+        ShipRecord* a = armedShip("Attacker", {0, 0, 0});
+        ShipRecord* b = armedShip("Target", {0, 0, c.targetZ});
+        b->radius = weapontest::kShieldRadius + 1.0f;  // its sphere holds the shield
+        a->primaryVelocity = c.perStep * 100.0f;       // 10 ms steps
+        a->primaryLifetime = 100000;
+        ZeltorBeam* bolt = fireAt(a);
+        ASSERT_NE(bolt, nullptr);
+        float frontBefore = bolt->end.z;
+        for (int steps = 0; steps < 1000 && !(bolt->flags & kZeltorCut); ++steps) {
+            frontBefore = bolt->end.z;
+            step();
+        }
+        ASSERT_TRUE(bolt->flags & kZeltorCut);
+        EXPECT_LT(frontBefore, shieldFace) << "struck in the step its front reached the shield";
+        EXPECT_NEAR(bolt->end.z, shieldFace, 2.0f) << "cut at the shield";
+        EXPECT_GE(bolt->start.z + kZeltorLength, shieldFace)
+            << "not struck before its front reached the shield";
+        if (c.perStep < kZeltorLength) {
+            EXPECT_NEAR(bolt->start.z + bolt->length, bolt->end.z, 0.01f)
+                << "the object is cut where the line is";
+        }
+        EXPECT_LT(health(b, "ShieldAft"), 1.0f);
+        step();
+        shipFree(a);
+        shipFree(b);
+    }
+}
+
 TEST_F(ZeltorTest, AFadingBoltLosesPowerWithAge) {
     ShipRecord* a = armedShip("Attacker", {0, 0, 0}, false);
     a->primaryFlags |= 0x2;

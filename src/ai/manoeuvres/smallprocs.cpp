@@ -57,10 +57,12 @@ int ShipNearDeath(const ShipRecord* ship) {
     for (int i = 0; i < ship->resourceCount; ++i) {
         const ShipResource* r = ship->resources[i];
         if (!r) continue;
-        if ((r->flags & kResDeathCondition) && r->health <= 0.1f) return 1;
+        // Compared as doubles: a health of 0.1f lies just above 0.1.
+        if ((r->flags & kResDeathCondition) && static_cast<double>(r->health) <= 0.1) return 1;
         for (int j = 0; j < r->subCount; ++j) {
             const ShipResource* s = r->subResources[j];
-            if (s && (s->flags & kResDeathCondition) && s->health <= 0.15f) return 1;
+            if (s && (s->flags & kResDeathCondition) && static_cast<double>(s->health) <= 0.15)
+                return 1;
         }
     }
     for (int i = 0; i < ship->systemCount; ++i) {

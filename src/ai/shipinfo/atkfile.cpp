@@ -13,10 +13,7 @@
 
 namespace {
 
-// The smallest sizes in the file: a record without list entries or
-// sub-targets (offset, hull aim point, five counts), a list entry, a
-// sub-target.
-constexpr long kRecordMinBytes = 3 * 4 + 4 * 2 + 5 * 2;
+// The sizes of a list entry and a sub-target in the file.
 constexpr long kEntryBytes = 2;
 constexpr long kSubtargetBytes = 7 * 2;
 
@@ -153,12 +150,11 @@ int ReadAttackFile(AttackFile* file) {
     int records = 0;
     bool ok = f && in.u16Value(&version) && version == kAttackFileVersion &&
               in.i16Value(&records) && records >= 0;
-    // Records are read while a whole one can remain: a count past the bytes
-    // allocates nothing for them, and a file cut inside a record keeps the
-    // records read before the cut (the caller frees them).
+    // Each record joins the list before its values are read, one at a time:
+    // a file cut short keeps the records read so far, the one cut included
+    // (the caller frees them), and a count past the bytes allocates no more
+    // than the one record that meets the end of the file.
     for (int i = 0; ok && i < records; ++i) {
-        ok = in.left() >= kRecordMinBytes;
-        if (!ok) break;
         auto* record = new AttackRecord;
         file->AddRecord(record);
         ok = readRecord(in, record);

@@ -86,6 +86,16 @@ void* trackedCalloc(size_t count, size_t size, const char* file, int line) {
     return allocate("calloc", count * size, true, file, line);
 }
 
+void* trackedTryCalloc(size_t count, size_t size, const char* file, int line) {
+    trackedCheck(file, line);
+    if (size != 0 && count > SIZE_MAX / size) return nullptr;
+    const size_t bytes = count * size;
+    void* base = bytes > SIZE_MAX - kHeader ? nullptr : std::calloc(1, bytes + kHeader);
+    if (!base) return nullptr;
+    addToTotal(static_cast<i64>(bytes));
+    return finish(base, bytes);
+}
+
 void* trackedRealloc(void* block, size_t size, const char* file, int line) {
     trackedCheck(file, line);
     if (!block) return allocate("realloc", size, false, file, line);

@@ -10,6 +10,9 @@
 void* trackedMalloc(size_t size, const char* file, int line);
 void* trackedCalloc(size_t count, size_t size, const char* file, int line);
 void* trackedRealloc(void* block, size_t size, const char* file, int line);
+// A zeroed block as trackedCalloc gives, but null when there is no memory
+// for it: for the few callers that report the failure and carry on.
+void* trackedTryCalloc(size_t count, size_t size, const char* file, int line);
 char* trackedStrdup(const char* text, const char* file, int line);
 void trackedFree(void* block, const char* file, int line);
 i64 trackedGetTotal();

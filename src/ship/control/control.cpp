@@ -223,10 +223,10 @@ void shipBlockShieldsAll(int on) {
         ShipResource* shields = s->shields;
         if (!shields) continue;
         if (on) {
-            if (shields->flags & kResOn) {
-                shipTurnOffResource(shields);
-                shields->flags |= kResInterrupted;
-            }
+            // Every ship's shields come back when the fog lifts, those that
+            // were off before it too.
+            shipTurnOffResource(shields);
+            shields->flags |= kResInterrupted;
         } else if (shields->flags & kResInterrupted) {
             shields->flags &= ~kResInterrupted;
             shipTurnOnResource(shields);

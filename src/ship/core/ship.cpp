@@ -1,5 +1,6 @@
 #include "ship/core/ship.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -189,10 +190,17 @@ void freeStrings(char**& list, int count) {
 ShipDefaults& shipDefaults() { return g_ship.defaults; }
 void shipResetDefaults() { g_ship.defaults = kStartDefaults; }
 
+i32 shipHeldToI32(double value) {
+    if (!(value > -2147483648.0)) return value != value ? 0 : INT32_MIN;
+    if (value >= 2147483648.0) return INT32_MAX;
+    return static_cast<i32>(value);
+}
+
 void shipComputeTorpedoLifetime(ShipRecord* ship) {
+    // A torpedo without speed takes forever: the time is infinite.
     const double time = TimeToTravelDistance(kTorpedoRange, ship->secondaryVelocity * 0.25,
                                              ship->secondaryVelocity, ship->secondaryAcceleration);
-    ship->secondaryLifetime = static_cast<i32>(time * 1000.0);
+    ship->secondaryLifetime = shipHeldToI32(time * 1000.0);
 }
 
 ShipRecord* shipAlloc() {

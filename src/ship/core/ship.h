@@ -448,8 +448,13 @@ void shipSetAngularVelocities(ShipRecord* ship, float x, float y, float z);
 void shipChangeVelocity(ShipRecord* ship, float dx, float dy, float dz);
 void shipSetPosition(ShipRecord* ship, float x, float y, float z);
 // 8400000 / (velocity x 20) for the beam, and the torpedo lifetime from its
-// velocity and acceleration.
+// velocity and acceleration (held to the 32-bit range: a torpedo that never
+// covers its range lives 2147483647 ms).
 void shipComputeTorpedoLifetime(ShipRecord* ship);
+// Milliseconds and scaled rates computed from a definition's values, held
+// to the 32-bit range: past either end the end itself, not a wrapped or
+// undefined value; not a number gives 0.
+i32 shipHeldToI32(double value);
 
 // `name` (at most 31 characters), then the registry decals on the hull;
 // when the ship is the player's current target, the target readout is

@@ -522,14 +522,6 @@ void keySecondaryAngularAcceleration(Loader& d, const std::string& v) {
     d.ship->secondaryAngularAcceleration = toFloat(v);
 }
 
-// Milliseconds and scaled rates from a file's floats, held to the 32-bit
-// range: a value past it would wrap to a negative lifetime.
-i32 heldToI32(float v) {
-    if (!(v > -2147483648.0f)) return v != v ? 0 : INT32_MIN;
-    if (v >= 2147483648.0f) return INT32_MAX;
-    return static_cast<i32>(v);
-}
-
 // A dissipation rate: the lifetime holds rate x 10000 until the end, where
 // it becomes damage / rate seconds.
 void dissipation(Loader& d, const std::string& v, i32& lifetime, u8& flags) {
@@ -539,7 +531,7 @@ void dissipation(Loader& d, const std::string& v, i32& lifetime, u8& flags) {
                      d.ship->name, v.c_str());
         return;
     }
-    lifetime = heldToI32(rate * kDissipationScale);
+    lifetime = shipHeldToI32(rate * kDissipationScale);
     flags |= kWeaponDissipation | kWeaponDissipationPending;
 }
 void keyPrimaryDissipationRate(Loader& d, const std::string& v) {
@@ -861,7 +853,7 @@ void finishDissipation(i32& lifetime, u8& flags, u16 damage) {
     if (!(flags & kWeaponDissipationPending)) return;
     flags &= ~kWeaponDissipationPending;
     const float rate = static_cast<float>(lifetime) / kDissipationScale;
-    if (rate > 0.0f) lifetime = heldToI32(static_cast<float>(damage) / rate * 1000.0f);
+    if (rate > 0.0f) lifetime = shipHeldToI32(static_cast<float>(damage) / rate * 1000.0f);
 }
 
 void setReportPriorities(ShipRecord* ship) {

@@ -79,6 +79,7 @@ struct ShotState {
     std::vector<CachedSound> sounds;
     bool shipCallback = false;
     u16 soundIndex = 0;  // the player's two torpedo sound slots, in turn
+    ShotAllocator allocate = trackedTryCalloc;
 };
 
 ShotState g_shot;
@@ -380,11 +381,22 @@ void shotExit() {
     for (CachedSound& c : g_shot.sounds)
         if (c.data) TRACKED_FREE(c.data);
     g_shot.sounds.clear();
+    g_shot.allocate = trackedTryCalloc;
+}
+
+void shotSetAllocator(ShotAllocator allocator) {
+    g_shot.allocate = allocator ? allocator : trackedTryCalloc;
 }
 
 void shotFire(ShipRecord* ship, int n, const Point3D* aim) {
     if (!tubeExists(ship, n) || !aim) return;
-    auto* s = static_cast<ShotRecord*>(TRACKED_CALLOC(1, sizeof(ShotRecord)));
+    // Out of memory, the torpedo is not launched and the tube does not
+    // recharge; the game goes on.
+    auto* s = static_cast<ShotRecord*>(g_shot.allocate(1, sizeof(ShotRecord), __FILE__, __LINE__));
+    if (!s) {
+        debug_printf("Error allocating shot\n");
+        return;
+    }
     s->owner = ship;
     s->damage = s->initialDamage = ship->secondaryDamage;
     // A torpedo whose sprite could not be loaded flies without one.

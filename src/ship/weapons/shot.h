@@ -8,6 +8,8 @@
 // sound-effect files by name and the torpedo sprites by name.
 #pragma once
 
+#include <cstddef>
+
 #include "engine3d/math3d.h"
 #include "host/types.h"
 
@@ -116,6 +118,11 @@ const u8* shotGetSoundData(const char* name, u32* size, ShotSoundLoader loader);
 
 // Access for tests.
 ShotRecord* shotFirstPending();
+// The allocation of a shot record: a zeroed block of the tracked allocator,
+// or null when it fails (the launch is then dropped). Null restores the
+// default; so does shotExit.
+using ShotAllocator = void* (*)(size_t count, size_t size, const char* file, int line);
+void shotSetAllocator(ShotAllocator allocator);
 Sprite3D* shotCachedSprite(const char* name);
 
 void shotReset();

@@ -547,6 +547,14 @@ void zeltorHitShip(ZeltorBeam* b, ShipRecord* ship, Object3D* tested, const Poin
 
 namespace {
 
+// Whether the rear of the bolt has passed where its front was a step ago.
+// A slower bolt overlaps where it was, which the step before tested.
+inline bool jumpedGap(const ZeltorBeam& b) {
+    const Point3D gap{b.start.x - b.previousEnd.x, b.start.y - b.previousEnd.y,
+                      b.start.z - b.previousEnd.z};
+    return gap.x * b.direction.x + gap.y * b.direction.y + gap.z * b.direction.z > 0.0f;
+}
+
 // One bolt's hit test against the ship (inline: once for every ship and
 // bolt the index leaves).
 inline void checkHit(ZeltorBeam* b, ShipRecord* ship, Object3D* target) {
@@ -570,7 +578,9 @@ inline void checkHit(ZeltorBeam* b, ShipRecord* ship, Object3D* target) {
                             ship->radius)) {
         origin = &b->start;
         length = b->length;
-    } else {
+    } else if (jumpedGap(*b)) {
+        // A bolt that moved further than its length in a step also tests
+        // the gap between its front of the step before and its rear.
         const float gap = distance(b->previousEnd, b->start);
         if (gap > 0.0f && objectRayHitsSphere(&b->previousEnd, &b->direction, gap,
                                               &ship->object->position, ship->radius)) {

@@ -154,9 +154,14 @@ TEST_F(SmallProcsTest, ShipNearDeathAtItsThresholds) {
     };
     const Case cases[] = {
         {"all sound", 1.0f, 1.0f, 0.0f, 0},
-        {"a resource at 0.1f", 0.1f, 1.0f, 0.0f, 1},
+        // The floats nearest to 0.1 and 0.15 lie above them; the next
+        // floats down count.
+        {"a resource at 0.1f", 0.1f, 1.0f, 0.0f, 0},
+        {"a resource just below 0.1f", std::nextafter(0.1f, 0.0f), 1.0f, 0.0f, 1},
         {"a resource at 0.2", 0.2f, 1.0f, 0.0f, 0},
-        {"a sub-resource at 0.15f", 1.0f, 0.15f, 0.0f, 1},
+        {"a sub-resource at 0.15f", 1.0f, 0.15f, 0.0f, 0},
+        {"a sub-resource just below 0.15f", 1.0f, std::nextafter(0.15f, 0.0f), 0.0f, 1},
+        {"a sub-resource at 0.05", 1.0f, 0.05f, 0.0f, 1},
         {"a sub-resource at 0.2", 1.0f, 0.2f, 0.0f, 0},
         {"a resource at 0.05", 0.05f, 1.0f, 0.0f, 1},
         {"a system at 90 %", 1.0f, 1.0f, 0.9f, 1},

@@ -203,7 +203,9 @@ TEST_F(AtkFileTest, ATruncatedFileNeverReadsWhole) {
 }
 
 // A file cut inside a record, or one whose count promises more records than
-// it holds, still fails; the records read before the cut stay in the list.
+// it holds, still fails; the records read before the cut stay in the list,
+// and so does the record the end of the file cut (begun, and empty when the
+// cut falls between records).
 TEST_F(AtkFileTest, ACutFileKeepsTheRecordsReadBeforeTheCut) {
     writeListing(kHandMade);
     ReadBack whole;
@@ -218,16 +220,19 @@ TEST_F(AtkFileTest, ACutFileKeepsTheRecordsReadBeforeTheCut) {
         std::string listing;
         size_t cut;           // bytes kept; 0 keeps them all
         size_t firstRecords;  // of the file's records, read whole
-        bool partRecord;      // a record cut inside it stays too
+        bool partRecord;      // the record the cut met stays too
+        bool partHull;        // with its offset and hull point read
     };
     const std::string valid = kHandMade;
     const Case cases[] = {
-        {"five records promised, two there", "records 5\n" + valid, 0, 2, false},
-        {"a count far past the bytes", "records 30000\n" + valid, 0, 2, false},
-        // Too few bytes for any record: none is begun.
-        {"cut inside the second record's offset", valid, firstRecordEnd + 6, 1, false},
-        {"cut inside the second record's lists", valid, firstRecordEnd + 32, 1, true},
-        {"cut inside the first record's sub-targets", valid, firstRecordEnd - 3, 0, true},
+        {"five records promised, two there", "records 5\n" + valid, 0, 2, true, false},
+        // One record past the bytes is begun, not thirty thousand.
+        {"a count far past the bytes", "records 30000\n" + valid, 0, 2, true, false},
+        {"cut between the records", valid, firstRecordEnd, 1, true, false},
+        {"cut inside the second record's offset", valid, firstRecordEnd + 6, 1, true, false},
+        {"cut inside the second record's lists", valid, firstRecordEnd + 32, 1, true, true},
+        {"cut inside the first record's sub-targets", valid, firstRecordEnd - 3, 0, true, true},
+        {"cut inside the first record's offset", valid, 4 + 5, 0, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,7 +248,15 @@ TEST_F(AtkFileTest, ACutFileKeepsTheRecordsReadBeforeTheCut) {
         ASSERT_EQ(read.size(), c.firstRecords + (c.partRecord ? 1 : 0));
         // The list's head is the record read last; the whole ones are the
         // file's first records, in the reverse order.
-        if (c.partRecord) read.erase(read.begin());
+        if (c.partRecord) {
+            if (c.partHull) {
+                // The file's next record after the whole ones.
+                const Seen& whole = both[both.size() - 1 - c.firstRecords];
+                EXPECT_EQ(read.front().offset, whole.offset);
+                EXPECT_EQ(read.front().hull, whole.hull);
+            }
+            read.erase(read.begin());
+        }
         const std::vector<Seen> expected(both.end() - static_cast<long>(c.firstRecords),
                                          both.end());
         EXPECT_EQ(read, expected);
