@@ -78,7 +78,8 @@ void sendBlendStates(int blend) {
         state(host::kStateSrcBlend, host::kBlendSrcAlpha);
         state(host::kStateDestBlend, host::kBlendInvSrcAlpha);
         state(host::kStateTextureMapBlend, host::kTexBlendModulateAlpha);
-        state(host::kStateAlphaFunc, host::kCmpNotEqual);
+        state(host::kStateAlphaFunc, host::kCmpGreater);
+        state(host::kStateAlphaRef, kTranslucentAlphaCut);
         state(host::kStateAlphaTestEnable, 1);
         state(host::kStateStippledAlpha, g_hw.info.alphaBlend ? 0 : 1);
         state(host::kStateBlendEnable, 1);

@@ -54,6 +54,13 @@ void hwpolyFanTranslucent(const host::TlVertex* vertices, int count);
 void hwpolyFanTextured(const host::TlVertex* vertices, int count, const TextureImage* texture);
 void hwpolyFanTexturedTranslucent(const host::TlVertex* vertices, int count,
                                   const TextureImage* texture);
+// Translucent pixels whose alpha (after texturing and filtering) is at or
+// below this write neither colour nor depth: the device's alpha test passes
+// only alphas above it. It is one level of the 8-bit path's sixteen: such a
+// pixel would change the old colour by less than a level, yet its depth
+// would hide everything drawn behind it later (the haze and glows after an
+// explosion's soft edge). The software spans apply the same rule.
+constexpr u32 kTranslucentAlphaCut = 15;
 // Whether an opaque fan could set a pixel of the device (only the positions
 // are read). One that cannot goes to hwpolySkipFan instead of a submitter:
 // the states it needs (shade mode, opaque blending, texture) are sent as

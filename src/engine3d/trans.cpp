@@ -22,6 +22,12 @@ constexpr float kDepthToUnit = 4.656684e-10f;  // 2^-31
 constexpr double kPixelArea = 4294967296.0;    // one square pixel in 16.16 x 16.16
 // Odd flushes flip every bit from bit 15 up of the untextured dither.
 constexpr i32 kDitherFlip = ~0x7FFF;
+// The least shade whose alpha, as the Direct3D path makes it from the shade
+// ((shade * 255) >> 16), passes the translucent alpha cut: fainter pixels
+// write neither colour nor depth, in software as on the device.
+constexpr i32 kLeastShade = static_cast<i32>((((kTranslucentAlphaCut + 1) << 16) + 254) / 255);
+static_assert((static_cast<i64>(kLeastShade) * 255 >> 16) == kTranslucentAlphaCut + 1 &&
+              (static_cast<i64>(kLeastShade - 1) * 255 >> 16) == kTranslucentAlphaCut);
 
 struct TransState {
     TransPoly* records = nullptr;
@@ -83,8 +89,8 @@ void texturedSpan(const TransSpan& s, int y, const Edge& left, i32 rightX) {
     u8* row = s.rows[y];
     u32* zrow = s.zRows[y];
     for (int x = p.x0; x <= p.x1; ++x) {
-        if (zrow[x] > p.z) {
-            const i32 shade = std::clamp(p.shade, 0, kShadeTop);
+        if (zrow[x] > p.z && p.shade >= kLeastShade) {
+            const i32 shade = std::min(p.shade, kShadeTop);
             const u32 texel = s.texture[((static_cast<u32>(p.u) >> 16) & s.uMask) +
                                         (((static_cast<u32>(p.v) >> 16) & s.vMask) << 8)];
             const u8 lit = s.shading[(texel << 8) + static_cast<u32>(shade >> 9)];
@@ -107,8 +113,8 @@ void plainSpan(const TransSpan& s, int y, const Edge& left, i32 rightX) {
     u32* zrow = s.zRows[y];
     const i32* dither = s.dither[y & 3];
     for (int x = p.x0; x <= p.x1; ++x) {
-        if (zrow[x] > p.z) {
-            const i32 scaled = std::clamp(p.shade, 0, kShadeTop) * 8 + dither[x & 3];
+        if (zrow[x] > p.z && p.shade >= kLeastShade) {
+            const i32 scaled = std::min(p.shade, kShadeTop) * 8 + dither[x & 3];
             const u32 level = static_cast<u32>(std::clamp(scaled, 0, 0xFFFFF)) >> 16;
             const u8 out = s.mix[(level << 8) + row[x]];
             row[x] = Fog ? s.fog[out] : out;

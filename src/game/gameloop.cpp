@@ -380,12 +380,15 @@ void drawSpaceFrame() {
     GAME_STEP(movieSpriteRedrawRect(rect));
     GAME_STEP(hwpolyAddDirtyRect(rect));
     GAME_STEP(hwpolySyncBackBuffer());
+    // A frame drawn by the 3D device lives only in the back buffer: the
+    // windows above it are laid over it there.
+    const bool hardware = hwpolyIsActive() != 0;
     GAME_STEP(hwpolyEndFrame());
 
     g_loop.viewX = x;
     g_loop.viewY = y;
     GAME_STEP(hookViewBlits());
-    GAME_STEP(windowRefreshAbove(gameSpaceViewWindow(), rect));
+    GAME_STEP(windowRefreshAbove(gameSpaceViewWindow(), rect, hardware));
     if (pointerWasShown) GAME_STEP(mouse_show());
     GAME_STEP(unhookViewBlits());
     GAME_STEP(hwpolyFlip());

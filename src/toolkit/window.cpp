@@ -405,9 +405,13 @@ int windowRefreshRectOf(int index, int left, int top, int right, int bottom) {
     return 1;
 }
 
-void windowRefreshAbove(int index, const Rect& screen) {
+void windowRefreshAbove(int index, const Rect& screen, bool overScreen) {
     const WindowSlot* slot = windowSlotAt(index);
-    if (slot && slot->used()) wm_draw_above(slot->windowId, screen);
+    if (!slot || !slot->used()) return;
+    if (overScreen)
+        wmDrawAboveOverScreen(slot->windowId, screen);
+    else
+        wm_draw_above(slot->windowId, screen);
 }
 
 // ---- fills and pictures -------------------------------------------------------------------

@@ -102,7 +102,12 @@ int windowRaise();
 int windowRefresh();
 int windowRefreshRect(int left, int top, int right, int bottom);
 int windowRefreshRectOf(int index, int left, int top, int right, int bottom);
-void windowRefreshAbove(int index, const Rect& screen);
+// Redraws the windows stacked above the slot's window within the screen
+// rectangle. overScreen: the slot's window is a 3D view drawn straight into
+// the back buffer, so composed windows (a message box) are laid over that
+// picture rather than recomposed from the 8-bit buffers beneath them
+// (wmDrawAboveOverScreen).
+void windowRefreshAbove(int index, const Rect& screen, bool overScreen = false);
 
 // ---- fills and pictures ----------------------------------------------------------------
 

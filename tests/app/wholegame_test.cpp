@@ -7,13 +7,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/wholegame_fixture.h"
+#include "asm/script_asm.h"
+#include "engine3d/view.h"
+#include "frontend/message.h"
+#include "game/spaceflight.h"
 #include "host/headless/headless.h"
+#include "krx/ui/wm.h"
 #include "png/png_writer.h"
+#include "script/intlib.h"
+#include "script/intrpret.h"
 #include "shell/frameclock.h"
 #include "shell/steptrace.h"
 #include "ship/core/ship.h"
@@ -173,6 +182,107 @@ TEST_F(WholeGame, FlyShowsTheSampleSystemFromTheShuttlesBridgeTheSameOnEveryRun)
                    static_cast<std::streamsize>(png.size()));
     EXPECT_EQ(testsupport::readFile(std::string(ZOR_TEST_SOURCE_DIR) + "/../docs/flight.png"), png)
         << "docs/flight.png is the reference frame (ZOR_UPDATE_REFERENCES=1 writes both)";
+}
+
+// The frames shown in flight, each with the part of the space view outside
+// the message box (when one is up) that is drawn (not black), and a hash of
+// the view, to see it move.
+struct ViewFrame {
+    bool box = false;
+    double drawn = 0.0;  // fraction of the view's pixels outside the box
+    u64 hash = 0;
+};
+
+class ViewWatcher final : public host::Presenter {
+public:
+    void modeChanged(int, int, int) override {}
+    void present(const host::LockedSurface& front, const host::PaletteEntry*) override {
+        const View3D* view = gameSpaceView();
+        if (!view || front.width != kWidth || front.height != kHeight || front.format.bits != 16)
+            return;
+        int left = 0, top = 0, width = 0, height = 0;
+        viewGetRect(view, &left, &top, &width, &height);
+        Rect box{-1, -1, -2, -2};
+        const int id = mmGetMessageBox();
+        ViewFrame f;
+        f.box = id >= 0 && wm_get_rect(id, &box) == 0;
+        size_t drawn = 0, all = 0;
+        u64 hash = 14695981039346656037ull;  // FNV-1a
+        for (int y = std::max(top, 0); y < top + height && y < kHeight; ++y) {
+            const u8* row = front.pixels + static_cast<size_t>(y) * front.pitch;
+            for (int x = std::max(left, 0); x < left + width && x < kWidth; ++x) {
+                if (x >= box.left && x <= box.right && y >= box.top && y <= box.bottom) continue;
+                u16 p;
+                std::memcpy(&p, row + 2 * x, 2);
+                ++all;
+                if (p) ++drawn;
+                hash = (hash ^ p) * 1099511628211ull;
+            }
+        }
+        f.drawn = all ? static_cast<double>(drawn) / static_cast<double>(all) : 0.0;
+        f.hash = hash;
+        frames.push_back(f);
+    }
+    std::vector<ViewFrame> frames;
+};
+
+// A crew report said at once, with the history off as a network game
+// leaves it: a box for three seconds over the first flight (the report of
+// the duel and its chat lines show that way on every player's screen). The
+// view goes on behind it: while the box is up, the view around it is drawn
+// as before the box, and it moves.
+TEST_F(WholeGame, TheFlightGoesOnBehindACrewReportsBox) {
+    // "Fly" with the report said a second into the flight.
+    const std::string folder = std::string(ZOR_TEST_SOURCE_DIR) + "/../content/scripts/";
+    std::string source = testsupport::readText(folder + "fly.asm");
+    const std::string drift = "    invoke drift\n    pop\n.end";
+    ASSERT_NE(source.find(drift), std::string::npos);
+    source.replace(source.find(drift), drift.size(),
+                   "    push 0\n    op_history\n    push 2\n    sayMsgTimeout\n"
+                   "    push 1000\n    wait\n    push \"Tactical\"\n"
+                   "    push \"Shields at full power, Captain.\"\n    push \"empty\"\n"
+                   "    mmSayMessage\n" +
+                       drift);
+    intlibInstall();
+    interpretInit();
+    const scriptasm::AsmResult script =
+        scriptasm::assemble(source, "fly.asm", [&](const std::string& name) {
+            return std::optional<std::string>(testsupport::readText(folder + name));
+        });
+    ASSERT_TRUE(script.ok) << (script.errors.empty() ? "" : script.errors[0]);
+    std::ofstream(game.path() + "/scripts/fly.int", std::ios::binary)
+        .write(reinterpret_cast<const char*>(script.image.data()),
+               static_cast<std::streamsize>(script.image.size()));
+
+    prepareRun();
+    ViewWatcher watcher;
+    dev->display.setPresenter(&watcher);
+    chooseMission(kStart + 1151, kFlyRow);
+    dev->input.press(kStart + 7500, kEscape);
+    dev->input.release(kStart + 7600, kEscape);
+    quitFromTitle(kStart + 8000);
+    ASSERT_EQ(run({"-df"}), 0);
+
+    // The frames of the flight before the box, then those with the box up.
+    std::vector<ViewFrame> before, during;
+    for (const ViewFrame& f : watcher.frames) {
+        if (f.box)
+            during.push_back(f);
+        else if (during.empty())
+            before.push_back(f);
+    }
+    ASSERT_GE(before.size(), 10u) << "the flight was shown before the report";
+    ASSERT_GE(during.size(), 100u) << "the box was up for three seconds of frames";
+    double least = 1.0;
+    std::set<u64> pictures;
+    for (const ViewFrame& f : during) {
+        least = std::min(least, f.drawn);
+        pictures.insert(f.hash);
+    }
+    const double first = before.back().drawn;
+    EXPECT_GT(first, 0.3) << "the planet and the sun fill much of the view";
+    EXPECT_GT(least, first * 0.8) << "every frame with the box shows the view around it";
+    EXPECT_GT(pictures.size(), during.size() / 2) << "the view moves on behind the box";
 }
 
 // New Game: the first flight, on the shuttle's bridge. Turned toward the

@@ -206,12 +206,13 @@ TEST_F(HwpolyTest, SubmittersSendOnlyTheStatesThatChange) {
     };
     auto lines = [](const TlVertex* p, int n, const TextureImage*) { hwpolyLinesFlat(p, n); };
     auto points = [](const TlVertex* p, int n, const TextureImage*) { hwpolyPoints(p, n); };
-    const std::vector<u32> blendStates = {19, 20, 21, 25, 15, 33, 27};
+    // Translucent blending also sets the alpha test's reference.
+    const std::vector<u32> translucentStates = {19, 20, 21, 25, 24, 15, 33, 27};
     const Step steps[] = {
         {"flat", flat, nullptr, {9}},
         {"flat again", flat, nullptr, {}},
         {"gouraud", gouraud, nullptr, {9}},
-        {"translucent", translucent, nullptr, blendStates},
+        {"translucent", translucent, nullptr, translucentStates},
         {"translucent again", translucent, nullptr, {}},
         {"textured", textured, &image, {19, 20, 21, 25, 15, 33, 27, 1}},
         {"same texture", textured, &image, {}},
@@ -235,8 +236,8 @@ TEST_F(HwpolyTest, TranslucentBlendingStipplesWithoutAlphaBlending) {
     d3d_FlushExecuteBuffer();
     const TlVertex v[3] = {vertex(0, 0), vertex(0, 0), vertex(0, 0)};
     hwpolyFanTranslucent(v, 3);
-    const std::vector<State> expected = {{19, 5}, {20, 6}, {21, 4}, {25, 6},
-                                         {15, 1}, {33, 1}, {27, 1}};
+    const std::vector<State> expected = {{19, 5},  {20, 6}, {21, 4}, {25, 5},
+                                         {24, 15}, {15, 1}, {33, 1}, {27, 1}};
     EXPECT_EQ(queuedStates(), expected);
 }
 

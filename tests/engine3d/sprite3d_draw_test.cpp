@@ -308,6 +308,58 @@ TEST_F(SpriteHardwareTest, WithoutBlendingSpritesGoStraightIntoTheBackBuffer) {
                              pngwriter::encode565(buffer.data(), kW, kH, kW));
 }
 
+// An explosion's frame stretched over the view: its soft edge, where the
+// linear filter fades the opaque texels into the transparent ones, must not
+// hide what is drawn behind it afterwards (the haze, a planet's glow).
+// Pixels whose alpha is at or below the cut write neither colour nor depth;
+// fainter than that, only the object behind is seen.
+TEST_F(SpriteHardwareTest, WhatIsDrawnBehindShowsThroughTheTransparentTexels) {
+    // Four columns: two transparent (index 0), then two opaque (index 40),
+    // drawn 128 pixels wide from the view's left edge: the texture as the
+    // device holds it (8 x 8) has 16-pixel texels, so the filter's weights
+    // go in sixteenths.
+    std::vector<u8> image(16);
+    for (int i = 0; i < 16; ++i) image[static_cast<size_t>(i)] = (i % 4) < 2 ? 0 : 40;
+    Sprite3DDrawState st{};
+    st.image = image.data();
+    st.imageWidth = st.imageHeight = 4;
+    st.width = st.fullWidth = 2 * kW;
+    st.height = st.fullHeight = kH;
+    st.uStep = (4 << 16) / st.width;
+    st.vStep = (4 << 16) / kH;
+    st.depth = 0x20000000;  // a quarter of the depth range
+    st.frameId = 0x7700;
+    st.viewZ = 1.0f;
+    hwpolyBeginFrame();
+    ASSERT_TRUE(hwpolyTransparencyAtLeast(1));
+    sprite3dDrawImage(st, pixels.data(), kW);
+    // The object behind, drawn after: green, at half the depth range.
+    host::TlVertex v[4];
+    const float xs[4] = {0, kW, kW, 0}, ys[4] = {0, 0, kH, kH};
+    for (int k = 0; k < 4; ++k) {
+        v[k] = host::TlVertex{};
+        v[k].sx = xs[k];
+        v[k].sy = ys[k];
+        v[k].sz = 0.5f;
+        v[k].rhw = 0.5f;
+        v[k].color = 0xFF00FF00;
+    }
+    hwpolyFanFlat(v, 4);
+    hwpolyEndFrame();
+    const std::vector<u16> buffer = backBuffer();
+    const u16 green = 0x07E0;
+    auto at = [&](int x) {
+        return buffer[static_cast<size_t>(kH / 2) * kW + static_cast<size_t>(x)];
+    };
+    // Across the row the filter fades from the last opaque texel (wrapped
+    // round from the right) at x = -8 to the first transparent one at
+    // x = 8, and back up from x = 56: alphas 127, ..., 31 at x = 6, 15 at
+    // x = 7, 0 from 8 to 56, 15 at 57, 31 at 58.
+    for (int x : {0, 6, 58, 63}) EXPECT_NE(at(x), green) << "drawn, hiding the object at " << x;
+    for (int x : {7, 57}) EXPECT_EQ(at(x), green) << "alpha 15 leaves no depth at " << x;
+    for (int x = 8; x <= 56; ++x) EXPECT_EQ(at(x), green) << "transparent at " << x;
+}
+
 // Whichever way the device takes a sprite, the tiles it covers are marked
 // for redraw, so that the coming frames clear them: a sprite that moves on
 // (a torpedo's glow, a flare, an explosion) leaves nothing behind.

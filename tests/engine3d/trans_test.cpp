@@ -98,6 +98,35 @@ TEST_F(TransTest, BehindOpaqueDepthsThePixelsStay) {
     EXPECT_EQ(view->zRows[3][12], 100u) << "depth written where drawn";
 }
 
+// Pixels too faint to change a level (their alpha, as the Direct3D path
+// makes it from the shade, at or below the cut) write neither colour nor
+// depth, so what is drawn behind them later still shows there.
+TEST_F(TransTest, FaintPixelsLeaveWhatIsDrawnBehindThemLater) {
+    // The shade grows by 0x480 a pixel from 0 at the left edge: below the
+    // cut up to x = 3 (0xD80), above it from x = 4 (0x1200).
+    ScreenPolygon faint = screenPolygon(whole(), 100, 0, 30);
+    ProjectedVertex* v = polyVertexBuffer();
+    v[1].shade = v[2].shade = 16 * 0x480;
+    const u32 empty = view->zRows[0][0];
+    transQueuePolygon(faint);
+    transFlush();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            if (x <= 3) {
+                ASSERT_EQ(at(x, y), kClear) << x << "," << y;
+                ASSERT_EQ(view->zRows[y][x], empty) << x << "," << y;
+            } else {
+                ASSERT_EQ(view->zRows[y][x], 100u) << x << "," << y;
+            }
+        }
+    // Something behind, drawn afterwards: seen only where the faint pixels were.
+    transQueuePolygon(screenPolygon(whole(), 200, kTexOne, 40));
+    transFlush();
+    EXPECT_EQ(at(2, 0), mixOf(40, levelAt(kTexOne, 2, 0, false), kClear));
+    EXPECT_EQ(view->zRows[0][2], 200u);
+    EXPECT_EQ(view->zRows[0][12], 100u);
+}
+
 TEST_F(TransTest, TheDitherFlipsOnEveryOtherFlush) {
     for (int flush = 1; flush <= 2; ++flush) {
         bitmapInvalidate();

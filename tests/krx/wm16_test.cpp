@@ -57,4 +57,56 @@ TEST_F(Wm16Test, WindowsCursorAndPaletteChanges) {
     EXPECT_TRUE(screenIsConsistent());
 }
 
+// A 3D view drawn straight into the screen: its window's own buffer holds
+// none of the picture. While composition is on (a message box shows), a
+// composed window laid over the screen leaves the picture around it and
+// through its transparent pixels; the same refresh recomposed from the
+// windows' buffers puts the view window's buffer in its place.
+TEST_F(Wm16Test, ComposedWindowsAreLaidOverThePictureTheScreenHolds) {
+    const Rect viewRect{20, 20, 259, 179};
+    const int view = solid(20, 20, 240, 160, 60);
+    // The picture, written to the screen only.
+    std::vector<u8> picture(240 * 160, 200);
+    auto drawPicture = [&] {
+        video_screen_blit(picture.data(), 240, 160, 0, 0, 240, 160, viewRect.left, viewRect.top);
+    };
+    solid(150, 90, 60, 40, 90);  // a panel over the view
+    // The box: colour 150 with a transparent square inside, above the panel.
+    const int box = wm_create(80, 50, 100, 60, 150, kWinComposed);
+    ASSERT_GT(box, 0);
+    u8* pixels = wm_get_buffer(box);
+    for (int y = 20; y < 40; ++y) std::memset(pixels + y * 100 + 40, 0, 20);
+    wm_set_compose_mode(1);
+    ASSERT_TRUE(wmComposeMode());
+
+    auto pixel = [&](int x, int y) { return screen16()[static_cast<size_t>(y) * width + x]; };
+    struct Case {
+        const char* what;
+        int x, y;
+        int colour;  // expected palette index
+    };
+    drawPicture();
+    wmDrawAboveOverScreen(view, viewRect);
+    const Case laidOver[] = {
+        {"the picture beside the box", 40, 30, 200},
+        {"the picture through the box's transparent square", 130, 80, 200},
+        {"the box", 85, 55, 150},
+        {"the box over the panel", 170, 100, 150},
+        {"the panel beside the box", 200, 120, 90},
+    };
+    for (const Case& c : laidOver)
+        EXPECT_EQ(pixel(c.x, c.y), video_pixel_table[c.colour]) << c.what;
+
+    drawPicture();
+    wm_draw_above(view, viewRect);
+    const Case recomposed[] = {
+        {"the view window's buffer beside the box", 40, 30, 60},
+        {"the view window's buffer through the box", 130, 80, 60},
+        {"the box", 85, 55, 150},
+        {"the panel", 200, 120, 90},
+    };
+    for (const Case& c : recomposed)
+        EXPECT_EQ(pixel(c.x, c.y), video_pixel_table[c.colour]) << c.what;
+}
+
 }  // namespace

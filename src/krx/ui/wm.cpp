@@ -41,6 +41,7 @@ struct WmState {
     int bufferHeight = 0;
     bool compose = false;
     bool nested = false;
+    bool overScreen = false;  // composed windows laid over the screen's own picture
     bool running = false;
     bool exiting = false;
     bool exitRegistered = false;
@@ -100,6 +101,11 @@ u8* screenBufferAt(int x, int y) {
     return g_wm.screenBuffer + static_cast<ptrdiff_t>(y) * g_wm.bufferWidth + x;
 }
 
+// Composed windows are laid over what the screen shows rather than
+// recomposed from the buffers beneath (wmDrawAboveOverScreen); that takes
+// the display's transparent transfer, which only the 16-bit modes have.
+bool layingOverScreen() { return g_wm.compose && g_wm.overScreen && video_cursor_blit_trans; }
+
 // The screen window: a fill of the background colour.
 void refreshScreenWindow(const RectNode* list, const Rect& r, u8* dest) {
     const u8 colour = static_cast<u8>(g_wm.background);
@@ -124,6 +130,18 @@ void refreshScreenWindow(const RectNode* list, const Rect& r, u8* dest) {
     }
 }
 
+// A composed window's piece laid over the screen: drawn through the
+// window's blit function onto a piece of the scratch buffer cleared to 0,
+// then sent with colour 0 left out, so the screen's picture stays where the
+// window is transparent.
+void layOverScreen(WinRecord* W, const u8* src, int w, int h, const Rect& p) {
+    u8* scratch = screenBufferAt(p.left, p.top);
+    blit_fill(scratch, w, h, g_wm.bufferWidth, 0);
+    W->blit(src, w, h, W->width, scratch, g_wm.bufferWidth);
+    video_cursor_blit_trans(g_wm.screenBuffer, g_wm.bufferWidth, g_wm.bufferHeight, p.left, p.top,
+                            w, h, p.left, p.top, 0);
+}
+
 void refreshBufferWindow(WinRecord* W, const RectNode* list, const Rect& r, u8* dest) {
     const bool composed = g_wm.compose && (W->flags & kWinComposed);
     for (const RectNode* n = list; n; n = n->next) {
@@ -136,6 +154,10 @@ void refreshBufferWindow(WinRecord* W, const RectNode* list, const Rect& r, u8* 
         const u8* src = W->buffer + static_cast<ptrdiff_t>(sy) * W->width + sx;
         if (!dest && !g_wm.compose) {
             screenTransfer(W->buffer, W->width, W->height, sx, sy, w, h, p.left, p.top);
+            continue;
+        }
+        if (!dest && composed && layingOverScreen()) {
+            layOverScreen(W, src, w, h, p);
             continue;
         }
         u8* out;
@@ -707,6 +729,12 @@ void wm_draw_above(int id, const Rect& r) {
 
 void wm_refresh_all(const Rect& r) { wmRefreshArea(r, true); }
 
+void wmDrawAboveOverScreen(int id, const Rect& r) {
+    g_wm.overScreen = true;
+    wm_draw_above(id, r);
+    g_wm.overScreen = false;
+}
+
 void wmRefreshArea(const Rect& r, bool restoreCursor) {
     WmState& s = g_wm;
     if (!s.running) return;
@@ -720,7 +748,8 @@ void wmRefreshArea(const Rect& r, bool restoreCursor) {
 void wm_refresh_window(WinRecord* W, const Rect& R, u8* D) {
     WmState& s = g_wm;
     if (!s.running || !W || find(W->id) != W || (W->flags & kWinHidden)) return;
-    if ((W->flags & kWinComposed) && s.compose && !s.nested) {
+    const bool overScreen = !D && layingOverScreen();
+    if ((W->flags & kWinComposed) && s.compose && !s.nested && !overScreen) {
         refreshComposed(W, R);
         return;
     }
@@ -736,7 +765,8 @@ void wm_refresh_window(WinRecord* W, const Rect& R, u8* D) {
         WinRecord* above = s.z[i];
         if (above->flags & kWinHidden) continue;
         if (s.compose && (above->flags & kWinComposed)) {
-            if (s.nested) continue;  // drawn over W later in the same pass
+            // Drawn over W later in the same pass.
+            if (s.nested || overScreen) continue;
             wm_refresh_window(above, windowRect(above), nullptr);
         }
         rect_clip_list(&list, windowRect(above));
@@ -750,9 +780,10 @@ void wm_refresh_window(WinRecord* W, const Rect& R, u8* D) {
         refreshScreenWindow(list, R, D);
     else
         refreshBufferWindow(W, list, R, D);
+    const bool laidOver = overScreen && W->id != kWmScreenWindow && (W->flags & kWinComposed);
     for (RectNode* n = list; n;) {
         RectNode* next = n->next;
-        if (!D && s.compose) {
+        if (!D && s.compose && !laidOver) {
             const Rect& p = n->rect;
             screenTransfer(s.screenBuffer, s.bufferWidth, s.bufferHeight, p.left, p.top,
                            rectWidth(p), rectHeight(p), p.left, p.top);

@@ -163,6 +163,15 @@ void wmRefreshArea(const Rect& r, bool restoreCursor);
 // The z-order (for tests): ids from the bottom up.
 int wmZOrder(int* ids, int max);
 bool wmComposeMode();
+// wm_draw_above over a picture that the screen alone holds (a 3D view drawn
+// straight into the back buffer, whose window's own buffer holds none of
+// it). While composition is on, a composed window (flag 0x20) is then not
+// recomposed from the buffers of the windows beneath it, which would blank
+// that picture, but laid over what the screen shows: drawn through its
+// blit function, its colour 0 left out (the display's transparent
+// transfer; without one, in the 8-bit modes, it is recomposed as always).
+// Composed windows are drawn over the windows below them in the same pass.
+void wmDrawAboveOverScreen(int id, const Rect& screenRect);
 
 // Closes the window system if it runs, releases the title's lock and puts
 // everything back to the starting state.
