@@ -1,6 +1,7 @@
 // The main menu's list files and the load, save and mission pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -248,6 +249,54 @@ TEST_F(MenuListTest, ALongTitleIsCutWhenEdited) {
     runMenu(2, kPageSave);
     EXPECT_EQ(name, std::string(64, 'a'));
     EXPECT_EQ(lines(saveList())[0], "0:" + std::string(64, 'a'));
+}
+
+// On the save page Down picks a slot, and its name field opens once the
+// arrows have rested for the list's activation delay (Enter opens it at
+// once). A name typed into the field as soon as it has opened is the name
+// saved; letters typed before it opened are the list's, which takes only
+// the arrows, so they are not in the name.
+TEST_F(MenuListTest, ANameTypedIntoTheFieldThatOpensAfterDownIsSaved) {
+    struct Case {
+        const char* what;
+        bool enter;     // Enter right after Down
+        u32 nameAfter;  // ms from Down to the name's first letter
+        bool openBefore;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"typed as soon as the field has opened", false, kListDefaultActivateMs + 60, true,
+         "0:Bob"},
+        {"typed after Enter opened the field", true, 120, true, "0:Bob"},
+        {"typed before the field opened", false, 100, false, "0:"},
+    };
+    for (const Case& c : cases) {
+        file("savegame/savegame.sav", "");
+        calls().clear();
+        int editing = -2;
+        std::string field = "?";
+        wait(100);
+        key(kDown, 0);
+        const u32 down = when;
+        if (c.enter) key(kEnter, 60);
+        // Just before the name: the field open (or not), and empty.
+        then(
+            [&] {
+                editing = menuSaveEditingSlot();
+                field = menuNameBuffer();
+            },
+            down + c.nameAfter - 30 - when);
+        wait(10);
+        type("Bob");  // the first letter 20 ms on
+        // Enter saves once the field is open in every case.
+        key(kEnter, std::max<u32>(60, down + 1000 - when));
+        key(kEscape, 60);  // page 3 of set 2: resume
+        runMenu(2, kPageSave);
+        EXPECT_EQ(editing, c.openBefore ? 0 : -1) << c.what;
+        EXPECT_EQ(field, "") << c.what;
+        EXPECT_EQ(lines(saveList())[0], c.saved) << c.what;
+        EXPECT_EQ(calls(), (std::vector<std::string>{"save:i:0", "leave:i:0"})) << c.what;
+    }
 }
 
 // Choosing a saved game loads it; choosing an empty slot does nothing, and
