@@ -390,8 +390,9 @@ done:
     ; player's keys meanwhile; the duel goes on).
     push 2
     sayMsgTimeout
+    ; Escape: the menu of a network mission.
     push 27
-    push escape
+    push netescape
     addkey
     ; The menu left the palette black.
     push 0

@@ -118,8 +118,15 @@ struct ViewWatch {
 };
 ViewWatch g_view;
 
+// The part of a frame a shot keeps.
+struct Crop {
+    int x, y, width, height;
+};
+constexpr Crop kWholeFrame{0, 0, kWidth, kHeight};
 // The middle of the bridge's view, where the other ship stands.
-constexpr int kAheadX = 240, kAheadY = 160, kAheadWidth = 160, kAheadHeight = 80;
+constexpr Crop kAhead{240, 160, 160, 80};
+// The main menu's button column, its eight slots.
+constexpr Crop kColumn{450, 97, 141, 259};
 
 // Frames presented, by name: for each, the last one shown before its
 // fake-clock time.
@@ -129,7 +136,7 @@ public:
         u32 before;
         std::string name;
         std::vector<u16> frame;
-        bool ahead = false;  // only the middle of the view, where the other ship stands
+        Crop crop = kWholeFrame;
     };
     std::vector<Shot> shots;  // in the order of their times
 
@@ -153,12 +160,13 @@ public:
         for (Shot& shot : shots) {
             if (shot.frame.empty()) shot.frame = last_;
             if (shot.frame.empty()) continue;
-            // The middle of a view holds the other ship; the stars around
-            // it shine with the network's timing, which varies from run to run.
-            const int x = shot.ahead ? kAheadX : 0, y = shot.ahead ? kAheadY : 0;
-            const std::vector<u8> png = pngwriter::encode565(
-                shot.frame.data() + static_cast<size_t>(y) * kWidth + x,
-                shot.ahead ? kAheadWidth : kWidth, shot.ahead ? kAheadHeight : kHeight, kWidth);
+            // Only the shot's part of the frame: the middle of a view holds
+            // the other ship, while the stars around it shine with the
+            // network's timing, which varies from run to run.
+            const Crop& c = shot.crop;
+            const std::vector<u8> png =
+                pngwriter::encode565(shot.frame.data() + static_cast<size_t>(c.y) * kWidth + c.x,
+                                     c.width, c.height, kWidth);
             std::ofstream(directory + "/shot-" + shot.name + ".png", std::ios::binary)
                 .write(reinterpret_cast<const char*>(png.data()),
                        static_cast<std::streamsize>(png.size()));
@@ -564,12 +572,18 @@ constexpr u32 kFireFrom = kChat + 9000;
 constexpr int kBeamShots = 30;
 constexpr u32 kBeamEvery = 900;
 constexpr u32 kQuit = kFireFrom + kBeamShots * kBeamEvery + 10000;
+// The duel's menu: the slot of Quit Mission in its column.
+constexpr int kQuitMissionSlot = 2;
+constexpr u32 kShotOfTheMenu = kQuit + 700;
+constexpr u32 kQuitMission = kQuit + 800;
 
 // The sample's "Duel" between two players, as they see it: every set-up
 // screen, then each player's bridge with the other's shuttle ahead for more
 // than half a minute; the joiner's chat line shows on the host's screen;
 // the host's beams destroy the joiner's ship, whose player goes back to the
-// main menu while the host has won and flies on; both then quit.
+// main menu while the host has won and flies on; the host's Escape opens
+// the menu of a network mission (Options, Resume, Quit Mission, Quit Game),
+// whose Quit Mission leaves the duel for the main menu; both then quit.
 TEST_F(NetworkGames, TwoPlayersFightTheDuel) {
     flight = [this](int index) {
         using Shot = FrameShots::Shot;
@@ -582,21 +596,25 @@ TEST_F(NetworkGames, TwoPlayersFightTheDuel) {
                              Shot{kStart + 4490, "callsign_host", {}},
                              Shot{kStart + 4990, "ship_host", {}},
                              Shot{kStart + 15990, "wait_host", {}},
-                             Shot{kShotsOfTheViews, "view_host", {}, true},
-                             Shot{kShotOfTheChat, "chat_host", {}}};
+                             Shot{kShotsOfTheViews, "view_host", {}, kAhead},
+                             Shot{kShotOfTheChat, "chat_host", {}},
+                             Shot{kShotOfTheMenu, "menu_host", {}, kColumn}};
             // The other ship targeted, then the beams fired at it.
             key(kFireFrom - 1000, kKeypadStar);
             for (int i = 0; i < kBeamShots; ++i)
                 key(kFireFrom + static_cast<u32>(i) * kBeamEvery, kAlt);
-            // Escape: the menu over the flight; its quit page ends the game.
+            // Escape: the duel's menu; Quit Mission, confirmed with C, leaves
+            // the duel for the main menu, whose quit page ends the game.
             key(kQuit, kEscape);
-            quitFromTitle(kQuit + 500);
+            clickAt(kQuitMission, kColumnX, columnY(kQuitMissionSlot));
+            key(kQuitMission + 700, kC);
+            quitFromTitle(kQuitMission + 5000);
         } else {
             g_shots.shots = {Shot{kStart + 11490, "games_joiner", {}},
                              Shot{kStart + 11990, "callsign_joiner", {}},
                              Shot{kStart + 12490, "ship_joiner", {}},
                              Shot{kStart + 15990, "wait_joiner", {}},
-                             Shot{kShotsOfTheViews, "view_joiner", {}, true}};
+                             Shot{kShotsOfTheViews, "view_joiner", {}, kAhead}};
             key(kChat, kEnter);
             for (size_t i = 0; i < sizeof kHello; ++i)
                 key(kChat + 300 + 150 * static_cast<u32>(i), kHello[i]);
@@ -623,7 +641,7 @@ TEST_F(NetworkGames, TwoPlayersFightTheDuel) {
         for (const char* name :
              {"protocol", "settings", "protocol_again", "games_host", "callsign_host", "ship_host",
               "wait_host", "view_host", "chat_host", "games_joiner", "callsign_joiner",
-              "ship_joiner", "wait_joiner", "view_joiner"}) {
+              "ship_joiner", "wait_joiner", "view_joiner", "menu_host"}) {
             const std::string file = r.directory + "/shot-" + name + ".png";
             if (std::filesystem::exists(file)) {
                 EXPECT_MATCHES_REFERENCE(std::string("app/duel_") + name + ".png",
@@ -633,6 +651,13 @@ TEST_F(NetworkGames, TwoPlayersFightTheDuel) {
     }
     EXPECT_TRUE(has(host.lines, "won")) << host.log;
     EXPECT_FALSE(has(joiner.lines, "won")) << joiner.log;
+    // The host left the duel through Quit Mission, which closed its part of
+    // the network game (its quit from the main menu then ended the game).
+    const size_t quitMission = host.log.find("SCRIPT DEBUG: quit mission");
+    ASSERT_NE(quitMission, std::string::npos) << host.log;
+    EXPECT_NE(host.log.find("network closed", quitMission), std::string::npos) << host.log;
+    EXPECT_TRUE(std::filesystem::exists(host.directory + "/shot-menu_host.png"))
+        << "the duel's menu was shown";
     EXPECT_NE(joiner.log.find("network closed"), std::string::npos) << "the loser left the game";
 }
 
