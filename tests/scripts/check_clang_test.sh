@@ -1,9 +1,9 @@
 #!/bin/sh
-# The clang check passes a copy of the tree and fails the copy once a
-# bitwise or of two comparisons with a call in them (which clang takes for
-# a logical or meant) is planted in a library, a tool and a test source,
-# naming each planted line. Only the units holding those sources are
-# checked, to keep the test short.
+# The clang check fails a copy of the tree in which a bitwise or of two
+# comparisons with a call in them (which clang takes for a logical or
+# meant) is planted in a library, a tool and a test source, naming each
+# planted line, and passes a fourth, unchanged source beside them. Only
+# the units holding those sources are checked, to keep the test short.
 # Usage: check_clang_test.sh CHECK_SCRIPT PROJECT_ROOT
 set -u
 check=$1
@@ -23,11 +23,8 @@ for part in CMakeLists.txt CMakePresets.json cmake src tools tests content; do
   cp -R "$project/$part" "$copy/"
 done
 rm -rf "$copy/build"
-planted='src/ship/combat/collide.cpp tools/palette/zorpal.cpp tests/krx/screen_test.cpp'
-pattern='/(src/ship/combat/collide|tools/palette/zorpal|tests/krx/screen_test)\.cpp'
-
-if ! bash "$check" "$copy" "$pattern" >"$dir/out" 2>&1; then fail "the unchanged copy refused"; fi
-grep -q '^All 3 units' "$dir/out" || fail "not three units checked"
+planted='src/krx/core/random.cpp tools/palette/zorpal.cpp tests/krx/screen_test.cpp'
+pattern='/(src/krx/core/random|tools/palette/zorpal|tools/palette/palette_writer|tests/krx/screen_test)\.cpp'
 
 n=0
 for f in $planted; do
@@ -44,7 +41,8 @@ for f in $planted; do
   grep -q "^$copy/$f:$line:[0-9]*: error: use of bitwise '|' with boolean operands" "$dir/out" ||
     fail "the planted line of $f not named"
 done
-grep -q '^check_clang: 3 of 3 units fail' "$dir/out" || fail "not every planted unit failed"
+grep -q '^check_clang: 3 of 4 units fail' "$dir/out" || fail "not the three planted units of four failed"
+if grep -q "^== .*palette_writer" "$dir/out"; then fail "the unchanged source refused"; fi
 
 [ "$failures" -eq 0 ] && echo "check_clang: all cases as expected"
 exit "$failures"
