@@ -3,9 +3,10 @@
 # the code or notes speaks of the design documents, that every include
 # of src/ keeps to the layers (scripts/layers.txt), that every hook of
 # src/ is named in docs/ARCHITECTURE.md, that every function the headers
-# of src/ declare is used (scripts/unused_kept.txt) and that every C++ file
-# keeps the .clang-format layout, builds the asan
-# preset (AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors)
+# of src/ declare is used (scripts/unused_kept.txt), that every C++ file
+# keeps the .clang-format layout and that src/, tools/ and tests/ compile
+# under clang with warnings as errors (scripts/check_clang.sh); builds the
+# asan preset (AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors)
 # and runs every test executable three times in shuffled orders (the
 # network games beside the rest). Each phase
 # ends with a line "test.sh: <phase> took N s" (docs/PERFORMANCE.md).
@@ -28,6 +29,8 @@ bash scripts/deps.sh
 took "list, layer, hook, unused-function and package checks"
 bash scripts/check_format.sh
 took "format check"
+bash scripts/check_clang.sh
+took "clang check"
 jobs=$(nproc)
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"

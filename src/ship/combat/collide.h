@@ -43,7 +43,10 @@ constexpr u32 kBelowZ = 0x20;
 // branch after each, for the walks over every pair.
 inline bool spheresApartOnAnAxis(const Point3D& a, const Point3D& b, float radiusA, float radiusB) {
     const float r = radiusA + radiusB;
-    return (std::fabs(b.x - a.x) > r) | (std::fabs(b.y - a.y) > r) | (std::fabs(b.z - a.z) > r);
+    const float dx = std::fabs(b.x - a.x);
+    const float dy = std::fabs(b.y - a.y);
+    const float dz = std::fabs(b.z - a.z);
+    return (dx > r) | (dy > r) | (dz > r);
 }
 
 // Whether two ships surely do not touch now: one has no model, or their

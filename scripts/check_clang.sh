@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Checks that src/, tools/ and tests/ compile under clang with the
+# project's warnings as errors, as the `clang` preset builds them. Clang
+# only parses and checks each unit (-fsyntax-only): its warnings come from
+# that stage, and no object is written. The units are those of a clang
+# configuration in unity groups (the asan build's grouping), each the
+# compile command of CMake's compile database, run side by side. Prints
+# the messages of every unit that fails.
+# Usage: check_clang.sh [ROOT [PATTERN]]   (ROOT default: this repository;
+# PATTERN, an extended regular expression, keeps only the units whose
+# source, or a source a unity group includes, it matches)
+set -euo pipefail
+root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+pattern="${2:-}"
+root=$(cd "$root" && pwd)
+for tool in clang clang++ cmake jq; do
+  command -v "$tool" >/dev/null || { echo "check_clang: $tool is not installed"; exit 2; }
+done
+build="$root/build/clang-check"
+mkdir -p "$build"
+# The benchmarks are left out; nothing is built, so ccache plays no part.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZOR_WERROR=ON \
+  -DZOR_SRC_UNITY=ON -DZOR_TEST_UNITY=ON -DZOR_BUILD_BENCH=OFF \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$build/configure.log" 2>&1 ||
+  { cat "$build/configure.log"; echo "check_clang: configuring $root failed"; exit 2; }
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+# One line a unit: the source, then the command that checks it.
+jq -r '.[] | "\(.file)\t cd \(.directory | @sh) && \(.command) -fsyntax-only"' \
+  "$build/compile_commands.json" >"$out/all"
+units=0
+: >"$out/units"
+while IFS=$'\t' read -r file command; do
+  if [ -n "$pattern" ] && ! printf '%s\n' "$file" | grep -qE -- "$pattern" &&
+    ! { [ "${file#"$build"/}" != "$file" ] && grep -qE -- "$pattern" "$file"; }; then
+    continue
+  fi
+  units=$((units + 1))
+  printf '%d\t%s\t%s\n' "$units" "$file" "$command" >>"$out/units"
+done <"$out/all"
+[ "$units" -eq 0 ] && { echo "check_clang: no unit to check"; exit 2; }
+
+# Each unit writes its messages to a file of its own, so lines of units
+# checked side by side never interleave.
+export out
+tr '\n' '\0' <"$out/units" | xargs -0 -n 1 -P "$(nproc)" bash -c '
+  IFS=$'"'"'\t'"'"' read -r n file command <<<"$1"
+  if ! (eval "$command") >"$out/$n.log" 2>&1; then printf "%s\n" "$file" >"$out/$n.failed"; fi
+' check_unit
+failed=0
+for f in "$out"/*.failed; do
+  [ -e "$f" ] || continue
+  failed=$((failed + 1))
+  echo "== $(cat "$f")"
+  cat "${f%.failed}.log"
+done
+if [ "$failed" -ne 0 ]; then
+  echo "check_clang: $failed of $units units fail under clang with warnings as errors."
+  exit 1
+fi
+echo "All $units units of src/, tools/ and tests/ compile under clang without a warning."
