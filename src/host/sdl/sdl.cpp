@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -77,10 +78,19 @@ public:
         // wakes the wait at the latest when its time is up.
         if (endRequested()) return;
         releaseWhenQuiet();
-        if (displayUsable())
+        if (displayUsable() && driverWaits())
             SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
         else
             SDL_Delay(ms);
+    }
+
+private:
+    // Whether the video driver can wait for its events: SDL's offscreen and
+    // dummy drivers have none to wait for, and SDL's wait on them reads the
+    // queue once a millisecond, a thousand wake-ups a second.
+    static bool driverWaits() {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
     }
 };
 
