@@ -250,8 +250,8 @@ public:
         for (int a = 0; a < kFanOut; ++a)
             for (int b = 0; b < kFanOut; ++b)
                 for (int c = 0; c < kFanOut; ++c) {
-                    const std::string sub = "d" + std::to_string(a) + "/e" + std::to_string(b) +
-                                            "/f" + std::to_string(c);
+                    std::string sub = "d";
+                    sub += std::to_string(a) + "/e" + std::to_string(b) + "/f" + std::to_string(c);
                     std::filesystem::create_directories(dir / sub);
                     for (int i = 0; i < kFilesPerDir; ++i) {
                         const std::string file = sub + "/file" + std::to_string(i) + ".dat";

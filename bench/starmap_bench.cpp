@@ -191,8 +191,9 @@ struct StarMap {
                 std::to_string(y) + " " + std::to_string(z) + "\nsun 0 0 0 " +
                 std::to_string(1024 + (i % 7)) + " Star S" + std::to_string(i) + "\n";
             if (!systool::parseSystem(description, &system, &error)) std::abort();
-            writeFile(dir / "systems" / ("s" + std::to_string(i) + ".sys"),
-                      systool::writeSystem(system));
+            std::string file = "s";
+            file += std::to_string(i) + ".sys";
+            writeFile(dir / "systems" / file, systool::writeSystem(system));
         }
     }
 };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts another player's zor on this computer, beside the one that
-# scripts/play.sh starts: builds the game in release mode, copies the built
+# scripts/play.sh starts: builds the game in release mode (the game and its
+# sample data, nothing else, as play.sh does), copies the built
 # game directory into a folder of its own (build/second-player, or the
 # folder given as the first argument) and starts zor there. That folder
 # keeps its player's own settings and call sign (options.cfg), keys and
@@ -12,7 +13,7 @@ folder=build/second-player
 if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then folder=$1; shift; fi
 bash scripts/deps.sh
 cmake --preset release
-cmake --build --preset release -j "$(nproc)"
+cmake --build --preset release -j "$(nproc)" --target zor sample_data
 game=build/release
 mkdir -p "$folder"
 # The game's entries, as the build lists them; the player's settings are

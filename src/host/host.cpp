@@ -73,6 +73,24 @@ void reportToStderr(std::string_view title, std::string_view text) {
     std::cerr.flush();
 }
 
+MessageBoxResult closedBoxAnswer(MessageBoxKind kind) {
+    switch (kind) {
+        case MessageBoxKind::OkCancel:
+            return MessageBoxResult::Cancel;
+        case MessageBoxKind::YesNo:
+            return MessageBoxResult::No;
+        default:
+            return MessageBoxResult::Ok;
+    }
+}
+
+MessageBoxResult waitForBoxAnswer(MessageBoxKind kind, const BoxPass& pass) {
+    for (;;) {
+        if (endRequested()) return closedBoxAnswer(kind);
+        if (const std::optional<MessageBoxResult> answer = pass()) return *answer;
+    }
+}
+
 void addExitHook(ExitHook hook) { state().exitHooks.push_back(hook); }
 
 void clearExitHooks() { state().exitHooks.clear(); }

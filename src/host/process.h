@@ -3,6 +3,7 @@
 // ordered exit.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,7 +44,8 @@ public:
     virtual void releaseInstanceLock(std::string_view name) = 0;
 
     // Shows a message box. The text is always written to standard error
-    // as well, so it survives when no display is available.
+    // as well, so it survives when no display is available. The box stays
+    // open until it is answered or an end is requested (waitForBoxAnswer).
     virtual MessageBoxResult messageBox(std::string_view title, std::string_view text,
                                         MessageBoxKind kind) = 0;
 
@@ -93,6 +95,17 @@ void setProcess(Process* p);
 
 // Writes a message box's title and text to standard error.
 void reportToStderr(std::string_view title, std::string_view text);
+
+// The answer of a box closed without a choice: OK for a box with one
+// button, Cancel or No for one with two.
+MessageBoxResult closedBoxAnswer(MessageBoxKind kind);
+
+// Keeps an open box waiting for its answer: `pass` waits a moment for it
+// and returns it once the player has given one. A request to end (below)
+// closes the box with closedBoxAnswer; the caller then takes the request
+// as it takes any other.
+using BoxPass = std::function<std::optional<MessageBoxResult>()>;
+MessageBoxResult waitForBoxAnswer(MessageBoxKind kind, const BoxPass& pass);
 
 // Exit hooks run, latest first, when the process ends through exitProcess.
 using ExitHook = void (*)();

@@ -638,15 +638,23 @@ TEST_F(NetworkGames, TwoPlayersFightTheDuel) {
             << "ms of game time with the other ship ahead";
         EXPECT_TRUE(has(r.lines, "out Ivo")) << r.log;
         EXPECT_FALSE(has(r.lines, "out Mara")) << r.log;
-        for (const char* name :
-             {"protocol", "settings", "protocol_again", "games_host", "callsign_host", "ship_host",
-              "wait_host", "view_host", "chat_host", "games_joiner", "callsign_joiner",
-              "ship_joiner", "wait_joiner", "view_joiner", "menu_host"}) {
+        // Each player's own shots: a missing one fails as a wrong one does.
+        const std::vector<const char*> names =
+            r.player.host
+                ? std::vector<const char*>{"protocol",   "settings",      "protocol_again",
+                                           "games_host", "callsign_host", "ship_host",
+                                           "wait_host",  "view_host",     "chat_host",
+                                           "menu_host"}
+                : std::vector<const char*>{"games_joiner", "callsign_joiner", "ship_joiner",
+                                           "wait_joiner", "view_joiner"};
+        for (const char* name : names) {
             const std::string file = r.directory + "/shot-" + name + ".png";
-            if (std::filesystem::exists(file)) {
-                EXPECT_MATCHES_REFERENCE(std::string("app/duel_") + name + ".png",
-                                         testsupport::readFile(file));
+            if (!std::filesystem::exists(file)) {
+                ADD_FAILURE() << "no shot " << name;
+                continue;
             }
+            EXPECT_MATCHES_REFERENCE(std::string("app/duel_") + name + ".png",
+                                     testsupport::readFile(file));
         }
     }
     EXPECT_TRUE(has(host.lines, "won")) << host.log;

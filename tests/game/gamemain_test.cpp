@@ -5,9 +5,11 @@
 #include "game/gamemain.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -385,9 +387,41 @@ TEST_F(GameMainTest, ExactlyTwelveMegabytesFreePasses) {
     EXPECT_TRUE(dev->process.shown.empty());
 }
 
+// How the second copy's box closed, written when the process ends.
+void reportTheBox() {
+    const auto& shown = host::headless::devices().process.shown;
+    if (shown.empty()) return;
+    std::fprintf(stderr, "the box was %s\n",
+                 shown.back().closedOnRequest ? "closed by the request to end" : "answered");
+}
+
+// The second copy's box stays open until the player answers it; its OK
+// ends the program, and so does a SIGTERM while the box waits.
 TEST_F(GameMainTest, AnotherCopyHoldingTheTitleStopsAtTheWindowSystem) {
-    dev->process.holdElsewhere(kGameTitle);
-    EXPECT_EXIT(run({}), testing::ExitedWithCode(1), "Program already running.");
+    struct Case {
+        const char* name;
+        bool signal;
+        const char* says;
+    };
+    for (const Case& c :
+         {Case{"OK", false, "answered"}, Case{"SIGTERM", true, "closed by the request to end"}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                dev->process.holdElsewhere(kGameTitle);
+                dev->process.answerAfterMs = 5000;
+                if (c.signal) {
+                    host::watchEndSignals();
+                    dev->process.whileOpen = [](u32 openMs) {
+                        if (openMs == 700) ::kill(::getpid(), SIGTERM);
+                    };
+                }
+                host::addExitHook(reportTheBox);
+                run({});
+            },
+            testing::ExitedWithCode(1),
+            std::string("Program already running.(.|\n)*the box was ") + c.says);
+    }
 }
 
 TEST_F(GameMainTest, HelpPrintsTheUsageAndReturnsBeforeAnyWindowOpens) {

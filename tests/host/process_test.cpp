@@ -72,6 +72,41 @@ TEST(MessageBox, HeadlessRecordsAndAnswers) {
     EXPECT_EQ(dev.process.shown[1].text, "second");
 }
 
+// A box waits for its answer; a request to end while it waits closes it as
+// its close button does, whatever answer was coming.
+TEST(MessageBox, ARequestToEndClosesAnOpenBox) {
+    struct Case {
+        host::MessageBoxKind kind;
+        host::MessageBoxResult coming, closed;
+    };
+    using Kind = host::MessageBoxKind;
+    using Result = host::MessageBoxResult;
+    for (const Case& c :
+         {Case{Kind::Ok, Result::Ok, Result::Ok}, Case{Kind::Stop, Result::Ok, Result::Ok},
+          Case{Kind::OkCancel, Result::Ok, Result::Cancel},
+          Case{Kind::YesNo, Result::Yes, Result::No}}) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        for (const bool request : {false, true}) {
+            auto& dev = host::headless::install();
+            dev.clock.set(1000);
+            dev.process.answers.push_back(c.coming);
+            dev.process.answerAfterMs = 2000;
+            dev.process.whileOpen = [&](u32 openMs) {
+                if (request && openMs == 300) host::requestEnd();
+            };
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(host::process().messageBox("T", "open", c.kind),
+                      request ? c.closed : c.coming);
+            testing::internal::GetCapturedStderr();
+            EXPECT_EQ(dev.clock.now(), request ? 1301u : 3000u) << "open until answered or closed";
+            ASSERT_EQ(dev.process.shown.size(), 1u);
+            EXPECT_EQ(dev.process.shown[0].closedOnRequest, request);
+            host::clearEndRequest();
+        }
+    }
+    host::headless::uninstall();
+}
+
 TEST(CurrentDirectory, HeadlessIsVirtualAndChecked) {
     testsupport::TempDir tmp;
     tmp.mkdir("sub");

@@ -67,7 +67,10 @@ bool readValues(const std::vector<std::string_view>& words, size_t from, std::ve
 
 std::string values(const std::vector<i16>& list) {
     std::string text;
-    for (i16 v : list) text += " " + std::to_string(v);
+    for (i16 v : list) {
+        text += ' ';
+        text += std::to_string(v);
+    }
     return text;
 }
 

@@ -36,12 +36,29 @@ MessageBoxResult HeadlessProcess::messageBox(std::string_view title, std::string
                                              MessageBoxKind kind) {
     reportToStderr(title, text);
     shown.push_back({std::string(title), std::string(text), kind, cursorShown});
+    MessageBoxResult answer =
+        kind == MessageBoxKind::YesNo ? MessageBoxResult::Yes : MessageBoxResult::Ok;
     if (!answers.empty()) {
-        MessageBoxResult r = answers.front();
+        answer = answers.front();
         answers.pop_front();
-        return r;
     }
-    return kind == MessageBoxKind::YesNo ? MessageBoxResult::Yes : MessageBoxResult::Ok;
+    if (answerAfterMs == 0) return answer;
+    Clock& time = clock();
+    const u32 opened = time.ticks();
+    bool answered = false;
+    const MessageBoxResult result =
+        waitForBoxAnswer(kind, [&]() -> std::optional<MessageBoxResult> {
+            const u32 open = time.ticks() - opened;
+            if (open >= answerAfterMs) {
+                answered = true;
+                return answer;
+            }
+            if (whileOpen) whileOpen(open);
+            time.sleep(1);
+            return std::nullopt;
+        });
+    shown.back().closedOnRequest = !answered;
+    return result;
 }
 
 bool HeadlessProcess::setCurrentDirectory(std::string_view path) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -24,7 +25,8 @@ struct ShownMessageBox {
     std::string title;
     std::string text;
     MessageBoxKind kind;
-    bool cursorShown;  // the system cursor, while the box was open
+    bool cursorShown;              // the system cursor, while the box was open
+    bool closedOnRequest = false;  // closed by a request to end, not answered
 };
 
 class HeadlessProcess final : public Process {
@@ -52,6 +54,11 @@ public:
     // Test controls.
     std::vector<ShownMessageBox> shown;    // every box, in order
     std::deque<MessageBoxResult> answers;  // next answers; default Ok/Yes
+    // How long a box stays open on the fake clock before its answer comes
+    // (0: at once). Meanwhile `whileOpen` runs once a millisecond with the
+    // time the box has been open, and a request to end closes the box.
+    u32 answerAfterMs = 0;
+    std::function<void(u32 openMs)> whileOpen;
     void setProgramPath(std::string p) { programPath_ = std::move(p); }
     // Nothing makes the query fail.
     void setFreeDiskSpace(std::optional<u64> bytes) { freeSpace_ = bytes; }

@@ -1,8 +1,15 @@
 #include "host/sdl/sdl.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -71,12 +78,116 @@ public:
         // wakes the wait at the latest when its time is up.
         if (endRequested()) return;
         releaseWhenQuiet();
-        if (displayUsable())
+        if (displayUsable() && driverWaits())
             SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
         else
             SDL_Delay(ms);
     }
+
+private:
+    // Whether the video driver can wait for its events: SDL's offscreen and
+    // dummy drivers have none to wait for, and SDL's wait on them reads the
+    // queue once a millisecond, a thousand wake-ups a second.
+    static bool driverWaits() {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+    }
 };
+
+// How long one pass of an open box waits for its answer before it looks
+// for a request to end.
+constexpr int kBoxPassMs = 50;
+
+// Shows SDL's box and returns the number of the button hit: 1 for OK or
+// Yes (also when no box can be shown), 0 for Cancel or No.
+int showBox(const std::string& title, const std::string& text, MessageBoxKind kind) {
+    if (kind == MessageBoxKind::Ok || kind == MessageBoxKind::Stop) {
+        SDL_ShowSimpleMessageBox(
+            kind == MessageBoxKind::Stop ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION,
+            title.c_str(), text.c_str(), nullptr);
+        return 1;
+    }
+    const bool yesNo = kind == MessageBoxKind::YesNo;
+    SDL_MessageBoxButtonData buttons[2] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, yesNo ? "Yes" : "OK"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, yesNo ? "No" : "Cancel"},
+    };
+    SDL_MessageBoxData data{};
+    data.flags = SDL_MESSAGEBOX_INFORMATION;
+    data.title = title.c_str();
+    data.message = text.c_str();
+    data.numbuttons = 2;
+    data.buttons = buttons;
+    int hit = 1;  // no display: the default button
+    if (SDL_ShowMessageBox(&data, &hit) != 0) hit = 1;
+    return hit;
+}
+
+// Another game's window that holds the focus holds the pointer as well
+// (relative mouse mode): no click would reach the box. A window of the
+// box's process, one pixel under the middle of the screen where the box
+// stands, takes the focus from it first.
+void takeFocusForBox(const std::string& title) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    SDL_Window* holder = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, 1, 1, SDL_WINDOW_BORDERLESS);
+    if (!holder) return;
+    SDL_PumpEvents();
+    SDL_SetWindowInputFocus(holder);
+}
+
+MessageBoxResult answerOf(int hit, MessageBoxKind kind) {
+    if (kind == MessageBoxKind::YesNo)
+        return hit == 1 ? MessageBoxResult::Yes : MessageBoxResult::No;
+    if (kind == MessageBoxKind::OkCancel)
+        return hit == 1 ? MessageBoxResult::Ok : MessageBoxResult::Cancel;
+    return MessageBoxResult::Ok;
+}
+
+// Before the game's window exists, the box runs in a child process, so
+// that this one can take a request to end while the box waits: SDL waits
+// for its box without a break. The child leads a process group of its own,
+// which holds the box however SDL shows it; a request to end closes them
+// all.
+MessageBoxResult boxInChild(const std::string& title, const std::string& text,
+                            MessageBoxKind kind) {
+    int answer[2];
+    if (::pipe2(answer, O_CLOEXEC) != 0) return answerOf(showBox(title, text, kind), kind);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(answer[0]);
+        ::close(answer[1]);
+        return answerOf(showBox(title, text, kind), kind);
+    }
+    if (child == 0) {
+        ::setpgid(0, 0);
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+        ::close(answer[0]);
+        takeFocusForBox(title);
+        const int hit = showBox(title, text, kind);
+        const ssize_t written = ::write(answer[1], &hit, sizeof hit);
+        ::_exit(written == sizeof hit ? 0 : 1);
+    }
+    ::setpgid(child, child);
+    ::close(answer[1]);
+    const MessageBoxResult result =
+        waitForBoxAnswer(kind, [&]() -> std::optional<MessageBoxResult> {
+            pollfd ready{answer[0], POLLIN, 0};
+            if (::poll(&ready, 1, kBoxPassMs) <= 0) return std::nullopt;  // time up, or a signal
+            int hit = 1;
+            const ssize_t n = ::read(answer[0], &hit, sizeof hit);
+            if (n < 0 && errno == EINTR) return std::nullopt;
+            // A child that ended without an answer showed nothing: the
+            // default button, as without a display.
+            return answerOf(n == sizeof hit ? hit : 1, kind);
+        });
+    ::kill(-child, SIGKILL);  // a box still open
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    ::close(answer[0]);
+    return result;
+}
 
 class SdlProcess final : public NativeProcess {
 public:
@@ -93,28 +204,10 @@ public:
         reportToStderr(title, text);
         if (displayLost())
             return kind == MessageBoxKind::YesNo ? MessageBoxResult::Yes : MessageBoxResult::Ok;
-        std::string t(title), m(text);
-        if (kind == MessageBoxKind::Ok || kind == MessageBoxKind::Stop) {
-            SDL_ShowSimpleMessageBox(
-                kind == MessageBoxKind::Stop ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION,
-                t.c_str(), m.c_str(), nullptr);
-            return MessageBoxResult::Ok;
-        }
-        const bool yesNo = kind == MessageBoxKind::YesNo;
-        SDL_MessageBoxButtonData buttons[2] = {
-            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, yesNo ? "Yes" : "OK"},
-            {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, yesNo ? "No" : "Cancel"},
-        };
-        SDL_MessageBoxData data{};
-        data.flags = SDL_MESSAGEBOX_INFORMATION;
-        data.title = t.c_str();
-        data.message = m.c_str();
-        data.numbuttons = 2;
-        data.buttons = buttons;
-        int hit = 1;  // no display: the default button
-        if (SDL_ShowMessageBox(&data, &hit) != 0) hit = 1;
-        if (yesNo) return hit == 1 ? MessageBoxResult::Yes : MessageBoxResult::No;
-        return hit == 1 ? MessageBoxResult::Ok : MessageBoxResult::Cancel;
+        const std::string t(title), m(text);
+        // With the game's window up, SDL's box belongs to it.
+        if (displayUsable()) return answerOf(showBox(t, m, kind), kind);
+        return boxInChild(t, m, kind);
     }
 };
 

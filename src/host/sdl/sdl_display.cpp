@@ -151,18 +151,66 @@ struct SdlPresenter::Impl {
         return whole;
     }
 
+    // A hash of each row of the frame as last converted, and the palette
+    // of an 8-bit frame then: a row whose hash is the same has not changed,
+    // and what `to` holds of it is already right. A still screen presented
+    // again (the menus' animations transfer their rectangles every pass) is
+    // read, not converted.
+    std::vector<u64> rowHashes;
+    std::vector<PaletteEntry> convertedPalette;
+
+    static u64 rowHash(const u8* row, size_t bytes) {
+        constexpr u64 kMultiplier = 0x9E3779B97F4A7C15ull;
+        u64 lanes[4] = {1, 2, 3, 4};
+        size_t i = 0;
+        for (; i + 32 <= bytes; i += 32) {
+            for (int k = 0; k < 4; ++k) {
+                u64 word;
+                std::memcpy(&word, row + i + 8 * k, 8);
+                lanes[k] = (lanes[k] ^ word) * kMultiplier;
+            }
+        }
+        u64 hash = bytes;
+        for (; i < bytes; ++i) hash = (hash ^ row[i]) * kMultiplier;
+        for (const u64 lane : lanes) hash = (hash ^ (lane >> 29) ^ lane) * kMultiplier;
+        return hash;
+    }
+
     // Converts the frame row by row into `to`, rows of `format`, `bytes` a
-    // pixel; true when a row differs from what `to` held. What the window
-    // (or the scaled frame) holds is the comparison, so no copy of the
-    // shown frame is kept beside it.
+    // pixel; true when a row differs from what `to` held. Only the rows
+    // changed since the last conversion are converted, unless `all` (what
+    // `to` holds is not known). What the window (or the scaled frame)
+    // holds is the comparison, so no copy of the shown frame is kept
+    // beside it.
     bool convertInto(const LockedSurface& front, const PaletteEntry* palette, Uint32 format, u8* to,
-                     int toPitch, int bytes) {
+                     int toPitch, int bytes, bool all) {
         const size_t rowBytes = static_cast<size_t>(front.width) * bytes;
+        const size_t frameRowBytes = static_cast<size_t>(front.width) * (is16 ? 2 : 1);
         rowOut.resize(rowBytes);
         if (!is16) converted.resize(static_cast<size_t>(front.width));
+        if (rowHashes.size() != static_cast<size_t>(front.height)) {
+            rowHashes.assign(static_cast<size_t>(front.height), 0);
+            all = true;
+        }
+        if (!is16) {
+            const bool samePalette =
+                palette ? convertedPalette.size() == 256 &&
+                              std::equal(palette, palette + 256, convertedPalette.begin())
+                        : convertedPalette.empty();
+            if (!samePalette) {
+                if (palette)
+                    convertedPalette.assign(palette, palette + 256);
+                else
+                    convertedPalette.clear();
+                all = true;
+            }
+        }
         bool changed = false;
         for (int y = 0; y < front.height; ++y) {
             const u8* row = front.pixels + static_cast<size_t>(y) * front.pitch;
+            const u64 hash = rowHash(row, frameRowBytes);
+            if (!all && hash == rowHashes[static_cast<size_t>(y)]) continue;
+            rowHashes[static_cast<size_t>(y)] = hash;
             if (is16) {
                 SDL_ConvertPixels(front.width, 1, SDL_PIXELFORMAT_RGB565, row, front.width * 2,
                                   format, rowOut.data(), static_cast<int>(rowBytes));
@@ -319,7 +367,7 @@ SdlPresenter::Shown SdlPresenter::presentToSurface(const LockedSurface& front,
         const int bytes = ws->format->BytesPerPixel;
         u8* at = static_cast<u8*>(ws->pixels) + static_cast<size_t>(picture.y) * ws->pitch +
                  static_cast<size_t>(picture.x) * bytes;
-        changed = m.convertInto(front, palette, ws->format->format, at, ws->pitch, bytes);
+        changed = m.convertInto(front, palette, ws->format->format, at, ws->pitch, bytes, whole);
         if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
     } else {
         if (!m.frame || m.frame->w != front.width || m.frame->h != front.height ||
@@ -333,7 +381,7 @@ SdlPresenter::Shown SdlPresenter::presentToSurface(const LockedSurface& front,
         }
         changed = m.convertInto(front, palette, m.frame->format->format,
                                 static_cast<u8*>(m.frame->pixels), m.frame->pitch,
-                                m.frame->format->BytesPerPixel);
+                                m.frame->format->BytesPerPixel, whole);
         if (changed || whole) {
             SDL_Rect to = picture;
             if (!options_.linear || SDL_SoftStretchLinear(m.frame, nullptr, ws, &to) != 0) {
