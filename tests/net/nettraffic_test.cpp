@@ -244,7 +244,8 @@ TEST_F(Traffic, TheSixtiethDamageItemFlushesAtOnceAndTheSixtyFirstStartsAnew) {
     twoPlayers();
     auto hitJon = [&](int times) {
         lan->on(*j, [&] {
-            for (int i = 0; i < times; ++i) shipWeaponHit(jons, -1, nullptr, torpedoHit(1, nullptr));
+            for (int i = 0; i < times; ++i)
+                shipWeaponHit(jons, -1, nullptr, torpedoHit(1, nullptr));
         });
         lan->run(20);
     };

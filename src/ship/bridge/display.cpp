@@ -458,7 +458,7 @@ void drawBeamPanel(ShipRecord* player, BridgeInterface* face, bool packed) {
         }
     }
     const u8 bar = (player->primaryFlags & kWeaponDisabling) ? colour(DisplayColour::Blue)
-                                                           : colour(DisplayColour::Green);
+                                                             : colour(DisplayColour::Green);
     int x = x0 + spacing;
     for (int pass = 0; pass < 2; ++pass)
         for (int i = 0; i < n; ++i) {
