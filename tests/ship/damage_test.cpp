@@ -176,6 +176,23 @@ TEST_F(Damage, AreaZeroAndOutsideAreasRunOnlyTheCallbacks) {
     EXPECT_EQ(g_callbacks, 3);
 }
 
+TEST_F(Damage, AWeaponHitIsDirectABlastShareIsNotAndNeitherKeepsItsOwnArea) {
+    ShipRecord* ship = target();
+    g_callbacks = 0;
+    shipDamageCallback(countDamage);
+    // Without a polygon both land on area 0, whatever area the hit held.
+    Hit share = beamHit(10);
+    share.direct = true;
+    shipBlastHit(ship, -1, nullptr, share);
+    EXPECT_EQ(g_callbacks, 0);
+    Hit hit = beamHit(10);
+    hit.direct = false;
+    shipWeaponHit(ship, -1, nullptr, hit);
+    EXPECT_EQ(g_callbacks, 1);
+    EXPECT_EQ(res->health, 1.0f);
+    EXPECT_EQ(sys->damage, 0);
+}
+
 TEST_F(Damage, HiddenShipsTakeNothing) {
     ShipRecord* ship = target();
     ShipRecord* attacker = makeShip("Raider");
