@@ -86,7 +86,7 @@ constexpr u8 kWeaponTracking = 0x1;            // guided: a torpedo follows its 
 constexpr u8 kWeaponDissipation = 0x2;         // fades over its lifetime
 constexpr u8 kWeaponDissipationPending = 0x4;  // the rate waits for the definition's end
 constexpr u8 kWeaponDisabling = 0x8;           // the beam disables rather than destroys
-constexpr u8 kWeaponTargeting = 0x10;          // fired by hand at the sub-target chosen
+constexpr u8 kWeaponTargeting = 0x10;          // manual: fired along the forward line
 
 constexpr int kShipNameSize = 32;
 constexpr int kShipClassDirSize = 12;
