@@ -49,7 +49,6 @@ constexpr u16 kYellow = (31 << 10) | (31 << 5);
 constexpr u32 kRefreshMs = 1000;
 constexpr int kListItems = 10;  // keys '1'-'9', '0'
 constexpr int kSubtargetItems = 8;
-constexpr u32 kTargetingMode = 0x10;  // a weapon fired by hand
 constexpr int kLayoutGerman = 2;
 
 // Slots of the key-function table.
@@ -815,11 +814,11 @@ void keyWeaponsSubmenu() {
     const char* manual = kb_get_layout() == kLayoutGerman ? "manuell" : "manual";
     char name[96];
     std::snprintf(name, sizeof name, "%s: %s", systemDisplayName(player->primaryName),
-                  (player->primaryFlags & kTargetingMode) ? manual : "auto");
+                  (player->primaryFlags & kWeaponTargeting) ? manual : "auto");
     keyInstall(list, '1', kSlotPrimaryManual);
     keySetFunctionName(kSlotPrimaryManual, name);
     std::snprintf(name, sizeof name, "%s: %s", systemDisplayName(player->secondaryName),
-                  (player->secondaryFlags & kTargetingMode) ? manual : "auto");
+                  (player->secondaryFlags & kWeaponTargeting) ? manual : "auto");
     keyInstall(list, '2', kSlotSecondaryManual);
     keySetFunctionName(kSlotSecondaryManual, name);
     keySubmenuOpen(list, 1);

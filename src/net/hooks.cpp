@@ -15,6 +15,11 @@ int noMessage(const char*, const char*, const char*, int) { return 0; }
 void* noSlider(const char*, int, int, void (*)(int), int) { return nullptr; }
 void noSliderCall(void*) {}
 
+// A resource's damage goes out with its disabling flag as the kind byte.
+int damageResource(ShipResource* resource, int amount, bool disabling) {
+    return networkDamageResource(resource, amount, disabling ? 1 : 0);
+}
+
 constexpr NetFrontendHooks kFrontendDefaults = {.addButton = noButton,
                                                 .listCreate = noList,
                                                 .listSetItems = noItems,
@@ -53,7 +58,7 @@ void netInstallHooks() {
     static constexpr ShipNetHooks kShip = {.isOpen = networkIsOpen,
                                            .isLocalShip = networkIsLocalShip,
                                            .damageShip = networkDamageShip,
-                                           .damageResource = networkDamageResource,
+                                           .damageResource = damageResource,
                                            .shipDied = networkShipDied,
                                            .geometryLoss = networkGeometryLoss,
                                            .warpQss = networkWarpQss,

@@ -238,21 +238,21 @@ void fireForward(const u8* packet, bool beam, const char* who) {
         shotFireForward(ship, mount);
 }
 
-// Fires a ship's mount at a point; the beam value is the beam's speed.
-void fireAt(ShipRecord* ship, int mount, const Point3D& point, double value, bool beam,
+// Fires a ship's mount at a point; a beam at the speed sent.
+void fireAt(ShipRecord* ship, int mount, const Point3D& point, double beamSpeed, bool beam,
             const char* who) {
     if (!mountExists(ship, mount, beam)) {
         debug_printf("%s:  %s has no mount %d.\n", who, ship->name, mount);
         return;
     }
-    if (!(std::fabs(value) <= FLT_MAX)) {
+    if (!(std::fabs(beamSpeed) <= FLT_MAX)) {
         debug_printf("%s:  beam value out of range.\n", who);
         return;
     }
     const WeaponMount& m = beam ? ship->beamMounts[mount] : ship->tubes[mount];
     const Point3D direction = shipMountAimDirection(ship, &m, point);
     if (beam)
-        zeltorFireRemote(ship, mount, &direction, static_cast<float>(value));
+        zeltorFireRemote(ship, mount, &direction, static_cast<float>(beamSpeed));
     else
         shotFireAt(ship, mount, &direction);
 }
@@ -263,7 +263,7 @@ void fireAtFromSlot(const u8* packet, bool beam, const char* who) {
     if (refusesActor(slot, who)) return;
     if (ShipRecord* ship = shipIn(slot))
         fireAt(ship, wireInt(p, w::fireAt::mount), pointAt(p, w::fireAt::point),
-               wireF64(p, w::fireAt::value), beam, who);
+               wireF64(p, w::fireAt::beamSpeed), beam, who);
 }
 
 // A ship without a slot, named: one that belongs to no player (a ship of a
@@ -281,7 +281,7 @@ void fireNamed(const u8* packet, bool beam, const char* who) {
         return;
     }
     fireAt(ship, wireInt(p, w::namedShot::mount), pointAt(p, w::namedShot::point),
-           wireF64(p, w::namedShot::value), beam, who);
+           wireF64(p, w::namedShot::beamSpeed), beam, who);
 }
 
 // One DAMAGE_SHIP item applied to a remote slot's ship.
@@ -293,13 +293,16 @@ void applyDamageItem(const u8* item) {
         debug_printf("listenDAMAGE_SHIP: no ship for %s (slot %d)\n", nameOf(victim), victim);
         return;
     }
-    const int area = wireInt(item, w::damage::area);
-    const int amount = wireInt(item, w::damage::amount);
-    debug_printf(" [%d:%d] ", area, amount);
+    Hit hit;
+    hit.area = wireInt(item, w::damage::area);
+    hit.amount = wireInt(item, w::damage::amount);
+    debug_printf(" [%d:%d] ", hit.area, hit.amount);
     const int by = wireInt(item, w::damage::attacker);
-    ShipRecord* attacker = by < kNoSlot ? shipIn(by) : nullptr;
-    shipDamage(ship, amount, area, attacker, wireInt(item, w::damage::weaponType),
-               wireInt(item, w::damage::disabling), wireInt(item, w::damage::direct));
+    hit.attacker = by < kNoSlot ? shipIn(by) : nullptr;
+    hit.weaponKind = wireInt(item, w::damage::weaponType);
+    hit.disabling = wireInt(item, w::damage::disabling) != 0;
+    hit.direct = wireInt(item, w::damage::direct) != 0;
+    shipDamage(ship, hit);
 }
 
 // The slot of the player whose name is the ship's (17 when none), without
@@ -350,21 +353,20 @@ ShipRecord* networkFindShipByName(const char* name) {
 
 // ---- damage -------------------------------------------------------------------
 
-int networkDamageShip(ShipRecord* ship, int amount, int area, ShipRecord* attacker, int weaponType,
-                      int disabling, int direct) {
-    if (amount == 0) return 0;
+int networkDamageShip(ShipRecord* ship, const Hit& hit) {
+    if (hit.amount == 0) return 0;
     const int slot = networkShipSlot(ship);
     if (slot == kNoSlot) return 1;
     if (!isLocal(slot)) return 0;
     u8 item[w::damage::layout.bytes];
     wirePut(item, w::damage::victim, slot);
-    wirePut(item, w::damage::attacker, networkShipSlot(attacker));
-    wirePut(item, w::damage::area, area);
-    wirePut(item, w::damage::weaponType, weaponType);
-    wirePut(item, w::damage::disabling, disabling);
-    wirePut(item, w::damage::direct, direct);
+    wirePut(item, w::damage::attacker, networkShipSlot(hit.attacker));
+    wirePut(item, w::damage::area, hit.area);
+    wirePut(item, w::damage::weaponType, hit.weaponKind);
+    wirePut(item, w::damage::disabling, hit.disabling ? 1 : 0);
+    wirePut(item, w::damage::direct, hit.direct ? 1 : 0);
     // The wire holds 16 bits: a larger hit stays the largest, never wraps.
-    wirePut(item, w::damage::amount, std::clamp(amount, -32768, 32767));
+    wirePut(item, w::damage::amount, std::clamp(hit.amount, -32768, 32767));
     networkPQ(kDamageShip, item);
     return 1;
 }
@@ -418,11 +420,11 @@ void sendDAMAGE_RESOURCE(const void* block) {
 namespace {
 
 // Damages the resource through its own damage behaviour, or the default one.
-void shipDamageResource(ShipResource* resource, int amount, int kind) {
+void shipDamageResource(ShipResource* resource, int amount, bool disabling) {
     if (resource->damage)
-        resource->damage(resource, amount, kind);
+        resource->damage(resource, amount, disabling);
     else
-        damResDefault(resource, amount, kind);
+        damResDefault(resource, amount, disabling);
 }
 
 }  // namespace
@@ -452,7 +454,7 @@ void listenDAMAGE_RESOURCE(const u8* packet, int) {
         ~Applying() { g_traffic.applying = previous; }
         const ShipResource* previous;
     } applying(resource);
-    shipDamageResource(resource, amount, wireInt(p, w::damageResource::kind));
+    shipDamageResource(resource, amount, wireInt(p, w::damageResource::kind) != 0);
 }
 
 // ---- death and break-up -----------------------------------------------------------
@@ -565,7 +567,9 @@ void networkKillLocalShip() {
     const int local = networkGetLocalSlot();
     ShipRecord* ship = local != kNetNoLocalSlot ? shipIn(local) : nullptr;
     if (!ship) return;
-    shipDamage(ship, 1, 0, nullptr, 0, 0, 1);
+    Hit hit;
+    hit.amount = 1;
+    shipDamage(ship, hit);
     shipKill(ship);
 }
 
@@ -593,17 +597,19 @@ void networkZeltorFire(ShipRecord* ship, int mount) {
 namespace {
 
 // A shot of a ship without a slot goes out under the ship's name.
-void networkSendNamedShot(ShipRecord* ship, int type, int mount, const Point3D& at, double value) {
+void networkSendNamedShot(ShipRecord* ship, int type, int mount, const Point3D& at,
+                          double beamSpeed) {
     u8 payload[w::namedShot::layout.bytes] = {};
     wirePutText(payload, w::namedShot::name, ship->name);
     wirePut(payload, w::namedShot::mount, mount);
     putPoint(payload, w::namedShot::point, at);
-    wirePutF64(payload, w::namedShot::value, value);
+    wirePutF64(payload, w::namedShot::beamSpeed, beamSpeed);
     sendToRemoteHumans(type == kPhotonFireAt ? kNamedPhoton : kNamedZeltor, payload,
                        w::namedShot::layout);
 }
 
-void networkSendShotAt(ShipRecord* ship, int type, int mount, const Point3D* point, double value) {
+void networkSendShotAt(ShipRecord* ship, int type, int mount, const Point3D* point,
+                       double beamSpeed) {
     const Point3D at = point ? *point : Point3D{};
     const int slot = networkShipSlot(ship);
     if (slot != kNoSlot) {
@@ -611,21 +617,21 @@ void networkSendShotAt(ShipRecord* ship, int type, int mount, const Point3D* poi
         wirePut(payload, w::fireAt::slot, slot);
         wirePut(payload, w::fireAt::mount, mount);
         putPoint(payload, w::fireAt::point, at);
-        wirePutF64(payload, w::fireAt::value, value);
+        wirePutF64(payload, w::fireAt::beamSpeed, beamSpeed);
         sendToRemoteHumans(type, payload, w::fireAt::layout);
         return;
     }
-    networkSendNamedShot(ship, type, mount, at, value);
+    networkSendNamedShot(ship, type, mount, at, beamSpeed);
 }
 
 }  // namespace
 
-void networkZeltorFireAt(ShipRecord* ship, int mount, const Point3D* point, float a, float) {
+void networkZeltorFireAt(ShipRecord* ship, int mount, const Point3D* point, float speed) {
     if (!gameRuns() || !ship) return;
-    networkSendShotAt(ship, kZeltorFireAt, mount, point, a);
+    networkSendShotAt(ship, kZeltorFireAt, mount, point, speed);
 }
 
-void networkPhotonFireAt(ShipRecord* ship, int mount, const Point3D* point, float, float) {
+void networkPhotonFireAt(ShipRecord* ship, int mount, const Point3D* point) {
     if (!gameRuns() || !ship || ship->torpedoes == 0) return;
     networkSendShotAt(ship, kPhotonFireAt, mount, point, 0.0);
 }

@@ -20,6 +20,7 @@
 #include "host/types.h"
 #include "net/netwire.h"
 
+struct Hit;
 struct ShipRecord;
 struct ShipResource;
 struct Point3D;
@@ -40,14 +41,14 @@ int networkShipSlot(const ShipRecord* ship);
 // The first ship of the ship list with that name (without regard to case),
 // or null.
 ShipRecord* networkFindShipByName(const char* name);
-// A hit (weaponType and disabling are the hit bytes; direct 1 for a direct
-// hit, 0 for a blast). 1 apply it here, 0 do not: 0 for a zero amount and
-// for a remote player's ship (its owner applies and sends it), 1 for a
-// ship without a slot and, after queueing the item, for a local one.
-int networkDamageShip(ShipRecord* ship, int amount, int area, ShipRecord* attacker, int weaponType,
-                      int disabling, int direct);
+// A hit (its weapon kind, disabling and direct flags go out as the hit
+// bytes). 1 apply it here, 0 do not: 0 for a zero amount and for a remote
+// player's ship (its owner applies and sends it), 1 for a ship without a
+// slot and, after queueing the item, for a local one.
+int networkDamageShip(ShipRecord* ship, const Hit& hit);
 // A resource damaged directly: as networkDamageShip, sending
-// DAMAGE_RESOURCE to every remote human at once.
+// DAMAGE_RESOURCE to every remote human at once; the kind is the hit's
+// disabling byte.
 int networkDamageResource(ShipResource* resource, int amount, int kind);
 // A ship starts to die / a resource breaks off: 1 go on, 0 refuse. A
 // remote player's ship goes on only once its owner's I_DIED or
@@ -68,8 +69,8 @@ void networkWarpGfx(ShipRecord* ship, int on);
 // (the ship model's first value); torpedoes send 0, and nothing while the
 // ship has no torpedo left.
 void networkZeltorFire(ShipRecord* ship, int mount);
-void networkZeltorFireAt(ShipRecord* ship, int mount, const Point3D* point, float a, float b);
-void networkPhotonFireAt(ShipRecord* ship, int mount, const Point3D* point, float a, float b);
+void networkZeltorFireAt(ShipRecord* ship, int mount, const Point3D* point, float speed);
+void networkPhotonFireAt(ShipRecord* ship, int mount, const Point3D* point);
 void networkAlertChange(ShipRecord* ship, u32 alert);
 void networkDisabling(ShipRecord* ship, int value);
 void networkTargeting(ShipRecord* ship, int weapon, int state);

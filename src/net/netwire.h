@@ -155,14 +155,14 @@ constexpr WireLayout layout = wireLayout(6, {slot, value, destination});
 }  // namespace shipEvent
 
 // ZELTOR_FIRE_AT, PHOTON_FIRE_AT: a slot's ship fires a mount at a point;
-// the beam's value travels along.
+// the beam's speed travels along (0 for a torpedo).
 namespace fireAt {
 constexpr WireField slot = i16At(0, WireCheck::Owner);
 constexpr WireField mount = i16At(2);
 constexpr WireField destination = i16At(4, WireCheck::Destination);
 constexpr WireField point = floatsAt(8, kVector);
-constexpr WireField value = doubleAt(20);
-constexpr WireLayout layout = wireLayout(28, {slot, mount, destination, point, value});
+constexpr WireField beamSpeed = doubleAt(20);
+constexpr WireLayout layout = wireLayout(28, {slot, mount, destination, point, beamSpeed});
 }  // namespace fireAt
 
 // NAMEDZELTOR, NAMEDPHOTON: the same shot of a ship without a slot, named.
@@ -171,8 +171,8 @@ constexpr WireField name = textAt(0, kNameBytes);
 constexpr WireField mount = i16At(32);
 constexpr WireField destination = i16At(34, WireCheck::Destination);
 constexpr WireField point = floatsAt(36, kVector);
-constexpr WireField value = doubleAt(48);
-constexpr WireLayout layout = wireLayout(56, {name, mount, destination, point, value});
+constexpr WireField beamSpeed = doubleAt(48);
+constexpr WireLayout layout = wireLayout(56, {name, mount, destination, point, beamSpeed});
 }  // namespace namedShot
 
 // ALERT_CHANGE (the alert) and DISABLING (the mode): a value of a slot's

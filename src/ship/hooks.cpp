@@ -75,19 +75,18 @@ constexpr ShipAiHooks kAiDefaults = {.initAI = noCall,
 
 int notOpen() { return 0; }
 int localShip(const ShipRecord* /*ship*/) { return 1; }
-int applyDamage(ShipRecord* /*ship*/, int /*amount*/, int /*area*/, ShipRecord* /*attacker*/,
-                int /*weaponType*/, int /*disabling*/, int /*direct*/) {
+int applyDamage(ShipRecord* /*ship*/, const Hit& /*hit*/) { return 1; }
+int applyResourceDamage(ShipResource* /*resource*/, int /*amount*/, bool /*disabling*/) {
     return 1;
 }
-int applyResourceDamage(ShipResource* /*resource*/, int /*amount*/, int /*disabling*/) { return 1; }
 int applyDeath(ShipRecord* /*ship*/) { return 1; }
 int applyLoss(ShipResource* /*resource*/) { return 1; }
 void noQss(ShipRecord* /*ship*/, const i32* /*sector*/, const i32* /*system*/) {}
 void noShipFlag(ShipRecord* /*ship*/, int /*on*/) {}
 void noTractor(ShipRecord* /*ship*/, ShipRecord* /*target*/) {}
 void noMount(ShipRecord* /*ship*/, int /*mount*/) {}
-void noFireAt(ShipRecord* /*ship*/, int /*mount*/, const Point3D* /*point*/, float /*a*/,
-              float /*b*/) {}
+void noBeamFireAt(ShipRecord* /*ship*/, int /*mount*/, const Point3D* /*point*/, float /*speed*/) {}
+void noTorpedoFireAt(ShipRecord* /*ship*/, int /*mount*/, const Point3D* /*point*/) {}
 void noAlert(ShipRecord* /*ship*/, u32 /*level*/) {}
 void noTargeting(ShipRecord* /*ship*/, int /*weapon*/, int /*on*/) {}
 int noBillboard(u8* /*panel*/, int /*width*/, int /*height*/) { return 0; }
@@ -103,8 +102,8 @@ constexpr ShipNetHooks kNetDefaults = {.isOpen = notOpen,
                                        .tractorShip = noTractor,
                                        .warpGfx = noShipFlag,
                                        .zeltorFire = noMount,
-                                       .zeltorFireAt = noFireAt,
-                                       .photonFireAt = noFireAt,
+                                       .zeltorFireAt = noBeamFireAt,
+                                       .photonFireAt = noTorpedoFireAt,
                                        .alertChange = noAlert,
                                        .disabling = noShipFlag,
                                        .targeting = noTargeting,

@@ -9,6 +9,7 @@
 #include "host/types.h"
 
 struct BridgeScreen;
+struct Hit;
 struct Point3D;
 struct ShipRecord;
 struct ShipResource;
@@ -89,9 +90,8 @@ struct ShipNetHooks {
     // itself (networkIsLocalShip, networkDamageShip, networkDamageResource,
     // networkShipDied, networkGeometryLoss). Default: 1.
     int (*isLocalShip)(const ShipRecord* ship);
-    int (*damageShip)(ShipRecord* ship, int amount, int area, ShipRecord* attacker, int weaponType,
-                      int disabling, int direct);
-    int (*damageResource)(ShipResource* resource, int amount, int disabling);
+    int (*damageShip)(ShipRecord* ship, const Hit& hit);
+    int (*damageResource)(ShipResource* resource, int amount, bool disabling);
     int (*shipDied)(ShipRecord* ship);
     int (*geometryLoss)(ShipResource* resource);
     // Notices (networkWarpQss, networkCloakUsed, networkTractorShip,
@@ -104,9 +104,9 @@ struct ShipNetHooks {
     void (*tractorShip)(ShipRecord* ship, ShipRecord* target);
     void (*warpGfx)(ShipRecord* ship, int on);
     void (*zeltorFire)(ShipRecord* ship, int mount);
-    // The beam's two values of the request (a, b); torpedoes give 0, 0.
-    void (*zeltorFireAt)(ShipRecord* ship, int mount, const Point3D* point, float a, float b);
-    void (*photonFireAt)(ShipRecord* ship, int mount, const Point3D* point, float a, float b);
+    // A fire request at a point; a beam's with the beam's speed.
+    void (*zeltorFireAt)(ShipRecord* ship, int mount, const Point3D* point, float speed);
+    void (*photonFireAt)(ShipRecord* ship, int mount, const Point3D* point);
     void (*alertChange)(ShipRecord* ship, u32 level);
     void (*disabling)(ShipRecord* ship, int on);
     void (*targeting)(ShipRecord* ship, int weapon, int on);

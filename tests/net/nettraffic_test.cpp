@@ -42,6 +42,16 @@
 
 namespace {
 
+// A torpedo's direct hit on the damage area.
+Hit torpedoHit(int amount, ShipRecord* attacker, int area = 0) {
+    Hit hit;
+    hit.amount = amount;
+    hit.area = area;
+    hit.attacker = attacker;
+    hit.weaponKind = kWeaponTorpedo;
+    return hit;
+}
+
 using nettest::Bytes;
 using nettest::Machine;
 using nettest::put16;
@@ -202,8 +212,8 @@ TEST_F(Traffic, ARemoteShipHitHereIsLeftToItsOwner) {
     // Mara's machine sees Jon's ship hit: nothing happens to it there, and
     // nothing goes out.
     lan->on(*m, [&] {
-        shipWeaponHit(jonsCopy, -1, 10, nullptr, maras, 1, 0);
-        EXPECT_EQ(networkDamageShip(jonsCopy, 10, 0, maras, 1, 0, 1), 0);
+        shipWeaponHit(jonsCopy, -1, nullptr, torpedoHit(10, maras));
+        EXPECT_EQ(networkDamageShip(jonsCopy, torpedoHit(10, maras)), 0);
         networkFlushDamageQueue();
     });
     lan->run(100);
@@ -211,7 +221,7 @@ TEST_F(Traffic, ARemoteShipHitHereIsLeftToItsOwner) {
     // Jon's own machine applies the hit and tells Mara's, whose copy takes
     // it from Mara's ship.
     lan->on(*j, [&] {
-        shipWeaponHit(jons, -1, 10, nullptr, marasCopy, 1, 0);
+        shipWeaponHit(jons, -1, nullptr, torpedoHit(10, marasCopy));
         networkFlushDamageQueue();
     });
     ASSERT_EQ(hits().size(), 1u);
@@ -225,8 +235,8 @@ TEST_F(Traffic, ARemoteShipHitHereIsLeftToItsOwner) {
     // machine's own to damage.
     ShipRecord* drone = shipAlloc();
     lan->on(*m, [&] {
-        EXPECT_EQ(networkDamageShip(maras, 0, 0, nullptr, 1, 0, 1), 0);
-        EXPECT_EQ(networkDamageShip(drone, 5, 0, nullptr, 1, 0, 1), 1);
+        EXPECT_EQ(networkDamageShip(maras, torpedoHit(0, nullptr)), 0);
+        EXPECT_EQ(networkDamageShip(drone, torpedoHit(5, nullptr)), 1);
     });
 }
 
@@ -234,7 +244,8 @@ TEST_F(Traffic, TheSixtiethDamageItemFlushesAtOnceAndTheSixtyFirstStartsAnew) {
     twoPlayers();
     auto hitJon = [&](int times) {
         lan->on(*j, [&] {
-            for (int i = 0; i < times; ++i) shipWeaponHit(jons, -1, 1, nullptr, nullptr, 1, 0);
+            for (int i = 0; i < times; ++i)
+                shipWeaponHit(jons, -1, nullptr, torpedoHit(1, nullptr));
         });
         lan->run(20);
     };
@@ -783,10 +794,10 @@ TEST_F(Receivers, EveryPayloadGoesOutAsLaidOutAndComesBackTheSame) {
              return b;
          },
          [&] { return torpedoOf(pias); }},
-        {"ZELTOR_FIRE_AT", kZeltorFireAt, [&] { networkZeltorFireAt(own, 0, &aim, 250.0f, 0.0f); },
+        {"ZELTOR_FIRE_AT", kZeltorFireAt, [&] { networkZeltorFireAt(own, 0, &aim, 250.0f); },
          [&](int actor, int other) { return fireAtLayout(actor, other, 250.0); },
          [&] { return beamOf(pias) && beamOf(pias)->velocity.z == 250.0f; }},
-        {"PHOTON_FIRE_AT", kPhotonFireAt, [&] { networkPhotonFireAt(own, 0, &aim, 0.0f, 0.0f); },
+        {"PHOTON_FIRE_AT", kPhotonFireAt, [&] { networkPhotonFireAt(own, 0, &aim); },
          [&](int actor, int other) { return fireAtLayout(actor, other, 0.0); },
          [&] { return torpedoOf(pias); }},
         {"ALERT_CHANGE", kAlertChange, [&] { networkAlertChange(own, kShipRedAlert); },
@@ -860,7 +871,7 @@ TEST_F(Receivers, EveryPayloadGoesOutAsLaidOutAndComesBackTheSame) {
         {"DAMAGE_SHIP_LIST", kDamageShipList,
          [&] {
              hits().clear();
-             networkDamageShip(own, 44, 2, pias, 1, 0, 1);
+             networkDamageShip(own, torpedoHit(44, pias, 2));
              networkFlushDamageQueue();
          },
          [](int actor, int other) {
@@ -896,9 +907,9 @@ TEST_F(Receivers, EveryPayloadGoesOutAsLaidOutAndComesBackTheSame) {
              return b;
          },
          [&] { return (pias->primaryFlags & kWeaponDisabling) != 0; }},
-        {"NAMEDPHOTON", kNamedPhoton, [&] { networkPhotonFireAt(drone, 0, &aim, 0.0f, 0.0f); },
+        {"NAMEDPHOTON", kNamedPhoton, [&] { networkPhotonFireAt(drone, 0, &aim); },
          [&](int, int other) { return namedShot(other, 0.0); }, [&] { return torpedoOf(drone); }},
-        {"NAMEDZELTOR", kNamedZeltor, [&] { networkZeltorFireAt(drone, 0, &aim, 250.0f, 0.0f); },
+        {"NAMEDZELTOR", kNamedZeltor, [&] { networkZeltorFireAt(drone, 0, &aim, 250.0f); },
          [&](int, int other) { return namedShot(other, 250.0); },
          [&] { return beamOf(drone) && beamOf(drone)->velocity.z == 250.0f; }},
         {"DAMAGE_RESOURCE", kDamageResource,

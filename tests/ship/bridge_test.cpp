@@ -583,7 +583,7 @@ TEST_F(Bridge, TheCrosshairNeedsATargetingFlag) {
     std::vector<u8> before = pixels;
     shipDrawBridge();
     EXPECT_EQ(pixels, before);
-    player->primaryFlags |= 0x10;
+    player->primaryFlags |= kWeaponTargeting;
     shipDrawBridge();
     EXPECT_MATCHES_REFERENCE("ship/bridge_crosshair.png",
                              pngwriter::encodeGrey(pixels.data(), 160, 120, 160));

@@ -18,6 +18,16 @@
 namespace shiptest {
 namespace {
 
+// A direct beam hit by nobody on the area (the test ship's one area by
+// default).
+Hit beamHit(int amount, int area = 1) {
+    Hit hit;
+    hit.amount = amount;
+    hit.area = area;
+    hit.weaponKind = kWeaponBeam;
+    return hit;
+}
+
 class Damage : public ShipTest {
 protected:
     // A ship with one area holding the resource and a system.
@@ -67,7 +77,7 @@ TEST_F(Damage, HealthBandsReportOnceEach) {
     for (const Case& c : cases) {
         restart();
         ShipRecord* ship = target();
-        for (int hit : c.hits) shipTakeDamage(ship, hit, 1, nullptr, kWeaponBeam, 0, 1);
+        for (int hit : c.hits) shipTakeDamage(ship, beamHit(hit));
         EXPECT_EQ(reportIds(), c.reports) << c.hits.size() << " " << c.hits[0];
     }
 }
@@ -75,48 +85,54 @@ TEST_F(Damage, HealthBandsReportOnceEach) {
 TEST_F(Damage, ImmunitiesAreResourcesOnly) {
     ShipRecord* ship = target();
     res->flags |= kResImmuneTorpedo;
-    shipTakeDamage(ship, 10, 1, nullptr, kWeaponTorpedo, 0, 1);
+    Hit torpedo = beamHit(10);
+    torpedo.weaponKind = kWeaponTorpedo;
+    shipTakeDamage(ship, torpedo);
     EXPECT_EQ(res->health, 1.0f);
     EXPECT_EQ(sys->damage, 10);
-    shipTakeDamage(ship, 10, 1, nullptr, kWeaponBeam, 0, 1);
+    shipTakeDamage(ship, beamHit(10));
     EXPECT_FLOAT_EQ(res->health, 0.9f);
     res->flags |= kResImmuneDisabling;
-    shipTakeDamage(ship, 10, 1, nullptr, kWeaponBeam, 1, 1);
+    Hit disabling = beamHit(10);
+    disabling.disabling = true;
+    shipTakeDamage(ship, disabling);
     EXPECT_FLOAT_EQ(res->health, 0.9f);
-    EXPECT_EQ(resourceIsImmune(res, 1), 1);
-    EXPECT_EQ(resourceIsImmune(res, 0), 0);
+    EXPECT_EQ(resourceIsImmune(res, true), 1);
+    EXPECT_EQ(resourceIsImmune(res, false), 0);
 }
 
 TEST_F(Damage, AnyPositiveDamageCostsASystemAPoint) {
     ShipRecord* ship = target();
     ship->damageModifier = 0.5f;
-    damSysDefault(ship, sys, 1, 0);
+    damSysDefault(ship, sys, 1, false);
     EXPECT_EQ(sys->damage, 1);
     EXPECT_TRUE(sys->flags & kSysRepairQueued);
-    damSysDefault(ship, sys, 0, 0);
+    damSysDefault(ship, sys, 0, false);
     EXPECT_EQ(sys->damage, 1);
-    damSysDefault(ship, sys, 40, 0);
+    damSysDefault(ship, sys, 40, false);
     EXPECT_EQ(sys->damage, 10);
     EXPECT_TRUE(sys->flags & kSysDestroyed);
 }
 
 TEST_F(Damage, DeathConditionsKillOrDisable) {
     struct Case {
-        int disabling;
+        bool disabling;
         u32 state2;
         const char* expected;
     };
     const Case cases[] = {
-        {0, 0, "shipKill"},
-        {1, 0, "shipDisable"},
-        {0, kShipDisableOnly, "shipDisable"},
+        {false, 0, "shipKill"},
+        {true, 0, "shipDisable"},
+        {false, kShipDisableOnly, "shipDisable"},
     };
     for (const Case& c : cases) {
         restart();
         ShipRecord* ship = target();
         ship->state2 = c.state2;
         res->flags |= kResDeathCondition;
-        shipTakeDamage(ship, 100, 1, nullptr, kWeaponBeam, c.disabling, 1);
+        Hit hit = beamHit(100);
+        hit.disabling = c.disabling;
+        shipTakeDamage(ship, hit);
         const bool killed = (ship->flags & kShipDying) != 0;
         const bool disabled = (ship->flags & kShipDisabled) != 0;
         EXPECT_EQ(killed ? "shipKill" : (disabled ? "shipDisable" : ""), std::string(c.expected));
@@ -130,15 +146,17 @@ TEST_F(Damage, LostBlowupResourcesAreBlownOffByNormalDamageOnly) {
     // resource for the next update.
     LwScene scene{};
     scene.root = objectCreate();
-    for (int disabling : {1, 0}) {
+    for (bool disabling : {true, false}) {
         restart();
         ShipRecord* ship = target("Warp");
         ship->currentScene = &scene;
         ship->flags |= kShipBlowOffPending;
         res->flags |= kResBlowup;
-        shipTakeDamage(ship, 100, 1, nullptr, kWeaponBeam, disabling, 1);
+        Hit hit = beamHit(100);
+        hit.disabling = disabling;
+        shipTakeDamage(ship, hit);
         EXPECT_FALSE(resourceIsEnabled(res));
-        EXPECT_EQ((res->flags & kResBlowOffPending) != 0, disabling == 0) << disabling;
+        EXPECT_EQ((res->flags & kResBlowOffPending) != 0, !disabling) << disabling;
         ship->currentScene = nullptr;
     }
     objectFree(scene.root);
@@ -148,12 +166,31 @@ TEST_F(Damage, AreaZeroAndOutsideAreasRunOnlyTheCallbacks) {
     ShipRecord* ship = target();
     g_callbacks = 0;
     shipDamageCallback(countDamage);
-    for (int area : {0, 2, -1}) shipTakeDamage(ship, 50, area, nullptr, kWeaponBeam, 0, 1);
+    for (int area : {0, 2, -1}) shipTakeDamage(ship, beamHit(50, area));
     EXPECT_EQ(g_callbacks, 3);
     EXPECT_EQ(res->health, 1.0f);
     EXPECT_EQ(sys->damage, 0);
-    shipTakeDamage(ship, 50, 1, nullptr, kWeaponBeam, 0, 0);  // a blast: no callback
+    Hit blast = beamHit(50);
+    blast.direct = false;
+    shipTakeDamage(ship, blast);  // a blast: no callback
     EXPECT_EQ(g_callbacks, 3);
+}
+
+TEST_F(Damage, AWeaponHitIsDirectABlastShareIsNotAndNeitherKeepsItsOwnArea) {
+    ShipRecord* ship = target();
+    g_callbacks = 0;
+    shipDamageCallback(countDamage);
+    // Without a polygon both land on area 0, whatever area the hit held.
+    Hit share = beamHit(10);
+    share.direct = true;
+    shipBlastHit(ship, -1, nullptr, share);
+    EXPECT_EQ(g_callbacks, 0);
+    Hit hit = beamHit(10);
+    hit.direct = false;
+    shipWeaponHit(ship, -1, nullptr, hit);
+    EXPECT_EQ(g_callbacks, 1);
+    EXPECT_EQ(res->health, 1.0f);
+    EXPECT_EQ(sys->damage, 0);
 }
 
 TEST_F(Damage, HiddenShipsTakeNothing) {
@@ -162,8 +199,10 @@ TEST_F(Damage, HiddenShipsTakeNothing) {
     g_callbacks = 0;
     shipDamageCallback(countDamage);
     ship->flags |= kShipHidden;
-    shipTakeDamage(ship, 50, 1, attacker, kWeaponBeam, 0, 1);
-    shipTakeDamage(ship, 50, 1, nullptr, kWeaponBeam, 0, 1);
+    Hit raid = beamHit(50);
+    raid.attacker = attacker;
+    shipTakeDamage(ship, raid);
+    shipTakeDamage(ship, beamHit(50));
     EXPECT_EQ(g_callbacks, 0);
     EXPECT_EQ(res->health, 1.0f);
     EXPECT_TRUE(logHas("Hidden ship Test took damage from Raider\n"));
@@ -174,8 +213,11 @@ TEST_F(Damage, TheBlastGuardDamagesEachPartOnce) {
     ShipRecord* ship = target();
     res->flags |= kResBlastOnce;
     sys->flags |= kSysBlastOnce;
-    shipTakeDamage(ship, 10, 1, nullptr, kWeaponOther, 0, 0);
-    shipTakeDamage(ship, 10, 1, nullptr, kWeaponOther, 0, 0);
+    Hit share = beamHit(10);
+    share.weaponKind = kWeaponOther;
+    share.direct = false;
+    shipTakeDamage(ship, share);
+    shipTakeDamage(ship, share);
     EXPECT_FLOAT_EQ(res->health, 0.9f);
     EXPECT_EQ(sys->damage, 10);
     EXPECT_TRUE(res->flags & kResBlastHit);
@@ -236,11 +278,12 @@ TEST_F(DamageFile, ReadsAreasPartsAndCentres) {
     // A hit on polygon 2 of part 0 lands on area 2.
     hull->damage = damResDefault;
     shields->damage = damResDefault;
-    shipWeaponHit(ship, 2, 10, model[0], nullptr, kWeaponBeam, 0);
+    // The hit's own area gives way to the polygon's.
+    shipWeaponHit(ship, 2, model[0], beamHit(10, 1));
     EXPECT_FLOAT_EQ(hull->health, 0.9f);
     EXPECT_EQ(shields->health, 1.0f);
-    shipBlastHit(ship, 1, 10, model[0], nullptr, kWeaponBeam, 0);  // area 0
-    shipWeaponHit(ship, 99, 10, model[0], nullptr, kWeaponBeam, 0);
+    shipBlastHit(ship, 1, model[0], beamHit(10, 2));  // area 0
+    shipWeaponHit(ship, 99, model[0], beamHit(10, 2));
     EXPECT_FLOAT_EQ(hull->health, 0.9f);
 }
 

@@ -191,7 +191,7 @@ TEST_F(ShotTest, TheLifetimeOverrideAsATable) {
     ShipRecord* a = armedShip("Launcher", {0, 0, 0}, false);
     for (const Case& c : cases) {
         a->tubes[0].flightTime = c.requested;
-        a->secondaryFlags = c.guided ? 0x1 : 0;
+        a->secondaryFlags = c.guided ? kWeaponTracking : 0;
         shotFire(a, 0, &kForward);
         ShotRecord* s = shotFirstPending();
         ASSERT_NE(s, nullptr) << c.what;
@@ -228,9 +228,15 @@ TEST_F(ShotTest, TheBlastThroughAShieldAsATable) {
         facing->health = 1.0f;
         resourceAdjustHealth(facing, 0.0f);
         facing->flags = c.facingUp ? (facing->flags | kResOn) : (facing->flags & ~kResOn);
-        shotBlastDamageShip(b, &at, b->location.quadrant, b->location.sector, b->location.system,
-                            100, c.penetration, 100.0f, c.efficiency, nullptr, nullptr,
-                            kWeaponTorpedo, 0);
+        Blast blast;
+        blast.position = at;
+        blast.location = b->location;
+        blast.radius = 100.0f;
+        blast.efficiency = c.efficiency;
+        blast.penetration = c.penetration;
+        blast.hit.amount = 100;
+        blast.hit.weaponKind = kWeaponTorpedo;
+        shotBlastDamageShip(b, blast);
         const int took = static_cast<int>(std::lround((1.0f - facing->health) * 100.0f));
         EXPECT_EQ(took, c.facingUp ? 61 : 0) << c.what;
         if (c.amount == Amount::None) {
@@ -260,16 +266,18 @@ TEST_F(ShotTest, TheBlastSkipsShipsOutOfReachOrOutOfPlay) {
     ShipRecord* elsewhere = armedShip("Elsewhere", {100, 0, 0}, false);
     hidden->flags |= kShipHidden;
     elsewhere->location.system[0] = 3;
-    const Point3D at{0, 0, 0};
-    const i32 zero[3] = {0, 0, 0};
-    shotBlastDamage(&at, zero, zero, zero, 50, 0, 100.0f, 1.0f, nullptr, nullptr, kWeaponOther, 0);
+    Blast blast;
+    blast.radius = 100.0f;
+    blast.hit.amount = 50;
+    shotBlastDamage(blast);
     EXPECT_EQ(hitsTo(near->name), 1);
     EXPECT_EQ(hitsTo(away->name), 0);
     EXPECT_EQ(hitsTo(hidden->name), 0);
     EXPECT_EQ(hitsTo(elsewhere->name), 0);
     // The excluded ship is left out.
     damages().clear();
-    shotBlastDamage(&at, zero, zero, zero, 50, 0, 100.0f, 1.0f, nullptr, near, kWeaponOther, 0);
+    blast.excluded = near;
+    shotBlastDamage(blast);
     EXPECT_EQ(hitsTo(near->name), 0);
 }
 

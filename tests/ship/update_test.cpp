@@ -115,10 +115,9 @@ TEST_F(Update, SecondaryFiresBeforePrimaryAndBothStayFiring100ms) {
     ShipResource* bank = addResource(ship, "Zeltors 1", 10, 10, ship->primaryWeapon);
     shipTurnOnResource(bank);
     const Point3D at{0, 0, 50};
-    shipFirePrimary(ship, 0, &at, 2.0f, 3.0f);
+    shipFirePrimary(ship, 0, &at, 2.0f);
     shipFireSecondary(ship, 0, &at, 400);
     EXPECT_EQ(ship->tubes[0].flightTime, 400);
-    EXPECT_EQ(ship->beamMounts[0].beamValues[1], 3.0f);
     updateShip(ship);
     ShotRecord* shot = shotFirstPending();
     ZeltorBeam* bolt = zeltorGetNext(nullptr);

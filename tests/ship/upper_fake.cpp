@@ -83,12 +83,10 @@ int isOpen() { return g_fake.networkOpen; }
 void tractorShip(ShipRecord* ship, ShipRecord* target) { notice("tractor", ship, target); }
 void warpGfx(ShipRecord* ship, int on) { notice(on ? "warpgfx-on" : "warpgfx-off", ship); }
 void zeltorFire(ShipRecord* ship, int /*mount*/) { notice("zeltor", ship); }
-void zeltorFireAt(ShipRecord* ship, int /*mount*/, const Point3D* /*point*/, float /*a*/,
-                  float /*b*/) {
+void zeltorFireAt(ShipRecord* ship, int /*mount*/, const Point3D* /*point*/, float /*speed*/) {
     notice("zeltorat", ship);
 }
-void photonFireAt(ShipRecord* ship, int /*mount*/, const Point3D* /*point*/, float /*a*/,
-                  float /*b*/) {
+void photonFireAt(ShipRecord* ship, int /*mount*/, const Point3D* /*point*/) {
     notice("photonat", ship);
 }
 void alertChange(ShipRecord* ship, u32 level) {

@@ -155,10 +155,17 @@ TEST_F(ZeltorTest, AppliedHitsAndTheBleedAsATable) {
         facing->health = hull->health = 1.0f;
         resourceAdjustHealth(facing, 0.0f);
         facing->flags = c.facingUp ? (facing->flags | kResOn) : (facing->flags & ~kResOn);
+        RayHit ray;
+        ray.origin = c.origin;
+        ray.direction = c.direction;
+        ray.reach = c.maxDistance;
+        ray.efficiency = c.efficiency;
+        ray.penetration = c.penetration;
+        ray.hit.amount = 20;
+        ray.hit.attacker = a;
+        ray.hit.weaponKind = kWeaponBeam;
         float distance = -1.0f;
-        const int result =
-            zeltorApplyHit(b, shieldOf(b)->object, a, &c.origin, &c.direction, c.maxDistance, 20,
-                           c.efficiency, c.penetration, kWeaponBeam, 0, &distance);
+        const int result = zeltorApplyHit(b, shieldOf(b)->object, ray, &distance);
         EXPECT_EQ(result, c.result) << c.what;
         EXPECT_NEAR(hull->health, 1.0f - 0.01f * static_cast<float>(c.bleed), 1e-5) << c.what;
         if (result == kHitShield) {
@@ -173,10 +180,15 @@ TEST_F(ZeltorTest, AppliedHitsAndTheBleedAsATable) {
     b->shieldPolygonSurface = nullptr;
     b->shields = nullptr;
     damages().clear();
-    const Point3D origin{0, 0, 0};
-    EXPECT_EQ(zeltorApplyHit(b, shieldOf(b)->object, a, &origin, &kForward, 1000, 20, 1.0f, 2,
-                             kWeaponBeam, 0, nullptr),
-              kHitShield);
+    RayHit ray;
+    ray.origin = Point3D{0, 0, 0};
+    ray.direction = kForward;
+    ray.reach = 1000;
+    ray.penetration = 2;
+    ray.hit.amount = 20;
+    ray.hit.attacker = a;
+    ray.hit.weaponKind = kWeaponBeam;
+    EXPECT_EQ(zeltorApplyHit(b, shieldOf(b)->object, ray, nullptr), kHitShield);
     EXPECT_TRUE(damages().empty());
     b->shieldPolygonSurface = map;
     b->shields = shields;
@@ -323,7 +335,7 @@ TEST_F(ZeltorTest, ABoltHitsWhereItsFrontMeetsTheShield) {
 
 TEST_F(ZeltorTest, AFadingBoltLosesPowerWithAge) {
     ShipRecord* a = armedShip("Attacker", {0, 0, 0}, false);
-    a->primaryFlags |= 0x2;
+    a->primaryFlags |= kWeaponDissipation;
     ZeltorBeam* bolt = fireAt(a);
     ASSERT_TRUE(bolt->flags & kZeltorFading);
     zeltorUpdateAll();

@@ -269,9 +269,9 @@ i32 wholeMilliseconds(double seconds) {
 }
 
 void requestBeamAlong(ShipRecord* ship, int bank, const Vector3d& start, const Vector3d& direction,
-                      double length) {
+                      double speed) {
     const Point3D point = Narrow(start + direction * kAimPointReach);
-    shipFirePrimary(ship, bank, &point, static_cast<float>(length), 0.0f);
+    shipFirePrimary(ship, bank, &point, static_cast<float>(speed));
 }
 
 void requestTorpedoAlong(ShipRecord* ship, int tube, const Vector3d& start,

@@ -37,9 +37,9 @@ constexpr double kLeadHorizon = 64.0;
 i32 wholeMilliseconds(double seconds);
 
 // Fire requests along a world direction from the mount's world position:
-// a beam with its length value, a torpedo with its flight time.
+// a beam with its speed, a torpedo with its flight time.
 void requestBeamAlong(ShipRecord* ship, int bank, const Vector3d& start, const Vector3d& direction,
-                      double length);
+                      double speed);
 void requestTorpedoAlong(ShipRecord* ship, int tube, const Vector3d& start,
                          const Vector3d& direction, i32 flightMs);
 

@@ -55,8 +55,6 @@ constexpr int kBarDimLevel = 87;
 constexpr float kGlitchFactorFog = 0.6f;
 constexpr int kGlitchMask = kGlitchBlank | kGlitchShade | kGlitchShift;
 constexpr int kGlitchDuration = 1000;
-constexpr u32 kTargetingFlag = 0x10;
-constexpr u32 kDisablingMode = 0x8;
 // Overlay bits of the valid-mode word: three per mode from bit 15.
 constexpr int kOverlayShift[4] = {15, 18, 21, 24};  // modes 0x1, 0x2, 0x4, 0x8
 
@@ -459,8 +457,8 @@ void drawBeamPanel(ShipRecord* player, BridgeInterface* face, bool packed) {
             panel.set(w - 3, y, tick);
         }
     }
-    const u8 bar = (player->primaryFlags & kDisablingMode) ? colour(DisplayColour::Blue)
-                                                           : colour(DisplayColour::Green);
+    const u8 bar = (player->primaryFlags & kWeaponDisabling) ? colour(DisplayColour::Blue)
+                                                             : colour(DisplayColour::Green);
     int x = x0 + spacing;
     for (int pass = 0; pass < 2; ++pass)
         for (int i = 0; i < n; ++i) {
@@ -650,7 +648,7 @@ void toScreen(BridgeInterface* face) {
 }
 
 void drawCrosshair(const ShipRecord* player) {
-    if (!((player->primaryFlags | player->secondaryFlags) & kTargetingFlag)) return;
+    if (!((player->primaryFlags | player->secondaryFlags) & kWeaponTargeting)) return;
     int iw = 0, ih = 0;
     const u8* coverage = shipCrosshair(&iw, &ih);
     View3D* view = viewCurrent();

@@ -37,7 +37,6 @@ constexpr float kPartDepthOffset = 200.0f;
 constexpr float kAreaDepthOffset = 10.0f;
 constexpr float kPointReach = 8.0f;
 constexpr int kPointBox = 8;
-constexpr u32 kTargetingFlag = 0x10;
 constexpr i32 kFullShade = 0x10000;
 constexpr u32 kNearBand = 3;
 constexpr u32 kMiddleBand = 4;
@@ -202,7 +201,7 @@ bool targetBox(const TargetRecord* t, int box[4]) {
 void updateLock(bool& shown, Sprite3D* sprite, ShipRecord* player, int weapon,
                 const ShipResource* resource, u8 flags) {
     Point3D at;
-    if ((flags & kTargetingFlag) && resource && (resource->flags & kResOn) && sprite &&
+    if ((flags & kWeaponTargeting) && resource && (resource->flags & kResOn) && sprite &&
         shipAiHooks().weaponLockPoint(player, weapon, &at)) {
         sprite3dSetPosition(sprite, &at);
         sprite3dUpdate(sprite);

@@ -88,20 +88,30 @@ int ramHit(ShipRecord* ship, ShipRecord* rammer, const Point3D& origin, const Po
            float reach, double impact) {
     const int damage = impactDamage(impact);
     Object3D* target = hitObject(ship);
+    RayHit ray;
+    ray.origin = origin;
+    ray.direction = direction;
+    ray.reach = reach;
+    ray.penetration = kRamPenetration;
+    ray.hit.amount = damage;
+    ray.hit.attacker = rammer;
+    ray.hit.weaponKind = kCollisionKind;
     float t = 0.0f;
-    if (shipNetHooks().isOpen())
-        return zeltorApplyHit(ship, target, rammer, &origin, &direction, reach,
-                              kNetworkImpactFactor * damage, 1.0f, kRamPenetration, kCollisionKind,
-                              0, &t);
-    const int result = zeltorApplyHit(ship, target, rammer, &origin, &direction, reach, damage,
-                                      1.0f, kRamPenetration, kCollisionKind, 0, &t);
+    if (shipNetHooks().isOpen()) {
+        ray.hit.amount = kNetworkImpactFactor * damage;
+        return zeltorApplyHit(ship, target, ray, &t);
+    }
+    const int result = zeltorApplyHit(ship, target, ray, &t);
     if (result >= 0) {
         const float along = t > kContactBackOff ? t - kContactBackOff : t;
-        const Point3D contact{origin.x + direction.x * along, origin.y + direction.y * along,
-                              origin.z + direction.z * along};
-        const GalaxyLocation& l = ship->location;
-        shotBlastDamageShip(ship, &contact, l.quadrant, l.sector, l.system, damage, kRamPenetration,
-                            rammer->radius, 1.0f, rammer, nullptr, kCollisionKind, 0);
+        Blast blast;
+        blast.position = Point3D{origin.x + direction.x * along, origin.y + direction.y * along,
+                                 origin.z + direction.z * along};
+        blast.location = ship->location;
+        blast.radius = rammer->radius;
+        blast.penetration = kRamPenetration;
+        blast.hit = ray.hit;
+        shotBlastDamageShip(ship, blast);
     }
     return result;
 }

@@ -213,7 +213,7 @@ struct DmgReader {
 
 }  // namespace
 
-void shipApplyDeathCondition(ShipRecord* ship, int disabling) {
+void shipApplyDeathCondition(ShipRecord* ship, bool disabling) {
     if (!disabling && !(ship->state2 & kShipDisableOnly))
         shipKill(ship);
     else
@@ -267,44 +267,44 @@ void setupDamageAreas(ShipRecord* ship) {
     computeAllCentres(ship);
 }
 
-void shipWeaponHit(ShipRecord* ship, int polygon, int amount, Object3D* part, ShipRecord* attacker,
-                   int weaponType, int disabling) {
-    int area = 0;
+namespace {
+
+// The hit on the damage area of the polygon, through the network first.
+void landHit(ShipRecord* ship, int polygon, const Object3D* part, Hit hit) {
+    hit.area = 0;
     if (part && polygon >= 0 && polygon < part->polygonCount)
-        area = static_cast<int>(objectGetPolyData(part, polygon));
-    if (shipNetHooks().isOpen() &&
-        !shipNetHooks().damageShip(ship, amount, area, attacker, weaponType, disabling, 1))
-        return;
-    shipTakeDamage(ship, amount, area, attacker, weaponType, disabling, 1);
+        hit.area = static_cast<int>(objectGetPolyData(part, polygon));
+    if (shipNetHooks().isOpen() && !shipNetHooks().damageShip(ship, hit)) return;
+    shipTakeDamage(ship, hit);
 }
 
-void shipBlastHit(ShipRecord* ship, int polygon, int amount, Object3D* part, ShipRecord* attacker,
-                  int weaponType, int disabling) {
-    int area = 0;
-    if (part && polygon >= 0 && polygon < part->polygonCount)
-        area = static_cast<int>(objectGetPolyData(part, polygon));
-    if (shipNetHooks().isOpen() &&
-        !shipNetHooks().damageShip(ship, amount, area, attacker, weaponType, disabling, 0))
-        return;
-    shipTakeDamage(ship, amount, area, attacker, weaponType, disabling, 0);
+}  // namespace
+
+void shipWeaponHit(ShipRecord* ship, int polygon, Object3D* part, Hit hit) {
+    hit.direct = true;
+    landHit(ship, polygon, part, hit);
 }
 
-void shipDamage(ShipRecord* ship, int amount, int area, ShipRecord* attacker, int weaponType,
-                int disabling, int direct) {
-    shipTakeDamage(ship, amount, area, attacker, weaponType, disabling, direct);
+void shipBlastHit(ShipRecord* ship, int polygon, Object3D* part, Hit hit) {
+    hit.direct = false;
+    landHit(ship, polygon, part, hit);
 }
 
-void shipTakeDamage(ShipRecord* ship, int amount, int area, ShipRecord* attacker, int weaponType,
-                    int disabling, int direct) {
+void shipDamage(ShipRecord* ship, const Hit& hit) { shipTakeDamage(ship, hit); }
+
+void shipTakeDamage(ShipRecord* ship, const Hit& hit) {
     if (!ship) return;
     if (ship->flags & kShipHidden) {
         debug_printf("Hidden ship %s took damage from %s\n", ship->name,
-                     attacker ? attacker->name : "nobody");
+                     hit.attacker ? hit.attacker->name : "nobody");
         return;
     }
-    if (direct) shipCallDamageCallbacks(ship, amount, weaponType, attacker);
-    if (area <= 0 || area > ship->damageAreaCount) return;
-    const DamageArea& target = ship->damageAreas[area - 1];
+    const int amount = hit.amount;
+    const bool disabling = hit.disabling;
+    const int weaponType = hit.weaponKind;
+    if (hit.direct) shipCallDamageCallbacks(ship, amount, weaponType, hit.attacker);
+    if (hit.area <= 0 || hit.area > ship->damageAreaCount) return;
+    const DamageArea& target = ship->damageAreas[hit.area - 1];
     for (int i = 0; i < target.resourceCount; ++i) {
         ShipResource* r = target.resources[i];
         if (!r || (r->flags & kResBlastHit)) continue;
@@ -323,15 +323,15 @@ void shipTakeDamage(ShipRecord* ship, int amount, int area, ShipRecord* attacker
     }
 }
 
-int resourceIsImmune(const ShipResource* r, int disabling) {
+int resourceIsImmune(const ShipResource* r, bool disabling) {
     return disabling ? (r->flags & kResImmuneDisabling) != 0 : (r->flags & kResImmuneNormal) != 0;
 }
 
-void damResDefault(ShipResource* r, int amount, int disabling) {
+void damResDefault(ShipResource* r, int amount, bool disabling) {
     damResApply(r, amount, disabling);
 }
 
-bool damResApply(ShipResource* r, int amount, int disabling) {
+bool damResApply(ShipResource* r, int amount, bool disabling) {
     if (resourceIsImmune(r, disabling)) return false;
     ShipRecord* ship = r->ship;
     const float d =
@@ -362,7 +362,7 @@ bool damResApply(ShipResource* r, int amount, int disabling) {
     return false;
 }
 
-void damSysDefault(ShipRecord* ship, ShipSystem* s, int amount, int disabling) {
+void damSysDefault(ShipRecord* ship, ShipSystem* s, int amount, bool disabling) {
     if (amount == 0) return;
     const auto d = static_cast<i32>(
         static_cast<float>(amount) * ship->damageModifier * s->damageModifier + 0.9999999f);

@@ -30,21 +30,34 @@ struct DamageArea {
 void setupDamageAreas(ShipRecord* ship);
 void shipFreeDamageAreas(ShipRecord* ship);
 
-void shipWeaponHit(ShipRecord* ship, int polygon, int amount, Object3D* part, ShipRecord* attacker,
-                   int weaponType, int disabling);
-void shipBlastHit(ShipRecord* ship, int polygon, int amount, Object3D* part, ShipRecord* attacker,
-                  int weaponType, int disabling);
-// An area beyond the areas read counts as area 0: callbacks only.
-void shipDamage(ShipRecord* ship, int amount, int area, ShipRecord* attacker, int weaponType,
-                int disabling, int direct);
-void shipTakeDamage(ShipRecord* ship, int amount, int area, ShipRecord* attacker, int weaponType,
-                    int disabling, int direct);
+// One hit on a ship, as it goes from the hit test through the damage
+// intake to the network: how much, on which damage area, dealt by which
+// ship (or none) with which kind of weapon, whether it disables rather
+// than destroys, and whether it is direct (a weapon's own hit, which runs
+// the ship's damage callbacks) or a blast's share.
+struct Hit {
+    int amount = 0;
+    int area = 0;
+    ShipRecord* attacker = nullptr;
+    int weaponKind = kWeaponOther;
+    bool disabling = false;
+    bool direct = true;
+};
 
-void damResDefault(ShipResource* resource, int amount, int disabling);
+// The hit lands on the damage area of the polygon of `part` (area 0 when
+// there is none); a weapon's hit is direct, a blast's share is not. The
+// network may take the hit over (its owner applies it).
+void shipWeaponHit(ShipRecord* ship, int polygon, Object3D* part, Hit hit);
+void shipBlastHit(ShipRecord* ship, int polygon, Object3D* part, Hit hit);
+// An area beyond the areas read counts as area 0: callbacks only.
+void shipDamage(ShipRecord* ship, const Hit& hit);
+void shipTakeDamage(ShipRecord* ship, const Hit& hit);
+
+void damResDefault(ShipResource* resource, int amount, bool disabling);
 // damResDefault; true when it applied the ship's death condition.
-bool damResApply(ShipResource* resource, int amount, int disabling);
+bool damResApply(ShipResource* resource, int amount, bool disabling);
 // A death condition met: the ship is killed, or disabled by a disabling
 // hit or when its scripts asked for "disable only".
-void shipApplyDeathCondition(ShipRecord* ship, int disabling);
-void damSysDefault(ShipRecord* ship, ShipSystem* system, int amount, int disabling);
-int resourceIsImmune(const ShipResource* resource, int disabling);
+void shipApplyDeathCondition(ShipRecord* ship, bool disabling);
+void damSysDefault(ShipRecord* ship, ShipSystem* system, int amount, bool disabling);
+int resourceIsImmune(const ShipResource* resource, bool disabling);

@@ -429,11 +429,16 @@ void shipBreakUp(ShipRecord* ship) {
     if (const ShipGenerator* generator = ship->primaryGenerator;
         generator && !shipNetHooks().isOpen()) {
         const i32 units = generator->output;
-        const Point3D at = ship->object ? ship->object->position : Point3D{};
-        const GalaxyLocation& l = ship->location;
-        shotBlastDamage(&at, l.quadrant, l.sector, l.system, units / 10, kBlastPenetration,
-                        static_cast<float>(units) * kBlastRadiusPerUnit, 1.0f, ship, ship,
-                        kBlastKind, 0);
+        Blast blast;
+        blast.position = ship->object ? ship->object->position : Point3D{};
+        blast.location = ship->location;
+        blast.radius = static_cast<float>(units) * kBlastRadiusPerUnit;
+        blast.penetration = kBlastPenetration;
+        blast.hit.amount = units / 10;
+        blast.hit.attacker = ship;
+        blast.hit.weaponKind = kBlastKind;
+        blast.excluded = ship;
+        shotBlastDamage(blast);
     }
 }
 

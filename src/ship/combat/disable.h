@@ -5,8 +5,8 @@
 // 0x2000 or 0x80000): their health is drained, they are made unavailable
 // and queued for repair, and the ship repairs at a tenth of its rate until
 // the last of them is available again. The beam weapon can fire to disable
-// rather than destroy (bit 0x8 of primaryFlags); each weapon has a
-// targeting flag (bit 0x10 of primaryFlags and secondaryFlags). Both are
+// rather than destroy (kWeaponDisabling of primaryFlags); each weapon has a
+// targeting flag (kWeaponTargeting of its flag word, ship/core/ship.h). Both are
 // mirrored to the network; the disabling mode also goes to one global
 // script procedure, the disabling handler.
 #pragma once
@@ -18,8 +18,6 @@ struct ScriptProgram;
 
 constexpr float kDisabledRepairRate = 0.1f;
 constexpr float kRestoreRepair = 1000.0f;
-constexpr u8 kWeaponDisabling = 0x8;   // primaryFlags
-constexpr u8 kWeaponTargeting = 0x10;  // primaryFlags and secondaryFlags
 constexpr int kTargetingBeam = 0;
 constexpr int kTargetingTorpedo = 1;
 

@@ -385,20 +385,20 @@ int useTrans(ShipResource* r) {
 
 // ---- damage behaviours ------------------------------------------------------------
 
-void damResLife(ShipResource* r, int amount, int disabling) {
+void damResLife(ShipResource* r, int amount, bool disabling) {
     const bool wasOn = r->flags & kResOn;
     damResDefault(r, amount, disabling);
     if (wasOn && !(r->flags & kResOn) && !shipNetHooks().isOpen() && r->ship)
         lifeSupportCountdown(r->ship, kLifeSupportFirstStage);
 }
 
-void damResSensors(ShipResource* r, int amount, int disabling) {
+void damResSensors(ShipResource* r, int amount, bool disabling) {
     const bool wasOn = r->flags & kResOn;
     damResDefault(r, amount, disabling);
     if (wasOn && !(r->flags & kResOn) && r->ship) shipSensorFlicker(r->ship);
 }
 
-void damResShields(ShipResource* r, int amount, int disabling) {
+void damResShields(ShipResource* r, int amount, bool disabling) {
     if (shipNetHooks().isOpen() && !shipNetHooks().damageResource(r, amount, disabling)) return;
     if (!r->parent) {
         damResDefault(r, amount, disabling);
@@ -413,6 +413,6 @@ void damResShields(ShipResource* r, int amount, int disabling) {
         shipApplyDeathCondition(ship, disabling);
 }
 
-void damResShieldsEntry(ShipResource* r, int amount, int disabling) {
+void damResShieldsEntry(ShipResource* r, int amount, bool disabling) {
     damResShields(r, amount, disabling);
 }

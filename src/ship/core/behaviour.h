@@ -84,11 +84,11 @@ int useDisabler(ShipResource* resource);
 int useTrans(ShipResource* resource);
 
 // ---- damage behaviours that differ from damResDefault ----------------------
-void damResLife(ShipResource* resource, int amount, int disabling);
-void damResSensors(ShipResource* resource, int amount, int disabling);
-void damResShields(ShipResource* resource, int amount, int disabling);
+void damResLife(ShipResource* resource, int amount, bool disabling);
+void damResSensors(ShipResource* resource, int amount, bool disabling);
+void damResShields(ShipResource* resource, int amount, bool disabling);
 // The network's resource-damage notice enters here.
-void damResShieldsEntry(ShipResource* resource, int amount, int disabling);
+void damResShieldsEntry(ShipResource* resource, int amount, bool disabling);
 
 // The transporter's reach to a ship; to a space object 4 x its radius.
 constexpr float kTransporterRange = 2000.0f;

@@ -93,9 +93,9 @@ struct CommList {
 
 using ResourceActFn = int (*)(ShipResource* resource, int on);
 using ResourceUseFn = int (*)(ShipResource* resource);
-using ResourceDamageFn = void (*)(ShipResource* resource, int amount, int disabling);
+using ResourceDamageFn = void (*)(ShipResource* resource, int amount, bool disabling);
 using ResourceRepairFn = int (*)(ShipResource* resource);
-using SystemDamageFn = void (*)(ShipRecord* ship, ShipSystem* system, int amount, int disabling);
+using SystemDamageFn = void (*)(ShipRecord* ship, ShipSystem* system, int amount, bool disabling);
 using SystemRepairFn = int (*)(ShipRecord* ship, ShipSystem* system);
 using GeneratorDamageFn = void (*)(ShipGenerator* generator, int amount);
 using StationFn = void (*)(ShipRecord* ship, ShipSystem* system);

@@ -80,11 +80,13 @@ constexpr u32 kShipTailgunner = 0x1;
 constexpr u32 kShipDisableOnly = 0x2;
 constexpr u32 kShipNetworkShip = 0x4;  // bound to a player of the netgame
 
-// The weapons' flag words (`primaryFlags`, `secondaryFlags`); the disabling
-// (0x8) and targeting (0x10) modes are ship/combat/disable.h's.
+// The weapons' flag words (`primaryFlags`, `secondaryFlags`); the modes are
+// set and mirrored by ship/combat/disable.
 constexpr u8 kWeaponTracking = 0x1;            // guided: a torpedo follows its target
 constexpr u8 kWeaponDissipation = 0x2;         // fades over its lifetime
 constexpr u8 kWeaponDissipationPending = 0x4;  // the rate waits for the definition's end
+constexpr u8 kWeaponDisabling = 0x8;           // the beam disables rather than destroys
+constexpr u8 kWeaponTargeting = 0x10;          // manual: fired along the forward line
 
 constexpr int kShipNameSize = 32;
 constexpr int kShipClassDirSize = 12;
@@ -104,10 +106,9 @@ constexpr float kTorpedoArc = 0.3490658f;  // 20 degrees
 
 struct WeaponMount {
     u32 flags;
-    // The fire request at a point: the point, the beam's two values (a, b)
-    // and the torpedo's flight time in ms (c).
+    // The fire request at a point: the point and the torpedo's flight time
+    // in ms.
     Point3D aimPoint;
-    float beamValues[2];
     i32 flightTime;
     Point3D start;  // in the coordinates of `part`
     Point3D direction;

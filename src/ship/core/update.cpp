@@ -391,15 +391,13 @@ void shipFirePrimaryForward(ShipRecord* ship, int n) {
     shipCombatRegister(ship);
 }
 
-void shipFirePrimary(ShipRecord* ship, int n, const Point3D* point, float a, float b) {
+void shipFirePrimary(ShipRecord* ship, int n, const Point3D* point, float speed) {
     WeaponMount* mount = acceptRequest(ship, n, true);
     if (!mount) return;
     mount->flags |= kMountFireAtPoint;
     mount->aimPoint = *point;
-    mount->beamValues[0] = a;
-    mount->beamValues[1] = b;
     ship->flags |= kShipFirePrimary;
-    shipNetHooks().zeltorFireAt(ship, n, point, a, b);
+    shipNetHooks().zeltorFireAt(ship, n, point, speed);
     shipCombatRegister(ship);
 }
 
@@ -410,7 +408,7 @@ void shipFireSecondary(ShipRecord* ship, int n, const Point3D* point, i32 flight
     mount->aimPoint = *point;
     mount->flightTime = flightTime;
     ship->flags |= kShipFireSecondary;
-    shipNetHooks().photonFireAt(ship, n, point, 0.0f, 0.0f);
+    shipNetHooks().photonFireAt(ship, n, point);
     shipCombatRegister(ship);
 }
 

@@ -35,7 +35,9 @@ ShipResource* shipGetSecondaryMount(const ShipRecord* ship, int mount);
 // Fire requests; nothing for a null ship, a mount index outside the mounts,
 // a ship without the weapon resource or a mount whose use behaviour refuses.
 void shipFirePrimaryForward(ShipRecord* ship, int mount);
-void shipFirePrimary(ShipRecord* ship, int mount, const Point3D* point, float a, float b);
+// The beam's speed goes with the request to the network; the ship's own
+// bolt flies at its primaryVelocity.
+void shipFirePrimary(ShipRecord* ship, int mount, const Point3D* point, float speed);
 void shipFireSecondary(ShipRecord* ship, int mount, const Point3D* point, i32 flightTime);
 // The end of a firing: clears the ship's fire-done handle of that weapon
 // and the firing bit of every sub-resource.

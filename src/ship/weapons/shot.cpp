@@ -194,11 +194,28 @@ SegmentHit shotRayHit(const ShotRecord* s, Object3D* object) {
     return h;
 }
 
+// A torpedo's burst where it is, with the hit given; `excluded` is the ship
+// it struck, which takes the direct hit instead.
+Blast torpedoBlast(const ShotRecord* s, const Hit& hit, ShipRecord* excluded) {
+    Blast blast;
+    blast.position = s->position;
+    blast.location = galaxyLocationOf(s->quadrant, s->sector, s->system);
+    blast.radius = kShotBlastRadius;
+    blast.efficiency = s->efficiency;
+    blast.hit = hit;
+    blast.excluded = excluded;
+    return blast;
+}
+
 void shotHitShip(ShipRecord* ship, ShotRecord* s, Object3D* object) {
     SegmentHit h = shotRayHit(s, object);
     if (!h.hit) return;
     const int damage = static_cast<int>(static_cast<float>(s->damage) * s->efficiency);
-    const int disabling = (s->flags & kShotDisabling) ? 1 : 0;
+    const bool disabling = (s->flags & kShotDisabling) != 0;
+    Hit hit;
+    hit.attacker = s->owner;
+    hit.weaponKind = kWeaponTorpedo;
+    hit.disabling = disabling;
     ShieldRecord* shield = static_cast<ShieldRecord*>(ship->shield);
     bool onShield = shield && object == shield->object;
     ShipResource* facing = nullptr;
@@ -228,8 +245,8 @@ void shotHitShip(ShipRecord* ship, ShotRecord* s, Object3D* object) {
                 int polygon = -1;
                 Object3D* met = nullptr;
                 const float t = objectIntersectRay(&o, &d, ship->object, &polygon, &met, kRayMode);
-                if (met && t > 0.0f)
-                    shipWeaponHit(ship, polygon, bleed, met, s->owner, kWeaponTorpedo, disabling);
+                hit.amount = bleed;
+                if (met && t > 0.0f) shipWeaponHit(ship, polygon, met, hit);
             }
             if (resource->damage) resource->damage(resource, damage, disabling);
         }
@@ -239,9 +256,9 @@ void shotHitShip(ShipRecord* ship, ShotRecord* s, Object3D* object) {
     fireCreateExplosion(ship->object, h.met, &h.localPoint, ship->location.quadrant,
                         ship->location.sector, ship->location.system, kExplosionScale, 1,
                         kFireExplosion, kHullSoundSet);
-    shotBlastDamage(&s->position, s->quadrant, s->sector, s->system, damage, 0, kShotBlastRadius,
-                    s->efficiency, s->owner, ship, kWeaponTorpedo, disabling);
-    shipWeaponHit(ship, h.polygon, damage, h.met, s->owner, kWeaponTorpedo, disabling);
+    hit.amount = damage;
+    shotBlastDamage(torpedoBlast(s, hit, ship));
+    shipWeaponHit(ship, h.polygon, h.met, hit);
     release(s);
 }
 
@@ -258,8 +275,11 @@ void shotStep(ShotRecord* s) {
     if (s->age >= s->lifetime) {
         fireCreateExplosion(nullptr, nullptr, &s->position, s->quadrant, s->sector, s->system,
                             kExplosionScale, 1, kFireExplosion, kBurstSoundSet);
-        shotBlastDamage(&s->position, s->quadrant, s->sector, s->system, s->damage, 0,
-                        kShotBlastRadius, s->efficiency, s->owner, nullptr, kWeaponTorpedo, 0);
+        Hit hit;
+        hit.amount = s->damage;
+        hit.attacker = s->owner;
+        hit.weaponKind = kWeaponTorpedo;
+        shotBlastDamage(torpedoBlast(s, hit, nullptr));
         release(s);
         return;
     }
@@ -285,8 +305,8 @@ void forEachPart(ShipRecord* ship, u32 resourceSet, u32 resourceClear) {
 // Every polygon of the tree that faces the blast point and whose centre is
 // within the radius takes its share; the point is carried into each
 // object's frame on the way down.
-void shotBlastPolygons(ShipRecord* ship, Object3D* o, const Point3D& point, int amount,
-                       float radius, ShipRecord* owner, int weaponKind, int disabling) {
+void shotBlastPolygons(ShipRecord* ship, Object3D* o, const Point3D& point, float radius,
+                       const Hit& hit) {
     for (; o; o = o->nextSibling) {
         const Point3D rel{point.x - o->position.x, point.y - o->position.y,
                           point.z - o->position.z};
@@ -306,21 +326,21 @@ void shotBlastPolygons(ShipRecord* ship, Object3D* o, const Point3D& point, int 
                         dz = p.centre.z - local.z;
             const float d2 = dx * dx + dy * dy + dz * dz;
             if (!(d2 < r2)) continue;
-            shipBlastHit(ship, i, static_cast<int>(static_cast<float>(amount) * (1.0f - d2 / r2)),
-                         o, owner, weaponKind, disabling);
+            Hit share = hit;
+            share.amount = static_cast<int>(static_cast<float>(hit.amount) * (1.0f - d2 / r2));
+            shipBlastHit(ship, i, o, share);
         }
-        shotBlastPolygons(ship, o->firstChild, local, amount, radius, owner, weaponKind, disabling);
+        shotBlastPolygons(ship, o->firstChild, local, radius, hit);
     }
 }
 
-void shotBlastDamageTree(ShipRecord* ship, int amount, float radius, const Point3D& position,
-                         ShipRecord* owner, int weaponKind, int disabling) {
+void shotBlastDamageTree(ShipRecord* ship, const Point3D& position, float radius, const Hit& hit) {
     forEachPart(ship, kResBlastOnce, kResBlastHit);
     ship->flags |= kShipBlowOffPending;
     // The ship's object is the root; its own frame holds the scene.
-    shotBlastPolygons(ship, ship->object, position, amount, radius, owner, weaponKind, disabling);
+    shotBlastPolygons(ship, ship->object, position, radius, hit);
     forEachPart(ship, 0, kBlastMarks);
-    shipCallDamageCallbacks(ship, amount, weaponKind, owner);
+    shipCallDamageCallbacks(ship, hit.amount, hit.weaponKind, hit.attacker);
 }
 
 float pointDistance(const Point3D& a, const Point3D& b) {
@@ -539,31 +559,28 @@ void shotQueueFlares() {
     }
 }
 
-void shotBlastDamage(const Point3D* position, const i32 quadrant[3], const i32 sector[3],
-                     const i32 system[3], int damage, int penetration, float radius,
-                     float efficiency, ShipRecord* owner, ShipRecord* excluded, int weaponKind,
-                     int disabling) {
+void shotBlastDamage(const Blast& blast) {
     for (ShipRecord* ship = shipGetNext(nullptr); ship; ship = shipGetNext(ship)) {
-        if (ship == excluded || (ship->flags & (kShipDying | kShipBrokenUp | kShipHidden)))
+        if (ship == blast.excluded || (ship->flags & (kShipDying | kShipBrokenUp | kShipHidden)))
             continue;
-        shotBlastDamageShip(ship, position, quadrant, sector, system, damage, penetration, radius,
-                            efficiency, owner, excluded, weaponKind, disabling);
+        shotBlastDamageShip(ship, blast);
     }
 }
 
-void shotBlastDamageShip(ShipRecord* ship, const Point3D* position, const i32 quadrant[3],
-                         const i32 sector[3], const i32 system[3], int damage, int penetration,
-                         float radius, float efficiency, ShipRecord* owner, ShipRecord* excluded,
-                         int weaponKind, int disabling) {
-    if (!ship || !ship->object || !position || !(radius > 0.0f)) return;
-    if (!sameGalaxyLocation(galaxyLocationOf(quadrant, sector, system), ship->location)) return;
+void shotBlastDamageShip(ShipRecord* ship, const Blast& blast) {
+    const float radius = blast.radius;
+    if (!ship || !ship->object || !(radius > 0.0f)) return;
+    if (!sameGalaxyLocation(blast.location, ship->location)) return;
+    const Point3D* position = &blast.position;
+    const int damage = blast.hit.amount;
+    const bool disabling = blast.hit.disabling;
     auto* scene = static_cast<LwScene*>(ship->currentScene);
     if (!scene) return;
     const float d = pointDistance(*position, ship->object->position);
     if (!(d < ship->radius + radius)) return;
 
     int amount = damage;
-    ShieldRecord* shield = ship != excluded ? raisedShield(ship) : nullptr;
+    ShieldRecord* shield = ship != blast.excluded ? raisedShield(ship) : nullptr;
     if (shield) {
         Point3D o = *position;
         Point3D dir{ship->object->position.x - o.x, ship->object->position.y - o.y,
@@ -582,8 +599,8 @@ void shotBlastDamageShip(ShipRecord* ship, const Point3D* position, const i32 qu
             ShipResource* resource = ship->shieldPolygonSurface ? facing : ship->shields;
             if (!resource) return;
             if (resource->damage) resource->damage(resource, reduced, disabling);
-            const int n =
-                zeltorPenetration(penetration, efficiency, shipResourceEfficiency(resource));
+            const int n = zeltorPenetration(blast.penetration, blast.efficiency,
+                                            shipResourceEfficiency(resource));
             if (n <= 0) return;
             // Unlike a direct hit, a shielded blast's bleed is not capped by
             // its reduced damage.
@@ -593,7 +610,9 @@ void shotBlastDamageShip(ShipRecord* ship, const Point3D* position, const i32 qu
     Object3D* root = scene->root;
     const bool attach = root && root->parent == nullptr;
     if (attach) objectAttach(ship->object, root);
-    shotBlastDamageTree(ship, amount, radius, *position, owner, weaponKind, disabling);
+    Hit hit = blast.hit;
+    hit.amount = amount;
+    shotBlastDamageTree(ship, *position, radius, hit);
     if (attach) objectDetach(root);
 }
 

@@ -12,6 +12,8 @@
 
 #include "engine3d/math3d.h"
 #include "host/types.h"
+#include "krx/core/location.h"
+#include "ship/combat/damage.h"
 
 struct ShipRecord;
 struct Sprite3D;
@@ -94,16 +96,25 @@ void shotCheckHits(ShipRecord* ship);
 // Lens flares of the visible shots of the current star system.
 void shotQueueFlares();
 
-// The area blast: every ship in the location but the excluded one and the
-// dying, broken-up and hidden ones.
-void shotBlastDamage(const Point3D* position, const i32 quadrant[3], const i32 sector[3],
-                     const i32 system[3], int damage, int penetration, float radius,
-                     float efficiency, ShipRecord* owner, ShipRecord* excluded, int weaponKind,
-                     int disabling);
-void shotBlastDamageShip(ShipRecord* ship, const Point3D* position, const i32 quadrant[3],
-                         const i32 sector[3], const i32 system[3], int damage, int penetration,
-                         float radius, float efficiency, ShipRecord* owner, ShipRecord* excluded,
-                         int weaponKind, int disabling);
+// An area blast at `position` in `location`, reaching `radius`. The hit's
+// amount is the damage at the centre (each polygon within the radius takes
+// its share by distance), its attacker the ship to blame; the efficiency
+// and the penetration decide the bleed through a shield. The excluded ship
+// (one the torpedo struck, or the ship that blew up) takes none, and its
+// shield is not asked.
+struct Blast {
+    Point3D position{};
+    GalaxyLocation location{};
+    float radius = 0.0f;
+    float efficiency = 1.0f;
+    int penetration = 0;
+    Hit hit;
+    ShipRecord* excluded = nullptr;
+};
+// Every ship in the location but the excluded one and the dying,
+// broken-up and hidden ones.
+void shotBlastDamage(const Blast& blast);
+void shotBlastDamageShip(ShipRecord* ship, const Blast& blast);
 
 // The next live shot, or the first for null.
 ShotRecord* shotGetNext(ShotRecord* shot);

@@ -409,7 +409,7 @@ void zeltorFire(ShipRecord* ship, int n, const Point3D* direction, float speed) 
     }
     std::memset(b, 0, sizeof *b);
 
-    const bool disabling = ship->primaryFlags & 0x8;
+    const bool disabling = (ship->primaryFlags & kWeaponDisabling) != 0;
     const u8 colour = disabling ? ship->primaryDisablingColor : ship->primaryColor;
     Object3D*& visual = disabling ? ship->beamDisablingVisual : ship->beamVisual;
     if (!visual) {
@@ -441,7 +441,7 @@ void zeltorFire(ShipRecord* ship, int n, const Point3D* direction, float speed) 
     b->penetration = ship->primaryEfficiency;
     b->efficiency = shipResourceEfficiency(shipGetPrimaryMount(ship, n));
     b->lifetime = ship->primaryLifetime;
-    if (ship->primaryFlags & 0x2) b->flags |= kZeltorFading;
+    if (ship->primaryFlags & kWeaponDissipation) b->flags |= kZeltorFading;
     if (disabling) b->flags |= kZeltorDisabling;
     b->owner = ship;
     // The bolt flies in its ship's place, the quadrant too, as a torpedo
@@ -527,10 +527,18 @@ namespace {
 // ignores the ship's shield until it leaves the ship's sphere.
 void zeltorHitShip(ZeltorBeam* b, ShipRecord* ship, Object3D* tested, const Point3D& from,
                    float length) {
+    RayHit ray;
+    ray.origin = from;
+    ray.direction = b->direction;
+    ray.reach = length;
+    ray.efficiency = b->efficiency;
+    ray.penetration = b->penetration;
+    ray.hit.amount = b->power;
+    ray.hit.attacker = b->owner;
+    ray.hit.weaponKind = kWeaponBeam;
+    ray.hit.disabling = (b->flags & kZeltorDisabling) != 0;
     float hit = 0.0f;
-    const int result = zeltorApplyHit(ship, tested, b->owner, &from, &b->direction, length,
-                                      b->power, b->efficiency, b->penetration, kWeaponBeam,
-                                      (b->flags & kZeltorDisabling) ? 1 : 0, &hit);
+    const int result = zeltorApplyHit(ship, tested, ray, &hit);
     if (result >= 0) {
         b->end = along(from, b->direction, hit);
         b->length = hit;
@@ -648,10 +656,13 @@ int zeltorBleed(int damage, int n) {
     return static_cast<int>(static_cast<double>(n) * (n + 1) * damage * 0.0125);
 }
 
-int zeltorApplyHit(ShipRecord* ship, Object3D* object, ShipRecord* attacker, const Point3D* origin,
-                   const Point3D* direction, float maxDistance, int power, float efficiency,
-                   int penetration, int weaponKind, int disabling, float* outDistance) {
-    if (!ship || !object || !origin || !direction) return kHitMiss;
+int zeltorApplyHit(ShipRecord* ship, Object3D* object, const RayHit& ray, float* outDistance) {
+    if (!ship || !object) return kHitMiss;
+    const Point3D* origin = &ray.origin;
+    const Point3D* direction = &ray.direction;
+    const float maxDistance = ray.reach;
+    const float efficiency = ray.efficiency;
+    const bool disabling = ray.hit.disabling;
     auto* shield = static_cast<ShieldRecord*>(ship->shield);
     bool onShield = shield && object == shield->object;
     RayResult r = castRay(object, origin, direction);
@@ -666,32 +677,33 @@ int zeltorApplyHit(ShipRecord* ship, Object3D* object, ShipRecord* attacker, con
         }
     }
     if (outDistance) *outDistance = r.t;
-    const int damage = static_cast<int>(static_cast<float>(power) * efficiency);
+    const int damage = static_cast<int>(static_cast<float>(ray.hit.amount) * efficiency);
+    Hit hit = ray.hit;
 
     if (onShield) {
         shieldHit(ship, shield, r.polygon, kShieldSoundSet);
         ShipResource* resource = ship->shieldPolygonSurface ? facing : ship->shields;
         if (resource) {
             const int n =
-                zeltorPenetration(penetration, efficiency, shipResourceEfficiency(resource));
+                zeltorPenetration(ray.penetration, efficiency, shipResourceEfficiency(resource));
             if (n > 0) {
                 const int bleed = std::min(damage, zeltorBleed(damage, n));
                 if (ShipResource* parent = resource->parent; parent && parent->damage)
                     parent->damage(parent, bleed, disabling);
                 const RayResult hull = castRay(ship->object, origin, direction);
-                if (hull.met && hull.t > 0.0f)
-                    shipBlastHit(ship, hull.polygon, bleed, hull.met, attacker, weaponKind,
-                                 disabling);
+                hit.amount = bleed;
+                if (hull.met && hull.t > 0.0f) shipBlastHit(ship, hull.polygon, hull.met, hit);
             }
             if (resource->damage) resource->damage(resource, damage, disabling);
-            shipCallDamageCallbacks(ship, damage, weaponKind, attacker);
+            shipCallDamageCallbacks(ship, damage, hit.weaponKind, hit.attacker);
         }
         return kHitShield;
     }
     fireCreateExplosion(ship->object, r.met, &r.localHit, ship->location.quadrant,
                         ship->location.sector, ship->location.system, kHullExplosionScale, 1,
                         kZeltorExplosion, kHitSoundSet);
-    shipWeaponHit(ship, r.polygon, damage, r.met, attacker, weaponKind, disabling);
+    hit.amount = damage;
+    shipWeaponHit(ship, r.polygon, r.met, hit);
     return kHitHull;
 }
 

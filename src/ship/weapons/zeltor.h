@@ -14,6 +14,7 @@
 
 #include "engine3d/math3d.h"
 #include "host/types.h"
+#include "ship/combat/damage.h"
 
 struct Object3D;
 struct Light3D;
@@ -103,13 +104,24 @@ inline bool raySurelyMissesSphere(const Point3D& origin, float length, const Poi
     return std::fabs(centre.x - origin.x) > reach || std::fabs(centre.y - origin.y) > reach ||
            std::fabs(centre.z - origin.z) > reach;
 }
+// A weapon's ray at a ship: from `origin` along `direction`, meeting only
+// within `reach`. The hit's amount is the weapon's power, which the
+// efficiency scales into the damage; the efficiency and the penetration
+// decide the bleed through a shield facing. The hit's area is the polygon's
+// own.
+struct RayHit {
+    Point3D origin;
+    Point3D direction;
+    float reach = 0.0f;
+    float efficiency = 1.0f;
+    int penetration = 0;
+    Hit hit;
+};
 // A ray hit on a ship (shield object or hull): kHitHull, kHitShield,
-// kHitMiss (no polygon, or not within maxDistance), kHitPassedFacing (a
+// kHitMiss (no polygon, or not within the reach), kHitPassedFacing (a
 // shield facing that is down let it through and the hull was missed).
 // The distance of the hit goes to outDistance.
-int zeltorApplyHit(ShipRecord* ship, Object3D* object, ShipRecord* attacker, const Point3D* origin,
-                   const Point3D* direction, float maxDistance, int power, float efficiency,
-                   int penetration, int weaponKind, int disabling, float* outDistance);
+int zeltorApplyHit(ShipRecord* ship, Object3D* object, const RayHit& ray, float* outDistance);
 // The next live bolt, or the first for null.
 ZeltorBeam* zeltorGetNext(ZeltorBeam* beam);
 

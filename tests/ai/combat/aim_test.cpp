@@ -106,7 +106,7 @@ TEST_F(AimTest, BeamsAndTorpedoesMeetTheAimPoint) {
         auto aimAt = [&](int step) { return c.target + c.targetVelocity * ((step - 1) * kDt); };
         double best = std::numeric_limits<double>::max();
         if (!c.torpedo) {
-            EXPECT_FLOAT_EQ(r.length, shooter->primaryVelocity);
+            EXPECT_FLOAT_EQ(r.speed, shooter->primaryVelocity);
             // The front leaves at the end of the first step.
             for (int k = 2; k < 1000; ++k) {
                 const Vector3d front = start + r.direction * (400.0 * k * kDt);

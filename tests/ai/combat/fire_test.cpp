@@ -273,7 +273,7 @@ TEST_F(FireTest, TargetingModeFiresOneConvergedShotFromTheSoonestForwardMount) {
     const Vector3d expected =
         unit(Vector3d(0, 0, std::sqrt(7000.0 * 7000.0 - 50.0 * 50.0)) - Vector3d(50, 0, 0));
     EXPECT_NEAR((r.direction - expected).Length(), 0.0, 1e-5);
-    EXPECT_FLOAT_EQ(r.length, s->primaryVelocity);
+    EXPECT_FLOAT_EQ(r.speed, s->primaryVelocity);
 
     // With no forward bank ready now, nothing.
     ArmedShips::clearRequests(s);

@@ -5,7 +5,8 @@
 // Sensors bound and on (capacity 0: efficiency 1, never refusing), a
 // steady motion written into the pose history, and parts to aim at: a
 // resource whose damage area is a bare part with one polygon per given
-// centre. The fire requests a ship received are read back from its mounts.
+// centre. The fire requests a ship received are read back from its mounts,
+// a beam's speed from what the request sent to the network.
 #pragma once
 
 #include <deque>
@@ -20,6 +21,7 @@
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/core/update.h"
+#include "ship/hooks.h"
 
 namespace combattest {
 
@@ -35,12 +37,38 @@ struct Request {
     bool along = false;    // fire along the mount's own aim (kMountFireAlongAim)
     Vector3d direction;    // from the mount's start to the request's point
     i32 flightMs = 0;
-    float length = 0.0f;
+    float speed = 0.0f;
 };
+
+// The beam speed of the last fire request at a point, by ship and bank, as
+// the request handed it to the network.
+struct SentBeam {
+    const ShipRecord* ship;
+    int bank;
+    float speed;
+};
+inline std::vector<SentBeam>& sentBeams() {
+    static std::vector<SentBeam> sent;
+    return sent;
+}
+inline void recordBeamFireAt(ShipRecord* ship, int bank, const Point3D* /*point*/, float speed) {
+    for (SentBeam& s : sentBeams()) {
+        if (s.ship == ship && s.bank == bank) {
+            s.speed = speed;
+            return;
+        }
+    }
+    sentBeams().push_back({ship, bank, speed});
+}
+inline float sentBeamSpeed(const ShipRecord* ship, int bank) {
+    for (const SentBeam& s : sentBeams())
+        if (s.ship == ship && s.bank == bank) return s.speed;
+    return 0.0f;
+}
 
 class ArmedShips : public aitest::AgentShips {
 public:
-    ArmedShips() = default;
+    ArmedShips() { sentBeams().clear(); }
     ArmedShips(const ArmedShips&) = delete;
     ArmedShips& operator=(const ArmedShips&) = delete;
 
@@ -48,6 +76,9 @@ public:
     ShipRecord* armed(const char* name, Point3D at, const std::vector<Mount>& banks,
                       const std::vector<Mount>& tubes) {
         ShipRecord* ship = make(name, at.x, at.y, at.z);
+        ShipNetHooks net = shipNetHooks();
+        net.zeltorFireAt = recordBeamFireAt;
+        shipSetNetHooks(&net);
         ship->beamMounts = mounts(banks, mountPart());
         ship->beamCount = static_cast<i16>(banks.size());
         ship->tubes = mounts(tubes, mountPart());
@@ -132,7 +163,7 @@ public:
                 Vector3d(m.aimPoint.x - start.x, m.aimPoint.y - start.y, m.aimPoint.z - start.z);
             r.direction.Normalize();
             r.flightMs = m.flightTime;
-            r.length = m.beamValues[0];
+            if (!tube) r.speed = sentBeamSpeed(ship, i);
         }
         return r;
     }

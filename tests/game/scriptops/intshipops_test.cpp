@@ -34,8 +34,8 @@ std::vector<DamageCall>& damageCalls() {
     static std::vector<DamageCall> calls;
     return calls;
 }
-void recordDamage(ShipResource* r, int amount, int disabling) {
-    damageCalls().push_back({r->name, amount, disabling});
+void recordDamage(ShipResource* r, int amount, bool disabling) {
+    damageCalls().push_back({r->name, amount, disabling ? 1 : 0});
 }
 
 std::string signedOf(u32 handle) { return std::to_string(static_cast<i32>(handle)); }

@@ -84,7 +84,13 @@ TEST_F(ShipDeathTest, AHandlersMessageRunsFramesWhileTheShipStaysListed) {
         // the damage goes on to the ship's areas after the handler.
         {"hit, deleted by its handler", [](ShipRecord*) {}, "shipdamagehandler",
          "h, amount, kind, attacker", "get h\ndeleteobject",
-         [](ShipRecord* s) { shipTakeDamage(s, 10, 1, nullptr, kWeaponBeam, 0, 1); }},
+         [](ShipRecord* s) {
+             Hit hit;
+             hit.amount = 10;
+             hit.area = 1;
+             hit.weaponKind = kWeaponBeam;
+             shipTakeDamage(s, hit);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
