@@ -6,7 +6,9 @@
 #include "ai/flight/timestep.h"
 #include "ai/flight/tractor.h"
 #include "ai/kernel/learning.h"
+#include "ai/plans/flightplans.h"
 #include "ai/plans/objagent.h"
+#include "ai/plans/orderwords.h"
 #include "ai/plans/shipai.h"
 #include "ai/shipinfo/atkfile.h"
 #include "ai/shipinfo/mounts.h"
@@ -62,12 +64,18 @@ void aiInstallHooks() {
     static constexpr WorldAiHooks kWorld = {.tickObject = [](SpaceObject* o) { TickObjectAI(o); },
                                             .makeObjectOrbit = MakeObjectOrbit,
                                             .deleteAllObjectAIs = DeleteAllObjectAIs};
+    static constexpr ShipAgentHooks kAgent = {
+        .orderWord = ShipOrderWord,
+        .attackOrderEndPlan = [](RShipIA* agent) { return MakeWaitMidPlan(agent); },
+        .registerDeleteHandlers = RegisterAIDeleteHandlers};
     shipSetAiHooks(&kShip);
     worldSetAiHooks(&kWorld);
+    shipAgentSetHooks(&kAgent);
     learningSetNameMap(interpretMapName);
 }
 
 void aiHooksReset() {
     aiSetStationHooks(nullptr);
+    shipAgentSetHooks(nullptr);
     learningSetNameMap(nullptr);
 }

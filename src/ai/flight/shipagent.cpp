@@ -25,9 +25,21 @@ namespace {
 
 struct AgentList {
     RShipIA* newest = nullptr;
+    // The ship whose agent is being deleted because the ship itself goes.
+    const ShipRecord* freeing = nullptr;
 };
 
 AgentList g_agents;
+
+int noOrderWord(RShipIA&, const char*, const AIArgument&) { return 0; }
+RPlan* noAttackOrderEndPlan(RShipIA*) { return nullptr; }
+void noDeleteHandlers() {}
+
+constexpr ShipAgentHooks kAgentDefaults = {.orderWord = noOrderWord,
+                                           .attackOrderEndPlan = noAttackOrderEndPlan,
+                                           .registerDeleteHandlers = noDeleteHandlers};
+
+ShipAgentHooks g_agentHooks = kAgentDefaults;
 
 // The path boxes of the list's ships and what they were made from: the
 // list's version and the count of agents made and freed.
@@ -97,14 +109,36 @@ RShipIA::~RShipIA() {
 
 RShipIA* RShipIA::Newest() { return g_agents.newest; }
 
+void shipAgentSetHooks(const ShipAgentHooks* hooks) {
+    g_agentHooks = hooks ? *hooks : kAgentDefaults;
+}
+
 RShipIA* GetShipAI(ShipRecord* ship) {
     if (!ship) return nullptr;
     if (!ship->ai) {
-        RegisterAIDeleteHandlers();
+        g_agentHooks.registerDeleteHandlers();
         ship->ai = new RShipIA(ship);
         ship->aiFlags = 0;
     }
     return static_cast<RShipIA*>(ship->ai);
+}
+
+void DeleteShipAgent(RShipIA* agent, bool shipGoes) {
+    const ShipRecord* outer = g_agents.freeing;
+    if (shipGoes) g_agents.freeing = agent->Ship();
+    delete agent;
+    g_agents.freeing = outer;
+}
+
+bool ShipAIBeingFreed(const ShipRecord* ship) { return ship && ship == g_agents.freeing; }
+
+int RShipIA::HandleOrder(const char* word, const AIArgument& argument) {
+    return g_agentHooks.orderWord(*this, word, argument);
+}
+
+void RShipIA::postWaitMid() {
+    if (RPlan* plan = g_agentHooks.attackOrderEndPlan(this))
+        SendPlannerMessage(kPlannerSetPlan, 0, 0, plan);
 }
 
 void shipAgentsReset() {

@@ -285,18 +285,16 @@ public:
     const Vector3d& GetHeldShipOffset() const { return heldShipOffset; }
 
     // ---- orders ----
-    // The order words (ai/plans/orderwords.cpp): matched without regard to
-    // case, the argument checked (a refusal prints nothing and returns 0),
-    // then an order method below or an inline action. 1 when an order
-    // method took the order or for "AvoidShip", "AvoidShipDist" and
-    // "ClearAvoidShip"; 0 for the other inline words, every follow-pattern
-    // word, an unknown word and a refusal.
+    // The order words, through ShipAgentHooks::orderWord (the plans' word
+    // table, ai/plans/orderwords.h).
     int HandleOrder(const char* word, const AIArgument& argument) override;
     // "fptl" ... "fpbra" with a ship of kind 0: OrderFollowPattern with the
     // direction after "fp"; 0 for anything else.
     int FollowPatternWord(const char* word, const AIArgument& argument);
 
-    // The order methods (ai/plans/shiporders.cpp). Each prints its line
+    // The order methods, defined with the plans they install
+    // (ai/plans/shiporders.cpp), which only the plans and the layers above
+    // them call. Each prints its line
     // (the ship's name first), refuses an order against its own ship with 0
     // after printing, installs its plan, sets the ship's AI flags (3, or 1
     // for the firing orders) and returns 1; "attack mode" is mode bit 0x2.
@@ -401,8 +399,8 @@ public:
 
 private:
     void addEnemy(const ShipRecord* ship, bool disable);
-    // The "WaitMid" plan through planner message 7 (with the order methods,
-    // ai/plans/shiporders.cpp: the plan comes from the plan library).
+    // The plan of ShipAgentHooks::attackOrderEndPlan, if any, through
+    // planner message 7.
     void postWaitMid();
     // Whether the ship is at the location that visibility compares with:
     // the target's, or this ship's without a target.
@@ -460,14 +458,29 @@ private:
     friend const std::vector<ShipPathBox>& ShipPathBoxes();
 };
 
+// The ship agent's calls into the plans above it, which install them
+// (aiInstallHooks).
+struct ShipAgentHooks {
+    // An order word with its argument (HandleOrder). Default: no word is
+    // an order, 0.
+    int (*orderWord)(RShipIA& agent, const char* word, const AIArgument& argument);
+    // The plan the agent falls back to when its attack order ends (its
+    // target no longer an enemy, or the enemies cleared), posted to its
+    // planner. Default: none, nothing posted.
+    RPlan* (*attackOrderEndPlan)(RShipIA* agent);
+    // Registers the AI's ship-delete and object-delete handlers, each time
+    // an agent is made (ai/plans/shipai.h). Default: nothing.
+    void (*registerDeleteHandlers)();
+};
+// Null puts the defaults back.
+void shipAgentSetHooks(const ShipAgentHooks* hooks);
+
 // The ship's agent, made on first use (the ship's AI flags word then 0).
 RShipIA* GetShipAI(ShipRecord* ship);
-// Defined by the ship glue (ai/plans/shipai.cpp), which keeps the agents'
-// deletion: the registration of the AI's ship-delete and object-delete
-// handlers, which the first agent made calls; whether the ship's agent is
-// being deleted because the ship itself goes (ReleaseShipAI), so that its
+// Deletes the ship's agent. When the ship itself goes (shipGoes),
+// ShipAIBeingFreed answers true for it meanwhile, so that the agent's
 // processes leave the ship alone.
-void RegisterAIDeleteHandlers();
+void DeleteShipAgent(RShipIA* agent, bool shipGoes);
 bool ShipAIBeingFreed(const ShipRecord* ship);
 
 // The ship-level forms: the ship's agent (made on first use) refreshes its

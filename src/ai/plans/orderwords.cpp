@@ -346,12 +346,12 @@ const Word kWords[] = {
 
 }  // namespace
 
-int RShipIA::HandleOrder(const char* word, const AIArgument& argument) {
+int ShipOrderWord(RShipIA& agent, const char* word, const AIArgument& argument) {
     if (!word) return 0;
     for (const Word& w : kWords) {
         const bool match = w.word ? same(word, w.word) : isFollowWord(word);
         if (!match) continue;
-        return fits(w.form, argument) ? w.action(*this, argument, word) : 0;
+        return fits(w.form, argument) ? w.action(agent, argument, word) : 0;
     }
     return 0;
 }

@@ -1,6 +1,7 @@
-// The order words of a ship's agent (RShipIA::HandleOrder and
-// RShipIA::FollowPatternWord, declared with the agent in
-// ai/flight/shipagent.h) and the places of the follow-pattern words.
+// The order words of a ship's agent (ShipOrderWord, which the agent's
+// HandleOrder reaches through ShipAgentHooks, and RShipIA::FollowPatternWord,
+// declared with the agent in ai/flight/shipagent.h) and the places of the
+// follow-pattern words.
 //
 // A word is matched without regard to case against the known words in a
 // fixed order, the first equal one taken. Its argument must be of the form
@@ -11,6 +12,16 @@
 #pragma once
 
 #include "ai/math/vector3d.h"
+
+class AIArgument;
+class RShipIA;
+
+// The word matched without regard to case, the argument checked (a refusal
+// prints nothing and returns 0), then an order method of the agent or an
+// inline action. 1 when an order method took the order or for "AvoidShip",
+// "AvoidShipDist" and "ClearAvoidShip"; 0 for the other inline words, every
+// follow-pattern word, an unknown word and a refusal.
+int ShipOrderWord(RShipIA& agent, const char* word, const AIArgument& argument);
 
 // The 24 directions "tl" ... "bra" ("t" or "b", then "l" or "r", then "f"
 // or "a", naming at least one of the first two), compared without regard

@@ -60,8 +60,6 @@ struct ShipAgents {
     // The agent whose tick runs, and whether its ship released it meanwhile.
     RShipIA* ticking = nullptr;
     AfterTick afterTick = AfterTick::Keep;
-    // The ship whose agent is being deleted because the ship goes away.
-    const ShipRecord* freeing = nullptr;
 };
 
 ShipAgents g_ships;
@@ -80,10 +78,7 @@ void releaseAgent(ShipRecord* ship, bool keepConditions) {
     }
     if ((agent->mode & kAIModePrintUsage) && agent->Planner() && agent->Planner()->CurrentPlan())
         PrintNodeUsage(agent->Planner()->CurrentPlan());
-    const ShipRecord* outerFreeing = g_ships.freeing;
-    if (!keepConditions) g_ships.freeing = ship;
-    delete agent;
-    g_ships.freeing = outerFreeing;
+    DeleteShipAgent(agent, !keepConditions);
     ship->ai = nullptr;
     ship->aiFlags = 0;
     if (!keepConditions) FreeShipAIConditions(ship);
@@ -154,8 +149,6 @@ void OnShipDeletedAI(ShipRecord* ship) {
 }
 
 bool shipAIAgentTicking(const RShipIA* agent) { return agent && agent == g_ships.ticking; }
-
-bool ShipAIBeingFreed(const ShipRecord* ship) { return ship && ship == g_ships.freeing; }
 
 namespace {
 

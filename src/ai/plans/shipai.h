@@ -36,8 +36,9 @@ struct ShipRecord;
 void InitAI();
 void ShutdownAI();
 // Registers the AI's ship-delete and object-delete handlers (OnShipDeletedAI,
-// OnObjectDeletedAI) once; InitAI and the first agent made call it
-// (declared with the agent, ai/flight/shipagent.h).
+// OnObjectDeletedAI) once; InitAI and the first agent made call it (the
+// agent through ShipAgentHooks::registerDeleteHandlers).
+void RegisterAIDeleteHandlers();
 // A removed space object: every ship agent attacking it is released (its
 // ship keeps its flee and attack conditions and gets a fresh agent on its
 // next use); every other agent forgets it as target and attack object.
@@ -66,7 +67,8 @@ void OnShipDeletedAI(ShipRecord* ship);
 // planner's queue).
 bool shipAIAgentTicking(const RShipIA* agent);
 // Whether the ship's agent is being deleted because the ship itself goes:
-// ShipAIBeingFreed (ai/flight/shipagent.h).
+// ShipAIBeingFreed (ai/flight/shipagent.h), which ReleaseShipAI's deletion
+// (DeleteShipAgent) sets.
 
 // The warp module's orders: the ship flies the warp-out plan (the turn
 // with the turn value and start delay, then the run-up with the three warp

@@ -244,8 +244,6 @@ int RShipIA::OrderClearEnemies() {
     return 1;
 }
 
-void RShipIA::postWaitMid() { SendPlannerMessage(kPlannerSetPlan, 0, 0, MakeWaitMidPlan(this)); }
-
 int RShipIA::OrderXTargetOff() {
     mode &= ~kAIModeExclusiveTarget;
     debug_printf("Exclusive target mode for %s turned OFF\n", nameOf(ship_));

@@ -16,6 +16,7 @@
 #include "ai/agent_ships.h"
 #include "ai/ai_test_support.h"
 #include "ai/flight/tracker.h"
+#include "ai/hooks.h"
 #include "ai/plans/shipai.h"
 #include "ai/shipinfo/attackpoint.h"
 #include "ai/shipinfo/subtarget.h"
@@ -449,6 +450,41 @@ TEST_F(ShipAgentTest, EnemyRelationsAsATable) {
         EXPECT_EQ(testsupport::debugLog(), s.line ? s.line : "") << s.name;
         // Names compare with case.
         EXPECT_EQ(agent->FindEnemy(lowerBravo), nullptr) << s.name;
+    }
+}
+
+// The agent reaches its order words and the plan an ended attack order
+// falls back to only through the hooks the plans install: without them it
+// takes no word and posts nothing.
+TEST_F(ShipAgentTest, OrdersAndTheAttackFallbackGoThroughThePlansHooks) {
+    ShipRecord* alpha = ships.make("Alpha");
+    ShipRecord* bravo = ships.make("Bravo");
+    RShipIA* agent = GetShipAI(alpha);
+    struct Case {
+        const char* name;
+        bool installed;
+        int taken;
+        ShipRecord* avoided;
+        std::vector<std::string> posted;
+    };
+    const Case cases[] = {
+        {"the flight folder alone", false, 0, nullptr, {}},
+        {"with the plans' hooks", true, 1, bravo, {"7:WaitMid Alpha"}},
+    };
+    for (const Case& c : cases) {
+        if (c.installed)
+            aiInstallHooks();
+        else
+            shipAgentSetHooks(nullptr);
+        agent->Planner()->FreeMessages();
+        agent->SetAvoidShip(nullptr);
+        EXPECT_EQ(agent->HandleOrder("AvoidShip", AIArgument::ship(bravo)), c.taken) << c.name;
+        EXPECT_EQ(agent->AvoidShip(), c.avoided) << c.name;
+        agent->AddEnemyToKill(bravo);
+        agent->StoreTarget(bravo);
+        agent->mode |= kAIModeAttackOrder;
+        agent->RemoveEnemy(bravo);
+        EXPECT_EQ(posted(agent), c.posted) << c.name;
     }
 }
 
