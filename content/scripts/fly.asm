@@ -94,6 +94,10 @@ done:
     ; The menu left the palette black.
     push 0
     fadein
+    push 1
+    push "fly.int"
+    invoke missionstart
+    pop
     invoke start
     pop
     invoke crew

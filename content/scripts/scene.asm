@@ -109,6 +109,10 @@ follow:
     ; The menu left the palette black.
     push 0
     fadein
+    push 2
+    push "scene.int"
+    invoke missionstart
+    pop
     invoke startflight
     pop
     ; The fight: red alert on the bridge.
