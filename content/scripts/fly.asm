@@ -20,6 +20,10 @@
 ; the patrol ship 700 units ahead, crossing the view between the planet
 ; and the sun.
 .proc start() critical
+    push 1
+    push "fly.int"
+    invoke missionstart
+    pop
     push "Aldebaran"
     invoke enterkessra
     set player
@@ -94,10 +98,6 @@ done:
     ; The menu left the palette black.
     push 0
     fadein
-    push 1
-    push "fly.int"
-    invoke missionstart
-    pop
     invoke start
     pop
     invoke crew

@@ -87,6 +87,23 @@ done:
 .end
 
 .proc start() critical
+    ; A saved game of this mission loaded (it names this mission before
+    ; the flight starts): its teams; else the menu's, kept.
+    get missionfile
+    push "m30x.int"
+    eq
+    iffalse new
+    invoke savedteams
+    pop
+    goto teams
+new:
+    invoke keepteams
+    pop
+teams:
+    push 30
+    push "m30x.int"
+    invoke missionstart
+    pop
     push 0
     setChrondel
     enterspace
@@ -227,15 +244,7 @@ done:
 .end
 
 ; The teams the menu's create-mission page set up, kept.
-.proc newteams()
-    push "createHandles"
-    push 0
-    queryengine
-    set team1
-    push "createHandles"
-    push 1
-    queryengine
-    set team2
+.proc keepteams()
     ; The variables of this mission, with the arrays' elements.
     export_var custom0
     export_var custom1
@@ -301,23 +310,14 @@ done:
     ; The menu left the palette black.
     push 0
     fadein
-    ; A saved game of this mission loaded (it names this mission before
-    ; the flight starts), or the menu's new teams.
-    get missionfile
-    push "m30x.int"
-    eq
-    iffalse new
-    invoke savedteams
-    pop
-    goto teams
-new:
-    invoke newteams
-    pop
-teams:
-    push 30
-    push "m30x.int"
-    invoke missionstart
-    pop
+    push "createHandles"
+    push 0
+    queryengine
+    set team1
+    push "createHandles"
+    push 1
+    queryengine
+    set team2
     invoke start
     pop
     ; No ship picked: back to the main menu.

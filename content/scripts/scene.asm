@@ -14,6 +14,10 @@
 ; beyond: the scene camera is the player's ship, looking at the shuttle
 ; and the patrol ship that pass in front of it among a few asteroids.
 .proc startflight() critical
+    push 2
+    push "scene.int"
+    invoke missionstart
+    pop
     push "Camera"
     invoke enterkessra
     set camera
@@ -109,10 +113,6 @@ follow:
     ; The menu left the palette black.
     push 0
     fadein
-    push 2
-    push "scene.int"
-    invoke missionstart
-    pop
     invoke startflight
     pop
     ; The fight: red alert on the bridge.
