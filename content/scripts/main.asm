@@ -70,21 +70,8 @@ again:
 done:
 .end
 
-.main
-    ; No mission flown yet.
-    export_var missionfile
-    push ""
-    set missionfile
-    showmouse
-    push "fullscreen"
-    push 0
-    push 0
-    push 640
-    push 480
-    createwin
-    push "fullscreen"
-    select
-    ; The missions the menu offers.
+; The missions the menu offers; no mission flown yet.
+.proc offermissions() critical
     push "fly.int"
     push 1
     setmissionavalible
@@ -94,6 +81,23 @@ done:
     push "m30x.int"
     push 1
     setmissionavalible
+    export_var missionfile
+    push ""
+    set missionfile
+.end
+
+.main
+    showmouse
+    push "fullscreen"
+    push 0
+    push 0
+    push 640
+    push 480
+    createwin
+    push "fullscreen"
+    select
+    invoke offermissions
+    pop
     ; The title theme (the music's first song) while the menu is up.
     push 0
     musicsetsong
