@@ -20,6 +20,10 @@
 ; the patrol ship 700 units ahead, crossing the view between the planet
 ; and the sun.
 .proc start() critical
+    push 1
+    push "fly.int"
+    invoke missionstart
+    pop
     push "Aldebaran"
     invoke enterkessra
     set player

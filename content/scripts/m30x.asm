@@ -5,11 +5,20 @@
 ; picked ship in that team ("-1" for none). The two teams face each other
 ; and keep their course until fired upon; a ship hit fights back. Losing
 ; the player's ship leads back to the main menu. Escape opens the menu.
+; The teams' arrays are kept in exported variables, so that a game saved
+; in this mission brings them back when it is loaded, after a new start of
+; the game too.
 
 .global team1                   ; the teams' arrays
 .global team2
 .global player                  ; the picked ship, 0 until it is placed
 .global other                   ; the last ship placed that is not picked
+
+; The kept arrays: their elements one after the other (team 1's, then team
+; 2's; at most eight ships and the two picked indexes), the number of team
+; 1's and of all.
+.extvar custom0, custom1, custom2, custom3, custom4, custom5, custom6, custom7, custom8, custom9
+.extvar customcut, customcount
 
 .include "flightmenu.inc"
 
@@ -78,6 +87,23 @@ done:
 .end
 
 .proc start() critical
+    ; A saved game of this mission loaded (it names this mission before
+    ; the flight starts): its teams; else the menu's, kept.
+    get missionfile
+    push "m30x.int"
+    eq
+    iffalse new
+    invoke savedteams
+    pop
+    goto teams
+new:
+    invoke keepteams
+    pop
+teams:
+    push 30
+    push "m30x.int"
+    invoke missionstart
+    pop
     push 0
     setChrondel
     enterspace
@@ -113,6 +139,167 @@ done:
     get player
     get other
     addhail
+done:
+.end
+
+; The exported variable that keeps the element of an index (0-9).
+.proc item(i)
+    get i
+    iftrue not0
+    push custom0
+    ret
+not0:
+    get i
+    push 1
+    eq
+    iffalse not1
+    push custom1
+    ret
+not1:
+    get i
+    push 2
+    eq
+    iffalse not2
+    push custom2
+    ret
+not2:
+    get i
+    push 3
+    eq
+    iffalse not3
+    push custom3
+    ret
+not3:
+    get i
+    push 4
+    eq
+    iffalse not4
+    push custom4
+    ret
+not4:
+    get i
+    push 5
+    eq
+    iffalse not5
+    push custom5
+    ret
+not5:
+    get i
+    push 6
+    eq
+    iffalse not6
+    push custom6
+    ret
+not6:
+    get i
+    push 7
+    eq
+    iffalse not7
+    push custom7
+    ret
+not7:
+    get i
+    push 8
+    eq
+    iffalse not8
+    push custom8
+    ret
+not8:
+    push custom9
+    ret
+.end
+
+; One team's array kept from the element `from` on; the index after its
+; last element.
+.proc keepteam(handle, from)
+    .local count, i
+    get handle
+    arraygetnumelements
+    set count
+    push 0
+    set i
+again:
+    get i
+    get count
+    lt
+    iffalse done
+    get handle
+    get i
+    arrayquery
+    get from
+    get i
+    add
+    invoke item
+    store_external
+    get i
+    push 1
+    add
+    set i
+    goto again
+done:
+    get from
+    get count
+    add
+    ret
+.end
+
+; The teams the menu's create-mission page set up, kept.
+.proc keepteams()
+    ; The variables of this mission, with the arrays' elements.
+    export_var custom0
+    export_var custom1
+    export_var custom2
+    export_var custom3
+    export_var custom4
+    export_var custom5
+    export_var custom6
+    export_var custom7
+    export_var custom8
+    export_var custom9
+    export_var customcut
+    export_var customcount
+    get team1
+    push 0
+    invoke keepteam
+    set customcut
+    get team2
+    get customcut
+    invoke keepteam
+    set customcount
+.end
+
+; The teams of a saved game: the kept elements in new arrays.
+.proc savedteams()
+    .local i
+    arraynew
+    set team1
+    arraynew
+    set team2
+    push 0
+    set i
+again:
+    get i
+    get customcount
+    lt
+    iffalse done
+    get team2
+    get i
+    get customcut
+    lt
+    iffalse add
+    pop
+    get team1
+add:
+    get i
+    invoke item
+    fetch_external
+    arrayadd
+    pop
+    get i
+    push 1
+    add
+    set i
+    goto again
 done:
 .end
 

@@ -3,7 +3,10 @@
 ; (scene.int), and "Create a mission" (m30x.int) sets two teams of ships
 ; against each other; the network mission "Duel" (netduel.int) starts from
 ; the multiplayer page. New Game flies the first mission; Quit (or Escape,
-; then C) leaves the game.
+; then C) leaves the game. A saved game names the mission it was saved in
+; (the exported variable missionfile), and loading it flies that mission.
+
+.extvar missionfile
 
 ; The menu on its title page with the main column (button set 0).
 .proc openmenu()
@@ -16,17 +19,27 @@
     mainmenu
 .end
 
-; New Game (slot -1) or a saved game: the game's variables come back, and
-; the flight goes on.
+; New Game (slot -1): the first flight. A saved game: the game's variables
+; come back, and the mission it was saved in starts again (the first
+; flight when it names none).
 .proc load(slot)
+    .local file
+    push "fly.int"
+    set file
     get slot
     push -1
     eq
     iftrue flight
     get slot
     loadexports
+    get missionfile
+    push ""
+    eq
+    iftrue flight
+    get missionfile
+    set file
 flight:
-    push "fly.int"
+    get file
     exec
 .end
 
@@ -57,6 +70,22 @@ again:
 done:
 .end
 
+; The missions the menu offers; no mission flown yet.
+.proc offermissions() critical
+    push "fly.int"
+    push 1
+    setmissionavalible
+    push "scene.int"
+    push 1
+    setmissionavalible
+    push "m30x.int"
+    push 1
+    setmissionavalible
+    export_var missionfile
+    push ""
+    set missionfile
+.end
+
 .main
     showmouse
     push "fullscreen"
@@ -67,16 +96,8 @@ done:
     createwin
     push "fullscreen"
     select
-    ; The missions the menu offers.
-    push "fly.int"
-    push 1
-    setmissionavalible
-    push "scene.int"
-    push 1
-    setmissionavalible
-    push "m30x.int"
-    push 1
-    setmissionavalible
+    invoke offermissions
+    pop
     ; The title theme (the music's first song) while the menu is up.
     push 0
     musicsetsong

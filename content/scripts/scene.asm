@@ -14,6 +14,10 @@
 ; beyond: the scene camera is the player's ship, looking at the shuttle
 ; and the patrol ship that pass in front of it among a few asteroids.
 .proc startflight() critical
+    push 2
+    push "scene.int"
+    invoke missionstart
+    pop
     push "Camera"
     invoke enterkessra
     set camera

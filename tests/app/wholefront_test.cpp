@@ -51,15 +51,11 @@ constexpr u8 kAlt = 0x38;
 constexpr u8 kPad4 = 0x4B;
 constexpr u8 k5 = 0x06;
 constexpr u8 k0 = 0x0B;
-// The mission list's "Create a mission" row.
-constexpr int kCreateRow = 2;
-
 // The main menu's column: the slots of the title page's buttons, of the
 // options pages' and of the menu over a flight.
-constexpr int kLoadSlot = 1, kOptionsSlot = 3, kMultiplayerSlot = 4, kMovieSlot = 5,
-              kCreditsSlot = 6;
+constexpr int kOptionsSlot = 3, kMultiplayerSlot = 4, kMovieSlot = 5, kCreditsSlot = 6;
 constexpr int kSoundSlot = 1, kControlsSlot = 2, kKeysSlot = 3;
-constexpr int kFlightLoadSlot = 0, kCrewSlot = 1, kSaveSlot = 3, kResumeSlot = 5, kQuitSlot = 6;
+constexpr int kFlightLoadSlot = 0, kCrewSlot = 1, kResumeSlot = 5;
 // The controls page's calibration button.
 constexpr int kCalibrateX = 300, kCalibrateY = 130;
 constexpr int kSteeringX = 300, kSteeringY = 107;

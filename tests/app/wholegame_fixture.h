@@ -24,12 +24,14 @@ constexpr u32 kStart = 100000;  // the fake clock when the game starts
 constexpr u8 kEscape = 0x01;
 constexpr u8 kC = 0x2E;
 constexpr u8 kDown = 0xD0;
-// The main menu's column button of a slot (the title page's "New Game"
-// and "Missions"), and the mission list's rows: "Fly" and "Scene".
+// The main menu's column button of a slot (the title page's "New Game",
+// "Load" and "Missions"; the menu over a flight's "Save" and "Quit"), and
+// the mission list's rows: "Fly", "Scene" and "Create a mission".
 constexpr int kColumnX = 520;
 inline int columnY(int slot) { return 101 + 32 * slot + 13; }
-constexpr int kNewGameSlot = 0, kMissionsSlot = 2;
-constexpr int kFlyRow = 0, kSceneRow = 1;
+constexpr int kNewGameSlot = 0, kLoadSlot = 1, kMissionsSlot = 2;
+constexpr int kSaveSlot = 3, kQuitSlot = 6;
+constexpr int kFlyRow = 0, kSceneRow = 1, kCreateRow = 2;
 constexpr u32 kListActivationMs = 500;
 
 // Keeps the last 640 x 480 16-bit frame presented before a chosen time.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -291,54 +292,146 @@ TEST_F(WholeGame, TheFlightGoesOnBehindACrewReportsBox) {
 // view passes outside beside the wreck (the external camera's screen), and
 // a few seconds later the main menu's title page is back. Every file this
 // asks for (the rumble, the crew's voices, the external camera's
-// definition and screen) is there.
+// definition and screen) is there, on the first play and on a second one
+// in the same game directory: the mission's voice files, cleared from the
+// mission data folder when the game ends, are brought in again.
 u32 g_lossDeadline = 0;
 TurnToward g_turn;
 FrameSeries* g_lossFrames = nullptr;
 bool g_outside = false;
 
-TEST_F(WholeGame, FlyingIntoTheSunLosesTheShipAndTheTitlePageComesBack) {
-    FrameSeries frames;
-    dev->display.setPresenter(&frames);
-    clickAt(kStart + 1000, kColumnX, columnY(kNewGameSlot));
-    // Keypad 4 held until the sun is ahead, then 0.
-    constexpr u8 kPad4 = 0x4B, k0 = 0x0B;
-    g_turn.start(kPad4, kStart + 4500, "Kessra", 0.2f);
-    dev->input.press(kStart + 7500, k0);
-    dev->input.release(kStart + 7560, k0);
-    // The frame a second after the view passed outside the wreck.
-    g_lossFrames = &frames;
-    g_outside = false;
-    frames.at(kStart + 44000, "title");
-    quitFromTitle(kStart + 45000);
-    // Should the title page not come back, the run ends anyway.
-    g_lossDeadline = kStart + 52000;
-    setStepTraceSink([](const char*) {
-        g_turn.step();
-        const u32 now = host::headless::devices().clock.now();
-        endRunAfter(now, g_lossDeadline);
-        const ShipRecord* player = shipGetPlayer();
-        if (!g_outside && player && std::strcmp(player->name, "external camera") == 0) {
-            g_outside = true;
-            g_lossFrames->at(now + 1000, "lost");
+TEST_F(WholeGame, FlyingIntoTheSunLosesTheShipAndTheTitlePageComesBackOnEveryPlay) {
+    for (int play = 1; play <= 2; ++play) {
+        SCOPED_TRACE("play " + std::to_string(play));
+        prepareRun();
+        std::filesystem::remove(game.path() + "/zordbg.txt");
+        FrameSeries frames;
+        dev->display.setPresenter(&frames);
+        clickAt(kStart + 1000, kColumnX, columnY(kNewGameSlot));
+        // Keypad 4 held until the sun is ahead, then 0.
+        constexpr u8 kPad4 = 0x4B, k0 = 0x0B;
+        g_turn.start(kPad4, kStart + 4500, "Kessra", 0.2f);
+        dev->input.press(kStart + 7500, k0);
+        dev->input.release(kStart + 7560, k0);
+        // The frame a second after the view passed outside the wreck.
+        g_lossFrames = &frames;
+        g_outside = false;
+        frames.at(kStart + 44000, "title");
+        quitFromTitle(kStart + 45000);
+        // Should the title page not come back, the run ends anyway.
+        g_lossDeadline = kStart + 52000;
+        setStepTraceSink([](const char*) {
+            g_turn.step();
+            const u32 now = host::headless::devices().clock.now();
+            endRunAfter(now, g_lossDeadline);
+            const ShipRecord* player = shipGetPlayer();
+            if (!g_outside && player && std::strcmp(player->name, "external camera") == 0) {
+                g_outside = true;
+                g_lossFrames->at(now + 1000, "lost");
+            }
+        });
+        ASSERT_EQ(run({"-df"}), 0);
+        setStepTraceSink(nullptr);
+        dev->display.setPresenter(&catcher);
+        frames.finish();
+        const std::string log = testsupport::readText(game.path() + "/zordbg.txt");
+        EXPECT_NE(log.find("Getting too close to planet\n"), std::string::npos);
+        EXPECT_NE(log.find("Ran into planet/sun\n"), std::string::npos);
+        EXPECT_NE(log.find("Player ship died\n"), std::string::npos);
+        EXPECT_NE(log.find("Copying mission 1 data files"), std::string::npos);
+        EXPECT_TRUE(g_turn.done) << "the sun never came ahead";
+        EXPECT_TRUE(g_outside) << "the view never passed outside the wreck";
+        EXPECT_LT(host::headless::devices().clock.now(), g_lossDeadline)
+            << "the quit page ended it";
+        for (const char* name : {"lost", "title"}) {
+            ASSERT_EQ(frames.frames.count(name), 1u) << name;
+            EXPECT_MATCHES_REFERENCE(
+                std::string("app/loss_") + name + ".png",
+                pngwriter::encode565(frames.frames[name].data(), kWidth, kHeight, kWidth));
         }
-    });
+        // The crew's voices were there to be said (a missing one is a line
+        // of the log).
+        expectEveryFileFound(game.path());
+        EXPECT_FALSE(std::filesystem::exists(game.path() + "/data/helm.ozx"))
+            << "the mission's files are cleared when the game ends";
+    }
+}
+
+// A game saved in a mission made on the create-mission page (the shuttle
+// in team 1, the patrol ship in team 2, the patrol ship flown) brings the
+// player back into that mission after the game has quit and started again
+// in the same game directory: loaded from the title page, the same two
+// teams fly again and the player flies the patrol ship.
+struct FlightSeen {
+    std::string player;           // the player's ship
+    std::set<std::string> ships;  // every ship in space
+};
+u32 g_lookAt = 0, g_saveDeadline = 0;
+FlightSeen* g_seen = nullptr;
+
+void lookAtTheFlight(const char*) {
+    const u32 now = host::headless::devices().clock.now();
+    endRunAfter(now, g_saveDeadline);
+    const ShipRecord* player = shipGetPlayer();
+    if (now < g_lookAt || !g_seen || !g_seen->player.empty() || !player) return;
+    g_seen->player = player->name;
+    for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s)) g_seen->ships.insert(s->name);
+}
+
+TEST_F(WholeGame, AGameSavedInACreatedMissionLoadsBackIntoItAfterANewStart) {
+    constexpr u8 kA = 0x1E, kEnter = 0x1C;
+    const auto key = [&](u32 time, u8 scan) {
+        dev->input.press(time, scan);
+        dev->input.release(time + 60, scan);
+    };
+    FlightSeen made, loaded;
+    // The mission made: the catalogue's first ship added to team 1, its
+    // second to team 2; Start, the patrol ship (team 2's row) picked, Start.
+    chooseMission(kStart + 3000, kCreateRow);
+    clickAt(kStart + 3200, 176, 216);
+    clickAt(kStart + 3900, 300, 140);
+    clickAt(kStart + 4600, 176, 336);
+    clickAt(kStart + 5300, 347, 377);
+    clickAt(kStart + 6200, 130, 245);
+    clickAt(kStart + 6900, 347, 377);
+    // In flight: the menu, a save in the first slot (a name of one
+    // letter), then the quit page, and C.
+    key(kStart + 10000, kEscape);
+    clickAt(kStart + 10900, kColumnX, columnY(kSaveSlot));
+    key(kStart + 11800, kDown);
+    key(kStart + 12700, kA);
+    key(kStart + 13000, kEnter);
+    clickAt(kStart + 13600, kColumnX, columnY(kQuitSlot));
+    key(kStart + 14500, kC);
+    g_seen = &made;
+    g_lookAt = kStart + 9000;
+    g_saveDeadline = kStart + 20000;
+    setStepTraceSink(lookAtTheFlight);
     ASSERT_EQ(run({"-df"}), 0);
     setStepTraceSink(nullptr);
-    frames.finish();
+    EXPECT_EQ(made.player, "Vesk") << "the patrol ship was picked";
+    expectEveryFileFound(game.path());
+
+    // A new start: the title page's load page, its first slot.
+    prepareRun();
+    std::filesystem::remove(game.path() + "/zordbg.txt");
+    clickAt(kStart + 1500, kColumnX, columnY(kLoadSlot));
+    key(kStart + 2400, kDown);
+    key(kStart + 8000, kEscape);
+    clickAt(kStart + 8900, kColumnX, columnY(kQuitSlot));
+    key(kStart + 9800, kC);
+    g_seen = &loaded;
+    g_lookAt = kStart + 6000;
+    g_saveDeadline = kStart + 15000;
+    setStepTraceSink(lookAtTheFlight);
+    ASSERT_EQ(run({"-df"}), 0);
+    setStepTraceSink(nullptr);
+    g_seen = nullptr;
+    EXPECT_EQ(loaded.player, made.player) << "the same ship flown";
+    EXPECT_EQ(loaded.ships, made.ships) << "the same teams in space";
+    EXPECT_TRUE(loaded.ships.count("Aldebaran")) << "the other team's shuttle";
     const std::string log = testsupport::readText(game.path() + "/zordbg.txt");
-    EXPECT_NE(log.find("Getting too close to planet\n"), std::string::npos);
-    EXPECT_NE(log.find("Ran into planet/sun\n"), std::string::npos);
-    EXPECT_NE(log.find("Player ship died\n"), std::string::npos);
-    EXPECT_TRUE(g_turn.done) << "the sun never came ahead";
-    EXPECT_TRUE(g_outside) << "the view never passed outside the wreck";
-    EXPECT_LT(host::headless::devices().clock.now(), g_lossDeadline) << "the quit page ended it";
-    for (const char* name : {"lost", "title"}) {
-        ASSERT_EQ(frames.frames.count(name), 1u) << name;
-        EXPECT_MATCHES_REFERENCE(
-            std::string("app/loss_") + name + ".png",
-            pngwriter::encode565(frames.frames[name].data(), kWidth, kHeight, kWidth));
-    }
+    EXPECT_NE(log.find("Setting current mission to 30\n"), std::string::npos);
     expectEveryFileFound(game.path());
 }
 
