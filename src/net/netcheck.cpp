@@ -191,13 +191,13 @@ const char* refuse(const char* format, int a, int b = 0) {
 i64 slotValue(const u8* p, Kind kind) {
     switch (kind) {
         case Kind::SlotU8:
-            return p[0];
+            return wireIntAt(p, WireType::U8);
         case Kind::SlotI16:
-            return static_cast<i16>(loadLe16(p));
+            return wireIntAt(p, WireType::I16);
         case Kind::SlotU16:
-            return loadLe16(p);
+            return wireIntAt(p, WireType::U16);
         case Kind::SlotU32:
-            return static_cast<i32>(loadLe32(p));
+            return wireIntAt(p, WireType::U32);
         default:
             return 0;
     }

@@ -16,9 +16,8 @@ u8* at(u8* payload, const WireField& f, int index) {
 
 }  // namespace
 
-int wireInt(const u8* payload, const WireField& f, int index) {
-    const u8* p = at(payload, f, index);
-    switch (f.type) {
+int wireIntAt(const u8* p, WireType type) {
+    switch (type) {
         case WireType::U8:
             return p[0];
         case WireType::I16:
@@ -30,6 +29,10 @@ int wireInt(const u8* payload, const WireField& f, int index) {
         default:
             return 0;
     }
+}
+
+int wireInt(const u8* payload, const WireField& f, int index) {
+    return wireIntAt(at(payload, f, index), f.type);
 }
 
 u32 wireU32(const u8* payload, const WireField& f, int index) {

@@ -87,8 +87,10 @@ constexpr WireLayout wireLayout(int bytes, std::initializer_list<WireField> fiel
     return l;
 }
 
-// Element `index` of an integer field: U8, U16 as they are, I16 signed,
-// U32 as the signed 32-bit value of its bits.
+// The integer at `p` of an integer type: U8, U16 as they are, I16 signed,
+// U32 as the signed 32-bit value of its bits; 0 for any other type.
+int wireIntAt(const u8* p, WireType type);
+// Element `index` of an integer field, read as wireIntAt reads it.
 int wireInt(const u8* payload, const WireField& f, int index = 0);
 // The 32 bits of a U32 field.
 u32 wireU32(const u8* payload, const WireField& f, int index = 0);
