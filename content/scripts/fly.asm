@@ -17,8 +17,8 @@
 
 ; The shuttle where the scene camera stands in "Scene", looking at the
 ; planet and the sun, with its bridge; the asteroids in front of it, and
-; the patrol ship 700 units ahead, crossing the view between the planet
-; and the sun.
+; the patrol ship 1,200 units ahead, crossing the view between the planet
+; and the sun (far enough for a bolt fired at it to be seen on its way).
 .proc start() critical
     push 1
     push "fly.int"
@@ -28,9 +28,9 @@
     invoke enterkessra
     set player
     push "Vesk"
-    push -44354.7
-    push 2980.0
-    push 35703.5
+    push -43909.4
+    push 2966.2
+    push 35498.9
     push 0.0
     push 0.261
     push 4.0

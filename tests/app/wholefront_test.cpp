@@ -17,6 +17,7 @@
 // draws the same frames and writes the same files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -25,6 +26,10 @@
 #include <vector>
 
 #include "app/wholegame_fixture.h"
+#include "engine3d/math3d.h"
+#include "engine3d/object.h"
+#include "engine3d/poly.h"
+#include "engine3d/view.h"
 #include "frontend/mainmenu.h"
 #include "host/headless/headless.h"
 #include "krx/gfx/screen.h"
@@ -68,6 +73,13 @@ bool g_coloursTaken = false;
 // frame a second after the view passed outside a lost ship.
 FrameSeries* g_tourFrames = nullptr;
 bool g_boltSeen = false;
+// The bolt is caught again 100 ms later, before it reaches the target.
+constexpr u32 kBoltGap = 100;
+const ZeltorBeam* g_bolt = nullptr;
+u32 g_boltFiredAt = 0;
+u16 g_boltColour = 0;
+bool g_boltFlewOn = false;
+int g_boltBox[4] = {};  // its screen box in the second frame
 bool g_outside = false;
 // The turn toward the planet, begun once it lies abeam, and full speed a
 // second after it.
@@ -85,6 +97,53 @@ int newPixelsOf(const std::vector<u16>& before, const std::vector<u16>& after, u
     int n = 0;
     for (size_t i = 0; i < static_cast<size_t>(kWidth) * kViewBottom; ++i)
         n += after[i] == colour && before[i] != colour;
+    return n;
+}
+
+// A world point on the screen of the current view; false behind the eye.
+bool screenPoint(const Point3D& world, int* x, int* y) {
+    const View3D* view = viewCurrent();
+    const Object3D* camera = view ? viewGetCamera(view) : nullptr;
+    if (!camera) return false;
+    Point3D eye = camera->position;
+    Matrix3 turn = camera->orientation;
+    for (const Object3D* o = camera->parent; o; o = o->parent) {
+        const Point3D local{eye.x - o->pivot.x, eye.y - o->pivot.y, eye.z - o->pivot.z};
+        vecMulMatrix(&local, &o->orientation, &eye);
+        vecAdd(&eye, &o->position);
+        matMultiplySafe(&turn, &o->orientation, &turn);
+    }
+    const Point3D d{world.x - eye.x, world.y - eye.y, world.z - eye.z};
+    Point3D c;
+    vecMulMatrixTransposed(&d, &turn, &c);
+    if (c.z <= 1.0f || vecNormalize(&c) == 0.0f) return false;
+    i32 p[3];
+    polyProjectPoint(&c, p);
+    *x = p[0] >> 16;
+    *y = p[1] >> 16;
+    return true;
+}
+
+// The screen box of a segment, widened by a few pixels.
+bool screenBox(const Point3D& a, const Point3D& b, int box[4]) {
+    int ax, ay, bx, by;
+    if (!screenPoint(a, &ax, &ay) || !screenPoint(b, &bx, &by)) return false;
+    constexpr int kWiden = 4;
+    box[0] = std::min(ax, bx) - kWiden, box[1] = std::min(ay, by) - kWiden;
+    box[2] = std::max(ax, bx) + kWiden, box[3] = std::max(ay, by) + kWiden;
+    return true;
+}
+
+// The pixels of a box of the view in the blue of the shuttle's bolts (the
+// patrol ship is red and grey; the brackets and the planet have no red).
+int boltBluePixels(const std::vector<u16>& frame, const int box[4]) {
+    int n = 0;
+    for (int y = std::max(box[1], 0); y <= std::min(box[3], kViewBottom - 1); ++y)
+        for (int x = std::max(box[0], 0); x <= std::min(box[2], kWidth - 1); ++x) {
+            const u16 p = frame[static_cast<size_t>(y) * kWidth + x];
+            const int r = (p >> 11) << 3, g = ((p >> 5) & 63) << 2, b = (p & 31) << 3;
+            n += b > r + 40 && b > g + 20 && r >= 56;
+        }
     return n;
 }
 
@@ -177,6 +236,8 @@ int WholeFrontEnd::play(Tour tour) {
     g_coloursTaken = false;
     g_tourFrames = &frames;
     g_boltSeen = false;
+    g_bolt = nullptr;
+    g_boltFlewOn = false;
     g_outside = false;
     g_fullSpeed = false;
     setStepTraceSink([](const char*) {
@@ -192,8 +253,23 @@ int WholeFrontEnd::play(Tour tour) {
         for (ZeltorBeam* b = zeltorGetNext(nullptr); b && !g_boltSeen; b = zeltorGetNext(b))
             if (player && b->owner == player) {
                 g_boltSeen = true;
+                g_bolt = b;
+                g_boltFiredAt = now;
+                g_boltColour = video_pixel_table[b->colour];
                 g_tourFrames->at(now + 1, "flight_bolt");
+                g_tourFrames->at(now + 1 + kBoltGap, "flight_bolt_later");
             }
+        // Up to the second frame: where the bolt is on the screen, and
+        // whether it still flies uncut.
+        if (g_bolt && now <= g_boltFiredAt + 1 + kBoltGap) {
+            bool flying = false;
+            for (ZeltorBeam* b = zeltorGetNext(nullptr); b; b = zeltorGetNext(b))
+                if (b == g_bolt && b->owner == player && !(b->flags & kZeltorCut)) {
+                    flying = screenBox(b->start, b->end, g_boltBox);
+                }
+            g_boltFlewOn = flying;
+            if (!flying) g_bolt = nullptr;
+        }
         if (!g_coloursTaken && player && std::strcmp(player->name, "Aldebaran") == 0) {
             g_markerColour = video_pixel_table[shipDisplayColour(DisplayColour::FarMarker)];
             g_coloursTaken = true;
@@ -460,7 +536,7 @@ void WholeFrontEnd::expectTheSameOnASecondRun(const std::map<std::string, std::s
 TEST_F(WholeFrontEnd, ThePagesAndTheFirstFlightIntoThePlanetTheSameOnEveryRun) {
     const auto builtBefore = snapshotBuiltGame();
     ASSERT_EQ(play(&WholeFrontEnd::pagesAndFirstFlight), 0);
-    const auto pngs = expectReferenceFrames(20);
+    const auto pngs = expectReferenceFrames(21);
     expectReadmePicture("menu.png", pngs.at("title"));
     const auto& first = frames.frames;
 
@@ -492,6 +568,13 @@ TEST_F(WholeFrontEnd, ThePagesAndTheFirstFlightIntoThePlanetTheSameOnEveryRun) {
                             kViewBottom),
               3000)
         << "the bolt in the view";
+    // A tenth of a second later it still flies toward the patrol ship, drawn
+    // where it is.
+    EXPECT_TRUE(g_boltFlewOn) << "the bolt had hit or gone within 100 ms";
+    EXPECT_GE(boltBluePixels(first.at("flight_bolt_later"), g_boltBox), 10)
+        << "the bolt in the second frame";
+    EXPECT_LE(boltBluePixels(first.at("flight_target"), g_boltBox), 2)
+        << "nothing blue there before";
     // Keypad 4 brought the planet ahead; at full speed the ship ran into it
     // and was lost, and the title page came back.
     EXPECT_TRUE(g_turn.done) << "the planet never came ahead";
