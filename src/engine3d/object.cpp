@@ -491,6 +491,19 @@ void objectPointToParent(const Object3D* object, int pointIndex, Point3D* out) {
     }
 }
 
+void objectWorldPlacement(const Object3D* object, Point3D* position, Matrix3* orientation) {
+    Point3D p = object->position;
+    Matrix3 m = object->orientation;
+    for (const Object3D* o = object->parent; o; o = o->parent) {
+        const Point3D local{p.x - o->pivot.x, p.y - o->pivot.y, p.z - o->pivot.z};
+        vecMulMatrix(&local, &o->orientation, &p);
+        vecAdd(&p, &o->position);
+        matMultiplySafe(&m, &o->orientation, &m);
+    }
+    *position = p;
+    *orientation = m;
+}
+
 float objectMaxDistance(const Object3D* object) {
     float best = 0.0f;
     for (int i = 0; i < object->pointCount; ++i) {

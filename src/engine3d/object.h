@@ -176,6 +176,9 @@ void objectUpdateBounds(Object3D* object);
 void objectComputeTreeBox(Object3D* object, Point3D* min, Point3D* max);
 float objectComputeRadius(Object3D* object);
 void objectPointToParent(const Object3D* object, int pointIndex, Point3D* out);
+// The object's placement in the world: its position and orientation carried
+// out through its parents (each parent's pivot, matrix and position).
+void objectWorldPlacement(const Object3D* object, Point3D* position, Matrix3* orientation);
 float objectMaxDistance(const Object3D* object);
 float objectPointDistance(const Object3D* object, int pointIndex);
 void objectScale(Object3D* object, float sx, float sy, float sz);

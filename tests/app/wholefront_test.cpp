@@ -77,7 +77,6 @@ bool g_boltSeen = false;
 constexpr u32 kBoltGap = 100;
 const ZeltorBeam* g_bolt = nullptr;
 u32 g_boltFiredAt = 0;
-u16 g_boltColour = 0;
 bool g_boltFlewOn = false;
 int g_boltBox[4] = {};  // its screen box in the second frame
 bool g_outside = false;
@@ -105,14 +104,9 @@ bool screenPoint(const Point3D& world, int* x, int* y) {
     const View3D* view = viewCurrent();
     const Object3D* camera = view ? viewGetCamera(view) : nullptr;
     if (!camera) return false;
-    Point3D eye = camera->position;
-    Matrix3 turn = camera->orientation;
-    for (const Object3D* o = camera->parent; o; o = o->parent) {
-        const Point3D local{eye.x - o->pivot.x, eye.y - o->pivot.y, eye.z - o->pivot.z};
-        vecMulMatrix(&local, &o->orientation, &eye);
-        vecAdd(&eye, &o->position);
-        matMultiplySafe(&turn, &o->orientation, &turn);
-    }
+    Point3D eye;
+    Matrix3 turn;
+    objectWorldPlacement(camera, &eye, &turn);
     const Point3D d{world.x - eye.x, world.y - eye.y, world.z - eye.z};
     Point3D c;
     vecMulMatrixTransposed(&d, &turn, &c);
@@ -255,7 +249,6 @@ int WholeFrontEnd::play(Tour tour) {
                 g_boltSeen = true;
                 g_bolt = b;
                 g_boltFiredAt = now;
-                g_boltColour = video_pixel_table[b->colour];
                 g_tourFrames->at(now + 1, "flight_bolt");
                 g_tourFrames->at(now + 1 + kBoltGap, "flight_bolt_later");
             }
@@ -263,10 +256,9 @@ int WholeFrontEnd::play(Tour tour) {
         // whether it still flies uncut.
         if (g_bolt && now <= g_boltFiredAt + 1 + kBoltGap) {
             bool flying = false;
-            for (ZeltorBeam* b = zeltorGetNext(nullptr); b; b = zeltorGetNext(b))
-                if (b == g_bolt && b->owner == player && !(b->flags & kZeltorCut)) {
+            for (ZeltorBeam* b = zeltorGetNext(nullptr); b && !flying; b = zeltorGetNext(b))
+                if (b == g_bolt && b->owner == player && !(b->flags & kZeltorCut))
                     flying = screenBox(b->start, b->end, g_boltBox);
-                }
             g_boltFlewOn = flying;
             if (!flying) g_bolt = nullptr;
         }

@@ -60,20 +60,6 @@ bool carriesCamera(const Object3D* object, const Object3D* camera) {
     return false;
 }
 
-// The camera's world placement through its chain.
-void cameraPlacement(const Object3D* camera, Point3D* position, Matrix3* orientation) {
-    Point3D p = camera->position;
-    Matrix3 m = camera->orientation;
-    for (const Object3D* o = camera->parent; o; o = o->parent) {
-        const Point3D local{p.x - o->pivot.x, p.y - o->pivot.y, p.z - o->pivot.z};
-        vecMulMatrix(&local, &o->orientation, &p);
-        vecAdd(&p, &o->position);
-        matMultiplySafe(&m, &o->orientation, &m);
-    }
-    *position = p;
-    *orientation = m;
-}
-
 // A world point in the current view's camera frame; false without a camera.
 bool toCamera(const Point3D& world, Point3D* out) {
     const View3D* view = viewCurrent();
@@ -81,7 +67,7 @@ bool toCamera(const Point3D& world, Point3D* out) {
     if (!camera) return false;
     Point3D position;
     Matrix3 orientation;
-    cameraPlacement(camera, &position, &orientation);
+    objectWorldPlacement(camera, &position, &orientation);
     const Point3D d{world.x - position.x, world.y - position.y, world.z - position.z};
     vecMulMatrixTransposed(&d, &orientation, out);
     return true;

@@ -86,21 +86,6 @@ int partIndex(const LwScene* scene, const Object3D* part) {
     return -1;
 }
 
-// The part's placement in the world through its parents (as a split of the
-// tree places it).
-void worldPlacement(const Object3D* part, Point3D* position, Matrix3* orientation) {
-    Point3D p = part->position;
-    Matrix3 m = part->orientation;
-    for (const Object3D* o = part->parent; o; o = o->parent) {
-        const Point3D local{p.x - o->pivot.x, p.y - o->pivot.y, p.z - o->pivot.z};
-        vecMulMatrix(&local, &o->orientation, &p);
-        vecAdd(&p, &o->position);
-        matMultiplySafe(&m, &o->orientation, &m);
-    }
-    *position = p;
-    *orientation = m;
-}
-
 // The debris files of a part's pieces2 directory, ".lwo" then ".lwb".
 std::vector<std::string> debrisFiles(const ShipRecord* ship, const LwScene* scene, int part) {
     const std::string directory =
@@ -489,7 +474,7 @@ void shipBlowOffResource(ShipResource* resource) {
         const int index = partIndex(first, part);
         Point3D where;
         Matrix3 turned;
-        worldPlacement(part, &where, &turned);
+        objectWorldPlacement(part, &where, &turned);
         Object3D* damaged = nullptr;
         Object3D* removed = replaceWithDamaged(ship, first, part, &damaged);
         sparks(ship, damaged);
