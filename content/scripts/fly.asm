@@ -36,6 +36,11 @@
     push 4.0
     invoke placeship
     set patrol
+    ; A patrol ship worn from its own patrol: it takes three times the
+    ; damage of a fresh one, so that a first flight can be won.
+    get patrol
+    push 3.0
+    shipsetarmorrating
     invoke placerocks
     pop
     get player

@@ -2,15 +2,18 @@
 // copy of the sample game, the mission "Scene", in which the script orders
 // the shuttle and the patrol ship to attack each other (learning and
 // saving at the hardest AI level) while the scene camera, the player's
-// ship, keeps the shuttle in view; and the custom mission, whose ships
-// fight back when hit. Every choice of a plan node, every hit and the
-// patrol ship's cloak are watched while the game runs.
+// ship, keeps the shuttle in view; the custom mission, whose ships fight
+// back when hit; and the first flight, fought by a player's hands on the
+// README's keys until the patrol ship breaks up. Every choice of a plan
+// node, every hit and the patrol ship's cloak are watched while the game
+// runs.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -21,12 +24,16 @@
 #include "ai/kernel/learning.h"
 #include "ai/kernel/plan.h"
 #include "app/wholegame_fixture.h"
+#include "engine3d/math3d.h"
 #include "engine3d/object.h"
 #include "host/headless/headless.h"
+#include "shell/steptrace.h"
+#include "ship/bridge/target.h"
 #include "ship/combat/damage.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/weapons/shot.h"
+#include "ship/weapons/zeltor.h"
 
 namespace wholegame {
 namespace {
@@ -416,6 +423,178 @@ TEST_F(Fight, InACustomMissionAShipFiredUponFightsBack) {
     const u32 when = static_cast<u32>(
         std::stoul(g_watch.trace.substr(line == std::string::npos ? 0 : line + 1)));
     EXPECT_GE(when + kStart, watcher.hitAt) << "it fought before it was hit";
+}
+
+// A player's hands on the README's keys in the first flight: keypad * takes
+// the patrol ship as the target (again after each cloak); the keypad turns
+// and pitches the shuttle toward the point where a bolt would meet it, the
+// digits keep a fighting speed (too close, away at speed first), Alt fires
+// the beams and Ctrl the torpedoes while it lies ahead.
+constexpr u8 kPadStar = 0x37, kPadLeft = 0x4B, kPadRight = 0x4D, kPadUp = 0x48, kPadDown = 0x50;
+constexpr u8 kAlt = 0x38, kCtrl = 0x1D, kDigit1 = 0x02, kStop = 0x29;
+
+ShipRecord* shipNamed(const char* name) {
+    for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s))
+        if (std::strcmp(s->name, name) == 0) return s;
+    return nullptr;
+}
+
+class Pilot {
+public:
+    u32 from = 0;                         // fake-clock time the hands go on the keys
+    bool destroyed = false;               // the patrol ship broke up
+    bool lost = false;                    // the shuttle broke up first
+    std::map<std::string, int> boltHits;  // bolts cut on a ship, by firer
+    std::set<std::string> firing;         // the ships whose bolts flew
+
+    void step() {
+        countHits();
+        const u32 now = host::headless::devices().clock.now();
+        if (now < from || destroyed || lost) return;
+        ShipRecord* player = shipGetPlayer();
+        ShipRecord* patrol = shipNamed(kPatrol);
+        if (!player || std::strcmp(player->name, kShuttle) != 0) {
+            lost = player != nullptr;
+            return;
+        }
+        if (!patrol || (patrol->flags & kShipDying)) {
+            destroyed = true;
+            hold(now, yawKey_, 0);
+            hold(now, pitchKey_, 0);
+            return;
+        }
+        const bool cloaked = (patrol->flags & kShipCloaked) != 0;
+        const bool onTarget = player->target && player->target->type == kTargetShip &&
+                              player->target->pointer == patrol;
+        if (!onTarget && !cloaked && now >= nextTarget_) {
+            tap(now, kPadStar);
+            nextTarget_ = now + 500;
+        }
+        const Point3D local = leadInShipAxes(player, patrol, now);
+        const float dist = std::sqrt(local.x * local.x + local.y * local.y + local.z * local.z);
+        if (dist < 400.0f) extending_ = true;
+        if (dist > 1500.0f) extending_ = false;
+        const Point3D steer = extending_ ? Point3D{-local.x, -local.y, -local.z} : local;
+        const float yaw = std::atan2(steer.x, steer.z);
+        const float pitch = std::atan2(steer.y, steer.z);
+        hold(now, yawKey_, yaw > 0.02f ? kPadRight : yaw < -0.02f ? kPadLeft : 0);
+        hold(now, pitchKey_, pitch > 0.02f ? kPadDown : pitch < -0.02f ? kPadUp : 0);
+        const float off = std::acos(std::clamp(local.z / std::max(dist, 1.0f), -1.0f, 1.0f));
+        if (!cloaked && off < 0.4f && dist < 3000.0f && now >= nextBeam_) {
+            tap(now, kAlt);
+            nextBeam_ = now + 300;
+        }
+        if (!cloaked && off < 0.3f && dist < 2500.0f && now >= nextTorpedo_) {
+            tap(now, kCtrl);
+            nextTorpedo_ = now + 1500;
+        }
+        const int want = extending_       ? 8
+                         : off > 0.5f     ? 0
+                         : dist > 2000.0f ? 4
+                         : dist > 1000.0f ? 2
+                                          : 1;
+        if (want != speed_ && now >= nextSpeed_) {
+            tap(now, want ? static_cast<u8>(kDigit1 + want - 1) : kStop);
+            speed_ = want;
+            nextSpeed_ = now + 500;
+        }
+    }
+
+private:
+    static void tap(u32 now, u8 scan) {
+        host::headless::devices().input.press(now, scan);
+        host::headless::devices().input.release(now + 40, scan);
+    }
+    // Holds `want` (0: none) in place of the key held now.
+    static void hold(u32 now, u8& held, u8 want) {
+        if (held == want) return;
+        if (held) host::headless::devices().input.release(now, held);
+        if (want) host::headless::devices().input.press(now, want);
+        held = want;
+    }
+
+    // Where a bolt fired now meets the patrol ship, from its motion since
+    // the last step (a bolt's front starts 400 units out and leaves a step
+    // after it is fired), in the shuttle's own axes.
+    Point3D leadInShipAxes(const ShipRecord* player, const ShipRecord* patrol, u32 now) {
+        const Point3D& p = player->object->position;
+        const Point3D& q = patrol->object->position;
+        Point3D v{0.0f, 0.0f, 0.0f};
+        if (lastSeen_ && now > lastSeen_) {
+            const float dt = static_cast<float>(now - lastSeen_) / 1000.0f;
+            v = Point3D{(q.x - lastAt_.x) / dt, (q.y - lastAt_.y) / dt, (q.z - lastAt_.z) / dt};
+        }
+        if (now != lastSeen_) {
+            lastAt_ = q;
+            lastSeen_ = now;
+        }
+        Point3D to{q.x - p.x, q.y - p.y, q.z - p.z};
+        float flight = 0.0f;
+        for (int i = 0; i < 6 && player->primaryVelocity > 0.0f; ++i) {
+            const float t = flight + 0.05f;
+            to = Point3D{q.x + v.x * t - p.x, q.y + v.y * t - p.y, q.z + v.z * t - p.z};
+            const float reach = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
+            flight = std::max(0.0f, (reach - 400.0f) / player->primaryVelocity);
+        }
+        Point3D local;
+        vecMulMatrixTransposed(&to, &player->object->orientation, &local);
+        return local;
+    }
+
+    // A bolt is cut where it meets a ship: each cut bolt counted once.
+    void countHits() {
+        std::set<const ZeltorBeam*> cut;
+        for (ZeltorBeam* b = zeltorGetNext(nullptr); b; b = zeltorGetNext(b)) {
+            if (b->owner) firing.insert(b->owner->name);
+            if ((b->flags & kZeltorCut) && b->owner) {
+                cut.insert(b);
+                if (!cutBefore_.count(b)) ++boltHits[b->owner->name];
+            }
+        }
+        cutBefore_ = std::move(cut);
+    }
+
+    u8 yawKey_ = 0, pitchKey_ = 0;  // held now
+    u32 nextBeam_ = 0, nextTorpedo_ = 0, nextSpeed_ = 0, nextTarget_ = 0;
+    int speed_ = -1;
+    bool extending_ = false;
+    u32 lastSeen_ = 0;
+    Point3D lastAt_{};
+    std::set<const ZeltorBeam*> cutBefore_;
+};
+Pilot g_pilot;
+std::function<void(u32)> g_quitAt;
+
+// The first flight fought with the README's keys, aiming by eye, until the
+// patrol ship breaks up; then the menu's "Quit" ends the game.
+TEST_F(Fight, TheFirstFlightIsWonWithTheReadmesKeys) {
+    constexpr u32 kLongest = 300000;
+    chooseMission(kStart + 1151, kFlyRow);
+    g_pilot = Pilot{};
+    g_pilot.from = kStart + 4000;
+    g_quitAt = [this](u32 at) {
+        dev->input.press(at, kEscape);
+        dev->input.release(at + 60, kEscape);
+        clickAt(at + 900, kColumnX, columnY(kQuitSlot));
+        dev->input.press(at + 1800, kC);
+        dev->input.release(at + 1860, kC);
+    };
+    setStepTraceSink([](const char*) {
+        const bool before = g_pilot.destroyed;
+        g_pilot.step();
+        const u32 now = host::headless::devices().clock.now();
+        if (g_pilot.destroyed && !before) g_quitAt(now + 5000);
+        endRunAfter(now, g_pilot.lost ? now - 1 : kStart + kLongest);
+    });
+    const int status = run({"-df"});
+    setStepTraceSink(nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(g_pilot.lost) << "the shuttle broke up first";
+    EXPECT_TRUE(g_pilot.destroyed) << "the patrol ship still flies";
+    EXPECT_GT(g_pilot.boltHits[kShuttle], 0) << "no bolt of the shuttle's hit";
+    EXPECT_TRUE(g_pilot.firing.count(kPatrol)) << "the patrol ship never fired back";
+    const std::string log = testsupport::readText(game.path() + "/zordbg.txt");
+    EXPECT_EQ(log.find("Player ship died"), std::string::npos);
 }
 
 }  // namespace
