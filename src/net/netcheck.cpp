@@ -7,6 +7,7 @@
 #include "krx/core/bytes.h"
 #include "net/netgame.h"
 #include "net/netstore.h"
+#include "net/netwatch.h"
 
 namespace {
 
@@ -301,6 +302,18 @@ int namedSlot(const u8* payload, const Field& f) {
     return static_cast<int>(slotValue(payload + f.offset, f.kind));
 }
 
+// Whether `node` is the node of a remote human in the game: a machine that
+// holds a slot. A node that holds none has no say over any ship.
+bool playerInGame(const u8* node) {
+    for (int i = 0; i < kNetPlayerSlots; ++i) {
+        const PlayerRecord& r = netgame().players[static_cast<size_t>(i)];
+        if (netInGame(r.state) && (r.flags & kPlayerHuman) && !(r.flags & kPlayerLocal) &&
+            netSameNode(r.node, node))
+            return true;
+    }
+    return false;
+}
+
 // Whether a packet about `slot` may come from `node`.
 const char* ownerAccepts(int slot, const u8* node) {
     if (slot < 0 || slot >= kNetSlots) return refuse("not from slot %d's node", slot);
@@ -308,11 +321,13 @@ const char* ownerAccepts(int slot, const u8* node) {
     const PlayerRecord& r = ng.players[static_cast<size_t>(slot)];
     if (r.state == kSlotFree) return refuse("slot %d is free", slot);
     if (r.flags & kPlayerLocal) return refuse("slot %d is this machine's", slot);
-    if (netSameNode(r.node, node)) return nullptr;
-    // A robot moves with the master (the ball robot to each new master).
+    // A robot is run by the master, and moves to each new master; the
+    // machine whose address it holds speaks for it only while that machine
+    // is in the game.
+    const bool human = (r.flags & kPlayerHuman) != 0;
+    if (netSameNode(r.node, node) && (human || playerInGame(node))) return nullptr;
     u8 master[6];
-    if (!(r.flags & kPlayerHuman) && netMasterNode(master) && netSameNode(master, node))
-        return nullptr;
+    if (!human && netMasterNode(master) && netSameNode(master, node)) return nullptr;
     return refuse("not from slot %d's node", slot);
 }
 
@@ -343,12 +358,14 @@ const char* checkSender(const Rule& rule, const u8* payload, int size, const Com
         case Sender::Owner:
             return ownerAccepts(namedSlot(payload, first), from.node);
         case Sender::Heir: {
-            // The slot is 0..15 (checked with the record).
+            // The slot is 0..15 (checked with the record). The master names
+            // its heir as it leaves, also after its DISCONNECT.
             const int slot = namedSlot(payload, first);
             const PlayerRecord& r = netgame().players[static_cast<size_t>(slot)];
             u8 master[6];
-            if (!(r.flags & kPlayerLocal) && netMasterNode(master) &&
-                netSameNode(master, from.node))
+            if (!(r.flags & kPlayerLocal) &&
+                ((netMasterNode(master) && netSameNode(master, from.node)) ||
+                 (networkHeirMayBeNamed(master) && netSameNode(master, from.node))))
                 return nullptr;
             return ownerAccepts(slot, from.node);
         }
@@ -359,14 +376,9 @@ const char* checkSender(const Rule& rule, const u8* payload, int size, const Com
             return refuse("not from the node of its record", 0);
         }
         case Sender::Player: {
-            // A ship of no slot is named: no slot tells whose it is.
-            const NetGame& ng = netgame();
-            for (int i = 0; i < kNetPlayerSlots; ++i) {
-                const PlayerRecord& r = ng.players[static_cast<size_t>(i)];
-                if (netInGame(r.state) && !(r.flags & kPlayerLocal) &&
-                    netSameNode(r.node, from.node))
-                    return nullptr;
-            }
+            // A ship of no slot is named: no slot tells whose it is. A
+            // robot's address is no player's.
+            if (playerInGame(from.node)) return nullptr;
             u8 master[6];
             if (netMasterNode(master) && netSameNode(master, from.node)) return nullptr;
             return refuse("not from a player in the game", 0);

@@ -18,12 +18,15 @@
 //   current master's node (before the master's record is known: from the
 //   master this machine asked to join), and OPTIONS also names the
 //   master's slot as its sender; a packet about a player's slot from
-//   that slot's own node (a robot's also from the master's, which
-//   simulates it; the heir's T_CORINATION also from the master's, which
-//   names its heir as it leaves); a packet that carries its sender's own
-//   record from the node the record names; a shot of a ship without a
-//   slot, named, from the node of a player in the game or the master's.
-//   No packet speaks for a slot of this machine.
+//   that slot's own node (a robot's from the master's, which simulates
+//   it, or from the node it holds only while that node is a human player
+//   in the game: a node in no slot has no say over any ship; the heir's
+//   T_CORINATION also from the master's, which names its heir as it
+//   leaves, and from the node of a master that left while its heir may
+//   still be named); a packet that carries its sender's own record from
+//   the node the record names; a shot of a ship without a slot, named,
+//   from the node of a human player in the game or the master's. No
+//   packet speaks for a slot of this machine.
 #pragma once
 
 #include "host/types.h"

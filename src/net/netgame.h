@@ -302,13 +302,19 @@ struct NetGame {
     // A slave's silence watch and the hand-over: the send passes since it
     // last found a master in use; the master it found silent and has not
     // heard from since; the player this machine offered the role; the
-    // player whose T_CORINATION it held back while the master was heard,
-    // and the host tick it came (17: none).
+    // player whose T_CORINATION it held back while the master was heard or
+    // its heir might still be named, and the host tick it came (17: none).
     i32 masterMissing = 0;
     i32 silentMaster = kNetNoPlayer;
     i32 offeredTo = kNetNoPlayer;
     i32 claimant = kNetNoPlayer;
     u32 claimedAt = 0;
+    // The master whose slot left the game while it held the role: its node
+    // and the host tick it left, kept until a master is crowned here (the
+    // heir it names may come after its DISCONNECT).
+    bool masterLeft = false;
+    u8 leftMasterNode[6] = {};
+    u32 masterLeftAt = 0;
 
     CommDriver driver;
     std::unique_ptr<CommContext> transport;  // null: the layer's own

@@ -15,6 +15,7 @@
 #include "net/netmission.h"
 #include "net/netplayers.h"
 #include "net/nettraffic.h"
+#include "net/netwatch.h"
 #include "net/network.h"
 #include "shell/gamespeed.h"
 #include "ship/core/ship.h"
@@ -133,8 +134,10 @@ void playerLeaves(const PlayerRecord& record) {
     ng().ships[static_cast<size_t>(slot)] = nullptr;
     r.state = kSlotFree;
     r.slot = -1;
-    // A free slot is nobody's master.
+    // A free slot is nobody's master; the heir of a master that left may
+    // still be named.
     r.flags &= ~kPlayerMaster;
+    if (wasMaster && !wasLocal) networkMasterLeft(slot);
     networkForgetScriptData(slot);
     --ng().playerCount;
     networkDoCallback(3, nameOf(r));

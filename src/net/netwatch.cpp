@@ -46,6 +46,13 @@ void refuseWhileHeard(const char* who, int master) {
                  netPlayerName(player(master)).c_str(), master);
 }
 
+// A hand-over packet refused while the master that left may still name its
+// heir.
+void refuseWhileHeirMayBeNamed(const char* who, const PlayerRecord& record) {
+    debug_printf("%s:  refused: %s(%d) while the master that left may still name its heir.\n", who,
+                 netPlayerName(record).c_str(), record.slot);
+}
+
 // Whether a hand-over record speaks for a real player: a remote human in
 // the game, named as its slot. A stray packet crowns nobody.
 bool speaksForPlayer(const PlayerRecord& record, const char* who) {
@@ -61,12 +68,30 @@ bool speaksForPlayer(const PlayerRecord& record, const char* who) {
     return false;
 }
 
-// Whether the packet being handled came from the current master's node.
+// Whether the heir of a master that left may still be named.
+bool heirMayBeNamed() {
+    const NetGame& g = ng();
+    return g.masterLeft && host::ticks() - g.masterLeftAt < kAbdicateWaitMs;
+}
+
+// Whether the packet being handled came from the current master's node, or
+// from the node of the master that left while its heir may be named.
 bool fromMaster() {
     CommAddress from;
+    if (ng().driver.source(&from) != kCommOk) return false;
     u8 master[6];
-    return ng().driver.source(&from) == kCommOk && netMasterNode(master) &&
-           netSameNode(master, from.node);
+    return (netMasterNode(master) && netSameNode(master, from.node)) ||
+           (networkHeirMayBeNamed(master) && netSameNode(master, from.node));
+}
+
+// Whether the claim held is still one: it came within the hand-over's wait
+// before the master left (before now, while the master has not left), or
+// after the master left.
+bool claimHeld() {
+    const NetGame& g = ng();
+    if (g.claimant == kNetNoPlayer) return false;
+    const u32 until = g.masterLeft ? g.masterLeftAt : host::ticks();
+    return static_cast<i32>(until - g.claimedAt) <= static_cast<i32>(kAbdicateWaitMs);
 }
 
 // A T_CORINATION of the slot the leaving master offered the role: its
@@ -87,6 +112,15 @@ void sendOwnRecord(int type, const void* block) {
     u8 payload[kPlayerRecordBytes];
     playerRecordEncode(player(local), payload);
     sendPacketSend(type, payload, kPlayerRecordBytes, player(static_cast<int>(destination)));
+}
+
+// Lets `ms` pass on the host clock, the program's pass running meanwhile.
+void letPass(u32 ms) {
+    const u32 start = host::ticks();
+    while (host::ticks() - start < ms) {
+        networkPass();
+        host::clock().sleep(1);
+    }
 }
 
 // This machine takes the master role and announces it.
@@ -201,31 +235,42 @@ void crown(int slot) {
 }
 
 // The leaving master tells the other players whom it handed the role: the
-// heir's T_CORINATION, passed on with the heir's record. Their own claims
-// may be out of order with the heir's, or answer it; this one settles it.
+// heir's T_CORINATION, passed on with the heir's record, kNamingSends times
+// kNamingIntervalMs apart (a datagram may be lost). Their own claims may be
+// out of order with the heir's, or answer it; this one settles it.
 void nameHeir(int heir) {
     u8 payload[kPlayerRecordBytes];
     playerRecordEncode(player(heir), payload);
-    for (int i = 0; i < kNetPlayerSlots; ++i) {
-        const PlayerRecord& r = player(i);
-        if (i == heir || (r.flags & kPlayerLocal) || !netInGame(r.state) ||
-            !(r.flags & kPlayerHuman))
-            continue;
-        sendPacketSend(kCorination, payload, kPlayerRecordBytes, r);
+    // The heir's coronation read meanwhile answers nothing.
+    g_abdication = Abdication{netgameCurrent(), heir, heir};
+    for (int n = 0; n < kNamingSends; ++n) {
+        if (n > 0) letPass(kNamingIntervalMs);
+        int named = 0;
+        for (int i = 0; i < kNetPlayerSlots; ++i) {
+            const PlayerRecord& r = player(i);
+            if (i == heir || (r.flags & kPlayerLocal) || !netInGame(r.state) ||
+                !(r.flags & kPlayerHuman))
+                continue;
+            sendPacketSend(kCorination, payload, kPlayerRecordBytes, r);
+            ++named;
+        }
+        // Nobody else to tell: the master leaves at once.
+        if (named == 0) break;
     }
+    g_abdication = Abdication{};
 }
 
-// A T_CORINATION held back while the master was heard, taken once the
-// master is gone or silent within the hand-over's wait. Whether it was.
+// A T_CORINATION held back, taken once the master is silent, or has left
+// and its heir can no longer be named. Whether it was.
 bool takeHeldClaim(int master) {
     NetGame& g = ng();
     const int claimant = g.claimant;
     if (claimant == kNetNoPlayer) return false;
-    if (host::ticks() - g.claimedAt > kAbdicateWaitMs) {
+    if (!claimHeld()) {
         g.claimant = kNetNoPlayer;
         return false;
     }
-    if (!masterSilent(master)) return false;
+    if (!masterSilent(master) || heirMayBeNamed()) return false;
     g.claimant = kNetNoPlayer;
     const PlayerRecord& r = player(claimant);
     if (!netInGame(r.state) || !(r.flags & kPlayerHuman) || (r.flags & kPlayerLocal)) return false;
@@ -262,6 +307,21 @@ void networkClearOldMaster() {
     g.silentMaster = kNetNoPlayer;
     g.offeredTo = kNetNoPlayer;
     g.claimant = kNetNoPlayer;
+    g.masterLeft = false;
+}
+
+void networkMasterLeft(int slot) {
+    if (slot < 0 || slot >= kNetPlayerSlots) return;
+    NetGame& g = ng();
+    g.masterLeft = true;
+    std::memcpy(g.leftMasterNode, player(slot).node, sizeof g.leftMasterNode);
+    g.masterLeftAt = host::ticks();
+}
+
+bool networkHeirMayBeNamed(u8 node[6]) {
+    if (!heirMayBeNamed()) return false;
+    std::memcpy(node, ng().leftMasterNode, sizeof ng().leftMasterNode);
+    return true;
 }
 
 void networkHeardFrom(int slot) {
@@ -324,8 +384,8 @@ void abdicate() {
         const int heir = awaitAcceptance(i);
         if (heir >= 0) {
             debug_printf("Your throne is accepted by %s.\n", netPlayerName(player(heir)).c_str());
-            nameHeir(heir);
             networkClearMaster();
+            nameHeir(heir);
             return;
         }
         debug_printf("timeout.\n");
@@ -337,9 +397,11 @@ void switchRobotControl() {
     const int master = networkGetMasterSlot();
     if (master == kNetNoPlayer) return;
     const PlayerRecord& m = player(master);
+    // The machine that ran the robots is the master replaced, which leaves
+    // or has fallen silent: the ball robot and every other one move.
     for (int i = 0; i < kNetSlots; ++i) {
         PlayerRecord& r = player(i);
-        if ((r.flags & kPlayerHuman) || r.state < kSlotInGame || !(r.flags & kPlayerBall)) continue;
+        if ((r.flags & kPlayerHuman) || r.state < kSlotInGame) continue;
         std::memcpy(r.network, m.network, sizeof r.network);
         std::memcpy(r.node, m.node, sizeof r.node);
         debug_printf("switchRobotControl:  appointing [%s] to [%s].\n", networkFormatPlayer(r),
@@ -369,10 +431,14 @@ void listenABDICATE(const u8* packet, int) {
     // A coronation held back is taken first when the master has gone since.
     takeHeldClaim(networkGetMasterSlot());
     // The master hands its role over; another player only once the master
-    // has fallen silent here.
+    // has fallen silent here, or has left and can no longer name its heir.
     const int master = networkGetMasterSlot();
     if (record.slot != master && !masterSilent(master)) {
         refuseWhileHeard("listenABDICATE", master);
+        return;
+    }
+    if (record.slot != master && heirMayBeNamed()) {
+        refuseWhileHeirMayBeNamed("listenABDICATE", record);
         return;
     }
     assumeThrone();
@@ -396,24 +462,30 @@ void listenCORINATION(const u8* packet, int) {
     // master here already.
     const int master = networkGetMasterSlot();
     if (record.slot == master) return;
-    // The master names its heir as it leaves.
+    // The master names its heir as it leaves, also after its DISCONNECT.
     if (fromMaster()) {
         crown(record.slot);
         return;
     }
     // Taken from the player this machine offered the role, or once the
-    // master has fallen silent here; otherwise held for the hand-over's
-    // wait. A claim held is not replaced by another before its wait ends:
-    // the heir answers the offer at once, and a claim that answers the
-    // heir's comes after it.
-    if (record.slot != ng().offeredTo && !masterSilent(master)) {
-        refuseWhileHeard("listenCORINATION", master);
-        NetGame& g = ng();
-        if (g.claimant == kNetNoPlayer || host::ticks() - g.claimedAt > kAbdicateWaitMs) {
-            g.claimant = record.slot;
-            g.claimedAt = host::ticks();
+    // master has fallen silent here or left without naming its heir;
+    // otherwise held. A claim held is not replaced by another before its
+    // wait ends: the heir answers the offer at once, and a claim that
+    // answers the heir's comes after it.
+    if (record.slot != ng().offeredTo) {
+        const bool heard = !masterSilent(master);
+        if (heard || heirMayBeNamed()) {
+            if (heard)
+                refuseWhileHeard("listenCORINATION", master);
+            else
+                refuseWhileHeirMayBeNamed("listenCORINATION", record);
+            NetGame& g = ng();
+            if (!claimHeld()) {
+                g.claimant = record.slot;
+                g.claimedAt = host::ticks();
+            }
+            return;
         }
-        return;
     }
     crown(record.slot);
 }

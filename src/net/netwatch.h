@@ -8,19 +8,25 @@
 // master (the others send it ABDICATE; a lone survivor crowns itself). A
 // slave that finds no master in use counts that as the master's silence. A
 // master that leaves offers the role to each player in turn first. The new
-// master announces itself with T_CORINATION and takes the ball robot.
+// master announces itself with T_CORINATION and takes the robots.
 //
 // ABDICATE and T_CORINATION count only when the record they carry names a
 // remote human in the game by its own slot and name. A slave takes ABDICATE
 // from its master, or from another player once its watch counts the master
-// silent; it takes T_CORINATION from the player it offered the role, or
-// once it counts the master silent. A leaving master takes the T_CORINATION
-// of the player it offered the role alone, and passes it on to the other
-// players, who crown that heir. A T_CORINATION held back while the master
-// is heard is taken when, within the hand-over's wait, the master leaves or
-// falls silent (the named heir's may be lost); a later claim does not
-// replace one held. A master that hears ABDICATE keeps its role and
-// announces it again to the sender.
+// silent and no heir of a master that left may still be named; it takes T_CORINATION from the
+// player it offered the role, or once it counts the master silent. A leaving master takes the
+// T_CORINATION of the player it offered the role alone, and names that heir to the other players
+// (the heir's record in a T_CORINATION from the master's node), a few times over before its
+// DISCONNECT: they crown the heir it names, whatever another player claimed, also when the naming
+// comes after the DISCONNECT, within the hand-over's wait. A claim from another player is held back
+// while the master is heard or, once it has left, while its heir may still be named; it is taken
+// when the master fell silent or left without naming anyone (a master of an older build names
+// nobody: its heir's own T_CORINATION takes over). A later claim does not replace one held. A
+// master that hears ABDICATE keeps its role and announces it again to the sender.
+//
+// Every robot answers to the master: at each hand-over the robots take the
+// new master's address (the machine that ran them is the master replaced),
+// and the new master simulates them.
 #pragma once
 
 #include "host/types.h"
@@ -28,8 +34,13 @@
 // A slot is silent above this many passes and alive below it; a word of
 // exactly the limit is neither.
 constexpr i32 kSilenceLimit = 350;
-// How long the leaving master waits for each player's T_CORINATION.
+// How long the leaving master waits for each player's T_CORINATION; and
+// how long, once the master has left, a slave waits for the heir it names.
 constexpr u32 kAbdicateWaitMs = 2000;
+// The leaving master names its heir this many times, this far apart, and
+// then leaves: a naming lost once is made good by the next.
+constexpr int kNamingSends = 3;
+constexpr u32 kNamingIntervalMs = 100;
 
 // The silence watch, after each send pass of playerData.
 void checkTickerTimeout();
@@ -45,8 +56,9 @@ int networkCountHumansInGame();
 // program's pass meanwhile; an acceptance that the pass's receive loop
 // reads counts as well.
 void abdicate();
-// Hands the ball robot to the current master: its address becomes the
-// master's, and on the master it becomes local (simulated here).
+// Hands every robot (the ball robot among them) to the current master:
+// its address becomes the master's, and on the master it becomes local
+// (simulated here).
 void switchRobotControl();
 // Clears the master flag of the slot that holds it, and what the watch
 // noted of that master.
@@ -54,6 +66,12 @@ void networkClearOldMaster();
 // A PLAYER_DATA of the slot: its silence word starts again, and a master
 // found silent is heard again.
 void networkHeardFrom(int slot);
+// The master's slot has left the game (its DISCONNECT): for the
+// hand-over's wait its node may still name the heir.
+void networkMasterLeft(int slot);
+// Whether the heir of a master that left may still be named here, and the
+// node that names it.
+bool networkHeirMayBeNamed(u8 node[6]);
 
 void listenABDICATE(const u8* packet, int length);
 void listenCORINATION(const u8* packet, int length);

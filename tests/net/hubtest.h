@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ai/flight/netmotion.h"
+#include "ai/flight/shipagent.h"
 #include "events.h"
 #include "krx/core/textfield.h"
 #include "lan.h"
@@ -15,6 +17,12 @@
 #include "support/reset_all.h"
 
 namespace nettest {
+
+// The network motion record of a ship's agent, or null.
+inline const NetMotionRecord* netMotionOf(const ShipRecord* ship) {
+    const auto* agent = static_cast<const RShipIA*>(ship->ai);
+    return agent ? agent->netMotion.get() : nullptr;
+}
 
 class HubTest : public testsupport::ModuleTest {
 protected:
@@ -39,6 +47,14 @@ protected:
     // How often the machine's netgame raised the event with the text.
     static int heard(Machine& m, int event, const std::string& text) {
         return ScriptEvents::count(m.ng(), event, text);
+    }
+    static bool isMaster(Machine& m) { return (m.ng().typeFlags & kNetMaster) != 0; }
+    // The slots 0..15 that hold the master flag on the machine.
+    static std::vector<int> masterSlots(Machine& m) {
+        std::vector<int> slots;
+        for (int i = 0; i < kNetPlayerSlots; ++i)
+            if (m.slot(i).flags & kPlayerMaster) slots.push_back(i);
+        return slots;
     }
     // The master, then the players in slot order, the game started and
     // synchronised; every machine flies its player's ship and knows the
@@ -66,6 +82,15 @@ protected:
         }
         lan->run(1000);
         for (Machine* m : machines) ASSERT_FALSE(m->logged("PANIC")) << m->name;
+    }
+    // What reached the machine and waits in its port is lost.
+    void lose(Machine& m) {
+        lan->on(m, [] {
+            u8 packet[kCommMaxPacket];
+            int length = 0;
+            while (netgame().driver.receive(packet, &length) == kCommOk && length > 0) {
+            }
+        });
     }
     ShipRecord* fly(Machine& on, const char* player) {
         ShipRecord* ship = shipAlloc();

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "ai/flight/netmotion.h"
-#include "ai/flight/shipagent.h"
 #include "hubtest.h"
 #include "krx/core/textfield.h"
 #include "net/netplayers.h"
@@ -25,12 +23,7 @@ namespace {
 
 using nettest::Bytes;
 using nettest::Machine;
-
-// The network motion record of a ship's agent, or null.
-const NetMotionRecord* netMotionOf(const ShipRecord* ship) {
-    const auto* agent = static_cast<const RShipIA*>(ship->ai);
-    return agent ? agent->netMotion.get() : nullptr;
-}
+using nettest::netMotionOf;
 
 class Watch : public nettest::HubTest {
 protected:
@@ -49,14 +42,6 @@ protected:
             at += line.size();
         }
         return true;
-    }
-    static bool isMaster(Machine& m) { return (m.ng().typeFlags & kNetMaster) != 0; }
-    // The slots 0..15 that hold the master flag on the machine.
-    static std::vector<int> masterSlots(Machine& m) {
-        std::vector<int> slots;
-        for (int i = 0; i < kNetPlayerSlots; ++i)
-            if (m.slot(i).flags & kPlayerMaster) slots.push_back(i);
-        return slots;
     }
     // Mara the master, Ann and Bob in a running game; Mara hands the role
     // over to Ann and leaves while Bob is busy (he takes no pass: what
@@ -364,12 +349,7 @@ TEST_F(Watch, APlayerWhoMissedTheHandOverHearsTheHeirAgain) {
     Machine& ann = *machines[1];
     Machine& bob = *machines[2];
     // What reached Bob meanwhile is lost.
-    lan->on(bob, [] {
-        u8 packet[kCommMaxPacket];
-        int length = 0;
-        while (netgame().driver.receive(packet, &length) == kCommOk && length > 0) {
-        }
-    });
+    lose(bob);
     bob.frozen = false;
     EXPECT_EQ(masterSlots(bob), std::vector<int>{0});
     lan->run(50 * (kSilenceLimit + 10));
@@ -417,12 +397,7 @@ TEST_F(Watch, TheNodeOfAMasterThatLeftIsNoMaster) {
     lan->on(mara, [] { abdicate(); });
     ASSERT_TRUE(mara.logged("Your throne is accepted by Ann.\n")) << mara.log;
     // What reached Bob of the hand-over is lost.
-    lan->on(bob, [] {
-        u8 packet[kCommMaxPacket];
-        int length = 0;
-        while (netgame().driver.receive(packet, &length) == kCommOk && length > 0) {
-        }
-    });
+    lose(bob);
     // Mara leaves the game, her port still open, and speaks as a master.
     lan->on(mara, [] {
         for (const u32 to : {1u, 2u}) {

@@ -1,0 +1,268 @@
+// The hand-over of the master role when its packets are lost or come out of
+// order, and what the node of a master that left may still do: the heir the
+// leaving master names is the master everywhere whatever another player
+// claims, and the robots the master ran answer to the new master alone.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "hubtest.h"
+#include "net/netplayers.h"
+#include "net/netproto.h"
+#include "net/netwatch.h"
+#include "net/netwire.h"
+#include "net/network.h"
+#include "tap.h"
+
+namespace {
+
+using nettest::Machine;
+using nettest::netMotionOf;
+using nettest::Tap;
+
+int occurrences(const std::string& log, const std::string& text) {
+    int n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+}
+
+class HandOver : public nettest::HubTest {
+protected:
+    // Mara the master, Ann, Bob and Cid in a running game.
+    void fourPlayers(bool ball = false) { game({"Mara", "Ann", "Bob", "Cid"}, ball); }
+    Machine& mara() { return *machines[0]; }
+    Machine& ann() { return *machines[1]; }
+    Machine& bob() { return *machines[2]; }
+    Machine& cid() { return *machines[3]; }
+
+    // Bob claims the role every 100 ms: his T_CORINATION to each other
+    // player, the master included.
+    void bobClaimsEvery100ms() {
+        int pass = 0;
+        lan->everyPass = [this, pass]() mutable {
+            if (pass++ % 10 != 0) return;
+            lan->on(bob(), [] {
+                for (const u32 to : {0u, 1u, 3u}) networkSendPacket(kCorination, &to);
+            });
+        };
+    }
+};
+
+// ---- the heir the leaving master names ------------------------------------
+
+// How the leaving master's naming of its heir reaches Cid.
+enum class Naming { InOrder, AfterTheDisconnect, LostOnce };
+
+struct NamingCase {
+    const char* what;
+    Naming naming;
+};
+void PrintTo(const NamingCase& c, std::ostream* os) { *os << c.what; }
+
+class NamedHeir : public HandOver, public ::testing::WithParamInterface<NamingCase> {};
+
+// Bob claims the role every 100 ms, from before Mara leaves until long
+// after; Mara hands the role to Ann and names her to the others as she
+// leaves. Whatever way the naming reaches Cid, Ann is the one master.
+TEST_P(NamedHeir, TheHeirIsTheMasterWhateverAnotherPlayerClaims) {
+    const NamingCase& c = GetParam();
+    fourPlayers();
+    u8 maraNode[6];
+    std::memcpy(maraNode, cid().slot(0).node, sizeof maraNode);
+    int namings = 0;
+    Tap tap(cid(), [&](const u8* p, int n, const CommAddress& from) {
+        if (n < kHeaderBytes || p[4] != kCorination || !netSameNode(from.node, maraNode))
+            return Tap::Verdict::Pass;
+        ++namings;
+        if (c.naming == Naming::AfterTheDisconnect) return Tap::Verdict::Hold;
+        if (c.naming == Naming::LostOnce && namings == 1) return Tap::Verdict::Drop;
+        return Tap::Verdict::Pass;
+    });
+    bobClaimsEvery100ms();
+    lan->run(300);
+    lan->on(mara(), [] { networkClose(); });
+    ASSERT_TRUE(mara().logged("Your throne is accepted by Ann.\n")) << mara().log;
+    // Bob claims again meanwhile.
+    lan->run(300);
+    ASSERT_EQ(cid().slot(0).state, kSlotFree) << "Cid took Mara's DISCONNECT";
+    if (c.naming == Naming::AfterTheDisconnect) {
+        ASSERT_GT(tap.held(), 0);
+        EXPECT_TRUE(
+            cid().logged("listenCORINATION:  refused: Bob(2) while the master that left may "
+                         "still name its heir.\n"))
+            << cid().log;
+        tap.release();
+    }
+    lan->run(3000);
+    lan->everyPass = nullptr;
+
+    EXPECT_GT(namings, 0);
+    EXPECT_TRUE(isMaster(ann()));
+    for (Machine* m : {&ann(), &bob(), &cid()}) {
+        SCOPED_TRACE(m->name);
+        EXPECT_EQ(masterSlots(*m), std::vector<int>{1});
+        EXPECT_EQ(heard(*m, kEventNewMaster, "Bob"), 0);
+        EXPECT_EQ(isMaster(*m), m == &ann());
+    }
+    EXPECT_EQ(heard(cid(), kEventNewMaster, "Ann"), 1);
+    EXPECT_TRUE(cid().logged("listenCORINATION:  refused: the master Ann(1) is not silent.\n"))
+        << "Bob's claims go on, refused";
+}
+
+INSTANTIATE_TEST_SUITE_P(Naming, NamedHeir,
+                         ::testing::Values(NamingCase{"in order", Naming::InOrder},
+                                           NamingCase{"after the DISCONNECT and a pass",
+                                                      Naming::AfterTheDisconnect},
+                                           NamingCase{"lost once and resent", Naming::LostOnce}),
+                         [](const ::testing::TestParamInfo<NamingCase>& info) {
+                             switch (info.param.naming) {
+                                 case Naming::InOrder:
+                                     return std::string("InOrder");
+                                 case Naming::AfterTheDisconnect:
+                                     return std::string("AfterTheDisconnect");
+                                 case Naming::LostOnce:
+                                     return std::string("LostOnce");
+                             }
+                             return std::string();
+                         });
+
+// A master that names nobody as it leaves (a build before the naming, or
+// every naming lost): the heir's own T_CORINATION, held while the master
+// was heard, still makes it the master once the master has left.
+TEST_F(HandOver, AMasterThatNamesNoHeirStillHandsOver) {
+    fourPlayers();
+    u8 maraNode[6];
+    std::memcpy(maraNode, cid().slot(0).node, sizeof maraNode);
+    Tap tap(cid(), [&](const u8* p, int n, const CommAddress& from) {
+        const bool naming =
+            n >= kHeaderBytes && p[4] == kCorination && netSameNode(from.node, maraNode);
+        return naming ? Tap::Verdict::Drop : Tap::Verdict::Pass;
+    });
+    lan->on(mara(), [] { networkClose(); });
+    ASSERT_TRUE(mara().logged("Your throne is accepted by Ann.\n")) << mara().log;
+    lan->run(3000);
+    EXPECT_GT(tap.dropped(), 0);
+    EXPECT_TRUE(cid().logged("listenCORINATION:  refused: the master Mara(0) is not silent.\n"))
+        << "Ann's coronation came while Mara was heard\n"
+        << cid().log;
+    for (Machine* m : {&ann(), &bob(), &cid()}) {
+        SCOPED_TRACE(m->name);
+        EXPECT_EQ(masterSlots(*m), std::vector<int>{1});
+        EXPECT_EQ(isMaster(*m), m == &ann());
+    }
+    EXPECT_EQ(heard(cid(), kEventNewMaster, "Ann"), 1);
+}
+
+// ---- the robots of a master that left -----------------------------------
+
+// What a node sends for a robot's slot as if it ran the robot: its motion,
+// a torpedo, a hit on it; and a shot of a ship of no slot.
+void speakForRobots(const std::vector<int>& robots, const std::vector<int>& to) {
+    namespace w = wire;
+    for (const int d : to) {
+        const PlayerRecord& destination = netgame().players[static_cast<size_t>(d)];
+        for (const int r : robots) {
+            u8 motion[w::playerData::layout.bytes] = {};
+            wirePut(motion, w::playerData::slot, r);
+            sendPacketSend(kPlayerData, motion, sizeof motion, destination);
+            u8 torpedo[w::shipEvent::layout.bytes] = {};
+            wirePut(torpedo, w::shipEvent::slot, r);
+            wirePut(torpedo, w::shipEvent::destination, d);
+            sendPacketSend(kPhotonFire, torpedo, sizeof torpedo, destination);
+            u8 hit[w::damage::layout.bytes] = {};
+            wirePut(hit, w::damage::victim, r);
+            wirePut(hit, w::damage::attacker, kNetNoPlayer);
+            wirePut(hit, w::damage::amount, 50);
+            sendPacketSend(kDamageShip, hit, sizeof hit, destination);
+        }
+        u8 shot[w::namedShot::layout.bytes] = {};
+        wirePutText(shot, w::namedShot::name, "Drone");
+        wirePut(shot, w::namedShot::destination, d);
+        sendPacketSend(kNamedPhoton, shot, sizeof shot, destination);
+    }
+}
+
+// Mara's mission runs two robots besides the ball. She hands the role to
+// Ann while Bob is busy (what reached him of the hand-over is lost) and
+// leaves, her port still open; her node then speaks for each robot, to
+// Ann and Cid, who crowned Ann, and to Bob, who knows no master yet, and
+// again once Bob has crowned Ann. All of it is refused, and the robots
+// fly on under Ann.
+TEST_F(HandOver, TheRobotsOfAMasterThatLeftAnswerToTheNewMasterAlone) {
+    fourPlayers(true);
+    lan->on(mara(), [] {
+        EXPECT_EQ(networkRegisterRobot("Rex", "cls"), 1);
+        EXPECT_EQ(networkRegisterRobot("Max", "cls"), 1);
+    });
+    lan->run(100);
+    for (Machine* m : machines)
+        for (const char* robot : {"Rex", "Max"}) fly(*m, robot);
+    lan->run(500);
+    const std::vector<int> robots = {4, 5, kNetBallSlot};
+    for (Machine* m : {&ann(), &bob(), &cid()}) {
+        for (const int r : robots) {
+            ASSERT_EQ(m->slot(r).state, kSlotInGame) << m->name << " slot " << r;
+            ASSERT_FALSE(m->slot(r).flags & kPlayerLocal) << m->name << " slot " << r;
+        }
+        ASSERT_TRUE(netSameNode(m->slot(4).node, m->slot(0).node)) << "Mara runs Rex";
+    }
+
+    bob().frozen = true;
+    lan->on(mara(), [] { abdicate(); });
+    ASSERT_TRUE(mara().logged("Your throne is accepted by Ann.\n")) << mara().log;
+    lose(bob());
+    lan->on(mara(), [] {
+        for (const u32 to : {1u, 2u, 3u}) {
+            const u32 block[2] = {to, 0};
+            networkSendPacket(kDisconnect, block);
+        }
+    });
+    mara().frozen = true;
+    bob().frozen = false;
+    lan->pass();
+    ASSERT_EQ(bob().slot(0).state, kSlotFree);
+    ASSERT_EQ(masterSlots(bob()), std::vector<int>{}) << "Bob knows no master yet";
+    ASSERT_EQ(masterSlots(cid()), std::vector<int>{1});
+
+    const std::vector<Machine*> others = {&ann(), &bob(), &cid()};
+    auto maraSpeaks = [&](const char* when) {
+        for (Machine* m : others) m->log.clear();
+        lan->on(mara(), [&] { speakForRobots(robots, {1, 2, 3}); });
+        lan->pass();
+        for (Machine* m : others) {
+            SCOPED_TRACE(std::string(when) + ": " + m->name);
+            for (const int type : {kPhotonFire, kDamageShip, kNamedPhoton})
+                EXPECT_FALSE(m->logged("LISTEN: heard type " + std::to_string(type) + "\n"))
+                    << m->log;
+            for (const int type : {kPlayerData, kPhotonFire, kDamageShip})
+                EXPECT_EQ(
+                    occurrences(m->log, "listen:  dropped type " + std::to_string(type) + " ("),
+                    static_cast<int>(robots.size()))
+                    << type << "\n"
+                    << m->log;
+            EXPECT_TRUE(m->logged("listen:  dropped type 32 (not from a player in the game)"))
+                << m->log;
+        }
+    };
+    maraSpeaks("Bob before his crowning");
+    lan->run(50 * (kSilenceLimit + 10));
+    ASSERT_EQ(masterSlots(bob()), std::vector<int>{1}) << bob().log;
+    maraSpeaks("everyone after the crowning");
+
+    // Ann flies the robots now; the others take their motion from her.
+    for (const int r : robots) {
+        SCOPED_TRACE(r);
+        EXPECT_TRUE(ann().slot(r).flags & kPlayerLocal);
+        EXPECT_EQ(netMotionOf(ann().ng().ships[static_cast<size_t>(r)]), nullptr);
+        for (Machine* m : {&bob(), &cid()}) {
+            EXPECT_TRUE(netSameNode(m->slot(r).node, m->slot(1).node)) << m->name;
+            EXPECT_LT(m->ng().silence[static_cast<size_t>(r)], 10)
+                << m->name << " hears Ann's robot";
+        }
+    }
+}
+
+}  // namespace
