@@ -111,7 +111,7 @@ void BM_CombatStep(benchmark::State& state) {
         for (ShipRecord* ship : ships) {
             TickShipAI(ship);
             UpdateShipAIMotion(ship);
-            if (step % 25 == 0) FireAtCurrentTarget(ship, nullptr, 3);
+            if (step % 25 == 0) FireAtCurrentTarget(ship, nullptr, kFirePrimary | kFireSecondary);
             if (step % 50 == 0 && ship->tubes) {
                 const Point3D ahead{0.0f, 0.0f, 1.0f};
                 shotFire(ship, 0, &ahead);

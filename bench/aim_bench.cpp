@@ -100,7 +100,8 @@ void BM_FireAtManoeuvringTargets(benchmark::State& state) {
     // their own; straight ones fire along the mount or for the lifetime.
     int aimed = 0, straight = 0;
     for (auto _ : state) {
-        for (ShipRecord* ship : shooters) FireAtCurrentTarget(ship, nullptr, 7);
+        for (ShipRecord* ship : shooters)
+            FireAtCurrentTarget(ship, nullptr, kFirePrimary | kFireSecondary | kFireForward);
         state.PauseTiming();
         aimed = straight = 0;
         for (ShipRecord* ship : shooters) {

@@ -38,10 +38,6 @@
 
 namespace {
 
-constexpr int kFireForward = 4;
-constexpr int kFireAft = 8;
-constexpr int kFirePrimary = 1;
-constexpr int kFireSecondary = 2;
 constexpr float kReverseThrust = 0.5f;
 constexpr u32 kSubmenuPanelMode = 0x8;
 constexpr u32 kObjectivesMode = 0x400;

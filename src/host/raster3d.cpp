@@ -1400,44 +1400,61 @@ Stage texturePackedStage(const Texture& t, bool persp, bool linear) {
 
 bool usesAlpha(u32 factor) { return factor == kBlendSrcAlpha || factor == kBlendInvSrcAlpha; }
 
-// Sets up the interpolation and the stages of a filled triangle.
-void prepare(Triangle& s, const Target& t, const Pipeline& p, const float (*attr)[kAttrCount],
-             const TlVertex* const* v, int i1, int i2) {
+// What a triangle's pipeline asks of its pixels: the tests, the texture,
+// the attributes it interpolates and the colours that stay constant.
+struct PixelNeeds {
+    bool zTest = false;
+    bool textured = false;
+    bool texAlpha = false;   // the texture has alpha of its own
+    bool needAlpha = false;  // the vertex alpha is read
+    bool flatColour = false;
+    bool flatSpecular = false;
+    bool specular = false;  // a specular colour is added
+    bool used[kAttrCount] = {};
+};
+
+// The target and the pipeline: what is tested, read and written, and which
+// attributes the pixels use.
+PixelNeeds pixelNeeds(Triangle& s, const Target& t, const Pipeline& p) {
+    PixelNeeds n;
     s.target = &t;
     s.pipe = &p;
     s.texture = p.texture;
-    const bool packed = activePath() == Path::Packed;
     s.depth = t.z && (p.zTest || p.zWrite);
-    const bool zTest = s.depth && p.zTest;
+    n.zTest = s.depth && p.zTest;
     s.zWrite = s.depth && p.zWrite;
     const u32 mode = p.textureBlend;
-    const bool textured = p.texture != nullptr;
-    const bool texAlpha = textured && p.texture->hasAlpha;
+    n.textured = p.texture != nullptr;
+    n.texAlpha = n.textured && p.texture->hasAlpha;
     // The vertex alpha matters to the alpha test and the blend factors,
     // unless the texture replaces it.
     const bool alphaReplaced =
-        texAlpha && mode != kTexBlendDecalAlpha && mode != kTexBlendModulateAlpha;
+        n.texAlpha && mode != kTexBlendDecalAlpha && mode != kTexBlendModulateAlpha;
     const bool alphaRead =
         p.alphaTest || (p.blend && (usesAlpha(p.srcBlend) || usesAlpha(p.destBlend)));
-    const bool needAlpha = alphaRead && !alphaReplaced;
-    const bool colourReplaced = textured && mode == kTexBlendDecal;
-    s.masked = zTest || p.alphaTest;
-    s.depthTested = zTest;
+    n.needAlpha = alphaRead && !alphaReplaced;
+    const bool colourReplaced = n.textured && mode == kTexBlendDecal;
+    s.masked = n.zTest || p.alphaTest;
+    s.depthTested = n.zTest;
     // Without blending a tested triangle needs the target's colours only to
     // keep the pixels it does not draw: those are left in place instead.
     s.readColour = p.blend;
     s.mergeColour = s.masked && !p.blend;
 
-    bool used[kAttrCount] = {};
-    used[kZ] = s.depth;
-    used[kR] = used[kG] = used[kB] = !colourReplaced;
-    used[kA] = needAlpha;
-    used[kSR] = used[kSG] = used[kSB] = p.specular;
-    used[kFog] = p.fog;
-    used[kU] = used[kV] = textured;
-    used[kW] = textured && p.perspective;
+    n.used[kZ] = s.depth;
+    n.used[kR] = n.used[kG] = n.used[kB] = !colourReplaced;
+    n.used[kA] = n.needAlpha;
+    n.used[kSR] = n.used[kSG] = n.used[kSB] = p.specular;
+    n.used[kFog] = p.fog;
+    n.used[kU] = n.used[kV] = n.textured;
+    n.used[kW] = n.textured && p.perspective;
+    return n;
+}
 
-    // Attribute gradients from the vertex positions.
+// Each used attribute's value at the first vertex and its steps in x and
+// y, from the vertex positions.
+void attributeGradients(Triangle& s, const bool* used, const float (*attr)[kAttrCount],
+                        const TlVertex* const* v, int i1, int i2) {
     s.x0 = v[0]->sx, s.y0 = v[0]->sy;
     const double ex1 = v[i1]->sx - s.x0, ey1 = v[i1]->sy - s.y0;
     const double ex2 = v[i2]->sx - s.x0, ey2 = v[i2]->sy - s.y0;
@@ -1448,29 +1465,38 @@ void prepare(Triangle& s, const Target& t, const Pipeline& p, const float (*attr
         s.origin[i] = attr[0][i];
         gradientSteps(d1 * ey2 - d2 * ey1, d2 * ex1 - d1 * ex2, det, s.ddx[i], s.ddy[i]);
     }
-    // A colour that does not change over the triangle is a constant.
+}
+
+// A colour (or specular colour) that does not change over the triangle is
+// a constant, no longer interpolated.
+void constantColours(Triangle& s, const Pipeline& p, PixelNeeds& n) {
     auto constant = [&](int from, int to) {
         for (int i = from; i <= to; ++i)
-            if (used[i] && (s.ddx[i] != 0.0f || s.ddy[i] != 0.0f)) return false;
+            if (n.used[i] && (s.ddx[i] != 0.0f || s.ddy[i] != 0.0f)) return false;
         return true;
     };
-    const bool flatColour = constant(kR, kA);
-    const bool flatSpecular = constant(kSR, kSB);
-    if (flatColour) {
+    n.flatColour = constant(kR, kA);
+    n.flatSpecular = constant(kSR, kSB);
+    if (n.flatColour) {
         for (int i = 0; i < 4; ++i) {
             s.flat[i] = static_cast<u16>(toChannel(s.origin[kR + i]));
-            used[kR + i] = false;
+            n.used[kR + i] = false;
         }
     }
-    bool specular = p.specular;
-    if (p.specular && flatSpecular) {
+    n.specular = p.specular;
+    if (p.specular && n.flatSpecular) {
         for (int i = 0; i < 3; ++i) {
             s.flatSpecular[i] = static_cast<u16>(toChannel(s.origin[kSR + i]));
-            used[kSR + i] = false;
+            n.used[kSR + i] = false;
         }
         // Adding nothing changes nothing.
-        specular = s.flatSpecular[0] || s.flatSpecular[1] || s.flatSpecular[2];
+        n.specular = s.flatSpecular[0] || s.flatSpecular[1] || s.flatSpecular[2];
     }
+}
+
+// The used attributes sorted into those that change along a row and those
+// that do not, and the changing ones in the register lanes.
+void sortAttributes(Triangle& s, const bool* used) {
     s.varyingCount = s.uniformCount = 0;
     for (int i = 0; i < kAttrCount; ++i) {
         if (!used[i]) continue;
@@ -1485,42 +1511,65 @@ void prepare(Triangle& s, const Target& t, const Pipeline& p, const float (*attr
         s.laneAttr[j] = j < s.varyingCount ? s.varying[j] : kScratch;
         s.laneStep[j] = j < s.varyingCount ? s.ddx[s.varying[j]] : 0.0f;
     }
+}
+
+#if ZOR_RASTER_SSE2
+// The stages of the packed path, eight pixels at a time.
+void packedStages(Triangle& s, const Pipeline& p, const PixelNeeds& n) {
+    const u32 mode = p.textureBlend;
+    s.accumulate = accumulatePacked;
+    s.accumulateShort = lanesAccumulator(s.varyingCount);
+    if (s.depth) s.add(n.zTest ? depthPackedFor<true>(p.zFunc) : depthPackedFor<false>(p.zFunc));
+    s.add(n.flatColour ? colourFlat : (n.needAlpha ? colourPacked<true> : colourPacked<false>));
+    if (n.textured) {
+        s.add(texturePackedStage(*p.texture, p.perspective, p.linear));
+        s.add(n.texAlpha ? combinePackedFor<true>(mode) : combinePackedFor<false>(mode));
+    }
+    if (p.alphaTest) s.add(n.zTest ? alphaPacked<true> : alphaPacked<false>);
+    if (n.specular) s.add(n.flatSpecular ? specularPacked<true> : specularPacked<false>);
+    if (p.fog) s.add(fogPacked);
+    s.add(s.masked ? writePackedFor<true>(p, s.zWrite) : writePackedFor<false>(p, s.zWrite));
+}
+#endif
+
+// The stages of the plain path, one pixel at a time.
+void plainStages(Triangle& s, const Pipeline& p, const PixelNeeds& n) {
+    s.accumulate = s.accumulateShort = plainAccumulator(s.varyingCount);
+    if (s.depth) s.add(n.zTest ? depthPlain<true> : depthPlain<false>);
+    s.add(n.flatColour ? colourFlat : colourPlain);
+    if (n.textured) {
+        s.add(texturePlainStage(*p.texture, p.perspective, p.linear));
+        s.add(combinePlain);
+    }
+    if (p.alphaTest) s.add(n.zTest ? alphaPlain<true> : alphaPlain<false>);
+    if (n.specular) s.add(n.flatSpecular ? specularPlain<true> : specularPlain<false>);
+    if (p.fog) s.add(fogPlain);
+    s.add(writePlain);
+}
+
+// Sets up the interpolation and the stages of a filled triangle.
+void prepare(Triangle& s, const Target& t, const Pipeline& p, const float (*attr)[kAttrCount],
+             const TlVertex* const* v, int i1, int i2) {
+    const bool packed = activePath() == Path::Packed;
+    PixelNeeds n = pixelNeeds(s, t, p);
+    attributeGradients(s, n.used, attr, v, i1, i2);
+    constantColours(s, p, n);
+    sortAttributes(s, n.used);
     s.fog[0] = static_cast<u16>(channel(p.fogColor, 16));
     s.fog[1] = static_cast<u16>(channel(p.fogColor, 8));
     s.fog[2] = static_cast<u16>(channel(p.fogColor, 0));
     s.alphaRef = static_cast<u16>(p.alphaRef & 0xFF);
-    s.fill = flatColour && !s.masked && !s.depth && !textured && !specular && !p.fog && !p.blend;
-
+    s.fill =
+        n.flatColour && !s.masked && !s.depth && !n.textured && !n.specular && !p.fog && !p.blend;
     s.stageCount = 0;
 #if ZOR_RASTER_SSE2
     if (packed) {
-        s.accumulate = accumulatePacked;
-        s.accumulateShort = lanesAccumulator(s.varyingCount);
-        if (s.depth) s.add(zTest ? depthPackedFor<true>(p.zFunc) : depthPackedFor<false>(p.zFunc));
-        s.add(flatColour ? colourFlat : (needAlpha ? colourPacked<true> : colourPacked<false>));
-        if (textured) {
-            s.add(texturePackedStage(*p.texture, p.perspective, p.linear));
-            s.add(texAlpha ? combinePackedFor<true>(mode) : combinePackedFor<false>(mode));
-        }
-        if (p.alphaTest) s.add(zTest ? alphaPacked<true> : alphaPacked<false>);
-        if (specular) s.add(flatSpecular ? specularPacked<true> : specularPacked<false>);
-        if (p.fog) s.add(fogPacked);
-        s.add(s.masked ? writePackedFor<true>(p, s.zWrite) : writePackedFor<false>(p, s.zWrite));
+        packedStages(s, p, n);
         return;
     }
 #endif
     (void)packed;
-    s.accumulate = s.accumulateShort = plainAccumulator(s.varyingCount);
-    if (s.depth) s.add(zTest ? depthPlain<true> : depthPlain<false>);
-    s.add(flatColour ? colourFlat : colourPlain);
-    if (textured) {
-        s.add(texturePlainStage(*p.texture, p.perspective, p.linear));
-        s.add(combinePlain);
-    }
-    if (p.alphaTest) s.add(zTest ? alphaPlain<true> : alphaPlain<false>);
-    if (specular) s.add(flatSpecular ? specularPlain<true> : specularPlain<false>);
-    if (p.fog) s.add(fogPlain);
-    s.add(writePlain);
+    plainStages(s, p, n);
 }
 
 bool anyLive(const Chunk& c, int n) {

@@ -269,13 +269,16 @@ constexpr WireField target = textAt(6, kNameBytes);
 constexpr WireLayout layout = wireLayout(38, {slot, destination, kind, target});
 }  // namespace namedProbe
 
-// AI_ACTION: an order for a slot's ship (refused on receipt).
+// AI_ACTION: an order word for a slot's ship, against a target named, of a
+// target kind (0 a ship, 1 a space object, 6 the name as text); refused on
+// receipt.
 namespace aiAction {
 constexpr WireField destination = i16At(0, WireCheck::Destination);
 constexpr WireField slot = i16At(2, WireCheck::Owner);
-constexpr WireField order = textAt(8, kNameBytes);
-constexpr WireField argument = textAt(40, kNameBytes);
-constexpr WireLayout layout = wireLayout(72, {slot, destination, order, argument});
+constexpr WireField kind = i16At(6);
+constexpr WireField target = textAt(8, kNameBytes);
+constexpr WireField order = textAt(40, kNameBytes);
+constexpr WireLayout layout = wireLayout(72, {slot, destination, kind, target, order});
 }  // namespace aiAction
 
 // The ship update record (SHIP_UPDATE; JIP_UPDATE holds eight, record i of

@@ -184,7 +184,7 @@ TEST_F(KeyTest, RightCtrlFiresLikeLeftCtrl) {
         keyDispatch(-1);
         release(key);
         ASSERT_EQ(fireCalls().size(), 1u) << key;
-        EXPECT_EQ(fireCalls()[0].mask, 2 | 4) << key;
+        EXPECT_EQ(fireCalls()[0].mask, kFireSecondary | kFireForward) << key;
     }
 }
 

@@ -894,8 +894,9 @@ TEST_F(Receivers, EveryPayloadGoesOutAsLaidOutAndComesBackTheSame) {
              Bytes b(72, 0);
              put16(b, 0, static_cast<u16>(other));
              put16(b, 2, static_cast<u16>(actor));
-             putText(b, 8, "attack");
-             putText(b, 40, actor ? "Vera" : "Pia");
+             put16(b, 6, 0);  // a ship
+             putText(b, 8, actor ? "Vera" : "Pia");
+             putText(b, 40, "attack");
              return b;
          },
          [&] { return vera->logged("order for slot 1 ignored"); }},

@@ -78,13 +78,13 @@ TEST_F(Control, WarpFactorsAreReadWithinTheirLimits) {
 
 TEST_F(Control, PlayerFireNeedsTheWeapon) {
     ShipRecord* ship = makeShip();
-    shipPlayerFire(ship, 1);
+    shipPlayerFire(ship, kFirePrimary);
     EXPECT_TRUE(upperLayers().fireCalls.empty());
     ship->primaryWeapon = addResource(ship, "Zeltors");
-    shipPlayerFire(ship, 1 | 4);
-    shipPlayerFire(ship, 2);
+    shipPlayerFire(ship, kFirePrimary | kFireForward);
+    shipPlayerFire(ship, kFireSecondary);
     ASSERT_EQ(upperLayers().fireCalls.size(), 1u);
-    EXPECT_EQ(upperLayers().fireCalls[0].mode, 5);
+    EXPECT_EQ(upperLayers().fireCalls[0].mode, kFirePrimary | kFireForward);
 }
 
 TEST_F(Control, MarksAndColours) {

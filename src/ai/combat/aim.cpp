@@ -176,7 +176,7 @@ void simulateLead(const ShipRecord* shooter, bool photon, const Vector3d& start,
 // The checks and the fire request after a lead, for ships and objects.
 int finishAndFire(ShipRecord* shooter, int mount, bool photon, const ShipRecord* target,
                   const Vector3d& start, const Vector3d& mountDirection, Lead& best, int step,
-                  double dt, int checkLineOfFire) {
+                  double dt, LineOfFire lineOfFire) {
     if (photon && best.recorded) {
         Vector3d refined;
         if (RefinePhotonLead(best.aim, best.launch, best.previousLaunch, best.reach,
@@ -185,8 +185,9 @@ int finishAndFire(ShipRecord* shooter, int mount, bool photon, const ShipRecord*
     }
     const WeaponMount* m = mountOf(shooter, mount, photon);
     if (best.direction.Dot(mountDirection) < std::cos(static_cast<double>(m->arc))) return 0;
-    if (checkLineOfFire && LineOfFireBlocked(shooter, mount, photon ? 1 : 0, target, dt, best.time,
-                                             start, best.direction))
+    if (lineOfFire == LineOfFire::Checked &&
+        LineOfFireBlocked(shooter, mount, photon ? 1 : 0, target, dt, best.time, start,
+                          best.direction))
         return 0;
     const double accuracy = AimAccuracy(shooter);
     if (accuracy < 1.0) JitterDirection(best.direction, (1.0 - accuracy) * kJitterScale);
@@ -207,7 +208,7 @@ using ReadyFn = int (*)(const ShipRecord*, int);
 using BearsFn = int (*)(const ShipRecord*, const Vector3d&, int, double&);
 
 struct Family {
-    bool photon;
+    MountFamily family;
     FindFn find;
     MatchFn matches;
     ReadyFn ready;
@@ -215,11 +216,10 @@ struct Family {
     const char* name;
 };
 
-constexpr Family kBanks{
-    false,   FindZeltorBankForPoint, ZeltorBankMatches, IsZeltorBankReady, BankBearsOnPoint,
-    "zeltor"};
-constexpr Family kTubes{
-    true, FindPhotonTubeForPoint, PhotonTubeMatches, IsPhotonTubeReady, TubeBearsOnPoint, "photon"};
+constexpr Family kBanks{MountFamily::Banks, FindZeltorBankForPoint, ZeltorBankMatches,
+                        IsZeltorBankReady,  BankBearsOnPoint,       "zeltor"};
+constexpr Family kTubes{MountFamily::Tubes, FindPhotonTubeForPoint, PhotonTubeMatches,
+                        IsPhotonTubeReady,  TubeBearsOnPoint,       "photon"};
 
 int shootAtSubtarget(const Family& f, ShipRecord* shooter, ShipRecord* target,
                      const Subtarget& subtarget, int mask) {
@@ -228,7 +228,7 @@ int shootAtSubtarget(const Family& f, ShipRecord* shooter, ShipRecord* target,
     int mount = -1;
     Vector3d direction;
     if (f.find(shooter, mount, point, direction, mask) < 0) return 0;
-    return AimAndFireAtShip(shooter, mount, target, point, f.photon ? 1 : 0, 1);
+    return AimAndFireAtShip(shooter, mount, target, point, f.family, LineOfFire::Checked);
 }
 
 int shootAtObject(const Family& f, ShipRecord* shooter, SpaceObject* object, int mask) {
@@ -238,11 +238,11 @@ int shootAtObject(const Family& f, ShipRecord* shooter, SpaceObject* object, int
     Vector3d direction;
     if (f.find(shooter, mount, Widen(body->position), direction, mask) < 0) return 0;
     debug_printf("Trying to shoot %s %d on %s\n", f.name, mount, shooter->name);
-    return AimAndFireAtObject(shooter, mount, object, f.photon ? 1 : 0, 1);
+    return AimAndFireAtObject(shooter, mount, object, f.family, LineOfFire::Checked);
 }
 
 int shootAtShipPoint(const Family& f, ShipRecord* shooter, int mount, ShipRecord* target,
-                     const Vector3d& localPoint, int checkLineOfFire, int mask) {
+                     const Vector3d& localPoint, LineOfFire lineOfFire, int mask) {
     if (!shooter || !target || !target->object) return 0;
     const Object3D* body = target->object;
     const Vector3d point = Matrix3d(body->orientation.m) * localPoint + Widen(body->position);
@@ -255,7 +255,7 @@ int shootAtShipPoint(const Family& f, ShipRecord* shooter, int mount, ShipRecord
             !f.bears(shooter, point, mount, cosine))
             return 0;
     }
-    return AimAndFireAtShip(shooter, mount, target, point, f.photon ? 1 : 0, checkLineOfFire);
+    return AimAndFireAtShip(shooter, mount, target, point, f.family, lineOfFire);
 }
 
 }  // namespace
@@ -281,9 +281,9 @@ void requestTorpedoAlong(ShipRecord* ship, int tube, const Vector3d& start,
 }
 
 int AimAndFireAtShip(ShipRecord* shooter, int mount, ShipRecord* target, const Vector3d& aimPoint,
-                     int isPhoton, int checkLineOfFire) {
+                     MountFamily family, LineOfFire lineOfFire) {
     if (!shooter || !target || !fullyUncloaked(shooter)) return 0;
-    const bool photon = isPhoton != 0;
+    const bool photon = family == MountFamily::Tubes;
     const double dt = GetAITimeStep();
     Vector3d start, direction;
     if (!mountPose(shooter, mount, photon, start, direction)) return 0;
@@ -291,15 +291,15 @@ int AimAndFireAtShip(ShipRecord* shooter, int mount, ShipRecord* target, const V
     Lead best;
     simulateLead(shooter, photon, start, direction, aimPoint, motion, dt, best);
     return finishAndFire(shooter, mount, photon, target, start, direction, best, best.step, dt,
-                         checkLineOfFire);
+                         lineOfFire);
 }
 
-int AimAndFireAtObject(ShipRecord* shooter, int mount, SpaceObject* object, int isPhoton,
-                       int checkLineOfFire) {
+int AimAndFireAtObject(ShipRecord* shooter, int mount, SpaceObject* object, MountFamily family,
+                       LineOfFire lineOfFire) {
     if (!shooter || !object || !fullyUncloaked(shooter)) return 0;
     const Object3D* body = objmgrGetObject3D(object);
     if (!body) return 0;
-    const bool photon = isPhoton != 0;
+    const bool photon = family == MountFamily::Tubes;
     const double dt = GetAITimeStep();
     Vector3d start, direction;
     if (!mountPose(shooter, mount, photon, start, direction)) return 0;
@@ -314,7 +314,7 @@ int AimAndFireAtObject(ShipRecord* shooter, int mount, SpaceObject* object, int 
     // The object has moved in the first step already: its shot is one step
     // shorter.
     return finishAndFire(shooter, mount, photon, nullptr, start, direction, best, best.step - 1, dt,
-                         checkLineOfFire);
+                         lineOfFire);
 }
 
 int ComputeLeadPoint(ShipRecord* ship, int isPhoton, float point[3], double& reach, int& steps) {
@@ -444,11 +444,11 @@ int ShootPhotonAtObject(ShipRecord* shooter, SpaceObject* object, int mask) {
 }
 
 int ShootZeltorAtShipPoint(ShipRecord* shooter, int bank, ShipRecord* target,
-                           const Vector3d& localPoint, int checkLineOfFire, int mask) {
-    return shootAtShipPoint(kBanks, shooter, bank, target, localPoint, checkLineOfFire, mask);
+                           const Vector3d& localPoint, LineOfFire lineOfFire, int mask) {
+    return shootAtShipPoint(kBanks, shooter, bank, target, localPoint, lineOfFire, mask);
 }
 
 int ShootPhotonAtShipPoint(ShipRecord* shooter, int tube, ShipRecord* target,
-                           const Vector3d& localPoint, int checkLineOfFire, int mask) {
-    return shootAtShipPoint(kTubes, shooter, tube, target, localPoint, checkLineOfFire, mask);
+                           const Vector3d& localPoint, LineOfFire lineOfFire, int mask) {
+    return shootAtShipPoint(kTubes, shooter, tube, target, localPoint, lineOfFire, mask);
 }

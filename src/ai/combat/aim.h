@@ -21,6 +21,7 @@
 #pragma once
 
 #include "ai/math/vector3d.h"
+#include "ai/shipinfo/mounts.h"
 #include "host/types.h"
 
 struct ShipRecord;
@@ -43,21 +44,25 @@ void requestBeamAlong(ShipRecord* ship, int bank, const Vector3d& start, const V
 void requestTorpedoAlong(ShipRecord* ship, int tube, const Vector3d& start,
                          const Vector3d& direction, i32 flightMs);
 
-// The lead against a ship and the fire request from mount `mount`: 1 when
-// a request was made. 0 while the shooter is not fully uncloaked, when the
-// led direction leaves the mount's arc, or when another ship stands in the
-// line of fire (tested only with checkLineOfFire). `aimPoint` is the world
+// Whether a shot first asks that no other ship stand in its line of fire
+// (ai/combat/lineoffire.h).
+enum class LineOfFire { Unchecked, Checked };
+
+// The lead against a ship and the fire request from mount `mount` of the
+// family: 1 when a request was made. 0 while the shooter is not fully
+// uncloaked, when the led direction leaves the mount's arc, or when another
+// ship stands in the line of fire (asked only with LineOfFire::Checked). `aimPoint` is the world
 // point to hit, taken as fixed in the target's frame; with no step of the
 // simulation recorded (a horizon of no steps) the shot goes straight at it,
 // and a zero aim vector fires along the mount. A torpedo's flight time is
 // the meeting step's time in whole milliseconds.
 int AimAndFireAtShip(ShipRecord* shooter, int mount, ShipRecord* target, const Vector3d& aimPoint,
-                     int isPhoton, int checkLineOfFire);
+                     MountFamily family, LineOfFire lineOfFire);
 // The same against a space object's pivot, which moves with the object's
 // own velocity on every step; the torpedo's time is one step shorter. 0
 // for an object without a 3D object.
-int AimAndFireAtObject(ShipRecord* shooter, int mount, SpaceObject* object, int isPhoton,
-                       int checkLineOfFire);
+int AimAndFireAtObject(ShipRecord* shooter, int mount, SpaceObject* object, MountFamily family,
+                       LineOfFire lineOfFire);
 
 // The lead point of the ship's soonest forward bank (tube), without
 // firing: with no target 7000 units ahead (reach 7000, no steps); for a
@@ -90,7 +95,9 @@ void JitterDirection(Vector3d& direction, double halfWidth);
 // The entry points: a sub-target's aim point, a space object's position or
 // a point in the target's own frame, the nearest ready mount for it (or the
 // given one, which must match the mask, be ready and bear on the point),
-// then the lead. 1 when a request was made. The object entries print
+// then the lead, the sub-target and object entries with LineOfFire::Checked.
+// The mask is a fire mask (ship/core/ship.h), of which only the facings
+// count. 1 when a request was made. The object entries print
 // "Trying to shoot zeltor %d on %s" ("photon") with the mount and the
 // shooter's name.
 int ShootZeltorAtSubtarget(ShipRecord* shooter, ShipRecord* target, const Subtarget& subtarget,
@@ -100,6 +107,6 @@ int ShootPhotonAtSubtarget(ShipRecord* shooter, ShipRecord* target, const Subtar
 int ShootZeltorAtObject(ShipRecord* shooter, SpaceObject* object, int mask);
 int ShootPhotonAtObject(ShipRecord* shooter, SpaceObject* object, int mask);
 int ShootZeltorAtShipPoint(ShipRecord* shooter, int bank, ShipRecord* target,
-                           const Vector3d& localPoint, int checkLineOfFire, int mask);
+                           const Vector3d& localPoint, LineOfFire lineOfFire, int mask);
 int ShootPhotonAtShipPoint(ShipRecord* shooter, int tube, ShipRecord* target,
-                           const Vector3d& localPoint, int checkLineOfFire, int mask);
+                           const Vector3d& localPoint, LineOfFire lineOfFire, int mask);

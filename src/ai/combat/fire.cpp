@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int kMaskBeams = 1;
-constexpr int kMaskTubes = 2;
 // The farthest range bands at which each family is aimed.
 constexpr int kBeamBandLimit = 3;
 constexpr int kTorpedoBandLimit = 2;
@@ -82,12 +80,14 @@ void aimAtShip(ShipRecord* ship, ShipRecord* target, const AttackRecord* record,
     int fired = 0;
     Vector3d point;
     if (entry && SubtargetAimPoint(*entry, target, point)) {
-        fired = AimAndFireAtShip(ship, index, target, point, photon ? 1 : 0, 0);
+        const MountFamily family = photon ? MountFamily::Tubes : MountFamily::Banks;
+        fired = AimAndFireAtShip(ship, index, target, point, family, LineOfFire::Unchecked);
     } else if (record) {
         // A target without attack points has no aim point here: straight fire.
         const Vector3d local = record->LocalAimPoint(target);
-        fired = photon ? ShootPhotonAtShipPoint(ship, -1, target, local, 0, mask)
-                       : ShootZeltorAtShipPoint(ship, -1, target, local, 0, mask);
+        fired = photon
+                    ? ShootPhotonAtShipPoint(ship, -1, target, local, LineOfFire::Unchecked, mask)
+                    : ShootZeltorAtShipPoint(ship, -1, target, local, LineOfFire::Unchecked, mask);
     }
     if (fired) return;
     if (photon)
@@ -99,10 +99,10 @@ void aimAtShip(ShipRecord* ship, ShipRecord* target, const AttackRecord* record,
 }  // namespace
 
 void FirePrimaryAtTarget(ShipRecord* ship, int mask) {
-    if (!ship || !(mask & kMaskBeams)) return;
+    if (!ship || !(mask & kFirePrimary)) return;
     for (int i = 0; i < ship->beamCount; ++i) {
-        const bool facing = ((mask & kMountMaskForward) && IsForwardZeltorBank(ship, i)) ||
-                            ((mask & kMountMaskAft) && IsAftZeltorBank(ship, i));
+        const bool facing = ((mask & kFireForward) && IsForwardZeltorBank(ship, i)) ||
+                            ((mask & kFireAft) && IsAftZeltorBank(ship, i));
         if (!facing) continue;
         ShipResource* resource = shipGetPrimaryMount(ship, i);
         if (!resource || refuses(resource)) continue;
@@ -112,10 +112,10 @@ void FirePrimaryAtTarget(ShipRecord* ship, int mask) {
 }
 
 void FireSecondaryAtTarget(ShipRecord* ship, int mask) {
-    if (!ship || !(mask & kMaskTubes)) return;
+    if (!ship || !(mask & kFireSecondary)) return;
     for (int i = 0; i < ship->tubeCount; ++i) {
-        const bool facing = ((mask & kMountMaskForward) && IsForwardPhotonTube(ship, i)) ||
-                            ((mask & kMountMaskAft) && IsAftPhotonTube(ship, i));
+        const bool facing = ((mask & kFireForward) && IsForwardPhotonTube(ship, i)) ||
+                            ((mask & kFireAft) && IsAftPhotonTube(ship, i));
         if (facing && FireTubeAlongMount(ship, i)) return;
     }
 }
@@ -140,8 +140,8 @@ void FireSecondaryConverged(ShipRecord* ship) {
 void FireAtCurrentTarget(ShipRecord* ship, ShipRecord* fallback, int mask) {
     if (!ship) return;
     const TargetRecord* record = shipGetCurrentTarget(ship);
-    bool beam = (mask & kMaskBeams) != 0;
-    bool photon = (mask & kMaskTubes) != 0;
+    bool beam = (mask & kFirePrimary) != 0;
+    bool photon = (mask & kFireSecondary) != 0;
     if (photon && refuses(ship->secondaryWeapon)) photon = false;
     if (beam && refuses(ship->primaryWeapon)) beam = false;
     if (photon && (ship->secondaryFlags & kWeaponTargeting)) {
@@ -172,13 +172,15 @@ void FireAtCurrentTarget(ShipRecord* ship, ShipRecord* fallback, int mask) {
         if (photon && PhotonRechargeLeft(ship) == 0) {
             int index = -1;
             FindPhotonTubeForPoint(ship, index, at, direction, mask);
-            if (index < 0 || !AimAndFireAtObject(ship, index, object, 1, 1))
+            if (index < 0 ||
+                !AimAndFireAtObject(ship, index, object, MountFamily::Tubes, LineOfFire::Checked))
                 FireSecondaryAtTarget(ship, mask);
         }
         if (beam) {
             int index = -1;
             FindZeltorBankForPoint(ship, index, at, direction, mask);
-            if (index < 0 || !AimAndFireAtObject(ship, index, object, 0, 1))
+            if (index < 0 ||
+                !AimAndFireAtObject(ship, index, object, MountFamily::Banks, LineOfFire::Checked))
                 FirePrimaryAtTarget(ship, mask);
         }
         return;

@@ -1,7 +1,8 @@
 // Fire control, shared by the player's fire keys (shipPlayerFire) and the
 // computer's ships: the caller chooses the weapon family and the facing by
-// a fire mask (1 beam banks, 2 photon tubes, 4 forward mounts, 8 aft
-// mounts); this code chooses the mount and where it aims, from the ship's
+// a fire mask (ship/core/ship.h: kFirePrimary the beam banks,
+// kFireSecondary the photon tubes, kFireForward and kFireAft the mounts'
+// facings); this code chooses the mount and where it aims, from the ship's
 // current target and sub-target, the attack points of the target's
 // definition, the lead of ai/combat/aim.h and the readiness of the mounts.
 // When no aimed shot is possible it fires a mount straight along its own
@@ -17,8 +18,8 @@ struct Point3D;
 struct ShipRecord;
 
 // The fire command. The target is the ship's current target, or the
-// fallback ship when it has none. A family in targeting mode (the flag
-// 0x10 of its flag byte) fires converged instead. A cloaked target, one
+// fallback ship when it has none. A family in targeting mode
+// (kWeaponTargeting in its flag word) fires converged instead. A cloaked target, one
 // without attack points, or no target gives straight fire; beams are aimed
 // up to range band 3, torpedoes up to band 2, straight beyond.
 void FireAtCurrentTarget(ShipRecord* ship, ShipRecord* fallback, int mask);

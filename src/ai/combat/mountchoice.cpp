@@ -26,13 +26,14 @@ struct Family {
     BearsFn bears;
 };
 
-Family familyOf(int family) {
-    if (family == kFamilyTubes) return {PhotonTubeMatches, IsPhotonTubeReady, TubeBearsOnPoint};
+Family familyOf(MountFamily family) {
+    if (family == MountFamily::Tubes)
+        return {PhotonTubeMatches, IsPhotonTubeReady, TubeBearsOnPoint};
     return {ZeltorBankMatches, IsZeltorBankReady, BankBearsOnPoint};
 }
 
-int mountCount(const ShipRecord* ship, int family) {
-    return family == kFamilyTubes ? ship->tubeCount : ship->beamCount;
+int mountCount(const ShipRecord* ship, MountFamily family) {
+    return family == MountFamily::Tubes ? ship->tubeCount : ship->beamCount;
 }
 
 // Step 2 of the entry choice over one record's entries: the best so far
@@ -57,9 +58,9 @@ void bestEntryOf(const ShipRecord* ship, int mount, const Family& f, const ShipR
 // for it.
 using MountLists = std::array<const std::vector<int>*, 2>;
 MountLists mountLists(const RShipIA* agent, int mask, bool tubes) {
-    return {(mask & kMountMaskForward) ? &(tubes ? agent->ForwardTubes() : agent->ForwardBanks())
-                                       : nullptr,
-            (mask & kMountMaskAft) ? &(tubes ? agent->AftTubes() : agent->AftBanks()) : nullptr};
+    return {
+        (mask & kFireForward) ? &(tubes ? agent->ForwardTubes() : agent->ForwardBanks()) : nullptr,
+        (mask & kFireAft) ? &(tubes ? agent->AftTubes() : agent->AftBanks()) : nullptr};
 }
 
 // The walk over the agent's forward list, then its aft list.
@@ -118,9 +119,10 @@ u32 SubtargetFlags(const SubtargetRecord* subtarget) {
     return 0;
 }
 
-int BestAttackEntryForMount(const ShipRecord* ship, int mount, int family, ShipRecord* target,
-                            const AttackRecord* record, const SubtargetRecord* subtarget,
-                            const Subtarget*& entry, double& bearing) {
+int BestAttackEntryForMount(const ShipRecord* ship, int mount, MountFamily family,
+                            ShipRecord* target, const AttackRecord* record,
+                            const SubtargetRecord* subtarget, const Subtarget*& entry,
+                            double& bearing) {
     entry = nullptr;
     bearing = 0.0;
     if (!ship || !target) return 0;
@@ -133,8 +135,8 @@ int BestAttackEntryForMount(const ShipRecord* ship, int mount, int family, ShipR
 }
 
 int ChooseMountForSubtarget(ShipRecord* ship, ShipRecord* target, const AttackRecord* record,
-                            const SubtargetRecord* subtarget, int family, int mask, int& index,
-                            const Subtarget*& entry) {
+                            const SubtargetRecord* subtarget, MountFamily family, int mask,
+                            int& index, const Subtarget*& entry) {
     if (!ship || !target) return 0;
     const Family f = familyOf(family);
     entry = nullptr;
@@ -172,12 +174,12 @@ int ChooseFireMounts(ShipRecord* ship, ShipRecord* target, const SubtargetRecord
     if (!subtarget) return 0;
     if (SubtargetFlags(subtarget) & kResDestroyed) return 0;
     const AttackRecord* record = NearestAttackRecord(ship, target);
-    if (mask & 2)
-        ChooseMountForSubtarget(ship, target, record, subtarget, kFamilyTubes, mask, photonIndex,
-                                photonEntry);
-    if (mask & 1)
-        ChooseMountForSubtarget(ship, target, record, subtarget, kFamilyBanks, mask, beamIndex,
-                                beamEntry);
+    if (mask & kFireSecondary)
+        ChooseMountForSubtarget(ship, target, record, subtarget, MountFamily::Tubes, mask,
+                                photonIndex, photonEntry);
+    if (mask & kFirePrimary)
+        ChooseMountForSubtarget(ship, target, record, subtarget, MountFamily::Banks, mask,
+                                beamIndex, beamEntry);
     return photonIndex >= 0 || beamIndex >= 0 ? 1 : 0;
 }
 

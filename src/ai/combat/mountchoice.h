@@ -6,8 +6,9 @@
 // the agent's forward and aft weapon lists, whose arc holds a point, a
 // target ship or an attack entry. Nothing here fires.
 //
-// Masks are the fire masks: 1 beam banks, 2 photon tubes, 4 forward
-// mounts, 8 aft mounts. Mounts are indexes in the ship's bank or tube
+// Masks are the fire masks of ship/core/ship.h (kFirePrimary the beam
+// banks, kFireSecondary the photon tubes, kFireForward and kFireAft the
+// mounts' facings). Mounts are indexes in the ship's bank or tube
 // array, -1 for none. An attack entry is a Subtarget of an AttackRecord.
 #pragma once
 
@@ -21,10 +22,6 @@ struct AttackRecord;
 struct ShipRecord;
 struct Subtarget;
 struct SubtargetRecord;
-
-// Weapon families of the choice.
-constexpr int kFamilyBanks = 0;
-constexpr int kFamilyTubes = 1;
 
 // For the sub-target (the ship's current one when null): the tube and the
 // bank that bear best on an entry of the target's attack points, with
@@ -41,22 +38,23 @@ int ChooseFireMounts(ShipRecord* ship, ShipRecord* target, const SubtargetRecord
 // is null and the index that of the last ready matching mount (it is left
 // as it was when none is ready). 0 for a null ship or target, else 1.
 int ChooseMountForSubtarget(ShipRecord* ship, ShipRecord* target, const AttackRecord* record,
-                            const SubtargetRecord* subtarget, int family, int mask, int& index,
-                            const Subtarget*& entry);
+                            const SubtargetRecord* subtarget, MountFamily family, int mask,
+                            int& index, const Subtarget*& entry);
 // The entry naming the sub-target whose point the mount bears on most
 // nearly along its direction (the cosine in `bearing`): first among the
 // record's entries (1 when found there), else among the entries of every
 // other attack point of the target's definition (0, the outputs holding
 // what was found there, or null and 0.0).
-int BestAttackEntryForMount(const ShipRecord* ship, int mount, int family, ShipRecord* target,
-                            const AttackRecord* record, const SubtargetRecord* subtarget,
-                            const Subtarget*& entry, double& bearing);
+int BestAttackEntryForMount(const ShipRecord* ship, int mount, MountFamily family,
+                            ShipRecord* target, const AttackRecord* record,
+                            const SubtargetRecord* subtarget, const Subtarget*& entry,
+                            double& bearing);
 // The state flags of the part a selected sub-target names: the resource's
 // for type 1, the system's for type 2; 0 for any other type or no part.
 u32 SubtargetFlags(const SubtargetRecord* subtarget);
 
-// The first mount of the agent's forward list (mask 4), then of its aft
-// list (mask 8), that is ready now and bears on the point: 1 and its index,
+// The first mount of the agent's forward list (kFireForward), then of its
+// aft list (kFireAft), that is ready now and bears on the point: 1 and its index,
 // or 0 and -1. A ship without torpedoes left has no tube: 0 with the index
 // left as it was.
 int ReadyTubeForPoint(ShipRecord* ship, const Vector3d& point, int& index, int mask);

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr int kAnyMount = 15;  // beams, torpedoes, forward and aft
+constexpr int kAnyMount = kFirePrimary | kFireSecondary | kFireForward | kFireAft;
 
 // What both flight processes read of the ship and the object each tick.
 struct RunView {
@@ -217,9 +217,9 @@ i16 RShootAtObject::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess*
     Vector3d direction;
     int index = -1;
     if (tubeReady && FindPhotonTubeForPoint(ship, index, point, direction, kAnyMount) >= 0)
-        AimAndFireAtObject(ship, index, object, 1, 1);
+        AimAndFireAtObject(ship, index, object, MountFamily::Tubes, LineOfFire::Checked);
     // The search takes only ready banks.
     if (FindZeltorBankForPoint(ship, index, point, direction, kAnyMount) >= 0)
-        AimAndFireAtObject(ship, index, object, 0, 1);
+        AimAndFireAtObject(ship, index, object, MountFamily::Banks, LineOfFire::Checked);
     return kRunning;
 }

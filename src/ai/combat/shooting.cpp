@@ -27,8 +27,6 @@ namespace {
 constexpr const char* kCameraName = "external camera";
 constexpr double kShootRangeSquared = 64000000.0;       // 8000 units
 constexpr double kTailTorpedoRangeSquared = 9000000.0;  // 3000 units
-constexpr int kMaskBeams = 1;
-constexpr int kMaskTorpedoes = 2;
 
 Vector3d positionOf(const Object3D* object) { return Widen(object->position); }
 
@@ -89,7 +87,7 @@ void reportNoAttackPoints(const ShipRecord* ship, const ShipRecord* target) {
 }
 
 using EntryShot = int (*)(ShipRecord*, ShipRecord*, const Subtarget&, int);
-using PointShot = int (*)(ShipRecord*, int, ShipRecord*, const Vector3d&, int, int);
+using PointShot = int (*)(ShipRecord*, int, ShipRecord*, const Vector3d&, LineOfFire, int);
 
 // The one-shot fire of RShootZeltor1x and RShootPhoton1x: 1 when a shot
 // was accepted.
@@ -97,7 +95,8 @@ int shootOnce(RShipIA* agent, ShipRecord* ship, bool torpedo) {
     ShipRecord* target = agent->TargetShip();
     if (!target) {
         int canBeam = 0, canTorpedo = 0;
-        target = ChooseTargetToShoot(agent, torpedo ? 6 : 5, canBeam, canTorpedo);
+        const int mask = (torpedo ? kFireSecondary : kFirePrimary) | kFireForward;
+        target = ChooseTargetToShoot(agent, mask, canBeam, canTorpedo);
         if (!(torpedo ? canTorpedo : canBeam)) return 0;
     }
     if (!target->object) return 0;
@@ -112,13 +111,14 @@ int shootOnce(RShipIA* agent, ShipRecord* ship, bool torpedo) {
     int shot = 0;
     if (entry) {
         selectEntryPart(ship, target, *entry);
-        shot = atEntry(ship, target, *entry, 4);
+        shot = atEntry(ship, target, *entry, kFireForward);
         if (logged) {
             const char* part = SubtargetPartName(*entry, target);
             debug_printf("%s shooting at %s on %s\n", ship->name, part ? part : "", target->name);
         }
     } else if (record) {
-        shot = atPoint(ship, -1, target, record->LocalAimPoint(target), 1, 4);
+        shot = atPoint(ship, -1, target, record->LocalAimPoint(target), LineOfFire::Checked,
+                       kFireForward);
         if (logged) debug_printf("%s shooting at %s \n", ship->name, target->name);
     } else {
         reportNoAttackPoints(ship, target);
@@ -130,7 +130,7 @@ int shootOnce(RShipIA* agent, ShipRecord* ship, bool torpedo) {
 int shootObjectOnce(ShipRecord* ship, SpaceObject* object, bool torpedo) {
     const Object3D* body = objmgrGetObject3D(object);
     if (!body) return 0;
-    const int mask = torpedo ? 6 : 5;
+    const int mask = (torpedo ? kFireSecondary : kFirePrimary) | kFireForward;
     int index = -1;
     const int ready = torpedo ? ReadyTubeForPoint(ship, positionOf(body), index, mask)
                               : ReadyBankForPoint(ship, positionOf(body), index, mask);
@@ -179,20 +179,24 @@ void tailGunAtShip(RShipIA* agent, ShipRecord* ship, ShipRecord* target, int mas
     ChooseFireMounts(ship, target, nullptr, mask, photonEntry, beamEntry, photonIndex, beamIndex);
     const AttackRecord* record = NearestAttackRecord(ship, target);
     Vector3d point;
-    if ((mask & kMaskTorpedoes) && PhotonRechargeLeft(ship) == 0 && band <= 2 &&
+    if ((mask & kFireSecondary) && PhotonRechargeLeft(ship) == 0 && band <= 2 &&
         d2 <= kTailTorpedoRangeSquared) {
         if (photonEntry && SubtargetAimPoint(*photonEntry, target, point))
-            AimAndFireAtShip(ship, photonIndex, target, point, 1, 0);
+            AimAndFireAtShip(ship, photonIndex, target, point, MountFamily::Tubes,
+                             LineOfFire::Unchecked);
         else if (record)
-            ShootPhotonAtShipPoint(ship, -1, target, record->LocalAimPoint(target), 0, mask);
+            ShootPhotonAtShipPoint(ship, -1, target, record->LocalAimPoint(target),
+                                   LineOfFire::Unchecked, mask);
         else
             reportNoAttackPoints(ship, target);
     }
-    if ((mask & kMaskBeams) && band <= 3) {
+    if ((mask & kFirePrimary) && band <= 3) {
         if (beamEntry && SubtargetAimPoint(*beamEntry, target, point))
-            AimAndFireAtShip(ship, beamIndex, target, point, 0, 0);
+            AimAndFireAtShip(ship, beamIndex, target, point, MountFamily::Banks,
+                             LineOfFire::Unchecked);
         else if (record)
-            ShootZeltorAtShipPoint(ship, -1, target, record->LocalAimPoint(target), 0, mask);
+            ShootZeltorAtShipPoint(ship, -1, target, record->LocalAimPoint(target),
+                                   LineOfFire::Unchecked, mask);
         else
             reportNoAttackPoints(ship, target);
     }
@@ -204,13 +208,13 @@ void tailGunAtObject(ShipRecord* ship, SpaceObject* object, int mask) {
     const Vector3d q = positionOf(body);
     Vector3d direction;
     int index = -1;
-    if ((mask & kMaskTorpedoes) && PhotonRechargeLeft(ship) == 0 &&
+    if ((mask & kFireSecondary) && PhotonRechargeLeft(ship) == 0 &&
         (q - positionOf(ship->object)).LengthSquared() < kTailTorpedoRangeSquared &&
         FindPhotonTubeForPoint(ship, index, q, direction, mask) >= 0)
-        AimAndFireAtObject(ship, index, object, 1, 1);
-    if ((mask & kMaskBeams) && ZeltorRechargeLeft(ship) == 0 &&
+        AimAndFireAtObject(ship, index, object, MountFamily::Tubes, LineOfFire::Checked);
+    if ((mask & kFirePrimary) && ZeltorRechargeLeft(ship) == 0 &&
         FindZeltorBankForPoint(ship, index, q, direction, mask) >= 0)
-        AimAndFireAtObject(ship, index, object, 0, 1);
+        AimAndFireAtObject(ship, index, object, MountFamily::Banks, LineOfFire::Checked);
 }
 
 }  // namespace
@@ -224,8 +228,8 @@ ShipRecord* ChooseTargetToShoot(RShipIA* agent, int mask, int& canBeam, int& can
     double bestDistance2 = 0.0;
     ReadyMountsForShips banks(ship, mask, false), tubes(ship, mask, true);
     // With no mount ready no ship can be chosen.
-    if (!((mask & kMaskBeams) && !banks.NoneReady()) &&
-        !((mask & kMaskTorpedoes) && !tubes.NoneReady()))
+    if (!((mask & kFirePrimary) && !banks.NoneReady()) &&
+        !((mask & kFireSecondary) && !tubes.NoneReady()))
         return nullptr;
     // The list's ships in order from the one array.
     for (const ShipPathBox& entry : ShipPathBoxes()) {
@@ -241,8 +245,8 @@ ShipRecord* ChooseTargetToShoot(RShipIA* agent, int mask, int& canBeam, int& can
         // Then the mounts' arcs, by a bound without roots: most ships lie
         // outside every ready mount's arc, where both mount tests below
         // would answer 0.
-        if ((!(mask & kMaskBeams) || banks.SurelyNoneFor(at)) &&
-            (!(mask & kMaskTorpedoes) || tubes.SurelyNoneFor(at)))
+        if ((!(mask & kFirePrimary) || banks.SurelyNoneFor(at)) &&
+            (!(mask & kFireSecondary) || tubes.SurelyNoneFor(at)))
             continue;
         // The relation next: most ships are no enemy, and its test is the
         // cheaper of the two.
@@ -251,10 +255,10 @@ ShipRecord* ChooseTargetToShoot(RShipIA* agent, int mask, int& canBeam, int& can
         const bool disable = (relation->flags & kEnemyDisable) != 0;
         const int band = shipRangeBand(ship, other, 32);
         int index = -1;
-        const int beam = (mask & kMaskBeams) && band <= 3 && (!disable || beamsDisabling(ship)) &&
+        const int beam = (mask & kFirePrimary) && band <= 3 && (!disable || beamsDisabling(ship)) &&
                          banks.ForShip(other, index);
         const int torpedo =
-            (mask & kMaskTorpedoes) && band <= 2 && !disable && tubes.ForShip(other, index);
+            (mask & kFireSecondary) && band <= 2 && !disable && tubes.ForShip(other, index);
         if (!beam && !torpedo) continue;
         best = other;
         bestDistance2 = d2;
@@ -308,7 +312,9 @@ i16 RShootAtEnemies::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess
     ShipRecord* ship = agent ? agent->Ship() : nullptr;
     if (!ship || !ship->object) return kRunning;
     int canBeam = 0, canTorpedo = 0;
-    ShipRecord* target = ChooseTargetToShoot(agent, 15, canBeam, canTorpedo);
+    constexpr int kEitherFacing = kFireForward | kFireAft;
+    ShipRecord* target = ChooseTargetToShoot(agent, kFirePrimary | kFireSecondary | kEitherFacing,
+                                             canBeam, canTorpedo);
     if (!canBeam && !canTorpedo) return kRunning;
     shipSetCurrentTarget(ship, target, kTargetShip);
     const AttackRecord* record = nullptr;
@@ -317,16 +323,18 @@ i16 RShootAtEnemies::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess
     BestAttackEntry(agent, target, record, value, entry);
     if (entry) {
         selectEntryPart(ship, target, *entry);
-        if (canBeam) ShootZeltorAtSubtarget(ship, target, *entry, 12);
-        if (canTorpedo) ShootPhotonAtSubtarget(ship, target, *entry, 12);
+        if (canBeam) ShootZeltorAtSubtarget(ship, target, *entry, kEitherFacing);
+        if (canTorpedo) ShootPhotonAtSubtarget(ship, target, *entry, kEitherFacing);
     } else if (!(agent->mode & kAIModeExclusiveTarget)) {
         if (!record) {
             reportNoAttackPoints(ship, target);
             return kRunning;
         }
         const Vector3d point = record->LocalAimPoint(target);
-        if (canBeam) ShootZeltorAtShipPoint(ship, -1, target, point, 1, 12);
-        if (canTorpedo) ShootPhotonAtShipPoint(ship, -1, target, point, 1, 12);
+        if (canBeam)
+            ShootZeltorAtShipPoint(ship, -1, target, point, LineOfFire::Checked, kEitherFacing);
+        if (canTorpedo)
+            ShootPhotonAtShipPoint(ship, -1, target, point, LineOfFire::Checked, kEitherFacing);
     }
     return kRunning;
 }
@@ -351,8 +359,9 @@ i16 RBlindlyShoot::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess* 
     RShipIA* agent = LeafAgent(input, 0);
     ShipRecord* ship = agent ? agent->Ship() : nullptr;
     if (!ship) return kRunning;
-    if (PhotonRechargeLeft(ship) == 0) FireSecondaryAtTarget(ship, 7);
-    if (ZeltorRechargeLeft(ship) == 0) FirePrimaryAtTarget(ship, 7);
+    constexpr int kForwardFire = kFirePrimary | kFireSecondary | kFireForward;
+    if (PhotonRechargeLeft(ship) == 0) FireSecondaryAtTarget(ship, kForwardFire);
+    if (ZeltorRechargeLeft(ship) == 0) FirePrimaryAtTarget(ship, kForwardFire);
     return kRunning;
 }
 
@@ -360,10 +369,11 @@ i16 RTailGunner::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess* /*
     RShipIA* agent = LeafAgent(input, 0);
     ShipRecord* ship = agent ? agent->Ship() : nullptr;
     if (!ship || !ship->object) return kRunning;
-    int mask = beamsDisabling(ship) ? 9 : 11;
-    if (ship->torpedoes <= 0) mask &= ~kMaskTorpedoes;
-    if (ship->beamForwardCount >= ship->beamCount) mask &= ~kMaskBeams;
-    if ((mask & (kMaskBeams | kMaskTorpedoes)) == 0) return kRunning;
+    // The aft mounts; no torpedoes while the beams disable.
+    int mask = kFirePrimary | kFireAft | (beamsDisabling(ship) ? 0 : kFireSecondary);
+    if (ship->torpedoes <= 0) mask &= ~kFireSecondary;
+    if (ship->beamForwardCount >= ship->beamCount) mask &= ~kFirePrimary;
+    if ((mask & (kFirePrimary | kFireSecondary)) == 0) return kRunning;
     const TargetRecord* current = ship->target;
     if (!current || !current->pointer) return kRunning;
     if (current->type == kTargetShip)

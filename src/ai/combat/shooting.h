@@ -8,8 +8,8 @@
 //
 // Also the choices they share: which enemy to shoot, what an attack entry
 // of the target's attack points is worth to the agent, and the best entry
-// of the attack point nearest the ship. Fire masks: 1 beams, 2 torpedoes,
-// 4 forward, 8 aft.
+// of the attack point nearest the ship. A mask is a fire mask
+// (ship/core/ship.h: kFirePrimary, kFireSecondary, kFireForward, kFireAft).
 #pragma once
 
 #include "ai/flight/leaf.h"

@@ -24,7 +24,7 @@ bool sameWords(const GalaxyLocation& a, const GalaxyLocation& b) {
 
 // Whether the mode passes over a mount of that facing.
 bool skipped(int mode, bool isForward, bool isAft) {
-    return (mode == kFirepowerForward && !isForward) || (mode == kFirepowerAft && !isAft);
+    return (mode == kFireForward && !isForward) || (mode == kFireAft && !isAft);
 }
 
 // A usable mount's share: 10 when ready, less the longer it still waits.

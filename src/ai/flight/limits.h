@@ -23,12 +23,11 @@ Vector3d AIShipLeastAcceleration(const ShipRecord* ship);
 int SameLocation(const ShipRecord* a, const ShipRecord* b);
 int SameLocationAsObject(const ShipRecord* ship, const SpaceObject* object);
 
-// Firepower modes: forward mounts, aft mounts; any other value counts all.
-constexpr int kFirepowerForward = 4;
-constexpr int kFirepowerAft = 8;
 // The weighted fire of the ready mounts: each usable mount adds
 // max(0, 10 - ms left) (10 when ready now), the beams' sum times
 // PrimaryDamage and the tubes' times SecondaryDamage, each times 0.1. The
 // tubes stop counting once as many usable tubes as the ship's torpedo
-// limit were counted (so a limit of 0 still counts one).
+// limit were counted (so a limit of 0 still counts one). `mode` is a fire
+// mask's facing (ship/core/ship.h): kFireForward counts the forward mounts
+// only, kFireAft the aft ones; any other value counts all.
 double ShipFirepower(const ShipRecord* ship, int mode);

@@ -131,8 +131,8 @@ i16 RTractorFight1::Routine(RRSVarList* input, RRSVarList* output, RProcess* sel
     const bool choose = me->counter >= me->period;
     if (choose) {
         me->counter = 0;
-        const double a = ShipFirepower(ship, kFirepowerForward);
-        const double b = ShipFirepower(ship, kFirepowerAft);
+        const double a = ShipFirepower(ship, kFireForward);
+        const double b = ShipFirepower(ship, kFireAft);
         const double c = 0.25 * (ship->primaryDamage + ship->secondaryDamage);
         me->facing = (c >= a && c >= b) ? 3 : a >= b ? 1 : 2;
     } else {

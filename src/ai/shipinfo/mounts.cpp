@@ -61,8 +61,8 @@ int aft(const ShipRecord* ship, const Family& family, int index) {
 }
 
 int matches(const ShipRecord* ship, const Family& family, int index, int mask) {
-    return ((mask & kMountMaskForward) && forward(ship, family, index)) ||
-                   ((mask & kMountMaskAft) && aft(ship, family, index))
+    return ((mask & kFireForward) && forward(ship, family, index)) ||
+                   ((mask & kFireAft) && aft(ship, family, index))
                ? 1
                : 0;
 }

@@ -18,9 +18,11 @@ struct Object3D;
 struct Point3D;
 struct ShipRecord;
 
-// Mount masks: forward mounts, aft mounts; no other bit counts.
-constexpr int kMountMaskForward = 0x4;
-constexpr int kMountMaskAft = 0x8;
+// The two kinds of mount: beam banks and photon tubes.
+enum class MountFamily { Banks, Tubes };
+
+// A mask here is a fire mask (ship/core/ship.h); only its facing bits,
+// kFireForward and kFireAft, count.
 
 // A local point of `object` in world space: each object up its parent
 // chain takes off its pivot, turns the point by its orientation and adds
@@ -45,8 +47,8 @@ int IsForwardZeltorBank(const ShipRecord* ship, int bank);
 int IsForwardPhotonTube(const ShipRecord* ship, int tube);
 int IsAftZeltorBank(const ShipRecord* ship, int bank);
 int IsAftPhotonTube(const ShipRecord* ship, int tube);
-// 1 when the mount is forward and the mask has kMountMaskForward, or aft
-// and the mask has kMountMaskAft.
+// 1 when the mount is forward and the mask has kFireForward, or aft and
+// the mask has kFireAft.
 int ZeltorBankMatches(const ShipRecord* ship, int bank, int mask);
 int PhotonTubeMatches(const ShipRecord* ship, int tube, int mask);
 

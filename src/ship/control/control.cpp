@@ -142,8 +142,8 @@ float shipGetWarpFactor(ShipRecord* ship) {
 
 void shipPlayerFire(ShipRecord* ship, int mode) {
     if (!ship) return;
-    if ((mode & 1) && !ship->primaryWeapon) return;
-    if ((mode & 2) && !ship->secondaryWeapon) return;
+    if ((mode & kFirePrimary) && !ship->primaryWeapon) return;
+    if ((mode & kFireSecondary) && !ship->secondaryWeapon) return;
     shipAiHooks().fireAtCurrentTarget(ship, nullptr, mode);
 }
 

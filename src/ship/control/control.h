@@ -17,8 +17,9 @@ i32 shipGetResourcePower(const ShipRecord* ship, const ShipResource* resource);
 float shipGetMaxSpeed(const ShipRecord* ship);
 float shipSetImpulseSpeed(ShipRecord* ship, float speed);
 float shipGetWarpFactor(ShipRecord* ship);
-// Mode bit 1: primary weapon, bit 2: secondary (bits 4 and 8 the forward
-// and aft choice).
+// The player's fire command; `mode` is a fire mask (kFirePrimary or
+// kFireSecondary with kFireForward or kFireAft). Nothing when the ship has
+// no resource for a weapon asked for.
 void shipPlayerFire(ShipRecord* ship, int mode);
 void shipHide(ShipRecord* ship, int on);
 void shipMarkUnscannable(ShipRecord* ship, int on);

@@ -88,6 +88,14 @@ constexpr u8 kWeaponDissipationPending = 0x4;  // the rate waits for the definit
 constexpr u8 kWeaponDisabling = 0x8;           // the beam disables rather than destroys
 constexpr u8 kWeaponTargeting = 0x10;          // manual: fired along the forward line
 
+// The fire mask of a fire command (`shipPlayerFire`, the AI's
+// `FireAtCurrentTarget` and its choice of mounts): the weapons asked for and
+// the facings of the mounts that may fire.
+constexpr int kFirePrimary = 0x1;    // the beam banks
+constexpr int kFireSecondary = 0x2;  // the photon tubes
+constexpr int kFireForward = 0x4;    // forward mounts
+constexpr int kFireAft = 0x8;        // aft mounts
+
 constexpr int kShipNameSize = 32;
 constexpr int kShipClassDirSize = 12;
 constexpr int kShipDefNameSize = 40;

@@ -37,6 +37,8 @@ constexpr double kDt = 0.02;
 const Mount kAheadBank{{0, 0, 0}, {0, 0, 1}, kBeamArc};
 const Mount kAheadTube{{0, 0, 0}, {0, 0, 1}, kTorpedoArc};
 
+MountFamily familyOf(bool torpedo) { return torpedo ? MountFamily::Tubes : MountFamily::Banks; }
+
 Vector3d at(const ShipRecord* ship) {
     const Point3D& p = ship->object->position;
     return Vector3d(p.x, p.y, p.z);
@@ -96,7 +98,9 @@ TEST_F(AimTest, BeamsAndTorpedoesMeetTheAimPoint) {
         std::snprintf(name, sizeof name, "S%d", n++);
         ShipRecord* shooter = gunner(name);
         ArmedShips::moving(shooter, c.ownVelocity, kStepMs);
-        ASSERT_EQ(AimAndFireAtShip(shooter, 0, target, c.target, c.torpedo, 0), 1);
+        ASSERT_EQ(AimAndFireAtShip(shooter, 0, target, c.target, familyOf(c.torpedo),
+                                   LineOfFire::Unchecked),
+                  1);
         const Request r = ArmedShips::request(shooter, 0, c.torpedo);
         ASSERT_TRUE(r.atPoint);
         Vector3d start, aim;
@@ -177,7 +181,9 @@ TEST_F(AimTest, WithoutARecordedStepTheShotGoesStraight) {
         Vector3d start, mountDirection;
         ASSERT_EQ(ZeltorBankWorldPose(shooter, 0, start, mountDirection), 1);
         const Vector3d aim = c.aimAtMount ? start : at(target);
-        ASSERT_EQ(AimAndFireAtShip(shooter, 0, target, aim, c.torpedo, 0), 1);
+        ASSERT_EQ(
+            AimAndFireAtShip(shooter, 0, target, aim, familyOf(c.torpedo), LineOfFire::Unchecked),
+            1);
         Vector3d expected = c.aimAtMount ? mountDirection : aim - start;
         expected.Normalize();
         const Request r = ArmedShips::request(shooter, 0, c.torpedo);
@@ -253,7 +259,9 @@ TEST_F(AimTest, CloakStatesAndALeadOutsideTheArcRefuse) {
         shooter->flags = (shooter->flags & ~kShipVisible) | c.flags;
         double cosine = 0.0;
         ASSERT_EQ(BankBearsOnPoint(shooter, edge, 0, cosine), 1);
-        EXPECT_EQ(AimAndFireAtShip(shooter, 0, target, edge, 0, 0), c.fired);
+        EXPECT_EQ(
+            AimAndFireAtShip(shooter, 0, target, edge, MountFamily::Banks, LineOfFire::Unchecked),
+            c.fired);
         EXPECT_EQ(ArmedShips::requests(shooter, false), c.fired);
     }
     // Against a space object the cloak refuses the same way.
@@ -261,9 +269,9 @@ TEST_F(AimTest, CloakStatesAndALeadOutsideTheArcRefuse) {
     shooter->flags = (shooter->flags & ~kShipVisible) | kShipCloaked;
     SpaceObject* rock = objmgrAddExternal(objectCreate(), kObjAsteroid);
     objmgrGetObject3D(rock)->position = Point3D{0, 0, 800};
-    EXPECT_EQ(AimAndFireAtObject(shooter, 0, rock, 0, 0), 0);
+    EXPECT_EQ(AimAndFireAtObject(shooter, 0, rock, MountFamily::Banks, LineOfFire::Unchecked), 0);
     shooter->flags = kShipVisible;
-    EXPECT_EQ(AimAndFireAtObject(shooter, 0, rock, 0, 0), 1);
+    EXPECT_EQ(AimAndFireAtObject(shooter, 0, rock, MountFamily::Banks, LineOfFire::Unchecked), 1);
 }
 
 TEST_F(AimTest, AccuracyComesFromTheSensors) {
@@ -298,7 +306,9 @@ TEST_F(AimTest, AccuracyComesFromTheSensors) {
 TEST_F(AimTest, SensorsOffGiveNoiseOfHalfWidthFivePercent) {
     ShipRecord* target = plain("Target", {200, 100, 1500});
     ShipRecord* shooter = gunner("Shooter");
-    ASSERT_EQ(AimAndFireAtShip(shooter, 0, target, at(target), 0, 0), 1);
+    ASSERT_EQ(
+        AimAndFireAtShip(shooter, 0, target, at(target), MountFamily::Banks, LineOfFire::Unchecked),
+        1);
     const Vector3d clean = ArmedShips::request(shooter, 0, false).direction;
 
     shooter->sensors->flags &= ~kResOn;
@@ -306,7 +316,9 @@ TEST_F(AimTest, SensorsOffGiveNoiseOfHalfWidthFivePercent) {
     double r[3];
     for (double& draw : r) draw = AIRandom(0);
     aiRandomReset();
-    ASSERT_EQ(AimAndFireAtShip(shooter, 0, target, at(target), 0, 0), 1);
+    ASSERT_EQ(
+        AimAndFireAtShip(shooter, 0, target, at(target), MountFamily::Banks, LineOfFire::Unchecked),
+        1);
     const Vector3d noisy = ArmedShips::request(shooter, 0, false).direction;
     // x, then y, then z, each moved by 0.05 - 0.1 r.
     Vector3d expected(clean.x + 0.05 - 0.1 * r[0], clean.y + 0.05 - 0.1 * r[1],
@@ -397,18 +409,46 @@ TEST_F(AimTest, TheShootingEntriesAsATable) {
         Vector3d aimedAt;
     };
     const Case cases[] = {
-        {"zeltor at a sub-target", AtSubtarget, false, &sensors, -1, 4, 1, {150, 0, 1000}},
-        {"photon at a sub-target", AtSubtarget, true, &sensors, -1, 4, 1, {150, 0, 1000}},
-        {"a sub-target without a point", AtSubtarget, false, &nowhere, -1, 4, 0, {}},
-        {"only aft mounts asked", AtSubtarget, false, &sensors, -1, 8, 0, {}},
-        {"zeltor at an object", AtObject, false, nullptr, -1, 4, 1, {250, 0, 800}},
-        {"photon at an object", AtObject, true, nullptr, -1, 4, 1, {250, 0, 800}},
-        {"a ship point, mount chosen", AtShipPoint, false, nullptr, -1, 12, 1, {-100, 0, 1000}},
-        {"a ship point, bank given", AtShipPoint, false, nullptr, 0, 4, 1, {-100, 0, 1000}},
+        {"zeltor at a sub-target",
+         AtSubtarget,
+         false,
+         &sensors,
+         -1,
+         kFireForward,
+         1,
+         {150, 0, 1000}},
+        {"photon at a sub-target",
+         AtSubtarget,
+         true,
+         &sensors,
+         -1,
+         kFireForward,
+         1,
+         {150, 0, 1000}},
+        {"a sub-target without a point", AtSubtarget, false, &nowhere, -1, kFireForward, 0, {}},
+        {"only aft mounts asked", AtSubtarget, false, &sensors, -1, kFireAft, 0, {}},
+        {"zeltor at an object", AtObject, false, nullptr, -1, kFireForward, 1, {250, 0, 800}},
+        {"photon at an object", AtObject, true, nullptr, -1, kFireForward, 1, {250, 0, 800}},
+        {"a ship point, mount chosen",
+         AtShipPoint,
+         false,
+         nullptr,
+         -1,
+         kFireForward | kFireAft,
+         1,
+         {-100, 0, 1000}},
+        {"a ship point, bank given",
+         AtShipPoint,
+         false,
+         nullptr,
+         0,
+         kFireForward,
+         1,
+         {-100, 0, 1000}},
         // A given mount must match the mask and bear on the point.
-        {"a given bank outside the mask", AtShipPoint, false, nullptr, 0, 8, 0, {}},
-        {"a given bank not bearing", AtShipPoint, false, nullptr, 1, 8, 0, {}},
-        {"a given tube", AtShipPoint, true, nullptr, 0, 4, 1, {-100, 0, 1000}},
+        {"a given bank outside the mask", AtShipPoint, false, nullptr, 0, kFireAft, 0, {}},
+        {"a given bank not bearing", AtShipPoint, false, nullptr, 1, kFireAft, 0, {}},
+        {"a given tube", AtShipPoint, true, nullptr, 0, kFireForward, 1, {-100, 0, 1000}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -427,10 +467,10 @@ TEST_F(AimTest, TheShootingEntriesAsATable) {
                                : ShootZeltorAtObject(s, rock, c.mask);
                 break;
             case AtShipPoint:
-                fired = c.tube ? ShootPhotonAtShipPoint(s, c.mount, target, Vector3d(-100, 0, 0), 0,
-                                                        c.mask)
-                               : ShootZeltorAtShipPoint(s, c.mount, target, Vector3d(-100, 0, 0), 0,
-                                                        c.mask);
+                fired = c.tube ? ShootPhotonAtShipPoint(s, c.mount, target, Vector3d(-100, 0, 0),
+                                                        LineOfFire::Unchecked, c.mask)
+                               : ShootZeltorAtShipPoint(s, c.mount, target, Vector3d(-100, 0, 0),
+                                                        LineOfFire::Unchecked, c.mask);
                 break;
         }
         EXPECT_EQ(fired, c.fired);

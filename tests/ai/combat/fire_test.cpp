@@ -37,6 +37,10 @@ using combattest::Request;
 
 int refuse(ShipResource* /*resource*/) { return 1; }
 
+// The fire masks of the cases.
+constexpr int kBoth = kFirePrimary | kFireSecondary;
+constexpr int kEitherFacing = kFireForward | kFireAft;
+
 Vector3d unit(Vector3d v) {
     v.Normalize();
     return v;
@@ -100,63 +104,93 @@ TEST_F(FireTest, FireByMaskAndTargetStateAsATable) {
     const Vector3d band3 = unit(near) * 7040.0;
     const Vector3d band4 = unit(near) * 9040.0;
     const Case cases[] = {
-        {"no target, beams", 5, Kind::None, {}, {0, Shot::Straight}, {-1, Shot::None}, nothing},
+        {"no target, beams",
+         kFirePrimary | kFireForward,
+         Kind::None,
+         {},
+         {0, Shot::Straight},
+         {-1, Shot::None},
+         nothing},
         {"no target, torpedoes aft",
-         10,
+         kFireSecondary | kFireAft,
          Kind::None,
          {},
          {-1, Shot::None},
          {1, Shot::Straight},
          nothing},
-        {"a ship in band 1", 7, Kind::Ship, near, {0, Shot::Aimed}, {0, Shot::Aimed}, nothing},
+        {"a ship in band 1",
+         kBoth | kFireForward,
+         Kind::Ship,
+         near,
+         {0, Shot::Aimed},
+         {0, Shot::Aimed},
+         nothing},
         {"a ship behind, aft mounts",
-         9,
+         kFirePrimary | kFireAft,
          Kind::Ship,
          {-100, 0, -900},
          {1, Shot::Aimed},
          {-1, Shot::None},
          nothing},
-        {"the fallback ship", 5, Kind::Fallback, near, {0, Shot::Aimed}, {-1, Shot::None}, nothing},
+        {"the fallback ship",
+         kFirePrimary | kFireForward,
+         Kind::Fallback,
+         near,
+         {0, Shot::Aimed},
+         {-1, Shot::None},
+         nothing},
         {"an attack entry on the sub-target",
-         5,
+         kFirePrimary | kFireForward,
          Kind::Subtarget,
          near,
          {0, Shot::Aimed},
          {-1, Shot::None},
          nothing},
         {"a cloaked ship",
-         7,
+         kBoth | kFireForward,
          Kind::Cloaked,
          near,
          {0, Shot::Straight},
          {0, Shot::Straight},
          nothing},
         // Beams are aimed up to band 3, torpedoes up to band 2.
-        {"band 3", 7, Kind::Ship, band3, {0, Shot::Aimed}, {0, Shot::Straight}, nothing},
-        {"band 4", 7, Kind::Ship, band4, {0, Shot::Straight}, {0, Shot::Straight}, nothing},
+        {"band 3",
+         kBoth | kFireForward,
+         Kind::Ship,
+         band3,
+         {0, Shot::Aimed},
+         {0, Shot::Straight},
+         nothing},
+        {"band 4",
+         kBoth | kFireForward,
+         Kind::Ship,
+         band4,
+         {0, Shot::Straight},
+         {0, Shot::Straight},
+         nothing},
         {"no attack points",
-         7,
+         kBoth | kFireForward,
          Kind::Bare,
          near,
          {0, Shot::Straight},
          {0, Shot::Straight},
          nothing},
         {"an object in the arcs",
-         7,
+         kBoth | kFireForward,
          Kind::Object,
          near,
          {0, Shot::Aimed},
          {0, Shot::Aimed},
          nothing},
         {"an object outside every arc",
-         7,
+         kBoth | kFireForward,
          Kind::Object,
          {1000, 0, 0},
          {0, Shot::Straight},
          {0, Shot::Straight},
          nothing},
         {"an object, every tube recharging",
-         7,
+         kBoth | kFireForward,
          Kind::Object,
          near,
          {0, Shot::Aimed},
@@ -166,7 +200,7 @@ TEST_F(FireTest, FireByMaskAndTargetStateAsATable) {
                  ArmedShips::recharging(ArmedShips::tubeResource(s, i), 400);
          }},
         {"every bank recharging",
-         5,
+         kFirePrimary | kFireForward,
          Kind::Ship,
          near,
          {-1, Shot::None},
@@ -176,7 +210,7 @@ TEST_F(FireTest, FireByMaskAndTargetStateAsATable) {
                  ArmedShips::recharging(ArmedShips::bankResource(s, i), 400);
          }},
         {"the beam weapon refuses",
-         7,
+         kBoth | kFireForward,
          Kind::Ship,
          near,
          {-1, Shot::None},
@@ -264,7 +298,7 @@ TEST_F(FireTest, TargetingModeFiresOneConvergedShotFromTheSoonestForwardMount) {
     ShipRecord* s = ships.armed("Converger", {0, 0, 0}, banks, {});
     shipSetBeamTargeting(s, 1);
     ArmedShips::recharging(ArmedShips::bankResource(s, 0), 300);
-    FireAtCurrentTarget(s, nullptr, 5);
+    FireAtCurrentTarget(s, nullptr, kFirePrimary | kFireForward);
     ASSERT_EQ(ArmedShips::requests(s, false), 1);
     const Request r = ArmedShips::request(s, 1, false);
     ASSERT_TRUE(r.atPoint);
@@ -281,7 +315,7 @@ TEST_F(FireTest, TargetingModeFiresOneConvergedShotFromTheSoonestForwardMount) {
     s->beamMounts[0].flags = 0;
     ArmedShips::bankResource(s, 0)->rechargeRemaining = 0.0f;  // ready but...
     ArmedShips::bankResource(s, 0)->flags &= ~kResOn;          // ...switched off
-    FireAtCurrentTarget(s, nullptr, 5);
+    FireAtCurrentTarget(s, nullptr, kFirePrimary | kFireForward);
     EXPECT_EQ(ArmedShips::requests(s, false), 0);
 }
 
@@ -299,7 +333,7 @@ TEST_F(FireTest, ConvergedTorpedoesFlyForTheLeadsSteps) {
     int steps = 0;
     ASSERT_EQ(ComputeLeadPoint(s, 1, point, reach, steps), 1);
     ASSERT_EQ(steps, 25);
-    FireAtCurrentTarget(s, nullptr, 6);
+    FireAtCurrentTarget(s, nullptr, kFireSecondary | kFireForward);
     ASSERT_EQ(ArmedShips::requests(s, true), 1);
     const Request r = ArmedShips::request(s, 0, true);
     EXPECT_EQ(r.flightMs, 1250);
@@ -311,7 +345,7 @@ TEST_F(FireTest, AConvergencePointOutsideTheArcGivesItsEdge) {
     // degrees off its direction, beyond its 30 degree arc.
     ShipRecord* s = ships.armed("Wide", {0, 0, 0}, {{{5000, 0, 0}, {0, 0, 1}, kBeamArc}}, {});
     shipSetBeamTargeting(s, 1);
-    FireAtCurrentTarget(s, nullptr, 5);
+    FireAtCurrentTarget(s, nullptr, kFirePrimary | kFireForward);
     const Request r = ArmedShips::request(s, 0, false);
     ASSERT_TRUE(r.atPoint);
     const double arc = static_cast<double>(kBeamArc);
@@ -328,15 +362,16 @@ TEST_F(FireTest, StraightFireOfOneMountByMaskAsATable) {
     };
     const Case cases[] = {
         // Forward and aft: the lowest-numbered accepting mount, never two.
-        {"mask 13", false, 13, false, 0},
-        {"mask 13, bank 0 refusing", false, 13, true, 1},
-        {"mask 9: aft only", false, 9, false, 1},
-        {"mask 5, bank 0 refusing", false, 5, true, -1},
-        // No beam bit: nothing.
-        {"mask 12", false, 12, false, -1},
-        {"mask 14", true, 14, false, 0},
-        {"mask 14, tube 0 refusing", true, 14, true, 1},
-        {"mask 13: no tube bit", true, 13, false, -1},
+        {"beams, either facing", false, kFirePrimary | kEitherFacing, false, 0},
+        {"beams, either facing, bank 0 refusing", false, kFirePrimary | kEitherFacing, true, 1},
+        {"beams aft only", false, kFirePrimary | kFireAft, false, 1},
+        {"beams ahead, bank 0 refusing", false, kFirePrimary | kFireForward, true, -1},
+        // No weapon bit: nothing.
+        {"no beams asked", false, kEitherFacing, false, -1},
+        {"torpedoes, either facing", true, kFireSecondary | kEitherFacing, false, 0},
+        {"torpedoes, either facing, tube 0 refusing", true, kFireSecondary | kEitherFacing, true,
+         1},
+        {"no torpedoes asked", true, kFirePrimary | kEitherFacing, false, -1},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -385,12 +420,13 @@ TEST_F(FireTest, ABoxShipFiresAtABoxShipsSubtarget) {
     const Subtarget* photonEntry = nullptr;
     const Subtarget* beamEntry = nullptr;
     int photonIndex = -1, beamIndex = -1;
-    ASSERT_EQ(ChooseFireMounts(s, t, nullptr, 5, photonEntry, beamEntry, photonIndex, beamIndex),
+    ASSERT_EQ(ChooseFireMounts(s, t, nullptr, kFirePrimary | kFireForward, photonEntry, beamEntry,
+                               photonIndex, beamIndex),
               1);
     ASSERT_NE(beamEntry, nullptr);
     Vector3d point;
     ASSERT_EQ(SubtargetAimPoint(*beamEntry, t, point), 1);
-    FireAtCurrentTarget(s, nullptr, 5);
+    FireAtCurrentTarget(s, nullptr, kFirePrimary | kFireForward);
     const Request r = ArmedShips::request(s, beamIndex, false);
     ASSERT_TRUE(r.atPoint);
     Vector3d start, direction;

@@ -16,12 +16,15 @@
 #include "ai/shipinfo/attackpoint.h"
 #include "ai/shipinfo/subtarget.h"
 #include "ship/bridge/target.h"
+#include "ship/core/ship.h"
 
 namespace {
 
 using aitest::AITest;
 using combattest::ArmedShips;
 using combattest::Mount;
+
+constexpr int kForwardOrAft = kFireForward | kFireAft;
 
 // The direction from the origin to a point, turned `degrees` about y.
 Point3D towards(double x, double z, double degrees) {
@@ -123,8 +126,8 @@ TEST_F(MountChoiceTest, TheNearestAttackPointsEntriesComeFirstAsATable) {
         int index = -7;
         const Subtarget* chosen = nullptr;
         ASSERT_EQ(NearestAttackRecord(ship, target), nearRecord);
-        EXPECT_EQ(ChooseMountForSubtarget(ship, target, nearRecord, &sub, kFamilyBanks, 4 | 8,
-                                          index, chosen),
+        EXPECT_EQ(ChooseMountForSubtarget(ship, target, nearRecord, &sub, MountFamily::Banks,
+                                          kForwardOrAft, index, chosen),
                   1);
         EXPECT_EQ(index, c.index);
         EXPECT_EQ(chosen ? chosen->polygon : -1, c.polygon);
@@ -135,8 +138,8 @@ TEST_F(MountChoiceTest, TheNearestAttackPointsEntriesComeFirstAsATable) {
         const Subtarget* photonEntry = nullptr;
         const Subtarget* beamEntry = nullptr;
         int photonIndex = 5, beamIndex = 5;
-        EXPECT_EQ(ChooseFireMounts(ship, target, nullptr, 1 | 4, photonEntry, beamEntry,
-                                   photonIndex, beamIndex),
+        EXPECT_EQ(ChooseFireMounts(ship, target, nullptr, kFirePrimary | kFireForward, photonEntry,
+                                   beamEntry, photonIndex, beamIndex),
                   1);
         EXPECT_EQ(beamIndex, c.index);
         EXPECT_EQ(beamEntry, chosen);
@@ -152,8 +155,8 @@ TEST_F(MountChoiceTest, ADestroyedPartOrNoSubtargetChoosesNothing) {
     const Subtarget* beamEntry = nullptr;
     int photonIndex = 3, beamIndex = 3;
     // No sub-target.
-    EXPECT_EQ(ChooseFireMounts(ship, target, nullptr, 1 | 2 | 4, photonEntry, beamEntry,
-                               photonIndex, beamIndex),
+    EXPECT_EQ(ChooseFireMounts(ship, target, nullptr, kFirePrimary | kFireSecondary | kFireForward,
+                               photonEntry, beamEntry, photonIndex, beamIndex),
               0);
     EXPECT_EQ(beamIndex, -1);
     EXPECT_EQ(photonIndex, -1);
@@ -161,16 +164,16 @@ TEST_F(MountChoiceTest, ADestroyedPartOrNoSubtargetChoosesNothing) {
     SubtargetRecord sub = selected(hull);
     target->resources[hull]->flags |= kResDestroyed;
     photonIndex = beamIndex = 3;
-    EXPECT_EQ(ChooseFireMounts(ship, target, &sub, 1 | 2 | 4, photonEntry, beamEntry, photonIndex,
-                               beamIndex),
+    EXPECT_EQ(ChooseFireMounts(ship, target, &sub, kFirePrimary | kFireSecondary | kFireForward,
+                               photonEntry, beamEntry, photonIndex, beamIndex),
               0);
     EXPECT_EQ(beamIndex, -1);
     EXPECT_EQ(photonIndex, -1);
     EXPECT_EQ(beamEntry, nullptr);
     EXPECT_EQ(photonEntry, nullptr);
     target->resources[hull]->flags &= ~kResDestroyed;
-    EXPECT_EQ(ChooseFireMounts(ship, target, &sub, 1 | 2 | 4, photonEntry, beamEntry, photonIndex,
-                               beamIndex),
+    EXPECT_EQ(ChooseFireMounts(ship, target, &sub, kFirePrimary | kFireSecondary | kFireForward,
+                               photonEntry, beamEntry, photonIndex, beamIndex),
               1);
     EXPECT_EQ(beamIndex, 0);
     ASSERT_NE(beamEntry, nullptr);
@@ -212,15 +215,15 @@ TEST_F(MountChoiceTest, TheFirstReadyMountForAPointAsATable) {
         int index;  // after the call, which starts with 7
     };
     const Case cases[] = {
-        {"ahead, forward banks", false, {0, 0, 900}, 4, 10, 1, 1},
-        // Mask 4 passes over aft banks even when the point is in their arc.
-        {"behind, forward banks only", false, {0, 0, -900}, 4, 10, 0, -1},
-        {"behind, aft banks", false, {0, 0, -900}, 8, 10, 1, 0},
-        {"behind, both lists", false, {0, 0, -900}, 12, 10, 1, 0},
-        {"ahead, forward tubes", true, {0, 0, 900}, 4, 10, 1, 1},
-        {"beside, no arc holds it", true, {900, 0, 0}, 12, 10, 0, -1},
+        {"ahead, forward banks", false, {0, 0, 900}, kFireForward, 10, 1, 1},
+        // kFireForward passes over aft banks even when the point is in their arc.
+        {"behind, forward banks only", false, {0, 0, -900}, kFireForward, 10, 0, -1},
+        {"behind, aft banks", false, {0, 0, -900}, kFireAft, 10, 1, 0},
+        {"behind, both lists", false, {0, 0, -900}, kForwardOrAft, 10, 1, 0},
+        {"ahead, forward tubes", true, {0, 0, 900}, kFireForward, 10, 1, 1},
+        {"beside, no arc holds it", true, {900, 0, 0}, kForwardOrAft, 10, 0, -1},
         // No torpedoes left: no tube, and the index is left as it was.
-        {"no torpedoes left", true, {0, 0, 900}, 4, 0, 0, 7},
+        {"no torpedoes left", true, {0, 0, 900}, kFireForward, 0, 0, 7},
     };
     for (const Case& c : cases) {
         ship->torpedoes = static_cast<i16>(c.torpedoes);
@@ -232,15 +235,16 @@ TEST_F(MountChoiceTest, TheFirstReadyMountForAPointAsATable) {
     }
     ship->torpedoes = 10;
     int index = 7;
-    EXPECT_EQ(ReadyBankForShip(ship, behind, index, 4), 0) << "the ship forms, mask 4";
+    EXPECT_EQ(ReadyBankForShip(ship, behind, index, kFireForward), 0)
+        << "the ship forms, forward mounts";
     EXPECT_EQ(index, -1);
-    EXPECT_EQ(ReadyBankForShip(ship, behind, index, 8), 1);
+    EXPECT_EQ(ReadyBankForShip(ship, behind, index, kFireAft), 1);
     EXPECT_EQ(index, 0);
-    EXPECT_EQ(ReadyTubeForShip(ship, behind, index, 8), 1);
+    EXPECT_EQ(ReadyTubeForShip(ship, behind, index, kFireAft), 1);
     EXPECT_EQ(index, 0);
     // A mount recharging is not ready.
     ArmedShips::recharging(ArmedShips::bankResource(ship, 0), 300.0f);
-    EXPECT_EQ(ReadyBankForShip(ship, behind, index, 8), 0);
+    EXPECT_EQ(ReadyBankForShip(ship, behind, index, kFireAft), 0);
     EXPECT_EQ(index, -1);
     // An entry's point on the target: the hand-made right hull polygon.
     Subtarget right;
@@ -248,12 +252,12 @@ TEST_F(MountChoiceTest, TheFirstReadyMountForAPointAsATable) {
     right.partIndex = hull;
     right.areaIndex = 0;
     right.polygon = 1;
-    EXPECT_EQ(ReadyBankForEntry(ship, target, &right, index, 4), 1);
+    EXPECT_EQ(ReadyBankForEntry(ship, target, &right, index, kFireForward), 1);
     EXPECT_EQ(index, 1);
-    EXPECT_EQ(ReadyTubeForEntry(ship, target, nullptr, index, 4), 0);
+    EXPECT_EQ(ReadyTubeForEntry(ship, target, nullptr, index, kFireForward), 0);
     EXPECT_EQ(index, -1);
     right.areaIndex = 3;  // no such damage area: no point
-    EXPECT_EQ(ReadyBankForEntry(ship, target, &right, index, 4), 0);
+    EXPECT_EQ(ReadyBankForEntry(ship, target, &right, index, kFireForward), 0);
     EXPECT_EQ(index, -1);
 }
 
@@ -281,7 +285,7 @@ TEST_F(MountChoiceTest, ReadyMountsAskedOfManyShipsAnswerAsEachQuestionAlone) {
         for (const bool recharging : {false, true}) {
             ship->torpedoes = static_cast<i16>(torpedoes);
             if (recharging) ArmedShips::recharging(ArmedShips::bankResource(ship, 1), 300.0f);
-            for (const int mask : {4, 8, 12}) {
+            for (const int mask : {kFireForward, kFireAft, kForwardOrAft}) {
                 for (const bool tubes : {false, true}) {
                     ReadyMountsForShips many(ship, mask, tubes), bounds(ship, mask, tubes);
                     bool any = false;
@@ -326,7 +330,7 @@ TEST_F(MountChoiceTest, ReadyMountsAskedOfManyShipsAnswerAsEachQuestionAlone) {
     // Every bank recharging: none is ready for any ship.
     for (int bank = 0; bank < 3; ++bank)
         ArmedShips::recharging(ArmedShips::bankResource(ship, bank), 300.0f);
-    ReadyMountsForShips none(ship, 12, false);
+    ReadyMountsForShips none(ship, kForwardOrAft, false);
     EXPECT_TRUE(none.NoneReady());
     for (ShipRecord* other : others) {
         int index = 7;

@@ -81,7 +81,7 @@ i16 RHuntAndFire::Routine(RRSVarList* input, RRSVarList* output, RProcess*) {
     output->SetPoint(1, nose);
     const i32 ticks = input->GetInt(2);
     input->SetInt(2, ticks + 1);
-    if (ticks % kFireEvery == 0) FireAtCurrentTarget(ship, nullptr, 2 | 4);
+    if (ticks % kFireEvery == 0) FireAtCurrentTarget(ship, nullptr, kFireSecondary | kFireForward);
     return kRunning;
 }
 

@@ -80,20 +80,21 @@ TEST_F(ShootingTest, ChooseTargetToShootAsATable) {
         int chosen;      // index in enemies, -1 none
         int canBeam, canTorpedo;
     };
+    constexpr int kAll = kFirePrimary | kFireSecondary | kFireForward | kFireAft;
     const Case cases[] = {
-        {"3000 beats 7000", {{7000, false}, {3000, false}}, 15, false, 1, 1, 1},
+        {"3000 beats 7000", {{7000, false}, {3000, false}}, kAll, false, 1, 1, 1},
         // Band 3: beams only; band 4 (9000): never.
-        {"7000 alone", {{7000, false}}, 15, false, 0, 1, 0},
-        {"9000 alone", {{9000, false}}, 15, false, -1, 0, 0},
-        {"torpedoes only at 7000", {{7000, false}}, 6, false, -1, 0, 0},
+        {"7000 alone", {{7000, false}}, kAll, false, 0, 1, 0},
+        {"9000 alone", {{9000, false}}, kAll, false, -1, 0, 0},
+        {"torpedoes only at 7000", {{7000, false}}, kFireSecondary | kFireForward, false, -1, 0, 0},
         // A ship to disable: beams only, and only in disabling mode.
-        {"to disable, disabling", {{2000, true}}, 15, true, 0, 1, 0},
-        {"to disable, killing", {{2000, true}}, 15, false, -1, 0, 0},
-        {"to kill, disabling", {{2000, false}}, 15, true, 0, 1, 1},
+        {"to disable, disabling", {{2000, true}}, kAll, true, 0, 1, 0},
+        {"to disable, killing", {{2000, true}}, kAll, false, -1, 0, 0},
+        {"to kill, disabling", {{2000, false}}, kAll, true, 0, 1, 1},
         // A ship on the shooter's own centre stays the nearest.
-        {"distance 0 first", {{0, false}, {3000, false}}, 15, false, 0, 1, 1},
-        {"behind, forward mounts", {{-3000, false}}, 7, false, -1, 0, 0},
-        {"behind, aft mounts", {{-3000, false}}, 11, false, 0, 1, 1},
+        {"distance 0 first", {{0, false}, {3000, false}}, kAll, false, 0, 1, 1},
+        {"behind, forward mounts", {{-3000, false}}, kAll & ~kFireAft, false, -1, 0, 0},
+        {"behind, aft mounts", {{-3000, false}}, kAll & ~kFireForward, false, 0, 1, 1},
     };
     // Relations go by name: every case's ships have names of their own.
     int n = 0;

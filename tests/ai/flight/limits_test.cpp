@@ -96,11 +96,11 @@ TEST_F(LimitsTest, BeamFirepowerByFacingAsATable) {
         double firepower;
     };
     const Case cases[] = {
-        {"forward", kFirepowerForward, 80.0},
+        {"forward", kFireForward, 80.0},
         // The aft bank waits 500 ms: it adds nothing.
-        {"aft", kFirepowerAft, 0.0},
+        {"aft", kFireAft, 0.0},
         {"all", 0, 80.0},
-        {"both bits", kFirepowerForward | kFirepowerAft, 80.0},
+        {"both bits", kFireForward | kFireAft, 80.0},
     };
     for (const Case& c : cases) {
         BuiltShip built;
@@ -124,7 +124,7 @@ TEST_F(LimitsTest, AMountAboutToBeReadyAddsItsShare) {
     built.bank(0)->flags |= kResRecharging;
     built.bank(0)->rechargeRemaining = 3.5f;  // 4 ms: adds 6
     built.bank(1)->flags &= ~kResOn;          // adds nothing
-    EXPECT_DOUBLE_EQ(ShipFirepower(&built.ship, kFirepowerAft), 10 * 6 * 0.1);
+    EXPECT_DOUBLE_EQ(ShipFirepower(&built.ship, kFireAft), 10 * 6 * 0.1);
 }
 
 TEST_F(LimitsTest, TheTorpedoLimitCutsTheTubesAsATable) {
@@ -152,7 +152,7 @@ TEST_F(LimitsTest, TheTorpedoLimitCutsTheTubesAsATable) {
         built.armTubes(4);
         for (int i = 0; i < 4; ++i) built.addTube(kAtOrigin, kAhead);
         if (c.firstOff) built.tube(0)->flags &= ~kResOn;
-        EXPECT_DOUBLE_EQ(ShipFirepower(&built.ship, kFirepowerForward), c.firepower) << c.name;
+        EXPECT_DOUBLE_EQ(ShipFirepower(&built.ship, kFireForward), c.firepower) << c.name;
     }
 }
 

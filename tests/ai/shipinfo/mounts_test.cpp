@@ -51,12 +51,11 @@ TEST_F(MountsTest, FacingAndMasksAsATable) {
     for (const Case& c : cases) {
         EXPECT_EQ(IsForwardZeltorBank(s, c.bank), c.forward) << c.name;
         EXPECT_EQ(IsAftZeltorBank(s, c.bank), c.aft) << c.name;
-        EXPECT_EQ(ZeltorBankMatches(s, c.bank, kMountMaskForward), c.mask4) << c.name;
-        EXPECT_EQ(ZeltorBankMatches(s, c.bank, kMountMaskAft), c.mask8) << c.name;
-        EXPECT_EQ(ZeltorBankMatches(s, c.bank, kMountMaskForward | kMountMaskAft), c.mask12)
-            << c.name;
+        EXPECT_EQ(ZeltorBankMatches(s, c.bank, kFireForward), c.mask4) << c.name;
+        EXPECT_EQ(ZeltorBankMatches(s, c.bank, kFireAft), c.mask8) << c.name;
+        EXPECT_EQ(ZeltorBankMatches(s, c.bank, kFireForward | kFireAft), c.mask12) << c.name;
         // Bits other than 4 and 8 count for nothing.
-        EXPECT_EQ(ZeltorBankMatches(s, c.bank, 0x3), 0) << c.name;
+        EXPECT_EQ(ZeltorBankMatches(s, c.bank, kFirePrimary | kFireSecondary), 0) << c.name;
     }
 }
 
@@ -177,9 +176,9 @@ TEST_F(MountsTest, BearingIsStrictAsATable) {
     int index = -2;
     Vector3d direction;
     built.ship.beamCount = 1;
-    EXPECT_EQ(FindZeltorBankForPoint(&built.ship, index, Vector3d(0, 0, 10), direction,
-                                     kMountMaskForward),
-              narrow);
+    EXPECT_EQ(
+        FindZeltorBankForPoint(&built.ship, index, Vector3d(0, 0, 10), direction, kFireForward),
+        narrow);
 }
 
 TEST_F(MountsTest, MountForAPointAsATable) {
@@ -194,17 +193,17 @@ TEST_F(MountsTest, MountForAPointAsATable) {
     // Both banks point ahead at x = 1 and x = -1; the point is (0, 0, 50).
     const Case cases[] = {
         // Same distance: the lower index.
-        {"equal distances", true, false, 0.0f, kMountMaskForward, 0},
+        {"equal distances", true, false, 0.0f, kFireForward, 0},
         // Bank 0 nearer.
-        {"nearer first", true, false, 10.0f, kMountMaskForward, 0},
+        {"nearer first", true, false, 10.0f, kFireForward, 0},
         // Bank 0 farther: bank 1.
-        {"nearer second", true, false, -10.0f, kMountMaskForward, 1},
+        {"nearer second", true, false, -10.0f, kFireForward, 1},
         // A ready bank beats a nearer, lower-index one that recharges.
-        {"ready beats recharging", true, true, 10.0f, kMountMaskForward, 1},
+        {"ready beats recharging", true, true, 10.0f, kFireForward, 1},
         // No primary weapon resource: none, whatever the banks.
-        {"no weapon resource", false, false, 0.0f, kMountMaskForward, -1},
+        {"no weapon resource", false, false, 0.0f, kFireForward, -1},
         // Both forward: the aft mask finds none.
-        {"aft mask", true, false, 0.0f, kMountMaskAft, -1},
+        {"aft mask", true, false, 0.0f, kFireAft, -1},
     };
     for (const Case& c : cases) {
         BuiltShip built;
@@ -243,11 +242,10 @@ TEST_F(MountsTest, APointOutsideEveryArcFindsNoTube) {
     int index = 0;
     Vector3d direction;
     EXPECT_EQ(FindPhotonTubeForPoint(&built.ship, index, Vector3d(50, 0, 10), direction,
-                                     kMountMaskForward | kMountMaskAft),
+                                     kFireForward | kFireAft),
               -1);
-    EXPECT_EQ(FindPhotonTubeForPoint(&built.ship, index, Vector3d(0, 1, 50), direction,
-                                     kMountMaskForward),
-              0);
+    EXPECT_EQ(
+        FindPhotonTubeForPoint(&built.ship, index, Vector3d(0, 1, 50), direction, kFireForward), 0);
 }
 
 TEST_F(MountsTest, SoonestForwardMountAsATable) {
