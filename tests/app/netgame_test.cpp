@@ -137,6 +137,7 @@ public:
         std::string name;
         std::vector<u16> frame;
         Crop crop = kWholeFrame;
+        bool raw = false;  // the whole frame also as "shot-NAME.raw" (RGB 565)
     };
     std::vector<Shot> shots;  // in the order of their times
 
@@ -170,6 +171,10 @@ public:
             std::ofstream(directory + "/shot-" + shot.name + ".png", std::ios::binary)
                 .write(reinterpret_cast<const char*>(png.data()),
                        static_cast<std::streamsize>(png.size()));
+            if (shot.raw)
+                std::ofstream(directory + "/shot-" + shot.name + ".raw", std::ios::binary)
+                    .write(reinterpret_cast<const char*>(shot.frame.data()),
+                           static_cast<std::streamsize>(shot.frame.size() * sizeof(u16)));
         }
     }
 
@@ -668,6 +673,119 @@ TEST_F(NetworkGames, TwoPlayersFightTheDuel) {
         << "the duel's menu was shown";
     EXPECT_NE(joiner.log.find("network closed"), std::string::npos) << "the loser left the game";
 }
+
+// ---- leaving the duel through its menu ----
+
+// The first player leaves the duel; the other, told so, leaves after its
+// report has gone, alone in the duel by then.
+constexpr u32 kFirstLeaves = kStart + 24000;
+constexpr u32 kOtherLeaves = kFirstLeaves + 7000;
+// From a player's Escape: the main menu's shot (the pointer back where the
+// title page has it), New Game, and the first flight's quit from its menu.
+constexpr u32 kMenuShotAfter = 5000;
+constexpr u32 kNewGameAfter = 6500;
+constexpr u32 kFlightQuitAfter = 12500;
+// The crew's report in the middle of the bridge's view, while it shows.
+constexpr Crop kReportBox{170, 204, 300, 72};
+constexpr u32 kReportShotAfter = 3500;
+// The title page's animations (the logo, the menu's icon and its corner),
+// whose frames go with the time the menu has been open.
+constexpr Crop kTitleAnimations[] = {{118, 167, 218, 174}, {52, 60, 24, 24}, {450, 369, 141, 52}};
+
+// A frame with the title page's animations as another frame shows them.
+std::vector<u16> withAnimationsOf(std::vector<u16> frame, const std::vector<u16>& other) {
+    for (const Crop& c : kTitleAnimations)
+        for (int y = c.y; y < c.y + c.height; ++y) {
+            const size_t at = static_cast<size_t>(y) * kWidth + static_cast<size_t>(c.x);
+            std::copy_n(other.begin() + static_cast<std::ptrdiff_t>(at), c.width,
+                        frame.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+    return frame;
+}
+
+struct DuelExit {
+    const char* name;
+    int first;    // the player who leaves first: 0 the host, 1 the joiner
+    int channel;  // of its own, so that the cases can run side by side
+};
+void PrintTo(const DuelExit& c, std::ostream* out) { *out << c.name; }
+
+class DuelExits : public NetworkGames, public ::testing::WithParamInterface<DuelExit> {
+protected:
+    // Escape, Quit Mission and C from `time`; the main menu's shot, then New
+    // Game, and the first flight quit from its menu (Quit, then C).
+    void leaveTheDuel(u32 time) {
+        key(time, kEscape);
+        clickAt(time + 800, kColumnX, columnY(kQuitMissionSlot));
+        key(time + 1500, kC);
+        moveTo(time + 3000, kWidth / 2, kHeight / 2);
+        g_shots.shots.push_back(
+            FrameShots::Shot{time + kMenuShotAfter, "menu", {}, kWholeFrame, true});
+        clickAt(time + kNewGameAfter, kColumnX, columnY(kNewGameSlot));
+        key(time + kFlightQuitAfter, kEscape);
+        clickAt(time + kFlightQuitAfter + 900, kColumnX, columnY(kQuitSlot));
+        key(time + kFlightQuitAfter + 1800, kC);
+    }
+};
+
+// A duel left through its menu on each side in turn: the player who leaves
+// first and then the other come back to the main menu as the game starts
+// with it (the title page's reference, its animations aside), and each
+// flies the first flight from it. The player left behind is told by the
+// crew that the other has left and the duel is won, whether the host or
+// the joiner left.
+TEST_P(DuelExits, QuitMissionOnEachSideBringsBackTheMainMenuAndTellsTheOther) {
+    const DuelExit& c = GetParam();
+    flight = [this, c](int index) {
+        if (index != c.first)
+            g_shots.shots.push_back(
+                FrameShots::Shot{kFirstLeaves + kReportShotAfter, "report", {}, kReportBox});
+        leaveTheDuel(index == c.first ? kFirstLeaves : kOtherLeaves);
+    };
+    giveUp = std::chrono::seconds(600);
+    const std::vector<Run> runs =
+        play({{"Mara", true}, {"Ivo", false}}, Link::Udp, c.channel, Mission::Duel);
+    ASSERT_EQ(runs.size(), 2u);
+    // The title page as the game starts, here: its animations' frames.
+    prepareRun();
+    catcher.catchBefore = kStart + 3000;
+    quitFromTitle(kStart + 4000);
+    ASSERT_EQ(run(), 0);
+    ASSERT_EQ(catcher.frame.size(), static_cast<size_t>(kWidth) * kHeight);
+    EXPECT_MATCHES_REFERENCE("app/title_page.png", framePng());
+
+    const Run& first = runs[static_cast<size_t>(c.first)];
+    const Run& other = runs[static_cast<size_t>(1 - c.first)];
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.player.callSign);
+        EXPECT_EQ(r.status, 0) << r.log;
+        EXPECT_TRUE(has(r.lines, "started")) << r.log;
+        const size_t quitMission = r.log.find("SCRIPT DEBUG: quit mission");
+        ASSERT_NE(quitMission, std::string::npos) << r.log;
+        EXPECT_NE(r.log.find("network closed", quitMission), std::string::npos) << r.log;
+        EXPECT_NE(r.log.find("Copying mission 1 data files", quitMission), std::string::npos)
+            << "New Game flew the first flight";
+        const std::vector<u8> bytes = testsupport::readFile(r.directory + "/shot-menu.raw");
+        ASSERT_EQ(bytes.size(), catcher.frame.size() * sizeof(u16)) << "no shot of the main menu";
+        std::vector<u16> menu(catcher.frame.size());
+        std::memcpy(menu.data(), bytes.data(), bytes.size());
+        menu = withAnimationsOf(std::move(menu), catcher.frame);
+        EXPECT_MATCHES_REFERENCE("app/title_page.png",
+                                 pngwriter::encode565(menu.data(), kWidth, kHeight, kWidth));
+    }
+    EXPECT_TRUE(has(other.lines, "event 3 " + first.player.callSign)) << other.log;
+    EXPECT_TRUE(has(other.lines, "won")) << other.log;
+    EXPECT_FALSE(has(first.lines, "won")) << first.log;
+    EXPECT_MATCHES_REFERENCE(std::string("app/duel_") + c.name + "_report.png",
+                             testsupport::readFile(other.directory + "/shot-report.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Duel, DuelExits,
+                         ::testing::Values(DuelExit{"host_leaves", 0, 7},
+                                           DuelExit{"joiner_leaves", 1, 8}),
+                         [](const ::testing::TestParamInfo<DuelExit>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace wholegame

@@ -82,7 +82,13 @@ int leaveSpaceWait(ScriptProgram*) {
 
 void opLeaveSpace(ScriptProgram* p) {
     if (!systemsIsActive()) {
-        gameLeaveSpace();
+        // A leaving master waits for its heir, and the frames ticked
+        // meanwhile must not run the rest of this program (its next
+        // operations would start the main menu inside the hand-over).
+        {
+            OpBusy busy(p);
+            gameLeaveSpace();
+        }
         p->flags |= kProgYield;
         return;
     }

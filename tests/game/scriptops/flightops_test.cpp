@@ -21,6 +21,7 @@
 #include "krx/input/input.h"
 #include "krx/ui/wm.h"
 #include "script/intship.h"
+#include "shell/steptrace.h"
 #include "ship/bridge/screen.h"
 #include "ship/core/ship.h"
 #include "ship/ship.h"
@@ -249,6 +250,24 @@ TEST_F(FlightOpsTest, CaptainsLogArgumentsAndItsCamera) {
     EXPECT_EQ(replyWindow(), "1,2,3,4,frame.gfx");  // no message: nothing changed
     EXPECT_EQ(mmGetMessageBox(), -1);
     EXPECT_NE(wintest::debugLog().find("docaptainslog: no External Camera"), std::string::npos);
+}
+
+// Leaving space flight closes the network game, and a leaving master
+// waits for its heir with the frames ticking. Such a frame runs none of
+// the leaving program: its next operations (a Quit Mission's main menu)
+// would run inside the hand-over, before the other players hear it leave.
+TEST_F(FlightOpsTest, AFrameTickedWhileTheFlightIsLeftRunsNoneOfTheLeavingProgram) {
+    ASSERT_EQ(errorOf("enterspace"), "");
+    ScriptProgram* p = listed("leavespace\npush 1\noptrace");
+    setStepTraceSink([](const char* step) {
+        if (std::strcmp(step, "networkClose()") == 0) interpretUpdate();
+    });
+    interpretRun(p, 10);
+    setStepTraceSink(nullptr);
+    EXPECT_EQ(gameInSpace(), 0);
+    EXPECT_TRUE(traced().empty()) << "the program went on inside the leave";
+    interpretRun(p, 10);
+    EXPECT_EQ(traced(), std::vector<std::string>{"i:1"});
 }
 
 }  // namespace
