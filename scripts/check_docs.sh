@@ -57,26 +57,32 @@ fi
 libs=$(find src -mindepth 1 -maxdepth 1 -type d -printf '%f\n' 2>/dev/null | sort | paste -s -d '|')
 sources="(?<![\w./\$<>{}~@:\"-])(?:src|tests|tools|bench|scripts|cmake|content)/[\w./*+<>-]*"
 [ -n "$libs" ] && sources="$sources|(?<=\`)(?:$libs)/[\w./*+<>-]*"
+declare -A exists=()
 for f in "${notes[@]}"; do
   while IFS= read -r hit; do
     line=${hit%%:*}
     path=${hit#*:}
     path=${path%%.}
     path=${path%.}
-    case "$path" in
-      src/* | tests/* | tools/* | bench/* | scripts/* | cmake/* | content/*) where=$path ;;
-      *) where=src/$path ;;
-    esac
-    # A <placeholder> stands for any name.
-    where=$(printf '%s' "$where" | sed 's/<[^>]*>/*/g')
-    found=""
-    for candidate in "$where" "$where.h" "$where.cpp"; do
-      if compgen -G "$candidate" >/dev/null; then
-        found=1
-        break
-      fi
-    done
-    if [ -z "$found" ]; then
+    if [ -z "${exists[$path]:-}" ]; then
+      case "$path" in
+        src/* | tests/* | tools/* | bench/* | scripts/* | cmake/* | content/*) where=$path ;;
+        *) where=src/$path ;;
+      esac
+      # A <placeholder> stands for any name.
+      while [[ $where == *'<'*'>'* ]]; do
+        rest=${where#*<}
+        where="${where%%<*}*${rest#*>}"
+      done
+      exists[$path]=no
+      for candidate in "$where" "$where.h" "$where.cpp"; do
+        if compgen -G "$candidate" >/dev/null; then
+          exists[$path]=yes
+          break
+        fi
+      done
+    fi
+    if [ "${exists[$path]}" = no ]; then
       echo "$f:$line: names $path, which does not exist"
       status=1
     fi
