@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Checks that src/, tools/ and tests/ compile under clang with the
-# project's warnings as errors, as the `clang` preset builds them. Clang
-# only parses and checks each unit (-fsyntax-only): its warnings come from
-# that stage, and no object is written. The units are those of a clang
-# configuration in unity groups (the asan build's grouping), each the
-# compile command of CMake's compile database, run side by side. Prints
-# the messages of every unit that fails.
+# Checks that src/, tools/, tests/ and bench/ compile under clang with the
+# project's warnings as errors, as the README's clang build (the `clang`
+# preset) compiles them: its own configuration, so its units. Every source
+# of the libraries, tools and benchmarks is a unit of its own, as there:
+# clang reports an unused file-scope variable, constant or function only in
+# the main file of a unit, so a unity group would hide them. The tests keep
+# their unity groups, as in that build. Clang only parses and checks each
+# unit (-fsyntax-only): its warnings come from that stage, and no object is
+# written. Each unit is the compile command of CMake's compile database;
+# the units run side by side on every processor (`nproc`), the unity
+# groups, the longest, first. Prints the messages of every unit that fails.
 # Usage: check_clang.sh [ROOT [PATTERN]]   (ROOT default: this repository;
 # PATTERN, an extended regular expression, keeps only the units whose
 # source, or a source a unity group includes, it matches)
@@ -18,18 +22,19 @@ for tool in clang clang++ cmake jq; do
 done
 build="$root/build/clang-check"
 mkdir -p "$build"
-# The benchmarks are left out; nothing is built, so ccache plays no part.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZOR_WERROR=ON \
-  -DZOR_SRC_UNITY=ON -DZOR_TEST_UNITY=ON -DZOR_BUILD_BENCH=OFF \
-  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$build/configure.log" 2>&1 ||
+# The preset's settings alone: none kept from an older configuration.
+rm -f "$build/CMakeCache.txt"
+(cd "$root" && cmake --preset clang -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON) >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; echo "check_clang: configuring $root failed"; exit 2; }
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-# One line a unit: the source, then the command that checks it.
+# One line a unit: the source, then the command that checks it; the unity
+# groups (sources of the build directory) first.
 jq -r '.[] | "\(.file)\t cd \(.directory | @sh) && \(.command) -fsyntax-only"' \
-  "$build/compile_commands.json" >"$out/all"
+  "$build/compile_commands.json" |
+  awk -F '\t' -v build="$build/" '{ print (index($1, build) == 1 ? 0 : 1) "\t" $0 }' |
+  sort -s -t "$(printf '\t')" -k 1,1 | cut -f 2- >"$out/all"
 units=0
 : >"$out/units"
 while IFS=$'\t' read -r file command; do
@@ -60,4 +65,4 @@ if [ "$failed" -ne 0 ]; then
   echo "check_clang: $failed of $units units fail under clang with warnings as errors."
   exit 1
 fi
-echo "All $units units of src/, tools/ and tests/ compile under clang without a warning."
+echo "All $units units of src/, tools/, tests/ and bench/ compile under clang without a warning."

@@ -6,7 +6,12 @@
 #   than 400 (a reference, not a notebook: the history is in git),
 # - a path under docs/ that the code, the scripts or the notes name
 #   (a note or a picture) does not exist, or a relative
-#   Markdown link of a note leads nowhere.
+#   Markdown link of a note leads nowhere,
+# - a note names a source path that does not exist: one under src/,
+#   tests/, tools/, bench/, scripts/, cmake/ or content/, or a code span
+#   that begins with a library's folder (`krx/gfx/blit`, read under src/);
+#   a path may leave out its ".h" or ".cpp", hold a * or a <placeholder>
+#   (any name), and one in double quotes is a file of the game's, not ours.
 # Names each file and line.
 # Usage: check_docs.sh [ROOT]   (default: this repository)
 set -euo pipefail
@@ -48,6 +53,42 @@ if [ ${#dirs[@]} -gt 0 ]; then
   done < <(grep -r -n -o -I -E 'docs/[A-Za-z0-9_./-]*[A-Za-z0-9_-]\.(md|png)' -- "${dirs[@]}" || true)
 fi
 
+# Source paths the notes name.
+libs=$(find src -mindepth 1 -maxdepth 1 -type d -printf '%f\n' 2>/dev/null | sort | paste -s -d '|')
+sources="(?<![\w./\$<>{}~@:\"-])(?:src|tests|tools|bench|scripts|cmake|content)/[\w./*+<>-]*"
+[ -n "$libs" ] && sources="$sources|(?<=\`)(?:$libs)/[\w./*+<>-]*"
+declare -A exists=()
+for f in "${notes[@]}"; do
+  while IFS= read -r hit; do
+    line=${hit%%:*}
+    path=${hit#*:}
+    path=${path%%.}
+    path=${path%.}
+    if [ -z "${exists[$path]:-}" ]; then
+      case "$path" in
+        src/* | tests/* | tools/* | bench/* | scripts/* | cmake/* | content/*) where=$path ;;
+        *) where=src/$path ;;
+      esac
+      # A <placeholder> stands for any name.
+      while [[ $where == *'<'*'>'* ]]; do
+        rest=${where#*<}
+        where="${where%%<*}*${rest#*>}"
+      done
+      exists[$path]=no
+      for candidate in "$where" "$where.h" "$where.cpp"; do
+        if compgen -G "$candidate" >/dev/null; then
+          exists[$path]=yes
+          break
+        fi
+      done
+    fi
+    if [ "${exists[$path]}" = no ]; then
+      echo "$f:$line: names $path, which does not exist"
+      status=1
+    fi
+  done < <(grep -n -o -P -- "$sources" "$f" || true)
+done
+
 # Relative links of the notes: [text](target), anchors and web links aside.
 for f in "${notes[@]}"; do
   dir=$(dirname "$f")
@@ -67,5 +108,5 @@ for f in "${notes[@]}"; do
   done < <(grep -n -o -E '\]\([^) ]+\)' "$f" || true)
 done
 
-[ $status -eq 0 ] && echo "Every note is within its size and every reference to docs/ leads somewhere (${#notes[@]} notes)."
+[ $status -eq 0 ] && echo "Every note is within its size and every reference to docs/ and the sources leads somewhere (${#notes[@]} notes)."
 exit $status

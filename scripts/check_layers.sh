@@ -11,9 +11,12 @@
 #
 # Links (--links): the same over the built static libraries, one a row
 # (lib<row>.a anywhere under LIB_DIR). Names every object file of a row's
-# library that refers to a symbol another row's library defines (not
-# weakly) when its own row may not use that row: a function declared in a
-# lower header but defined above, which no include shows. A row without a
+# library that refers to a symbol another row's library defines when its
+# own row may not use that row: a function declared in a lower header but
+# defined above, which no include shows, or a class whose virtual function
+# is defined above (its table of virtual functions, which GCC defines
+# weakly: a weak definition counts when no row the object's may use holds
+# one). A row without a
 # library under LIB_DIR (an executable's) is named and left out.
 #
 # Usage: check_layers.sh [SRC_DIR [TABLE]]    (default: src/ and
@@ -103,18 +106,33 @@ if [ -n "$links" ]; then
   command -v c++filt >/dev/null && demangle=c++filt
   awk -v table="$table" "$read_table"'
     BEGIN { bad = 0; readTable(table) }
-    # The first pass: what each row defines (strongly: a weak definition is
-    # a copy of an inline function or a template that any row may hold).
+    # The first pass: what each row defines, strongly, and weakly (a copy
+    # of an inline function or a template that any row may hold, but also,
+    # under GCC, the table of virtual functions and the type information
+    # of a class, held by the row of its first virtual function defined
+    # out of line).
     FNR == NR {
       if ($4 ~ /^[TDBRCGS]$/ && !($3 in definer)) definer[$3] = $1
+      if ($4 ~ /^[WVu]$/ && !(($3, $1) in weakSeen)) {
+        weakSeen[$3, $1] = 1
+        weakDefiners[$3] = weakDefiners[$3] " " $1
+      }
       if ($4 != "U" && $4 != "w" && $4 != "v") own[$1, $3] = 1
       next
     }
-    # The second pass: what each object refers to.
+    # The second pass: what each object refers to; a symbol defined only
+    # weakly counts when no row this one may use holds a definition.
     $4 == "U" && !(($1, $3) in own) && ($3 in definer) {
       target = definer[$3]
       if (($1, target) in allowed) next
       printf "lib%s.a(%s): calls %s of library %s, which %s may not use (layers: scripts/layers.txt)\n", $1, $2, $3, target, $1
+      bad = 1
+      next
+    }
+    $4 == "U" && !(($1, $3) in own) && ($3 in weakDefiners) {
+      n = split(weakDefiners[$3], rowsOf, " ")
+      for (i = 1; i <= n; ++i) if (($1, rowsOf[i]) in allowed) next
+      printf "lib%s.a(%s): calls %s of library %s (defined weakly), which %s may not use (layers: scripts/layers.txt)\n", $1, $2, $3, rowsOf[1], $1
       bad = 1
     }
     END { exit bad }

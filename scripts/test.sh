@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Checks that no build list or note holds a line twice, that no line of
-# the code or notes speaks of the design documents, that every include
-# of src/ keeps to the layers (scripts/layers.txt), that every hook of
-# src/ is named in docs/ARCHITECTURE.md, that every function the headers
-# of src/ declare is used (scripts/unused_kept.txt), that every C++ file
-# keeps the .clang-format layout and that src/, tools/ and tests/ compile
-# under clang with warnings as errors (scripts/check_clang.sh); builds the
-# asan preset (AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors)
-# and runs every test executable three times in shuffled orders (the
-# network games beside the rest). Each phase
-# ends with a line "test.sh: <phase> took N s" (docs/PERFORMANCE.md).
+# Installs the Debian packages that the build and the tests need
+# (scripts/deps.sh --tests); checks that no build list or note holds a
+# line twice, that no line of the code or notes speaks of the design
+# documents, that every include of src/ keeps to the layers
+# (scripts/layers.txt), that every hook of src/ is named in
+# docs/ARCHITECTURE.md, that every function the headers of src/ declare is
+# used (scripts/unused_kept.txt), that every C++ file keeps the
+# .clang-format layout and that src/, tools/, tests/ and bench/ compile
+# under clang with warnings as errors, as the clang preset builds them
+# (scripts/check_clang.sh); builds the asan preset (AddressSanitizer +
+# UndefinedBehaviorSanitizer, warnings as errors) and runs every test
+# executable three times in shuffled orders (the network games beside the
+# rest), on every processor. Each phase ends with a line
+# "test.sh: <phase> took N s" (docs/PERFORMANCE.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 phase_start=$(date +%s)
@@ -19,13 +22,13 @@ took() {
   echo "test.sh: $1 took $((now - phase_start)) s"
   phase_start=$now
 }
+bash scripts/deps.sh --tests
 bash scripts/check_duplicates.sh
 bash scripts/check_docs.sh
 bash scripts/check_wording.sh
 bash scripts/check_layers.sh
 bash scripts/check_hooks.sh
 bash scripts/check_unused.sh
-bash scripts/deps.sh
 took "list, layer, hook, unused-function and package checks"
 bash scripts/check_format.sh
 took "format check"

@@ -148,6 +148,8 @@ void d3d_ReportError(const char* message) {
     d3d_Log("%s\n%s", message, d3d_ErrorText(g_d3d.lastResult));
 }
 
+// A row for each result of the display device layer (host::Result), not the platform's full
+// list of codes: no device here returns another, and another prints as unrecognized.
 const char* d3d_ErrorText(u32 code) {
     static const char kOutOfMemory[] =
         "DirectDraw does not have enough memory to perform the operation.";

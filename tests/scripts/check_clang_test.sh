@@ -1,9 +1,14 @@
 #!/bin/sh
-# The clang check fails a copy of the tree in which a bitwise or of two
-# comparisons with a call in them (which clang takes for a logical or
-# meant) is planted in a library, a tool and a test source, naming each
-# planted line, and passes a fourth, unchanged source beside them. Only
-# the units holding those sources are checked, to keep the test short.
+# The clang check fails a copy of the tree in which faults that clang's
+# build of the `clang` preset reports are planted, naming each planted
+# line, and passes an unchanged source beside them:
+# - a bitwise or of two comparisons with a call in them (which clang takes
+#   for a logical or meant) in a library, a tool and a test source;
+# - an unused file-scope constant and an unused file-scope variable in two
+#   library sources (which clang reports only in the main file of a unit:
+#   a source compiled in a unity group hides them);
+# - an unused variable in a benchmark.
+# Only the units holding those sources are checked, to keep the test short.
 # Usage: check_clang_test.sh CHECK_SCRIPT PROJECT_ROOT
 set -u
 check=$1
@@ -19,29 +24,50 @@ fail() {
 
 copy="$dir/tree"
 mkdir "$copy"
-for part in CMakeLists.txt CMakePresets.json cmake src tools tests content; do
+for part in CMakeLists.txt CMakePresets.json cmake src tools tests bench content; do
   cp -R "$project/$part" "$copy/"
 done
 rm -rf "$copy/build"
-planted='src/krx/core/random.cpp tools/palette/zorpal.cpp tests/krx/screen_test.cpp'
-pattern='/(src/krx/core/random|tools/palette/zorpal|tools/palette/palette_writer|tests/krx/screen_test)\.cpp'
+
+# plant FILE LINE...: the lines added at the end of the file.
+plant() {
+  f=$1
+  shift
+  printf '%s\n' "$@" >>"$copy/$f"
+}
+# expect_named FILE MESSAGE: the check names the last line of the file with
+# the message.
+expect_named() {
+  line=$(wc -l <"$copy/$1")
+  grep -q "^$copy/$1:$line:[0-9]*: error: $2" "$dir/out" || fail "the planted line of $1 not named ($2)"
+}
 
 n=0
-for f in $planted; do
+for f in src/krx/core/random.cpp tools/palette/zorpal.cpp tests/krx/screen_test.cpp; do
   n=$((n + 1))
-  {
-    echo '#include <cmath>'
-    echo "bool plantedApart$n(float a, float b, float r) { return (std::fabs(a) > r) | (std::fabs(b) > r); }"
-  } >>"$copy/$f"
+  plant "$f" '#include <cmath>' \
+    "bool plantedApart$n(float a, float b, float r) { return (std::fabs(a) > r) | (std::fabs(b) > r); }"
 done
+# The constant and the benchmark's variable stand on the line before the
+# last (a closing brace).
+plant src/krx/files/openmode.cpp 'namespace {' 'constexpr int plantedLimit = 4;' '}'
+plant src/krx/core/location.cpp 'static int plantedCount = 0;'
+plant bench/color_bench.cpp 'void plantedBench() {' '    int plantedLocal = 1;' '}'
+
+pattern='/(src/krx/core/(random|location)|src/krx/files/openmode|tools/palette/(zorpal|palette_writer)|tests/krx/screen_test|bench/color_bench)\.cpp'
 bash "$check" "$copy" "$pattern" >"$dir/out" 2>&1
-[ $? -eq 1 ] || fail "the planted bitwise ors not reported as warnings"
-for f in $planted; do
-  line=$(wc -l <"$copy/$f")
-  grep -q "^$copy/$f:$line:[0-9]*: error: use of bitwise '|' with boolean operands" "$dir/out" ||
-    fail "the planted line of $f not named"
+[ $? -eq 1 ] || fail "the planted faults not reported as warnings"
+for f in src/krx/core/random.cpp tools/palette/zorpal.cpp tests/krx/screen_test.cpp; do
+  expect_named "$f" "use of bitwise '|' with boolean operands"
 done
-grep -q '^check_clang: 3 of 4 units fail' "$dir/out" || fail "not the three planted units of four failed"
+line=$(($(wc -l <"$copy/src/krx/files/openmode.cpp") - 1))
+grep -q "^$copy/src/krx/files/openmode.cpp:$line:[0-9]*: error: unused variable 'plantedLimit'" "$dir/out" ||
+  fail "the unused constant not named"
+expect_named src/krx/core/location.cpp "unused variable 'plantedCount'"
+line=$(($(wc -l <"$copy/bench/color_bench.cpp") - 1))
+grep -q "^$copy/bench/color_bench.cpp:$line:[0-9]*: error: unused variable 'plantedLocal'" "$dir/out" ||
+  fail "the unused variable of the benchmark not named"
+grep -q '^check_clang: 6 of 7 units fail' "$dir/out" || fail "not the six planted units of seven failed"
 if grep -q "^== .*palette_writer" "$dir/out"; then fail "the unchanged source refused"; fi
 
 [ "$failures" -eq 0 ] && echo "check_clang: all cases as expected"

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The notes check finds planted long lines, long notes and references
-# that lead nowhere, and passes a tree that keeps to its rules.
+# that lead nowhere (notes, pictures, links and source paths), and passes
+# a tree that keeps to its rules.
 # Usage: check_docs_test.sh CHECK_SCRIPT
 set -u
 check=$1
@@ -15,12 +16,20 @@ failures=0
 d=docs
 make_tree() {
   rm -rf "$dir/tree"
-  mkdir -p "$dir/tree/$d/modules" "$dir/tree/src"
+  mkdir -p "$dir/tree/$d/modules" "$dir/tree/src/krx/gfx" "$dir/tree/tests/support"
+  : >"$dir/tree/src/krx/gfx/blit.h"
+  : >"$dir/tree/src/krx/gfx/blit.cpp"
+  : >"$dir/tree/tests/support/reset_krx.cpp"
   printf '# Zor\n\nSee `%s/ARCHITECTURE.md` and `%s/modules/`.\n' "$d" "$d" >"$dir/tree/README.md"
   printf '# Architecture\n\nThe modules: [the list](modules/README.md).\n' >"$dir/tree/$d/ARCHITECTURE.md"
   printf '# Modules\n\n[host](host.md), [the map](../ARCHITECTURE.md#layers), [the web](https://example.org/x)\n' \
     >"$dir/tree/$d/modules/README.md"
-  printf '# host\n\nA line.\n' >"$dir/tree/$d/modules/host.md"
+  # Source paths: one of a library's folder, without its ending, a glob, a
+  # placeholder, and a file of the game's in double quotes.
+  printf '# host\n\nA line.\n- `krx/gfx/blit` draws (`src/krx/gfx/blit.cpp`, `src/krx/*/blit.h`).\n' \
+    >"$dir/tree/$d/modules/host.md"
+  printf -- '- Each layer resets (`tests/support/reset_<layer>.cpp`); "scripts/main.int" starts.\n' \
+    >>"$dir/tree/$d/modules/host.md"
   printf '# Performance\n' >"$dir/tree/$d/PERFORMANCE.md"
   printf '// The layers: %s/ARCHITECTURE.md\nint x;\n' "$d" >"$dir/tree/src/a.cpp"
 }
@@ -38,7 +47,7 @@ judge PASS "a line of 400 characters" "" bash "$check" "$dir/tree"
 
 make_tree
 chars 401 >>"$dir/tree/$d/modules/host.md"
-judge FAIL "a line of 401 characters" "host.md:4: a line of 401 characters" bash "$check" "$dir/tree"
+judge FAIL "a line of 401 characters" "host.md:6: a line of 401 characters" bash "$check" "$dir/tree"
 
 make_tree
 chars 1200 >>"$dir/tree/README.md"
@@ -68,5 +77,17 @@ make_tree
 printf '[ai](ai.md)\n' >>"$dir/tree/$d/modules/README.md"
 judge FAIL "a link that leads nowhere" "README.md:4: links to ai.md" bash "$check" "$dir/tree"
 
+make_tree
+printf -- '- `krx/blit` draws into 8-bit buffers.\n' >>"$dir/tree/$d/modules/host.md"
+judge FAIL "a note names a source by a folder that has moved" "host.md:6: names krx/blit, which" bash "$check" "$dir/tree"
+
+make_tree
+printf 'The copier (src/krx/gfx/copy.cpp) and its test.\n' >>"$dir/tree/$d/modules/host.md"
+judge FAIL "a note names a source that is gone" "host.md:6: names src/krx/gfx/copy.cpp, which" bash "$check" "$dir/tree"
+
+make_tree
+printf 'Tested in `tests/krx/blit_test.cpp`.\n' >>"$dir/tree/README.md"
+judge FAIL "the README names a test that is gone" "README.md:4: names tests/krx/blit_test.cpp, which" bash "$check" "$dir/tree"
+
 if [ "$failures" -ne 0 ]; then exit 1; fi
-echo "The notes check passed its 10 cases."
+echo "The notes check passed its 13 cases."
