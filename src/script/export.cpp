@@ -338,13 +338,14 @@ std::vector<u8> exportSaveBytes() {
 }
 
 int exportReadRecords(std::span<const u8> bytes,
-                      const std::function<void(const ExportRecord&)>& each) {
+                      const std::function<void(const ExportRecord&)>& each, void (*poll)()) {
     ByteReader r(bytes);
     const u32 count = r.le32();
     if (!r.ok()) return 0;
     int read = 0;
     for (u32 i = 0; i < count; ++i) {
         r.le32();  // the slot at saving time
+        if (poll) poll();
         ExportRecord record;
         record.tag = r.le16();
         if (record.tag == kTagHeapString) {
@@ -360,13 +361,13 @@ int exportReadRecords(std::span<const u8> bytes,
 }
 
 int exportLoadBytes(std::span<const u8> bytes) {
-    return exportReadRecords(bytes, [](const ExportRecord& record) {
-        if (g_export.poll) g_export.poll();
+    const auto load = [](const ExportRecord& record) {
         // A variable owned by another program keeps its owner; the value is
         // taken from the record either way.
         exportDefineVariable(record.owner.c_str(), record.name.c_str());
         exportSetVariableC(record.name.c_str(), record.tag, record.value, record.text.c_str());
-    });
+    };
+    return exportReadRecords(bytes, load, g_export.poll);
 }
 
 void exportSetLoadPollHook(void (*poll)()) { g_export.poll = poll; }

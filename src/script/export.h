@@ -77,10 +77,12 @@ struct ExportRecord {
     std::string name;
     std::string owner;
 };
-// Reads the records without loading them, each whole one handed to `each`;
-// a short or damaged file ends the records early. Returns the number read.
+// Reads the records without loading them, each whole one handed to `each`
+// (`poll`, when given, called as each record begins); a short or damaged
+// file ends the records early. Returns the number read.
 int exportReadRecords(std::span<const u8> bytes,
-                      const std::function<void(const ExportRecord&)>& each);
+                      const std::function<void(const ExportRecord&)>& each,
+                      void (*poll)() = nullptr);
 // Loads records; a short or damaged file ends the records early. Returns
 // the number of records read.
 int exportLoadBytes(std::span<const u8> bytes);

@@ -50,7 +50,9 @@ std::vector<u8> savedGame(const std::vector<SavedVariable>& variables) {
     return bytes;
 }
 
-SavedVariable mission(std::string file) { return {"scripts\\main.int", "missionfile", {}, std::move(file)}; }
+SavedVariable mission(std::string file) {
+    return {"scripts\\main.int", "missionfile", {}, std::move(file)};
+}
 SavedVariable number(const char* name, int value) { return {"scripts\\m30x.int", name, value, ""}; }
 const char* const kElements[] = {"custom0", "custom1", "custom2", "custom3", "custom4",
                                  "custom5", "custom6", "custom7", "custom8", "custom9"};
@@ -63,7 +65,7 @@ SavedVariable element(int i, const char* text) {
 // changed.
 std::vector<SavedVariable> createdTeams(SavedVariable changed) {
     std::vector<SavedVariable> v = {mission("m30x.int"), element(0, "Aldebaran"), element(1, "0"),
-                                    element(2, "Vesk"),  element(3, "-1")};
+                                    element(2, "Vesk"), element(3, "-1")};
     for (int i = 4; i < 10; ++i) v.push_back(number(kElements[i], 0));
     v.push_back(number("customcut", 2));
     v.push_back(number("customcount", 4));
@@ -132,15 +134,15 @@ protected:
 
         intlibInstall();
         interpretInit();
-        const std::string source = std::string(".main\n    push \"") + kPlantedLine +
-                                   "\"\n    debug\n    quit\n.end\n";
+        const std::string source =
+            std::string(".main\n    push \"") + kPlantedLine + "\"\n    debug\n    quit\n.end\n";
         const scriptasm::AsmResult planted = scriptasm::assemble(
             source, "planted.asm", [](const std::string&) { return std::optional<std::string>(); });
         ASSERT_TRUE(planted.ok) << (planted.errors.empty() ? "" : planted.errors[0]);
         std::filesystem::create_directories(game.path() + "/elsewhere");
-        for (const std::string& at : {game.path() + "/elsewhere/planted.int",
-                                      game.path() + "/scripts/planted.int",
-                                      elsewhere.path() + "/planted.int"})
+        for (const std::string& at :
+             {game.path() + "/elsewhere/planted.int", game.path() + "/scripts/planted.int",
+              elsewhere.path() + "/planted.int"})
             write(at, planted.image);
         prepareRun();
         std::filesystem::remove(game.path() + "/zordbg.txt");
@@ -148,7 +150,8 @@ protected:
 
     static void write(const std::string& path, const std::vector<u8>& bytes) {
         std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     }
 
     void key(u32 time, u8 scan) {

@@ -29,9 +29,8 @@ public:
     explicit SavedRecords(std::span<const u8> bytes) {
         ByteReader header(bytes);
         const u32 stated = header.le32();
-        const int read = exportReadRecords(bytes, [this](const ExportRecord& r) {
-            records_[key(r.name)] = r;
-        });
+        const int read =
+            exportReadRecords(bytes, [this](const ExportRecord& r) { records_[key(r.name)] = r; });
         whole_ = header.ok() && static_cast<u32>(read) == stated;
     }
     bool whole() const { return whole_; }
@@ -58,7 +57,8 @@ bool catalogueShip(const std::string& name) {
     std::vector<std::string> titles;
     menuReadFileList(kShipCatalogueFile, &titles, nullptr, nullptr, 0);
     for (const std::string& title : titles) {
-        const std::string made = netmiscShipclassToLoadname(netmiscLoadnameToShipclass(title.c_str()));
+        const std::string made =
+            netmiscShipclassToLoadname(netmiscLoadnameToShipclass(title.c_str()));
         if (name == title || name == made) return true;
     }
     return false;
@@ -76,8 +76,8 @@ std::string teamsFault(const SavedRecords& saved) {
     // Each team: its ships, then the picked index.
     const i32 ships1 = split - 1;
     const i32 ships2 = end - split - 1;
-    if (split < 2 || split > kCustomElements || end < 4 || end > kCustomElements ||
-        ships1 < 1 || ships2 < 1 || ships1 + ships2 > kCreateMaxShips)
+    if (split < 2 || split > kCustomElements || end < 4 || end > kCustomElements || ships1 < 1 ||
+        ships2 < 1 || ships1 + ships2 > kCreateMaxShips)
         return "teams ending at " + std::to_string(split) + " and " + std::to_string(end);
     for (i32 i = 0; i < end; ++i) {
         const std::string name = "custom" + std::to_string(i);
@@ -85,7 +85,8 @@ std::string teamsFault(const SavedRecords& saved) {
         if (!element || element->tag != kTagHeapString) return name + " is not a text";
         const bool picked = i == split - 1 || i == end - 1;
         if (!picked) {
-            if (!catalogueShip(element->text)) return name + " " + quoted(element->text) + " is no ship of the catalogue";
+            if (!catalogueShip(element->text))
+                return name + " " + quoted(element->text) + " is no ship of the catalogue";
             continue;
         }
         const i32 ships = i == split - 1 ? ships1 : ships2;

@@ -257,7 +257,9 @@ TEST_F(IntflowTest, SavedGamesAreCheckedBeforeTheyLoad) {
         {"the scene", {text("missionfile", "scene.int")}, true},
         {"the created mission", oneEach, true},
         {"eight ships, 5 and 3", teams(fiveAndPick, {"Aldebaran", "Vesk", "Vesk", "2"}), true},
-        {"one ship and seven", teams({"Vesk", "-1"}, {"Vesk", "Vesk", "Vesk", "Vesk", "Vesk", "Vesk", "Aldebaran", "6"}), true},
+        {"one ship and seven",
+         teams({"Vesk", "-1"}, {"Vesk", "Vesk", "Vesk", "Vesk", "Vesk", "Vesk", "Aldebaran", "6"}),
+         true},
         {"a path outside the folder", {text("missionfile", "../elsewhere/planted.int")}, false},
         {"a path with backslashes", {text("missionfile", "..\\fly.int")}, false},
         {"an absolute path", {text("missionfile", "/tmp/planted.int")}, false},
@@ -293,8 +295,8 @@ TEST_F(IntflowTest, SavedGamesAreCheckedBeforeTheyLoad) {
         EXPECT_EQ(traced("push \"checkSavedGame\"\npush 0\nqueryengine"), c.loads ? "i:1" : "i:0")
             << c.what;
         if (c.what == std::string("an unknown mission")) {
-            EXPECT_TRUE(debugHas(
-                "The saved game 0 is refused: the game has no mission \"planted.int\".\n"))
+            EXPECT_TRUE(
+                debugHas("The saved game 0 is refused: the game has no mission \"planted.int\".\n"))
                 << debugText();
         }
         if (c.what == std::string("the created mission")) {
