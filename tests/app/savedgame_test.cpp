@@ -222,9 +222,15 @@ TEST_P(SavedGames, FromAFlightLoadNothingAndTheFlightGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(Damaged, SavedGames, testing::ValuesIn(kDamagedSaves),
                          [](const testing::TestParamInfo<DamagedSave>& info) {
+                             // "a path outside the folder": APathOutsideTheFolder
                              std::string name;
-                             for (const char* c = info.param.what; *c; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             bool word = true;
+                             for (const char* c = info.param.what; *c; ++c) {
+                                 const auto b = static_cast<unsigned char>(*c);
+                                 if (std::isalnum(b))
+                                     name += static_cast<char>(word ? std::toupper(b) : b);
+                                 word = !std::isalnum(b);
+                             }
                              return name;
                          });
 
