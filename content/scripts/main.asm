@@ -4,9 +4,12 @@
 ; against each other; the network mission "Duel" (netduel.int) starts from
 ; the multiplayer page. New Game flies the first mission; Quit (or Escape,
 ; then C) leaves the game. A saved game names the mission it was saved in
-; (the exported variable missionfile), and loading it flies that mission.
+; (the exported variable missionfile), and loading it flies that mission;
+; a saved game naming anything else loads nothing.
 
 .extvar missionfile
+
+.include "savedgame.inc"
 
 ; The menu on its title page with the main column (button set 0).
 .proc openmenu()
@@ -21,7 +24,8 @@
 
 ; New Game (slot -1): the first flight. A saved game: the game's variables
 ; come back, and the mission it was saved in starts again (the first
-; flight when it names none).
+; flight when it names none). A saved game that cannot be loaded leaves
+; everything as it was, and the menu shows again.
 .proc load(slot)
     .local file
     push "fly.int"
@@ -30,6 +34,14 @@
     push -1
     eq
     iftrue flight
+    get slot
+    invoke loadable
+    iftrue saved
+    invoke openmenu
+    ret
+saved:
+    push ""
+    set missionfile
     get slot
     loadexports
     get missionfile

@@ -413,6 +413,17 @@ const char* menuMissionListFile() {
     return layout >= 0 && layout < 5 ? kMissionLists[layout] : kMissionLists[0];
 }
 
+bool menuMissionListed(const char* missionFile) {
+    if (!missionFile) return false;
+    for (const char* list : kMissionLists) {
+        std::vector<std::string> files;
+        menuReadFileList(list, nullptr, &files, nullptr, 0);
+        for (const std::string& file : files)
+            if (file == missionFile) return true;
+    }
+    return false;
+}
+
 void menuSetMissionAvailable(const char* missionFile, int available) {
     std::vector<std::string> files;
     int count = 0;

@@ -49,6 +49,9 @@ int menuWriteSaveList();
 // The mission list of the keyboard layout (0-4: "missions.mfl",
 // "miss_fr.mfl", "miss_ge.mfl", "miss_it.mfl", "miss_sp.mfl").
 const char* menuMissionListFile();
+// Whether a mission list of any language names the mission file as it
+// stands (the case too).
+bool menuMissionListed(const char* missionFile);
 // Marks the first mission of the list whose file equals the name (in any
 // case) available (non-zero) or not; an unlisted name changes nothing.
 // The flags are made, all clear, on first use.

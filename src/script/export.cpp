@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <type_traits>
@@ -336,30 +337,37 @@ std::vector<u8> exportSaveBytes() {
     return std::move(w.data());
 }
 
-int exportLoadBytes(std::span<const u8> bytes) {
+int exportReadRecords(std::span<const u8> bytes,
+                      const std::function<void(const ExportRecord&)>& each, void (*poll)()) {
     ByteReader r(bytes);
     const u32 count = r.le32();
     if (!r.ok()) return 0;
-    int loaded = 0;
+    int read = 0;
     for (u32 i = 0; i < count; ++i) {
         r.le32();  // the slot at saving time
-        if (g_export.poll) g_export.poll();
-        const u16 tag = r.le16();
-        u32 value = 0;
-        std::string text, name, owner;
-        if (tag == kTagHeapString) {
-            if (!readText(r, text)) break;
+        if (poll) poll();
+        ExportRecord record;
+        record.tag = r.le16();
+        if (record.tag == kTagHeapString) {
+            if (!readText(r, record.text)) break;
         } else {
-            value = r.le32();
+            record.value = r.le32();
         }
-        if (!readText(r, name) || !readText(r, owner) || !r.ok()) break;
+        if (!readText(r, record.name) || !readText(r, record.owner) || !r.ok()) break;
+        each(record);
+        ++read;
+    }
+    return read;
+}
+
+int exportLoadBytes(std::span<const u8> bytes) {
+    const auto load = [](const ExportRecord& record) {
         // A variable owned by another program keeps its owner; the value is
         // taken from the record either way.
-        exportDefineVariable(owner.c_str(), name.c_str());
-        exportSetVariableC(name.c_str(), tag, value, text.c_str());
-        ++loaded;
-    }
-    return loaded;
+        exportDefineVariable(record.owner.c_str(), record.name.c_str());
+        exportSetVariableC(record.name.c_str(), record.tag, record.value, record.text.c_str());
+    };
+    return exportReadRecords(bytes, load, g_export.poll);
 }
 
 void exportSetLoadPollHook(void (*poll)()) { g_export.poll = poll; }

@@ -6,6 +6,7 @@
 // cut to 31 everywhere (definition and lookup alike).
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -68,6 +69,20 @@ std::vector<std::string> exportListVariables();
 // The saved-game bytes (little-endian): the count, then per variable in slot
 // order its slot, tag, value (or length-prefixed text), name and owner.
 std::vector<u8> exportSaveBytes();
+// One variable's record of a saved game.
+struct ExportRecord {
+    u16 tag = 0;
+    u32 value = 0;     // integer or float bits
+    std::string text;  // a string's value
+    std::string name;
+    std::string owner;
+};
+// Reads the records without loading them, each whole one handed to `each`
+// (`poll`, when given, called as each record begins); a short or damaged
+// file ends the records early. Returns the number read.
+int exportReadRecords(std::span<const u8> bytes,
+                      const std::function<void(const ExportRecord&)>& each,
+                      void (*poll)() = nullptr);
 // Loads records; a short or damaged file ends the records early. Returns
 // the number of records read.
 int exportLoadBytes(std::span<const u8> bytes);

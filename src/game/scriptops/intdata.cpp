@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/scriptops/savecheck.h"
 #include "krx/core/random.h"
 #include "krx/core/textfield.h"
 #include "krx/files/db.h"
@@ -20,7 +21,6 @@
 #include "krx/ui/dialog.h"
 #include "script/export.h"
 #include "script/intargs.h"
-#include "shell/paths.h"
 #include "station/library.h"
 
 namespace {
@@ -237,16 +237,10 @@ void opReadLnFile(ScriptProgram* p) {
 
 // ---- saved variables --------------------------------------------------------------
 
-std::string saveName(i32 slot) {
-    char name[32];
-    std::snprintf(name, sizeof name, "saveg%02d.sav", slot);
-    return gameResolvePath(name);
-}
-
 void opSaveExports(ScriptProgram* p) {
     const i32 slot = opPopInt(p, "Invalid arg1 passed saveexports.");
     OpBusy busy(p);
-    const std::string name = saveName(slot);
+    const std::string name = savedGameFile(slot);
     const int result = exportSaveToFile(name.c_str());
     if (result == -1)
         opDebug("Error couldn't open %s for write/create. op_saveexports\n", name.c_str());
@@ -257,7 +251,7 @@ void opSaveExports(ScriptProgram* p) {
 void opLoadExports(ScriptProgram* p) {
     const i32 slot = opPopInt(p, "Invalid arg1 passed loadexports.");
     OpBusy busy(p);
-    const std::string name = saveName(slot);
+    const std::string name = savedGameFile(slot);
     DbCloser file{db_fopen(name.c_str(), "rb")};
     if (!file.file) {
         opDebug("Error couldn't open %s for read. op_loadexports\n", name.c_str());

@@ -9,6 +9,7 @@
 #include "frontend/menucreate.h"
 #include "frontend/menulists.h"
 #include "game/gameloop.h"
+#include "game/scriptops/savecheck.h"
 #include "game/spaceflight.h"
 #include "host/clock.h"
 #include "script/intargs.h"
@@ -275,6 +276,14 @@ void opQueryEngine(ScriptProgram* p) {
     const std::string& command = a.string(1, "Invalid arg1 passed to queryengine");
     if (strcasecmp(command.c_str(), "createHandles") == 0 && (which == 0 || which == 1)) {
         opPushInt(p, which == 0 ? menuGetTeam1Handle() : menuGetTeam2Handle());
+        return;
+    }
+    // A saved game checked before the scripts load it: 1 when it holds
+    // only what the game saves, else 0 with the reason in the debug log.
+    if (strcasecmp(command.c_str(), "checkSavedGame") == 0) {
+        const std::string fault = savedGameSlotFault(which);
+        if (!fault.empty()) opDebug("The saved game %d is refused: %s.\n", which, fault.c_str());
+        opPushInt(p, fault.empty() ? 1 : 0);
         return;
     }
     opDebug("Don't understand command to QueryEngine.\n");

@@ -1,5 +1,6 @@
 // The game-flow operations: arguments to calls or errors, the mission
-// flags, the difficulty bits, the custom-mission query, the score with
+// flags, the difficulty bits, the custom-mission query, the check of a
+// saved game before it loads, the score with
 // the dialog option scores, the game date and the script timer.
 #include "scriptops_fixture.h"
 
@@ -14,7 +15,9 @@
 #include "frontend/menulists.h"
 #include "game/gameloop.h"
 #include "game/scriptops/intflow.h"
+#include "script/export.h"
 #include "script/intship.h"
+#include "shell/paths.h"
 #include "shell/settings.h"
 #include "ship/core/ship.h"
 #include "space/world/gameclock.h"
@@ -192,6 +195,119 @@ TEST_F(IntflowTest, DifficultyVersionAndQuery) {
     };
     for (const auto& q : queries) EXPECT_EQ(traced(q.body), q.result) << q.body;
     EXPECT_TRUE(debugHas("Don't understand command to QueryEngine.\n"));
+}
+
+// A saved game checked before it loads ("checkSavedGame" with its slot):
+// 1 only for what the game itself saves, the mission one of its missions
+// by a plain name, the created mission's teams as its page makes them.
+struct SavedValue {
+    const char* name;
+    std::string text;  // a text, or with `number` set an integer
+    bool number = false;
+};
+SavedValue text(const char* name, std::string value) { return {name, std::move(value)}; }
+SavedValue integer(const char* name, int value) { return {name, std::to_string(value), true}; }
+
+// The created mission's teams: ships by load name, then the picked index,
+// per team.
+std::vector<SavedValue> teams(const std::vector<std::string>& team1,
+                              const std::vector<std::string>& team2) {
+    std::vector<SavedValue> v{text("missionfile", "m30x.int")};
+    static const char* const kNames[] = {"custom0", "custom1", "custom2", "custom3", "custom4",
+                                         "custom5", "custom6", "custom7", "custom8", "custom9"};
+    int i = 0;
+    for (const auto* team : {&team1, &team2})
+        for (const std::string& element : *team) {
+            if (i < 10) v.push_back(text(kNames[i], element));
+            ++i;
+        }
+    v.push_back(integer("customcut", static_cast<int>(team1.size())));
+    v.push_back(integer("customcount", i));
+    return v;
+}
+
+std::vector<SavedValue> with(std::vector<SavedValue> v, const SavedValue& changed) {
+    for (SavedValue& s : v)
+        if (std::strcmp(s.name, changed.name) == 0) s = changed;
+    return v;
+}
+
+TEST_F(IntflowTest, SavedGamesAreCheckedBeforeTheyLoad) {
+    dir.write("scripts/missions.txt", "fly.int:Fly\nscene.int:Scene\nm30x.int:Create a mission\n");
+    dir.write("scripts/cship.int", "1:Aldebaran\n2:Vesk\n");
+    std::string aliases = gameResolvePath("alias.qlf");
+    for (char& c : aliases)
+        if (c == '\\') c = '/';
+    dir.write(aliases, "alias=Aldebaran:Shuttle\n");
+    std::string file = gameResolvePath("saveg00.sav");
+    for (char& c : file)
+        if (c == '\\') c = '/';
+    const std::vector<SavedValue> oneEach = teams({"Aldebaran", "0"}, {"Vesk", "-1"});
+    const std::vector<std::string> five = {"Vesk", "Vesk", "Vesk", "Vesk", "Vesk"};
+    std::vector<std::string> fiveAndPick = five;
+    fiveAndPick.push_back("-1");
+    const struct {
+        const char* what;
+        std::vector<SavedValue> saved;
+        bool loads;
+    } cases[] = {
+        {"no mission named", {integer("Level", 3)}, true},
+        {"no mission flown", {text("missionfile", "")}, true},
+        {"the first flight", {text("missionfile", "fly.int")}, true},
+        {"the scene", {text("missionfile", "scene.int")}, true},
+        {"the created mission", oneEach, true},
+        {"eight ships, 5 and 3", teams(fiveAndPick, {"Aldebaran", "Vesk", "Vesk", "2"}), true},
+        {"one ship and seven",
+         teams({"Vesk", "-1"}, {"Vesk", "Vesk", "Vesk", "Vesk", "Vesk", "Vesk", "Aldebaran", "6"}),
+         true},
+        {"a path outside the folder", {text("missionfile", "../elsewhere/planted.int")}, false},
+        {"a path with backslashes", {text("missionfile", "..\\fly.int")}, false},
+        {"an absolute path", {text("missionfile", "/tmp/planted.int")}, false},
+        {"a drive", {text("missionfile", "c:fly.int")}, false},
+        {"an unknown mission", {text("missionfile", "planted.int")}, false},
+        {"a mission in another case", {text("missionfile", "FLY.INT")}, false},
+        {"a mission that is a number", {integer("missionfile", 5)}, false},
+        {"a count out of range", with(oneEach, integer("customcount", 100000)), false},
+        {"a negative count", with(oneEach, integer("customcount", -4)), false},
+        {"nine ships", teams(fiveAndPick, {"Vesk", "Vesk", "Vesk", "Vesk", "-1"}), false},
+        {"an empty first team", teams({"-1"}, {"Vesk", "Aldebaran", "0"}), false},
+        {"an empty second team", teams({"Vesk", "Aldebaran", "0"}, {"-1"}), false},
+        {"a cut past the count", with(oneEach, integer("customcut", 5)), false},
+        {"a count that is text", with(oneEach, text("customcount", "4")), false},
+        {"an entry out of range", with(oneEach, text("custom1", "1")), false},
+        {"an index not as the page writes it", with(oneEach, text("custom1", "00")), false},
+        {"an index below -1", with(oneEach, text("custom3", "-2")), false},
+        {"a ship outside the catalogue", with(oneEach, text("custom2", "planted")), false},
+        {"a ship that is a number", with(oneEach, integer("custom0", 1)), false},
+    };
+    for (const auto& c : cases) {
+        exportReset();
+        for (const SavedValue& v : c.saved) {
+            exportDefineVariable("scripts\\main.int", v.name);
+            if (v.number)
+                exportSetVariableC(v.name, kTagInt, static_cast<u32>(std::stoi(v.text)));
+            else
+                exportSetVariableC(v.name, kTagHeapString, 0, v.text.c_str());
+        }
+        const std::vector<u8> bytes = exportSaveBytes();
+        exportReset();
+        dir.write(file, std::string(bytes.begin(), bytes.end()));
+        EXPECT_EQ(traced("push \"checkSavedGame\"\npush 0\nqueryengine"), c.loads ? "i:1" : "i:0")
+            << c.what;
+        if (c.what == std::string("an unknown mission")) {
+            EXPECT_TRUE(
+                debugHas("The saved game 0 is refused: the game has no mission \"planted.int\".\n"))
+                << debugText();
+        }
+        if (c.what == std::string("the created mission")) {
+            // Cut short, it is refused too.
+            dir.write(file, std::string(bytes.begin(), bytes.end() - 3));
+            EXPECT_EQ(traced("push \"checkSavedGame\"\npush 0\nqueryengine"), "i:0");
+        }
+    }
+    // A slot without a file.
+    EXPECT_EQ(traced("push \"CHECKSAVEDGAME\"\npush 7\nqueryengine"), "i:0");
+    EXPECT_TRUE(debugHas("saveg07.sav cannot be opened.\n")) << debugText();
 }
 
 TEST_F(IntflowTest, ScoreWrapsAndTakesTheChosenOptionsScores) {

@@ -1,0 +1,132 @@
+#include "game/scriptops/savecheck.h"
+
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "frontend/menucreate.h"
+#include "frontend/menulists.h"
+#include "krx/core/bytes.h"
+#include "krx/files/db.h"
+#include "net/netcheck.h"
+#include "net/netmisc.h"
+#include "script/export.h"
+#include "script/intrpret.h"
+#include "shell/paths.h"
+
+namespace {
+
+// The created mission keeps its teams' elements in ten variables: at most
+// eight ships and the two picked indexes.
+constexpr int kCustomElements = kCreateMaxShips + 2;
+
+// The records by name, without regard to case as the exported variables
+// are found; a later record of a name wins, as it does when loading.
+class SavedRecords {
+public:
+    explicit SavedRecords(std::span<const u8> bytes) {
+        ByteReader header(bytes);
+        const u32 stated = header.le32();
+        const int read =
+            exportReadRecords(bytes, [this](const ExportRecord& r) { records_[key(r.name)] = r; });
+        whole_ = header.ok() && static_cast<u32>(read) == stated;
+    }
+    bool whole() const { return whole_; }
+    const ExportRecord* find(std::string_view name) const {
+        const auto it = records_.find(key(name));
+        return it == records_.end() ? nullptr : &it->second;
+    }
+
+private:
+    static std::string key(std::string_view name) {
+        std::string k(name.substr(0, kExportNameSize - 1));
+        for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return k;
+    }
+    std::map<std::string, ExportRecord> records_;
+    bool whole_ = false;
+};
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// A ship element: the load name of a catalogue ship, as the create-mission
+// page hands it over (its class name turned back into a load name).
+bool catalogueShip(const std::string& name) {
+    std::vector<std::string> titles;
+    menuReadFileList(kShipCatalogueFile, &titles, nullptr, nullptr, 0);
+    for (const std::string& title : titles) {
+        const std::string made =
+            netmiscShipclassToLoadname(netmiscLoadnameToShipclass(title.c_str()));
+        if (name == title || name == made) return true;
+    }
+    return false;
+}
+
+// The teams of the created mission; empty when they are as the page makes
+// them.
+std::string teamsFault(const SavedRecords& saved) {
+    const ExportRecord* count = saved.find("customcount");
+    const ExportRecord* cut = saved.find("customcut");
+    if (!count || !cut || count->tag != kTagInt || cut->tag != kTagInt)
+        return "the created mission's teams are not integers";
+    const i32 end = static_cast<i32>(count->value);
+    const i32 split = static_cast<i32>(cut->value);
+    // Each team: its ships, then the picked index.
+    const i32 ships1 = split - 1;
+    const i32 ships2 = end - split - 1;
+    if (split < 2 || split > kCustomElements || end < 4 || end > kCustomElements || ships1 < 1 ||
+        ships2 < 1 || ships1 + ships2 > kCreateMaxShips)
+        return "teams ending at " + std::to_string(split) + " and " + std::to_string(end);
+    for (i32 i = 0; i < end; ++i) {
+        const std::string name = "custom" + std::to_string(i);
+        const ExportRecord* element = saved.find(name);
+        if (!element || element->tag != kTagHeapString) return name + " is not a text";
+        const bool picked = i == split - 1 || i == end - 1;
+        if (!picked) {
+            if (!catalogueShip(element->text))
+                return name + " " + quoted(element->text) + " is no ship of the catalogue";
+            continue;
+        }
+        const i32 ships = i == split - 1 ? ships1 : ships2;
+        bool known = element->text == "-1";
+        for (i32 index = 0; index < ships && !known; ++index)
+            known = element->text == std::to_string(index);
+        if (!known) return name + " " + quoted(element->text) + " picks no ship of its team";
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string savedGameFile(i32 slot) {
+    char name[32];
+    std::snprintf(name, sizeof name, "saveg%02d.sav", slot);
+    return gameResolvePath(name);
+}
+
+std::string savedGameFault(std::span<const u8> bytes) {
+    const SavedRecords saved(bytes);
+    if (!saved.whole()) return "its records are cut short or damaged";
+    const ExportRecord* mission = saved.find("missionfile");
+    if (!mission) return {};
+    if (mission->tag != kTagHeapString) return "its mission is not a text";
+    if (mission->text.empty()) return {};
+    if (!netPlainFileName(mission->text.c_str()) || !menuMissionListed(mission->text.c_str()))
+        return "the game has no mission " + quoted(mission->text);
+    if (mission->text == kCustomMissionFile) return teamsFault(saved);
+    return {};
+}
+
+std::string savedGameSlotFault(i32 slot) {
+    const std::string name = savedGameFile(slot);
+    DbFile* file = db_fopen(name.c_str(), "rb");
+    if (!file) return name + " cannot be opened";
+    const long length = db_filelength(file);
+    std::vector<u8> bytes(length > 0 ? static_cast<size_t>(length) : 0);
+    bytes.resize(db_fread(bytes.data(), 1, bytes.size(), file));
+    db_fclose(file);
+    if (length < 0) return name + " cannot be read";
+    return savedGameFault(bytes);
+}
