@@ -429,9 +429,9 @@ TEST_F(Fight, InACustomMissionAShipFiredUponFightsBack) {
 
 // A player's hands on the README's keys in the first flight: keypad * takes
 // the patrol ship as the target, and after each cloak the key the README
-// names for it, pressed at once and every half second until the patrol
-// ship is the target again (while it is cloaked, that press takes an
-// asteroid or a body); the keypad turns
+// names for it, pressed once at once (while it is cloaked, that press
+// takes an asteroid or a body) and every half second once it shows until
+// it is the target again; the keypad turns
 // and pitches the shuttle toward the point where a bolt would meet it, the
 // digits keep a fighting speed (too close, away at speed first), Alt fires
 // the beams and Ctrl the torpedoes while it lies ahead.
@@ -450,6 +450,7 @@ public:
     u32 from = 0;                         // fake-clock time the hands go on the keys
     u8 retakeKey = 0;                     // the README's key after a cloak
     int cloaks = 0;                       // the patrol ship's cloaks seen
+    int retakes = 0;                      // times it was the target again after one
     int mostPresses = 0;                  // most presses after a cloak to retake it once it shows
     bool destroyed = false;               // the patrol ship broke up
     bool lost = false;                    // the shuttle broke up first
@@ -478,13 +479,19 @@ public:
         if (cloaked && !wasCloaked_) {
             ++cloaks;
             afterCloak_ = true;
+            pressedInCloak_ = false;
             shownPresses_ = 0;
         }
         wasCloaked_ = cloaked;
+        if (onTarget && afterCloak_) ++retakes;
         if (onTarget) afterCloak_ = false;
-        if (!onTarget && (!cloaked || afterCloak_) && now >= nextTarget_) {
+        // Once while it is cloaked (the press takes what else is there),
+        // then every half second once it shows.
+        const bool press = !cloaked || (afterCloak_ && !pressedInCloak_);
+        if (!onTarget && press && now >= nextTarget_) {
             tap(now, afterCloak_ ? retakeKey : kPadStar);
             nextTarget_ = now + 500;
+            if (cloaked) pressedInCloak_ = true;
             if (afterCloak_ && !cloaked) mostPresses = std::max(mostPresses, ++shownPresses_);
         }
         const Point3D local = leadInShipAxes(player, patrol, now);
@@ -575,7 +582,7 @@ private:
     u32 nextBeam_ = 0, nextTorpedo_ = 0, nextSpeed_ = 0, nextTarget_ = 0;
     int speed_ = -1;
     bool extending_ = false;
-    bool wasCloaked_ = false, afterCloak_ = false;
+    bool wasCloaked_ = false, afterCloak_ = false, pressedInCloak_ = false;
     int shownPresses_ = 0;  // presses since the patrol ship showed again
     u32 lastSeen_ = 0;
     Point3D lastAt_{};
@@ -654,7 +661,9 @@ TEST_F(Fight, TheFirstFlightIsWonWithTheReadmesKeys) {
     EXPECT_GT(g_pilot.boltHits[kShuttle], 0) << "no bolt of the shuttle's hit";
     EXPECT_TRUE(g_pilot.firing.count(kPatrol)) << "the patrol ship never fired back";
     EXPECT_GT(g_pilot.cloaks, 0) << "the patrol ship never cloaked";
-    EXPECT_LE(g_pilot.mostPresses, 1) << "the README's key after a cloak took that many presses";
+    EXPECT_LE(g_pilot.mostPresses, 1)
+        << "the README's key after a cloak took that many presses (" << g_pilot.cloaks
+        << " cloaks, " << g_pilot.retakes << " retaken)";
     EXPECT_TRUE(g_ending.destroyedSaid) << "the crew did not say the patrol ship is destroyed";
     EXPECT_TRUE(g_ending.homeSaid) << "the crew did not say what comes next";
     EXPECT_NE(g_ending.leftAt, 0u) << "the flight went on: the title page never came back";
