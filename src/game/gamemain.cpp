@@ -154,10 +154,6 @@ public:
         ConfigTarget::setModemInit(text);
         netfaceSetModemInit(text.c_str());
     }
-    void setIpxChannel(int channel) override {
-        ConfigTarget::setIpxChannel(channel);
-        netfaceSetIpxChannel(channel);
-    }
     // The chat macros are the chat's.
     void setChatMacro(int n, const std::string& text) override {
         ConfigTarget::setChatMacro(n, text);

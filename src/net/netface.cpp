@@ -426,8 +426,6 @@ int settingsClose() {
         netfaceSaveCommSettings(s.port, s.speed, s.address, s.irq, s.phone);
     else if (g_face.protocol == kProtocolSerial)
         netfaceSaveSerialSettings(s.port, s.speed, s.address, s.irq);
-    else if (g_face.protocol == kProtocolIpx)
-        netfaceSaveIpxChannel();
     return 1;
 }
 

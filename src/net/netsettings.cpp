@@ -186,10 +186,6 @@ void netfaceSetIpxChannel(int channel) {
     settings().ipxChannel = static_cast<u16>(channel);
 }
 
-void netfaceSaveIpxChannel() {
-    writeLine("ipxchannel", (std::to_string(netfaceGetIpxChannel()) + "\n").c_str());
-}
-
 void netfaceSetCallSign(const char* text) {
     copyTextField(settings().callSign, kNetNameBytes, text);
 }

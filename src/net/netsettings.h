@@ -54,11 +54,8 @@ void netfaceSetModemInit(const char* text);
 void netfaceGetModemInit(char* out, int size);
 void netfaceSaveModemInit(const char* text);
 // The IPX channel 0 to 9 (another value is refused), added to the socket.
-// Saving writes the "ipxchannel = " line, so that a restarted game meets
-// the others on the same channel.
 int netfaceGetIpxChannel();
 void netfaceSetIpxChannel(int channel);
-void netfaceSaveIpxChannel();
 // The call sign: at most 31 characters.
 void netfaceSetCallSign(const char* text);
 const char* netfaceGetCallSign();

@@ -180,10 +180,6 @@ void applyKey(ConfigTarget& t, const std::string& key, const std::string& value,
     if (is("comm")) return t.setCommSettings(value);
     if (is("serial")) return t.setSerialSettings(value);
     if (is("initModem")) return t.setModemInit(value);
-    if (is("ipxchannel")) {
-        if (!parseInt(value, &i)) return parseError();
-        return t.setIpxChannel(i);
-    }
     for (int n = 0; n < 4; ++n) {
         const char chat[] = {'c', 'h', 'a', 't', static_cast<char>('0' + n), '\0'};
         if (is(chat)) return t.setChatMacro(n, value);
@@ -270,7 +266,6 @@ int readConfigFile(const char* name) {
     t.setCommSettings(kDefaultCommSettings);
     t.setSerialSettings(kDefaultSerialSettings);
     t.setModemInit(kDefaultModemInit);
-    t.setIpxChannel(0);
 
     const bool opened = readTextLines(name, kConfigLineMax, [&](std::string& line) {
         std::string key, value;

@@ -67,7 +67,6 @@ public:
     virtual void setCommSettings(const std::string& text) { values.commSettings = text; }
     virtual void setSerialSettings(const std::string& text) { values.serialSettings = text; }
     virtual void setModemInit(const std::string& text) { values.modemInit = text; }
-    virtual void setIpxChannel(int channel) { values.ipxChannel = channel; }
     virtual void setChatMacro(int n, const std::string& text) {
         if (n >= 0 && n < 4) values.chatMacros[static_cast<size_t>(n)] = text;
     }
@@ -92,7 +91,6 @@ public:
         std::string commSettings;
         std::string serialSettings;
         std::string modemInit;
-        int ipxChannel = 0;
         std::array<std::string, 4> chatMacros;
     } values;
 };

@@ -290,8 +290,7 @@ TEST_F(GameMainTest, TheConfigurationSetsTheConnectionSettings) {
     programDir.mkdir("scripts");
     programDir.write("scripts/main.int", mainProgram());
     programDir.write("options.cfg",
-                     "comm = 555 3e8 5 9600\nserial = 1 4800\ninitModem = ATX\ncallsign = Kirin\n"
-                     "ipxchannel = 7\n");
+                     "comm = 555 3e8 5 9600\nserial = 1 4800\ninitModem = ATX\ncallsign = Kirin\n");
     dev->clock.set(100000);
 
     EXPECT_EQ(run({}), 0);
@@ -302,7 +301,6 @@ TEST_F(GameMainTest, TheConfigurationSetsTheConnectionSettings) {
     netfaceGetModemInit(init, sizeof init);
     EXPECT_STREQ(init, "ATX");
     EXPECT_STREQ(netfaceGetCallSign(), "Kirin");
-    EXPECT_EQ(netfaceGetIpxChannel(), 7) << "a restarted game keeps its channel";
 }
 
 // The sample game's own options: the crew's lines are spoken on a first

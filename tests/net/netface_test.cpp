@@ -197,7 +197,7 @@ TEST_F(SetUpScreens, TheDefaultsButtonRestoresEachProtocolsSettings) {
         const char* optionsLine;  // written when the screen closes (null: none)
     };
     const Case cases[] = {
-        {kProtocolIpx, "IPX channel 0", "ipxchannel = 0\n"},
+        {kProtocolIpx, "IPX channel 0", nullptr},
         {kProtocolModem, "COM1 at 28800, 123-4567 (ATZS0=0)", "comm = 123-4567 1 28800\n"},
         {kProtocolSerial, "Cable on COM2 at 28800", "serial = 2 28800\n"},
     };
@@ -215,9 +215,12 @@ TEST_F(SetUpScreens, TheDefaultsButtonRestoresEachProtocolsSettings) {
         EXPECT_EQ(netfaceMessage(), c.message);
         press(kButtonSettingsBack);
         netfaceMenuExit();
-        EXPECT_NE(optionsFile().find(c.optionsLine), std::string::npos);
+        if (c.optionsLine) {
+            EXPECT_NE(optionsFile().find(c.optionsLine), std::string::npos);
+        }
     }
-    EXPECT_EQ(netfaceGetIpxChannel(), 7) << "the cable's defaults leave the channel alone";
+    EXPECT_EQ(netfaceGetIpxChannel(), 7)
+        << "the last case's channel: the IPX channel is not stored";
     EXPECT_STREQ(netfaceGetSerialText(), "2 28800\n") << "written back from the values";
 }
 
@@ -271,20 +274,6 @@ TEST_F(SetUpScreens, APortAddressThatDoesNotParseKeepsTheOldOne) {
         windowSelectIndex(fullscreen);
         netfaceMenuExit();
     }
-}
-
-// The channel chosen in the IPX settings is written when they close: a
-// restarted game reads it back and meets the others on it.
-TEST_F(SetUpScreens, TheChosenIpxChannelIsStoredWhenTheSettingsClose) {
-    netfaceSetIpxChannel(0);
-    openPage();
-    choose(kProtocolIpx);
-    press(kButtonSettings);
-    choose(4);
-    EXPECT_EQ(netfaceGetIpxChannel(), 4);
-    press(kButtonSettingsBack);
-    netfaceMenuExit();
-    EXPECT_NE(optionsFile().find("ipxchannel = 4\n"), std::string::npos);
 }
 
 TEST_F(SetUpScreens, TheModemsSetUpStringIsStoredWhenItsInputCloses) {
