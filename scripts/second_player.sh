@@ -11,6 +11,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 folder=build/second-player
 if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then folder=$1; shift; fi
+# One set-up at a time (scripts/play.sh shares the build): a second start
+# waits for the first one's, which then leaves it little to do.
+mkdir -p build
+exec 9>build/setup.lock
+flock 9
 bash scripts/deps.sh
 cmake --preset release
 cmake --build --preset release -j "$(nproc)" --target zor sample_data
@@ -24,5 +29,6 @@ while IFS= read -r entry; do
   cp -R -u "$game/$entry" "$folder/"
 done < "$game/gamefiles.txt"
 cp -u "$game/zor" "$folder/zor"
+exec 9>&-
 cd "$folder"
 exec ./zor "$@"

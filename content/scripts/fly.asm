@@ -3,7 +3,9 @@
 ; beyond, among asteroids, while the patrol ship Vesk flies past and the
 ; bridge sounds the yellow alert. The patrol ship fights back when fired
 ; upon; losing the shuttle (to the patrol ship, or by flying into the
-; planet or the sun) leads back to the main menu. Escape opens the menu.
+; planet or the sun) leads back to the main menu. Destroying the patrol
+; ship wins the flight: the crew says so, the helm takes the shuttle home
+; and the main menu comes back. Escape opens the menu.
 
 .global player                  ; the shuttle Aldebaran, the player's ship
 .global patrol                  ; the patrol ship Vesk
@@ -78,6 +80,23 @@ again:
 done:
 .end
 
+; The patrol ship broke up (its crew line, from tactical, is said as it
+; does): the flight is won. The helm says what comes next, and a few
+; seconds later the main menu is back, as after a loss.
+.proc won(ship)
+    push 3
+    timed_call home
+.end
+
+.proc home()
+    push "Helm"
+    push "The way is clear, Captain. Taking us home."
+    push "helm"
+    mmqmessage
+    push 5
+    timed_call gameover
+.end
+
 ; A ship hit: the patrol ship leaves its course to fight back.
 .proc hit(ship, amount, kind, attacker)
     get ship
@@ -110,6 +129,15 @@ done:
     push 0
     push hit
     shipdamagehandler
+    ; The patrol ship destroyed: the crew says so, and the flight is won.
+    get patrol
+    push "Tactical"
+    push "The patrol ship is destroyed."
+    push "tactical"
+    shipsetdeathmsg
+    get patrol
+    push won
+    shipdeathhandler
     ; The patrol ship can be hailed from the communications station.
     get player
     get patrol

@@ -9,6 +9,7 @@
 // runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -34,6 +35,7 @@
 #include "ship/core/ship.h"
 #include "ship/weapons/shot.h"
 #include "ship/weapons/zeltor.h"
+#include "toolkit/history.h"
 
 namespace wholegame {
 namespace {
@@ -426,11 +428,15 @@ TEST_F(Fight, InACustomMissionAShipFiredUponFightsBack) {
 }
 
 // A player's hands on the README's keys in the first flight: keypad * takes
-// the patrol ship as the target (again after each cloak); the keypad turns
+// the patrol ship as the target, and after each cloak the key the README
+// names for it, pressed once at once (while it is cloaked, that press
+// takes an asteroid or a body) and every half second once it shows until
+// it is the target again; the keypad turns
 // and pitches the shuttle toward the point where a bolt would meet it, the
 // digits keep a fighting speed (too close, away at speed first), Alt fires
 // the beams and Ctrl the torpedoes while it lies ahead.
 constexpr u8 kPadStar = 0x37, kPadLeft = 0x4B, kPadRight = 0x4D, kPadUp = 0x48, kPadDown = 0x50;
+constexpr u8 kPad0 = 0x52;
 constexpr u8 kAlt = 0x38, kCtrl = 0x1D, kDigit1 = 0x02, kStop = 0x29;
 
 ShipRecord* shipNamed(const char* name) {
@@ -442,6 +448,10 @@ ShipRecord* shipNamed(const char* name) {
 class Pilot {
 public:
     u32 from = 0;                         // fake-clock time the hands go on the keys
+    u8 retakeKey = 0;                     // the README's key after a cloak
+    int cloaks = 0;                       // the patrol ship's cloaks seen
+    int retakes = 0;                      // times it was the target again after one
+    int mostPresses = 0;                  // most presses after a cloak to retake it once it shows
     bool destroyed = false;               // the patrol ship broke up
     bool lost = false;                    // the shuttle broke up first
     std::map<std::string, int> boltHits;  // bolts cut on a ship, by firer
@@ -466,9 +476,23 @@ public:
         const bool cloaked = (patrol->flags & kShipCloaked) != 0;
         const bool onTarget = player->target && player->target->type == kTargetShip &&
                               player->target->pointer == patrol;
-        if (!onTarget && !cloaked && now >= nextTarget_) {
-            tap(now, kPadStar);
+        if (cloaked && !wasCloaked_) {
+            ++cloaks;
+            afterCloak_ = true;
+            pressedInCloak_ = false;
+            shownPresses_ = 0;
+        }
+        wasCloaked_ = cloaked;
+        if (onTarget && afterCloak_) ++retakes;
+        if (onTarget) afterCloak_ = false;
+        // Once while it is cloaked (the press takes what else is there),
+        // then every half second once it shows.
+        const bool press = !cloaked || (afterCloak_ && !pressedInCloak_);
+        if (!onTarget && press && now >= nextTarget_) {
+            tap(now, afterCloak_ ? retakeKey : kPadStar);
             nextTarget_ = now + 500;
+            if (cloaked) pressedInCloak_ = true;
+            if (afterCloak_ && !cloaked) mostPresses = std::max(mostPresses, ++shownPresses_);
         }
         const Point3D local = leadInShipAxes(player, patrol, now);
         const float dist = std::sqrt(local.x * local.x + local.y * local.y + local.z * local.z);
@@ -558,6 +582,8 @@ private:
     u32 nextBeam_ = 0, nextTorpedo_ = 0, nextSpeed_ = 0, nextTarget_ = 0;
     int speed_ = -1;
     bool extending_ = false;
+    bool wasCloaked_ = false, afterCloak_ = false, pressedInCloak_ = false;
+    int shownPresses_ = 0;  // presses since the patrol ship showed again
     u32 lastSeen_ = 0;
     Point3D lastAt_{};
     std::set<const ZeltorBeam*> cutBefore_;
@@ -565,26 +591,67 @@ private:
 Pilot g_pilot;
 std::function<void(u32)> g_quitAt;
 
+// The key the README names for taking the patrol ship again after a
+// cloak ("keypad 0", "keypad \\*"); 0 when it names none.
+u8 readmeRetakeKey() {
+    const std::string readme =
+        testsupport::readText(std::string(ZOR_TEST_SOURCE_DIR) + "/../README.md");
+    std::smatch m;
+    if (!std::regex_search(readme, m,
+                           std::regex(R"(a cloak drops\s+it as the target: keypad (\\\*|\d))")))
+        return 0;
+    return m[1] == "0" ? kPad0 : kPadStar;
+}
+
+// Whether the message history holds a line with the text.
+bool historyHas(const char* text) {
+    int count = 0;
+    char** lines = historyGetAll(&count);
+    bool found = false;
+    for (int i = 0; i < count && lines; ++i)
+        if (lines[i] && std::strstr(lines[i], text)) found = true;
+    historyFreeLines(lines, count);
+    return found;
+}
+
+struct Ending {
+    u32 destroyedAt = 0;  // the patrol ship started to die
+    bool destroyedSaid = false, homeSaid = false;
+    u32 leftAt = 0;  // the flight ended (no player ship any more)
+};
+Ending g_ending;
+
 // The first flight fought with the README's keys, aiming by eye, until the
-// patrol ship breaks up; then the menu's "Quit" ends the game.
+// patrol ship breaks up. The crew says so, then that the shuttle heads
+// home, and the main menu's title page comes back, whose quit page ends
+// the game.
 TEST_F(Fight, TheFirstFlightIsWonWithTheReadmesKeys) {
     constexpr u32 kLongest = 300000;
+    constexpr u32 kEndingLongest = 30000;  // from the destruction to the title page
     chooseMission(kStart + 1151, kFlyRow);
     g_pilot = Pilot{};
     g_pilot.from = kStart + 4000;
-    g_quitAt = [this](u32 at) {
-        dev->input.press(at, kEscape);
-        dev->input.release(at + 60, kEscape);
-        clickAt(at + 900, kColumnX, columnY(kQuitSlot));
-        dev->input.press(at + 1800, kC);
-        dev->input.release(at + 1860, kC);
-    };
+    g_pilot.retakeKey = readmeRetakeKey();
+    ASSERT_NE(g_pilot.retakeKey, 0) << "the README names no key for after a cloak";
+    g_ending = Ending{};
+    g_quitAt = [this](u32 at) { quitFromTitle(at); };
     setStepTraceSink([](const char*) {
         const bool before = g_pilot.destroyed;
         g_pilot.step();
         const u32 now = host::headless::devices().clock.now();
-        if (g_pilot.destroyed && !before) g_quitAt(now + 5000);
-        endRunAfter(now, g_pilot.lost ? now - 1 : kStart + kLongest);
+        if (g_pilot.destroyed && !before) g_ending.destroyedAt = now;
+        if (g_ending.destroyedAt && !g_ending.leftAt) {
+            g_ending.destroyedSaid =
+                g_ending.destroyedSaid || historyHas("Tactical:  The patrol ship is destroyed.");
+            g_ending.homeSaid = g_ending.homeSaid || historyHas("Taking us home.");
+            if (!shipGetPlayer()) {
+                g_ending.leftAt = now;
+                g_quitAt(now + 3000);
+            }
+        }
+        const u32 deadline =
+            g_ending.destroyedAt ? g_ending.destroyedAt + kEndingLongest : kStart + kLongest;
+        endRunAfter(now, g_pilot.lost ? now - 1 : deadline);
     });
     const int status = run({"-df"});
     setStepTraceSink(nullptr);
@@ -593,6 +660,13 @@ TEST_F(Fight, TheFirstFlightIsWonWithTheReadmesKeys) {
     EXPECT_TRUE(g_pilot.destroyed) << "the patrol ship still flies";
     EXPECT_GT(g_pilot.boltHits[kShuttle], 0) << "no bolt of the shuttle's hit";
     EXPECT_TRUE(g_pilot.firing.count(kPatrol)) << "the patrol ship never fired back";
+    EXPECT_GT(g_pilot.cloaks, 0) << "the patrol ship never cloaked";
+    EXPECT_LE(g_pilot.mostPresses, 1)
+        << "the README's key after a cloak took that many presses (" << g_pilot.cloaks
+        << " cloaks, " << g_pilot.retakes << " retaken)";
+    EXPECT_TRUE(g_ending.destroyedSaid) << "the crew did not say the patrol ship is destroyed";
+    EXPECT_TRUE(g_ending.homeSaid) << "the crew did not say what comes next";
+    EXPECT_NE(g_ending.leftAt, 0u) << "the flight went on: the title page never came back";
     const std::string log = testsupport::readText(game.path() + "/zordbg.txt");
     EXPECT_EQ(log.find("Player ship died"), std::string::npos);
 }

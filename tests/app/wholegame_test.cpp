@@ -450,5 +450,31 @@ TEST_F(WholeGame, TheSceneOpensTheFightWithTheCameraOnTheShuttle) {
     expectEveryFileFound(game.path());
 }
 
+// The first flight holds no alert of its own: in the alert submenu (a)
+// its letter r ("R: RED ALERT") turns the bridge from the mission's yellow
+// alert to red.
+u32 g_alertBefore = 0, g_alertAfter = 0;
+
+TEST_F(WholeGame, TheAlertSubmenusRTurnsTheFirstFlightsAlertRed) {
+    constexpr u8 kA = 0x1E, kR = 0x13;
+    chooseMission(kStart + 1151, kFlyRow);
+    dev->input.press(kStart + 6000, kA);
+    dev->input.release(kStart + 6060, kA);
+    dev->input.press(kStart + 6600, kR);
+    dev->input.release(kStart + 6660, kR);
+    g_alertBefore = g_alertAfter = 0;
+    setStepTraceSink([](const char*) {
+        const u32 now = host::headless::devices().clock.now();
+        const ShipRecord* player = shipGetPlayer();
+        if (player && now < kStart + 5900) g_alertBefore = player->flags & kShipAlertMask;
+        if (player && now < kStart + 8000) g_alertAfter = player->flags & kShipAlertMask;
+        endRunAfter(now, kStart + 9000);  // the game is asked to quit
+    });
+    run({"-df"});
+    setStepTraceSink(nullptr);
+    EXPECT_EQ(g_alertBefore, kShipYellowAlert);
+    EXPECT_EQ(g_alertAfter, kShipRedAlert);
+}
+
 }  // namespace
 }  // namespace wholegame

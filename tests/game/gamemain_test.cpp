@@ -20,6 +20,7 @@
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "font/font_writer.h"
+#include "frontend/dialogmedia.h"
 #include "game/gameloop.h"
 #include "host/files.h"
 #include "host/headless/headless.h"
@@ -300,6 +301,20 @@ TEST_F(GameMainTest, TheConfigurationSetsTheConnectionSettings) {
     netfaceGetModemInit(init, sizeof init);
     EXPECT_STREQ(init, "ATX");
     EXPECT_STREQ(netfaceGetCallSign(), "Kirin");
+}
+
+// The sample game's own options: the crew's lines are spoken on a first
+// play.
+TEST_F(GameMainTest, TheShippedOptionsHaveTheCrewSpeak) {
+    programDir.mkdir("scripts");
+    programDir.write("scripts/main.int", mainProgram());
+    programDir.write("options.cfg", testsupport::readText(std::string(ZOR_TEST_SOURCE_DIR) +
+                                                          "/../content/config/options.cfg"));
+    dev->clock.set(100000);
+
+    EXPECT_EQ(run({}), 0);
+
+    EXPECT_EQ(dialogGetFlags() & kDialogSpeechOff, 0u);
 }
 
 // While the game runs the AI kernel is up (a released variable goes to the

@@ -2,6 +2,7 @@
 // bridge while a station closes, the interface modes, and the panels drawn
 // on the headless back-end against reference pictures (software and the
 // 16-bit Direct3D path).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -30,6 +31,7 @@
 #include "ship/bridge/screen.h"
 #include "ship/bridge/shipdraw.h"
 #include "ship/bridge/target.h"
+#include "ship/control/sensors.h"
 #include "ship/core/catalog.h"
 #include "ship/core/create.h"
 #include "ship/core/shipdef.h"
@@ -405,6 +407,40 @@ TEST_F(Bridge, DamageSectionsTakeTheirColoursByHealth) {
     target->flags |= kShipDisabled;
     EXPECT_EQ(shipDrawDamage(target, face), 1);
     EXPECT_EQ(target->radar->sections[0]->colour, shipDisplayColour(DisplayColour::Red));
+}
+
+// A target the player loses (cloaked or dying, and dropped by the sensor
+// step; or deleted with no other ship to take) leaves the target panel
+// empty, not showing the lost ship.
+TEST_F(Bridge, ALostTargetLeavesTheTargetPanelEmpty) {
+    struct Case {
+        const char* what;
+        u32 flags;  // set on the target before the sensor step; 0: deleted
+    };
+    const Case cases[] = {{"cloaked", kShipCloaked}, {"dying", kShipDying}, {"deleted", 0}};
+    BridgeInterface* face = panel("damage", kModeTargetDamage, 16, 12);
+    auto blank = [&face]() {
+        return std::all_of(face->panel, face->panel + face->width * face->height,
+                           [](u8 p) { return p == 0; });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShipRecord* target = damaged({1.0f, 1.0f});
+        shipSetCurrentTarget(player, target, kTargetShip);
+        shipDrawBridge();
+        ASSERT_FALSE(blank()) << "the target was shown";
+        face->dirty = 0;
+        if (c.flags) {
+            target->flags |= c.flags;
+            shipSensorFlicker(player);
+        } else {
+            shipRetargetFrom(target);  // what the ship list's deletion does
+        }
+        EXPECT_EQ(player->target, nullptr);
+        shipDrawBridge();
+        EXPECT_TRUE(blank());
+        shipFree(target);
+    }
 }
 
 // A resource member marks its section when the sub-target is that resource

@@ -65,12 +65,16 @@ const GalaxyLocation* targetLocation(const TargetRecord* target) {
     return &static_cast<const SpaceObject*>(target->pointer)->location;
 }
 
+// A dropped current target of the player's leaves the target readout
+// empty: it is drawn again (else it would keep the lost target's name).
 void dropTarget(ShipRecord* ship, TargetRecord** slot) {
     SHIP_FREE(*slot);
-    if (slot == &ship->target)
+    if (slot == &ship->target) {
         SHIP_FREE(ship->subtarget);
-    else
+        if (ship == shipGetPlayer()) shipMarkInterfaceDirty(ship, kModeTargetDamage);
+    } else {
         SHIP_FREE(ship->savedSubtarget);
+    }
 }
 
 }  // namespace
