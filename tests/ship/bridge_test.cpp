@@ -30,6 +30,7 @@
 #include "ship/bridge/screen.h"
 #include "ship/bridge/shipdraw.h"
 #include "ship/bridge/target.h"
+#include "ship/control/sensors.h"
 #include "ship/core/catalog.h"
 #include "ship/core/create.h"
 #include "ship/core/shipdef.h"
@@ -428,6 +429,39 @@ TEST_F(Bridge, ASubtargetMarksTheSectionsOfItsResourceAndItsSubResources) {
     shipDrawBridge();
     EXPECT_EQ(target->radar->sections[0]->colour, green);  // the bank's parent: not marked
     EXPECT_NE(target->radar->sections[1]->colour, green);
+}
+
+// The target panel lets go of a target ship that dies or goes away: it is
+// drawn empty once the target is dropped, by the sensors' step (a dying
+// ship) or by the ship's removal (no other ship to take instead).
+TEST_F(Bridge, ATargetThatDiesOrGoesAwayLeavesTheTargetPanelEmpty) {
+    struct Case {
+        const char* name;
+        void (*lose)(ShipRecord* player, ShipRecord* target);
+    };
+    const Case cases[] = {
+        {"dying",
+         [](ShipRecord* player, ShipRecord* target) {
+             target->flags |= kShipDying;
+             shipSensorFlicker(player);
+         }},
+        {"removed", [](ShipRecord*, ShipRecord* target) { shipFree(target); }},
+    };
+    shipInit();  // the removal's callbacks
+    BridgeInterface* face = panel("damage", kModeTargetDamage, 16, 12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShipRecord* target = damaged({1.0f, 0.5f});
+        shipSetCurrentTarget(player, target, kTargetShip);
+        shipDrawBridge();
+        ASSERT_NE(std::vector<u8>(face->panel, face->panel + 16 * 12), std::vector<u8>(16 * 12))
+            << "the target was drawn";
+        c.lose(player, target);
+        EXPECT_EQ(player->target, nullptr);
+        shipDrawBridge();
+        EXPECT_EQ(std::vector<u8>(face->panel, face->panel + 16 * 12), std::vector<u8>(16 * 12));
+        if (std::string(c.name) == "dying") shipFree(target);
+    }
 }
 
 TEST_F(Bridge, AFarTargetShowsTextNinetyNine) {

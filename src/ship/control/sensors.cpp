@@ -67,10 +67,13 @@ const GalaxyLocation* targetLocation(const TargetRecord* target) {
 
 void dropTarget(ShipRecord* ship, TargetRecord** slot) {
     SHIP_FREE(*slot);
-    if (slot == &ship->target)
-        SHIP_FREE(ship->subtarget);
-    else
+    if (slot != &ship->target) {
         SHIP_FREE(ship->savedSubtarget);
+        return;
+    }
+    SHIP_FREE(ship->subtarget);
+    // As any cleared target: the player's target readout is drawn empty.
+    if (ship == shipGetPlayer()) shipMarkInterfaceDirty(ship, kModeTargetDamage);
 }
 
 }  // namespace
