@@ -84,6 +84,9 @@ done:
 ; does): the flight is won. The helm says what comes next, and a few
 ; seconds later the main menu is back, as after a loss.
 .proc won(ship)
+    ; The patrol ship drifts no more.
+    push 1
+    set fighting
     push 3
     timed_call home
 .end

@@ -28,9 +28,11 @@
 #include "engine3d/math3d.h"
 #include "engine3d/object.h"
 #include "host/headless/headless.h"
+#include "png/png_writer.h"
 #include "shell/steptrace.h"
 #include "ship/bridge/target.h"
 #include "ship/combat/damage.h"
+#include "ship/combat/death.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/weapons/shot.h"
@@ -669,6 +671,97 @@ TEST_F(Fight, TheFirstFlightIsWonWithTheReadmesKeys) {
     EXPECT_NE(g_ending.leftAt, 0u) << "the flight went on: the title page never came back";
     const std::string log = testsupport::readText(game.path() + "/zordbg.txt");
     EXPECT_EQ(log.find("Player ship died"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace wholegame
+
+namespace wholegame {
+namespace {
+
+constexpr u8 kTab = 0x0F;
+
+// Hits that take a ship's shields down, as bolts on its shield and its
+// engines deal them: each shield section takes a hit through its damage
+// behaviour (the fore section half its strength, the others all of it),
+// and the engines' damage area a hit of 70 (impulse and helm at 30%).
+void hitShieldsAndEngines(ShipRecord* ship) {
+    ShipResource* shields = ship ? shipFindResource(ship, "Shields") : nullptr;
+    ASSERT_NE(shields, nullptr);
+    for (int i = 0; i < shields->subCount; ++i) {
+        ShipResource* section = shields->subResources[i];
+        if (section->damage) section->damage(section, i == 0 ? 50 : 100, false);
+    }
+    Hit hit;
+    hit.amount = 70;
+    hit.area = 2;
+    shipDamage(ship, hit);
+}
+
+// The first flight: Tab turns the console's main display to the own damage,
+// keypad * shows the patrol ship's in the target frame. Both take hits that
+// take their shields down: each display then shows the shield ring's arcs
+// as their sections' health says (the sections down gone, the fore one,
+// at half, dimmer) and the engines in red, below 40% health. When the
+// patrol ship is destroyed the target frame lets go of it and is empty
+// again, as before the target was taken.
+TEST_F(Fight, TheConsoleShowsTheDamageOfBothShipsAsItComesIn) {
+    constexpr u32 kHitsAt = kStart + 5100;
+    constexpr u32 kKillAt = kStart + 6000;
+    chooseMission(kStart + 1151, kFlyRow);
+    FrameSeries series;
+    dev->display.setPresenter(&series);
+    dev->input.press(kStart + 4000, kTab);
+    dev->input.release(kStart + 4060, kTab);
+    dev->input.press(kStart + 4600, kPadStar);
+    dev->input.release(kStart + 4660, kPadStar);
+    series.at(kStart + 3900, "no target");
+    series.at(kHitsAt - 100, "before");
+    series.at(kHitsAt + 500, "hit");
+    series.at(kStart + 9000, "gone");
+    static bool hit, killed;
+    hit = killed = false;
+    setStepTraceSink([](const char*) {
+        const u32 now = host::headless::devices().clock.now();
+        if (!hit && now >= kHitsAt) {
+            hit = true;
+            hitShieldsAndEngines(shipGetPlayer());
+            hitShieldsAndEngines(shipNamed(kPatrol));
+        }
+        if (!killed && now >= kKillAt) {
+            killed = true;
+            if (ShipRecord* patrol = shipNamed(kPatrol)) shipKill(patrol);
+        }
+        endRunAfter(now, kStart + 20000);
+    });
+    dev->input.press(kStart + 9500, kEscape);
+    dev->input.release(kStart + 9600, kEscape);
+    quitFromTitle(kStart + 10000);
+    const int status = run({"-df"});
+    setStepTraceSink(nullptr);
+    dev->display.setPresenter(&catcher);
+    series.finish();
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(hit && killed);
+
+    for (const Area& panel : {kMainPanel, kTargetPanel}) {
+        SCOPED_TRACE(panel.x == kMainPanel.x ? "own damage" : "target's damage");
+        const std::map<u16, int> before = coloursIn(series.frames["before"], panel);
+        const std::map<u16, int> after = coloursIn(series.frames["hit"], panel);
+        EXPECT_NE(before, after);
+        const u16 ring = ringColour(before);
+        ASSERT_NE(ring, 0) << "the shield ring at full health";
+        EXPECT_EQ(after.count(ring), 0u) << "every section hit: none at full health";
+        EXPECT_EQ(warmPixels(before), 0) << "every section green";
+        EXPECT_GT(warmPixels(after), 0) << "the engines red";
+    }
+    // The own ring's fore arc at half health: a darker blue.
+    const std::map<u16, int> own = coloursIn(series.frames["hit"], kMainPanel);
+    EXPECT_NE(ringColour(own), 0);
+    // The target gone, the frame is as before any target was taken.
+    EXPECT_EQ(coloursIn(series.frames["gone"], kTargetPanel),
+              coloursIn(series.frames["no target"], kTargetPanel));
+    EXPECT_TRUE(series.frames["gone"] != series.frames["hit"]);
 }
 
 }  // namespace

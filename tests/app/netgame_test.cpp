@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -140,11 +141,24 @@ public:
         bool raw = false;  // the whole frame also as "shot-NAME.raw" (RGB 565)
     };
     std::vector<Shot> shots;  // in the order of their times
+    // From this fake-clock time on, while `watched` gives a ship that is not
+    // dying, every frame is kept as the last one before its loss (written as
+    // "shot-before_loss.raw").
+    u32 lossFrom = 0;
+    ShipRecord* (*watched)() = nullptr;
 
     void modeChanged(int, int, int) override {}
     void present(const host::LockedSurface& front, const host::PaletteEntry*) override {
         if (front.width != kWidth || front.height != kHeight || front.format.bits != 16) return;
         const u32 now = host::headless::devices().clock.now();
+        if (const ShipRecord* ship = watched && now >= lossFrom ? watched() : nullptr;
+            ship && !(ship->flags & kShipDying)) {
+            beforeLoss_.resize(static_cast<size_t>(kWidth) * kHeight);
+            for (int y = 0; y < kHeight; ++y)
+                std::memcpy(&beforeLoss_[static_cast<size_t>(y) * kWidth],
+                            front.pixels + static_cast<size_t>(y) * front.pitch,
+                            kWidth * sizeof(u16));
+        }
         while (next_ < shots.size() && now >= shots[next_].before) {
             shots[next_].frame = last_;
             ++next_;
@@ -171,18 +185,31 @@ public:
             std::ofstream(directory + "/shot-" + shot.name + ".png", std::ios::binary)
                 .write(reinterpret_cast<const char*>(png.data()),
                        static_cast<std::streamsize>(png.size()));
-            if (shot.raw)
-                std::ofstream(directory + "/shot-" + shot.name + ".raw", std::ios::binary)
-                    .write(reinterpret_cast<const char*>(shot.frame.data()),
-                           static_cast<std::streamsize>(shot.frame.size() * sizeof(u16)));
+            if (shot.raw) writeRaw(directory + "/shot-" + shot.name + ".raw", shot.frame);
         }
+        if (!beforeLoss_.empty()) writeRaw(directory + "/shot-before_loss.raw", beforeLoss_);
     }
 
 private:
+    static void writeRaw(const std::string& path, const std::vector<u16>& frame) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(frame.data()),
+                   static_cast<std::streamsize>(frame.size() * sizeof(u16)));
+    }
+
     size_t next_ = 0;
     std::vector<u16> last_;
+    std::vector<u16> beforeLoss_;
 };
 FrameShots g_shots;
+
+// A whole frame a player's game wrote as "shot-NAME.raw" (empty when none).
+std::vector<u16> rawFrame(const std::string& path) {
+    const std::vector<u8> bytes = testsupport::readFile(path);
+    std::vector<u16> frame(bytes.size() / sizeof(u16));
+    std::memcpy(frame.data(), bytes.data(), frame.size() * sizeof(u16));
+    return frame;
+}
 
 // ---- the child's clock: 10 ms a frame, never ahead of the wall clock ----
 // nor more than kLeadMs ahead of another player's clock. Each player's
@@ -565,6 +592,7 @@ TEST_F(NetworkGames, TwoPlayersOnTheSerialCable) {
 constexpr u8 kEnter = 0x1C;
 constexpr u8 kKeypadStar = 0x37;  // the next target
 constexpr u8 kAlt = 0x38;         // fire the beams
+constexpr u8 kTab = 0x0F;         // the main display: the radar, the target's or the own damage
 constexpr u8 kHello[] = {0x23, 0x12, 0x26, 0x26, 0x18};
 
 // Times of the duel, from the start of the fake clock.
@@ -589,6 +617,11 @@ constexpr u32 kQuitMission = kQuit + 800;
 // main menu while the host has won and flies on; the host's Escape opens
 // the menu of a network mission (Options, Resume, Quit Mission, Quit Game),
 // whose Quit Mission leaves the duel for the main menu; both then quit.
+// The consoles show the damage as it comes in: the host's target frame
+// (the other player's ship) and the joiner's own damage (Tab) change from
+// before the first hit to the frame before the loss, the shield ring fading
+// and sections of the silhouette turning yellow or red; once the joiner's
+// ship is gone, the host's target frame is empty again.
 TEST_F(NetworkGames, TwoPlayersFightTheDuel) {
     flight = [this](int index) {
         using Shot = FrameShots::Shot;
@@ -603,7 +636,18 @@ TEST_F(NetworkGames, TwoPlayersFightTheDuel) {
                              Shot{kStart + 15990, "wait_host", {}},
                              Shot{kShotsOfTheViews, "view_host", {}, kAhead},
                              Shot{kShotOfTheChat, "chat_host", {}},
+                             Shot{kFireFrom - 1500, "no_target", {}, kWholeFrame, true},
+                             Shot{kFireFrom - 100, "before_hits", {}, kWholeFrame, true},
+                             Shot{kQuit - 100, "after_loss", {}, kWholeFrame, true},
                              Shot{kShotOfTheMenu, "menu_host", {}, kColumn}};
+            // The other player's ship, up to its loss.
+            g_shots.lossFrom = kFireFrom;
+            g_shots.watched = [] {
+                for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s))
+                    if (s != shipGetPlayer() && s->object && strcasecmp(s->name, "external camera"))
+                        return s;
+                return static_cast<ShipRecord*>(nullptr);
+            };
             // The other ship targeted, then the beams fired at it.
             key(kFireFrom - 1000, kKeypadStar);
             for (int i = 0; i < kBeamShots; ++i)
@@ -619,7 +663,19 @@ TEST_F(NetworkGames, TwoPlayersFightTheDuel) {
                              Shot{kStart + 11990, "callsign_joiner", {}},
                              Shot{kStart + 12490, "ship_joiner", {}},
                              Shot{kStart + 15990, "wait_joiner", {}},
-                             Shot{kShotsOfTheViews, "view_joiner", {}, kAhead}};
+                             Shot{kShotsOfTheViews, "view_joiner", {}, kAhead},
+                             Shot{kFireFrom - 100, "before_hits", {}, kWholeFrame, true}};
+            // The own damage on the main display, watched up to the loss.
+            key(kShotsOfTheViews + 1000, kTab);
+            g_shots.lossFrom = kFireFrom;
+            // (Lost, the view passes outside: the player's ship is another.)
+            g_shots.watched = [] {
+                static ShipRecord* own = nullptr;
+                static bool lost = false;
+                if (!own) own = shipGetPlayer();
+                lost = lost || shipGetPlayer() != own;
+                return lost ? nullptr : own;
+            };
             key(kChat, kEnter);
             for (size_t i = 0; i < sizeof kHello; ++i)
                 key(kChat + 300 + 150 * static_cast<u32>(i), kHello[i]);
@@ -664,6 +720,25 @@ TEST_F(NetworkGames, TwoPlayersFightTheDuel) {
     }
     EXPECT_TRUE(has(host.lines, "won")) << host.log;
     EXPECT_FALSE(has(joiner.lines, "won")) << joiner.log;
+    // The damage displays of the joiner's ship: the host's target frame and
+    // the joiner's own damage, before the first hit and just before the loss.
+    for (const auto& [r, panel] : {std::pair{&host, kTargetPanel}, {&joiner, kMainPanel}}) {
+        SCOPED_TRACE(r->player.callSign);
+        const std::map<u16, int> before =
+            coloursIn(rawFrame(r->directory + "/shot-before_hits.raw"), panel);
+        const std::map<u16, int> lost =
+            coloursIn(rawFrame(r->directory + "/shot-before_loss.raw"), panel);
+        ASSERT_FALSE(before.empty() || lost.empty()) << "no shot before the hits or the loss";
+        const u16 ring = ringColour(before);
+        ASSERT_NE(ring, 0) << "the shield ring at full health";
+        const int full = before.at(ring);
+        EXPECT_LT(lost.count(ring) ? lost.at(ring) : 0, full) << "shield sections hit";
+        EXPECT_EQ(warmPixels(before), 0) << "every section green";
+        EXPECT_GT(warmPixels(lost), 0) << "sections below 75% health";
+    }
+    EXPECT_EQ(coloursIn(rawFrame(host.directory + "/shot-after_loss.raw"), kTargetPanel),
+              coloursIn(rawFrame(host.directory + "/shot-no_target.raw"), kTargetPanel))
+        << "the target frame lets go of the ship lost";
     // The host left the duel through Quit Mission, which closed its part of
     // the network game (its quit from the main menu then ended the game).
     const size_t quitMission = host.log.find("SCRIPT DEBUG: quit mission");
@@ -765,10 +840,8 @@ TEST_P(DuelExits, QuitMissionOnEachSideBringsBackTheMainMenuAndTellsTheOther) {
         EXPECT_NE(r.log.find("network closed", quitMission), std::string::npos) << r.log;
         EXPECT_NE(r.log.find("Copying mission 1 data files", quitMission), std::string::npos)
             << "New Game flew the first flight";
-        const std::vector<u8> bytes = testsupport::readFile(r.directory + "/shot-menu.raw");
-        ASSERT_EQ(bytes.size(), catcher.frame.size() * sizeof(u16)) << "no shot of the main menu";
-        std::vector<u16> menu(catcher.frame.size());
-        std::memcpy(menu.data(), bytes.data(), bytes.size());
+        std::vector<u16> menu = rawFrame(r.directory + "/shot-menu.raw");
+        ASSERT_EQ(menu.size(), catcher.frame.size()) << "no shot of the main menu";
         menu = withAnimationsOf(std::move(menu), catcher.frame);
         EXPECT_MATCHES_REFERENCE("app/title_page.png",
                                  pngwriter::encode565(menu.data(), kWidth, kHeight, kWidth));

@@ -81,6 +81,45 @@ void FrameSeries::settle(u32 now) {
     }
 }
 
+std::map<u16, int> coloursIn(const std::vector<u16>& frame, const Area& area) {
+    std::map<u16, int> colours;
+    if (frame.size() != static_cast<size_t>(kWidth) * kHeight) return colours;
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x)
+            ++colours[frame[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)]];
+    return colours;
+}
+
+namespace {
+// A colour's components on one scale, 0..31.
+struct Rgb {
+    int r, g, b;
+};
+Rgb rgbOf(u16 c) { return {c >> 11, (c >> 6) & 31, c & 31}; }
+}  // namespace
+
+int warmPixels(const std::map<u16, int>& colours) {
+    int n = 0;
+    for (const auto& [c, count] : colours) {
+        const Rgb rgb = rgbOf(c);
+        if (rgb.r >= 6 && rgb.g <= rgb.r + 2 && 4 * rgb.b <= rgb.r) n += count;
+    }
+    return n;
+}
+
+u16 ringColour(const std::map<u16, int>& colours) {
+    u16 ring = 0;
+    int most = 0;
+    for (const auto& [c, count] : colours) {
+        const Rgb rgb = rgbOf(c);
+        if (rgb.b > rgb.r && rgb.b > rgb.g && count > most) {
+            ring = c;
+            most = count;
+        }
+    }
+    return ring;
+}
+
 bool missingFileLine(const std::string& line) {
     if (line.find("...creating.") != std::string::npos) return false;
     static const char* const kSigns[] = {"ouldn't find", "ouldn't open", "ouldn't load",

@@ -109,6 +109,24 @@ struct TurnToward {
 // program ends with a failure rather than hang until the test's limit.
 void endRunAfter(u32 now, u32 deadline);
 
+// An area of the 640 x 480 screen.
+struct Area {
+    int x, y, width, height;
+};
+// The shuttle's console: the main display (Tab steps it through the radar,
+// the target's damage and the own damage) and the target frame.
+constexpr Area kMainPanel{10, 412, 296, 58};
+constexpr Area kTargetPanel{502, 412, 128, 58};
+// The pixels of each colour (RGB 565) in an area of a frame.
+std::map<u16, int> coloursIn(const std::vector<u16>& frame, const Area& area);
+// The pixels of a damage display that show a section below 75% health:
+// red or the warning yellow, also at a pulsing sub-target's shade (red,
+// no more green than red, little blue).
+int warmPixels(const std::map<u16, int>& colours);
+// The blue that most pixels of a damage display have: its shield ring
+// (0 when there is no blue).
+u16 ringColour(const std::map<u16, int>& colours);
+
 // The non-zero 16-bit samples that the live sound buffers of the null
 // device have played so far (its capture).
 size_t audibleSamples();

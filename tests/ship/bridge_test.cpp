@@ -410,14 +410,15 @@ TEST_F(Bridge, DamageSectionsTakeTheirColoursByHealth) {
 }
 
 // A target the player loses (cloaked or dying, and dropped by the sensor
-// step; or deleted with no other ship to take) leaves the target panel
+// step; or removed with no other ship to take) leaves the target panel
 // empty, not showing the lost ship.
 TEST_F(Bridge, ALostTargetLeavesTheTargetPanelEmpty) {
     struct Case {
         const char* what;
-        u32 flags;  // set on the target before the sensor step; 0: deleted
+        u32 flags;  // set on the target before the sensor step; 0: removed
     };
-    const Case cases[] = {{"cloaked", kShipCloaked}, {"dying", kShipDying}, {"deleted", 0}};
+    const Case cases[] = {{"cloaked", kShipCloaked}, {"dying", kShipDying}, {"removed", 0}};
+    shipInit();  // the removal's callbacks
     BridgeInterface* face = panel("damage", kModeTargetDamage, 16, 12);
     auto blank = [&face]() {
         return std::all_of(face->panel, face->panel + face->width * face->height,
@@ -425,7 +426,7 @@ TEST_F(Bridge, ALostTargetLeavesTheTargetPanelEmpty) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ShipRecord* target = damaged({1.0f, 1.0f});
+        ShipRecord* target = damaged({1.0f, 0.5f});
         shipSetCurrentTarget(player, target, kTargetShip);
         shipDrawBridge();
         ASSERT_FALSE(blank()) << "the target was shown";
@@ -434,12 +435,12 @@ TEST_F(Bridge, ALostTargetLeavesTheTargetPanelEmpty) {
             target->flags |= c.flags;
             shipSensorFlicker(player);
         } else {
-            shipRetargetFrom(target);  // what the ship list's deletion does
+            shipFree(target);  // the ship list's removal retargets
         }
         EXPECT_EQ(player->target, nullptr);
         shipDrawBridge();
         EXPECT_TRUE(blank());
-        shipFree(target);
+        if (c.flags) shipFree(target);
     }
 }
 

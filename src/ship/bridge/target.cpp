@@ -321,5 +321,7 @@ void shipRetargetFrom(const void* gone) {
         clearSubtarget(s);
         shipTargetNearest(s);
         if (s->target && s->target->pointer == gone) shipSetCurrentTarget(s, nullptr, 0);
+        // With no ship left to take, the readout still drops the one gone.
+        markTargetReadout(s);
     }
 }
