@@ -185,6 +185,10 @@ public:
     // still busy with reports SurfaceBusy (ours never are).
     virtual Result lock(SurfaceId s, LockedSurface& out, bool wait) = 0;
     virtual Result unlock(SurfaceId s) = 0;
+    // Unlocks after writes that changed no pixel outside `changed` (empty:
+    // none changed), so that showing the surface can leave the rest alone.
+    // unlock() stands for a change anywhere.
+    virtual Result unlockChanged(SurfaceId s, const SurfaceRect& /*changed*/) { return unlock(s); }
     // Fast copy of a source rectangle to (x, y) of the destination; both
     // surfaces have the same pixel format. The rectangle is clipped to both.
     virtual Result copyRect(SurfaceId dst, int x, int y, SurfaceId src, const SurfaceRect& rect,

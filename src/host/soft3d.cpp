@@ -194,6 +194,8 @@ bool Soft3D::target(Device& d, const Viewport& vp, raster::Target& out) {
         r.bottom = std::min(vp.desc.y + vp.desc.height, s->height);
     }
     out.clip = r;
+    // What is drawn there is shown by the next present of a primary target.
+    display_.noteWritten(d.target, r);
     return true;
 }
 

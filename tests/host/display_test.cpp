@@ -2,7 +2,9 @@
 // rectangle copies, palettes, lost surfaces, handles and video memory.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <functional>
 
 #include "host/headless/headless.h"
 #include "host/soft_display.h"
@@ -95,6 +97,123 @@ TEST_F(DisplayTest, FlipChainShowsTheBackBufferAndPresents) {
     paint(front, 0x4321);  // front writes are shown at once
     EXPECT_EQ(devices_->display.presents(), before + 2);
     EXPECT_EQ(object_->flip(back, true), Result::NoFlipChain);
+}
+
+// Records what the display says changed at each present (left, top,
+// right, bottom).
+using Edges = std::array<int, 4>;
+class ChangeRecorder final : public host::Presenter {
+public:
+    void modeChanged(int, int, int) override {}
+    void present(const host::LockedSurface&, const host::PaletteEntry*) override {}
+    void presentChanged(const host::LockedSurface&, const host::PaletteEntry*,
+                        const host::SurfaceRect& changed) override {
+        rects.push_back({changed.left, changed.top, changed.right, changed.bottom});
+    }
+    std::vector<Edges> rects;
+};
+
+// Each present tells the presenter which part of the front surface may
+// have changed since the one before: a write's rectangle, nothing for
+// writes that changed no pixel, the whole surface after a flip, a plain
+// unlock, a 3D frame drawn into it or when the primary is new to it.
+TEST_F(DisplayTest, PresentsTellWhatChangedSinceTheLast) {
+    ChangeRecorder recorder;
+    devices_->display.setPresenter(&recorder);
+    mode(640, 480, 16);
+    const host::SurfaceId front = flipChain();
+    host::SurfaceId back = 0;
+    ASSERT_EQ(object_->attachedSurface(front, host::kSurfaceBackBuffer, back), Result::Ok);
+    host::Graphics3D* g = nullptr;
+    ASSERT_EQ(object_->open3d(g), Result::Ok);
+    host::DeviceId device = 0;
+    ASSERT_EQ(g->createDevice(1, front, device), Result::Ok);
+    host::ViewportId viewport = 0;
+    ASSERT_EQ(g->createViewport(viewport), Result::Ok);
+    ASSERT_EQ(g->addViewport(device, viewport), Result::Ok);
+    host::ViewportDesc view;
+    view.x = 8, view.y = 16, view.width = 32, view.height = 24;
+    ASSERT_EQ(g->setViewport(viewport, view), Result::Ok);
+    const auto unlockAfter = [&](host::SurfaceRect changed) {
+        host::LockedSurface lk;
+        ASSERT_EQ(object_->lock(front, lk, true), Result::Ok);
+        ASSERT_EQ(object_->unlockChanged(front, changed), Result::Ok);
+    };
+    const host::SurfaceRect whole{0, 0, 640, 480}, none{};
+    const Edges all{0, 0, 640, 480}, nothing{};
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        std::vector<Edges> presented;
+    };
+    const Case cases[] = {
+        {"a primary new to the presenter",
+         [&] {
+             unlockAfter({10, 20, 30, 40});
+         },
+         {all}},
+        {"a write's rectangle",
+         [&] {
+             unlockAfter({10, 20, 30, 40});
+         },
+         {{10, 20, 30, 40}}},
+        {"writes that changed nothing", [&] { unlockAfter(none); }, {nothing}},
+        {"clipped to the surface",
+         [&] {
+             unlockAfter({-5, 470, 5, 500});
+         },
+         {{0, 470, 5, 480}}},
+        {"a plain unlock",
+         [&] {
+             host::LockedSurface lk;
+             ASSERT_EQ(object_->lock(front, lk, true), Result::Ok);
+             ASSERT_EQ(object_->unlock(front), Result::Ok);
+         },
+         {all}},
+        {"a fill",
+         [&] {
+             host::SurfaceRect r{100, 100, 200, 150};
+             ASSERT_EQ(object_->fillRect(front, &r, 7), Result::Ok);
+         },
+         {{100, 100, 200, 150}}},
+        {"a copy, clipped",
+         [&] {
+             ASSERT_EQ(object_->copyRect(front, 600, 470, back, {0, 0, 100, 100}, true),
+                       Result::Ok);
+         },
+         {{600, 470, 640, 480}}},
+        {"a flip", [&] { ASSERT_EQ(object_->flip(front, true), Result::Ok); }, {all}},
+        {"a write to the back buffer",
+         [&] {
+             host::LockedSurface lk;
+             ASSERT_EQ(object_->lock(back, lk, true), Result::Ok);
+             ASSERT_EQ(object_->unlockChanged(back, whole), Result::Ok);
+         },
+         {}},
+        {"a 3D clear in the front, shown with the next write",
+         [&] {
+             ASSERT_EQ(g->clear(viewport, nullptr, 0, host::kClearTarget), Result::Ok);
+             unlockAfter(none);
+         },
+         {{8, 16, 40, 40}}},
+        {"writes gathered for the next present",
+         [&] {
+             object_->setPresentInterval(10);
+             unlockAfter({1, 2, 3, 4});
+             unlockAfter({5, 6, 7, 8});
+             devices_->clock.advance(10);
+             object_->flushPresent();
+             object_->setPresentInterval(0);
+         },
+         {{1, 2, 7, 8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder.rects.clear();
+        c.write();
+        EXPECT_EQ(recorder.rects, c.presented);
+    }
+    devices_->display.setPresenter(nullptr);
 }
 
 TEST_F(DisplayTest, LocksAreExclusiveAndBlockFlipsAndCopies) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "engine3d/d3d.h"
@@ -149,6 +150,62 @@ TEST_F(ScreenTest, EightBitPicturesAreConvertedThroughThePixelTable) {
     // Off the screen's edges a transfer is clipped, never written outside.
     draw(630, 470, 40, 40, 3);
     EXPECT_EQ(front(639, 479), 0xF800);
+}
+
+// Records what the display says changed at each present (left, top,
+// right, bottom).
+class ChangeRecorder final : public host::Presenter {
+public:
+    void modeChanged(int, int, int) override {}
+    void present(const host::LockedSurface&, const host::PaletteEntry*) override {}
+    void presentChanged(const host::LockedSurface&, const host::PaletteEntry*,
+                        const host::SurfaceRect& changed) override {
+        rects.push_back({changed.left, changed.top, changed.right, changed.bottom});
+    }
+    std::vector<std::array<int, 4>> rects;
+};
+
+// A transfer tells the display the rows where it changed a pixel, across
+// its columns: the same picture transferred again (a menu's animation
+// between two of its frames) changes nothing and the presenter is told so.
+TEST_F(ScreenTest, TransfersReportOnlyTheRowsTheyChanged) {
+    ASSERT_EQ(video_mode_640x480x16(), 0);
+    video_set_palette_entry(1, 63, 0, 0);
+    video_set_palette_entry(2, 0, 63, 0);
+    ChangeRecorder recorder;
+    devices_->display.setPresenter(&recorder);
+    std::vector<u8> picture = block(20, 10, 1);
+    std::vector<u8> oneRow = picture;
+    oneRow[5 * 20 + 7] = 2;
+    std::vector<u8> keyed = oneRow;
+    keyed[8 * 20 + 3] = 0;  // the key colour over a pixel of colour 1
+    const std::vector<u8> green = block(20, 10, 2);
+    struct Case {
+        const char* what;
+        const std::vector<u8>& pixels;
+        int key;  // -1: a plain transfer
+        std::array<int, 4> changed;
+    };
+    const Case cases[] = {
+        {"the presenter's first: the whole screen", picture, -1, {0, 0, 640, 480}},
+        {"the same again", picture, -1, {}},
+        {"one pixel of it changed", oneRow, -1, {100, 55, 120, 56}},
+        {"the same again", oneRow, -1, {}},
+        {"a keyed transfer that leaves its key out", keyed, 0, {}},
+        {"a keyed transfer back to the first picture", picture, 0, {100, 55, 120, 56}},
+        {"another picture", green, -1, {100, 50, 120, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder.rects.clear();
+        if (c.key < 0)
+            video_screen_blit(c.pixels.data(), 20, 10, 0, 0, 20, 10, 100, 50);
+        else
+            video_cursor_blit_trans(c.pixels.data(), 20, 10, 0, 0, 20, 10, 100, 50, c.key);
+        EXPECT_EQ(recorder.rects, (std::vector<std::array<int, 4>>{c.changed}));
+    }
+    EXPECT_EQ(front(107, 55), video_pixel_table[2]);  // the transfers were written
+    devices_->display.setPresenter(nullptr);
 }
 
 TEST_F(ScreenTest, PageFlippingKeepsBothBuffersInStep) {

@@ -98,21 +98,64 @@ bool clipTransfer(const host::LockedSurface& lk, int& sx, int& sy, int& w, int& 
     return w > 0 && h > 0 && sx >= 0 && sy >= 0;
 }
 
+// Converts a row of 8-bit pixels through the pixel table onto the screen's
+// row; true when a pixel differed from what the row held. With `key` >= 0
+// the pixels of that value are left out. The row is read and written in
+// one pass: a transfer of what the screen shows already costs a read.
+bool transferRow(const u8* __restrict from, u8* __restrict to, int width, int key) {
+    const u16* __restrict table = video_pixel_table;
+    if (key >= 0) {
+        bool changed = false;
+        for (int x = 0; x < width; ++x) {
+            if (from[x] == key) continue;
+            u16 old;
+            std::memcpy(&old, to + x * 2, 2);
+            changed |= old != table[from[x]];
+            std::memcpy(to + x * 2, &table[from[x]], 2);
+        }
+        return changed;
+    }
+    u64 differs = 0;
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {  // four pixels a word
+        const u64 now = u64{table[from[x]]} | u64{table[from[x + 1]]} << 16 |
+                        u64{table[from[x + 2]]} << 32 | u64{table[from[x + 3]]} << 48;
+        u64 old;
+        std::memcpy(&old, to + x * 2, 8);
+        if (now == old) continue;
+        differs = 1;
+        std::memcpy(to + x * 2, &now, 8);
+    }
+    for (; x < width; ++x) {
+        u16 old;
+        std::memcpy(&old, to + x * 2, 2);
+        differs |= static_cast<u64>(old ^ table[from[x]]);
+        std::memcpy(to + x * 2, &table[from[x]], 2);
+    }
+    return differs != 0;
+}
+
 void blit16(const u8* source, int pitch, int sx, int sy, int w, int h, int dx, int dy, int key) {
     if (!g_screen.active || !g_screen.is16) return;
     host::LockedSurface lk;
     if (!lockDraw(lk)) return;
+    // The rows where a pixel changed, across the transfer's columns: a
+    // transfer of what the screen shows already (the menus' animations
+    // transfer their rectangles every pass) gives the display nothing to
+    // show again.
+    host::SurfaceRect changed{};
     if (lk.format.bits == 16 && clipTransfer(lk, sx, sy, w, h, dx, dy)) {
+        int first = h, end = 0;
         for (int y = 0; y < h; ++y) {
             const u8* src = source + static_cast<ptrdiff_t>(sy + y) * pitch + sx;
             u8* dst = lk.pixels + static_cast<ptrdiff_t>(dy + y) * lk.pitch + dx * 2;
-            for (int x = 0; x < w; ++x) {
-                if (key >= 0 && src[x] == key) continue;
-                std::memcpy(dst + x * 2, &video_pixel_table[src[x]], 2);
-            }
+            if (!transferRow(src, dst, w, key)) continue;
+            first = std::min(first, y);
+            end = y + 1;
         }
+        if (first < end) changed = {dx, dy + first, dx + w, dy + end};
     }
-    g_screen.display->unlock(g_screen.drawSurface);
+    g_screen.display->unlockChanged(g_screen.drawSurface, changed);
 }
 
 // Copies the previous frame's rectangles from the front into the back buffer.
