@@ -2,12 +2,12 @@
 // rectangle copies, palettes, lost surfaces, handles and video memory.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstring>
 #include <functional>
 
 #include "host/headless/headless.h"
 #include "host/soft_display.h"
+#include "support/change_recorder.h"
 
 namespace {
 
@@ -99,26 +99,12 @@ TEST_F(DisplayTest, FlipChainShowsTheBackBufferAndPresents) {
     EXPECT_EQ(object_->flip(back, true), Result::NoFlipChain);
 }
 
-// Records what the display says changed at each present (left, top,
-// right, bottom).
-using Edges = std::array<int, 4>;
-class ChangeRecorder final : public host::Presenter {
-public:
-    void modeChanged(int, int, int) override {}
-    void present(const host::LockedSurface&, const host::PaletteEntry*) override {}
-    void presentChanged(const host::LockedSurface&, const host::PaletteEntry*,
-                        const host::SurfaceRect& changed) override {
-        rects.push_back({changed.left, changed.top, changed.right, changed.bottom});
-    }
-    std::vector<Edges> rects;
-};
-
 // Each present tells the presenter which part of the front surface may
 // have changed since the one before: a write's rectangle, nothing for
 // writes that changed no pixel, the whole surface after a flip, a plain
 // unlock, a 3D frame drawn into it or when the primary is new to it.
 TEST_F(DisplayTest, PresentsTellWhatChangedSinceTheLast) {
-    ChangeRecorder recorder;
+    testsupport::ChangeRecorder recorder;
     devices_->display.setPresenter(&recorder);
     mode(640, 480, 16);
     const host::SurfaceId front = flipChain();
@@ -140,11 +126,11 @@ TEST_F(DisplayTest, PresentsTellWhatChangedSinceTheLast) {
         ASSERT_EQ(object_->unlockChanged(front, changed), Result::Ok);
     };
     const host::SurfaceRect whole{0, 0, 640, 480}, none{};
-    const Edges all{0, 0, 640, 480}, nothing{};
+    const testsupport::Edges all{0, 0, 640, 480}, nothing{};
     struct Case {
         const char* what;
         std::function<void()> write;
-        std::vector<Edges> presented;
+        std::vector<testsupport::Edges> presented;
     };
     const Case cases[] = {
         {"a primary new to the presenter",

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "engine3d/d3d.h"
 #include "host/headless/headless.h"
 #include "krx/core/debug.h"
 #include "krx/gfx/screen.h"
+#include "support/change_recorder.h"
 #include "support/reset_all.h"
 #include "support/test_support.h"
 
@@ -152,19 +152,6 @@ TEST_F(ScreenTest, EightBitPicturesAreConvertedThroughThePixelTable) {
     EXPECT_EQ(front(639, 479), 0xF800);
 }
 
-// Records what the display says changed at each present (left, top,
-// right, bottom).
-class ChangeRecorder final : public host::Presenter {
-public:
-    void modeChanged(int, int, int) override {}
-    void present(const host::LockedSurface&, const host::PaletteEntry*) override {}
-    void presentChanged(const host::LockedSurface&, const host::PaletteEntry*,
-                        const host::SurfaceRect& changed) override {
-        rects.push_back({changed.left, changed.top, changed.right, changed.bottom});
-    }
-    std::vector<std::array<int, 4>> rects;
-};
-
 // A transfer tells the display the rows where it changed a pixel, across
 // its columns: the same picture transferred again (a menu's animation
 // between two of its frames) changes nothing and the presenter is told so.
@@ -172,7 +159,7 @@ TEST_F(ScreenTest, TransfersReportOnlyTheRowsTheyChanged) {
     ASSERT_EQ(video_mode_640x480x16(), 0);
     video_set_palette_entry(1, 63, 0, 0);
     video_set_palette_entry(2, 0, 63, 0);
-    ChangeRecorder recorder;
+    testsupport::ChangeRecorder recorder;
     devices_->display.setPresenter(&recorder);
     std::vector<u8> picture = block(20, 10, 1);
     std::vector<u8> oneRow = picture;
@@ -184,7 +171,7 @@ TEST_F(ScreenTest, TransfersReportOnlyTheRowsTheyChanged) {
         const char* what;
         const std::vector<u8>& pixels;
         int key;  // -1: a plain transfer
-        std::array<int, 4> changed;
+        testsupport::Edges changed;
     };
     const Case cases[] = {
         {"the presenter's first: the whole screen", picture, -1, {0, 0, 640, 480}},
@@ -202,7 +189,7 @@ TEST_F(ScreenTest, TransfersReportOnlyTheRowsTheyChanged) {
             video_screen_blit(c.pixels.data(), 20, 10, 0, 0, 20, 10, 100, 50);
         else
             video_cursor_blit_trans(c.pixels.data(), 20, 10, 0, 0, 20, 10, 100, 50, c.key);
-        EXPECT_EQ(recorder.rects, (std::vector<std::array<int, 4>>{c.changed}));
+        EXPECT_EQ(recorder.rects, (std::vector<testsupport::Edges>{c.changed}));
     }
     EXPECT_EQ(front(107, 55), video_pixel_table[2]);  // the transfers were written
     devices_->display.setPresenter(nullptr);
