@@ -281,6 +281,7 @@ Result Soft3D::loadTexture(TextureId dst, TextureId src) {
         return Result::TextureLoadFailed;
     if (Result r = display_.chargeVideoMemory(d->surface); r != Result::Ok) return r;
     ds->pixels = ss->pixels;
+    display_.noteWritten(d->surface, {0, 0, ds->width, ds->height});
     if (!ds->palette) ds->palette = ss->palette;
     return Result::Ok;
 }

@@ -48,6 +48,12 @@ SurfaceRect clipTo(const SurfaceRect& r, const SoftDisplay::Surface& s) {
 
 SurfaceRect wholeOf(const SoftDisplay::Surface& s) { return {0, 0, s.width, s.height}; }
 
+// Write stamps: one sequence for every surface of every display object.
+u64 g_lastStamp = 0;
+void stamp(SoftDisplay::Surface* s) {
+    if (s) s->stamp = ++g_lastStamp;
+}
+
 const char* kindName(u32 caps) {
     if (caps & kSurfacePrimary) return "primary";
     if (caps & kSurfaceBackBuffer) return "backbuffer";
@@ -230,6 +236,7 @@ Result SoftDisplay::allocate(int width, int height, const PixelFormat& format, u
     s->format = format;
     s->pitch = pitchFor(width, format);
     s->pixels.resize(static_cast<size_t>(s->pitch) * static_cast<size_t>(height));
+    stamp(s.get());
     // A texture allocated on load takes its video memory when it is loaded.
     if (!(caps & kSurfaceAllocOnLoad))
         if (Result r = charge(*s); r != Result::Ok) return r;
@@ -343,6 +350,7 @@ Result SoftDisplay::unlock(SurfaceId s) {
     if (!sf) return Result::InvalidObject;
     if (!sf->locked) return Result::NotLocked;
     sf->locked = false;
+    stamp(sf);
     presentIfPrimary(s);
     return Result::Ok;
 }
@@ -356,6 +364,11 @@ Result SoftDisplay::unlockChanged(SurfaceId s, const SurfaceRect& changed) {
     // before), but told that nothing beyond `changed` differs.
     presentIfPrimary(s, &changed);
     return Result::Ok;
+}
+
+u64 SoftDisplay::writeStamp(SurfaceId s) {
+    const Surface* sf = surface(s);
+    return sf ? sf->stamp : 0;
 }
 
 Result SoftDisplay::copyRect(SurfaceId dst, int x, int y, SurfaceId src, const SurfaceRect& rect,
@@ -388,6 +401,7 @@ Result SoftDisplay::copyRect(SurfaceId dst, int x, int y, SurfaceId src, const S
                          static_cast<size_t>(r.left) * bpp;
         std::memmove(to, from, rowBytes);
     }
+    stamp(d);
     const SurfaceRect written{x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
     presentIfPrimary(dst, &written);
     return Result::Ok;
@@ -406,6 +420,7 @@ Result SoftDisplay::fillRect(SurfaceId dst, const SurfaceRect* rect, u32 value) 
         u8* row = d->pixels.data() + static_cast<size_t>(y) * d->pitch;
         for (int x = r.left; x < r.right; ++x) std::memcpy(row + x * bpp, &value, bpp);
     }
+    stamp(d);
     presentIfPrimary(dst, &r);
     return Result::Ok;
 }
@@ -420,6 +435,8 @@ Result SoftDisplay::flip(SurfaceId primary, bool wait) {
     if (front->lost || back->lost) return Result::SurfaceLost;
     if (front->locked || back->locked) return Result::SurfaceBusy;
     front->pixels.swap(back->pixels);
+    stamp(front);
+    stamp(back);
     shared_->note("flip");
     presentAll();
     return Result::Ok;
@@ -436,7 +453,11 @@ Result SoftDisplay::restore(SurfaceId s) {
     Surface* sf = surface(s);
     if (!sf) return Result::InvalidObject;
     sf->lost = false;
-    if (Surface* b = surface(sf->back)) b->lost = false;
+    stamp(sf);
+    if (Surface* b = surface(sf->back)) {
+        b->lost = false;
+        stamp(b);
+    }
     shared_->note(std::string("restore ") + kindName(sf->caps));
     return Result::Ok;
 }
@@ -600,6 +621,7 @@ void SoftDisplay::presentAll() {
 
 void SoftDisplay::noteWritten(SurfaceId s, const SurfaceRect& r) {
     Surface* sf = surface(s);
+    stamp(sf);
     if (sf && (sf->caps & kSurfacePrimary)) changed_ = unite(changed_, clipTo(r, *sf));
 }
 

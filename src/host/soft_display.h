@@ -207,6 +207,7 @@ public:
     Result lock(SurfaceId s, LockedSurface& out, bool wait) override;
     Result unlock(SurfaceId s) override;
     Result unlockChanged(SurfaceId s, const SurfaceRect& changed) override;
+    u64 writeStamp(SurfaceId s) override;
     Result copyRect(SurfaceId dst, int x, int y, SurfaceId src, const SurfaceRect& rect,
                     bool wait) override;
     Result fillRect(SurfaceId dst, const SurfaceRect* rect, u32 value) override;
@@ -255,6 +256,7 @@ public:
         SurfaceId zbuffer = 0;  // attached z-buffer
         PaletteId palette = 0;
         u32 videoBytes = 0;
+        u64 stamp = 0;  // see writeStamp()
     };
     struct Palette {
         std::array<PaletteEntry, 256> entries{};
@@ -265,8 +267,8 @@ public:
     SoftShared& shared() { return *shared_; }
     // Takes the video memory of a surface made with kSurfaceAllocOnLoad.
     Result chargeVideoMemory(SurfaceId s);
-    // Notes a write into a surface that shows nothing by itself (the 3D
-    // device's): when it is the primary, the next present includes `r`.
+    // Notes a write of the 3D device into a surface: a new write stamp, and
+    // when it is the primary, the next present includes `r`.
     void noteWritten(SurfaceId s, const SurfaceRect& r);
 
 private:

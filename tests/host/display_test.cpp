@@ -202,6 +202,59 @@ TEST_F(DisplayTest, PresentsTellWhatChangedSinceTheLast) {
     devices_->display.setPresenter(nullptr);
 }
 
+// A surface's write stamp is new after every write but one that its writer
+// reports itself (unlockChanged), and never given to another surface.
+TEST_F(DisplayTest, WriteStampsChangeWithEveryWriteButAReportedOne) {
+    mode(640, 480, 16);
+    const host::SurfaceId front = flipChain();
+    host::SurfaceId back = 0;
+    ASSERT_EQ(object_->attachedSurface(front, host::kSurfaceBackBuffer, back), Result::Ok);
+    host::Graphics3D* g = nullptr;
+    ASSERT_EQ(object_->open3d(g), Result::Ok);
+    host::DeviceId device = 0;
+    ASSERT_EQ(g->createDevice(1, front, device), Result::Ok);
+    host::ViewportId viewport = 0;
+    ASSERT_EQ(g->createViewport(viewport), Result::Ok);
+    ASSERT_EQ(g->addViewport(device, viewport), Result::Ok);
+    EXPECT_NE(object_->writeStamp(front), object_->writeStamp(back));
+    EXPECT_EQ(object_->writeStamp(12345), 0u);
+    host::LockedSurface lk;
+    host::SurfaceRect r{0, 0, 8, 8};
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        bool newStamp;
+    };
+    const Case cases[] = {
+        {"a reported write",
+         [&] {
+             ASSERT_EQ(object_->lock(front, lk, true), Result::Ok);
+             ASSERT_EQ(object_->unlockChanged(front, r), Result::Ok);
+         },
+         false},
+        {"a plain unlock",
+         [&] {
+             ASSERT_EQ(object_->lock(front, lk, true), Result::Ok);
+             ASSERT_EQ(object_->unlock(front), Result::Ok);
+         },
+         true},
+        {"a fill", [&] { ASSERT_EQ(object_->fillRect(front, &r, 1), Result::Ok); }, true},
+        {"a copy", [&] { ASSERT_EQ(object_->copyRect(front, 0, 0, back, r, true), Result::Ok); },
+         true},
+        {"a flip", [&] { ASSERT_EQ(object_->flip(front, true), Result::Ok); }, true},
+        {"a 3D clear",
+         [&] { ASSERT_EQ(g->clear(viewport, nullptr, 0, host::kClearTarget), Result::Ok); }, true},
+        {"a restore", [&] { ASSERT_EQ(object_->restore(front), Result::Ok); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const u64 before = object_->writeStamp(front);
+        c.write();
+        EXPECT_EQ(object_->writeStamp(front) != before, c.newStamp);
+        EXPECT_NE(object_->writeStamp(front), object_->writeStamp(back));
+    }
+}
+
 TEST_F(DisplayTest, LocksAreExclusiveAndBlockFlipsAndCopies) {
     mode(640, 480, 16);
     host::SurfaceId front = flipChain();
