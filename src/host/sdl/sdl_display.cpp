@@ -86,7 +86,7 @@ struct SdlPresenter::Impl {
     bool videoStarted = false;
     bool surfaceFailed = false;  // reported once
     std::vector<u32> converted;  // 8-bit frames expanded through the palette
-    std::vector<u8> rowOut;      // a row in the window's format
+    std::vector<u8> rowOut;      // rows in the window's format, converted at once
 
     // Window surface: the picture at its own size in the window's format,
     // when it has to be scaled.
@@ -175,11 +175,16 @@ struct SdlPresenter::Impl {
         return hash;
     }
 
-    // Converts `count` pixels of a frame row from `x` into rowOut.
-    void convertSpan(const u8* row, int x, int count, const PaletteEntry* palette, Uint32 format,
-                     int bytes) {
+    // Bytes of rows that a narrower change converts in one call (each call
+    // of SDL's conversion sets up a blit).
+    static constexpr size_t kConvertBytes = 16384;
+
+    // Converts `count` pixels from `x` of `rows` frame rows from `row` into
+    // rowOut, `count` * `bytes` bytes a row (several rows: 16-bit frames).
+    void convertSpan(const LockedSurface& front, const u8* row, int rows, int x, int count,
+                     const PaletteEntry* palette, Uint32 format, int bytes) {
         if (is16) {
-            SDL_ConvertPixels(count, 1, SDL_PIXELFORMAT_RGB565, row + x * 2, count * 2, format,
+            SDL_ConvertPixels(count, rows, SDL_PIXELFORMAT_RGB565, row + x * 2, front.pitch, format,
                               rowOut.data(), count * bytes);
             return;
         }
@@ -199,7 +204,7 @@ struct SdlPresenter::Impl {
     SurfaceRect convertInto(const LockedSurface& front, const PaletteEntry* palette, Uint32 format,
                             u8* to, int toPitch, int bytes, bool all, const SurfaceRect& changed) {
         const size_t frameRowBytes = static_cast<size_t>(front.width) * (is16 ? 2 : 1);
-        rowOut.resize(static_cast<size_t>(front.width) * bytes);
+        rowOut.resize(std::max(static_cast<size_t>(front.width) * bytes, kConvertBytes));
         if (!is16) converted.resize(static_cast<size_t>(front.width));
         if (rowHashes.size() != static_cast<size_t>(front.height)) {
             rowHashes.assign(static_cast<size_t>(front.height), 0);
@@ -225,23 +230,34 @@ struct SdlPresenter::Impl {
         if (r.right <= r.left) return {};
         const bool wholeRows = r.left == 0 && r.right == front.width;
         const size_t spanBytes = static_cast<size_t>(r.right - r.left) * bytes;
+        const int rowsAtOnce =
+            wholeRows || !is16 ? 1
+                               : static_cast<int>(std::max<size_t>(1, kConvertBytes / spanBytes));
         int first = r.bottom, end = r.top;  // the rows written
-        for (int y = r.top; y < r.bottom; ++y) {
+        for (int y = r.top; y < r.bottom;) {
             const u8* row = front.pixels + static_cast<size_t>(y) * front.pitch;
-            u64& known = rowHashes[static_cast<size_t>(y)];
+            const int rows = std::min(rowsAtOnce, r.bottom - y);
             if (wholeRows) {
+                u64& known = rowHashes[static_cast<size_t>(y)];
                 const u64 hash = rowHash(row, frameRowBytes);
-                if (!all && known != 0 && hash == known) continue;
+                if (!all && known != 0 && hash == known) {
+                    ++y;
+                    continue;
+                }
                 known = hash;
-            } else {
-                known = 0;  // part of the row converted: its hash is not known
             }
-            convertSpan(row, r.left, r.right - r.left, palette, format, bytes);
-            u8* out = to + static_cast<size_t>(y) * toPitch + static_cast<size_t>(r.left) * bytes;
-            if (std::memcmp(out, rowOut.data(), spanBytes) == 0) continue;
-            std::memcpy(out, rowOut.data(), spanBytes);
-            first = std::min(first, y);
-            end = y + 1;
+            convertSpan(front, row, rows, r.left, r.right - r.left, palette, format, bytes);
+            for (int k = 0; k < rows; ++k, ++y) {
+                // Part of a row converted: its hash is not known.
+                if (!wholeRows) rowHashes[static_cast<size_t>(y)] = 0;
+                const u8* in = rowOut.data() + static_cast<size_t>(k) * spanBytes;
+                u8* out =
+                    to + static_cast<size_t>(y) * toPitch + static_cast<size_t>(r.left) * bytes;
+                if (std::memcmp(out, in, spanBytes) == 0) continue;
+                std::memcpy(out, in, spanBytes);
+                first = std::min(first, y);
+                end = y + 1;
+            }
         }
         if (first >= end) return {};
         return {r.left, first, r.right, end};
