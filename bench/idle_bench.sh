@@ -44,6 +44,7 @@ start() {
   dir="$work/$1"
   mkdir -p "$dir/run"
   chmod 700 "$dir/run"
+  rm -f "$dir/display"  # the last round's server
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
   x=$!
   started="$started $x"
