@@ -49,6 +49,19 @@ protected:
         dev = 0;
         ASSERT_EQ(g->createDevice(1, back, dev), Result::Ok);
     }
+    // A 640 x 480 flip chain and a viewport of a 3D device that draws into
+    // its front surface.
+    void drawingIntoTheFront(host::SurfaceId& front, host::SurfaceId& back, host::Graphics3D*& g,
+                             host::ViewportId& viewport) {
+        mode(640, 480, 16);
+        front = flipChain();
+        ASSERT_EQ(object_->attachedSurface(front, host::kSurfaceBackBuffer, back), Result::Ok);
+        ASSERT_EQ(object_->open3d(g), Result::Ok);
+        host::DeviceId device = 0;
+        ASSERT_EQ(g->createDevice(1, front, device), Result::Ok);
+        ASSERT_EQ(g->createViewport(viewport), Result::Ok);
+        ASSERT_EQ(g->addViewport(device, viewport), Result::Ok);
+    }
     void paint(host::SurfaceId s, u16 value) {
         host::LockedSurface lk;
         ASSERT_EQ(object_->lock(s, lk, true), Result::Ok);
@@ -106,17 +119,10 @@ TEST_F(DisplayTest, FlipChainShowsTheBackBufferAndPresents) {
 TEST_F(DisplayTest, PresentsTellWhatChangedSinceTheLast) {
     testsupport::ChangeRecorder recorder;
     devices_->display.setPresenter(&recorder);
-    mode(640, 480, 16);
-    const host::SurfaceId front = flipChain();
-    host::SurfaceId back = 0;
-    ASSERT_EQ(object_->attachedSurface(front, host::kSurfaceBackBuffer, back), Result::Ok);
+    host::SurfaceId front = 0, back = 0;
     host::Graphics3D* g = nullptr;
-    ASSERT_EQ(object_->open3d(g), Result::Ok);
-    host::DeviceId device = 0;
-    ASSERT_EQ(g->createDevice(1, front, device), Result::Ok);
     host::ViewportId viewport = 0;
-    ASSERT_EQ(g->createViewport(viewport), Result::Ok);
-    ASSERT_EQ(g->addViewport(device, viewport), Result::Ok);
+    ASSERT_NO_FATAL_FAILURE(drawingIntoTheFront(front, back, g, viewport));
     host::ViewportDesc view;
     view.x = 8, view.y = 16, view.width = 32, view.height = 24;
     ASSERT_EQ(g->setViewport(viewport, view), Result::Ok);
@@ -205,17 +211,10 @@ TEST_F(DisplayTest, PresentsTellWhatChangedSinceTheLast) {
 // A surface's write stamp is new after every write but one that its writer
 // reports itself (unlockChanged), and never given to another surface.
 TEST_F(DisplayTest, WriteStampsChangeWithEveryWriteButAReportedOne) {
-    mode(640, 480, 16);
-    const host::SurfaceId front = flipChain();
-    host::SurfaceId back = 0;
-    ASSERT_EQ(object_->attachedSurface(front, host::kSurfaceBackBuffer, back), Result::Ok);
+    host::SurfaceId front = 0, back = 0;
     host::Graphics3D* g = nullptr;
-    ASSERT_EQ(object_->open3d(g), Result::Ok);
-    host::DeviceId device = 0;
-    ASSERT_EQ(g->createDevice(1, front, device), Result::Ok);
     host::ViewportId viewport = 0;
-    ASSERT_EQ(g->createViewport(viewport), Result::Ok);
-    ASSERT_EQ(g->addViewport(device, viewport), Result::Ok);
+    ASSERT_NO_FATAL_FAILURE(drawingIntoTheFront(front, back, g, viewport));
     EXPECT_NE(object_->writeStamp(front), object_->writeStamp(back));
     EXPECT_EQ(object_->writeStamp(12345), 0u);
     host::LockedSurface lk;
