@@ -20,18 +20,9 @@ build=${1:-$root/build/release}
 runs=${2:-7}
 idle_s=${IDLE_S:-1}
 zor=${ZOR_PROGRAM:-$build/zor}
-anchor=$build/bench/bench_sdl_window
 before=${ZOR_BEFORE:-}
-[ -x "$zor" ] || { echo "no $zor: build the release preset first"; exit 1; }
-[ -z "$before" ] || [ -x "$before" ] || { echo "no $before"; exit 1; }
-[ -x "$anchor" ] || { echo "no $anchor: build the release preset first"; exit 1; }
 . "$root/tests/app/zor_run.sh"
-require_xvfb
-entries=$(sed "s|^|$build/|" "$build/gamefiles.txt")
-# shellcheck disable=SC2086 # one path per line, none with spaces
-make_game $entries
-cp "$anchor" "$game/anchor"
-[ -z "$before" ] || cp "$before" "$game/before"
+make_anchored_game "$build"
 
 # run_one NAME PROGRAM: one start under a fresh X server; appends
 # "NAME MS KB" to $work/runs.

@@ -185,6 +185,15 @@ public:
     // still busy with reports SurfaceBusy (ours never are).
     virtual Result lock(SurfaceId s, LockedSurface& out, bool wait) = 0;
     virtual Result unlock(SurfaceId s) = 0;
+    // Unlocks after writes that changed no pixel outside `changed` (empty:
+    // none changed), so that showing the surface can leave the rest alone.
+    // unlock() stands for a change anywhere.
+    virtual Result unlockChanged(SurfaceId s, const SurfaceRect& /*changed*/) { return unlock(s); }
+    // A stamp of the surface's last write other than through unlockChanged:
+    // a new value for each such write and each new surface, never given
+    // twice in the process (0 for no surface). A caller that keeps track of
+    // its own writes knows from it that nothing else wrote in between.
+    virtual u64 writeStamp(SurfaceId s) = 0;
     // Fast copy of a source rectangle to (x, y) of the destination; both
     // surfaces have the same pixel format. The rectangle is clipped to both.
     virtual Result copyRect(SurfaceId dst, int x, int y, SurfaceId src, const SurfaceRect& rect,

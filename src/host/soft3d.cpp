@@ -194,6 +194,8 @@ bool Soft3D::target(Device& d, const Viewport& vp, raster::Target& out) {
         r.bottom = std::min(vp.desc.y + vp.desc.height, s->height);
     }
     out.clip = r;
+    // What is drawn there is shown by the next present of a primary target.
+    display_.noteWritten(d.target, r);
     return true;
 }
 
@@ -279,6 +281,7 @@ Result Soft3D::loadTexture(TextureId dst, TextureId src) {
         return Result::TextureLoadFailed;
     if (Result r = display_.chargeVideoMemory(d->surface); r != Result::Ok) return r;
     ds->pixels = ss->pixels;
+    display_.noteWritten(d->surface, {0, 0, ds->width, ds->height});
     if (!ds->palette) ds->palette = ss->palette;
     return Result::Ok;
 }

@@ -30,6 +30,30 @@ LockedSurface viewOf(SoftDisplay::Surface& s) {
     return v;
 }
 
+bool isEmpty(const SurfaceRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// The smallest rectangle holding both.
+SurfaceRect unite(const SurfaceRect& a, const SurfaceRect& b) {
+    if (isEmpty(a)) return b;
+    if (isEmpty(b)) return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+SurfaceRect clipTo(const SurfaceRect& r, const SoftDisplay::Surface& s) {
+    const SurfaceRect c{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, s.width),
+                        std::min(r.bottom, s.height)};
+    return isEmpty(c) ? SurfaceRect{} : c;
+}
+
+SurfaceRect wholeOf(const SoftDisplay::Surface& s) { return {0, 0, s.width, s.height}; }
+
+// Write stamps: one sequence for every surface of every display object.
+u64 g_lastStamp = 0;
+void stamp(SoftDisplay::Surface* s) {
+    if (s) s->stamp = ++g_lastStamp;
+}
+
 const char* kindName(u32 caps) {
     if (caps & kSurfacePrimary) return "primary";
     if (caps & kSurfaceBackBuffer) return "backbuffer";
@@ -190,6 +214,7 @@ Result SoftDisplay::setMode(int width, int height, int bits) {
     shared_->note("set mode " + std::to_string(width) + "x" + std::to_string(height) + "x" +
                   std::to_string(bits));
     if (shared_->presenter) shared_->presenter->modeChanged(width, height, bits);
+    shownPrimary_ = 0;
     return Result::Ok;
 }
 
@@ -211,6 +236,7 @@ Result SoftDisplay::allocate(int width, int height, const PixelFormat& format, u
     s->format = format;
     s->pitch = pitchFor(width, format);
     s->pixels.resize(static_cast<size_t>(s->pitch) * static_cast<size_t>(height));
+    stamp(s.get());
     // A texture allocated on load takes its video memory when it is loaded.
     if (!(caps & kSurfaceAllocOnLoad))
         if (Result r = charge(*s); r != Result::Ok) return r;
@@ -324,8 +350,25 @@ Result SoftDisplay::unlock(SurfaceId s) {
     if (!sf) return Result::InvalidObject;
     if (!sf->locked) return Result::NotLocked;
     sf->locked = false;
+    stamp(sf);
     presentIfPrimary(s);
     return Result::Ok;
+}
+
+Result SoftDisplay::unlockChanged(SurfaceId s, const SurfaceRect& changed) {
+    Surface* sf = surface(s);
+    if (!sf) return Result::InvalidObject;
+    if (!sf->locked) return Result::NotLocked;
+    sf->locked = false;
+    // Presented as after any unlock (presenters are called as often as
+    // before), but told that nothing beyond `changed` differs.
+    presentIfPrimary(s, &changed);
+    return Result::Ok;
+}
+
+u64 SoftDisplay::writeStamp(SurfaceId s) {
+    const Surface* sf = surface(s);
+    return sf ? sf->stamp : 0;
 }
 
 Result SoftDisplay::copyRect(SurfaceId dst, int x, int y, SurfaceId src, const SurfaceRect& rect,
@@ -358,7 +401,9 @@ Result SoftDisplay::copyRect(SurfaceId dst, int x, int y, SurfaceId src, const S
                          static_cast<size_t>(r.left) * bpp;
         std::memmove(to, from, rowBytes);
     }
-    presentIfPrimary(dst);
+    stamp(d);
+    const SurfaceRect written{x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
+    presentIfPrimary(dst, &written);
     return Result::Ok;
 }
 
@@ -375,7 +420,8 @@ Result SoftDisplay::fillRect(SurfaceId dst, const SurfaceRect* rect, u32 value) 
         u8* row = d->pixels.data() + static_cast<size_t>(y) * d->pitch;
         for (int x = r.left; x < r.right; ++x) std::memcpy(row + x * bpp, &value, bpp);
     }
-    presentIfPrimary(dst);
+    stamp(d);
+    presentIfPrimary(dst, &r);
     return Result::Ok;
 }
 
@@ -389,8 +435,10 @@ Result SoftDisplay::flip(SurfaceId primary, bool wait) {
     if (front->lost || back->lost) return Result::SurfaceLost;
     if (front->locked || back->locked) return Result::SurfaceBusy;
     front->pixels.swap(back->pixels);
+    stamp(front);
+    stamp(back);
     shared_->note("flip");
-    present();
+    presentAll();
     return Result::Ok;
 }
 
@@ -405,7 +453,11 @@ Result SoftDisplay::restore(SurfaceId s) {
     Surface* sf = surface(s);
     if (!sf) return Result::InvalidObject;
     sf->lost = false;
-    if (Surface* b = surface(sf->back)) b->lost = false;
+    stamp(sf);
+    if (Surface* b = surface(sf->back)) {
+        b->lost = false;
+        stamp(b);
+    }
     shared_->note(std::string("restore ") + kindName(sf->caps));
     return Result::Ok;
 }
@@ -415,6 +467,7 @@ Result SoftDisplay::release(SurfaceId s) {
     if (!sf) return Result::InvalidObject;
     if (sf->owner) return Result::InvalidArgument;  // goes with its primary
     shared_->note(std::string("release ") + kindName(sf->caps));
+    if (s == shownPrimary_) shownPrimary_ = 0;  // its id may come back for another
     if (Surface* b = surface(sf->back)) {
         videoUsed_ -= b->videoBytes;
         tables_->surfaces.remove(sf->back);
@@ -445,7 +498,7 @@ Result SoftDisplay::setPaletteEntries(PaletteId id, int first, int count,
     if (first < 0 || count < 0 || first + count > 256 || (count && !entries))
         return Result::InvalidArgument;
     std::copy(entries, entries + count, p->entries.begin() + first);
-    if (Surface* pr = surface(primary()); pr && pr->palette == id) present();
+    if (Surface* pr = surface(primary()); pr && pr->palette == id) presentAll();
     return Result::Ok;
 }
 
@@ -554,9 +607,22 @@ int SoftDisplay::liveSurfaces() const { return tables_->surfaces.live(); }
 int SoftDisplay::livePalettes() const { return tables_->palettes.live(); }
 int SoftDisplay::live3dObjects() const { return graphics_ ? graphics_->liveObjects() : 0; }
 
-void SoftDisplay::presentIfPrimary(SurfaceId s) {
+void SoftDisplay::presentIfPrimary(SurfaceId s, const SurfaceRect* r) {
     Surface* sf = surface(s);
-    if (sf && (sf->caps & kSurfacePrimary)) present();
+    if (!sf || !(sf->caps & kSurfacePrimary)) return;
+    changed_ = unite(changed_, clipTo(r ? *r : wholeOf(*sf), *sf));
+    present();
+}
+
+void SoftDisplay::presentAll() {
+    if (Surface* sf = surface(primary())) changed_ = wholeOf(*sf);
+    present();
+}
+
+void SoftDisplay::noteWritten(SurfaceId s, const SurfaceRect& r) {
+    Surface* sf = surface(s);
+    stamp(sf);
+    if (sf && (sf->caps & kSurfacePrimary)) changed_ = unite(changed_, clipTo(r, *sf));
 }
 
 u32 SoftDisplay::setPresentInterval(u32 ms) {
@@ -587,12 +653,19 @@ void SoftDisplay::present() {
 void SoftDisplay::showFront() {
     presentPending_ = false;
     ++shared_->presents;
-    if (!shared_->presenter) return;
-    Surface* sf = surface(primary());
-    if (!sf) return;
+    const SurfaceId id = primary();
+    Surface* sf = surface(id);
+    if (!shared_->presenter || !sf) {
+        shownPrimary_ = 0;  // the next presenter is told of the whole surface
+        changed_ = {};
+        return;
+    }
+    const SurfaceRect changed = id == shownPrimary_ ? changed_ : wholeOf(*sf);
+    shownPrimary_ = id;
+    changed_ = {};
     const PaletteEntry* pal = nullptr;
     if (Palette* p = palette(sf->palette)) pal = p->entries.data();
-    shared_->presenter->present(viewOf(*sf), pal);
+    shared_->presenter->presentChanged(viewOf(*sf), pal, changed);
 }
 
 }  // namespace host

@@ -61,6 +61,16 @@ public:
     virtual ~Presenter() = default;
     virtual void modeChanged(int width, int height, int bits) = 0;
     virtual void present(const LockedSurface& front, const PaletteEntry* palette) = 0;
+    // The call the display makes: `changed` bounds every pixel of the front
+    // surface that may differ from the previous call's (the whole surface
+    // after a flip, a palette change or a new primary; empty when the
+    // writes since changed nothing). Presenters that look at the whole
+    // frame leave it to present().
+    virtual void presentChanged(const LockedSurface& front, const PaletteEntry* palette,
+                                const SurfaceRect& changed) {
+        (void)changed;
+        present(front, palette);
+    }
 };
 
 // Calls that a planned fault can make fail.
@@ -196,6 +206,8 @@ public:
     Result describe(SurfaceId s, SurfaceDesc& out) override;
     Result lock(SurfaceId s, LockedSurface& out, bool wait) override;
     Result unlock(SurfaceId s) override;
+    Result unlockChanged(SurfaceId s, const SurfaceRect& changed) override;
+    u64 writeStamp(SurfaceId s) override;
     Result copyRect(SurfaceId dst, int x, int y, SurfaceId src, const SurfaceRect& rect,
                     bool wait) override;
     Result fillRect(SurfaceId dst, const SurfaceRect* rect, u32 value) override;
@@ -244,6 +256,7 @@ public:
         SurfaceId zbuffer = 0;  // attached z-buffer
         PaletteId palette = 0;
         u32 videoBytes = 0;
+        u64 stamp = 0;  // see writeStamp()
     };
     struct Palette {
         std::array<PaletteEntry, 256> entries{};
@@ -254,13 +267,20 @@ public:
     SoftShared& shared() { return *shared_; }
     // Takes the video memory of a surface made with kSurfaceAllocOnLoad.
     Result chargeVideoMemory(SurfaceId s);
+    // Notes a write of the 3D device into a surface: a new write stamp, and
+    // when it is the primary, the next present includes `r`.
+    void noteWritten(SurfaceId s, const SurfaceRect& r);
 
 private:
     // Shows the front surface now, or, with a present interval, marks it
     // for the next flushPresent.
     void present();
     void showFront();
-    void presentIfPrimary(SurfaceId s);
+    // Presents after a write of `r` into s (the whole surface by default)
+    // when s is the primary.
+    void presentIfPrimary(SurfaceId s, const SurfaceRect* r = nullptr);
+    // Presents with the whole primary changed (a flip, its palette).
+    void presentAll();
     Result allocate(int width, int height, const PixelFormat& format, u32 caps, SurfaceId& out);
     // Counts a surface against the video memory budget if it belongs there
     // and is not counted yet.
@@ -274,6 +294,10 @@ private:
     u32 presentInterval_ = 0;
     u32 lastPresent_ = 0;  // host tick of the last present
     bool presentPending_ = false;
+    // What may have changed on the primary since the last present, and the
+    // primary then (another one is new to the presenter: changed whole).
+    SurfaceRect changed_{};
+    SurfaceId shownPrimary_ = 0;
     struct Tables;
     std::unique_ptr<Tables> tables_;
     std::unique_ptr<Soft3D> graphics_;

@@ -29,6 +29,24 @@ make_game() {
   for data in "$@"; do cp -R "$data" "$game/"; done
 }
 
+# make_anchored_game BUILD: the game directory of a comparison against the
+# bare SDL window of the build (bench/reference/sdl_window.c): the whole
+# sample game (the entries of BUILD/gamefiles.txt), $zor, the anchor as
+# "anchor" and, when $before names an older zor, that as "before". Ends
+# the script when a program is missing; skips it without Xvfb.
+make_anchored_game() {
+  anchor=$1/bench/bench_sdl_window
+  [ -x "$zor" ] || { echo "no $zor: build the release preset first"; exit 1; }
+  [ -z "${before:-}" ] || [ -x "$before" ] || { echo "no $before"; exit 1; }
+  [ -x "$anchor" ] || { echo "no $anchor: build the release preset first"; exit 1; }
+  require_xvfb
+  entries=$(sed "s|^|$1/|" "$1/gamefiles.txt")
+  # shellcheck disable=SC2086 # one path per line, none with spaces
+  make_game $entries
+  cp "$anchor" "$game/anchor"
+  [ -z "${before:-}" ] || cp "$before" "$game/before"
+}
+
 # require_xvfb: skips the test (status 77) without Xvfb.
 require_xvfb() {
   command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is not installed: skipped"; exit 77; }

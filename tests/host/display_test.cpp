@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "host/headless/headless.h"
 #include "host/soft_display.h"
+#include "support/change_recorder.h"
 
 namespace {
 
@@ -46,6 +48,19 @@ protected:
         ASSERT_EQ(object_->open3d(g), Result::Ok);
         dev = 0;
         ASSERT_EQ(g->createDevice(1, back, dev), Result::Ok);
+    }
+    // A 640 x 480 flip chain and a viewport of a 3D device that draws into
+    // its front surface.
+    void drawingIntoTheFront(host::SurfaceId& front, host::SurfaceId& back, host::Graphics3D*& g,
+                             host::ViewportId& viewport) {
+        mode(640, 480, 16);
+        front = flipChain();
+        ASSERT_EQ(object_->attachedSurface(front, host::kSurfaceBackBuffer, back), Result::Ok);
+        ASSERT_EQ(object_->open3d(g), Result::Ok);
+        host::DeviceId device = 0;
+        ASSERT_EQ(g->createDevice(1, front, device), Result::Ok);
+        ASSERT_EQ(g->createViewport(viewport), Result::Ok);
+        ASSERT_EQ(g->addViewport(device, viewport), Result::Ok);
     }
     void paint(host::SurfaceId s, u16 value) {
         host::LockedSurface lk;
@@ -95,6 +110,148 @@ TEST_F(DisplayTest, FlipChainShowsTheBackBufferAndPresents) {
     paint(front, 0x4321);  // front writes are shown at once
     EXPECT_EQ(devices_->display.presents(), before + 2);
     EXPECT_EQ(object_->flip(back, true), Result::NoFlipChain);
+}
+
+// Each present tells the presenter which part of the front surface may
+// have changed since the one before: a write's rectangle, nothing for
+// writes that changed no pixel, the whole surface after a flip, a plain
+// unlock, a 3D frame drawn into it or when the primary is new to it.
+TEST_F(DisplayTest, PresentsTellWhatChangedSinceTheLast) {
+    testsupport::ChangeRecorder recorder;
+    devices_->display.setPresenter(&recorder);
+    host::SurfaceId front = 0, back = 0;
+    host::Graphics3D* g = nullptr;
+    host::ViewportId viewport = 0;
+    ASSERT_NO_FATAL_FAILURE(drawingIntoTheFront(front, back, g, viewport));
+    host::ViewportDesc view;
+    view.x = 8, view.y = 16, view.width = 32, view.height = 24;
+    ASSERT_EQ(g->setViewport(viewport, view), Result::Ok);
+    const auto unlockAfter = [&](host::SurfaceRect changed) {
+        host::LockedSurface lk;
+        ASSERT_EQ(object_->lock(front, lk, true), Result::Ok);
+        ASSERT_EQ(object_->unlockChanged(front, changed), Result::Ok);
+    };
+    const host::SurfaceRect whole{0, 0, 640, 480}, none{};
+    const testsupport::Edges all{0, 0, 640, 480}, nothing{};
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        std::vector<testsupport::Edges> presented;
+    };
+    const Case cases[] = {
+        {"a primary new to the presenter",
+         [&] {
+             unlockAfter({10, 20, 30, 40});
+         },
+         {all}},
+        {"a write's rectangle",
+         [&] {
+             unlockAfter({10, 20, 30, 40});
+         },
+         {{10, 20, 30, 40}}},
+        {"writes that changed nothing", [&] { unlockAfter(none); }, {nothing}},
+        {"clipped to the surface",
+         [&] {
+             unlockAfter({-5, 470, 5, 500});
+         },
+         {{0, 470, 5, 480}}},
+        {"a plain unlock",
+         [&] {
+             host::LockedSurface lk;
+             ASSERT_EQ(object_->lock(front, lk, true), Result::Ok);
+             ASSERT_EQ(object_->unlock(front), Result::Ok);
+         },
+         {all}},
+        {"a fill",
+         [&] {
+             host::SurfaceRect r{100, 100, 200, 150};
+             ASSERT_EQ(object_->fillRect(front, &r, 7), Result::Ok);
+         },
+         {{100, 100, 200, 150}}},
+        {"a copy, clipped",
+         [&] {
+             ASSERT_EQ(object_->copyRect(front, 600, 470, back, {0, 0, 100, 100}, true),
+                       Result::Ok);
+         },
+         {{600, 470, 640, 480}}},
+        {"a flip", [&] { ASSERT_EQ(object_->flip(front, true), Result::Ok); }, {all}},
+        {"a write to the back buffer",
+         [&] {
+             host::LockedSurface lk;
+             ASSERT_EQ(object_->lock(back, lk, true), Result::Ok);
+             ASSERT_EQ(object_->unlockChanged(back, whole), Result::Ok);
+         },
+         {}},
+        {"a 3D clear in the front, shown with the next write",
+         [&] {
+             ASSERT_EQ(g->clear(viewport, nullptr, 0, host::kClearTarget), Result::Ok);
+             unlockAfter(none);
+         },
+         {{8, 16, 40, 40}}},
+        {"writes gathered for the next present",
+         [&] {
+             object_->setPresentInterval(10);
+             unlockAfter({1, 2, 3, 4});
+             unlockAfter({5, 6, 7, 8});
+             devices_->clock.advance(10);
+             object_->flushPresent();
+             object_->setPresentInterval(0);
+         },
+         {{1, 2, 7, 8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder.rects.clear();
+        c.write();
+        EXPECT_EQ(recorder.rects, c.presented);
+    }
+    devices_->display.setPresenter(nullptr);
+}
+
+// A surface's write stamp is new after every write but one that its writer
+// reports itself (unlockChanged), and never given to another surface.
+TEST_F(DisplayTest, WriteStampsChangeWithEveryWriteButAReportedOne) {
+    host::SurfaceId front = 0, back = 0;
+    host::Graphics3D* g = nullptr;
+    host::ViewportId viewport = 0;
+    ASSERT_NO_FATAL_FAILURE(drawingIntoTheFront(front, back, g, viewport));
+    EXPECT_NE(object_->writeStamp(front), object_->writeStamp(back));
+    EXPECT_EQ(object_->writeStamp(12345), 0u);
+    host::LockedSurface lk;
+    host::SurfaceRect r{0, 0, 8, 8};
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        bool newStamp;
+    };
+    const Case cases[] = {
+        {"a reported write",
+         [&] {
+             ASSERT_EQ(object_->lock(front, lk, true), Result::Ok);
+             ASSERT_EQ(object_->unlockChanged(front, r), Result::Ok);
+         },
+         false},
+        {"a plain unlock",
+         [&] {
+             ASSERT_EQ(object_->lock(front, lk, true), Result::Ok);
+             ASSERT_EQ(object_->unlock(front), Result::Ok);
+         },
+         true},
+        {"a fill", [&] { ASSERT_EQ(object_->fillRect(front, &r, 1), Result::Ok); }, true},
+        {"a copy", [&] { ASSERT_EQ(object_->copyRect(front, 0, 0, back, r, true), Result::Ok); },
+         true},
+        {"a flip", [&] { ASSERT_EQ(object_->flip(front, true), Result::Ok); }, true},
+        {"a 3D clear",
+         [&] { ASSERT_EQ(g->clear(viewport, nullptr, 0, host::kClearTarget), Result::Ok); }, true},
+        {"a restore", [&] { ASSERT_EQ(object_->restore(front), Result::Ok); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const u64 before = object_->writeStamp(front);
+        c.write();
+        EXPECT_EQ(object_->writeStamp(front) != before, c.newStamp);
+        EXPECT_NE(object_->writeStamp(front), object_->writeStamp(back));
+    }
 }
 
 TEST_F(DisplayTest, LocksAreExclusiveAndBlockFlipsAndCopies) {

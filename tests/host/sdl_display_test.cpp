@@ -184,6 +184,43 @@ TEST_F(SdlDisplayTest, AStillScreenIsDrawnOnceAndEveryChangeAgain) {
     for (u16 v : shown(1280, 960)) ASSERT_EQ(v, 0xF800);
 }
 
+// The presenter looks only at the rectangle the display reports changed:
+// writes that changed no pixel draw nothing (whatever the surface holds
+// beyond what they report), a rectangle rewritten with its own pixels
+// draws nothing, and a changed one is drawn, in the window's size and
+// scaled.
+TEST_F(SdlDisplayTest, OnlyAChangedRectangleIsLookedAtAndDrawn) {
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        ASSERT_NO_FATAL_FAILURE(reopen(scale));
+        std::vector<u16> picture;
+        const host::SurfaceId primary = patterned(picture);
+        const auto write = [&](u16 value, host::SurfaceRect reported) {
+            host::LockedSurface lk;
+            ASSERT_EQ(object_->lock(primary, lk, true), Result::Ok);
+            std::memcpy(lk.pixels + 300 * lk.pitch + 200 * 2, &value, 2);
+            ASSERT_EQ(object_->unlockChanged(primary, reported), Result::Ok);
+        };
+        const auto pixel = [&] {
+            const std::vector<u16> now = shown(640 * scale, 480 * scale);
+            return now[(300 * scale) * (640 * scale) + 200 * scale];
+        };
+        const u64 drawn = host::sdl::presenter()->presentCount();
+        ASSERT_NO_FATAL_FAILURE(write(0x001F, {}));  // not reported: not looked at
+        EXPECT_EQ(host::sdl::presenter()->presentCount(), drawn);
+        EXPECT_EQ(pixel(), picture[300 * 640 + 200]);
+        ASSERT_NO_FATAL_FAILURE(write(0x001F, {190, 290, 210, 310}));
+        EXPECT_EQ(host::sdl::presenter()->presentCount(), drawn + 1);
+        EXPECT_EQ(pixel(), 0x001F);
+        ASSERT_NO_FATAL_FAILURE(write(0x001F, {0, 0, 640, 480}));  // the same pixels
+        EXPECT_EQ(host::sdl::presenter()->presentCount(), drawn + 1);
+        // The rest of the picture is as it was.
+        const std::vector<u16> now = shown(640 * scale, 480 * scale);
+        EXPECT_EQ(now[(299 * scale) * (640 * scale) + 200 * scale], picture[299 * 640 + 200]);
+        EXPECT_EQ(now[(300 * scale) * (640 * scale) + 201 * scale], picture[300 * 640 + 201]);
+    }
+}
+
 TEST_F(SdlDisplayTest, TheWindowCarriesTheProgramsCaption) {
     host::process().setWindowTitle("Ostravel Pellumin v1.15");  // before the window exists
     ASSERT_EQ(object_->setMode(640, 480, 16), Result::Ok);

@@ -58,4 +58,22 @@ TEST_F(SdlInputTest, TheFocusMovesTheDevicesOnlyAndMinimizingPutsTheGameAside) {
     }
 }
 
+// Right after SDL's wait has read the window system's queue, a pump takes
+// what SDL's queue holds without reading the system's again: nothing
+// queued is lost or held back, SDL's own end-of-poll mark included.
+TEST_F(SdlInputTest, APumpRightAfterAWaitTakesWhatSdlQueued) {
+    host::sdl::SdlInput input;
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_WaitEventTimeout(nullptr, 1);  // leaves SDL's end-of-poll mark queued
+    input.notePumped();
+    windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    windowEvent(SDL_WINDOWEVENT_RESTORED);
+    const std::vector<host::WindowMessage> posted = messages(input);
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].active, 0);
+    EXPECT_EQ(posted[1].active, 1);
+    EXPECT_TRUE(messages(input).empty());
+}
+
 }  // namespace

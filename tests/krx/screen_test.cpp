@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "engine3d/d3d.h"
 #include "host/headless/headless.h"
 #include "krx/core/debug.h"
 #include "krx/gfx/screen.h"
+#include "support/change_recorder.h"
 #include "support/reset_all.h"
 #include "support/test_support.h"
 
@@ -149,6 +151,69 @@ TEST_F(ScreenTest, EightBitPicturesAreConvertedThroughThePixelTable) {
     // Off the screen's edges a transfer is clipped, never written outside.
     draw(630, 470, 40, 40, 3);
     EXPECT_EQ(front(639, 479), 0xF800);
+}
+
+// A transfer tells the display the rows where it changed a pixel, across
+// its columns: the same picture transferred again (a menu's animation
+// between two of its frames) changes nothing and the presenter is told so.
+// What else wrote there meanwhile (another writer of the surface, another
+// transfer, a new palette) is written over again.
+TEST_F(ScreenTest, TransfersReportOnlyTheRowsTheyChanged) {
+    ASSERT_EQ(video_mode_640x480x16(), 0);
+    video_set_palette_entry(1, 63, 0, 0);
+    video_set_palette_entry(2, 0, 63, 0);
+    testsupport::ChangeRecorder recorder;
+    devices_->display.setPresenter(&recorder);
+    std::vector<u8> picture = block(20, 10, 1);
+    std::vector<u8> oneRow = picture;
+    oneRow[5 * 20 + 7] = 2;
+    std::vector<u8> keyed = oneRow;
+    keyed[8 * 20 + 3] = 0;  // the key colour over a pixel of colour 1
+    const std::vector<u8> green = block(20, 10, 2);
+    const auto nothing = [] {};
+    const auto fillAPixel = [&] {
+        host::SurfaceRect r{105, 52, 106, 53};
+        ASSERT_EQ(display().fillRect(screenView().frontSurface, &r, 0), Result::Ok);
+    };
+    const auto transferOver = [&] { draw(110, 58, 20, 5, 1); };
+    const auto newPalette = [] { video_set_palette_entry(2, 0, 0, 63); };
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        const std::vector<u8>& pixels;
+        int key;  // -1: a plain transfer
+        testsupport::Edges changed;
+    };
+    const Case cases[] = {
+        {"the presenter's first: the whole screen", nothing, picture, -1, {0, 0, 640, 480}},
+        {"the same again", nothing, picture, -1, {}},
+        {"one pixel of it changed", nothing, oneRow, -1, {100, 55, 120, 56}},
+        {"the same again", nothing, oneRow, -1, {}},
+        {"a keyed transfer that leaves its key out", nothing, keyed, 0, {}},
+        {"a keyed transfer back to the first picture", nothing, picture, 0, {100, 55, 120, 56}},
+        {"another picture", nothing, green, -1, {100, 50, 120, 60}},
+        {"the same after a fill of one of its pixels", fillAPixel, green, -1, {100, 52, 120, 53}},
+        {"the same after a transfer over part of it", transferOver, green, -1, {100, 58, 120, 60}},
+        {"the same under a new palette", newPalette, green, -1, {100, 50, 120, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        recorder.rects.clear();
+        if (c.key < 0)
+            video_screen_blit(c.pixels.data(), 20, 10, 0, 0, 20, 10, 100, 50);
+        else
+            video_cursor_blit_trans(c.pixels.data(), 20, 10, 0, 0, 20, 10, 100, 50, c.key);
+        EXPECT_EQ(recorder.rects, (std::vector<testsupport::Edges>{c.changed}));
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 20; ++x)
+                ASSERT_EQ(front(100 + x, 50 + y),
+                          video_pixel_table[c.key >= 0 && c.pixels[y * 20 + x] == c.key
+                                                ? 1
+                                                : c.pixels[y * 20 + x]])
+                    << x << "," << y;
+    }
+    devices_->display.setPresenter(nullptr);
 }
 
 TEST_F(ScreenTest, PageFlippingKeepsBothBuffersInStep) {

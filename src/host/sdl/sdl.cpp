@@ -65,6 +65,9 @@ void releaseWhenQuiet() {
     g_quiet.wait = kReleaseEvery;
 }
 
+// Tells the input devices that SDL's wait read the window system's queue.
+void inputWasPumped();
+
 class SdlClock final : public Clock {
 public:
     u32 ticks() override { return static_cast<u32>(SDL_GetTicks()); }
@@ -78,10 +81,12 @@ public:
         // wakes the wait at the latest when its time is up.
         if (endRequested()) return;
         releaseWhenQuiet();
-        if (displayUsable() && driverWaits())
+        if (displayUsable() && driverWaits()) {
             SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
-        else
+            inputWasPumped();
+        } else {
             SDL_Delay(ms);
+        }
     }
 
 private:
@@ -233,6 +238,10 @@ DisplayOptions environmentOptions() {
 DisplayOptions g_displayOptions = environmentOptions();
 
 std::unique_ptr<SdlDevices> g_devices;
+
+void inputWasPumped() {
+    if (g_devices) g_devices->input.notePumped();
+}
 
 // Joysticks plugged in or out while the game runs.
 void watchJoysticks(const SDL_Event& e) {

@@ -86,7 +86,7 @@ struct SdlPresenter::Impl {
     bool videoStarted = false;
     bool surfaceFailed = false;  // reported once
     std::vector<u32> converted;  // 8-bit frames expanded through the palette
-    std::vector<u8> rowOut;      // a row in the window's format
+    std::vector<u8> rowOut;      // rows in the window's format, converted at once
 
     // Window surface: the picture at its own size in the window's format,
     // when it has to be scaled.
@@ -151,11 +151,10 @@ struct SdlPresenter::Impl {
         return whole;
     }
 
-    // A hash of each row of the frame as last converted, and the palette
-    // of an 8-bit frame then: a row whose hash is the same has not changed,
-    // and what `to` holds of it is already right. A still screen presented
-    // again (the menus' animations transfer their rectangles every pass) is
-    // read, not converted.
+    // A hash of each row of the frame as last converted (0: not known),
+    // and the palette of an 8-bit frame then: a row whose hash is the same
+    // has not changed, and what `to` holds of it is already right. A frame
+    // flipped in whole is read, and only its changed rows converted.
     std::vector<u64> rowHashes;
     std::vector<PaletteEntry> convertedPalette;
 
@@ -176,17 +175,36 @@ struct SdlPresenter::Impl {
         return hash;
     }
 
-    // Converts the frame row by row into `to`, rows of `format`, `bytes` a
-    // pixel; true when a row differs from what `to` held. Only the rows
-    // changed since the last conversion are converted, unless `all` (what
-    // `to` holds is not known). What the window (or the scaled frame)
-    // holds is the comparison, so no copy of the shown frame is kept
-    // beside it.
-    bool convertInto(const LockedSurface& front, const PaletteEntry* palette, Uint32 format, u8* to,
-                     int toPitch, int bytes, bool all) {
-        const size_t rowBytes = static_cast<size_t>(front.width) * bytes;
+    // Bytes of rows that a narrower change converts in one call (each call
+    // of SDL's conversion sets up a blit).
+    static constexpr size_t kConvertBytes = 16384;
+
+    // Converts `count` pixels from `x` of `rows` frame rows from `row` into
+    // rowOut, `count` * `bytes` bytes a row (several rows: 16-bit frames).
+    void convertSpan(const LockedSurface& front, const u8* row, int rows, int x, int count,
+                     const PaletteEntry* palette, Uint32 format, int bytes) {
+        if (is16) {
+            SDL_ConvertPixels(count, rows, SDL_PIXELFORMAT_RGB565, row + x * 2, front.pitch, format,
+                              rowOut.data(), count * bytes);
+            return;
+        }
+        expandRow(row + x, count, palette, converted.data());
+        SDL_ConvertPixels(count, 1, SDL_PIXELFORMAT_XRGB8888, converted.data(), count * 4, format,
+                          rowOut.data(), count * bytes);
+    }
+
+    // Converts the frame into `to`, rows of `format`, `bytes` a pixel;
+    // returns the rectangle of the frame that differs from what `to` held
+    // (empty when none does). Only `changed` is looked at (the display
+    // knows the rest the same), unless `all` (what `to` holds is not
+    // known). Rows as wide as the frame are converted where their hash
+    // changed; a narrower change is converted across its columns. What the
+    // window (or the scaled frame) holds is the comparison, so no copy of
+    // the shown frame is kept beside it.
+    SurfaceRect convertInto(const LockedSurface& front, const PaletteEntry* palette, Uint32 format,
+                            u8* to, int toPitch, int bytes, bool all, const SurfaceRect& changed) {
         const size_t frameRowBytes = static_cast<size_t>(front.width) * (is16 ? 2 : 1);
-        rowOut.resize(rowBytes);
+        rowOut.resize(std::max(static_cast<size_t>(front.width) * bytes, kConvertBytes));
         if (!is16) converted.resize(static_cast<size_t>(front.width));
         if (rowHashes.size() != static_cast<size_t>(front.height)) {
             rowHashes.assign(static_cast<size_t>(front.height), 0);
@@ -205,27 +223,44 @@ struct SdlPresenter::Impl {
                 all = true;
             }
         }
-        bool changed = false;
-        for (int y = 0; y < front.height; ++y) {
+        const SurfaceRect r = all ? SurfaceRect{0, 0, front.width, front.height}
+                                  : SurfaceRect{std::max(changed.left, 0), std::max(changed.top, 0),
+                                                std::min(changed.right, front.width),
+                                                std::min(changed.bottom, front.height)};
+        if (r.right <= r.left) return {};
+        const bool wholeRows = r.left == 0 && r.right == front.width;
+        const size_t spanBytes = static_cast<size_t>(r.right - r.left) * bytes;
+        const int rowsAtOnce =
+            wholeRows || !is16 ? 1
+                               : static_cast<int>(std::max<size_t>(1, kConvertBytes / spanBytes));
+        int first = r.bottom, end = r.top;  // the rows written
+        for (int y = r.top; y < r.bottom;) {
             const u8* row = front.pixels + static_cast<size_t>(y) * front.pitch;
-            const u64 hash = rowHash(row, frameRowBytes);
-            if (!all && hash == rowHashes[static_cast<size_t>(y)]) continue;
-            rowHashes[static_cast<size_t>(y)] = hash;
-            if (is16) {
-                SDL_ConvertPixels(front.width, 1, SDL_PIXELFORMAT_RGB565, row, front.width * 2,
-                                  format, rowOut.data(), static_cast<int>(rowBytes));
-            } else {
-                expandRow(row, front.width, palette, converted.data());
-                SDL_ConvertPixels(front.width, 1, SDL_PIXELFORMAT_XRGB8888, converted.data(),
-                                  front.width * 4, format, rowOut.data(),
-                                  static_cast<int>(rowBytes));
+            const int rows = std::min(rowsAtOnce, r.bottom - y);
+            if (wholeRows) {
+                u64& known = rowHashes[static_cast<size_t>(y)];
+                const u64 hash = rowHash(row, frameRowBytes);
+                if (!all && known != 0 && hash == known) {
+                    ++y;
+                    continue;
+                }
+                known = hash;
             }
-            u8* out = to + static_cast<size_t>(y) * toPitch;
-            if (std::memcmp(out, rowOut.data(), rowBytes) == 0) continue;
-            std::memcpy(out, rowOut.data(), rowBytes);
-            changed = true;
+            convertSpan(front, row, rows, r.left, r.right - r.left, palette, format, bytes);
+            for (int k = 0; k < rows; ++k, ++y) {
+                // Part of a row converted: its hash is not known.
+                if (!wholeRows) rowHashes[static_cast<size_t>(y)] = 0;
+                const u8* in = rowOut.data() + static_cast<size_t>(k) * spanBytes;
+                u8* out =
+                    to + static_cast<size_t>(y) * toPitch + static_cast<size_t>(r.left) * bytes;
+                if (std::memcmp(out, in, spanBytes) == 0) continue;
+                std::memcpy(out, in, spanBytes);
+                first = std::min(first, y);
+                end = y + 1;
+            }
         }
-        return changed;
+        if (first >= end) return {};
+        return {r.left, first, r.right, end};
     }
 
     static void expandRow(const u8* row, int width, const PaletteEntry* palette, u32* out) {
@@ -339,7 +374,8 @@ void SdlPresenter::modeChanged(int width, int height, int bits) {
 }
 
 SdlPresenter::Shown SdlPresenter::presentToSurface(const LockedSurface& front,
-                                                   const PaletteEntry* palette) {
+                                                   const PaletteEntry* palette,
+                                                   const SurfaceRect& changed) {
     Impl& m = *impl_;
     SDL_Surface* ws = SDL_GetWindowSurface(m.window);
     if (!ws) {
@@ -360,15 +396,23 @@ SdlPresenter::Shown SdlPresenter::presentToSurface(const LockedSurface& front,
         mapPagesForReading(front.pixels, static_cast<size_t>(front.height) * front.pitch);
         clearBorders(ws, picture);
     }
-    bool changed = false;
+    SurfaceRect drawn{};
     if (picture.w == front.width && picture.h == front.height) {
         // At its own size the picture is converted straight into the window.
         if (SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) != 0) return Shown::Failed;
         const int bytes = ws->format->BytesPerPixel;
         u8* at = static_cast<u8*>(ws->pixels) + static_cast<size_t>(picture.y) * ws->pitch +
                  static_cast<size_t>(picture.x) * bytes;
-        changed = m.convertInto(front, palette, ws->format->format, at, ws->pitch, bytes, whole);
+        drawn =
+            m.convertInto(front, palette, ws->format->format, at, ws->pitch, bytes, whole, changed);
         if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
+        // Only the rectangle drawn goes to the display.
+        if (!whole && drawn.right > drawn.left && drawn.bottom > drawn.top) {
+            const SDL_Rect r{picture.x + drawn.left, picture.y + drawn.top,
+                             drawn.right - drawn.left, drawn.bottom - drawn.top};
+            return SDL_UpdateWindowSurfaceRects(m.window, &r, 1) == 0 ? Shown::Drawn
+                                                                      : Shown::Failed;
+        }
     } else {
         if (!m.frame || m.frame->w != front.width || m.frame->h != front.height ||
             m.frame->format->format != ws->format->format) {
@@ -379,10 +423,10 @@ SdlPresenter::Shown SdlPresenter::presentToSurface(const LockedSurface& front,
             SDL_SetSurfaceBlendMode(m.frame, SDL_BLENDMODE_NONE);
             whole = true;
         }
-        changed = m.convertInto(front, palette, m.frame->format->format,
-                                static_cast<u8*>(m.frame->pixels), m.frame->pitch,
-                                m.frame->format->BytesPerPixel, whole);
-        if (changed || whole) {
+        drawn = m.convertInto(front, palette, m.frame->format->format,
+                              static_cast<u8*>(m.frame->pixels), m.frame->pitch,
+                              m.frame->format->BytesPerPixel, whole, changed);
+        if (drawn.bottom > drawn.top || whole) {
             SDL_Rect to = picture;
             if (!options_.linear || SDL_SoftStretchLinear(m.frame, nullptr, ws, &to) != 0) {
                 to = picture;
@@ -391,7 +435,7 @@ SdlPresenter::Shown SdlPresenter::presentToSurface(const LockedSurface& front,
         }
     }
     // A still screen is written again every frame: the window keeps it.
-    if (!changed && !whole) return Shown::Unchanged;
+    if (drawn.bottom <= drawn.top && !whole) return Shown::Unchanged;
     return SDL_UpdateWindowSurface(m.window) == 0 ? Shown::Drawn : Shown::Failed;
 }
 
@@ -410,17 +454,32 @@ bool SdlPresenter::presentToRenderer(const LockedSurface& front, const PaletteEn
 }
 
 void SdlPresenter::present(const LockedSurface& front, const PaletteEntry* palette) {
+    presentChanged(front, palette, {0, 0, front.width, front.height});
+}
+
+void SdlPresenter::presentChanged(const LockedSurface& front, const PaletteEntry* palette,
+                                  const SurfaceRect& changed) {
     if (g_displayLost) return;
     Impl& m = *impl_;
+    // Writes that changed no pixel: the window shows this frame already,
+    // unless it must be drawn again whatever the frame.
+    if (!m.stale && m.window && (changed.right <= changed.left || changed.bottom <= changed.top)) {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(m.window, &ww, &wh);
+        if (ww == m.shownWindowWidth && wh == m.shownWindowHeight) return;
+    }
     m.setDepth(front.format.bits == 16);
-    if (!ensureWindow(front.width, front.height)) return;
+    if (!ensureWindow(front.width, front.height)) {
+        m.stale = true;
+        return;
+    }
     bool shown = false;
     if (m.renderer) {
         // A still screen is written again every frame: the window keeps it.
         if (m.alreadyShown(front, palette)) return;
         shown = presentToRenderer(front, palette);
     } else {
-        const Shown result = presentToSurface(front, palette);
+        const Shown result = presentToSurface(front, palette, changed);
         if (result == Shown::Unchanged) return;
         shown = result == Shown::Drawn;
     }

@@ -35,8 +35,13 @@ public:
     void setOptions(const DisplayOptions& o) { options_ = o; }
     void modeChanged(int width, int height, int bits) override;
     // Shows the front surface; a frame the window shows already (the same
-    // pixels, palette and window size) is not drawn again.
+    // pixels, palette and window size) is not drawn again. present() takes
+    // the whole frame as changed; presentChanged() looks only at `changed`
+    // (nothing at all when it is empty) and sends the display only the
+    // rectangle that differs.
     void present(const LockedSurface& front, const PaletteEntry* palette) override;
+    void presentChanged(const LockedSurface& front, const PaletteEntry* palette,
+                        const SurfaceRect& changed) override;
     // The next frame is drawn whatever the window shows (it was exposed).
     void redrawNext();
     // The window's caption: set now when the window exists, and used when
@@ -56,7 +61,8 @@ public:
 private:
     bool ensureWindow(int width, int height);
     enum class Shown { Failed, Unchanged, Drawn };
-    Shown presentToSurface(const LockedSurface& front, const PaletteEntry* palette);
+    Shown presentToSurface(const LockedSurface& front, const PaletteEntry* palette,
+                           const SurfaceRect& changed);
     bool presentToRenderer(const LockedSurface& front, const PaletteEntry* palette);
     struct Impl;
     std::unique_ptr<Impl> impl_;

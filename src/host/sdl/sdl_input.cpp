@@ -205,14 +205,24 @@ void SdlInput::pumpEvents() {
     if (displayLost()) return;  // the game is ending
     scriptedClose();
     const Uint32 now = SDL_GetTicks();
-    if (pumped_ && now == lastPump_ && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-    pumped_ = true;
-    lastPump_ = now;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        handle(e);
-        for (EventObserver o : observers()) o(e);
+    if (pumped_ && static_cast<i32>(freshUntil_ - now) >= 0) {
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) dispatch(e);
+        return;
     }
+    pumped_ = true;
+    freshUntil_ = now;
+    while (SDL_PollEvent(&e)) dispatch(e);
+}
+
+void SdlInput::notePumped() {
+    pumped_ = true;
+    freshUntil_ = SDL_GetTicks() + 1;
+}
+
+void SdlInput::dispatch(const SDL_Event& e) {
+    handle(e);
+    for (EventObserver o : observers()) o(e);
 }
 
 void SdlInput::handle(const SDL_Event& e) {

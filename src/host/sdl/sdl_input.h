@@ -64,10 +64,13 @@ public:
 
     // Takes every waiting event from SDL's queue and hands it to its device.
     // Every device asks before each read, several times a poll: the window
-    // system's own queue is read once a millisecond of SDL's tick at most
-    // (and whenever a wait for input ends), SDL's queue whenever it holds
-    // an event.
+    // system's own queue is read once a millisecond of SDL's tick at most,
+    // SDL's queue whenever it holds an event.
     void pumpEvents();
+    // A wait for input has just read the window system's queue (SDL's wait
+    // reads it when it ends): the pumps of this millisecond and the next
+    // take what SDL's queue holds without reading it again.
+    void notePumped();
     // Whether the window has the input focus (true until told otherwise).
     bool foreground() const { return foreground_; }
 
@@ -82,8 +85,9 @@ private:
     long closeAfter_ = -1;  // ms, -1 for never
     bool closeChecked_ = false;
     bool pumped_ = false;
-    Uint32 lastPump_ = 0;  // SDL tick of the last read of the system's queue
+    Uint32 freshUntil_ = 0;  // SDL tick until which the system's queue counts as read
     void handle(const SDL_Event& e);
+    void dispatch(const SDL_Event& e);
     void scriptedClose();
 };
 

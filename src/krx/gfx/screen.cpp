@@ -1,6 +1,7 @@
 #include "krx/gfx/screen.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "krx/core/debug.h"
@@ -14,6 +15,16 @@ VideoBlitFunction video_cursor_blit = nullptr;
 VideoBlitTransFunction video_cursor_blit_trans = nullptr;
 
 namespace {
+
+// A 16-bit transfer as it left the screen: its rectangle (clipped) and
+// key colour, a hash of its source pixels and of the pixel table, and the
+// draw surface's write stamp then. Stamp 0: unused.
+struct TransferMemo {
+    int dx = 0, dy = 0, w = 0, h = 0, key = -1;
+    u64 hash = 0;
+    u64 stamp = 0;
+};
+constexpr size_t kTransferMemos = 16;  // a page's animations, split around the cursor
 
 struct ScreenState {
     std::unique_ptr<host::DisplayDevice> display;
@@ -34,6 +45,9 @@ struct ScreenState {
     bool active = true;
     void (*refreshAll)(const Rect&) = nullptr;
     Rect rect{0, 0, -1, -1};
+    // What the latest 16-bit transfers left on the screen (see blit16).
+    std::array<TransferMemo, kTransferMemos> memos{};
+    size_t nextMemo = 0;
 };
 
 ScreenState g_screen;
@@ -98,21 +112,113 @@ bool clipTransfer(const host::LockedSurface& lk, int& sx, int& sy, int& w, int& 
     return w > 0 && h > 0 && sx >= 0 && sy >= 0;
 }
 
+// Converts a row of 8-bit pixels through the pixel table onto the screen's
+// row; true when a pixel differed from what the row held. With `key` >= 0
+// the pixels of that value are left out. The row is read and written in
+// one pass: a transfer of what the screen shows already costs a read.
+bool transferRow(const u8* __restrict from, u8* __restrict to, int width, int key) {
+    const u16* __restrict table = video_pixel_table;
+    if (key >= 0) {
+        bool changed = false;
+        for (int x = 0; x < width; ++x) {
+            if (from[x] == key) continue;
+            u16 old;
+            std::memcpy(&old, to + x * 2, 2);
+            changed |= old != table[from[x]];
+            std::memcpy(to + x * 2, &table[from[x]], 2);
+        }
+        return changed;
+    }
+    u64 differs = 0;
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {  // four pixels a word
+        const u64 now = u64{table[from[x]]} | u64{table[from[x + 1]]} << 16 |
+                        u64{table[from[x + 2]]} << 32 | u64{table[from[x + 3]]} << 48;
+        u64 old;
+        std::memcpy(&old, to + x * 2, 8);
+        if (now == old) continue;
+        differs = 1;
+        std::memcpy(to + x * 2, &now, 8);
+    }
+    for (; x < width; ++x) {
+        u16 old;
+        std::memcpy(&old, to + x * 2, 2);
+        differs |= static_cast<u64>(old ^ table[from[x]]);
+        std::memcpy(to + x * 2, &table[from[x]], 2);
+    }
+    return differs != 0;
+}
+
+// A hash of a transfer's source pixels and of the pixel table.
+u64 transferHash(const u8* source, int pitch, int sx, int sy, int w, int h) {
+    constexpr u64 kMultiplier = 0x9E3779B97F4A7C15ull;
+    u64 lanes[2] = {1, 2};
+    const auto mix = [&](const u8* bytes, size_t n) {
+        size_t i = 0;
+        for (; i + 16 <= n; i += 16) {
+            for (int k = 0; k < 2; ++k) {
+                u64 word;
+                std::memcpy(&word, bytes + i + 8 * k, 8);
+                lanes[k] = (lanes[k] ^ word) * kMultiplier;
+            }
+        }
+        for (; i < n; ++i) lanes[0] = (lanes[0] ^ bytes[i]) * kMultiplier;
+        lanes[1] = (lanes[1] ^ n) * kMultiplier;  // row lengths apart
+    };
+    mix(reinterpret_cast<const u8*>(video_pixel_table), sizeof video_pixel_table);
+    for (int y = 0; y < h; ++y)
+        mix(source + static_cast<ptrdiff_t>(sy + y) * pitch + sx, static_cast<size_t>(w));
+    return (lanes[0] ^ (lanes[1] >> 29) ^ lanes[1]) * kMultiplier;
+}
+
+bool overlaps(const TransferMemo& m, const host::SurfaceRect& r) {
+    return m.dx < r.right && r.left < m.dx + m.w && m.dy < r.bottom && r.top < m.dy + m.h;
+}
+
 void blit16(const u8* source, int pitch, int sx, int sy, int w, int h, int dx, int dy, int key) {
-    if (!g_screen.active || !g_screen.is16) return;
+    ScreenState& s = g_screen;
+    if (!s.active || !s.is16) return;
     host::LockedSurface lk;
     if (!lockDraw(lk)) return;
+    // The rows where a pixel changed, across the transfer's columns: a
+    // transfer of what the screen shows already (the menus' animations
+    // transfer their rectangles every pass) gives the display nothing to
+    // show again. When the same rectangle was transferred last from pixels
+    // that hash the same and nothing has written the surface there since,
+    // the screen is not even read.
+    host::SurfaceRect changed{};
     if (lk.format.bits == 16 && clipTransfer(lk, sx, sy, w, h, dx, dy)) {
+        const u64 stamp = s.display->writeStamp(s.drawSurface);
+        const u64 hash = transferHash(source, pitch, sx, sy, w, h);
+        TransferMemo* memo = nullptr;
+        for (TransferMemo& m : s.memos)
+            if (m.stamp != 0 && m.dx == dx && m.dy == dy && m.w == w && m.h == h && m.key == key)
+                memo = &m;
+        if (memo && memo->stamp == stamp && memo->hash == hash) {
+            s.display->unlockChanged(s.drawSurface, changed);
+            return;
+        }
+        int first = h, end = 0;
         for (int y = 0; y < h; ++y) {
             const u8* src = source + static_cast<ptrdiff_t>(sy + y) * pitch + sx;
             u8* dst = lk.pixels + static_cast<ptrdiff_t>(dy + y) * lk.pitch + dx * 2;
-            for (int x = 0; x < w; ++x) {
-                if (key >= 0 && src[x] == key) continue;
-                std::memcpy(dst + x * 2, &video_pixel_table[src[x]], 2);
-            }
+            if (!transferRow(src, dst, w, key)) continue;
+            first = std::min(first, y);
+            end = y + 1;
         }
+        if (first < end) {
+            changed = {dx, dy + first, dx + w, dy + end};
+            // What other transfers left there is gone.
+            for (TransferMemo& m : s.memos)
+                if (&m != memo && overlaps(m, changed)) m = TransferMemo{};
+        }
+        if (!memo) {
+            memo = &s.memos[s.nextMemo];
+            s.nextMemo = (s.nextMemo + 1) % kTransferMemos;
+        }
+        *memo = {dx, dy, w, h, key, hash, stamp};
     }
-    g_screen.display->unlock(g_screen.drawSurface);
+    s.display->unlockChanged(s.drawSurface, changed);
 }
 
 // Copies the previous frame's rectangles from the front into the back buffer.
