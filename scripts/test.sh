@@ -8,10 +8,10 @@
 # used (scripts/unused_kept.txt), that every C++ file keeps the
 # .clang-format layout and that src/, tools/, tests/ and bench/ compile
 # under clang with warnings as errors, as the clang preset builds them
-# (scripts/check_clang.sh); builds the asan preset (AddressSanitizer +
-# UndefinedBehaviorSanitizer, warnings as errors) and runs every test
-# executable three times in shuffled orders (the network games beside the
-# rest), on every processor. Each phase ends with a line
+# (scripts/check_clang.sh, beside the build and the tests); builds the asan
+# preset (AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors)
+# and runs every test executable three times in shuffled orders (the
+# network games beside the rest), on every processor. Each phase ends with a line
 # "test.sh: <phase> took N s" (docs/PERFORMANCE.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,8 +32,14 @@ bash scripts/check_unused.sh
 took "list, layer, hook, unused-function and package checks"
 bash scripts/check_format.sh
 took "format check"
-bash scripts/check_clang.sh
-took "clang check"
+# Clang's check runs beside the build and the tests at the lowest priority:
+# it takes the processors they leave idle (the build's links, the paced
+# tests' waits) and yields the rest to them. Its output follows the tests'.
+# In a session of its own, so that a failed build stops it with its units.
+clang_log=$(mktemp)
+setsid nice -n 19 bash scripts/check_clang.sh >"$clang_log" 2>&1 &
+clang=$!
+trap 'kill -- -"$clang" 2>/dev/null || true' EXIT
 jobs=$(nproc)
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
@@ -51,4 +57,8 @@ wait "$paced" || status=$?
 cat "$paced_log"
 rm -f "$paced_log"
 took "tests"
+wait "$clang" || status=$?
+cat "$clang_log"
+rm -f "$clang_log"
+took "clang check, after the tests"
 exit "$status"
