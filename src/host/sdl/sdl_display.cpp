@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/bytehash.h"
 #include "host/process.h"
 
 // Xlib's connection record, known here only by name.
@@ -159,20 +160,9 @@ struct SdlPresenter::Impl {
     std::vector<PaletteEntry> convertedPalette;
 
     static u64 rowHash(const u8* row, size_t bytes) {
-        constexpr u64 kMultiplier = 0x9E3779B97F4A7C15ull;
-        u64 lanes[4] = {1, 2, 3, 4};
-        size_t i = 0;
-        for (; i + 32 <= bytes; i += 32) {
-            for (int k = 0; k < 4; ++k) {
-                u64 word;
-                std::memcpy(&word, row + i + 8 * k, 8);
-                lanes[k] = (lanes[k] ^ word) * kMultiplier;
-            }
-        }
-        u64 hash = bytes;
-        for (; i < bytes; ++i) hash = (hash ^ row[i]) * kMultiplier;
-        for (const u64 lane : lanes) hash = (hash ^ (lane >> 29) ^ lane) * kMultiplier;
-        return hash;
+        ByteHash hash;
+        hash.add(row, bytes);
+        return hash.value();
     }
 
     // Bytes of rows that a narrower change converts in one call (each call

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "host/bytehash.h"
 #include "krx/core/debug.h"
 #include "krx/gfx/blit.h"
 
@@ -151,24 +152,11 @@ bool transferRow(const u8* __restrict from, u8* __restrict to, int width, int ke
 
 // A hash of a transfer's source pixels and of the pixel table.
 u64 transferHash(const u8* source, int pitch, int sx, int sy, int w, int h) {
-    constexpr u64 kMultiplier = 0x9E3779B97F4A7C15ull;
-    u64 lanes[2] = {1, 2};
-    const auto mix = [&](const u8* bytes, size_t n) {
-        size_t i = 0;
-        for (; i + 16 <= n; i += 16) {
-            for (int k = 0; k < 2; ++k) {
-                u64 word;
-                std::memcpy(&word, bytes + i + 8 * k, 8);
-                lanes[k] = (lanes[k] ^ word) * kMultiplier;
-            }
-        }
-        for (; i < n; ++i) lanes[0] = (lanes[0] ^ bytes[i]) * kMultiplier;
-        lanes[1] = (lanes[1] ^ n) * kMultiplier;  // row lengths apart
-    };
-    mix(reinterpret_cast<const u8*>(video_pixel_table), sizeof video_pixel_table);
+    host::ByteHash hash;
+    hash.add(reinterpret_cast<const u8*>(video_pixel_table), sizeof video_pixel_table);
     for (int y = 0; y < h; ++y)
-        mix(source + static_cast<ptrdiff_t>(sy + y) * pitch + sx, static_cast<size_t>(w));
-    return (lanes[0] ^ (lanes[1] >> 29) ^ lanes[1]) * kMultiplier;
+        hash.add(source + static_cast<ptrdiff_t>(sy + y) * pitch + sx, static_cast<size_t>(w));
+    return hash.value();
 }
 
 bool overlaps(const TransferMemo& m, const host::SurfaceRect& r) {
