@@ -1,8 +1,8 @@
 // Display buffers: gauges frame by frame (sliding and jumping, the ratio
 // of a power source, the clamps), thermometers (the slot table, mirrored,
 // at the window's edge, a picture that does not load), the screen
-// transfer and its suspension, animation boxes, and a buffer destroyed
-// after its window.
+// transfer and its suspension, animation boxes (transferred only after
+// their frame moved), and a buffer destroyed after its window.
 #include <string>
 #include <vector>
 
@@ -293,6 +293,48 @@ TEST_F(DispbufTest, AnAnimationBoxShowsItsFramesOrInvalid) {
     EXPECT_GT(ink, 0);
     for (int x = 30; x < 90; ++x) EXPECT_EQ(pixel(window, x, 10), kWindowFill) << x;
     for (int y = 10; y < 30; ++y) EXPECT_EQ(pixel(window, 31, y), kWindowFill) << y;
+    flicExit();
+}
+
+// An animation box whose frame did not move since its last transfer is not
+// transferred again: a pixel put under it in the window stays off the
+// screen. The next frame is transferred.
+TEST_F(DispbufTest, AnAnimationBoxIsTransferredOnlyAfterItsFrameMoved) {
+    ASSERT_EQ(flicInit(), 0);
+    u8 palette[768];
+    for (int i = 0; i < 256; ++i)
+        palette[i * 3] = palette[i * 3 + 1] = palette[i * 3 + 2] = static_cast<u8>(i);
+    const std::vector<std::vector<u8>> frames = {std::vector<u8>(8, 40), std::vector<u8>(8, 80),
+                                                 std::vector<u8>(8, 120)};
+    std::string error;
+    flcwriter::Options options;
+    options.delayMs = 70;
+    const std::vector<u8> file = flcwriter::fromPictures(frames, 4, 2, palette, options, &error);
+    ASSERT_FALSE(file.empty()) << error;
+    dir.write("anims/moves.flc", file);
+    DisplayBuffer* box = createFlicBuffer(id, "moves.flc", 10, 10, 4, 2);
+    ASSERT_NE(box, nullptr);
+    made.push_back(box);
+    ASSERT_EQ(preloadBufferFlic(box), 0);
+
+    const auto pass = [] {
+        win_register_update_all();
+        win_register_run_timers();
+    };
+    pass();
+    const u8 first = pixel(window, 11, 11);
+    EXPECT_EQ(screenAt(kWinX + 11, kWinY + 11), first);
+    constexpr u8 kUnder = 3;
+    wm_get_buffer(id)[static_cast<size_t>(11) * kWinW + 11] = kUnder;
+    pass();  // the frame is not due
+    EXPECT_EQ(pixel(window, 11, 11), kUnder);
+    EXPECT_EQ(screenAt(kWinX + 11, kWinY + 11), first);
+    dev->clock.advance(options.delayMs);
+    pass();
+    const u8 next = pixel(window, 11, 11);
+    EXPECT_NE(next, first);
+    EXPECT_NE(next, kUnder);
+    EXPECT_EQ(screenAt(kWinX + 11, kWinY + 11), next);
     flicExit();
 }
 

@@ -101,6 +101,18 @@ int gaugeColumns(const DisplayBuffer* b) {
 
 void freeSlot(TextureSlot& slot) { slot = TextureSlot{}; }
 
+// Whether a movie sprite may draw into the rectangle (window
+// coordinates): movieSpriteRedrawRect's test, for every sprite.
+bool movieSpriteCrosses(const Rect& r) {
+    for (MovieSprite* s = movieSpriteFirst(); s; s = movieSpriteNext(s)) {
+        const MovieSpriteView v = movieSpriteView(s);
+        if (std::max(r.left - v.x, 0) <= std::min(r.right - v.x, v.width - 1) &&
+            std::max(r.top - v.y, 0) <= std::min(r.bottom - v.y, v.height - 1))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 DisplayBuffer* createDisplayBuffer(int background, int foreground, int third) {
@@ -257,6 +269,7 @@ void drawDisplayBuffer(void* variable) {
             drawBufferInvalid(b);
         return;
     }
+    b->drawn = true;
     const int value = gaugeColumns(b);
     if (value < 0) return;  // kind 0
     if (b->flags & kBufferJump) {
@@ -272,8 +285,9 @@ void drawDisplayBuffer(void* variable) {
 }
 
 void refreshDisplayBuffer(void* variable) {
-    const auto* b = static_cast<const DisplayBuffer*>(variable);
-    if (!b || g_buf.suspended || (b->flags & kBufferNoRefresh)) return;
+    auto* b = static_cast<DisplayBuffer*>(variable);
+    if (!b || g_buf.suspended || (b->flags & kBufferNoRefresh) || !b->drawn) return;
+    b->drawn = false;
     wm_draw_rect(b->window, Rect{b->x, b->y, b->x + b->width, b->y + b->height});
 }
 
@@ -310,7 +324,10 @@ void drawTextureBox(DisplayBuffer* b, int columns) {
 }
 
 void drawBufferFlic(DisplayBuffer* b, FlicPlayer* player) {
+    const Rect box{b->x, b->y, b->x + b->width, b->y + b->height};
+    if (movieSpriteCrosses(box)) b->drawn = true;
     if (flicNextFrame(player, nullptr, 0) == kFlicOk) {
+        b->drawn = true;
         const FlicImage* image = flicGetImage(player);
         if (image && image->pixels && b->width > 0 && b->height > 0) {
             if (image->width == b->width && image->height == b->height) {
@@ -325,10 +342,11 @@ void drawBufferFlic(DisplayBuffer* b, FlicPlayer* player) {
             }
         }
     }
-    movieSpriteRedrawRect(Rect{b->x, b->y, b->x + b->width, b->y + b->height});
+    movieSpriteRedrawRect(box);
 }
 
 void drawBufferInvalid(DisplayBuffer* b) {
+    b->drawn = true;
     const FontScope font(kInvalidFont);
     WinRecord* w = wm_get(b->window);
     Clip c;

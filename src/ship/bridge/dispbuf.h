@@ -44,6 +44,11 @@ struct DisplayBuffer {
     FlicPlayer* flic = nullptr;
     u32 flags = 0;
     i32 level = 0;  // the thermometer's shown width in pixels
+    // Whether the box's pixels may differ from what its last screen
+    // transfer carried: an animation box whose frame did not move (and
+    // that no movie sprite crosses) leaves it clear, and its transfer is
+    // skipped without reading the window. Gauges draw every frame.
+    bool drawn = true;
 };
 
 // A new buffer of kind 0; null when memory runs out.
@@ -80,7 +85,8 @@ int destroyDisplayBuffer(DisplayBuffer** buffer);
 // While on, nothing reaches the screen and every FLC player is frozen.
 void suspendDisplayBuffers(int on);
 
-// The registered output's callbacks.
+// The registered output's callbacks: the draw, and the screen transfer of
+// a buffer drawn since its last one.
 void drawDisplayBuffer(void* buffer);
 void refreshDisplayBuffer(void* buffer);
 // The four ways of drawing.
