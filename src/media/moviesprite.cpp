@@ -554,13 +554,15 @@ void movieSpriteResetTimers() {
     for (MovieSprite* s = g_sprites.head; s; s = s->next) s->time = frameTime(s->rate);
 }
 
-void movieSpriteRedrawRect(const Rect& rect) {
+int movieSpriteRedrawRect(const Rect& rect) {
+    int laid = 0;
     for (MovieSprite* s = g_sprites.head; s; s = s->next) {
         if (s->dead || s->backgroundNotSaved) continue;
         const Rect part{std::max(rect.left - s->x, 0), std::max(rect.top - s->y, 0),
                         std::min(rect.right - s->x, s->width - 1),
                         std::min(rect.bottom - s->y, s->height - 1)};
         if (part.left > part.right || part.top > part.bottom) continue;
+        ++laid;
         Rect box = boxOf(s);
         if (hwpolyIsActive() && rectOverlapsView(box)) {
             s->drawn = part;
@@ -590,6 +592,7 @@ void movieSpriteRedrawRect(const Rect& rect) {
         composite(s, part.left, part.top, part.right, part.bottom);
         clipRectToView(&box);
     }
+    return laid;
 }
 
 void movieSpriteFree(MovieSprite* s) { freeSprite(s); }

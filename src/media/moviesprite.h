@@ -46,8 +46,9 @@ void movieSpriteUpdateAll();
 void movieSpriteFlushAll();
 void movieSpriteResetTimers();
 // Composites again every sprite that overlaps a rectangle of its window
-// (left, top, right, bottom) that was just redrawn beneath it.
-void movieSpriteRedrawRect(const Rect& rect);
+// (left, top, right, bottom) that was just redrawn beneath it; returns how
+// many it laid over the rectangle.
+int movieSpriteRedrawRect(const Rect& rect);
 void movieSpriteFree(MovieSprite* sprite);
 void movieSpriteFreeAll();
 

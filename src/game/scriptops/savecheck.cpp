@@ -53,9 +53,7 @@ std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // A ship element: the load name of a catalogue ship, as the create-mission
 // page hands it over (its class name turned back into a load name).
-bool catalogueShip(const std::string& name) {
-    std::vector<std::string> titles;
-    menuReadFileList(kShipCatalogueFile, &titles, nullptr, nullptr, 0);
+bool catalogueShip(const std::string& name, const std::vector<std::string>& titles) {
     for (const std::string& title : titles) {
         const std::string made =
             netmiscShipclassToLoadname(netmiscLoadnameToShipclass(title.c_str()));
@@ -79,13 +77,16 @@ std::string teamsFault(const SavedRecords& saved) {
     if (split < 2 || split > kCustomElements || end < 4 || end > kCustomElements || ships1 < 1 ||
         ships2 < 1 || ships1 + ships2 > kCreateMaxShips)
         return "teams ending at " + std::to_string(split) + " and " + std::to_string(end);
+    // The catalogue's titles, read once for every ship element.
+    std::vector<std::string> titles;
+    menuReadFileList(kShipCatalogueFile, &titles, nullptr, nullptr, 0);
     for (i32 i = 0; i < end; ++i) {
         const std::string name = "custom" + std::to_string(i);
         const ExportRecord* element = saved.find(name);
         if (!element || element->tag != kTagHeapString) return name + " is not a text";
         const bool picked = i == split - 1 || i == end - 1;
         if (!picked) {
-            if (!catalogueShip(element->text))
+            if (!catalogueShip(element->text, titles))
                 return name + " " + quoted(element->text) + " is no ship of the catalogue";
             continue;
         }

@@ -101,18 +101,6 @@ int gaugeColumns(const DisplayBuffer* b) {
 
 void freeSlot(TextureSlot& slot) { slot = TextureSlot{}; }
 
-// Whether a movie sprite may draw into the rectangle (window
-// coordinates): movieSpriteRedrawRect's test, for every sprite.
-bool movieSpriteCrosses(const Rect& r) {
-    for (MovieSprite* s = movieSpriteFirst(); s; s = movieSpriteNext(s)) {
-        const MovieSpriteView v = movieSpriteView(s);
-        if (std::max(r.left - v.x, 0) <= std::min(r.right - v.x, v.width - 1) &&
-            std::max(r.top - v.y, 0) <= std::min(r.bottom - v.y, v.height - 1))
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 DisplayBuffer* createDisplayBuffer(int background, int foreground, int third) {
@@ -324,8 +312,6 @@ void drawTextureBox(DisplayBuffer* b, int columns) {
 }
 
 void drawBufferFlic(DisplayBuffer* b, FlicPlayer* player) {
-    const Rect box{b->x, b->y, b->x + b->width, b->y + b->height};
-    if (movieSpriteCrosses(box)) b->drawn = true;
     if (flicNextFrame(player, nullptr, 0) == kFlicOk) {
         b->drawn = true;
         const FlicImage* image = flicGetImage(player);
@@ -342,7 +328,9 @@ void drawBufferFlic(DisplayBuffer* b, FlicPlayer* player) {
             }
         }
     }
-    movieSpriteRedrawRect(box);
+    // A sprite laid over the box changed it too.
+    if (movieSpriteRedrawRect(Rect{b->x, b->y, b->x + b->width, b->y + b->height}) > 0)
+        b->drawn = true;
 }
 
 void drawBufferInvalid(DisplayBuffer* b) {
