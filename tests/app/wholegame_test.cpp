@@ -14,8 +14,14 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define ZOR_LEAK_CHECK 1
+#endif
+
 #include "app/wholegame_fixture.h"
 #include "asm/script_asm.h"
+#include "engine3d/object.h"
 #include "engine3d/view.h"
 #include "frontend/message.h"
 #include "game/spaceflight.h"
@@ -474,6 +480,70 @@ TEST_F(WholeGame, TheAlertSubmenusRTurnsTheFirstFlightsAlertRed) {
     setStepTraceSink(nullptr);
     EXPECT_EQ(g_alertBefore, kShipYellowAlert);
     EXPECT_EQ(g_alertAfter, kShipRedAlert);
+}
+
+// "Fly" twice and then "Scene" in one run, the run left in the middle of
+// the scene as a test that fails leaves it: the modules' resets free what
+// the run held, the follow camera that the scene's view hangs from among
+// it, and under the sanitizers nothing is left unfreed.
+struct RunLeft {};
+
+class LeftRun;
+LeftRun* g_leftRun = nullptr;
+Object3D* g_leftCamera = nullptr;
+bool g_leftCameraFreed = false;
+
+class LeftRun : public WholeGame {
+public:
+    int flights = 0;
+    bool wasInSpace = false;
+    u32 enteredAt = 0;
+
+    void step(const char* step) {
+        const u32 now = host::headless::devices().clock.now();
+        endRunAfter(now, kStart + 120000);
+        const bool inSpace = gameInSpace() != 0;
+        if (inSpace && !wasInSpace) {
+            ++flights;
+            enteredAt = now;
+            // The first two flights are left for the next through the
+            // menu's mission list.
+            if (flights <= 2) {
+                dev->input.press(now + 2000, kEscape);
+                dev->input.release(now + 2060, kEscape);
+                chooseMission(now + 5000, flights == 1 ? kFlyRow : kSceneRow);
+            }
+        }
+        wasInSpace = inSpace;
+        // Left from the main loop's key dispatch, outside the frame's work.
+        if (flights == 3 && inSpace && now > enteredAt + 3000 &&
+            std::strncmp(step, "keyDispatch", 11) == 0) {
+            g_leftCamera = viewGetCamera(gameSpaceView());
+            throw RunLeft{};
+        }
+    }
+};
+
+TEST_F(LeftRun, ARunLeftInTheSceneAfterTwoFlightsLeavesNothingBehind) {
+    chooseMission(kStart + 1151, kFlyRow);
+    g_leftRun = this;
+    g_leftCamera = nullptr;
+    setStepTraceSink([](const char* step) { g_leftRun->step(step); });
+    EXPECT_THROW(run({"-df"}), RunLeft);
+    setStepTraceSink(nullptr);
+    ASSERT_EQ(flights, 3);
+    ASSERT_NE(g_leftCamera, nullptr) << "the scene's view had its camera";
+
+    g_leftCameraFreed = false;
+    objectAddFreeCallback([](Object3D* object) {
+        if (object == g_leftCamera) g_leftCameraFreed = true;
+    });
+    testsupport::resetAllModules();
+    EXPECT_TRUE(g_leftCameraFreed) << "the follow camera was dropped, not freed";
+    g_leftCamera = nullptr;
+#ifdef ZOR_LEAK_CHECK
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the run left memory unfreed";
+#endif
 }
 
 }  // namespace

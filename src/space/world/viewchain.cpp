@@ -60,6 +60,15 @@ int panOf(Point3D r) {
     return (r.x > 0.0f ? -pan : pan) & 0xFFFF;
 }
 
+// The follow camera is the chain's own: taken off its ship and freed.
+void releaseFollowCamera() {
+    Object3D* camera = g_chain.followCamera;
+    if (!camera) return;
+    g_chain.followCamera = nullptr;
+    objectDetach(camera);
+    objectFree(camera);
+}
+
 }  // namespace
 
 Object3D* viewGetCurrent() {
@@ -79,12 +88,7 @@ int viewContains(const Object3D* object) {
 
 void viewAttachToShip(View3D* view, ShipRecord* ship) {
     viewClearCamera(view);
-    if (g_chain.followCamera) {
-        objectDetach(g_chain.followCamera);
-        Object3D* old = g_chain.followCamera;
-        g_chain.followCamera = nullptr;
-        objectFree(old);
-    }
+    releaseFollowCamera();
     Object3D* model = ship ? worldShipHooks().shipObject(ship) : nullptr;
     if (model) {
         if (!g_chain.watchingFrees)
@@ -161,4 +165,8 @@ void soundUpdatePosition(SoundRecord* sound) {
     b->setPosition(r.x, r.y, r.z);
 }
 
-void viewChainReset() { g_chain = ViewChainState{}; }
+void viewChainReset() {
+    // A run left in flight still holds its camera: freed, not dropped.
+    releaseFollowCamera();
+    g_chain = ViewChainState{};
+}

@@ -45,5 +45,5 @@ void soundRewindToPlayAt(SoundRecord* sound);
 // layer's position service).
 void soundUpdatePosition(SoundRecord* sound);
 
-// Forgets the follow camera and the hook (tests).
+// Frees the follow camera and forgets the hook (tests).
 void viewChainReset();
