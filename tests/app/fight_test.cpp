@@ -711,10 +711,8 @@ TEST_F(Fight, TheConsoleShowsTheDamageOfBothShipsAsItComesIn) {
     chooseMission(kStart + 1151, kFlyRow);
     FrameSeries series;
     dev->display.setPresenter(&series);
-    dev->input.press(kStart + 4000, kTab);
-    dev->input.release(kStart + 4060, kTab);
-    dev->input.press(kStart + 4600, kPadStar);
-    dev->input.release(kStart + 4660, kPadStar);
+    key(kStart + 4000, kTab);
+    key(kStart + 4600, kPadStar);
     series.at(kStart + 3900, "no target");
     series.at(kHitsAt - 100, "before");
     series.at(kHitsAt + 500, "hit");
@@ -734,8 +732,7 @@ TEST_F(Fight, TheConsoleShowsTheDamageOfBothShipsAsItComesIn) {
         }
         endRunAfter(now, kStart + 20000);
     });
-    dev->input.press(kStart + 9500, kEscape);
-    dev->input.release(kStart + 9600, kEscape);
+    key(kStart + 9500, kEscape, 100);
     quitFromTitle(kStart + 10000);
     const int status = run({"-df"});
     setStepTraceSink(nullptr);

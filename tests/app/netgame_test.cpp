@@ -478,10 +478,8 @@ protected:
                    static_cast<std::streamsize>(script.image.size()));
     }
 
-    void key(u32 time, u8 code) {
-        dev->input.press(time, code);
-        dev->input.release(time + 50, code);
-    }
+    // The players' keys are held 50 ms.
+    void key(u32 time, u8 code) { WholeGame::key(time, code, 50); }
 
     // The clicks and keys of a player's set-up, on its fake clock.
     void script(const Player& p, Link link, int channel, Mission mission) {

@@ -154,11 +154,6 @@ protected:
                    static_cast<std::streamsize>(bytes.size()));
     }
 
-    void key(u32 time, u8 scan) {
-        dev->input.press(time, scan);
-        dev->input.release(time + 60, scan);
-    }
-
     // Runs the game as set up; what the debug log says.
     std::string play(Watch* watch) {
         g_watch = watch;

@@ -318,11 +318,14 @@ void WholeGame::chooseMission(u32 time, int row) {
     }
 }
 
+void WholeGame::key(u32 time, u8 scan, u32 hold) {
+    dev->input.press(time, scan);
+    dev->input.release(time + hold, scan);
+}
+
 void WholeGame::quitFromTitle(u32 time) {
-    dev->input.press(time, kEscape);
-    dev->input.release(time + 100, kEscape);
-    dev->input.press(time + 400, kC);
-    dev->input.release(time + 500, kC);
+    key(time, kEscape, 100);
+    key(time + 400, kC, 100);
 }
 
 std::vector<u8> WholeGame::framePng() const {

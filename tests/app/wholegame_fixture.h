@@ -176,6 +176,8 @@ protected:
     void clickAt(u32 time, int x, int y);
     // Moves the pointer to a point of the screen without a click.
     void moveTo(u32 time, int x, int y);
+    // A key pressed at `time` and let go `hold` ms later.
+    void key(u32 time, u8 scan, u32 hold = 60);
     // On the main menu's title page: the mission list's button, then the
     // row chosen with the arrow key, taken by the list at `time`; the
     // pointer rests at (130, 220) meanwhile.

@@ -386,10 +386,6 @@ void lookAtTheFlight(const char*) {
 
 TEST_F(WholeGame, AGameSavedInACreatedMissionLoadsBackIntoItAfterANewStart) {
     constexpr u8 kA = 0x1E, kEnter = 0x1C;
-    const auto key = [&](u32 time, u8 scan) {
-        dev->input.press(time, scan);
-        dev->input.release(time + 60, scan);
-    };
     FlightSeen made, loaded;
     // The mission made: the catalogue's first ship added to team 1, its
     // second to team 2; Start, the patrol ship (team 2's row) picked, Start.
@@ -464,10 +460,8 @@ u32 g_alertBefore = 0, g_alertAfter = 0;
 TEST_F(WholeGame, TheAlertSubmenusRTurnsTheFirstFlightsAlertRed) {
     constexpr u8 kA = 0x1E, kR = 0x13;
     chooseMission(kStart + 1151, kFlyRow);
-    dev->input.press(kStart + 6000, kA);
-    dev->input.release(kStart + 6060, kA);
-    dev->input.press(kStart + 6600, kR);
-    dev->input.release(kStart + 6660, kR);
+    key(kStart + 6000, kA);
+    key(kStart + 6600, kR);
     g_alertBefore = g_alertAfter = 0;
     setStepTraceSink([](const char*) {
         const u32 now = host::headless::devices().clock.now();
@@ -509,8 +503,7 @@ public:
             // The first two flights are left for the next through the
             // menu's mission list.
             if (flights <= 2) {
-                dev->input.press(now + 2000, kEscape);
-                dev->input.release(now + 2060, kEscape);
+                key(now + 2000, kEscape);
                 chooseMission(now + 5000, flights == 1 ? kFlyRow : kSceneRow);
             }
         }
