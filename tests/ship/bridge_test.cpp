@@ -36,6 +36,7 @@
 #include "ship/core/create.h"
 #include "ship/core/shipdef.h"
 #include "ship/core/update.h"
+#include "ship/effects/shield.h"
 #include "ship_fixture.h"
 #include "space/world/galaxy.h"
 #include "support/test_support.h"
@@ -407,6 +408,57 @@ TEST_F(Bridge, DamageSectionsTakeTheirColoursByHealth) {
     target->flags |= kShipDisabled;
     EXPECT_EQ(shipDrawDamage(target, face), 1);
     EXPECT_EQ(target->radar->sections[0]->colour, shipDisplayColour(DisplayColour::Red));
+}
+
+// The shield's arcs over the silhouette: an arc whose section is on takes
+// the shield's colour; one whose section is off is left out, so the hull
+// beneath it shows unbroken.
+TEST_F(Bridge, AnOffShieldArcLeavesTheSilhouetteBeneathIt) {
+    ShipRecord* target = damaged({1.0f});
+    target->shields = addResource(target, "Shields");
+    shipTurnOnResource(target->shields);
+    // A shield record as the shield module frees it: its tables made, its
+    // mesh one polygon in the shield's colour.
+    auto* shield = static_cast<ShieldRecord*>(TRACKED_CALLOC(1, sizeof(ShieldRecord)));
+    shield->pointPolygons = static_cast<PolygonList*>(TRACKED_CALLOC(1, sizeof(PolygonList)));
+    shield->pointList2 = static_cast<PolygonList*>(TRACKED_CALLOC(1, sizeof(PolygonList)));
+    shield->polygonUse = static_cast<u8*>(TRACKED_CALLOC(1, 1));
+    shield->listStorage = static_cast<u16*>(TRACKED_CALLOC(1, sizeof(u16)));
+    target->shield = shield;
+    target->shield->object = objectCreate();
+    target->shield->object->polygonCount = 1;
+    target->shield->object->polygons = objectAllocPolygons(1);
+    const u8 shieldColour = 16 + 5;  // blue
+    target->shield->object->polygons[0].colour = shieldColour;
+    // Two arcs, each a column over one side of the ring: fore on the left
+    // edge, aft on the right.
+    const char* const names[] = {"ShieldFore", "ShieldAft"};
+    for (int s = 0; s < 2; ++s) {
+        ShipResource* r = addResource(target, names[s]);
+        r->health = 1.0f;
+        if (s == 0) shipTurnOnResource(r);
+        auto* section = static_cast<RadarSection*>(TRACKED_MALLOC(sizeof(RadarSection)));
+        *section = RadarSection{};
+        section->parts = static_cast<RadarPart*>(TRACKED_MALLOC(sizeof(RadarPart)));
+        section->parts[0] = RadarPart{r, kRadarPartResource};
+        section->partCount = 1;
+        std::vector<u8> column(12 * 8, 0);
+        for (int y = 0; y < 8; ++y) column[static_cast<size_t>(y) * 12 + (s == 0 ? 0 : 11)] = 255;
+        section->runs = bitmapMakeRuns(column.data(), 12, 8);
+        target->radar->shieldSections[s] = section;
+    }
+    BridgeInterface* face = panel("damage", kModeTargetDamage, 16, 12);
+    shipSetCurrentTarget(player, target, kTargetShip);
+    shipDrawBridge();
+    EXPECT_EQ(target->radar->shieldSections[1]->colour, 0) << "an off section's colour";
+    // The 12 x 8 picture sits at (2, 2) of the 16 x 12 panel.
+    const u8 green = shipDisplayColour(DisplayColour::Green);
+    for (int y = 2; y < 10; ++y) {
+        SCOPED_TRACE(y);
+        EXPECT_NE(face->panel[y * 16 + 2], green) << "the fore arc is drawn over the ring";
+        EXPECT_NE(face->panel[y * 16 + 2], 0);
+        EXPECT_EQ(face->panel[y * 16 + 13], green) << "the ring under the aft arc";
+    }
 }
 
 // A target the player loses (cloaked or dying, and dropped by the sensor

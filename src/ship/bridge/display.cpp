@@ -830,6 +830,11 @@ int shipDrawDamage(ShipRecord* ship, BridgeInterface* face) {
         for (int i = 0; i < radar->sectionCount; ++i)
             if (radar->sections[i])
                 drawRunsCentred(panel, radar->sections[i]->runs, radar->sections[i]->colour);
+        // A shield section that is off keeps colour 0, the colour the panel
+        // was cleared to, and is left out rather than drawn in it: the arcs
+        // cross the silhouette, and drawing one in the background colour
+        // would cut a dark gap through the hull and engines beneath. A
+        // failed shield's arc is simply gone.
         for (RadarSection* section : radar->shieldSections)
             if (section && section->colour) drawRunsCentred(panel, section->runs, section->colour);
     }
