@@ -3,18 +3,19 @@
 # project's warnings as errors, as the README's clang build (the `clang`
 # preset) compiles them: its own configuration, so its units. Every source
 # of the libraries, tools and benchmarks is a unit of its own, as there:
-# clang reports an unused file-scope variable, constant or function only in
-# the main file of a unit, so a unity group would hide them. The tests keep
-# their unity groups, as in that build, but each group is checked as one
-# file that holds its sources' text, each after a line marker naming the
-# source: every source's file scope is then in the main file, and its
-# messages name the source and its lines (a quoted include that names a
-# file of the source's folder is written with that folder, where the
-# compiler would have found it). Clang only parses and checks each unit
-# (-fsyntax-only): its warnings come from that stage, and no object is
-# written. Each unit is the compile command of CMake's compile database;
-# the units run side by side on every processor (`nproc`), the unity
-# groups, the longest, first. Prints the messages of every unit that fails.
+# clang reports an unused file-scope variable, constant or inline function
+# only in the main file of a unit, so a unity group would hide them. The
+# tests keep their unity groups, as in that build, but each group is
+# checked as one file that holds its sources' text, each after a line
+# marker naming the source: every source's file scope is then in the main
+# file, and its messages name the source and its lines (a quoted include
+# that names a file of the source's folder is written with that folder,
+# where the compiler would have found it). Clang only parses and checks
+# each unit (-fsyntax-only): its warnings come from that stage, and no
+# object is written. Each unit is the compile command of CMake's compile
+# database; the units run side by side on every processor (`nproc`), the
+# unity groups, the longest, first. Prints the messages of every unit that
+# fails.
 # Usage: check_clang.sh [ROOT [PATTERN]]   (ROOT default: this repository;
 # PATTERN, an extended regular expression, keeps only the units whose
 # source, or a source a unity group includes, it matches)
