@@ -3,13 +3,19 @@
 # project's warnings as errors, as the README's clang build (the `clang`
 # preset) compiles them: its own configuration, so its units. Every source
 # of the libraries, tools and benchmarks is a unit of its own, as there:
-# clang reports an unused file-scope variable, constant or function only in
-# the main file of a unit, so a unity group would hide them. The tests keep
-# their unity groups, as in that build. Clang only parses and checks each
-# unit (-fsyntax-only): its warnings come from that stage, and no object is
-# written. Each unit is the compile command of CMake's compile database;
-# the units run side by side on every processor (`nproc`), the unity
-# groups, the longest, first. Prints the messages of every unit that fails.
+# clang reports an unused file-scope variable, constant or inline function
+# only in the main file of a unit, so a unity group would hide them. The
+# tests keep their unity groups, as in that build, but each group is
+# checked as one file that holds its sources' text, each after a line
+# marker naming the source: every source's file scope is then in the main
+# file, and its messages name the source and its lines (a quoted include
+# that names a file of the source's folder is written with that folder,
+# where the compiler would have found it). Clang only parses and checks
+# each unit (-fsyntax-only): its warnings come from that stage, and no
+# object is written. Each unit is the compile command of CMake's compile
+# database; the units run side by side on every processor (`nproc`), the
+# unity groups, the longest, first. Prints the messages of every unit that
+# fails.
 # Usage: check_clang.sh [ROOT [PATTERN]]   (ROOT default: this repository;
 # PATTERN, an extended regular expression, keeps only the units whose
 # source, or a source a unity group includes, it matches)
@@ -35,6 +41,38 @@ jq -r '.[] | "\(.file)\t cd \(.directory | @sh) && \(.command) -fsyntax-only"' \
   "$build/compile_commands.json" |
   awk -F '\t' -v build="$build/" '{ print (index($1, build) == 1 ? 0 : 1) "\t" $0 }' |
   sort -s -t "$(printf '\t')" -k 1,1 | cut -f 2- >"$out/all"
+# flatten UNITY FLAT: writes to FLAT the unity group UNITY with the text of
+# each source it includes in place of its include.
+flatten() {
+  awk '
+    function pathOf(text) {
+      sub(/^[^"]*"/, "", text)
+      sub(/".*/, "", text)
+      return text
+    }
+    /^[ \t]*#[ \t]*include[ \t]*"\// {
+      source = pathOf($0)
+      folder = source
+      sub(/\/[^\/]*$/, "", folder)
+      printf "#line 1 \"%s\"\n", source
+      while ((getline text < source) > 0) {
+        if (text ~ /^[ \t]*#[ \t]*include[ \t]*"[^\/"]/) {
+          name = pathOf(text)
+          if ((getline probe < (folder "/" name)) >= 0) {
+            close(folder "/" name)
+            at = index(text, "\"" name "\"")
+            text = substr(text, 1, at) folder "/" substr(text, at + 1)
+          }
+        }
+        print text
+      }
+      close(source)
+      printf "#line %d \"%s\"\n", FNR + 1, FILENAME
+      next
+    }
+    { print }
+  ' "$1" >"$2"
+}
 units=0
 : >"$out/units"
 while IFS=$'\t' read -r file command; do
@@ -43,6 +81,12 @@ while IFS=$'\t' read -r file command; do
     continue
   fi
   units=$((units + 1))
+  case "$file" in
+    "$build"/*/Unity/unity_*)
+      flatten "$file" "$out/flat$units.cxx"
+      command=${command//"$file"/"$out/flat$units.cxx"}
+      ;;
+  esac
   printf '%d\t%s\t%s\n' "$units" "$file" "$command" >>"$out/units"
 done <"$out/all"
 [ "$units" -eq 0 ] && { echo "check_clang: no unit to check"; exit 2; }

@@ -5,9 +5,11 @@
 # a row of its own); a file belongs to the row of the longest folder that
 # holds it.
 #
-# Includes (the default): names every file and line whose #include "..."
-# reaches a header of a row that its own may not use, and every source file
-# that belongs to no row of the table.
+# Includes (the default): names every file and line whose #include reaches
+# a header of a row that its own may not use, and every source file that
+# belongs to no row of the table. An include names a header of src/ as the
+# compiler finds it: "..." from the including file's folder first, then
+# from src/; <...> from src/ (a header found in neither is not ours).
 #
 # Links (--links): the same over the built static libraries, one a row
 # (lib<row>.a anywhere under LIB_DIR). Names every object file of a row's
@@ -150,6 +152,21 @@ find . -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.inl' \) | sed 's|^\./
 find . -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.inl' -o -name '*.c' \) |
   sed 's|^\./||' | sort |
   awk -v table="$table" -v headers="$work/headers" "$read_table"'
+    # normal(path): the path without "." and ".." steps; "" when it climbs
+    # out of src/.
+    function normal(path,   part, n, i, kept, depth, out) {
+      n = split(path, part, "/")
+      depth = 0
+      for (i = 1; i <= n; ++i) {
+        if (part[i] == "" || part[i] == ".") continue
+        if (part[i] != "..") kept[++depth] = part[i]
+        else if (depth > 0) --depth
+        else return ""
+      }
+      out = ""
+      for (i = 1; i <= depth; ++i) out = out (i > 1 ? "/" : "") kept[i]
+      return out
+    }
     function libOf(path,   best, bestLen, f) {
       best = ""; bestLen = -1
       for (f in folderLib)
@@ -167,17 +184,25 @@ find . -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.inl'
       file = $0
       own = libOf(file)
       if (own == "") { printf "%s: belongs to no library of the layer table\n", file; bad = 1; next }
+      folder = file
+      if (!sub(/\/[^\/]*$/, "", folder)) folder = "."
       lineNo = 0
       while ((getline text < file) > 0) {
         ++lineNo
-        if (text !~ /^[ \t]*#[ \t]*include[ \t]*"/) continue
+        if (text !~ /^[ \t]*#[ \t]*include[ \t]*["<]/) continue
         name = text
-        sub(/^[ \t]*#[ \t]*include[ \t]*"/, "", name)
-        sub(/".*/, "", name)
-        if (!(name in header)) continue
-        target = libOf(name)
+        sub(/^[ \t]*#[ \t]*include[ \t]*/, "", name)
+        opening = substr(name, 1, 1)
+        ending = opening == "<" ? ">" : "\""
+        name = substr(name, 2)
+        sub(ending ".*", "", name)
+        path = ""
+        if (opening == "\"") path = normal(folder "/" name)
+        if (!(path in header)) path = normal(name)
+        if (!(path in header)) continue
+        target = libOf(path)
         if (target == "" || (own, target) in allowed) continue
-        printf "%s:%d: includes \"%s\" of library %s, which %s may not use (layers: scripts/layers.txt)\n", file, lineNo, name, target, own
+        printf "%s:%d: includes %s%s%s%s of library %s, which %s may not use (layers: scripts/layers.txt)\n", file, lineNo, opening, name, ending, (path == name ? "" : " (" path ")"), target, own
         bad = 1
       }
       close(file)

@@ -47,7 +47,6 @@ constexpr u8 kEnter = 0x1C;
 constexpr u8 kK = 0x25;
 constexpr u8 kA = 0x1E;
 constexpr u8 kTab = 0x0F;
-constexpr u8 kRight = 0xCD;
 constexpr u8 kPadStar = 0x37;
 constexpr u8 k1 = 0x02;  // the digits 1-9 follow
 constexpr u8 kE = 0x12;

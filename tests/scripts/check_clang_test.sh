@@ -7,6 +7,8 @@
 # - an unused file-scope constant and an unused file-scope variable in two
 #   library sources (which clang reports only in the main file of a unit:
 #   a source compiled in a unity group hides them);
+# - an unused file-scope constant, variable and inline function in the second
+#   source of a test executable's unity group;
 # - an unused variable in a benchmark.
 # Only the units holding those sources are checked, to keep the test short.
 # Usage: check_clang_test.sh CHECK_SCRIPT PROJECT_ROOT
@@ -35,11 +37,11 @@ plant() {
   shift
   printf '%s\n' "$@" >>"$copy/$f"
 }
-# expect_named FILE MESSAGE: the check names the last line of the file with
-# the message.
+# expect_named FILE MESSAGE [BACK]: the check names the last line of the
+# file, or the line BACK lines before it, with the message.
 expect_named() {
-  line=$(wc -l <"$copy/$1")
-  grep -q "^$copy/$1:$line:[0-9]*: error: $2" "$dir/out" || fail "the planted line of $1 not named ($2)"
+  line=$(($(wc -l <"$copy/$1") - ${3:-0}))
+  grep -q "^$copy/$1:$line:[0-9]*: error: $2" "$dir/out" || fail "line $line of $1 not named ($2)"
 }
 
 n=0
@@ -53,21 +55,24 @@ done
 plant src/krx/files/openmode.cpp 'namespace {' 'constexpr int plantedLimit = 4;' '}'
 plant src/krx/core/location.cpp 'static int plantedCount = 0;'
 plant bench/color_bench.cpp 'void plantedBench() {' '    int plantedLocal = 1;' '}'
+# The second source of a test executable's unity group (a group of its own:
+# clang leaves out its unused-name warnings after an error in the unit).
+plant tests/media/moviesprite_test.cpp 'namespace {' 'constexpr int plantedFrames = 2;' 'int plantedPixels = 0;' \
+  'inline void plantedStep() {}' '}'
 
-pattern='/(src/krx/core/(random|location)|src/krx/files/openmode|tools/palette/(zorpal|palette_writer)|tests/krx/screen_test|bench/color_bench)\.cpp'
+pattern='/(src/krx/core/(random|location)|src/krx/files/openmode|tools/palette/(zorpal|palette_writer)|tests/(krx/screen_test|media/moviesprite_test)|bench/color_bench)\.cpp'
 bash "$check" "$copy" "$pattern" >"$dir/out" 2>&1
 [ $? -eq 1 ] || fail "the planted faults not reported as warnings"
 for f in src/krx/core/random.cpp tools/palette/zorpal.cpp tests/krx/screen_test.cpp; do
   expect_named "$f" "use of bitwise '|' with boolean operands"
 done
-line=$(($(wc -l <"$copy/src/krx/files/openmode.cpp") - 1))
-grep -q "^$copy/src/krx/files/openmode.cpp:$line:[0-9]*: error: unused variable 'plantedLimit'" "$dir/out" ||
-  fail "the unused constant not named"
+expect_named src/krx/files/openmode.cpp "unused variable 'plantedLimit'" 1
 expect_named src/krx/core/location.cpp "unused variable 'plantedCount'"
-line=$(($(wc -l <"$copy/bench/color_bench.cpp") - 1))
-grep -q "^$copy/bench/color_bench.cpp:$line:[0-9]*: error: unused variable 'plantedLocal'" "$dir/out" ||
-  fail "the unused variable of the benchmark not named"
-grep -q '^check_clang: 6 of 7 units fail' "$dir/out" || fail "not the six planted units of seven failed"
+expect_named bench/color_bench.cpp "unused variable 'plantedLocal'" 1
+expect_named tests/media/moviesprite_test.cpp "unused variable 'plantedFrames'" 3
+expect_named tests/media/moviesprite_test.cpp "unused variable 'plantedPixels'" 2
+expect_named tests/media/moviesprite_test.cpp "unused function 'plantedStep'" 1
+grep -q '^check_clang: 7 of 8 units fail' "$dir/out" || fail "not the seven planted units of eight failed"
 if grep -q "^== .*palette_writer" "$dir/out"; then fail "the unchanged source refused"; fi
 
 [ "$failures" -eq 0 ] && echo "check_clang: all cases as expected"

@@ -39,10 +39,13 @@ expect FAIL "a ship calls the AI without its hook" \
 # The AI's sub-layers: a folder may include the folders below it, never a
 # sibling above it nor the library's own top (its hooks).
 # plant FILE HEADER -- a fresh tree with FILE (under src/) including HEADER
-plant() {
+plant() { plant_as "$1" "\"$2\""; }
+# plant_as FILE INCLUDED -- the same with the header written as given, with
+# its quotes or angle brackets
+plant_as() {
   fresh
   sed "1a\\
-#include \"$2\"" "$src/$1" >"$dir/src/$1"
+#include $2" "$src/$1" >"$dir/src/$1"
 }
 
 plant ai/flight/motion.cpp ai/plans/shipai.h
@@ -68,6 +71,26 @@ expect FAIL "a folder of the AI includes the library's hooks" \
 plant ai/combat/aim.cpp ai/kernel/plan.h
 expect PASS "a folder of the AI includes one further below"
 
+# A header named from the including file's folder, or in angle brackets
+# from src/: the same header, the same verdict.
+plant ai/combat/aim.cpp ../plans/orderwords.h
+expect FAIL "a relative include reaches the plans above" \
+  'ai/combat/aim.cpp:2: includes "../plans/orderwords.h" (ai/plans/orderwords.h) of library ai_plans, which ai_combat may not use'
+
+plant ai/flight/motion.cpp ./../../ai/plans/shipai.h
+expect FAIL "a relative include climbs out of its library and back" \
+  'ai/flight/motion.cpp:2: includes "./../../ai/plans/shipai.h" (ai/plans/shipai.h) of library ai_plans'
+
+plant_as ship/core/ship.cpp '<ai/plans/shipai.h>'
+expect FAIL "an angle include of a header of src/" \
+  'ship/core/ship.cpp:2: includes <ai/plans/shipai.h> of library ai_plans, which ship may not use'
+
+plant ai/combat/aim.cpp ../kernel/plan.h
+expect PASS "a relative include of a folder further below"
+
+plant_as ai/combat/aim.cpp '<ai/kernel/plan.h>'
+expect PASS "an angle include of a folder further below"
+
 plant net/network.cpp ai/kernel/agent.h
 expect PASS "a library above the AI includes a header of any folder of it"
 
@@ -91,4 +114,4 @@ sed 's/^krx  *krx  *host$/krx             krx             engine3d/' "$table" >"
 expect FAIL "a row that names a library below it (a cycle)" "krx may include only libraries above its row"
 
 if [ "$failures" -ne 0 ]; then exit 1; fi
-echo "The layer check passed its 14 cases."
+echo "The layer check passed its 19 cases."
