@@ -26,12 +26,27 @@ struct Abdication {
 };
 Abdication g_abdication;
 
+// The leaving master's wait for the scope it is declared in, cleared when
+// the scope ends, whichever way it ends.
+class AbdicationScope {
+public:
+    AbdicationScope(int offered, int heir) {
+        g_abdication = Abdication{netgameCurrent(), offered, heir};
+    }
+    ~AbdicationScope() { g_abdication = Abdication{}; }
+    AbdicationScope(const AbdicationScope&) = delete;
+    AbdicationScope& operator=(const AbdicationScope&) = delete;
+};
+
 NetGame& ng() { return netgame(); }
 PlayerRecord& player(int slot) { return netgame().players[static_cast<size_t>(slot)]; }
 i32 silenceOf(int slot) { return netgame().silence[static_cast<size_t>(slot)]; }
 bool silent(int slot) { return silenceOf(slot) > kSilenceLimit; }
 bool alive(int slot) { return silenceOf(slot) < kSilenceLimit; }
 bool isMaster() { return (ng().typeFlags & kNetMaster) != 0; }
+
+// Whether `ms` have passed on the host clock since the tick `since`.
+bool hasPassed(u32 since, u32 ms) { return host::ticks() - since >= ms; }
 
 // Whether this slave's watch counts the master silent: none in use, its
 // word no longer alive (at the limit already: two machines' watches count a
@@ -71,7 +86,7 @@ bool speaksForPlayer(const PlayerRecord& record, const char* who) {
 // Whether the heir of a master that left may still be named.
 bool heirMayBeNamed() {
     const NetGame& g = ng();
-    return g.masterLeft && host::ticks() - g.masterLeftAt < kAbdicateWaitMs;
+    return g.masterLeft && !hasPassed(g.masterLeftAt, kAbdicateWaitMs);
 }
 
 // Whether the packet being handled came from the current master's node, or
@@ -81,17 +96,15 @@ bool fromMaster() {
     if (ng().driver.source(&from) != kCommOk) return false;
     u8 master[6];
     return (netMasterNode(master) && netSameNode(master, from.node)) ||
-           (networkHeirMayBeNamed(master) && netSameNode(master, from.node));
+           networkNodeMayNameHeir(from.node);
 }
 
-// Whether the claim held is still one: it came within the hand-over's wait
-// before the master left (before now, while the master has not left), or
-// after the master left.
+// Whether a claim is held: it came within the hand-over's wait, or the
+// master has left since (a claim older than the wait then lapsed, in
+// networkMasterLeft) and it waits to be decided.
 bool claimHeld() {
     const NetGame& g = ng();
-    if (g.claimant == kNetNoPlayer) return false;
-    const u32 until = g.masterLeft ? g.masterLeftAt : host::ticks();
-    return static_cast<i32>(until - g.claimedAt) <= static_cast<i32>(kAbdicateWaitMs);
+    return g.claimant != kNetNoPlayer && (g.masterLeft || !hasPassed(g.claimedAt, kAbdicateWaitMs));
 }
 
 // A T_CORINATION of the slot the leaving master offered the role: its
@@ -117,7 +130,7 @@ void sendOwnRecord(int type, const void* block) {
 // Lets `ms` pass on the host clock, the program's pass running meanwhile.
 void letPass(u32 ms) {
     const u32 start = host::ticks();
-    while (host::ticks() - start < ms) {
+    while (!hasPassed(start, ms)) {
         networkPass();
         host::clock().sleep(1);
     }
@@ -162,7 +175,7 @@ bool acceptsThrone(const u8* packet, int length, int* slot) {
 // accepted, or -1.
 int waitForHeir() {
     const u32 start = host::ticks();
-    while (host::ticks() - start < kAbdicateWaitMs) {
+    while (!hasPassed(start, kAbdicateWaitMs)) {
         if (g_abdication.heir >= 0) return g_abdication.heir;
         u8 packet[kCommMaxPacket];
         int length = 0;
@@ -183,10 +196,8 @@ int waitForHeir() {
 
 // Waits for the acceptance of the player offered the role; its slot, or -1.
 int awaitAcceptance(int offered) {
-    g_abdication = Abdication{netgameCurrent(), offered, -1};
-    const int heir = waitForHeir();
-    g_abdication = Abdication{};
-    return heir;
+    const AbdicationScope waiting(offered, -1);
+    return waitForHeir();
 }
 
 // The scan of a slave whose master is silent (or missing: 17): the first
@@ -242,7 +253,7 @@ void nameHeir(int heir) {
     u8 payload[kPlayerRecordBytes];
     playerRecordEncode(player(heir), payload);
     // The heir's coronation read meanwhile answers nothing.
-    g_abdication = Abdication{netgameCurrent(), heir, heir};
+    const AbdicationScope naming(heir, heir);
     for (int n = 0; n < kNamingSends; ++n) {
         if (n > 0) letPass(kNamingIntervalMs);
         int named = 0;
@@ -257,7 +268,6 @@ void nameHeir(int heir) {
         // Nobody else to tell: the master leaves at once.
         if (named == 0) break;
     }
-    g_abdication = Abdication{};
 }
 
 // A T_CORINATION held back, taken once the master is silent, or has left
@@ -313,15 +323,15 @@ void networkClearOldMaster() {
 void networkMasterLeft(int slot) {
     if (slot < 0 || slot >= kNetPlayerSlots) return;
     NetGame& g = ng();
+    // A claim that came longer ago than the hand-over's wait lapses.
+    if (!claimHeld()) g.claimant = kNetNoPlayer;
     g.masterLeft = true;
     std::memcpy(g.leftMasterNode, player(slot).node, sizeof g.leftMasterNode);
     g.masterLeftAt = host::ticks();
 }
 
-bool networkHeirMayBeNamed(u8 node[6]) {
-    if (!heirMayBeNamed()) return false;
-    std::memcpy(node, ng().leftMasterNode, sizeof ng().leftMasterNode);
-    return true;
+bool networkNodeMayNameHeir(const u8 node[6]) {
+    return heirMayBeNamed() && netSameNode(node, ng().leftMasterNode);
 }
 
 void networkHeardFrom(int slot) {
