@@ -68,16 +68,20 @@ void refuseWhileHeirMayBeNamed(const char* who, const PlayerRecord& record) {
                  netPlayerName(record).c_str(), record.slot);
 }
 
+// Whether the slot may be crowned here: a remote human in the game.
+bool mayReign(int slot) {
+    const PlayerRecord& r = player(slot);
+    return netInGame(r.state) && (r.flags & kPlayerHuman) && !(r.flags & kPlayerLocal);
+}
+
 // Whether a hand-over record speaks for a real player: a remote human in
 // the game, named as its slot. A stray packet crowns nobody.
 bool speaksForPlayer(const PlayerRecord& record, const char* who) {
     const int slot = record.slot;
     const std::string name = netPlayerName(record);
-    if (slot >= 0 && slot < kNetPlayerSlots) {
+    if (slot >= 0 && slot < kNetPlayerSlots && mayReign(slot)) {
         const PlayerRecord& r = player(slot);
-        if (netInGame(r.state) && (r.flags & kPlayerHuman) && !(r.flags & kPlayerLocal) &&
-            r.name[0] && netSameName(netPlayerName(r).c_str(), name.c_str()))
-            return true;
+        if (r.name[0] && netSameName(netPlayerName(r).c_str(), name.c_str())) return true;
     }
     debug_printf("%s:  refused: %s(%d) is no other player in the game.\n", who, name.c_str(), slot);
     return false;
@@ -107,6 +111,22 @@ bool claimHeld() {
     return g.claimant != kNetNoPlayer && (g.masterLeft || !hasPassed(g.claimedAt, kAbdicateWaitMs));
 }
 
+// The slot to crown for the claim of `slot`: the claim held instead when it
+// comes from an earlier slot. Every machine decides between claims by slot
+// order, so all end with the same master whichever claim each heard first.
+int firstClaim(int slot) {
+    const int held = ng().claimant;
+    return claimHeld() && held < slot && mayReign(held) ? held : slot;
+}
+
+// Holds the claim of the slot, unless one held comes from an earlier slot.
+void holdClaim(int slot) {
+    NetGame& g = ng();
+    if (claimHeld() && g.claimant <= slot) return;
+    g.claimant = slot;
+    g.claimedAt = host::ticks();
+}
+
 // A T_CORINATION of the slot the leaving master offered the role: its
 // acceptance. Another player's claim is no answer to that offer.
 bool acceptsOffer(const PlayerRecord& record) {
@@ -125,6 +145,29 @@ void sendOwnRecord(int type, const void* block) {
     u8 payload[kPlayerRecordBytes];
     playerRecordEncode(player(local), payload);
     sendPacketSend(type, payload, kPlayerRecordBytes, player(static_cast<int>(destination)));
+}
+
+// Sends this machine's T_CORINATION to the slot.
+void announceTo(int slot) {
+    const u32 destination = static_cast<u32>(slot);
+    networkSendPacket(kCorination, &destination);
+}
+
+// Sends the heir's T_CORINATION, from this machine's node, to every other
+// human in the game but the heir; how many were sent.
+int nameToOthers(int heir) {
+    u8 payload[kPlayerRecordBytes];
+    playerRecordEncode(player(heir), payload);
+    int named = 0;
+    for (int i = 0; i < kNetPlayerSlots; ++i) {
+        const PlayerRecord& r = player(i);
+        if (i == heir || (r.flags & kPlayerLocal) || !netInGame(r.state) ||
+            !(r.flags & kPlayerHuman))
+            continue;
+        sendPacketSend(kCorination, payload, kPlayerRecordBytes, r);
+        ++named;
+    }
+    return named;
 }
 
 // Lets `ms` pass on the host clock, the program's pass running meanwhile.
@@ -146,8 +189,7 @@ void assumeThrone() {
     for (int i = 0; i < kNetPlayerSlots; ++i) {
         const PlayerRecord& r = player(i);
         if (i == local || r.state < kSlotInGame || !(r.flags & kPlayerHuman)) continue;
-        const u32 destination = static_cast<u32>(i);
-        networkSendPacket(kCorination, &destination);
+        announceTo(i);
     }
     if (local != kNetNoLocalSlot)
         networkDoCallback(kEventNewMaster, netPlayerName(player(local)).c_str());
@@ -247,27 +289,28 @@ void crown(int slot) {
 
 // The leaving master tells the other players whom it handed the role: the
 // heir's T_CORINATION, passed on with the heir's record, kNamingSends times
-// kNamingIntervalMs apart (a datagram may be lost). Their own claims may be
-// out of order with the heir's, or answer it; this one settles it.
+// kNamingIntervalMs apart (a datagram may be lost). They crown the heir at
+// once, whatever the order of its own claim and others' (a claim held from
+// an earlier slot still comes first).
 void nameHeir(int heir) {
-    u8 payload[kPlayerRecordBytes];
-    playerRecordEncode(player(heir), payload);
     // The heir's coronation read meanwhile answers nothing.
     const AbdicationScope naming(heir, heir);
     for (int n = 0; n < kNamingSends; ++n) {
         if (n > 0) letPass(kNamingIntervalMs);
-        int named = 0;
-        for (int i = 0; i < kNetPlayerSlots; ++i) {
-            const PlayerRecord& r = player(i);
-            if (i == heir || (r.flags & kPlayerLocal) || !netInGame(r.state) ||
-                !(r.flags & kPlayerHuman))
-                continue;
-            sendPacketSend(kCorination, payload, kPlayerRecordBytes, r);
-            ++named;
-        }
         // Nobody else to tell: the master leaves at once.
-        if (named == 0) break;
+        if (nameToOthers(heir) == 0) break;
     }
+}
+
+// This machine holds the role and hears the claim of an earlier slot, which
+// wins: it crowns that player, and names it to the others, who may have
+// crowned this machine.
+void stepDown(int winner) {
+    debug_printf("listenCORINATION:  %s(%d) comes first in slot order: stepping down.\n",
+                 netPlayerName(player(winner)).c_str(), winner);
+    networkClearMaster();
+    crown(winner);
+    nameToOthers(winner);
 }
 
 // A T_CORINATION held back, taken once the master is silent, or has left
@@ -282,8 +325,7 @@ bool takeHeldClaim(int master) {
     }
     if (!masterSilent(master) || heirMayBeNamed()) return false;
     g.claimant = kNetNoPlayer;
-    const PlayerRecord& r = player(claimant);
-    if (!netInGame(r.state) || !(r.flags & kPlayerHuman) || (r.flags & kPlayerLocal)) return false;
+    if (!mayReign(claimant)) return false;
     crown(claimant);
     return true;
 }
@@ -407,8 +449,9 @@ void switchRobotControl() {
     const int master = networkGetMasterSlot();
     if (master == kNetNoPlayer) return;
     const PlayerRecord& m = player(master);
-    // The machine that ran the robots is the master replaced, which leaves
-    // or has fallen silent: the ball robot and every other one move.
+    // The machine that ran the robots is the master replaced, which leaves,
+    // has fallen silent or steps down: the ball robot and every other one
+    // move.
     for (int i = 0; i < kNetSlots; ++i) {
         PlayerRecord& r = player(i);
         if ((r.flags & kPlayerHuman) || r.state < kSlotInGame) continue;
@@ -416,10 +459,16 @@ void switchRobotControl() {
         std::memcpy(r.node, m.node, sizeof r.node);
         debug_printf("switchRobotControl:  appointing [%s] to [%s].\n", networkFormatPlayer(r),
                      networkFormatPlayer(m));
+        ShipRecord* ship = ng().ships[static_cast<size_t>(i)];
         if (isMaster()) {
             r.flags |= kPlayerLocal;
             // The ship is simulated here from now on.
-            if (ShipRecord* ship = ng().ships[static_cast<size_t>(i)]) FreeShipNetMotion(ship);
+            if (ship) FreeShipNetMotion(ship);
+        } else if (r.flags & kPlayerLocal) {
+            // This machine stepped down: the ship follows the new master's
+            // data again.
+            r.flags &= ~kPlayerLocal;
+            if (ship) ResetShipNetMotion(ship);
         }
     }
     networkPrintPlayers();
@@ -431,10 +480,7 @@ void listenABDICATE(const u8* packet, int) {
         debug_printf("listenABDICATE:  the master keeps its throne.\n");
         // A player whose watch lost this master chose it: it hears the
         // coronation again.
-        if (speaksForPlayer(record, "listenABDICATE")) {
-            const u32 destination = static_cast<u32>(record.slot);
-            networkSendPacket(kCorination, &destination);
-        }
+        if (speaksForPlayer(record, "listenABDICATE")) announceTo(record.slot);
         return;
     }
     if (!speaksForPlayer(record, "listenABDICATE")) return;
@@ -456,48 +502,46 @@ void listenABDICATE(const u8* packet, int) {
 
 void listenCORINATION(const u8* packet, int) {
     const PlayerRecord record = playerRecordDecode(packet + kHeaderBytes);
-    const std::string name = netPlayerName(record);
     // The heir's acceptance, read by the receive loop of a pass while the
     // leaving master waits for it.
     if (g_abdication.game && g_abdication.game == netgameCurrent()) {
         if (g_abdication.heir < 0 && acceptsOffer(record)) g_abdication.heir = record.slot;
         return;
     }
+    if (!speaksForPlayer(record, "listenCORINATION")) return;
     if (isMaster()) {
-        debug_printf("ERROR:  this king has heard of treasonous %s's T_CORINATION!", name.c_str());
+        if (record.slot < networkGetLocalSlot()) {
+            stepDown(record.slot);
+            return;
+        }
+        debug_printf("ERROR:  this king has heard of treasonous %s's T_CORINATION!",
+                     netPlayerName(record).c_str());
+        // The claimant, later in slot order, hears who holds the role.
+        announceTo(record.slot);
         return;
     }
-    if (!speaksForPlayer(record, "listenCORINATION")) return;
     // The heir's own word may come after the leaving master's: it is the
     // master here already.
     const int master = networkGetMasterSlot();
     if (record.slot == master) return;
-    // The master names its heir as it leaves, also after its DISCONNECT.
-    if (fromMaster()) {
-        crown(record.slot);
-        return;
-    }
-    // Taken from the player this machine offered the role, or once the
-    // master has fallen silent here or left without naming its heir;
-    // otherwise held. A claim held is not replaced by another before its
-    // wait ends: the heir answers the offer at once, and a claim that
-    // answers the heir's comes after it.
-    if (record.slot != ng().offeredTo) {
+    // Crowned now: the heir the master names as it leaves (also after its
+    // DISCONNECT), the player this machine offered the role, a claim from a
+    // slot before the master's. Any other claim is held while the master is
+    // heard or may still name its heir, and taken once the master has
+    // fallen silent here or left without naming one.
+    const bool earlier = master != kNetNoPlayer && record.slot < master;
+    if (!fromMaster() && record.slot != ng().offeredTo && !earlier) {
         const bool heard = !masterSilent(master);
         if (heard || heirMayBeNamed()) {
             if (heard)
                 refuseWhileHeard("listenCORINATION", master);
             else
                 refuseWhileHeirMayBeNamed("listenCORINATION", record);
-            NetGame& g = ng();
-            if (!claimHeld()) {
-                g.claimant = record.slot;
-                g.claimedAt = host::ticks();
-            }
+            holdClaim(record.slot);
             return;
         }
     }
-    crown(record.slot);
+    crown(firstClaim(record.slot));
 }
 
 void sendABDICATE(const void* block) { sendOwnRecord(kAbdicate, block); }

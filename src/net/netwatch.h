@@ -11,24 +11,30 @@
 //   takes the T_CORINATION of the player offered alone. It then names that
 //   heir to the others (the heir's record in a T_CORINATION from its own
 //   node) a few times over, and sends its DISCONNECT.
-// - A new master announces itself with T_CORINATION and takes the robots.
+// - A new master announces itself with T_CORINATION (a claim) and takes
+//   the robots.
 // - ABDICATE and T_CORINATION count only when their record names a remote
 //   human in the game by its own slot and name.
 // - A slave takes ABDICATE from its master, or from another player once its
 //   watch counts the master silent and no heir may still be named.
-// - A slave crowns the heir its master names, whatever another player
-//   claimed, also when the naming comes after the master's DISCONNECT,
-//   within the hand-over's wait. It crowns the player it offered the role.
-// - It holds another player's T_CORINATION while the master is heard or
-//   may still name an heir, and crowns it once the master has fallen
-//   silent or left without naming one (a master of an older build names
-//   nobody: its heir's own T_CORINATION takes over). A later claim does
-//   not replace one held.
+// - A slave crowns at once the heir its master names (also a master that
+//   left, for the hand-over's wait after its DISCONNECT), the player it
+//   offered the role, and a claim from a slot before its master's. It holds
+//   any other claim while its master is heard or may still name an heir,
+//   and crowns it once the master has fallen silent or left without
+//   naming one.
+// - Of two claims the earlier slot wins, on every machine alike, so all
+//   end with the same master whatever the order of the packets: a slave
+//   holds the earliest claim, and crowns it before a named heir of a later
+//   slot. A master that hears a claim from a later slot keeps the role and
+//   announces it again to the claimant; one that hears a claim from an
+//   earlier slot steps down, crowns that player and names it to the
+//   others.
 // - A master that hears ABDICATE keeps its role and announces it again to
 //   the sender.
 // - Every robot answers to the master: at each hand-over the robots take
-//   the new master's address (the machine that ran them is the master
-//   replaced), and the new master simulates them.
+//   the new master's address, the new master simulates them, and a master
+//   that steps down follows them again.
 #pragma once
 
 #include "host/types.h"
