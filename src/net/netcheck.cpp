@@ -365,7 +365,7 @@ const char* checkSender(const Rule& rule, const u8* payload, int size, const Com
             u8 master[6];
             if (!(r.flags & kPlayerLocal) &&
                 ((netMasterNode(master) && netSameNode(master, from.node)) ||
-                 (networkHeirMayBeNamed(master) && netSameNode(master, from.node))))
+                 networkNodeMayNameHeir(from.node)))
                 return nullptr;
             return ownerAccepts(slot, from.node);
         }

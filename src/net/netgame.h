@@ -302,8 +302,9 @@ struct NetGame {
     // A slave's silence watch and the hand-over: the send passes since it
     // last found a master in use; the master it found silent and has not
     // heard from since; the player this machine offered the role; the
-    // player whose T_CORINATION it held back while the master was heard or
-    // its heir might still be named, and the host tick it came (17: none).
+    // earliest slot whose T_CORINATION it held back while the master was
+    // heard or its heir might still be named, and the host tick it came
+    // (17: none).
     i32 masterMissing = 0;
     i32 silentMaster = kNetNoPlayer;
     i32 offeredTo = kNetNoPlayer;

@@ -26,12 +26,27 @@ struct Abdication {
 };
 Abdication g_abdication;
 
+// The leaving master's wait for the scope it is declared in, cleared when
+// the scope ends, whichever way it ends.
+class AbdicationScope {
+public:
+    AbdicationScope(int offered, int heir) {
+        g_abdication = Abdication{netgameCurrent(), offered, heir};
+    }
+    ~AbdicationScope() { g_abdication = Abdication{}; }
+    AbdicationScope(const AbdicationScope&) = delete;
+    AbdicationScope& operator=(const AbdicationScope&) = delete;
+};
+
 NetGame& ng() { return netgame(); }
 PlayerRecord& player(int slot) { return netgame().players[static_cast<size_t>(slot)]; }
 i32 silenceOf(int slot) { return netgame().silence[static_cast<size_t>(slot)]; }
 bool silent(int slot) { return silenceOf(slot) > kSilenceLimit; }
 bool alive(int slot) { return silenceOf(slot) < kSilenceLimit; }
 bool isMaster() { return (ng().typeFlags & kNetMaster) != 0; }
+
+// Whether `ms` have passed on the host clock since the tick `since`.
+bool hasPassed(u32 since, u32 ms) { return host::ticks() - since >= ms; }
 
 // Whether this slave's watch counts the master silent: none in use, its
 // word no longer alive (at the limit already: two machines' watches count a
@@ -53,16 +68,20 @@ void refuseWhileHeirMayBeNamed(const char* who, const PlayerRecord& record) {
                  netPlayerName(record).c_str(), record.slot);
 }
 
+// Whether the slot may be crowned here: a remote human in the game.
+bool mayReign(int slot) {
+    const PlayerRecord& r = player(slot);
+    return netInGame(r.state) && (r.flags & kPlayerHuman) && !(r.flags & kPlayerLocal);
+}
+
 // Whether a hand-over record speaks for a real player: a remote human in
 // the game, named as its slot. A stray packet crowns nobody.
 bool speaksForPlayer(const PlayerRecord& record, const char* who) {
     const int slot = record.slot;
     const std::string name = netPlayerName(record);
-    if (slot >= 0 && slot < kNetPlayerSlots) {
+    if (slot >= 0 && slot < kNetPlayerSlots && mayReign(slot)) {
         const PlayerRecord& r = player(slot);
-        if (netInGame(r.state) && (r.flags & kPlayerHuman) && !(r.flags & kPlayerLocal) &&
-            r.name[0] && netSameName(netPlayerName(r).c_str(), name.c_str()))
-            return true;
+        if (r.name[0] && netSameName(netPlayerName(r).c_str(), name.c_str())) return true;
     }
     debug_printf("%s:  refused: %s(%d) is no other player in the game.\n", who, name.c_str(), slot);
     return false;
@@ -71,7 +90,7 @@ bool speaksForPlayer(const PlayerRecord& record, const char* who) {
 // Whether the heir of a master that left may still be named.
 bool heirMayBeNamed() {
     const NetGame& g = ng();
-    return g.masterLeft && host::ticks() - g.masterLeftAt < kAbdicateWaitMs;
+    return g.masterLeft && !hasPassed(g.masterLeftAt, kAbdicateWaitMs);
 }
 
 // Whether the packet being handled came from the current master's node, or
@@ -81,17 +100,31 @@ bool fromMaster() {
     if (ng().driver.source(&from) != kCommOk) return false;
     u8 master[6];
     return (netMasterNode(master) && netSameNode(master, from.node)) ||
-           (networkHeirMayBeNamed(master) && netSameNode(master, from.node));
+           networkNodeMayNameHeir(from.node);
 }
 
-// Whether the claim held is still one: it came within the hand-over's wait
-// before the master left (before now, while the master has not left), or
-// after the master left.
+// Whether a claim is held: it came within the hand-over's wait, or the
+// master has left since (a claim older than the wait then lapsed, in
+// networkMasterLeft) and it waits to be decided.
 bool claimHeld() {
     const NetGame& g = ng();
-    if (g.claimant == kNetNoPlayer) return false;
-    const u32 until = g.masterLeft ? g.masterLeftAt : host::ticks();
-    return static_cast<i32>(until - g.claimedAt) <= static_cast<i32>(kAbdicateWaitMs);
+    return g.claimant != kNetNoPlayer && (g.masterLeft || !hasPassed(g.claimedAt, kAbdicateWaitMs));
+}
+
+// The slot to crown for the claim of `slot`: the claim held instead when it
+// comes from an earlier slot. Every machine decides between claims by slot
+// order, so all end with the same master whichever claim each heard first.
+int firstClaim(int slot) {
+    const int held = ng().claimant;
+    return claimHeld() && held < slot && mayReign(held) ? held : slot;
+}
+
+// Holds the claim of the slot, unless one held comes from an earlier slot.
+void holdClaim(int slot) {
+    NetGame& g = ng();
+    if (claimHeld() && g.claimant <= slot) return;
+    g.claimant = slot;
+    g.claimedAt = host::ticks();
 }
 
 // A T_CORINATION of the slot the leaving master offered the role: its
@@ -114,10 +147,33 @@ void sendOwnRecord(int type, const void* block) {
     sendPacketSend(type, payload, kPlayerRecordBytes, player(static_cast<int>(destination)));
 }
 
+// Sends this machine's T_CORINATION to the slot.
+void announceTo(int slot) {
+    const u32 destination = static_cast<u32>(slot);
+    networkSendPacket(kCorination, &destination);
+}
+
+// Sends the heir's T_CORINATION, from this machine's node, to every other
+// human in the game but the heir; how many were sent.
+int nameToOthers(int heir) {
+    u8 payload[kPlayerRecordBytes];
+    playerRecordEncode(player(heir), payload);
+    int named = 0;
+    for (int i = 0; i < kNetPlayerSlots; ++i) {
+        const PlayerRecord& r = player(i);
+        if (i == heir || (r.flags & kPlayerLocal) || !netInGame(r.state) ||
+            !(r.flags & kPlayerHuman))
+            continue;
+        sendPacketSend(kCorination, payload, kPlayerRecordBytes, r);
+        ++named;
+    }
+    return named;
+}
+
 // Lets `ms` pass on the host clock, the program's pass running meanwhile.
 void letPass(u32 ms) {
     const u32 start = host::ticks();
-    while (host::ticks() - start < ms) {
+    while (!hasPassed(start, ms)) {
         networkPass();
         host::clock().sleep(1);
     }
@@ -133,8 +189,7 @@ void assumeThrone() {
     for (int i = 0; i < kNetPlayerSlots; ++i) {
         const PlayerRecord& r = player(i);
         if (i == local || r.state < kSlotInGame || !(r.flags & kPlayerHuman)) continue;
-        const u32 destination = static_cast<u32>(i);
-        networkSendPacket(kCorination, &destination);
+        announceTo(i);
     }
     if (local != kNetNoLocalSlot)
         networkDoCallback(kEventNewMaster, netPlayerName(player(local)).c_str());
@@ -162,7 +217,7 @@ bool acceptsThrone(const u8* packet, int length, int* slot) {
 // accepted, or -1.
 int waitForHeir() {
     const u32 start = host::ticks();
-    while (host::ticks() - start < kAbdicateWaitMs) {
+    while (!hasPassed(start, kAbdicateWaitMs)) {
         if (g_abdication.heir >= 0) return g_abdication.heir;
         u8 packet[kCommMaxPacket];
         int length = 0;
@@ -183,10 +238,8 @@ int waitForHeir() {
 
 // Waits for the acceptance of the player offered the role; its slot, or -1.
 int awaitAcceptance(int offered) {
-    g_abdication = Abdication{netgameCurrent(), offered, -1};
-    const int heir = waitForHeir();
-    g_abdication = Abdication{};
-    return heir;
+    const AbdicationScope waiting(offered, -1);
+    return waitForHeir();
 }
 
 // The scan of a slave whose master is silent (or missing: 17): the first
@@ -236,28 +289,28 @@ void crown(int slot) {
 
 // The leaving master tells the other players whom it handed the role: the
 // heir's T_CORINATION, passed on with the heir's record, kNamingSends times
-// kNamingIntervalMs apart (a datagram may be lost). Their own claims may be
-// out of order with the heir's, or answer it; this one settles it.
+// kNamingIntervalMs apart (a datagram may be lost). They crown the heir at
+// once, whatever the order of its own claim and others' (a claim held from
+// an earlier slot still comes first).
 void nameHeir(int heir) {
-    u8 payload[kPlayerRecordBytes];
-    playerRecordEncode(player(heir), payload);
     // The heir's coronation read meanwhile answers nothing.
-    g_abdication = Abdication{netgameCurrent(), heir, heir};
+    const AbdicationScope naming(heir, heir);
     for (int n = 0; n < kNamingSends; ++n) {
         if (n > 0) letPass(kNamingIntervalMs);
-        int named = 0;
-        for (int i = 0; i < kNetPlayerSlots; ++i) {
-            const PlayerRecord& r = player(i);
-            if (i == heir || (r.flags & kPlayerLocal) || !netInGame(r.state) ||
-                !(r.flags & kPlayerHuman))
-                continue;
-            sendPacketSend(kCorination, payload, kPlayerRecordBytes, r);
-            ++named;
-        }
         // Nobody else to tell: the master leaves at once.
-        if (named == 0) break;
+        if (nameToOthers(heir) == 0) break;
     }
-    g_abdication = Abdication{};
+}
+
+// This machine holds the role and hears the claim of an earlier slot, which
+// wins: it crowns that player, and names it to the others, who may have
+// crowned this machine.
+void stepDown(int winner) {
+    debug_printf("listenCORINATION:  %s(%d) comes first in slot order: stepping down.\n",
+                 netPlayerName(player(winner)).c_str(), winner);
+    networkClearMaster();
+    crown(winner);
+    nameToOthers(winner);
 }
 
 // A T_CORINATION held back, taken once the master is silent, or has left
@@ -272,8 +325,7 @@ bool takeHeldClaim(int master) {
     }
     if (!masterSilent(master) || heirMayBeNamed()) return false;
     g.claimant = kNetNoPlayer;
-    const PlayerRecord& r = player(claimant);
-    if (!netInGame(r.state) || !(r.flags & kPlayerHuman) || (r.flags & kPlayerLocal)) return false;
+    if (!mayReign(claimant)) return false;
     crown(claimant);
     return true;
 }
@@ -313,15 +365,15 @@ void networkClearOldMaster() {
 void networkMasterLeft(int slot) {
     if (slot < 0 || slot >= kNetPlayerSlots) return;
     NetGame& g = ng();
+    // A claim that came longer ago than the hand-over's wait lapses.
+    if (!claimHeld()) g.claimant = kNetNoPlayer;
     g.masterLeft = true;
     std::memcpy(g.leftMasterNode, player(slot).node, sizeof g.leftMasterNode);
     g.masterLeftAt = host::ticks();
 }
 
-bool networkHeirMayBeNamed(u8 node[6]) {
-    if (!heirMayBeNamed()) return false;
-    std::memcpy(node, ng().leftMasterNode, sizeof ng().leftMasterNode);
-    return true;
+bool networkNodeMayNameHeir(const u8 node[6]) {
+    return heirMayBeNamed() && netSameNode(node, ng().leftMasterNode);
 }
 
 void networkHeardFrom(int slot) {
@@ -397,8 +449,9 @@ void switchRobotControl() {
     const int master = networkGetMasterSlot();
     if (master == kNetNoPlayer) return;
     const PlayerRecord& m = player(master);
-    // The machine that ran the robots is the master replaced, which leaves
-    // or has fallen silent: the ball robot and every other one move.
+    // The machine that ran the robots is the master replaced, which leaves,
+    // has fallen silent or steps down: the ball robot and every other one
+    // move.
     for (int i = 0; i < kNetSlots; ++i) {
         PlayerRecord& r = player(i);
         if ((r.flags & kPlayerHuman) || r.state < kSlotInGame) continue;
@@ -406,10 +459,16 @@ void switchRobotControl() {
         std::memcpy(r.node, m.node, sizeof r.node);
         debug_printf("switchRobotControl:  appointing [%s] to [%s].\n", networkFormatPlayer(r),
                      networkFormatPlayer(m));
+        ShipRecord* ship = ng().ships[static_cast<size_t>(i)];
         if (isMaster()) {
             r.flags |= kPlayerLocal;
             // The ship is simulated here from now on.
-            if (ShipRecord* ship = ng().ships[static_cast<size_t>(i)]) FreeShipNetMotion(ship);
+            if (ship) FreeShipNetMotion(ship);
+        } else if (r.flags & kPlayerLocal) {
+            // This machine stepped down: the ship follows the new master's
+            // data again.
+            r.flags &= ~kPlayerLocal;
+            if (ship) ResetShipNetMotion(ship);
         }
     }
     networkPrintPlayers();
@@ -421,10 +480,7 @@ void listenABDICATE(const u8* packet, int) {
         debug_printf("listenABDICATE:  the master keeps its throne.\n");
         // A player whose watch lost this master chose it: it hears the
         // coronation again.
-        if (speaksForPlayer(record, "listenABDICATE")) {
-            const u32 destination = static_cast<u32>(record.slot);
-            networkSendPacket(kCorination, &destination);
-        }
+        if (speaksForPlayer(record, "listenABDICATE")) announceTo(record.slot);
         return;
     }
     if (!speaksForPlayer(record, "listenABDICATE")) return;
@@ -446,48 +502,46 @@ void listenABDICATE(const u8* packet, int) {
 
 void listenCORINATION(const u8* packet, int) {
     const PlayerRecord record = playerRecordDecode(packet + kHeaderBytes);
-    const std::string name = netPlayerName(record);
     // The heir's acceptance, read by the receive loop of a pass while the
     // leaving master waits for it.
     if (g_abdication.game && g_abdication.game == netgameCurrent()) {
         if (g_abdication.heir < 0 && acceptsOffer(record)) g_abdication.heir = record.slot;
         return;
     }
+    if (!speaksForPlayer(record, "listenCORINATION")) return;
     if (isMaster()) {
-        debug_printf("ERROR:  this king has heard of treasonous %s's T_CORINATION!", name.c_str());
+        if (record.slot < networkGetLocalSlot()) {
+            stepDown(record.slot);
+            return;
+        }
+        debug_printf("ERROR:  this king has heard of treasonous %s's T_CORINATION!",
+                     netPlayerName(record).c_str());
+        // The claimant, later in slot order, hears who holds the role.
+        announceTo(record.slot);
         return;
     }
-    if (!speaksForPlayer(record, "listenCORINATION")) return;
     // The heir's own word may come after the leaving master's: it is the
     // master here already.
     const int master = networkGetMasterSlot();
     if (record.slot == master) return;
-    // The master names its heir as it leaves, also after its DISCONNECT.
-    if (fromMaster()) {
-        crown(record.slot);
-        return;
-    }
-    // Taken from the player this machine offered the role, or once the
-    // master has fallen silent here or left without naming its heir;
-    // otherwise held. A claim held is not replaced by another before its
-    // wait ends: the heir answers the offer at once, and a claim that
-    // answers the heir's comes after it.
-    if (record.slot != ng().offeredTo) {
+    // Crowned now: the heir the master names as it leaves (also after its
+    // DISCONNECT), the player this machine offered the role, a claim from a
+    // slot before the master's. Any other claim is held while the master is
+    // heard or may still name its heir, and taken once the master has
+    // fallen silent here or left without naming one.
+    const bool earlier = master != kNetNoPlayer && record.slot < master;
+    if (!fromMaster() && record.slot != ng().offeredTo && !earlier) {
         const bool heard = !masterSilent(master);
         if (heard || heirMayBeNamed()) {
             if (heard)
                 refuseWhileHeard("listenCORINATION", master);
             else
                 refuseWhileHeirMayBeNamed("listenCORINATION", record);
-            NetGame& g = ng();
-            if (!claimHeld()) {
-                g.claimant = record.slot;
-                g.claimedAt = host::ticks();
-            }
+            holdClaim(record.slot);
             return;
         }
     }
-    crown(record.slot);
+    crown(firstClaim(record.slot));
 }
 
 void sendABDICATE(const void* block) { sendOwnRecord(kAbdicate, block); }

@@ -1,32 +1,40 @@
 // The master's silence watch and the hand-over of the master role, on the
 // current netgame.
 //
-// Every machine counts, per remote slot in the game, the send passes since
-// that slot's last PLAYER_DATA (its silence word). The master expels a
-// human that falls silent; the slaves replace a master that falls silent:
-// the first live human in slot order other than the master becomes the new
-// master (the others send it ABDICATE; a lone survivor crowns itself). A
-// slave that finds no master in use counts that as the master's silence. A
-// master that leaves offers the role to each player in turn first. The new
-// master announces itself with T_CORINATION and takes the robots.
-//
-// ABDICATE and T_CORINATION count only when the record they carry names a
-// remote human in the game by its own slot and name. A slave takes ABDICATE
-// from its master, or from another player once its watch counts the master
-// silent and no heir of a master that left may still be named; it takes T_CORINATION from the
-// player it offered the role, or once it counts the master silent. A leaving master takes the
-// T_CORINATION of the player it offered the role alone, and names that heir to the other players
-// (the heir's record in a T_CORINATION from the master's node), a few times over before its
-// DISCONNECT: they crown the heir it names, whatever another player claimed, also when the naming
-// comes after the DISCONNECT, within the hand-over's wait. A claim from another player is held back
-// while the master is heard or, once it has left, while its heir may still be named; it is taken
-// when the master fell silent or left without naming anyone (a master of an older build names
-// nobody: its heir's own T_CORINATION takes over). A later claim does not replace one held. A
-// master that hears ABDICATE keeps its role and announces it again to the sender.
-//
-// Every robot answers to the master: at each hand-over the robots take the
-// new master's address (the machine that ran them is the master replaced),
-// and the new master simulates them.
+// - Every machine counts, per remote slot in the game, the send passes
+//   since that slot's last PLAYER_DATA (its silence word).
+// - The master expels a human that falls silent.
+// - A slave replaces a master that falls silent (or that it finds nowhere
+//   in use): the first live human in slot order other than the master is
+//   chosen; the others send it ABDICATE, and a lone survivor crowns itself.
+// - A master that leaves offers the role to each player in slot order and
+//   takes the T_CORINATION of the player offered alone. It then names that
+//   heir to the others (the heir's record in a T_CORINATION from its own
+//   node) a few times over, and sends its DISCONNECT.
+// - A new master announces itself with T_CORINATION (a claim) and takes
+//   the robots.
+// - ABDICATE and T_CORINATION count only when their record names a remote
+//   human in the game by its own slot and name.
+// - A slave takes ABDICATE from its master, or from another player once its
+//   watch counts the master silent and no heir may still be named.
+// - A slave crowns at once the heir its master names (also a master that
+//   left, for the hand-over's wait after its DISCONNECT), the player it
+//   offered the role, and a claim from a slot before its master's. It holds
+//   any other claim while its master is heard or may still name an heir,
+//   and crowns it once the master has fallen silent or left without
+//   naming one.
+// - Of two claims the earlier slot wins, on every machine alike, so all
+//   end with the same master whatever the order of the packets: a slave
+//   holds the earliest claim, and crowns it before a named heir of a later
+//   slot. A master that hears a claim from a later slot keeps the role and
+//   announces it again to the claimant; one that hears a claim from an
+//   earlier slot steps down, crowns that player and names it to the
+//   others.
+// - A master that hears ABDICATE keeps its role and announces it again to
+//   the sender.
+// - Every robot answers to the master: at each hand-over the robots take
+//   the new master's address, the new master simulates them, and a master
+//   that steps down follows them again.
 #pragma once
 
 #include "host/types.h"
@@ -69,9 +77,9 @@ void networkHeardFrom(int slot);
 // The master's slot has left the game (its DISCONNECT): for the
 // hand-over's wait its node may still name the heir.
 void networkMasterLeft(int slot);
-// Whether the heir of a master that left may still be named here, and the
-// node that names it.
-bool networkHeirMayBeNamed(u8 node[6]);
+// Whether the node is that of a master that left and may still name its
+// heir here.
+bool networkNodeMayNameHeir(const u8 node[6]);
 
 void listenABDICATE(const u8* packet, int length);
 void listenCORINATION(const u8* packet, int length);

@@ -156,6 +156,239 @@ TEST_F(HandOver, AMasterThatNamesNoHeirStillHandsOver) {
     EXPECT_EQ(heard(cid(), kEventNewMaster, "Ann"), 1);
 }
 
+// ---- two claims, every naming lost ----------------------------------------
+
+// When the claimant, a player that takes the role besides the heir, takes
+// it.
+enum class Claim {
+    WhileTheHeirIsOffered,  // the heir busy: Cid and the claimant hear the claim first
+    AsTheHeirAccepts,       // in the pass the heir takes the role: the two claims cross
+    AfterTheHeirsClaim,     // the heir's T_CORINATION reached everyone first
+    AfterTheWait,           // the claimant missed the hand-over; Cid crowned a master
+};
+
+// What else of the T_CORINATIONs to Cid is lost, besides Mara's namings.
+enum class CidLoses {
+    Nothing,
+    ClaimantsClaims,  // every claim of the claimant
+    HeirsStepDown,    // the heir's naming of the claimant as it steps down
+    LaterWord,        // both, once Cid has taken Mara's DISCONNECT
+};
+
+struct ClaimCase {
+    const char* name;
+    int heir;  // the slot that accepts Mara's offer: 1 (Ann) or 2 (Bob)
+    Claim claim;
+    int namingAt;  // ms after the DISCONNECT at which Cid reads the namings; -1: lost
+    CidLoses cidLoses = CidLoses::Nothing;
+};
+void PrintTo(const ClaimCase& c, std::ostream* os) { *os << c.name; }
+
+class TwoClaims : public HandOver, public ::testing::WithParamInterface<ClaimCase> {
+protected:
+    // The name in the new-master event the machine raised last ("": none).
+    static std::string lastNewMaster(Machine& m) {
+        std::string last;
+        for (const nettest::HeardEvent& h : nettest::heardEvents())
+            if (h.game == m.game.get() && h.event == kEventNewMaster) last = h.text;
+        return last;
+    }
+    // The machine takes the role as Mara's offer gives it (come late, or
+    // twice): it believes itself master and announces itself.
+    void takeTheRole(Machine& m) {
+        lan->on(m, [] {
+            u8 packet[kHeaderBytes + kPlayerRecordBytes];
+            PacketHeader header;
+            header.gameId = netgame().gameId;
+            header.type = kAbdicate;
+            packetHeaderEncode(header, packet);
+            playerRecordEncode(netgame().players[0], packet + kHeaderBytes);
+            listenABDICATE(packet, static_cast<int>(sizeof packet));
+        });
+        ASSERT_TRUE(isMaster(m)) << m.log;
+    }
+    // While the machine believes itself master, its T_CORINATION to every
+    // other player every 100 ms.
+    void claimEvery100ms(Machine& m) {
+        if (!isMaster(m) || claimPass_++ % 10 != 0) return;
+        lan->on(m, [] {
+            for (int to = 0; to < kNetPlayerSlots; ++to) {
+                const PlayerRecord& r = netgame().players[static_cast<size_t>(to)];
+                if (!netInGame(r.state) || !(r.flags & kPlayerHuman) || (r.flags & kPlayerLocal))
+                    continue;
+                const u32 destination = static_cast<u32>(to);
+                networkSendPacket(kCorination, &destination);
+            }
+        });
+    }
+    // Runs the passes until Cid has taken Mara's DISCONNECT; the tick it did.
+    u32 cidTakesTheDisconnect() {
+        for (int n = 0; n < 1000 && cid().slot(0).state != kSlotFree; ++n) lan->pass();
+        EXPECT_EQ(cid().slot(0).state, kSlotFree);
+        return cid().ng().masterLeftAt;
+    }
+
+private:
+    int claimPass_ = 0;
+};
+
+// Mara leaves and hands the role to the heir; every naming she sends is
+// lost, and the claimant takes the role too and claims it every 100 ms
+// while it believes itself master. Ann, in the earlier slot, is the one
+// master on every machine, whichever of the two Mara chose and in whatever
+// order the claims arrive; Bob, who took the role too, steps down.
+TEST_P(TwoClaims, EveryMachineEndsWithTheEarlierSlotAsMaster) {
+    const ClaimCase& c = GetParam();
+    fourPlayers(true);
+    Machine& heir = c.heir == 1 ? ann() : bob();
+    Machine& claimant = c.heir == 1 ? bob() : ann();
+    const char* heirName = c.heir == 1 ? "Ann" : "Bob";
+    // The nodes of Mara, the heir and the claimant.
+    u8 node[3][6];
+    for (int i = 0; i < 3; ++i) std::memcpy(node[i], cid().slot(i).node, sizeof node[i]);
+    const u8* maraNode = node[0];
+    const u8* heirNode = node[c.heir];
+    const u8* claimantNode = node[3 - c.heir];
+    // Whether the packet is of the type and from the node; a T_CORINATION's
+    // record names a slot at byte 68.
+    auto is = [](const u8* p, int n, const CommAddress& from, int type, const u8* sender) {
+        return n >= kHeaderBytes + kPlayerRecordBytes && p[4] == type &&
+               netSameNode(from.node, sender);
+    };
+    auto namedSlot = [](const u8* p) { return static_cast<int>(p[kHeaderBytes + 68]); };
+    bool claimed = false;
+    // The namings are lost (Cid's held, when the row reads them late); when
+    // Bob is the heir, Mara's offer to Ann is lost too. For the claims to
+    // cross, the claimant reads the heir's once it has claimed the role.
+    auto rule = [&](Machine* m) {
+        const bool onCid = m == &cid();
+        const bool holdNamings = onCid && c.namingAt >= 0;
+        const bool offerLost = m == &ann() && c.heir == 2;
+        const bool cross = m == &claimant && c.claim == Claim::AsTheHeirAccepts;
+        return [=, this, &claimed](const u8* p, int n, const CommAddress& from) {
+            if (is(p, n, from, kCorination, maraNode))
+                return holdNamings ? Tap::Verdict::Hold : Tap::Verdict::Drop;
+            if (offerLost && is(p, n, from, kAbdicate, maraNode)) return Tap::Verdict::Drop;
+            if (cross && !claimed && is(p, n, from, kCorination, heirNode))
+                return Tap::Verdict::Hold;
+            const CidLoses loses = onCid ? c.cidLoses : CidLoses::Nothing;
+            const bool losing = loses != CidLoses::LaterWord || cid().slot(0).state == kSlotFree;
+            const bool claimsLost =
+                losing && (loses == CidLoses::ClaimantsClaims || loses == CidLoses::LaterWord);
+            const bool stepDownLost =
+                losing && (loses == CidLoses::HeirsStepDown || loses == CidLoses::LaterWord);
+            if ((claimsLost && is(p, n, from, kCorination, claimantNode)) ||
+                (stepDownLost && is(p, n, from, kCorination, heirNode) && namedSlot(p) != c.heir))
+                return Tap::Verdict::Drop;
+            return Tap::Verdict::Pass;
+        };
+    };
+    Tap annTap(ann(), rule(&ann()));
+    Tap bobTap(bob(), rule(&bob()));
+    Tap cidTap(cid(), rule(&cid()));
+    Tap& claimantTap = &claimant == &ann() ? annTap : bobTap;
+
+    const std::string offered = std::string("Offering ") + heirName + "...";
+    const std::string accepted = std::string("Your throne is accepted by ") + heirName + ".\n";
+    if (c.claim == Claim::WhileTheHeirIsOffered) heir.frozen = true;
+    if (c.claim == Claim::AfterTheWait) claimant.frozen = true;
+    u32 claimedAt = 0;
+    lan->everyPass = [&] {
+        if (claimed) {
+            claimEvery100ms(claimant);
+            if (heir.frozen && dev->clock.now() - claimedAt >= 300) heir.frozen = false;
+            return;
+        }
+        const bool now = (c.claim == Claim::WhileTheHeirIsOffered && mara().logged(offered)) ||
+                         (c.claim == Claim::AsTheHeirAccepts && isMaster(heir)) ||
+                         (c.claim == Claim::AfterTheHeirsClaim && mara().logged(accepted));
+        if (!now) return;
+        claimed = true;
+        claimedAt = dev->clock.now();
+        takeTheRole(claimant);
+        claimantTap.release();
+    };
+    lan->on(mara(), [] { networkClose(); });
+    ASSERT_TRUE(mara().logged(accepted)) << mara().log;
+    ASSERT_FALSE(heir.frozen);
+
+    const u32 left = cidTakesTheDisconnect();
+    if (c.namingAt >= 0) {
+        // Cid reads the namings exactly so long after the DISCONNECT.
+        const u32 at = left + static_cast<u32>(c.namingAt);
+        while (dev->clock.now() + nettest::kPassMs < at) lan->pass();
+        dev->clock.advance(at - dev->clock.now());
+        ASSERT_GT(cidTap.held(), 0);
+        ASSERT_EQ(masterSlots(cid()), std::vector<int>{}) << "nothing decided yet";
+        cidTap.release();
+        lan->on(cid(), [] { listen(); });
+        if (c.namingAt < static_cast<int>(kAbdicateWaitMs)) {
+            EXPECT_EQ(masterSlots(cid()), std::vector<int>{1}) << "the naming counts";
+        } else {
+            EXPECT_TRUE(cid().logged("listen:  dropped type 21 (")) << cid().log;
+            EXPECT_EQ(masterSlots(cid()), std::vector<int>{}) << "the naming comes too late";
+        }
+    }
+    if (c.claim == Claim::AfterTheWait) {
+        lan->run(kAbdicateWaitMs + 1000);
+        ASSERT_EQ(masterSlots(cid()), std::vector<int>{c.heir}) << cid().log;
+        lose(claimant);
+        claimant.frozen = false;
+        claimed = true;
+        claimedAt = dev->clock.now();
+        takeTheRole(claimant);
+    }
+    lan->run(3000);
+    lan->everyPass = nullptr;
+
+    ASSERT_TRUE(claimed);
+    EXPECT_TRUE(
+        bob().logged("listenCORINATION:  Ann(1) comes first in slot order: stepping "
+                     "down.\n"))
+        << bob().log;
+    for (Machine* m : {&ann(), &bob(), &cid()}) {
+        SCOPED_TRACE(m->name);
+        EXPECT_EQ(masterSlots(*m), std::vector<int>{1});
+        EXPECT_EQ(isMaster(*m), m == &ann());
+        EXPECT_EQ(lastNewMaster(*m), "Ann");
+        EXPECT_EQ(heard(*m, kEventNewMaster, "Ann"), 1);
+        // The ball answers to Ann, whose machine simulates it.
+        const PlayerRecord& ball = m->slot(kNetBallSlot);
+        EXPECT_TRUE(netSameNode(ball.node, m->slot(1).node));
+        EXPECT_EQ((ball.flags & kPlayerLocal) != 0, m == &ann());
+        EXPECT_EQ(netMotionOf(m->ng().ships[kNetBallSlot]) == nullptr, m == &ann());
+    }
+    EXPECT_EQ(cid().slot(0).state, kSlotFree);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Claims, TwoClaims,
+    ::testing::Values(
+        // Ann the heir, Bob the claimant after her in slot order.
+        ClaimCase{"AnnHeirBobClaimsFirst", 1, Claim::WhileTheHeirIsOffered, -1},
+        ClaimCase{"AnnHeirClaimsCross", 1, Claim::AsTheHeirAccepts, -1},
+        ClaimCase{"AnnHeirBobClaimsAfterHer", 1, Claim::AfterTheHeirsClaim, -1},
+        ClaimCase{"AnnHeirBobClaimsAfterTheWait", 1, Claim::AfterTheWait, -1},
+        // Bob the heir (Ann never heard her offer), Ann the claimant before
+        // him in slot order.
+        ClaimCase{"BobHeirAnnClaimsFirst", 2, Claim::WhileTheHeirIsOffered, -1},
+        ClaimCase{"BobHeirClaimsCross", 2, Claim::AsTheHeirAccepts, -1},
+        ClaimCase{"BobHeirAnnClaimsAfterHim", 2, Claim::AfterTheHeirsClaim, -1},
+        ClaimCase{"BobHeirAnnClaimsAfterTheWait", 2, Claim::AfterTheWait, -1},
+        // Cid, who crowned Bob, hears of Ann only from Bob as he steps
+        // down, or only from Ann herself.
+        ClaimCase{"BobHeirAnnUnheardByCid", 2, Claim::AfterTheWait, -1, CidLoses::ClaimantsClaims},
+        ClaimCase{"BobHeirStepDownLostToCid", 2, Claim::AfterTheWait, -1, CidLoses::HeirsStepDown},
+        // Cid reads the namings at the end of the wait: the last
+        // millisecond they count, and the first they do not.
+        ClaimCase{"NamingAt1999ms", 1, Claim::WhileTheHeirIsOffered, 1999},
+        ClaimCase{"NamingAt2000ms", 1, Claim::WhileTheHeirIsOffered, 2000},
+        // Cid holds Ann's claim when the naming of Bob comes, and hears
+        // nothing more of the two.
+        ClaimCase{"BobNamedAt1999msAnnHeld", 2, Claim::WhileTheHeirIsOffered, 1999,
+                  CidLoses::LaterWord}),
+    [](const ::testing::TestParamInfo<ClaimCase>& info) { return std::string(info.param.name); });
+
 // ---- the robots of a master that left -----------------------------------
 
 // What a node sends for a robot's slot as if it ran the robot: its motion,

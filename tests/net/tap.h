@@ -2,11 +2,13 @@
 // that lose or reorder packets on their way: every packet the driver reads
 // meets the test's rule first, which lets it through, drops it or holds it
 // back. Held packets come, in the order they arrived, when the test
-// releases them (before anything the driver still has). One tap at a time.
+// releases them (before anything the driver still has). One tap per
+// machine.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -25,8 +27,8 @@ public:
     using Rule = std::function<Verdict(const u8* packet, int length, const CommAddress& from)>;
 
     Tap(Machine& m, Rule rule) : machine_(m), rule_(std::move(rule)) {
-        EXPECT_EQ(current(), nullptr) << "one tap at a time";
-        current() = this;
+        EXPECT_EQ(on(m.game.get()), nullptr) << "one tap per machine";
+        taps().push_back(this);
         CommDriver& d = m.ng().driver;
         receive_ = d.receive;
         source_ = d.source;
@@ -37,7 +39,7 @@ public:
         CommDriver& d = machine_.ng().driver;
         if (d.receive == &Tap::receive) d.receive = receive_;
         if (d.source == &Tap::source) d.source = source_;
-        current() = nullptr;
+        taps().erase(std::find(taps().begin(), taps().end(), this));
     }
     Tap(const Tap&) = delete;
     Tap& operator=(const Tap&) = delete;
@@ -56,12 +58,20 @@ private:
         CommAddress from;
     };
 
-    static Tap*& current() {
-        static Tap* tap = nullptr;
-        return tap;
+    static std::vector<Tap*>& taps() {
+        static std::vector<Tap*> all;
+        return all;
     }
+    // The tap on the machine whose netgame is the one given, or null.
+    static Tap* on(const NetGame* game) {
+        for (Tap* t : taps())
+            if (t->machine_.game.get() == game) return t;
+        return nullptr;
+    }
+    // The tap of the machine being run: its driver is the one reading.
+    static Tap& current() { return *on(netgameCurrent()); }
     static int receive(u8* buffer, int* length) {
-        Tap& t = *current();
+        Tap& t = current();
         if (!t.released_.empty()) {
             const Held h = std::move(t.released_.front());
             t.released_.pop_front();
@@ -89,7 +99,7 @@ private:
         }
     }
     static int source(CommAddress* address) {
-        *address = current()->from_;
+        *address = current().from_;
         return kCommOk;
     }
 
