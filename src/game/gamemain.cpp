@@ -566,6 +566,9 @@ int gameMain(int argc, char** argv) {
     GAME_STEP(movieSpriteSetSurface());
 
     // Interpreter: the interpreter and the modules that register with it.
+    // The interpreter before the ship model: the script library's
+    // ship-delete callback then runs before the model's, which frees the
+    // ship's script handle.
     GAME_STEP(interpretInit());
     GAME_STEP(libstatInit());
     GAME_STEP(mainMenuInit());

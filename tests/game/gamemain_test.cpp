@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,9 @@
 #include "media/audiostream.h"
 #include "media/music.h"
 #include "net/netsettings.h"
+#include "script/intnames.h"
 #include "script/intrpret.h"
+#include "script/intship.h"
 #include "shell/config.h"
 #include "shell/event.h"
 #include "shell/frameclock.h"
@@ -56,8 +59,10 @@
 #include "shell/pcx.h"
 #include "shell/steptrace.h"
 #include "shell/strmgr.h"
+#include "ship/core/ship.h"
 #include "support/debug_capture.h"
 #include "support/reset_all.h"
+#include "support/script_trace.h"
 #include "support/test_support.h"
 #include "toolkit/fontmgr.h"
 #include "toolkit/history.h"
@@ -113,20 +118,30 @@ std::vector<u8> fontFile() {
     return fontwriter::encode(source);
 }
 
-std::vector<u8> mainProgram() {
-    interpretInit();
+// The test's operations: "testquit" and the scripts' "trace".
+void registerTestOperations() {
     interpretRegisterOperation(0x818C, "testquit", opTestQuit);
-    scriptasm::AsmResult r = scriptasm::assemble(R"(
+    testsupport::registerTraceOperation(0x80B8);
+}
+
+// The main program: runs until the test's operation quits.
+constexpr const char* kQuitLoop = R"(
 .main
 again:
     testquit
     goto again
 .end
-)");
-    EXPECT_TRUE(r.ok);
-    // Start from a clean interpreter; only the test's operation stays.
+)";
+
+std::vector<u8> mainProgram(const char* source = kQuitLoop) {
+    interpretInit();
+    intlibRegisterStandIns();  // the library's words by name, for the assembler
+    registerTestOperations();
+    scriptasm::AsmResult r = scriptasm::assemble(source);
+    EXPECT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors.front());
+    // Start from a clean interpreter; only the test's operations stay.
     interpretReset();
-    interpretRegisterOperation(0x818C, "testquit", opTestQuit);
+    registerTestOperations();
     return r.image;
 }
 
@@ -347,6 +362,52 @@ TEST_F(GameMainTest, TheAIKernelRunsFromStartUpToShutdownAndReportsWhatIsLeft) {
     EXPECT_EQ(debugLog().find("#RPlans left"), std::string::npos) << debugLog();
     RRSVar::Release(g_heldVariable);
     EXPECT_EQ(procvarCellCount(), 0);
+}
+
+// A ship deleted while the game runs: the scripts' delete handler is
+// called with the ship's handle (the script library's delete callback,
+// registered as the interpreter starts, comes before the ship model's,
+// which releases the handle), and the handle is free once the ship is gone.
+u32 g_deletedHandle = 0;
+HandleState g_handleAfterward = HandleState::Ship;
+
+TEST_F(GameMainTest, TheScriptsDeleteHandlerNamesAShipDeletedWhileTheGameRuns) {
+    programDir.mkdir("scripts");
+    programDir.write("scripts/main.int", mainProgram(R"(
+.proc deleted(h)
+    get h
+    trace
+.end
+.main
+    push 0
+    push deleted
+    shipdeletehandler
+again:
+    testquit
+    goto again
+.end
+)"));
+    dev->clock.set(100000);
+    g_deletedHandle = 0;
+    g_handleAfterward = HandleState::Ship;
+    g_duringRun = [] {
+        if (!g_deletedHandle) {
+            ShipRecord* ship = shipAlloc();
+            std::strcpy(ship->name, "Valiant");
+            g_deletedHandle = interpretGetShipHandle(ship);
+            shipDelete(ship);  // the next frame's ship update frees it
+        } else {
+            g_handleAfterward = intshipClassify(g_deletedHandle, nullptr);
+        }
+    };
+
+    EXPECT_EQ(run({}), 0);
+
+    ASSERT_NE(g_deletedHandle, 0u);
+    EXPECT_EQ(testsupport::traces(),
+              std::vector<std::string>{"i:" + std::to_string(static_cast<i32>(g_deletedHandle))})
+        << "the handler ran once, given the ship's handle";
+    EXPECT_EQ(g_handleAfterward, HandleState::Free) << "the handle is free once the ship is gone";
 }
 
 TEST_F(GameMainTest, TheDatabaseFailureIsFatal) {

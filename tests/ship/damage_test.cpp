@@ -77,7 +77,7 @@ TEST_F(Damage, HealthBandsReportOnceEach) {
     for (const Case& c : cases) {
         restart();
         ShipRecord* ship = target();
-        for (int hit : c.hits) shipTakeDamage(ship, beamHit(hit));
+        for (int hit : c.hits) shipDamage(ship, beamHit(hit));
         EXPECT_EQ(reportIds(), c.reports) << c.hits.size() << " " << c.hits[0];
     }
 }
@@ -87,15 +87,15 @@ TEST_F(Damage, ImmunitiesAreResourcesOnly) {
     res->flags |= kResImmuneTorpedo;
     Hit torpedo = beamHit(10);
     torpedo.weaponKind = kWeaponTorpedo;
-    shipTakeDamage(ship, torpedo);
+    shipDamage(ship, torpedo);
     EXPECT_EQ(res->health, 1.0f);
     EXPECT_EQ(sys->damage, 10);
-    shipTakeDamage(ship, beamHit(10));
+    shipDamage(ship, beamHit(10));
     EXPECT_FLOAT_EQ(res->health, 0.9f);
     res->flags |= kResImmuneDisabling;
     Hit disabling = beamHit(10);
     disabling.disabling = true;
-    shipTakeDamage(ship, disabling);
+    shipDamage(ship, disabling);
     EXPECT_FLOAT_EQ(res->health, 0.9f);
     EXPECT_EQ(resourceIsImmune(res, true), 1);
     EXPECT_EQ(resourceIsImmune(res, false), 0);
@@ -132,7 +132,7 @@ TEST_F(Damage, DeathConditionsKillOrDisable) {
         res->flags |= kResDeathCondition;
         Hit hit = beamHit(100);
         hit.disabling = c.disabling;
-        shipTakeDamage(ship, hit);
+        shipDamage(ship, hit);
         const bool killed = (ship->flags & kShipDying) != 0;
         const bool disabled = (ship->flags & kShipDisabled) != 0;
         EXPECT_EQ(killed ? "shipKill" : (disabled ? "shipDisable" : ""), std::string(c.expected));
@@ -154,7 +154,7 @@ TEST_F(Damage, LostBlowupResourcesAreBlownOffByNormalDamageOnly) {
         res->flags |= kResBlowup;
         Hit hit = beamHit(100);
         hit.disabling = disabling;
-        shipTakeDamage(ship, hit);
+        shipDamage(ship, hit);
         EXPECT_FALSE(resourceIsEnabled(res));
         EXPECT_EQ((res->flags & kResBlowOffPending) != 0, !disabling) << disabling;
         ship->currentScene = nullptr;
@@ -166,13 +166,13 @@ TEST_F(Damage, AreaZeroAndOutsideAreasRunOnlyTheCallbacks) {
     ShipRecord* ship = target();
     g_callbacks = 0;
     shipDamageCallback(countDamage);
-    for (int area : {0, 2, -1}) shipTakeDamage(ship, beamHit(50, area));
+    for (int area : {0, 2, -1}) shipDamage(ship, beamHit(50, area));
     EXPECT_EQ(g_callbacks, 3);
     EXPECT_EQ(res->health, 1.0f);
     EXPECT_EQ(sys->damage, 0);
     Hit blast = beamHit(50);
     blast.direct = false;
-    shipTakeDamage(ship, blast);  // a blast: no callback
+    shipDamage(ship, blast);  // a blast: no callback
     EXPECT_EQ(g_callbacks, 3);
 }
 
@@ -201,8 +201,8 @@ TEST_F(Damage, HiddenShipsTakeNothing) {
     ship->flags |= kShipHidden;
     Hit raid = beamHit(50);
     raid.attacker = attacker;
-    shipTakeDamage(ship, raid);
-    shipTakeDamage(ship, beamHit(50));
+    shipDamage(ship, raid);
+    shipDamage(ship, beamHit(50));
     EXPECT_EQ(g_callbacks, 0);
     EXPECT_EQ(res->health, 1.0f);
     EXPECT_TRUE(logHas("Hidden ship Test took damage from Raider\n"));
@@ -216,8 +216,8 @@ TEST_F(Damage, TheBlastGuardDamagesEachPartOnce) {
     Hit share = beamHit(10);
     share.weaponKind = kWeaponOther;
     share.direct = false;
-    shipTakeDamage(ship, share);
-    shipTakeDamage(ship, share);
+    shipDamage(ship, share);
+    shipDamage(ship, share);
     EXPECT_FLOAT_EQ(res->health, 0.9f);
     EXPECT_EQ(sys->damage, 10);
     EXPECT_TRUE(res->flags & kResBlastHit);

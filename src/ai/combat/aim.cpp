@@ -186,8 +186,7 @@ int finishAndFire(ShipRecord* shooter, int mount, bool photon, const ShipRecord*
     const WeaponMount* m = mountOf(shooter, mount, photon);
     if (best.direction.Dot(mountDirection) < std::cos(static_cast<double>(m->arc))) return 0;
     if (lineOfFire == LineOfFire::Checked &&
-        LineOfFireBlocked(shooter, mount, photon ? 1 : 0, target, dt, best.time, start,
-                          best.direction))
+        LineOfFireBlocked(shooter, mount, photon, target, dt, best.time, start, best.direction))
         return 0;
     const double accuracy = AimAccuracy(shooter);
     if (accuracy < 1.0) JitterDirection(best.direction, (1.0 - accuracy) * kJitterScale);
@@ -317,11 +316,10 @@ int AimAndFireAtObject(ShipRecord* shooter, int mount, SpaceObject* object, Moun
                          lineOfFire);
 }
 
-int ComputeLeadPoint(ShipRecord* ship, int isPhoton, float point[3], double& reach, int& steps) {
+int ComputeLeadPoint(ShipRecord* ship, bool isPhoton, float point[3], double& reach, int& steps) {
     if (!ship || !ship->object || !point) return 0;
-    const bool photon = isPhoton != 0;
     int mount = -1;
-    if (photon)
+    if (isPhoton)
         SoonestForwardPhotonTube(ship, mount);
     else
         SoonestForwardZeltorBank(ship, mount);
@@ -348,19 +346,19 @@ int ComputeLeadPoint(ShipRecord* ship, int isPhoton, float point[3], double& rea
     auto* other = static_cast<ShipRecord*>(target->pointer);
     const double dt = GetAITimeStep();
     Vector3d start, direction;
-    if (!mountPose(ship, mount, photon, start, direction)) return 0;
+    if (!mountPose(ship, mount, isPhoton, start, direction)) return 0;
     RTargetTracker* tracker = GetShipAI(ship)->GetTracker(other);
     const Vector3d tracked = tracker ? tracker->GetPosition() : Vector3d();
     TargetMotion motion = shipMotion(ship, other, tracked, dt);
     Lead best;
-    simulateLead(ship, photon, start, direction, tracked, motion, dt, best);
+    simulateLead(ship, isPhoton, start, direction, tracked, motion, dt, best);
     NarrowInto(point, best.aim);
     reach = best.lastReach;
     steps = best.step - 1;
     return 1;
 }
 
-int LeadPoint(ShipRecord* ship, int isPhoton, float point[3]) {
+int LeadPoint(ShipRecord* ship, bool isPhoton, float point[3]) {
     double reach = 0.0;
     int steps = 0;
     return ComputeLeadPoint(ship, isPhoton, point, reach, steps);

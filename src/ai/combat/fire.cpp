@@ -42,7 +42,7 @@ void fireConverged(ShipRecord* ship, bool photon) {
     float lead[3];
     double range = 0.0;
     int steps = 0;
-    if (!ComputeLeadPoint(ship, photon ? 1 : 0, lead, range, steps)) return;
+    if (!ComputeLeadPoint(ship, photon, lead, range, steps)) return;
     int mount = -1;
     const int ready =
         photon ? SoonestForwardPhotonTube(ship, mount) : SoonestForwardZeltorBank(ship, mount);
@@ -217,7 +217,7 @@ void FireAtCurrentTarget(ShipRecord* ship, ShipRecord* fallback, int mask) {
 
 int shipWeaponLockPoint(ShipRecord* ship, int weapon, Point3D* point) {
     float at[3];
-    if (!point || !LeadPoint(ship, weapon, at)) return 0;
+    if (!point || !LeadPoint(ship, weapon != 0, at)) return 0;
     *point = Point3D{at[0], at[1], at[2]};
     return 1;
 }

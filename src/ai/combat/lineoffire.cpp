@@ -106,7 +106,7 @@ int TorpedoWouldHitShip(const ShipRecord* shooter, ShipRecord* other, double dt,
     return 0;
 }
 
-int LineOfFireBlocked(ShipRecord* shooter, int /*mount*/, int isPhoton, const ShipRecord* target,
+int LineOfFireBlocked(ShipRecord* shooter, int /*mount*/, bool isPhoton, const ShipRecord* target,
                       double dt, double flightTime, const Vector3d& start,
                       const Vector3d& direction) {
     if (!shooter) return 0;

@@ -19,7 +19,7 @@ struct ShipRecord;
 // camera are left out. `flightTime` (seconds) is the simulated time of the
 // shot's meeting with its target, `start` the mount's world position and
 // `direction` the unit shot direction; the mount index is not used.
-int LineOfFireBlocked(ShipRecord* shooter, int mount, int isPhoton, const ShipRecord* target,
+int LineOfFireBlocked(ShipRecord* shooter, int mount, bool isPhoton, const ShipRecord* target,
                       double dt, double flightTime, const Vector3d& start,
                       const Vector3d& direction);
 // The tests against one ship: 1 when the beam (the torpedo) would pass

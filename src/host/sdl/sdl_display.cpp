@@ -169,88 +169,160 @@ struct SdlPresenter::Impl {
     // of SDL's conversion sets up a blit).
     static constexpr size_t kConvertBytes = 16384;
 
-    // Converts `count` pixels from `x` of `rows` frame rows from `row` into
-    // rowOut, `count` * `bytes` bytes a row (several rows: 16-bit frames).
-    void convertSpan(const LockedSurface& front, const u8* row, int rows, int x, int count,
-                     const PaletteEntry* palette, Uint32 format, int bytes) {
-        if (is16) {
-            SDL_ConvertPixels(count, rows, SDL_PIXELFORMAT_RGB565, row + x * 2, front.pitch, format,
-                              rowOut.data(), count * bytes);
-            return;
-        }
-        expandRow(row + x, count, palette, converted.data());
-        SDL_ConvertPixels(count, 1, SDL_PIXELFORMAT_XRGB8888, converted.data(), count * 4, format,
-                          rowOut.data(), count * bytes);
+    // What one conversion reads and writes: the frame (and the palette of
+    // an 8-bit one), and the target's rows: the window's own surface or the
+    // frame to be scaled, in `format`, `bytes` a pixel, `to` the target's
+    // pixel of the frame's origin.
+    struct Conversion {
+        const LockedSurface& front;
+        const PaletteEntry* palette;
+        Uint32 format;
+        u8* to;
+        int toPitch;
+        int bytes;
+    };
+
+    // The target's rows that a conversion changed, from `first` to before
+    // `end` (none while first >= end).
+    struct RowsWritten {
+        int first;
+        int end;
+    };
+
+    static const u8* frameRow(const LockedSurface& front, int y) {
+        return front.pixels + static_cast<size_t>(y) * front.pitch;
     }
 
-    // Converts the frame into `to`, rows of `format`, `bytes` a pixel;
-    // returns the rectangle of the frame that differs from what `to` held
-    // (empty when none does). Only `changed` is looked at (the display
-    // knows the rest the same), unless `all` (what `to` holds is not
-    // known). Rows as wide as the frame are converted where their hash
-    // changed; a narrower change is converted across its columns. What the
-    // window (or the scaled frame) holds is the comparison, so no copy of
-    // the shown frame is kept beside it.
-    SurfaceRect convertInto(const LockedSurface& front, const PaletteEntry* palette, Uint32 format,
-                            u8* to, int toPitch, int bytes, bool all, const SurfaceRect& changed) {
-        const size_t frameRowBytes = static_cast<size_t>(front.width) * (is16 ? 2 : 1);
-        rowOut.resize(std::max(static_cast<size_t>(front.width) * bytes, kConvertBytes));
+    // Converts the frame into the target; returns the rectangle of the
+    // frame that differs from what the target held (empty when none does).
+    // Only `changed` is looked at (the display knows the rest the same),
+    // unless `all` (what the target holds is not known). What the target
+    // holds is the comparison, so no copy of the shown frame is kept beside
+    // it.
+    SurfaceRect convertInto(const Conversion& c, bool all, const SurfaceRect& changed) {
+        const LockedSurface& front = c.front;
+        rowOut.resize(std::max(static_cast<size_t>(front.width) * c.bytes, kConvertBytes));
         if (!is16) converted.resize(static_cast<size_t>(front.width));
-        if (rowHashes.size() != static_cast<size_t>(front.height)) {
-            rowHashes.assign(static_cast<size_t>(front.height), 0);
-            all = true;
-        }
-        if (!is16) {
-            const bool samePalette =
-                palette ? convertedPalette.size() == 256 &&
-                              std::equal(palette, palette + 256, convertedPalette.begin())
-                        : convertedPalette.empty();
-            if (!samePalette) {
-                if (palette)
-                    convertedPalette.assign(palette, palette + 256);
-                else
-                    convertedPalette.clear();
-                all = true;
-            }
-        }
+        if (rowHashesStale(front, c.palette)) all = true;
         const SurfaceRect r = all ? SurfaceRect{0, 0, front.width, front.height}
                                   : SurfaceRect{std::max(changed.left, 0), std::max(changed.top, 0),
                                                 std::min(changed.right, front.width),
                                                 std::min(changed.bottom, front.height)};
-        if (r.right <= r.left) return {};
-        const bool wholeRows = r.left == 0 && r.right == front.width;
-        const size_t spanBytes = static_cast<size_t>(r.right - r.left) * bytes;
-        const int rowsAtOnce =
-            wholeRows || !is16 ? 1
-                               : static_cast<int>(std::max<size_t>(1, kConvertBytes / spanBytes));
-        int first = r.bottom, end = r.top;  // the rows written
-        for (int y = r.top; y < r.bottom;) {
-            const u8* row = front.pixels + static_cast<size_t>(y) * front.pitch;
-            const int rows = std::min(rowsAtOnce, r.bottom - y);
-            if (wholeRows) {
-                u64& known = rowHashes[static_cast<size_t>(y)];
-                const u64 hash = rowHash(row, frameRowBytes);
-                if (!all && known != 0 && hash == known) {
-                    ++y;
-                    continue;
-                }
-                known = hash;
-            }
-            convertSpan(front, row, rows, r.left, r.right - r.left, palette, format, bytes);
-            for (int k = 0; k < rows; ++k, ++y) {
-                // Part of a row converted: its hash is not known.
-                if (!wholeRows) rowHashes[static_cast<size_t>(y)] = 0;
-                const u8* in = rowOut.data() + static_cast<size_t>(k) * spanBytes;
-                u8* out =
-                    to + static_cast<size_t>(y) * toPitch + static_cast<size_t>(r.left) * bytes;
-                if (std::memcmp(out, in, spanBytes) == 0) continue;
-                std::memcpy(out, in, spanBytes);
-                first = std::min(first, y);
-                end = y + 1;
-            }
+        if (r.right <= r.left || r.bottom <= r.top) return {};
+        RowsWritten written{r.bottom, r.top};
+        if (r.left == 0 && r.right == front.width)
+            convertChangedRows(c, r, all, written);
+        else if (is16)
+            convertColumns16(c, r, written);
+        else
+            convertColumns8(c, r, written);
+        if (written.first >= written.end) return {};
+        return {r.left, written.first, r.right, written.end};
+    }
+
+    // Whether the rows' hashes no longer tell what the target holds: the
+    // frame's height, or an 8-bit frame's palette, is not the one of the
+    // last conversion. Keeps the new ones.
+    bool rowHashesStale(const LockedSurface& front, const PaletteEntry* palette) {
+        bool outdated = false;
+        if (rowHashes.size() != static_cast<size_t>(front.height)) {
+            rowHashes.assign(static_cast<size_t>(front.height), 0);
+            outdated = true;
         }
-        if (first >= end) return {};
-        return {r.left, first, r.right, end};
+        if (is16) return outdated;
+        const bool samePalette =
+            palette ? convertedPalette.size() == 256 &&
+                          std::equal(palette, palette + 256, convertedPalette.begin())
+                    : convertedPalette.empty();
+        if (samePalette) return outdated;
+        if (palette)
+            convertedPalette.assign(palette, palette + 256);
+        else
+            convertedPalette.clear();
+        return true;
+    }
+
+    // Rows as wide as the frame: each whose hash changed (each one when
+    // `all`) is converted.
+    void convertChangedRows(const Conversion& c, const SurfaceRect& r, bool all,
+                            RowsWritten& written) {
+        const int width = c.front.width;
+        const size_t frameRowBytes = static_cast<size_t>(width) * (is16 ? 2 : 1);
+        const size_t spanBytes = static_cast<size_t>(width) * c.bytes;
+        for (int y = r.top; y < r.bottom; ++y) {
+            const u8* row = frameRow(c.front, y);
+            u64& known = rowHashes[static_cast<size_t>(y)];
+            const u64 hash = rowHash(row, frameRowBytes);
+            if (!all && known != 0 && hash == known) continue;
+            known = hash;
+            if (is16)
+                convertRows16(c, row, 1, 0, width);
+            else
+                convertRow8(c, row, 0, width);
+            storeRows(c, y, 1, 0, spanBytes, written);
+        }
+    }
+
+    // A narrower change of a 16-bit frame: its columns, as many rows in one
+    // call as kConvertBytes holds.
+    void convertColumns16(const Conversion& c, const SurfaceRect& r, RowsWritten& written) {
+        const int count = r.right - r.left;
+        const size_t spanBytes = static_cast<size_t>(count) * c.bytes;
+        const int rowsAtOnce = static_cast<int>(std::max<size_t>(1, kConvertBytes / spanBytes));
+        for (int y = r.top; y < r.bottom;) {
+            const int rows = std::min(rowsAtOnce, r.bottom - y);
+            convertRows16(c, frameRow(c.front, y), rows, r.left, count);
+            storeRows(c, y, rows, r.left, spanBytes, written);
+            y += rows;
+        }
+        forgetRowHashes(r);
+    }
+
+    // A narrower change of an 8-bit frame: its columns, a row at a time
+    // (each is expanded through the palette first).
+    void convertColumns8(const Conversion& c, const SurfaceRect& r, RowsWritten& written) {
+        const int count = r.right - r.left;
+        const size_t spanBytes = static_cast<size_t>(count) * c.bytes;
+        for (int y = r.top; y < r.bottom; ++y) {
+            convertRow8(c, frameRow(c.front, y), r.left, count);
+            storeRows(c, y, 1, r.left, spanBytes, written);
+        }
+        forgetRowHashes(r);
+    }
+
+    // Rows converted in part: their hashes are not known.
+    void forgetRowHashes(const SurfaceRect& r) {
+        std::fill(rowHashes.begin() + r.top, rowHashes.begin() + r.bottom, 0);
+    }
+
+    // Converts `count` pixels from column `x` of `rows` 16-bit frame rows
+    // from `row` into rowOut, `count` target pixels a row.
+    void convertRows16(const Conversion& c, const u8* row, int rows, int x, int count) {
+        SDL_ConvertPixels(count, rows, SDL_PIXELFORMAT_RGB565, row + x * 2, c.front.pitch, c.format,
+                          rowOut.data(), count * c.bytes);
+    }
+
+    // The same for one 8-bit frame row, through the palette.
+    void convertRow8(const Conversion& c, const u8* row, int x, int count) {
+        expandRow(row + x, count, c.palette, converted.data());
+        SDL_ConvertPixels(count, 1, SDL_PIXELFORMAT_XRGB8888, converted.data(), count * 4, c.format,
+                          rowOut.data(), count * c.bytes);
+    }
+
+    // Writes `rows` rows of rowOut, `spanBytes` each, into the target from
+    // frame row `y` and column `left`, each only where it differs from what
+    // the target holds; notes the rows written.
+    void storeRows(const Conversion& c, int y, int rows, int left, size_t spanBytes,
+                   RowsWritten& written) {
+        for (int k = 0; k < rows; ++k, ++y) {
+            const u8* in = rowOut.data() + static_cast<size_t>(k) * spanBytes;
+            u8* out =
+                c.to + static_cast<size_t>(y) * c.toPitch + static_cast<size_t>(left) * c.bytes;
+            if (std::memcmp(out, in, spanBytes) == 0) continue;
+            std::memcpy(out, in, spanBytes);
+            written.first = std::min(written.first, y);
+            written.end = y + 1;
+        }
     }
 
     static void expandRow(const u8* row, int width, const PaletteEntry* palette, u32* out) {
@@ -393,8 +465,8 @@ SdlPresenter::Shown SdlPresenter::presentToSurface(const LockedSurface& front,
         const int bytes = ws->format->BytesPerPixel;
         u8* at = static_cast<u8*>(ws->pixels) + static_cast<size_t>(picture.y) * ws->pitch +
                  static_cast<size_t>(picture.x) * bytes;
-        drawn =
-            m.convertInto(front, palette, ws->format->format, at, ws->pitch, bytes, whole, changed);
+        drawn = m.convertInto({front, palette, ws->format->format, at, ws->pitch, bytes}, whole,
+                              changed);
         if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
         // Only the rectangle drawn goes to the display.
         if (!whole && drawn.right > drawn.left && drawn.bottom > drawn.top) {
@@ -413,9 +485,10 @@ SdlPresenter::Shown SdlPresenter::presentToSurface(const LockedSurface& front,
             SDL_SetSurfaceBlendMode(m.frame, SDL_BLENDMODE_NONE);
             whole = true;
         }
-        drawn = m.convertInto(front, palette, m.frame->format->format,
-                              static_cast<u8*>(m.frame->pixels), m.frame->pitch,
-                              m.frame->format->BytesPerPixel, whole, changed);
+        drawn = m.convertInto(
+            {front, palette, m.frame->format->format, static_cast<u8*>(m.frame->pixels),
+             m.frame->pitch, m.frame->format->BytesPerPixel},
+            whole, changed);
         if (drawn.bottom > drawn.top || whole) {
             SDL_Rect to = picture;
             if (!options_.linear || SDL_SoftStretchLinear(m.frame, nullptr, ws, &to) != 0) {

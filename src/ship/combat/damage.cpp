@@ -275,7 +275,7 @@ void landHit(ShipRecord* ship, int polygon, const Object3D* part, Hit hit) {
     if (part && polygon >= 0 && polygon < part->polygonCount)
         hit.area = static_cast<int>(objectGetPolyData(part, polygon));
     if (shipNetHooks().isOpen() && !shipNetHooks().damageShip(ship, hit)) return;
-    shipTakeDamage(ship, hit);
+    shipDamage(ship, hit);
 }
 
 }  // namespace
@@ -290,9 +290,7 @@ void shipBlastHit(ShipRecord* ship, int polygon, Object3D* part, Hit hit) {
     landHit(ship, polygon, part, hit);
 }
 
-void shipDamage(ShipRecord* ship, const Hit& hit) { shipTakeDamage(ship, hit); }
-
-void shipTakeDamage(ShipRecord* ship, const Hit& hit) {
+void shipDamage(ShipRecord* ship, const Hit& hit) {
     if (!ship) return;
     if (ship->flags & kShipHidden) {
         debug_printf("Hidden ship %s took damage from %s\n", ship->name,

@@ -49,9 +49,12 @@ struct Hit {
 // network may take the hit over (its owner applies it).
 void shipWeaponHit(ShipRecord* ship, int polygon, Object3D* part, Hit hit);
 void shipBlastHit(ShipRecord* ship, int polygon, Object3D* part, Hit hit);
-// An area beyond the areas read counts as area 0: callbacks only.
+// Applies the hit on this machine, without the network's hand-over: where
+// shipWeaponHit and shipBlastHit end, and what the network applies for a
+// hit it receives. A hidden ship takes nothing; a direct hit runs the
+// damage callbacks; then the resources and systems of the hit's area take
+// it. An area beyond the areas read counts as area 0: callbacks only.
 void shipDamage(ShipRecord* ship, const Hit& hit);
-void shipTakeDamage(ShipRecord* ship, const Hit& hit);
 
 void damResDefault(ShipResource* resource, int amount, bool disabling);
 // damResDefault; true when it applied the ship's death condition.

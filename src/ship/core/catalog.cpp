@@ -91,7 +91,9 @@ Object3D* loadShipObject(const char* path, const char* textureDirectory, float x
 
 // Delete callback 1: the ship leaves the script handles and the list. The
 // player's ship takes the damage-control values with it (the unlink
-// forgets the player).
+// forgets the player). The scripts' delete handlers have run by then: the
+// script library registers its callback as the interpreter starts, before
+// this module's.
 void shipDeletedUnlink(ShipRecord* ship) {
     if (ship == shipGetPlayer()) shipStationHooks().resetDC();
     interpretFreeHandle(ship, kScriptHandleShip);

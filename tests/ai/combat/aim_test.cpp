@@ -221,7 +221,7 @@ TEST_F(AimTest, TheTargetMovesInTheFirstStepOnlyWhenItHasNotMovedYet) {
         float point[3];
         double reach = 0.0;
         int steps = -1;
-        ASSERT_EQ(ComputeLeadPoint(shooter, 0, point, reach, steps), 1);
+        ASSERT_EQ(ComputeLeadPoint(shooter, false, point, reach, steps), 1);
         EXPECT_NEAR(point[0], velocity.x * kDt * c.stepsMoved, 1e-3);
         EXPECT_NEAR(point[2], 1000.0, 1e-3);
         EXPECT_EQ(steps, 1);
@@ -336,7 +336,7 @@ TEST_F(AimTest, TheLeadPointAndTheLockTest) {
     double reach = 0.0;
     int steps = -1;
     // No target: 7000 ahead.
-    ASSERT_EQ(ComputeLeadPoint(ship, 0, point, reach, steps), 1);
+    ASSERT_EQ(ComputeLeadPoint(ship, false, point, reach, steps), 1);
     EXPECT_NEAR(point[0], 7100.0f, 1e-3f);
     EXPECT_NEAR(point[1], 0.0f, 1e-3f);
     EXPECT_NEAR(point[2], 0.0f, 1e-3f);
@@ -347,7 +347,7 @@ TEST_F(AimTest, TheLeadPointAndTheLockTest) {
     SpaceObject* rock = objmgrAddExternal(objectCreate(), kObjAsteroid);
     objmgrGetObject3D(rock)->position = Point3D{400, 0, 400};
     shipSetCurrentTarget(ship, rock, kTargetObject);
-    ASSERT_EQ(ComputeLeadPoint(ship, 1, point, reach, steps), 1);
+    ASSERT_EQ(ComputeLeadPoint(ship, true, point, reach, steps), 1);
     EXPECT_EQ(point[0], 400.0f);
     EXPECT_EQ(point[2], 400.0f);
     EXPECT_DOUBLE_EQ(reach, 500.0);
@@ -360,7 +360,7 @@ TEST_F(AimTest, TheLeadPointAndTheLockTest) {
     for (int weapon : {0, 1}) {
         float lead[3];
         Point3D lock{};
-        ASSERT_EQ(LeadPoint(ship, weapon, lead), 1) << weapon;
+        ASSERT_EQ(LeadPoint(ship, weapon != 0, lead), 1) << weapon;
         ASSERT_NE(shipWeaponLockPoint(ship, weapon, &lock), 0) << weapon;
         EXPECT_EQ(lock.x, lead[0]) << weapon;
         EXPECT_EQ(lock.y, lead[1]) << weapon;
@@ -368,14 +368,14 @@ TEST_F(AimTest, TheLeadPointAndTheLockTest) {
         EXPECT_GT(lead[2], 300.0f) << "led ahead of the target, weapon " << weapon;
     }
     float beam[3], torpedo[3];
-    LeadPoint(ship, 0, beam);
-    LeadPoint(ship, 1, torpedo);
+    LeadPoint(ship, false, beam);
+    LeadPoint(ship, true, torpedo);
     EXPECT_GT(torpedo[2], beam[2]) << "the slower torpedo is led farther";
 
     // Without a forward mount of the family there is no lead point.
     ShipRecord* aftOnly = ships.armed("Aft", {0, 0, 0}, {{{0, 0, 0}, {0, 0, -1}, kBeamArc}}, {});
-    EXPECT_EQ(ComputeLeadPoint(aftOnly, 0, point, reach, steps), 0);
-    EXPECT_EQ(ComputeLeadPoint(aftOnly, 1, point, reach, steps), 0);
+    EXPECT_EQ(ComputeLeadPoint(aftOnly, false, point, reach, steps), 0);
+    EXPECT_EQ(ComputeLeadPoint(aftOnly, true, point, reach, steps), 0);
     Point3D lock{};
     EXPECT_EQ(shipWeaponLockPoint(aftOnly, 0, &lock), 0);
 }

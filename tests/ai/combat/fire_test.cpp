@@ -331,7 +331,7 @@ TEST_F(FireTest, ConvergedTorpedoesFlyForTheLeadsSteps) {
     float point[3];
     double reach = 0.0;
     int steps = 0;
-    ASSERT_EQ(ComputeLeadPoint(s, 1, point, reach, steps), 1);
+    ASSERT_EQ(ComputeLeadPoint(s, true, point, reach, steps), 1);
     ASSERT_EQ(steps, 25);
     FireAtCurrentTarget(s, nullptr, kFireSecondary | kFireForward);
     ASSERT_EQ(ArmedShips::requests(s, true), 1);

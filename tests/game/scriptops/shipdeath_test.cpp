@@ -89,7 +89,7 @@ TEST_F(ShipDeathTest, AHandlersMessageRunsFramesWhileTheShipStaysListed) {
              hit.amount = 10;
              hit.area = 1;
              hit.weaponKind = kWeaponBeam;
-             shipTakeDamage(s, hit);
+             shipDamage(s, hit);
          }},
     };
     for (const auto& c : cases) {
