@@ -10,11 +10,11 @@
 #include "frontend/menulists.h"
 #include "krx/core/bytes.h"
 #include "krx/files/db.h"
-#include "net/netcheck.h"
-#include "net/netmisc.h"
 #include "script/export.h"
 #include "script/intrpret.h"
+#include "shell/gamefile.h"
 #include "shell/paths.h"
+#include "ship/core/shipalias.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ std::string savedGameFault(std::span<const u8> bytes) {
     if (!mission) return {};
     if (mission->tag != kTagHeapString) return "its mission is not a text";
     if (mission->text.empty()) return {};
-    if (!netPlainFileName(mission->text.c_str()) || !menuMissionListed(mission->text.c_str()))
+    if (!isPlainFileName(mission->text.c_str()) || !menuMissionListed(mission->text.c_str()))
         return "the game has no mission " + quoted(mission->text);
     if (mission->text == kCustomMissionFile) return teamsFault(saved);
     return {};
