@@ -268,9 +268,7 @@ int saveEditing(int key) {
         return 1;
     }
     if (key == kEnter || (asking && (k == yes || k == confirm)) || g_lists.overwrite == 2) {
-        char file[32];
-        std::snprintf(file, sizeof file, "saveg%02d.sav", slot);
-        if (g_lists.overwrite == 0 && fileExists(file)) {
+        if (g_lists.overwrite == 0 && db_file_info(saveSlotFile(slot).c_str(), nullptr) == 0) {
             char question[256];
             std::snprintf(question, sizeof question, "%s (%c/%c)", entryText(258).c_str(),
                           yes > 0 ? yes : '?', no > 0 ? no : '?');

@@ -372,12 +372,6 @@ int exportLoadBytes(std::span<const u8> bytes) {
 
 void exportSetLoadPollHook(void (*poll)()) { g_export.poll = poll; }
 
-std::string exportSaveGameName(int number) {
-    char name[32];
-    std::snprintf(name, sizeof name, "saveg%02d.sav", number);
-    return interpretMapName(name);
-}
-
 int exportSave(DbFile* file) {
     const std::vector<u8> bytes = exportSaveBytes();
     return db_fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() ? 0 : -1;
@@ -404,16 +398,4 @@ int exportSaveToFile(const char* name) {
     if (ok && db_rename(temp.c_str(), name) == 0) return 0;
     db_remove(temp.c_str());
     return -2;
-}
-
-int exportSaveGame(int number) {
-    return exportSaveToFile(exportSaveGameName(number).c_str()) == 0 ? 0 : -1;
-}
-
-int exportLoadGame(int number) {
-    DbFile* f = db_fopen(exportSaveGameName(number).c_str(), "rb");
-    if (!f) return -1;
-    const int result = exportLoad(f);
-    db_fclose(f);
-    return result;
 }

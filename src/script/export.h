@@ -1,5 +1,6 @@
 // Exported script variables and procedures, and the saved games made of
-// the exported variables.
+// the exported variables (the save slots' files are named by the shell's
+// saveSlotFile).
 //
 // Both tables have 1013 slots, hashed by name without regard to case and
 // probed in steps of 7. Names hold at most 31 characters; longer names are
@@ -96,7 +97,3 @@ int exportLoad(DbFile* file);
 // game. 0; -1 when the new file cannot be opened; -2 when it cannot be
 // written or renamed (it is removed).
 int exportSaveToFile(const char* name);
-// "saveg%02d.sav" through the name mapping; 0 on success, -1 on failure.
-int exportSaveGame(int number);
-int exportLoadGame(int number);
-std::string exportSaveGameName(int number);

@@ -1,7 +1,6 @@
 #include "game/scriptops/savecheck.h"
 
 #include <cctype>
-#include <cstdio>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -101,12 +100,6 @@ std::string teamsFault(const SavedRecords& saved) {
 
 }  // namespace
 
-std::string savedGameFile(i32 slot) {
-    char name[32];
-    std::snprintf(name, sizeof name, "saveg%02d.sav", slot);
-    return gameResolvePath(name);
-}
-
 std::string savedGameFault(std::span<const u8> bytes) {
     const SavedRecords saved(bytes);
     if (!saved.whole()) return "its records are cut short or damaged";
@@ -121,7 +114,7 @@ std::string savedGameFault(std::span<const u8> bytes) {
 }
 
 std::string savedGameSlotFault(i32 slot) {
-    const std::string name = savedGameFile(slot);
+    const std::string name = saveSlotFile(slot);
     DbFile* file = db_fopen(name.c_str(), "rb");
     if (!file) return name + " cannot be opened";
     const long length = db_filelength(file);

@@ -10,9 +10,6 @@
 
 #include "host/types.h"
 
-// The file of a slot's saved game, "saveg%02d.sav" through the data paths.
-std::string savedGameFile(i32 slot);
-
 // Why saved-game bytes hold what this game never saves; empty when they
 // hold only what it could have saved:
 // - every record whole;
@@ -25,5 +22,6 @@ std::string savedGameFile(i32 slot);
 //   of the catalogue ("cship.int") and each team's last element the index
 //   picked in it ("-1" for none) as decimal text.
 std::string savedGameFault(std::span<const u8> bytes);
-// The same for a slot's file; one that cannot be read is refused too.
+// The same for a slot's file (saveSlotFile); one that cannot be read is
+// refused too.
 std::string savedGameSlotFault(i32 slot);

@@ -250,12 +250,20 @@ TEST_F(IntdataTest, FilesAreAppendedAndReadInsideTheGameDirectory) {
     EXPECT_EQ(traced("push \"long.txt\"\npush 0\nreadlnfile"), "h:" + std::string(254, 'x'));
 }
 
-TEST_F(IntdataTest, ExportedVariablesAreSavedAndLoaded) {
-    const std::string saved = gameResolvePath("saveg03.sav");
-    std::string directory = saved.substr(0, saved.find_last_of("\\/") + 1);
-    for (char& c : directory)
+// The save slot's file as the file layer finds it under the test's
+// directory.
+std::string slotPath(int slot) {
+    std::string path = saveSlotFile(slot);
+    for (char& c : path)
         if (c == '\\') c = '/';
-    if (!directory.empty()) dir.mkdir(directory);
+    return path;
+}
+
+// The exported variables through the slot's file: saved byte for byte as
+// the table gives them, loaded back, a missing file reported.
+TEST_F(IntdataTest, ExportedVariablesAreSavedAndLoaded) {
+    const std::string saved = slotPath(3);
+    dir.mkdir(saved.substr(0, saved.find_last_of('/') + 1));
     ScriptProgram* p = start(R"(
 .extvar Level
 .main
@@ -278,6 +286,9 @@ TEST_F(IntdataTest, ExportedVariablesAreSavedAndLoaded) {
     EXPECT_EQ(traces(), std::vector<std::string>{"i:7"});
     EXPECT_TRUE(debugHas("Error couldn't open "));
     EXPECT_TRUE(debugHas("saveg04.sav for read. op_loadexports\n"));
+    const std::vector<u8> bytes = exportSaveBytes();
+    EXPECT_EQ(testsupport::readFile(dir.file(saved)), bytes) << "the table's bytes";
+
     EXPECT_EQ(errorOf("push \"3\"\nsaveexports"), "Invalid arg1 passed saveexports.");
     EXPECT_EQ(errorOf("push 3.0\nloadexports"), "Invalid arg1 passed loadexports.");
 }

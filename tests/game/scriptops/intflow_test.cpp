@@ -239,7 +239,7 @@ TEST_F(IntflowTest, SavedGamesAreCheckedBeforeTheyLoad) {
     for (char& c : aliases)
         if (c == '\\') c = '/';
     dir.write(aliases, "alias=Aldebaran:Shuttle\n");
-    std::string file = gameResolvePath("saveg00.sav");
+    std::string file = saveSlotFile(0);
     for (char& c : file)
         if (c == '\\') c = '/';
     const std::vector<SavedValue> oneEach = teams({"Aldebaran", "0"}, {"Vesk", "-1"});
