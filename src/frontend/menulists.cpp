@@ -411,15 +411,20 @@ const char* menuMissionListFile() {
     return layout >= 0 && layout < 5 ? kMissionLists[layout] : kMissionLists[0];
 }
 
-bool menuMissionListed(const char* missionFile) {
-    if (!missionFile) return false;
+std::vector<std::string> menuListedMissions() {
+    std::vector<std::string> all;
     for (const char* list : kMissionLists) {
         std::vector<std::string> files;
         menuReadFileList(list, nullptr, &files, nullptr, 0);
-        for (const std::string& file : files)
-            if (file == missionFile) return true;
+        all.insert(all.end(), files.begin(), files.end());
     }
-    return false;
+    return all;
+}
+
+bool menuMissionListed(const char* missionFile) {
+    if (!missionFile) return false;
+    const std::vector<std::string> files = menuListedMissions();
+    return std::find(files.begin(), files.end(), missionFile) != files.end();
 }
 
 void menuSetMissionAvailable(const char* missionFile, int available) {

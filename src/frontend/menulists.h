@@ -49,6 +49,9 @@ int menuWriteSaveList();
 // The mission list of the keyboard layout (0-4: "missions.mfl",
 // "miss_fr.mfl", "miss_ge.mfl", "miss_it.mfl", "miss_sp.mfl").
 const char* menuMissionListFile();
+// The mission files that the mission lists of every language name, list
+// by list in file order.
+std::vector<std::string> menuListedMissions();
 // Whether a mission list of any language names the mission file as it
 // stands (the case too).
 bool menuMissionListed(const char* missionFile);

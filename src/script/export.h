@@ -84,12 +84,23 @@ struct ExportRecord {
 int exportReadRecords(std::span<const u8> bytes,
                       const std::function<void(const ExportRecord&)>& each,
                       void (*poll)() = nullptr);
-// Loads records; a short or damaged file ends the records early. Returns
-// the number of records read.
+// Why the records cannot all be stored as the game stores them; empty
+// when each can be: a name empty once cut to its field, or more new names
+// (names without regard to case, cut to 31 characters, that the table
+// does not hold) than the table has free slots (variables are never
+// removed). A name the table holds keeps its owner and takes the value.
+std::string exportRecordsFault(std::span<const ExportRecord> records);
+// Loads records: reads every whole one first (a short or damaged file
+// ends the records early), then, when exportRecordsFault finds nothing,
+// stores them in file order. Returns the number of records loaded, or -1
+// when they cannot all be stored: then a debug line says why and nothing
+// is changed.
 int exportLoadBytes(std::span<const u8> bytes);
 // Called once per record while loading (the game keeps its frame going).
 void exportSetLoadPollHook(void (*poll)());
-// On a file opened by the caller through the file database; 0 or -1.
+// On a file opened by the caller through the file database: 0, or -1 when
+// it cannot be read or written (or, loading, its records cannot all be
+// stored; nothing is changed).
 int exportSave(DbFile* file);
 int exportLoad(DbFile* file);
 // A saved game into the named file (already mapped): the bytes go to a new

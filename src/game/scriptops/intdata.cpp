@@ -257,7 +257,8 @@ void opLoadExports(ScriptProgram* p) {
         opDebug("Error couldn't open %s for read. op_loadexports\n", name.c_str());
         return;
     }
-    exportLoad(file.file);
+    if (exportLoad(file.file) != 0)
+        opDebug("Error couldn't load %s, nothing is changed. op_loadexports\n", name.c_str());
 }
 
 // The edit routine of the exported-variable list: the chosen line edited
