@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frontend/dialog.h"
+#include "frontend/hooks.h"
 #include "frontend/mainmenu.h"
 #include "frontend/menupages.h"
 #include "krx/core/debug.h"
@@ -15,6 +17,7 @@
 #include "krx/gfx/color.h"
 #include "krx/gfx/text.h"
 #include "krx/input/keyboard.h"
+#include "script/intlib.h"
 #include "shell/paths.h"
 #include "ship/bridge/dispbuf.h"
 #include "toolkit/controls.h"
@@ -36,6 +39,10 @@ constexpr int kListWidth = 178;
 constexpr int kChooseX = 259, kChooseY = 321, kChooseWidth = 144, kChooseHeight = 31;
 constexpr u32 kChooseFlags = 32;
 constexpr int kMessageX = 43, kMessageY = 363, kMessageWidth = 367, kMessageHeight = 32;
+
+// The box over the load page for a saved game that cannot be loaded.
+constexpr const char* kRefusedTitle = "Load Game";
+constexpr const char* kRefusedText = "This saved game cannot be loaded.";
 
 const char* const kMissionLists[] = {"missions.mfl", "miss_fr.mfl", "miss_ge.mfl", "miss_it.mfl",
                                      "miss_sp.mfl"};
@@ -109,6 +116,21 @@ void stopAnimations() {
 
 // ---- choosing (the load page and the mission list) ------------------------------------
 
+// The box for a saved game that cannot be loaded, in the text style the
+// menu gives back when it closes, as a script's box after the menu has.
+void showRefusal() {
+    const int font = windowGetFont();
+    const u32 flags = windowGetTextFlags();
+    windowSetFont(menuCallerFont());
+    windowResetTextStyle();
+    sayMessageBox(kRefusedTitle, kRefusedText, intlibGetSayMsgTimeout());
+    windowSetFont(font);
+    windowSetTextFlags(flags);
+    // An activation still pending from the arrow keys would choose the
+    // slot again.
+    if (ListDevice* list = menuSharedList()) list->activationPending = 0;
+}
+
 // The page's choice; whether an entry was chosen.
 bool choiceAction() {
     if (g_lists.page == ListPage::Missions) {
@@ -121,6 +143,12 @@ bool choiceAction() {
     if (strcasecmp(g_lists.titles[static_cast<size_t>(slot)].c_str(),
                    entryText(kEmptySlotEntry).c_str()) == 0)
         return false;
+    // A saved game the game refuses is not loaded either: the player is
+    // told so over the page, which stays.
+    if (!frontendGameHooks().savedGameLoadable(slot)) {
+        showRefusal();
+        return false;
+    }
     menuSetResultCode(kMenuResultLoad);
     return true;
 }
