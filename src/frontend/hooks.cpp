@@ -24,6 +24,7 @@ void nothing() {}
 int noSteering() { return 0; }
 void noPause(int /*on*/) {}
 void noToggle(int /*joystick*/) {}
+int anySave(int /*slot*/) { return 1; }
 
 constexpr FrontendGameHooks kGameDefaults = {.inSpace = notInSpace,
                                              .enterSpace = nothing,
@@ -32,7 +33,8 @@ constexpr FrontendGameHooks kGameDefaults = {.inSpace = notInSpace,
                                              .joystickEnabled = noSteering,
                                              .pause = noPause,
                                              .closeSpaceView = nothing,
-                                             .toggleJoystick = noToggle};
+                                             .toggleJoystick = noToggle,
+                                             .savedGameLoadable = anySave};
 
 FrontendGameHooks g_game = kGameDefaults;
 

@@ -4,9 +4,10 @@
 // end's own functions for the layers below it.
 #pragma once
 
-// Into the game: space flight, the quit flag, joystick steering, the pause
-// and the space view (the keys, the conversations, crew messages, the
-// history screen and the options pages).
+// Into the game: space flight, the quit flag, joystick steering, the pause,
+// the space view (the keys, the conversations, crew messages, the history
+// screen and the options pages) and the check of a saved game (the load
+// page).
 struct FrontendGameHooks {
     // Whether space flight runs (gameInSpace). Default: 0.
     int (*inSpace)();
@@ -26,6 +27,10 @@ struct FrontendGameHooks {
     // Switches joystick steering over for the joystick, calibrating an
     // uncalibrated one first (gameToggleJoystick). Default: nothing.
     void (*toggleJoystick)(int joystick);
+    // Whether the saved game of a slot may load, a refused one logged with
+    // its reason (savedGameSlotLoadable). Default: 1 (the front end alone
+    // reads no saved game; the script's load procedure decides).
+    int (*savedGameLoadable)(int slot);
 };
 
 // Null puts the defaults back.

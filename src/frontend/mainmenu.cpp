@@ -127,6 +127,7 @@ struct MenuState {
     int previousPage = -1;  // the one shown before it (-1: none)
     bool open = false;
     bool paused = false;            // the menu paused the game
+    int callerFont = 0;             // the font when the menu opened
     std::vector<int> pendingSaves;  // slots, in the order they were saved
     DisplayBuffer* icon = nullptr;
     DisplayBuffer* corner = nullptr;
@@ -429,6 +430,7 @@ void mainMenuRun(int startPage) {
     // The screen is shown once a frame at most while the menu is up.
     const u32 presentInterval = video_set_present_interval(kSimulationStep);
     const int font = windowGetFont();
+    g_menu.callerFont = font;
     windowSetTextFlags(kMenuTextFlags);
     g_menu.currentPage = startPage;
     g_menu.resultCode = kMenuRunning;
@@ -609,6 +611,7 @@ void menuQueueSave(int slot) {
 }
 
 bool menuPausedGame() { return g_menu.paused; }
+int menuCallerFont() { return g_menu.callerFont; }
 bool menuIsOpen() { return g_menu.open; }
 const MenuPage* menuPage(int page) { return validPage(page) ? &g_menu.pages[page] : nullptr; }
 int menuShownSet() { return g_menu.shownSet; }

@@ -148,6 +148,9 @@ u32 menuSaveProcedure();
 void menuQueueSave(int slot);
 // Whether the menu paused the game when it opened (not in a network game).
 bool menuPausedGame();
+// The font current when the menu opened, which the menu puts back when it
+// closes (with white text and the default flags).
+int menuCallerFont();
 // Whether the menu is open, and the page records (null outside 0-20).
 bool menuIsOpen();
 const MenuPage* menuPage(int page);

@@ -7,7 +7,7 @@
 #include "krx/files/harray.h"
 #include "krx/files/strings.h"
 #include "krx/gfx/color.h"
-#include "net/netmisc.h"
+#include "ship/core/shipalias.h"
 #include "toolkit/controls.h"
 #include "toolkit/scroll.h"
 #include "toolkit/scrolllist.h"

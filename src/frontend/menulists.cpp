@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frontend/dialog.h"
+#include "frontend/hooks.h"
 #include "frontend/mainmenu.h"
 #include "frontend/menupages.h"
 #include "krx/core/debug.h"
@@ -15,6 +17,7 @@
 #include "krx/gfx/color.h"
 #include "krx/gfx/text.h"
 #include "krx/input/keyboard.h"
+#include "script/intlib.h"
 #include "shell/paths.h"
 #include "ship/bridge/dispbuf.h"
 #include "toolkit/controls.h"
@@ -36,6 +39,10 @@ constexpr int kListWidth = 178;
 constexpr int kChooseX = 259, kChooseY = 321, kChooseWidth = 144, kChooseHeight = 31;
 constexpr u32 kChooseFlags = 32;
 constexpr int kMessageX = 43, kMessageY = 363, kMessageWidth = 367, kMessageHeight = 32;
+
+// The box over the load page for a saved game that cannot be loaded.
+constexpr const char* kRefusedTitle = "Load Game";
+constexpr const char* kRefusedText = "This saved game cannot be loaded.";
 
 const char* const kMissionLists[] = {"missions.mfl", "miss_fr.mfl", "miss_ge.mfl", "miss_it.mfl",
                                      "miss_sp.mfl"};
@@ -109,6 +116,21 @@ void stopAnimations() {
 
 // ---- choosing (the load page and the mission list) ------------------------------------
 
+// The box for a saved game that cannot be loaded, in the text style the
+// menu gives back when it closes, as a script's box after the menu has.
+void showRefusal() {
+    const int font = windowGetFont();
+    const u32 flags = windowGetTextFlags();
+    windowSetFont(menuCallerFont());
+    windowResetTextStyle();
+    sayMessageBox(kRefusedTitle, kRefusedText, intlibGetSayMsgTimeout());
+    windowSetFont(font);
+    windowSetTextFlags(flags);
+    // An activation still pending from the arrow keys would choose the
+    // slot again.
+    if (ListDevice* list = menuSharedList()) list->activationPending = 0;
+}
+
 // The page's choice; whether an entry was chosen.
 bool choiceAction() {
     if (g_lists.page == ListPage::Missions) {
@@ -121,6 +143,12 @@ bool choiceAction() {
     if (strcasecmp(g_lists.titles[static_cast<size_t>(slot)].c_str(),
                    entryText(kEmptySlotEntry).c_str()) == 0)
         return false;
+    // A saved game the game refuses is not loaded either: the player is
+    // told so over the page, which stays.
+    if (!frontendGameHooks().savedGameLoadable(slot)) {
+        showRefusal();
+        return false;
+    }
     menuSetResultCode(kMenuResultLoad);
     return true;
 }
@@ -268,9 +296,7 @@ int saveEditing(int key) {
         return 1;
     }
     if (key == kEnter || (asking && (k == yes || k == confirm)) || g_lists.overwrite == 2) {
-        char file[32];
-        std::snprintf(file, sizeof file, "saveg%02d.sav", slot);
-        if (g_lists.overwrite == 0 && fileExists(file)) {
+        if (g_lists.overwrite == 0 && db_file_info(saveSlotFile(slot).c_str(), nullptr) == 0) {
             char question[256];
             std::snprintf(question, sizeof question, "%s (%c/%c)", entryText(258).c_str(),
                           yes > 0 ? yes : '?', no > 0 ? no : '?');
@@ -413,15 +439,20 @@ const char* menuMissionListFile() {
     return layout >= 0 && layout < 5 ? kMissionLists[layout] : kMissionLists[0];
 }
 
-bool menuMissionListed(const char* missionFile) {
-    if (!missionFile) return false;
+std::vector<std::string> menuListedMissions() {
+    std::vector<std::string> all;
     for (const char* list : kMissionLists) {
         std::vector<std::string> files;
         menuReadFileList(list, nullptr, &files, nullptr, 0);
-        for (const std::string& file : files)
-            if (file == missionFile) return true;
+        all.insert(all.end(), files.begin(), files.end());
     }
-    return false;
+    return all;
+}
+
+bool menuMissionListed(const char* missionFile) {
+    if (!missionFile) return false;
+    const std::vector<std::string> files = menuListedMissions();
+    return std::find(files.begin(), files.end(), missionFile) != files.end();
 }
 
 void menuSetMissionAvailable(const char* missionFile, int available) {

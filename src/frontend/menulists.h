@@ -12,11 +12,14 @@
 // a line whose first field is wanted but has kMenuNameSize characters or
 // more (it could not be a file name of the menu's name buffer).
 //
-// The menu never reads or writes a saved game: the load page hands the
-// chosen slot to the script's load procedure, the save page its slot to
-// the save procedure, and the mission list the mission file to the
-// mission procedure. "savegame.sav" holds one line "%d:%s" per slot, the
-// slot being the line's position.
+// The menu writes no saved game and loads none itself: the load page hands
+// the chosen slot to the script's load procedure, the save page its slot
+// to the save procedure, and the mission list the mission file to the
+// mission procedure. Before the load page hands a slot over it asks the
+// game whether that saved game may load (FrontendGameHooks); a refused one
+// is not chosen: the box "Load Game" / "This saved game cannot be loaded."
+// shows over the page, and the menu stays open on it. "savegame.sav"
+// holds one line "%d:%s" per slot, the slot being the line's position.
 #pragma once
 
 #include <string>
@@ -49,6 +52,9 @@ int menuWriteSaveList();
 // The mission list of the keyboard layout (0-4: "missions.mfl",
 // "miss_fr.mfl", "miss_ge.mfl", "miss_it.mfl", "miss_sp.mfl").
 const char* menuMissionListFile();
+// The mission files that the mission lists of every language name, list
+// by list in file order.
+std::vector<std::string> menuListedMissions();
 // Whether a mission list of any language names the mission file as it
 // stands (the case too).
 bool menuMissionListed(const char* missionFile);

@@ -147,7 +147,7 @@ void drawInterference(View3D* view) {
 
 void gameRun() {
     GAME_STEP(input_add_background(frameProcess));
-    GAME_STEP(interpretStartProgram("main.int"));
+    GAME_STEP(interpretStartProgram(kMainScriptFile));
     while (!mainLoopStep()) {
         // Nothing waiting: give the processor back for a moment.
         if (g_loop.lastEvent == -1) host::clock().sleep(1);

@@ -14,8 +14,11 @@
 struct ShipRecord;
 struct SpaceObject;
 
-// Registers the tick, starts "main.int" and runs the main loop until the
-// quit flag is set.
+// The main script, which the game starts first.
+constexpr const char* kMainScriptFile = "main.int";
+
+// Registers the tick, starts the main script and runs the main loop until
+// the quit flag is set.
 void gameRun();
 // Handles one input event; returns the quit flag.
 int mainLoopStep();

@@ -4,6 +4,7 @@
 #include "frontend/hooks.h"
 #include "game/gameloop.h"
 #include "game/screen.h"
+#include "game/scriptops/savecheck.h"
 #include "game/spaceflight.h"
 #include "media/hooks.h"
 #include "net/hooks.h"
@@ -21,7 +22,8 @@ void gameInstallHooks() {
         .joystickEnabled = gameJoystickEnabled,
         .pause = gamePause,
         .closeSpaceView = [] { gameOpen3DView(0, 0, 0, 0); },
-        .toggleJoystick = gameToggleJoystick};
+        .toggleJoystick = gameToggleJoystick,
+        .savedGameLoadable = [](int slot) { return savedGameSlotLoadable(slot) ? 1 : 0; }};
     static constexpr ShipGameHooks kShip = {.pause = gamePause,
                                             .enterSpace = gameEnterSpace,
                                             .setStationView = setStationView,

@@ -8,6 +8,7 @@
 #include "net/netgame.h"
 #include "net/netstore.h"
 #include "net/netwatch.h"
+#include "shell/gamefile.h"
 
 namespace {
 
@@ -206,11 +207,12 @@ i64 slotValue(const u8* p, Kind kind) {
 
 bool terminated(const u8* p, int bytes) { return std::memchr(p, 0, static_cast<size_t>(bytes)); }
 
-// A name that names a file below a data directory and nothing else.
+// A name that names a file below a data directory and nothing else, or
+// no name.
 bool plainFileName(const u8* p, int bytes) {
     if (!terminated(p, bytes)) return false;
     const char* s = reinterpret_cast<const char*>(p);
-    return !std::strpbrk(s, "/\\:") && !std::strstr(s, "..");
+    return !s[0] || isPlainFileName(s);
 }
 
 bool finiteF32(const u8* p) {
@@ -440,10 +442,6 @@ const char* checkDamageList(const u8* payload, int size) {
 }
 
 }  // namespace
-
-bool netPlainFileName(const char* name) {
-    return name && name[0] && !std::strpbrk(name, "/\\:") && !std::strstr(name, "..");
-}
 
 void netEndJoinFallback() {
     NetGame& ng = netgame();

@@ -51,7 +51,3 @@ bool netMasterNode(u8 node[6]);
 // master. That master may leave later, and its node, in no slot, must not
 // keep the role.
 void netEndJoinFallback();
-
-// Whether a name from data or from another machine names a file below a
-// data directory and nothing else: not empty, no '/', '\', ':' or "..".
-bool netPlainFileName(const char* name);

@@ -343,7 +343,6 @@ struct NetGame {
     bool optionsSent = false;
     u32 optionsSentAt = 0;
     bool musicMuted = false;
-    char aliasResult[kMissionTextBytes] = {};
 
     // The mission files and the connection settings. The settings are the
     // machine's own: networkInit leaves them.

@@ -25,7 +25,6 @@ namespace {
 constexpr int kBillboardFont = 8;
 constexpr int kBillboardMargin = 16;  // left of the lines, and right of them too
 constexpr const char* kHeadName = "head";
-constexpr const char* kAliasFile = "alias.qlf";
 constexpr const char* kEllipsis = "...";
 
 // The billboard colours as 5-bit red, green and blue.
@@ -272,36 +271,6 @@ void netmiscFreeErrorStrings() {
     ng().commErrors.clear();
     ng().commErrors.shrink_to_fit();
 }
-
-// ---- the ship aliases ------------------------------------------------------------
-
-namespace {
-
-// Looks the name up in the alias lines: `from` 0 matches load names and
-// gives the class, 1 the reverse.
-const char* aliasLookup(const char* name, int from) {
-    if (!name) return name;
-    const std::vector<std::string> lines = netfaceReadAliasFile(kAliasFile);
-    for (const std::string& line : lines) {
-        const size_t colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        const std::string load = line.substr(0, colon);
-        std::string shipClass = line.substr(colon + 1);
-        shipClass = shipClass.substr(0, shipClass.find(':'));
-        if (!shipClass.empty() && shipClass.back() == '\n') shipClass.pop_back();
-        const std::string& key = from == 0 ? load : shipClass;
-        if (strcasecmp(key.c_str(), name) != 0) continue;
-        const std::string& result = from == 0 ? shipClass : load;
-        copyTextField(ng().aliasResult, kMissionTextBytes, result.c_str());
-        return ng().aliasResult;
-    }
-    return name;
-}
-
-}  // namespace
-
-const char* netmiscLoadnameToShipclass(const char* loadName) { return aliasLookup(loadName, 0); }
-const char* netmiscShipclassToLoadname(const char* shipClass) { return aliasLookup(shipClass, 1); }
 
 // ---- the mission options ---------------------------------------------------------
 

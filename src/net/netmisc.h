@@ -1,8 +1,9 @@
 // The network services, on the current netgame: the billboard of named
 // text lines that the mission scripts keep and the bridge display shows;
-// the texts of the COMM error codes; the ship alias list "alias.qlf"; the
-// three mission options that the master sets before the start and sends
-// to the other players; and the muting of the music during a network game.
+// the texts of the COMM error codes; the three mission options that the
+// master sets before the start and sends to the other players; and the
+// muting of the music during a network game. (The ship alias list that the
+// set-up screens use is the ship model's: ship/core/shipalias.h.)
 #pragma once
 
 #include "host/types.h"
@@ -46,15 +47,6 @@ void netmiscInitErrorStrings();
 // the database's entry); any other code is logged and gives null.
 const char* netmiscGetErrorString(int code);
 void netmiscFreeErrorStrings();
-
-// ---- the ship aliases ------------------------------------------------------
-// The ship class of the first "alias" line of "alias.qlf" whose load name
-// equals the argument without regard to case, else the argument itself;
-// and the reverse. The file is read afresh for each look-up; a result
-// other than the argument lies in a buffer of the netgame that the next
-// look-up overwrites.
-const char* netmiscLoadnameToShipclass(const char* loadName);
-const char* netmiscShipclassToLoadname(const char* shipClass);
 
 // ---- the mission options ---------------------------------------------------
 // Every function that takes a slot index refuses one outside 0..2 (logged;

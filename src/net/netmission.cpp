@@ -2,16 +2,10 @@
 
 #include <strings.h>
 
-#include <cctype>
-#include <cerrno>
-#include <cstring>
-
-#include "host/process.h"
 #include "krx/core/debug.h"
 #include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "krx/files/strings.h"
-#include "net/netcheck.h"
 #include "net/netgame.h"
 #include "net/netmisc.h"
 #include "net/netplayers.h"
@@ -39,55 +33,13 @@ const char* const kSingleKeys[] = {"name",      "file",     "text",     "teamana
 const char* const kListKeys[] = {"ship", "shipteama", "shipteamb", "badname"};
 const char* const kOptionKeys[] = {"option1", "option2", "option3", "option4"};
 
-// Reads a mission file line by line from where it stands.
-class LineReader {
-public:
-    explicit LineReader(DbFile* file) : file_(file) {}
-    // The value of the next line whose key is `key`; false at the end.
-    bool find(const char* key, std::string* value) {
-        char buffer[kNdfLineChars + 1];
-        while (db_fgets(buffer, sizeof buffer, file_))
-            if (matches(buffer, key, value)) return true;
-        return false;
-    }
-
-private:
-    static bool matches(const char* line, const char* key, std::string* value) {
-        while (*line && std::isspace(static_cast<unsigned char>(*line))) ++line;
-        if (!*line) return false;
-        const char* eq = std::strchr(line, '=');
-        if (!eq) return false;
-        const size_t keyLength = static_cast<size_t>(eq - line);
-        if (keyLength != std::strlen(key) || strncasecmp(line, key, keyLength) != 0) return false;
-        const char* start = eq + 1;
-        const char* end = std::strchr(start, '=');
-        std::string v = end ? std::string(start, end) : std::string(start);
-        if (!end && !v.empty() && v.back() == '\n') v.pop_back();
-        *value = std::move(v);
-        return true;
-    }
-
-    DbFile* file_;
-};
-
 NetGame& ng() { return netgame(); }
-
-// Opens a mission or alias file by its name from the data; null when it
-// cannot be opened (logged).
-DbFile* openMissionFile(const char* name) {
-    const char* resolved = gameResolvePath(name);
-    errno = 0;
-    DbFile* file = db_fopen(resolved, "r");
-    if (!file)
-        debug_printf("netface load_mission_data: error opening %s (errno=%d)\n", resolved, errno);
-    return file;
-}
 
 void setResult(const std::string& text) {
     copyTextField(ng().missionData, kMissionTextBytes, text.c_str());
 }
 
-void readRuleFlags(LineReader& reader) {
+void readRuleFlags(KeyValueReader& reader) {
     networkSetTypeFlag(kRuleFlags, 0);
     std::string value;
     while (reader.find("flag", &value)) {
@@ -106,7 +58,7 @@ void readRuleFlags(LineReader& reader) {
     }
 }
 
-void readOptions(LineReader& reader) {
+void readOptions(KeyValueReader& reader) {
     // One pass: each option line must stand after the one before it.
     bool searching = true;
     for (int i = 0; i < 4; ++i) {
@@ -136,8 +88,8 @@ const char* load_mission_data(const char* fileName, int kind) {
     const size_t feed = name.rfind('\n');
     if (feed != std::string::npos) name.resize(feed);
     copyTextField(ng().missionName, kMissionTextBytes, name.c_str());
-    if (name.size() >= kMissionTextBytes || !netPlainFileName(name.c_str()) ||
-        !netPlainFileName(database.c_str())) {
+    if (name.size() >= kMissionTextBytes || !isPlainFileName(name.c_str()) ||
+        !isPlainFileName(database.c_str())) {
         debug_printf("load_mission_data: refused file [%s] of type %d.\n", name.c_str(), kind);
         return nullptr;
     }
@@ -145,9 +97,9 @@ const char* load_mission_data(const char* fileName, int kind) {
         debug_printf("netface: undefined data type in load_mission_data\n");
         return nullptr;
     }
-    DbFile* file = openMissionFile(name.c_str());
+    DbFile* file = openKeyValueFile(name.c_str());
     if (!file) return nullptr;
-    LineReader reader(file);
+    KeyValueReader reader(file);
     setResult("");
     if (kind <= kNdataGameMax) {
         bool done = false;
@@ -210,16 +162,4 @@ const char* netfaceFindMissionFile(const char* missionName) {
         if (script) copyTextField(found, kMissionTextBytes, script);
     }
     return found;
-}
-
-std::vector<std::string> netfaceReadAliasFile(const char* fileName) {
-    DbFile* file = openMissionFile(fileName ? fileName : "");
-    if (!file) host::exitProcess(1);
-    std::vector<std::string> lines;
-    LineReader reader(file);
-    std::string value;
-    while (static_cast<int>(lines.size()) < kAliasLines && reader.find("alias", &value))
-        lines.push_back(value);
-    db_fclose(file);
-    return lines;
 }

@@ -1,25 +1,12 @@
 // Network mission files (".ndf", in the directory that gameResolvePath
-// gives for the extension) and the line reader they share with the ship
-// alias list "alias.qlf", on the current netgame.
-//
-// A line is read as at most 78 characters with its line feed (a longer one
-// comes in pieces, each a line of its own); leading white space is
-// skipped and an empty line ignored. The key is everything before the
-// first '=' (blanks included), compared without regard to case; the value
-// runs from there to the next '=' or the line's end, without its final
-// line feed. A line without '=' matches nothing.
+// gives for the extension), on the current netgame, read as "key=value"
+// lines (KeyValueReader, shell/gamefile.h).
 //
 // A file name, which may come from another machine, must be a plain file
 // name (no '/', '\', ':' or ".."); otherwise nothing is read.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "host/types.h"
-
-constexpr int kNdfLineChars = 78;
-constexpr int kAliasLines = 40;
 
 // What load_mission_data reads.
 enum MissionData : int {
@@ -53,6 +40,3 @@ int netfaceTeamMaximum(u32 team);
 // The `file` of the last ".ndf" file whose mission name equals the name
 // without regard to case, or an empty text.
 const char* netfaceFindMissionFile(const char* missionName);
-// Every `alias` line of the file (at most 40). A file that cannot be
-// opened ends the program with status 1 after its log line.
-std::vector<std::string> netfaceReadAliasFile(const char* fileName);

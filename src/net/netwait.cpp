@@ -10,7 +10,6 @@
 #include "net/netchat.h"
 #include "net/netface.h"
 #include "net/netgame.h"
-#include "net/netmisc.h"
 #include "net/netmission.h"
 #include "net/netpanel.h"
 #include "net/netplayers.h"
@@ -18,6 +17,7 @@
 #include "net/network.h"
 #include "shell/event.h"
 #include "shell/gamespeed.h"
+#include "ship/core/shipalias.h"
 #include "toolkit/history.h"
 #include "toolkit/window.h"
 

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string_view>
 #include <type_traits>
 
 #include "host/files.h"
 #include "krx/core/bytes.h"
+#include "krx/core/debug.h"
 #include "krx/core/textfield.h"
 #include "krx/files/db.h"
 #include "script/intrpret.h"
@@ -107,6 +109,21 @@ bool readText(ByteReader& r, std::string& out) {
     if (!r.ok() || length == 0 || length > r.remaining()) return false;
     out = r.text(length);
     return r.ok();
+}
+
+// A name as the table compares it: cut, without regard to case.
+std::string lowered(std::string_view name) {
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
+int usedVariableSlots() {
+    if (!g_export.vars.made()) return 0;
+    int used = 0;
+    for (int i = 0; i < kExportSlots; ++i) used += g_export.vars[i].name[0] != 0;
+    return used;
 }
 
 void writeText(ByteWriter& w, std::string_view text) {
@@ -360,23 +377,40 @@ int exportReadRecords(std::span<const u8> bytes,
     return read;
 }
 
+std::string exportRecordsFault(std::span<const ExportRecord> records) {
+    std::set<std::string> added;
+    for (const ExportRecord& record : records) {
+        const std::string_view name = fitName(record.name.c_str());
+        if (name.empty()) return "a variable without a name";
+        if (exportFindVariable(record.name.c_str())) continue;
+        added.insert(lowered(name));
+    }
+    const size_t room = static_cast<size_t>(kExportSlots - usedVariableSlots());
+    if (added.size() > room)
+        return std::to_string(added.size()) + " new variables, room for " + std::to_string(room);
+    return {};
+}
+
 int exportLoadBytes(std::span<const u8> bytes) {
-    const auto load = [](const ExportRecord& record) {
+    std::vector<ExportRecord> records;
+    exportReadRecords(
+        bytes, [&records](const ExportRecord& record) { records.push_back(record); },
+        g_export.poll);
+    const std::string fault = exportRecordsFault(records);
+    if (!fault.empty()) {
+        debug_printf("The saved variables are not loaded: %s.\n", fault.c_str());
+        return -1;
+    }
+    for (const ExportRecord& record : records) {
         // A variable owned by another program keeps its owner; the value is
         // taken from the record either way.
         exportDefineVariable(record.owner.c_str(), record.name.c_str());
         exportSetVariableC(record.name.c_str(), record.tag, record.value, record.text.c_str());
-    };
-    return exportReadRecords(bytes, load, g_export.poll);
+    }
+    return static_cast<int>(records.size());
 }
 
 void exportSetLoadPollHook(void (*poll)()) { g_export.poll = poll; }
-
-std::string exportSaveGameName(int number) {
-    char name[32];
-    std::snprintf(name, sizeof name, "saveg%02d.sav", number);
-    return interpretMapName(name);
-}
 
 int exportSave(DbFile* file) {
     const std::vector<u8> bytes = exportSaveBytes();
@@ -388,8 +422,7 @@ int exportLoad(DbFile* file) {
     if (length < 0) return -1;
     std::vector<u8> bytes(static_cast<size_t>(length));
     bytes.resize(db_fread(bytes.data(), 1, bytes.size(), file));
-    exportLoadBytes(bytes);
-    return 0;
+    return exportLoadBytes(bytes) < 0 ? -1 : 0;
 }
 
 int exportSaveToFile(const char* name) {
@@ -404,16 +437,4 @@ int exportSaveToFile(const char* name) {
     if (ok && db_rename(temp.c_str(), name) == 0) return 0;
     db_remove(temp.c_str());
     return -2;
-}
-
-int exportSaveGame(int number) {
-    return exportSaveToFile(exportSaveGameName(number).c_str()) == 0 ? 0 : -1;
-}
-
-int exportLoadGame(int number) {
-    DbFile* f = db_fopen(exportSaveGameName(number).c_str(), "rb");
-    if (!f) return -1;
-    const int result = exportLoad(f);
-    db_fclose(f);
-    return result;
 }

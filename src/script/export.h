@@ -1,5 +1,6 @@
 // Exported script variables and procedures, and the saved games made of
-// the exported variables.
+// the exported variables (the save slots' files are named by the shell's
+// saveSlotFile).
 //
 // Both tables have 1013 slots, hashed by name without regard to case and
 // probed in steps of 7. Names hold at most 31 characters; longer names are
@@ -83,12 +84,23 @@ struct ExportRecord {
 int exportReadRecords(std::span<const u8> bytes,
                       const std::function<void(const ExportRecord&)>& each,
                       void (*poll)() = nullptr);
-// Loads records; a short or damaged file ends the records early. Returns
-// the number of records read.
+// Why the records cannot all be stored as the game stores them; empty
+// when each can be: a name empty once cut to its field, or more new names
+// (names without regard to case, cut to 31 characters, that the table
+// does not hold) than the table has free slots (variables are never
+// removed). A name the table holds keeps its owner and takes the value.
+std::string exportRecordsFault(std::span<const ExportRecord> records);
+// Loads records: reads every whole one first (a short or damaged file
+// ends the records early), then, when exportRecordsFault finds nothing,
+// stores them in file order. Returns the number of records loaded, or -1
+// when they cannot all be stored: then a debug line says why and nothing
+// is changed.
 int exportLoadBytes(std::span<const u8> bytes);
 // Called once per record while loading (the game keeps its frame going).
 void exportSetLoadPollHook(void (*poll)());
-// On a file opened by the caller through the file database; 0 or -1.
+// On a file opened by the caller through the file database: 0, or -1 when
+// it cannot be read or written (or, loading, its records cannot all be
+// stored; nothing is changed).
 int exportSave(DbFile* file);
 int exportLoad(DbFile* file);
 // A saved game into the named file (already mapped): the bytes go to a new
@@ -96,7 +108,3 @@ int exportLoad(DbFile* file);
 // game. 0; -1 when the new file cannot be opened; -2 when it cannot be
 // written or renamed (it is removed).
 int exportSaveToFile(const char* name);
-// "saveg%02d.sav" through the name mapping; 0 on success, -1 on failure.
-int exportSaveGame(int number);
-int exportLoadGame(int number);
-std::string exportSaveGameName(int number);

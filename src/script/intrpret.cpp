@@ -290,6 +290,18 @@ std::string interpretValidateImage(const std::vector<u8>& image) {
     return "";
 }
 
+std::vector<std::string> interpretImageIdentifiers(const std::vector<u8>& image) {
+    std::vector<std::string> names;
+    if (!interpretValidateImage(image).empty()) return names;
+    // The block's length word follows the procedure table; the texts after
+    // it each end in a NUL, the last one too.
+    const u32 at = kStartupSize + 4 + loadBe32(image.data() + kStartupSize) * kProcEntrySize;
+    const char* text = reinterpret_cast<const char*>(image.data() + at + 4);
+    const char* const end = text + loadBe32(image.data() + at);
+    for (; text < end; text += std::strlen(text) + 1) names.emplace_back(text);
+    return names;
+}
+
 ScriptProgram* interpretLoadProgramImage(const char* name, std::vector<u8> image) {
     std::string fault = interpretValidateImage(image);
     if (!fault.empty()) {

@@ -231,6 +231,10 @@ ScriptProgram* interpretLoadProgram(const char* name);
 ScriptProgram* interpretLoadProgramImage(const char* name, std::vector<u8> image);
 // Checks an image; returns "" when it is sound, else the fault.
 std::string interpretValidateImage(const std::vector<u8>& image);
+// The texts of a sound image's identifier block, in block order: the names
+// of its procedures and of the external procedures and variables it uses.
+// None for an image that is not sound.
+std::vector<std::string> interpretImageIdentifiers(const std::vector<u8>& image);
 
 const char* interpretCurrentProcName(const ScriptProgram* program);
 // The identifier at an offset counted from the identifier block's length

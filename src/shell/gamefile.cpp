@@ -1,9 +1,16 @@
 #include "shell/gamefile.h"
 
+#include <strings.h>
+
+#include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
+#include "krx/core/debug.h"
 #include "krx/files/db.h"
+#include "shell/paths.h"
 
 bool readTextLines(const char* name, size_t maxChars,
                    const std::function<bool(std::string& line)>& onLine) {
@@ -53,6 +60,46 @@ bool readWholeFile(const char* name, std::vector<u8>* bytes, bool* opened) {
 bool hasExtension(std::string_view name, std::string_view ext) {
     const size_t dot = name.rfind('.');
     return dot != std::string_view::npos && host::equalNoCase(name.substr(dot + 1), ext);
+}
+
+bool isPlainFileName(const char* name) {
+    return name && name[0] && !std::strpbrk(name, "/\\:") && !std::strstr(name, "..");
+}
+
+namespace {
+
+// The value of a line whose key is `key`; false for another key or no key.
+bool keyValue(const char* line, const char* key, std::string* value) {
+    while (*line && std::isspace(static_cast<unsigned char>(*line))) ++line;
+    if (!*line) return false;
+    const char* eq = std::strchr(line, '=');
+    if (!eq) return false;
+    const size_t keyLength = static_cast<size_t>(eq - line);
+    if (keyLength != std::strlen(key) || strncasecmp(line, key, keyLength) != 0) return false;
+    const char* start = eq + 1;
+    const char* end = std::strchr(start, '=');
+    std::string v = end ? std::string(start, end) : std::string(start);
+    if (!end && !v.empty() && v.back() == '\n') v.pop_back();
+    *value = std::move(v);
+    return true;
+}
+
+}  // namespace
+
+bool KeyValueReader::find(const char* key, std::string* value) {
+    char buffer[kKeyLineChars + 1];
+    while (db_fgets(buffer, sizeof buffer, file_))
+        if (keyValue(buffer, key, value)) return true;
+    return false;
+}
+
+DbFile* openKeyValueFile(const char* name) {
+    const char* resolved = gameResolvePath(name ? name : "");
+    errno = 0;
+    DbFile* file = db_fopen(resolved, "r");
+    if (!file)
+        debug_printf("netface load_mission_data: error opening %s (errno=%d)\n", resolved, errno);
+    return file;
 }
 
 std::vector<std::string> gameListFiles(std::string_view pattern, host::PathOrigin origin) {

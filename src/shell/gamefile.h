@@ -1,5 +1,5 @@
-// The shell's file access: the few ways the shell modules read, list and
-// test files, in one place over the file database.
+// The shell's file access: the few ways the modules read, list and test
+// files and file names, in one place over the file database.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,8 @@
 
 #include "host/files.h"
 #include "host/types.h"
+
+struct DbFile;
 
 // Reads a text file line by line. Each line is handed over with its line
 // feed; a line longer than maxChars is cut to maxChars characters and the
@@ -27,6 +29,33 @@ bool readWholeFile(const char* name, std::vector<u8>* bytes, bool* opened = null
 
 // True when the name's last extension is `ext` (any case).
 bool hasExtension(std::string_view name, std::string_view ext);
+
+// Whether a name from data or from another machine names a file below a
+// data directory and nothing else: not empty, no '/', '\', ':' or "..".
+bool isPlainFileName(const char* name);
+
+// The "key=value" lines of a text file, as the network mission files and
+// the ship alias list hold them. A line is read as at most 78 characters
+// with its line feed (a longer one comes in pieces, each a line of its
+// own); leading white space is skipped and an empty line ignored. The key
+// is everything before the first '=' (blanks included), compared without
+// regard to case; the value runs from there to the next '=' or the line's
+// end, without its final line feed. A line without '=' matches nothing.
+constexpr int kKeyLineChars = 78;
+class KeyValueReader {
+public:
+    // Reads the file from where it stands; the caller closes it.
+    explicit KeyValueReader(DbFile* file) : file_(file) {}
+    // The value of the next line whose key is `key`; false at the end.
+    bool find(const char* key, std::string* value);
+
+private:
+    DbFile* file_;
+};
+// Opens such a file by its data name (through gameResolvePath) for
+// reading; null, with the debug line "netface load_mission_data: error
+// opening %s (errno=%d)\n", when it cannot be opened.
+DbFile* openKeyValueFile(const char* name);
 
 // The names of the files (not directories) that match the pattern
 // ("dir\*.ext"), from the file database (Game) or from the disk.

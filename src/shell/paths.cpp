@@ -163,6 +163,12 @@ void clearPathSettings() {
 
 const char* gameResolvePath(const char* name) { return gameResolvePathOrigin(name, nullptr); }
 
+std::string saveSlotFile(int slot) {
+    char name[32];
+    std::snprintf(name, sizeof name, "saveg%02d.sav", slot);
+    return gameResolvePath(name);
+}
+
 const char* gameResolvePathOrigin(const char* name, host::PathOrigin* origin) {
     char* buf = g_paths.buffers[static_cast<size_t>(g_paths.nextBuffer)].data();
     g_paths.nextBuffer = (g_paths.nextBuffer + 1) % 4;

@@ -52,6 +52,10 @@ const char* gameResolvePath(const char* name);
 // when it starts with a path setting that the player configured (and the
 // name cannot climb out of it), else Game.
 const char* gameResolvePathOrigin(const char* name, host::PathOrigin* origin);
+// The file of a save slot's game, "saveg%02d.sav" of the slot through
+// gameResolvePath: the one name the save and load operations, the saved
+// game's check and the save page's overwrite question use.
+std::string saveSlotFile(int slot);
 
 // The disc list of "cdlist.lst": per disc, the file-name prefixes it holds.
 struct CdListRecord {

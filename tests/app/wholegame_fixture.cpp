@@ -318,6 +318,16 @@ void WholeGame::chooseMission(u32 time, int row) {
     }
 }
 
+void WholeGame::createMission(u32 time, bool flyPatrolShip) {
+    chooseMission(time, kCreateRow);
+    clickAt(time + 200, 176, 216);
+    clickAt(time + 900, 300, 140);
+    clickAt(time + 1600, 176, 336);
+    clickAt(time + 2300, 347, 377);
+    if (flyPatrolShip) clickAt(time + 3200, 130, 245);
+    clickAt(time + (flyPatrolShip ? 3900 : 3200), 347, 377);
+}
+
 void WholeGame::key(u32 time, u8 scan, u32 hold) {
     dev->input.press(time, scan);
     dev->input.release(time + hold, scan);

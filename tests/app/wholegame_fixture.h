@@ -182,6 +182,12 @@ protected:
     // row chosen with the arrow key, taken by the list at `time`; the
     // pointer rests at (130, 220) meanwhile.
     void chooseMission(u32 time, int row);
+    // On the title page: "Create a mission" from the mission list, taken by
+    // the list at `time`; the catalogue's first ship (the shuttle) added to
+    // team 1, its second (the patrol ship) to team 2, and Start; then Start
+    // again, which flies the shuttle, or, with `flyPatrolShip`, the patrol
+    // ship picked in team 2's list first. The flight has begun 4 s on.
+    void createMission(u32 time, bool flyPatrolShip);
     // Escape on the title page (the quit page), then C: the game ends.
     void quitFromTitle(u32 time);
     // The caught frame as a PNG.

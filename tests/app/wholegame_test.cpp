@@ -389,13 +389,7 @@ TEST_F(WholeGame, AGameSavedInACreatedMissionLoadsBackIntoItAfterANewStart) {
     FlightSeen made, loaded;
     // The mission made: the catalogue's first ship added to team 1, its
     // second to team 2; Start, the patrol ship (team 2's row) picked, Start.
-    chooseMission(kStart + 3000, kCreateRow);
-    clickAt(kStart + 3200, 176, 216);
-    clickAt(kStart + 3900, 300, 140);
-    clickAt(kStart + 4600, 176, 336);
-    clickAt(kStart + 5300, 347, 377);
-    clickAt(kStart + 6200, 130, 245);
-    clickAt(kStart + 6900, 347, 377);
+    createMission(kStart + 3000, true);
     // In flight: the menu, a save in the first slot (a name of one
     // letter), then the quit page, and C.
     key(kStart + 10000, kEscape);

@@ -134,7 +134,8 @@ TEST_F(KeyTest, DecayAsATable) {
                                                  .joystickEnabled = [] { return steering; },
                                                  .pause = [](int) {},
                                                  .closeSpaceView = [] {},
-                                                 .toggleJoystick = [](int) {}};
+                                                 .toggleJoystick = [](int) {},
+                                                 .savedGameLoadable = [](int) { return 1; }};
     frontendSetGameHooks(&kHooks);
     for (const Case& c : cases) {
         steering = c.steering;

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <sstream>
 
+#include "frontend/hooks.h"
 #include "frontend/menulists.h"
 #include "frontend/menupages.h"
 #include "krx/gfx/text.h"
+#include "krx/ui/wm.h"
 #include "menu_fixture.h"
 #include "support/test_support.h"
 #include "toolkit/scrolllist.h"
@@ -18,6 +20,7 @@ namespace {
 using wmtest::scan::kDown;
 using wmtest::scan::kEnter;
 using wmtest::scan::kEscape;
+using wmtest::scan::kSpace;
 using wmtest::scan::of;
 
 std::string join(const std::vector<std::string>& v) {
@@ -317,6 +320,49 @@ TEST_F(MenuListTest, AnEmptySlotIsNeverLoaded) {
     clickChoose();
     runMenu(0, kPageLoad);
     EXPECT_EQ(calls(), std::vector<std::string>{"load:i:0"});
+}
+
+// The slots whose saved games the game was asked about; it refuses slot 0.
+std::vector<int> g_askedSlots;
+int refuseSlotZero(int slot) {
+    g_askedSlots.push_back(slot);
+    return slot != 0;
+}
+
+// A saved game the game refuses is not chosen: the box says so over the
+// page, which stays up once the box is closed, and another slot is chosen
+// after it.
+TEST_F(MenuListTest, ARefusedSavedGameIsToldOverThePage) {
+    file("savegame/savegame.sav", "0:Game A\n1:Game B\n");
+    FrontendGameHooks game = frontendGameHooks();
+    game.savedGameLoadable = refuseSlotZero;
+    frontendSetGameHooks(&game);
+    g_askedSlots.clear();
+    int beforeBox = -2, underBox = -2, result = -2, afterBox = -2, page = -2;
+    pick(0);
+    then([&] { beforeBox = wm_find_at(320, 240); }, 0);
+    clickChoose();
+    // The box's wait runs the frame tick: the page is still up beneath it.
+    then(
+        [&] {
+            underBox = wm_find_at(320, 240);
+            result = menuResultCode();
+        },
+        300);
+    key(kSpace, 60);
+    then([&] {
+        afterBox = wm_find_at(320, 240);
+        page = menuCurrentPage();
+    });
+    key(kDown, 60);
+    clickChoose();
+    runMenu(0, kPageLoad);
+    EXPECT_EQ(g_askedSlots, (std::vector<int>{0, 1}));
+    EXPECT_NE(underBox, beforeBox) << "the box over the page";
+    EXPECT_EQ(result, kMenuRunning);
+    EXPECT_EQ(afterBox, beforeBox) << "the box closed";
+    EXPECT_EQ(page, kPageLoad);
+    EXPECT_EQ(calls(), std::vector<std::string>{"load:i:1"});
 }
 
 // A list row takes a click whose press and release fall between two polls,

@@ -67,7 +67,8 @@ void OptionsTest::SetUp() {
                                                      [](int joystick) {
                                                          steeringToggles().push_back(joystick);
                                                          g_steering = !g_steering;
-                                                     }};
+                                                     },
+                                                 .savedGameLoadable = [](int) { return 1; }};
     frontendSetGameHooks(&kHooks);
 }
 

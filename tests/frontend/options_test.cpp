@@ -98,7 +98,8 @@ protected:
                                                      .joystickEnabled = [] { return 0; },
                                                      .pause = [](int) {},
                                                      .closeSpaceView = [] {},
-                                                     .toggleJoystick = [](int) {}};
+                                                     .toggleJoystick = [](int) {},
+                                                     .savedGameLoadable = [](int) { return 1; }};
         flying = entered = left = 0;
         frontendSetGameHooks(&kHooks);
     }

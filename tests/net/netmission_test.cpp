@@ -1,5 +1,5 @@
-// Network mission files, the alias list, the connection settings with
-// their lines of "options.cfg", and the texts printed for them.
+// Network mission files, the connection settings with their lines of
+// "options.cfg", and the texts printed for them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -203,55 +203,6 @@ TEST_F(MissionFiles, AMissionIsFoundByItsName) {
     EXPECT_STREQ(netfaceFindMissionFile("alpha"), "alpha.int");
     EXPECT_STREQ(netfaceFindMissionFile("Beta"), "beta2.int") << "the last one found";
     EXPECT_STREQ(netfaceFindMissionFile("Gamma"), "");
-}
-
-// ---- aliases --------------------------------------------------------------
-
-TEST_F(MissionFiles, AliasesMapBothWaysAndMissesMapToThemselves) {
-    dir.write("ships/alias.txt",
-              "alias=ftr:Fighter\nname=x\nalias=crs:Heavy Cruiser:spare\nalias=nocolon\n");
-    struct Case {
-        const char* name;
-        bool toClass;
-        const char* result;
-    };
-    const Case cases[] = {
-        {"FTR", true, "Fighter"},        {"crs", true, "Heavy Cruiser"},
-        {"heavy cruiser", false, "crs"}, {"Fighter", false, "ftr"},
-        {"unknown", true, "unknown"},    {"Fighter", true, "Fighter"},
-        {"nocolon", true, "nocolon"},
-    };
-    for (const Case& c : cases) {
-        const char* got =
-            c.toClass ? netmiscLoadnameToShipclass(c.name) : netmiscShipclassToLoadname(c.name);
-        EXPECT_STREQ(got, c.result) << c.name;
-    }
-    const char* miss = "miss";
-    EXPECT_EQ(netmiscLoadnameToShipclass(miss), miss) << "the argument itself";
-    // Each look-up reads the file again.
-    dir.write("ships/alias.txt", "alias=ftr:Interceptor\n");
-    EXPECT_STREQ(netmiscLoadnameToShipclass("ftr"), "Interceptor");
-}
-
-TEST_F(MissionFiles, AliasFileHoldsFortyLines) {
-    std::string text;
-    for (int i = 0; i < 45; ++i) text += "alias=s" + std::to_string(i) + ":C\n";
-    dir.write("ships/alias.txt", text);
-    const std::vector<std::string> lines = netfaceReadAliasFile("alias.qlf");
-    ASSERT_EQ(lines.size(), 40u);
-    EXPECT_EQ(lines.back(), "s39:C");
-}
-
-TEST_F(MissionFiles, NoAliasFileEndsTheProgramWithStatusOne) {
-    EXPECT_EXIT(
-        {
-            debug_set_output([](const char* text) {
-                std::fputs(text, stderr);
-                return 1;
-            });
-            netmiscLoadnameToShipclass("ftr");
-        },
-        testing::ExitedWithCode(1), "error opening ships.alias.txt");
 }
 
 // ---- connection settings ---------------------------------------------------

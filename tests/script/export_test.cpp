@@ -120,14 +120,11 @@ TEST_F(ScriptTest, SavedGameIsWrittenByteForByteAndLoadsBack) {
     EXPECT_EQ(bytes.size(), 66u);
     EXPECT_EQ(bytes, expectedSave());
 
-    EXPECT_EQ(exportSaveGame(3), 0);
-    EXPECT_EQ(testsupport::readFile(dir.file("saveg03.sav")), bytes);
-
     const std::vector<std::string> before = exportListVariables();
     EXPECT_EQ(before.size(), 2u);
     exportReset();
     EXPECT_TRUE(exportListVariables().empty());
-    EXPECT_EQ(exportLoadGame(3), 0);
+    EXPECT_EQ(exportLoadBytes(bytes), 2);
     EXPECT_EQ(exportListVariables(), before);
     EXPECT_EQ(exportLoadBytes(bytes), 2);
     EXPECT_EQ(exportListVariables(), before);
@@ -136,7 +133,6 @@ TEST_F(ScriptTest, SavedGameIsWrittenByteForByteAndLoadsBack) {
     u32 value;
     exportGetVariable("bravo", &tag, &value);
     EXPECT_EQ(static_cast<i32>(value), -2);
-    EXPECT_EQ(exportLoadGame(4), -1);
 }
 
 TEST_F(ScriptTest, LoadingKeepsOtherVariablesAndOwners) {
@@ -208,6 +204,62 @@ TEST_F(ScriptTest, DamagedSavedGamesEndTheirRecordsEarly) {
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0], std::string(31, 'n') + ":INT:1");
     EXPECT_NE(exportFindVariable(longName.c_str()), nullptr);
+}
+
+// An integer record of a saved game.
+void writeRecord(ByteWriter& w, const std::string& name, u32 value) {
+    w.le32(0);
+    w.le16(kTagInt);
+    w.le32(value);
+    w.le32(static_cast<u32>(name.size() + 1));
+    w.text(name);
+    w.u8v(0);
+    w.le32(6);
+    w.text("o.int");
+    w.u8v(0);
+}
+
+// A load stores every record or none: each new name needs a free slot of
+// the table (names without regard to case and cut to 31 characters, a
+// name the table holds needing none) and every record a name.
+TEST_F(ScriptTest, ALoadStoresEveryRecordOrNone) {
+    const std::string cut(31, 'n');
+    struct Case {
+        const char* what;
+        int filled;  // variables "v0", "v1", ... defined before the load
+        std::vector<std::string> names;
+        int loaded;  // exportLoadBytes' result, -1 for a refusal
+    };
+    const Case cases[] = {
+        {"room for every new name", kExportSlots - 3, {"a", "b", "c"}, 3},
+        {"one new name more than the room", kExportSlots - 2, {"a", "b", "c"}, -1},
+        {"a name the full table holds", kExportSlots, {"V5", "v7"}, 2},
+        {"a new name beside it", kExportSlots, {"v5", "new"}, -1},
+        {"names differing in case take one slot", kExportSlots - 1, {"Name", "NAME", "name"}, 3},
+        {"names alike in 31 characters take one slot", kExportSlots - 1, {cut + "a", cut + "b"}, 2},
+        {"an empty table", 0, {"a"}, 1},
+        {"a record without a name", 0, {"a", ""}, -1},
+    };
+    for (const Case& c : cases) {
+        exportReset();
+        for (int i = 0; i < c.filled; ++i)
+            exportDefineVariable("o.int", ("v" + std::to_string(i)).c_str());
+        ByteWriter w;
+        w.le32(static_cast<u32>(c.names.size()));
+        for (const std::string& name : c.names) writeRecord(w, name, 9);
+        const std::vector<std::string> before = exportListVariables();
+        clearDebug();
+        EXPECT_EQ(exportLoadBytes(w.data()), c.loaded) << c.what;
+        if (c.loaded < 0) {
+            EXPECT_EQ(exportListVariables(), before) << c.what << ": nothing changed";
+            EXPECT_TRUE(debugHas("The saved variables are not loaded: ")) << c.what;
+            continue;
+        }
+        u16 tag;
+        u32 value = 0;
+        EXPECT_EQ(exportGetVariable(c.names.back().c_str(), &tag, &value), 1) << c.what;
+        EXPECT_EQ(value, 9u) << c.what;
+    }
 }
 
 TEST_F(ScriptTest, ListingShowsEveryVariableWithItsType) {

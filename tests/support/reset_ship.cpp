@@ -18,6 +18,7 @@
 #include "ship/core/crewmsg.h"
 #include "ship/core/report.h"
 #include "ship/core/ship.h"
+#include "ship/core/shipalias.h"
 #include "ship/effects/tractor.h"
 #include "ship/effects/warp.h"
 #include "ship/hooks.h"
@@ -45,6 +46,7 @@ void resetShipLayer() {
     shipSensorsReset();
     shipGlitchReset();
     conditionReset();
+    shipAliasReset();
     dispbufReset();
     // The weapons and the ship-bound effects.
     tractorReset();

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "game/scriptops/savecheck.h"
 #include "krx/core/random.h"
 #include "krx/core/textfield.h"
 #include "krx/files/db.h"
@@ -21,6 +20,7 @@
 #include "krx/ui/dialog.h"
 #include "script/export.h"
 #include "script/intargs.h"
+#include "shell/paths.h"
 #include "station/library.h"
 
 namespace {
@@ -240,7 +240,7 @@ void opReadLnFile(ScriptProgram* p) {
 void opSaveExports(ScriptProgram* p) {
     const i32 slot = opPopInt(p, "Invalid arg1 passed saveexports.");
     OpBusy busy(p);
-    const std::string name = savedGameFile(slot);
+    const std::string name = saveSlotFile(slot);
     const int result = exportSaveToFile(name.c_str());
     if (result == -1)
         opDebug("Error couldn't open %s for write/create. op_saveexports\n", name.c_str());
@@ -251,13 +251,14 @@ void opSaveExports(ScriptProgram* p) {
 void opLoadExports(ScriptProgram* p) {
     const i32 slot = opPopInt(p, "Invalid arg1 passed loadexports.");
     OpBusy busy(p);
-    const std::string name = savedGameFile(slot);
+    const std::string name = saveSlotFile(slot);
     DbCloser file{db_fopen(name.c_str(), "rb")};
     if (!file.file) {
         opDebug("Error couldn't open %s for read. op_loadexports\n", name.c_str());
         return;
     }
-    exportLoad(file.file);
+    if (exportLoad(file.file) != 0)
+        opDebug("Error couldn't load %s, nothing is changed. op_loadexports\n", name.c_str());
 }
 
 // The edit routine of the exported-variable list: the chosen line edited

@@ -281,9 +281,7 @@ void opQueryEngine(ScriptProgram* p) {
     // A saved game checked before the scripts load it: 1 when it holds
     // only what the game saves, else 0 with the reason in the debug log.
     if (strcasecmp(command.c_str(), "checkSavedGame") == 0) {
-        const std::string fault = savedGameSlotFault(which);
-        if (!fault.empty()) opDebug("The saved game %d is refused: %s.\n", which, fault.c_str());
-        opPushInt(p, fault.empty() ? 1 : 0);
+        opPushInt(p, savedGameSlotLoadable(which) ? 1 : 0);
         return;
     }
     opDebug("Don't understand command to QueryEngine.\n");

@@ -1,20 +1,23 @@
 #include "game/scriptops/savecheck.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <map>
+#include <set>
 #include <string_view>
 #include <vector>
 
 #include "frontend/menucreate.h"
 #include "frontend/menulists.h"
+#include "game/gameloop.h"
 #include "krx/core/bytes.h"
+#include "krx/core/debug.h"
 #include "krx/files/db.h"
-#include "net/netcheck.h"
-#include "net/netmisc.h"
 #include "script/export.h"
 #include "script/intrpret.h"
+#include "shell/gamefile.h"
 #include "shell/paths.h"
+#include "ship/core/shipalias.h"
 
 namespace {
 
@@ -22,31 +25,78 @@ namespace {
 // eight ships and the two picked indexes.
 constexpr int kCustomElements = kCreateMaxShips + 2;
 
-// The records by name, without regard to case as the exported variables
-// are found; a later record of a name wins, as it does when loading.
+// A name without regard to case, as variables and owners compare.
+std::string lowered(std::string_view name) {
+    std::string k(name);
+    for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return k;
+}
+
+// A variable's name as the table compares it: cut to its field too.
+std::string variableKey(std::string_view name) {
+    return lowered(name.substr(0, std::min<size_t>(name.size(), kExportNameSize - 1)));
+}
+
+// The records in file order, and by name (a later record of a name wins,
+// as it does when loading).
 class SavedRecords {
 public:
     explicit SavedRecords(std::span<const u8> bytes) {
         ByteReader header(bytes);
         const u32 stated = header.le32();
         const int read =
-            exportReadRecords(bytes, [this](const ExportRecord& r) { records_[key(r.name)] = r; });
+            exportReadRecords(bytes, [this](const ExportRecord& r) { records_.push_back(r); });
         whole_ = header.ok() && static_cast<u32>(read) == stated;
+        for (size_t i = 0; i < records_.size(); ++i) byName_[variableKey(records_[i].name)] = i;
     }
     bool whole() const { return whole_; }
+    const std::vector<ExportRecord>& all() const { return records_; }
     const ExportRecord* find(std::string_view name) const {
-        const auto it = records_.find(key(name));
-        return it == records_.end() ? nullptr : &it->second;
+        const auto it = byName_.find(variableKey(name));
+        return it == byName_.end() ? nullptr : &records_[it->second];
     }
 
 private:
-    static std::string key(std::string_view name) {
-        std::string k(name.substr(0, kExportNameSize - 1));
-        for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return k;
-    }
-    std::map<std::string, ExportRecord> records_;
+    std::vector<ExportRecord> records_;
+    std::map<std::string, size_t> byName_;
     bool whole_ = false;
+};
+
+// The game's own programs by the name each is loaded under, which is the
+// owner it gives the variables it defines (owners compare without regard
+// to case); each program's identifiers are read when first asked for.
+class GamePrograms {
+public:
+    GamePrograms() {
+        add(kMainScriptFile);
+        for (const std::string& mission : menuListedMissions()) add(mission.c_str());
+    }
+    bool known(const std::string& owner) const { return programs_.count(lowered(owner)) != 0; }
+    // Whether the owner's identifiers name the variable (a program that
+    // cannot be read names none).
+    bool names(const std::string& owner, const std::string& variable) {
+        Program& program = programs_.at(lowered(owner));
+        if (!program.read) {
+            program.read = true;
+            std::vector<u8> image;
+            if (readWholeFile(program.file.c_str(), &image))
+                for (const std::string& name : interpretImageIdentifiers(image))
+                    program.identifiers.insert(variableKey(name));
+        }
+        return program.identifiers.count(variableKey(variable)) != 0;
+    }
+
+private:
+    struct Program {
+        std::string file;
+        bool read = false;
+        std::set<std::string> identifiers;
+    };
+    void add(const char* file) {
+        const std::string loaded = interpretMapName(file);
+        programs_.try_emplace(lowered(loaded), Program{loaded, false, {}});
+    }
+    std::map<std::string, Program> programs_;
 };
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -60,6 +110,18 @@ bool catalogueShip(const std::string& name, const std::vector<std::string>& titl
         if (name == title || name == made) return true;
     }
     return false;
+}
+
+// Whether every record is kept for a program of the game that defines
+// it; empty when so.
+std::string ownersFault(const SavedRecords& saved) {
+    GamePrograms programs;
+    for (const ExportRecord& record : saved.all()) {
+        const std::string kept = record.name + " is kept for " + quoted(record.owner);
+        if (!programs.known(record.owner)) return kept + ", no program of the game";
+        if (!programs.names(record.owner, record.name)) return kept + ", which does not define it";
+    }
+    return {};
 }
 
 // The teams of the created mission; empty when they are as the page makes
@@ -101,27 +163,24 @@ std::string teamsFault(const SavedRecords& saved) {
 
 }  // namespace
 
-std::string savedGameFile(i32 slot) {
-    char name[32];
-    std::snprintf(name, sizeof name, "saveg%02d.sav", slot);
-    return gameResolvePath(name);
-}
-
 std::string savedGameFault(std::span<const u8> bytes) {
     const SavedRecords saved(bytes);
     if (!saved.whole()) return "its records are cut short or damaged";
+    if (const std::string fault = exportRecordsFault(saved.all()); !fault.empty())
+        return "its variables cannot all be stored: " + fault;
+    if (const std::string fault = ownersFault(saved); !fault.empty()) return fault;
     const ExportRecord* mission = saved.find("missionfile");
     if (!mission) return {};
     if (mission->tag != kTagHeapString) return "its mission is not a text";
     if (mission->text.empty()) return {};
-    if (!netPlainFileName(mission->text.c_str()) || !menuMissionListed(mission->text.c_str()))
+    if (!isPlainFileName(mission->text.c_str()) || !menuMissionListed(mission->text.c_str()))
         return "the game has no mission " + quoted(mission->text);
     if (mission->text == kCustomMissionFile) return teamsFault(saved);
     return {};
 }
 
 std::string savedGameSlotFault(i32 slot) {
-    const std::string name = savedGameFile(slot);
+    const std::string name = saveSlotFile(slot);
     DbFile* file = db_fopen(name.c_str(), "rb");
     if (!file) return name + " cannot be opened";
     const long length = db_filelength(file);
@@ -130,4 +189,10 @@ std::string savedGameSlotFault(i32 slot) {
     db_fclose(file);
     if (length < 0) return name + " cannot be read";
     return savedGameFault(bytes);
+}
+
+bool savedGameSlotLoadable(i32 slot) {
+    const std::string fault = savedGameSlotFault(slot);
+    if (!fault.empty()) debug_printf("The saved game %d is refused: %s.\n", slot, fault.c_str());
+    return fault.empty();
 }

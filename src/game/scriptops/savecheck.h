@@ -1,8 +1,9 @@
-// The check of a saved game before the scripts load it. A save may come
-// from another machine or be edited by hand, and the scripts run the
-// mission that its `missionfile` names and rebuild the created mission's
-// teams from its `custom0`-`custom9`, `customcut` and `customcount`; the
-// check holds those to what the game itself saves.
+// The check of a saved game before it loads. A save may come from another
+// machine or be edited by hand, and the scripts run the mission that its
+// `missionfile` names and rebuild the created mission's teams from its
+// `custom0`-`custom9`, `customcut` and `customcount`; the check holds those
+// to what the game itself saves, and every record to what the load can
+// store as the game would have stored it.
 #pragma once
 
 #include <span>
@@ -10,12 +11,15 @@
 
 #include "host/types.h"
 
-// The file of a slot's saved game, "saveg%02d.sav" through the data paths.
-std::string savedGameFile(i32 slot);
-
 // Why saved-game bytes hold what this game never saves; empty when they
 // hold only what it could have saved:
-// - every record whole;
+// - every record whole, and every one that the load can store
+//   (exportRecordsFault: a name, room in the table for the new ones);
+// - every record's owner one of the game's own programs, under the name
+//   the game loads it by (the main script "main.int" and the missions of
+//   the mission lists, through the script name mapping), whose identifiers
+//   name the variable; so no save can leave a variable to an owner that
+//   would refuse the program defining it later;
 // - `missionfile` absent, empty, or a plain file name that one of the
 //   game's mission lists names as it stands;
 // - in the created mission ("m30x.int"), the two teams as the
@@ -25,5 +29,9 @@ std::string savedGameFile(i32 slot);
 //   of the catalogue ("cship.int") and each team's last element the index
 //   picked in it ("-1" for none) as decimal text.
 std::string savedGameFault(std::span<const u8> bytes);
-// The same for a slot's file; one that cannot be read is refused too.
+// The same for a slot's file (saveSlotFile); one that cannot be read is
+// refused too.
 std::string savedGameSlotFault(i32 slot);
+// Whether the slot's saved game may load; a refused one is logged with
+// its reason ("The saved game %d is refused: %s.\n").
+bool savedGameSlotLoadable(i32 slot);

@@ -36,6 +36,7 @@
 #include "ship/core/report.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
+#include "ship/core/shipalias.h"
 #include "ship/core/shipmem.h"
 #include "ship/effects/shield.h"
 #include "ship/effects/tractor.h"
@@ -320,6 +321,7 @@ void shipExitData() {
     }
     intshipClose();
     warpExit();
+    shipAliasReset();
     freeData();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/scriptops/intdata.h"
+#include "krx/core/bytes.h"
 #include "krx/core/random.h"
 #include "krx/files/harray.h"
 #include "krx/files/strings.h"
@@ -250,12 +251,21 @@ TEST_F(IntdataTest, FilesAreAppendedAndReadInsideTheGameDirectory) {
     EXPECT_EQ(traced("push \"long.txt\"\npush 0\nreadlnfile"), "h:" + std::string(254, 'x'));
 }
 
-TEST_F(IntdataTest, ExportedVariablesAreSavedAndLoaded) {
-    const std::string saved = gameResolvePath("saveg03.sav");
-    std::string directory = saved.substr(0, saved.find_last_of("\\/") + 1);
-    for (char& c : directory)
+// The save slot's file as the file layer finds it under the test's
+// directory.
+std::string slotPath(int slot) {
+    std::string path = saveSlotFile(slot);
+    for (char& c : path)
         if (c == '\\') c = '/';
-    if (!directory.empty()) dir.mkdir(directory);
+    return path;
+}
+
+// The exported variables through the slot's file: saved byte for byte as
+// the table gives them, loaded back, a missing file and a file whose
+// records cannot all be stored each reported and changing nothing.
+TEST_F(IntdataTest, ExportedVariablesAreSavedAndLoaded) {
+    const std::string saved = slotPath(3);
+    dir.mkdir(saved.substr(0, saved.find_last_of('/') + 1));
     ScriptProgram* p = start(R"(
 .extvar Level
 .main
@@ -278,6 +288,28 @@ TEST_F(IntdataTest, ExportedVariablesAreSavedAndLoaded) {
     EXPECT_EQ(traces(), std::vector<std::string>{"i:7"});
     EXPECT_TRUE(debugHas("Error couldn't open "));
     EXPECT_TRUE(debugHas("saveg04.sav for read. op_loadexports\n"));
+    const std::vector<u8> bytes = exportSaveBytes();
+    EXPECT_EQ(testsupport::readFile(dir.file(saved)), bytes) << "the table's bytes";
+
+    // A second record, without a name: nothing of the file is loaded.
+    ByteWriter nameless;
+    nameless.le32(0);  // its slot
+    nameless.le16(kTagInt);
+    nameless.le32(5);
+    nameless.le32(1);  // the name: its NUL alone
+    nameless.u8v(0);
+    nameless.le32(2);
+    nameless.text("o");
+    nameless.u8v(0);
+    std::vector<u8> damaged = bytes;
+    damaged[0] = 2;  // the count's low byte
+    damaged.insert(damaged.end(), nameless.data().begin(), nameless.data().end());
+    dir.write(saved, std::string(damaged.begin(), damaged.end()));
+    clearDebug();
+    traces().clear();
+    start(".extvar Level\n.main\npush 8\nset Level\npush 3\nloadexports\nget Level\ntrace\n.end\n");
+    EXPECT_EQ(traces(), std::vector<std::string>{"i:8"});
+    EXPECT_TRUE(debugHas("saveg03.sav, nothing is changed. op_loadexports\n")) << debugText();
     EXPECT_EQ(errorOf("push \"3\"\nsaveexports"), "Invalid arg1 passed saveexports.");
     EXPECT_EQ(errorOf("push 3.0\nloadexports"), "Invalid arg1 passed loadexports.");
 }

@@ -24,6 +24,7 @@
 #include "space/world/starsys.h"
 #include "station/objectives.h"
 #include "station/scriptkey.h"
+#include "support/saved_game.h"
 
 namespace scriptopstest {
 
@@ -199,26 +200,40 @@ TEST_F(IntflowTest, DifficultyVersionAndQuery) {
 
 // A saved game checked before it loads ("checkSavedGame" with its slot):
 // 1 only for what the game itself saves, the mission one of its missions
-// by a plain name, the created mission's teams as its page makes them.
-struct SavedValue {
-    const char* name;
-    std::string text;  // a text, or with `number` set an integer
-    bool number = false;
-};
-SavedValue text(const char* name, std::string value) { return {name, std::move(value)}; }
-SavedValue integer(const char* name, int value) { return {name, std::to_string(value), true}; }
+// by a plain name, the created mission's teams as its page makes them,
+// every variable kept for the program of the game that defines it and
+// room in the table for all of them.
+using testsupport::SavedRecord;
+
+// A variable kept for the program of the game that defines it: the created
+// mission's for the custom mission, the others for the main script.
+std::string ownerOf(const std::string& name) {
+    return name.starts_with("custom") ? "scripts\\m30x.int" : "scripts\\main.int";
+}
+SavedRecord text(const std::string& name, std::string value) {
+    return {ownerOf(name), name, {}, std::move(value)};
+}
+SavedRecord integer(const std::string& name, int value) { return {ownerOf(name), name, value, ""}; }
+SavedRecord keptFor(SavedRecord v, std::string owner) {
+    v.owner = std::move(owner);
+    return v;
+}
+
+constexpr const char* kCustomNames[] = {"custom0", "custom1", "custom2", "custom3", "custom4",
+                                        "custom5", "custom6", "custom7", "custom8", "custom9"};
+// The other variables of the test's main script, as many as the table
+// holds.
+std::string otherName(int i) { return "v" + std::to_string(i); }
 
 // The created mission's teams: ships by load name, then the picked index,
 // per team.
-std::vector<SavedValue> teams(const std::vector<std::string>& team1,
-                              const std::vector<std::string>& team2) {
-    std::vector<SavedValue> v{text("missionfile", "m30x.int")};
-    static const char* const kNames[] = {"custom0", "custom1", "custom2", "custom3", "custom4",
-                                         "custom5", "custom6", "custom7", "custom8", "custom9"};
+std::vector<SavedRecord> teams(const std::vector<std::string>& team1,
+                               const std::vector<std::string>& team2) {
+    std::vector<SavedRecord> v{text("missionfile", "m30x.int")};
     int i = 0;
     for (const auto* team : {&team1, &team2})
         for (const std::string& element : *team) {
-            if (i < 10) v.push_back(text(kNames[i], element));
+            if (i < 10) v.push_back(text(kCustomNames[i], element));
             ++i;
         }
     v.push_back(integer("customcut", static_cast<int>(team1.size())));
@@ -226,84 +241,138 @@ std::vector<SavedValue> teams(const std::vector<std::string>& team1,
     return v;
 }
 
-std::vector<SavedValue> with(std::vector<SavedValue> v, const SavedValue& changed) {
-    for (SavedValue& s : v)
-        if (std::strcmp(s.name, changed.name) == 0) s = changed;
+std::vector<SavedRecord> with(std::vector<SavedRecord> v, const SavedRecord& changed) {
+    for (SavedRecord& s : v)
+        if (s.name == changed.name) s = changed;
     return v;
 }
 
+// The save with `count` of the main script's other variables before its
+// own.
+std::vector<SavedRecord> afterOthers(int count, const std::vector<SavedRecord>& saved) {
+    std::vector<SavedRecord> v;
+    for (int i = 0; i < count; ++i) v.push_back(integer(otherName(i), i));
+    v.insert(v.end(), saved.begin(), saved.end());
+    return v;
+}
+
+std::string mappedScriptName(const char* name) { return gameResolvePath(name); }
+
 TEST_F(IntflowTest, SavedGamesAreCheckedBeforeTheyLoad) {
+    interpretSetMapNameHook(mappedScriptName);
     dir.write("scripts/missions.txt", "fly.int:Fly\nscene.int:Scene\nm30x.int:Create a mission\n");
     dir.write("scripts/cship.int", "1:Aldebaran\n2:Vesk\n");
+    // The programs whose variables a save keeps: the main script, with its
+    // mission and the other variables, and the custom mission's.
+    std::string mainSource = ".extvar missionfile, Level\n";
+    for (int i = 0; i < kExportSlots; ++i) mainSource += ".extvar " + otherName(i) + "\n";
+    writeProgram("scripts/main.int", mainSource + ".main\n.end\n");
+    std::string customSource = ".extvar customcut, customcount\n";
+    for (const char* name : kCustomNames) customSource += ".extvar " + std::string(name) + "\n";
+    writeProgram("scripts/m30x.int", customSource + ".main\n.end\n");
     std::string aliases = gameResolvePath("alias.qlf");
     for (char& c : aliases)
         if (c == '\\') c = '/';
     dir.write(aliases, "alias=Aldebaran:Shuttle\n");
-    std::string file = gameResolvePath("saveg00.sav");
+    std::string file = saveSlotFile(0);
     for (char& c : file)
         if (c == '\\') c = '/';
-    const std::vector<SavedValue> oneEach = teams({"Aldebaran", "0"}, {"Vesk", "-1"});
+    const std::vector<SavedRecord> oneEach = teams({"Aldebaran", "0"}, {"Vesk", "-1"});
     const std::vector<std::string> five = {"Vesk", "Vesk", "Vesk", "Vesk", "Vesk"};
     std::vector<std::string> fiveAndPick = five;
     fiveAndPick.push_back("-1");
+    const std::string teamsEnd = "the created mission's teams are not integers";
+    // As many others as leave room for the created mission's variables.
+    const int others = kExportSlots - static_cast<int>(oneEach.size());
     const struct {
         const char* what;
-        std::vector<SavedValue> saved;
-        bool loads;
+        std::vector<SavedRecord> saved;
+        const char* refusal;  // the reason logged, or null: it loads
     } cases[] = {
-        {"no mission named", {integer("Level", 3)}, true},
-        {"no mission flown", {text("missionfile", "")}, true},
-        {"the first flight", {text("missionfile", "fly.int")}, true},
-        {"the scene", {text("missionfile", "scene.int")}, true},
-        {"the created mission", oneEach, true},
-        {"eight ships, 5 and 3", teams(fiveAndPick, {"Aldebaran", "Vesk", "Vesk", "2"}), true},
+        {"no mission named", {integer("Level", 3)}, nullptr},
+        {"no mission flown", {text("missionfile", "")}, nullptr},
+        {"the first flight", {text("missionfile", "fly.int")}, nullptr},
+        {"the scene", {text("missionfile", "scene.int")}, nullptr},
+        {"the created mission", oneEach, nullptr},
+        {"eight ships, 5 and 3", teams(fiveAndPick, {"Aldebaran", "Vesk", "Vesk", "2"}), nullptr},
         {"one ship and seven",
          teams({"Vesk", "-1"}, {"Vesk", "Vesk", "Vesk", "Vesk", "Vesk", "Vesk", "Aldebaran", "6"}),
-         true},
-        {"a path outside the folder", {text("missionfile", "../elsewhere/planted.int")}, false},
-        {"a path with backslashes", {text("missionfile", "..\\fly.int")}, false},
-        {"an absolute path", {text("missionfile", "/tmp/planted.int")}, false},
-        {"a drive", {text("missionfile", "c:fly.int")}, false},
-        {"an unknown mission", {text("missionfile", "planted.int")}, false},
-        {"a mission in another case", {text("missionfile", "FLY.INT")}, false},
-        {"a mission that is a number", {integer("missionfile", 5)}, false},
-        {"a count out of range", with(oneEach, integer("customcount", 100000)), false},
-        {"a negative count", with(oneEach, integer("customcount", -4)), false},
-        {"nine ships", teams(fiveAndPick, {"Vesk", "Vesk", "Vesk", "Vesk", "-1"}), false},
-        {"an empty first team", teams({"-1"}, {"Vesk", "Aldebaran", "0"}), false},
-        {"an empty second team", teams({"Vesk", "Aldebaran", "0"}, {"-1"}), false},
-        {"a cut past the count", with(oneEach, integer("customcut", 5)), false},
-        {"a count that is text", with(oneEach, text("customcount", "4")), false},
-        {"an entry out of range", with(oneEach, text("custom1", "1")), false},
-        {"an index not as the page writes it", with(oneEach, text("custom1", "00")), false},
-        {"an index below -1", with(oneEach, text("custom3", "-2")), false},
-        {"a ship outside the catalogue", with(oneEach, text("custom2", "planted")), false},
-        {"a ship that is a number", with(oneEach, integer("custom0", 1)), false},
+         nullptr},
+        {"a path outside the folder",
+         {text("missionfile", "../elsewhere/planted.int")},
+         "the game has no mission \"../elsewhere/planted.int\""},
+        {"a path with backslashes",
+         {text("missionfile", "..\\fly.int")},
+         "the game has no mission \"..\\fly.int\""},
+        {"an absolute path",
+         {text("missionfile", "/tmp/planted.int")},
+         "the game has no mission \"/tmp/planted.int\""},
+        {"a drive", {text("missionfile", "c:fly.int")}, "the game has no mission \"c:fly.int\""},
+        {"an unknown mission",
+         {text("missionfile", "planted.int")},
+         "the game has no mission \"planted.int\""},
+        {"a mission in another case",
+         {text("missionfile", "FLY.INT")},
+         "the game has no mission \"FLY.INT\""},
+        {"a mission that is a number", {integer("missionfile", 5)}, "its mission is not a text"},
+        {"a count out of range", with(oneEach, integer("customcount", 100000)),
+         "teams ending at 2 and 100000"},
+        {"a negative count", with(oneEach, integer("customcount", -4)), "teams ending at 2 and -4"},
+        {"nine ships", teams(fiveAndPick, {"Vesk", "Vesk", "Vesk", "Vesk", "-1"}),
+         "teams ending at 6 and 11"},
+        {"an empty first team", teams({"-1"}, {"Vesk", "Aldebaran", "0"}),
+         "teams ending at 1 and 4"},
+        {"an empty second team", teams({"Vesk", "Aldebaran", "0"}, {"-1"}),
+         "teams ending at 3 and 4"},
+        {"a cut past the count", with(oneEach, integer("customcut", 5)), "teams ending at 5 and 4"},
+        {"a count that is text", with(oneEach, text("customcount", "4")), teamsEnd.c_str()},
+        {"an entry out of range", with(oneEach, text("custom1", "1")),
+         "custom1 \"1\" picks no ship of its team"},
+        {"an index not as the page writes it", with(oneEach, text("custom1", "00")),
+         "custom1 \"00\" picks no ship of its team"},
+        {"an index below -1", with(oneEach, text("custom3", "-2")),
+         "custom3 \"-2\" picks no ship of its team"},
+        {"a ship outside the catalogue", with(oneEach, text("custom2", "planted")),
+         "custom2 \"planted\" is no ship of the catalogue"},
+        {"a ship that is a number", with(oneEach, integer("custom0", 1)), "custom0 is not a text"},
+        // Every record kept for the program that defines it: the owner of a
+        // variable already in the table keeps it, but a new one would keep
+        // the variable from its own program.
+        {"an owner that is no program of the game",
+         with(oneEach, keptFor(text("custom0", "Aldebaran"), "evil.int")),
+         "custom0 is kept for \"evil.int\", no program of the game"},
+        {"an owner in another case",
+         with(oneEach, keptFor(text("custom0", "Aldebaran"), "SCRIPTS\\M30X.INT")), nullptr},
+        {"a mission's program under a plain name",
+         with(oneEach, keptFor(text("custom0", "Aldebaran"), "m30x.int")),
+         "custom0 is kept for \"m30x.int\", no program of the game"},
+        {"an owner that does not define it",
+         with(oneEach, keptFor(text("custom0", "Aldebaran"), "scripts\\main.int")),
+         "custom0 is kept for \"scripts\\main.int\", which does not define it"},
+        {"a listed mission that cannot be read",
+         {keptFor(text("missionfile", ""), "scripts\\fly.int")},
+         "missionfile is kept for \"scripts\\fly.int\", which does not define it"},
+        // Room in the table for every variable.
+        {"a save that fills the table", afterOthers(others, oneEach), nullptr},
+        {"one variable more than the table holds", afterOthers(others + 1, oneEach),
+         "its variables cannot all be stored: 1014 new variables, room for 1013"},
     };
     for (const auto& c : cases) {
         exportReset();
-        for (const SavedValue& v : c.saved) {
-            exportDefineVariable("scripts\\main.int", v.name);
-            if (v.number)
-                exportSetVariableC(v.name, kTagInt, static_cast<u32>(std::stoi(v.text)));
-            else
-                exportSetVariableC(v.name, kTagHeapString, 0, v.text.c_str());
-        }
-        const std::vector<u8> bytes = exportSaveBytes();
-        exportReset();
+        const std::vector<u8> bytes = testsupport::savedGameBytes(c.saved);
         dir.write(file, std::string(bytes.begin(), bytes.end()));
-        EXPECT_EQ(traced("push \"checkSavedGame\"\npush 0\nqueryengine"), c.loads ? "i:1" : "i:0")
+        clearDebug();
+        EXPECT_EQ(traced("push \"checkSavedGame\"\npush 0\nqueryengine"), c.refusal ? "i:0" : "i:1")
             << c.what;
-        if (c.what == std::string("an unknown mission")) {
-            EXPECT_TRUE(
-                debugHas("The saved game 0 is refused: the game has no mission \"planted.int\".\n"))
-                << debugText();
+        if (c.refusal) {
+            EXPECT_TRUE(debugHas("The saved game 0 is refused: " + std::string(c.refusal) + ".\n"))
+                << c.what << ": " << debugText();
+            continue;
         }
-        if (c.what == std::string("the created mission")) {
-            // Cut short, it is refused too.
-            dir.write(file, std::string(bytes.begin(), bytes.end() - 3));
-            EXPECT_EQ(traced("push \"checkSavedGame\"\npush 0\nqueryengine"), "i:0");
-        }
+        // Cut short, it is refused.
+        dir.write(file, std::string(bytes.begin(), bytes.end() - 3));
+        EXPECT_EQ(traced("push \"checkSavedGame\"\npush 0\nqueryengine"), "i:0") << c.what;
+        EXPECT_TRUE(debugHas("is refused: its records are cut short or damaged.\n")) << c.what;
     }
     // A slot without a file.
     EXPECT_EQ(traced("push \"CHECKSAVEDGAME\"\npush 7\nqueryengine"), "i:0");
