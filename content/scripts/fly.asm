@@ -4,12 +4,14 @@
 ; bridge sounds the yellow alert. The patrol ship fights back when fired
 ; upon; losing the shuttle (to the patrol ship, or by flying into the
 ; planet or the sun) leads back to the main menu. Destroying the patrol
-; ship wins the flight: the crew says so, the helm takes the shuttle home
-; and the main menu comes back. Escape opens the menu.
+; ship wins the flight, unless the shuttle is lost too: the crew says so,
+; the helm takes the shuttle home and the main menu comes back. Escape
+; opens the menu.
 
 .global player                  ; the shuttle Aldebaran, the player's ship
 .global patrol                  ; the patrol ship Vesk
 .global fighting                ; 1 once the patrol ship was fired upon
+.global down                    ; 1 once the shuttle broke up
 
 .include "flightmenu.inc"
 
@@ -80,24 +82,63 @@ again:
 done:
 .end
 
-; The patrol ship broke up (its crew line, from tactical, is said as it
-; does): the flight is won. The helm says what comes next, and a few
+; The patrol ship broke up: tactical says so (from the mission's queue of
+; lines, which keeps every line in turn: the crew's reports drop a second
+; ship's break-up said as the first one's plays). Unless the shuttle is
+; lost too, the flight is won: the helm says what comes next, and a few
 ; seconds later the main menu is back, as after a loss.
 .proc won(ship)
     ; The patrol ship drifts no more.
     push 1
     set fighting
+    push "Tactical"
+    push "The patrol ship is destroyed."
+    push "tactical"
+    mmqmessage
+    invoke flying
+    iffalse done
     push 3
     timed_call home
+done:
 .end
 
 .proc home()
+    ; Lost meanwhile: the loss's ending holds.
+    invoke flying
+    iffalse done
     push "Helm"
     push "The way is clear, Captain. Taking us home."
     push "helm"
     mmqmessage
     push 5
     timed_call gameover
+done:
+.end
+
+; The shuttle broke up: the flight is lost, whatever else breaks up.
+.proc shuttlelost(ship)
+    push 1
+    set down
+    get ship
+    invoke lost
+.end
+
+; Whether the shuttle still flies (1): not broken up, and its hull not shot
+; away (a ship without hull breaks up a moment later).
+.proc flying()
+    get down
+    iftrue no
+    get player
+    validShipHandle
+    iffalse no
+    get player
+    push "Hull"
+    getshipstat
+    push 0
+    gt
+    ret
+no:
+    push 0
 .end
 
 ; A ship hit: the patrol ship leaves its course to fight back.
@@ -129,15 +170,13 @@ done:
     pop
     invoke crew
     pop
+    get player
+    push shuttlelost
+    shipdeathhandler
     push 0
     push hit
     shipdamagehandler
     ; The patrol ship destroyed: the crew says so, and the flight is won.
-    get patrol
-    push "Tactical"
-    push "The patrol ship is destroyed."
-    push "tactical"
-    shipsetdeathmsg
     get patrol
     push won
     shipdeathhandler

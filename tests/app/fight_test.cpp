@@ -26,6 +26,7 @@
 #include "ai/kernel/plan.h"
 #include "app/wholegame_fixture.h"
 #include "engine3d/math3d.h"
+#include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "host/headless/headless.h"
 #include "png/png_writer.h"
@@ -671,6 +672,132 @@ TEST_F(Fight, TheFirstFlightIsWonWithTheReadmesKeys) {
     EXPECT_NE(g_ending.leftAt, 0u) << "the flight went on: the title page never came back";
     const std::string log = testsupport::readText(game.path() + "/zordbg.txt");
     EXPECT_EQ(log.find("Player ship died"), std::string::npos);
+}
+
+// The first flight when both ships are lost, in three orders. The patrol
+// ship's break-up is said, and so is the shuttle's; the flight ends as a
+// loss (the view beside the wreck, then the title page, whose quit page
+// ends the game) and the helm never speaks of going home.
+struct BothLost {
+    const char* name;
+    bool ram;       // the shuttle flown into the patrol ship, both hulls nearly gone
+    i32 shuttleAt;  // else each hull shot away so many ms after the start of the ending
+    i32 patrolAt;
+};
+struct LossSeen {
+    u32 shuttleDying = 0, patrolDying = 0;  // fake-clock times the break-ups began
+    bool patrolSaid = false, shuttleSaid = false, homeSaid = false;
+    u32 lostAt = 0;  // the view passed outside the wreck
+    bool quitting = false;
+};
+constexpr u32 kLossToTitle = 10000;    // from the view outside the wreck
+constexpr u32 kEndingLongest = 40000;  // from the start of the ending to the quit
+const BothLost* g_lossCase = nullptr;
+LossSeen g_lossSeen;
+u32 g_endingFrom = 0;
+
+// A hit that takes the whole hull, through its damage behaviour (which
+// applies the death condition).
+void shootHullAway(ShipRecord* ship) {
+    if (ShipResource* hull = ship ? shipFindResource(ship, "Hull") : nullptr)
+        if (hull->damage && hull->health > 0.0f) hull->damage(hull, 100, false);
+}
+
+// Before the start of the ending the shuttle is held 250 units off the
+// patrol ship's side, turned toward it and moving at speed 1; at the start
+// both hulls are nearly gone, every shield section is down and the shuttle
+// is let go.
+void setUpRam(ShipRecord* shuttle, ShipRecord* patrol, u32 now) {
+    if (now < g_endingFrom) {
+        const Point3D beside{250.0f, 0.0f, 0.0f};
+        Point3D offset;
+        vecMulMatrix(&beside, &patrol->object->orientation, &offset);
+        Point3D at = patrol->object->position;
+        vecAdd(&at, &offset);
+        objectSetPositionV(shuttle->object, &at);
+        objectAimAtObject(shuttle->object, patrol->object, 2, 1, 0, -1);
+        return;
+    }
+    for (ShipRecord* ship : {shuttle, patrol}) {
+        if (ShipResource* hull = shipFindResource(ship, "Hull"))
+            resourceAdjustHealth(hull, 0.02f - hull->health);
+        if (ShipResource* shields = shipFindResource(ship, "Shields"))
+            for (int i = 0; i < shields->subCount; ++i)
+                if (ShipResource* section = shields->subResources[i]; section->damage)
+                    section->damage(section, 100, false);
+    }
+}
+
+void watchBothLost(const char*) {
+    const u32 now = host::headless::devices().clock.now();
+    const BothLost& c = *g_lossCase;
+    LossSeen& seen = g_lossSeen;
+    ShipRecord* player = shipGetPlayer();
+    ShipRecord* shuttle = shipNamed(kShuttle);
+    ShipRecord* patrol = shipNamed(kPatrol);
+    const i32 since = static_cast<i32>(now - g_endingFrom);
+    if (shuttle && patrol && shuttle->object && patrol->object && since <= 0 && c.ram)
+        setUpRam(shuttle, patrol, now);
+    if (!c.ram) {
+        if (since >= c.shuttleAt && since < c.shuttleAt + 20) shootHullAway(shuttle);
+        if (since >= c.patrolAt && since < c.patrolAt + 20) shootHullAway(patrol);
+    }
+    if (shuttle && (shuttle->flags & kShipDying) && !seen.shuttleDying) seen.shuttleDying = now;
+    if (patrol && (patrol->flags & kShipDying) && !seen.patrolDying) seen.patrolDying = now;
+    seen.patrolSaid = seen.patrolSaid || historyHas("Tactical:  The patrol ship is destroyed.");
+    seen.shuttleSaid =
+        seen.shuttleSaid || historyHas("Tactical:  Hull breach! We are breaking up!");
+    seen.homeSaid = seen.homeSaid || historyHas("Taking us home.");
+    if (!seen.lostAt && player && std::strcmp(player->name, "external camera") == 0)
+        seen.lostAt = now;
+    // The title page is back some seconds after the loss: its quit page
+    // ends the game.
+    if (seen.lostAt && !seen.quitting && now > seen.lostAt + kLossToTitle) {
+        seen.quitting = true;
+        g_quitAt(now);
+    }
+    endRunAfter(now, g_endingFrom + kEndingLongest);
+}
+
+TEST_F(Fight, WhenTheShuttleIsLostTooTheFirstFlightEndsAsALoss) {
+    const BothLost cases[] = {
+        // A ram: the collision breaks both up in the same step.
+        {"a ram", true, 0, 0},
+        // The patrol ship breaks up first; the shuttle's hull goes as the
+        // helm would speak, three seconds after that.
+        {"the patrol ship first", false, 3500, 0},
+        // The shuttle breaks up first, the patrol ship a second later.
+        {"the shuttle first", false, 0, 1000},
+    };
+    for (const BothLost& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepareRun();
+        g_lossCase = &c;
+        g_lossSeen = LossSeen{};
+        g_endingFrom = kStart + 8000;
+        g_quitAt = [this](u32 at) { quitFromTitle(at); };
+        chooseMission(kStart + 1151, kFlyRow);
+        if (c.ram) key(g_endingFrom - 1000, kDigit1);
+        setStepTraceSink(watchBothLost);
+        const int status = run({"-df"});
+        setStepTraceSink(nullptr);
+        EXPECT_EQ(status, 0);
+        const LossSeen& seen = g_lossSeen;
+        ASSERT_NE(seen.shuttleDying, 0u) << "the shuttle was not lost";
+        ASSERT_NE(seen.patrolDying, 0u) << "the patrol ship was not lost";
+        if (c.ram) {
+            EXPECT_EQ(seen.shuttleDying, seen.patrolDying) << "not destroyed together";
+            const std::string log = testsupport::readText(game.path() + "/zordbg.txt");
+            EXPECT_NE(log.find("collided with"), std::string::npos) << "no collision";
+        }
+        EXPECT_TRUE(seen.patrolSaid) << "the patrol ship's break-up was not said";
+        EXPECT_TRUE(seen.shuttleSaid) << "the shuttle's break-up was not said";
+        EXPECT_FALSE(seen.homeSaid) << "the helm spoke of going home";
+        EXPECT_NE(seen.lostAt, 0u) << "the view never passed outside the wreck";
+        EXPECT_TRUE(seen.quitting);
+        EXPECT_LT(host::headless::devices().clock.now(), g_endingFrom + kEndingLongest)
+            << "the title page's quit page did not end the game";
+    }
 }
 
 }  // namespace
