@@ -40,11 +40,26 @@
     push 4.0
     invoke placeship
     set patrol
-    ; A patrol ship worn from its own patrol: it takes three times the
-    ; damage of a fresh one, so that a first flight can be won.
+    ; A patrol ship worn from its own patrol, so that a first flight can be
+    ; won: it takes three times the damage of a fresh one, its crew repairs
+    ; at a tenth of the pace (a hit stays for minutes, not seconds) and its
+    ; engines give six tenths of their speed (it crosses the view slowly
+    ; enough for the beams to meet it, and does not run far).
     get patrol
     push 3.0
     shipsetarmorrating
+    get patrol
+    push "Repair rate"
+    push 0.1
+    setShipRate
+    get patrol
+    push "MaxVelocity"
+    get patrol
+    push "MaxVelocity"
+    getShipRate
+    push 0.6
+    mul
+    setShipRate
     invoke placerocks
     pop
     get player
