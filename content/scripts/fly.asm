@@ -40,26 +40,12 @@
     push 4.0
     invoke placeship
     set patrol
-    ; A patrol ship worn from its own patrol, so that a first flight can be
-    ; won: it takes three times the damage of a fresh one, its crew repairs
-    ; at a tenth of the pace (a hit stays for minutes, not seconds) and its
-    ; engines give six tenths of their speed (it crosses the view slowly
-    ; enough for the beams to meet it, and does not run far).
+    ; A patrol ship worn from its own patrol: it takes three times the
+    ; damage of a fresh one, so that a first flight can be won (and in the
+    ; fight its crew and engines give less: see fight).
     get patrol
     push 3.0
     shipsetarmorrating
-    get patrol
-    push "Repair rate"
-    push 0.1
-    setShipRate
-    get patrol
-    push "MaxVelocity"
-    get patrol
-    push "MaxVelocity"
-    getShipRate
-    push 0.6
-    mul
-    setShipRate
     invoke placerocks
     pop
     get player
@@ -130,6 +116,25 @@ done:
 done:
 .end
 
+; The patrol ship fights, worn from its patrol: its crew repairs at a
+; tenth of the pace (a hit stays for minutes, not seconds), and its engines
+; give six tenths of their speed (it crosses the view slowly enough for the
+; beams to meet it, and does not run far).
+.proc fight()
+    get patrol
+    push "Repair rate"
+    push 0.1
+    setShipRate
+    get patrol
+    push "MaxVelocity"
+    get patrol
+    push "MaxVelocity"
+    getShipRate
+    push 0.6
+    mul
+    setShipRate
+.end
+
 ; The shuttle broke up: the flight is lost, whatever else breaks up.
 .proc shuttlelost(ship)
     push 1
@@ -164,8 +169,12 @@ no:
     iffalse done
     get attacker
     iffalse done
+    get fighting
+    iftrue done
     push 1
     set fighting
+    invoke fight
+    pop
 done:
     get ship
     get amount
