@@ -863,7 +863,7 @@ private:
         s.at = now;
         if (readTargetName(frame) == "PATROL SHIP") s.distance = readRadarDistance(frame);
         if (s.distance) {
-            static const std::vector<u16> brackets = {
+            const std::vector<u16> brackets = {
                 video_pixel_table[shipDisplayColour(DisplayColour::FarMarker)],
                 video_pixel_table[shipDisplayColour(DisplayColour::MiddleMarker)],
                 video_pixel_table[shipDisplayColour(DisplayColour::NearMarker)]};
