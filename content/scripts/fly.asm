@@ -4,12 +4,14 @@
 ; bridge sounds the yellow alert. The patrol ship fights back when fired
 ; upon; losing the shuttle (to the patrol ship, or by flying into the
 ; planet or the sun) leads back to the main menu. Destroying the patrol
-; ship wins the flight: the crew says so, the helm takes the shuttle home
-; and the main menu comes back. Escape opens the menu.
+; ship wins the flight, unless the shuttle is lost too: the crew says so,
+; the helm takes the shuttle home and the main menu comes back. Escape
+; opens the menu.
 
 .global player                  ; the shuttle Aldebaran, the player's ship
 .global patrol                  ; the patrol ship Vesk
 .global fighting                ; 1 once the patrol ship was fired upon
+.global down                    ; 1 once the shuttle broke up
 
 .include "flightmenu.inc"
 
@@ -39,7 +41,8 @@
     invoke placeship
     set patrol
     ; A patrol ship worn from its own patrol: it takes three times the
-    ; damage of a fresh one, so that a first flight can be won.
+    ; damage of a fresh one, so that a first flight can be won (and in the
+    ; fight its crew and engines give less: see fight).
     get patrol
     push 3.0
     shipsetarmorrating
@@ -80,24 +83,82 @@ again:
 done:
 .end
 
-; The patrol ship broke up (its crew line, from tactical, is said as it
-; does): the flight is won. The helm says what comes next, and a few
+; The patrol ship broke up: tactical says so (from the mission's queue of
+; lines, which keeps every line in turn: the crew's reports drop a second
+; ship's break-up said as the first one's plays). Unless the shuttle is
+; lost too, the flight is won: the helm says what comes next, and a few
 ; seconds later the main menu is back, as after a loss.
 .proc won(ship)
     ; The patrol ship drifts no more.
     push 1
     set fighting
+    push "Tactical"
+    push "The patrol ship is destroyed."
+    push "tactical"
+    mmqmessage
+    invoke flying
+    iffalse done
     push 3
     timed_call home
+done:
 .end
 
 .proc home()
+    ; Lost meanwhile: the loss's ending holds.
+    invoke flying
+    iffalse done
     push "Helm"
     push "The way is clear, Captain. Taking us home."
     push "helm"
     mmqmessage
     push 5
     timed_call gameover
+done:
+.end
+
+; The patrol ship fights, worn from its patrol: its crew repairs at a
+; tenth of the pace (a hit stays for minutes, not seconds), and its engines
+; give six tenths of their speed (it crosses the view slowly enough for the
+; beams to meet it, and does not run far).
+.proc fight()
+    get patrol
+    push "Repair rate"
+    push 0.1
+    setShipRate
+    get patrol
+    push "MaxVelocity"
+    get patrol
+    push "MaxVelocity"
+    getShipRate
+    push 0.6
+    mul
+    setShipRate
+.end
+
+; The shuttle broke up: the flight is lost, whatever else breaks up.
+.proc shuttlelost(ship)
+    push 1
+    set down
+    get ship
+    invoke lost
+.end
+
+; Whether the shuttle still flies (1): not broken up, and its hull not shot
+; away (a ship without hull breaks up a moment later).
+.proc flying()
+    get down
+    iftrue no
+    get player
+    validShipHandle
+    iffalse no
+    get player
+    push "Hull"
+    getshipstat
+    push 0
+    gt
+    ret
+no:
+    push 0
 .end
 
 ; A ship hit: the patrol ship leaves its course to fight back.
@@ -108,8 +169,12 @@ done:
     iffalse done
     get attacker
     iffalse done
+    get fighting
+    iftrue done
     push 1
     set fighting
+    invoke fight
+    pop
 done:
     get ship
     get amount
@@ -129,15 +194,13 @@ done:
     pop
     invoke crew
     pop
+    get player
+    push shuttlelost
+    shipdeathhandler
     push 0
     push hit
     shipdamagehandler
     ; The patrol ship destroyed: the crew says so, and the flight is won.
-    get patrol
-    push "Tactical"
-    push "The patrol ship is destroyed."
-    push "tactical"
-    shipsetdeathmsg
     get patrol
     push won
     shipdeathhandler

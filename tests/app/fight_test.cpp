@@ -4,18 +4,21 @@
 // saving at the hardest AI level) while the scene camera, the player's
 // ship, keeps the shuttle in view; the custom mission, whose ships fight
 // back when hit; and the first flight, fought by a player's hands on the
-// README's keys until the patrol ship breaks up. Every choice of a plan
-// node, every hit and the patrol ship's cloak are watched while the game
-// runs.
+// README's keys until the patrol ship breaks up (once aimed from the
+// ships' positions, once from what the screen shows), and ended with both
+// ships lost. Every choice of a plan node, every hit and the patrol ship's
+// cloak are watched while the game runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -26,10 +29,13 @@
 #include "ai/kernel/plan.h"
 #include "app/wholegame_fixture.h"
 #include "engine3d/math3d.h"
+#include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "host/headless/headless.h"
+#include "krx/gfx/screen.h"
 #include "png/png_writer.h"
 #include "shell/steptrace.h"
+#include "ship/bridge/display.h"
 #include "ship/bridge/target.h"
 #include "ship/combat/damage.h"
 #include "ship/combat/death.h"
@@ -671,6 +677,387 @@ TEST_F(Fight, TheFirstFlightIsWonWithTheReadmesKeys) {
     EXPECT_NE(g_ending.leftAt, 0u) << "the flight went on: the title page never came back";
     const std::string log = testsupport::readText(game.path() + "/zordbg.txt");
     EXPECT_EQ(log.find("Player ship died"), std::string::npos);
+}
+
+// The first flight when both ships are lost, in three orders. The patrol
+// ship's break-up is said, and so is the shuttle's; the flight ends as a
+// loss (the view beside the wreck, then the title page, whose quit page
+// ends the game) and the helm never speaks of going home.
+struct BothLost {
+    const char* name;
+    bool ram;       // the shuttle flown into the patrol ship, both hulls nearly gone
+    i32 shuttleAt;  // else each hull shot away so many ms after the start of the ending
+    i32 patrolAt;
+};
+struct LossSeen {
+    u32 shuttleDying = 0, patrolDying = 0;  // fake-clock times the break-ups began
+    bool patrolSaid = false, shuttleSaid = false, homeSaid = false;
+    u32 lostAt = 0;  // the view passed outside the wreck
+    bool quitting = false;
+};
+constexpr u32 kLossToTitle = 10000;    // from the view outside the wreck
+constexpr u32 kEndingLongest = 40000;  // from the start of the ending to the quit
+const BothLost* g_lossCase = nullptr;
+LossSeen g_lossSeen;
+u32 g_endingFrom = 0;
+
+// A hit that takes the whole hull, through its damage behaviour (which
+// applies the death condition).
+void shootHullAway(ShipRecord* ship) {
+    if (ShipResource* hull = ship ? shipFindResource(ship, "Hull") : nullptr)
+        if (hull->damage && hull->health > 0.0f) hull->damage(hull, 100, false);
+}
+
+// Before the start of the ending the shuttle is held 250 units off the
+// patrol ship's side, turned toward it and moving at speed 1; at the start
+// both hulls are nearly gone, every shield section is down and the shuttle
+// is let go.
+void setUpRam(ShipRecord* shuttle, ShipRecord* patrol, u32 now) {
+    if (now < g_endingFrom) {
+        const Point3D beside{250.0f, 0.0f, 0.0f};
+        Point3D offset;
+        vecMulMatrix(&beside, &patrol->object->orientation, &offset);
+        Point3D at = patrol->object->position;
+        vecAdd(&at, &offset);
+        objectSetPositionV(shuttle->object, &at);
+        objectAimAtObject(shuttle->object, patrol->object, 2, 1, 0, -1);
+        return;
+    }
+    for (ShipRecord* ship : {shuttle, patrol}) {
+        if (ShipResource* hull = shipFindResource(ship, "Hull"))
+            resourceAdjustHealth(hull, 0.02f - hull->health);
+        if (ShipResource* shields = shipFindResource(ship, "Shields"))
+            for (int i = 0; i < shields->subCount; ++i)
+                if (ShipResource* section = shields->subResources[i]; section->damage)
+                    section->damage(section, 100, false);
+    }
+}
+
+void watchBothLost(const char*) {
+    const u32 now = host::headless::devices().clock.now();
+    const BothLost& c = *g_lossCase;
+    LossSeen& seen = g_lossSeen;
+    ShipRecord* player = shipGetPlayer();
+    ShipRecord* shuttle = shipNamed(kShuttle);
+    ShipRecord* patrol = shipNamed(kPatrol);
+    const i32 since = static_cast<i32>(now - g_endingFrom);
+    if (shuttle && patrol && shuttle->object && patrol->object && since <= 0 && c.ram)
+        setUpRam(shuttle, patrol, now);
+    if (!c.ram) {
+        if (since >= c.shuttleAt && since < c.shuttleAt + 20) shootHullAway(shuttle);
+        if (since >= c.patrolAt && since < c.patrolAt + 20) shootHullAway(patrol);
+    }
+    if (shuttle && (shuttle->flags & kShipDying) && !seen.shuttleDying) seen.shuttleDying = now;
+    if (patrol && (patrol->flags & kShipDying) && !seen.patrolDying) seen.patrolDying = now;
+    seen.patrolSaid = seen.patrolSaid || historyHas("Tactical:  The patrol ship is destroyed.");
+    seen.shuttleSaid =
+        seen.shuttleSaid || historyHas("Tactical:  Hull breach! We are breaking up!");
+    seen.homeSaid = seen.homeSaid || historyHas("Taking us home.");
+    if (!seen.lostAt && player && std::strcmp(player->name, "external camera") == 0)
+        seen.lostAt = now;
+    // The title page is back some seconds after the loss: its quit page
+    // ends the game.
+    if (seen.lostAt && !seen.quitting && now > seen.lostAt + kLossToTitle) {
+        seen.quitting = true;
+        g_quitAt(now);
+    }
+    endRunAfter(now, g_endingFrom + kEndingLongest);
+}
+
+TEST_F(Fight, WhenTheShuttleIsLostTooTheFirstFlightEndsAsALoss) {
+    const BothLost cases[] = {
+        // A ram: the collision breaks both up in the same step.
+        {"a ram", true, 0, 0},
+        // The patrol ship breaks up first; the shuttle's hull goes as the
+        // helm would speak, three seconds after that.
+        {"the patrol ship first", false, 3500, 0},
+        // The shuttle breaks up first, the patrol ship a second later.
+        {"the shuttle first", false, 0, 1000},
+    };
+    for (const BothLost& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepareRun();
+        g_lossCase = &c;
+        g_lossSeen = LossSeen{};
+        g_endingFrom = kStart + 8000;
+        g_quitAt = [this](u32 at) { quitFromTitle(at); };
+        chooseMission(kStart + 1151, kFlyRow);
+        if (c.ram) key(g_endingFrom - 1000, kDigit1);
+        setStepTraceSink(watchBothLost);
+        const int status = run({"-df"});
+        setStepTraceSink(nullptr);
+        EXPECT_EQ(status, 0);
+        const LossSeen& seen = g_lossSeen;
+        ASSERT_NE(seen.shuttleDying, 0u) << "the shuttle was not lost";
+        ASSERT_NE(seen.patrolDying, 0u) << "the patrol ship was not lost";
+        if (c.ram) {
+            EXPECT_EQ(seen.shuttleDying, seen.patrolDying) << "not destroyed together";
+            const std::string log = testsupport::readText(game.path() + "/zordbg.txt");
+            EXPECT_NE(log.find("collided with"), std::string::npos) << "no collision";
+        }
+        EXPECT_TRUE(seen.patrolSaid) << "the patrol ship's break-up was not said";
+        EXPECT_TRUE(seen.shuttleSaid) << "the shuttle's break-up was not said";
+        EXPECT_FALSE(seen.homeSaid) << "the helm spoke of going home";
+        EXPECT_NE(seen.lostAt, 0u) << "the view never passed outside the wreck";
+        EXPECT_TRUE(seen.quitting);
+        EXPECT_LT(host::headless::devices().clock.now(), g_endingFrom + kEndingLongest)
+            << "the title page's quit page did not end the game";
+    }
+}
+
+// A player's hands and eyes in the first flight, following the README's
+// advice with its keys, from what each presented frame shows and nothing
+// else (the name under the target's damage, the radar's distance and its
+// mark, the bracket in the view), a reaction time after it was shown:
+// keypad 0 until the patrol ship is the target; in view, it is kept in the
+// bracket's middle with the keypad, one turning key at a time; out of view
+// the shuttle turns toward its mark on the radar; speed 1 beyond 1,000
+// units, else stopped; the beams fire with it in the bracket's middle
+// within 1,000 units and the torpedoes within 2,000; within 300 units of a
+// run at the nose the shuttle turns aside at speed 3.
+class ScreenPilot final : public host::Presenter {
+public:
+    explicit ScreenPilot(host::Presenter* inner) : inner_(inner) {}
+    void modeChanged(int w, int h, int bits) override { inner_->modeChanged(w, h, bits); }
+    void present(const host::LockedSurface& front, const host::PaletteEntry* palette) override {
+        inner_->present(front, palette);
+        const u32 now = host::headless::devices().clock.now();
+        if (now < from || off || front.width != kWidth || front.height != kHeight ||
+            front.format.bits != 16)
+            return;
+        // The eyes take in a frame every so often.
+        if (seen_.empty() || now >= seen_.back().at + kGlance) {
+            frame_.resize(static_cast<size_t>(kWidth) * kHeight);
+            for (int y = 0; y < kHeight; ++y)
+                std::memcpy(&frame_[static_cast<size_t>(y) * kWidth],
+                            front.pixels + static_cast<size_t>(y) * front.pitch,
+                            kWidth * sizeof(u16));
+            look(frame_, now);
+        }
+        // The hands act on what the eyes saw a reaction time ago.
+        while (seen_.size() > 1 && seen_[1].at + kReaction <= now) seen_.pop_front();
+        if (seen_.front().at + kReaction <= now) act(seen_.front(), now);
+    }
+
+    u32 from = 0;                                 // fake-clock time the hands go on the keys
+    bool off = false;                             // the hands are off the keys
+    int bracketed = 0, beams = 0, torpedoes = 0;  // frames acted on with the bracket, shots
+
+private:
+    static constexpr u32 kReaction = 120;  // ms
+    static constexpr u32 kGlance = 10;     // ms from one frame taken in to the next
+    static constexpr int kBeamReach = 1000, kTorpedoReach = 2000, kBreakAway = 300;
+    static constexpr float kDriftPerPixel = 2.0f;  // 1/s: the drift wanted toward the middle
+    static constexpr float kDriftLetBe = 30.0f;    // pixels a second
+    static constexpr u32 kCoast = 500;             // ms with no turning key, on a change of axis
+
+    struct Sight {
+        u32 at = 0;
+        std::optional<int> distance;  // with the patrol ship the target
+        std::optional<Bracket> bracket;
+        std::optional<RadarMark> mark;
+    };
+
+    void look(const std::vector<u16>& frame, u32 now) {
+        Sight s;
+        s.at = now;
+        if (readTargetName(frame) == "PATROL SHIP") s.distance = readRadarDistance(frame);
+        if (s.distance) {
+            const std::vector<u16> brackets = {
+                video_pixel_table[shipDisplayColour(DisplayColour::FarMarker)],
+                video_pixel_table[shipDisplayColour(DisplayColour::MiddleMarker)],
+                video_pixel_table[shipDisplayColour(DisplayColour::NearMarker)]};
+            s.bracket = readTargetBracket(frame, brackets);
+            s.mark = readRadarMark(frame);
+        }
+        seen_.push_back(s);
+    }
+
+    void act(const Sight& s, u32 now) {
+        if (!s.distance) {
+            steer(now, 0, 0);
+            setSpeed(now, 0);
+            if (now >= nextTarget_) {
+                tap(now, kPad0);
+                nextTarget_ = now + 500;
+            }
+            lastAt_ = 0;
+            return;
+        }
+        const int d = *s.distance;
+        if (s.bracket && d < kBreakAway && std::abs(s.bracket->centreX() - kViewCentreX) < 60)
+            breakUntil_ = now + 1500;
+        if (now < breakUntil_) {
+            steer(now, kPadRight, 0);
+            setSpeed(now, 3);
+            return;
+        }
+        if (s.bracket) {
+            ++bracketed;
+            aim(*s.bracket, s.at, now);
+            const int dx = s.bracket->centreX() - kViewCentreX;
+            const int dy = s.bracket->centreY() - kViewCentreY;
+            const bool middle =
+                std::abs(dx) <= std::max(10, (s.bracket->right - s.bracket->left) / 2) &&
+                std::abs(dy) <= std::max(10, (s.bracket->bottom - s.bracket->top) / 2);
+            if (middle && d <= kBeamReach && now >= nextBeam_) {
+                tap(now, kAlt);
+                ++beams;
+                nextBeam_ = now + 300;
+            }
+            if (middle && d <= kTorpedoReach && now >= nextTorpedo_) {
+                tap(now, kCtrl);
+                ++torpedoes;
+                nextTorpedo_ = now + 1500;
+            }
+            setSpeed(now, d > kBeamReach ? 1 : 0);
+            return;
+        }
+        if (lastAt_ && s.at < lastAt_ + 1000) {
+            // Just out of view: on the way it left by.
+            if (std::abs(lastDx_) >= std::abs(lastDy_))
+                steer(now, lastDx_ > 0 ? kPadRight : kPadLeft, 0);
+            else
+                steer(now, lastDy_ > 0 ? kPadUp : kPadDown, 0);
+            setSpeed(now, 1);
+            return;
+        }
+        lastAt_ = 0;
+        // Out of view: toward its mark on the radar until it is ahead, then
+        // up or down as its stalk rises or falls (too short to tell: up).
+        const bool ahead = !s.mark || (s.mark->z >= 0 && std::abs(s.mark->x) <= 2);
+        const u8 yaw = ahead ? 0 : s.mark->x >= 0 ? kPadRight : kPadLeft;
+        const u8 pitch = !ahead ? 0 : s.mark && s.mark->up < 0 ? kPadUp : kPadDown;
+        steer(now, yaw, pitch);
+        setSpeed(now, 0);
+    }
+
+    // Keeps the bracket drifting toward the middle of the view, the faster
+    // the further off it is: its drift is smoothed from sight to sight.
+    void aim(const Bracket& b, u32 at, u32 now) {
+        const int dx = b.centreX() - kViewCentreX, dy = b.centreY() - kViewCentreY;
+        if (lastAt_ && at > lastAt_) {
+            const float dt = static_cast<float>(at - lastAt_) / 1000.0f;
+            driftX_ = 0.6f * driftX_ + 0.4f * static_cast<float>(dx - lastDx_) / dt;
+            driftY_ = 0.6f * driftY_ + 0.4f * static_cast<float>(dy - lastDy_) / dt;
+        } else {
+            driftX_ = driftY_ = 0.0f;
+        }
+        lastAt_ = at;
+        lastDx_ = dx;
+        lastDy_ = dy;
+        // Keypad 6 turns right: the bracket drifts left.
+        const auto key = [](float drift, float wanted, u8 less, u8 more) -> u8 {
+            return drift > wanted + kDriftLetBe ? less : drift < wanted - kDriftLetBe ? more : 0;
+        };
+        const u8 yaw = key(driftX_, -kDriftPerPixel * static_cast<float>(dx), kPadRight, kPadLeft);
+        const u8 pitch = key(driftY_, -kDriftPerPixel * static_cast<float>(dy), kPadUp, kPadDown);
+        if (std::abs(dx) >= std::abs(dy))
+            steer(now, yaw, pitch);
+        else
+            steer(now, pitch, yaw);
+    }
+
+    // One turning key at a time, the first wanted if any: the game keeps a
+    // turn going while another turning key is held, so a change of axis
+    // lets go and waits for the turn to fade.
+    void steer(u32 now, u8 first, u8 second) {
+        const u8 want = first ? first : second;
+        const auto axis = [](u8 key) {
+            return key == kPadLeft || key == kPadRight ? 1 : key ? 2 : 0;
+        };
+        if (now < coastUntil_) return;
+        if (turning_ && want && axis(turning_) != axis(want)) {
+            host::headless::devices().input.release(now, turning_);
+            turning_ = 0;
+            coastUntil_ = now + kCoast;
+            return;
+        }
+        if (turning_ == want) return;
+        if (turning_) host::headless::devices().input.release(now, turning_);
+        if (want) host::headless::devices().input.press(now, want);
+        turning_ = want;
+    }
+
+    // 0 stops (the key `), 1 to 9 the digits.
+    void setSpeed(u32 now, int speed) {
+        if (speed == speed_ || now < nextSpeed_) return;
+        tap(now, speed ? static_cast<u8>(kDigit1 + speed - 1) : kStop);
+        speed_ = speed;
+        nextSpeed_ = now + 500;
+    }
+    static void tap(u32 now, u8 scan) {
+        host::headless::devices().input.press(now, scan);
+        host::headless::devices().input.release(now + 40, scan);
+    }
+
+    host::Presenter* inner_;
+    std::vector<u16> frame_;  // the frame taken in last
+    std::deque<Sight> seen_;
+    u8 turning_ = 0;  // the turning key held
+    int speed_ = -1;
+    u32 coastUntil_ = 0, breakUntil_ = 0;
+    u32 nextTarget_ = 0, nextBeam_ = 0, nextTorpedo_ = 0, nextSpeed_ = 0;
+    u32 lastAt_ = 0;  // when the bracket was last acted on
+    int lastDx_ = 0, lastDy_ = 0;
+    float driftX_ = 0.0f, driftY_ = 0.0f;
+};
+
+// How the first flight ended, as the game's state tells it afterwards.
+struct FirstFlightEnd {
+    u32 patrolBreaking = 0;  // fake-clock time the patrol ship began to break up
+    u32 wonAt = 0;           // ... with the shuttle still flying three seconds later
+    bool lost = false;       // the shuttle broke up
+    bool quitting = false;
+};
+FirstFlightEnd g_flightEnd;
+ScreenPilot* g_screenPilot = nullptr;
+
+// The first flight fought by a pilot that reads only the screen and presses
+// only the README's keys: it destroys the patrol ship within a few minutes
+// of game time, the shuttle flying on.
+TEST_F(Fight, TheFirstFlightIsWonByAPilotThatReadsOnlyTheScreen) {
+    constexpr u32 kLongest = 240000;  // from the start of the flight
+    ScreenPilot pilot(&catcher);
+    pilot.from = kStart + 4000;
+    g_screenPilot = &pilot;
+    g_flightEnd = FirstFlightEnd{};
+    g_quitAt = [this](u32 at) { quitFromTitle(at); };
+    dev->display.setPresenter(&pilot);
+    chooseMission(kStart + 1151, kFlyRow);
+    setStepTraceSink([](const char*) {
+        const u32 now = host::headless::devices().clock.now();
+        FirstFlightEnd& end = g_flightEnd;
+        const ShipRecord* player = shipGetPlayer();
+        const ShipRecord* patrol = shipNamed(kPatrol);
+        const bool flying =
+            player && std::strcmp(player->name, kShuttle) == 0 && !(player->flags & kShipDying);
+        if (now > g_screenPilot->from && !end.patrolBreaking &&
+            (!patrol || (patrol->flags & kShipDying)))
+            end.patrolBreaking = now;
+        if (end.patrolBreaking && !end.wonAt && !end.lost && flying &&
+            now > end.patrolBreaking + 3000)
+            end.wonAt = end.patrolBreaking;
+        if (now > g_screenPilot->from && player && !flying) end.lost = true;
+        if (end.wonAt || end.lost) g_screenPilot->off = true;
+        // The title page back: its quit page ends the game.
+        if ((end.wonAt || end.lost) && !player && !end.quitting) {
+            end.quitting = true;
+            g_quitAt(now + 3000);
+        }
+        endRunAfter(now, end.patrolBreaking ? end.patrolBreaking + 30000 : kStart + kLongest);
+    });
+    const int status = run({"-df"});
+    setStepTraceSink(nullptr);
+    dev->display.setPresenter(&catcher);
+    EXPECT_EQ(status, 0);
+    EXPECT_GT(pilot.bracketed, 0) << "the bracket was never read";
+    EXPECT_GT(pilot.beams + pilot.torpedoes, 0) << "the pilot never fired";
+    EXPECT_FALSE(g_flightEnd.lost) << "the shuttle broke up";
+    ASSERT_NE(g_flightEnd.wonAt, 0u)
+        << "the patrol ship still flies after " << (kLongest - 4000) / 1000 << " s of the pilot's";
+    EXPECT_LT(g_flightEnd.wonAt, kStart + kLongest);
+    EXPECT_TRUE(g_flightEnd.quitting) << "the title page never came back";
 }
 
 }  // namespace

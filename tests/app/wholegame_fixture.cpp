@@ -120,6 +120,202 @@ u16 ringColour(const std::map<u16, int>& colours) {
     return ring;
 }
 
+namespace {
+
+// A glyph of the sample's small font: its rows, cut to its inked columns.
+struct Glyph {
+    int width = 0;
+    std::vector<std::string> rows;
+};
+constexpr int kGlyphHeight = 7;
+
+// The small font is font 0 with a few glyphs of its own (font 8); small
+// letters have the capitals' shapes, so the capitals are read.
+const std::map<char, Glyph>& consoleGlyphs() {
+    static const std::map<char, Glyph> glyphs = [] {
+        std::map<char, Glyph> read;
+        for (const char* file : {"font0.txt", "font8.txt"}) {
+            std::istringstream lines(testsupport::readText(std::string(ZOR_TEST_SOURCE_DIR) +
+                                                           "/../content/fonts/" + file));
+            int current = -1;
+            for (std::string line; std::getline(lines, line);) {
+                if (line.rfind("glyph ", 0) == 0) {
+                    const std::string what = line.substr(6);
+                    current = what[0] == '\'' ? static_cast<unsigned char>(what[1])
+                                              : std::atoi(what.c_str());
+                    if (current <= ' ' || current > '~' || (current >= 'a' && current <= 'z'))
+                        current = -1;
+                    else
+                        read[static_cast<char>(current)] = Glyph{};
+                } else if (current >= 0 && !line.empty() && (line[0] == '.' || line[0] == '#')) {
+                    read[static_cast<char>(current)].rows.push_back(line);
+                }
+            }
+        }
+        for (auto& [ch, g] : read) {
+            size_t first = std::string::npos, last = 0;
+            for (const std::string& row : g.rows)
+                for (size_t i = 0; i < row.size(); ++i)
+                    if (row[i] == '#') first = std::min(first, i), last = std::max(last, i);
+            if (first == std::string::npos) continue;
+            for (std::string& row : g.rows) row = row.substr(first, last - first + 1);
+            g.width = static_cast<int>(last - first + 1);
+        }
+        return read;
+    }();
+    return glyphs;
+}
+
+u16 pixelAt(const std::vector<u16>& frame, int x, int y) {
+    if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return 0;
+    return frame[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)];
+}
+
+// The console's green text in an area, one line: `lowest` reads the lowest
+// line of the area, else the highest. A glyph it does not know reads as
+// '?'; a gap of three columns or more is a space.
+std::string readConsoleText(const std::vector<u16>& frame, const Area& area, bool lowest = false) {
+    if (frame.size() != static_cast<size_t>(kWidth) * kHeight) return "";
+    // The console's text is full green.
+    const auto ink = [&](int x, int y) {
+        const u16 c = pixelAt(frame, x, y);
+        return (c >> 5 & 63) >= 56 && c >> 11 <= 4 && (c & 31) <= 4;
+    };
+    int top = -1;
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x)
+            if (ink(x, y)) {
+                if (top < 0 || lowest) top = y;
+                break;
+            }
+    if (top < 0) return "";
+    if (lowest) top -= kGlyphHeight - 1;
+    const auto column = [&](int x) {
+        for (int y = top; y < top + kGlyphHeight; ++y)
+            if (ink(x, y)) return true;
+        return false;
+    };
+    std::string text;
+    int gap = -1;  // blank columns since the last glyph
+    for (int x = area.x; x < area.x + area.width;) {
+        if (!column(x)) {
+            ++x;
+            if (gap >= 0) ++gap;
+            continue;
+        }
+        int end = x;
+        while (end < area.x + area.width && column(end)) ++end;
+        if (gap >= 3) text += ' ';
+        char found = '?';
+        for (const auto& [ch, g] : consoleGlyphs()) {
+            if (g.width != end - x || g.rows.size() != kGlyphHeight) continue;
+            bool same = true;
+            for (int r = 0; r < kGlyphHeight && same; ++r)
+                for (int i = 0; i < g.width && same; ++i)
+                    same = (g.rows[static_cast<size_t>(r)][static_cast<size_t>(i)] == '#') ==
+                           ink(x + i, top + r);
+            if (same) {
+                found = ch;
+                break;
+            }
+        }
+        text += found;
+        gap = 0;
+        x = end;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<int> readRadarDistance(const std::vector<u16>& frame) {
+    const std::string text = readConsoleText(frame, Area{kMainPanel.x + 4, kMainPanel.y, 100, 12});
+    if (text.empty()) return std::nullopt;
+    int value = 0;
+    for (char ch : text) {
+        if (ch == 'K') return value * 1000;
+        if (ch < '0' || ch > '9') return std::nullopt;
+        value = value * 10 + (ch - '0');
+    }
+    return value;
+}
+
+std::string readTargetName(const std::vector<u16>& frame) {
+    return readConsoleText(frame, Area{kTargetPanel.x, kTargetPanel.y + 28, kTargetPanel.width, 30},
+                           true);
+}
+
+std::optional<Bracket> readTargetBracket(const std::vector<u16>& frame,
+                                         const std::vector<u16>& colours) {
+    if (frame.size() != static_cast<size_t>(kWidth) * kHeight) return std::nullopt;
+    const Area& v = kFlightView;
+    // A top left corner: a stroke right and one down in its colour, nothing
+    // inside or beyond; a bottom right one the same turned about. One pass
+    // over the view finds both for every colour.
+    struct Corners {
+        std::vector<std::pair<int, int>> topLefts, bottomRights;
+    };
+    std::vector<Corners> found(colours.size());
+    const u16* const first = colours.data();
+    const u16* const last = first + colours.size();
+    for (int y = v.y; y < v.y + v.height; ++y) {
+        const u16* row = frame.data() + static_cast<size_t>(y) * kWidth;
+        for (int x = v.x; x < v.x + v.width; ++x) {
+            const u16 c = row[x];
+            const u16* colour = first;
+            while (colour != last && *colour != c) ++colour;
+            if (colour == last) continue;
+            const auto is = [&](int px, int py) { return pixelAt(frame, px, py) == c; };
+            Corners& corners = found[static_cast<size_t>(colour - first)];
+            if (is(x + 1, y) && is(x, y + 1) && !is(x + 1, y + 1) && !is(x - 1, y) && !is(x, y - 1))
+                corners.topLefts.push_back({x, y});
+            if (is(x - 1, y) && is(x, y - 1) && !is(x - 1, y - 1) && !is(x + 1, y) && !is(x, y + 1))
+                corners.bottomRights.push_back({x, y});
+        }
+    }
+    for (size_t k = 0; k < colours.size(); ++k) {
+        const auto is = [&](int px, int py) { return pixelAt(frame, px, py) == colours[k]; };
+        for (const auto& [l, t] : found[k].topLefts)
+            for (const auto& [r, b] : found[k].bottomRights)
+                if (r - l >= 3 && b - t >= 3 && is(r, t) && is(r - 1, t) && is(r, t + 1) &&
+                    is(l, b) && is(l + 1, b) && is(l, b - 1))
+                    return Bracket{l, t, r, b};
+    }
+    return std::nullopt;
+}
+
+std::optional<RadarMark> readRadarMark(const std::vector<u16>& frame) {
+    if (frame.size() != static_cast<size_t>(kWidth) * kHeight) return std::nullopt;
+    // The target's mark: the ships' red, lightened.
+    const auto is = [&](int x, int y) {
+        const u16 c = pixelAt(frame, x, y);
+        const int r = c >> 11, g = c >> 5 & 63, b = c & 31;
+        return r >= 30 && g >= 24 && g <= 44 && b >= 12 && b <= 22;
+    };
+    const Area& p = kMainPanel;
+    int left = -1;
+    for (int y = p.y; y < p.y + p.height; ++y)
+        for (int x = p.x; x < p.x + p.width; ++x)
+            if (is(x, y) && (left < 0 || x < left)) left = x;
+    if (left < 0) return std::nullopt;
+    // The stalk runs from the ground point to its head, which has a pixel
+    // to its right.
+    int top = -1, bottom = -1;
+    for (int y = p.y; y < p.y + p.height; ++y)
+        if (is(left, y)) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    int head = top;
+    for (int y = top; y <= bottom; ++y)
+        if (is(left + 1, y)) head = y;
+    const int ground = head == top ? bottom : top;
+    return RadarMark{left - (p.x + p.width / 2), p.y + p.height / 2 - ground,
+                     head < ground   ? 1
+                     : head > ground ? -1
+                                     : 0};
+}
+
 bool missingFileLine(const std::string& line) {
     if (line.find("...creating.") != std::string::npos) return false;
     static const char* const kSigns[] = {"ouldn't find", "ouldn't open", "ouldn't load",

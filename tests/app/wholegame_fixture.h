@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,35 @@ int warmPixels(const std::map<u16, int>& colours);
 // The blue that most pixels of a damage display have: its shield ring
 // (0 when there is no blue).
 u16 ringColour(const std::map<u16, int>& colours);
+
+// What a player reads on the flight screen, from a presented frame (640 x
+// 480, RGB 565) and nothing else.
+// The 3D view above the console, and its centre (where the nose points).
+constexpr Area kFlightView{0, 0, 640, 400};
+constexpr int kViewCentreX = 320, kViewCentreY = 200;
+// The console's text is read glyph by glyph with the shapes of the sample's
+// small font (from its source under content/).
+// The radar's distance to the target (top left of the main display: "1185",
+// "12K"); nothing without a readout.
+std::optional<int> readRadarDistance(const std::vector<u16>& frame);
+// The name under the target's damage display in the target frame.
+std::string readTargetName(const std::vector<u16>& frame);
+// The target's bracket in the view: four corners of one of the colours.
+struct Bracket {
+    int left, top, right, bottom;
+    int centreX() const { return (left + right) / 2; }
+    int centreY() const { return (top + bottom) / 2; }
+};
+std::optional<Bracket> readTargetBracket(const std::vector<u16>& frame,
+                                         const std::vector<u16>& colours);
+// The target's mark on the radar, which shows the space around the ship
+// from above with ahead at the top: its ground point in pixels from the
+// radar's centre (x to the right, z ahead) and its stalk's way: 1 above,
+// -1 below, 0 too short to tell.
+struct RadarMark {
+    int x, z, up;
+};
+std::optional<RadarMark> readRadarMark(const std::vector<u16>& frame);
 
 // The non-zero 16-bit samples that the live sound buffers of the null
 // device have played so far (its capture).
