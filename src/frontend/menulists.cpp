@@ -449,12 +449,6 @@ std::vector<std::string> menuListedMissions() {
     return all;
 }
 
-bool menuMissionListed(const char* missionFile) {
-    if (!missionFile) return false;
-    const std::vector<std::string> files = menuListedMissions();
-    return std::find(files.begin(), files.end(), missionFile) != files.end();
-}
-
 void menuSetMissionAvailable(const char* missionFile, int available) {
     std::vector<std::string> files;
     int count = 0;

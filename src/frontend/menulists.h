@@ -55,9 +55,6 @@ const char* menuMissionListFile();
 // The mission files that the mission lists of every language name, list
 // by list in file order.
 std::vector<std::string> menuListedMissions();
-// Whether a mission list of any language names the mission file as it
-// stands (the case too).
-bool menuMissionListed(const char* missionFile);
 // Marks the first mission of the list whose file equals the name (in any
 // case) available (non-zero) or not; an unlisted name changes nothing.
 // The flags are made, all clear, on first use.

@@ -328,8 +328,7 @@ const char* ownerAccepts(int slot, const u8* node) {
     // is in the game.
     const bool human = (r.flags & kPlayerHuman) != 0;
     if (netSameNode(r.node, node) && (human || playerInGame(node))) return nullptr;
-    u8 master[6];
-    if (!human && netMasterNode(master) && netSameNode(master, node)) return nullptr;
+    if (!human && netIsMasterNode(node)) return nullptr;
     return refuse("not from slot %d's node", slot);
 }
 
@@ -339,8 +338,7 @@ const char* checkSender(const Rule& rule, const u8* payload, int size, const Com
         case Sender::Anyone:
             return nullptr;
         case Sender::Master: {
-            u8 master[6];
-            if (netMasterNode(master) && netSameNode(master, from.node)) return nullptr;
+            if (netIsMasterNode(from.node)) return nullptr;
             return refuse("not from the master", 0);
         }
         case Sender::MasterSlot: {
@@ -364,11 +362,7 @@ const char* checkSender(const Rule& rule, const u8* payload, int size, const Com
             // its heir as it leaves, also after its DISCONNECT.
             const int slot = namedSlot(payload, first);
             const PlayerRecord& r = netgame().players[static_cast<size_t>(slot)];
-            u8 master[6];
-            if (!(r.flags & kPlayerLocal) &&
-                ((netMasterNode(master) && netSameNode(master, from.node)) ||
-                 networkNodeMayNameHeir(from.node)))
-                return nullptr;
+            if (!(r.flags & kPlayerLocal) && networkNodeSpeaksForMaster(from.node)) return nullptr;
             return ownerAccepts(slot, from.node);
         }
         case Sender::Leaver: {
@@ -381,8 +375,7 @@ const char* checkSender(const Rule& rule, const u8* payload, int size, const Com
             // A ship of no slot is named: no slot tells whose it is. A
             // robot's address is no player's.
             if (playerInGame(from.node)) return nullptr;
-            u8 master[6];
-            if (netMasterNode(master) && netSameNode(master, from.node)) return nullptr;
+            if (netIsMasterNode(from.node)) return nullptr;
             return refuse("not from a player in the game", 0);
         }
         case Sender::Victims: {
@@ -448,17 +441,12 @@ void netEndJoinFallback() {
     if (ng.connectTargetSet && masterRecord()) ng.connectTargetSet = false;
 }
 
-bool netMasterNode(u8 node[6]) {
+bool netIsMasterNode(const u8 node[6]) {
     const NetGame& ng = netgame();
-    if (const PlayerRecord* r = masterRecord()) {
+    if (const PlayerRecord* r = masterRecord())
         // This machine is the master: nobody else speaks as one.
-        if (r->flags & kPlayerLocal) return false;
-        std::memcpy(node, r->node, 6);
-        return true;
-    }
-    if (!ng.connectTargetSet) return false;
-    std::memcpy(node, ng.connectTarget, 6);
-    return true;
+        return !(r->flags & kPlayerLocal) && netSameNode(r->node, node);
+    return ng.connectTargetSet && netSameNode(ng.connectTarget, node);
 }
 
 const char* netCheckPacket(const u8* packet, int length, const CommAddress& from) {

@@ -41,10 +41,11 @@ constexpr int kMaxDamageItems = 60;
 // may be dispatched; otherwise why it is refused.
 const char* netCheckPacket(const u8* packet, int length, const CommAddress& from);
 
-// The node the current netgame takes the master's packets from; false when
-// there is none (this machine is the master, or knows none yet, or the
-// master it knew has left and no other holds the role yet).
-bool netMasterNode(u8 node[6]);
+// Whether the node is the one the current netgame takes the master's
+// packets from; false for every node when there is none (this machine is
+// the master, or knows none yet, or the master it knew has left and no
+// other holds the role yet).
+bool netIsMasterNode(const u8 node[6]);
 
 // Run after each handled packet: once a record in use holds the master
 // flag, the node this machine asked to join no longer stands in for the

@@ -98,9 +98,7 @@ bool heirMayBeNamed() {
 bool fromMaster() {
     CommAddress from;
     if (ng().driver.source(&from) != kCommOk) return false;
-    u8 master[6];
-    return (netMasterNode(master) && netSameNode(master, from.node)) ||
-           networkNodeMayNameHeir(from.node);
+    return networkNodeSpeaksForMaster(from.node);
 }
 
 // Whether a claim is held: it came within the hand-over's wait, or the
@@ -161,9 +159,7 @@ int nameToOthers(int heir) {
     int named = 0;
     for (int i = 0; i < kNetPlayerSlots; ++i) {
         const PlayerRecord& r = player(i);
-        if (i == heir || (r.flags & kPlayerLocal) || !netInGame(r.state) ||
-            !(r.flags & kPlayerHuman))
-            continue;
+        if (i == heir || !mayReign(i)) continue;
         sendPacketSend(kCorination, payload, kPlayerRecordBytes, r);
         ++named;
     }
@@ -372,8 +368,8 @@ void networkMasterLeft(int slot) {
     g.masterLeftAt = host::ticks();
 }
 
-bool networkNodeMayNameHeir(const u8 node[6]) {
-    return heirMayBeNamed() && netSameNode(node, ng().leftMasterNode);
+bool networkNodeSpeaksForMaster(const u8 node[6]) {
+    return netIsMasterNode(node) || (heirMayBeNamed() && netSameNode(node, ng().leftMasterNode));
 }
 
 void networkHeardFrom(int slot) {

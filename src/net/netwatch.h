@@ -77,9 +77,9 @@ void networkHeardFrom(int slot);
 // The master's slot has left the game (its DISCONNECT): for the
 // hand-over's wait its node may still name the heir.
 void networkMasterLeft(int slot);
-// Whether the node is that of a master that left and may still name its
-// heir here.
-bool networkNodeMayNameHeir(const u8 node[6]);
+// Whether the node speaks for the master here: the current master's, or
+// that of a master that left and may still name its heir.
+bool networkNodeSpeaksForMaster(const u8 node[6]);
 
 void listenABDICATE(const u8* packet, int length);
 void listenCORINATION(const u8* packet, int length);

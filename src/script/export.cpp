@@ -111,14 +111,6 @@ bool readText(ByteReader& r, std::string& out) {
     return r.ok();
 }
 
-// A name as the table compares it: cut, without regard to case.
-std::string lowered(std::string_view name) {
-    std::string key(name);
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return key;
-}
-
 int usedVariableSlots() {
     if (!g_export.vars.made()) return 0;
     int used = 0;
@@ -142,6 +134,13 @@ u32 exportHash(const char* name) {
         h = 9 * h + lower + (h >> 29);
     }
     return h;
+}
+
+std::string exportNameKey(std::string_view name) {
+    std::string key(name.substr(0, std::min<size_t>(name.size(), kExportNameSize - 1)));
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return key;
 }
 
 void exportInit() { interpretAddExitRoutine(exportProgramExited); }
@@ -380,10 +379,9 @@ int exportReadRecords(std::span<const u8> bytes,
 std::string exportRecordsFault(std::span<const ExportRecord> records) {
     std::set<std::string> added;
     for (const ExportRecord& record : records) {
-        const std::string_view name = fitName(record.name.c_str());
-        if (name.empty()) return "a variable without a name";
+        if (fitName(record.name.c_str()).empty()) return "a variable without a name";
         if (exportFindVariable(record.name.c_str())) continue;
-        added.insert(lowered(name));
+        added.insert(exportNameKey(record.name.c_str()));
     }
     const size_t room = static_cast<size_t>(kExportSlots - usedVariableSlots());
     if (added.size() > room)

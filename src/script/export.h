@@ -10,6 +10,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/types.h"
@@ -36,6 +37,9 @@ struct ExportProc {
 };
 
 u32 exportHash(const char* name);
+// A name as the tables compare it: cut to its field, ASCII letters
+// lowered. Two names with the same key name one entry.
+std::string exportNameKey(std::string_view name);
 
 void exportInit();
 void exportClose();

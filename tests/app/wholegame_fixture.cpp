@@ -11,6 +11,7 @@
 
 #include "engine3d/math3d.h"
 #include "engine3d/object.h"
+#include "font/font_writer.h"
 #include "game/gameloop.h"
 #include "game/gamemain.h"
 #include "host/headless/headless.h"
@@ -133,32 +134,28 @@ constexpr int kGlyphHeight = 7;
 // letters have the capitals' shapes, so the capitals are read.
 const std::map<char, Glyph>& consoleGlyphs() {
     static const std::map<char, Glyph> glyphs = [] {
-        std::map<char, Glyph> read;
+        fontwriter::FontSource font;
         for (const char* file : {"font0.txt", "font8.txt"}) {
-            std::istringstream lines(testsupport::readText(std::string(ZOR_TEST_SOURCE_DIR) +
-                                                           "/../content/fonts/" + file));
-            int current = -1;
-            for (std::string line; std::getline(lines, line);) {
-                if (line.rfind("glyph ", 0) == 0) {
-                    const std::string what = line.substr(6);
-                    current = what[0] == '\'' ? static_cast<unsigned char>(what[1])
-                                              : std::atoi(what.c_str());
-                    if (current <= ' ' || current > '~' || (current >= 'a' && current <= 'z'))
-                        current = -1;
-                    else
-                        read[static_cast<char>(current)] = Glyph{};
-                } else if (current >= 0 && !line.empty() && (line[0] == '.' || line[0] == '#')) {
-                    read[static_cast<char>(current)].rows.push_back(line);
-                }
-            }
+            fontwriter::FontSource part;
+            std::string error;
+            const std::string text = testsupport::readText(std::string(ZOR_TEST_SOURCE_DIR) +
+                                                           "/../content/fonts/" + file);
+            const bool read = fontwriter::parse(text, &part, &error) &&
+                              (font.glyphs.empty() ? (font = part, true)
+                                                   : fontwriter::overlay(&font, part, &error));
+            EXPECT_TRUE(read) << file << ": " << error;
         }
-        for (auto& [ch, g] : read) {
+        std::map<char, Glyph> read;
+        for (const auto& [code, source] : font.glyphs) {
+            if (code <= ' ' || code > '~' || (code >= 'a' && code <= 'z')) continue;
             size_t first = std::string::npos, last = 0;
-            for (const std::string& row : g.rows)
+            for (const std::string& row : source.rows)
                 for (size_t i = 0; i < row.size(); ++i)
                     if (row[i] == '#') first = std::min(first, i), last = std::max(last, i);
             if (first == std::string::npos) continue;
-            for (std::string& row : g.rows) row = row.substr(first, last - first + 1);
+            Glyph& g = read[static_cast<char>(code)];
+            for (const std::string& row : source.rows)
+                g.rows.push_back(row.substr(first, last - first + 1));
             g.width = static_cast<int>(last - first + 1);
         }
         return read;

@@ -25,16 +25,11 @@ namespace {
 // eight ships and the two picked indexes.
 constexpr int kCustomElements = kCreateMaxShips + 2;
 
-// A name without regard to case, as variables and owners compare.
+// An owner without regard to case, as the table compares owners.
 std::string lowered(std::string_view name) {
     std::string k(name);
     for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return k;
-}
-
-// A variable's name as the table compares it: cut to its field too.
-std::string variableKey(std::string_view name) {
-    return lowered(name.substr(0, std::min<size_t>(name.size(), kExportNameSize - 1)));
 }
 
 // The records in file order, and by name (a later record of a name wins,
@@ -47,12 +42,12 @@ public:
         const int read =
             exportReadRecords(bytes, [this](const ExportRecord& r) { records_.push_back(r); });
         whole_ = header.ok() && static_cast<u32>(read) == stated;
-        for (size_t i = 0; i < records_.size(); ++i) byName_[variableKey(records_[i].name)] = i;
+        for (size_t i = 0; i < records_.size(); ++i) byName_[exportNameKey(records_[i].name)] = i;
     }
     bool whole() const { return whole_; }
     const std::vector<ExportRecord>& all() const { return records_; }
     const ExportRecord* find(std::string_view name) const {
-        const auto it = byName_.find(variableKey(name));
+        const auto it = byName_.find(exportNameKey(name));
         return it == byName_.end() ? nullptr : &records_[it->second];
     }
 
@@ -67,9 +62,9 @@ private:
 // to case); each program's identifiers are read when first asked for.
 class GamePrograms {
 public:
-    GamePrograms() {
+    explicit GamePrograms(const std::vector<std::string>& missions) {
         add(kMainScriptFile);
-        for (const std::string& mission : menuListedMissions()) add(mission.c_str());
+        for (const std::string& mission : missions) add(mission.c_str());
     }
     bool known(const std::string& owner) const { return programs_.count(lowered(owner)) != 0; }
     // Whether the owner's identifiers name the variable (a program that
@@ -81,9 +76,9 @@ public:
             std::vector<u8> image;
             if (readWholeFile(program.file.c_str(), &image))
                 for (const std::string& name : interpretImageIdentifiers(image))
-                    program.identifiers.insert(variableKey(name));
+                    program.identifiers.insert(exportNameKey(name));
         }
-        return program.identifiers.count(variableKey(variable)) != 0;
+        return program.identifiers.count(exportNameKey(variable)) != 0;
     }
 
 private:
@@ -114,8 +109,8 @@ bool catalogueShip(const std::string& name, const std::vector<std::string>& titl
 
 // Whether every record is kept for a program of the game that defines
 // it; empty when so.
-std::string ownersFault(const SavedRecords& saved) {
-    GamePrograms programs;
+std::string ownersFault(const SavedRecords& saved, const std::vector<std::string>& missions) {
+    GamePrograms programs(missions);
     for (const ExportRecord& record : saved.all()) {
         const std::string kept = record.name + " is kept for " + quoted(record.owner);
         if (!programs.known(record.owner)) return kept + ", no program of the game";
@@ -168,12 +163,15 @@ std::string savedGameFault(std::span<const u8> bytes) {
     if (!saved.whole()) return "its records are cut short or damaged";
     if (const std::string fault = exportRecordsFault(saved.all()); !fault.empty())
         return "its variables cannot all be stored: " + fault;
-    if (const std::string fault = ownersFault(saved); !fault.empty()) return fault;
+    const std::vector<std::string> listed = menuListedMissions();
+    if (const std::string fault = ownersFault(saved, listed); !fault.empty()) return fault;
     const ExportRecord* mission = saved.find("missionfile");
     if (!mission) return {};
     if (mission->tag != kTagHeapString) return "its mission is not a text";
     if (mission->text.empty()) return {};
-    if (!isPlainFileName(mission->text.c_str()) || !menuMissionListed(mission->text.c_str()))
+    // Listed as it stands, the case too.
+    if (!isPlainFileName(mission->text.c_str()) ||
+        std::find(listed.begin(), listed.end(), mission->text) == listed.end())
         return "the game has no mission " + quoted(mission->text);
     if (mission->text == kCustomMissionFile) return teamsFault(saved);
     return {};
