@@ -15,7 +15,7 @@
 #include "ai/kernel/learning.h"
 #include "ai/kernel/plan.h"
 #include "ai/kernel/procvar.h"
-#include "ai/math/airandom.h"
+#include "aimath/airandom.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 
 #include "ai/combat/fire.h"
 #include "ai/hooks.h"
-#include "ai/math/rotation.h"
-#include "ai/math/vector3d.h"
+#include "aimath/rotation.h"
+#include "aimath/vector3d.h"
 #include "engine3d/object.h"
 #include "host/headless/headless.h"
 #include "shell/frameclock.h"

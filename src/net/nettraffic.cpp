@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "ai/flight/netmotion.h"
-#include "ai/math/rotation.h"
+#include "aimath/rotation.h"
 #include "engine3d/object.h"
 #include "host/files.h"
 #include "krx/core/bytes.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "ai/math/rotation.h"
-#include "ai/math/vector3d.h"
+#include "aimath/rotation.h"
+#include "aimath/vector3d.h"
 #include "engine3d/bitmap.h"
 #include "engine3d/hwpoly.h"
 #include "engine3d/light.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 
 namespace aitest {
 

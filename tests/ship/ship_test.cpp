@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "ai/math/travel.h"
+#include "aimath/travel.h"
 #include "engine3d/object.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"

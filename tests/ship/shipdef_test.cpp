@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/math/travel.h"
+#include "aimath/travel.h"
 #include "engine3d/lib3d.h"
 #include "engine3d/lw.h"
 #include "engine3d/object.h"

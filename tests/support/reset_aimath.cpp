@@ -1,7 +1,7 @@
 // The reset of the aimath layer (see layer_reset.h).
 #include "support/layer_reset.h"
 
-#include "ai/math/airandom.h"
+#include "aimath/airandom.h"
 
 namespace testsupport {
 

@@ -20,8 +20,8 @@
 // at most 64 seconds of steps and allocates nothing.
 #pragma once
 
-#include "ai/math/vector3d.h"
 #include "ai/shipinfo/mounts.h"
+#include "aimath/vector3d.h"
 #include "host/types.h"
 
 struct ShipRecord;

@@ -12,7 +12,7 @@
 #include "ai/kernel/agent.h"
 #include "ai/manoeuvres/behind.h"
 #include "ai/manoeuvres/stopface.h"
-#include "ai/math/profile.h"
+#include "aimath/profile.h"
 #include "engine3d/object.h"
 #include "krx/core/debug.h"
 #include "ship/control/cloak.h"

@@ -4,7 +4,7 @@
 
 #include "ai/flight/shipagent.h"
 #include "ai/flight/tracker.h"
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 #include "engine3d/object.h"
 #include "ship/core/ship.h"
 

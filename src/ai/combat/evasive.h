@@ -12,7 +12,7 @@
 #pragma once
 
 #include "ai/flight/leaf.h"
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 #include "host/types.h"
 
 // Inputs: 0 the ship, 1 the target, 2 the dive distance d0, 3 the arrival

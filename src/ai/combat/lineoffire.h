@@ -10,7 +10,7 @@
 // neither scaled by the time step.
 #pragma once
 
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 
 struct ShipRecord;
 

@@ -14,8 +14,8 @@
 
 #include <vector>
 
-#include "ai/math/vector3d.h"
 #include "ai/shipinfo/mounts.h"
+#include "aimath/vector3d.h"
 #include "host/types.h"
 
 struct AttackRecord;

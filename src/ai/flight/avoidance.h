@@ -9,7 +9,7 @@
 // only. Nothing but the goal pair is written.
 #pragma once
 
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 
 struct Object3D;
 struct ShipRecord;

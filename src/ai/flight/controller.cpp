@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "ai/flight/timestep.h"
-#include "ai/math/profile.h"
-#include "ai/math/rotation.h"
+#include "aimath/profile.h"
+#include "aimath/rotation.h"
 #include "engine3d/object.h"
 #include "ship/core/ship.h"
 

@@ -9,7 +9,7 @@
 // dt is the AI time step in seconds.
 #pragma once
 
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 
 struct Object3D;
 struct ShipRecord;

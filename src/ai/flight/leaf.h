@@ -30,7 +30,7 @@
 
 #include "ai/kernel/process.h"
 #include "ai/kernel/procvar.h"
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 #include "host/types.h"
 
 class RIA;

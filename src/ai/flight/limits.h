@@ -4,7 +4,7 @@
 // fire its ready weapons can put out. All read only.
 #pragma once
 
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 
 struct ShipRecord;
 struct SpaceObject;

@@ -9,7 +9,7 @@
 #include "ai/flight/stationhooks.h"
 #include "ai/flight/timestep.h"
 #include "ai/flight/tractor.h"
-#include "ai/math/rotation.h"
+#include "aimath/rotation.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "ship/control/control.h"

@@ -17,7 +17,7 @@
 // network motion record; any other ship coasts on its velocity.
 #pragma once
 
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 
 struct ShipRecord;
 

@@ -12,7 +12,7 @@
 // value received, held to the ship's MaxAngularVelocity.
 #pragma once
 
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 #include "host/types.h"
 
 struct ShipRecord;

@@ -1,6 +1,6 @@
 #include "ai/flight/objdistance.h"
 
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 #include "engine3d/object.h"
 #include "ship/core/ship.h"
 

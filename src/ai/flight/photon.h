@@ -22,7 +22,7 @@
 
 #include "ai/flight/leaf.h"
 #include "ai/kernel/agent.h"
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 
 struct AttackRecord;
 struct ShipRecord;

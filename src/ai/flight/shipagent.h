@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "ai/kernel/agent.h"
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 #include "host/types.h"
 
 class HarmWeights;

@@ -14,7 +14,7 @@
 // it when the tracked ship is deleted; the tracker does not own either ship.
 #pragma once
 
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 #include "host/types.h"
 
 struct ShipRecord;

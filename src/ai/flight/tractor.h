@@ -14,7 +14,7 @@
 // ship's engines (TractorStrengthRatio; a radius cubed stands for mass).
 #pragma once
 
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 
 struct ShipRecord;
 

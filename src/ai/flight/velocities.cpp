@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ai/flight/shipagent.h"
-#include "ai/math/rotation.h"
+#include "aimath/rotation.h"
 #include "engine3d/object.h"
 #include "ship/core/ship.h"
 

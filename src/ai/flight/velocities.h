@@ -3,7 +3,7 @@
 // update steps), and whether one ship moves before another in the frame.
 #pragma once
 
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 
 struct ShipRecord;
 

@@ -5,7 +5,7 @@
 #include "ai/kernel/plan.h"
 #include "ai/kernel/process.h"
 #include "ai/kernel/procvar.h"
-#include "ai/math/airandom.h"
+#include "aimath/airandom.h"
 #include "krx/core/debug.h"
 
 void aiKernelInit() { RRSVar::CreatePool(); }

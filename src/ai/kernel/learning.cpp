@@ -9,7 +9,7 @@
 
 #include "ai/kernel/agent.h"
 #include "ai/kernel/plan.h"
-#include "ai/math/airandom.h"
+#include "aimath/airandom.h"
 #include "krx/core/debug.h"
 #include "krx/core/ilist.h"
 #include "krx/core/textfield.h"

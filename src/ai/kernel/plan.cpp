@@ -8,7 +8,7 @@
 
 #include "ai/kernel/agent.h"
 #include "ai/kernel/learning.h"
-#include "ai/math/airandom.h"
+#include "aimath/airandom.h"
 #include "krx/core/debug.h"
 
 namespace {

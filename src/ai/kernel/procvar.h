@@ -13,7 +13,7 @@
 
 #include <array>
 
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 #include "host/types.h"
 
 // An allocation of the AI failed.

@@ -9,7 +9,7 @@
 #include "ai/flight/shipagent.h"
 #include "ai/flight/timestep.h"
 #include "ai/flight/tracker.h"
-#include "ai/math/profile.h"
+#include "aimath/profile.h"
 #include "engine3d/object.h"
 #include "ship/core/ship.h"
 

@@ -7,7 +7,7 @@
 #include "ai/flight/limits.h"
 #include "ai/flight/timestep.h"
 #include "ai/manoeuvres/behind.h"
-#include "ai/math/profile.h"
+#include "aimath/profile.h"
 #include "engine3d/object.h"
 #include "krx/core/debug.h"
 #include "ship/core/ship.h"

@@ -3,7 +3,7 @@
 #include "ai/flight/leaf.h"
 #include "ai/flight/limits.h"
 #include "ai/flight/timestep.h"
-#include "ai/math/profile.h"
+#include "aimath/profile.h"
 #include "engine3d/object.h"
 #include "ship/core/ship.h"
 

@@ -7,7 +7,7 @@
 #include "ai/flight/limits.h"
 #include "ai/flight/timestep.h"
 #include "ai/manoeuvres/behind.h"
-#include "ai/math/rootfind.h"
+#include "aimath/rootfind.h"
 #include "engine3d/object.h"
 #include "ship/core/ship.h"
 

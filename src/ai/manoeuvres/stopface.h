@@ -10,7 +10,7 @@
 #pragma once
 
 #include "ai/flight/leaf.h"
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 #include "host/types.h"
 
 // The direction to face (a unit vector): d, the direction to the other

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "ai/flight/leaf.h"
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 #include "host/types.h"
 
 struct ShipRecord;

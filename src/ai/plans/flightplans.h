@@ -14,7 +14,7 @@
 
 #include "ai/flight/coords.h"
 #include "ai/kernel/plan.h"
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 
 class RIA;
 struct Object3D;

@@ -6,9 +6,9 @@
 #include <numbers>
 
 #include "ai/kernel/plan.h"
-#include "ai/math/orbit.h"
-#include "ai/math/rotation.h"
 #include "ai/plans/shipai.h"
+#include "aimath/orbit.h"
+#include "aimath/rotation.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "krx/core/debug.h"

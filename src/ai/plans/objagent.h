@@ -15,7 +15,7 @@
 
 #include "ai/flight/leaf.h"
 #include "ai/kernel/agent.h"
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 #include "engine3d/math3d.h"
 
 struct SpaceObject;

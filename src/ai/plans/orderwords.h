@@ -11,7 +11,7 @@
 // else is refused silently with 0 and changes nothing.
 #pragma once
 
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 
 class AIArgument;
 class RShipIA;

@@ -15,8 +15,8 @@
 #pragma once
 
 #include "ai/kernel/plan.h"
-#include "ai/math/vector3d.h"
 #include "ai/plans/flightplans.h"
+#include "aimath/vector3d.h"
 #include "host/types.h"
 
 class RShipIA;

@@ -6,9 +6,9 @@
 #include "ai/flight/limits.h"
 #include "ai/flight/shipagent.h"
 #include "ai/flight/timestep.h"
-#include "ai/math/geometry.h"
-#include "ai/math/profile.h"
-#include "ai/math/rotation.h"
+#include "aimath/geometry.h"
+#include "aimath/profile.h"
+#include "aimath/rotation.h"
 #include "engine3d/object.h"
 #include "ship/core/ship.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ai/kernel/plan.h"
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 #include "ship/hooks.h"
 
 class RIA;

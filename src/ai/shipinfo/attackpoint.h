@@ -13,8 +13,8 @@
 
 #include <vector>
 
-#include "ai/math/vector3d.h"
 #include "ai/shipinfo/subtarget.h"
+#include "aimath/vector3d.h"
 
 struct PartArea;
 struct ShipRecord;

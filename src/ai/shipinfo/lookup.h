@@ -5,10 +5,10 @@
 // a class and can be stored in files.
 //
 // HALF_PI and TWO_PI, which the combat processes use, come with the AI's
-// vector types (ai/math/vector3d.h).
+// vector types (aimath/vector3d.h).
 #pragma once
 
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 
 struct ShipRecord;
 struct ShipResource;

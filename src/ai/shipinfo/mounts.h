@@ -12,7 +12,7 @@
 // either way the ship's own transform is applied exactly once.
 #pragma once
 
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 
 struct Object3D;
 struct Point3D;

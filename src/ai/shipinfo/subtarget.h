@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 #include "ship/core/catalog.h"
 
 struct PartArea;

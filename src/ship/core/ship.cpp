@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "ai/math/travel.h"
+#include "aimath/travel.h"
 #include "engine3d/object.h"
 #include "host/files.h"
 #include "host/process.h"

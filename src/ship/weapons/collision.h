@@ -9,7 +9,7 @@
 // vector types.
 #pragma once
 
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 
 struct ShipRecord;
 struct SpaceObject;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ai/math/orbit.h"
+#include "aimath/orbit.h"
 #include "engine3d/bitmap.h"
 #include "engine3d/light.h"
 #include "engine3d/lw.h"

@@ -15,8 +15,8 @@
 #include "ai/ai_test_support.h"
 #include "ai/combat/goal_loop.h"
 #include "ai/flight/limits.h"
-#include "ai/math/airandom.h"
-#include "ai/math/rotation.h"
+#include "aimath/airandom.h"
+#include "aimath/rotation.h"
 #include "ship/core/resource.h"
 
 // Named: the test sources are compiled in unity groups.

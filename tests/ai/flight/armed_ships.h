@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "ai/agent_ships.h"
-#include "ai/math/vector3d.h"
 #include "ai/shipinfo/attackpoint.h"
 #include "ai/shipinfo/subtarget.h"
+#include "aimath/vector3d.h"
 #include "engine3d/object.h"
 #include "krx/core/alloc.h"
 #include "ship/core/resource.h"

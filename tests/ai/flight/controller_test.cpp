@@ -12,7 +12,7 @@
 #include "ai/agent_ships.h"
 #include "ai/ai_test_support.h"
 #include "ai/expect_vector.h"
-#include "ai/math/rotation.h"
+#include "aimath/rotation.h"
 
 namespace {
 

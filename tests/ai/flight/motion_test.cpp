@@ -16,8 +16,8 @@
 #include "ai/agent_ships.h"
 #include "ai/ai_test_support.h"
 #include "ai/flight/shipagent.h"
-#include "ai/math/rotation.h"
 #include "ai/plans/shipai.h"
+#include "aimath/rotation.h"
 #include "ship/core/resource.h"
 
 namespace {

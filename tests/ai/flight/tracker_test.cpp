@@ -11,7 +11,7 @@
 
 #include "ai/agent_ships.h"
 #include "ai/ai_test_support.h"
-#include "ai/math/airandom.h"
+#include "aimath/airandom.h"
 #include "ship/effects/shield.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ai/ai_test_support.h"
-#include "ai/math/rotation.h"
 #include "ai/shipinfo/built_ship.h"
+#include "aimath/rotation.h"
 
 namespace {
 

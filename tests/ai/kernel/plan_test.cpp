@@ -10,7 +10,7 @@
 #include "ai/ai_test_support.h"
 #include "ai/kernel/agent.h"
 #include "ai/kernel/learning.h"
-#include "ai/math/airandom.h"
+#include "aimath/airandom.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "ai/ai_test_support.h"
 #include "ai/flight/flight_loop.h"
-#include "ai/math/rotation.h"
+#include "aimath/rotation.h"
 #include "space/world/objmgr.h"
 
 namespace {

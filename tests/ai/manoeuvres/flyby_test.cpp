@@ -12,7 +12,7 @@
 
 #include "ai/ai_test_support.h"
 #include "ai/flight/flight_loop.h"
-#include "ai/math/rotation.h"
+#include "aimath/rotation.h"
 
 namespace {
 

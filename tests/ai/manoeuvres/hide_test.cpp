@@ -13,7 +13,7 @@
 #include "ai/flight/coords.h"
 #include "ai/flight/motion.h"
 #include "ai/manoeuvres/travel_ships.h"
-#include "ai/math/geometry.h"
+#include "aimath/geometry.h"
 #include "engine3d/object.h"
 #include "space/world/objmgr.h"
 

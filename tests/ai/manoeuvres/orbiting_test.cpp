@@ -12,7 +12,7 @@
 
 #include "ai/ai_test_support.h"
 #include "ai/flight/flight_loop.h"
-#include "ai/math/airandom.h"
+#include "aimath/airandom.h"
 #include "host/clock.h"
 #include "space/world/objmgr.h"
 

@@ -11,8 +11,8 @@
 #include "ai/agent_ships.h"
 #include "ai/ai_test_support.h"
 #include "ai/flight/shipagent.h"
-#include "ai/math/airandom.h"
 #include "ai/plans/shipai.h"
+#include "aimath/airandom.h"
 #include "host/clock.h"
 #include "ship/core/resource.h"
 

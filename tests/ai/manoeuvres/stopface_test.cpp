@@ -12,8 +12,8 @@
 #include "ai/ai_test_support.h"
 #include "ai/flight/controller.h"
 #include "ai/flight/shipagent.h"
-#include "ai/math/profile.h"
 #include "ai/plans/shipai.h"
+#include "aimath/profile.h"
 
 // Named: the test sources are compiled in unity groups.
 namespace stopfacetest {

@@ -11,8 +11,8 @@
 #include "ai/ai_test_support.h"
 #include "ai/flight/flight_loop.h"
 #include "ai/flight/shipagent.h"
-#include "ai/math/rotation.h"
 #include "ai/plans/shipai.h"
+#include "aimath/rotation.h"
 
 namespace aitest {
 

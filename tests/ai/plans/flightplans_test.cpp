@@ -13,11 +13,11 @@
 #include "ai/agent_ships.h"
 #include "ai/ai_test_support.h"
 #include "ai/flight/shipagent.h"
-#include "ai/math/airandom.h"
 #include "ai/plans/cameraplans.h"
 #include "ai/plans/plan_tree.h"
 #include "ai/plans/shipai.h"
 #include "ai/plans/warpplans.h"
+#include "aimath/airandom.h"
 #include "engine3d/object.h"
 #include "space/world/objmgr.h"
 

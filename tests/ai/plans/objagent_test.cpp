@@ -12,8 +12,8 @@
 
 #include "ai/agent_ships.h"
 #include "ai/ai_test_support.h"
-#include "ai/math/orbit.h"
 #include "ai/plans/shipai.h"
+#include "aimath/orbit.h"
 #include "engine3d/object.h"
 #include "ship/core/condition.h"
 #include "space/world/gameclock.h"

@@ -15,8 +15,8 @@
 #include "ai/flight/flight_loop.h"
 #include "ai/flight/motion.h"
 #include "ai/flight/shipagent.h"
-#include "ai/math/geometry.h"
 #include "ai/plans/shipai.h"
+#include "aimath/geometry.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "ai/ai_test_support.h"
 #include "ai/flight/shipagent.h"
 #include "ai/kernel/agent.h"
-#include "ai/math/airandom.h"
 #include "ai/plans/planvalue.h"
 #include "ai/plans/shipai.h"
+#include "aimath/airandom.h"
 #include "ship/combat/disable.h"
 
 namespace {

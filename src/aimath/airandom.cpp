@@ -1,4 +1,4 @@
-#include "ai/math/airandom.h"
+#include "aimath/airandom.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 // is applied by right multiplication. Angles are radians, right-handed.
 #pragma once
 
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 
 // The rotation of r (axis times angle); a zero vector gives the identity.
 Matrix3d RotationFromAxisAngle(const Vector3d& r);

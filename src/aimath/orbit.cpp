@@ -1,8 +1,8 @@
-#include "ai/math/orbit.h"
+#include "aimath/orbit.h"
 
 #include <cmath>
 
-#include "ai/math/interpolate.h"
+#include "aimath/interpolate.h"
 
 namespace {
 

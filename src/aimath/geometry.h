@@ -5,7 +5,7 @@
 // Pure functions over Vector3d and Matrix3d; angles in radians.
 #pragma once
 
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 
 // The distance from x to the segment from p to q, u being the unit
 // direction from p to q and length its length.

@@ -3,7 +3,7 @@
 // periapsis (Kepler's second law, approximately).
 #pragma once
 
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 
 // u: the direction from the centre to the apoapsis; v: a second direction
 // in the orbit plane; a >= b the semi-axes; T the period and t the time in

@@ -1,10 +1,10 @@
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "ai/math/near.h"
+#include "aimath/near.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ai/math/rotation.h"
+#include "aimath/rotation.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ai/math/near.h"
+#include "aimath/near.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "ai/math/geometry.h"
+#include "aimath/geometry.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "ai/math/near.h"
-#include "ai/math/rotation.h"
+#include "aimath/near.h"
+#include "aimath/rotation.h"
 
 namespace {
 

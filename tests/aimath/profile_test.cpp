@@ -1,4 +1,4 @@
-#include "ai/math/profile.h"
+#include "aimath/profile.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/math/travel.h"
+#include "aimath/travel.h"
 #include "krx/core/debug.h"
 #include "support/debug_capture.h"
 #include "support/reset_all.h"

@@ -1,4 +1,4 @@
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 
 #include <algorithm>
 #include <cmath>

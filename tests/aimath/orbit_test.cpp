@@ -1,12 +1,12 @@
-#include "ai/math/orbit.h"
+#include "aimath/orbit.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "ai/math/interpolate.h"
-#include "ai/math/near.h"
+#include "aimath/interpolate.h"
+#include "aimath/near.h"
 
 namespace {
 

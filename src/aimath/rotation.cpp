@@ -1,4 +1,4 @@
-#include "ai/math/rotation.h"
+#include "aimath/rotation.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "ai/math/profile.h"
+#include "aimath/profile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ai/math/travel.h"
+#include "aimath/travel.h"
 
 #include <cmath>
 

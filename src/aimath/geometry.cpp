@@ -1,9 +1,9 @@
-#include "ai/math/geometry.h"
+#include "aimath/geometry.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "ai/math/rotation.h"
+#include "aimath/rotation.h"
 
 namespace {
 constexpr double kNotParallel = 0.999999;  // |uA . uB| below this: the lines cross somewhere

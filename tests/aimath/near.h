@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ai/math/vector3d.h"
+#include "aimath/vector3d.h"
 
 namespace aimathtest {
 

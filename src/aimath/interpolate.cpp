@@ -1,4 +1,4 @@
-#include "ai/math/interpolate.h"
+#include "aimath/interpolate.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "ai/math/rootfind.h"
+#include "aimath/rootfind.h"
 
 #include <gtest/gtest.h>
 
