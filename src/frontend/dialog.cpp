@@ -168,8 +168,8 @@ bool drawFrame(int id, const Text& frame, int width, int height) {
 // platform library's frame when neither a picture nor a colour is set.
 int framedWindow(int x, int y, int width, int height, const Colour& colour, const Text& frame,
                  u32 flags = kBoxFlags) {
-    const int id = wm_create(x, y, width, height,
-                             static_cast<u32>(colourIndex(colour, kDefaultGrey)), flags);
+    const int id =
+        wm_create(x, y, width, height, static_cast<u32>(colourIndex(colour, kDefaultGrey)), flags);
     if (id < 0) return -1;
     if (!drawFrame(id, frame, width, height) && !colour.set) wm_draw_frame(id);
     return id;
