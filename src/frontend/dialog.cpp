@@ -166,9 +166,10 @@ bool drawFrame(int id, const Text& frame, int width, int height) {
 
 // A framed window of the settings' colour: the picture tiled, or the
 // platform library's frame when neither a picture nor a colour is set.
-int framedWindow(int x, int y, int width, int height, const Colour& colour, const Text& frame) {
-    const int id = wm_create(x, y, width, height,
-                             static_cast<u32>(colourIndex(colour, kDefaultGrey)), kBoxFlags);
+int framedWindow(int x, int y, int width, int height, const Colour& colour, const Text& frame,
+                 u32 flags = kBoxFlags) {
+    const int id =
+        wm_create(x, y, width, height, static_cast<u32>(colourIndex(colour, kDefaultGrey)), flags);
     if (id < 0) return -1;
     if (!drawFrame(id, frame, width, height) && !colour.set) wm_draw_frame(id);
     return id;
@@ -809,9 +810,65 @@ int sayGetLevel() { return g_say.top; }
 
 void saySetOptionCallback(SayOptionCallback callback) { g_say.optionCallback = callback; }
 
-int sayMessageBox(const char* title, const char* text, int timeoutSeconds) {
+namespace {
+
+// How a message box's wait may end besides its timeout.
+enum class BoxCloser {
+    SkipKeyOrClickOnIt,  // space, Esc, or a left click on the box
+    AnyInput,            // any key or a click of either button anywhere
+};
+
+// The box of sayOpenBox; a hint, when given, is centred on a line of its
+// own below the text, a line apart.
+int openBox(const char* title, const char* text, const char* hint, int row, int justification,
+            u32 flags) {
+    const int sw = windowGetScreenWidth(), sh = windowGetScreenHeight();
+    const int width = g_say.reply.width ? g_say.reply.width : scaled(sw, kAutoWidth, kDesignWidth);
+    const int textW = width - 2 * g_say.marginX;
+    const int h = lineHeight();
+    int height = g_say.reply.height;
+    if (!height) {
+        const int lines = text ? windowCountWrappedLines(text, textW, 0) : 0;
+        height = h * lines + 2 * g_say.marginY + (title ? 2 * h : 0) + (hint ? 2 * h : 0);
+    }
+    int y = g_say.reply.y;
+    if (!y) y = row == -1 ? std::max((sh - height) / 2, 0) : scaled(row, sh, kDesignHeight);
+    const int x = g_say.reply.x ? g_say.reply.x : (sw - width) / 2;
+    const int id = framedWindow(x, y, width, height, g_say.replyColour, g_say.reply.frame, flags);
+    if (id < 0) return -1;
+    const u32 lineFlags = textFlags(windowGetTextColorIndex());
+    int top = g_say.marginY;
+    if (title) {
+        windowDrawTextLine(id, title, static_cast<int>(std::strlen(title)), textW, height,
+                           g_say.marginX, top, lineFlags, kJustifyCentre);
+        top += 2 * h;
+    }
+    const int hintTop = height - g_say.marginY - h;
+    if (text)
+        windowPrintRect(id, text, textW, (hint ? hintTop : height) - top, g_say.marginX, top,
+                        lineFlags, justification);
+    if (hint)
+        windowDrawTextLine(id, hint, static_cast<int>(std::strlen(hint)), textW, height,
+                           g_say.marginX, hintTop, lineFlags, kJustifyCentre);
+    return id;
+}
+
+bool pointerOn(int box) {
+    Rect r;
+    int x = 0, y = 0;
+    mouse_get_position(&x, &y);
+    return box >= 0 && wm_get_rect(box, &r) == 0 && x >= r.left && x <= r.right && y >= r.top &&
+           y <= r.bottom;
+}
+
+int runMessageBox(const char* title, const char* text, const char* hint, int timeoutSeconds,
+                  BoxCloser closer) {
+    const bool anyInput = closer == BoxCloser::AnyInput;
     wm_set_compose_mode(1);
-    const int box = sayOpenBox(title, text, -1, g_say.replyJustification);
+    // A box that any click closes keeps the mouse from the windows beneath:
+    // a button there would act on its own while the box stands.
+    const int box = openBox(title, text, hint, -1, g_say.replyJustification,
+                            anyInput ? kBoxFlags | kWinModal : kBoxFlags);
     sayShowBox(box);
     const u32 start = host::ticks();
     bool answered = false;
@@ -819,18 +876,12 @@ int sayMessageBox(const char* title, const char* text, int timeoutSeconds) {
         const int key = inputNextEvent();
         if (timeoutSeconds && (host::ticks() - start) / 1000 > static_cast<u32>(timeoutSeconds))
             break;
-        if (isSkipKey(key)) {
-            answered = true;
-            break;
-        }
-        Rect r;
-        int x = 0, y = 0;
-        mouse_get_position(&x, &y);
-        if ((mouse_get_buttons() & kMouseLeftRelease) && box >= 0 && wm_get_rect(box, &r) == 0 &&
-            x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) {
-            answered = true;
-            break;
-        }
+        const int buttons = mouse_get_buttons();
+        if (anyInput)
+            answered = key >= 0 || (buttons & (kMouseLeftRelease | kMouseRightRelease));
+        else
+            answered = isSkipKey(key) || ((buttons & kMouseLeftRelease) && pointerOn(box));
+        if (answered) break;
         // Without a box and a timeout nothing could end the wait but a key.
     }
     if (answered)
@@ -840,6 +891,16 @@ int sayMessageBox(const char* title, const char* text, int timeoutSeconds) {
     if (box >= 0) wm_delete(box);
     wm_set_compose_mode(0);
     return 0;
+}
+
+}  // namespace
+
+int sayMessageBox(const char* title, const char* text, int timeoutSeconds) {
+    return runMessageBox(title, text, nullptr, timeoutSeconds, BoxCloser::SkipKeyOrClickOnIt);
+}
+
+int sayNoticeBox(const char* title, const char* text, const char* hint, int timeoutSeconds) {
+    return runMessageBox(title, text, hint, timeoutSeconds, BoxCloser::AnyInput);
 }
 
 // ---- settings ----------------------------------------------------------------------------
@@ -921,30 +982,7 @@ bool sayQuitRequested() { return g_say.quit; }
 int sayRunDepth() { return g_say.runDepth; }
 
 int sayOpenBox(const char* title, const char* text, int row, int justification) {
-    const int sw = windowGetScreenWidth(), sh = windowGetScreenHeight();
-    const int width = g_say.reply.width ? g_say.reply.width : scaled(sw, kAutoWidth, kDesignWidth);
-    const int textW = width - 2 * g_say.marginX;
-    const int h = lineHeight();
-    int height = g_say.reply.height;
-    if (!height) {
-        const int lines = text ? windowCountWrappedLines(text, textW, 0) : 0;
-        height = h * lines + 2 * g_say.marginY + (title ? 2 * h : 0);
-    }
-    int y = g_say.reply.y;
-    if (!y) y = row == -1 ? std::max((sh - height) / 2, 0) : scaled(row, sh, kDesignHeight);
-    const int x = g_say.reply.x ? g_say.reply.x : (sw - width) / 2;
-    const int id = framedWindow(x, y, width, height, g_say.replyColour, g_say.reply.frame);
-    if (id < 0) return -1;
-    const u32 flags = textFlags(windowGetTextColorIndex());
-    int top = g_say.marginY;
-    if (title) {
-        windowDrawTextLine(id, title, static_cast<int>(std::strlen(title)), textW, height,
-                           g_say.marginX, top, flags, kJustifyCentre);
-        top += 2 * h;
-    }
-    if (text)
-        windowPrintRect(id, text, textW, height - top, g_say.marginX, top, flags, justification);
-    return id;
+    return openBox(title, text, nullptr, row, justification, kBoxFlags);
 }
 
 void sayShowBox(int id) {

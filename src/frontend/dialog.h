@@ -83,6 +83,11 @@ void saySetOptionCallback(SayOptionCallback callback);
 // A box with a title and a text, centred, until the timeout (whole
 // seconds, 0 none), a skip key (space, Esc) or a click on it. 0.
 int sayMessageBox(const char* title, const char* text, int timeoutSeconds);
+// The same box with a hint line below the text, for a box over a menu: it
+// closes on the timeout, any key or a click of either mouse button
+// anywhere. While it stands the windows beneath see no mouse, so nothing
+// clicked behind it acts, and what was pressed goes with it. 0.
+int sayNoticeBox(const char* title, const char* text, const char* hint, int timeoutSeconds);
 
 // ---- settings ---------------------------------------------------------------------
 

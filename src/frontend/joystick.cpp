@@ -190,8 +190,10 @@ void openPreview(int joystick) {
     int buttons = 0;
     g_joy.previewJoystick = joystick;
     joystickGetRawPosition(joystick, &g_joy.previewStartX, &g_joy.previewStartY, &buttons);
+    // It stands for the whole calibration and is modal: the page's buttons
+    // see no mouse meanwhile, so nothing clicked behind it acts afterwards.
     g_joy.previewWindow = wm_create(kPreviewX, kPreviewY, kPreviewSize, kPreviewSize,
-                                    color_inverse_map[0], kStayOnTop);
+                                    color_inverse_map[0], kStayOnTop | kWinModal);
     if (g_joy.previewWindow < 0) return;
     g_joy.previewAnimation =
         createFlicBuffer(g_joy.previewWindow, kPreviewAnimation, 0, 0, kPreviewSize, kPreviewSize);

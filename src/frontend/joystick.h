@@ -63,6 +63,7 @@ void joystickGetPosition(int joystick, int* x, int* y, int* buttons);
 
 // The three-step calibration with its prompts and a preview of the stick:
 // 1 done (or no joystick), 0 cancelled by Esc or when one already runs.
+// While it runs the windows beneath the preview see no mouse.
 int calibrateJoystick(int joystick);
 
 // The prompt of calibration and the controls page: a small window showing

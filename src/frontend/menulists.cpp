@@ -43,6 +43,7 @@ constexpr int kMessageX = 43, kMessageY = 363, kMessageWidth = 367, kMessageHeig
 // The box over the load page for a saved game that cannot be loaded.
 constexpr const char* kRefusedTitle = "Load Game";
 constexpr const char* kRefusedText = "This saved game cannot be loaded.";
+constexpr const char* kRefusedHint = "Press any key.";
 
 const char* const kMissionLists[] = {"missions.mfl", "miss_fr.mfl", "miss_ge.mfl", "miss_it.mfl",
                                      "miss_sp.mfl"};
@@ -123,7 +124,7 @@ void showRefusal() {
     const u32 flags = windowGetTextFlags();
     windowSetFont(menuCallerFont());
     windowResetTextStyle();
-    sayMessageBox(kRefusedTitle, kRefusedText, intlibGetSayMsgTimeout());
+    sayNoticeBox(kRefusedTitle, kRefusedText, kRefusedHint, intlibGetSayMsgTimeout());
     windowSetFont(font);
     windowSetTextFlags(flags);
     // An activation still pending from the arrow keys would choose the

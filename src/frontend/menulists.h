@@ -18,7 +18,9 @@
 // mission procedure. Before the load page hands a slot over it asks the
 // game whether that saved game may load (FrontendGameHooks); a refused one
 // is not chosen: the box "Load Game" / "This saved game cannot be loaded."
-// shows over the page, and the menu stays open on it. "savegame.sav"
+// / "Press any key." shows over the page until any key or a click, with
+// the menu beneath it deaf to the mouse, and the menu stays open on the
+// page. "savegame.sav"
 // holds one line "%d:%s" per slot, the slot being the line's position.
 #pragma once
 

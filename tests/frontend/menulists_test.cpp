@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "frontend/hooks.h"
@@ -363,6 +364,75 @@ TEST_F(MenuListTest, ARefusedSavedGameIsToldOverThePage) {
     EXPECT_EQ(afterBox, beforeBox) << "the box closed";
     EXPECT_EQ(page, kPageLoad);
     EXPECT_EQ(calls(), std::vector<std::string>{"load:i:1"});
+}
+
+// The refusal's box closes on any key or a click of either button
+// anywhere; nothing pressed while it stood acts once it is gone: the load
+// page stays, no slot is chosen and the menu does not end.
+TEST_F(MenuListTest, TheRefusalBoxClosesOnAnyInputAndDropsWhatWasPressedBehindIt) {
+    struct Case {
+        const char* what;
+        std::function<void(MenuListTest&)> steps;  // with the box up
+    };
+    const Case cases[] = {
+        {"a letter", [](MenuListTest& t) { t.key(of('a')); }},
+        {"a left click beside the box", [](MenuListTest& t) { t.click(20, 20); }},
+        {"a right click on the box",
+         [](MenuListTest& t) {
+             t.moveTo(320, 240);
+             t.rightDown();
+             t.rightUp();
+         }},
+        // The click on New Game is the one that closes the box.
+        {"New Game clicked behind it", [](MenuListTest& t) { t.click(slotX(), slotY(0)); }},
+        // The press went down behind the box; the key closed it before the
+        // release came.
+        {"New Game pressed behind it, released after a key",
+         [](MenuListTest& t) {
+             t.moveTo(slotX(), slotY(0));
+             t.leftDown();
+             t.key(of('a'), 60);
+             t.leftUp(60);
+         }},
+    };
+    file("savegame/savegame.sav", "0:Game A\n1:Game B\n");
+    FrontendGameHooks game = frontendGameHooks();
+    game.savedGameLoadable = refuseSlotZero;
+    frontendSetGameHooks(&game);
+    int running = -1;  // the case whose menu is up
+    for (const Case& c : cases) {
+        const int index = static_cast<int>(&c - cases);
+        running = index;
+        calls().clear();
+        int beforeBox = -2, underBox = -2, afterBox = -2, page = -2, result = -2;
+        pick(0);
+        then([&] { beforeBox = wm_find_at(320, 240); }, 0);
+        clickChoose();
+        then([&] { underBox = wm_find_at(320, 240); }, 300);
+        c.steps(*this);
+        then(
+            [&] {
+                afterBox = wm_find_at(320, 240);
+                page = menuCurrentPage();
+                result = menuResultCode();
+            },
+            200);
+        // A box still up goes with the space bar; then the menu ends, unless
+        // something pressed behind the box ended it already.
+        key(kSpace, 60);
+        then(
+            [&running, index] {
+                if (running == index) menuSetResultCode(kMenuResultResume);
+            },
+            100);
+        runMenu(0, kPageLoad);
+        running = -1;
+        EXPECT_NE(underBox, beforeBox) << c.what << ": the box over the page";
+        EXPECT_EQ(afterBox, beforeBox) << c.what << ": the box closed";
+        EXPECT_EQ(page, kPageLoad) << c.what;
+        EXPECT_EQ(result, kMenuRunning) << c.what;
+        EXPECT_EQ(calls(), std::vector<std::string>{"leave:i:0"}) << c.what;
+    }
 }
 
 // A list row takes a click whose press and release fall between two polls,

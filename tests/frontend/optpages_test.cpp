@@ -426,6 +426,26 @@ TEST_F(OptionsPagesTest, ACalibrationCancelledAtTheSecondStepWritesNothing) {
                                         "Calibration cancelled."}));
 }
 
+// A page of the menu's column clicked while a calibration waits for the
+// stick is not opened, then or once Esc has cancelled the calibration.
+TEST_F(OptionsPagesTest, AClickBehindACalibrationIsDropped) {
+    dev->joysticks.plug(0, false);
+    joystickInit();
+    dev->clock.setAutoAdvance(1);
+    int during = -1, after = -1;
+    page(kControlsSlot);
+    press(columnX(kColumnX), columnY(124, 0));
+    wait(200);
+    page(kVideoSlot);
+    then([&] { during = menuCurrentPage(); }, 100);
+    key(kEscape);  // the first corner: cancelled
+    then([&] { after = menuCurrentPage(); }, 200);
+    runOptions();
+    EXPECT_FALSE(joystickIsCalibrated(0));
+    EXPECT_EQ(during, kPageControlOptions);
+    EXPECT_EQ(after, kPageControlOptions);
+}
+
 // ---- the starfield --------------------------------------------------------------------------
 
 // Each star takes four draws of the game's generator and one step at
