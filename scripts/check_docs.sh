@@ -11,7 +11,14 @@
 #   tests/, tools/, bench/, scripts/, cmake/ or content/, or a code span
 #   that begins with a library's folder (`krx/gfx/blit`, read under src/);
 #   a path may leave out its ".h" or ".cpp", hold a * or a <placeholder>
-#   (any name), and one in double quotes is a file of the game's, not ours.
+#   (any name), and one in double quotes is a file of the game's, not ours,
+# - a note cites a picture (a ".png" name) that does not exist: a path from
+#   the top of the tree or from the note's folder, or a bare name found
+#   nowhere under docs/ or tests/reference/,
+# - a note cites a test that does not exist: a name Suite.Case of a
+#   GoogleTest case (TEST, TEST_F, TEST_P; a parameterised one may carry its
+#   prefix/ and /number) or of a CTest test (add_test NAME, such as
+#   zor.FirstFrameUnderX), or Suite.* with a suite that has none.
 # Names each file and line.
 # Usage: check_docs.sh [ROOT]   (default: this repository)
 set -euo pipefail
@@ -108,5 +115,73 @@ for f in "${notes[@]}"; do
   done < <(grep -n -o -E '\]\([^) ]+\)' "$f" || true)
 done
 
-[ $status -eq 0 ] && echo "Every note is within its size and every reference to docs/ and the sources leads somewhere (${#notes[@]} notes)."
+# Pictures the notes cite.
+for f in "${notes[@]}"; do
+  dir=$(dirname "$f")
+  while IFS= read -r hit; do
+    line=${hit%%:*}
+    picture=${hit#*:}
+    where=$picture
+    while [[ $where == *'<'*'>'* ]]; do
+      rest=${where#*<}
+      where="${where%%<*}*${rest#*>}"
+    done
+    if [[ $where == */* ]]; then
+      compgen -G "$where" >/dev/null || compgen -G "$dir/$where" >/dev/null && continue
+    elif [ -n "$(find docs tests/reference -name "$where" -print -quit 2>/dev/null)" ]; then
+      continue
+    fi
+    echo "$f:$line: cites the picture $picture, which does not exist"
+    status=1
+  done < <(grep -n -o -P '(?<![\w./<>*"-])[\w./*<>-]*[\w*>]\.png(?![\w"])' "$f" || true)
+done
+
+# Tests the notes cite, against the tests that exist: GoogleTest cases
+# (their macro's arguments may stand on two lines) and CTest tests.
+declare -A tests=() suites=()
+if [ -d tests ]; then
+  while IFS=' ' read -r suite case; do
+    tests[$suite.$case]=1
+    suites[$suite]=1
+  done < <(find tests -name '*.cpp' -type f -print0 | xargs -0 -r awk '
+      function scan(text,   call, part) {
+        while (match(text, /(^|[^A-Za-z0-9_])TEST(_F|_P)?[ \t]*\([ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*,[ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*\)/)) {
+          call = substr(text, RSTART, RLENGTH)
+          text = substr(text, RSTART + RLENGTH)
+          sub(/^.*\(/, "", call); sub(/\)$/, "", call); gsub(/[ \t]/, "", call)
+          split(call, part, ",")
+          print part[1], part[2]
+        }
+      }
+      # A call that its line leaves open goes on on the next line.
+      FNR == 1 { pending = "" }
+      {
+        line = pending $0
+        pending = ""
+        if (line ~ /(^|[^A-Za-z0-9_])TEST(_F|_P)?[ \t]*\([^)]*$/) { pending = line " "; next }
+        scan(line)
+      }'
+    find tests -name CMakeLists.txt -type f -print0 |
+      xargs -0 -r grep -h -o -E 'add_test\(NAME [A-Za-z0-9_]+\.[A-Za-z0-9_]+' |
+      sed 's/^add_test(NAME //; s/\./ /')
+fi
+for f in "${notes[@]}"; do
+  while IFS= read -r hit; do
+    line=${hit%%:*}
+    name=${hit#*:}
+    bare=${name#*/}
+    [[ $name == */*.* ]] || bare=$name
+    bare=${bare%/[0-9]*}
+    suite=${bare%%.*}
+    if [[ $bare == *.\* ]]; then
+      [ -n "${suites[$suite]:-}" ] && continue
+    elif [ -n "${tests[$bare]:-}" ]; then
+      continue
+    fi
+    echo "$f:$line: cites the test $name, which does not exist"
+    status=1
+  done < <(grep -n -o -P '(?<![\w./-])(?:[A-Za-z_]\w*/)?(?:[A-Za-z_]\w*\.[A-Z]\w*[a-z]\w*(?:/[0-9]+)?|[A-Z]\w*\.\*(?!\*))(?![\w(/-])' "$f" || true)
+done
+
+[ $status -eq 0 ] && echo "Every note is within its size and every reference to docs/, the sources, pictures and tests leads somewhere (${#notes[@]} notes)."
 exit $status
