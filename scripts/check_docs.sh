@@ -115,12 +115,15 @@ for f in "${notes[@]}"; do
   done < <(grep -n -o -E '\]\([^) ]+\)' "$f" || true)
 done
 
-# Pictures the notes cite.
-for f in "${notes[@]}"; do
-  dir=$(dirname "$f")
+# Pictures the notes cite (all notes read by one grep: "note:line:name").
+if [ ${#notes[@]} -gt 0 ]; then
   while IFS= read -r hit; do
-    line=${hit%%:*}
-    picture=${hit#*:}
+    f=${hit%%:*}
+    rest=${hit#*:}
+    line=${rest%%:*}
+    picture=${rest#*:}
+    dir=${f%/*}
+    [ "$dir" = "$f" ] && dir=.
     where=$picture
     while [[ $where == *'<'*'>'* ]]; do
       rest=${where#*<}
@@ -133,42 +136,55 @@ for f in "${notes[@]}"; do
     fi
     echo "$f:$line: cites the picture $picture, which does not exist"
     status=1
-  done < <(grep -n -o -P '(?<![\w./<>*"-])[\w./*<>-]*[\w*>]\.png(?![\w"])' "$f" || true)
-done
-
-# Tests the notes cite, against the tests that exist: GoogleTest cases
-# (their macro's arguments may stand on two lines) and CTest tests.
-declare -A tests=() suites=()
-if [ -d tests ]; then
-  while IFS=' ' read -r suite case; do
-    tests[$suite.$case]=1
-    suites[$suite]=1
-  done < <(find tests -name '*.cpp' -type f -print0 | xargs -0 -r awk '
-      function scan(text,   call, part) {
-        while (match(text, /(^|[^A-Za-z0-9_])TEST(_F|_P)?[ \t]*\([ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*,[ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*\)/)) {
-          call = substr(text, RSTART, RLENGTH)
-          text = substr(text, RSTART + RLENGTH)
-          sub(/^.*\(/, "", call); sub(/\)$/, "", call); gsub(/[ \t]/, "", call)
-          split(call, part, ",")
-          print part[1], part[2]
-        }
-      }
-      # A call that its line leaves open goes on on the next line.
-      FNR == 1 { pending = "" }
-      {
-        line = pending $0
-        pending = ""
-        if (line ~ /(^|[^A-Za-z0-9_])TEST(_F|_P)?[ \t]*\([^)]*$/) { pending = line " "; next }
-        scan(line)
-      }'
-    find tests -name CMakeLists.txt -type f -print0 |
-      xargs -0 -r grep -h -o -E 'add_test\(NAME [A-Za-z0-9_]+\.[A-Za-z0-9_]+' |
-      sed 's/^add_test(NAME //; s/\./ /')
+  done < <(grep -H -n -o -P '(?<![\w./<>*"-])[\w./*<>-]*[\w*>]\.png(?![\w"])' "${notes[@]}" || true)
 fi
-for f in "${notes[@]}"; do
+
+# Tests the notes cite ("note:line:name"), against the tests that exist:
+# GoogleTest cases (their macro's arguments may stand on two lines) and
+# CTest tests, read only when a note cites one.
+cited=""
+if [ ${#notes[@]} -gt 0 ]; then
+  cited=$(grep -H -n -o -P '(?<![\w./-])(?:[A-Za-z_]\w*/)?(?:[A-Za-z_]\w*\.[A-Z]\w*[a-z]\w*(?:/[0-9]+)?|[A-Z]\w*\.\*(?!\*))(?![\w(/-])' "${notes[@]}" || true)
+fi
+if [ -n "$cited" ]; then
+  declare -A tests=() suites=()
+  if [ -d tests ]; then
+    while IFS=' ' read -r suite case; do
+      tests[$suite.$case]=1
+      suites[$suite]=1
+    done < <(find tests \( -name '*.cpp' -o -name CMakeLists.txt \) -type f -print0 | xargs -0 -r awk '
+        function scan(text,   call, part) {
+          while (match(text, /(^|[^A-Za-z0-9_])TEST(_F|_P)?[ \t]*\([ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*,[ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*\)/)) {
+            call = substr(text, RSTART, RLENGTH)
+            text = substr(text, RSTART + RLENGTH)
+            sub(/^.*\(/, "", call); sub(/\)$/, "", call); gsub(/[ \t]/, "", call)
+            split(call, part, ",")
+            print part[1], part[2]
+          }
+        }
+        FNR == 1 { pending = ""; list = FILENAME ~ /CMakeLists\.txt$/ }
+        list {
+          if (match($0, /add_test\(NAME [A-Za-z0-9_]+\.[A-Za-z0-9_]+/)) {
+            name = substr($0, RSTART + 14, RLENGTH - 14)
+            sub(/\./, " ", name)
+            print name
+          }
+          next
+        }
+        # A call that its line leaves open goes on on the next line.
+        {
+          line = pending $0
+          pending = ""
+          if (line ~ /(^|[^A-Za-z0-9_])TEST(_F|_P)?[ \t]*\([^)]*$/) { pending = line " "; next }
+          scan(line)
+        }')
+  fi
   while IFS= read -r hit; do
-    line=${hit%%:*}
-    name=${hit#*:}
+    f=${hit%%:*}
+    rest=${hit#*:}
+    line=${rest%%:*}
+    name=${rest#*:}
+    # A parameterised case: prefix/Suite.Case/number.
     bare=${name#*/}
     [[ $name == */*.* ]] || bare=$name
     bare=${bare%/[0-9]*}
@@ -180,8 +196,8 @@ for f in "${notes[@]}"; do
     fi
     echo "$f:$line: cites the test $name, which does not exist"
     status=1
-  done < <(grep -n -o -P '(?<![\w./-])(?:[A-Za-z_]\w*/)?(?:[A-Za-z_]\w*\.[A-Z]\w*[a-z]\w*(?:/[0-9]+)?|[A-Z]\w*\.\*(?!\*))(?![\w(/-])' "$f" || true)
-done
+  done <<<"$cited"
+fi
 
 [ $status -eq 0 ] && echo "Every note is within its size and every reference to docs/, the sources, pictures and tests leads somewhere (${#notes[@]} notes)."
 exit $status
