@@ -25,6 +25,14 @@ set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root"
 status=0
+# split_hit HIT: a "file:line:text" of grep -H -n -o into hit_file,
+# hit_line and hit_text.
+split_hit() {
+  hit_file=${1%%:*}
+  local rest=${1#*:}
+  hit_line=${rest%%:*}
+  hit_text=${rest#*:}
+}
 notes=()
 [ -f README.md ] && notes+=(README.md)
 if [ -d docs ]; then
@@ -49,12 +57,9 @@ for d in README.md docs scripts src tests tools bench content cmake CMakeLists.t
 done
 if [ ${#dirs[@]} -gt 0 ]; then
   while IFS= read -r hit; do
-    file=${hit%%:*}
-    rest=${hit#*:}
-    line=${rest%%:*}
-    path=${rest#*:}
-    if [ ! -e "$path" ]; then
-      echo "$file:$line: names $path, which does not exist"
+    split_hit "$hit"
+    if [ ! -e "$hit_text" ]; then
+      echo "$hit_file:$hit_line: names $hit_text, which does not exist"
       status=1
     fi
   done < <(grep -r -n -o -I -E 'docs/[A-Za-z0-9_./-]*[A-Za-z0-9_-]\.(md|png)' -- "${dirs[@]}" || true)
@@ -118,13 +123,9 @@ done
 # Pictures the notes cite (all notes read by one grep: "note:line:name").
 if [ ${#notes[@]} -gt 0 ]; then
   while IFS= read -r hit; do
-    f=${hit%%:*}
-    rest=${hit#*:}
-    line=${rest%%:*}
-    picture=${rest#*:}
-    dir=${f%/*}
-    [ "$dir" = "$f" ] && dir=.
-    where=$picture
+    split_hit "$hit"
+    dir=$(dirname "$hit_file")
+    where=$hit_text
     while [[ $where == *'<'*'>'* ]]; do
       rest=${where#*<}
       where="${where%%<*}*${rest#*>}"
@@ -134,7 +135,7 @@ if [ ${#notes[@]} -gt 0 ]; then
     elif [ -n "$(find docs tests/reference -name "$where" -print -quit 2>/dev/null)" ]; then
       continue
     fi
-    echo "$f:$line: cites the picture $picture, which does not exist"
+    echo "$hit_file:$hit_line: cites the picture $hit_text, which does not exist"
     status=1
   done < <(grep -H -n -o -P '(?<![\w./<>*"-])[\w./*<>-]*[\w*>]\.png(?![\w"])' "${notes[@]}" || true)
 fi
@@ -180,10 +181,8 @@ if [ -n "$cited" ]; then
         }')
   fi
   while IFS= read -r hit; do
-    f=${hit%%:*}
-    rest=${hit#*:}
-    line=${rest%%:*}
-    name=${rest#*:}
+    split_hit "$hit"
+    name=$hit_text
     # A parameterised case: prefix/Suite.Case/number.
     bare=${name#*/}
     [[ $name == */*.* ]] || bare=$name
@@ -194,7 +193,7 @@ if [ -n "$cited" ]; then
     elif [ -n "${tests[$bare]:-}" ]; then
       continue
     fi
-    echo "$f:$line: cites the test $name, which does not exist"
+    echo "$hit_file:$hit_line: cites the test $name, which does not exist"
     status=1
   done <<<"$cited"
 fi
