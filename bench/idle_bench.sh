@@ -39,7 +39,8 @@ cpu() {
 }
 
 # start NAME: NAME's X server and NAME under it, with a runtime directory
-# of its own (the game's single-instance lock); sets NAME_pid, NAME_x.
+# of its own (the game's single-instance lock); keeps their process ids in
+# NAME's directory ("pid", "x").
 start() {
   dir="$work/$1"
   mkdir -p "$dir/run"
@@ -59,8 +60,12 @@ start() {
     "./$1" >"$dir/out.txt" 2>"$dir/err.txt") &
   p=$!
   started="$started $p"
-  eval "${1}_pid=$p ${1}_x=$x"
+  echo "$p" >"$dir/pid"
+  echo "$x" >"$dir/x"
 }
+
+# kept NAME WHAT: what start or a reading kept in NAME's directory.
+kept() { cat "$work/$1/$2"; }
 
 # shown NAME: waits for NAME's first frame.
 shown() {
@@ -89,15 +94,15 @@ while [ "$round" -lt "$runs" ]; do
   sleep "$settle_s"
   # shellcheck disable=SC2086
   for name in $programs; do
-    eval "p=\$${name}_pid x=\$${name}_x"
-    eval "${name}_t0=$(cpu "$p") ${name}_x0=$(cpu "$x")"
+    cpu "$(kept "$name" pid)" >"$work/$name/t0"
+    cpu "$(kept "$name" x)" >"$work/$name/x0"
   done
   t0=$(date +%s%3N)
   sleep "$idle_s"
   t1=$(date +%s%3N)
   # shellcheck disable=SC2086
   for name in $programs; do
-    eval "p=\$${name}_pid x=\$${name}_x t=\$${name}_t0 xt=\$${name}_x0"
+    p=$(kept "$name" pid) x=$(kept "$name" x) t=$(kept "$name" t0) xt=$(kept "$name" x0)
     kill -0 "$p" 2>/dev/null || { cat "$work/$name/err.txt"; fail "$name ended while idle"; }
     awk -v n="$name" -v a="$(cpu "$p")" -v b="$t" -v xa="$(cpu "$x")" -v xb="$xt" \
       -v hz="$hz" -v ms=$((t1 - t0)) 'BEGIN {

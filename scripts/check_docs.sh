@@ -11,13 +11,28 @@
 #   tests/, tools/, bench/, scripts/, cmake/ or content/, or a code span
 #   that begins with a library's folder (`krx/gfx/blit`, read under src/);
 #   a path may leave out its ".h" or ".cpp", hold a * or a <placeholder>
-#   (any name), and one in double quotes is a file of the game's, not ours.
+#   (any name), and one in double quotes is a file of the game's, not ours,
+# - a note cites a picture (a ".png" name) that does not exist: a path from
+#   the top of the tree or from the note's folder, or a bare name found
+#   nowhere under docs/ or tests/reference/,
+# - a note cites a test that does not exist: a name Suite.Case of a
+#   GoogleTest case (TEST, TEST_F, TEST_P; a parameterised one may carry its
+#   prefix/ and /number) or of a CTest test (add_test NAME, such as
+#   zor.FirstFrameUnderX), or Suite.* with a suite that has none.
 # Names each file and line.
 # Usage: check_docs.sh [ROOT]   (default: this repository)
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root"
 status=0
+# split_hit HIT: a "file:line:text" of grep -H -n -o into hit_file,
+# hit_line and hit_text.
+split_hit() {
+  hit_file=${1%%:*}
+  local rest=${1#*:}
+  hit_line=${rest%%:*}
+  hit_text=${rest#*:}
+}
 notes=()
 [ -f README.md ] && notes+=(README.md)
 if [ -d docs ]; then
@@ -42,12 +57,9 @@ for d in README.md docs scripts src tests tools bench content cmake CMakeLists.t
 done
 if [ ${#dirs[@]} -gt 0 ]; then
   while IFS= read -r hit; do
-    file=${hit%%:*}
-    rest=${hit#*:}
-    line=${rest%%:*}
-    path=${rest#*:}
-    if [ ! -e "$path" ]; then
-      echo "$file:$line: names $path, which does not exist"
+    split_hit "$hit"
+    if [ ! -e "$hit_text" ]; then
+      echo "$hit_file:$hit_line: names $hit_text, which does not exist"
       status=1
     fi
   done < <(grep -r -n -o -I -E 'docs/[A-Za-z0-9_./-]*[A-Za-z0-9_-]\.(md|png)' -- "${dirs[@]}" || true)
@@ -108,5 +120,83 @@ for f in "${notes[@]}"; do
   done < <(grep -n -o -E '\]\([^) ]+\)' "$f" || true)
 done
 
-[ $status -eq 0 ] && echo "Every note is within its size and every reference to docs/ and the sources leads somewhere (${#notes[@]} notes)."
+# Pictures the notes cite (all notes read by one grep: "note:line:name").
+if [ ${#notes[@]} -gt 0 ]; then
+  while IFS= read -r hit; do
+    split_hit "$hit"
+    dir=$(dirname "$hit_file")
+    where=$hit_text
+    while [[ $where == *'<'*'>'* ]]; do
+      rest=${where#*<}
+      where="${where%%<*}*${rest#*>}"
+    done
+    if [[ $where == */* ]]; then
+      compgen -G "$where" >/dev/null || compgen -G "$dir/$where" >/dev/null && continue
+    elif [ -n "$(find docs tests/reference -name "$where" -print -quit 2>/dev/null)" ]; then
+      continue
+    fi
+    echo "$hit_file:$hit_line: cites the picture $hit_text, which does not exist"
+    status=1
+  done < <(grep -H -n -o -P '(?<![\w./<>*"-])[\w./*<>-]*[\w*>]\.png(?![\w"])' "${notes[@]}" || true)
+fi
+
+# Tests the notes cite ("note:line:name"), against the tests that exist:
+# GoogleTest cases (their macro's arguments may stand on two lines) and
+# CTest tests, read only when a note cites one.
+cited=""
+if [ ${#notes[@]} -gt 0 ]; then
+  cited=$(grep -H -n -o -P '(?<![\w./-])(?:[A-Za-z_]\w*/)?(?:[A-Za-z_]\w*\.[A-Z]\w*[a-z]\w*(?:/[0-9]+)?|[A-Z]\w*\.\*(?!\*))(?![\w(/-])' "${notes[@]}" || true)
+fi
+if [ -n "$cited" ]; then
+  declare -A tests=() suites=()
+  if [ -d tests ]; then
+    while IFS=' ' read -r suite case; do
+      tests[$suite.$case]=1
+      suites[$suite]=1
+    done < <(find tests \( -name '*.cpp' -o -name CMakeLists.txt \) -type f -print0 | xargs -0 -r awk '
+        function scan(text,   call, part) {
+          while (match(text, /(^|[^A-Za-z0-9_])TEST(_F|_P)?[ \t]*\([ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*,[ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*\)/)) {
+            call = substr(text, RSTART, RLENGTH)
+            text = substr(text, RSTART + RLENGTH)
+            sub(/^.*\(/, "", call); sub(/\)$/, "", call); gsub(/[ \t]/, "", call)
+            split(call, part, ",")
+            print part[1], part[2]
+          }
+        }
+        FNR == 1 { pending = ""; list = FILENAME ~ /CMakeLists\.txt$/ }
+        list {
+          if (match($0, /add_test\(NAME [A-Za-z0-9_]+\.[A-Za-z0-9_]+/)) {
+            name = substr($0, RSTART + 14, RLENGTH - 14)
+            sub(/\./, " ", name)
+            print name
+          }
+          next
+        }
+        # A call that its line leaves open goes on on the next line.
+        {
+          line = pending $0
+          pending = ""
+          if (line ~ /(^|[^A-Za-z0-9_])TEST(_F|_P)?[ \t]*\([^)]*$/) { pending = line " "; next }
+          scan(line)
+        }')
+  fi
+  while IFS= read -r hit; do
+    split_hit "$hit"
+    name=$hit_text
+    # A parameterised case: prefix/Suite.Case/number.
+    bare=${name#*/}
+    [[ $name == */*.* ]] || bare=$name
+    bare=${bare%/[0-9]*}
+    suite=${bare%%.*}
+    if [[ $bare == *.\* ]]; then
+      [ -n "${suites[$suite]:-}" ] && continue
+    elif [ -n "${tests[$bare]:-}" ]; then
+      continue
+    fi
+    echo "$hit_file:$hit_line: cites the test $name, which does not exist"
+    status=1
+  done <<<"$cited"
+fi
+
+[ $status -eq 0 ] && echo "Every note is within its size and every reference to docs/, the sources, pictures and tests leads somewhere (${#notes[@]} notes)."
 exit $status

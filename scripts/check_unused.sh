@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Lists the functions that the headers of src/ declare and that nothing
-# uses, and fails when one of them is not on the kept list
+# Lists the functions that the headers of src/ declare and that the game
+# does not use, and fails when one of them is not on the kept list
 # (scripts/unused_kept.txt: one name a line, then why it stays).
 #
 # A header's functions are its free functions and the static member
@@ -11,9 +11,15 @@
 # tools/ other than where a function of that name is declared or defined
 # (a line that gives a type, then the name and its parameters): a call, a
 # table or a macro that names it, in its own module or anywhere else.
+# The game uses it when such a use stands in src/ or tools/ (the programs
+# that write the game's data); one that only tests/ and bench/ use is
+# named as well (dead code that its tests keep alive, unless it is kept),
+# except a module's reset for tests (a name that ends in "Reset").
 #
-# The check fails too on a kept name that is used after all or that no
-# header declares any more, and on a kept line without a reason.
+# The check fails too on a kept name that the game uses after all or that
+# no header declares any more, and on a kept line without a reason. A kept
+# line is a name and its reason, or a name alone under a line "[reason]",
+# which gives the names after it that reason.
 # Usage: check_unused.sh [ROOT [KEPT]]   (default: this repository and
 # scripts/unused_kept.txt)
 set -euo pipefail
@@ -213,38 +219,50 @@ xargs awk -v names="$work/names" -f "$work/clean.awk" -f "$work/used.awk" <"$wor
 awk -v kept="$kept" -v usedFile="$work/used" '
   BEGIN {
     bad = 0
+    reason = ""
     while ((getline line < kept) > 0) {
       ++keptLine
       sub(/#.*/, "", line)
       if (line ~ /^[ \t]*$/) continue
+      if (line ~ /^[ \t]*\[.*\][ \t]*$/) {
+        reason = line
+        if (line ~ /^[ \t]*\[[ \t]*\][ \t]*$/) { printf "%s:%d: a reason heading without its reason\n", kept, keptLine; bad = 1 }
+        continue
+      }
       n = split(line, field, /[ \t]+/)
       if (field[1] == "") { for (i = 1; i < n; ++i) field[i] = field[i + 1]; --n }
-      if (n < 2) { printf "%s:%d: %s needs a reason\n", kept, keptLine, field[1]; bad = 1 }
+      if (n < 2 && reason == "") { printf "%s:%d: %s needs a reason\n", kept, keptLine, field[1]; bad = 1 }
       keep[field[1]] = keptLine
     }
     while ((getline line < usedFile) > 0) {
       split(line, field, " ")
-      used[field[1]] = 1
+      if (field[2] ~ /^(src|tools)\//) gameUse[field[1]] = 1
+      else testUse[field[1]] = 1
     }
   }
   {
     h = $1; name = $2
     declared[name] = 1
-    if (name in used) next
+    if (name in gameUse) next
+    # A module reset for tests puts its state back between cases.
+    if ((name in testUse) && name ~ /Reset$/) next
     ++found
-    if (name in keep) { printf "kept   %s: %s\n", h, name; next }
-    printf "UNUSED %s: %s (nothing calls it or names it)\n", h, name
+    if (name in keep) next
+    if (name in testUse)
+      printf "TESTS ONLY %s: %s (only tests/ or bench/ call it or name it)\n", h, name
+    else
+      printf "UNUSED %s: %s (nothing calls it or names it)\n", h, name
     bad = 1
   }
   END {
     for (name in keep) {
       if (!(name in declared)) {
         printf "%s:%d: %s is kept but no header of src/ declares it\n", kept, keep[name], name; bad = 1
-      } else if (name in used) {
+      } else if (name in gameUse) {
         printf "%s:%d: %s is kept but is used: drop it from the list\n", kept, keep[name], name; bad = 1
       }
     }
-    if (!bad) printf "Every function that the headers of src/ declare is used, or kept (%d).\n", found
+    if (!bad) printf "Every function that the headers of src/ declare is used by the game, or kept (%d).\n", found
     exit bad
   }
 ' "$work/declared"

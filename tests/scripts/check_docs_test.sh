@@ -1,7 +1,7 @@
 #!/bin/sh
 # The notes check finds planted long lines, long notes and references
-# that lead nowhere (notes, pictures, links and source paths), and passes
-# a tree that keeps to its rules.
+# that lead nowhere (notes, pictures, links, source paths and tests), and
+# passes a tree that keeps to its rules.
 # Usage: check_docs_test.sh CHECK_SCRIPT
 set -u
 check=$1
@@ -32,6 +32,14 @@ make_tree() {
     >>"$dir/tree/$d/modules/host.md"
   printf '# Performance\n' >"$dir/tree/$d/PERFORMANCE.md"
   printf '// The layers: %s/ARCHITECTURE.md\nint x;\n' "$d" >"$dir/tree/src/a.cpp"
+  # Tests the notes may cite: a case whose name stands on the next line, a
+  # parameterised one and a CTest test; and a reference picture.
+  mkdir -p "$dir/tree/tests/krx" "$dir/tree/tests/reference/krx"
+  printf 'TEST_F(BlitTest,\n       CopiesEveryRow) {}\nTEST_P(BlitSizes, Fit) {}\n' >"$dir/tree/tests/krx/rows_test.cpp"
+  printf 'add_test(NAME zor.StartsAndEnds COMMAND true)\n' >"$dir/tree/tests/krx/CMakeLists.txt"
+  : >"$dir/tree/tests/reference/krx/blit_rows.png"
+  printf 'Tested by `BlitTest.CopiesEveryRow`, Sizes/BlitSizes.Fit/2, zor.StartsAndEnds and `BlitTest.*`.\n' >>"$dir/tree/$d/modules/host.md"
+  printf 'The rows look like blit_rows.png (`tests/reference/krx/blit_*.png`).\n' >>"$dir/tree/$d/modules/host.md"
 }
 # lines N: N short lines
 lines() { i=0; while [ "$i" -lt "$1" ]; do echo "line $i"; i=$((i + 1)); done; }
@@ -47,7 +55,7 @@ judge PASS "a line of 400 characters" "" bash "$check" "$dir/tree"
 
 make_tree
 chars 401 >>"$dir/tree/$d/modules/host.md"
-judge FAIL "a line of 401 characters" "host.md:6: a line of 401 characters" bash "$check" "$dir/tree"
+judge FAIL "a line of 401 characters" "host.md:8: a line of 401 characters" bash "$check" "$dir/tree"
 
 make_tree
 chars 1200 >>"$dir/tree/README.md"
@@ -79,15 +87,44 @@ judge FAIL "a link that leads nowhere" "README.md:4: links to ai.md" bash "$chec
 
 make_tree
 printf -- '- `krx/blit` draws into 8-bit buffers.\n' >>"$dir/tree/$d/modules/host.md"
-judge FAIL "a note names a source by a folder that has moved" "host.md:6: names krx/blit, which" bash "$check" "$dir/tree"
+judge FAIL "a note names a source by a folder that has moved" "host.md:8: names krx/blit, which" bash "$check" "$dir/tree"
 
 make_tree
 printf 'The copier (src/krx/gfx/copy.cpp) and its test.\n' >>"$dir/tree/$d/modules/host.md"
-judge FAIL "a note names a source that is gone" "host.md:6: names src/krx/gfx/copy.cpp, which" bash "$check" "$dir/tree"
+judge FAIL "a note names a source that is gone" "host.md:8: names src/krx/gfx/copy.cpp, which" bash "$check" "$dir/tree"
 
 make_tree
 printf 'Tested in `tests/krx/blit_test.cpp`.\n' >>"$dir/tree/README.md"
 judge FAIL "the README names a test that is gone" "README.md:4: names tests/krx/blit_test.cpp, which" bash "$check" "$dir/tree"
 
+make_tree
+printf 'Shown by `BlitTest.CopiesEveryColumn`.\n' >>"$dir/tree/$d/modules/host.md"
+judge FAIL "a note cites a test case that is gone" \
+  "host.md:8: cites the test BlitTest.CopiesEveryColumn, which does not exist" bash "$check" "$dir/tree"
+
+make_tree
+printf 'Run zor.StartsAndStops to see it.\n' >>"$dir/tree/README.md"
+judge FAIL "the README cites a CTest test that is gone" \
+  "README.md:4: cites the test zor.StartsAndStops, which does not exist" bash "$check" "$dir/tree"
+
+make_tree
+printf -- "--gtest_filter='CopyTest.*'\n" >>"$dir/tree/README.md"
+judge FAIL "a note cites the cases of a suite that has none" \
+  "README.md:4: cites the test CopyTest.*, which does not exist" bash "$check" "$dir/tree"
+
+make_tree
+printf 'The rows as they were: blit_columns.png.\n' >>"$dir/tree/$d/modules/host.md"
+judge FAIL "a note cites a picture that is gone" \
+  "host.md:8: cites the picture blit_columns.png, which does not exist" bash "$check" "$dir/tree"
+
+make_tree
+printf 'See `tests/reference/krx/copy_*.png`.\n' >>"$dir/tree/$d/modules/host.md"
+judge FAIL "a note cites pictures that match nothing" \
+  "host.md:8: cites the picture tests/reference/krx/copy_*.png, which does not exist" bash "$check" "$dir/tree"
+
+make_tree
+printf 'Every disc.** A VOLUME.LBL file, an OUT.SDB.\n' >>"$dir/tree/$d/modules/host.md"
+judge PASS "bold after a full stop and upper-case file names are no tests" "" bash "$check" "$dir/tree"
+
 if [ "$failures" -ne 0 ]; then exit 1; fi
-echo "The notes check passed its 13 cases."
+echo "The notes check passed its 19 cases."

@@ -1,11 +1,13 @@
 #!/bin/sh
 # The layer check passes the tree as it is and fails, naming the file and
-# the line, on an include planted against the layers.
-# Usage: check_layers_test.sh CHECK_SCRIPT SRC_DIR TABLE
+# the line, on an include planted against the layers, in the libraries or
+# in the tests, and on an include line it cannot read.
+# Usage: check_layers_test.sh CHECK_SCRIPT SRC_DIR TABLE TESTS_DIR
 set -u
 check=$1
 src=$2
 table=$3
+tests=$4
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 failures=0
@@ -16,13 +18,31 @@ expect() { judge "$1" "$2" "${3:-}" bash "$check" "$dir/src" "$dir/layers.txt"; 
 
 # A fresh copy of the tree and the table for each case.
 fresh() {
-  rm -rf "$dir/src" "$dir/layers.txt"
+  rm -rf "$dir/src" "$dir/tests" "$dir/layers.txt"
   cp -R "$src" "$dir/src"
   cp "$table" "$dir/layers.txt"
 }
+# fresh_tests: the same with the tests' sources and build lists beside it
+# (all the check reads of them).
+fresh_tests() {
+  fresh
+  mkdir "$dir/tests"
+  (cd "$tests" && find . \( -name '*.cpp' -o -name '*.h' -o -name CMakeLists.txt \) -print0 |
+    xargs -0 cp --parents -t "$dir/tests")
+}
+# plant_test FILE INCLUDED -- a fresh tree and tests, with FILE (under
+# tests/) including INCLUDED (written with its quotes or brackets)
+plant_test() {
+  fresh_tests
+  sed "1a\\
+#include $2" "$tests/$1" >"$dir/tests/$1"
+}
 
 fresh
-expect PASS "the tree as it is"
+expect PASS "the libraries as they are" "No tests beside src/: the tests' includes are not checked"
+
+fresh_tests
+expect PASS "the tree and its tests as they are" "Every include of tests/ stays"
 
 fresh
 sed '1a\
@@ -113,5 +133,58 @@ fresh
 sed 's/^krx  *krx  *host$/krx             krx             engine3d/' "$table" >"$dir/layers.txt"
 expect FAIL "a row that names a library below it (a cycle)" "krx may include only libraries above its row"
 
+# An include line that the check cannot read is named, not passed over.
+plant_as krx/core/debug.cpp 'KRX_DEBUG_HEADER'
+expect FAIL "an include of a macro" \
+  'krx/core/debug.cpp:2: an include that the layer check cannot read (a macro, or a comment before the name): #include KRX_DEBUG_HEADER'
+
+plant_as ship/core/ship.cpp '/* the plans */ "ai/plans/shipai.h"'
+expect FAIL "a comment before the included name" \
+  'ship/core/ship.cpp:2: an include that the layer check cannot read'
+
+plant_as ship/core/ship.cpp '"ai/plans/shipai.h"  // the plans'
+expect FAIL "a comment after the name: the include is read" \
+  'ship/core/ship.cpp:2: includes "ai/plans/shipai.h" of library ai_plans'
+
+# The tests: each executable keeps its layer's rule (zor_test's LAYER).
+plant_test ship/shield_test.cpp '"net/netgame.h"'
+expect FAIL "a ship test includes the network" \
+  'tests/ship/shield_test.cpp:2: includes "net/netgame.h" of library net, which the tests of layer ship may not use (weapons_tests'
+
+plant_test ship/ship_fixture.h '"station/helm.h"'
+expect FAIL "a test header reached from the tests of a layer below it" \
+  'tests/ship/ship_fixture.h:2: includes "station/helm.h" of library station, which the tests of layer ship may not use'
+grep -qF 'which the tests of layer ai may not use' "$dir/out" || {
+  echo "FAILED: the ship fixture's include is not named for the AI's tests that share it"
+  failures=$((failures + 1))
+}
+
+plant_test krx/lzss_test.cpp '<host/sdl/sdl.h>'
+expect FAIL "a back-end that the executable does not link" \
+  'tests/krx/lzss_test.cpp:2: includes <host/sdl/sdl.h> of library host_sdl, which the tests of layer krx may not use (krx_tests'
+
+plant_test host/clock_test.cpp '"host/sdl/sdl.h"'
+expect PASS "the back-end that the executable links (DEPS host_sdl)"
+
+plant_test support/debug_capture.cpp '"script/intrpret.h"'
+expect FAIL "the test support of a layer reaches above it" \
+  'tests/support/debug_capture.cpp:2: includes "script/intrpret.h" of library script, which the tests of layer krx may not use (zor_test_krx'
+
+plant_test game/scriptops/intdata_test.cpp '"host/sdl/sdl.h"'
+expect FAIL "a test of the top layer includes the sdl back-end" \
+  'includes "host/sdl/sdl.h" of library host_sdl, which the tests of layer game may not use'
+
+plant_test app/wholegame_test.cpp '"host/sdl/sdl.h"'
+expect PASS "the whole-game tests may include what the game's entry does"
+
+plant_test krx/lzss_test.cpp '/* the tick */ "game/gameloop.h"'
+expect FAIL "an include that the check cannot read, in a test" \
+  'tests/krx/lzss_test.cpp:2: an include that the layer check cannot read'
+
+fresh_tests
+printf '#include "krx/core/debug.h"\n' >"$dir/tests/krx/stray_test.cpp"
+expect FAIL "a test source that no executable lists" \
+  "tests/krx/stray_test.cpp: a source that no test executable lists"
+
 if [ "$failures" -ne 0 ]; then exit 1; fi
-echo "The layer check passed its 19 cases."
+echo "The layer check passed its 32 cases."

@@ -82,7 +82,25 @@ expect FAIL "a name in a comment or a string is no use" small "src/lib/mod.h: al
 add tests/lib/mod_test.cpp <<'EOF'
 TEST(Mod, Alone) { EXPECT_EQ(lib::alone(1), 2); }
 EOF
-expect PASS "a function its own test calls" small
+expect FAIL "a function that only its own test calls" small \
+  "TESTS ONLY src/lib/mod.h: alone (only tests/ or bench/ call it or name it)"
+
+printf 'alone  the tests drive the module through it\n' >"$dir/kept.txt"
+expect PASS "the same, kept with its reason" small
+
+printf '[the tests drive the module through them]\nalone\n' >"$dir/kept.txt"
+expect PASS "the same, kept under a reason for several names" small
+
+printf '[]\nalone\n' >"$dir/kept.txt"
+expect FAIL "a reason heading without its reason" small "a reason heading without its reason"
+
+: >"$dir/kept.txt"
+mkdir -p "$dir/small/bench" "$dir/small/tools/writer"
+printf 'int measure() { return lib::alone(3); }\n' >"$dir/small/bench/mod_bench.cpp"
+expect FAIL "a function that only a test and a benchmark call" small "TESTS ONLY src/lib/mod.h: alone"
+
+printf 'int main() { return lib::alone(4); }\n' >"$dir/small/tools/writer/main.cpp"
+expect PASS "a function that a tool calls: the game's data needs it" small
 
 fresh <<'EOF'
 #pragma once
@@ -96,6 +114,20 @@ EOF
 expect FAIL "a call inside the module counts, the caller itself is unused" small "src/lib/mod.h: first"
 if grep -qF "src/lib/mod.h: second" "$dir/out"; then
   echo "FAILED: a function called inside its module is named as unused"
+  failures=$((failures + 1))
+fi
+add tests/lib/mod_test.cpp <<'EOF'
+TEST(Mod, Reset) { modReset(); }
+EOF
+add src/lib/mod.h <<'EOF'
+void modReset();
+EOF
+add src/lib/mod.cpp <<'EOF'
+void modReset() {}
+EOF
+expect FAIL "a module reset that only tests call needs no line" small "src/lib/mod.h: first"
+if grep -qF "modReset" "$dir/out"; then
+  echo "FAILED: a module reset for tests is named"
   failures=$((failures + 1))
 fi
 

@@ -32,16 +32,17 @@ constexpr double kAheadReach = 7000.0;
 constexpr double kJitterScale = 0.05;  // the jitter's half-width at accuracy 0
 constexpr double kShieldsBlockedShare = 0.5;
 
-const WeaponMount* mountOf(const ShipRecord* ship, int index, bool photon) {
-    const WeaponMount* mounts = photon ? ship->tubes : ship->beamMounts;
-    const int count = photon ? ship->tubeCount : ship->beamCount;
+const WeaponMount* mountOf(const ShipRecord* ship, int index, MountFamily family) {
+    const bool tubes = family == MountFamily::Tubes;
+    const WeaponMount* mounts = tubes ? ship->tubes : ship->beamMounts;
+    const int count = tubes ? ship->tubeCount : ship->beamCount;
     return mounts && index >= 0 && index < count ? &mounts[index] : nullptr;
 }
 
-int mountPose(const ShipRecord* ship, int index, bool photon, Vector3d& position,
+int mountPose(const ShipRecord* ship, int index, MountFamily family, Vector3d& position,
               Vector3d& direction) {
-    return photon ? PhotonTubeWorldPose(ship, index, position, direction)
-                  : ZeltorBankWorldPose(ship, index, position, direction);
+    return family == MountFamily::Tubes ? PhotonTubeWorldPose(ship, index, position, direction)
+                                        : ZeltorBankWorldPose(ship, index, position, direction);
 }
 
 // The motion of the target as the lead steps it: a ship's as its tracker
@@ -98,9 +99,10 @@ TargetMotion shipMotion(ShipRecord* shooter, ShipRecord* target, const Vector3d&
 
 // Steps target and shot from `start` until the shot passes the aim point or
 // the horizon is reached.
-void simulateLead(const ShipRecord* shooter, bool photon, const Vector3d& start,
+void simulateLead(const ShipRecord* shooter, MountFamily family, const Vector3d& start,
                   const Vector3d& mountDirection, Vector3d aim, TargetMotion& m, double dt,
                   Lead& best) {
+    const bool photon = family == MountFamily::Tubes;
     Vector3d toAim = aim - start;
     best.gap = toAim.Normalize();
     // A zero aim vector gives no direction: the mount's own.
@@ -174,19 +176,20 @@ void simulateLead(const ShipRecord* shooter, bool photon, const Vector3d& start,
 }
 
 // The checks and the fire request after a lead, for ships and objects.
-int finishAndFire(ShipRecord* shooter, int mount, bool photon, const ShipRecord* target,
+int finishAndFire(ShipRecord* shooter, int mount, MountFamily family, const ShipRecord* target,
                   const Vector3d& start, const Vector3d& mountDirection, Lead& best, int step,
                   double dt, LineOfFire lineOfFire) {
+    const bool photon = family == MountFamily::Tubes;
     if (photon && best.recorded) {
         Vector3d refined;
         if (RefinePhotonLead(best.aim, best.launch, best.previousLaunch, best.reach,
                              best.previousReach, refined))
             best.direction = refined;
     }
-    const WeaponMount* m = mountOf(shooter, mount, photon);
+    const WeaponMount* m = mountOf(shooter, mount, family);
     if (best.direction.Dot(mountDirection) < std::cos(static_cast<double>(m->arc))) return 0;
     if (lineOfFire == LineOfFire::Checked &&
-        LineOfFireBlocked(shooter, mount, photon, target, dt, best.time, start, best.direction))
+        LineOfFireBlocked(shooter, mount, family, target, dt, best.time, start, best.direction))
         return 0;
     const double accuracy = AimAccuracy(shooter);
     if (accuracy < 1.0) JitterDirection(best.direction, (1.0 - accuracy) * kJitterScale);
@@ -282,14 +285,13 @@ void requestTorpedoAlong(ShipRecord* ship, int tube, const Vector3d& start,
 int AimAndFireAtShip(ShipRecord* shooter, int mount, ShipRecord* target, const Vector3d& aimPoint,
                      MountFamily family, LineOfFire lineOfFire) {
     if (!shooter || !target || !fullyUncloaked(shooter)) return 0;
-    const bool photon = family == MountFamily::Tubes;
     const double dt = GetAITimeStep();
     Vector3d start, direction;
-    if (!mountPose(shooter, mount, photon, start, direction)) return 0;
+    if (!mountPose(shooter, mount, family, start, direction)) return 0;
     TargetMotion motion = shipMotion(shooter, target, aimPoint, dt);
     Lead best;
-    simulateLead(shooter, photon, start, direction, aimPoint, motion, dt, best);
-    return finishAndFire(shooter, mount, photon, target, start, direction, best, best.step, dt,
+    simulateLead(shooter, family, start, direction, aimPoint, motion, dt, best);
+    return finishAndFire(shooter, mount, family, target, start, direction, best, best.step, dt,
                          lineOfFire);
 }
 
@@ -298,10 +300,9 @@ int AimAndFireAtObject(ShipRecord* shooter, int mount, SpaceObject* object, Moun
     if (!shooter || !object || !fullyUncloaked(shooter)) return 0;
     const Object3D* body = objmgrGetObject3D(object);
     if (!body) return 0;
-    const bool photon = family == MountFamily::Tubes;
     const double dt = GetAITimeStep();
     Vector3d start, direction;
-    if (!mountPose(shooter, mount, photon, start, direction)) return 0;
+    if (!mountPose(shooter, mount, family, start, direction)) return 0;
     TargetMotion motion;
     motion.object = true;
     const Matrix3d orientation(body->orientation.m);
@@ -309,17 +310,18 @@ int AimAndFireAtObject(ShipRecord* shooter, int mount, SpaceObject* object, Moun
     motion.velocity = orientation * Widen(body->localVelocity);
     const Vector3d aim = motion.position + orientation * Widen(body->pivot);
     Lead best;
-    simulateLead(shooter, photon, start, direction, aim, motion, dt, best);
+    simulateLead(shooter, family, start, direction, aim, motion, dt, best);
     // The object has moved in the first step already: its shot is one step
     // shorter.
-    return finishAndFire(shooter, mount, photon, nullptr, start, direction, best, best.step - 1, dt,
+    return finishAndFire(shooter, mount, family, nullptr, start, direction, best, best.step - 1, dt,
                          lineOfFire);
 }
 
-int ComputeLeadPoint(ShipRecord* ship, bool isPhoton, float point[3], double& reach, int& steps) {
+int ComputeLeadPoint(ShipRecord* ship, MountFamily family, float point[3], double& reach,
+                     int& steps) {
     if (!ship || !ship->object || !point) return 0;
     int mount = -1;
-    if (isPhoton)
+    if (family == MountFamily::Tubes)
         SoonestForwardPhotonTube(ship, mount);
     else
         SoonestForwardZeltorBank(ship, mount);
@@ -346,22 +348,22 @@ int ComputeLeadPoint(ShipRecord* ship, bool isPhoton, float point[3], double& re
     auto* other = static_cast<ShipRecord*>(target->pointer);
     const double dt = GetAITimeStep();
     Vector3d start, direction;
-    if (!mountPose(ship, mount, isPhoton, start, direction)) return 0;
+    if (!mountPose(ship, mount, family, start, direction)) return 0;
     RTargetTracker* tracker = GetShipAI(ship)->GetTracker(other);
     const Vector3d tracked = tracker ? tracker->GetPosition() : Vector3d();
     TargetMotion motion = shipMotion(ship, other, tracked, dt);
     Lead best;
-    simulateLead(ship, isPhoton, start, direction, tracked, motion, dt, best);
+    simulateLead(ship, family, start, direction, tracked, motion, dt, best);
     NarrowInto(point, best.aim);
     reach = best.lastReach;
     steps = best.step - 1;
     return 1;
 }
 
-int LeadPoint(ShipRecord* ship, bool isPhoton, float point[3]) {
+int LeadPoint(ShipRecord* ship, MountFamily family, float point[3]) {
     double reach = 0.0;
     int steps = 0;
-    return ComputeLeadPoint(ship, isPhoton, point, reach, steps);
+    return ComputeLeadPoint(ship, family, point, reach, steps);
 }
 
 double PhotonLeadBetweenSteps(const Vector3d& aim, const Vector3d& p1, const Vector3d& p0,

@@ -70,8 +70,9 @@ int AimAndFireAtObject(ShipRecord* shooter, int mount, SpaceObject* object, Moun
 // the meeting point with the tracked position, the reach of the last
 // simulated step and the meeting step less one. 0 without a forward mount
 // of that family, for a target of another kind, or without a 3D object.
-int ComputeLeadPoint(ShipRecord* ship, bool isPhoton, float point[3], double& reach, int& steps);
-int LeadPoint(ShipRecord* ship, bool isPhoton, float point[3]);
+int ComputeLeadPoint(ShipRecord* ship, MountFamily family, float point[3], double& reach,
+                     int& steps);
+int LeadPoint(ShipRecord* ship, MountFamily family, float point[3]);
 
 // The unit direction d for which the aim point A lies on the torpedo's
 // front between two steps: the launch point moving linearly from p0 to p1

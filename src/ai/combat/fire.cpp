@@ -37,12 +37,13 @@ void straightFire(ShipRecord* ship, int mask) {
     FireSecondaryAtTarget(ship, mask);
 }
 
-// Converged fire: `photon` selects the family.
-void fireConverged(ShipRecord* ship, bool photon) {
+// Converged fire of one family.
+void fireConverged(ShipRecord* ship, MountFamily family) {
+    const bool photon = family == MountFamily::Tubes;
     float lead[3];
     double range = 0.0;
     int steps = 0;
-    if (!ComputeLeadPoint(ship, photon, lead, range, steps)) return;
+    if (!ComputeLeadPoint(ship, family, lead, range, steps)) return;
     int mount = -1;
     const int ready =
         photon ? SoonestForwardPhotonTube(ship, mount) : SoonestForwardZeltorBank(ship, mount);
@@ -76,11 +77,11 @@ void fireConverged(ShipRecord* ship, bool photon) {
 // lead, else the nearest attack point's aim point through the mount the
 // entry points choose; straight fire when neither fires.
 void aimAtShip(ShipRecord* ship, ShipRecord* target, const AttackRecord* record,
-               const Subtarget* entry, int index, bool photon, int mask) {
+               const Subtarget* entry, int index, MountFamily family, int mask) {
+    const bool photon = family == MountFamily::Tubes;
     int fired = 0;
     Vector3d point;
     if (entry && SubtargetAimPoint(*entry, target, point)) {
-        const MountFamily family = photon ? MountFamily::Tubes : MountFamily::Banks;
         fired = AimAndFireAtShip(ship, index, target, point, family, LineOfFire::Unchecked);
     } else if (record) {
         // A target without attack points has no aim point here: straight fire.
@@ -130,11 +131,11 @@ int FireTubeAlongMount(ShipRecord* ship, int tube) {
 }
 
 void FirePrimaryConverged(ShipRecord* ship) {
-    if (ship) fireConverged(ship, false);
+    if (ship) fireConverged(ship, MountFamily::Banks);
 }
 
 void FireSecondaryConverged(ShipRecord* ship) {
-    if (ship) fireConverged(ship, true);
+    if (ship) fireConverged(ship, MountFamily::Tubes);
 }
 
 void FireAtCurrentTarget(ShipRecord* ship, ShipRecord* fallback, int mask) {
@@ -211,13 +212,15 @@ void FireAtCurrentTarget(ShipRecord* ship, ShipRecord* fallback, int mask) {
     int photonIndex = -1, beamIndex = -1;
     ChooseFireMounts(ship, target, nullptr, mask, photonEntry, beamEntry, photonIndex, beamIndex);
     const AttackRecord* nearest = NearestAttackRecord(ship, target);
-    if (photon) aimAtShip(ship, target, nearest, photonEntry, photonIndex, true, mask);
-    if (beam) aimAtShip(ship, target, nearest, beamEntry, beamIndex, false, mask);
+    if (photon)
+        aimAtShip(ship, target, nearest, photonEntry, photonIndex, MountFamily::Tubes, mask);
+    if (beam) aimAtShip(ship, target, nearest, beamEntry, beamIndex, MountFamily::Banks, mask);
 }
 
 int shipWeaponLockPoint(ShipRecord* ship, int weapon, Point3D* point) {
     float at[3];
-    if (!point || !LeadPoint(ship, weapon != 0, at)) return 0;
+    const MountFamily family = weapon != 0 ? MountFamily::Tubes : MountFamily::Banks;
+    if (!point || !LeadPoint(ship, family, at)) return 0;
     *point = Point3D{at[0], at[1], at[2]};
     return 1;
 }

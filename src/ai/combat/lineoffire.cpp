@@ -106,15 +106,16 @@ int TorpedoWouldHitShip(const ShipRecord* shooter, ShipRecord* other, double dt,
     return 0;
 }
 
-int LineOfFireBlocked(ShipRecord* shooter, int /*mount*/, bool isPhoton, const ShipRecord* target,
-                      double dt, double flightTime, const Vector3d& start,
+int LineOfFireBlocked(ShipRecord* shooter, int /*mount*/, MountFamily family,
+                      const ShipRecord* target, double dt, double flightTime, const Vector3d& start,
                       const Vector3d& direction) {
     if (!shooter) return 0;
     for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s)) {
         if (s == shooter || s == target || (s->flags & kNeverInTheWay)) continue;
         if (!SameLocation(shooter, s) || host::equalNoCase(s->name, kCameraName)) continue;
-        const int hit = isPhoton ? TorpedoWouldHitShip(shooter, s, dt, flightTime, start, direction)
-                                 : BeamWouldHitShip(shooter, s, dt, flightTime, start, direction);
+        const int hit = family == MountFamily::Tubes
+                            ? TorpedoWouldHitShip(shooter, s, dt, flightTime, start, direction)
+                            : BeamWouldHitShip(shooter, s, dt, flightTime, start, direction);
         if (hit) return 1;
     }
     return 0;

@@ -10,6 +10,7 @@
 // neither scaled by the time step.
 #pragma once
 
+#include "ai/shipinfo/mounts.h"
 #include "aimath/vector3d.h"
 
 struct ShipRecord;
@@ -19,7 +20,7 @@ struct ShipRecord;
 // camera are left out. `flightTime` (seconds) is the simulated time of the
 // shot's meeting with its target, `start` the mount's world position and
 // `direction` the unit shot direction; the mount index is not used.
-int LineOfFireBlocked(ShipRecord* shooter, int mount, bool isPhoton, const ShipRecord* target,
+int LineOfFireBlocked(ShipRecord* shooter, int mount, MountFamily family, const ShipRecord* target,
                       double dt, double flightTime, const Vector3d& start,
                       const Vector3d& direction);
 // The tests against one ship: 1 when the beam (the torpedo) would pass

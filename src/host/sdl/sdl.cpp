@@ -65,9 +65,6 @@ void releaseWhenQuiet() {
     g_quiet.wait = kReleaseEvery;
 }
 
-// Tells the input devices that SDL's wait read the window system's queue.
-void inputWasPumped();
-
 class SdlClock final : public Clock {
 public:
     u32 ticks() override { return static_cast<u32>(SDL_GetTicks()); }
@@ -75,19 +72,8 @@ public:
         releaseWhenQuiet();
         SDL_Delay(ms);
     }
-    void waitForInput(u32 ms) override {
-        // Events stay queued for the input devices, which take them all
-        // whenever they are read. A request to end does not wait; a signal
-        // wakes the wait at the latest when its time is up.
-        if (endRequested()) return;
-        releaseWhenQuiet();
-        if (displayUsable() && driverWaits()) {
-            SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
-            inputWasPumped();
-        } else {
-            SDL_Delay(ms);
-        }
-    }
+    // Beside the input devices it tells of its read, below.
+    void waitForInput(u32 ms) override;
 
 private:
     // Whether the video driver can wait for its events: SDL's offscreen and
@@ -239,8 +225,23 @@ DisplayOptions g_displayOptions = environmentOptions();
 
 std::unique_ptr<SdlDevices> g_devices;
 
+// Tells the input devices that SDL's wait read the window system's queue.
 void inputWasPumped() {
     if (g_devices) g_devices->input.notePumped();
+}
+
+void SdlClock::waitForInput(u32 ms) {
+    // Events stay queued for the input devices, which take them all
+    // whenever they are read. A request to end does not wait; a signal
+    // wakes the wait at the latest when its time is up.
+    if (endRequested()) return;
+    releaseWhenQuiet();
+    if (displayUsable() && driverWaits()) {
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+        inputWasPumped();
+    } else {
+        SDL_Delay(ms);
+    }
 }
 
 // Joysticks plugged in or out while the game runs.

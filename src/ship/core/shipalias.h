@@ -4,7 +4,16 @@
 // key-and-value reader of shell/gamefile.h.
 //
 // The list is read once, at the first look-up, and kept until
-// shipAliasReset (the ship data's shutdown, and tests).
+// shipAliasReset (the ship data's shutdown, and tests): the file is game
+// data that does not change while the game runs, the set-up screens look up
+// every ship of a team list each time they build one, and a result stays
+// valid while it is passed to the next look-up (the saved game's check maps
+// a title to its class and back in one expression).
+//
+// netmisc... and netface... are the multiplayer code's names for these, the
+// names the game has always called them by; they moved to the ship model,
+// below the network, because the ship data (which forgets the list at its
+// shutdown) and the saved game's check use them as well.
 #pragma once
 
 #include <string>

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "ai/ai_test_support.h"
 #include "ai/combat/fire.h"
@@ -36,8 +37,6 @@ constexpr u32 kStepMs = 20;
 constexpr double kDt = 0.02;
 const Mount kAheadBank{{0, 0, 0}, {0, 0, 1}, kBeamArc};
 const Mount kAheadTube{{0, 0, 0}, {0, 0, 1}, kTorpedoArc};
-
-MountFamily familyOf(bool torpedo) { return torpedo ? MountFamily::Tubes : MountFamily::Banks; }
 
 Vector3d at(const ShipRecord* ship) {
     const Point3D& p = ship->object->position;
@@ -69,7 +68,7 @@ double missOf(const Vector3d& point, const Vector3d& a, const Vector3d& b) {
 TEST_F(AimTest, BeamsAndTorpedoesMeetTheAimPoint) {
     struct Case {
         const char* name;
-        bool torpedo;
+        MountFamily family;
         Vector3d target;          // its position, the aim point
         Vector3d targetVelocity;  // steady, world units per second
         Vector3d ownVelocity;
@@ -77,14 +76,19 @@ TEST_F(AimTest, BeamsAndTorpedoesMeetTheAimPoint) {
     };
     const Case cases[] = {
         // The front of a beam overshoots by less than its step.
-        {"beam, still target", false, {300, 50, 1500}, {}, {}, 400.0 * kDt},
-        {"beam, moving target", false, {-200, 100, 1200}, {-60, 20, 40}, {}, 480.0 * kDt},
+        {"beam, still target", MountFamily::Banks, {300, 50, 1500}, {}, {}, 400.0 * kDt},
+        {"beam, moving target",
+         MountFamily::Banks,
+         {-200, 100, 1200},
+         {-60, 20, 40},
+         {},
+         480.0 * kDt},
         // A torpedo's launch direction is refined between the two steps
         // around the meeting: it passes through a still aim point.
-        {"torpedo, still target", true, {150, -80, 900}, {}, {}, 0.05},
-        {"torpedo, shooter moving", true, {150, -80, 900}, {}, {10, 0, 40}, 0.05},
+        {"torpedo, still target", MountFamily::Tubes, {150, -80, 900}, {}, {}, 0.05},
+        {"torpedo, shooter moving", MountFamily::Tubes, {150, -80, 900}, {}, {10, 0, 40}, 0.05},
         // A moving aim point is met where it is at the meeting step.
-        {"torpedo, moving target", true, {-100, 0, 700}, {-30, 10, 0}, {}, 0.05},
+        {"torpedo, moving target", MountFamily::Tubes, {-100, 0, 700}, {-30, 10, 0}, {}, 0.05},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -98,18 +102,17 @@ TEST_F(AimTest, BeamsAndTorpedoesMeetTheAimPoint) {
         std::snprintf(name, sizeof name, "S%d", n++);
         ShipRecord* shooter = gunner(name);
         ArmedShips::moving(shooter, c.ownVelocity, kStepMs);
-        ASSERT_EQ(AimAndFireAtShip(shooter, 0, target, c.target, familyOf(c.torpedo),
-                                   LineOfFire::Unchecked),
+        ASSERT_EQ(AimAndFireAtShip(shooter, 0, target, c.target, c.family, LineOfFire::Unchecked),
                   1);
-        const Request r = ArmedShips::request(shooter, 0, c.torpedo);
+        const Request r = ArmedShips::request(shooter, 0, c.family);
         ASSERT_TRUE(r.atPoint);
         Vector3d start, aim;
-        ASSERT_EQ(c.torpedo ? PhotonTubeWorldPose(shooter, 0, start, aim)
-                            : ZeltorBankWorldPose(shooter, 0, start, aim),
+        ASSERT_EQ(c.family == MountFamily::Tubes ? PhotonTubeWorldPose(shooter, 0, start, aim)
+                                                 : ZeltorBankWorldPose(shooter, 0, start, aim),
                   1);
         auto aimAt = [&](int step) { return c.target + c.targetVelocity * ((step - 1) * kDt); };
         double best = std::numeric_limits<double>::max();
-        if (!c.torpedo) {
+        if (c.family == MountFamily::Banks) {
             EXPECT_FLOAT_EQ(r.speed, shooter->primaryVelocity);
             // The front leaves at the end of the first step.
             for (int k = 2; k < 1000; ++k) {
@@ -153,17 +156,17 @@ TEST_F(AimTest, BeamsAndTorpedoesMeetTheAimPoint) {
 TEST_F(AimTest, WithoutARecordedStepTheShotGoesStraight) {
     struct Case {
         const char* name;
-        bool torpedo;
+        MountFamily family;
         u32 stepMs;
         bool aimAtMount;  // the aim point is the mount itself
     };
     const Case cases[] = {
         // With a step of 64 s the lead does not run at all.
-        {"beam, step of 64 s", false, 64000, false},
-        {"torpedo, step of 64 s", true, 64000, false},
+        {"beam, step of 64 s", MountFamily::Banks, 64000, false},
+        {"torpedo, step of 64 s", MountFamily::Tubes, 64000, false},
         // A zero aim vector gives no direction: the mount's own.
-        {"beam, aim point on the mount", false, kStepMs, true},
-        {"torpedo, aim point on the mount", true, kStepMs, true},
+        {"beam, aim point on the mount", MountFamily::Banks, kStepMs, true},
+        {"torpedo, aim point on the mount", MountFamily::Tubes, kStepMs, true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -181,12 +184,10 @@ TEST_F(AimTest, WithoutARecordedStepTheShotGoesStraight) {
         Vector3d start, mountDirection;
         ASSERT_EQ(ZeltorBankWorldPose(shooter, 0, start, mountDirection), 1);
         const Vector3d aim = c.aimAtMount ? start : at(target);
-        ASSERT_EQ(
-            AimAndFireAtShip(shooter, 0, target, aim, familyOf(c.torpedo), LineOfFire::Unchecked),
-            1);
+        ASSERT_EQ(AimAndFireAtShip(shooter, 0, target, aim, c.family, LineOfFire::Unchecked), 1);
         Vector3d expected = c.aimAtMount ? mountDirection : aim - start;
         expected.Normalize();
-        const Request r = ArmedShips::request(shooter, 0, c.torpedo);
+        const Request r = ArmedShips::request(shooter, 0, c.family);
         EXPECT_NEAR((r.direction - expected).Length(), 0.0, 1e-5);
     }
 }
@@ -221,7 +222,7 @@ TEST_F(AimTest, TheTargetMovesInTheFirstStepOnlyWhenItHasNotMovedYet) {
         float point[3];
         double reach = 0.0;
         int steps = -1;
-        ASSERT_EQ(ComputeLeadPoint(shooter, false, point, reach, steps), 1);
+        ASSERT_EQ(ComputeLeadPoint(shooter, MountFamily::Banks, point, reach, steps), 1);
         EXPECT_NEAR(point[0], velocity.x * kDt * c.stepsMoved, 1e-3);
         EXPECT_NEAR(point[2], 1000.0, 1e-3);
         EXPECT_EQ(steps, 1);
@@ -262,7 +263,7 @@ TEST_F(AimTest, CloakStatesAndALeadOutsideTheArcRefuse) {
         EXPECT_EQ(
             AimAndFireAtShip(shooter, 0, target, edge, MountFamily::Banks, LineOfFire::Unchecked),
             c.fired);
-        EXPECT_EQ(ArmedShips::requests(shooter, false), c.fired);
+        EXPECT_EQ(ArmedShips::requests(shooter, MountFamily::Banks), c.fired);
     }
     // Against a space object the cloak refuses the same way.
     ShipRecord* shooter = gunner("Cloaked");
@@ -309,7 +310,7 @@ TEST_F(AimTest, SensorsOffGiveNoiseOfHalfWidthFivePercent) {
     ASSERT_EQ(
         AimAndFireAtShip(shooter, 0, target, at(target), MountFamily::Banks, LineOfFire::Unchecked),
         1);
-    const Vector3d clean = ArmedShips::request(shooter, 0, false).direction;
+    const Vector3d clean = ArmedShips::request(shooter, 0, MountFamily::Banks).direction;
 
     shooter->sensors->flags &= ~kResOn;
     aiRandomReset();
@@ -319,7 +320,7 @@ TEST_F(AimTest, SensorsOffGiveNoiseOfHalfWidthFivePercent) {
     ASSERT_EQ(
         AimAndFireAtShip(shooter, 0, target, at(target), MountFamily::Banks, LineOfFire::Unchecked),
         1);
-    const Vector3d noisy = ArmedShips::request(shooter, 0, false).direction;
+    const Vector3d noisy = ArmedShips::request(shooter, 0, MountFamily::Banks).direction;
     // x, then y, then z, each moved by 0.05 - 0.1 r.
     Vector3d expected(clean.x + 0.05 - 0.1 * r[0], clean.y + 0.05 - 0.1 * r[1],
                       clean.z + 0.05 - 0.1 * r[2]);
@@ -336,7 +337,7 @@ TEST_F(AimTest, TheLeadPointAndTheLockTest) {
     double reach = 0.0;
     int steps = -1;
     // No target: 7000 ahead.
-    ASSERT_EQ(ComputeLeadPoint(ship, false, point, reach, steps), 1);
+    ASSERT_EQ(ComputeLeadPoint(ship, MountFamily::Banks, point, reach, steps), 1);
     EXPECT_NEAR(point[0], 7100.0f, 1e-3f);
     EXPECT_NEAR(point[1], 0.0f, 1e-3f);
     EXPECT_NEAR(point[2], 0.0f, 1e-3f);
@@ -347,7 +348,7 @@ TEST_F(AimTest, TheLeadPointAndTheLockTest) {
     SpaceObject* rock = objmgrAddExternal(objectCreate(), kObjAsteroid);
     objmgrGetObject3D(rock)->position = Point3D{400, 0, 400};
     shipSetCurrentTarget(ship, rock, kTargetObject);
-    ASSERT_EQ(ComputeLeadPoint(ship, true, point, reach, steps), 1);
+    ASSERT_EQ(ComputeLeadPoint(ship, MountFamily::Tubes, point, reach, steps), 1);
     EXPECT_EQ(point[0], 400.0f);
     EXPECT_EQ(point[2], 400.0f);
     EXPECT_DOUBLE_EQ(reach, 500.0);
@@ -357,10 +358,12 @@ TEST_F(AimTest, TheLeadPointAndTheLockTest) {
     ShipRecord* target = plain("Mover", {2000, 0, 300});
     ArmedShips::moving(target, Vector3d(0, 0, 60), kStepMs);
     shipSetCurrentTarget(ship, target, kTargetShip);
-    for (int weapon : {0, 1}) {
+    // Weapon 0 is the beam banks', weapon 1 the tubes'.
+    for (const auto& [weapon, family] :
+         {std::pair{0, MountFamily::Banks}, std::pair{1, MountFamily::Tubes}}) {
         float lead[3];
         Point3D lock{};
-        ASSERT_EQ(LeadPoint(ship, weapon != 0, lead), 1) << weapon;
+        ASSERT_EQ(LeadPoint(ship, family, lead), 1) << weapon;
         ASSERT_NE(shipWeaponLockPoint(ship, weapon, &lock), 0) << weapon;
         EXPECT_EQ(lock.x, lead[0]) << weapon;
         EXPECT_EQ(lock.y, lead[1]) << weapon;
@@ -368,14 +371,14 @@ TEST_F(AimTest, TheLeadPointAndTheLockTest) {
         EXPECT_GT(lead[2], 300.0f) << "led ahead of the target, weapon " << weapon;
     }
     float beam[3], torpedo[3];
-    LeadPoint(ship, false, beam);
-    LeadPoint(ship, true, torpedo);
+    LeadPoint(ship, MountFamily::Banks, beam);
+    LeadPoint(ship, MountFamily::Tubes, torpedo);
     EXPECT_GT(torpedo[2], beam[2]) << "the slower torpedo is led farther";
 
     // Without a forward mount of the family there is no lead point.
     ShipRecord* aftOnly = ships.armed("Aft", {0, 0, 0}, {{{0, 0, 0}, {0, 0, -1}, kBeamArc}}, {});
-    EXPECT_EQ(ComputeLeadPoint(aftOnly, false, point, reach, steps), 0);
-    EXPECT_EQ(ComputeLeadPoint(aftOnly, true, point, reach, steps), 0);
+    EXPECT_EQ(ComputeLeadPoint(aftOnly, MountFamily::Banks, point, reach, steps), 0);
+    EXPECT_EQ(ComputeLeadPoint(aftOnly, MountFamily::Tubes, point, reach, steps), 0);
     Point3D lock{};
     EXPECT_EQ(shipWeaponLockPoint(aftOnly, 0, &lock), 0);
 }
@@ -401,7 +404,7 @@ TEST_F(AimTest, TheShootingEntriesAsATable) {
     struct Case {
         const char* name;
         Entry entry;
-        bool tube;
+        MountFamily family;
         const Subtarget* subtarget;
         int mount;  // for the ship point: given, or -1
         int mask;
@@ -411,7 +414,7 @@ TEST_F(AimTest, TheShootingEntriesAsATable) {
     const Case cases[] = {
         {"zeltor at a sub-target",
          AtSubtarget,
-         false,
+         MountFamily::Banks,
          &sensors,
          -1,
          kFireForward,
@@ -419,19 +422,40 @@ TEST_F(AimTest, TheShootingEntriesAsATable) {
          {150, 0, 1000}},
         {"photon at a sub-target",
          AtSubtarget,
-         true,
+         MountFamily::Tubes,
          &sensors,
          -1,
          kFireForward,
          1,
          {150, 0, 1000}},
-        {"a sub-target without a point", AtSubtarget, false, &nowhere, -1, kFireForward, 0, {}},
-        {"only aft mounts asked", AtSubtarget, false, &sensors, -1, kFireAft, 0, {}},
-        {"zeltor at an object", AtObject, false, nullptr, -1, kFireForward, 1, {250, 0, 800}},
-        {"photon at an object", AtObject, true, nullptr, -1, kFireForward, 1, {250, 0, 800}},
+        {"a sub-target without a point",
+         AtSubtarget,
+         MountFamily::Banks,
+         &nowhere,
+         -1,
+         kFireForward,
+         0,
+         {}},
+        {"only aft mounts asked", AtSubtarget, MountFamily::Banks, &sensors, -1, kFireAft, 0, {}},
+        {"zeltor at an object",
+         AtObject,
+         MountFamily::Banks,
+         nullptr,
+         -1,
+         kFireForward,
+         1,
+         {250, 0, 800}},
+        {"photon at an object",
+         AtObject,
+         MountFamily::Tubes,
+         nullptr,
+         -1,
+         kFireForward,
+         1,
+         {250, 0, 800}},
         {"a ship point, mount chosen",
          AtShipPoint,
-         false,
+         MountFamily::Banks,
          nullptr,
          -1,
          kFireForward | kFireAft,
@@ -439,16 +463,30 @@ TEST_F(AimTest, TheShootingEntriesAsATable) {
          {-100, 0, 1000}},
         {"a ship point, bank given",
          AtShipPoint,
-         false,
+         MountFamily::Banks,
          nullptr,
          0,
          kFireForward,
          1,
          {-100, 0, 1000}},
         // A given mount must match the mask and bear on the point.
-        {"a given bank outside the mask", AtShipPoint, false, nullptr, 0, kFireAft, 0, {}},
-        {"a given bank not bearing", AtShipPoint, false, nullptr, 1, kFireAft, 0, {}},
-        {"a given tube", AtShipPoint, true, nullptr, 0, kFireForward, 1, {-100, 0, 1000}},
+        {"a given bank outside the mask",
+         AtShipPoint,
+         MountFamily::Banks,
+         nullptr,
+         0,
+         kFireAft,
+         0,
+         {}},
+        {"a given bank not bearing", AtShipPoint, MountFamily::Banks, nullptr, 1, kFireAft, 0, {}},
+        {"a given tube",
+         AtShipPoint,
+         MountFamily::Tubes,
+         nullptr,
+         0,
+         kFireForward,
+         1,
+         {-100, 0, 1000}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -459,30 +497,32 @@ TEST_F(AimTest, TheShootingEntriesAsATable) {
         int fired = 0;
         switch (c.entry) {
             case AtSubtarget:
-                fired = c.tube ? ShootPhotonAtSubtarget(s, target, *c.subtarget, c.mask)
-                               : ShootZeltorAtSubtarget(s, target, *c.subtarget, c.mask);
+                fired = c.family == MountFamily::Tubes
+                            ? ShootPhotonAtSubtarget(s, target, *c.subtarget, c.mask)
+                            : ShootZeltorAtSubtarget(s, target, *c.subtarget, c.mask);
                 break;
             case AtObject:
-                fired = c.tube ? ShootPhotonAtObject(s, rock, c.mask)
-                               : ShootZeltorAtObject(s, rock, c.mask);
+                fired = c.family == MountFamily::Tubes ? ShootPhotonAtObject(s, rock, c.mask)
+                                                       : ShootZeltorAtObject(s, rock, c.mask);
                 break;
             case AtShipPoint:
-                fired = c.tube ? ShootPhotonAtShipPoint(s, c.mount, target, Vector3d(-100, 0, 0),
-                                                        LineOfFire::Unchecked, c.mask)
-                               : ShootZeltorAtShipPoint(s, c.mount, target, Vector3d(-100, 0, 0),
-                                                        LineOfFire::Unchecked, c.mask);
+                fired = c.family == MountFamily::Tubes
+                            ? ShootPhotonAtShipPoint(s, c.mount, target, Vector3d(-100, 0, 0),
+                                                     LineOfFire::Unchecked, c.mask)
+                            : ShootZeltorAtShipPoint(s, c.mount, target, Vector3d(-100, 0, 0),
+                                                     LineOfFire::Unchecked, c.mask);
                 break;
         }
         EXPECT_EQ(fired, c.fired);
-        EXPECT_EQ(ArmedShips::requests(s, c.tube), c.fired);
+        EXPECT_EQ(ArmedShips::requests(s, c.family), c.fired);
         if (!c.fired) continue;
         Vector3d expected = c.aimedAt;
         expected.Normalize();
-        EXPECT_NEAR((ArmedShips::request(s, 0, c.tube).direction - expected).Length(), 0.0, 1e-4);
+        EXPECT_NEAR((ArmedShips::request(s, 0, c.family).direction - expected).Length(), 0.0, 1e-4);
         if (c.entry == AtObject) {
             char line[64];
             std::snprintf(line, sizeof line, "Trying to shoot %s 0 on %s\n",
-                          c.tube ? "photon" : "zeltor", name);
+                          c.family == MountFamily::Tubes ? "photon" : "zeltor", name);
             EXPECT_TRUE(logged(line));
         }
     }

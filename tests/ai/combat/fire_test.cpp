@@ -265,12 +265,13 @@ TEST_F(FireTest, FireByMaskAndTargetStateAsATable) {
         }
         FireAtCurrentTarget(s, fallback, c.mask);
 
-        for (const bool tube : {false, true}) {
+        for (const MountFamily family : {MountFamily::Banks, MountFamily::Tubes}) {
+            const bool tube = family == MountFamily::Tubes;
             SCOPED_TRACE(tube ? "torpedoes" : "beams");
             const Expect& e = tube ? c.tube : c.beam;
-            EXPECT_EQ(ArmedShips::requests(s, tube), e.mount < 0 ? 0 : 1);
+            EXPECT_EQ(ArmedShips::requests(s, family), e.mount < 0 ? 0 : 1);
             if (e.mount < 0) continue;
-            const Request r = ArmedShips::request(s, e.mount, tube);
+            const Request r = ArmedShips::request(s, e.mount, family);
             const Vector3d own = e.mount == 0 ? Vector3d(0, 0, 1) : Vector3d(0, 0, -1);
             if (e.shot == Shot::Straight && !tube) {
                 EXPECT_TRUE(r.along);
@@ -299,8 +300,8 @@ TEST_F(FireTest, TargetingModeFiresOneConvergedShotFromTheSoonestForwardMount) {
     shipSetBeamTargeting(s, 1);
     ArmedShips::recharging(ArmedShips::bankResource(s, 0), 300);
     FireAtCurrentTarget(s, nullptr, kFirePrimary | kFireForward);
-    ASSERT_EQ(ArmedShips::requests(s, false), 1);
-    const Request r = ArmedShips::request(s, 1, false);
+    ASSERT_EQ(ArmedShips::requests(s, MountFamily::Banks), 1);
+    const Request r = ArmedShips::request(s, 1, MountFamily::Banks);
     ASSERT_TRUE(r.atPoint);
     // No target: the range is 7000, so the shot converges on the forward
     // line 7000 from the mount.
@@ -316,7 +317,7 @@ TEST_F(FireTest, TargetingModeFiresOneConvergedShotFromTheSoonestForwardMount) {
     ArmedShips::bankResource(s, 0)->rechargeRemaining = 0.0f;  // ready but...
     ArmedShips::bankResource(s, 0)->flags &= ~kResOn;          // ...switched off
     FireAtCurrentTarget(s, nullptr, kFirePrimary | kFireForward);
-    EXPECT_EQ(ArmedShips::requests(s, false), 0);
+    EXPECT_EQ(ArmedShips::requests(s, MountFamily::Banks), 0);
 }
 
 TEST_F(FireTest, ConvergedTorpedoesFlyForTheLeadsSteps) {
@@ -331,11 +332,11 @@ TEST_F(FireTest, ConvergedTorpedoesFlyForTheLeadsSteps) {
     float point[3];
     double reach = 0.0;
     int steps = 0;
-    ASSERT_EQ(ComputeLeadPoint(s, true, point, reach, steps), 1);
+    ASSERT_EQ(ComputeLeadPoint(s, MountFamily::Tubes, point, reach, steps), 1);
     ASSERT_EQ(steps, 25);
     FireAtCurrentTarget(s, nullptr, kFireSecondary | kFireForward);
-    ASSERT_EQ(ArmedShips::requests(s, true), 1);
-    const Request r = ArmedShips::request(s, 0, true);
+    ASSERT_EQ(ArmedShips::requests(s, MountFamily::Tubes), 1);
+    const Request r = ArmedShips::request(s, 0, MountFamily::Tubes);
     EXPECT_EQ(r.flightMs, 1250);
     EXPECT_NEAR((r.direction - Vector3d(0, 0, 1)).Length(), 0.0, 1e-5);
 }
@@ -346,7 +347,7 @@ TEST_F(FireTest, AConvergencePointOutsideTheArcGivesItsEdge) {
     ShipRecord* s = ships.armed("Wide", {0, 0, 0}, {{{5000, 0, 0}, {0, 0, 1}, kBeamArc}}, {});
     shipSetBeamTargeting(s, 1);
     FireAtCurrentTarget(s, nullptr, kFirePrimary | kFireForward);
-    const Request r = ArmedShips::request(s, 0, false);
+    const Request r = ArmedShips::request(s, 0, MountFamily::Banks);
     ASSERT_TRUE(r.atPoint);
     const double arc = static_cast<double>(kBeamArc);
     EXPECT_NEAR((r.direction - Vector3d(-std::sin(arc), 0, std::cos(arc))).Length(), 0.0, 1e-5);
@@ -355,40 +356,41 @@ TEST_F(FireTest, AConvergencePointOutsideTheArcGivesItsEdge) {
 TEST_F(FireTest, StraightFireOfOneMountByMaskAsATable) {
     struct Case {
         const char* name;
-        bool tubes;
+        MountFamily family;
         int mask;
         bool firstRefuses;
         int mount;  // the one that fires, -1 none
     };
     const Case cases[] = {
         // Forward and aft: the lowest-numbered accepting mount, never two.
-        {"beams, either facing", false, kFirePrimary | kEitherFacing, false, 0},
-        {"beams, either facing, bank 0 refusing", false, kFirePrimary | kEitherFacing, true, 1},
-        {"beams aft only", false, kFirePrimary | kFireAft, false, 1},
-        {"beams ahead, bank 0 refusing", false, kFirePrimary | kFireForward, true, -1},
+        {"beams, either facing", MountFamily::Banks, kFirePrimary | kEitherFacing, false, 0},
+        {"beams, either facing, bank 0 refusing", MountFamily::Banks, kFirePrimary | kEitherFacing,
+         true, 1},
+        {"beams aft only", MountFamily::Banks, kFirePrimary | kFireAft, false, 1},
+        {"beams ahead, bank 0 refusing", MountFamily::Banks, kFirePrimary | kFireForward, true, -1},
         // No weapon bit: nothing.
-        {"no beams asked", false, kEitherFacing, false, -1},
-        {"torpedoes, either facing", true, kFireSecondary | kEitherFacing, false, 0},
-        {"torpedoes, either facing, tube 0 refusing", true, kFireSecondary | kEitherFacing, true,
-         1},
-        {"no torpedoes asked", true, kFirePrimary | kEitherFacing, false, -1},
+        {"no beams asked", MountFamily::Banks, kEitherFacing, false, -1},
+        {"torpedoes, either facing", MountFamily::Tubes, kFireSecondary | kEitherFacing, false, 0},
+        {"torpedoes, either facing, tube 0 refusing", MountFamily::Tubes,
+         kFireSecondary | kEitherFacing, true, 1},
+        {"no torpedoes asked", MountFamily::Tubes, kFirePrimary | kEitherFacing, false, -1},
     };
     int n = 0;
     for (const Case& c : cases) {
+        const bool tubes = c.family == MountFamily::Tubes;
         char name[16];
         std::snprintf(name, sizeof name, "S%d", n++);
         ShipRecord* s = shooter(name, Vector3d(0, 0, 0));
         if (c.firstRefuses)
-            (c.tubes ? ArmedShips::tubeResource(s, 0) : ArmedShips::bankResource(s, 0))->use =
-                refuse;
-        if (c.tubes)
+            (tubes ? ArmedShips::tubeResource(s, 0) : ArmedShips::bankResource(s, 0))->use = refuse;
+        if (tubes)
             FireSecondaryAtTarget(s, c.mask);
         else
             FirePrimaryAtTarget(s, c.mask);
-        EXPECT_EQ(ArmedShips::requests(s, c.tubes), c.mount < 0 ? 0 : 1) << c.name;
+        EXPECT_EQ(ArmedShips::requests(s, c.family), c.mount < 0 ? 0 : 1) << c.name;
         if (c.mount < 0) continue;
-        const Request r = ArmedShips::request(s, c.mount, c.tubes);
-        EXPECT_TRUE(c.tubes ? r.atPoint : r.along) << c.name;
+        const Request r = ArmedShips::request(s, c.mount, c.family);
+        EXPECT_TRUE(tubes ? r.atPoint : r.along) << c.name;
     }
     // A tube without a resource, or refusing, fires nothing.
     ShipRecord* s = shooter("Tubes", Vector3d(0, 0, 0));
@@ -396,7 +398,7 @@ TEST_F(FireTest, StraightFireOfOneMountByMaskAsATable) {
     ArmedShips::tubeResource(s, 1)->use = refuse;
     EXPECT_EQ(FireTubeAlongMount(s, 1), 0);
     EXPECT_EQ(FireTubeAlongMount(s, 0), 1);
-    EXPECT_EQ(ArmedShips::request(s, 0, true).flightMs, s->secondaryLifetime);
+    EXPECT_EQ(ArmedShips::request(s, 0, MountFamily::Tubes).flightMs, s->secondaryLifetime);
 }
 
 TEST_F(FireTest, ABoxShipFiresAtABoxShipsSubtarget) {
@@ -427,7 +429,7 @@ TEST_F(FireTest, ABoxShipFiresAtABoxShipsSubtarget) {
     Vector3d point;
     ASSERT_EQ(SubtargetAimPoint(*beamEntry, t, point), 1);
     FireAtCurrentTarget(s, nullptr, kFirePrimary | kFireForward);
-    const Request r = ArmedShips::request(s, beamIndex, false);
+    const Request r = ArmedShips::request(s, beamIndex, MountFamily::Banks);
     ASSERT_TRUE(r.atPoint);
     Vector3d start, direction;
     ASSERT_EQ(ZeltorBankWorldPose(s, beamIndex, start, direction), 1);

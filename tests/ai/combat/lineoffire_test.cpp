@@ -119,21 +119,24 @@ TEST_F(LineOfFireTest, ShipsThatNeverBlockAsATable) {
         void (*change)(ShipRecord* blocker);
         bool blockerIsTarget;
         bool blockerShoots;
-        bool torpedo;
+        MountFamily family;
         int blocked;
     };
     const Case cases[] = {
-        {"a ship in the line", [](ShipRecord*) {}, false, false, false, 1},
-        {"a ship in the torpedo's line", [](ShipRecord*) {}, false, false, true, 1},
-        {"the target", [](ShipRecord*) {}, true, false, false, 0},
-        {"the shooter", [](ShipRecord*) {}, false, true, false, 0},
-        {"cloaked", [](ShipRecord* s) { s->flags |= kShipCloaked; }, false, false, false, 0},
-        {"hidden", [](ShipRecord* s) { s->flags |= kShipHidden; }, false, false, false, 0},
-        {"out of play", [](ShipRecord* s) { s->flags |= kShipOutOfPlay; }, false, false, false, 0},
+        {"a ship in the line", [](ShipRecord*) {}, false, false, MountFamily::Banks, 1},
+        {"a ship in the torpedo's line", [](ShipRecord*) {}, false, false, MountFamily::Tubes, 1},
+        {"the target", [](ShipRecord*) {}, true, false, MountFamily::Banks, 0},
+        {"the shooter", [](ShipRecord*) {}, false, true, MountFamily::Banks, 0},
+        {"cloaked", [](ShipRecord* s) { s->flags |= kShipCloaked; }, false, false,
+         MountFamily::Banks, 0},
+        {"hidden", [](ShipRecord* s) { s->flags |= kShipHidden; }, false, false, MountFamily::Banks,
+         0},
+        {"out of play", [](ShipRecord* s) { s->flags |= kShipOutOfPlay; }, false, false,
+         MountFamily::Banks, 0},
         {"another star system", [](ShipRecord* s) { s->location.system[2] = 4; }, false, false,
-         false, 0},
+         MountFamily::Banks, 0},
         {"the external camera", [](ShipRecord* s) { copyTextField(s->name, "External Camera"); },
-         false, false, false, 0},
+         false, false, MountFamily::Banks, 0},
     };
     for (const Case& c : cases) {
         const u32 flags = blocker->flags;
@@ -141,7 +144,7 @@ TEST_F(LineOfFireTest, ShipsThatNeverBlockAsATable) {
         c.change(blocker);
         ShipRecord* from = c.blockerShoots ? blocker : shooter;
         const Vector3d start = c.blockerShoots ? Vector3d(0, 0, 300) : kStart;
-        EXPECT_EQ(LineOfFireBlocked(from, 0, c.torpedo, c.blockerIsTarget ? blocker : target, 0.1,
+        EXPECT_EQ(LineOfFireBlocked(from, 0, c.family, c.blockerIsTarget ? blocker : target, 0.1,
                                     2.0, start, kAlongZ),
                   c.blocked)
             << c.name;

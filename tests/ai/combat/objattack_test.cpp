@@ -341,8 +341,10 @@ TEST_F(ObjectAttackTest, TheFireAtTheObjectAsATable) {
         RShootAtObject shoot(AgentVar(agent));
         EXPECT_EQ(shoot.Run(), kRunning);
         for (int i = 0; i < 2; ++i) {
-            EXPECT_EQ(ArmedShips::request(s, i, true).atPoint, i == c.tube) << "tube " << i;
-            EXPECT_EQ(ArmedShips::request(s, i, false).atPoint, i == c.bank) << "bank " << i;
+            EXPECT_EQ(ArmedShips::request(s, i, MountFamily::Tubes).atPoint, i == c.tube)
+                << "tube " << i;
+            EXPECT_EQ(ArmedShips::request(s, i, MountFamily::Banks).atPoint, i == c.bank)
+                << "bank " << i;
         }
         objmgrDelete(target);
     }
@@ -398,7 +400,8 @@ TEST_F(ObjectAttackTest, AStrafingRunInAClosedLoop) {
         update.Run();
         ArmedShips::clearRequests(ship);
         shoot.Run();
-        const int fired = ArmedShips::requests(ship, false) + ArmedShips::requests(ship, true);
+        const int fired = ArmedShips::requests(ship, MountFamily::Banks) +
+                          ArmedShips::requests(ship, MountFamily::Tubes);
         shots += fired;
         if (phases.back() == "dive") shotsInDive += fired;
         UpdateShipAIMotion(ship);

@@ -211,8 +211,8 @@ TEST_F(ShootingTest, TheTailGunnerKeepsItsTorpedoesWithin3000) {
         shipSetCurrentTarget(s, t, kTargetShip);
         RTailGunner gunner(AgentVar(agent));
         EXPECT_EQ(gunner.Run(), kRunning);
-        EXPECT_EQ(ArmedShips::requests(s, true), c.torpedoes);
-        EXPECT_EQ(ArmedShips::requests(s, false), c.beams);
+        EXPECT_EQ(ArmedShips::requests(s, MountFamily::Tubes), c.torpedoes);
+        EXPECT_EQ(ArmedShips::requests(s, MountFamily::Banks), c.beams);
     }
 }
 
@@ -226,8 +226,8 @@ TEST_F(ShootingTest, TheTailGunnerWithOnlyForwardBanksAndNoTorpedoesDoesNothing)
     s->beamForwardCount = s->beamCount;
     RTailGunner gunner(AgentVar(agent));
     gunner.Run();
-    EXPECT_EQ(ArmedShips::requests(s, true), 0);
-    EXPECT_EQ(ArmedShips::requests(s, false), 0);
+    EXPECT_EQ(ArmedShips::requests(s, MountFamily::Tubes), 0);
+    EXPECT_EQ(ArmedShips::requests(s, MountFamily::Banks), 0);
 }
 
 TEST_F(ShootingTest, ShootAtEnemiesFiresAtTheBestEntryAndSelectsItsPart) {
@@ -241,8 +241,8 @@ TEST_F(ShootingTest, ShootAtEnemiesFiresAtTheBestEntryAndSelectsItsPart) {
     EXPECT_EQ(s->target->pointer, t);
     ASSERT_NE(s->subtarget, nullptr);
     EXPECT_EQ(s->subtarget->target, t->resources[t->resourceCount - 1]);
-    EXPECT_EQ(ArmedShips::requests(s, false), 1);
-    EXPECT_EQ(ArmedShips::requests(s, true), 1);
+    EXPECT_EQ(ArmedShips::requests(s, MountFamily::Banks), 1);
+    EXPECT_EQ(ArmedShips::requests(s, MountFamily::Tubes), 1);
 }
 
 TEST_F(ShootingTest, ATargetWithoutAttackPointsGetsNoAimedShotAndOneLine) {
@@ -258,8 +258,8 @@ TEST_F(ShootingTest, ATargetWithoutAttackPointsGetsNoAimedShotAndOneLine) {
     agent->AddEnemyToKill(t);
     RShootAtEnemies shoot(AgentVar(agent));
     EXPECT_EQ(shoot.Run(), kRunning);
-    EXPECT_EQ(ArmedShips::requests(s, false), 0);
-    EXPECT_EQ(ArmedShips::requests(s, true), 0);
+    EXPECT_EQ(ArmedShips::requests(s, MountFamily::Banks), 0);
+    EXPECT_EQ(ArmedShips::requests(s, MountFamily::Tubes), 0);
     EXPECT_TRUE(testsupport::debugLogHas("Hunter: no attack points on Prey, no aimed shot\n"));
 }
 
@@ -272,15 +272,15 @@ TEST_F(ShootingTest, AOneShotProcessStaysArmedUntilAShotIsAccepted) {
     RShootZeltor1x once(AgentVar(agent));
     once.Run();
     EXPECT_EQ(once.fired, 0);
-    EXPECT_EQ(ArmedShips::requests(s, false), 0);
+    EXPECT_EQ(ArmedShips::requests(s, MountFamily::Banks), 0);
     t->object->position = {0, 0, 2000};
     once.Run();
     EXPECT_EQ(once.fired, 1);
-    EXPECT_EQ(ArmedShips::requests(s, false), 1);
+    EXPECT_EQ(ArmedShips::requests(s, MountFamily::Banks), 1);
     ArmedShips::clearRequests(s);
     once.Reset();  // a reset does not re-arm it
     once.Run();
-    EXPECT_EQ(ArmedShips::requests(s, false), 0);
+    EXPECT_EQ(ArmedShips::requests(s, MountFamily::Banks), 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "ai/agent_ships.h"
 #include "ai/shipinfo/attackpoint.h"
+#include "ai/shipinfo/mounts.h"
 #include "ai/shipinfo/subtarget.h"
 #include "aimath/vector3d.h"
 #include "engine3d/object.h"
@@ -152,7 +153,8 @@ public:
 
     // The request on bank (tube) i, its direction taken from the ship
     // model's own start of the mount.
-    static Request request(const ShipRecord* ship, int i, bool tube) {
+    static Request request(const ShipRecord* ship, int i, MountFamily family) {
+        const bool tube = family == MountFamily::Tubes;
         const WeaponMount& m = tube ? ship->tubes[i] : ship->beamMounts[i];
         Request r;
         r.atPoint = (m.flags & kMountFireAtPoint) != 0;
@@ -168,7 +170,8 @@ public:
         return r;
     }
     // The number of mounts of the family with any request.
-    static int requests(const ShipRecord* ship, bool tube) {
+    static int requests(const ShipRecord* ship, MountFamily family) {
+        const bool tube = family == MountFamily::Tubes;
         int n = 0;
         const int count = tube ? ship->tubeCount : ship->beamCount;
         for (int i = 0; i < count; ++i) {
