@@ -34,16 +34,15 @@
     push -1
     eq
     iftrue flight
+    ; A save that names no mission flies the first flight.
+    push ""
+    set missionfile
     get slot
-    invoke loadable
+    invoke loadgame
     iftrue saved
     invoke openmenu
     ret
 saved:
-    push ""
-    set missionfile
-    get slot
-    loadexports
     get missionfile
     push ""
     eq

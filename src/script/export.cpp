@@ -415,14 +415,6 @@ int exportSave(DbFile* file) {
     return db_fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() ? 0 : -1;
 }
 
-int exportLoad(DbFile* file) {
-    const long length = db_filelength(file);
-    if (length < 0) return -1;
-    std::vector<u8> bytes(static_cast<size_t>(length));
-    bytes.resize(db_fread(bytes.data(), 1, bytes.size(), file));
-    return exportLoadBytes(bytes) < 0 ? -1 : 0;
-}
-
 int exportSaveToFile(const char* name) {
     if (!name) return -1;
     const std::string temp = std::string(name) + ".new";

@@ -98,15 +98,16 @@ std::string exportRecordsFault(std::span<const ExportRecord> records);
 // ends the records early), then, when exportRecordsFault finds nothing,
 // stores them in file order. Returns the number of records loaded, or -1
 // when they cannot all be stored: then a debug line says why and nothing
-// is changed.
+// is changed, since a game loaded in part would mix the save's variables
+// with those of the game being played, a state that no game was saved in.
+// What else the bytes must hold is the caller's to check, on these same
+// bytes (the game reads a save slot once, checks it and stores it).
 int exportLoadBytes(std::span<const u8> bytes);
 // Called once per record while loading (the game keeps its frame going).
 void exportSetLoadPollHook(void (*poll)());
 // On a file opened by the caller through the file database: 0, or -1 when
-// it cannot be read or written (or, loading, its records cannot all be
-// stored; nothing is changed).
+// it cannot be written.
 int exportSave(DbFile* file);
-int exportLoad(DbFile* file);
 // A saved game into the named file (already mapped): the bytes go to a new
 // file, which then replaces the old one, so a failed write keeps the old
 // game. 0; -1 when the new file cannot be opened; -2 when it cannot be

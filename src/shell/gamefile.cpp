@@ -54,7 +54,9 @@ bool readWholeFile(const char* name, std::vector<u8>* bytes, bool* opened) {
     bytes->assign(length > 0 ? static_cast<size_t>(length) : 0, 0);
     const size_t got = bytes->empty() ? 0 : db_fread(bytes->data(), 1, bytes->size(), f);
     db_fclose(f);
-    return got == bytes->size();
+    const bool whole = got == bytes->size();
+    bytes->resize(got);
+    return whole;
 }
 
 bool hasExtension(std::string_view name, std::string_view ext) {

@@ -24,7 +24,8 @@ bool readTextLines(const char* name, size_t maxChars,
 bool gameFileExists(const char* name);
 
 // Reads a whole file through the file database into `bytes`. False when it
-// cannot be opened or reads short; `opened` (when given) tells which.
+// cannot be opened or reads short (`bytes` then holds what was read);
+// `opened` (when given) tells which.
 bool readWholeFile(const char* name, std::vector<u8>* bytes, bool* opened = nullptr);
 
 // True when the name's last extension is `ext` (any case).

@@ -5,7 +5,8 @@
 // tells the player, and the menu goes on working (it quits the game). After
 // the two saves whose variables the load could not all have stored as the
 // game does, a created mission still starts in the same session, and the
-// game's own save of it loads.
+// game's own save of it loads. A damaged save that replaces an approved
+// one just before the load reads it loads nothing either.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -314,6 +315,100 @@ std::string caseName(const testing::TestParamInfo<DamagedSave>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Damaged, SavedGames, testing::ValuesIn(kDamagedSaves), caseName);
 INSTANTIATE_TEST_SUITE_P(Unstorable, AfterARefusal, testing::ValuesIn(kUnstorableSaves), caseName);
+
+// A save of the scene that the load page approves, and that another writer
+// replaces with a damaged one just before `loadexports` reads it (a hook of
+// the test around the game's own operation). The load checks what it
+// reads and stores nothing of it; the menus' load procedures leave the
+// player where they were: on the title page's menu, or in the flight, not
+// in the first flight anew.
+std::string g_slotFile;
+std::vector<u8> g_replacement;
+OpcodeHandler g_gameLoadExports = nullptr;
+
+void replaceThenLoad(ScriptProgram* program) {
+    std::ofstream(g_slotFile, std::ios::binary)
+        .write(reinterpret_cast<const char*>(g_replacement.data()),
+               static_cast<std::streamsize>(g_replacement.size()));
+    g_gameLoadExports(program);
+}
+
+// At every step: the game watched, and the hook kept around the game's
+// `loadexports` (registered at its start).
+void watchAndReplace(const char* step) {
+    watchTheGame(step);
+    const int word = interpretOpcodeWord("loadexports");
+    if (word < 0 || interpretOpcodeHandler(static_cast<u16>(word)) == replaceThenLoad) return;
+    g_gameLoadExports = interpretOpcodeHandler(static_cast<u16>(word));
+    interpretRegisterOperation(static_cast<u16>(word), "loadexports", replaceThenLoad);
+}
+
+class ReplacedAfterTheCheck : public SavedGames {
+protected:
+    void SetUp() override {
+        SavedGames::SetUp();
+        g_slotFile = game.path() + "/savegame/saveg00.sav";
+        g_replacement = save_;
+        write(g_slotFile, testsupport::savedGameBytes({mission("scene.int")}));
+    }
+
+    // Runs the game with the hook; what the debug log says. The refusal is
+    // the load's: the load page approved the save.
+    std::string playReplacing(Watch* watch) {
+        g_watches = {watch};
+        g_deadline = kDeadline;
+        setStepTraceSink(watchAndReplace);
+        status_ = run({"-df"});
+        setStepTraceSink(nullptr);
+        g_watches.clear();
+        const std::string log = testsupport::readText(game.path() + "/zordbg.txt");
+        EXPECT_NE(log.find("saveg00.sav, nothing is changed. op_loadexports"), std::string::npos)
+            << log;
+        return log;
+    }
+};
+
+// From the title page: the load page's first slot; the message box of the
+// main menu's script, closed with the space bar; the title page again,
+// whose Escape leads to the quit page.
+TEST_P(ReplacedAfterTheCheck, FromTheTitlePageTheMenuShowsAgain) {
+    clickAt(kStart + 1500, kColumnX, columnY(kLoadSlot));
+    key(kStart + 2400, kDown);
+    key(kStart + 6000, kSpace);
+    quitFromTitle(kStart + 9000);
+    Watch watch;
+    watch.lookAt = kStart + 8000;
+    expectRefused(playReplacing(&watch), 0);
+    ASSERT_TRUE(watch.looked);
+    EXPECT_EQ(watch.page, kPageTitle);
+    EXPECT_EQ(watch.player, "") << "no flight";
+}
+
+// From the menu over the first flight: the message box of the flight's
+// script, closed with the space bar; the flight goes on, still the same
+// mission, and its menu quits the game.
+TEST_P(ReplacedAfterTheCheck, FromAFlightTheFlightGoesOn) {
+    chooseMission(kStart + 1151, kFlyRow);
+    key(kStart + 5000, kEscape);
+    clickAt(kStart + 5900, kColumnX, columnY(kFlightLoadSlot));
+    key(kStart + 6800, kDown);
+    key(kStart + 10000, kSpace);
+    key(kStart + 12000, kEscape);
+    clickAt(kStart + 12900, kColumnX, columnY(kQuitSlot));
+    key(kStart + 13800, kC);
+    Watch watch;
+    watch.lookAt = kStart + 11000;
+    expectRefused(playReplacing(&watch), 1);
+    ASSERT_TRUE(watch.looked);
+    EXPECT_EQ(watch.page, -1) << "the menu closed";
+    EXPECT_EQ(watch.player, "Aldebaran") << "the flight went on";
+    EXPECT_EQ(watch.mission, "fly.int") << "the flight's mission kept";
+}
+
+// A save the check refuses, and one whose variables loadexports itself
+// could not all store.
+INSTANTIATE_TEST_SUITE_P(Replaced, ReplacedAfterTheCheck,
+                         testing::Values(kDamagedSaves[0], kUnstorableSaves[0]), caseName);
 
 }  // namespace
 }  // namespace wholegame

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "game_fixture.h"
+#include "krx/core/bytes.h"
 #include "krx/files/db.h"
 #include "krx/files/strings.h"
 #include "krx/input/input.h"
 #include "pack/archive_writer.h"
 #include "sdb/sdb_writer.h"
+#include "shell/gamefile.h"
 #include "shell/gamespeed.h"
 #include "shell/misc.h"
 #include "shell/paths.h"
@@ -82,6 +85,50 @@ TEST_F(BigEndian, ReadsThroughTheFileDatabase) {
     EXPECT_FLOAT_EQ(readBigEndianFloat(f), 1.5f);
     EXPECT_EQ(readBigEndianU32(f), 0u);  // short: nothing valid
     db_fclose(f);
+}
+
+// A whole file through the file database: false when it reads short, with
+// the bytes the read gave (never padded to the stated length, which a
+// parser would take for data), or when it does not open.
+using WholeFile = GameDir;
+TEST_F(WholeFile, KeepsWhatTheReadGave) {
+    std::vector<u8> data(3 * kDbBlockSize + 77);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<u8>(i * 7 + 1);
+    std::string error;
+    const std::vector<u8> small(data.begin(), data.begin() + 100);
+    std::vector<u8> archive = pack::buildArchive({{"whole.bin", small, pack::MemberKind::Stored},
+                                                  {"short.bin", data, pack::MemberKind::Blocks}},
+                                                 &error);
+    ASSERT_EQ(error, "");
+    // The second member's entry states five blocks: its read ends after the
+    // three it has.
+    u8 stated[4];
+    storeBe32(stated, static_cast<u32>(data.size()));
+    const auto entry = std::search(archive.begin(), archive.end(), stated, stated + 4);
+    ASSERT_NE(entry, archive.end());
+    storeBe32(&*entry, 5 * kDbBlockSize);
+    dir.write("files.dat", archive);
+    const int database = db_open_database("files.dat", nullptr, nullptr);
+    ASSERT_GT(database, 0);
+    ASSERT_EQ(db_select(database), 0);
+    const struct {
+        const char* name;
+        bool whole, opened;
+        size_t bytes;
+    } cases[] = {
+        {"whole.bin", true, true, small.size()},
+        {"short.bin", false, true, 3 * kDbBlockSize},
+        {"missing.bin", false, false, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<u8> bytes(9, 0xEE);
+        bool opened = !c.opened;
+        EXPECT_EQ(readWholeFile(c.name, &bytes, &opened), c.whole) << c.name;
+        EXPECT_EQ(opened, c.opened) << c.name;
+        if (!c.opened) continue;
+        ASSERT_EQ(bytes.size(), c.bytes) << c.name;
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), data.begin())) << c.name;
+    }
 }
 
 // ---------------------------------------------------------------------------

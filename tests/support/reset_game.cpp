@@ -10,6 +10,7 @@
 #include "game/scriptops/intflow.h"
 #include "game/scriptops/intsound.h"
 #include "game/scriptops/intspaceops.h"
+#include "game/scriptops/savecheck.h"
 #include "game/spaceflight.h"
 
 namespace testsupport {
@@ -17,6 +18,7 @@ namespace testsupport {
 void resetGameLayer() {
     intdialogReset();
     intflowReset();
+    savecheckReset();
     intcaptlogReset();
     intsoundReset();
     intspaceopsReset();

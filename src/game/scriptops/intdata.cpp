@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/scriptops/savecheck.h"
 #include "krx/core/random.h"
 #include "krx/core/textfield.h"
 #include "krx/files/db.h"
@@ -252,13 +253,17 @@ void opLoadExports(ScriptProgram* p) {
     const i32 slot = opPopInt(p, "Invalid arg1 passed loadexports.");
     OpBusy busy(p);
     const std::string name = saveSlotFile(slot);
-    DbCloser file{db_fopen(name.c_str(), "rb")};
-    if (!file.file) {
-        opDebug("Error couldn't open %s for read. op_loadexports\n", name.c_str());
-        return;
+    // Read once, checked and stored from the same bytes.
+    switch (savedGameSlotLoad(slot)) {
+        case SavedGameLoad::Loaded:
+            break;
+        case SavedGameLoad::Unopened:
+            opDebug("Error couldn't open %s for read. op_loadexports\n", name.c_str());
+            break;
+        case SavedGameLoad::Refused:
+            opDebug("Error couldn't load %s, nothing is changed. op_loadexports\n", name.c_str());
+            break;
     }
-    if (exportLoad(file.file) != 0)
-        opDebug("Error couldn't load %s, nothing is changed. op_loadexports\n", name.c_str());
 }
 
 // The edit routine of the exported-variable list: the chosen line edited

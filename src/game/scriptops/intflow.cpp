@@ -284,6 +284,12 @@ void opQueryEngine(ScriptProgram* p) {
         opPushInt(p, savedGameSlotLoadable(which) ? 1 : 0);
         return;
     }
+    // Whether the last loadexports loaded that slot's saved game (it
+    // pushes nothing itself): 1 when it did, else 0.
+    if (strcasecmp(command.c_str(), "savedGameLoaded") == 0) {
+        opPushInt(p, savedGameSlotLoaded(which) ? 1 : 0);
+        return;
+    }
     opDebug("Don't understand command to QueryEngine.\n");
     opPushInt(p, -1);
 }

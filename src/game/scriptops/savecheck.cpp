@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,6 @@
 #include "game/gameloop.h"
 #include "krx/core/bytes.h"
 #include "krx/core/debug.h"
-#include "krx/files/db.h"
 #include "script/export.h"
 #include "script/intrpret.h"
 #include "shell/gamefile.h"
@@ -20,6 +20,12 @@
 #include "ship/core/shipalias.h"
 
 namespace {
+
+struct SavecheckState {
+    std::optional<i32> loaded;  // the slot of the last load, when it loaded
+};
+
+SavecheckState g_savecheck;
 
 // The created mission keeps its teams' elements in ten variables: at most
 // eight ships and the two picked indexes.
@@ -156,6 +162,26 @@ std::string teamsFault(const SavedRecords& saved) {
     return {};
 }
 
+// The slot's file as one reading found it, and why it may not load (empty
+// when it may); a refusal is logged.
+struct SlotRead {
+    bool opened = false;
+    std::vector<u8> bytes;
+    std::string fault;
+};
+
+SlotRead readSlot(i32 slot) {
+    SlotRead read;
+    const std::string name = saveSlotFile(slot);
+    if (!readWholeFile(name.c_str(), &read.bytes, &read.opened))
+        read.fault = name + (read.opened ? " cannot be read" : " cannot be opened");
+    else
+        read.fault = savedGameFault(read.bytes);
+    if (!read.fault.empty())
+        debug_printf("The saved game %d is refused: %s.\n", slot, read.fault.c_str());
+    return read;
+}
+
 }  // namespace
 
 std::string savedGameFault(std::span<const u8> bytes) {
@@ -177,20 +203,17 @@ std::string savedGameFault(std::span<const u8> bytes) {
     return {};
 }
 
-std::string savedGameSlotFault(i32 slot) {
-    const std::string name = saveSlotFile(slot);
-    DbFile* file = db_fopen(name.c_str(), "rb");
-    if (!file) return name + " cannot be opened";
-    const long length = db_filelength(file);
-    std::vector<u8> bytes(length > 0 ? static_cast<size_t>(length) : 0);
-    bytes.resize(db_fread(bytes.data(), 1, bytes.size(), file));
-    db_fclose(file);
-    if (length < 0) return name + " cannot be read";
-    return savedGameFault(bytes);
+bool savedGameSlotLoadable(i32 slot) { return readSlot(slot).fault.empty(); }
+
+SavedGameLoad savedGameSlotLoad(i32 slot) {
+    g_savecheck.loaded.reset();
+    const SlotRead read = readSlot(slot);
+    if (!read.opened) return SavedGameLoad::Unopened;
+    if (!read.fault.empty() || exportLoadBytes(read.bytes) < 0) return SavedGameLoad::Refused;
+    g_savecheck.loaded = slot;
+    return SavedGameLoad::Loaded;
 }
 
-bool savedGameSlotLoadable(i32 slot) {
-    const std::string fault = savedGameSlotFault(slot);
-    if (!fault.empty()) debug_printf("The saved game %d is refused: %s.\n", slot, fault.c_str());
-    return fault.empty();
-}
+bool savedGameSlotLoaded(i32 slot) { return g_savecheck.loaded == slot; }
+
+void savecheckReset() { g_savecheck = {}; }

@@ -29,9 +29,23 @@
 //   of the catalogue ("cship.int") and each team's last element the index
 //   picked in it ("-1" for none) as decimal text.
 std::string savedGameFault(std::span<const u8> bytes);
-// The same for a slot's file (saveSlotFile); one that cannot be read is
-// refused too.
-std::string savedGameSlotFault(i32 slot);
-// Whether the slot's saved game may load; a refused one is logged with
-// its reason ("The saved game %d is refused: %s.\n").
+// Whether the slot's saved game (its file, saveSlotFile) may load: one that
+// cannot be opened or read whole is refused too, and a refused one is
+// logged with its reason ("The saved game %d is refused: %s.\n").
 bool savedGameSlotLoadable(i32 slot);
+
+// Loads the slot's saved game from one reading of its file: the bytes read
+// are checked as savedGameSlotLoadable checks them (a refusal logged the
+// same way), and only those bytes are stored (exportLoadBytes), every
+// record or none. A file changed after an earlier check is so checked as
+// it now stands.
+enum class SavedGameLoad {
+    Loaded,
+    Unopened,  // the file cannot be opened; nothing is changed
+    Refused,   // refused, or its records cannot all be stored; nothing is changed
+};
+SavedGameLoad savedGameSlotLoad(i32 slot);
+// Whether the last load (savedGameSlotLoad) loaded this slot's saved game.
+bool savedGameSlotLoaded(i32 slot);
+// Forgets the last load (tests).
+void savecheckReset();

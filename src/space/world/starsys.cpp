@@ -13,12 +13,12 @@
 #include "krx/core/debug.h"
 #include "krx/core/random.h"
 #include "krx/core/textfield.h"
-#include "krx/files/db.h"
 #include "krx/files/slist.h"
 #include "krx/files/strings.h"
 #include "krx/gfx/color.h"
 #include "script/intlib.h"
 #include "script/intrpret.h"
+#include "shell/gamefile.h"
 #include "shell/paths.h"
 #include "space/hooks.h"
 #include "space/world/galaxy.h"
@@ -110,18 +110,13 @@ StarsysState g_sys;
 
 int rgb15(int r, int g, int b) { return (r << 10) | (g << 5) | b; }
 
-// The bytes of a whole file through the script name mapping; empty when it
-// cannot be opened.
-bool readWholeFile(const char* file, std::vector<u8>* bytes) {
-    const std::string mapped = interpretMapName(file);
-    DbFile* f = db_fopen(mapped.c_str(), "rb");
-    if (!f) return false;
-    const long length = db_filelength(f);
-    bytes->assign(length > 0 ? static_cast<size_t>(length) : 0, 0);
-    const size_t got = bytes->empty() ? 0 : db_fread(bytes->data(), 1, bytes->size(), f);
-    bytes->resize(got);
-    db_fclose(f);
-    return true;
+// The bytes of a file named through the script name mapping, as many as it
+// gives (a short read is parsed as far as it goes); false when it cannot be
+// opened.
+bool readMappedFile(const char* file, std::vector<u8>* bytes) {
+    bool opened = false;
+    readWholeFile(interpretMapName(file).c_str(), bytes, &opened);
+    return opened;
 }
 
 // A string: its length, its text, zero bytes up to a multiple of 4. A
@@ -228,7 +223,7 @@ void spaceAddCatalogueEntry(const StarSystemEntry& entry) {
 // installation stops there).
 bool installFile(const char* file) {
     std::vector<u8> bytes;
-    if (!readWholeFile(file, &bytes)) {
+    if (!readMappedFile(file, &bytes)) {
         debug_printf("\nCouldn't open system %s\n", file);
         return true;
     }
@@ -360,7 +355,7 @@ void spaceReadSystemFile(const char* file, PlanetRecord** records, int* count) {
     *records = nullptr;
     *count = 0;
     std::vector<u8> bytes;
-    if (!readWholeFile(file, &bytes)) return;
+    if (!readMappedFile(file, &bytes)) return;
     const std::string mapped = interpretMapName(file);
     ByteReader head(bytes.data(), bytes.size());
     if (head.be32() != kIdForm || !head.ok()) {

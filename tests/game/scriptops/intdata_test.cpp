@@ -251,22 +251,14 @@ TEST_F(IntdataTest, FilesAreAppendedAndReadInsideTheGameDirectory) {
     EXPECT_EQ(traced("push \"long.txt\"\npush 0\nreadlnfile"), "h:" + std::string(254, 'x'));
 }
 
-// The save slot's file as the file layer finds it under the test's
-// directory.
-std::string slotPath(int slot) {
-    std::string path = saveSlotFile(slot);
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
-}
-
 // The exported variables through the slot's file: saved byte for byte as
 // the table gives them, loaded back, a missing file and a file whose
-// records cannot all be stored each reported and changing nothing.
+// records cannot all be stored each reported and changing nothing. The
+// program is the main script, for whom a saved game may keep variables.
 TEST_F(IntdataTest, ExportedVariablesAreSavedAndLoaded) {
     const std::string saved = slotPath(3);
     dir.mkdir(saved.substr(0, saved.find_last_of('/') + 1));
-    ScriptProgram* p = start(R"(
+    const std::string source = R"(
 .extvar Level
 .main
     export_var Level
@@ -283,7 +275,9 @@ TEST_F(IntdataTest, ExportedVariablesAreSavedAndLoaded) {
     push 4
     loadexports
 .end
-)");
+)";
+    writeProgram("main.int", source);
+    ScriptProgram* p = start(source, "main.int");
     ASSERT_FALSE(p->flags & kProgFailed) << debugText();
     EXPECT_EQ(traces(), std::vector<std::string>{"i:7"});
     EXPECT_TRUE(debugHas("Error couldn't open "));

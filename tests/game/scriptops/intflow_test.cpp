@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -274,9 +275,7 @@ TEST_F(IntflowTest, SavedGamesAreCheckedBeforeTheyLoad) {
     for (char& c : aliases)
         if (c == '\\') c = '/';
     dir.write(aliases, "alias=Aldebaran:Shuttle\n");
-    std::string file = saveSlotFile(0);
-    for (char& c : file)
-        if (c == '\\') c = '/';
+    const std::string file = slotPath(0);
     const std::vector<SavedRecord> oneEach = teams({"Aldebaran", "0"}, {"Vesk", "-1"});
     const std::vector<std::string> five = {"Vesk", "Vesk", "Vesk", "Vesk", "Vesk"};
     std::vector<std::string> fiveAndPick = five;
@@ -377,6 +376,74 @@ TEST_F(IntflowTest, SavedGamesAreCheckedBeforeTheyLoad) {
     // A slot without a file.
     EXPECT_EQ(traced("push \"CHECKSAVEDGAME\"\npush 7\nqueryengine"), "i:0");
     EXPECT_TRUE(debugHas("saveg07.sav cannot be opened.\n")) << debugText();
+}
+
+// The main script's two saved variables as the table holds them.
+std::string mainVariables() {
+    const char* mission = nullptr;
+    u16 tag = 0;
+    u32 value = 0;
+    exportGetVariable("missionfile", &tag, &value, &mission);
+    const std::string missionText = mission ? mission : "-";
+    exportGetVariable("Level", &tag, &value);
+    return "missionfile=" + missionText + " Level=" + std::to_string(static_cast<i32>(value));
+}
+
+// A save replaced after its check, as another writer could replace it:
+// `loadexports` reads the file once, checks what it read and stores only
+// that, so nothing of the replacement is stored, and "savedGameLoaded"
+// tells the scripts so; the save as checked loads.
+TEST_F(IntflowTest, ASaveReplacedAfterItsCheckLoadsNothing) {
+    interpretSetMapNameHook(mappedScriptName);
+    dir.write("scripts/missions.txt", "fly.int:Fly\nscene.int:Scene\n");
+    writeProgram("scripts/main.int", ".extvar missionfile, Level\n.main\n.end\n");
+    const std::string file = slotPath(0);
+    const std::vector<u8> checked =
+        testsupport::savedGameBytes({text("missionfile", "fly.int"), integer("Level", 3)});
+    const std::vector<u8> cut =
+        testsupport::savedGameBytes({integer("Level", 7), text("missionfile", "fly.int")});
+    const struct {
+        const char* what;
+        std::vector<u8> replacement;  // empty: the file removed
+        const char* refusal;          // the reason logged
+    } cases[] = {
+        {"a foreign owner",
+         testsupport::savedGameBytes(
+             {integer("Level", 7), keptFor(text("missionfile", "fly.int"), "evil.int")}),
+         "missionfile is kept for \"evil.int\", no program of the game"},
+        {"a mission outside the folder",
+         testsupport::savedGameBytes(
+             {integer("Level", 7), text("missionfile", "../elsewhere/planted.int")}),
+         "the game has no mission \"../elsewhere/planted.int\""},
+        {"the records before a cut", std::vector<u8>(cut.begin(), cut.end() - 3),
+         "its records are cut short or damaged"},
+        {"the file removed", {}, "savegame\\saveg00.sav cannot be opened"},
+    };
+    for (const auto& c : cases) {
+        exportReset();
+        exportDefineVariable("scripts\\main.int", "missionfile");
+        exportSetVariableC("missionfile", kTagHeapString, 0, "scene.int");
+        exportDefineVariable("scripts\\main.int", "Level");
+        exportSetVariableC("Level", kTagInt, 1);
+        dir.write(file, std::string(checked.begin(), checked.end()));
+        clearDebug();
+        EXPECT_EQ(traced("push \"checkSavedGame\"\npush 0\nqueryengine"), "i:1") << c.what;
+        if (c.replacement.empty())
+            std::filesystem::remove(dir.file(file));
+        else
+            dir.write(file, std::string(c.replacement.begin(), c.replacement.end()));
+        EXPECT_EQ(traced("push 0\nloadexports\npush \"savedGameLoaded\"\npush 0\nqueryengine"),
+                  "i:0")
+            << c.what;
+        EXPECT_EQ(mainVariables(), "missionfile=scene.int Level=1") << c.what;
+        EXPECT_TRUE(debugHas("The saved game 0 is refused: " + std::string(c.refusal) + ".\n"))
+            << c.what << ": " << debugText();
+    }
+    dir.write(file, std::string(checked.begin(), checked.end()));
+    EXPECT_EQ(traced("push 0\nloadexports\npush \"savedGameLoaded\"\npush 0\nqueryengine"), "i:1");
+    EXPECT_EQ(mainVariables(), "missionfile=fly.int Level=3");
+    EXPECT_EQ(traced("push \"savedGameLoaded\"\npush 1\nqueryengine"), "i:0")
+        << "another slot was not loaded";
 }
 
 TEST_F(IntflowTest, ScoreWrapsAndTakesTheChosenOptionsScores) {

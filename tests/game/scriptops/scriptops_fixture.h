@@ -6,6 +6,7 @@
 #include <string>
 
 #include "script/script_fixture.h"
+#include "shell/paths.h"
 
 namespace scriptopstest {
 
@@ -13,6 +14,14 @@ using scripttest::traces;
 
 // A text as the tests print it: "-" when empty.
 inline std::string orDash(const std::string& s) { return s.empty() ? "-" : s; }
+
+// A save slot's file as the file layer finds it under the test's directory.
+inline std::string slotPath(int slot) {
+    std::string path = saveSlotFile(slot);
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
 
 class GameOpsTest : public scripttest::ScriptTest {
 protected:
