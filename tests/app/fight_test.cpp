@@ -31,6 +31,7 @@
 #include "engine3d/math3d.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
+#include "frontend/message.h"
 #include "host/headless/headless.h"
 #include "png/png_writer.h"
 #include "shell/steptrace.h"
@@ -669,23 +670,111 @@ TEST_F(Fight, TheFirstFlightIsWonWithTheReadmesKeys) {
     EXPECT_EQ(log.find("Player ship died"), std::string::npos);
 }
 
-// The first flight when both ships are lost, in three orders. The patrol
-// ship's break-up is said, and so is the shuttle's; the flight ends as a
-// loss (the view beside the wreck, then the title page, whose quit page
-// ends the game) and the helm never speaks of going home.
+// Crew lines in the mission's queue of lines, each heard for two seconds
+// (its voice file missing): the lines after them wait as long.
+void queueCrewLines(int count) {
+    for (int i = 0; i < count; ++i)
+        mmQueueMessage("Science", "Sensor sweep complete.", "nosuchline");
+}
+
+// The first flight won, however the mission's queue of lines stands: the
+// patrol ship destroyed (its hull gone at once), the crew says so and the
+// helm that the shuttle heads home, both in the message history (and so in
+// the info bar) a while before the flight ends; a queue that says nothing
+// holds the flight no longer than its limit.
+struct WinCase {
+    const char* name;
+    bool intro;       // the title page's "Intro" chosen first
+    int linesBefore;  // crew lines queued as it breaks up (see queueCrewLines)
+    bool stuck;       // the queue says nothing more, the game running on
+};
+struct WinSeen {
+    const WinCase* c = nullptr;
+    u32 killAt = 0;
+    bool killed = false;
+    u32 destroyedSaid = 0, homeSaid = 0;  // fake-clock times the lines were in the history
+    u32 leftAt = 0;                       // the flight ended (no player ship any more)
+};
+WinSeen g_win;
+
+void watchWin(const char*) {
+    const u32 now = host::headless::devices().clock.now();
+    WinSeen& w = g_win;
+    if (!w.killed && now >= w.killAt) {
+        w.killed = true;
+        queueCrewLines(w.c->linesBefore);
+        if (w.c->stuck) mmSetSuspended(1);
+        if (ShipRecord* patrol = shipNamed(kPatrol)) shipKill(patrol);
+    }
+    if (w.killed && !w.leftAt) {
+        if (!w.destroyedSaid && historyHas("Tactical:  The patrol ship is destroyed."))
+            w.destroyedSaid = now;
+        if (!w.homeSaid && historyHas("Taking us home.")) w.homeSaid = now;
+        if (!shipGetPlayer()) {
+            w.leftAt = now;
+            mmSetSuspended(0);
+            g_quitAt(now + 3000);
+        }
+    }
+    endRunAfter(now, w.killAt + 45000);
+}
+
+TEST_F(Fight, AFirstFlightWonIsToldBeforeTheTitlePage) {
+    constexpr int kIntroSlot = 5;          // the title page's column: "Intro"
+    constexpr u32 kReadingTime = 3000;     // the helm's line on show before the flight ends
+    constexpr u32 kLongestEnding = 35000;  // from the destruction, with a queue that is stuck
+    const WinCase cases[] = {
+        // The intro page (no movie in the sample) leaves the messages out of
+        // the history; the flight puts them back.
+        {"after the menu's intro", true, 0, false},
+        // The queue holds the lines well beyond the helm's three seconds.
+        {"behind six crew lines", false, 6, false},
+        {"with a queue that is stuck", false, 0, true},
+    };
+    for (const WinCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepareRun();
+        const u32 menu = c.intro ? 3000 : 0;  // the intro's click first
+        if (c.intro) clickAt(kStart + 800, kColumnX, columnY(kIntroSlot));
+        chooseMission(kStart + 1151 + menu, kFlyRow);
+        g_win = WinSeen{};
+        g_win.c = &c;
+        g_win.killAt = kStart + 6000 + menu;
+        g_quitAt = [this](u32 at) { quitFromTitle(at); };
+        setStepTraceSink(watchWin);
+        const int status = run({"-df"});
+        setStepTraceSink(nullptr);
+        EXPECT_EQ(status, 0);
+        const WinSeen& w = g_win;
+        ASSERT_TRUE(w.killed);
+        ASSERT_NE(w.leftAt, 0u) << "the flight never ended";
+        EXPECT_LT(w.leftAt, w.killAt + kLongestEnding);
+        if (c.stuck) continue;
+        EXPECT_NE(w.destroyedSaid, 0u) << "the patrol ship's destruction was not said";
+        ASSERT_NE(w.homeSaid, 0u) << "the helm did not say what comes next";
+        EXPECT_LE(w.destroyedSaid, w.homeSaid);
+        EXPECT_GE(w.leftAt, w.homeSaid + kReadingTime) << "the title page came at once";
+    }
+}
+
+// The first flight when both ships are lost, in three orders, and in one
+// of them behind crew lines queued before. The patrol ship's break-up is
+// said, and so is the shuttle's; the flight ends as a loss (the view beside
+// the wreck, then the title page, whose quit page ends the game) and the
+// helm never speaks of going home.
 struct BothLost {
     const char* name;
     bool ram;       // the shuttle flown into the patrol ship, both hulls nearly gone
     i32 shuttleAt;  // else each hull shot away so many ms after the start of the ending
     i32 patrolAt;
+    int linesBefore = 0;  // crew lines queued at the start of the ending (see queueCrewLines)
 };
 struct LossSeen {
     u32 shuttleDying = 0, patrolDying = 0;  // fake-clock times the break-ups began
     bool patrolSaid = false, shuttleSaid = false, homeSaid = false;
     u32 lostAt = 0;  // the view passed outside the wreck
-    bool quitting = false;
+    bool linesQueued = false, quitting = false;
 };
-constexpr u32 kLossToTitle = 10000;    // from the view outside the wreck
 constexpr u32 kEndingLongest = 40000;  // from the start of the ending to the quit
 const BothLost* g_lossCase = nullptr;
 LossSeen g_lossSeen;
@@ -733,6 +822,10 @@ void watchBothLost(const char*) {
     const i32 since = static_cast<i32>(now - g_endingFrom);
     if (shuttle && patrol && shuttle->object && patrol->object && since <= 0 && c.ram)
         setUpRam(shuttle, patrol, now);
+    if (since >= 0 && !seen.linesQueued) {
+        seen.linesQueued = true;
+        queueCrewLines(c.linesBefore);
+    }
     if (!c.ram) {
         if (since >= c.shuttleAt && since < c.shuttleAt + 20) shootHullAway(shuttle);
         if (since >= c.patrolAt && since < c.patrolAt + 20) shootHullAway(patrol);
@@ -745,11 +838,10 @@ void watchBothLost(const char*) {
     seen.homeSaid = seen.homeSaid || historyHas("Taking us home.");
     if (!seen.lostAt && player && std::strcmp(player->name, "external camera") == 0)
         seen.lostAt = now;
-    // The title page is back some seconds after the loss: its quit page
-    // ends the game.
-    if (seen.lostAt && !seen.quitting && now > seen.lostAt + kLossToTitle) {
+    // The title page back after the loss: its quit page ends the game.
+    if (seen.lostAt && !player && !seen.quitting) {
         seen.quitting = true;
-        g_quitAt(now);
+        g_quitAt(now + 3000);
     }
     endRunAfter(now, g_endingFrom + kEndingLongest);
 }
@@ -763,6 +855,9 @@ TEST_F(Fight, WhenTheShuttleIsLostTooTheFirstFlightEndsAsALoss) {
         {"the patrol ship first", false, 3500, 0},
         // The shuttle breaks up first, the patrol ship a second later.
         {"the shuttle first", false, 0, 1000},
+        // The patrol ship first, its line said only after twelve seconds of
+        // the crew's.
+        {"the patrol ship first, behind six crew lines", false, 3500, 0, 6},
     };
     for (const BothLost& c : cases) {
         SCOPED_TRACE(c.name);
