@@ -12,6 +12,10 @@
 .global patrol                  ; the patrol ship Vesk
 .global fighting                ; 1 once the patrol ship was fired upon
 .global down                    ; 1 once the shuttle broke up
+.global unsaid                  ; the mission's lines queued and not yet said
+.global ending                  ; 1 once the flight ends, won or lost
+.global after                   ; seconds from its lines said to the main menu
+.global leaving                 ; 1 once the main menu is on its way
 
 .include "flightmenu.inc"
 
@@ -28,6 +32,10 @@
     push "fly.int"
     invoke missionstart
     pop
+    ; The crew's lines go to the message history and the info bar, whatever
+    ; the menu left (its intro page plays the movie without them).
+    push 1
+    op_history
     push "Aldebaran"
     invoke enterkessra
     set player
@@ -87,7 +95,7 @@ done:
 ; lines, which keeps every line in turn: the crew's reports drop a second
 ; ship's break-up said as the first one's plays). Unless the shuttle is
 ; lost too, the flight is won: the helm says what comes next, and a few
-; seconds later the main menu is back, as after a loss.
+; seconds after that the main menu is back, as after a loss.
 .proc won(ship)
     ; The patrol ship drifts no more.
     push 1
@@ -95,7 +103,8 @@ done:
     push "Tactical"
     push "The patrol ship is destroyed."
     push "tactical"
-    mmqmessage
+    invoke say
+    pop
     invoke flying
     iffalse done
     push 3
@@ -110,8 +119,83 @@ done:
     push "Helm"
     push "The way is clear, Captain. Taking us home."
     push "helm"
+    invoke say
+    pop
+    push 4
+    invoke finish
+    pop
+done:
+.end
+
+; A line of the mission's, from its queue of lines. The queue says a line
+; only once the spoken line before it has ended, so it may wait.
+.proc say(speaker, text, media)
+    ; Counted first: with the messages off, the queue reports the line said
+    ; at once.
+    get unsaid
+    push 1
+    add
+    set unsaid
+    get speaker
+    get text
+    get media
     mmqmessage
-    push 5
+.end
+
+; The end of a line said from the queue (its spoken line over): when it was
+; the mission's last one still to say, an ending waits no more.
+.proc said(media)
+    get unsaid
+    iffalse done
+    get media
+    push "tactical"
+    eq
+    get media
+    push "helm"
+    eq
+    or
+    iffalse done
+    get unsaid
+    push 1
+    sub
+    set unsaid
+    get unsaid
+    iftrue done
+    get ending
+    iffalse done
+    invoke homeward
+    pop
+done:
+.end
+
+; The flight ends: the main menu comes back the seconds given after the
+; mission's lines have all been said, so that each is seen before it goes;
+; a queue that has not said them within 20 seconds holds it no longer.
+.proc finish(seconds)
+    get ending
+    iftrue done
+    push 1
+    set ending
+    get seconds
+    set after
+    get unsaid
+    iftrue wait
+    invoke homeward
+    pop
+    goto done
+wait:
+    push 20
+    timed_call homeward
+done:
+.end
+
+; The main menu on its way, once.
+.proc homeward()
+    get leaving
+    iftrue done
+    push 1
+    set leaving
+    get after
     timed_call gameover
 done:
 .end
@@ -135,12 +219,15 @@ done:
     setShipRate
 .end
 
-; The shuttle broke up: the flight is lost, whatever else breaks up.
+; The shuttle broke up: the flight is lost, whatever else breaks up. The
+; view stays beside the wreck for five seconds after the mission's lines
+; have been said.
 .proc shuttlelost(ship)
     push 1
     set down
-    get ship
-    invoke lost
+    push 5
+    invoke finish
+    pop
 .end
 
 ; Whether the shuttle still flies (1): not broken up, and its hull not shot
@@ -200,6 +287,9 @@ done:
     push 0
     push hit
     shipdamagehandler
+    ; The end of each line said from the queue.
+    push said
+    setDiaMediaCallback
     ; The patrol ship destroyed: the crew says so, and the flight is won.
     get patrol
     push won

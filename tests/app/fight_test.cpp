@@ -13,12 +13,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -27,15 +25,16 @@
 #include "ai/flight/shipagent.h"
 #include "ai/kernel/learning.h"
 #include "ai/kernel/plan.h"
+#include "app/flight_keys.h"
+#include "app/screen_pilot.h"
 #include "app/wholegame_fixture.h"
 #include "engine3d/math3d.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
+#include "frontend/message.h"
 #include "host/headless/headless.h"
-#include "krx/gfx/screen.h"
 #include "png/png_writer.h"
 #include "shell/steptrace.h"
-#include "ship/bridge/display.h"
 #include "ship/bridge/target.h"
 #include "ship/combat/damage.h"
 #include "ship/combat/death.h"
@@ -435,6 +434,12 @@ TEST_F(Fight, InACustomMissionAShipFiredUponFightsBack) {
     EXPECT_GE(when + kStart, watcher.hitAt) << "it fought before it was hit";
 }
 
+ShipRecord* shipNamed(const char* name) {
+    for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s))
+        if (std::strcmp(s->name, name) == 0) return s;
+    return nullptr;
+}
+
 // A player's hands on the README's keys in the first flight: keypad * takes
 // the patrol ship as the target, and after each cloak the key the README
 // names for it, pressed once at once (while it is cloaked, that press
@@ -443,16 +448,6 @@ TEST_F(Fight, InACustomMissionAShipFiredUponFightsBack) {
 // and pitches the shuttle toward the point where a bolt would meet it, the
 // digits keep a fighting speed (too close, away at speed first), Alt fires
 // the beams and Ctrl the torpedoes while it lies ahead.
-constexpr u8 kPadStar = 0x37, kPadLeft = 0x4B, kPadRight = 0x4D, kPadUp = 0x48, kPadDown = 0x50;
-constexpr u8 kPad0 = 0x52;
-constexpr u8 kAlt = 0x38, kCtrl = 0x1D, kDigit1 = 0x02, kStop = 0x29;
-
-ShipRecord* shipNamed(const char* name) {
-    for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s))
-        if (std::strcmp(s->name, name) == 0) return s;
-    return nullptr;
-}
-
 class Pilot {
 public:
     u32 from = 0;                         // fake-clock time the hands go on the keys
@@ -497,7 +492,7 @@ public:
         // then every half second once it shows.
         const bool press = !cloaked || (afterCloak_ && !pressedInCloak_);
         if (!onTarget && press && now >= nextTarget_) {
-            tap(now, afterCloak_ ? retakeKey : kPadStar);
+            tapKey(now, afterCloak_ ? retakeKey : kPadStar, kPilotTap);
             nextTarget_ = now + 500;
             if (cloaked) pressedInCloak_ = true;
             if (afterCloak_ && !cloaked) mostPresses = std::max(mostPresses, ++shownPresses_);
@@ -513,11 +508,11 @@ public:
         hold(now, pitchKey_, pitch > 0.02f ? kPadDown : pitch < -0.02f ? kPadUp : 0);
         const float off = std::acos(std::clamp(local.z / std::max(dist, 1.0f), -1.0f, 1.0f));
         if (!cloaked && off < 0.4f && dist < 3000.0f && now >= nextBeam_) {
-            tap(now, kAlt);
+            tapKey(now, kAlt, kPilotTap);
             nextBeam_ = now + 300;
         }
         if (!cloaked && off < 0.3f && dist < 2500.0f && now >= nextTorpedo_) {
-            tap(now, kCtrl);
+            tapKey(now, kCtrl, kPilotTap);
             nextTorpedo_ = now + 1500;
         }
         const int want = extending_       ? 8
@@ -526,17 +521,13 @@ public:
                          : dist > 1000.0f ? 2
                                           : 1;
         if (want != speed_ && now >= nextSpeed_) {
-            tap(now, want ? static_cast<u8>(kDigit1 + want - 1) : kStop);
+            tapKey(now, want ? static_cast<u8>(kDigit1 + want - 1) : kStop, kPilotTap);
             speed_ = want;
             nextSpeed_ = now + 500;
         }
     }
 
 private:
-    static void tap(u32 now, u8 scan) {
-        host::headless::devices().input.press(now, scan);
-        host::headless::devices().input.release(now + 40, scan);
-    }
     // Holds `want` (0: none) in place of the key held now.
     static void hold(u32 now, u8& held, u8 want) {
         if (held == want) return;
@@ -679,23 +670,111 @@ TEST_F(Fight, TheFirstFlightIsWonWithTheReadmesKeys) {
     EXPECT_EQ(log.find("Player ship died"), std::string::npos);
 }
 
-// The first flight when both ships are lost, in three orders. The patrol
-// ship's break-up is said, and so is the shuttle's; the flight ends as a
-// loss (the view beside the wreck, then the title page, whose quit page
-// ends the game) and the helm never speaks of going home.
+// Crew lines in the mission's queue of lines, each heard for two seconds
+// (its voice file missing): the lines after them wait as long.
+void queueCrewLines(int count) {
+    for (int i = 0; i < count; ++i)
+        mmQueueMessage("Science", "Sensor sweep complete.", "nosuchline");
+}
+
+// The first flight won, however the mission's queue of lines stands: the
+// patrol ship destroyed (its hull gone at once), the crew says so and the
+// helm that the shuttle heads home, both in the message history (and so in
+// the info bar) a while before the flight ends; a queue that says nothing
+// holds the flight no longer than its limit.
+struct WinCase {
+    const char* name;
+    bool intro;       // the title page's "Intro" chosen first
+    int linesBefore;  // crew lines queued as it breaks up (see queueCrewLines)
+    bool stuck;       // the queue says nothing more, the game running on
+};
+struct WinSeen {
+    const WinCase* c = nullptr;
+    u32 killAt = 0;
+    bool killed = false;
+    u32 destroyedSaid = 0, homeSaid = 0;  // fake-clock times the lines were in the history
+    u32 leftAt = 0;                       // the flight ended (no player ship any more)
+};
+WinSeen g_win;
+
+void watchWin(const char*) {
+    const u32 now = host::headless::devices().clock.now();
+    WinSeen& w = g_win;
+    if (!w.killed && now >= w.killAt) {
+        w.killed = true;
+        queueCrewLines(w.c->linesBefore);
+        if (w.c->stuck) mmSetSuspended(1);
+        if (ShipRecord* patrol = shipNamed(kPatrol)) shipKill(patrol);
+    }
+    if (w.killed && !w.leftAt) {
+        if (!w.destroyedSaid && historyHas("Tactical:  The patrol ship is destroyed."))
+            w.destroyedSaid = now;
+        if (!w.homeSaid && historyHas("Taking us home.")) w.homeSaid = now;
+        if (!shipGetPlayer()) {
+            w.leftAt = now;
+            mmSetSuspended(0);
+            g_quitAt(now + 3000);
+        }
+    }
+    endRunAfter(now, w.killAt + 45000);
+}
+
+TEST_F(Fight, AFirstFlightWonIsToldBeforeTheTitlePage) {
+    constexpr int kIntroSlot = 5;          // the title page's column: "Intro"
+    constexpr u32 kReadingTime = 3000;     // the helm's line on show before the flight ends
+    constexpr u32 kLongestEnding = 35000;  // from the destruction, with a queue that is stuck
+    const WinCase cases[] = {
+        // The intro page (no movie in the sample) leaves the messages out of
+        // the history; the flight puts them back.
+        {"after the menu's intro", true, 0, false},
+        // The queue holds the lines well beyond the helm's three seconds.
+        {"behind six crew lines", false, 6, false},
+        {"with a queue that is stuck", false, 0, true},
+    };
+    for (const WinCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepareRun();
+        const u32 menu = c.intro ? 3000 : 0;  // the intro's click first
+        if (c.intro) clickAt(kStart + 800, kColumnX, columnY(kIntroSlot));
+        chooseMission(kStart + 1151 + menu, kFlyRow);
+        g_win = WinSeen{};
+        g_win.c = &c;
+        g_win.killAt = kStart + 6000 + menu;
+        g_quitAt = [this](u32 at) { quitFromTitle(at); };
+        setStepTraceSink(watchWin);
+        const int status = run({"-df"});
+        setStepTraceSink(nullptr);
+        EXPECT_EQ(status, 0);
+        const WinSeen& w = g_win;
+        ASSERT_TRUE(w.killed);
+        ASSERT_NE(w.leftAt, 0u) << "the flight never ended";
+        EXPECT_LT(w.leftAt, w.killAt + kLongestEnding);
+        if (c.stuck) continue;
+        EXPECT_NE(w.destroyedSaid, 0u) << "the patrol ship's destruction was not said";
+        ASSERT_NE(w.homeSaid, 0u) << "the helm did not say what comes next";
+        EXPECT_LE(w.destroyedSaid, w.homeSaid);
+        EXPECT_GE(w.leftAt, w.homeSaid + kReadingTime) << "the title page came at once";
+    }
+}
+
+// The first flight when both ships are lost, in three orders, and in one
+// of them behind crew lines queued before. The patrol ship's break-up is
+// said, and so is the shuttle's; the flight ends as a loss (the view beside
+// the wreck, then the title page, whose quit page ends the game) and the
+// helm never speaks of going home.
 struct BothLost {
     const char* name;
     bool ram;       // the shuttle flown into the patrol ship, both hulls nearly gone
     i32 shuttleAt;  // else each hull shot away so many ms after the start of the ending
     i32 patrolAt;
+    int linesBefore = 0;  // crew lines queued at the start of the ending (see queueCrewLines)
 };
 struct LossSeen {
     u32 shuttleDying = 0, patrolDying = 0;  // fake-clock times the break-ups began
     bool patrolSaid = false, shuttleSaid = false, homeSaid = false;
     u32 lostAt = 0;  // the view passed outside the wreck
-    bool quitting = false;
+    bool linesQueued = false, quitting = false;
 };
-constexpr u32 kLossToTitle = 10000;    // from the view outside the wreck
 constexpr u32 kEndingLongest = 40000;  // from the start of the ending to the quit
 const BothLost* g_lossCase = nullptr;
 LossSeen g_lossSeen;
@@ -743,6 +822,10 @@ void watchBothLost(const char*) {
     const i32 since = static_cast<i32>(now - g_endingFrom);
     if (shuttle && patrol && shuttle->object && patrol->object && since <= 0 && c.ram)
         setUpRam(shuttle, patrol, now);
+    if (since >= 0 && !seen.linesQueued) {
+        seen.linesQueued = true;
+        queueCrewLines(c.linesBefore);
+    }
     if (!c.ram) {
         if (since >= c.shuttleAt && since < c.shuttleAt + 20) shootHullAway(shuttle);
         if (since >= c.patrolAt && since < c.patrolAt + 20) shootHullAway(patrol);
@@ -755,11 +838,10 @@ void watchBothLost(const char*) {
     seen.homeSaid = seen.homeSaid || historyHas("Taking us home.");
     if (!seen.lostAt && player && std::strcmp(player->name, "external camera") == 0)
         seen.lostAt = now;
-    // The title page is back some seconds after the loss: its quit page
-    // ends the game.
-    if (seen.lostAt && !seen.quitting && now > seen.lostAt + kLossToTitle) {
+    // The title page back after the loss: its quit page ends the game.
+    if (seen.lostAt && !player && !seen.quitting) {
         seen.quitting = true;
-        g_quitAt(now);
+        g_quitAt(now + 3000);
     }
     endRunAfter(now, g_endingFrom + kEndingLongest);
 }
@@ -773,6 +855,9 @@ TEST_F(Fight, WhenTheShuttleIsLostTooTheFirstFlightEndsAsALoss) {
         {"the patrol ship first", false, 3500, 0},
         // The shuttle breaks up first, the patrol ship a second later.
         {"the shuttle first", false, 0, 1000},
+        // The patrol ship first, its line said only after twelve seconds of
+        // the crew's.
+        {"the patrol ship first, behind six crew lines", false, 3500, 0, 6},
     };
     for (const BothLost& c : cases) {
         SCOPED_TRACE(c.name);
@@ -804,204 +889,6 @@ TEST_F(Fight, WhenTheShuttleIsLostTooTheFirstFlightEndsAsALoss) {
             << "the title page's quit page did not end the game";
     }
 }
-
-// A player's hands and eyes in the first flight, following the README's
-// advice with its keys, from what each presented frame shows and nothing
-// else (the name under the target's damage, the radar's distance and its
-// mark, the bracket in the view), a reaction time after it was shown:
-// keypad 0 until the patrol ship is the target; in view, it is kept in the
-// bracket's middle with the keypad, one turning key at a time; out of view
-// the shuttle turns toward its mark on the radar; speed 1 beyond 1,000
-// units, else stopped; the beams fire with it in the bracket's middle
-// within 1,000 units and the torpedoes within 2,000; within 300 units of a
-// run at the nose the shuttle turns aside at speed 3.
-class ScreenPilot final : public host::Presenter {
-public:
-    explicit ScreenPilot(host::Presenter* inner) : inner_(inner) {}
-    void modeChanged(int w, int h, int bits) override { inner_->modeChanged(w, h, bits); }
-    void present(const host::LockedSurface& front, const host::PaletteEntry* palette) override {
-        inner_->present(front, palette);
-        const u32 now = host::headless::devices().clock.now();
-        if (now < from || off || front.width != kWidth || front.height != kHeight ||
-            front.format.bits != 16)
-            return;
-        // The eyes take in a frame every so often.
-        if (seen_.empty() || now >= seen_.back().at + kGlance) {
-            frame_.resize(static_cast<size_t>(kWidth) * kHeight);
-            for (int y = 0; y < kHeight; ++y)
-                std::memcpy(&frame_[static_cast<size_t>(y) * kWidth],
-                            front.pixels + static_cast<size_t>(y) * front.pitch,
-                            kWidth * sizeof(u16));
-            look(frame_, now);
-        }
-        // The hands act on what the eyes saw a reaction time ago.
-        while (seen_.size() > 1 && seen_[1].at + kReaction <= now) seen_.pop_front();
-        if (seen_.front().at + kReaction <= now) act(seen_.front(), now);
-    }
-
-    u32 from = 0;                                 // fake-clock time the hands go on the keys
-    bool off = false;                             // the hands are off the keys
-    int bracketed = 0, beams = 0, torpedoes = 0;  // frames acted on with the bracket, shots
-
-private:
-    static constexpr u32 kReaction = 120;  // ms
-    static constexpr u32 kGlance = 10;     // ms from one frame taken in to the next
-    static constexpr int kBeamReach = 1000, kTorpedoReach = 2000, kBreakAway = 300;
-    static constexpr float kDriftPerPixel = 2.0f;  // 1/s: the drift wanted toward the middle
-    static constexpr float kDriftLetBe = 30.0f;    // pixels a second
-    static constexpr u32 kCoast = 500;             // ms with no turning key, on a change of axis
-
-    struct Sight {
-        u32 at = 0;
-        std::optional<int> distance;  // with the patrol ship the target
-        std::optional<Bracket> bracket;
-        std::optional<RadarMark> mark;
-    };
-
-    void look(const std::vector<u16>& frame, u32 now) {
-        Sight s;
-        s.at = now;
-        if (readTargetName(frame) == "PATROL SHIP") s.distance = readRadarDistance(frame);
-        if (s.distance) {
-            const std::vector<u16> brackets = {
-                video_pixel_table[shipDisplayColour(DisplayColour::FarMarker)],
-                video_pixel_table[shipDisplayColour(DisplayColour::MiddleMarker)],
-                video_pixel_table[shipDisplayColour(DisplayColour::NearMarker)]};
-            s.bracket = readTargetBracket(frame, brackets);
-            s.mark = readRadarMark(frame);
-        }
-        seen_.push_back(s);
-    }
-
-    void act(const Sight& s, u32 now) {
-        if (!s.distance) {
-            steer(now, 0, 0);
-            setSpeed(now, 0);
-            if (now >= nextTarget_) {
-                tap(now, kPad0);
-                nextTarget_ = now + 500;
-            }
-            lastAt_ = 0;
-            return;
-        }
-        const int d = *s.distance;
-        if (s.bracket && d < kBreakAway && std::abs(s.bracket->centreX() - kViewCentreX) < 60)
-            breakUntil_ = now + 1500;
-        if (now < breakUntil_) {
-            steer(now, kPadRight, 0);
-            setSpeed(now, 3);
-            return;
-        }
-        if (s.bracket) {
-            ++bracketed;
-            aim(*s.bracket, s.at, now);
-            const int dx = s.bracket->centreX() - kViewCentreX;
-            const int dy = s.bracket->centreY() - kViewCentreY;
-            const bool middle =
-                std::abs(dx) <= std::max(10, (s.bracket->right - s.bracket->left) / 2) &&
-                std::abs(dy) <= std::max(10, (s.bracket->bottom - s.bracket->top) / 2);
-            if (middle && d <= kBeamReach && now >= nextBeam_) {
-                tap(now, kAlt);
-                ++beams;
-                nextBeam_ = now + 300;
-            }
-            if (middle && d <= kTorpedoReach && now >= nextTorpedo_) {
-                tap(now, kCtrl);
-                ++torpedoes;
-                nextTorpedo_ = now + 1500;
-            }
-            setSpeed(now, d > kBeamReach ? 1 : 0);
-            return;
-        }
-        if (lastAt_ && s.at < lastAt_ + 1000) {
-            // Just out of view: on the way it left by.
-            if (std::abs(lastDx_) >= std::abs(lastDy_))
-                steer(now, lastDx_ > 0 ? kPadRight : kPadLeft, 0);
-            else
-                steer(now, lastDy_ > 0 ? kPadUp : kPadDown, 0);
-            setSpeed(now, 1);
-            return;
-        }
-        lastAt_ = 0;
-        // Out of view: toward its mark on the radar until it is ahead, then
-        // up or down as its stalk rises or falls (too short to tell: up).
-        const bool ahead = !s.mark || (s.mark->z >= 0 && std::abs(s.mark->x) <= 2);
-        const u8 yaw = ahead ? 0 : s.mark->x >= 0 ? kPadRight : kPadLeft;
-        const u8 pitch = !ahead ? 0 : s.mark && s.mark->up < 0 ? kPadUp : kPadDown;
-        steer(now, yaw, pitch);
-        setSpeed(now, 0);
-    }
-
-    // Keeps the bracket drifting toward the middle of the view, the faster
-    // the further off it is: its drift is smoothed from sight to sight.
-    void aim(const Bracket& b, u32 at, u32 now) {
-        const int dx = b.centreX() - kViewCentreX, dy = b.centreY() - kViewCentreY;
-        if (lastAt_ && at > lastAt_) {
-            const float dt = static_cast<float>(at - lastAt_) / 1000.0f;
-            driftX_ = 0.6f * driftX_ + 0.4f * static_cast<float>(dx - lastDx_) / dt;
-            driftY_ = 0.6f * driftY_ + 0.4f * static_cast<float>(dy - lastDy_) / dt;
-        } else {
-            driftX_ = driftY_ = 0.0f;
-        }
-        lastAt_ = at;
-        lastDx_ = dx;
-        lastDy_ = dy;
-        // Keypad 6 turns right: the bracket drifts left.
-        const auto key = [](float drift, float wanted, u8 less, u8 more) -> u8 {
-            return drift > wanted + kDriftLetBe ? less : drift < wanted - kDriftLetBe ? more : 0;
-        };
-        const u8 yaw = key(driftX_, -kDriftPerPixel * static_cast<float>(dx), kPadRight, kPadLeft);
-        const u8 pitch = key(driftY_, -kDriftPerPixel * static_cast<float>(dy), kPadUp, kPadDown);
-        if (std::abs(dx) >= std::abs(dy))
-            steer(now, yaw, pitch);
-        else
-            steer(now, pitch, yaw);
-    }
-
-    // One turning key at a time, the first wanted if any: the game keeps a
-    // turn going while another turning key is held, so a change of axis
-    // lets go and waits for the turn to fade.
-    void steer(u32 now, u8 first, u8 second) {
-        const u8 want = first ? first : second;
-        const auto axis = [](u8 key) {
-            return key == kPadLeft || key == kPadRight ? 1 : key ? 2 : 0;
-        };
-        if (now < coastUntil_) return;
-        if (turning_ && want && axis(turning_) != axis(want)) {
-            host::headless::devices().input.release(now, turning_);
-            turning_ = 0;
-            coastUntil_ = now + kCoast;
-            return;
-        }
-        if (turning_ == want) return;
-        if (turning_) host::headless::devices().input.release(now, turning_);
-        if (want) host::headless::devices().input.press(now, want);
-        turning_ = want;
-    }
-
-    // 0 stops (the key `), 1 to 9 the digits.
-    void setSpeed(u32 now, int speed) {
-        if (speed == speed_ || now < nextSpeed_) return;
-        tap(now, speed ? static_cast<u8>(kDigit1 + speed - 1) : kStop);
-        speed_ = speed;
-        nextSpeed_ = now + 500;
-    }
-    static void tap(u32 now, u8 scan) {
-        host::headless::devices().input.press(now, scan);
-        host::headless::devices().input.release(now + 40, scan);
-    }
-
-    host::Presenter* inner_;
-    std::vector<u16> frame_;  // the frame taken in last
-    std::deque<Sight> seen_;
-    u8 turning_ = 0;  // the turning key held
-    int speed_ = -1;
-    u32 coastUntil_ = 0, breakUntil_ = 0;
-    u32 nextTarget_ = 0, nextBeam_ = 0, nextTorpedo_ = 0, nextSpeed_ = 0;
-    u32 lastAt_ = 0;  // when the bracket was last acted on
-    int lastDx_ = 0, lastDy_ = 0;
-    float driftX_ = 0.0f, driftY_ = 0.0f;
-};
 
 // How the first flight ended, as the game's state tells it afterwards.
 struct FirstFlightEnd {

@@ -32,7 +32,6 @@ namespace wholegame {
 namespace {
 
 constexpr u8 kSpace = 0x39;
-constexpr u8 kEnter = 0x1C;
 constexpr u8 kA = 0x1E;
 constexpr int kResumeSlot = 5;      // the menu over a flight: Resume
 constexpr int kFlightLoadSlot = 0;  // the menu over a flight: Load Game
@@ -264,12 +263,7 @@ TEST_P(AfterARefusal, ACreatedMissionStartsAndItsSaveLoads) {
     // flown.
     createMission(kStart + 9000, false);
     // Saved into the second slot, named "a"; then the flight resumes.
-    key(kStart + 16000, kEscape);
-    clickAt(kStart + 16900, kColumnX, columnY(kSaveSlot));
-    key(kStart + 17800, kDown);
-    key(kStart + 18000, kDown);
-    key(kStart + 19000, kA);
-    key(kStart + 19300, kEnter);
+    saveInFlight(kStart + 16000, 1, kA);
     clickAt(kStart + 19900, kColumnX, columnY(kResumeSlot));
     // Loaded from the second slot.
     key(kStart + 21400, kEscape);

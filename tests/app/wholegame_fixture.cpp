@@ -521,9 +521,21 @@ void WholeGame::createMission(u32 time, bool flyPatrolShip) {
     clickAt(time + (flyPatrolShip ? 3900 : 3200), 347, 377);
 }
 
-void WholeGame::key(u32 time, u8 scan, u32 hold) {
-    dev->input.press(time, scan);
-    dev->input.release(time + hold, scan);
+void tapKey(u32 time, u8 scan, u32 hold) {
+    host::headless::devices().input.press(time, scan);
+    host::headless::devices().input.release(time + hold, scan);
+}
+
+void WholeGame::key(u32 time, u8 scan, u32 hold) { tapKey(time, scan, hold); }
+
+void WholeGame::saveInFlight(u32 time, int slot, u8 letter) {
+    key(time, kEscape);
+    clickAt(time + 900, kColumnX, columnY(kSaveSlot));
+    for (int i = 0; i <= slot; ++i) key(time + 1800 + 200 * static_cast<u32>(i), kDown);
+    // The name once the list has settled on the row.
+    const u32 name = time + 2700 + 300 * static_cast<u32>(slot);
+    key(name, letter);
+    key(name + 300, kEnter);
 }
 
 void WholeGame::quitFromTitle(u32 time) {

@@ -25,6 +25,7 @@ constexpr u32 kStart = 100000;  // the fake clock when the game starts
 constexpr u8 kEscape = 0x01;
 constexpr u8 kC = 0x2E;
 constexpr u8 kDown = 0xD0;
+constexpr u8 kEnter = 0x1C;
 // The main menu's column button of a slot (the title page's "New Game",
 // "Load" and "Missions"; the menu over a flight's "Save" and "Quit"), and
 // the mission list's rows: "Fly", "Scene" and "Create a mission".
@@ -109,6 +110,10 @@ struct TurnToward {
 // or a screen whose loop does not look at the quit request), the test
 // program ends with a failure rather than hang until the test's limit.
 void endRunAfter(u32 now, u32 deadline);
+
+// A key pressed at `time` and let go `hold` ms later: the one tap of the
+// fixture's steps and of the tests' pilots.
+void tapKey(u32 time, u8 scan, u32 hold);
 
 // An area of the 640 x 480 screen.
 struct Area {
@@ -218,6 +223,10 @@ protected:
     // again, which flies the shuttle, or, with `flyPatrolShip`, the patrol
     // ship picked in team 2's list first. The flight has begun 4 s on.
     void createMission(u32 time, bool flyPatrolShip);
+    // In flight: Escape, the menu's Save page, the save list's `slot` (0 the
+    // first) taken with the arrow key, a name of one letter and Enter; the
+    // menu is still open, 3.3 s on (0.3 s more for each slot further down).
+    void saveInFlight(u32 time, int slot, u8 letter);
     // Escape on the title page (the quit page), then C: the game ends.
     void quitFromTitle(u32 time);
     // The caught frame as a PNG.

@@ -385,18 +385,14 @@ void lookAtTheFlight(const char*) {
 }
 
 TEST_F(WholeGame, AGameSavedInACreatedMissionLoadsBackIntoItAfterANewStart) {
-    constexpr u8 kA = 0x1E, kEnter = 0x1C;
+    constexpr u8 kA = 0x1E;
     FlightSeen made, loaded;
     // The mission made: the catalogue's first ship added to team 1, its
     // second to team 2; Start, the patrol ship (team 2's row) picked, Start.
     createMission(kStart + 3000, true);
     // In flight: the menu, a save in the first slot (a name of one
     // letter), then the quit page, and C.
-    key(kStart + 10000, kEscape);
-    clickAt(kStart + 10900, kColumnX, columnY(kSaveSlot));
-    key(kStart + 11800, kDown);
-    key(kStart + 12700, kA);
-    key(kStart + 13000, kEnter);
+    saveInFlight(kStart + 10000, 0, kA);
     clickAt(kStart + 13600, kColumnX, columnY(kQuitSlot));
     key(kStart + 14500, kC);
     g_seen = &made;
