@@ -32,10 +32,6 @@
     push "fly.int"
     invoke missionstart
     pop
-    ; The crew's lines go to the message history and the info bar, whatever
-    ; the menu left (its intro page plays the movie without them).
-    push 1
-    op_history
     push "Aldebaran"
     invoke enterkessra
     set player

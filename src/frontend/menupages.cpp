@@ -457,6 +457,11 @@ int moviePageInit() {
     pauseGame(1);
     flicFirstFrameOnly();
     interpretSetEnabled(0);
+    // The movie plays as a message kept out of the history; the mode the
+    // page found is put back after it, or every later crew line would play
+    // without reaching the history and the info bar.
+    const int historyMode = mmGetHistoryMode();
+    const int systemEnabled = mmIsEnabled();
     mmSetHistoryMode(0);
     const int remembered = windowGetCurrent();
     if (windowCreate("movie window", 0, 0, 640, 480, 0, 20) >= 0 && windowSelect("movie window")) {
@@ -468,6 +473,8 @@ int moviePageInit() {
     if (!wasEnabled) mmSetEnabled(1);
     if (requireMovieDisc(kIntroMovie, 0)) mmSayMessage("", "", kIntroMovie, 0);
     if (!wasEnabled) mmSetEnabled(0);
+    mmSetHistoryMode(historyMode);
+    mmSetEnabled(systemEnabled);
     dialogSetWindowName(nullptr);
     color_set_black_palette();
     windowDelete("movie window");

@@ -587,7 +587,6 @@ TEST_F(NetworkGames, TwoPlayersOnTheSerialCable) {
 }
 
 // PC set-1 scan codes of the flight's keys.
-constexpr u8 kEnter = 0x1C;
 constexpr u8 kKeypadStar = 0x37;  // the next target
 constexpr u8 kAlt = 0x38;         // fire the beams
 constexpr u8 kTab = 0x0F;         // the main display: the radar, the target's or the own damage

@@ -43,7 +43,6 @@ namespace wholegame {
 namespace {
 
 // PC set-1 scan codes.
-constexpr u8 kEnter = 0x1C;
 constexpr u8 kK = 0x25;
 constexpr u8 kA = 0x1E;
 constexpr u8 kTab = 0x0F;

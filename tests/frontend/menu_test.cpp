@@ -380,14 +380,18 @@ TEST_F(MenuRunTest, OptionsPushTheirColumnAndEscPopsIt) {
 }
 
 // The intro movie without an entry in the disc list is skipped: the page
-// returns to the title page with the interpreter running again, and the
-// game stays paused under the menu.
+// returns to the title page with the interpreter running again, the
+// messages' history mode as the page found it (later crew lines reach the
+// history and the info bar), and the game stays paused under the menu.
 TEST_F(MenuRunTest, TheMovieWithoutADiscReturnsToTheTitle) {
+    mmSetHistoryMode(1);
     click(slotX(), slotY(5));
     then(
         [] {
             EXPECT_EQ(menuCurrentPage(), kPageTitle);
             EXPECT_TRUE(interpretEnabled());
+            EXPECT_EQ(mmGetHistoryMode(), 1);
+            EXPECT_TRUE(mmIsEnabled());
         },
         100);
     escThenC();
