@@ -7,8 +7,18 @@
 // always terminated inside the heap. Script values name blocks by offset;
 // heapMarks records which offsets are block headers, so a forged or stale
 // offset is refused instead of read.
+//
+// Interning answers what a walk of the blocks from the first would: the
+// first block in heap order that either holds the same text at the text's
+// own size or is free and larger than needed. Two indexes give it without
+// the walk (StringHeapIndex): a hash table of the used blocks by text, and a
+// tree of the largest free block in each stretch of the heap; every change
+// of a block (taken, split, appended, freed, merged) updates both.
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 #include "krx/core/debug.h"
 #include "script/intrpret.h"
@@ -32,10 +42,6 @@ void setBlock(ScriptProgram* p, u32 off, i32 size, u16 refs) {
     storeBe16(p->stringHeap.data() + off + 2, refs);
 }
 void mark(ScriptProgram* p, u32 off, bool on) { p->heapMarks[off / 2] = on ? 1 : 0; }
-void resizeHeap(ScriptProgram* p, size_t size) {
-    p->stringHeap.resize(size);
-    p->heapMarks.resize((size + 1) / 2);
-}
 
 // A used block's header offset, or false.
 bool usedBlock(const ScriptProgram* p, u32 off) {
@@ -58,6 +64,179 @@ void writeText(ScriptProgram* p, u32 off, std::string_view text, i32 need) {
     u8* area = p->stringHeap.data() + off + 4;
     std::memcpy(area, text.data(), text.size());
     std::memset(area + text.size(), 0, static_cast<size_t>(need) - text.size());
+}
+
+// The size of the block a text takes: its length and a NUL, made even.
+i32 neededSize(size_t length) { return static_cast<i32>((length + 2) & ~size_t(1)); }
+
+// ---- The used blocks by text ----------------------------------------------------
+
+constexpr u32 kTextEmpty = 0;  // no block header lies below offset 4
+constexpr u32 kTextGone = 1;
+constexpr u32 kOffsetBits = 24;
+constexpr u32 kOffsetMask = (1u << kOffsetBits) - 1;
+static_assert(kMaxHeapSize <= (u64(1) << kOffsetBits), "an offset and 8 hash bits fit a u32");
+constexpr u32 kMinTextSlots = 16;
+
+size_t textHash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+u32 hashBits(size_t hash) { return static_cast<u32>(hash >> (8 * sizeof(size_t) - 8)); }
+
+// The text of a listed block: its size is its text's own, so the text ends
+// at the last or the second-last byte of the area.
+std::string_view listedText(const ScriptProgram* p, u32 off) {
+    const i32 size = blockSize(p, off);
+    const char* text = blockText(p, off);
+    return {text, static_cast<size_t>(text[size - 2] == 0 ? size - 2 : size - 1)};
+}
+
+// The text of a used block, when an equal text can match it (its size is
+// the text's own); otherwise the block is not listed.
+bool listable(const ScriptProgram* p, u32 off, std::string_view* text) {
+    const i32 size = blockSize(p, off);
+    const char* area = blockText(p, off);
+    const size_t length = static_cast<const char*>(std::memchr(area, 0, size_t(size))) - area;
+    *text = {area, length};
+    return neededSize(length) == size;
+}
+
+// Places an entry in the first empty or gone slot from the text's own.
+void placeText(StringHeapIndex& index, u32 off, size_t hash) {
+    const u32 wrap = static_cast<u32>(index.texts.size()) - 1;
+    u32 at = static_cast<u32>(hash) & wrap;
+    while (index.texts[at] > kTextGone) at = (at + 1) & wrap;
+    if (index.texts[at] == kTextGone) --index.textGone;
+    index.texts[at] = (hashBits(hash) << kOffsetBits) | off;
+    ++index.textCount;
+}
+
+// A table with room for one more entry: at most 0.7 of the slots taken
+// (entries and gone marks) after it; a rebuild leaves half of them or fewer.
+void roomForText(ScriptProgram* p) {
+    StringHeapIndex& index = p->heapIndex;
+    const u64 taken = u64(index.textCount) + index.textGone + 1;
+    if (taken * 10 <= u64(index.texts.size()) * 7) return;
+    const u32 slots = std::max(kMinTextSlots, std::bit_ceil(2 * (index.textCount + 1)));
+    std::vector<u32> old(slots, kTextEmpty);
+    old.swap(index.texts);
+    index.textCount = index.textGone = 0;
+    for (u32 entry : old)
+        if (entry > kTextGone) {
+            const u32 off = entry & kOffsetMask;
+            placeText(index, off, textHash(listedText(p, off)));
+        }
+}
+
+void listText(ScriptProgram* p, u32 off, std::string_view text) {
+    roomForText(p);
+    placeText(p->heapIndex, off, textHash(text));
+}
+
+void unlistText(ScriptProgram* p, u32 off, std::string_view text) {
+    StringHeapIndex& index = p->heapIndex;
+    const size_t hash = textHash(text);
+    const u32 wrap = static_cast<u32>(index.texts.size()) - 1;
+    for (u32 at = static_cast<u32>(hash) & wrap; index.texts[at] != kTextEmpty;
+         at = (at + 1) & wrap) {
+        if (index.texts[at] > kTextGone && (index.texts[at] & kOffsetMask) == off) {
+            index.texts[at] = kTextGone;
+            --index.textCount;
+            ++index.textGone;
+            return;
+        }
+    }
+}
+
+// The first block in heap order holding the text at the size `need`, or 0.
+// Equal texts may be held twice (a free block before the first one was
+// taken for the second), so every entry of the text is looked at.
+u32 findText(const ScriptProgram* p, std::string_view text, i32 need) {
+    const StringHeapIndex& index = p->heapIndex;
+    if (index.texts.empty()) return 0;
+    const size_t hash = textHash(text);
+    const u32 bits = hashBits(hash);
+    const u32 wrap = static_cast<u32>(index.texts.size()) - 1;
+    u32 first = 0;
+    for (u32 at = static_cast<u32>(hash) & wrap; index.texts[at] != kTextEmpty;
+         at = (at + 1) & wrap) {
+        const u32 entry = index.texts[at];
+        if (entry <= kTextGone || entry >> kOffsetBits != bits) continue;
+        const u32 off = entry & kOffsetMask;
+        if ((first == 0 || off < first) && blockSize(p, off) == need &&
+            std::memcmp(blockText(p, off), text.data(), text.size()) == 0 &&
+            blockText(p, off)[text.size()] == 0)
+            first = off;
+    }
+    return first;
+}
+
+// ---- The free blocks by place -----------------------------------------------------
+
+constexpr u32 kStretchBytes = 64;  // heap bytes under one leaf
+constexpr u32 kStretchMarks = kStretchBytes / 2;
+
+// The largest free block whose header lies in the stretch, from the marks.
+u16 largestFreeIn(const ScriptProgram* p, u32 stretch) {
+    const u32 first = stretch * kStretchMarks;
+    const u32 last = std::min<u32>(first + kStretchMarks, static_cast<u32>(p->heapMarks.size()));
+    i32 largest = 0;
+    for (u32 m = first; m < last; ++m) {
+        if (!p->heapMarks[m]) continue;
+        const i16 size = blockSize(p, 2 * m);
+        if (size < 0 && size != kEndMarker) largest = std::max<i32>(largest, -size);
+    }
+    return static_cast<u16>(largest);
+}
+
+void refreshStretch(ScriptProgram* p, u32 stretch) {
+    StringHeapIndex& index = p->heapIndex;
+    u32 node = index.freeLeaves + stretch;
+    index.freeTree[node] = largestFreeIn(p, stretch);
+    for (node /= 2; node >= 1; node /= 2) {
+        const u16 larger = std::max(index.freeTree[2 * node], index.freeTree[2 * node + 1]);
+        if (index.freeTree[node] == larger) break;
+        index.freeTree[node] = larger;
+    }
+}
+
+u32 stretchOf(u32 off) { return off / kStretchBytes; }
+
+// Leaves for every stretch of a heap of `size` bytes: the tree doubles
+// until it covers them; the new stretches hold no free block yet.
+void coverHeap(StringHeapIndex& index, size_t size) {
+    const u32 stretches = static_cast<u32>((size + kStretchBytes - 1) / kStretchBytes);
+    if (stretches <= index.freeLeaves) return;
+    const u32 leaves = std::bit_ceil(stretches);
+    std::vector<u16> tree(2 * size_t(leaves), 0);
+    if (index.freeLeaves)
+        std::copy_n(index.freeTree.begin() + index.freeLeaves, index.freeLeaves,
+                    tree.begin() + leaves);
+    for (u32 node = leaves - 1; node >= 1; --node)
+        tree[node] = std::max(tree[2 * node], tree[2 * node + 1]);
+    index.freeTree.swap(tree);
+    index.freeLeaves = leaves;
+}
+
+// The first free block in heap order larger than `need`, or 0.
+u32 firstFreeFit(const ScriptProgram* p, i32 need) {
+    const StringHeapIndex& index = p->heapIndex;
+    if (!index.freeLeaves || index.freeTree[1] <= need) return 0;
+    u32 node = 1;
+    while (node < index.freeLeaves)
+        node = index.freeTree[2 * node] > need ? 2 * node : 2 * node + 1;
+    const u32 first = (node - index.freeLeaves) * kStretchMarks;
+    const u32 last = std::min<u32>(first + kStretchMarks, static_cast<u32>(p->heapMarks.size()));
+    for (u32 m = first; m < last; ++m) {
+        if (!p->heapMarks[m]) continue;
+        const i16 size = blockSize(p, 2 * m);
+        if (size < 0 && size != kEndMarker && -size > need) return 2 * m;
+    }
+    return 0;  // not reached: the leaf names a block of its stretch
+}
+
+void resizeHeap(ScriptProgram* p, size_t size) {
+    p->stringHeap.resize(size);
+    p->heapMarks.resize((size + 1) / 2);
+    coverHeap(p->heapIndex, size);
 }
 
 }  // namespace
@@ -227,28 +406,28 @@ u32 interpretAddString(ScriptProgram* p, std::string_view text) {
         storeBe32(p->stringHeap.data(), 0);
         setBlock(p, 4, kEndMarker, 1);
     }
-    const u32 end = 4 + heapUsed(p);
-    u32 off = 4;
-    while (off < end) {
-        const i32 size = blockSize(p, off);
-        if (size == kEndMarker || size == 0) break;
-        if (size == need && std::memcmp(blockText(p, off), text.data(), text.size()) == 0 &&
-            blockText(p, off)[text.size()] == 0)
-            return off;
-        if (size < 0 && -size > need) {
-            const i32 freeSize = -size;
-            if (freeSize - need > 4) {
-                setBlock(p, off, need, 0);
-                const u32 rest = off + 4 + static_cast<u32>(need);
-                setBlock(p, rest, -(freeSize - need - 4), 0);
-                mark(p, rest, true);
-            } else {
-                setBlock(p, off, freeSize, 0);
-            }
-            writeText(p, off, text, need);
-            return off;
+    // Whichever a walk from the first block meets first: the same text or
+    // a free block that fits (first fit, strictly larger than the need).
+    const u32 same = findText(p, text, need);
+    const u32 off = firstFreeFit(p, need);
+    if (same && (!off || same < off)) return same;
+    if (off) {
+        const i32 freeSize = -blockSize(p, off);
+        if (freeSize - need > 4) {
+            setBlock(p, off, need, 0);
+            const u32 rest = off + 4 + static_cast<u32>(need);
+            setBlock(p, rest, -(freeSize - need - 4), 0);
+            mark(p, rest, true);
+            if (stretchOf(rest) != stretchOf(off)) refreshStretch(p, stretchOf(rest));
+        } else {
+            setBlock(p, off, freeSize, 0);
         }
-        off += 4 + static_cast<u32>(size < 0 ? -size : size);
+        refreshStretch(p, stretchOf(off));
+        writeText(p, off, text, need);
+        // A block taken whole is larger than the text's own size: no text
+        // can match it.
+        if (blockSize(p, off) == need) listText(p, off, text);
+        return off;
     }
     const u32 used = heapUsed(p);
     if (4 + u64(used) + 4 + u64(need) + 4 > kMaxHeapSize) interpretRaise("String heap full");
@@ -269,18 +448,34 @@ u32 interpretAddString(ScriptProgram* p, std::string_view text) {
     mark(p, at, true);
     storeBe32(p->stringHeap.data(), used + static_cast<u32>(need) + 4);
     setBlock(p, at + 4 + static_cast<u32>(need), kEndMarker, 1);
+    listText(p, at, text);
     return at;
 }
 
 void interpretCompactStrings(ScriptProgram* p) {
     if (!p || p->stringHeap.empty()) return;
+    // The walk meets the stretches in order: each changed one is refreshed
+    // once the walk has left it.
+    constexpr u32 kNone = ~0u;
+    u32 changed = kNone;
+    auto change = [&](u32 off) {
+        const u32 stretch = stretchOf(off);
+        if (stretch == changed) return;
+        if (changed != kNone) refreshStretch(p, changed);
+        changed = stretch;
+    };
     const u32 end = 4 + heapUsed(p);
     u32 off = 4;
     while (off < end) {
         const i32 size = blockSize(p, off);
         if (size == kEndMarker || size == 0) break;
         if (size > 0) {
-            if (blockRefs(p, off) == 0) setBlock(p, off, -size, 0);
+            if (blockRefs(p, off) == 0) {
+                std::string_view text;
+                if (listable(p, off, &text)) unlistText(p, off, text);
+                setBlock(p, off, -size, 0);
+                change(off);
+            }
             off += 4 + static_cast<u32>(size);
             continue;
         }
@@ -292,6 +487,8 @@ void interpretCompactStrings(ScriptProgram* p) {
                 if (merged < kMaxBlockSize) {
                     setBlock(p, off, -merged, 0);
                     mark(p, next, false);
+                    change(off);
+                    change(next);
                     off = next + 4 + static_cast<u32>(-nextSize);
                     continue;
                 }
@@ -300,6 +497,7 @@ void interpretCompactStrings(ScriptProgram* p) {
         }
         off = next;
     }
+    if (changed != kNone) refreshStretch(p, changed);
 }
 
 void interpretDumpStrings() {
