@@ -165,6 +165,7 @@ TEST_F(HeapIndexTest, InterningLeavesTheHeapThePlainWalkLeaves) {
         std::mt19937 random(seed);
         const std::vector<std::string> words = vocabulary(random);
         ScriptProgram* p = load(".main\n.end\n");
+        interpretAddProgram(p);  // freed with the others when the test ends
         WalkedHeap walked;
         walked.counts = total;
         for (int step = 0; step < 3000; ++step) {
@@ -176,6 +177,10 @@ TEST_F(HeapIndexTest, InterningLeavesTheHeapThePlainWalkLeaves) {
             const u32 block = used.empty() ? 0 : used[random() % used.size()];
             const u8* before = p->stringHeap.data();
             std::string what;
+            auto where = [&] {
+                return "seed " + std::to_string(seed) + ", step " + std::to_string(step) + ": " +
+                       what;
+            };
             if (choice < 45 || used.empty()) {
                 // Now and then a text not seen before.
                 const std::string word =
@@ -183,7 +188,7 @@ TEST_F(HeapIndexTest, InterningLeavesTheHeapThePlainWalkLeaves) {
                                  : std::to_string(step) + "." + words[random() % words.size()];
                 what =
                     "intern \"" + word.substr(0, 20) + "\" (" + std::to_string(word.size()) + ")";
-                ASSERT_EQ(interpretAddString(p, word), walked.add(word)) << what;
+                ASSERT_EQ(interpretAddString(p, word), walked.add(word)) << where();
             } else if (choice < 50) {
                 // A text read from the heap itself, interned into the heap.
                 const std::string_view text = interpretGetString(p, kTagHeapString, block);
@@ -191,7 +196,7 @@ TEST_F(HeapIndexTest, InterningLeavesTheHeapThePlainWalkLeaves) {
                 what = "intern a text of the heap";
                 ASSERT_EQ(interpretAddString(p, text.substr(text.size() - copy.size())),
                           walked.add(copy))
-                    << what;
+                    << where();
             } else if (choice < 70) {
                 what = "reference";
                 if (walked.refs(block) < 1000) {
@@ -210,13 +215,10 @@ TEST_F(HeapIndexTest, InterningLeavesTheHeapThePlainWalkLeaves) {
                 walked.compact();
             }
             if (before && p->stringHeap.data() != before) ++moves;
-            ASSERT_TRUE(p->stringHeap == walked.bytes)
-                << "seed " << seed << ", step " << step << ": " << what;
-            ASSERT_TRUE(walked.marksHeaders(p->heapMarks))
-                << "seed " << seed << ", step " << step << ": " << what;
+            ASSERT_TRUE(p->stringHeap == walked.bytes) << where();
+            ASSERT_TRUE(walked.marksHeaders(p->heapMarks)) << where();
         }
         total = walked.counts;
-        interpretFreeProgram(p);
     }
     // The sequences took every way a step can go, and the heap moved.
     EXPECT_GT(total.appended, 0);
