@@ -127,11 +127,11 @@ struct ScriptOp {
 struct StringHeapIndex {
     // The used blocks whose size is their text's own (the only ones an
     // equal text can match), by text: open addressing, each entry a block's
-    // offset with eight bits of its text's hash above it; 0 empty, 1 gone.
+    // offset with eight bits of its text's hash above it, 0 empty. Entries
+    // of blocks since freed stay until the table is rebuilt.
     std::vector<u32> texts;
-    u32 textCount = 0;  // blocks listed
-    u32 textGone = 0;   // entries marked gone
-    // The largest free block starting in each 64-byte stretch of the heap
+    u32 textCount = 0;  // entries
+    // The largest free block starting in each 128-byte stretch of the heap
     // (the leaves), each node the larger of its two children; node 1 the
     // root, the leaves from `freeLeaves` on.
     std::vector<u16> freeTree;
@@ -160,7 +160,7 @@ struct ScriptProgram {
     u32 stringConstants = 0;      // image offset of the first string constant
     u32 stringConstantsSize = 0;  // L2
     std::vector<u8> stringHeap;   // empty until the first interned text
-    std::vector<u8> heapMarks;    // 1 at (offset / 2) of every block header
+    std::vector<u64> heapMarks;   // bit offset / 2 set at every block header
     StringHeapIndex heapIndex;    // follows every change of the heap's blocks
     u32 wakeTime = 0;
     u32 waitStart = 0;

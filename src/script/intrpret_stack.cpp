@@ -5,8 +5,8 @@
 // marker {0x8000, 1}. A negative size marks a free block. Every block's
 // area ends in a zero byte, so a text read from a valid block header is
 // always terminated inside the heap. Script values name blocks by offset;
-// heapMarks records which offsets are block headers, so a forged or stale
-// offset is refused instead of read.
+// heapMarks records which offsets are block headers (a bit for each even
+// offset), so a forged or stale offset is refused instead of read.
 //
 // Interning answers what a walk of the blocks from the first would: the
 // first block in heap order that either holds the same text at the text's
@@ -18,7 +18,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 
 #include "krx/core/debug.h"
 #include "script/intrpret.h"
@@ -41,13 +40,29 @@ void setBlock(ScriptProgram* p, u32 off, i32 size, u16 refs) {
     storeBe16(p->stringHeap.data() + off, static_cast<u16>(static_cast<i16>(size)));
     storeBe16(p->stringHeap.data() + off + 2, refs);
 }
-void mark(ScriptProgram* p, u32 off, bool on) { p->heapMarks[off / 2] = on ? 1 : 0; }
+// The marks: bit (offset / 2) % 64 of word offset / 128, one word for each
+// stretch of 128 heap bytes.
+constexpr u32 kStretchBytes = 128;
+u32 stretchOf(u32 off) { return off / kStretchBytes; }
+u64 markBit(u32 off) { return u64(1) << (off / 2 % 64); }
+bool marked(const ScriptProgram* p, u32 off) { return p->heapMarks[stretchOf(off)] & markBit(off); }
+void mark(ScriptProgram* p, u32 off, bool on) {
+    u64& word = p->heapMarks[stretchOf(off)];
+    word = on ? word | markBit(off) : word & ~markBit(off);
+}
+// Calls visit(offset) for each block header of a stretch, in heap order,
+// until it returns true.
+template <typename Visit>
+void eachHeaderIn(const ScriptProgram* p, u32 stretch, Visit visit) {
+    for (u64 bits = p->heapMarks[stretch]; bits; bits &= bits - 1)
+        if (visit(stretch * kStretchBytes + 2 * u32(std::countr_zero(bits)))) return;
+}
 
 // A used block's header offset, or false.
 bool usedBlock(const ScriptProgram* p, u32 off) {
     if (p->stringHeap.empty() || (off & 1) || off < 4) return false;
     if (u64(off) + 4 > 4 + u64(heapUsed(p))) return false;
-    if (!p->heapMarks[off / 2]) return false;
+    if (!marked(p, off)) return false;
     return blockSize(p, off) > 0;
 }
 
@@ -70,98 +85,104 @@ void writeText(ScriptProgram* p, u32 off, std::string_view text, i32 need) {
 i32 neededSize(size_t length) { return static_cast<i32>((length + 2) & ~size_t(1)); }
 
 // ---- The used blocks by text ----------------------------------------------------
+//
+// Entries are never removed one by one: a block freed, merged or reused
+// leaves its entry behind, and a lookup checks each entry it meets against
+// the heap (a header, used, of the size and text sought). Every used block
+// of its text's own size has an entry from when it was made, so the first
+// such block is always found. A rebuild walks the heap and lists the blocks
+// anew.
 
 constexpr u32 kTextEmpty = 0;  // no block header lies below offset 4
-constexpr u32 kTextGone = 1;
 constexpr u32 kOffsetBits = 24;
 constexpr u32 kOffsetMask = (1u << kOffsetBits) - 1;
 static_assert(kMaxHeapSize <= (u64(1) << kOffsetBits), "an offset and 8 hash bits fit a u32");
 constexpr u32 kMinTextSlots = 16;
+// A rebuild's walk visits every block: the table keeps a slot for every
+// kBytesPerSlot bytes of the heap, so that a walk (blocks are at least 6
+// bytes) costs a bounded number of steps per entry made between rebuilds.
+constexpr u32 kBytesPerSlot = 32;
 
-size_t textHash(std::string_view text) { return std::hash<std::string_view>{}(text); }
-u32 hashBits(size_t hash) { return static_cast<u32>(hash >> (8 * sizeof(size_t) - 8)); }
-
-// The text of a listed block: its size is its text's own, so the text ends
-// at the last or the second-last byte of the area.
-std::string_view listedText(const ScriptProgram* p, u32 off) {
-    const i32 size = blockSize(p, off);
-    const char* text = blockText(p, off);
-    return {text, static_cast<size_t>(text[size - 2] == 0 ? size - 2 : size - 1)};
+// A 64-bit hash of the text, eight bytes at a time.
+u64 textHash(std::string_view text) {
+    constexpr u64 kMix = 0x9E3779B97F4A7C15u;
+    u64 hash = text.size() * kMix;
+    const char* at = text.data();
+    size_t left = text.size();
+    auto step = [&](u64 word) {
+        hash = (hash ^ word) * 0xBF58476D1CE4E5B9u;
+        hash ^= hash >> 31;
+    };
+    for (; left >= 8; at += 8, left -= 8) {
+        u64 word;
+        std::memcpy(&word, at, 8);
+        step(word);
+    }
+    u64 tail = 0;
+    for (size_t k = 0; k < left; ++k) tail |= u64(u8(at[k])) << (8 * k);
+    step(tail ^ kMix);
+    hash ^= hash >> 29;
+    hash *= 0x94D049BB133111EBu;
+    return hash ^ (hash >> 32);
 }
 
-// The text of a used block, when an equal text can match it (its size is
-// the text's own); otherwise the block is not listed.
-bool listable(const ScriptProgram* p, u32 off, std::string_view* text) {
-    const i32 size = blockSize(p, off);
-    const char* area = blockText(p, off);
-    const size_t length = static_cast<const char*>(std::memchr(area, 0, size_t(size))) - area;
-    *text = {area, length};
-    return neededSize(length) == size;
-}
-
-// Places an entry in the first empty or gone slot from the text's own.
-void placeText(StringHeapIndex& index, u32 off, size_t hash) {
+void placeText(StringHeapIndex& index, u32 off, u64 hash) {
     const u32 wrap = static_cast<u32>(index.texts.size()) - 1;
     u32 at = static_cast<u32>(hash) & wrap;
-    while (index.texts[at] > kTextGone) at = (at + 1) & wrap;
-    if (index.texts[at] == kTextGone) --index.textGone;
-    index.texts[at] = (hashBits(hash) << kOffsetBits) | off;
+    while (index.texts[at] != kTextEmpty) at = (at + 1) & wrap;
+    index.texts[at] = u32(hash >> 56) << kOffsetBits | off;
     ++index.textCount;
 }
 
 // A table with room for one more entry: at most 0.7 of the slots taken
-// (entries and gone marks) after it; a rebuild leaves half of them or fewer.
+// after it. When full, it is made anew from a walk of the heap (which drops
+// the entries left behind), at most half of its slots taken.
 void roomForText(ScriptProgram* p) {
     StringHeapIndex& index = p->heapIndex;
-    const u64 taken = u64(index.textCount) + index.textGone + 1;
-    if (taken * 10 <= u64(index.texts.size()) * 7) return;
-    const u32 slots = std::max(kMinTextSlots, std::bit_ceil(2 * (index.textCount + 1)));
-    std::vector<u32> old(slots, kTextEmpty);
-    old.swap(index.texts);
-    index.textCount = index.textGone = 0;
-    for (u32 entry : old)
-        if (entry > kTextGone) {
-            const u32 off = entry & kOffsetMask;
-            placeText(index, off, textHash(listedText(p, off)));
+    if ((u64(index.textCount) + 1) * 10 <= u64(index.texts.size()) * 7) return;
+    std::vector<u32> listed;  // offsets of the blocks to list, in heap order
+    const u32 end = 4 + heapUsed(p);
+    for (u32 off = 4; off < end;) {
+        const i32 size = blockSize(p, off);
+        if (size == kEndMarker || size == 0) break;
+        if (size > 0) {
+            const char* area = blockText(p, off);
+            const auto length = static_cast<const char*>(std::memchr(area, 0, size_t(size))) - area;
+            if (neededSize(size_t(length)) == size) listed.push_back(off);
         }
-}
-
-void listText(ScriptProgram* p, u32 off, std::string_view text) {
-    roomForText(p);
-    placeText(p->heapIndex, off, textHash(text));
-}
-
-void unlistText(ScriptProgram* p, u32 off, std::string_view text) {
-    StringHeapIndex& index = p->heapIndex;
-    const size_t hash = textHash(text);
-    const u32 wrap = static_cast<u32>(index.texts.size()) - 1;
-    for (u32 at = static_cast<u32>(hash) & wrap; index.texts[at] != kTextEmpty;
-         at = (at + 1) & wrap) {
-        if (index.texts[at] > kTextGone && (index.texts[at] & kOffsetMask) == off) {
-            index.texts[at] = kTextGone;
-            --index.textCount;
-            ++index.textGone;
-            return;
-        }
+        off += 4 + static_cast<u32>(size < 0 ? -size : size);
     }
+    const u32 slots = std::max({kMinTextSlots, std::bit_ceil(u32(2 * (listed.size() + 1))),
+                                std::bit_ceil(end / kBytesPerSlot)});
+    index.texts.assign(slots, kTextEmpty);
+    index.textCount = 0;
+    for (u32 off : listed) {
+        const char* area = blockText(p, off);
+        const i32 size = blockSize(p, off);
+        placeText(index, off, textHash({area, size_t(area[size - 2] == 0 ? size - 2 : size - 1)}));
+    }
+}
+
+void listText(ScriptProgram* p, u32 off, u64 hash) {
+    roomForText(p);
+    placeText(p->heapIndex, off, hash);
 }
 
 // The first block in heap order holding the text at the size `need`, or 0.
 // Equal texts may be held twice (a free block before the first one was
 // taken for the second), so every entry of the text is looked at.
-u32 findText(const ScriptProgram* p, std::string_view text, i32 need) {
+u32 findText(const ScriptProgram* p, std::string_view text, u64 hash, i32 need) {
     const StringHeapIndex& index = p->heapIndex;
     if (index.texts.empty()) return 0;
-    const size_t hash = textHash(text);
-    const u32 bits = hashBits(hash);
+    const u32 bits = u32(hash >> 56);
     const u32 wrap = static_cast<u32>(index.texts.size()) - 1;
     u32 first = 0;
     for (u32 at = static_cast<u32>(hash) & wrap; index.texts[at] != kTextEmpty;
          at = (at + 1) & wrap) {
         const u32 entry = index.texts[at];
-        if (entry <= kTextGone || entry >> kOffsetBits != bits) continue;
+        if (entry >> kOffsetBits != bits) continue;
         const u32 off = entry & kOffsetMask;
-        if ((first == 0 || off < first) && blockSize(p, off) == need &&
+        if ((first == 0 || off < first) && marked(p, off) && blockSize(p, off) == need &&
             std::memcmp(blockText(p, off), text.data(), text.size()) == 0 &&
             blockText(p, off)[text.size()] == 0)
             first = off;
@@ -171,19 +192,14 @@ u32 findText(const ScriptProgram* p, std::string_view text, i32 need) {
 
 // ---- The free blocks by place -----------------------------------------------------
 
-constexpr u32 kStretchBytes = 64;  // heap bytes under one leaf
-constexpr u32 kStretchMarks = kStretchBytes / 2;
-
-// The largest free block whose header lies in the stretch, from the marks.
+// The largest free block whose header lies in the stretch.
 u16 largestFreeIn(const ScriptProgram* p, u32 stretch) {
-    const u32 first = stretch * kStretchMarks;
-    const u32 last = std::min<u32>(first + kStretchMarks, static_cast<u32>(p->heapMarks.size()));
     i32 largest = 0;
-    for (u32 m = first; m < last; ++m) {
-        if (!p->heapMarks[m]) continue;
-        const i16 size = blockSize(p, 2 * m);
+    eachHeaderIn(p, stretch, [&](u32 off) {
+        const i16 size = blockSize(p, off);
         if (size < 0 && size != kEndMarker) largest = std::max<i32>(largest, -size);
-    }
+        return false;
+    });
     return static_cast<u16>(largest);
 }
 
@@ -197,8 +213,6 @@ void refreshStretch(ScriptProgram* p, u32 stretch) {
         index.freeTree[node] = larger;
     }
 }
-
-u32 stretchOf(u32 off) { return off / kStretchBytes; }
 
 // Leaves for every stretch of a heap of `size` bytes: the tree doubles
 // until it covers them; the new stretches hold no free block yet.
@@ -223,19 +237,18 @@ u32 firstFreeFit(const ScriptProgram* p, i32 need) {
     u32 node = 1;
     while (node < index.freeLeaves)
         node = index.freeTree[2 * node] > need ? 2 * node : 2 * node + 1;
-    const u32 first = (node - index.freeLeaves) * kStretchMarks;
-    const u32 last = std::min<u32>(first + kStretchMarks, static_cast<u32>(p->heapMarks.size()));
-    for (u32 m = first; m < last; ++m) {
-        if (!p->heapMarks[m]) continue;
-        const i16 size = blockSize(p, 2 * m);
-        if (size < 0 && size != kEndMarker && -size > need) return 2 * m;
-    }
-    return 0;  // not reached: the leaf names a block of its stretch
+    u32 fit = 0;
+    eachHeaderIn(p, node - index.freeLeaves, [&](u32 off) {
+        const i16 size = blockSize(p, off);
+        if (size < 0 && size != kEndMarker && -size > need) fit = off;
+        return fit != 0;
+    });
+    return fit;  // always found: the leaf names a block of its stretch
 }
 
 void resizeHeap(ScriptProgram* p, size_t size) {
     p->stringHeap.resize(size);
-    p->heapMarks.resize((size + 1) / 2);
+    p->heapMarks.resize((size + kStretchBytes - 1) / kStretchBytes);
     coverHeap(p->heapIndex, size);
 }
 
@@ -408,7 +421,8 @@ u32 interpretAddString(ScriptProgram* p, std::string_view text) {
     }
     // Whichever a walk from the first block meets first: the same text or
     // a free block that fits (first fit, strictly larger than the need).
-    const u32 same = findText(p, text, need);
+    const u64 hash = textHash(text);
+    const u32 same = findText(p, text, hash, need);
     const u32 off = firstFreeFit(p, need);
     if (same && (!off || same < off)) return same;
     if (off) {
@@ -426,7 +440,7 @@ u32 interpretAddString(ScriptProgram* p, std::string_view text) {
         writeText(p, off, text, need);
         // A block taken whole is larger than the text's own size: no text
         // can match it.
-        if (blockSize(p, off) == need) listText(p, off, text);
+        if (blockSize(p, off) == need) listText(p, off, hash);
         return off;
     }
     const u32 used = heapUsed(p);
@@ -448,7 +462,7 @@ u32 interpretAddString(ScriptProgram* p, std::string_view text) {
     mark(p, at, true);
     storeBe32(p->stringHeap.data(), used + static_cast<u32>(need) + 4);
     setBlock(p, at + 4 + static_cast<u32>(need), kEndMarker, 1);
-    listText(p, at, text);
+    listText(p, at, hash);
     return at;
 }
 
@@ -471,8 +485,6 @@ void interpretCompactStrings(ScriptProgram* p) {
         if (size == kEndMarker || size == 0) break;
         if (size > 0) {
             if (blockRefs(p, off) == 0) {
-                std::string_view text;
-                if (listable(p, off, &text)) unlistText(p, off, text);
                 setBlock(p, off, -size, 0);
                 change(off);
             }

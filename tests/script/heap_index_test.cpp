@@ -2,7 +2,6 @@
 // sequences of interning, references, releases and compactions must leave
 // the program's heap the same, byte for byte, as the walk leaves its own.
 #include <algorithm>
-#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
@@ -95,18 +94,13 @@ public:
     void addRef(u32 off) { storeBe16(bytes.data() + off + 2, u16(refs(off) + 1)); }
     void release(u32 off) { storeBe16(bytes.data() + off + 2, u16(refs(off) - 1)); }
 
-    // Whether marks as the program keeps them (1 at offset / 2) name the
-    // block headers, and only those.
-    bool marksHeaders(const std::vector<u8>& marks) const {
-        if (marks.size() != (bytes.size() + 1) / 2) return false;
-        const u8* from = marks.data();
-        const u8* const end = marks.data() + marks.size();
-        for (u32 off = 4; off < 4 + used(); off += 4 + length(off)) {
-            const void* next = std::memchr(from, 1, size_t(end - from));
-            if (next != marks.data() + off / 2) return false;
-            from = marks.data() + off / 2 + 1;
-        }
-        return std::memchr(from, 1, size_t(end - from)) == nullptr;
+    // The block headers' marks as the program keeps them: bit offset / 2,
+    // 64 to a word.
+    std::vector<u64> marks() const {
+        std::vector<u64> m((bytes.size() + 127) / 128, 0);
+        for (u32 off = 4; off < 4 + used(); off += 4 + length(off))
+            m[off / 128] |= u64(1) << (off / 2 % 64);
+        return m;
     }
     std::vector<u32> usedBlocks() const {
         std::vector<u32> out;
@@ -216,7 +210,7 @@ TEST_F(HeapIndexTest, InterningLeavesTheHeapThePlainWalkLeaves) {
             }
             if (before && p->stringHeap.data() != before) ++moves;
             ASSERT_TRUE(p->stringHeap == walked.bytes) << where();
-            ASSERT_TRUE(walked.marksHeaders(p->heapMarks)) << where();
+            ASSERT_TRUE(p->heapMarks == walked.marks()) << where();
         }
         total = walked.counts;
     }
