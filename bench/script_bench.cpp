@@ -16,6 +16,7 @@
 //   bench_script --benchmark_filter='Texts' --benchmark_repetitions=5
 //       --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -254,6 +255,14 @@ void printTextGrowth(const benchcompare::Reporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // What a program frees stays with the process for the next iteration,
+    // as a game's program keeps its heap from one call to the next.
+    // Otherwise the C library gives its larger blocks back to the system
+    // and maps fresh pages again, at a point that depends on the sizes run
+    // before; on a virtual machine a fresh page can cost more than the
+    // interpreter's work in it.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchcompare::Reporter reporter;
