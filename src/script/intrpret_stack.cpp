@@ -11,9 +11,10 @@
 // Interning answers what a walk of the blocks from the first would: the
 // first block in heap order that either holds the same text at the text's
 // own size or is free and larger than needed. Two indexes give it without
-// the walk (StringHeapIndex): a hash table of the used blocks by text, and a
-// tree of the largest free block in each stretch of the heap; every change
-// of a block (taken, split, appended, freed, merged) updates both.
+// the walk (StringHeapIndex): a hash table of the used blocks by text, which
+// lists each block as it is made, and a tree of the largest free block in
+// each stretch of the heap, which every change of a free block (taken,
+// split, freed, merged) updates. Both hold offsets: the heap may move.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -97,7 +98,7 @@ constexpr u32 kTextEmpty = 0;  // no block header lies below offset 4
 constexpr u32 kOffsetBits = 24;
 constexpr u32 kOffsetMask = (1u << kOffsetBits) - 1;
 static_assert(kMaxHeapSize <= (u64(1) << kOffsetBits), "an offset and 8 hash bits fit a u32");
-constexpr u32 kMinTextSlots = 16;
+constexpr u32 kMinTextSlots = 4;
 // A rebuild's walk visits every block: the table keeps a slot for every
 // kBytesPerSlot bytes of the heap, so that a walk (blocks are at least 6
 // bytes) costs a bounded number of steps per entry made between rebuilds.
@@ -136,10 +137,10 @@ void placeText(StringHeapIndex& index, u32 off, u64 hash) {
 
 // A table with room for one more entry: at most 0.7 of the slots taken
 // after it. When full, it is made anew from a walk of the heap (which drops
-// the entries left behind), at most half of its slots taken.
-void roomForText(ScriptProgram* p) {
+// the entries left behind), at most half of its slots taken; true then.
+bool roomForText(ScriptProgram* p) {
     StringHeapIndex& index = p->heapIndex;
-    if ((u64(index.textCount) + 1) * 10 <= u64(index.texts.size()) * 7) return;
+    if ((u64(index.textCount) + 1) * 10 <= u64(index.texts.size()) * 7) return false;
     std::vector<u32> listed;  // offsets of the blocks to list, in heap order
     const u32 end = 4 + heapUsed(p);
     for (u32 off = 4; off < end;) {
@@ -161,11 +162,12 @@ void roomForText(ScriptProgram* p) {
         const i32 size = blockSize(p, off);
         placeText(index, off, textHash({area, size_t(area[size - 2] == 0 ? size - 2 : size - 1)}));
     }
+    return true;
 }
 
+// Lists a block just made (a rebuild's walk has listed it already).
 void listText(ScriptProgram* p, u32 off, u64 hash) {
-    roomForText(p);
-    placeText(p->heapIndex, off, hash);
+    if (!roomForText(p)) placeText(p->heapIndex, off, hash);
 }
 
 // The first block in heap order holding the text at the size `need`, or 0.
