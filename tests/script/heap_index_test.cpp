@@ -226,6 +226,43 @@ TEST_F(HeapIndexTest, InterningLeavesTheHeapThePlainWalkLeaves) {
     EXPECT_GT(moves, 0);
 }
 
+// A block freed and merged away leaves its entry in the text table. Here
+// the empty text's block goes, and a block made two bytes before it (a
+// two-letter text with two references) reads, at the old offset, as a
+// block of size 2 holding the empty text: interning the empty text again
+// must pass over it, as the walk never meets it.
+TEST_F(HeapIndexTest, InterningPassesOverTheBlocksGone) {
+    ScriptProgram* p = load(".main\n.end\n");
+    interpretAddProgram(p);
+    WalkedHeap walked;
+    auto intern = [&](const std::string& text) {
+        const u32 off = walked.add(text);
+        EXPECT_EQ(interpretAddString(p, text), off) << '"' << text << '"';
+        return off;
+    };
+    auto reference = [&](u32 off) {
+        interpretStringAddRef(p, kTagHeapString, off);
+        walked.addRef(off);
+    };
+    // Enough blocks first that the table is not made anew before the end.
+    for (int k = 0; k < 10; ++k) reference(intern("kept " + std::to_string(k)));
+    intern("aaaaaaa");
+    const u32 empty = intern("");
+    intern("fffffffff");
+    reference(intern("zz"));
+    for (int k = 0; k < 3; ++k) {  // freed, then merged a pair a walk
+        interpretCompactStrings(p);
+        walked.compact();
+    }
+    intern("bbbbb");  // split off the merged block
+    const u32 two = intern("xy");
+    ASSERT_EQ(two + 2, empty);
+    reference(two);
+    reference(two);
+    intern("");
+    EXPECT_TRUE(p->stringHeap == walked.bytes);
+}
+
 }  // namespace
 
 }  // namespace scripttest
