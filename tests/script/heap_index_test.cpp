@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "krx/core/bytes.h"
@@ -215,15 +216,16 @@ TEST_F(HeapIndexTest, InterningLeavesTheHeapThePlainWalkLeaves) {
         total = walked.counts;
     }
     // The sequences took every way a step can go, and the heap moved.
-    EXPECT_GT(total.appended, 0);
-    EXPECT_GT(total.split, 0);
-    EXPECT_GT(total.takenWhole, 0);
-    EXPECT_GT(total.sameText, 0);
-    EXPECT_GT(total.firstOfTwo, 0);
-    EXPECT_GT(total.freed, 0);
-    EXPECT_GT(total.merged, 0);
-    EXPECT_GT(total.mergeTooLong, 0);
-    EXPECT_GT(moves, 0);
+    const std::pair<const char*, int> ways[] = {{"appended", total.appended},
+                                                {"split", total.split},
+                                                {"taken whole", total.takenWhole},
+                                                {"same text", total.sameText},
+                                                {"first of two", total.firstOfTwo},
+                                                {"freed", total.freed},
+                                                {"merged", total.merged},
+                                                {"merge too long", total.mergeTooLong},
+                                                {"heap moved", moves}};
+    for (const auto& [way, count] : ways) EXPECT_GT(count, 0) << way;
 }
 
 // A block freed and merged away leaves its entry in the text table. Here
