@@ -137,10 +137,12 @@ void placeText(StringHeapIndex& index, u32 off, u64 hash) {
 
 // A table with room for one more entry: at most 0.7 of the slots taken
 // after it. When full, it is made anew from a walk of the heap (which drops
-// the entries left behind), at most half of its slots taken; true then.
-bool roomForText(ScriptProgram* p) {
+// the entries left behind), at most half of its slots taken. Called before
+// the heap changes for the block to be listed, so that the walk sees the
+// heap as the table does.
+void roomForText(ScriptProgram* p) {
     StringHeapIndex& index = p->heapIndex;
-    if ((u64(index.textCount) + 1) * 10 <= u64(index.texts.size()) * 7) return false;
+    if ((u64(index.textCount) + 1) * 10 <= u64(index.texts.size()) * 7) return;
     std::vector<u32> listed;  // offsets of the blocks to list, in heap order
     const u32 end = 4 + heapUsed(p);
     for (u32 off = 4; off < end;) {
@@ -162,12 +164,6 @@ bool roomForText(ScriptProgram* p) {
         const i32 size = blockSize(p, off);
         placeText(index, off, textHash({area, size_t(area[size - 2] == 0 ? size - 2 : size - 1)}));
     }
-    return true;
-}
-
-// Lists a block just made (a rebuild's walk has listed it already).
-void listText(ScriptProgram* p, u32 off, u64 hash) {
-    if (!roomForText(p)) placeText(p->heapIndex, off, hash);
 }
 
 // The first block in heap order holding the text at the size `need`, or 0.
@@ -429,7 +425,11 @@ u32 interpretAddString(ScriptProgram* p, std::string_view text) {
     if (same && (!off || same < off)) return same;
     if (off) {
         const i32 freeSize = -blockSize(p, off);
-        if (freeSize - need > 4) {
+        // Only a block of the text's own size can match it later: one taken
+        // whole is larger.
+        const bool split = freeSize - need > 4;
+        if (split) {
+            roomForText(p);
             setBlock(p, off, need, 0);
             const u32 rest = off + 4 + static_cast<u32>(need);
             setBlock(p, rest, -(freeSize - need - 4), 0);
@@ -440,9 +440,7 @@ u32 interpretAddString(ScriptProgram* p, std::string_view text) {
         }
         refreshStretch(p, stretchOf(off));
         writeText(p, off, text, need);
-        // A block taken whole is larger than the text's own size: no text
-        // can match it.
-        if (blockSize(p, off) == need) listText(p, off, hash);
+        if (split) placeText(p->heapIndex, off, hash);
         return off;
     }
     const u32 used = heapUsed(p);
@@ -457,6 +455,7 @@ u32 interpretAddString(ScriptProgram* p, std::string_view text) {
         copy.assign(text);
         text = copy;
     }
+    roomForText(p);
     resizeHeap(p, 4 + used + 4 + static_cast<u32>(need) + 4);
     const u32 at = 4 + used;
     setBlock(p, at, need, 0);
@@ -464,7 +463,7 @@ u32 interpretAddString(ScriptProgram* p, std::string_view text) {
     mark(p, at, true);
     storeBe32(p->stringHeap.data(), used + static_cast<u32>(need) + 4);
     setBlock(p, at + 4 + static_cast<u32>(need), kEndMarker, 1);
-    listText(p, at, hash);
+    placeText(p->heapIndex, at, hash);
     return at;
 }
 
