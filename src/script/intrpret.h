@@ -122,6 +122,22 @@ struct ScriptOp {
     const void* code = nullptr;  // where its code starts in a run without a budget
     bool nextAdjacent = false;   // the entry at `next` is the one after it in memory
 };
+// What finds blocks in a program's string heap without walking it (kept by
+// script/intrpret_stack.cpp; it holds offsets, so the heap may move).
+struct StringHeapIndex {
+    // The used blocks whose size is their text's own (the only ones an
+    // equal text can match), by text: open addressing, each entry a block's
+    // offset with eight bits of its text's hash above it, 0 empty. Entries
+    // of blocks since freed stay until the table is rebuilt.
+    std::vector<u32> texts;
+    u32 textCount = 0;  // entries
+    // The largest free block starting in each 128-byte stretch of the heap
+    // (the leaves), each node the larger of its two children; node 1 the
+    // root, the leaves from `freeLeaves` on.
+    std::vector<u16> freeTree;
+    u32 freeLeaves = 0;  // a power of two, or 0 before the heap exists
+};
+
 // Decides whether a waiting program may go on: non-zero keeps it waiting.
 using WaitCheck = int (*)(ScriptProgram* program);
 using ProgramExitRoutine = void (*)(ScriptProgram* program);
@@ -144,7 +160,8 @@ struct ScriptProgram {
     u32 stringConstants = 0;      // image offset of the first string constant
     u32 stringConstantsSize = 0;  // L2
     std::vector<u8> stringHeap;   // empty until the first interned text
-    std::vector<u8> heapMarks;    // 1 at (offset / 2) of every block header
+    std::vector<u64> heapMarks;   // bit offset / 2 set at every block header
+    StringHeapIndex heapIndex;    // follows every change of the heap's blocks
     u32 wakeTime = 0;
     u32 waitStart = 0;
     u32 startTime = 0xFFFFFFFF;

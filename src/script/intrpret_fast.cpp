@@ -1254,7 +1254,8 @@ struct Snapshot {
     i32 frameBase = 0, globalsBase = 0;
     u16 flags = 0;
     std::vector<StackSlot> data, ret;
-    std::vector<u8> heap, marks;
+    std::vector<u8> heap;
+    std::vector<u64> marks;
 };
 
 Snapshot snapshot(const ScriptProgram& p) {
