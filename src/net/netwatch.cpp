@@ -38,12 +38,9 @@ public:
     AbdicationScope& operator=(const AbdicationScope&) = delete;
 };
 
-NetGame& ng() { return netgame(); }
-PlayerRecord& player(int slot) { return netgame().players[static_cast<size_t>(slot)]; }
 i32 silenceOf(int slot) { return netgame().silence[static_cast<size_t>(slot)]; }
 bool silent(int slot) { return silenceOf(slot) > kSilenceLimit; }
 bool alive(int slot) { return silenceOf(slot) < kSilenceLimit; }
-bool isMaster() { return (ng().typeFlags & kNetMaster) != 0; }
 
 // Whether `ms` have passed on the host clock since the tick `since`.
 bool hasPassed(u32 since, u32 ms) { return host::ticks() - since >= ms; }
@@ -52,13 +49,13 @@ bool hasPassed(u32 since, u32 ms) { return host::ticks() - since >= ms; }
 // word no longer alive (at the limit already: two machines' watches count a
 // pass apart), or found silent and not heard from since.
 bool masterSilent(int master) {
-    return master == kNetNoPlayer || !alive(master) || ng().silentMaster == master;
+    return master == kNetNoPlayer || !alive(master) || netgame().silentMaster == master;
 }
 
 // A hand-over packet refused while the master is heard.
 void refuseWhileHeard(const char* who, int master) {
     debug_printf("%s:  refused: the master %s(%d) is not silent.\n", who,
-                 netPlayerName(player(master)).c_str(), master);
+                 netPlayerName(netPlayer(master)).c_str(), master);
 }
 
 // A hand-over packet refused while the master that left may still name its
@@ -70,7 +67,7 @@ void refuseWhileHeirMayBeNamed(const char* who, const PlayerRecord& record) {
 
 // Whether the slot may be crowned here: a remote human in the game.
 bool mayReign(int slot) {
-    const PlayerRecord& r = player(slot);
+    const PlayerRecord& r = netPlayer(slot);
     return netInGame(r.state) && (r.flags & kPlayerHuman) && !(r.flags & kPlayerLocal);
 }
 
@@ -80,7 +77,7 @@ bool speaksForPlayer(const PlayerRecord& record, const char* who) {
     const int slot = record.slot;
     const std::string name = netPlayerName(record);
     if (slot >= 0 && slot < kNetPlayerSlots && mayReign(slot)) {
-        const PlayerRecord& r = player(slot);
+        const PlayerRecord& r = netPlayer(slot);
         if (r.name[0] && netSameName(netPlayerName(r).c_str(), name.c_str())) return true;
     }
     debug_printf("%s:  refused: %s(%d) is no other player in the game.\n", who, name.c_str(), slot);
@@ -89,7 +86,7 @@ bool speaksForPlayer(const PlayerRecord& record, const char* who) {
 
 // Whether the heir of a master that left may still be named.
 bool heirMayBeNamed() {
-    const NetGame& g = ng();
+    const NetGame& g = netgame();
     return g.masterLeft && !hasPassed(g.masterLeftAt, kAbdicateWaitMs);
 }
 
@@ -97,7 +94,7 @@ bool heirMayBeNamed() {
 // from the node of the master that left while its heir may be named.
 bool fromMaster() {
     CommAddress from;
-    if (ng().driver.source(&from) != kCommOk) return false;
+    if (netgame().driver.source(&from) != kCommOk) return false;
     return networkNodeSpeaksForMaster(from.node);
 }
 
@@ -105,7 +102,7 @@ bool fromMaster() {
 // master has left since (a claim older than the wait then lapsed, in
 // networkMasterLeft) and it waits to be decided.
 bool claimHeld() {
-    const NetGame& g = ng();
+    const NetGame& g = netgame();
     return g.claimant != kNetNoPlayer && (g.masterLeft || !hasPassed(g.claimedAt, kAbdicateWaitMs));
 }
 
@@ -113,13 +110,13 @@ bool claimHeld() {
 // comes from an earlier slot. Every machine decides between claims by slot
 // order, so all end with the same master whichever claim each heard first.
 int firstClaim(int slot) {
-    const int held = ng().claimant;
+    const int held = netgame().claimant;
     return claimHeld() && held < slot && mayReign(held) ? held : slot;
 }
 
 // Holds the claim of the slot, unless one held comes from an earlier slot.
 void holdClaim(int slot) {
-    NetGame& g = ng();
+    NetGame& g = netgame();
     if (claimHeld() && g.claimant <= slot) return;
     g.claimant = slot;
     g.claimedAt = host::ticks();
@@ -141,8 +138,8 @@ void sendOwnRecord(int type, const void* block) {
     const int local = networkGetLocalSlot();
     if (destination >= static_cast<u32>(kNetPlayerSlots) || local == kNetNoLocalSlot) return;
     u8 payload[kPlayerRecordBytes];
-    playerRecordEncode(player(local), payload);
-    sendPacketSend(type, payload, kPlayerRecordBytes, player(static_cast<int>(destination)));
+    playerRecordEncode(netPlayer(local), payload);
+    sendPacketSend(type, payload, kPlayerRecordBytes, netPlayer(static_cast<int>(destination)));
 }
 
 // Sends this machine's T_CORINATION to the slot.
@@ -155,10 +152,10 @@ void announceTo(int slot) {
 // human in the game but the heir; how many were sent.
 int nameToOthers(int heir) {
     u8 payload[kPlayerRecordBytes];
-    playerRecordEncode(player(heir), payload);
+    playerRecordEncode(netPlayer(heir), payload);
     int named = 0;
     for (int i = 0; i < kNetPlayerSlots; ++i) {
-        const PlayerRecord& r = player(i);
+        const PlayerRecord& r = netPlayer(i);
         if (i == heir || !mayReign(i)) continue;
         sendPacketSend(kCorination, payload, kPlayerRecordBytes, r);
         ++named;
@@ -183,12 +180,12 @@ void assumeThrone() {
     debug_printf("Master has chosen me to assume the throne!\n");
     const int local = networkGetLocalSlot();
     for (int i = 0; i < kNetPlayerSlots; ++i) {
-        const PlayerRecord& r = player(i);
+        const PlayerRecord& r = netPlayer(i);
         if (i == local || r.state < kSlotInGame || !(r.flags & kPlayerHuman)) continue;
         announceTo(i);
     }
     if (local != kNetNoLocalSlot)
-        networkDoCallback(kEventNewMaster, netPlayerName(player(local)).c_str());
+        networkDoCallback(kEventNewMaster, netPlayerName(netPlayer(local)).c_str());
 }
 
 // A packet read during the hand-over: a T_CORINATION of this game that
@@ -196,9 +193,9 @@ void assumeThrone() {
 bool acceptsThrone(const u8* packet, int length, int* slot) {
     if (length != kHeaderBytes + kPlayerRecordBytes) return false;
     const PacketHeader h = packetHeaderDecode(packet);
-    if (h.gameId != ng().gameId || h.type != kCorination) return false;
+    if (h.gameId != netgame().gameId || h.type != kCorination) return false;
     CommAddress from;
-    if (ng().driver.source(&from) != kCommOk) from = CommAddress{};
+    if (netgame().driver.source(&from) != kCommOk) from = CommAddress{};
     if (const char* why = netCheckPacket(packet, length, from)) {
         debug_printf("abdicate:  dropped T_CORINATION (%s).\n", why);
         return false;
@@ -217,7 +214,7 @@ int waitForHeir() {
         if (g_abdication.heir >= 0) return g_abdication.heir;
         u8 packet[kCommMaxPacket];
         int length = 0;
-        const int err = ng().driver.receive(packet, &length);
+        const int err = netgame().driver.receive(packet, &length);
         if (err) debug_printf("abdicate: commERR %d\n", err);
         if (err || length <= 0) {
             // The rest of the program goes on meanwhile; an idle poll waits
@@ -243,7 +240,7 @@ int awaitAcceptance(int offered) {
 bool chooseSuccessor(int master) {
     const int local = networkGetLocalSlot();
     for (int i = 0; i < kNetPlayerSlots; ++i) {
-        const PlayerRecord& r = player(i);
+        const PlayerRecord& r = netPlayer(i);
         if (i == master || !(r.flags & kPlayerHuman)) continue;
         if (i == local) {
             if (networkCountHumansInGame() >= 3) {
@@ -267,7 +264,7 @@ bool chooseSuccessor(int master) {
             }
             const u32 successor = static_cast<u32>(i);
             networkSendPacket(kAbdicate, &successor);
-            ng().offeredTo = i;
+            netgame().offeredTo = i;
             return true;
         }
     }
@@ -276,11 +273,11 @@ bool chooseSuccessor(int master) {
 
 // The slave takes the slot as its master.
 void crown(int slot) {
-    debug_printf("The great %s assumes the throne!\n", netPlayerName(player(slot)).c_str());
+    debug_printf("The great %s assumes the throne!\n", netPlayerName(netPlayer(slot)).c_str());
     networkClearOldMaster();
-    player(slot).flags |= kPlayerMaster;
+    netPlayer(slot).flags |= kPlayerMaster;
     switchRobotControl();
-    networkDoCallback(kEventNewMaster, netPlayerName(player(slot)).c_str());
+    networkDoCallback(kEventNewMaster, netPlayerName(netPlayer(slot)).c_str());
 }
 
 // The leaving master tells the other players whom it handed the role: the
@@ -303,7 +300,7 @@ void nameHeir(int heir) {
 // crowned this machine.
 void stepDown(int winner) {
     debug_printf("listenCORINATION:  %s(%d) comes first in slot order: stepping down.\n",
-                 netPlayerName(player(winner)).c_str(), winner);
+                 netPlayerName(netPlayer(winner)).c_str(), winner);
     networkClearMaster();
     crown(winner);
     nameToOthers(winner);
@@ -312,7 +309,7 @@ void stepDown(int winner) {
 // A T_CORINATION held back, taken once the master is silent, or has left
 // and its heir can no longer be named. Whether it was.
 bool takeHeldClaim(int master) {
-    NetGame& g = ng();
+    NetGame& g = netgame();
     const int claimant = g.claimant;
     if (claimant == kNetNoPlayer) return false;
     if (!claimHeld()) {
@@ -330,27 +327,28 @@ bool takeHeldClaim(int master) {
 
 void networkTickSilence() {
     for (int i = 0; i < kNetPlayerSlots; ++i) {
-        const PlayerRecord& r = player(i);
-        if (netInGame(r.state) && !(r.flags & kPlayerLocal)) ++ng().silence[static_cast<size_t>(i)];
+        const PlayerRecord& r = netPlayer(i);
+        if (netInGame(r.state) && !(r.flags & kPlayerLocal))
+            ++netgame().silence[static_cast<size_t>(i)];
     }
 }
 
 int networkGetMasterSlot() {
     for (int i = 0; i < kNetPlayerSlots; ++i)
-        if (player(i).state != kSlotFree && (player(i).flags & kPlayerMaster)) return i;
+        if (netPlayer(i).state != kSlotFree && (netPlayer(i).flags & kPlayerMaster)) return i;
     return kNetNoPlayer;
 }
 
 int networkCountHumansInGame() {
     int n = 0;
     for (int i = 0; i < kNetPlayerSlots; ++i)
-        if ((player(i).flags & kPlayerHuman) && netInGame(player(i).state)) ++n;
+        if ((netPlayer(i).flags & kPlayerHuman) && netInGame(netPlayer(i).state)) ++n;
     return n;
 }
 
 void networkClearOldMaster() {
-    for (int i = 0; i < kNetPlayerSlots; ++i) player(i).flags &= ~kPlayerMaster;
-    NetGame& g = ng();
+    for (int i = 0; i < kNetPlayerSlots; ++i) netPlayer(i).flags &= ~kPlayerMaster;
+    NetGame& g = netgame();
     g.masterMissing = 0;
     g.silentMaster = kNetNoPlayer;
     g.offeredTo = kNetNoPlayer;
@@ -360,29 +358,30 @@ void networkClearOldMaster() {
 
 void networkMasterLeft(int slot) {
     if (slot < 0 || slot >= kNetPlayerSlots) return;
-    NetGame& g = ng();
+    NetGame& g = netgame();
     // A claim that came longer ago than the hand-over's wait lapses.
     if (!claimHeld()) g.claimant = kNetNoPlayer;
     g.masterLeft = true;
-    std::memcpy(g.leftMasterNode, player(slot).node, sizeof g.leftMasterNode);
+    std::memcpy(g.leftMasterNode, netPlayer(slot).node, sizeof g.leftMasterNode);
     g.masterLeftAt = host::ticks();
 }
 
 bool networkNodeSpeaksForMaster(const u8 node[6]) {
-    return netIsMasterNode(node) || (heirMayBeNamed() && netSameNode(node, ng().leftMasterNode));
+    return netIsMasterNode(node) ||
+           (heirMayBeNamed() && netSameNode(node, netgame().leftMasterNode));
 }
 
 void networkHeardFrom(int slot) {
     if (slot < 0 || slot >= kNetSlots) return;
-    ng().silence[static_cast<size_t>(slot)] = 0;
-    if (ng().silentMaster == slot) ng().silentMaster = kNetNoPlayer;
+    netgame().silence[static_cast<size_t>(slot)] = 0;
+    if (netgame().silentMaster == slot) netgame().silentMaster = kNetNoPlayer;
 }
 
 void checkTickerTimeout() {
     networkTickSilence();
-    if (isMaster()) {
+    if (netLocalIsMaster()) {
         for (int i = 0; i < kNetPlayerSlots; ++i) {
-            const PlayerRecord& r = player(i);
+            const PlayerRecord& r = netPlayer(i);
             // A joiner in progress sends nothing until its update came.
             if (!netInGame(r.state) || (r.flags & kPlayerLocal) || !(r.flags & kPlayerHuman) ||
                 !silent(i) || (r.eventFlags & kEventJoinedInProgress))
@@ -398,23 +397,23 @@ void checkTickerTimeout() {
     if (master == kNetNoPlayer) {
         debug_printf("checkTickerTimeout:  WARNING! Master's Avatar not found!!\n");
         // A missing master counts as a silent one.
-        if (++ng().masterMissing <= kSilenceLimit) return;
+        if (++netgame().masterMissing <= kSilenceLimit) return;
         debug_printf("checkTickerTimeout:  PANIC!  No master's Avatar in a while!\n");
     } else {
-        ng().masterMissing = 0;
+        netgame().masterMissing = 0;
         if (!silent(master)) return;
         debug_printf(
             "checkTickerTimeout:  PANIC!  Haven't heard from the master's Avatar %s(%d) in a "
             "while!\n",
-            netPlayerName(player(master)).c_str(), master);
-        ng().silentMaster = master;
+            netPlayerName(netPlayer(master)).c_str(), master);
+        netgame().silentMaster = master;
     }
     // The watch acts again only after another full silence.
     if (!chooseSuccessor(master)) return;
     if (master == kNetNoPlayer)
-        ng().masterMissing = 0;
+        netgame().masterMissing = 0;
     else
-        ng().silence[static_cast<size_t>(master)] = 0;
+        netgame().silence[static_cast<size_t>(master)] = 0;
 }
 
 void abdicate() {
@@ -424,14 +423,15 @@ void abdicate() {
     networkSendPacket(kAntiPep, &self);
     debug_printf("Abdicating...");
     for (int i = 0; i < kNetPlayerSlots; ++i) {
-        const PlayerRecord& r = player(i);
+        const PlayerRecord& r = netPlayer(i);
         if ((r.flags & kPlayerLocal) || r.state < kSlotInGame) continue;
         debug_printf("Offering %s...", netPlayerName(r).c_str());
         const u32 destination = static_cast<u32>(i);
         networkSendPacket(kAbdicate, &destination);
         const int heir = awaitAcceptance(i);
         if (heir >= 0) {
-            debug_printf("Your throne is accepted by %s.\n", netPlayerName(player(heir)).c_str());
+            debug_printf("Your throne is accepted by %s.\n",
+                         netPlayerName(netPlayer(heir)).c_str());
             networkClearMaster();
             nameHeir(heir);
             return;
@@ -444,19 +444,19 @@ void abdicate() {
 void switchRobotControl() {
     const int master = networkGetMasterSlot();
     if (master == kNetNoPlayer) return;
-    const PlayerRecord& m = player(master);
+    const PlayerRecord& m = netPlayer(master);
     // The machine that ran the robots is the master replaced, which leaves,
     // has fallen silent or steps down: the ball robot and every other one
     // move.
     for (int i = 0; i < kNetSlots; ++i) {
-        PlayerRecord& r = player(i);
+        PlayerRecord& r = netPlayer(i);
         if ((r.flags & kPlayerHuman) || r.state < kSlotInGame) continue;
         std::memcpy(r.network, m.network, sizeof r.network);
         std::memcpy(r.node, m.node, sizeof r.node);
         debug_printf("switchRobotControl:  appointing [%s] to [%s].\n", networkFormatPlayer(r),
                      networkFormatPlayer(m));
-        ShipRecord* ship = ng().ships[static_cast<size_t>(i)];
-        if (isMaster()) {
+        ShipRecord* ship = netgame().ships[static_cast<size_t>(i)];
+        if (netLocalIsMaster()) {
             r.flags |= kPlayerLocal;
             // The ship is simulated here from now on.
             if (ship) FreeShipNetMotion(ship);
@@ -472,7 +472,7 @@ void switchRobotControl() {
 
 void listenABDICATE(const u8* packet, int) {
     const PlayerRecord record = playerRecordDecode(packet + kHeaderBytes);
-    if (isMaster()) {
+    if (netLocalIsMaster()) {
         debug_printf("listenABDICATE:  the master keeps its throne.\n");
         // A player whose watch lost this master chose it: it hears the
         // coronation again.
@@ -505,7 +505,7 @@ void listenCORINATION(const u8* packet, int) {
         return;
     }
     if (!speaksForPlayer(record, "listenCORINATION")) return;
-    if (isMaster()) {
+    if (netLocalIsMaster()) {
         if (record.slot < networkGetLocalSlot()) {
             stepDown(record.slot);
             return;
@@ -526,7 +526,7 @@ void listenCORINATION(const u8* packet, int) {
     // heard or may still name its heir, and taken once the master has
     // fallen silent here or left without naming one.
     const bool earlier = master != kNetNoPlayer && record.slot < master;
-    if (!fromMaster() && record.slot != ng().offeredTo && !earlier) {
+    if (!fromMaster() && record.slot != netgame().offeredTo && !earlier) {
         const bool heard = !masterSilent(master);
         if (heard || heirMayBeNamed()) {
             if (heard)
