@@ -310,6 +310,9 @@ struct NetGame {
     i32 offeredTo = kNetNoPlayer;
     i32 claimant = kNetNoPlayer;
     u32 claimedAt = 0;
+    // The send passes until the role, which last changed hands here, is
+    // settled (netwatch.h); 0: settled.
+    i32 unsettledPasses = 0;
     // The master whose slot left the game while it held the role: its node
     // and the host tick it left, kept until a master is crowned here (the
     // heir it names may come after its DISCONNECT).

@@ -106,18 +106,15 @@ bool claimHeld() {
     return g.claimant != kNetNoPlayer && (g.masterLeft || !hasPassed(g.claimedAt, kAbdicateWaitMs));
 }
 
-// The slot to crown for the claim of `slot`: the claim held instead when it
-// comes from an earlier slot. Every machine decides between claims by slot
-// order, so all end with the same master whichever claim each heard first.
-int firstClaim(int slot) {
-    const int held = netgame().claimant;
-    return claimHeld() && held < slot && mayReign(held) ? held : slot;
-}
+// Whether the role has been held here, by whoever holds it, for
+// kSettlePasses since it last changed hands here.
+bool settled() { return netgame().unsettledPasses == 0; }
 
-// Holds the claim of the slot, unless one held comes from an earlier slot.
+// Holds the claim of the slot (judgeClaim chose it over the one held),
+// keeping the time of a claim held already.
 void holdClaim(int slot) {
     NetGame& g = netgame();
-    if (claimHeld() && g.claimant <= slot) return;
+    if (claimHeld() && g.claimant == slot) return;
     g.claimant = slot;
     g.claimedAt = host::ticks();
 }
@@ -295,9 +292,9 @@ void nameHeir(int heir) {
     }
 }
 
-// This machine holds the role and hears the claim of an earlier slot, which
-// wins: it crowns that player, and names it to the others, who may have
-// crowned this machine.
+// This machine took the role in a hand-over still open and hears the claim
+// of an earlier slot, which wins: it crowns that player, and names it to the
+// others, who may have crowned this machine.
 void stepDown(int winner) {
     debug_printf("listenCORINATION:  %s(%d) comes first in slot order: stepping down.\n",
                  netPlayerName(netPlayer(winner)).c_str(), winner);
@@ -306,20 +303,75 @@ void stepDown(int winner) {
     nameToOthers(winner);
 }
 
-// A T_CORINATION held back, taken once the master is silent, or has left
-// and its heir can no longer be named. Whether it was.
-bool takeHeldClaim(int master) {
+// ---- what a claim to the master role gets ----
+
+// A T_CORINATION that speaks for a player (the claimant), or the claim this
+// slave holds.
+struct Claim {
+    int slot = kNetNoPlayer;
+    bool holdsRole = false;  // the claimant's record says it is master
+    bool named = false;      // the master's node sent it: the heir it names
+};
+
+enum class Ruling {
+    None,          // the claimant is the master here already
+    StepDown,      // this master crowns the claimant and names it to the others
+    Answer,        // this master keeps the role and announces it to the claimant
+    Keep,          // this master keeps the role and says nothing
+    Crown,         // this slave crowns `slot`
+    HoldForHeard,  // this slave holds `slot` while its master is heard
+    HoldForHeir,   // this slave holds `slot` while the master that left may name its heir
+};
+
+struct Verdict {
+    Ruling ruling;
+    int slot;
+};
+
+// The claim to decide on of the claimant's and the one held: the held one
+// when it still counts and comes first in slot order. Every machine decides
+// between the claims of one hand-over by slot order, so all end with the
+// same master whichever claim each heard first.
+int firstClaim(int slot) {
+    const int held = netgame().claimant;
+    return claimHeld() && held <= slot && mayReign(held) ? held : slot;
+}
+
+// What the claim gets here: rules 10 to 18 of netwatch.h, in their order.
+Verdict judgeClaim(const Claim& claim) {
+    if (netLocalIsMaster()) {
+        const bool earlier = claim.slot < networkGetLocalSlot();
+        if (earlier && !settled()) return {Ruling::StepDown, claim.slot};   // 10
+        if (earlier && claim.holdsRole) return {Ruling::Keep, claim.slot};  // 11
+        return {Ruling::Answer, claim.slot};                                // 12
+    }
+    const int master = networkGetMasterSlot();
+    if (claim.slot == master) return {Ruling::None, claim.slot};                          // 13
+    const int first = firstClaim(claim.slot);                                             // 18
+    if (claim.named || claim.slot == netgame().offeredTo) return {Ruling::Crown, first};  // 14
+    if (!masterSilent(master)) {
+        if (claim.slot < master && !settled()) return {Ruling::Crown, first};  // 15
+        return {Ruling::HoldForHeard, first};
+    }
+    if (heirMayBeNamed()) return {Ruling::HoldForHeir, first};  // 16
+    return {Ruling::Crown, first};                              // 17
+}
+
+// A T_CORINATION held back, taken when judgeClaim crowns it now (the master
+// has fallen silent, or has left and its heir can no longer be named).
+// Whether it was.
+bool takeHeldClaim() {
     NetGame& g = netgame();
-    const int claimant = g.claimant;
-    if (claimant == kNetNoPlayer) return false;
+    if (g.claimant == kNetNoPlayer) return false;
     if (!claimHeld()) {
         g.claimant = kNetNoPlayer;
         return false;
     }
-    if (!masterSilent(master) || heirMayBeNamed()) return false;
+    const Verdict verdict = judgeClaim(Claim{g.claimant});
+    if (verdict.ruling != Ruling::Crown) return false;
     g.claimant = kNetNoPlayer;
-    if (!mayReign(claimant)) return false;
-    crown(claimant);
+    if (!mayReign(verdict.slot)) return false;
+    crown(verdict.slot);
     return true;
 }
 
@@ -349,6 +401,7 @@ int networkCountHumansInGame() {
 void networkClearOldMaster() {
     for (int i = 0; i < kNetPlayerSlots; ++i) netPlayer(i).flags &= ~kPlayerMaster;
     NetGame& g = netgame();
+    g.unsettledPasses = kSettlePasses;
     g.masterMissing = 0;
     g.silentMaster = kNetNoPlayer;
     g.offeredTo = kNetNoPlayer;
@@ -379,6 +432,7 @@ void networkHeardFrom(int slot) {
 
 void checkTickerTimeout() {
     networkTickSilence();
+    if (netgame().unsettledPasses > 0) --netgame().unsettledPasses;
     if (netLocalIsMaster()) {
         for (int i = 0; i < kNetPlayerSlots; ++i) {
             const PlayerRecord& r = netPlayer(i);
@@ -392,8 +446,8 @@ void checkTickerTimeout() {
         }
         return;
     }
+    if (takeHeldClaim()) return;
     const int master = networkGetMasterSlot();
-    if (takeHeldClaim(master)) return;
     if (master == kNetNoPlayer) {
         debug_printf("checkTickerTimeout:  WARNING! Master's Avatar not found!!\n");
         // A missing master counts as a silent one.
@@ -481,7 +535,7 @@ void listenABDICATE(const u8* packet, int) {
     }
     if (!speaksForPlayer(record, "listenABDICATE")) return;
     // A coronation held back is taken first when the master has gone since.
-    takeHeldClaim(networkGetMasterSlot());
+    takeHeldClaim();
     // The master hands its role over; another player only once the master
     // has fallen silent here, or has left and can no longer name its heir.
     const int master = networkGetMasterSlot();
@@ -505,39 +559,33 @@ void listenCORINATION(const u8* packet, int) {
         return;
     }
     if (!speaksForPlayer(record, "listenCORINATION")) return;
-    if (netLocalIsMaster()) {
-        if (record.slot < networkGetLocalSlot()) {
-            stepDown(record.slot);
+    const Claim claim{record.slot, (record.flags & kPlayerMaster) != 0, fromMaster()};
+    const Verdict verdict = judgeClaim(claim);
+    switch (verdict.ruling) {
+        case Ruling::None:
+            // The heir's own word after the leaving master's naming.
             return;
-        }
-        debug_printf("ERROR:  this king has heard of treasonous %s's T_CORINATION!",
-                     netPlayerName(record).c_str());
-        // The claimant, later in slot order, hears who holds the role.
-        announceTo(record.slot);
-        return;
-    }
-    // The heir's own word may come after the leaving master's: it is the
-    // master here already.
-    const int master = networkGetMasterSlot();
-    if (record.slot == master) return;
-    // Crowned now: the heir the master names as it leaves (also after its
-    // DISCONNECT), the player this machine offered the role, a claim from a
-    // slot before the master's. Any other claim is held while the master is
-    // heard or may still name its heir, and taken once the master has
-    // fallen silent here or left without naming one.
-    const bool earlier = master != kNetNoPlayer && record.slot < master;
-    if (!fromMaster() && record.slot != netgame().offeredTo && !earlier) {
-        const bool heard = !masterSilent(master);
-        if (heard || heirMayBeNamed()) {
-            if (heard)
-                refuseWhileHeard("listenCORINATION", master);
-            else
-                refuseWhileHeirMayBeNamed("listenCORINATION", record);
-            holdClaim(record.slot);
+        case Ruling::StepDown:
+            stepDown(verdict.slot);
             return;
-        }
+        case Ruling::Answer:
+        case Ruling::Keep:
+            debug_printf("ERROR:  this king has heard of treasonous %s's T_CORINATION!",
+                         netPlayerName(record).c_str());
+            if (verdict.ruling == Ruling::Answer) announceTo(record.slot);
+            return;
+        case Ruling::Crown:
+            crown(verdict.slot);
+            return;
+        case Ruling::HoldForHeard:
+            refuseWhileHeard("listenCORINATION", networkGetMasterSlot());
+            holdClaim(verdict.slot);
+            return;
+        case Ruling::HoldForHeir:
+            refuseWhileHeirMayBeNamed("listenCORINATION", record);
+            holdClaim(verdict.slot);
+            return;
     }
-    crown(firstClaim(record.slot));
 }
 
 void sendABDICATE(const void* block) { sendOwnRecord(kAbdicate, block); }
