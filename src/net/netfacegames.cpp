@@ -59,7 +59,6 @@ struct GamesState {
 };
 GamesState g_games;
 
-NetGame& ng() { return netgame(); }
 bool hosting() { return netfaceGetRole() == kRoleHost; }
 
 bool noCallSign(const char* sign) { return !sign[0] || strcasecmp(sign, kNoName) == 0; }
@@ -71,7 +70,7 @@ const GameAnnouncement* findGame(u32 gameId, int* index) {
     int count = 0;
     const GameAnnouncement* games = networkGetGameList(&count);
     if (!games) return nullptr;
-    for (int i = 0; i < static_cast<int>(ng().games.size()); ++i) {
+    for (int i = 0; i < static_cast<int>(netgame().games.size()); ++i) {
         const GameAnnouncement& g = games[i];
         if (g.master.state >= kAnnouncedState && g.gameId == gameId) {
             if (index) *index = i;
@@ -161,7 +160,7 @@ void selectGame() {
 
 // ---- the call sign ----
 
-char* callSign() { return ng().settings.callSign; }
+char* callSign() { return netgame().settings.callSign; }
 
 void acceptCallSign() {
     char* sign = callSign();
@@ -277,7 +276,7 @@ int netfaceSearchGames() {
     const GameAnnouncement* games = networkGetGameList(&count);
     std::vector<std::string> fresh;
     std::vector<u32> keys;
-    for (int i = 0; games && i < static_cast<int>(ng().games.size()); ++i) {
+    for (int i = 0; games && i < static_cast<int>(netgame().games.size()); ++i) {
         const GameAnnouncement& g = games[i];
         if (g.master.state < kAnnouncedState) continue;
         const std::string file = field(g.missionFile, kNetNameBytes);

@@ -140,6 +140,7 @@ void netgameClear(NetGame& ng) {
     ng.silentMaster = kNetNoPlayer;
     ng.offeredTo = kNetNoPlayer;
     ng.claimant = kNetNoPlayer;
+    ng.unsettledPasses = 0;
     ng.masterLeft = false;
     std::memset(ng.scriptSendSequence, 0, sizeof ng.scriptSendSequence);
     std::memset(ng.scriptHistory, 0, sizeof ng.scriptHistory);

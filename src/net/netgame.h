@@ -310,6 +310,9 @@ struct NetGame {
     i32 offeredTo = kNetNoPlayer;
     i32 claimant = kNetNoPlayer;
     u32 claimedAt = 0;
+    // The send passes until the role, which last changed hands here, is
+    // settled (netwatch.h); 0: settled.
+    i32 unsettledPasses = 0;
     // The master whose slot left the game while it held the role: its node
     // and the host tick it left, kept until a master is crowned here (the
     // heir it names may come after its DISCONNECT).
@@ -382,6 +385,12 @@ void netgameClear(NetGame& game);
 
 // The current netgame.
 NetGame& netgame();
+// The current netgame's record of the slot, 0..16 (the caller keeps to that
+// range: netValidSlot).
+inline PlayerRecord& netPlayer(int slot) { return netgame().players[static_cast<size_t>(slot)]; }
+inline bool netValidSlot(int slot) { return slot >= 0 && slot < kNetSlots; }
+// Whether this machine holds the master role in the current netgame.
+inline bool netLocalIsMaster() { return (netgame().typeFlags & kNetMaster) != 0; }
 // Makes `game` current (null: the process's own), with its COMM context.
 void netgameMakeCurrent(NetGame* game);
 NetGame* netgameCurrent();
@@ -415,6 +424,11 @@ bool netSameName(const char* a, const char* b);  // without regard to case
 std::string netPlayerName(const PlayerRecord& record);
 // Whether the slot is in the game: (state AND 0x38) equals 0x38.
 inline bool netInGame(i32 state) { return (state & kStateInGameMask) == kStateInGameMask; }
+// Whether the record is another machine's human in the game (state 56 or
+// more): a destination of what this machine's players do.
+inline bool netRemoteHumanInGame(const PlayerRecord& r) {
+    return r.state >= kSlotInGame && (r.flags & kPlayerHuman) && !(r.flags & kPlayerLocal);
+}
 
 // The process's own netgame back to its closed start, the layer's own
 // transports current, no pass hook (tests).

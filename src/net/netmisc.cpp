@@ -39,9 +39,7 @@ constexpr Rgb5 kBillboardColours[kBillboardMaxColour + 1] = {
 constexpr const char* kKindNames[] = {"none",   "button",     "scrollbar",
                                       "slider", "textregion", "floatregion"};
 
-NetGame& ng() { return netgame(); }
-
-bool billboardIsOpen() { return !ng().billboard.empty(); }
+bool billboardIsOpen() { return !netgame().billboard.empty(); }
 
 // A name compared as the billboard stores it: at most 31 characters.
 bool sameBillboardName(const char* stored, const char* name) {
@@ -51,7 +49,7 @@ bool sameBillboardName(const char* stored, const char* name) {
 // ---- options ----------------------------------------------------------------
 
 bool optionIndexOk(int index, const char* who) {
-    if (index >= 0 && index < kOptionSlots && !ng().options.empty()) return true;
+    if (index >= 0 && index < kOptionSlots && !netgame().options.empty()) return true;
     if (index < 0 || index >= kOptionSlots)
         debug_printf("%s:  no option slot %d.\n", who, index);
     else
@@ -86,7 +84,7 @@ i32 wordValue(const std::vector<std::string>& words, size_t at) {
 }
 
 int parseArgs(int index, u32 kind, const std::vector<std::string>& words) {
-    NetOption& o = ng().options[static_cast<size_t>(index)];
+    NetOption& o = netgame().options[static_cast<size_t>(index)];
     switch (kind) {
         case kOptionButton:
         case kOptionScrollbar:
@@ -121,7 +119,7 @@ int parseArgs(int index, u32 kind, const std::vector<std::string>& words) {
 // ---- the billboard ------------------------------------------------------------
 
 int billboardOpen() {
-    NetGame& g = ng();
+    NetGame& g = netgame();
     if (billboardIsOpen()) {
         debug_printf("billboardOpen:  already open. bbNum = %d.\n",
                      static_cast<int>(g.billboard.size()));
@@ -141,7 +139,7 @@ int billboardAdd(const char* name, const char* text) {
         debug_printf("Initializing billboard:  [%s,%s]\n", name, text);
         billboardOpen();
     }
-    std::vector<BillboardLine>& lines = ng().billboard;
+    std::vector<BillboardLine>& lines = netgame().billboard;
     if (static_cast<int>(lines.size()) >= kBillboardMaxEntries) return 0;
     BillboardLine line;
     copyTextField(line.name, kBillboardNameBytes, name);
@@ -153,7 +151,7 @@ int billboardAdd(const char* name, const char* text) {
 
 BillboardLine* billboardFind(const char* name) {
     if (!name || !name[0] || !billboardIsOpen()) return nullptr;
-    std::vector<BillboardLine>& lines = ng().billboard;
+    std::vector<BillboardLine>& lines = netgame().billboard;
     for (size_t i = 1; i < lines.size(); ++i)
         if (sameBillboardName(lines[i].name, name)) return &lines[i];
     return nullptr;
@@ -180,14 +178,14 @@ int billboardRemove(const char* name) {
     }
     BillboardLine* line = billboardFind(name);
     if (!line) return 0;
-    std::vector<BillboardLine>& lines = ng().billboard;
+    std::vector<BillboardLine>& lines = netgame().billboard;
     lines.erase(lines.begin() + (line - lines.data()));
     return 1;
 }
 
 void billboardClose() {
-    ng().billboard.clear();
-    ng().billboard.shrink_to_fit();
+    netgame().billboard.clear();
+    netgame().billboard.shrink_to_fit();
 }
 
 std::string billboardFitText(const char* text, int limit) {
@@ -212,7 +210,7 @@ std::string billboardFitText(const char* text, int limit) {
 }
 
 int billboardDraw(u8* pixels, int width, int height) {
-    const std::vector<BillboardLine>& lines = ng().billboard;
+    const std::vector<BillboardLine>& lines = netgame().billboard;
     if (lines.size() <= 1) return 0;
     if (!pixels || width <= 0 || height <= 0) return 0;
     std::memset(pixels, 0, static_cast<size_t>(width) * static_cast<size_t>(height));
@@ -248,7 +246,7 @@ int billboardDraw(u8* pixels, int width, int height) {
 // ---- the COMM error texts ------------------------------------------------------
 
 void netmiscInitErrorStrings() {
-    std::vector<std::string>& texts = ng().commErrors;
+    std::vector<std::string>& texts = netgame().commErrors;
     texts.clear();
     for (int code = 0; code < kCommErrorTexts; ++code) {
         const char* text = stringsGet("zor_", kCommErrorFirstEntry + code);
@@ -262,34 +260,34 @@ const char* netmiscGetErrorString(int code) {
                      kCommErrorTexts);
         return nullptr;
     }
-    const std::vector<std::string>& texts = ng().commErrors;
+    const std::vector<std::string>& texts = netgame().commErrors;
     if (!texts.empty()) return texts[static_cast<size_t>(code)].c_str();
     return stringsGet("zor_", kCommErrorFirstEntry + code);
 }
 
 void netmiscFreeErrorStrings() {
-    ng().commErrors.clear();
-    ng().commErrors.shrink_to_fit();
+    netgame().commErrors.clear();
+    netgame().commErrors.shrink_to_fit();
 }
 
 // ---- the mission options ---------------------------------------------------------
 
 int netmiscInitOptions() {
-    ng().options.assign(kOptionSlots, NetOption{});
-    ng().optionsSent = false;
+    netgame().options.assign(kOptionSlots, NetOption{});
+    netgame().optionsSent = false;
     debug_printf("netmiscInitOptions:  init'd %d slots.\n", kOptionSlots);
     return 1;
 }
 
 void netmiscClearOption(int index) {
     if (!optionIndexOk(index, "netmiscClearOption")) return;
-    NetOption& o = ng().options[static_cast<size_t>(index)];
+    NetOption& o = netgame().options[static_cast<size_t>(index)];
     o.kind = kOptionNone;
     o.valueType = kOptionValueNone;
 }
 
 void netmiscClearOptions() {
-    for (NetOption& o : ng().options) {
+    for (NetOption& o : netgame().options) {
         o.kind = kOptionNone;
         o.valueType = kOptionValueNone;
     }
@@ -297,7 +295,7 @@ void netmiscClearOptions() {
 
 NetOption* netmiscGetOptionSlot(int index) {
     if (!optionIndexOk(index, "netmiscGetOptionSlot")) return nullptr;
-    return &ng().options[static_cast<size_t>(index)];
+    return &netgame().options[static_cast<size_t>(index)];
 }
 
 int netmiscParseOptions(int index, const char* line) {
@@ -321,7 +319,7 @@ int netmiscParseOptions(int index, const char* line) {
 
 int netmiscGetOption(int index, u32* type, const void** value) {
     if (!optionIndexOk(index, "netmiscGetOption")) return 0;
-    const NetOption& o = ng().options[static_cast<size_t>(index)];
+    const NetOption& o = netgame().options[static_cast<size_t>(index)];
     if (type) *type = o.valueType;
     if (o.valueType < kOptionValueInt || o.valueType > kOptionValueText) {
         debug_printf("netmiscGetOption:  invalid type %d for slot %d.\n",
@@ -336,7 +334,7 @@ int netmiscGetOption(int index, u32* type, const void** value) {
 
 int netmiscSetOption(int index, u32 type, const void* value) {
     if (!optionIndexOk(index, "netmiscSetOption")) return 0;
-    NetOption& o = ng().options[static_cast<size_t>(index)];
+    NetOption& o = netgame().options[static_cast<size_t>(index)];
     if (o.valueType != type) {
         debug_printf("netmiscSetOption:  invalid type %d for slot %d.\n", static_cast<int>(type),
                      index);
@@ -353,7 +351,7 @@ int netmiscSetOption(int index, u32 type, const void* value) {
 int netmiscPackOptions(u8* out) {
     std::memset(out, 0, kOptionValueBytes);
     int at = 0;
-    for (const NetOption& o : ng().options) {
+    for (const NetOption& o : netgame().options) {
         if (o.valueType == kOptionValueInt || o.valueType == kOptionValueFloat) {
             storeLe32(out + at, o.value);
             at += 4;
@@ -366,7 +364,7 @@ int netmiscPackOptions(u8* out) {
 }
 
 void netmiscSendOptions() {
-    NetGame& g = ng();
+    NetGame& g = netgame();
     if (g.options.empty()) return;
     const u32 now = host::ticks();
     if (g.optionsSent && now - g.optionsSentAt < kOptionsSendIntervalMs) return;
@@ -378,9 +376,9 @@ void netmiscSendOptions() {
 }
 
 void netmiscReceiveOptions(const u8* values, int length) {
-    if (!values || ng().options.empty()) return;
+    if (!values || netgame().options.empty()) return;
     int at = 0;
-    for (NetOption& o : ng().options) {
+    for (NetOption& o : netgame().options) {
         if (o.valueType == kOptionValueInt || o.valueType == kOptionValueFloat) {
             if (at + 4 > length) return;
             o.value = loadLe32(values + at);
@@ -396,8 +394,8 @@ void netmiscReceiveOptions(const u8* values, int length) {
 
 void netmiscFreeOptions() {
     netmiscClearOptions();
-    ng().options.clear();
-    ng().options.shrink_to_fit();
+    netgame().options.clear();
+    netgame().options.shrink_to_fit();
 }
 
 void netmiscEndOptions() {
@@ -408,7 +406,7 @@ void netmiscEndOptions() {
 // ---- the music -----------------------------------------------------------------
 
 void netmiscMuteMusic() {
-    NetGame& g = ng();
+    NetGame& g = netgame();
     g.musicMuted = false;
     if (!networkIsOpen() || !optionsTestFlag(kOptMusic)) return;
     musicStop();
@@ -418,7 +416,7 @@ void netmiscMuteMusic() {
 }
 
 void netmiscRestoreMusic() {
-    NetGame& g = ng();
+    NetGame& g = netgame();
     if (!g.musicMuted) return;
     if (!optionsTestFlag(kOptMusic)) optionsToggleFlag(kOptMusic);
     musicEnable(1);

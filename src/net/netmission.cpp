@@ -33,10 +33,8 @@ const char* const kSingleKeys[] = {"name",      "file",     "text",     "teamana
 const char* const kListKeys[] = {"ship", "shipteama", "shipteamb", "badname"};
 const char* const kOptionKeys[] = {"option1", "option2", "option3", "option4"};
 
-NetGame& ng() { return netgame(); }
-
 void setResult(const std::string& text) {
-    copyTextField(ng().missionData, kMissionTextBytes, text.c_str());
+    copyTextField(netgame().missionData, kMissionTextBytes, text.c_str());
 }
 
 void readRuleFlags(KeyValueReader& reader) {
@@ -87,7 +85,7 @@ const char* load_mission_data(const char* fileName, int kind) {
     name = database + ".ndf";
     const size_t feed = name.rfind('\n');
     if (feed != std::string::npos) name.resize(feed);
-    copyTextField(ng().missionName, kMissionTextBytes, name.c_str());
+    copyTextField(netgame().missionName, kMissionTextBytes, name.c_str());
     if (name.size() >= kMissionTextBytes || !isPlainFileName(name.c_str()) ||
         !isPlainFileName(database.c_str())) {
         debug_printf("load_mission_data: refused file [%s] of type %d.\n", name.c_str(), kind);
@@ -127,7 +125,7 @@ const char* load_mission_data(const char* fileName, int kind) {
         readOptions(reader);
     }
     db_fclose(file);
-    return ng().missionData;
+    return netgame().missionData;
 }
 
 int netfaceTeamMaximum(u32 team) {
@@ -150,7 +148,7 @@ int netfaceTeamMaximum(u32 team) {
 }
 
 const char* netfaceFindMissionFile(const char* missionName) {
-    char* found = ng().missionFound;
+    char* found = netgame().missionFound;
     found[0] = 0;
     if (!missionName) return found;
     const std::vector<std::string> files =

@@ -33,21 +33,18 @@ constexpr float kStartX = 100000.0f;
 constexpr float kSpreadOffset = -10000.0f;
 constexpr int kSpreadChoices = 21;
 
-NetGame& ng() { return netgame(); }
-PlayerRecord& player(int slot) { return netgame().players[static_cast<size_t>(slot)]; }
-bool validSlot(int slot) { return slot >= 0 && slot < kNetSlots; }
 bool haveSlot(int slot) { return slot != kNetNoPlayer; }
 
 // The team bit of the local player: team A first, as networkGetTeam.
 u32 localTeam() {
     const int local = networkGetLocalSlot();
     if (local == kNetNoLocalSlot) return 0;
-    const u32 flags = player(local).flags;
+    const u32 flags = netPlayer(local).flags;
     return (flags & kPlayerTeamA) ? kPlayerTeamA : (flags & kPlayerTeamB) ? kPlayerTeamB : 0;
 }
 
 void sendScriptDataTo(int slot, const char* data) {
-    if (player(slot).flags & kPlayerLocal) {
+    if (netPlayer(slot).flags & kPlayerLocal) {
         networkDoCallback(kEventScriptData, data);
         return;
     }
@@ -59,7 +56,7 @@ void sendScriptDataTo(int slot, const char* data) {
     u8 payload[kScriptDataBytes] = {};
     payload[0] = static_cast<u8>(slot);
     payload[1] = static_cast<u8>(local);
-    payload[2] = ++ng().scriptSendSequence[slot];
+    payload[2] = ++netgame().scriptSendSequence[slot];
     std::memcpy(payload + 3, data, strnlen(data, kScriptDataTextBytes));
     networkSendPacket(kScriptData, payload);
 }
@@ -68,7 +65,7 @@ void sendScriptDataToAll(u32 mask, const char* text) {
     char data[kScriptDataTextBytes + 1];
     copyTextField(data, sizeof data, text);
     for (int i = 0; i < kNetPlayerSlots; ++i) {
-        const PlayerRecord& r = player(i);
+        const PlayerRecord& r = netPlayer(i);
         if (r.state >= kSlotInGame && (r.flags & kPlayerHuman) && (r.flags & mask) == mask)
             sendScriptDataTo(i, data);
     }
@@ -76,8 +73,8 @@ void sendScriptDataToAll(u32 mask, const char* text) {
 
 // Fills the record of a robot in a slot.
 void installRobot(int slot, const char* name, const char* ship) {
-    NetGame& g = ng();
-    PlayerRecord& r = player(slot);
+    NetGame& g = netgame();
+    PlayerRecord& r = netPlayer(slot);
     r = PlayerRecord{};
     r.slot = slot;
     r.state = kSlotInGame;
@@ -105,10 +102,10 @@ void selectReceivers(int flag, bool ownTeam) {
     const u32 team = localTeam();
     for (int i = 0; i < kNetPlayerSlots; ++i) {
         if (i == local) continue;
-        const PlayerRecord& r = player(i);
+        const PlayerRecord& r = netPlayer(i);
         const bool holds = (r.flags & team) == team;
         const int on = holds == ownTeam ? 1 : 0;
-        ng().receive[static_cast<size_t>(i)] = on;
+        netgame().receive[static_cast<size_t>(i)] = on;
         if (!r.name[0]) continue;
         const int id = windowGetButtonId(netPlayerName(r).c_str());
         if (id >= 0) button_set_state(id, on, 0);
@@ -124,7 +121,7 @@ int destinationOf16(const void* block) { return loadLe16(static_cast<const u8*>(
 int networkSetTeam(const char* name, u32 team) {
     const int slot = networkFindPlayer(name);
     if (!haveSlot(slot)) return 0;
-    PlayerRecord& r = player(slot);
+    PlayerRecord& r = netPlayer(slot);
     if (team == 0)
         r.flags &= ~kPlayerTeams;
     else
@@ -135,7 +132,7 @@ int networkSetTeam(const char* name, u32 team) {
 u32 networkGetTeam(const char* name) {
     const int slot = networkFindPlayer(name);
     if (!haveSlot(slot)) return 0;
-    const u32 flags = player(slot).flags;
+    const u32 flags = netPlayer(slot).flags;
     return (flags & kPlayerTeamA) ? kPlayerTeamA : (flags & kPlayerTeamB) ? kPlayerTeamB : 0;
 }
 
@@ -145,10 +142,10 @@ void networkChooseShip(const char* loadName) {
         debug_printf("networkChooseShip:  no local player.\n");
         return;
     }
-    PlayerRecord& r = player(local);
+    PlayerRecord& r = netPlayer(local);
     copyTextField(r.ship, kNetNameBytes, loadName);
     debug_printf("%s choose to fly %s (ng.num_players=%d).\n", netPlayerName(r).c_str(), r.ship,
-                 ng().playerCount);
+                 netgame().playerCount);
 }
 
 void networkSetLocalName(const char* name) {
@@ -157,11 +154,11 @@ void networkSetLocalName(const char* name) {
         debug_printf("networkSetLocalName:  no local player.\n");
         return;
     }
-    copyTextField(player(local).name, kNetNameBytes, name);
+    copyTextField(netPlayer(local).name, kNetNameBytes, name);
 }
 
 void networkMarkShipChoice(const char* name) {
-    NetGame& g = ng();
+    NetGame& g = netgame();
     if (!name) {
         g.shipChoiceCount = 0;
         return;
@@ -173,7 +170,7 @@ void networkMarkShipChoice(const char* name) {
 }
 
 std::vector<std::string> networkGetShipChoices() {
-    const NetGame& g = ng();
+    const NetGame& g = netgame();
     std::vector<std::string> choices;
     debug_printf("ship_choices: ");
     for (int i = 0; i < g.shipChoiceCount; ++i) {
@@ -188,14 +185,14 @@ std::vector<std::string> networkGetPlayerNames() {
     std::vector<std::string> names;
     const int local = networkGetLocalSlot();
     for (int i = 0; i < kNetPlayerSlots; ++i)
-        if (i == local || player(i).state >= kSlotJoining)
-            names.push_back(netPlayerName(player(i)));
+        if (i == local || netPlayer(i).state >= kSlotJoining)
+            names.push_back(netPlayerName(netPlayer(i)));
     return names;
 }
 
 int networkGetMasterName(char* buffer, int size) {
     for (int i = 0; i < kNetPlayerSlots; ++i) {
-        const PlayerRecord& r = player(i);
+        const PlayerRecord& r = netPlayer(i);
         if (r.state == kSlotFree || !(r.flags & kPlayerMaster)) continue;
         if (buffer && size > 0) copyTextField(buffer, size, netPlayerName(r).c_str());
         return 1;
@@ -203,22 +200,22 @@ int networkGetMasterName(char* buffer, int size) {
     return 0;
 }
 
-int networkGetNumPlayers() { return ng().playerCount; }
+int networkGetNumPlayers() { return netgame().playerCount; }
 
 // ---- the scripts' calls ----------------------------------------------------------
 
 const char* networkEnumPlayers() {
-    NetGame& g = ng();
+    NetGame& g = netgame();
     const int local = networkGetLocalSlot();
     if (g.enumCursor < 0) {
         g.enumCursor = 0;
         if (local != kNetNoLocalSlot) {
-            copyTextField(g.enumName, sizeof g.enumName, netPlayerName(player(local)).c_str());
+            copyTextField(g.enumName, sizeof g.enumName, netPlayerName(netPlayer(local)).c_str());
             return g.enumName;
         }
     }
     while (g.enumCursor < kNetPlayerSlots) {
-        const PlayerRecord& r = player(g.enumCursor++);
+        const PlayerRecord& r = netPlayer(g.enumCursor++);
         if (r.state == kSlotFree) continue;
         if ((r.flags & kPlayerHuman) && (r.flags & kPlayerLocal)) continue;
         copyTextField(g.enumName, sizeof g.enumName, netPlayerName(r).c_str());
@@ -231,10 +228,10 @@ const char* networkEnumPlayers() {
 const char* EnumShip(const char* name) {
     const int slot = networkFindPlayer(name);
     if (!haveSlot(slot)) return nullptr;
-    NetGame& g = ng();
+    NetGame& g = netgame();
     copyTextField(
         g.enumName, sizeof g.enumName,
-        std::string(player(slot).ship, strnlen(player(slot).ship, kNetNameBytes)).c_str());
+        std::string(netPlayer(slot).ship, strnlen(netPlayer(slot).ship, kNetNameBytes)).c_str());
     debug_printf("EnumShip: slot=%d ship=%s \n", slot, g.enumName);
     return g.enumName;
 }
@@ -242,7 +239,7 @@ const char* EnumShip(const char* name) {
 int networkAddShip(ShipRecord* ship, const char* name) {
     const int slot = networkFindPlayer(name);
     if (!haveSlot(slot)) return 0;
-    NetGame& g = ng();
+    NetGame& g = netgame();
     if (!ship) {
         debug_printf("NULL ship passed to networkAddShip!\n");
         g.ships[static_cast<size_t>(slot)] = nullptr;
@@ -259,26 +256,26 @@ int networkAddShip(ShipRecord* ship, const char* name) {
     if (ship->object) objectSetPosition(ship->object, x, y, z);
     const int local = networkGetLocalSlot();
     if ((g.typeFlags & kNetTeamGame) && slot != local) {
-        const u32 team = local != kNetNoLocalSlot ? player(local).flags & kPlayerTeams : 0;
-        shipSetFriendly(ship, (player(slot).flags & team) == team ? 1 : 0);
+        const u32 team = local != kNetNoLocalSlot ? netPlayer(local).flags & kPlayerTeams : 0;
+        shipSetFriendly(ship, (netPlayer(slot).flags & team) == team ? 1 : 0);
     }
     if (strncasecmp(ship->className, kStrongCruiser, sizeof ship->className) == 0) {
         ship->primaryDamage = kStrongCruiserPrimary;
         ship->secondaryDamage = kStrongCruiserSecondary;
     }
     ship->state2 |= kShipNetworkShip;
-    if (!(player(slot).flags & kPlayerLocal)) ResetShipNetMotion(ship);
+    if (!(netPlayer(slot).flags & kPlayerLocal)) ResetShipNetMotion(ship);
     return 1;
 }
 
 int networkRegisterRobot(const char* name, const char* ship) {
-    NetGame& g = ng();
+    NetGame& g = netgame();
     if (!(g.typeFlags & kNetMaster)) return 0;
     if (!name) name = "";
     if (!ship) ship = "";
     debug_printf("Master received ROBOT %s's connect request.\n", name);
     int slot = 0;
-    while (slot < kNetPlayerSlots && player(slot).state != kSlotFree) ++slot;
+    while (slot < kNetPlayerSlots && netPlayer(slot).state != kSlotFree) ++slot;
     if (slot == kNetPlayerSlots) {
         debug_printf("No game slots available for robot %s.\n", name);
         return 0;
@@ -288,7 +285,7 @@ int networkRegisterRobot(const char* name, const char* ship) {
                  slot);
     networkPrintPlayers();
     for (int j = 0; j < kNetPlayerSlots; ++j) {
-        const PlayerRecord& r = player(j);
+        const PlayerRecord& r = netPlayer(j);
         if (j == slot || r.state == kSlotFree || (r.flags & kPlayerLocal) ||
             !(r.flags & kPlayerHuman))
             continue;
@@ -299,10 +296,10 @@ int networkRegisterRobot(const char* name, const char* ship) {
 }
 
 int networkRegisterBall(const char* name, const char* ship) {
-    NetGame& g = ng();
+    NetGame& g = netgame();
     if (!name) name = "";
     if (!ship) ship = "";
-    PlayerRecord& ball = player(kNetBallSlot);
+    PlayerRecord& ball = netPlayer(kNetBallSlot);
     if (ball.state != kSlotFree) {
         debug_printf("Robot BALL slot in use by %s (%s).  Replacing with %s (%s).\n",
                      netPlayerName(ball).c_str(),
@@ -324,12 +321,12 @@ int networkRegisterBall(const char* name, const char* ship) {
 int networkIsHuman(const char* name) {
     const int slot = networkFindPlayer(name);
     if (!haveSlot(slot)) return 0;
-    return (player(slot).flags & kPlayerHuman) ? 1 : 0;
+    return (netPlayer(slot).flags & kPlayerHuman) ? 1 : 0;
 }
 
 int networkSetCallback(int event, ScriptProgram* program, u32 procedure) {
     if (event < 0 || event >= kNetCallbacks) return 0;
-    NetCallback& c = ng().callbacks[static_cast<size_t>(event)];
+    NetCallback& c = netgame().callbacks[static_cast<size_t>(event)];
     c.program = interpretProgramHandle(program);
     c.procedure = procedure;
     return 1;
@@ -339,7 +336,7 @@ void networkDoCallback(int event, const char* text) {
     ScriptProgram* program = nullptr;
     u32 procedure = 0;
     if (event >= 0 && event < kNetCallbacks) {
-        const NetCallback& c = ng().callbacks[static_cast<size_t>(event)];
+        const NetCallback& c = netgame().callbacks[static_cast<size_t>(event)];
         if (c.program) program = interpretProgramFromHandle(c.program);
         procedure = c.procedure;
     }
@@ -367,8 +364,8 @@ void networkSendScriptData(const char* name, const char* text) {
 void networkSendScriptDataTeam(u32 mask, const char* text) { sendScriptDataToAll(mask, text); }
 
 void networkForgetScriptData(int slot) {
-    if (!validSlot(slot)) return;
-    NetGame& g = ng();
+    if (!netValidSlot(slot)) return;
+    NetGame& g = netgame();
     std::memset(g.scriptHistory[slot], 0, sizeof g.scriptHistory[slot]);
     g.scriptHistoryRow[slot] = 0;
     g.scriptSendSequence[slot] = 0;
@@ -383,7 +380,8 @@ void networkSendMessage(const char* text) {
     storeLe16(payload, static_cast<u16>(local));
     std::memcpy(payload + 4, text ? text : "", text ? strnlen(text, kMessageTextBytes - 1) : 0);
     for (int i = 0; i < kNetPlayerSlots; ++i) {
-        if (i == local || player(i).state < kSlotJoining || !ng().receive[static_cast<size_t>(i)])
+        if (i == local || netPlayer(i).state < kSlotJoining ||
+            !netgame().receive[static_cast<size_t>(i)])
             continue;
         storeLe16(payload + 2, static_cast<u16>(i));
         networkSendPacket(kMessage, payload);
@@ -391,22 +389,22 @@ void networkSendMessage(const char* text) {
 }
 
 void networkSetReceiver(int slot, int on) {
-    if (validSlot(slot)) ng().receive[static_cast<size_t>(slot)] = on ? 1 : 0;
+    if (netValidSlot(slot)) netgame().receive[static_cast<size_t>(slot)] = on ? 1 : 0;
 }
 
 int networkGetReceiver(int slot) {
-    return validSlot(slot) ? ng().receive[static_cast<size_t>(slot)] : 0;
+    return netValidSlot(slot) ? netgame().receive[static_cast<size_t>(slot)] : 0;
 }
 
 void networkSelectTeamReceivers(int, int flag) { selectReceivers(flag, true); }
 void networkSelectOtherTeamReceivers(int, int flag) { selectReceivers(flag, false); }
 
 void networkSendOptions(const u8* values, int length) {
-    NetGame& g = ng();
+    NetGame& g = netgame();
     const int slot = g.optionsCursor;
     g.optionsCursor = (slot + 1) % kNetPlayerSlots;
     const int local = networkGetLocalSlot();
-    if (local == kNetNoLocalSlot || slot == local || player(slot).state < kSlotJoining) return;
+    if (local == kNetNoLocalSlot || slot == local || netPlayer(slot).state < kSlotJoining) return;
     u8 payload[kOptionsBytes] = {};
     storeLe16(payload, static_cast<u16>(local));
     storeLe16(payload + 2, static_cast<u16>(slot));
@@ -419,8 +417,8 @@ void networkSendOptions(const u8* values, int length) {
 
 void sendMESSAGE(const void* block) {
     const int destination = destinationOf16(block);
-    if (!validSlot(destination)) return;
-    sendPacketSend(kMessage, static_cast<const u8*>(block), kMessageBytes, player(destination));
+    if (!netValidSlot(destination)) return;
+    sendPacketSend(kMessage, static_cast<const u8*>(block), kMessageBytes, netPlayer(destination));
 }
 
 void listenMESSAGE(const u8* packet, int) {
@@ -430,20 +428,20 @@ void listenMESSAGE(const u8* packet, int) {
     const int sender = static_cast<i16>(loadLe16(p));
     const int destination = static_cast<i16>(loadLe16(p + 2));
     const char* text = reinterpret_cast<const char*>(p + 4);
-    if (destination == networkGetLocalSlot() && player(destination).state >= kSlotJoining) {
+    if (destination == networkGetLocalSlot() && netPlayer(destination).state >= kSlotJoining) {
         networkPrintPlayers();
-        netchatRelayMessage(netPlayerName(player(sender)).c_str(), text);
+        netchatRelayMessage(netPlayerName(netPlayer(sender)).c_str(), text);
         return;
     }
     debug_printf("Received message packet from %s(%d) to %s(%d)\n",
-                 netPlayerName(player(sender)).c_str(), sender,
-                 netPlayerName(player(destination)).c_str(), destination);
+                 netPlayerName(netPlayer(sender)).c_str(), sender,
+                 netPlayerName(netPlayer(destination)).c_str(), destination);
 }
 
 void sendSCRIPT_DATA(const void* block) {
     const u8* payload = static_cast<const u8*>(block);
-    if (!validSlot(payload[0])) return;
-    sendPacketSend(kScriptData, payload, kScriptDataBytes, player(payload[0]));
+    if (!netValidSlot(payload[0])) return;
+    sendPacketSend(kScriptData, payload, kScriptDataBytes, netPlayer(payload[0]));
 }
 
 void listenSCRIPT_DATA(const u8* packet, int) {
@@ -451,8 +449,8 @@ void listenSCRIPT_DATA(const u8* packet, int) {
     const int destination = p[0];
     const int sender = p[1];
     const u8 sequence = p[2];
-    if (player(destination).state != kSlotInGame) return;
-    NetGame& g = ng();
+    if (netPlayer(destination).state != kSlotInGame) return;
+    NetGame& g = netgame();
     u8* history = g.scriptHistory[sender];
     if (std::find(history, history + kScriptHistory, sequence) != history + kScriptHistory) {
         debug_printf("listenSCRIPT_DATA:  warning, duplicate data from %d heard. ignoring.\n",
@@ -467,8 +465,8 @@ void listenSCRIPT_DATA(const u8* packet, int) {
 
 void sendOPTIONS(const void* block) {
     const int destination = destinationOf16(block);
-    if (!validSlot(destination)) return;
-    sendPacketSend(kOptions, static_cast<const u8*>(block), kOptionsBytes, player(destination));
+    if (!netValidSlot(destination)) return;
+    sendPacketSend(kOptions, static_cast<const u8*>(block), kOptionsBytes, netPlayer(destination));
 }
 
 void listenOPTIONS(const u8* packet, int) {

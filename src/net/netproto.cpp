@@ -28,11 +28,6 @@ constexpr int kEscKey = 27;
 // team. The master, the ball and the local flag are this machine's to give.
 constexpr u32 kJoinerFlags = kPlayerHuman | kPlayerTeams;
 
-NetGame& ng() { return netgame(); }
-PlayerRecord& player(int slot) { return netgame().players[static_cast<size_t>(slot)]; }
-
-bool validSlot(int slot) { return slot >= 0 && slot < kNetSlots; }
-
 u32 blockU32(const void* block, int index = 0) {
     u32 v;
     std::memcpy(&v, static_cast<const u8*>(block) + 4 * index, sizeof v);
@@ -41,13 +36,12 @@ u32 blockU32(const void* block, int index = 0) {
 
 int localSlot() { return networkGetLocalSlot(); }
 bool haveLocal(int slot) { return slot != kNetNoLocalSlot; }
-bool isMaster() { return (ng().typeFlags & kNetMaster) != 0; }
 
 // The first slot 0..15 in use whose record holds the master flag; 17 when
 // none.
 int masterSlot() {
     for (int i = 0; i < kNetPlayerSlots; ++i)
-        if (player(i).state != kSlotFree && (player(i).flags & kPlayerMaster)) return i;
+        if (netPlayer(i).state != kSlotFree && (netPlayer(i).flags & kPlayerMaster)) return i;
     return kNetNoPlayer;
 }
 
@@ -83,14 +77,14 @@ void sendPair(int type, int first, int second) {
 // This netgame's announcement, with the local player as its master.
 GameAnnouncement announcement() {
     GameAnnouncement a;
-    a.gameId = ng().gameId;
-    copyField(a.scriptName, ng().scriptName);
-    copyField(a.missionFile, ng().missionFile);
-    a.playerCount = ng().playerCount;
-    a.maxPlayers = ng().maxPlayers;
+    a.gameId = netgame().gameId;
+    copyField(a.scriptName, netgame().scriptName);
+    copyField(a.missionFile, netgame().missionFile);
+    a.playerCount = netgame().playerCount;
+    a.maxPlayers = netgame().maxPlayers;
     a.speed = getGameSpeed();
     const int local = localSlot();
-    if (haveLocal(local)) a.master = player(local);
+    if (haveLocal(local)) a.master = netPlayer(local);
     return a;
 }
 
@@ -115,14 +109,14 @@ bool usableSpeed(double speed) { return std::isfinite(speed) && speed >= 0.0 && 
 void playerLeaves(const PlayerRecord& record) {
     const int slot = record.slot;
     if (slot < 0) return;
-    if (!validSlot(slot)) return;
-    PlayerRecord& r = player(slot);
+    if (!netValidSlot(slot)) return;
+    PlayerRecord& r = netPlayer(slot);
     if (r.state == kSlotFree) {
         debug_printf("listenDISCONNECT:  player %d (%s) not connected!\n", slot, nameOf(record));
         return;
     }
     debug_printf("Recieving disconnect sig from %s (slot %d).\n", nameOf(record), slot);
-    if (ng().netState == kNetSyncing) {
+    if (netgame().netState == kNetSyncing) {
         debug_printf("listenDISCONNECT:  postponing disconnect sig from %s (slot %d).\n",
                      nameOf(record), slot);
         return;
@@ -130,8 +124,8 @@ void playerLeaves(const PlayerRecord& record) {
     const int local = localSlot();
     const bool wasLocal = slot == local;
     const bool wasMaster = slot == masterSlot();
-    if (ShipRecord* ship = ng().ships[static_cast<size_t>(slot)]) shipDelete(ship);
-    ng().ships[static_cast<size_t>(slot)] = nullptr;
+    if (ShipRecord* ship = netgame().ships[static_cast<size_t>(slot)]) shipDelete(ship);
+    netgame().ships[static_cast<size_t>(slot)] = nullptr;
     r.state = kSlotFree;
     r.slot = -1;
     // A free slot is nobody's master; the heir of a master that left may
@@ -139,10 +133,10 @@ void playerLeaves(const PlayerRecord& record) {
     r.flags &= ~kPlayerMaster;
     if (wasMaster && !wasLocal) networkMasterLeft(slot);
     networkForgetScriptData(slot);
-    --ng().playerCount;
+    --netgame().playerCount;
     networkDoCallback(3, nameOf(r));
     networkPrintPlayers();
-    if (haveLocal(local) && player(local).state >= kSlotInGame) return;
+    if (haveLocal(local) && netPlayer(local).state >= kSlotInGame) return;
     if (wasLocal)
         netfaceEndSession(kEndLocalLeft);
     else if (wasMaster)
@@ -154,40 +148,41 @@ void playerLeaves(const PlayerRecord& record) {
 // ---- searching -----------------------------------------------------------
 
 void networkOpenGame() {
-    ng().netState = kNetPregame;
+    netgame().netState = kNetPregame;
     const int local = localSlot();
     if (!haveLocal(local)) {
         debug_printf("networkOpenGame:  no local player.\n");
         return;
     }
-    copyField(player(local).ship, ng().version);
+    copyField(netPlayer(local).ship, netgame().version);
     sendSlot(kGameQuery, local);
 }
 
 const GameAnnouncement* networkGetGameList(int* count) {
-    if (count) *count = ng().gameCount;
-    return ng().games.empty() ? nullptr : ng().games.data();
+    if (count) *count = netgame().gameCount;
+    return netgame().games.empty() ? nullptr : netgame().games.data();
 }
 
 void networkClearGameList() {
-    for (GameAnnouncement& entry : ng().games) entry = GameAnnouncement{};
-    ng().gameCount = 0;
+    for (GameAnnouncement& entry : netgame().games) entry = GameAnnouncement{};
+    netgame().gameCount = 0;
 }
 
 void sendGAME_QUERY(const void*) {
     const int local = localSlot();
     if (!haveLocal(local)) return;
-    broadcastRecord(kGameQuery, player(local));
+    broadcastRecord(kGameQuery, netPlayer(local));
 }
 
 void listenGAME_QUERY(const u8* packet, int) {
-    if (!isMaster()) return;
+    if (!netLocalIsMaster()) return;
     const PlayerRecord querier = recordOf(packet);
     if (!(querier.flags & kPlayerMaster)) {
-        if (std::strncmp(querier.ship, ng().version, kNetNameBytes) != 0) return;
+        if (std::strncmp(querier.ship, netgame().version, kNetNameBytes) != 0) return;
         const int local = localSlot();
-        const bool inGame = haveLocal(local) && netInGame(player(local).state);
-        if ((ng().typeFlags & kNetClosedGame) && (inGame || ng().netState == kNetSyncing)) return;
+        const bool inGame = haveLocal(local) && netInGame(netPlayer(local).state);
+        if ((netgame().typeFlags & kNetClosedGame) && (inGame || netgame().netState == kNetSyncing))
+            return;
     }
     networkSendPacket(kPep, &querier);
 }
@@ -197,7 +192,7 @@ void sendPEP(const void* block) {
 }
 
 void listenPEP(const u8* packet, int) {
-    NetGame& g = ng();
+    NetGame& g = netgame();
     if (g.netState != kNetPregame) {
         debug_printf("Not waiting, returning\n");
         return;
@@ -227,15 +222,15 @@ void listenPEP(const u8* packet, int) {
 
 void sendANTI_PEP(const void* block) {
     const u32 slot = blockU32(block);
-    if (!validSlot(static_cast<int>(slot))) return;
-    broadcastRecord(kAntiPep, player(static_cast<int>(slot)));
+    if (!netValidSlot(static_cast<int>(slot))) return;
+    broadcastRecord(kAntiPep, netPlayer(static_cast<int>(slot)));
 }
 
 void listenANTI_PEP(const u8* packet, int) {
     const int local = localSlot();
-    if (haveLocal(local) && netInGame(player(local).state)) return;
+    if (haveLocal(local) && netInGame(netPlayer(local).state)) return;
     const PlayerRecord master = recordOf(packet);
-    for (const GameAnnouncement& entry : ng().games) {
+    for (const GameAnnouncement& entry : netgame().games) {
         if (entry.master.state != kSlotFree && sameEntry(entry, master)) {
             debug_printf("listenANTI_PEP: removing game %s\n", nameOf(master));
             networkClearGameList();
@@ -248,18 +243,18 @@ void listenANTI_PEP(const u8* packet, int) {
 // ---- hosting -------------------------------------------------------------
 
 void networkSetMaster() {
-    NetGame& g = ng();
+    NetGame& g = netgame();
     const int local = localSlot();
     if (!haveLocal(local)) {
         debug_printf("networkSetMaster:  no local player.\n");
         return;
     }
-    player(local).flags |= kPlayerMaster;
+    netPlayer(local).flags |= kPlayerMaster;
     if (g.playerCount == 0) {
-        player(local).state = kSlotJoining;
+        netPlayer(local).state = kSlotJoining;
         g.playerCount = 1;
         if (g.typeFlags & kNetIpx) g.gameId = verifyGID(g.gameId);
-        player(local).slot = local;
+        netPlayer(local).slot = local;
     }
     g.typeFlags |= kNetMaster;
     debug_printf("networkSetMaster  ");
@@ -267,21 +262,21 @@ void networkSetMaster() {
 }
 
 void networkClearMaster() {
-    ng().typeFlags &= ~kNetMaster;
+    netgame().typeFlags &= ~kNetMaster;
     const int local = localSlot();
-    if (haveLocal(local)) player(local).flags &= ~kPlayerMaster;
+    if (haveLocal(local)) netPlayer(local).flags &= ~kPlayerMaster;
 }
 
 int networkSetMaxPlayers(int n) {
     if (n < 2 || n > kNetPlayerSlots) return 0;
-    ng().maxPlayers = n;
+    netgame().maxPlayers = n;
     return 1;
 }
 
 // ---- connecting ----------------------------------------------------------
 
 void networkSendConnect(int index) {
-    NetGame& g = ng();
+    NetGame& g = netgame();
     if (index < 0 || index >= static_cast<int>(g.games.size()) ||
         g.games[static_cast<size_t>(index)].master.state == kSlotFree) {
         debug_printf("networkSendConnect:  no game %d in the list.\n", index);
@@ -289,13 +284,13 @@ void networkSendConnect(int index) {
     }
     debug_printf("Slave sending connect\n");
     const int local = localSlot();
-    if (haveLocal(local)) player(local).state = kSlotJoining;
+    if (haveLocal(local)) netPlayer(local).state = kSlotJoining;
     const u32 block = static_cast<u32>(index);
     networkSendPacket(kConnect, &block);
 }
 
 void sendCONNECT(const void* block) {
-    NetGame& g = ng();
+    NetGame& g = netgame();
     const u32 index = blockU32(block);
     const int local = localSlot();
     if (index >= g.games.size() || !haveLocal(local)) return;
@@ -304,7 +299,7 @@ void sendCONNECT(const void* block) {
     // arrives.
     std::memcpy(g.connectTarget, master.node, 6);
     g.connectTargetSet = true;
-    PlayerRecord request = player(local);
+    PlayerRecord request = netPlayer(local);
     request.slot = -1;
     sendRecord(kConnect, request, master);
 }
@@ -312,7 +307,7 @@ void sendCONNECT(const void* block) {
 int networkCountPlayers(u32 team) {
     int count = 0;
     for (int i = 0; i < kNetPlayerSlots; ++i) {
-        const PlayerRecord& r = player(i);
+        const PlayerRecord& r = netPlayer(i);
         if (!(r.flags & kPlayerHuman)) continue;
         if (team && (r.flags & team) != team) continue;
         if ((r.state & kSlotFree) < kSlotFree) ++count;
@@ -322,7 +317,7 @@ int networkCountPlayers(u32 team) {
 
 int networkNameUnique(const char* name, const u8* node) {
     for (int i = 0; i < kNetSlots; ++i) {
-        const PlayerRecord& r = player(i);
+        const PlayerRecord& r = netPlayer(i);
         if (r.state != kSlotFree && netSameName(r.name, name) && !netSameNode(r.node, node))
             return 0;
     }
@@ -331,13 +326,14 @@ int networkNameUnique(const char* name, const u8* node) {
 
 int networkFindFreeSlot(u32 flags) {
     const u32 team = flags & kPlayerTeams;
-    const int limit = (ng().typeFlags & kNetTeamGame) ? netfaceTeamMaximum(team) : ng().maxPlayers;
+    const int limit =
+        (netgame().typeFlags & kNetTeamGame) ? netfaceTeamMaximum(team) : netgame().maxPlayers;
     debug_printf("TEAM = %d    MAX_PLAYERS = %d\n", static_cast<int>(team), limit);
     if (networkCountPlayers(team) >= limit) return kNetNoLocalSlot;
     for (int i = 0; i < kNetPlayerSlots; ++i)
-        if (player(i).state == kSlotFree) return i;
+        if (netPlayer(i).state == kSlotFree) return i;
     for (int i = 0; i < kNetPlayerSlots; ++i) {
-        const PlayerRecord& r = player(i);
+        const PlayerRecord& r = netPlayer(i);
         if (!(r.flags & kPlayerHuman) && (r.flags & team) == team) {
             networkForceDisconnect(i);
             return i;
@@ -347,8 +343,8 @@ int networkFindFreeSlot(u32 flags) {
 }
 
 void listenCONNECT(const u8* packet, int) {
-    NetGame& g = ng();
-    if (!isMaster()) {
+    NetGame& g = netgame();
+    if (!netLocalIsMaster()) {
         debug_printf("listenCONNECT:  a slave heard a connect request.\n");
         return;
     }
@@ -359,7 +355,7 @@ void listenCONNECT(const u8* packet, int) {
 
     int reconnect = kNetNoLocalSlot;
     for (int i = 0; i < kNetPlayerSlots; ++i) {
-        const PlayerRecord& r = player(i);
+        const PlayerRecord& r = netPlayer(i);
         if (r.state != kSlotFree && netSameName(r.name, request.name) &&
             netSameNode(r.node, request.node)) {
             reconnect = i;
@@ -376,7 +372,7 @@ void listenCONNECT(const u8* packet, int) {
     }
 
     const int local = localSlot();
-    const bool masterInGame = haveLocal(local) && netInGame(player(local).state);
+    const bool masterInGame = haveLocal(local) && netInGame(netPlayer(local).state);
     int reason = -1;
     int slot = reconnect;
     if ((g.typeFlags & kNetClosedGame) && (masterInGame || g.netState == kNetSyncing)) {
@@ -403,7 +399,7 @@ void listenCONNECT(const u8* packet, int) {
     request.slot = slot;
     request.state = kSlotConnected;
     request.flags &= ~kPlayerLocal;
-    player(slot) = request;
+    netPlayer(slot) = request;
     networkForgetScriptData(slot);
     if (reconnect == kNetNoLocalSlot) ++g.playerCount;
     debug_printf("listenCONNECT:  ng.num_players=%d. id assigned %d.\n", g.playerCount, slot);
@@ -411,19 +407,20 @@ void listenCONNECT(const u8* packet, int) {
     sendSlot(kConnectSucceed, slot);
 
     for (int j = 0; j < kNetPlayerSlots; ++j) {
-        if (j == slot || player(j).state == kSlotFree) continue;
-        if (!(player(j).flags & kPlayerLocal)) sendPair(kDirectConnect, slot, j);
+        if (j == slot || netPlayer(j).state == kSlotFree) continue;
+        if (!(netPlayer(j).flags & kPlayerLocal)) sendPair(kDirectConnect, slot, j);
         sendPair(kDirectConnect, j, slot);
     }
 
-    if (haveLocal(local) && player(local).state >= kSlotInGame) {
+    if (haveLocal(local) && netPlayer(local).state >= kSlotInGame) {
         sendSlot(kStartGame, slot);
-        player(slot).state = kSlotInGame;
-        player(slot).eventFlags |= kEventJoinedInProgress;
-        networkDoCallback(0, nameOf(player(slot)));
-        debug_printf("allowing jip'r [%d:%s] to start his script.\n", slot, nameOf(player(slot)));
-    } else if (haveLocal(local) && player(local).state == kSlotJoining) {
-        player(local).state = kSlotConnected;
+        netPlayer(slot).state = kSlotInGame;
+        netPlayer(slot).eventFlags |= kEventJoinedInProgress;
+        networkDoCallback(0, nameOf(netPlayer(slot)));
+        debug_printf("allowing jip'r [%d:%s] to start his script.\n", slot,
+                     nameOf(netPlayer(slot)));
+    } else if (haveLocal(local) && netPlayer(local).state == kSlotJoining) {
+        netPlayer(local).state = kSlotConnected;
     }
     g.silence[static_cast<size_t>(slot)] = 0;
 }
@@ -436,7 +433,7 @@ void sendPREGAME_ABORT(const void* block) {
 }
 
 void listenPREGAME_ABORT(const u8* packet, int) {
-    NetGame& g = ng();
+    NetGame& g = netgame();
     if (g.netState != kNetPregame) {
         debug_printf("listenPREGAME_ABORT:  Not in waiting mode, returning (%d)\n", g.netState);
         return;
@@ -468,31 +465,31 @@ void listenPREGAME_ABORT(const u8* packet, int) {
 
 void sendCONNECT_SUCCEED(const void* block) {
     const u32 slot = blockU32(block);
-    if (!validSlot(static_cast<int>(slot))) return;
+    if (!netValidSlot(static_cast<int>(slot))) return;
     u8 payload[8];
-    storeLe32(payload, ng().gameId);
+    storeLe32(payload, netgame().gameId);
     storeLe16(payload + 4, static_cast<u16>(slot));
-    storeLe16(payload + 6, static_cast<u16>(ng().typeFlags & ~kNetMaster));
-    sendPacketSend(kConnectSucceed, payload, sizeof payload, player(static_cast<int>(slot)));
+    storeLe16(payload + 6, static_cast<u16>(netgame().typeFlags & ~kNetMaster));
+    sendPacketSend(kConnectSucceed, payload, sizeof payload, netPlayer(static_cast<int>(slot)));
 }
 
 void listenConnectSucceed(const u8* packet, int) {
-    NetGame& g = ng();
+    NetGame& g = netgame();
     const int local = localSlot();
-    if (!haveLocal(local) || player(local).state >= kSlotConnected) return;
+    if (!haveLocal(local) || netPlayer(local).state >= kSlotConnected) return;
     const u8* payload = packet + kHeaderBytes;
     const int assigned = static_cast<i16>(loadLe16(payload + 4));
     if (assigned == local) {
         debug_printf("csp: WARNING old slot == new slot (%d).\n", assigned);
     } else {
-        player(assigned) = player(local);
-        player(local).state = kSlotFree;
-        player(local).flags = 0;
+        netPlayer(assigned) = netPlayer(local);
+        netPlayer(local).state = kSlotFree;
+        netPlayer(local).flags = 0;
     }
     g.gameId = loadLe32(payload);
     g.typeFlags = static_cast<u32>(static_cast<i32>(static_cast<i16>(loadLe16(payload + 6))));
-    player(assigned).slot = assigned;
-    player(assigned).state = kSlotConnected;
+    netPlayer(assigned).slot = assigned;
+    netPlayer(assigned).state = kSlotConnected;
     ++g.playerCount;
     debug_printf("listenConnectSucceed ");
     networkPrintPlayers();
@@ -502,15 +499,15 @@ void listenConnectSucceed(const u8* packet, int) {
 void sendDIRECT_CONNECT(const void* block) {
     const int record = static_cast<int>(blockU32(block, 0));
     const int destination = static_cast<int>(blockU32(block, 1));
-    if (!validSlot(record) || !validSlot(destination)) return;
-    sendRecord(kDirectConnect, player(record), player(destination));
+    if (!netValidSlot(record) || !netValidSlot(destination)) return;
+    sendRecord(kDirectConnect, netPlayer(record), netPlayer(destination));
 }
 
 void listenDIRECT_CONNECT(const u8* packet, int) {
-    NetGame& g = ng();
+    NetGame& g = netgame();
     PlayerRecord record = recordOf(packet);
     const int slot = record.slot;
-    PlayerRecord& r = player(slot);
+    PlayerRecord& r = netPlayer(slot);
     if (r.state != kSlotFree && netSameName(r.name, record.name)) {
         debug_printf("listenConnectDirect");
         networkPrintPlayers();
@@ -523,7 +520,7 @@ void listenDIRECT_CONNECT(const u8* packet, int) {
     debug_printf("listenDIRECT_CONNECT: adding %s (slot=%d, total=%d)\n", nameOf(r), slot,
                  g.playerCount);
     const int local = localSlot();
-    if (haveLocal(local) && player(local).state >= kSlotInGame) {
+    if (haveLocal(local) && netPlayer(local).state >= kSlotInGame) {
         r.state = kSlotInGame;
         r.eventFlags |= kEventJoinedInProgress;
         networkDoCallback(0, nameOf(r));
@@ -533,14 +530,14 @@ void listenDIRECT_CONNECT(const u8* packet, int) {
 // ---- starting and synchronising ------------------------------------------
 
 void networkStartgame() {
-    NetGame& g = ng();
-    if (!isMaster()) {
+    NetGame& g = netgame();
+    if (!netLocalIsMaster()) {
         debug_printf("Warning:  this slave trying to send T_STARTGAME.\n");
         return;
     }
     debug_printf("networkStartgame ");
     for (int i = 0; i < kNetPlayerSlots; ++i)
-        if (player(i).state >= kSlotConnected) sendSlot(kStartGame, i);
+        if (netPlayer(i).state >= kSlotConnected) sendSlot(kStartGame, i);
     networkPrintPlayers();
     const int local = localSlot();
     if ((g.typeFlags & kNetClosedGame) && haveLocal(local)) sendSlot(kAntiPep, local);
@@ -550,19 +547,19 @@ void networkStartgame() {
 
 void sendSTARTGAME(const void* block) {
     const u32 slot = blockU32(block);
-    if (!validSlot(static_cast<int>(slot))) return;
+    if (!netValidSlot(static_cast<int>(slot))) return;
     // The clock starts from 0 when the game starts; a player who joins a
     // running game gets the running clock with SYNC_DONE, and the master's
     // own clock runs on.
-    if (ng().netState < kNetSyncing) spaceSetChrondel(0);
+    if (netgame().netState < kNetSyncing) spaceSetChrondel(0);
     u8 payload[4];
     storeLe32(payload, static_cast<u32>(spaceGetChrondel()));
-    debug_printf("Sending startgame to %s\n", nameOf(player(static_cast<int>(slot))));
-    sendPacketSend(kStartGame, payload, sizeof payload, player(static_cast<int>(slot)));
+    debug_printf("Sending startgame to %s\n", nameOf(netPlayer(static_cast<int>(slot))));
+    sendPacketSend(kStartGame, payload, sizeof payload, netPlayer(static_cast<int>(slot)));
 }
 
 void listenSTARTGAME(const u8*, int) {
-    NetGame& g = ng();
+    NetGame& g = netgame();
     if (g.netState >= kNetRunning) {
         debug_printf("Got startgame when not waiting.\n");
         return;
@@ -575,13 +572,13 @@ void listenSTARTGAME(const u8*, int) {
 
 int networkWaitSync() {
     for (int i = 0; i < kNetPlayerSlots; ++i)
-        if (player(i).state >= kSlotLocal && player(i).state < kSlotInGame)
-            player(i).state = kSlotSynchronised;
+        if (netPlayer(i).state >= kSlotLocal && netPlayer(i).state < kSlotInGame)
+            netPlayer(i).state = kSlotSynchronised;
     const int local = localSlot();
-    const bool master = isMaster();
+    const bool master = netLocalIsMaster();
     if (master && haveLocal(local)) synchronizeNetgame(local);
-    if (haveLocal(local)) player(local).eventFlags &= ~kEventJoinedInProgress;
-    if (ng().netState == kNetRunning) return 1;
+    if (haveLocal(local)) netPlayer(local).eventFlags &= ~kEventJoinedInProgress;
+    if (netgame().netState == kNetRunning) return 1;
 
     int tries = 0;
     bool tried = false;
@@ -596,7 +593,7 @@ int networkWaitSync() {
             // The master counts its tries too, and gives up as a slave does.
             const int m = masterSlot();
             if (!master && m != kNetNoPlayer) {
-                debug_printf("sending T_SYNC to [%d:%s]  ", m, nameOf(player(m)));
+                debug_printf("sending T_SYNC to [%d:%s]  ", m, nameOf(netPlayer(m)));
                 sendSlot(kSync, m);
             }
         }
@@ -612,59 +609,59 @@ int networkWaitSync() {
         }
         networkPass();
         listen();
-        if (ng().netState == kNetRunning) return 1;
+        if (netgame().netState == kNetRunning) return 1;
         // A netgame closed meanwhile cannot start any more.
-        if (ng().listenState != kListenOpen) return 0;
+        if (netgame().listenState != kListenOpen) return 0;
     }
 }
 
 void sendSYNC(const void* block) {
     const u32 slot = blockU32(block);
     const int local = localSlot();
-    if (!validSlot(static_cast<int>(slot)) || !haveLocal(local)) return;
-    sendRecord(kSync, player(local), player(static_cast<int>(slot)));
+    if (!netValidSlot(static_cast<int>(slot)) || !haveLocal(local)) return;
+    sendRecord(kSync, netPlayer(local), netPlayer(static_cast<int>(slot)));
 }
 
 void listenSYNC(const u8* packet, int) {
-    NetGame& g = ng();
-    if (!isMaster()) {
+    NetGame& g = netgame();
+    if (!netLocalIsMaster()) {
         debug_printf("This slave heard a sync ping, but ignored it.\n");
         return;
     }
     const int sender = recordOf(packet).slot;
     const int local = localSlot();
-    const bool masterInGame = haveLocal(local) && player(local).state >= kSlotInGame;
-    if ((player(sender).eventFlags & kEventJoinedInProgress) && masterInGame &&
+    const bool masterInGame = haveLocal(local) && netPlayer(local).state >= kSlotInGame;
+    if ((netPlayer(sender).eventFlags & kEventJoinedInProgress) && masterInGame &&
         !(g.typeFlags & kNetClosedGame)) {
         debug_printf("listenSYNC:  sending [%d:%s] a JIP_UPDATE packet.\n", sender,
-                     nameOf(player(sender)));
+                     nameOf(netPlayer(sender)));
         sendSlot(kJipUpdate, sender);
         sendSlot(kSyncDone, sender);
         sendSlot(kStateList, sender);
-        player(sender).eventFlags &= ~kEventJoinedInProgress;
+        netPlayer(sender).eventFlags &= ~kEventJoinedInProgress;
         return;
     }
     synchronizeNetgame(sender);
 }
 
 void synchronizeNetgame(int slot) {
-    NetGame& g = ng();
-    if (!isMaster()) {
+    NetGame& g = netgame();
+    if (!netLocalIsMaster()) {
         debug_printf("Error!  slave trying to syncronize the entire game!!\n");
         return;
     }
-    if (!validSlot(slot)) return;
+    if (!netValidSlot(slot)) return;
     if (g.netState == kNetSyncing) {
-        player(slot).state = kSlotSynchronised;
+        netPlayer(slot).state = kSlotSynchronised;
         for (int i = 0; i < kNetPlayerSlots; ++i)
-            if (player(i).state >= kSlotLocal && player(i).state <= kSlotConnected) return;
+            if (netPlayer(i).state >= kSlotLocal && netPlayer(i).state <= kSlotConnected) return;
         debug_printf("game synchronized and starting.\n");
         for (int i = 0; i < kNetPlayerSlots; ++i)
-            if (player(i).state == kSlotSynchronised) sendSlot(kSyncDone, i);
+            if (netPlayer(i).state == kSlotSynchronised) sendSlot(kSyncDone, i);
         g.netState = kNetRunning;
         return;
     }
-    const PlayerRecord& r = player(slot);
+    const PlayerRecord& r = netPlayer(slot);
     debug_printf(
         "synchronize netgame:  WARNING -- %s (pid:%d(%d)/s:%d/t:%d) must have missed the "
         "syncdone.",
@@ -675,17 +672,17 @@ void synchronizeNetgame(int slot) {
 
 void sendSYNC_DONE(const void* block) {
     const int slot = static_cast<int>(blockU32(block));
-    if (!validSlot(slot)) return;
-    player(slot).state = kSlotInGame;
+    if (!netValidSlot(slot)) return;
+    netPlayer(slot).state = kSlotInGame;
     const i32 clock = spaceGetChrondel();
-    debug_printf("Sending sync done to %s (Chrondel=%d)\n", nameOf(player(slot)), clock);
+    debug_printf("Sending sync done to %s (Chrondel=%d)\n", nameOf(netPlayer(slot)), clock);
     u8 payload[8] = {};
     storeLe32(payload, static_cast<u32>(clock));
-    sendPacketSend(kSyncDone, payload, sizeof payload, player(slot));
+    sendPacketSend(kSyncDone, payload, sizeof payload, netPlayer(slot));
 }
 
 void listenSYNC_DONE(const u8* packet, int) {
-    NetGame& g = ng();
+    NetGame& g = netgame();
     if (g.netState == kNetRunning) return;
     const i32 clock = static_cast<i32>(loadLe32(packet + kHeaderBytes));
     spaceSetChrondel(clock);
@@ -699,11 +696,11 @@ void listenSYNC_DONE(const u8* packet, int) {
 
 void sendJIP_UPDATE(const void* block) {
     const int slot = static_cast<int>(blockU32(block));
-    if (!validSlot(slot)) return;
+    if (!netValidSlot(slot)) return;
     u8 payload[wire::jipUpdate::kBytes];
     for (int i = 0; i < wire::jipUpdate::kRecords; ++i)
         networkFillShipUpdate(i, payload + kShipUpdateBytes * i);
-    sendPacketSend(kJipUpdate, payload, sizeof payload, player(slot));
+    sendPacketSend(kJipUpdate, payload, sizeof payload, netPlayer(slot));
 }
 
 void listenJIP_UPDATE(const u8* packet, int) {
@@ -713,20 +710,20 @@ void listenJIP_UPDATE(const u8* packet, int) {
 
 void sendSTATE_LIST(const void* block) {
     const int slot = static_cast<int>(blockU32(block));
-    if (!validSlot(slot)) return;
+    if (!netValidSlot(slot)) return;
     u8 payload[kNetSlots];
-    for (int i = 0; i < kNetSlots; ++i) payload[i] = static_cast<u8>(player(i).state);
-    sendPacketSend(kStateList, payload, sizeof payload, player(slot));
+    for (int i = 0; i < kNetSlots; ++i) payload[i] = static_cast<u8>(netPlayer(i).state);
+    sendPacketSend(kStateList, payload, sizeof payload, netPlayer(slot));
 }
 
 void listenSTATE_LIST(const u8* packet, int) {
     const u8* states = packet + kHeaderBytes;
     for (int i = 0; i < kNetSlots; ++i) {
-        if (states[i] == static_cast<u8>(player(i).state)) continue;
+        if (states[i] == static_cast<u8>(netPlayer(i).state)) continue;
         debug_printf(
             "listenSTATE_LIST:  warning player [%s] state doesn't match master's expectation.\n",
-            nameOf(player(i)));
-        if (states[i] == kSlotFree && player(i).state == kSlotInGame) networkForceDisconnect(i);
+            nameOf(netPlayer(i)));
+        if (states[i] == kSlotFree && netPlayer(i).state == kSlotInGame) networkForceDisconnect(i);
     }
 }
 
@@ -735,20 +732,20 @@ void listenSTATE_LIST(const u8* packet, int) {
 void sendDISCONNECT(const void* block) {
     const int destination = static_cast<int>(blockU32(block, 0));
     const int record = static_cast<int>(blockU32(block, 1));
-    if (!validSlot(record) || !validSlot(destination)) return;
-    sendRecord(kDisconnect, player(record), player(destination));
+    if (!netValidSlot(record) || !netValidSlot(destination)) return;
+    sendRecord(kDisconnect, netPlayer(record), netPlayer(destination));
 }
 
 void listenDISCONNECT(const u8* packet, int) { playerLeaves(recordOf(packet)); }
 
 void networkForceDisconnect(int slot) {
-    if (!validSlot(slot)) return;
+    if (!netValidSlot(slot)) return;
     for (int i = 0; i < kNetPlayerSlots; ++i) {
-        const PlayerRecord& r = player(i);
+        const PlayerRecord& r = netPlayer(i);
         if ((r.flags & kPlayerHuman) && !(r.flags & kPlayerLocal) && r.state > kSlotFree)
             sendPair(kForceDisconnect, i, slot);
     }
-    const PlayerRecord record = player(slot);
+    const PlayerRecord record = netPlayer(slot);
     debug_printf("FORCED:  ");
     playerLeaves(record);
 }
@@ -756,9 +753,9 @@ void networkForceDisconnect(int slot) {
 void sendFORCE_DISCONNECT(const void* block) {
     const int destination = static_cast<int>(blockU32(block, 0));
     const int record = static_cast<int>(blockU32(block, 1));
-    if (!validSlot(record) || !validSlot(destination)) return;
+    if (!netValidSlot(record) || !netValidSlot(destination)) return;
     debug_printf("Sending force_disconnect.\n");
-    sendRecord(kForceDisconnect, player(record), player(destination));
+    sendRecord(kForceDisconnect, netPlayer(record), netPlayer(destination));
 }
 
 void listenFORCE_DISCONNECT(const u8* packet, int) {

@@ -7,7 +7,6 @@
 
 #include "krx/core/debug.h"
 #include "krx/core/textfield.h"
-#include "krx/files/strings.h"
 #include "net/netface.h"
 #include "net/netgame.h"
 #include "shell/config.h"
@@ -63,11 +62,6 @@ int isHost() { return netfaceGetRole() == 0 ? 1 : 0; }
 
 void writeLine(const char* key, const char* text) {
     writeConfigLine(kOptionsFile, (std::string(key) + " = " + text).c_str());
-}
-
-const char* text(int entry) {
-    const char* t = stringsGet("zor_", entry);
-    return t ? t : "";
 }
 
 }  // namespace
@@ -195,28 +189,30 @@ const char* netfaceGetCallSign() { return settings().callSign; }
 void printCommSettings(int protocol) {
     std::string message;
     if (protocol == kProtocolIpx) {
-        message = netFormatText(text(kTextIpxChannel), {static_cast<long>(netfaceGetIpxChannel())});
+        message = netFormatText(netfaceText(kTextIpxChannel).c_str(),
+                                {static_cast<long>(netfaceGetIpxChannel())});
     } else if (protocol == kProtocolModem) {
         u32 port = 0, speed = 0, address = 0, irq = 0;
         char phone[kSettingsTextBytes];
         netfaceGetCommSettings(&port, &speed, &address, &irq, phone, sizeof phone);
         const char* init = settings().modemInit;
         if (address)
-            message = netFormatText(text(kTextModemAddress),
+            message = netFormatText(netfaceText(kTextModemAddress).c_str(),
                                     {static_cast<long>(address), static_cast<long>(irq),
                                      static_cast<long>(speed), phone, init});
         else
-            message = netFormatText(text(kTextModemPort), {static_cast<long>(port),
-                                                           static_cast<long>(speed), phone, init});
+            message =
+                netFormatText(netfaceText(kTextModemPort).c_str(),
+                              {static_cast<long>(port), static_cast<long>(speed), phone, init});
     } else if (protocol == kProtocolSerial) {
         u32 port = 0, speed = 0, address = 0, irq = 0;
         netfaceGetSerialSettings(&port, &speed, &address, &irq);
         if (address)
             message = netFormatText(
-                text(kTextSerialAddress),
+                netfaceText(kTextSerialAddress).c_str(),
                 {static_cast<long>(address), static_cast<long>(irq), static_cast<long>(speed)});
         else
-            message = netFormatText(text(kTextSerialPort),
+            message = netFormatText(netfaceText(kTextSerialPort).c_str(),
                                     {static_cast<long>(port), static_cast<long>(speed)});
     } else {
         debug_printf("printCommSettings: ERROR!! unknown protocol %d!\n", protocol);

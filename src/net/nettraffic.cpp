@@ -57,24 +57,17 @@ struct Traffic {
 };
 Traffic g_traffic;
 
-NetGame& ng() { return netgame(); }
-bool validSlot(int slot) { return slot >= 0 && slot < kNetSlots; }
-PlayerRecord& player(int slot) { return netgame().players[static_cast<size_t>(slot)]; }
 ShipRecord* shipIn(int slot) {
-    return validSlot(slot) ? netgame().ships[static_cast<size_t>(slot)] : nullptr;
+    return netValidSlot(slot) ? netgame().ships[static_cast<size_t>(slot)] : nullptr;
 }
-bool isLocal(int slot) { return (player(slot).flags & kPlayerLocal) != 0; }
-bool gameRuns() { return networkIsOpen() && ng().netState == kNetRunning; }
-
-bool remoteHumanInGame(const PlayerRecord& r) {
-    return r.state >= kSlotInGame && (r.flags & kPlayerHuman) && !(r.flags & kPlayerLocal);
-}
+bool isLocal(int slot) { return (netPlayer(slot).flags & kPlayerLocal) != 0; }
+bool gameRuns() { return networkIsOpen() && netgame().netState == kNetRunning; }
 
 // A slot's name as a terminated text (a full field is cut), in one of four
 // buffers so that a line can name two players.
 const char* nameOf(int slot) {
     static TextRing<4> names;
-    return names.keep(validSlot(slot) ? fieldText(player(slot).name) : "?");
+    return names.keep(netValidSlot(slot) ? fieldText(netPlayer(slot).name) : "?");
 }
 
 // ---- wire fields ------------------------------------------------------------
@@ -139,7 +132,7 @@ void moveShip(ShipRecord* ship, const i32 sector[w::kTriple], const i32 system[w
 void sendToRemoteHumans(int type, u8* payload, const WireLayout& layout) {
     const WireField destination = layout.with(WireCheck::Destination);
     for (int i = 0; i < kNetPlayerSlots; ++i) {
-        if (!remoteHumanInGame(player(i))) continue;
+        if (!netRemoteHumanInGame(netPlayer(i))) continue;
         wirePut(payload, destination, i);
         networkSendPacket(type, payload);
     }
@@ -150,8 +143,8 @@ void sendToRemoteHumans(int type, u8* payload, const WireLayout& layout) {
 void sendToDestination(int type, const void* block, const WireLayout& layout) {
     const u8* payload = static_cast<const u8*>(block);
     const int destination = wireInt(payload, layout.with(WireCheck::Destination));
-    if (!validSlot(destination)) return;
-    sendPacketSend(type, payload, layout.bytes, player(destination));
+    if (!netValidSlot(destination)) return;
+    sendPacketSend(type, payload, layout.bytes, netPlayer(destination));
 }
 
 // The send routines' argument blocks of I_DIED, and of ALERT_CHANGE and
@@ -178,7 +171,7 @@ void sendShipValue(int type, const char* what, const void* block) {
     u8 payload[w::shipValue::layout.bytes];
     wirePut(payload, w::shipValue::value, b.value);
     wirePut(payload, w::shipValue::slot, b.slot);
-    sendPacketSend(type, payload, w::shipValue::layout.bytes, player(destination));
+    sendPacketSend(type, payload, w::shipValue::layout.bytes, netPlayer(destination));
 }
 
 // The slot of a local ship whose events go out while the game runs; 17
@@ -194,7 +187,7 @@ int sendingSlot(const ShipRecord* ship) {
 // Events act on the ships of remote slots only: a slot of this machine (or
 // none) is refused with a line naming the receiver.
 bool refusesSlot(int slot, const char* who) {
-    if (!validSlot(slot)) {
+    if (!netValidSlot(slot)) {
         debug_printf("%s:  no slot %d.\n", who, slot);
         return true;
     }
@@ -207,9 +200,9 @@ bool refusesSlot(int slot, const char* who) {
 // The same, and a slot that is not in the game.
 bool refusesActor(int slot, const char* who) {
     if (refusesSlot(slot, who)) return true;
-    if (player(slot).state < kSlotInGame) {
+    if (netPlayer(slot).state < kSlotInGame) {
         debug_printf("%s:  refused: slot %d is not in the game (state %d).\n", who, slot,
-                     player(slot).state);
+                     netPlayer(slot).state);
         return true;
     }
     return false;
@@ -309,7 +302,7 @@ void applyDamageItem(const u8* item) {
 // the packet layer's warning for a name nobody has.
 int playerNamed(const char* name) {
     for (int i = 0; i < kNetSlots; ++i) {
-        const PlayerRecord& r = player(i);
+        const PlayerRecord& r = netPlayer(i);
         if (r.name[0] && host::equalNoCase(std::string_view(r.name, strnlen(r.name, kNetNameBytes)),
                                            std::string_view(name, strnlen(name, kShipNameSize))))
             return i;
@@ -333,7 +326,7 @@ constexpr u32 kUpdateAlerts[] = {kShipGreenAlert, kShipYellowAlert, kShipRedAler
 int networkShipSlot(const ShipRecord* ship) {
     if (!ship) return kNoSlot;
     for (int i = 0; i < kNetSlots; ++i)
-        if (ng().ships[static_cast<size_t>(i)] == ship) return i;
+        if (netgame().ships[static_cast<size_t>(i)] == ship) return i;
     return kNoSlot;
 }
 
@@ -399,7 +392,8 @@ void networkFlushDamage(int /*type*/, int count, int itemSize, const u8* items) 
                 static_cast<size_t>(count * kDamageItemBytes));
     const int size = w::damageList::kItems + count * kDamageItemBytes;
     for (int i = 0; i < kNetPlayerSlots; ++i)
-        if (remoteHumanInGame(player(i))) sendPacketSend(kDamageShipList, payload, size, player(i));
+        if (netRemoteHumanInGame(netPlayer(i)))
+            sendPacketSend(kDamageShipList, payload, size, netPlayer(i));
 }
 
 void listenDAMAGE_SHIP(const u8* packet, int) { applyDamageItem(packet + kHeaderBytes); }
@@ -463,10 +457,10 @@ int networkShipDied(ShipRecord* ship) {
     if (!gameRuns()) return 1;
     const int slot = networkShipSlot(ship);
     if (slot == kNoSlot) return 1;
-    PlayerRecord& r = player(slot);
+    PlayerRecord& r = netPlayer(slot);
     if (r.flags & kPlayerLocal) {
         for (int i = 0; i < kNetPlayerSlots; ++i) {
-            if (!remoteHumanInGame(player(i))) continue;
+            if (!netRemoteHumanInGame(netPlayer(i))) continue;
             const DeathBlock block{static_cast<u32>(i), static_cast<u32>(slot)};
             networkSendPacket(kIDied, &block);
         }
@@ -482,11 +476,11 @@ void sendI_DIED(const void* block) {
     std::memcpy(&b, block, sizeof b);
     const int destination = static_cast<int>(b.destination);
     const int slot = static_cast<int>(b.slot);
-    if (!validSlot(destination) || !validSlot(slot)) return;
+    if (!netValidSlot(destination) || !netValidSlot(slot)) return;
     debug_printf("Player %s sending 'I died' to %s ", nameOf(slot), nameOf(destination));
     u8 payload[kPlayerRecordBytes];
-    playerRecordEncode(player(slot), payload);
-    sendPacketSend(kIDied, payload, kPlayerRecordBytes, player(destination));
+    playerRecordEncode(netPlayer(slot), payload);
+    sendPacketSend(kIDied, payload, kPlayerRecordBytes, netPlayer(destination));
 }
 
 void listenI_DIED(const u8* packet, int) {
@@ -497,7 +491,7 @@ void listenI_DIED(const u8* packet, int) {
         debug_printf("listenI_DIED:  %s(%d) has no ship.\n", nameOf(slot), slot);
         return;
     }
-    PlayerRecord& r = player(slot);
+    PlayerRecord& r = netPlayer(slot);
     r.eventFlags |= kEventDied;
     shipKill(ship);
     // A ship that was dying already never asked: the mark goes either way.
@@ -509,7 +503,7 @@ int networkGeometryLoss(ShipResource* resource) {
     if (!gameRuns() || !resource) return 1;
     const int slot = networkShipSlot(resource->ship);
     if (slot == kNoSlot) return 1;
-    PlayerRecord& r = player(slot);
+    PlayerRecord& r = netPlayer(slot);
     if (r.flags & kPlayerLocal) {
         u8 payload[w::geometryLoss::layout.bytes] = {};
         wirePut(payload, w::geometryLoss::slot, slot);
@@ -524,7 +518,7 @@ int networkGeometryLoss(ShipResource* resource) {
 
 void sendGEOMETRY_LOSS(const void* block) {
     const int destination = wireInt(static_cast<const u8*>(block), w::geometryLoss::destination);
-    if (!validSlot(destination)) return;
+    if (!netValidSlot(destination)) return;
     debug_printf("Sending GEOMETRY_LOSS packet to %s.\n", nameOf(destination));
     sendToDestination(kGeometryLoss, block, w::geometryLoss::layout);
 }
@@ -533,7 +527,7 @@ void listenGEOMETRY_LOSS(const u8* packet, int) {
     const u8* p = packet + kHeaderBytes;
     const int slot = wireInt(p, w::geometryLoss::slot);
     if (refusesSlot(slot, "listenGEOMETRY_LOSS")) return;
-    PlayerRecord& r = player(slot);
+    PlayerRecord& r = netPlayer(slot);
     ShipRecord* ship = shipIn(slot);
     if (r.state < kSlotInGame || !ship) {
         debug_printf("Net Warning:  GEOMETRY_LOSS for %s (s:%d) with ship %p.\n", nameOf(slot),
@@ -557,9 +551,9 @@ void networkShipLeaving(ShipRecord* ship) {
     const int slot = networkShipSlot(ship);
     if (slot == kNoSlot) return;
     // The slot lets go of the ship, which is about to be freed.
-    for (ShipRecord*& held : ng().ships)
+    for (ShipRecord*& held : netgame().ships)
         if (held == ship) held = nullptr;
-    if (networkIsOpen() && ng().netState < kNetRunning && slot == networkGetLocalSlot())
+    if (networkIsOpen() && netgame().netState < kNetRunning && slot == networkGetLocalSlot())
         networkClose();
 }
 
@@ -686,9 +680,9 @@ void listenCLOAK_USED(const u8* packet, int) {
     const int slot = wireInt(p, w::shipEvent::slot);
     if (refusesSlot(slot, "listenCLOAK_USED")) return;
     ShipRecord* ship = shipIn(slot);
-    if (player(slot).state < kSlotInGame || !ship) {
+    if (netPlayer(slot).state < kSlotInGame || !ship) {
         debug_printf("Net Warning:  CLOAK_USED on %s's (state:%d) ship %p.\n", nameOf(slot),
-                     player(slot).state, static_cast<void*>(ship));
+                     netPlayer(slot).state, static_cast<void*>(ship));
         return;
     }
     if (wireInt(p, w::shipEvent::value) == 0) {
@@ -725,7 +719,7 @@ void listenTRACTOR(const u8* packet, int) {
 }
 
 void networkApplyTractor(int slot, int target) {
-    if (!validSlot(slot) || !validSlot(target)) return;
+    if (!netValidSlot(slot) || !netValidSlot(target)) return;
     ShipRecord* ship = shipIn(slot);
     if (!ship) {
         debug_printf("Warning: %s isn't flying a ship so he can't tractor %s!\n", nameOf(slot),
@@ -753,9 +747,9 @@ void networkApplyTractor(int slot, int target) {
 }
 
 void networkSetWarpFlag(int slot, int on) {
-    if (!validSlot(slot)) return;
+    if (!netValidSlot(slot)) return;
     ShipRecord* ship = shipIn(slot);
-    PlayerRecord& r = player(slot);
+    PlayerRecord& r = netPlayer(slot);
     if (on) {
         if (ship) ship->flags |= kShipHyperspace;
         r.eventFlags |= kEventWarp;
@@ -771,9 +765,9 @@ void networkWarpGfx(ShipRecord* ship, int on) {
     if (slot == kNoSlot) return;
     if (!isLocal(slot)) {
         if (on)
-            player(slot).eventFlags |= kEventWarp;
+            netPlayer(slot).eventFlags |= kEventWarp;
         else
-            player(slot).eventFlags &= ~kEventWarp;
+            netPlayer(slot).eventFlags &= ~kEventWarp;
         return;
     }
     u8 payload[w::warp::layout.bytes] = {};
@@ -801,9 +795,9 @@ void listenWARP_GFX(const u8* packet, int) {
     const int slot = wireInt(p, w::warp::slot);
     if (refusesSlot(slot, "listenWARP_GFX")) return;
     ShipRecord* ship = shipIn(slot);
-    if (player(slot).state < kSlotInGame || !ship) {
+    if (netPlayer(slot).state < kSlotInGame || !ship) {
         debug_printf("Net Warning:  WARP_GFX on %s's (state:%d) ship %p.\n", nameOf(slot),
-                     player(slot).state, static_cast<void*>(ship));
+                     netPlayer(slot).state, static_cast<void*>(ship));
         return;
     }
     i32 sector[w::kTriple], system[w::kTriple];
@@ -823,9 +817,9 @@ void listenWARP_QSS(const u8* packet, int) {
     const int slot = wireInt(p, w::warp::slot);
     if (refusesSlot(slot, "listenWARP_QSS")) return;
     ShipRecord* ship = shipIn(slot);
-    if (player(slot).state < kSlotInGame || !ship) {
+    if (netPlayer(slot).state < kSlotInGame || !ship) {
         debug_printf("Net Warning:  WARP_QSS on %s's (state:%d) ship %p.\n", nameOf(slot),
-                     player(slot).state, static_cast<void*>(ship));
+                     netPlayer(slot).state, static_cast<void*>(ship));
         return;
     }
     i32 sector[w::kTriple], system[w::kTriple];
@@ -852,7 +846,7 @@ void networkAlertChange(ShipRecord* ship, u32 alert) {
     const int slot = sendingSlot(ship);
     if (slot == kNoSlot) return;
     for (int i = 0; i < kNetPlayerSlots; ++i) {
-        if (!remoteHumanInGame(player(i))) continue;
+        if (!netRemoteHumanInGame(netPlayer(i))) continue;
         const ShipValueBlock block{alert, static_cast<u32>(slot), static_cast<u32>(i)};
         networkSendPacket(kAlertChange, &block);
     }
@@ -882,7 +876,7 @@ void networkDisabling(ShipRecord* ship, int value) {
     const int slot = sendingSlot(ship);
     if (slot == kNoSlot) return;
     for (int i = 0; i < kNetPlayerSlots; ++i) {
-        if (!remoteHumanInGame(player(i))) continue;
+        if (!netRemoteHumanInGame(netPlayer(i))) continue;
         const ShipValueBlock block{static_cast<u32>(value), static_cast<u32>(slot),
                                    static_cast<u32>(i)};
         networkSendPacket(kDisabling, &block);
@@ -1050,7 +1044,7 @@ void networkFillPlayerData(int slot, u8* payload) {
     putVector(payload, w::playerData::spin, ship->angularVelocity);
 
     // One resource or sub-resource per send, in turn.
-    i32& cursor = ng().silence[static_cast<size_t>(slot)];
+    i32& cursor = netgame().silence[static_cast<size_t>(slot)];
     int r = cursor & kResourceCursorMask;
     int s = (cursor >> 8) & 0xFFFF;
     if (r >= ship->resourceCount) r = s = 0;
@@ -1077,8 +1071,8 @@ void networkFillPlayerData(int slot, u8* payload) {
 }
 
 void networkCountShipUpdate(int slot) {
-    if (!validSlot(slot)) return;
-    int& counter = ng().shipUpdateCounters[static_cast<size_t>(slot)];
+    if (!netValidSlot(slot)) return;
+    int& counter = netgame().shipUpdateCounters[static_cast<size_t>(slot)];
     if (++counter < kShipUpdateEvery) return;
     counter = 0;
     debug_printf("update packet for %s now ", nameOf(slot));
@@ -1090,7 +1084,7 @@ void sendPLAYER_DATA(const void* block) {
     const u8* b = static_cast<const u8*>(block);
     const int slot = static_cast<i32>(loadLe32(b));
     const int destination = static_cast<i32>(loadLe32(b + kPlayerDataBytes));
-    if (!validSlot(slot) || !validSlot(destination)) return;
+    if (!netValidSlot(slot) || !netValidSlot(destination)) return;
     if (!shipIn(slot)) {
         debug_printf("No ship data to send for player %d\n", slot);
         return;
@@ -1098,16 +1092,17 @@ void sendPLAYER_DATA(const void* block) {
     u8 payload[kPlayerDataBlockBytes];
     networkFillPlayerData(slot, payload);
     debug_printf("sending player data\n");
-    sendPacketSend(kPlayerData, payload, kPlayerDataBytes, player(destination));
+    sendPacketSend(kPlayerData, payload, kPlayerDataBytes, netPlayer(destination));
 }
 
 void listenPLAYER_DATA(const u8* packet, int) {
     const u8* p = packet + kHeaderBytes;
     const int slot = wireInt(p, w::playerData::slot);
     ShipRecord* ship = shipIn(slot);
-    if (!validSlot(slot) || isLocal(slot) || player(slot).state < kSlotInGame ||
-        ng().netState != kNetRunning || !ship) {
-        debug_printf("NC[%d:%d] ", slot, validSlot(slot) ? player(slot).state : kUnknownState);
+    if (!netValidSlot(slot) || isLocal(slot) || netPlayer(slot).state < kSlotInGame ||
+        netgame().netState != kNetRunning || !ship) {
+        debug_printf("NC[%d:%d] ", slot,
+                     netValidSlot(slot) ? netPlayer(slot).state : kUnknownState);
         return;
     }
     float position[w::kVector], velocity[w::kVector], rotation[w::kVector], spin[w::kVector];
@@ -1163,7 +1158,7 @@ void sendSHIP_UPDATE(const void* block) {
     u8 record[kShipUpdateBytes];
     networkFillShipUpdate(slot, record);
     for (int i = 0; i < kNetPlayerSlots; ++i) {
-        const PlayerRecord& r = player(i);
+        const PlayerRecord& r = netPlayer(i);
         // Never to this machine itself (a robot's update would reach the
         // local human's own node).
         if (i == slot || !(r.flags & kPlayerHuman) || (r.flags & kPlayerLocal) ||
@@ -1177,8 +1172,8 @@ void listenSHIP_UPDATE(const u8* packet, int) { interpretUpdatePacket(packet + k
 
 void interpretUpdatePacket(const u8* record) {
     const int slot = wireInt(record, w::shipUpdate::slot);
-    if (!validSlot(slot)) return;
-    const PlayerRecord& r = player(slot);
+    if (!netValidSlot(slot)) return;
+    const PlayerRecord& r = netPlayer(slot);
     ShipRecord* ship = shipIn(slot);
     if (!netInGame(r.state) || !ship) return;
     if (refusesSlot(slot, "interpretUpdatePacket")) return;

@@ -38,12 +38,9 @@ public:
     AbdicationScope& operator=(const AbdicationScope&) = delete;
 };
 
-NetGame& ng() { return netgame(); }
-PlayerRecord& player(int slot) { return netgame().players[static_cast<size_t>(slot)]; }
 i32 silenceOf(int slot) { return netgame().silence[static_cast<size_t>(slot)]; }
 bool silent(int slot) { return silenceOf(slot) > kSilenceLimit; }
 bool alive(int slot) { return silenceOf(slot) < kSilenceLimit; }
-bool isMaster() { return (ng().typeFlags & kNetMaster) != 0; }
 
 // Whether `ms` have passed on the host clock since the tick `since`.
 bool hasPassed(u32 since, u32 ms) { return host::ticks() - since >= ms; }
@@ -52,13 +49,13 @@ bool hasPassed(u32 since, u32 ms) { return host::ticks() - since >= ms; }
 // word no longer alive (at the limit already: two machines' watches count a
 // pass apart), or found silent and not heard from since.
 bool masterSilent(int master) {
-    return master == kNetNoPlayer || !alive(master) || ng().silentMaster == master;
+    return master == kNetNoPlayer || !alive(master) || netgame().silentMaster == master;
 }
 
 // A hand-over packet refused while the master is heard.
 void refuseWhileHeard(const char* who, int master) {
     debug_printf("%s:  refused: the master %s(%d) is not silent.\n", who,
-                 netPlayerName(player(master)).c_str(), master);
+                 netPlayerName(netPlayer(master)).c_str(), master);
 }
 
 // A hand-over packet refused while the master that left may still name its
@@ -70,7 +67,7 @@ void refuseWhileHeirMayBeNamed(const char* who, const PlayerRecord& record) {
 
 // Whether the slot may be crowned here: a remote human in the game.
 bool mayReign(int slot) {
-    const PlayerRecord& r = player(slot);
+    const PlayerRecord& r = netPlayer(slot);
     return netInGame(r.state) && (r.flags & kPlayerHuman) && !(r.flags & kPlayerLocal);
 }
 
@@ -80,7 +77,7 @@ bool speaksForPlayer(const PlayerRecord& record, const char* who) {
     const int slot = record.slot;
     const std::string name = netPlayerName(record);
     if (slot >= 0 && slot < kNetPlayerSlots && mayReign(slot)) {
-        const PlayerRecord& r = player(slot);
+        const PlayerRecord& r = netPlayer(slot);
         if (r.name[0] && netSameName(netPlayerName(r).c_str(), name.c_str())) return true;
     }
     debug_printf("%s:  refused: %s(%d) is no other player in the game.\n", who, name.c_str(), slot);
@@ -89,7 +86,7 @@ bool speaksForPlayer(const PlayerRecord& record, const char* who) {
 
 // Whether the heir of a master that left may still be named.
 bool heirMayBeNamed() {
-    const NetGame& g = ng();
+    const NetGame& g = netgame();
     return g.masterLeft && !hasPassed(g.masterLeftAt, kAbdicateWaitMs);
 }
 
@@ -97,7 +94,7 @@ bool heirMayBeNamed() {
 // from the node of the master that left while its heir may be named.
 bool fromMaster() {
     CommAddress from;
-    if (ng().driver.source(&from) != kCommOk) return false;
+    if (netgame().driver.source(&from) != kCommOk) return false;
     return networkNodeSpeaksForMaster(from.node);
 }
 
@@ -105,22 +102,19 @@ bool fromMaster() {
 // master has left since (a claim older than the wait then lapsed, in
 // networkMasterLeft) and it waits to be decided.
 bool claimHeld() {
-    const NetGame& g = ng();
+    const NetGame& g = netgame();
     return g.claimant != kNetNoPlayer && (g.masterLeft || !hasPassed(g.claimedAt, kAbdicateWaitMs));
 }
 
-// The slot to crown for the claim of `slot`: the claim held instead when it
-// comes from an earlier slot. Every machine decides between claims by slot
-// order, so all end with the same master whichever claim each heard first.
-int firstClaim(int slot) {
-    const int held = ng().claimant;
-    return claimHeld() && held < slot && mayReign(held) ? held : slot;
-}
+// Whether the role has been held here, by whoever holds it, for
+// kSettlePasses since it last changed hands here.
+bool settled() { return netgame().unsettledPasses == 0; }
 
-// Holds the claim of the slot, unless one held comes from an earlier slot.
+// Holds the claim of the slot (judgeClaim chose it over the one held),
+// keeping the time of a claim held already.
 void holdClaim(int slot) {
-    NetGame& g = ng();
-    if (claimHeld() && g.claimant <= slot) return;
+    NetGame& g = netgame();
+    if (claimHeld() && g.claimant == slot) return;
     g.claimant = slot;
     g.claimedAt = host::ticks();
 }
@@ -141,8 +135,8 @@ void sendOwnRecord(int type, const void* block) {
     const int local = networkGetLocalSlot();
     if (destination >= static_cast<u32>(kNetPlayerSlots) || local == kNetNoLocalSlot) return;
     u8 payload[kPlayerRecordBytes];
-    playerRecordEncode(player(local), payload);
-    sendPacketSend(type, payload, kPlayerRecordBytes, player(static_cast<int>(destination)));
+    playerRecordEncode(netPlayer(local), payload);
+    sendPacketSend(type, payload, kPlayerRecordBytes, netPlayer(static_cast<int>(destination)));
 }
 
 // Sends this machine's T_CORINATION to the slot.
@@ -155,10 +149,10 @@ void announceTo(int slot) {
 // human in the game but the heir; how many were sent.
 int nameToOthers(int heir) {
     u8 payload[kPlayerRecordBytes];
-    playerRecordEncode(player(heir), payload);
+    playerRecordEncode(netPlayer(heir), payload);
     int named = 0;
     for (int i = 0; i < kNetPlayerSlots; ++i) {
-        const PlayerRecord& r = player(i);
+        const PlayerRecord& r = netPlayer(i);
         if (i == heir || !mayReign(i)) continue;
         sendPacketSend(kCorination, payload, kPlayerRecordBytes, r);
         ++named;
@@ -183,12 +177,12 @@ void assumeThrone() {
     debug_printf("Master has chosen me to assume the throne!\n");
     const int local = networkGetLocalSlot();
     for (int i = 0; i < kNetPlayerSlots; ++i) {
-        const PlayerRecord& r = player(i);
+        const PlayerRecord& r = netPlayer(i);
         if (i == local || r.state < kSlotInGame || !(r.flags & kPlayerHuman)) continue;
         announceTo(i);
     }
     if (local != kNetNoLocalSlot)
-        networkDoCallback(kEventNewMaster, netPlayerName(player(local)).c_str());
+        networkDoCallback(kEventNewMaster, netPlayerName(netPlayer(local)).c_str());
 }
 
 // A packet read during the hand-over: a T_CORINATION of this game that
@@ -196,9 +190,9 @@ void assumeThrone() {
 bool acceptsThrone(const u8* packet, int length, int* slot) {
     if (length != kHeaderBytes + kPlayerRecordBytes) return false;
     const PacketHeader h = packetHeaderDecode(packet);
-    if (h.gameId != ng().gameId || h.type != kCorination) return false;
+    if (h.gameId != netgame().gameId || h.type != kCorination) return false;
     CommAddress from;
-    if (ng().driver.source(&from) != kCommOk) from = CommAddress{};
+    if (netgame().driver.source(&from) != kCommOk) from = CommAddress{};
     if (const char* why = netCheckPacket(packet, length, from)) {
         debug_printf("abdicate:  dropped T_CORINATION (%s).\n", why);
         return false;
@@ -217,7 +211,7 @@ int waitForHeir() {
         if (g_abdication.heir >= 0) return g_abdication.heir;
         u8 packet[kCommMaxPacket];
         int length = 0;
-        const int err = ng().driver.receive(packet, &length);
+        const int err = netgame().driver.receive(packet, &length);
         if (err) debug_printf("abdicate: commERR %d\n", err);
         if (err || length <= 0) {
             // The rest of the program goes on meanwhile; an idle poll waits
@@ -243,7 +237,7 @@ int awaitAcceptance(int offered) {
 bool chooseSuccessor(int master) {
     const int local = networkGetLocalSlot();
     for (int i = 0; i < kNetPlayerSlots; ++i) {
-        const PlayerRecord& r = player(i);
+        const PlayerRecord& r = netPlayer(i);
         if (i == master || !(r.flags & kPlayerHuman)) continue;
         if (i == local) {
             if (networkCountHumansInGame() >= 3) {
@@ -267,7 +261,7 @@ bool chooseSuccessor(int master) {
             }
             const u32 successor = static_cast<u32>(i);
             networkSendPacket(kAbdicate, &successor);
-            ng().offeredTo = i;
+            netgame().offeredTo = i;
             return true;
         }
     }
@@ -276,11 +270,11 @@ bool chooseSuccessor(int master) {
 
 // The slave takes the slot as its master.
 void crown(int slot) {
-    debug_printf("The great %s assumes the throne!\n", netPlayerName(player(slot)).c_str());
+    debug_printf("The great %s assumes the throne!\n", netPlayerName(netPlayer(slot)).c_str());
     networkClearOldMaster();
-    player(slot).flags |= kPlayerMaster;
+    netPlayer(slot).flags |= kPlayerMaster;
     switchRobotControl();
-    networkDoCallback(kEventNewMaster, netPlayerName(player(slot)).c_str());
+    networkDoCallback(kEventNewMaster, netPlayerName(netPlayer(slot)).c_str());
 }
 
 // The leaving master tells the other players whom it handed the role: the
@@ -298,31 +292,86 @@ void nameHeir(int heir) {
     }
 }
 
-// This machine holds the role and hears the claim of an earlier slot, which
-// wins: it crowns that player, and names it to the others, who may have
-// crowned this machine.
+// This machine took the role in a hand-over still open and hears the claim
+// of an earlier slot, which wins: it crowns that player, and names it to the
+// others, who may have crowned this machine.
 void stepDown(int winner) {
     debug_printf("listenCORINATION:  %s(%d) comes first in slot order: stepping down.\n",
-                 netPlayerName(player(winner)).c_str(), winner);
+                 netPlayerName(netPlayer(winner)).c_str(), winner);
     networkClearMaster();
     crown(winner);
     nameToOthers(winner);
 }
 
-// A T_CORINATION held back, taken once the master is silent, or has left
-// and its heir can no longer be named. Whether it was.
-bool takeHeldClaim(int master) {
-    NetGame& g = ng();
-    const int claimant = g.claimant;
-    if (claimant == kNetNoPlayer) return false;
+// ---- what a claim to the master role gets ----
+
+// A T_CORINATION that speaks for a player (the claimant), or the claim this
+// slave holds.
+struct Claim {
+    int slot = kNetNoPlayer;
+    bool holdsRole = false;  // the claimant's record says it is master
+    bool named = false;      // the master's node sent it: the heir it names
+};
+
+enum class Ruling {
+    None,          // the claimant is the master here already
+    StepDown,      // this master crowns the claimant and names it to the others
+    Answer,        // this master keeps the role and announces it to the claimant
+    Keep,          // this master keeps the role and says nothing
+    Crown,         // this slave crowns `slot`
+    HoldForHeard,  // this slave holds `slot` while its master is heard
+    HoldForHeir,   // this slave holds `slot` while the master that left may name its heir
+};
+
+struct Verdict {
+    Ruling ruling;
+    int slot;
+};
+
+// The claim to decide on of the claimant's and the one held: the held one
+// when it still counts and comes first in slot order. Every machine decides
+// between the claims of one hand-over by slot order, so all end with the
+// same master whichever claim each heard first.
+int firstClaim(int slot) {
+    const int held = netgame().claimant;
+    return claimHeld() && held <= slot && mayReign(held) ? held : slot;
+}
+
+// What the claim gets here: rules 10 to 18 of netwatch.h, in their order.
+Verdict judgeClaim(const Claim& claim) {
+    if (netLocalIsMaster()) {
+        const bool earlier = claim.slot < networkGetLocalSlot();
+        if (earlier && !settled()) return {Ruling::StepDown, claim.slot};   // 10
+        if (earlier && claim.holdsRole) return {Ruling::Keep, claim.slot};  // 11
+        return {Ruling::Answer, claim.slot};                                // 12
+    }
+    const int master = networkGetMasterSlot();
+    if (claim.slot == master) return {Ruling::None, claim.slot};                          // 13
+    const int first = firstClaim(claim.slot);                                             // 18
+    if (claim.named || claim.slot == netgame().offeredTo) return {Ruling::Crown, first};  // 14
+    if (!masterSilent(master)) {
+        if (claim.slot < master && !settled()) return {Ruling::Crown, first};  // 15
+        return {Ruling::HoldForHeard, first};
+    }
+    if (heirMayBeNamed()) return {Ruling::HoldForHeir, first};  // 16
+    return {Ruling::Crown, first};                              // 17
+}
+
+// A T_CORINATION held back, taken when judgeClaim crowns it now (the master
+// has fallen silent, or has left and its heir can no longer be named).
+// Whether it was.
+bool takeHeldClaim() {
+    NetGame& g = netgame();
+    if (g.claimant == kNetNoPlayer) return false;
     if (!claimHeld()) {
         g.claimant = kNetNoPlayer;
         return false;
     }
-    if (!masterSilent(master) || heirMayBeNamed()) return false;
+    const Verdict verdict = judgeClaim(Claim{g.claimant});
+    if (verdict.ruling != Ruling::Crown) return false;
     g.claimant = kNetNoPlayer;
-    if (!mayReign(claimant)) return false;
-    crown(claimant);
+    if (!mayReign(verdict.slot)) return false;
+    crown(verdict.slot);
     return true;
 }
 
@@ -330,27 +379,29 @@ bool takeHeldClaim(int master) {
 
 void networkTickSilence() {
     for (int i = 0; i < kNetPlayerSlots; ++i) {
-        const PlayerRecord& r = player(i);
-        if (netInGame(r.state) && !(r.flags & kPlayerLocal)) ++ng().silence[static_cast<size_t>(i)];
+        const PlayerRecord& r = netPlayer(i);
+        if (netInGame(r.state) && !(r.flags & kPlayerLocal))
+            ++netgame().silence[static_cast<size_t>(i)];
     }
 }
 
 int networkGetMasterSlot() {
     for (int i = 0; i < kNetPlayerSlots; ++i)
-        if (player(i).state != kSlotFree && (player(i).flags & kPlayerMaster)) return i;
+        if (netPlayer(i).state != kSlotFree && (netPlayer(i).flags & kPlayerMaster)) return i;
     return kNetNoPlayer;
 }
 
 int networkCountHumansInGame() {
     int n = 0;
     for (int i = 0; i < kNetPlayerSlots; ++i)
-        if ((player(i).flags & kPlayerHuman) && netInGame(player(i).state)) ++n;
+        if ((netPlayer(i).flags & kPlayerHuman) && netInGame(netPlayer(i).state)) ++n;
     return n;
 }
 
 void networkClearOldMaster() {
-    for (int i = 0; i < kNetPlayerSlots; ++i) player(i).flags &= ~kPlayerMaster;
-    NetGame& g = ng();
+    for (int i = 0; i < kNetPlayerSlots; ++i) netPlayer(i).flags &= ~kPlayerMaster;
+    NetGame& g = netgame();
+    g.unsettledPasses = kSettlePasses;
     g.masterMissing = 0;
     g.silentMaster = kNetNoPlayer;
     g.offeredTo = kNetNoPlayer;
@@ -360,29 +411,31 @@ void networkClearOldMaster() {
 
 void networkMasterLeft(int slot) {
     if (slot < 0 || slot >= kNetPlayerSlots) return;
-    NetGame& g = ng();
+    NetGame& g = netgame();
     // A claim that came longer ago than the hand-over's wait lapses.
     if (!claimHeld()) g.claimant = kNetNoPlayer;
     g.masterLeft = true;
-    std::memcpy(g.leftMasterNode, player(slot).node, sizeof g.leftMasterNode);
+    std::memcpy(g.leftMasterNode, netPlayer(slot).node, sizeof g.leftMasterNode);
     g.masterLeftAt = host::ticks();
 }
 
 bool networkNodeSpeaksForMaster(const u8 node[6]) {
-    return netIsMasterNode(node) || (heirMayBeNamed() && netSameNode(node, ng().leftMasterNode));
+    return netIsMasterNode(node) ||
+           (heirMayBeNamed() && netSameNode(node, netgame().leftMasterNode));
 }
 
 void networkHeardFrom(int slot) {
     if (slot < 0 || slot >= kNetSlots) return;
-    ng().silence[static_cast<size_t>(slot)] = 0;
-    if (ng().silentMaster == slot) ng().silentMaster = kNetNoPlayer;
+    netgame().silence[static_cast<size_t>(slot)] = 0;
+    if (netgame().silentMaster == slot) netgame().silentMaster = kNetNoPlayer;
 }
 
 void checkTickerTimeout() {
     networkTickSilence();
-    if (isMaster()) {
+    if (netgame().unsettledPasses > 0) --netgame().unsettledPasses;
+    if (netLocalIsMaster()) {
         for (int i = 0; i < kNetPlayerSlots; ++i) {
-            const PlayerRecord& r = player(i);
+            const PlayerRecord& r = netPlayer(i);
             // A joiner in progress sends nothing until its update came.
             if (!netInGame(r.state) || (r.flags & kPlayerLocal) || !(r.flags & kPlayerHuman) ||
                 !silent(i) || (r.eventFlags & kEventJoinedInProgress))
@@ -393,28 +446,28 @@ void checkTickerTimeout() {
         }
         return;
     }
+    if (takeHeldClaim()) return;
     const int master = networkGetMasterSlot();
-    if (takeHeldClaim(master)) return;
     if (master == kNetNoPlayer) {
         debug_printf("checkTickerTimeout:  WARNING! Master's Avatar not found!!\n");
         // A missing master counts as a silent one.
-        if (++ng().masterMissing <= kSilenceLimit) return;
+        if (++netgame().masterMissing <= kSilenceLimit) return;
         debug_printf("checkTickerTimeout:  PANIC!  No master's Avatar in a while!\n");
     } else {
-        ng().masterMissing = 0;
+        netgame().masterMissing = 0;
         if (!silent(master)) return;
         debug_printf(
             "checkTickerTimeout:  PANIC!  Haven't heard from the master's Avatar %s(%d) in a "
             "while!\n",
-            netPlayerName(player(master)).c_str(), master);
-        ng().silentMaster = master;
+            netPlayerName(netPlayer(master)).c_str(), master);
+        netgame().silentMaster = master;
     }
     // The watch acts again only after another full silence.
     if (!chooseSuccessor(master)) return;
     if (master == kNetNoPlayer)
-        ng().masterMissing = 0;
+        netgame().masterMissing = 0;
     else
-        ng().silence[static_cast<size_t>(master)] = 0;
+        netgame().silence[static_cast<size_t>(master)] = 0;
 }
 
 void abdicate() {
@@ -424,14 +477,15 @@ void abdicate() {
     networkSendPacket(kAntiPep, &self);
     debug_printf("Abdicating...");
     for (int i = 0; i < kNetPlayerSlots; ++i) {
-        const PlayerRecord& r = player(i);
+        const PlayerRecord& r = netPlayer(i);
         if ((r.flags & kPlayerLocal) || r.state < kSlotInGame) continue;
         debug_printf("Offering %s...", netPlayerName(r).c_str());
         const u32 destination = static_cast<u32>(i);
         networkSendPacket(kAbdicate, &destination);
         const int heir = awaitAcceptance(i);
         if (heir >= 0) {
-            debug_printf("Your throne is accepted by %s.\n", netPlayerName(player(heir)).c_str());
+            debug_printf("Your throne is accepted by %s.\n",
+                         netPlayerName(netPlayer(heir)).c_str());
             networkClearMaster();
             nameHeir(heir);
             return;
@@ -444,19 +498,19 @@ void abdicate() {
 void switchRobotControl() {
     const int master = networkGetMasterSlot();
     if (master == kNetNoPlayer) return;
-    const PlayerRecord& m = player(master);
+    const PlayerRecord& m = netPlayer(master);
     // The machine that ran the robots is the master replaced, which leaves,
     // has fallen silent or steps down: the ball robot and every other one
     // move.
     for (int i = 0; i < kNetSlots; ++i) {
-        PlayerRecord& r = player(i);
+        PlayerRecord& r = netPlayer(i);
         if ((r.flags & kPlayerHuman) || r.state < kSlotInGame) continue;
         std::memcpy(r.network, m.network, sizeof r.network);
         std::memcpy(r.node, m.node, sizeof r.node);
         debug_printf("switchRobotControl:  appointing [%s] to [%s].\n", networkFormatPlayer(r),
                      networkFormatPlayer(m));
-        ShipRecord* ship = ng().ships[static_cast<size_t>(i)];
-        if (isMaster()) {
+        ShipRecord* ship = netgame().ships[static_cast<size_t>(i)];
+        if (netLocalIsMaster()) {
             r.flags |= kPlayerLocal;
             // The ship is simulated here from now on.
             if (ship) FreeShipNetMotion(ship);
@@ -472,7 +526,7 @@ void switchRobotControl() {
 
 void listenABDICATE(const u8* packet, int) {
     const PlayerRecord record = playerRecordDecode(packet + kHeaderBytes);
-    if (isMaster()) {
+    if (netLocalIsMaster()) {
         debug_printf("listenABDICATE:  the master keeps its throne.\n");
         // A player whose watch lost this master chose it: it hears the
         // coronation again.
@@ -481,7 +535,7 @@ void listenABDICATE(const u8* packet, int) {
     }
     if (!speaksForPlayer(record, "listenABDICATE")) return;
     // A coronation held back is taken first when the master has gone since.
-    takeHeldClaim(networkGetMasterSlot());
+    takeHeldClaim();
     // The master hands its role over; another player only once the master
     // has fallen silent here, or has left and can no longer name its heir.
     const int master = networkGetMasterSlot();
@@ -505,39 +559,33 @@ void listenCORINATION(const u8* packet, int) {
         return;
     }
     if (!speaksForPlayer(record, "listenCORINATION")) return;
-    if (isMaster()) {
-        if (record.slot < networkGetLocalSlot()) {
-            stepDown(record.slot);
+    const Claim claim{record.slot, (record.flags & kPlayerMaster) != 0, fromMaster()};
+    const Verdict verdict = judgeClaim(claim);
+    switch (verdict.ruling) {
+        case Ruling::None:
+            // The heir's own word after the leaving master's naming.
             return;
-        }
-        debug_printf("ERROR:  this king has heard of treasonous %s's T_CORINATION!",
-                     netPlayerName(record).c_str());
-        // The claimant, later in slot order, hears who holds the role.
-        announceTo(record.slot);
-        return;
-    }
-    // The heir's own word may come after the leaving master's: it is the
-    // master here already.
-    const int master = networkGetMasterSlot();
-    if (record.slot == master) return;
-    // Crowned now: the heir the master names as it leaves (also after its
-    // DISCONNECT), the player this machine offered the role, a claim from a
-    // slot before the master's. Any other claim is held while the master is
-    // heard or may still name its heir, and taken once the master has
-    // fallen silent here or left without naming one.
-    const bool earlier = master != kNetNoPlayer && record.slot < master;
-    if (!fromMaster() && record.slot != ng().offeredTo && !earlier) {
-        const bool heard = !masterSilent(master);
-        if (heard || heirMayBeNamed()) {
-            if (heard)
-                refuseWhileHeard("listenCORINATION", master);
-            else
-                refuseWhileHeirMayBeNamed("listenCORINATION", record);
-            holdClaim(record.slot);
+        case Ruling::StepDown:
+            stepDown(verdict.slot);
             return;
-        }
+        case Ruling::Answer:
+        case Ruling::Keep:
+            debug_printf("ERROR:  this king has heard of treasonous %s's T_CORINATION!",
+                         netPlayerName(record).c_str());
+            if (verdict.ruling == Ruling::Answer) announceTo(record.slot);
+            return;
+        case Ruling::Crown:
+            crown(verdict.slot);
+            return;
+        case Ruling::HoldForHeard:
+            refuseWhileHeard("listenCORINATION", networkGetMasterSlot());
+            holdClaim(verdict.slot);
+            return;
+        case Ruling::HoldForHeir:
+            refuseWhileHeirMayBeNamed("listenCORINATION", record);
+            holdClaim(verdict.slot);
+            return;
     }
-    crown(firstClaim(record.slot));
 }
 
 void sendABDICATE(const void* block) { sendOwnRecord(kAbdicate, block); }

@@ -150,10 +150,6 @@ CommAddress addressOf(const PlayerRecord& r) {
     return a;
 }
 
-bool remoteHumanInGame(const PlayerRecord& r) {
-    return r.state >= kSlotInGame && (r.flags & kPlayerHuman) && !(r.flags & kPlayerLocal);
-}
-
 // Gives back the driver that initNetwork selected (and the steps it took).
 // The text is kept apart first: the error texts of the steps below share
 // their buffer.
@@ -382,7 +378,7 @@ void playerData() {
     int remotes = 0;
     for (int i = 0; i < kNetPlayerSlots; ++i) {
         const PlayerRecord& r = ng.players[static_cast<size_t>(i)];
-        if (remoteHumanInGame(r)) remote[remotes++] = addressOf(r);
+        if (netRemoteHumanInGame(r)) remote[remotes++] = addressOf(r);
     }
 
     u8 packet[kHeaderBytes + kPlayerDataBytes];

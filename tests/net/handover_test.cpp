@@ -4,6 +4,8 @@
 // claims, and the robots the master ran answer to the new master alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -38,6 +40,33 @@ protected:
     Machine& bob() { return *machines[2]; }
     Machine& cid() { return *machines[3]; }
 
+    // A tap's rule that drops the packets of the type from Mara's node, as
+    // the machine knows it, and lets the rest through.
+    static Tap::Rule dropFromMara(Machine& m, int type) {
+        std::array<u8, 6> mara;
+        std::memcpy(mara.data(), m.slot(0).node, mara.size());
+        return [=](const u8* p, int n, const CommAddress& from) {
+            const bool drop =
+                n >= kHeaderBytes && p[4] == type && netSameNode(from.node, mara.data());
+            return drop ? Tap::Verdict::Drop : Tap::Verdict::Pass;
+        };
+    }
+    // The machine takes the role as an offer from its master in the slot
+    // gives it (come late, or twice): it believes itself master and
+    // announces itself.
+    void takeTheRole(Machine& m, int master) {
+        lan->on(m, [master] {
+            u8 packet[kHeaderBytes + kPlayerRecordBytes];
+            PacketHeader header;
+            header.gameId = netgame().gameId;
+            header.type = kAbdicate;
+            packetHeaderEncode(header, packet);
+            playerRecordEncode(netgame().players[static_cast<size_t>(master)],
+                               packet + kHeaderBytes);
+            listenABDICATE(packet, static_cast<int>(sizeof packet));
+        });
+        ASSERT_TRUE(isMaster(m)) << m.log;
+    }
     // Bob claims the role every 100 ms: his T_CORINATION to each other
     // player, the master included.
     void bobClaimsEvery100ms() {
@@ -134,13 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Naming, NamedHeir,
 // was heard, still makes it the master once the master has left.
 TEST_F(HandOver, AMasterThatNamesNoHeirStillHandsOver) {
     fourPlayers();
-    u8 maraNode[6];
-    std::memcpy(maraNode, cid().slot(0).node, sizeof maraNode);
-    Tap tap(cid(), [&](const u8* p, int n, const CommAddress& from) {
-        const bool naming =
-            n >= kHeaderBytes && p[4] == kCorination && netSameNode(from.node, maraNode);
-        return naming ? Tap::Verdict::Drop : Tap::Verdict::Pass;
-    });
+    Tap tap(cid(), dropFromMara(cid(), kCorination));
     lan->on(mara(), [] { networkClose(); });
     ASSERT_TRUE(mara().logged("Your throne is accepted by Ann.\n")) << mara().log;
     lan->run(3000);
@@ -192,20 +215,6 @@ protected:
         for (const nettest::HeardEvent& h : nettest::heardEvents())
             if (h.game == m.game.get() && h.event == kEventNewMaster) last = h.text;
         return last;
-    }
-    // The machine takes the role as Mara's offer gives it (come late, or
-    // twice): it believes itself master and announces itself.
-    void takeTheRole(Machine& m) {
-        lan->on(m, [] {
-            u8 packet[kHeaderBytes + kPlayerRecordBytes];
-            PacketHeader header;
-            header.gameId = netgame().gameId;
-            header.type = kAbdicate;
-            packetHeaderEncode(header, packet);
-            playerRecordEncode(netgame().players[0], packet + kHeaderBytes);
-            listenABDICATE(packet, static_cast<int>(sizeof packet));
-        });
-        ASSERT_TRUE(isMaster(m)) << m.log;
     }
     // While the machine believes itself master, its T_CORINATION to every
     // other player every 100 ms.
@@ -305,7 +314,7 @@ TEST_P(TwoClaims, EveryMachineEndsWithTheEarlierSlotAsMaster) {
         if (!now) return;
         claimed = true;
         claimedAt = dev->clock.now();
-        takeTheRole(claimant);
+        takeTheRole(claimant, 0);
         claimantTap.release();
     };
     lan->on(mara(), [] { networkClose(); });
@@ -336,7 +345,7 @@ TEST_P(TwoClaims, EveryMachineEndsWithTheEarlierSlotAsMaster) {
         claimant.frozen = false;
         claimed = true;
         claimedAt = dev->clock.now();
-        takeTheRole(claimant);
+        takeTheRole(claimant, 0);
     }
     lan->run(3000);
     lan->everyPass = nullptr;
@@ -388,6 +397,104 @@ INSTANTIATE_TEST_SUITE_P(
         ClaimCase{"BobNamedAt1999msAnnHeld", 2, Claim::WhileTheHeirIsOffered, 1999,
                   CidLoses::LaterWord}),
     [](const ::testing::TestParamInfo<ClaimCase>& info) { return std::string(info.param.name); });
+
+// ---- a claim nobody asked for ---------------------------------------------
+
+class SettledMaster : public HandOver {
+protected:
+    // Mara hands the role to Bob (her offer to Ann is lost) and leaves; Bob
+    // then holds it past the hand-over on every machine.
+    void bobSettles() {
+        fourPlayers();
+        Tap offerLost(ann(), dropFromMara(ann(), kAbdicate));
+        lan->on(mara(), [] { networkClose(); });
+        ASSERT_TRUE(mara().logged("Your throne is accepted by Bob.\n")) << mara().log;
+        lan->run(50 * (kSettlePasses + 10));
+        for (Machine* m : {&ann(), &bob(), &cid()})
+            ASSERT_EQ(masterSlots(*m), std::vector<int>{2}) << m->name;
+    }
+    // Ann's T_CORINATION to the slots.
+    void annClaims(const std::vector<u32>& to) {
+        lan->on(ann(), [&] {
+            for (const u32 slot : to) networkSendPacket(kCorination, &slot);
+        });
+    }
+};
+
+struct StrayCase {
+    const char* name;
+    std::vector<u32> to;  // the slots Ann's claim reaches: Bob 2, Cid 3
+};
+void PrintTo(const StrayCase& c, std::ostream* os) { *os << c.name; }
+
+class StrayClaim : public SettledMaster, public ::testing::WithParamInterface<StrayCase> {};
+
+// Ann, in a slot before Bob's, claims the role once while Bob is heard and
+// settled: he keeps it on every machine and answers her. Once Bob has
+// fallen silent, the same claim is crowned.
+TEST_P(StrayClaim, TheMasterKeepsTheRoleWhileHeardThenItIsCrowned) {
+    const StrayCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(bobSettles());
+    const bool toBob = std::find(c.to.begin(), c.to.end(), 2u) != c.to.end();
+    const bool toCid = std::find(c.to.begin(), c.to.end(), 3u) != c.to.end();
+    annClaims(c.to);
+    lan->run(1000);
+    for (Machine* m : {&ann(), &bob(), &cid()}) {
+        SCOPED_TRACE(m->name);
+        EXPECT_EQ(masterSlots(*m), std::vector<int>{2});
+        EXPECT_EQ(isMaster(*m), m == &bob());
+        EXPECT_EQ(heard(*m, kEventNewMaster, "Ann"), 0);
+    }
+    EXPECT_EQ(bob().logged("listenCORINATION:  Ann(1) comes first in slot order"), false);
+    EXPECT_EQ(bob().logged("ERROR:  this king has heard of treasonous Ann's T_CORINATION!"), toBob)
+        << bob().log;
+    EXPECT_EQ(cid().logged("listenCORINATION:  refused: the master Bob(2) is not silent.\n"), toCid)
+        << cid().log;
+
+    // Bob falls silent on Cid's machine: his word there reaches the limit,
+    // before the watch chooses a successor of its own.
+    bob().frozen = true;
+    while (cid().ng().silence[2] < kSilenceLimit) lan->pass();
+    annClaims({2, 3});
+    lan->pass();
+    EXPECT_EQ(masterSlots(cid()), std::vector<int>{1}) << cid().log;
+    EXPECT_EQ(heard(cid(), kEventNewMaster, "Ann"), 1);
+    EXPECT_FALSE(cid().logged("Sending treasonous abdication")) << "crowned by the claim";
+}
+
+INSTANTIATE_TEST_SUITE_P(Claims, StrayClaim,
+                         ::testing::Values(StrayCase{"ToTheSlave", {3}},
+                                           StrayCase{"ToTheMaster", {2}},
+                                           StrayCase{"ToBoth", {2, 3}}),
+                         [](const ::testing::TestParamInfo<StrayCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Ann takes the role herself once Bob is settled (an offer that came too
+// late) and claims it. Bob keeps it, and does not answer her: Ann, in the
+// earlier slot, keeps it by slot order whatever she hears, and the two
+// would answer each other without end.
+TEST_F(SettledMaster, TwoMastersDoNotAnswerEachOtherWithoutEnd) {
+    ASSERT_NO_FATAL_FAILURE(bobSettles());
+    u8 node[3][6];
+    for (int i = 0; i < 3; ++i) std::memcpy(node[i], cid().slot(i).node, sizeof node[i]);
+    // The T_CORINATIONs each of the two reads from the other.
+    int annReads = 0, bobReads = 0;
+    auto count = [&](int& reads, const u8* other) {
+        return [&reads, other](const u8* p, int n, const CommAddress& from) {
+            if (n >= kHeaderBytes && p[4] == kCorination && netSameNode(from.node, other)) ++reads;
+            return Tap::Verdict::Pass;
+        };
+    };
+    Tap annTap(ann(), count(annReads, node[2]));
+    Tap bobTap(bob(), count(bobReads, node[1]));
+    ASSERT_NO_FATAL_FAILURE(takeTheRole(ann(), 2));
+    lan->run(1000);
+    EXPECT_EQ(bobReads, 1) << "Ann's announcement";
+    EXPECT_EQ(annReads, 0) << bob().log;
+    EXPECT_TRUE(isMaster(bob()));
+    for (Machine* m : {&bob(), &cid()}) EXPECT_EQ(masterSlots(*m), std::vector<int>{2}) << m->name;
+}
 
 // ---- the robots of a master that left -----------------------------------
 
