@@ -204,6 +204,15 @@ protected:
             << "the save file is kept as it was";
     }
 
+    // The first flight from the title page's mission list, then its menu's
+    // load page with the save of slot 0 picked (the arrows, then a rest).
+    void pickTheSaveInFlight() {
+        chooseMission(kStart + 1151, kFlyRow);
+        key(kStart + 5000, kEscape);
+        clickAt(kStart + 5900, kColumnX, columnY(kFlightLoadSlot));
+        key(kStart + 6800, kDown);
+    }
+
     static size_t missionStarts(const std::string& log) {
         size_t starts = 0;
         for (size_t at = log.find("Setting current mission"); at != std::string::npos;
@@ -233,10 +242,7 @@ TEST_P(SavedGames, FromTheTitlePageLoadNothingAndTellThePlayer) {
 // page, which is up again once the box is closed, then the menu's quit;
 // the flight goes on, still the same mission.
 TEST_P(SavedGames, FromAFlightLoadNothingAndTheFlightGoesOn) {
-    chooseMission(kStart + 1151, kFlyRow);
-    key(kStart + 5000, kEscape);
-    clickAt(kStart + 5900, kColumnX, columnY(kFlightLoadSlot));
-    key(kStart + 6800, kDown);
+    pickTheSaveInFlight();
     key(kStart + 10000, kSpace);
     clickAt(kStart + 12900, kColumnX, columnY(kQuitSlot));
     key(kStart + 13800, kC);
@@ -382,10 +388,7 @@ TEST_P(ReplacedAfterTheCheck, FromTheTitlePageTheMenuShowsAgain) {
 // script, closed with the space bar; the flight goes on, still the same
 // mission, and its menu quits the game.
 TEST_P(ReplacedAfterTheCheck, FromAFlightTheFlightGoesOn) {
-    chooseMission(kStart + 1151, kFlyRow);
-    key(kStart + 5000, kEscape);
-    clickAt(kStart + 5900, kColumnX, columnY(kFlightLoadSlot));
-    key(kStart + 6800, kDown);
+    pickTheSaveInFlight();
     key(kStart + 10000, kSpace);
     key(kStart + 12000, kEscape);
     clickAt(kStart + 12900, kColumnX, columnY(kQuitSlot));
