@@ -82,7 +82,7 @@ void ScreenPilot::act(const Sight& s, u32 now) {
             ++torpedoes;
             nextTorpedo_ = now + 1500;
         }
-        setSpeed(now, d > kBeamReach ? 1 : 0);
+        setSpeed(now, d > kTorpedoReach ? 1 : 0);
         return;
     }
     if (lastAt_ && s.at < lastAt_ + 1000) {

@@ -4,10 +4,12 @@
 // mark, the bracket in the view), a reaction time after it was shown:
 // keypad 0 until the patrol ship is the target; in view, it is kept in the
 // bracket's middle with the keypad, one turning key at a time; out of view
-// the shuttle turns toward its mark on the radar; speed 1 beyond 1,000
-// units, else stopped; the beams fire with it in the bracket's middle
-// within 1,000 units and the torpedoes within 2,000; within 300 units of a
-// run at the nose the shuttle turns aside at speed 3.
+// the shuttle turns toward its mark on the radar; speed 1 while it keeps
+// beyond 2,000 units, else stopped (the flight starts with it nearer, so
+// the shuttle waits for it and does not cross the asteroids); the beams
+// fire with it in the bracket's middle within 1,000 units and the
+// torpedoes within 2,000; within 600 units of a run at the nose the
+// shuttle turns aside at speed 3.
 #pragma once
 
 #include <deque>
@@ -33,7 +35,7 @@ public:
 private:
     static constexpr u32 kReaction = 120;  // ms
     static constexpr u32 kGlance = 10;     // ms from one frame taken in to the next
-    static constexpr int kBeamReach = 1000, kTorpedoReach = 2000, kBreakAway = 300;
+    static constexpr int kBeamReach = 1000, kTorpedoReach = 2000, kBreakAway = 600;
     static constexpr float kDriftPerPixel = 2.0f;  // 1/s: the drift wanted toward the middle
     static constexpr float kDriftLetBe = 30.0f;    // pixels a second
     static constexpr u32 kCoast = 500;             // ms with no turning key, on a change of axis
