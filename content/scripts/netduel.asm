@@ -34,7 +34,7 @@
 .global rounds = 3              ; the host's option 0: the best of how many
 .global shields = 1             ; the host's option 1: 0 when they stay down
 .global round                   ; the round flown, from 1
-.global phase                   ; 0 fighting, 1 a round ending, 2 the next due
+.global phase                   ; 0 fighting, 1 a round ending, 2 the next due, 3 over
 .global since                   ; the game date (50ths of a second) it began
 
 .include "flightmenu.inc"
