@@ -1,22 +1,41 @@
 ; The network mission "Duel" (netduel.ndf): each player flies the ship
 ; chosen on the ship page from its bridge, beside the planet Aveline. The
 ; ships start still, 300 apart, each facing the middle of the ring they
-; stand on, so that every player sees the others ahead. A ship destroyed
-; is out of the duel: its player goes back to the main menu a few seconds
-; later. A player who leaves through the menu (Escape, then Quit Mission)
-; is out too. The last player flying has won and flies on until leaving.
-; The crew reports each loss and the end of the duel; Enter opens the chat
-; line to the others. Each player, network event and loss is written to
-; the debug log as well.
+; stand on, so that every player sees the others ahead.
+;
+; The host's two options hold on every machine from the start of the
+; flight: the rounds (a best of one to ten) and the shields (down: no ship
+; has shields, and none can raise them). A round ends when at most one
+; ship is still flying, once three seconds have passed without another
+; loss (so that every machine has heard of every loss); the one flying then
+; wins it. The duel is decided when no other player can catch up with the
+; leader in the rounds left, or after the last round (even wins: a draw).
+; Until then every player's ship is made anew on its place of the ring a
+; few seconds after each round. A player who leaves through the menu
+; (Escape, then Quit Mission) is out of the duel for good; the last one in
+; it has won. Once the duel is decided, a player whose ship is lost goes
+; back to the main menu a few seconds later; a ship still flying flies on
+; until its player leaves.
+;
+; The crew reports each loss, each round and the end of the duel; Enter
+; opens the chat line to the others. The options, each player, network
+; event, loss and round are written to the debug log as well.
 
 .global names                   ; the players' names, the own first
 .global keys                    ; their ships' handles as texts, in that order
-.global outs                    ; "out" once that player is out, else ""
+.global outs                    ; "" flying, "out" lost this round, "left" gone
+.global wins                    ; the rounds each player has won, as texts
 .global own                     ; the own ship
-.global flying                  ; the players still in the duel
-.global over                    ; 1 once the own ship is lost or the duel won
-.global lost                    ; 1 once the own ship is lost
+.global flying                  ; the players flying this round
+.global induel                  ; the players who have not left
+.global over                    ; 1 once the duel is decided
+.global lost                    ; 1 once the player goes back to the main menu
 .global news                    ; the reports not yet said, "" for none
+.global rounds = 3              ; the host's option 0: the best of how many
+.global shields = 1             ; the host's option 1: 0 when they stay down
+.global round                   ; the round flown, from 1
+.global phase                   ; 0 fighting, 1 a round ending, 2 the next due, 3 over
+.global since                   ; the game date (50ths of a second) it began
 
 .include "flightmenu.inc"
 
@@ -137,20 +156,67 @@ found:
     ret
 .end
 
-; Player i is out of the duel, told by the text of entry `why` after the
-; name: once only. The last one flying has won.
-.proc out(i, why)
-    .local name
+; The state of player i: "", "out" or "left".
+.proc stateof(i)
     get outs
     get i
     arrayquery
-    push "out"
+    ret
+.end
+
+; The rounds player i has won.
+.proc winsof(i)
+    get wins
+    get i
+    arrayquery
+    atoi
+    ret
+.end
+
+; Player i is out: its ship lost this round (`why` 20), or gone from the
+; duel (21), told by the text of entry `why` after the name. A round with
+; at most one ship flying ends; a duel with one player left is won.
+.proc out(i, why)
+    .local name, state
+    get i
+    invoke stateof
+    set state
+    get state
+    push "left"
     eq
     iftrue done
+    get why
+    push 21
+    eq
+    iftrue gone
+    get state
+    push ""
+    eq
+    iffalse done
     get outs
     get i
     push "out"
     arraysetelement
+    goto counted
+gone:
+    get outs
+    get i
+    push "left"
+    arraysetelement
+    get induel
+    push 1
+    sub
+    set induel
+    get state
+    push ""
+    eq
+    iffalse told
+counted:
+    get flying
+    push 1
+    sub
+    set flying
+told:
     get names
     get i
     arrayquery
@@ -159,20 +225,16 @@ found:
     get name
     add
     debug
-    get flying
-    push 1
-    sub
-    set flying
     get i
     iftrue others
-    ; The own ship is lost: the main script takes the player home.
-    push 1
-    set over
-    push 1
-    set lost
+    ; The own ship is lost; once the duel is over the player goes home.
     push 23
     invoke text
     invoke tell
+    pop
+    get over
+    iffalse ending
+    invoke home
     pop
     goto done
 others:
@@ -182,24 +244,73 @@ others:
     add
     invoke tell
     pop
+ending:
+    get over
+    iftrue done
+    get induel
+    push 1
+    gt
+    iftrue fighting
+    ; The others have left: the duel is won.
+    invoke won
+    pop
+    invoke finished
+    pop
+    goto done
+fighting:
     get flying
     push 1
     gt
     iftrue done
-    get over
+    get phase
+    push 2
+    eq
     iftrue done
+    ; The round ends once no other loss has come for a while.
     push 1
-    set over
+    set phase
+    getChrondel
+    set since
+done:
+.end
+
+; The player has won the duel.
+.proc won()
     push "won"
     debug
     push 22
     invoke text
     invoke tell
     pop
+.end
+
+; The duel is decided: a player whose ship is lost goes home.
+.proc finished()
+    push 1
+    set over
+    push 3
+    set phase
+    push 0
+    invoke stateof
+    push ""
+    eq
+    iftrue done
+    invoke home
+    pop
 done:
 .end
 
-; A ship that dies takes its player out of the duel.
+; Back to the main menu, a few seconds after the crew has said so.
+.proc home()
+    push 24
+    invoke text
+    invoke tell
+    pop
+    push 1
+    set lost
+.end
+
+; A ship that dies takes its player out of the round.
 .proc died(ship)
     .local key, i
     push ""
@@ -231,6 +342,205 @@ next:
     add
     set i
     goto again
+done:
+.end
+
+; The end of a round: the one ship still flying wins it. The duel is
+; decided when the leader of the players still in it is ahead of every
+; other by more than the rounds left, or when no round is left.
+.proc decide()
+    .local i, winner, best, second, leader, wins_i
+    push -1
+    set winner
+    push 0
+    set i
+find:
+    get i
+    get names
+    arraygetnumelements
+    lt
+    iffalse found
+    get i
+    invoke stateof
+    push ""
+    eq
+    iffalse nextfind
+    get i
+    set winner
+nextfind:
+    get i
+    push 1
+    add
+    set i
+    goto find
+found:
+    get flying
+    push 1
+    eq
+    iftrue one
+    push -1
+    set winner
+one:
+    push "round "
+    get round
+    add
+    push " won by "
+    add
+    get winner
+    push 0
+    lt
+    iftrue nobody
+    get wins
+    get winner
+    push ""
+    get winner
+    invoke winsof
+    push 1
+    add
+    add
+    arraysetelement
+    get names
+    get winner
+    arrayquery
+    add
+    debug
+    get rounds
+    push 1
+    eq
+    iftrue count
+    get winner
+    iftrue another
+    push 28
+    invoke text
+    invoke tell
+    pop
+    goto count
+another:
+    get names
+    get winner
+    arrayquery
+    push 27
+    invoke text
+    add
+    invoke tell
+    pop
+    goto count
+nobody:
+    push "nobody"
+    add
+    debug
+    get rounds
+    push 1
+    eq
+    iftrue count
+    push 29
+    invoke text
+    invoke tell
+    pop
+count:
+    ; The best and the second best count of wins, and the one leader.
+    push -1
+    set best
+    push -1
+    set second
+    push -1
+    set leader
+    push 0
+    set i
+tally:
+    get i
+    get names
+    arraygetnumelements
+    lt
+    iffalse tallied
+    get i
+    invoke stateof
+    push "left"
+    eq
+    iftrue nexttally
+    get i
+    invoke winsof
+    set wins_i
+    get wins_i
+    get best
+    gt
+    iffalse notbest
+    get best
+    set second
+    get wins_i
+    set best
+    get i
+    set leader
+    goto nexttally
+notbest:
+    get wins_i
+    get second
+    gt
+    iffalse nexttally
+    get wins_i
+    set second
+nexttally:
+    get i
+    push 1
+    add
+    set i
+    goto tally
+tallied:
+    get best
+    get second
+    eq
+    iffalse ahead
+    push -1
+    set leader
+ahead:
+    get best
+    get second
+    sub
+    get rounds
+    get round
+    sub
+    gt
+    iftrue decided
+    get round
+    get rounds
+    lt
+    iftrue again
+decided:
+    get leader
+    push 0
+    lt
+    iftrue drawn
+    get leader
+    iftrue lead
+    invoke won
+    pop
+    goto over
+lead:
+    get names
+    get leader
+    arrayquery
+    push 30
+    invoke text
+    add
+    invoke tell
+    pop
+    goto over
+drawn:
+    push "drawn"
+    debug
+    push 31
+    invoke text
+    invoke tell
+    pop
+over:
+    invoke finished
+    pop
+    goto done
+again:
+    push 2
+    set phase
+    getChrondel
+    set since
 done:
 .end
 
@@ -313,18 +623,108 @@ place:
     ret
 .end
 
+; The activation of a ship's shields while they stay down: turning them
+; off is let through, turning them on is refused.
+.proc noshields(on)
+    get on
+    not
+    ret
+.end
+
+; Every ship of the round made: the own one is the player's, flown from its
+; bridge at red alert; with the shields down every ship's are off and stay
+; so.
+.proc crew()
+    .local i, ship
+    get own
+    shipsetplayer
+    get own
+    push "view"
+    shipsetbridgeview
+    get own
+    push 1
+    shipSetAlertStatus
+    get shields
+    iftrue done
+    push 0
+    set i
+again:
+    get i
+    get names
+    arraygetnumelements
+    lt
+    iffalse done
+    get i
+    invoke stateof
+    push ""
+    eq
+    iffalse next
+    get keys
+    get i
+    arrayquery
+    atoi
+    set ship
+    get ship
+    push "Shields"
+    turnoff
+    get ship
+    push "Shields"
+    push noshields
+    setactivatehandler
+next:
+    get i
+    push 1
+    add
+    set i
+    goto again
+done:
+.end
+
+; Player i's ship for the round, in the lists; the own one kept.
+.proc enter(i)
+    .local ship
+    get names
+    get i
+    arrayquery
+    invoke playership
+    set ship
+    get keys
+    get i
+    push ""
+    get ship
+    add
+    arraysetelement
+    get outs
+    get i
+    push ""
+    arraysetelement
+    get flying
+    push 1
+    add
+    set flying
+    get i
+    iftrue done
+    get ship
+    set own
+done:
+.end
+
 ; Every player the netgame counts, the own first: written down, its ship
-; made; the own ship is the player's, flown from its bridge at red alert.
+; made.
 .proc players()
-    .local name, ship
+    .local name
     arraynew
     set names
     arraynew
     set keys
     arraynew
     set outs
+    arraynew
+    set wins
     push 0
     set flying
+    push 0
+    set induel
 next:
     netEnumPlayers
     set name
@@ -346,41 +746,153 @@ next:
     netEnumShips
     add
     debug
-    get name
-    invoke playership
-    set ship
     get names
     get name
     arrayadd
     pop
     get keys
     push ""
-    get ship
-    add
     arrayadd
     pop
     get outs
     push ""
     arrayadd
     pop
-    get flying
+    get wins
+    push "0"
+    arrayadd
+    pop
+    get induel
     push 1
     add
-    set flying
-    get own
-    iftrue next
-    get ship
-    set own
+    set induel
+    get induel
+    push 1
+    sub
+    invoke enter
+    pop
     goto next
 done:
-    get own
-    shipsetplayer
-    get own
-    push "view"
-    shipsetbridgeview
-    get own
+.end
+
+; The next round: the ships still flying make way for every player's new
+; one.
+.proc nextround()
+    .local i, ship
+    get round
     push 1
-    shipSetAlertStatus
+    add
+    set round
+    push 0
+    set flying
+    push 0
+    set i
+again:
+    get i
+    get names
+    arraygetnumelements
+    lt
+    iffalse made
+    get i
+    invoke stateof
+    push "left"
+    eq
+    iftrue next
+    get i
+    invoke stateof
+    push ""
+    eq
+    iffalse fresh
+    get keys
+    get i
+    arrayquery
+    atoi
+    set ship
+    get ship
+    validShipHandle
+    iffalse fresh
+    get ship
+    deleteobject
+fresh:
+    get i
+    invoke enter
+    pop
+next:
+    get i
+    push 1
+    add
+    set i
+    goto again
+made:
+    invoke crew
+    pop
+    invoke announce
+    pop
+    push 0
+    set phase
+.end
+
+; The round's number, logged and, in a duel of more than one, reported.
+.proc announce()
+    push "round "
+    get round
+    add
+    debug
+    get rounds
+    push 1
+    eq
+    iftrue done
+    push 25
+    invoke text
+    get round
+    add
+    push 26
+    invoke text
+    add
+    get rounds
+    add
+    invoke tell
+    pop
+done:
+.end
+
+; The host's options as every machine holds them: the rounds (a slider, at
+; least 1) and the shields (a button, 0 when the host set them down); the
+; sample's own values without them.
+.proc options()
+    push 0
+    netGetPregameDataType
+    push 1
+    eq
+    iffalse button
+    push 0
+    netGetPregameData
+    set rounds
+button:
+    push 1
+    netGetPregameDataType
+    push 1
+    eq
+    iffalse done
+    push 1
+    netGetPregameData
+    set shields
+done:
+    get rounds
+    push 1
+    lt
+    iffalse logged
+    push 1
+    set rounds
+logged:
+    push "rounds "
+    get rounds
+    add
+    push " shields "
+    add
+    get shields
+    add
+    debug
 .end
 
 .main
@@ -421,14 +933,22 @@ started:
     push 0
     setChrondel
     enterspace
+    invoke options
+    pop
+    push 1
+    set round
     invoke players
+    pop
+    invoke crew
+    pop
+    invoke announce
     pop
     push 0
     push died
     shipdeathhandler
-    ; The reports the handlers left, said here; a player whose ship is lost
-    ; goes back to the main menu a few seconds later, which closes the own
-    ; part of the network game.
+    ; The reports the handlers left, said here (each holds this loop while
+    ; it shows); the end of a round, the next round and the way home are
+    ; timed here too, on the game's date.
 watch:
     push 250
     wait
@@ -443,7 +963,36 @@ watch:
     pop
 quiet:
     get lost
-    iffalse watch
+    iftrue leave
+    get phase
+    push 1
+    lt
+    iftrue watch
+    get phase
+    push 2
+    gt
+    iftrue watch
+    getChrondel
+    get since
+    sub
+    get phase
+    push 1
+    eq
+    iffalse pause
+    push 150                    ; 3 seconds without another loss
+    lt
+    iftrue watch
+    invoke decide
+    pop
+    goto watch
+pause:
+    push 200                    ; 4 seconds between the rounds
+    lt
+    iftrue watch
+    invoke nextround
+    pop
+    goto watch
+leave:
     push 6000
     wait
     leavespace

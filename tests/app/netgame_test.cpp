@@ -50,6 +50,7 @@
 #include "script/intlib.h"
 #include "script/intrpret.h"
 #include "shell/steptrace.h"
+#include "ship/core/resource.h"
 #include "ship/core/ship.h"
 
 namespace wholegame {
@@ -63,6 +64,11 @@ constexpr int kFirstButtonY = 298;   // Host, Select, Accept, Start
 constexpr int kSecondButtonY = 322;  // Join
 constexpr int kThirdButtonY = 346;   // Settings; on the IPX settings, Back
 constexpr int kMultiplayerSlot = 4;
+// The Duel's options on the host's wait screen: the rounds' slider (its
+// left arrow) and the shields' button below it.
+constexpr int kSliderLeftArrowX = 255;
+constexpr int kSliderY = 115;
+constexpr int kShieldsButtonY = 157;
 constexpr u32 kFrameMs = 10;
 constexpr auto kLongestRun = std::chrono::seconds(30);
 constexpr auto kGiveUp = std::chrono::seconds(90);
@@ -77,6 +83,7 @@ enum class Mission { HandOver, Duel };
 constexpr int kTwoPlayersChannel = 3;
 constexpr int kThreePlayersChannel = 6;
 constexpr int kDuelChannel = 4;
+constexpr int kRoundsChannel = 5;
 
 struct Player {
     std::string callSign;
@@ -118,6 +125,31 @@ struct ViewWatch {
     }
 };
 ViewWatch g_view;
+
+// The ships a player's game holds at chosen times of its fake clock, one
+// line for each time: how many ships there are (the external camera
+// aside), how many of them have their shields on, and whether one of them
+// is the player's (written as "ships.txt").
+struct ShipWatch {
+    std::vector<u32> times;  // in order
+    size_t next = 0;
+    std::string lines;
+    void frame(u32 now) {
+        for (; next < times.size() && now >= times[next]; ++next) {
+            int ships = 0, shielded = 0;
+            bool player = false;
+            for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s)) {
+                if (!s->object || strcasecmp(s->name, "external camera") == 0) continue;
+                ++ships;
+                if (s->shields && (s->shields->flags & kResOn)) ++shielded;
+                player = player || s == shipGetPlayer();
+            }
+            lines += "ships " + std::to_string(ships) + " shielded " + std::to_string(shielded) +
+                     " player " + std::to_string(player ? 1 : 0) + "\n";
+        }
+    }
+};
+ShipWatch g_ships;
 
 // The part of a frame a shot keeps.
 struct Crop {
@@ -268,6 +300,7 @@ void paceFrame(const char* step) {
     clock.set(target);
     g_pace.last = target;
     if (g_view.on) g_view.frame(target);
+    g_ships.frame(target);
     keepPace(target);
 }
 
@@ -451,6 +484,7 @@ protected:
         if (g_pace.shared) g_pace.shared->now[g_pace.self].store(kEnded);
         g_shots.write(r.directory);
         std::ofstream(r.directory + "/inview.txt") << g_view.longest;
+        std::ofstream(r.directory + "/ships.txt") << g_ships.lines;
         // The channel the set-up screens chose, for the test to see.
         std::ofstream(r.directory + "/channel.txt") << netfaceGetIpxChannel();
         std::fflush(nullptr);
@@ -458,6 +492,12 @@ protected:
     }
 
     void down(u32 time) { key(time, kDown); }
+
+    // The power menu (E) opened at `time` on its first item, the shields.
+    void openPowerShields(u32 time) {
+        key(time, 0x12);
+        key(time + 500, 0x02);
+    }
 
     // The test mission "Hand-over" in a copy of the game: its mission file
     // and its script.
@@ -498,9 +538,19 @@ protected:
             clickAt(kStart + 3000, kButtonX, kFirstButtonY);  // Host
             // The missions in the order of their names: "Duel", "Hand-over".
             if (mission == Mission::HandOver) down(kStart + 3400);
-            clickAt(kStart + 4000, kButtonX, kFirstButtonY);   // the mission: Select
-            clickAt(kStart + 4500, kButtonX, kFirstButtonY);   // the call sign: Accept
-            clickAt(kStart + 5000, kButtonX, kFirstButtonY);   // the ship: Accept
+            clickAt(kStart + 4000, kButtonX, kFirstButtonY);  // the mission: Select
+            clickAt(kStart + 4500, kButtonX, kFirstButtonY);  // the call sign: Accept
+            clickAt(kStart + 5000, kButtonX, kFirstButtonY);  // the ship: Accept
+            // The Duel's options on the wait screen: the rounds' slider (it
+            // starts at a best of 3) held at its left arrow, which steps on
+            // until it stops at a single round; the shields' button (up at
+            // first) pressed to take them down.
+            if (duel.oneRound) {
+                moveTo(kStart + 7000, kSliderLeftArrowX, kSliderY);
+                dev->input.mouseButtons(kStart + 7050, true, false);
+                dev->input.mouseButtons(kStart + 10000, false, false);
+            }
+            if (duel.shieldsDown) clickAt(kStart + 12000, kButtonX, kShieldsButtonY);
             clickAt(kStart + 16000, kButtonX, kFirstButtonY);  // Start
         } else {
             // The games screen searches every 2 s and lists what the last
@@ -555,6 +605,11 @@ protected:
 
     Clock::duration elapsed{};
     Clock::duration giveUp = kGiveUp;
+    // The options the host sets for the Duel; the mission's own otherwise.
+    struct DuelOptions {
+        bool oneRound = false;
+        bool shieldsDown = false;
+    } duel;
     // More input for a player's child (by its index), after its set-up.
     std::function<void(int)> flight;
 
@@ -591,8 +646,12 @@ constexpr u8 kKeypadStar = 0x37;  // the next target
 constexpr u8 kAlt = 0x38;         // fire the beams
 constexpr u8 kTab = 0x0F;         // the main display: the radar, the target's or the own damage
 constexpr u8 kHello[] = {0x23, 0x12, 0x26, 0x26, 0x18};
+constexpr u8 kT = 0x14;  // the resource a menu shows turned on or off
+// The line of a resource the power menu shows: its name and its state.
+constexpr Area kPowerLine{kMainPanel.x, kMainPanel.y, kMainPanel.width, 12};
 
 // Times of the duel, from the start of the fake clock.
+constexpr u32 kPowerMenu = kStart + 24000;
 constexpr u32 kShotsOfTheViews = kStart + 30000;
 constexpr u32 kChat = kStart + 40000;
 // The line shows for 3 s on the sender's screen, then is sent and shows on
@@ -608,8 +667,10 @@ constexpr u32 kShotOfTheMenu = kQuit + 700;
 constexpr u32 kQuitMission = kQuit + 800;
 
 // The sample's "Duel" between two players, as they see it: every set-up
-// screen, then each player's bridge with the other's shuttle ahead for more
-// than half a minute; the joiner's chat line shows on the host's screen;
+// screen (the host sets the duel to a single round, and leaves the shields
+// up), then each player's bridge with the other's shuttle ahead for more
+// than half a minute, both ships' shields on; the joiner's chat line shows
+// on the host's screen;
 // the host's beams destroy the joiner's ship, whose player goes back to the
 // main menu while the host has won and flies on; the host's Escape opens
 // the menu of a network mission (Options, Resume, Quit Mission, Quit Game),
@@ -623,6 +684,8 @@ TEST_F(NetworkGames, TwoPlayersFightTheDuel) {
     flight = [this](int index) {
         using Shot = FrameShots::Shot;
         g_view.on = true;
+        g_ships.times = {kShotsOfTheViews};
+        openPowerShields(kPowerMenu);
         if (index == 0) {
             g_shots.shots = {Shot{kStart + 1290, "protocol", {}},
                              Shot{kStart + 2650, "settings", {}},
@@ -631,6 +694,7 @@ TEST_F(NetworkGames, TwoPlayersFightTheDuel) {
                              Shot{kStart + 4490, "callsign_host", {}},
                              Shot{kStart + 4990, "ship_host", {}},
                              Shot{kStart + 15990, "wait_host", {}},
+                             Shot{kPowerMenu + 1200, "power", {}, kWholeFrame, true},
                              Shot{kShotsOfTheViews, "view_host", {}, kAhead},
                              Shot{kShotOfTheChat, "chat_host", {}},
                              Shot{kFireFrom - 1500, "no_target", {}, kWholeFrame, true},
@@ -660,6 +724,7 @@ TEST_F(NetworkGames, TwoPlayersFightTheDuel) {
                              Shot{kStart + 11990, "callsign_joiner", {}},
                              Shot{kStart + 12490, "ship_joiner", {}},
                              Shot{kStart + 15990, "wait_joiner", {}},
+                             Shot{kPowerMenu + 1200, "power", {}, kWholeFrame, true},
                              Shot{kShotsOfTheViews, "view_joiner", {}, kAhead},
                              Shot{kFireFrom - 100, "before_hits", {}, kWholeFrame, true}};
             // The own damage on the main display, watched up to the loss.
@@ -682,6 +747,7 @@ TEST_F(NetworkGames, TwoPlayersFightTheDuel) {
         }
     };
     giveUp = std::chrono::seconds(600);
+    duel.oneRound = true;
     const std::vector<Run> runs =
         play({{"Mara", true}, {"Ivo", false}}, Link::Udp, kDuelChannel, Mission::Duel);
     ASSERT_EQ(runs.size(), 2u);
@@ -691,9 +757,14 @@ TEST_F(NetworkGames, TwoPlayersFightTheDuel) {
         SCOPED_TRACE(r.player.callSign);
         EXPECT_EQ(r.status, 0) << r.log;
         EXPECT_TRUE(has(r.lines, "started")) << r.log;
+        EXPECT_TRUE(has(r.lines, "rounds 1 shields 1")) << r.log;
         EXPECT_EQ(playerLines(r.lines).size(), 2u) << r.log;
         EXPECT_GE(std::stoul("0" + testsupport::readText(r.directory + "/inview.txt")), 30000u)
             << "ms of game time with the other ship ahead";
+        EXPECT_EQ(testsupport::readText(r.directory + "/ships.txt"),
+                  "ships 2 shielded 2 player 1\n");
+        EXPECT_EQ(readConsoleText(rawFrame(r.directory + "/shot-power.raw"), kPowerLine),
+                  "SHIELDS: ON");
         EXPECT_TRUE(has(r.lines, "out Ivo")) << r.log;
         EXPECT_FALSE(has(r.lines, "out Mara")) << r.log;
         // Each player's own shots: a missing one fails as a wrong one does.
@@ -744,6 +815,84 @@ TEST_F(NetworkGames, TwoPlayersFightTheDuel) {
     EXPECT_TRUE(std::filesystem::exists(host.directory + "/shot-menu_host.png"))
         << "the duel's menu was shown";
     EXPECT_NE(joiner.log.find("network closed"), std::string::npos) << "the loser left the game";
+}
+
+// ---- a duel of rounds without shields ----
+
+// Times of a duel of three rounds: in each round one player destroys its
+// own ship through the chat line ("self destruct", which takes effect once
+// the line has shown for 3 s). A round ends 3 s after its loss and the
+// next begins 4 s later.
+constexpr u32 kFirstLoss = kStart + 28000;  // the chat line opened
+constexpr u32 kRoundLength = 24000;
+constexpr u8 kSelfDestruct[] = {0x1F, 0x12, 0x26, 0x21, 0x39, 0x20, 0x12,
+                                0x1F, 0x14, 0x13, 0x16, 0x2E, 0x14};
+constexpr u32 kDuelOver = kFirstLoss + 2 * kRoundLength + 12000;
+
+// The sample's "Duel" with the host's shields down and the rounds left as
+// they are (a best of 3): the joiner loses the first round, the host the
+// second, the joiner the third, and the host has won. Every round every
+// ship is made anew on both machines, one of them the player's, and none
+// has its shields on: the power menu shows them off, its T does not turn
+// them on, and neither damage display has a shield ring.
+TEST_F(NetworkGames, ThreeRoundsWithTheShieldsDown) {
+    flight = [this](int index) {
+        using Shot = FrameShots::Shot;
+        for (u32 round = 0; round < 3; ++round)
+            g_ships.times.push_back(kFirstLoss + round * kRoundLength - 2000);
+        // The power menu's shields, which the player then tries to turn on;
+        // the other ship targeted and the main display stepped on to its
+        // damage: both displays of the first round.
+        g_shots.shots = {Shot{kFirstLoss - 5800, "power", {}, kWholeFrame, true},
+                         Shot{kFirstLoss - 1000, "displays", {}, kWholeFrame, true}};
+        openPowerShields(kFirstLoss - 7000);
+        key(kFirstLoss - 5500, kT);
+        key(kFirstLoss - 4000, kKeypadStar);
+        key(kFirstLoss - 3500, kTab);
+        for (u32 round = 0; round < 3; ++round) {
+            if (static_cast<int>(round % 2) == index) continue;
+            const u32 at = kFirstLoss + round * kRoundLength;
+            key(at, kEnter);
+            for (size_t i = 0; i < sizeof kSelfDestruct; ++i)
+                key(at + 300 + 150 * static_cast<u32>(i), kSelfDestruct[i]);
+            key(at + 2500, kEnter);
+        }
+        if (index == 0) {
+            key(kDuelOver + 3000, kEscape);
+            clickAt(kDuelOver + 3800, kColumnX, columnY(kQuitMissionSlot));
+            key(kDuelOver + 4500, kC);
+            quitFromTitle(kDuelOver + 9000);
+        } else {
+            quitFromTitle(kDuelOver + 12000);
+        }
+    };
+    giveUp = std::chrono::seconds(600);
+    duel.shieldsDown = true;
+    const std::vector<Run> runs =
+        play({{"Mara", true}, {"Ivo", false}}, Link::Udp, kRoundsChannel, Mission::Duel);
+    ASSERT_EQ(runs.size(), 2u);
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.player.callSign);
+        EXPECT_EQ(r.status, 0) << r.log;
+        EXPECT_TRUE(has(r.lines, "rounds 3 shields 0")) << r.log;
+        for (const char* line : {"round 1", "round 2", "round 3", "round 1 won by Mara",
+                                 "round 2 won by Ivo", "round 3 won by Mara"})
+            EXPECT_TRUE(has(r.lines, line)) << line << "\n" << r.log;
+        EXPECT_EQ(testsupport::readText(r.directory + "/ships.txt"),
+                  "ships 2 shielded 0 player 1\nships 2 shielded 0 player 1\n"
+                  "ships 2 shielded 0 player 1\n");
+        EXPECT_EQ(readConsoleText(rawFrame(r.directory + "/shot-power.raw"), kPowerLine),
+                  "SHIELDS: OFF");
+        const std::vector<u16> displays = rawFrame(r.directory + "/shot-displays.raw");
+        for (const Area& panel : {kMainPanel, kTargetPanel}) {
+            EXPECT_EQ(readConsoleText(displays, Area{panel.x, panel.y + 28, panel.width, 30}, true),
+                      "SHUTTLE");
+            EXPECT_EQ(ringColour(coloursIn(displays, panel)), 0) << "no shield ring";
+        }
+    }
+    EXPECT_TRUE(has(runs[0].lines, "won")) << runs[0].log;
+    EXPECT_FALSE(has(runs[1].lines, "won")) << runs[1].log;
+    EXPECT_NE(runs[1].log.find("network closed"), std::string::npos) << "the loser went home";
 }
 
 // ---- leaving the duel through its menu ----

@@ -168,10 +168,11 @@ u16 pixelAt(const std::vector<u16>& frame, int x, int y) {
     return frame[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)];
 }
 
-// The console's green text in an area, one line: `lowest` reads the lowest
-// line of the area, else the highest. A glyph it does not know reads as
-// '?'; a gap of three columns or more is a space.
-std::string readConsoleText(const std::vector<u16>& frame, const Area& area, bool lowest = false) {
+}  // namespace
+
+// A glyph it does not know reads as '?'; a gap of three columns or more is
+// a space.
+std::string readConsoleText(const std::vector<u16>& frame, const Area& area, bool lowest) {
     if (frame.size() != static_cast<size_t>(kWidth) * kHeight) return "";
     // The console's text is full green.
     const auto ink = [&](int x, int y) {
@@ -222,8 +223,6 @@ std::string readConsoleText(const std::vector<u16>& frame, const Area& area, boo
     }
     return text;
 }
-
-}  // namespace
 
 std::optional<int> readRadarDistance(const std::vector<u16>& frame) {
     const std::string text = readConsoleText(frame, Area{kMainPanel.x + 4, kMainPanel.y, 100, 12});

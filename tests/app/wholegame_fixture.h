@@ -140,6 +140,9 @@ constexpr Area kFlightView{0, 0, 640, 400};
 constexpr int kViewCentreX = 320, kViewCentreY = 200;
 // The console's text is read glyph by glyph with the shapes of the sample's
 // small font (from its source under content/).
+// The console's green text in an area, one line: `lowest` reads the lowest
+// line of the area, else the highest.
+std::string readConsoleText(const std::vector<u16>& frame, const Area& area, bool lowest = false);
 // The radar's distance to the target (top left of the main display: "1185",
 // "12K"); nothing without a readout.
 std::optional<int> readRadarDistance(const std::vector<u16>& frame);
