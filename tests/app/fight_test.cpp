@@ -684,7 +684,7 @@ void queueCrewLines(int count) {
 // holds the flight no longer than its limit.
 struct WinCase {
     const char* name;
-    bool intro;       // the title page's "Intro" chosen first
+    int pageFirst;    // the title page's column entry chosen first, or -1
     int linesBefore;  // crew lines queued as it breaks up (see queueCrewLines)
     bool stuck;       // the queue says nothing more, the game running on
 };
@@ -720,22 +720,25 @@ void watchWin(const char*) {
 }
 
 TEST_F(Fight, AFirstFlightWonIsToldBeforeTheTitlePage) {
-    constexpr int kIntroSlot = 5;          // the title page's column: "Intro"
+    constexpr int kMultiplayerSlot = 4;    // the title page's column: "Multiplayer"
+    constexpr int kIntroSlot = 5;          // "Intro"
     constexpr u32 kReadingTime = 3000;     // the helm's line on show before the flight ends
     constexpr u32 kLongestEnding = 35000;  // from the destruction, with a queue that is stuck
     const WinCase cases[] = {
-        // The intro page (no movie in the sample) leaves the messages out of
-        // the history; the flight puts them back.
-        {"after the menu's intro", true, 0, false},
+        // The intro page (no movie in the sample) plays its movie without
+        // the history; the multiplayer set-up leaves the messages in boxes
+        // for a network game.
+        {"after the menu's intro", kIntroSlot, 0, false},
+        {"after the multiplayer set-up", kMultiplayerSlot, 0, false},
         // The queue holds the lines well beyond the helm's three seconds.
-        {"behind six crew lines", false, 6, false},
-        {"with a queue that is stuck", false, 0, true},
+        {"behind six crew lines", -1, 6, false},
+        {"with a queue that is stuck", -1, 0, true},
     };
     for (const WinCase& c : cases) {
         SCOPED_TRACE(c.name);
         prepareRun();
-        const u32 menu = c.intro ? 3000 : 0;  // the intro's click first
-        if (c.intro) clickAt(kStart + 800, kColumnX, columnY(kIntroSlot));
+        const u32 menu = c.pageFirst >= 0 ? 3000 : 0;  // that page's click first
+        if (c.pageFirst >= 0) clickAt(kStart + 800, kColumnX, columnY(c.pageFirst));
         chooseMission(kStart + 1151 + menu, kFlyRow);
         g_win = WinSeen{};
         g_win.c = &c;
