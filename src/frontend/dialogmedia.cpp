@@ -470,6 +470,17 @@ void dialogRestoreScreen(const DialogScreen& screen) {
     g_media.taken = static_cast<Taken>(screen.taken);
 }
 
+DialogMessage dialogSaveMessage() {
+    return {g_media.box, g_media.kind, g_media.name, g_media.haveName};
+}
+
+void dialogRestoreMessage(const DialogMessage& message) {
+    g_media.box = message.box;
+    g_media.kind = message.kind;
+    g_media.name = message.name;
+    g_media.haveName = message.haveName;
+}
+
 void dialogMediaForgetName() {
     g_media.name.clear();
     g_media.haveName = false;

@@ -138,6 +138,18 @@ struct DialogScreen {
 };
 DialogScreen dialogSaveScreen();
 void dialogRestoreScreen(const DialogScreen& screen);
+// The message on show (its box, the kind of its medium and the name its
+// callback gets), kept across a message said while it waits: the frame
+// tick of its wait can say another (a chat line, a crew report), which
+// would otherwise take its place and leave its box on the screen.
+struct DialogMessage {
+    int box = -1;
+    int kind = kMediaNone;
+    std::string name;
+    bool haveName = false;
+};
+DialogMessage dialogSaveMessage();
+void dialogRestoreMessage(const DialogMessage& message);
 // Forgets the last movie's overlay.
 void dialogClearOverlay();
 // The media callbacks of lines that ended while playback was suspended,

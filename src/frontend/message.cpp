@@ -112,6 +112,9 @@ int mmSayMessage(const char* speaker, const char* text, const char* media, int t
     // screen as it found it.
     const DialogScreen outer = dialogSaveScreen();
     dialogSetScreenState(kScreenNotTaken);
+    // Said while another message waits in its box: that one is on show
+    // again once this one is over.
+    const DialogMessage waiting = dialogSaveMessage();
 
     if (g_msg.historyMode && mmLogMessage(line.c_str()) > 0) {
         if (!mmInfobarSuppressed()) infobarShow();
@@ -148,6 +151,10 @@ int mmSayMessage(const char* speaker, const char* text, const char* media, int t
     dialogRestoreScreen(outer);
     wm_set_compose_mode(0);
     dialogMediaForgetName();
+    if (waiting.box >= 0) {
+        dialogRestoreMessage(waiting);
+        wm_set_compose_mode(1);
+    }
     if (wasHidden) {
         mouse_hide();
     } else {

@@ -14,6 +14,7 @@
 #include "frontend/key.h"
 #include "frontend/message.h"
 #include "krx/input/input.h"
+#include "krx/ui/wm.h"
 #include "png/png_writer.h"
 #include "shell/config.h"
 #include "shell/paths.h"
@@ -167,6 +168,41 @@ TEST_F(MessageTest, ABoxWithoutMediaEndsAfterMoreThanItsWholeSeconds) {
     EXPECT_GT(boxSeen, 0);
     EXPECT_EQ(mmGetMessageBox(), -1);
     EXPECT_TRUE(logged().empty());  // history mode 0: not logged
+}
+
+// A message said while another waits in its box (a chat line arriving
+// during a crew report): each box goes when its own message ends, and the
+// first waits its whole time.
+TEST_F(MessageTest, AMessageSaidWhileAnotherWaitsLeavesNoBoxBehind) {
+    mmSetHistoryMode(0);
+    fullscreen();
+    struct Seen {
+        int outerBox = -1, innerBox = -1;
+        bool said = false;
+    };
+    static Seen seen;
+    seen = Seen{};
+    input_add_background([] {
+        if (seen.said || mmGetMessageBox() < 0) return;
+        seen.said = true;
+        seen.outerBox = mmGetMessageBox();
+        mmSayMessage("spock", "second", "empty", 1);
+    });
+    input_add_background([] {
+        if (seen.said && seen.innerBox < 0 && mmGetMessageBox() != seen.outerBox)
+            seen.innerBox = mmGetMessageBox();
+    });
+    const u32 start = dev->clock.now();
+    EXPECT_EQ(mmSayMessage("kirk", "hello", "empty", 3), 0);
+    EXPECT_GE(dev->clock.now() - start, 4000u) << "the first message waited its own time";
+    ASSERT_TRUE(seen.said);
+    ASSERT_GE(seen.outerBox, 0);
+    ASSERT_GE(seen.innerBox, 0);
+    EXPECT_NE(seen.innerBox, seen.outerBox);
+    Rect r;
+    EXPECT_NE(wm_get_rect(seen.outerBox, &r), 0) << "the first box is gone";
+    EXPECT_NE(wm_get_rect(seen.innerBox, &r), 0) << "the second box is gone";
+    EXPECT_EQ(mmGetMessageBox(), -1);
 }
 
 TEST_F(MessageTest, InHistoryModeAMessageIsLoggedAndNotWaitedFor) {
