@@ -375,6 +375,13 @@ void netmiscSendOptions() {
     networkSendOptions(values, length);
 }
 
+void netmiscSendOptionsToAll() {
+    if (netgame().options.empty()) return;
+    u8 values[kOptionValueBytes];
+    const int length = netmiscPackOptions(values);
+    for (int i = 0; i < kNetPlayerSlots; ++i) networkSendOptions(values, length);
+}
+
 void netmiscReceiveOptions(const u8* values, int length) {
     if (!values || netgame().options.empty()) return;
     int at = 0;

@@ -68,6 +68,10 @@ int netmiscSetOption(int index, u32 type, const void* value);
 // The master's send step: at most every 62 ms the values go to the next
 // player in turn (networkSendOptions).
 void netmiscSendOptions();
+// The values to every player at once (a whole round of networkSendOptions),
+// as the game starts: a change the host made in the last second would
+// otherwise reach a joiner only after its T_STARTGAME, or never.
+void netmiscSendOptionsToAll();
 // Packs the values (a u32 for value types 1 and 2, 32 bytes for type 3,
 // nothing for 0) into `out` (kOptionValueBytes); the bytes used.
 int netmiscPackOptions(u8* out);

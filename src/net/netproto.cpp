@@ -12,6 +12,7 @@
 #include "krx/input/input.h"
 #include "net/netchat.h"
 #include "net/netface.h"
+#include "net/netmisc.h"
 #include "net/netmission.h"
 #include "net/netplayers.h"
 #include "net/nettraffic.h"
@@ -536,6 +537,7 @@ void networkStartgame() {
         return;
     }
     debug_printf("networkStartgame ");
+    netmiscSendOptionsToAll();
     for (int i = 0; i < kNetPlayerSlots; ++i)
         if (netPlayer(i).state >= kSlotConnected) sendSlot(kStartGame, i);
     networkPrintPlayers();

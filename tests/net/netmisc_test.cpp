@@ -320,6 +320,42 @@ TEST_F(OptionsOnTheHub, TheMastersValuesReachAJoiner) {
     EXPECT_TRUE(j.logged("LISTEN: heard type 42\n"));
 }
 
+// The master's round of OPTIONS serves one slot every 62 ms, so a joiner
+// hears it about once a second; a change made just before the start still
+// reaches every joiner before its T_STARTGAME.
+TEST_F(OptionsOnTheHub, AChangeJustBeforeTheStartReachesTheJoiner) {
+    nettest::Machine& m = lan->add("Mara");
+    lan->open(m, "Mara");
+    lan->on(m, [] {
+        networkStorScriptInfo("duel", "duel.int");
+        networkSetMaster();
+    });
+    nettest::Machine& j = lan->add("Jon");
+    lan->open(j, "Jon");
+    lan->on(j, [] { networkOpenGame(); });
+    lan->run(100);
+    lan->on(j, [] { networkSendConnect(0); });
+    lan->run(100);
+    ASSERT_EQ(j.localSlot(), 1);
+    lan->on(m, parse);
+    lan->on(j, parse);
+    lan->on(m, [] {
+        const u32 three = 3;
+        netmiscSetOption(0, kOptionValueInt, &three);
+    });
+    lan->everyPass = [&] { lan->on(m, [] { netmiscSendOptions(); }); };
+    lan->run(200);
+    lan->everyPass = nullptr;
+    lan->on(j, [] { ASSERT_EQ(netmiscGetOptionSlot(0)->value, 3u); });
+    lan->on(m, [] {
+        const u32 eight = 8;
+        netmiscSetOption(0, kOptionValueInt, &eight);
+        networkStartgame();
+    });
+    lan->run(100);
+    lan->on(j, [] { EXPECT_EQ(netmiscGetOptionSlot(0)->value, 8u); });
+}
+
 // ---- the music --------------------------------------------------------------------
 
 TEST_F(OptionsOnTheHub, MusicIsMutedOnlyWhenItWasOn) {
