@@ -277,25 +277,29 @@ protected:
         netmiscParseOptions(2, "textregion 600");
         netmiscGetOptionSlot(1)->valueType = kOptionValueFloat;
     }
+    // Mara the master of a game that Jon joins, both with the options.
+    void masterAndJoiner(nettest::Machine& m, nettest::Machine& j) {
+        lan->open(m, "Mara");
+        lan->on(m, [] {
+            networkStorScriptInfo("duel", "duel.int");
+            networkSetMaster();
+        });
+        lan->open(j, "Jon");
+        lan->on(j, [] { networkOpenGame(); });
+        lan->run(100);
+        lan->on(j, [] { networkSendConnect(0); });
+        lan->run(100);
+        lan->on(m, parse);
+        lan->on(j, parse);
+    }
     std::unique_ptr<nettest::Lan> lan;
 };
 
 TEST_F(OptionsOnTheHub, TheMastersValuesReachAJoiner) {
     nettest::Machine& m = lan->add("Mara");
-    lan->open(m, "Mara");
-    lan->on(m, [] {
-        networkStorScriptInfo("duel", "duel.int");
-        networkSetMaster();
-    });
     nettest::Machine& j = lan->add("Jon");
-    lan->open(j, "Jon");
-    lan->on(j, [] { networkOpenGame(); });
-    lan->run(100);
-    lan->on(j, [] { networkSendConnect(0); });
-    lan->run(100);
+    masterAndJoiner(m, j);
     ASSERT_EQ(j.localSlot(), 1);
-    lan->on(m, parse);
-    lan->on(j, parse);
     lan->on(m, [] {
         const u32 eight = 8;
         const float f = 2.25f;
@@ -325,20 +329,9 @@ TEST_F(OptionsOnTheHub, TheMastersValuesReachAJoiner) {
 // reaches every joiner before its T_STARTGAME.
 TEST_F(OptionsOnTheHub, AChangeJustBeforeTheStartReachesTheJoiner) {
     nettest::Machine& m = lan->add("Mara");
-    lan->open(m, "Mara");
-    lan->on(m, [] {
-        networkStorScriptInfo("duel", "duel.int");
-        networkSetMaster();
-    });
     nettest::Machine& j = lan->add("Jon");
-    lan->open(j, "Jon");
-    lan->on(j, [] { networkOpenGame(); });
-    lan->run(100);
-    lan->on(j, [] { networkSendConnect(0); });
-    lan->run(100);
+    masterAndJoiner(m, j);
     ASSERT_EQ(j.localSlot(), 1);
-    lan->on(m, parse);
-    lan->on(j, parse);
     lan->on(m, [] {
         const u32 three = 3;
         netmiscSetOption(0, kOptionValueInt, &three);
