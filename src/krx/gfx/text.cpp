@@ -194,6 +194,8 @@ void text_set_font(int font) {
 
 int text_get_font() { return g_text.current; }
 
+int textLineHeight() { return text_height ? text_height() : 0; }
+
 void text_builtin_set_font(int font) {
     if (font >= 0 && font < kBuiltinFonts && g_text.fonts[font].glyphCount > 0)
         g_text.builtin = font;
