@@ -16,6 +16,9 @@ struct Matrix3 {
 
 inline float& vecComponent(Point3D* v, int i) { return (&v->x)[i]; }
 inline float vecComponent(const Point3D* v, int i) { return (&v->x)[i]; }
+inline float vecDot(const Point3D* a, const Point3D* b) {
+    return a->x * b->x + a->y * b->y + a->z * b->z;
+}
 
 double vecLength(const Point3D* v);
 i32 vecLengthSquaredInt(const Point3D* v);
