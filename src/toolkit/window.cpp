@@ -179,6 +179,21 @@ int windowScaleCoord(int value, float scale) {
     return static_cast<int>(scaled);
 }
 
+int windowClampToInt(double value) {
+    if (!(value == value)) return 0;
+    if (value <= INT_MIN) return INT_MIN;
+    if (value >= INT_MAX) return INT_MAX;
+    return static_cast<int>(value);
+}
+
+void windowEraseArea(int x, int y, int width, int height) {
+    windowFillRect(x, y, width, height, 0, 0, 0);
+}
+
+void windowRefreshArea(int x, int y, int width, int height) {
+    windowRefreshRect(x, y, x + width, y + height);
+}
+
 int windowFractionComponent(float fraction) {
     if (!(fraction > 0.0f)) return 0;  // NaN too
     if (fraction >= 1.0f) return 31;
