@@ -14,6 +14,8 @@ struct Matrix3 {
     float m[9];
 };
 
+constexpr float kTwoPi = 6.2831853f;
+
 inline float& vecComponent(Point3D* v, int i) { return (&v->x)[i]; }
 inline float vecComponent(const Point3D* v, int i) { return (&v->x)[i]; }
 inline float vecDot(const Point3D* a, const Point3D* b) {
