@@ -23,6 +23,8 @@ inline float vecDot(const Point3D* a, const Point3D* b) {
 }
 
 double vecLength(const Point3D* v);
+// |a - b|.
+float vecDistance(const Point3D& a, const Point3D& b);
 i32 vecLengthSquaredInt(const Point3D* v);
 float vecNormalize(Point3D* v);
 void vecAdd(Point3D* a, const Point3D* b);

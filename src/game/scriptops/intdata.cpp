@@ -29,7 +29,6 @@ namespace {
 constexpr int kLineBytes = 255;  // 254 characters and the terminator
 constexpr int kEditLength = 32;  // characters of an exported variable's line
 constexpr u32 kShadowFlag = 0x10000;
-constexpr int kWhite15 = 0x7FFF;
 constexpr int kEditFont = 100;
 
 // ---- reference libraries ---------------------------------------------------

@@ -25,7 +25,6 @@
 namespace {
 
 constexpr u32 kShadowFlag = 0x10000;
-constexpr int kWhite15 = 0x7FFF;  // the inverse map's entry for white
 constexpr int kEntryLength = 24;  // characters of iogetstr and iogetint
 constexpr int kEntryX = 200;
 constexpr int kEntryY = 200;

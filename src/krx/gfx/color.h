@@ -88,6 +88,8 @@ constexpr int colorRgb15(int r, int g, int b) { return (r << 10) | (g << 5) | b;
 inline int colorIndexOfRgb(int r, int g, int b) {
     return color_rgb15_to_index(colorRgb15(r, g, b));
 }
+constexpr int kWhite15 = colorRgb15(31, 31, 31);
+constexpr int kBlue15 = colorRgb15(0, 0, 31);
 int color_identity(int colour);
 int color_is_valid(int colour);
 

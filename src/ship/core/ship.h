@@ -389,6 +389,8 @@ void shipSetPlayerPointer(ShipRecord* ship);
 // last for null.
 ShipRecord* shipGetNext(ShipRecord* ship);
 ShipRecord* shipGetPrev(ShipRecord* ship);
+// The position of the ship's model; the origin for no ship or no model.
+Point3D shipObjectPosition(const ShipRecord* ship);
 int shipCount();
 // A number that changes whenever a ship joins, leaves or moves in the list
 // (never reset, so a value once seen is not seen again).
