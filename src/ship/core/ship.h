@@ -373,6 +373,9 @@ struct ShipRecord {
 // ---- the list -------------------------------------------------------------
 // Allocates a zeroed record with the defaults, appends it to the list and
 // gives it a script handle.
+// The name of the pseudo-ship that carries the external camera.
+constexpr const char* kExternalCameraName = "external camera";
+
 ShipRecord* shipAlloc();
 // Takes the record out of the list (and clears the player pointer when it
 // was the player's); nothing happens for a ship that is not in it.
