@@ -213,6 +213,10 @@ void lightSetFreeCallback(Light3D* light, LightFreeCallback function, void* argu
     light->freeArgument = argument;
 }
 
+void lightSwitchAll(bool on) {
+    for (Light3D* l = lightNext(nullptr); l; l = lightNext(l)) on ? lightOn(l) : lightOff(l);
+}
+
 Light3D* lightNext(Light3D* light) { return light ? light->next : g_light.head; }
 int lightCount() { return g_light.count; }
 

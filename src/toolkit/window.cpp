@@ -413,6 +413,10 @@ int windowRefreshRect(int left, int top, int right, int bottom) {
     return 1;
 }
 
+int windowRefreshRectOfContext(u32 context, int left, int top, int right, int bottom) {
+    return windowRefreshRectOf(static_cast<int>(context), left, top, right, bottom);
+}
+
 int windowRefreshRectOf(int index, int left, int top, int right, int bottom) {
     const WindowSlot* slot = windowSlotAt(index);
     if (!slot || !slot->used()) return 0;

@@ -102,6 +102,8 @@ int windowRaise();
 int windowRefresh();
 int windowRefreshRect(int left, int top, int right, int bottom);
 int windowRefreshRectOf(int index, int left, int top, int right, int bottom);
+// The same with the window slot as a view's refresh context.
+int windowRefreshRectOfContext(u32 context, int left, int top, int right, int bottom);
 // Redraws the windows stacked above the slot's window within the screen
 // rectangle. overScreen: the slot's window is a 3D view drawn straight into
 // the back buffer, so composed windows (a message box) are laid over that

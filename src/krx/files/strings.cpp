@@ -127,6 +127,11 @@ int stringsOpen(const char* name) {
     return 1;
 }
 
+const char* gameText(int entry) {
+    const char* text = stringsGet(kGameStrings, entry);
+    return text ? text : "";
+}
+
 char* stringsGet(const char* name, int entry) {
     int slot = stringsFindDatabase(name);
     if (slot >= kStringsSlots) {

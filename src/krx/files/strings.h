@@ -24,6 +24,10 @@ int stringsOpen(const char* name);              // 1, or 0
 char* stringsGet(const char* name, int entry);  // the text, or null
 int stringsExit();                              // 1, or 0 when not started
 
+// The game's own texts, and one of them; empty when the entry is missing.
+constexpr const char* kGameStrings = "zor_";
+const char* gameText(int entry);
+
 // Internal steps, exposed for tests.
 const char* stringsMakeFileName(const char* name, int language);
 int stringsFindDatabase(const char* name);  // slot, or kStringsSlots

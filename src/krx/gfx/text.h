@@ -59,6 +59,8 @@ void text_set_font(int font);
 int text_get_font();
 // The current font's line height through text_height; 0 while it is unset.
 int textLineHeight();
+// The same for a font, selected for the call.
+int textFontHeight(int font);
 
 // Keeps the current font for a scope: the font current at construction
 // is selected again when the scope ends, on every way out. The second form
