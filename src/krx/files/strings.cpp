@@ -132,6 +132,8 @@ const char* gameText(int entry) {
     return text ? text : "";
 }
 
+std::string gameTextString(int entry) { return gameText(entry); }
+
 char* stringsGet(const char* name, int entry) {
     int slot = stringsFindDatabase(name);
     if (slot >= kStringsSlots) {
