@@ -431,8 +431,9 @@ int optionsVideoInit() {
     v.gammaAtInit = color_get_gamma();
     v.timeAtInit = historyGetDisplayTime();
     v.building = true;
+    const int gammaAt = optionsGammaPosition(v.gammaAtInit);
     v.gamma = optionsCreateSlider(gameTextString(kEntryGamma).c_str(), kSliderX, kUpperSliderY,
-                                  gammaMoved, optionsGammaPosition(v.gammaAtInit));
+                                  gammaMoved, gammaAt);
     v.messageTime =
         optionsCreateSlider(gameTextString(kEntryMessageTime).c_str(), kSliderX, kLowerSliderY,
                             messageTimeMoved, optionsMessageTimePosition(v.timeAtInit));
@@ -537,10 +538,12 @@ int optionsSoundInit() {
     s.effectsAtInit = optionsGetEfxVolume();
     s.musicAtInit = musicGetVolume();
     s.building = true;
+    const int effectsAt = optionsVolumePosition(s.effectsAtInit);
+    const int musicAt = optionsVolumePosition(s.musicAtInit);
     s.effects = optionsCreateSlider(gameTextString(kEntryEffects).c_str(), kSliderX, kUpperSliderY,
-                                    effectsMoved, optionsVolumePosition(s.effectsAtInit));
+                                    effectsMoved, effectsAt);
     s.music = optionsCreateSlider(gameTextString(kEntryMusic).c_str(), kSliderX, kLowerSliderY,
-                                  musicMoved, optionsVolumePosition(s.musicAtInit));
+                                  musicMoved, musicAt);
     s.building = false;
     s.waves = animation("opt_sndw.flc", kLeftAnimX, kLeftAnimY, kLeftAnimWidth, kLeftAnimHeight);
     s.wave = animation("opt_wave.flc", kLowAnimX, kLowAnimY, kLowAnimWidth, kLowAnimHeight);
