@@ -21,10 +21,10 @@
 #include "toolkit/history.h"
 #include "toolkit/window.h"
 #include "toolkit/winoutput.h"
+#include "toolkit/wintext.h"
 
 namespace {
 
-constexpr u32 kShadowFlag = 0x10000;
 constexpr int kEntryLength = 24;  // characters of iogetstr and iogetint
 constexpr int kEntryX = 200;
 constexpr int kEntryY = 200;
@@ -215,7 +215,7 @@ void opFadeFromColor(ScriptProgram* p) {
 
 // ---- input dialogs -----------------------------------------------------------
 
-u32 whiteShadowed() { return color_inverse_map[kWhite15] | kShadowFlag; }
+u32 whiteShadowed() { return color_inverse_map[kWhite15] | kTextFlagShadow; }
 
 void opIoGetFileListShip(ScriptProgram* p) {
     OpBusy busy(p);
