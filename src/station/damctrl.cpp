@@ -105,7 +105,7 @@ double roomToSpeed(const ShipResource* r) {
     return d;
 }
 
-float unit(double v) { return static_cast<float>(std::clamp(v, 0.0, 1.0)); }
+float unitFraction(double v) { return static_cast<float>(std::clamp(v, 0.0, 1.0)); }
 
 // Moves an entry's T by `share`, held to its limits; its visible
 // sub-resources follow. What it reports is its change less the share
@@ -511,13 +511,13 @@ float engineerDCSliderPosition(const ShipResource* r) {
 float engineerDCUpperLimit(const ShipResource* r) {
     if (!r || span(r) <= 0.0) return 0.0f;
     const double u = roomToSlow(r);
-    return unit(1.0 - (static_cast<double>(r->repairTime) - u - kFastestRepair) / span(r));
+    return unitFraction(1.0 - (static_cast<double>(r->repairTime) - u - kFastestRepair) / span(r));
 }
 
 float engineerDCLowerLimit(const ShipResource* r) {
     if (!r || span(r) <= 0.0) return 0.0f;
     const double d = roomToSpeed(r);
-    return unit(1.0 - (static_cast<double>(r->repairTime) + d - kFastestRepair) / span(r));
+    return unitFraction(1.0 - (static_cast<double>(r->repairTime) + d - kFastestRepair) / span(r));
 }
 
 int engineerGetDCSlider(ShipResource* resource, i32* a, i32* b, i32* range, i32* upper,
