@@ -119,11 +119,6 @@ public:
     TraceScope& operator=(const TraceScope&) = delete;
 };
 
-const char* text(int entry) {
-    const char* t = stringsGet(kGameStrings, entry);
-    return t ? t : "";
-}
-
 u8 colourOf(u16 rgb15) { return color_inverse_map[rgb15 & 0x7FFF]; }
 
 void freeTitle() {
@@ -224,14 +219,15 @@ i32 damageControlReader(ShipResource* r, i32* requested, i32* need, i32* range, 
 void damageControlSetter(ShipResource* r, i32 level) { engineerSetDCPriority(r, level); }
 
 void onOffLine(char* out, size_t size, const char* title, int on) {
-    std::snprintf(out, size, "%s: %s", systemDisplayName(title ? title : ""), text(on ? 419 : 420));
+    std::snprintf(out, size, "%s: %s", systemDisplayName(title ? title : ""),
+                  gameText(on ? 419 : 420));
 }
 
 void damageControlLine(char* out, size_t size, const char* title, int /*on*/) {
     const char* name = title ? title : "";
     const int locked = engineerIsDCLocked(shipGetPlayer(), name);
     if (locked)
-        std::snprintf(out, size, "%s (%s)", systemDisplayName(name), text(498));
+        std::snprintf(out, size, "%s (%s)", systemDisplayName(name), gameText(498));
     else
         std::snprintf(out, size, "%s", systemDisplayName(name));
 }
@@ -544,8 +540,8 @@ void keyShieldsSubmenu() {
     keyInstall(list, 'u', kSlotShieldsOn);
     keyInstall(list, 'd', kSlotShieldsOff);
     for (int i = 0; i < 6; ++i) keyInstall(list, '1' + i, kSlotFacing + i);
-    keySetFunctionName(kSlotTurnOn, text(421));
-    keySetFunctionName(kSlotTurnOff, text(422));
+    keySetFunctionName(kSlotTurnOn, gameText(421));
+    keySetFunctionName(kSlotTurnOff, gameText(422));
     keySubmenuOpen(list, 1);
 }
 
@@ -589,7 +585,7 @@ void keyPowerSubmenu() {
     const TraceScope scope("keyPowerSubmenu");
     ShipRecord* player = shipGetPlayer();
     if (!player || !panel()) return;
-    KeyList* list = startList(text(492));
+    KeyList* list = startList(gameText(492));
     int item = 0;
     for (int i = 0; i < player->resourceCount && item < kListItems; ++i) {
         ShipResource* r = player->resources[i];
@@ -618,8 +614,8 @@ void keyPowerItem(int item) {
         keyResetSubmenu();
         return;
     }
-    keySetFunctionName(kSlotTurnOn, text(423));
-    keySetFunctionName(kSlotTurnOff, text(424));
+    keySetFunctionName(kSlotTurnOn, gameText(423));
+    keySetFunctionName(kSlotTurnOff, gameText(424));
     adjust(r, g_submenu.names[item], getResourceEfficiency, getResourceSliderRange, levelSetter,
            onOffLine, kSubmenuStep, 1);
 }
@@ -629,7 +625,7 @@ void keyDamageControlSubmenu() {
     ShipRecord* player = shipGetPlayer();
     if (!player || !panel()) return;
     debug_printf("Damage control menu\n");
-    KeyList* list = startList(text(491));
+    KeyList* list = startList(gameText(491));
     int item = 0;
     for (int i = 0; i < player->resourceCount && item < kListItems; ++i) {
         ShipResource* r = player->resources[i];
@@ -668,13 +664,13 @@ void keyCommSubmenu() {
     const TraceScope scope("keyCommSubmenu");
     ShipRecord* player = shipGetPlayer();
     if (!player || !panel()) return;
-    KeyList* list = startList(text(465));
+    KeyList* list = startList(gameText(465));
     ShipResource* comm = player->comm;
     const auto* targets = comm ? static_cast<const CommList*>(comm->kindData) : nullptr;
     if (!targets) {
         keySubmenuOpen(list, 0);
         if (BridgeInterface* face = panel(); face && keyStackDepth() > 1)
-            shipPanelText(face, text(415), -1, -1, kFont, colourOf(kGreen));
+            shipPanelText(face, gameText(415), -1, -1, kFont, colourOf(kGreen));
         return;
     }
     const ShipRecord* camera = shipGetExternalCamera();
@@ -685,7 +681,7 @@ void keyCommSubmenu() {
         if (e.type == kCommShip && e.pointer) {
             const auto* ship = static_cast<const ShipRecord*>(e.pointer);
             if (ship == camera || host::equalNoCase(ship->name, "External Camera")) {
-                name = text(61);
+                name = gameText(61);
                 colour = kBlue;
             } else {
                 name = (ship->flags & kShipIdentified) ? ship->name : ship->className;
@@ -694,7 +690,7 @@ void keyCommSubmenu() {
         } else if (e.type == kCommObject && e.pointer) {
             name = static_cast<const SpaceObject*>(e.pointer)->name;
         } else {
-            name = text(62);
+            name = gameText(62);
         }
         keyInstall(list, itemKey(i), kSlotComm + i);
         keySetFunctionItem(kSlotComm + i, name.c_str(), colour);
@@ -707,7 +703,7 @@ void keyCommSubmenu() {
 void keyAlertSubmenu() {
     const TraceScope scope("keyAlertSubmenu");
     if (!shipGetPlayer() || !panel()) return;
-    KeyList* list = startList(text(488));
+    KeyList* list = startList(gameText(488));
     keyInstall(list, 'r', kSlotRedAlert);
     keyInstall(list, 'y', kSlotYellowAlert);
     keyInstall(list, 'g', kSlotGreenAlert);
@@ -717,7 +713,7 @@ void keyAlertSubmenu() {
 void keyStationsSubmenu() {
     const TraceScope scope("keyStationsSubmenu");
     if (!shipGetPlayer() || !panel()) return;
-    KeyList* list = startList(text(496));
+    KeyList* list = startList(gameText(496));
     static constexpr int kSlots[7] = {30, 31, 26, 28, 27, 29, 25};
     for (int i = 0; i < 7; ++i) keyInstall(list, '1' + i, kSlots[i]);
     keySubmenuOpen(list, 1);
@@ -743,7 +739,7 @@ void keySubtargetSubmenu() {
     if (!player || !panel()) return;
     const TargetRecord* target = shipGetCurrentTarget(player);
     if (!target || !target->pointer) return;
-    KeyList* list = startList(text(489));
+    KeyList* list = startList(gameText(489));
     int available = 0;
     if (target->type == kTargetShip) {
         const auto* ship = static_cast<const ShipRecord*>(target->pointer);
@@ -808,7 +804,7 @@ void keyWeaponsSubmenu() {
     const TraceScope scope("keyWeaponsSubmenu");
     ShipRecord* player = shipGetPlayer();
     if (!player || !panel()) return;
-    KeyList* list = startList(text(487));
+    KeyList* list = startList(gameText(487));
     const char* manual = kb_get_layout() == kLayoutGerman ? "manuell" : "manual";
     char name[96];
     std::snprintf(name, sizeof name, "%s: %s", systemDisplayName(player->primaryName),
