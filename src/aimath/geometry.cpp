@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "aimath/rotation.h"
 
 namespace {
 constexpr double kNotParallel = 0.999999;  // |uA . uB| below this: the lines cross somewhere
 constexpr double kSameAxis = 1e-10;        // radians between cone axes that coincide
-constexpr double kPi = 3.141592653589793;
 }  // namespace
 
 double DistanceToSegmentWithDirection(const Vector3d& p, const Vector3d& q, const Vector3d& u,
@@ -157,7 +157,7 @@ Vector3d BlendRotationVectors(const Vector3d& r1, double t, const Vector3d& r2) 
     const Vector3d other = axis * (angle - TWO_PI);
     const Vector3d nearer = (other - r1).LengthSquared() <= (r2 - r1).LengthSquared() ? other : r2;
     Vector3d v = r1 * t + nearer * (1.0 - t);
-    if (v.LengthSquared() > kPi * kPi) {
+    if (v.LengthSquared() > std::numbers::pi * std::numbers::pi) {
         const double length = v.Normalize();
         v *= length - TWO_PI;
     }

@@ -1,12 +1,11 @@
 #include "aimath/orbit.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "aimath/interpolate.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 struct KeyPoint {
     double time, angle, speed;
@@ -23,18 +22,20 @@ Vector3d OrbitPosition(const Vector3d& centre, const Vector3d& u, const Vector3d
     double tau = std::fmod(t, T);
     if (tau < 0.0) tau += T;
     if (a == b) {
-        const double theta = 2.0 * kPi * tau / T + angleOffset;
+        const double theta = 2.0 * std::numbers::pi * tau / T + angleOffset;
         return centre + (U * std::cos(theta) + V * std::sin(theta)) * a;
     }
     const double c = std::sqrt(a * a - b * b);
-    const double h = 2.0 * kPi * a * b / T;
+    const double h = 2.0 * std::numbers::pi * a * b / T;
     const double beta = std::atan2(b, c);
-    const double t1 = (0.25 + c / (2.0 * kPi * a)) * T;
+    const double t1 = (0.25 + c / (2.0 * std::numbers::pi * a)) * T;
     const double t2 = T - t1;
     const KeyPoint keys[5] = {
-        {0.0, 0.0, h / ((a + c) * (a + c))},     {t1, beta, h / (a * a)},
-        {T / 2.0, kPi, h / ((a - c) * (a - c))}, {t2, 2.0 * kPi - beta, h / (a * a)},
-        {T, 2.0 * kPi, h / ((a + c) * (a + c))},
+        {0.0, 0.0, h / ((a + c) * (a + c))},
+        {t1, beta, h / (a * a)},
+        {T / 2.0, std::numbers::pi, h / ((a - c) * (a - c))},
+        {t2, 2.0 * std::numbers::pi - beta, h / (a * a)},
+        {T, 2.0 * std::numbers::pi, h / ((a + c) * (a + c))},
     };
     const int segment = tau < t1 ? 0 : tau < T / 2.0 ? 1 : tau < t2 ? 2 : 3;
     const KeyPoint& k0 = keys[segment];

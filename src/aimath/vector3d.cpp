@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 constexpr double kParallel = 1e-12;  // below this length a and b count as parallel
-constexpr double kPi = 3.141592653589793;
 }  // namespace
 
 Vector3d& Vector3d::ClampComponents(const Vector3d& limit) {
@@ -102,6 +102,8 @@ Vector3d RotateAboutAxis(const Vector3d& v, const Vector3d& axis, double angle) 
     return v * c + Vector3d::Cross(k, v) * s + k * (k.Dot(v) * (1.0 - c));
 }
 
-double SafeAcos(double x) { return x > 1.0 ? 0.0 : x < -1.0 ? kPi : std::acos(x); }
+double SafeAcos(double x) { return x > 1.0 ? 0.0 : x < -1.0 ? std::numbers::pi : std::acos(x); }
 
-double SafeAsin(double x) { return x > 1.0 ? kPi * 0.5 : x < -1.0 ? kPi * -0.5 : std::asin(x); }
+double SafeAsin(double x) {
+    return x > 1.0 ? std::numbers::pi * 0.5 : x < -1.0 ? std::numbers::pi * -0.5 : std::asin(x);
+}

@@ -166,6 +166,11 @@ void OrthonormalizeFloatMatrix(float m[9]);
 // An object's single-precision point as a vector, and a vector back to one
 // (each component rounded to float), in a Point3D or in three floats.
 inline Vector3d Widen(const Point3D& p) { return Vector3d(p.x, p.y, p.z); }
+// v made unit (as Normalize leaves it).
+inline Vector3d Normalized(Vector3d v) {
+    v.Normalize();
+    return v;
+}
 inline Point3D Narrow(const Vector3d& v) {
     return Point3D{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
 }

@@ -18,8 +18,6 @@ D3DState g_d3d;
 
 int countBits(u32 v) { return __builtin_popcount(v); }
 
-u32 lowestBit(u32 mask) { return mask ? static_cast<u32>(__builtin_ctz(mask)) : 0; }
-
 // Fills a format table entry from an enumerated pixel format.
 void describeFormat(const host::PixelFormat& f, TextureFormat& t) {
     t = TextureFormat{};
@@ -39,7 +37,7 @@ void describeFormat(const host::PixelFormat& f, TextureFormat& t) {
         return;
     }
     auto shiftScale = [](u32 mask, u32& shift, u32& scale) {
-        shift = lowestBit(mask);
+        shift = maskShift(mask);
         u32 range = mask >> shift;
         scale = range ? 255 / range : 1;
     };

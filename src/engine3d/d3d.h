@@ -7,6 +7,7 @@
 // operation returns 0; the layer never stops the program.
 #pragma once
 
+#include <bit>
 #include <cstdio>
 #include <memory>
 
@@ -31,6 +32,10 @@ struct D3DDeviceInfo {
     int vertexFog = 0;
     int tableFog = 0;
 };
+
+// The index of a colour mask's lowest set bit (the channel's shift); 0 for
+// an empty mask.
+inline int maskShift(u32 mask) { return mask ? std::countr_zero(mask) : 0; }
 
 // One entry of the texture format table.
 struct TextureFormat {

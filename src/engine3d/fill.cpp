@@ -17,11 +17,6 @@
 
 namespace {
 
-constexpr i32 kOne = 0x10000;
-constexpr float kDepthToUnit = 4.656684e-10f;  // 2^-31
-
-u32 level(i32 shade) { return static_cast<u32>(std::clamp(shade >> 9, 0, 255)); }
-
 EdgePoint edgePoint(const ProjectedVertex& v) {
     return EdgePoint{v.sx, v.sy, v.depth, v.shade, v.u, v.v};
 }
@@ -180,7 +175,7 @@ void stepLine(ScreenPoint a, i32 shadeA, ScreenPoint b, i32 shadeB, Plot plot) {
 u8 lineColour(const LineSpec& spec, i32 shade, int index, int count) {
     switch (spec.kind) {
         case LineKind::Shaded:
-            return lib3dShadeColour(static_cast<u32>(spec.colour), level(shade));
+            return lib3dShadeColour(static_cast<u32>(spec.colour), shadeTableLevel(shade));
         case LineKind::Flat:
             return static_cast<u8>(spec.colour);
         case LineKind::TwoColour:
@@ -221,15 +216,15 @@ void hwPosition(const View3D* view, const ProjectedVertex& v, host::TlVertex& ou
 void hwShade(const ProjectedVertex& v, u32 rgb, host::TlVertex& out) {
     i32 s = v.shade;
     u32 grey = 0;
-    if (s > kOne) {
-        grey = static_cast<u32>(((static_cast<i64>(s) - kOne) * 255) >> 16);
-        s = kOne;
+    if (s > kFixedOne) {
+        grey = static_cast<u32>(((static_cast<i64>(s) - kFixedOne) * 255) >> 16);
+        s = kFixedOne;
     }
     if (s < 0) s = 0;
     const u32 r = (((rgb >> 16) & 0xFF) * static_cast<u32>(s)) >> 16;
     const u32 g = (((rgb >> 8) & 0xFF) * static_cast<u32>(s)) >> 16;
     const u32 b = ((rgb & 0xFF) * static_cast<u32>(s)) >> 16;
-    out.sz = static_cast<float>(v.depth) * kDepthToUnit;
+    out.sz = static_cast<float>(v.depth) * kHwDepthToUnit;
     out.rhw = 1.0f - out.sz;
     out.color = (r << 16) | (g << 8) | b;
     grey = std::min<u32>(grey, 255);
@@ -292,10 +287,6 @@ bool placeFan(const ScreenPolygon& p, int colour, bool textured, u32 uMask, u32 
     return true;
 }
 
-u16* row16(u16* base, int pitch, int y) {
-    return reinterpret_cast<u16*>(reinterpret_cast<u8*>(base) + static_cast<ptrdiff_t>(y) * pitch);
-}
-
 // A clipped line on the Direct3D path: as line primitives when the device
 // has them, else stepped into the locked back buffer against its depths.
 void hardwareLine(const ScreenPoint& ca, i32 sa, const ScreenPoint& cb, i32 sb,
@@ -307,7 +298,7 @@ void hardwareLine(const ScreenPoint& ca, i32 sa, const ScreenPoint& cb, i32 sb,
         ends[0].sx = ca.x, ends[0].sy = ca.y, ends[0].depth = ca.z, ends[0].shade = sa;
         ends[1].sx = cb.x, ends[1].sy = cb.y, ends[1].depth = cb.z, ends[1].shade = sb;
         const bool full = spec.kind != LineKind::Shaded;
-        if (full) ends[0].shade = ends[1].shade = kOne;
+        if (full) ends[0].shade = ends[1].shade = kFixedOne;
         const int colourB = spec.kind == LineKind::TwoColour ? spec.colourB : spec.colour;
         const host::TlVertex v[2] = {hwVertex(view, ends[0], hwpolyColourRgb(spec.colour)),
                                      hwVertex(view, ends[1], hwpolyColourRgb(colourB))};
@@ -326,11 +317,11 @@ void hardwareLine(const ScreenPoint& ca, i32 sa, const ScreenPoint& cb, i32 sb,
     stepLine(ca, sa, cb, sb, [&](int x, int y, u32 depth, i32 shade, int index, int count) {
         const int bx = view->bitmapX + x, by = view->bitmapY + y;
         if (bx < 0 || by < 0 || bx >= w || by >= h) return;
-        u16& z = row16(zb, zPitch, by)[bx];
+        u16& z = hwpolyRow(zb, zPitch, by)[bx];
         const u16 d16 = static_cast<u16>(depth >> 15);
         if (d16 >= z) return;
         z = d16;
-        row16(back, pitch, by)[bx] = video_pixel_table[lineColour(spec, shade, index, count)];
+        hwpolyRow(back, pitch, by)[bx] = video_pixel_table[lineColour(spec, shade, index, count)];
     });
     hwpolyUnlockBackBuffer();
     markLine(ca, cb, 0);
@@ -406,7 +397,7 @@ void polyFillDots(const ScreenPolygon& p) {
         u32& z = view->zRows[y][x];
         if (z <= static_cast<u32>(v.depth)) continue;
         z = static_cast<u32>(v.depth);
-        view->rows[y][x] = lib3dShadeColour(p.colour, level(v.shade));
+        view->rows[y][x] = lib3dShadeColour(p.colour, shadeTableLevel(v.shade));
     }
 }
 
@@ -426,7 +417,7 @@ void polyFillFlat(const ScreenPolygon& p) {
     }
     SpanContext context;
     if (!softwareContext(&context)) return;
-    context.colour = lib3dShadeColour(p.colour, level(p.shade));
+    context.colour = lib3dShadeColour(p.colour, shadeTableLevel(p.shade));
     triangles(p, context, spanFlatFor(context.fog != nullptr), polyTriangleFlat);
 }
 

@@ -168,22 +168,13 @@ u32 tableChannel(u16 pixel, const VideoPixelChannel& channel) {
     return (channel.shift >= 0 ? v >> channel.shift : v << -channel.shift) & 0xFF;
 }
 
-int lowestBit(u32 mask) {
-    int bit = 0;
-    while (mask && !(mask & 1)) {
-        mask >>= 1;
-        ++bit;
-    }
-    return bit;
-}
-
 // Mixes each channel of two 16-bit pixels: (a wa + b wb) / (wa + wb), or
 // with separate truncations per term when split is set.
 u16 mixPixel(u16 a, u16 b, u32 wa, u32 wb, bool split) {
     u32 out = 0;
     for (const VideoPixelChannel* c :
          {&video_pixel_format.red, &video_pixel_format.green, &video_pixel_format.blue}) {
-        const int low = lowestBit(c->mask);
+        const int low = maskShift(c->mask);
         const u32 ca = (a & c->mask) >> low;
         const u32 cb = (b & c->mask) >> low;
         const u32 total = wa + wb;

@@ -86,6 +86,10 @@ void hwpolyUnlockBackBuffer();
 // While locked: the back buffer's 16-bit pixels and the z-buffer's 16-bit
 // depths (null when not locked), pitches in bytes, and the size.
 u16* hwpolyBackBuffer(int* pitch);
+// Row y of such a buffer of 16-bit values.
+inline u16* hwpolyRow(u16* base, int pitch, int y) {
+    return reinterpret_cast<u16*>(reinterpret_cast<u8*>(base) + static_cast<ptrdiff_t>(y) * pitch);
+}
 u16* hwpolyZBuffer(int* pitch);
 int hwpolyBackBufferWidth();
 int hwpolyBackBufferHeight();
@@ -126,6 +130,10 @@ void hwpolySetFog(int on, int colour, float start, float end, float nearFactor, 
 int hwpolyFogMode();
 // The vertex fog alpha of a depth 0..1.
 u32 hwpolyVertexFogAlpha(float depth);
+
+// A depth of the software pipeline (unsigned, 2^32 the far end) as the
+// device's z (0 to 1).
+constexpr float kHwDepthToUnit = 4.656684e-10f;  // 2^-31
 
 // A palette index as 0x00RRGGBB from the 16-bit colour table.
 u32 hwpolyColourRgb(int colour);

@@ -26,9 +26,7 @@ struct LightState {
 
 LightState g_light;
 
-float dot(const Point3D* a, const Point3D* b) { return a->x * b->x + a->y * b->y + a->z * b->z; }
-
-float clampShade(float v) {
+float clampLight(float v) {
     if (!(v > 0.0f)) return 0.0f;
     return v > kLightMax ? kLightMax : v;
 }
@@ -106,20 +104,20 @@ inline void shadeWith(const Light3D* l, const Point3D* point, const Point3D* nor
         float distance = static_cast<float>(vecLength(&dir));
         if (distance > static_cast<float>(l->range)) return;
         vecNormalize(&dir);
-        float nl = dot(normal, &dir);
+        float nl = vecDot(normal, &dir);
         if (nl < FLT_MIN) return;
         lit = nl * diffuse;
         distanceFactor = static_cast<float>(l->range) / distance - 1.0f;
     } else {
         dir = l->localDirection;
-        float nd = dot(normal, &dir);
+        float nd = vecDot(normal, &dir);
         if (nd < 0.0f) return;
         lit = nd * diffuse;
     }
     if (g_light.specular && specular != 0.0f) {
         Point3D h{toEye.x + dir.x, toEye.y + dir.y, toEye.z + dir.z};
         vecNormalize(&h);
-        float nh = dot(normal, &h);
+        float nh = vecDot(normal, &h);
         if (nh > 0.0f) {
             float p2 = nh * nh, p4 = p2 * p2;
             lit += p4 * p4 * specular;
@@ -129,7 +127,7 @@ inline void shadeWith(const Light3D* l, const Point3D* point, const Point3D* nor
     if (l->flags & kLightPoint) c *= distanceFactor;
     total += c;
     if (l->colour) {
-        u8 tint = lib3dShadeColour(l->colour, shadeLevel(clampShade(c)));
+        u8 tint = lib3dShadeColour(l->colour, shadeLevel(clampLight(c)));
         colour = lib3dBlendColour(tint, colour);
     }
 }
@@ -215,6 +213,10 @@ void lightSetFreeCallback(Light3D* light, LightFreeCallback function, void* argu
     light->freeArgument = argument;
 }
 
+void lightSwitchAll(bool on) {
+    for (Light3D* l = lightNext(nullptr); l; l = lightNext(l)) on ? lightOn(l) : lightOff(l);
+}
+
 Light3D* lightNext(Light3D* light) { return light ? light->next : g_light.head; }
 int lightCount() { return g_light.count; }
 
@@ -266,7 +268,7 @@ float lightShade(const Point3D* point, const Point3D* normal, const Point3D* eye
         colour = lib3dShadeColour(g_light.ambientColour, shadeLevel(a));
     }
     g_light.shadeColour = colour;
-    if (!g_light.head) return clampShade(total);
+    if (!g_light.head) return clampLight(total);
 
     Point3D toEye{eye->x - point->x, eye->y - point->y, eye->z - point->z};
     // A light left out of the reaching list adds nothing at any point of
@@ -279,7 +281,7 @@ float lightShade(const Point3D* point, const Point3D* normal, const Point3D* eye
             shadeWith(l, point, normal, toEye, diffuse, specular, total, colour);
     }
     g_light.shadeColour = colour;
-    return clampShade(total);
+    return clampLight(total);
 }
 
 u8 lightShadeColour() { return g_light.shadeColour; }

@@ -48,6 +48,8 @@ void lightSetColour(Light3D* light, u8 colour);
 void lightSetFreeCallback(Light3D* light, LightFreeCallback function, void* argument);
 // The next light, or the newest one for null.
 Light3D* lightNext(Light3D* light);
+// Every light on, or every light off.
+void lightSwitchAll(bool on);
 int lightCount();
 
 void lightSetAmbient(float level);

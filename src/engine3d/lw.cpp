@@ -25,7 +25,7 @@ constexpr float kDegrees = 0.017453293f;
 constexpr int kCacheNameSize = 32;
 constexpr size_t kCountedHeader = 16;  // keeps the data 16-byte aligned
 
-struct CacheEntry {
+struct SceneCacheEntry {
     char name[kCacheNameSize];
     LwScene* scene;
 };
@@ -33,7 +33,7 @@ struct CacheEntry {
 struct LwState {
     LwLoadObjectHook loadObject = nullptr;
     LwGameHooks game;
-    std::vector<CacheEntry> cache;
+    std::vector<SceneCacheEntry> cache;
 };
 
 LwState g_lw;
@@ -133,7 +133,7 @@ u32 msPerFrame(float fps) {
 // ---- counted arrays -----------------------------------------------------------
 
 template <typename T>
-T* countedArray(int count) {
+T* zeroedArray(int count) {
     const size_t bytes = sizeof(T) * static_cast<size_t>(std::max(count, 1));
     auto* p = static_cast<T*>(lwAllocCounted(bytes));
     std::memset(static_cast<void*>(p), 0, bytes);
@@ -222,9 +222,9 @@ void lwReadObjectList(LwScene* scene, SceneText& text, const std::string& base,
     scene->objects = static_cast<Object3D**>(
         LIB3D_MALLOC(sizeof(Object3D*) * static_cast<size_t>(std::max(count, 1))));
     std::memset(scene->objects, 0, sizeof(Object3D*) * static_cast<size_t>(std::max(count, 1)));
-    scene->parents = countedArray<u8>(count);
-    scene->names = countedArray<char[kLwNameSize]>(count);
-    scene->shared = countedArray<u8>(count);
+    scene->parents = zeroedArray<u8>(count);
+    scene->names = zeroedArray<char[kLwNameSize]>(count);
+    scene->shared = zeroedArray<u8>(count);
 
     std::vector<std::string> whole;  // the objects' whole names so far
     int index = -1;
@@ -297,7 +297,7 @@ LwClip& lwAddClip(LwScene* scene) {
     LwClip& clip = scene->clips[n - 1];
     std::memset(&clip, 0, sizeof clip);
     clip.flags = kLwClipTimed;
-    scene->pivots[n - 1] = countedArray<Point3D>(scene->objectCount);
+    scene->pivots[n - 1] = zeroedArray<Point3D>(scene->objectCount);
     scene->clipCount = n;
     return clip;
 }
@@ -491,14 +491,14 @@ LwScene* lwLoadSceneFile(LwScene* scene, const char* name, const char* textureDi
     clip.currentFrame = 0;
     clip.framesPerSecond = fps;
     clip.msPerFrame = msPerFrame(fps);
-    clip.frames = countedArray<LwFrame>(clip.frameCount);
+    clip.frames = zeroedArray<LwFrame>(clip.frameCount);
     for (int f = 0; f < clip.frameCount; ++f) {
-        clip.frames[f].matrices = countedArray<Matrix3>(scene->objectCount);
-        clip.frames[f].positions = countedArray<Point3D>(scene->objectCount);
+        clip.frames[f].matrices = zeroedArray<Matrix3>(scene->objectCount);
+        clip.frames[f].positions = zeroedArray<Point3D>(scene->objectCount);
         for (int i = 0; i < scene->objectCount; ++i) matIdentity(&clip.frames[f].matrices[i]);
     }
-    clip.boxMin = countedArray<Point3D>(clip.frameCount);
-    clip.boxMax = countedArray<Point3D>(clip.frameCount);
+    clip.boxMin = zeroedArray<Point3D>(clip.frameCount);
+    clip.boxMax = zeroedArray<Point3D>(clip.frameCount);
 
     // Object sections.
     const float divisor = static_cast<float>(std::max(objectGetLoadDivisor(), 1));
@@ -700,7 +700,7 @@ void lwFreeScene(LwScene* scene) {
 
 void lwAddScene(const char* name, const LwScene* scene) {
     if (!name || !scene) return;
-    CacheEntry entry{};
+    SceneCacheEntry entry{};
     copyTextField(entry.name, name);
     entry.scene = lwCopyScene(scene);
     g_lw.cache.push_back(entry);
@@ -708,7 +708,7 @@ void lwAddScene(const char* name, const LwScene* scene) {
 
 int lwFindScene(const char* name, LwScene** scene) {
     if (!name || !scene) return 0;
-    for (const CacheEntry& e : g_lw.cache)
+    for (const SceneCacheEntry& e : g_lw.cache)
         if (std::strcmp(e.name, name) == 0) {
             *scene = lwCopyScene(e.scene);
             return 1;
@@ -717,7 +717,7 @@ int lwFindScene(const char* name, LwScene** scene) {
 }
 
 void lwFreeScenes() {
-    for (CacheEntry& e : g_lw.cache) lwFreeScene(e.scene);
+    for (SceneCacheEntry& e : g_lw.cache) lwFreeScene(e.scene);
     g_lw.cache.clear();
 }
 

@@ -27,6 +27,11 @@ double vecLength(const Point3D* v) {
     return std::sqrt(x * x + y * y + z * z);
 }
 
+float vecDistance(const Point3D& a, const Point3D& b) {
+    const Point3D d{a.x - b.x, a.y - b.y, a.z - b.z};
+    return static_cast<float>(vecLength(&d));
+}
+
 i32 vecLengthSquaredInt(const Point3D* v) {
     double sq = double(v->x) * v->x + double(v->y) * v->y + double(v->z) * v->z;
     // Truncation toward zero, held within the range of the result.

@@ -4,6 +4,8 @@
 // frame as matrix x point. Angles are radians.
 #pragma once
 
+#include <cmath>
+
 #include "host/types.h"
 
 struct Point3D {
@@ -14,10 +16,21 @@ struct Matrix3 {
     float m[9];
 };
 
+constexpr float kTwoPi = 6.2831853f;
+
 inline float& vecComponent(Point3D* v, int i) { return (&v->x)[i]; }
 inline float vecComponent(const Point3D* v, int i) { return (&v->x)[i]; }
+inline float vecDot(const Point3D* a, const Point3D* b) {
+    return a->x * b->x + a->y * b->y + a->z * b->z;
+}
 
 double vecLength(const Point3D* v);
+// |a - b|.
+float vecDistance(const Point3D& a, const Point3D& b);
+// |v| in single precision.
+inline float vecLengthFloat(const Point3D& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
 i32 vecLengthSquaredInt(const Point3D* v);
 float vecNormalize(Point3D* v);
 void vecAdd(Point3D* a, const Point3D* b);

@@ -16,8 +16,6 @@ struct MotionState {
 
 MotionState g_motion;
 
-float dot(const Point3D* a, const Point3D* b) { return a->x * b->x + a->y * b->y + a->z * b->z; }
-
 // RotZ(az) x RotY(ay) x RotX(ax), zero angles left out.
 void rotationFromAngles(float ax, float ay, float az, Matrix3* out) {
     matIdentity(out);
@@ -117,9 +115,9 @@ float rayPolygons(const Object3D* o, const Point3D* lo, const Point3D* ld, int* 
     float best = -1.0f;
     for (int i = 0; i < o->polygonCount; ++i) {
         const Polygon3D& p = o->polygons[i];
-        float nd = dot(&p.normal, ld);
+        float nd = vecDot(&p.normal, ld);
         if (nd > -kParallel && nd < kParallel) continue;
-        float t = -(dot(&p.normal, lo) + p.planeDistance) / nd;
+        float t = -(vecDot(&p.normal, lo) + p.planeDistance) / nd;
         if (t < 0.0f) continue;
         if (best >= 0.0f && !(t < best)) continue;
         Point3D hit{lo->x + ld->x * t, lo->y + ld->y * t, lo->z + ld->z * t};
@@ -293,8 +291,8 @@ float objectRayBox(const Object3D* object, const Point3D* origin, const Point3D*
 int objectRayHitsSphere(const Point3D* origin, const Point3D* direction, float length,
                         const Point3D* centre, float radius) {
     Point3D d{centre->x - origin->x, centre->y - origin->y, centre->z - origin->z};
-    float b = dot(direction, &d);
-    if (radius * radius + b * b - dot(&d, &d) < 0.0f) return 0;
+    float b = vecDot(direction, &d);
+    if (radius * radius + b * b - vecDot(&d, &d) < 0.0f) return 0;
     float t1 = b - radius, t2 = b + radius;
     if (t1 > 0.0f && t2 < length) return 1;
     if (t1 < 0.0f && t2 > 0.0f) return 1;

@@ -23,7 +23,7 @@ struct ObjcacheState {
     int capacity = 0;
 };
 
-ObjcacheState g_cache;
+ObjcacheState g_objcache;
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -85,15 +85,15 @@ int objcacheMakeKey(char* out, const char* path) {
 }
 
 int objcacheAdd(Object3D* object, const char* key) {
-    if (g_cache.count == g_cache.capacity) {
-        g_cache.capacity += kGrowBy;
-        g_cache.entries = static_cast<CacheEntry*>(LIB3D_REALLOC(
-            g_cache.entries, sizeof(CacheEntry) * static_cast<size_t>(g_cache.capacity)));
+    if (g_objcache.count == g_objcache.capacity) {
+        g_objcache.capacity += kGrowBy;
+        g_objcache.entries = static_cast<CacheEntry*>(LIB3D_REALLOC(
+            g_objcache.entries, sizeof(CacheEntry) * static_cast<size_t>(g_objcache.capacity)));
     }
-    CacheEntry& e = g_cache.entries[g_cache.count];
+    CacheEntry& e = g_objcache.entries[g_objcache.count];
     e.object = object;
     copyTextField(e.key, key);
-    return g_cache.count++;
+    return g_objcache.count++;
 }
 
 Object3D* objcacheLoadWith(const char* path, const char* textureDirectory, float x, float y,
@@ -105,9 +105,9 @@ Object3D* objcacheLoadWith(const char* path, const char* textureDirectory, float
         objectSetPosition(o, x, y, z);
         return o;
     }
-    for (int i = 0; i < g_cache.count; ++i)
-        if (host::equalNoCase(g_cache.entries[i].key, key))
-            return placedCopy(g_cache.entries[i].object, x, y, z, copy);
+    for (int i = 0; i < g_objcache.count; ++i)
+        if (host::equalNoCase(g_objcache.entries[i].key, key))
+            return placedCopy(g_objcache.entries[i].object, x, y, z, copy);
     Object3D* master = loadMaster(path, textureDirectory, scale);
     objcacheAdd(master, key);
     return placedCopy(master, x, y, z, copy);
@@ -118,14 +118,14 @@ Object3D* objcacheLoad(const char* path, const char* textureDirectory, float x, 
     return objcacheLoadWith(path, textureDirectory, x, y, z, scale, objectCopy);
 }
 
-int objcacheCount() { return g_cache.count; }
+int objcacheCount() { return g_objcache.count; }
 
 void objcacheInit() {}
 
 void objcacheFree() {
-    for (int i = 0; i < g_cache.count; ++i) objectFree(g_cache.entries[i].object);
-    LIB3D_FREE(g_cache.entries);
-    g_cache = ObjcacheState{};
+    for (int i = 0; i < g_objcache.count; ++i) objectFree(g_objcache.entries[i].object);
+    LIB3D_FREE(g_objcache.entries);
+    g_objcache = ObjcacheState{};
 }
 
 void objcacheClose() { objcacheFree(); }

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr i64 kOne = 0x10000;
 constexpr i64 kSmallest = 256;  // 1/256 pixel: below it an edge starts at its first point
 
 // The dither added to a 16.16 shade, per scanline & 3 and x & 3.
@@ -23,10 +22,6 @@ constexpr i32 kShadeDither[4][4] = {
 // The smallest and largest dither offsets.
 constexpr i32 kDitherLow = -(4 << 9);
 constexpr i32 kDitherHigh = 7 << 8;  // 3.5 levels
-
-// The shading table's level of a dithered shade. Dithering reaches a few
-// levels past both ends of the table's row, which a table look-up must not.
-inline u32 level(i32 shade) { return static_cast<u32>(std::clamp(shade >> 9, 0, 255)); }
 
 inline i32 add(i32 a, i32 b) { return static_cast<i32>(static_cast<u32>(a) + static_cast<u32>(b)); }
 
@@ -84,7 +79,7 @@ void spanGouraud(const SpanContext& c, int y, const Edge& left, i32 rightX) {
     for (int x = r.x0; x <= r.x1; ++x) {
         if (zrow[x] > z) {
             zrow[x] = z;
-            const u8 pixel = shades[level(shade + dither[x & 3])];
+            const u8 pixel = shades[shadeTableLevel(shade + dither[x & 3])];
             row[x] = Fog ? c.fog[pixel] : pixel;
         }
         z += dz;
@@ -176,8 +171,10 @@ void edgeSetup(Edge* edge, const EdgePoint& a, const EdgePoint& b, int line, Edg
     i32 step[5] = {};
     const int count = textured ? 5 : 3;
     const i64 magnitude = d < 0 ? -d : d;
-    if (magnitude >= kOne || translucent) {
-        const i64 reciprocal = magnitude >= kOne ? (i64{1} << 32) / d : d < 0 ? -kOne : kOne;
+    if (magnitude >= kFixedOne || translucent) {
+        const i64 reciprocal = magnitude >= kFixedOne ? (i64{1} << 32) / d
+                               : d < 0                ? -kFixedOne
+                                                      : kFixedOne;
         for (int i = 0; i < count; ++i) {
             step[i] = static_cast<i32>(((static_cast<i64>(vb[i]) - va[i]) * reciprocal) >> 16);
             start[i] = static_cast<i32>(va[i] + ((p * step[i]) >> 16));

@@ -14,9 +14,18 @@
 // textured span: it gives the pixels the faster form would.
 #pragma once
 
+#include <algorithm>
+
 #include "host/types.h"
 
 struct View3D;
+
+constexpr i32 kFixedOne = 0x10000;  // 1.0 in 16.16
+
+// The shading table's level column of a 16.16 shade. Held to 0-255: a dithered
+// shade reaches a few levels past both ends of the table's row, which a look-up
+// must not.
+inline u32 shadeTableLevel(i32 shade) { return static_cast<u32>(std::clamp(shade >> 9, 0, 255)); }
 
 // The ordered dither matrix, row = scanline & 3, column = x & 3, in units of
 // 2^-24 of a shade level step. The Gouraud and textured spans add the value

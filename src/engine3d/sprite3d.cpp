@@ -240,18 +240,13 @@ void sprite3dReset() { g_sprite3d = Sprite3DState{}; }
 
 namespace {
 
-constexpr float kDepthToUnit = 4.656684e-10f;  // 2^-31
-constexpr i32 kImageStepMargin = 0xF000;       // keeps the sub-texel offsets inside
+constexpr i32 kImageStepMargin = 0xF000;  // keeps the sub-texel offsets inside
 constexpr u32 kImagePaletteId = 2;
 constexpr u32 kCoverageId = 0x80000000u;
 
 // Sub-texel offsets of the image routine (x 0x1000), row = screen row & 3,
 // column = pixel index & 3.
 constexpr i32 kSubTexel[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-
-u16* row16(u16* base, int pitch, int y) {
-    return reinterpret_cast<u16*>(reinterpret_cast<u8*>(base) + static_cast<ptrdiff_t>(y) * pitch);
-}
 
 // The channels of a 16-bit colour: each masked field shifted down.
 struct Channels {
@@ -312,7 +307,7 @@ void texturedQuad(const Sprite3DDrawState& s, const View3D* view, const TextureI
     const float x0 = static_cast<float>(view->bitmapX + s.left);
     const float y0 = static_cast<float>(view->bitmapY + s.top);
     const float x1 = x0 + static_cast<float>(s.width), y1 = y0 + static_cast<float>(s.height);
-    const float depth = static_cast<float>(s.depth) * kDepthToUnit;
+    const float depth = static_cast<float>(s.depth) * kHwDepthToUnit;
     const float u0 = static_cast<float>(s.uStart) / 65536.0f / static_cast<float>(s.imageWidth);
     const float v0 = static_cast<float>(s.vStart) / 65536.0f / static_cast<float>(s.imageHeight);
     const float u1 = u0 + static_cast<float>(s.uStep) * static_cast<float>(s.width) / 65536.0f /
@@ -417,11 +412,11 @@ void sprite3dDrawImage(const Sprite3DDrawState& s, u8* pixels, int pitch) {
         const int bx = view->bitmapX + x, by = view->bitmapY + y;
         if (!texel || bx < 0 || by < 0 || bx >= w || by >= h) return;
         if (withZ) {
-            u16& z = row16(zb, zPitch, by)[bx];
+            u16& z = hwpolyRow(zb, zPitch, by)[bx];
             if (z <= depth16) return;
             z = depth16;
         }
-        row16(back, pitch16, by)[bx] = video_pixel_table[fog ? remap[texel] : texel];
+        hwpolyRow(back, pitch16, by)[bx] = video_pixel_table[fog ? remap[texel] : texel];
     });
     hwpolyUnlockBackBuffer();
     markForRedraw(s);
@@ -525,11 +520,11 @@ void sprite3dDrawCoverage(const Sprite3DDrawState& s, u8* pixels, int pitch) {
         const int bx = view->bitmapX + x, by = view->bitmapY + y;
         if (!value || bx < 0 || by < 0 || bx >= w || by >= h) return;
         if (withZ) {
-            u16& z = row16(zb, zPitch, by)[bx];
+            u16& z = hwpolyRow(zb, zPitch, by)[bx];
             if (z <= depth16) return;
             z = depth16;
         }
-        u16& p = row16(back, pitch16, by)[bx];
+        u16& p = hwpolyRow(back, pitch16, by)[bx];
         if (value >= 8) {
             p = ramp[std::min<u32>(value, 15)];
             return;

@@ -16,10 +16,8 @@
 namespace {
 
 constexpr int kGrowth = 8;
-constexpr i32 kOne = 0x10000;
 constexpr i32 kShadeTop = 0x1FFFF;
-constexpr float kDepthToUnit = 4.656684e-10f;  // 2^-31
-constexpr double kPixelArea = 4294967296.0;    // one square pixel in 16.16 x 16.16
+constexpr double kPixelArea = 4294967296.0;  // one square pixel in 16.16 x 16.16
 // Odd flushes flip every bit from bit 15 up of the untextured dither.
 constexpr i32 kDitherFlip = ~0x7FFF;
 // The least shade whose alpha, as the Direct3D path makes it from the shade
@@ -222,13 +220,14 @@ void drawHardware(const TransPoly& r, const View3D* view) {
         host::TlVertex& out = v[k];
         out.sx = static_cast<float>(view->bitmapX) + static_cast<float>(tv.x) / 65536.0f;
         out.sy = static_cast<float>(view->bitmapY) + static_cast<float>(tv.y) / 65536.0f;
-        out.sz = static_cast<float>(tv.z) * kDepthToUnit;
+        out.sz = static_cast<float>(tv.z) * kHwDepthToUnit;
         out.rhw = 1.0f - out.sz;
         i32 s = std::max(tv.shade, 0);
         u32 grey = 0;
-        if (s > kOne) {
-            grey = std::min<u32>(static_cast<u32>(((static_cast<i64>(s) - kOne) * 255) >> 16), 255);
-            s = kOne;
+        if (s > kFixedOne) {
+            grey = std::min<u32>(static_cast<u32>(((static_cast<i64>(s) - kFixedOne) * 255) >> 16),
+                                 255);
+            s = kFixedOne;
         }
         const u32 alpha = static_cast<u32>((static_cast<i64>(s) * 255) >> 16);
         out.color = (alpha << 24) | rgb;

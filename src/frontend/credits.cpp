@@ -161,9 +161,6 @@ bool drawPass(CreditsScreen* s, CreditsScroll* scroll) {
     return finished;
 }
 
-// Esc pending (an idle poll waits a millisecond).
-bool escapePressed() { return inputNextEvent() == keycode::kEscape; }
-
 // A picture of the list that can dissolve in: its pixels, or null when it
 // does not load or its size is not the first picture's (there is nothing
 // to dissolve it into then), with a debug line.
@@ -194,7 +191,7 @@ Outcome dissolveInto(CreditsScreen* s, CreditsScroll* scroll, const u8* next) {
         // Whatever the stride, the new picture is whole once it is done.
         if (done) std::memcpy(s->current, next, s->size);
         const bool finished = drawPass(s, scroll);
-        if (finished || escapePressed()) return Outcome::End;
+        if (finished || inputNextIsEscape()) return Outcome::End;
         if (done) return Outcome::Go;
     }
 }
@@ -204,7 +201,7 @@ Outcome holdPicture(CreditsScreen* s, CreditsScroll* scroll, int holdMs) {
     const u32 start = host::ticks();
     while (host::ticks() - start < static_cast<u32>(holdMs > 0 ? holdMs : 0)) {
         const bool finished = drawPass(s, scroll);
-        if (finished || escapePressed()) return Outcome::End;
+        if (finished || inputNextIsEscape()) return Outcome::End;
     }
     return Outcome::Go;
 }
@@ -259,7 +256,7 @@ void runSequence(CreditsScreen* s, int holdMs, const char* directory, int musicL
         Outcome dissolved = Outcome::Go;
         if (next)
             dissolved = dissolveInto(s, &scroll, next);
-        else if (drawPass(s, &scroll) || escapePressed())
+        else if (drawPass(s, &scroll) || inputNextIsEscape())
             dissolved = Outcome::End;
         if (loaded) TRACKED_FREE(loaded);
         if (dissolved == Outcome::End) break;

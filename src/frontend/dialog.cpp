@@ -48,7 +48,6 @@ constexpr int kAutoWidth = 300;    // of 640
 constexpr int kAutoOptionY = 320;  // of 480
 constexpr int kMaxOptionLines = 2;
 constexpr int kDefaultGrey = 8;  // the windows' colour, RGB15 (8, 8, 8)
-constexpr const char* kStrings = "zor_";
 constexpr const char* kMissingMediaLine = "mmDialogOption:  invalid filename passed.\n";
 
 struct DialogOption {
@@ -135,7 +134,6 @@ void storeMedia(char (&field)[kMediaNameSize], const char* name) {
     copyTextField(field, name);
 }
 
-int lineHeight() { return text_height ? text_height() : 0; }
 int textWidth(const char* text) { return text && text_width ? text_width(text) : 0; }
 
 int scaled(int value, int size, int design) {
@@ -150,8 +148,6 @@ int colourIndex(const Colour& c, int greyIfUnset) {
 u32 textFlags(int colour) {
     return (windowGetTextFlags() & ~0xFFu) | static_cast<u32>(colour & 0xFF);
 }
-
-bool isSkipKey(int key) { return key == keycode::kEscape || key == ' '; }
 
 // A frame picture tiled over the window; false when there is none.
 bool drawFrame(int id, const Text& frame, int width, int height) {
@@ -279,7 +275,7 @@ std::vector<std::string> optionLines(const DialogOption& o, int width, int* allL
     if (lines.empty()) lines.emplace_back();
     if (lines.size() <= kMaxOptionLines) return lines;
 
-    const char* entry = stringsGet(kStrings, kContinuationEntry);
+    const char* entry = stringsGet(kGameStrings, kContinuationEntry);
     const std::string more = entry ? entry : "";
     const std::string mark = " " + more;
     std::string second = lines[1];
@@ -321,7 +317,7 @@ void drawOptionText(OptionWindow& w, const DialogOption& o, int top, int colour)
     const int font = windowGetFont();
     windowSetFont(o.font);
     const std::vector<std::string> lines = optionLines(o, width, nullptr);
-    const int h = lineHeight();
+    const int h = textLineHeight();
     for (size_t i = 0; i < lines.size(); ++i)
         windowDrawTextLine(w.id, lines[i].c_str(), static_cast<int>(lines[i].size()), width,
                            w.height, g_say.marginX, top + static_cast<int>(i) * h,
@@ -342,7 +338,7 @@ void drawOptions(OptionWindow& w, DialogReply& reply) {
         windowSetFont(o.font);
         int all = 1;
         const int lines = static_cast<int>(optionLines(o, width, &all).size());
-        const int height = lineHeight() * lines;
+        const int height = textLineHeight() * lines;
         if (y + height > w.height - g_say.marginY) break;
         o.top = y;
         o.height = height;
@@ -385,13 +381,13 @@ int showPopup(const OptionWindow& w, const DialogOption& o) {
     const int width = w.width - 2 * g_say.marginX;
     int count = 0;
     char** lines = windowSplitText(cstr(o.text), width, 0, &count);
-    const int height = lineHeight() * count + 2 * g_say.marginY;
+    const int height = textLineHeight() * count + 2 * g_say.marginY;
     const int id = framedWindow(r.left, std::max(r.top - height, 0), w.width, height,
                                 g_say.optionColour, g_say.reply.frame);
     if (id >= 0) {
         for (int i = 0; i < count; ++i)
             windowDrawTextLine(id, lines[i], static_cast<int>(std::strlen(lines[i])), width, height,
-                               g_say.marginX, g_say.marginY + i * lineHeight(),
+                               g_say.marginX, g_say.marginY + i * textLineHeight(),
                                textFlags(windowGetTextColorIndex()), o.justification);
         sayShowBox(id);
     }
@@ -412,7 +408,7 @@ void openOptionWindow(OptionWindow& w, DialogReply& reply) {
         for (const DialogOption& o : reply.options) {
             windowSetFont(o.font);
             const int lines = static_cast<int>(optionLines(o, textW, nullptr).size());
-            sum += lineHeight() * lines + g_say.spacing;
+            sum += textLineHeight() * lines + g_say.spacing;
         }
         windowSetFont(font);
         w.height = 2 * g_say.marginY + sum - g_say.spacing;
@@ -464,7 +460,7 @@ int sayShowReply(int level, int position) {
         if (!dialogMediaReplaced()) {
             while (!g_say.quit) {
                 const int key = inputNextEvent();
-                if (isSkipKey(key) || dialogMediaEnded(true)) break;
+                if (messageIsSkipKey(key) || dialogMediaEnded(true)) break;
             }
         }
         dialogMediaStop();
@@ -478,7 +474,7 @@ int sayShowReply(int level, int position) {
 
     while (!g_say.quit) {
         const int key = inputNextEvent();
-        if (isSkipKey(key) || dialogMediaEnded(false)) break;
+        if (messageIsSkipKey(key) || dialogMediaEnded(false)) break;
     }
     dialogMediaStop();
 
@@ -825,7 +821,7 @@ int openBox(const char* title, const char* text, const char* hint, int row, int 
     const int sw = windowGetScreenWidth(), sh = windowGetScreenHeight();
     const int width = g_say.reply.width ? g_say.reply.width : scaled(sw, kAutoWidth, kDesignWidth);
     const int textW = width - 2 * g_say.marginX;
-    const int h = lineHeight();
+    const int h = textLineHeight();
     int height = g_say.reply.height;
     if (!height) {
         const int lines = text ? windowCountWrappedLines(text, textW, 0) : 0;
@@ -880,7 +876,7 @@ int runMessageBox(const char* title, const char* text, const char* hint, int tim
         if (anyInput)
             answered = key >= 0 || (buttons & (kMouseLeftRelease | kMouseRightRelease));
         else
-            answered = isSkipKey(key) || ((buttons & kMouseLeftRelease) && pointerOn(box));
+            answered = messageIsSkipKey(key) || ((buttons & kMouseLeftRelease) && pointerOn(box));
         if (answered) break;
         // Without a box and a timeout nothing could end the wait but a key.
     }

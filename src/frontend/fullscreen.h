@@ -5,6 +5,9 @@
 
 struct ShipRecord;
 
+// The window the full-screen screens draw in.
+constexpr const char* kFullscreenWindow = "fullscreen";
+
 // For the ship (null: no ship, its steps are skipped): closes the info
 // bar, makes the window current, pushes a bridge-screen level on the ship,
 // registers the stations' died and delete callbacks, clears the abort

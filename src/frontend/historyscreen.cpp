@@ -5,6 +5,7 @@
 
 #include "frontend/fullscreen.h"
 #include "frontend/hooks.h"
+#include "frontend/menupages.h"
 #include "krx/core/alloc.h"
 #include "krx/files/strings.h"
 #include "krx/gfx/color.h"
@@ -25,31 +26,21 @@
 
 namespace {
 
-constexpr const char* kStrings = "zor_";
 constexpr int kEntryEmpty = 28;
 constexpr int kEntryTitle = 29;
 constexpr int kEntryClear = 30;
-constexpr int kEntryDone = 218;
-constexpr const char* kWindow = "fullscreen";
 constexpr const char* kPicture = "history.gfx";
-constexpr const char* kIcon = "mainicon.flc";
 constexpr const char* kScrollPicture = "mainbtns.gfx";
-constexpr int kTitleFont = 104;
-constexpr int kButtonFont = 101;
-constexpr int kListFont = 100;
+constexpr int kHistoryListFont = 100;
 constexpr u32 kShapedButton = kWinButtonShaped;  // rounded corners show through
 constexpr int kArrowWidth = 14, kArrowHeight = 17, kThumbSide = 14;
 constexpr int kShadeColumn = 64;  // the shading table's column that darkens by half
 
-struct Box {
-    int x, y, width, height;  // 640 x 480 design units
-};
-constexpr Box kIconBox = {52, 60, 24, 24};
-constexpr Box kTitleBox = {108, 62, 300, 0};
-constexpr Box kDoneBox = {50, 384, 130, 26};
-constexpr Box kClearBox = {184, 384, 130, 26};
-constexpr Box kListBox = {58, 102, 515, 270};
-constexpr Box kTrack = {577, 119, 14, 238};
+constexpr MenuBox kTitleBox = {108, 62, 300, 0};
+constexpr MenuBox kDoneBox = {50, 384, 130, 26};
+constexpr MenuBox kClearBox = {184, 384, 130, 26};
+constexpr MenuBox kListBox = {58, 102, 515, 270};
+constexpr MenuBox kTrack = {577, 119, 14, 238};
 constexpr int kUpArrowX = 577, kUpArrowY = 99;
 constexpr int kDownArrowX = 577, kDownArrowY = 360;
 
@@ -82,8 +73,8 @@ void listScrolled(int top) {
     if (g_screen.bar) scrollSetPosition(g_screen.bar, top);
 }
 
-std::string entry(int number) {
-    const char* text = stringsGet(kStrings, number);
+std::string entryOrNumber(int number) {
+    const char* text = stringsGet(kGameStrings, number);
     return text ? text : std::to_string(number);
 }
 
@@ -112,7 +103,7 @@ void styleButton(const std::string& name, int width, int height) {
                           width);
     const int font = windowGetFont();
     const u32 flags = windowGetTextFlags();
-    windowSetFont(kButtonFont);
+    windowSetFont(kMenuButtonFont);
     windowSetTextColor(0.0f, 0.0f, 0.0f);
     windowSetTextFlags(kTextFlagTransparent);
     windowDrawButtonText(name.c_str(), name.c_str(), 0, 0, 0, 0);
@@ -121,7 +112,7 @@ void styleButton(const std::string& name, int width, int height) {
     windowSetFont(font);
 }
 
-void addButton(const std::string& name, const Box& box, WindowButtonCallback callback) {
+void addButton(const std::string& name, const MenuBox& box, WindowButtonCallback callback) {
     const int w = scaleX(box.width), h = scaleY(box.height);
     windowAddButton(name.c_str(), scaleX(box.x), scaleY(box.y), w, h, kShapedButton);
     styleButton(name, w, h);
@@ -153,7 +144,7 @@ void buildList(char** lines, int count) {
     scrollListSetRect(list, scaleX(kListBox.x), scaleY(kListBox.y), scaleX(kListBox.width),
                       scaleY(kListBox.height));
     scrollListSetScrollCallback(list, listScrolled);
-    scrollListSetItems(list, lines, count, kListFont, 1, white, white);
+    scrollListSetItems(list, lines, count, kHistoryListFont, 1, white, white);
     g_screen.bar = bar;
     g_screen.list = list;
 
@@ -173,30 +164,31 @@ void doHistoryInterface() {
     s.systemsScreenExitFlag = 0;
     s.systemsLeaveFlag = 0;
     ShipRecord* ship = shipGetPlayer();
-    fullscreenTake(ship, kWindow, true);
+    fullscreenTake(ship, kFullscreenWindow, true);
 
     g_screen = HistoryScreen{};
     windowDisplay(kPicture);
     const int window = windowGetCurrentId();
-    DisplayBuffer* icon = createFlicBuffer(window, kIcon, scaleX(kIconBox.x), scaleY(kIconBox.y),
-                                           scaleX(kIconBox.width), scaleY(kIconBox.height));
+    DisplayBuffer* icon =
+        createFlicBuffer(window, kMenuIcon, scaleX(kMenuIconBox.x), scaleY(kMenuIconBox.y),
+                         scaleX(kMenuIconBox.width), scaleY(kMenuIconBox.height));
     const int font = windowGetFont();
-    windowSetFont(kTitleFont);
-    const std::string title = entry(kEntryTitle);
+    windowSetFont(kMenuTitleFont);
+    const std::string title = entryOrNumber(kEntryTitle);
     const u32 green = static_cast<u32>(windowRgbIndex(7, 31, 7)) | kDefaultTextFlags;
     windowPrintRect(window, title.c_str(), scaleX(kTitleBox.width),
                     text_height ? text_height() + 1 : 0, scaleX(kTitleBox.x), scaleY(kTitleBox.y),
                     green, kJustifyLeft);
-    const std::string done = entry(kEntryDone);
-    const std::string clear = entry(kEntryClear);
+    const std::string done = entryOrNumber(kMenuDoneEntry);
+    const std::string clear = entryOrNumber(kEntryClear);
     addButton(done, kDoneBox, doneButton);
     addButton(clear, kClearBox, clearButton);
 
-    windowSetFont(kListFont);
+    windowSetFont(kHistoryListFont);
     int count = 0;
     char** lines = historyGetAll(&count);
     if (count == 0) {
-        const std::string empty = entry(kEntryEmpty);
+        const std::string empty = entryOrNumber(kEntryEmpty);
         const u32 white = static_cast<u32>(windowRgbIndex(31, 31, 31)) | kDefaultTextFlags;
         windowPrintRect(window, empty.c_str(), scaleX(kListBox.width), scaleY(kListBox.height),
                         scaleX(kListBox.x), scaleY(kListBox.y), white, kJustifyLeft);

@@ -212,14 +212,11 @@ void closePreview() {
 
 enum class Wait { Done, Escaped };
 
-// Esc pending (an idle poll waits a millisecond).
-bool escapePressed() { return inputNextEvent() == keycode::kEscape; }
-
 // Polls until a button is down, keeping the last position; the poll runs
 // the frame tick and reads Esc.
 Wait waitForPress(int joystick, int* x, int* y) {
     for (;;) {
-        if (escapePressed()) return Wait::Escaped;
+        if (inputNextIsEscape()) return Wait::Escaped;
         int buttons = 0;
         joystickGetRawPosition(joystick, x, y, &buttons);
         if (buttons & kJoyButtonBits) return Wait::Done;
@@ -231,7 +228,7 @@ Wait waitForPress(int joystick, int* x, int* y) {
 // never hangs the game.
 Wait waitForRelease(int joystick, int polls) {
     for (int n = 0;; ++n) {
-        if (escapePressed()) return Wait::Escaped;
+        if (inputNextIsEscape()) return Wait::Escaped;
         int x = 0, y = 0, buttons = 0;
         joystickGetRawPosition(joystick, &x, &y, &buttons);
         if (!(buttons & kJoyButtonBits)) return Wait::Done;

@@ -73,13 +73,6 @@ struct KeyState {
 
 KeyState g_key;
 
-bool validFunction(int f) { return f >= 0 && f < kKeyFunctionCount; }
-
-int entryOf(const KeyList* list, int code) {
-    if (!list || code < 0 || code >= static_cast<int>(list->entries.size())) return -1;
-    return list->entries[static_cast<size_t>(code)];
-}
-
 void setName(KeyFunction& slot, const char* name) {
     slot.named = name != nullptr;
     slot.name = name ? name : "";
@@ -131,8 +124,9 @@ bool dispatchHeldKeys(int typed, u32 now, bool due) {
             if (!down[scan]) continue;
             ++met;
             const int m = foldRight(scan);
-            const int f = entryOf(*chosen, m);
-            if (validFunction(f) && g_key.table[static_cast<size_t>(f)].handler && m == typedScan)
+            const int f = keyListEntry(*chosen, m);
+            if (keyFunctionValid(f) && g_key.table[static_cast<size_t>(f)].handler &&
+                m == typedScan)
                 return true;
         }
         return false;
@@ -145,7 +139,7 @@ bool dispatchHeldKeys(int typed, u32 now, bool due) {
         if (!down[scan]) continue;
         ++met;
         const int m = foldRight(scan);
-        const int f = entryOf(*chosen, m);
+        const int f = keyListEntry(*chosen, m);
         if (f == -1) continue;
         const int r = keyCallFunction(f);
         if (r == 0) debug_printf("Call to unassigned function %d(%c)\n", m, m);
@@ -157,6 +151,13 @@ bool dispatchHeldKeys(int typed, u32 now, bool due) {
 }
 
 }  // namespace
+
+bool keyFunctionValid(int function) { return function >= 0 && function < kKeyFunctionCount; }
+
+int keyListEntry(const KeyList* list, int code) {
+    if (!list || code < 0 || code >= static_cast<int>(list->entries.size())) return -1;
+    return list->entries[static_cast<size_t>(code)];
+}
 
 // ---- the table ----------------------------------------------------------------------------
 
@@ -212,21 +213,21 @@ void keyShutdown() {
 }
 
 const KeyFunction* keyFunction(int function) {
-    return validFunction(function) ? &g_key.table[static_cast<size_t>(function)] : nullptr;
+    return keyFunctionValid(function) ? &g_key.table[static_cast<size_t>(function)] : nullptr;
 }
 
 void keySetFunctionItem(int slot, const char* name, u16 colour) {
-    if (!validFunction(slot)) return;
+    if (!keyFunctionValid(slot)) return;
     setName(g_key.table[static_cast<size_t>(slot)], name);
     g_key.table[static_cast<size_t>(slot)].colour = colour;
 }
 
 void keySetFunctionName(int slot, const char* name) {
-    if (validFunction(slot)) setName(g_key.table[static_cast<size_t>(slot)], name);
+    if (keyFunctionValid(slot)) setName(g_key.table[static_cast<size_t>(slot)], name);
 }
 
 void keySetFunctionListType(int function, int type) {
-    if (validFunction(function)) g_key.table[static_cast<size_t>(function)].listType = type;
+    if (keyFunctionValid(function)) g_key.table[static_cast<size_t>(function)].listType = type;
 }
 
 int keyGroupCount() { return static_cast<int>(g_key.groups.size()); }
@@ -238,7 +239,7 @@ const KeyGroup* keyGroup(int index) {
 
 int keyCallFunction(int function) {
     if (function == -1) return -1;
-    if (!validFunction(function)) return 0;
+    if (!keyFunctionValid(function)) return 0;
     KeyHandler handler = g_key.table[static_cast<size_t>(function)].handler;
     if (!handler) return 0;
     handler();
@@ -260,7 +261,7 @@ void keyInstall(KeyList* list, int code, int function) {
         debug_printf("Key code %d outside its key list, not installed.\n", code);
         return;
     }
-    if (function != -1 && !validFunction(function)) {
+    if (function != -1 && !keyFunctionValid(function)) {
         debug_printf("Key function %d does not exist, key %d not installed.\n", function, code);
         return;
     }
@@ -283,8 +284,8 @@ bool keyStackPush(KeyList* list) {
     if (!below) return true;
     // Joystick buttons stay bound in every submenu.
     for (int code : kCarriedButtons) {
-        const int inherited = entryOf(below, code);
-        if (entryOf(list, code) == -1 && inherited != -1) keyInstall(list, code, inherited);
+        const int inherited = keyListEntry(below, code);
+        if (keyListEntry(list, code) == -1 && inherited != -1) keyInstall(list, code, inherited);
     }
     return true;
 }
@@ -349,7 +350,7 @@ void keyDispatch(int key) {
 
     if (g_key.stack.empty()) return;
     if (key >= 0 && key < kAsciiListSize) {
-        const int r = keyCallFunction(entryOf(g_key.stack.back(), key));
+        const int r = keyCallFunction(keyListEntry(g_key.stack.back(), key));
         if (r == 0) debug_printf("Call to unassigned function %d(%c)\n", key, key);
     }
 
@@ -359,7 +360,7 @@ void keyDispatch(int key) {
 
 bool keyHandleKey(int control, int typed, int code, bool due) {
     if (!isControlDown(control) || !g_key.direct || !due) return false;
-    const int f = entryOf(g_key.direct, control);
+    const int f = keyListEntry(g_key.direct, control);
     if (f == -1) return false;
     const int r = keyCallFunction(f);
     if (r == 0) {

@@ -67,6 +67,11 @@ struct KeyList {
     std::vector<int> entries;
 };
 
+// Whether a function number is one of the table's, and the function a key
+// list gives a code (-1 for none, a code outside the list or no list).
+bool keyFunctionValid(int function);
+int keyListEntry(const KeyList* list, int code);
+
 // A group of functions for the key page and the help screen.
 struct KeyGroup {
     bool named = false;

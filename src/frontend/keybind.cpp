@@ -91,7 +91,7 @@ int layout() {
 // ---- names ----------------------------------------------------------------------------------
 
 // A "zor_" entry, or "???" when the database lacks it.
-std::string entry(int number) {
+std::string entryOrUnknown(int number) {
     const char* text = stringsGet("zor_", number);
     return text ? text : kUnknown;
 }
@@ -114,11 +114,6 @@ constexpr NamedCode kScanNames[] = {
 };
 constexpr int kScanUnnamed = 607;
 
-int entryOf(const KeyList* list, int code) {
-    if (!list || code < 0 || code >= static_cast<int>(list->entries.size())) return -1;
-    return list->entries[static_cast<size_t>(code)];
-}
-
 void setEntry(KeyList* list, int code, int function) {
     if (list && code >= 0 && code < static_cast<int>(list->entries.size()))
         list->entries[static_cast<size_t>(code)] = function;
@@ -140,12 +135,10 @@ int firstHolding(const KeyList* list, int function) {
 }
 
 void swapEntries(KeyList* list, int a, int b) {
-    const int at = entryOf(list, a);
-    setEntry(list, a, entryOf(list, b));
+    const int at = keyListEntry(list, a);
+    setEntry(list, a, keyListEntry(list, b));
     setEntry(list, b, at);
 }
-
-bool validFunction(int f) { return f >= 0 && f < kKeyFunctionCount; }
 
 bool namedSlot(int f) {
     const KeyFunction* slot = keyFunction(f);
@@ -181,7 +174,7 @@ std::string formatLabel(const char* format, const std::string& name) {
 bool validScan(int s) { return s >= 0 && s < kScanListSize; }
 
 void setType(int function, int type) {
-    if (validFunction(function)) keySetFunctionListType(function, type);
+    if (keyFunctionValid(function)) keySetFunctionListType(function, type);
 }
 
 // An ASCII function onto the key (a, s); false when refused.
@@ -196,7 +189,7 @@ bool remapAscii(int a, int s, bool shifted, int f, KeyList* ascii, KeyList* shif
         debug_printf("ERROR: key(%d) outside the ASCII keylist, not remapped.\n", a);
         return false;
     }
-    const int g = entryOf(ascii, a);
+    const int g = keyListEntry(ascii, a);
     if (g != -1) {
         setEntry(ascii, k, g);
         setEntry(ascii, a, f);
@@ -206,7 +199,8 @@ bool remapAscii(int a, int s, bool shifted, int f, KeyList* ascii, KeyList* shif
     // A key without a scan code counts as unbound in the held list, and so
     // does an old key without one: the held binding on the new key stays.
     const int oldScan = a2s(k);
-    if (validScan(s) && entryOf(held, s) != -1 && validScan(oldScan)) swapEntries(held, oldScan, s);
+    if (validScan(s) && keyListEntry(held, s) != -1 && validScan(oldScan))
+        swapEntries(held, oldScan, s);
     setEntry(ascii, k, -1);
     setEntry(ascii, a, f);
     return true;
@@ -225,9 +219,9 @@ bool remapHeld(int a, int s, bool stay, int f, KeyList* ascii, KeyList* from, Ke
         debug_printf("ERROR: key(%d) has no scan code, func(%d) not remapped.\n", a, f);
         return false;
     }
-    const bool asciiBound = entryOf(ascii, a) != -1;
+    const bool asciiBound = keyListEntry(ascii, a) != -1;
     KeyList* target = stay ? from : to;
-    const int g = entryOf(target, s);
+    const int g = keyListEntry(target, s);
     if (g != -1) {
         setEntry(from, k, g);
         setEntry(target, s, f);
@@ -245,9 +239,9 @@ bool remapHeld(int a, int s, bool stay, int f, KeyList* ascii, KeyList* from, Ke
             return true;
         }
         setEntry(to, s, f);
-        setEntry(from, k, entryOf(to, k));
+        setEntry(from, k, keyListEntry(to, k));
         setEntry(to, k, -1);
-        setType(entryOf(from, k), fromType);
+        setType(keyListEntry(from, k), fromType);
         setType(f, toType);
         return true;
     }
@@ -316,7 +310,7 @@ int keyReadBindings(const char* path, KeyList* ascii, KeyList* direct, KeyList* 
                 debug_printf("Warn:illegal mask (%i).\n", list);
                 continue;
         }
-        if (code < 0 || code >= size || (function != -1 && !validFunction(function))) continue;
+        if (code < 0 || code >= size || (function != -1 && !keyFunctionValid(function))) continue;
         keyInstall(target, code, function);
         if (function != -1) keySetFunctionListType(function, type);
     }
@@ -339,9 +333,12 @@ int keyWriteBindings(const char* path, const KeyList* ascii, const KeyList* dire
         return 0;
     }
     std::fputs(kHeader, file);
-    for (int k = 0; k < kAsciiListSize; ++k) keyWriteList(file, kFileAscii, k, entryOf(ascii, k));
-    for (int s = 0; s < kScanListSize; ++s) keyWriteList(file, kFileDirect, s, entryOf(direct, s));
-    for (int s = 0; s < kScanListSize; ++s) keyWriteList(file, kFileShift, s, entryOf(shift, s));
+    for (int k = 0; k < kAsciiListSize; ++k)
+        keyWriteList(file, kFileAscii, k, keyListEntry(ascii, k));
+    for (int s = 0; s < kScanListSize; ++s)
+        keyWriteList(file, kFileDirect, s, keyListEntry(direct, s));
+    for (int s = 0; s < kScanListSize; ++s)
+        keyWriteList(file, kFileShift, s, keyListEntry(shift, s));
     bool ok = std::fflush(file) == 0 && !std::ferror(file);
     if (std::fclose(file) != 0) ok = false;
     if (ok && !host::renameFile(temp, name, origin)) ok = false;
@@ -397,12 +394,12 @@ bool optionsKeyIsReserved(int code) {
 std::string keyAsciiName(int code) {
     if (code >= 33 && code <= 126) return std::string(1, static_cast<char>(code));
     for (const NamedCode& n : kAsciiNames)
-        if (n.code == code) return entry(n.entry);
-    if (code >= 315 && code <= 324) return entry(612 + (code - 315));
-    if (code >= 512 && code <= 516) return entry(634 + (code - 512));
-    if (code >= 517 && code <= 526) return entry(640 + (code - 517));
-    if (code >= 529 && code <= 536) return entry(653 + (code - 529));
-    if (code >= 537 && code <= 540) return entry(664 + (code - 537));
+        if (n.code == code) return entryOrUnknown(n.entry);
+    if (code >= 315 && code <= 324) return entryOrUnknown(612 + (code - 315));
+    if (code >= 512 && code <= 516) return entryOrUnknown(634 + (code - 512));
+    if (code >= 517 && code <= 526) return entryOrUnknown(640 + (code - 517));
+    if (code >= 529 && code <= 536) return entryOrUnknown(653 + (code - 529));
+    if (code >= 537 && code <= 540) return entryOrUnknown(664 + (code - 537));
     return kUnknown;
 }
 
@@ -420,11 +417,11 @@ std::string keyScanName(int scan) {
             break;
     }
     for (const NamedCode& n : kScanNames)
-        if (n.code == scan) return entry(n.entry);
-    if (scan >= 256 && scan <= 259) return entry(653 + (scan - 256));
-    if (scan >= 264 && scan <= 267) return entry(664 + (scan - 264));
-    if (scan >= 260 && scan <= 263) return entry(657 + (scan - 260));
-    return entry(kScanUnnamed);
+        if (n.code == scan) return entryOrUnknown(n.entry);
+    if (scan >= 256 && scan <= 259) return entryOrUnknown(653 + (scan - 256));
+    if (scan >= 264 && scan <= 267) return entryOrUnknown(664 + (scan - 264));
+    if (scan >= 260 && scan <= 263) return entryOrUnknown(657 + (scan - 260));
+    return entryOrUnknown(kScanUnnamed);
 }
 
 int keyBuildBindingList(std::vector<KeyBinding>* rows, const KeyList* ascii, const KeyList* direct,
@@ -440,8 +437,8 @@ int keyBuildBindingList(std::vector<KeyBinding>* rows, const KeyList* ascii, con
         rows->push_back(row);
     };
     for (int k = 0; k < kAsciiListSize; ++k) {
-        const int f = entryOf(ascii, k);
-        if (!validFunction(f) || !namedSlot(f) || optionsKeyIsReserved(k)) continue;
+        const int f = keyListEntry(ascii, k);
+        if (!keyFunctionValid(f) || !namedSlot(f) || optionsKeyIsReserved(k)) continue;
         std::string name = keyAsciiName(k);
         if (name == kUnknown) {
             const std::string scanName = keyScanName(a2s(k));
@@ -455,8 +452,8 @@ int keyBuildBindingList(std::vector<KeyBinding>* rows, const KeyList* ascii, con
     for (int pass = 0; pass < 2; ++pass) {
         const KeyList* list = pass == 0 ? direct : shift;
         for (int s = 0; s < kScanListSize; ++s) {
-            const int f = entryOf(list, s);
-            if (!validFunction(f) || !namedSlot(f)) continue;
+            const int f = keyListEntry(list, s);
+            if (!keyFunctionValid(f) || !namedSlot(f)) continue;
             std::string name = keyScanName(s);
             if (name == kUnknown) {
                 const std::string typed = keyAsciiName(s2a(s));
@@ -506,7 +503,7 @@ void keyRemap(int a, int s, int shifted, int f, int* type, KeyList* ascii, KeyLi
             debug_printf("ERROR: invalid keylist type (%d) for remapping.\n", listType);
             return;
     }
-    if (done && validFunction(f)) *type = keyFunction(f)->listType;
+    if (done && keyFunctionValid(f)) *type = keyFunction(f)->listType;
 }
 
 // ---- the help screen ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "krx/core/debug.h"
 #include "krx/gfx/color.h"
 #include "net/netchat.h"
+#include "net/netsettings.h"
 #include "net/network.h"
 #include "script/intrpret.h"
 #include "shell/config.h"
@@ -39,12 +40,10 @@
 namespace {
 
 constexpr float kReverseThrust = 0.5f;
-constexpr u32 kSubmenuPanelMode = 0x8;
 constexpr u32 kObjectivesMode = 0x400;
 constexpr u32 kCloakedStates = kShipCloaking | kShipCloaked;
 constexpr u32 kUncloakedStates = kShipDecloaking | kShipVisible;
 constexpr u32 kTabModes = 0x1 | 0x2 | 0x4;
-constexpr const char* kOptionsFile = "options.cfg";
 
 // The forward speeds of slots 81-90, as fractions of MaxVelocity; slots
 // 100-109 set the same backwards.
@@ -340,7 +339,7 @@ void recordMacro() {
 
 // ---- the table ------------------------------------------------------------------------------
 
-constexpr KeySlot kNone = {nullptr, -1, kListNone};
+constexpr KeySlot kNoSlot = {nullptr, -1, kListNone};
 
 constexpr KeySlot kSlots[kKeyFunctionCount] = {
     {zoomIn, 425, kListAscii},
@@ -366,7 +365,7 @@ constexpr KeySlot kSlots[kKeyFunctionCount] = {
     {keyFirePrimary, 448, kListDirect},
     {onPlayer<shipToggleTractor>, 449, kListAscii},
     {onPlayer<warpEngage>, 451, kListAscii},
-    kNone,  // 23
+    kNoSlot,  // 23
     {fullViewToggle, 455, kListAscii},
     {toNavigation, 462, kListNone},
     {toHelm, 463, kListNone},
@@ -380,8 +379,8 @@ constexpr KeySlot kSlots[kKeyFunctionCount] = {
     {keyShowHelp, 454, kListAscii},
     {scan, 457, kListAscii},
     {onPlayer<shipUseTransporter>, 450, kListAscii},
-    kNone,  // 37
-    kNone,  // 38
+    kNoSlot,  // 37
+    kNoSlot,  // 38
     {objectivesToggle, 461, kListAscii},
     {keyShieldsSubmenu, 495, kListAscii},
     {keyDamageControlSubmenu, 491, kListAscii},
@@ -394,8 +393,8 @@ constexpr KeySlot kSlots[kKeyFunctionCount] = {
     {keyResetSubmenu, -1, kListNone},
     {keySubmenuValueUp, 469, kListNone},
     {keySubmenuValueDown, 470, kListNone},
-    kNone,  // 51
-    kNone,  // 52
+    kNoSlot,  // 51
+    kNoSlot,  // 52
     {shieldsSwitch<true>, 471, kListNone},
     {shieldsSwitch<false>, 472, kListNone},
     {shieldFacing<0>, 473, kListNone},

@@ -21,17 +21,12 @@
 
 namespace {
 
-constexpr const char* kWindow = "fullscreen";
-constexpr const char* kIcon = "mainicon.flc";
-constexpr const char* kDoneButton = "helpdone";
-constexpr int kDoneCode = 99;
-constexpr int kEntryDone = 218;
-constexpr int kTitleFont = 104;
+constexpr const char* kHelpDoneButton = "helpdone";
+constexpr int kHelpDoneCode = 99;
 constexpr int kTextFont = 100;
-constexpr int kButtonFont = 101;
 
 constexpr int kIconX = 35, kIconY = 49, kIconSide = 24;
-constexpr int kTitleX = 64, kTitleY = 52, kTitleWidth = 538, kTitleHeight = 28;
+constexpr int kHelpTitleX = 64, kHelpTitleY = 52, kHelpTitleWidth = 538, kHelpTitleHeight = 28;
 constexpr int kDoneX = 275, kDoneY = 422, kDoneWidth = 90, kDoneHeight = 26;
 
 constexpr int kFirstColumn = 35;
@@ -40,7 +35,7 @@ constexpr int kTop = 95;
 constexpr int kBottom = 408;
 constexpr int kColumnsEnd = 567;  // a column starting here or beyond is not drawn
 constexpr int kLabelWidth = 63;
-constexpr int kNameWidth = 250;
+constexpr int kHelpNameWidth = 250;
 
 struct HelpState {
     bool done = false;
@@ -52,7 +47,7 @@ bool shown(const char* const* const* labels, const char* const* const* names, in
     return labels[group] && names[group] && labels[group][i] && names[group][i];
 }
 
-void doneButton(i32 /*code*/, int state) {
+void helpDoneButton(i32 /*code*/, int state) {
     if (state == 1) g_help.done = true;
 }
 
@@ -83,7 +78,7 @@ std::vector<HelpLine> optionsHelpLayout(const char* const* groupNames, int group
             if (!shown(labels, names, g, i)) continue;
             if (y + lineHeight > kBottom && !nextColumn()) return lines;
             lines.push_back({x, y, kLabelWidth, 1, labels[g][i]});
-            lines.push_back({x + kLabelWidth, y, kNameWidth, 0, names[g][i]});
+            lines.push_back({x + kLabelWidth, y, kHelpNameWidth, 0, names[g][i]});
             y += lineHeight;
         }
         y += lineHeight;  // a blank line after the group
@@ -100,27 +95,27 @@ void optionsHelpScreen(const char* title, const char* const* groupNames, int gro
     SystemsState& s = systemsState();
     s.systemsScreenExitFlag = 0;
     s.systemsLeaveFlag = 0;
-    fullscreenTake(ship, kWindow, true);
+    fullscreenTake(ship, kFullscreenWindow, true);
     g_help = HelpState{};
 
     windowFill(0.0f, 0.0f, 0.0f);
     DisplayBuffer* icon =
-        createFlicBuffer(windowGetCurrentId(), kIcon, kIconX, kIconY, kIconSide, kIconSide);
+        createFlicBuffer(windowGetCurrentId(), kMenuIcon, kIconX, kIconY, kIconSide, kIconSide);
     const int font = windowGetFont();
-    windowSetFont(kTitleFont);
+    windowSetFont(kMenuTitleFont);
     windowSetTextColor(0.22f, 1.0f, 0.22f);
     const char* heading = title ? title : "";
-    windowPrint(heading, optionsScaleX(kTitleX), optionsScaleY(kTitleY), optionsScaleX(kTitleWidth),
-                optionsScaleY(kTitleHeight), 2);
-    g_help.shown.push_back({kTitleX, kTitleY, kTitleWidth, 2, heading});
+    windowPrint(heading, optionsScaleX(kHelpTitleX), optionsScaleY(kHelpTitleY),
+                optionsScaleX(kHelpTitleWidth), optionsScaleY(kHelpTitleHeight), 2);
+    g_help.shown.push_back({kHelpTitleX, kHelpTitleY, kHelpTitleWidth, 2, heading});
     windowResetTextStyle();
-    const char* doneLabel = stringsGet("zor_", kEntryDone);
+    const char* doneLabel = stringsGet("zor_", kMenuDoneEntry);
     const int width = optionsScaleX(kDoneWidth), height = optionsScaleY(kDoneHeight);
-    windowAddButton(kDoneButton, optionsScaleX(kDoneX), optionsScaleY(kDoneY), width, height,
+    windowAddButton(kHelpDoneButton, optionsScaleX(kDoneX), optionsScaleY(kDoneY), width, height,
                     kWinButtonShaped);
-    menuAddButton(kDoneButton, doneLabel ? doneLabel : "", kButtonFont, kDoneX, kDoneY, width,
-                  height);
-    windowSetButtonCallback(kDoneButton, doneButton, kDoneCode);
+    menuAddButton(kHelpDoneButton, doneLabel ? doneLabel : "", kMenuButtonFont, kDoneX, kDoneY,
+                  width, height);
+    windowSetButtonCallback(kHelpDoneButton, helpDoneButton, kHelpDoneCode);
 
     windowSetFont(kTextFont);
     windowResetTextStyle();
@@ -149,7 +144,7 @@ void optionsHelpScreen(const char* title, const char* const* groupNames, int gro
     if (paused) frontendGameHooks().pause(0);
 
     windowSetFont(font);
-    windowDeleteButton(kDoneButton);
+    windowDeleteButton(kHelpDoneButton);
     destroyDisplayBuffer(&icon);
     fullscreenRelease(ship, true);
     video_set_present_interval(presentInterval);

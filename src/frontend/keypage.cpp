@@ -28,28 +28,20 @@
 
 namespace {
 
-constexpr const char* kWindow = "key remap";
+constexpr const char* kKeyWindow = "key remap";
 constexpr const char* kSelectionPicture = "optselct.gfx";
-constexpr const char* kIcon = "mainicon.flc";
 constexpr const char* kDoneButton = "keydone";
 constexpr const char* kDefaultsButton = "keydefaults";
 constexpr int kDefaultsCode = 99;
 constexpr int kDoneCode = 100;
-constexpr int kEntryTitle = 13;
-constexpr int kEntryDone = 218;
+constexpr int kEntryKeyTitle = 13;
 constexpr int kEntryDefaults = 217;
-constexpr int kTitleFont = 104;
-constexpr int kButtonFont = 101;
 constexpr int kRowFont = 101;
 constexpr u32 kPushButton = kWinButtonShaped;
 
-struct Box {
-    int x, y, width, height;  // the design space
-};
-constexpr Box kIconBox = {52, 60, 24, 24};
-constexpr Box kTitleBox = {108, 62, 300, 20};
-constexpr Box kDoneBox = {50, 384, 90, 26};
-constexpr Box kDefaultsBox = {144, 384, 170, 26};
+constexpr MenuBox kKeyTitleBox = {108, 62, 300, 20};
+constexpr MenuBox kKeyDoneBox = {50, 384, 90, 26};
+constexpr MenuBox kDefaultsBox = {144, 384, 170, 26};
 // Within a column: the function's name and its key.
 constexpr int kNameOffset = 22, kNameWidth = 156;
 constexpr int kKeyOffset = 180, kKeyWidth = 60;
@@ -78,11 +70,6 @@ struct KeyPage {
     bool doneWanted = false;
 };
 KeyPage g_page;
-
-std::string entry(int number) {
-    const char* text = stringsGet("zor_", number);
-    return text ? text : "";
-}
 
 int rowCount() { return static_cast<int>(g_page.rows.size()); }
 int half() { return (rowCount() + 1) / 2; }
@@ -185,14 +172,15 @@ void buttonPressed(i32 code, int state) {
     if (code == kDoneCode) g_page.doneWanted = true;
 }
 
-void addButton(const char* name, int label, const Box& box, int code) {
+void addButton(const char* name, int label, const MenuBox& box, int code) {
     const int width = optionsScaleX(box.width), height = optionsScaleY(box.height);
     windowAddButton(name, optionsScaleX(box.x), optionsScaleY(box.y), width, height, kPushButton);
-    menuAddButton(name, entry(label).c_str(), kButtonFont, box.x, box.y, width, height);
+    menuAddButton(name, gameTextString(label).c_str(), kMenuButtonFont, box.x, box.y, width,
+                  height);
     windowSetButtonCallback(name, buttonPressed, code);
 }
 
-bool insideBox(const Box& box, int x, int y) {
+bool insideBox(const MenuBox& box, int x, int y) {
     const int left = optionsScaleX(box.x), top = optionsScaleY(box.y);
     return x >= left && y >= top && x < left + optionsScaleX(box.width) &&
            y < top + optionsScaleY(box.height);
@@ -246,16 +234,17 @@ int optionsKeymapInit() {
         return 0;
     }
     g_page.previousWindow = windowGetCurrent();
-    if (windowCreate(kWindow, 0, 0, windowGetScreenWidth(), windowGetScreenHeight(), 0, 0) >= 0 &&
-        windowSelect(kWindow)) {
+    if (windowCreate(kKeyWindow, 0, 0, windowGetScreenWidth(), windowGetScreenHeight(), 0, 0) >=
+            0 &&
+        windowSelect(kKeyWindow)) {
         g_page.windowMade = true;
         windowRaise();
     }
     g_page.open = true;
     const int font = windowGetFont();
     const int window = windowGetCurrentId();
-    g_page.icon =
-        createFlicBuffer(window, kIcon, kIconBox.x, kIconBox.y, kIconBox.width, kIconBox.height);
+    g_page.icon = createFlicBuffer(window, kMenuIcon, kMenuIconBox.x, kMenuIconBox.y,
+                                   kMenuIconBox.width, kMenuIconBox.height);
     int width = 0, height = 0;
     if (u8* pixels = pictureLoadRemapped(kSelectionPicture, &width, &height)) {
         if (width > 0 && height > 0) {
@@ -265,13 +254,14 @@ int optionsKeymapInit() {
         }
         TRACKED_FREE(pixels);
     }
-    windowSetFont(kTitleFont);
+    windowSetFont(kMenuTitleFont);
     windowSetTextColor(0.22f, 1.0f, 0.22f);
-    windowPrint(entry(kEntryTitle).c_str(), optionsScaleX(kTitleBox.x), optionsScaleY(kTitleBox.y),
-                optionsScaleX(kTitleBox.width), optionsScaleY(kTitleBox.height), kJustifyLeft);
+    windowPrint(gameTextString(kEntryKeyTitle).c_str(), optionsScaleX(kKeyTitleBox.x),
+                optionsScaleY(kKeyTitleBox.y), optionsScaleX(kKeyTitleBox.width),
+                optionsScaleY(kKeyTitleBox.height), kJustifyLeft);
     windowResetTextStyle();
     windowSetFont(font);
-    addButton(kDoneButton, kEntryDone, kDoneBox, kDoneCode);
+    addButton(kDoneButton, kMenuDoneEntry, kKeyDoneBox, kDoneCode);
     addButton(kDefaultsButton, kEntryDefaults, kDefaultsBox, kDefaultsCode);
 
     g_page.ascii = keyAllocList(kAsciiListSize);
@@ -340,7 +330,7 @@ int optionsKeymapUpdate(int key) {
         const int right = optionsScaleX(kKeyColumnLeft + 2 * kKeyColumnWidth);
         const int bottom = optionsScaleY(kKeyRowsTop + kKeyRowHeight * half());
         // The buttons below the rows take their own clicks.
-        const bool onButton = insideBox(kDoneBox, x, y) || insideBox(kDefaultsBox, x, y);
+        const bool onButton = insideBox(kKeyDoneBox, x, y) || insideBox(kDefaultsBox, x, y);
         if (!onButton && x >= left && x <= right && y >= top && y <= bottom) {
             const int row = (y - top) / optionsScaleY(kKeyRowHeight) +
                             half() * ((x - left) / optionsScaleX(kKeyColumnWidth));
@@ -365,11 +355,11 @@ int optionsKeymapExit() {
     freeLists();
     destroyDisplayBuffer(&k.icon);
     if (k.windowMade) {
-        if (windowSelect(kWindow)) {
+        if (windowSelect(kKeyWindow)) {
             windowDeleteButton(kDoneButton);
             windowDeleteButton(kDefaultsButton);
         }
-        windowDelete(kWindow);
+        windowDelete(kKeyWindow);
     }
     if (k.previousWindow >= 0) windowSelectIndex(k.previousWindow);
     g_page = KeyPage{};

@@ -18,6 +18,7 @@
 #include "krx/gfx/color.h"
 #include "krx/gfx/screen.h"
 #include "krx/input/input.h"
+#include "krx/input/keyboard.h"
 #include "krx/input/mouse.h"
 #include "krx/ui/button.h"
 #include "krx/ui/wm.h"
@@ -38,21 +39,18 @@
 
 namespace {
 
-constexpr int kEscape = 27;
-constexpr u32 kMenuTextFlags = 0x2000000;
-constexpr int kSame = -1;  // the label uses the title's entry
-constexpr int kNone = -2;  // no label (no button)
+constexpr int kSame = -1;     // the label uses the title's entry
+constexpr int kNoLabel = -2;  // no label (no button)
 
 // The column: slot i at (454, 101 + 32 i), 133 x 26.
-constexpr int kColumnX = 454;
-constexpr int kColumnY = 101;
-constexpr int kColumnStep = 32;
+constexpr int kMenuColumnX = 454;
+constexpr int kMenuColumnY = 101;
+constexpr int kMenuColumnStep = 32;
 constexpr int kButtonWidth = 133;
 constexpr int kButtonHeight = 26;
 // Toggle, staying pressed, transparent images with the up image as the
 // hit mask.
 constexpr u32 kColumnButtonFlags = 37;
-constexpr int kDarkenColumn = 64;  // of the shading table
 
 // The page's background and title band.
 constexpr int kPageX = 43, kPageY = 94, kPageWidth = 367, kPageHeight = 336;
@@ -87,7 +85,7 @@ const PageRow kPageRows[kMenuPageCount] = {
     {192, kSame, nullptr, optionsKeymapInit, optionsKeymapUpdate, optionsKeymapExit},
     {193, kSame, nullptr, optionsLeavePageInit, optionsLeavePageUpdate, optionsLeavePageExit},
     {242, 241, "quitmenu.gfx", quitGamePageInit, quitGamePageUpdate, quitGamePageExit},
-    {271, kNone, "createmi.gfx", createMissionPageInit, createMissionPageUpdate,
+    {271, kNoLabel, "createmi.gfx", createMissionPageInit, createMissionPageUpdate,
      createMissionPageExit},
     {246, kSame, nullptr, resumePageInit, resumePageUpdate, resumePageExit},
 };
@@ -151,12 +149,7 @@ MenuState g_menu = freshState();
 bool validPage(int page) { return page >= 0 && page < kMenuPageCount; }
 bool validSet(int set) { return set >= 0 && set < kMenuButtonSets; }
 
-std::string entryText(int entry) {
-    const char* text = stringsGet("zor_", entry);
-    return text ? text : "";
-}
-
-u8 darkened(u8 colour) { return color_intensity_table[colour][kDarkenColumn]; }
+u8 darkened(u8 colour) { return color_intensity_table[colour][kMenuDarkenColumn]; }
 
 // A column button is named by its page's label; a page whose label is
 // missing from the string database is named by its number.
@@ -185,8 +178,8 @@ void buildColumn(int set) {
         if (!validPage(page)) continue;
         const MenuPage& p = g_menu.pages[page];
         const std::string name = buttonName(page);
-        windowAddButton(name.c_str(), kColumnX, kColumnY + kColumnStep * slot, kButtonWidth,
-                        kButtonHeight, kColumnButtonFlags);
+        windowAddButton(name.c_str(), kMenuColumnX, kMenuColumnY + kMenuColumnStep * slot,
+                        kButtonWidth, kButtonHeight, kColumnButtonFlags);
         const int id = windowGetButtonId(name.c_str());
         if (p.enabled) {
             windowSetButtonImages(name.c_str(), highlighted.data(), normal.data(), nullptr,
@@ -219,8 +212,8 @@ void deleteColumn(int set) {
         const int page = kButtonSets[set][slot];
         if (!validPage(page)) continue;
         windowDeleteButton(buttonName(page).c_str());
-        windowFillRect(kColumnX, kColumnY + kColumnStep * slot, kButtonWidth, kButtonHeight, 0.0f,
-                       0.0f, 0.0f);
+        windowFillRect(kMenuColumnX, kMenuColumnY + kMenuColumnStep * slot, kButtonWidth,
+                       kButtonHeight, 0.0f, 0.0f, 0.0f);
     }
     for (int& id : g_menu.columnIds) id = -1;
 }
@@ -238,7 +231,7 @@ void setPageButtons(int page, int on) {
 // page. A page without one (the quit pages, a page of no slot) goes back
 // to the page shown before it, unless the page is being left already.
 void applyEscRule(int key) {
-    if (key != kEscape || !validSet(g_menu.shownSet)) return;
+    if (key != keycode::kEscape || !validSet(g_menu.shownSet)) return;
     const int set = g_menu.shownSet;
     for (int slot = 0; slot < kMenuSlots; ++slot) {
         if (kButtonSets[set][slot] == g_menu.currentPage && kEscTargets[set][slot] != -1) {
@@ -251,13 +244,12 @@ void applyEscRule(int key) {
 }
 
 int inSpace() { return frontendGameHooks().inSpace(); }
-void pauseGame(int on) { frontendGameHooks().pause(on); }
 
 void drawFrame() {
     windowSetFont(104);
     windowSetTextColor(0.22f, 1.0f, 0.22f);
     windowFillRect(458, 62, 124, 20, 0.0f, 0.0f, 0.0f);
-    windowPrint(entryText(227).c_str(), 458, 62, 124, 20, kJustifyCentre);
+    windowPrint(gameTextString(227).c_str(), 458, 62, 124, 20, kJustifyCentre);
     buildColumn(g_menu.shownSet);
     const int window = windowGetCurrentId();
     g_menu.icon = createFlicBuffer(window, "mainicon.flc", 52, 60, 24, 24);
@@ -403,9 +395,10 @@ void mainMenuOpen(int startPage, int buttonSet) {
     if (!validSet(buttonSet) || !validPage(startPage) || g_menu.open) return;
     for (int i = 0; i < kMenuPageCount; ++i) {
         MenuPage& p = g_menu.pages[i];
-        p.title = entryText(kPageRows[i].title);
+        p.title = gameTextString(kPageRows[i].title);
         const int label = kPageRows[i].label;
-        p.label = label == kNone ? "" : entryText(label == kSame ? kPageRows[i].title : label);
+        p.label =
+            label == kNoLabel ? "" : gameTextString(label == kSame ? kPageRows[i].title : label);
     }
     g_menu.titleEscTarget = buttonSet == 1 ? kPageResume : kPageQuit;
     g_menu.shownSet = buttonSet;
@@ -437,7 +430,7 @@ void mainMenuRun(int startPage) {
     g_menu.chosenSlot = -1;
     g_menu.name[0] = '\0';
     g_menu.paused = !networkIsOpen();
-    if (g_menu.paused) pauseGame(1);
+    if (g_menu.paused) menuPauseGame(1);
 
     const int rememberedWindow = windowGetCurrent();
     mouseLoad("default.mdf");
@@ -495,7 +488,7 @@ void mainMenuRun(int startPage) {
     g_menu.depth = 0;
     releaseScreen(player, rememberedWindow);
     video_set_present_interval(presentInterval);
-    pauseGame(0);
+    menuPauseGame(0);
     mouseLoad("vondrake.mdf");
     handOver(g_menu.resultCode);
     forgetProgram();

@@ -53,14 +53,11 @@ struct CreateState {
 };
 CreateState g_create;
 
-std::string entryText(int entry) {
-    const char* text = stringsGet("zor_", entry);
-    return text ? text : "";
-}
-
 u32 green() { return color_inverse_map[31 << 5] | kTextFlagTransparent; }
 
-void showMessage(int entry) { textBoxPrint(&g_create.message, entryText(entry).c_str(), green()); }
+void showMessage(int entry) {
+    textBoxPrint(&g_create.message, gameTextString(entry).c_str(), green());
+}
 
 void fillItems(int which) {
     std::vector<const char*>& items = g_create.items[which];
@@ -118,15 +115,15 @@ void setMode(int mode) {
     windowFillRect(141, 329, 70, 15, 0.0f, 0.0f, 0.0f);
     g_create.buttonMode = mode;
     if (mode == 1) {
-        addButton(&g_create.teamButtons[0], entryText(276), 100, 141, 209, 70, 15, kAddTeam1, true,
-                  1);
-        addButton(&g_create.teamButtons[1], entryText(277), 100, 141, 329, 70, 15, kAddTeam2, true,
-                  2);
-    } else if (mode == 2) {
-        addButton(&g_create.teamButtons[2], entryText(278), 100, 141, 209, 70, 15, kRemoveTeam1,
+        addButton(&g_create.teamButtons[0], gameTextString(276), 100, 141, 209, 70, 15, kAddTeam1,
                   true, 1);
-        addButton(&g_create.teamButtons[3], entryText(279), 100, 141, 329, 70, 15, kRemoveTeam2,
+        addButton(&g_create.teamButtons[1], gameTextString(277), 100, 141, 329, 70, 15, kAddTeam2,
                   true, 2);
+    } else if (mode == 2) {
+        addButton(&g_create.teamButtons[2], gameTextString(278), 100, 141, 209, 70, 15,
+                  kRemoveTeam1, true, 1);
+        addButton(&g_create.teamButtons[3], gameTextString(279), 100, 141, 329, 70, 15,
+                  kRemoveTeam2, true, 2);
     }
     windowRefreshRect(141, 209, 141 + 70 - 1, 209 + 15 - 1);
     windowRefreshRect(141, 329, 141 + 70 - 1, 329 + 15 - 1);
@@ -134,7 +131,7 @@ void setMode(int mode) {
 
 void showBack(bool on) {
     if (on && g_create.backName.empty()) {
-        addButton(&g_create.backName, entryText(281), 101, 289, 392, 116, 20, kBack, false, 0);
+        addButton(&g_create.backName, gameTextString(281), 101, 289, 392, 116, 20, kBack, false, 0);
         g_create.startBits |= kBackShown;
     } else if (!on && !g_create.backName.empty()) {
         removeButton(&g_create.backName);
@@ -308,15 +305,15 @@ int createMissionPageInit() {
     menuSharedScroll() = g_create.scroll[kTeam1];
     menuSharedList() = g_create.list[kTeam1];
     if (!g_create.catalogue.empty()) scrollListSelect(g_create.list[kCatalogue], 0);
-    addButton(&g_create.startName, entryText(280), 101, 289, 367, 116, 20, kStart, false, 0);
+    addButton(&g_create.startName, gameTextString(280), 101, 289, 367, 116, 20, kStart, false, 0);
     g_create.startBits |= kStartShown;
     setMode(1);
     TextBox label;
     const u32 colour = green();
     textBoxSet(&label, 54, 97, 66, 17, 102);
-    textBoxPrint(&label, entryText(274).c_str(), colour);
+    textBoxPrint(&label, gameTextString(274).c_str(), colour);
     textBoxSet(&label, 54, 219, 66, 17, 102);
-    textBoxPrint(&label, entryText(275).c_str(), colour);
+    textBoxPrint(&label, gameTextString(275).c_str(), colour);
     textBoxSet(&g_create.message, 59, 367, 212, 55, 102);
     showMessage(273);
     // The page covers the whole page area and the title: the switch copies

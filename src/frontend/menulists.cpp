@@ -28,14 +28,11 @@
 
 namespace {
 
-constexpr int kEscape = 27;
 constexpr int kEnter = 13;
-constexpr u32 kMenuTextFlags = 0x2000000;
 
 // The list pages' places.
 constexpr int kListX = 43, kListY = 94;       // given to the shared list
 constexpr int kListLeft = 50, kListTop = 99;  // where it shows its items
-constexpr int kListWidth = 178;
 constexpr int kChooseX = 259, kChooseY = 321, kChooseWidth = 144, kChooseHeight = 31;
 constexpr u32 kChooseFlags = 32;
 constexpr int kMessageX = 43, kMessageY = 363, kMessageWidth = 367, kMessageHeight = 32;
@@ -68,13 +65,6 @@ struct ListsState {
 };
 ListsState g_lists;
 
-std::string entryText(int entry) {
-    const char* text = stringsGet("zor_", entry);
-    return text ? text : "";
-}
-
-u8 nearest(int r, int g, int b) { return color_inverse_map[(r << 10) | (g << 5) | b]; }
-
 std::string resolved(const char* name) {
     const char* path = gameResolvePath(name);
     return path ? path : "";
@@ -91,7 +81,7 @@ void printCentred(int entry, int font, int x, int y, int width) {
     const int saved = windowGetFont();
     windowSetFont(font);
     windowSetTextColor(1.0f, 1.0f, 1.0f);
-    windowPrint(entryText(entry).c_str(), x, y, width, windowGetHeight() - y, kJustifyCentre);
+    windowPrint(gameTextString(entry).c_str(), x, y, width, windowGetHeight() - y, kJustifyCentre);
     windowSetFont(saved);
 }
 
@@ -99,7 +89,8 @@ void footer(int entry) {
     const int saved = windowGetFont();
     windowSetFont(104);
     windowSetTextColor(0.22f, 0.22f, 1.0f);
-    windowPrint(entryText(entry).c_str(), 43, 408, 362, windowGetHeight() - 408, kJustifyRight);
+    windowPrint(gameTextString(entry).c_str(), 43, 408, 362, windowGetHeight() - 408,
+                kJustifyRight);
     windowSetFont(saved);
 }
 
@@ -142,7 +133,7 @@ bool choiceAction() {
     const int slot = menuChosenSlot();
     if (slot < 0 || slot >= static_cast<int>(g_lists.titles.size())) return false;
     if (strcasecmp(g_lists.titles[static_cast<size_t>(slot)].c_str(),
-                   entryText(kEmptySlotEntry).c_str()) == 0)
+                   gameTextString(kEmptySlotEntry).c_str()) == 0)
         return false;
     // A saved game the game refuses is not loaded either: the player is
     // told so over the page, which stays.
@@ -171,7 +162,7 @@ void chooseButton(i32, int state) {
 void activateEntry(int) { choose(); }
 
 void addChooseButton() {
-    g_lists.chooseButton = entryText(254);
+    g_lists.chooseButton = gameTextString(254);
     if (g_lists.chooseButton.empty()) g_lists.chooseButton = "menuchoose";
     const char* name = g_lists.chooseButton.c_str();
     windowAddButton(name, kChooseX, kChooseY, kChooseWidth, kChooseHeight, kChooseFlags);
@@ -190,7 +181,7 @@ void deleteChooseButton() {
 int listUpdate(int key, int result) {
     if (key == kEnter && !g_lists.chooseButton.empty()) choose();
     const int listResult = menuScrollListPass(key);
-    if (g_lists.chosen && key == kEscape) menuSetResultCode(result);
+    if (g_lists.chosen && key == keycode::kEscape) menuSetResultCode(result);
     return listResult | g_lists.chosen;
 }
 
@@ -202,7 +193,7 @@ void showMessage(int entry, float r, float g, float b) {
     windowSetTextColor(r, g, b);
     windowSetTextFlags(kMenuTextFlags);
     windowFillRect(kMessageX, kMessageY, kMessageWidth, kMessageHeight, 0.0f, 0.0f, 0.0f);
-    windowPrint(entryText(entry).c_str(), kMessageX, kMessageY, kMessageWidth, kMessageHeight,
+    windowPrint(gameTextString(entry).c_str(), kMessageX, kMessageY, kMessageWidth, kMessageHeight,
                 kJustifyCentre);
     windowRefreshRect(kMessageX, kMessageY, kMessageX + kMessageWidth - 1,
                       kMessageY + kMessageHeight - 1);
@@ -253,14 +244,15 @@ void startEditing(int slot) {
     char* name = menuNameBuffer();
     std::memset(name, 0, kMenuNameSize + 1);
     const std::string& title = g_lists.titles[static_cast<size_t>(slot)];
-    if (title != entryText(kEmptySlotEntry)) menuSetName(title.c_str());
+    if (title != gameTextString(kEmptySlotEntry)) menuSetName(title.c_str());
     const int saved = windowGetFont();
     windowSetFont(101);
     const int line = text_height ? text_height() + 1 : 1;
     windowSetFont(saved);
     const int top = std::max(scrollListGetTop(menuSharedList()), 0);
-    g_lists.label = windowAddTextLabel(kListLeft, kListTop + (slot - top) * line, kListWidth, 101,
-                                       kJustifyLeft, nearest(31, 0, 0), nearest(5, 0, 0));
+    g_lists.label =
+        windowAddTextLabel(kListLeft, kListTop + (slot - top) * line, kMenuListWidth, 101,
+                           kJustifyLeft, colorIndexOfRgb(31, 0, 0), colorIndexOfRgb(5, 0, 0));
     win_text_entry_start(g_lists.label, name, kMenuNameSize, nullptr, 0);
     g_lists.editing = slot + 1;
     // An activation still pending from the arrow keys would start the
@@ -280,7 +272,7 @@ void stopEditing(int slot) {
 }
 
 int firstLetter(int entry) {
-    const std::string text = entryText(entry);
+    const std::string text = gameTextString(entry);
     return text.empty() ? -1 : std::tolower(static_cast<unsigned char>(text[0]));
 }
 
@@ -291,7 +283,7 @@ int saveEditing(int key) {
     const int yes = firstLetter(599), no = firstLetter(600), confirm = firstLetter(257);
     const int k = lowered(key);
     const bool asking = g_lists.overwrite == 1;
-    if (key == kEscape || (asking && k == no)) {
+    if (key == keycode::kEscape || (asking && k == no)) {
         stopEditing(slot);
         showMessage(252, 1.0f, 0.0f, 0.0f);
         return 1;
@@ -299,11 +291,11 @@ int saveEditing(int key) {
     if (key == kEnter || (asking && (k == yes || k == confirm)) || g_lists.overwrite == 2) {
         if (g_lists.overwrite == 0 && db_file_info(saveSlotFile(slot).c_str(), nullptr) == 0) {
             char question[256];
-            std::snprintf(question, sizeof question, "%s (%c/%c)", entryText(258).c_str(),
+            std::snprintf(question, sizeof question, "%s (%c/%c)", gameTextString(258).c_str(),
                           yes > 0 ? yes : '?', no > 0 ? no : '?');
             g_lists.overwrite = 1;
             showText(question, 1.0f, 0.0f, 0.0f);
-            g_lists.questionButton = entryText(257);
+            g_lists.questionButton = gameTextString(257);
             if (g_lists.questionButton.empty()) g_lists.questionButton = "menuconfirm";
             const char* name = g_lists.questionButton.c_str();
             windowAddButton(name, kChooseX, kChooseY, kChooseWidth, kChooseHeight, kChooseFlags);
@@ -513,7 +505,7 @@ int savePageInit() {
     footer(265);
     menuReadSaveList(&g_lists.titles, nullptr);
     // One slot a line: the list holds the 48 slots, no more.
-    g_lists.titles.resize(kSaveSlots, entryText(kEmptySlotEntry));
+    g_lists.titles.resize(kSaveSlots, gameTextString(kEmptySlotEntry));
     refreshItems();
     menuScrollListCreate(kListX, kListY, g_lists.items.data(), kSaveSlots, menuListFollowsScroll,
                          selectSlot, menuScrollFollowsList, activateSlot);

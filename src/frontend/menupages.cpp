@@ -33,15 +33,10 @@
 
 namespace {
 
-constexpr int kEscape = 27;
-constexpr u32 kMenuTextFlags = 0x2000000;
-constexpr int kDarkenColumn = 64;  // of the shading table
 constexpr const char* kVersion = "1.15";
 
 // The shared list's place and look.
 constexpr int kListOffsetX = 7, kListOffsetY = 5;
-constexpr int kListWidth = 178, kListHeight = 254;
-constexpr int kListFont = 101;
 // Keys the shared list and its bar take: the bar's page and home/end
 // keys, the list's arrows.
 constexpr int kScrollKeys = kScrollPageKeys | kScrollHomeEndKeys;
@@ -78,13 +73,6 @@ struct PagesState {
 };
 PagesState g_pages;
 
-std::string entryText(int entry) {
-    const char* text = stringsGet("zor_", entry);
-    return text ? text : "";
-}
-
-u8 nearest(int r, int g, int b) { return color_inverse_map[(r << 10) | (g << 5) | b]; }
-
 // A text in the current font and colour from (x, y), within the width,
 // wrapped down to the window's bottom.
 void printIn(const std::string& text, int x, int y, int width, int justification) {
@@ -95,10 +83,8 @@ void printIn(const std::string& text, int x, int y, int width, int justification
 void footer(int entry, int x, int width, int justification) {
     windowSetFont(104);
     windowSetTextColor(0.22f, 0.22f, 1.0f);
-    printIn(entryText(entry), x, 408, width, justification);
+    printIn(gameTextString(entry), x, 408, width, justification);
 }
-
-void pauseGame(int on) { frontendGameHooks().pause(on); }
 
 // ---- the quit pages ------------------------------------------------------------------------
 
@@ -125,29 +111,29 @@ void yesButton(i32 result, int state) {
 int buildQuitPage(const QuitPage& q) {
     const int font = windowGetFont();
     const size_t size = static_cast<size_t>(kYesWidth) * kYesHeight;
-    const std::vector<u8> normal(size, nearest(q.normal[0], q.normal[1], q.normal[2]));
+    const std::vector<u8> normal(size, colorIndexOfRgb(q.normal[0], q.normal[1], q.normal[2]));
     const std::vector<u8> highlighted(
-        size, nearest(q.highlighted[0], q.highlighted[1], q.highlighted[2]));
+        size, colorIndexOfRgb(q.highlighted[0], q.highlighted[1], q.highlighted[2]));
     windowAddButton(kYesButton, kYesX, kYesY, kYesWidth, kYesHeight, 0);
     windowSetButtonImages(kYesButton, highlighted.data(), normal.data(), nullptr, kYesWidth,
                           kYesHeight, kYesWidth);
     windowSetFont(103);
     windowSetTextColor(0.0f, 0.0f, 0.0f);
     windowSetTextFlags(kMenuTextFlags);
-    windowDrawButtonText(kYesButton, entryText(257).c_str(), 0, 0, 0, 0);
+    windowDrawButtonText(kYesButton, gameTextString(257).c_str(), 0, 0, 0, 0);
     windowSetButtonCallback(kYesButton, yesButton, q.result);
 
     if (q.green) {
         windowSetFont(102);
         windowSetTextColor(0.0f, 1.0f, 0.0f);
         const int line = text_height ? text_height() : 0;
-        printIn(entryText(269), 48, 200 - line, 362, kJustifyCentre);
-        printIn(entryText(270), 48, 202, 362, kJustifyCentre);
+        printIn(gameTextString(269), 48, 200 - line, 362, kJustifyCentre);
+        printIn(gameTextString(270), 48, 202, 362, kJustifyCentre);
     } else {
         windowShrinkFontToFit(0);
         windowSetFont(103);
         windowSetTextColor(1.0f, 0.0f, 0.0f);
-        printIn(entryText(268), 50, 194, 353, kJustifyCentre);
+        printIn(gameTextString(268), 50, 194, 353, kJustifyCentre);
         windowShrinkFontToFit(kb_get_layout() != 0);
     }
     footer(q.footerRight, 43, 362, kJustifyRight);
@@ -193,13 +179,15 @@ std::string scoreText(const char* variable) {
 
 }  // namespace
 
+void menuPauseGame(int on) { frontendGameHooks().pause(on); }
+
 // ---- services ----------------------------------------------------------------------------
 
 void menuButtonImages(int width, int height, std::vector<u8>* normal,
                       std::vector<u8>* highlighted) {
     const size_t size = width > 0 && height > 0 ? static_cast<size_t>(width) * height : 0;
-    normal->assign(size, nearest(5, 26, 5));
-    highlighted->assign(size, nearest(3, 18, 3));
+    normal->assign(size, colorIndexOfRgb(5, 26, 5));
+    highlighted->assign(size, colorIndexOfRgb(3, 18, 3));
     if (width < 2 || height < 2) return;
     for (std::vector<u8>* image : {normal, highlighted}) {
         auto at = [&](int x, int y) -> u8& { return (*image)[static_cast<size_t>(y) * width + x]; };
@@ -210,8 +198,8 @@ void menuButtonImages(int width, int height, std::vector<u8>* normal,
             const int nx = x == 0 ? 1 : x - 1;
             const int ny = y == 0 ? 1 : y - 1;
             at(x, y) = 0;
-            at(nx, y) = color_intensity_table[at(nx, y)][kDarkenColumn];
-            at(x, ny) = color_intensity_table[at(x, ny)][kDarkenColumn];
+            at(nx, y) = color_intensity_table[at(nx, y)][kMenuDarkenColumn];
+            at(x, ny) = color_intensity_table[at(x, ny)][kMenuDarkenColumn];
         }
     }
 }
@@ -256,9 +244,9 @@ void menuScrollListCreate(int x, int y, const char* const* items, int count,
                           MenuListCallback onScroll, MenuListCallback onSelect,
                           MenuListCallback onTopChanged, MenuListCallback onActivate) {
     menuScrollListDestroy();
-    createScrollList(&g_pages.scroll, &g_pages.list, x + kListOffsetX, y + kListOffsetY, kListWidth,
-                     kListHeight, items, count, onScroll, nullptr, onSelect, onActivate, kListFont,
-                     1);
+    createScrollList(&g_pages.scroll, &g_pages.list, x + kListOffsetX, y + kListOffsetY,
+                     kMenuListWidth, kMenuListHeight, items, count, onScroll, nullptr, onSelect,
+                     onActivate, kMenuListFont, 1);
     if (onTopChanged) scrollListSetScrollCallback(g_pages.list, onTopChanged);
     // The list's activation: the item reached with the arrow keys, once
     // they have rested for the activation delay.
@@ -268,7 +256,7 @@ void menuScrollListCreate(int x, int y, const char* const* items, int count,
 void menuScrollListSetItems(const char* const* items, int count) {
     // The list keeps its first visible item where it can.
     const int top = std::max(scrollListGetTop(g_pages.list), 0);
-    setScrollListItems(g_pages.scroll, g_pages.list, items, count, top, kListFont);
+    setScrollListItems(g_pages.scroll, g_pages.list, items, count, top, kMenuListFont);
     if (g_pages.scroll) scrollSetPosition(g_pages.scroll, top);
 }
 
@@ -316,25 +304,25 @@ int mainPageInit() {
     windowSetTextFlags(kMenuTextFlags);
     windowSetTextColor(0.36f, 1.0f, 1.0f);
     windowFillRect(81, 62, 318, 20, 0.0f, 0.0f, 0.0f);
-    windowPrint(entryText(228).c_str(), 81, 62, 318, 20, kJustifyCentre);
+    windowPrint(gameTextString(228).c_str(), 81, 62, 318, 20, kJustifyCentre);
 
     char version[256];
     std::snprintf(version, sizeof version, "%s%s v%s", video_use_mmx ? "MMX(tm) " : "",
-                  entryText(256).c_str(), kVersion);
+                  gameTextString(256).c_str(), kVersion);
     windowSetTextColor(1.0f, 0.0f, 0.0f);
     windowSetFont(101);
     printIn(version, 53, 106, 351, kJustifyRight);
     windowSetFont(104);
-    printIn(entryText(229), 42, 369, 367, kJustifyCentre);
+    printIn(gameTextString(229), 42, 369, 367, kJustifyCentre);
     windowSetTextColor(0.22f, 0.22f, 1.0f);
-    printIn(entryText(243), 48, 408, 195, kJustifyLeft);
-    printIn(entryText(261), 43, 408, 362, kJustifyRight);
+    printIn(gameTextString(243), 48, 408, 195, kJustifyLeft);
+    printIn(gameTextString(261), 43, 408, 362, kJustifyRight);
     g_pages.logo = createFlicBuffer(windowGetCurrentId(), "bigLogo.flc", 118, 167, 218, 174);
     return 1;
 }
 
 int mainPageUpdate(int key) {
-    if (key == kEscape) menuSetCurrentPage(menuTitleEscTarget());
+    if (key == keycode::kEscape) menuSetCurrentPage(menuTitleEscTarget());
     return 0;
 }
 
@@ -383,7 +371,7 @@ std::vector<std::string> menuCrewTexts() {
         // A name variable that holds no text counts as none.
         if (exportGetVariable(row.nameVariable, &tag, &value, &text) &&
             (tag & kTagMask) == kTagString && text)
-            name = entryText(row.rankEntry) + " " + text;
+            name = gameTextString(row.rankEntry) + " " + text;
         texts.push_back(name);
         texts.push_back(scoreText(row.scoreVariable));
     }
@@ -454,7 +442,7 @@ int multiplayerPageExit() {
 
 int moviePageInit() {
     color_push_palette();
-    pauseGame(1);
+    menuPauseGame(1);
     flicFirstFrameOnly();
     interpretSetEnabled(0);
     // The movie plays as a message kept out of the history; the mode the
@@ -485,7 +473,7 @@ int moviePageInit() {
     if (optionsTestFlag(kOptAnims)) flicAllFrames();
     interpretSetEnabled(1);
     // The menu keeps the game paused: only a pause of the page's own ends.
-    if (!menuPausedGame()) pauseGame(0);
+    if (!menuPausedGame()) menuPauseGame(0);
     // The palette and tables the page found, on the screen again.
     color_pop_palette();
     color_set_palette(color_table_palette);

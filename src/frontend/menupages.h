@@ -14,6 +14,21 @@
 #include "host/types.h"
 
 struct DisplayBuffer;
+
+// The menu style: its text flags (the background kept), the shading table's
+// column that darkens by half, the fonts of page titles and buttons, the
+// pages' icon animation and its place, and the "Done" text of "zor_".
+constexpr u32 kMenuTextFlags = 0x2000000;
+constexpr int kMenuDarkenColumn = 64;
+constexpr int kMenuTitleFont = 104;
+constexpr int kMenuButtonFont = 101;
+constexpr const char* kMenuIcon = "mainicon.flc";
+constexpr int kMenuDoneEntry = 218;
+// A box of the 640 x 480 design space.
+struct MenuBox {
+    int x, y, width, height;
+};
+constexpr MenuBox kMenuIconBox = {52, 60, 24, 24};
 struct ListDevice;
 struct ScrollDevice;
 
@@ -37,6 +52,8 @@ void menuAddTextButton(const char* buttonName, int font, int x, int y, int width
 // the file (not remapped); nothing when it does not load.
 void menuShowPicture(const char* file, int x, int y);
 
+// The shared scroll list's size and font.
+constexpr int kMenuListWidth = 178, kMenuListHeight = 254, kMenuListFont = 101;
 // The shared scroll list: at (x + 7, y + 5), 178 x 254, font 101, items
 // wrapped. onScroll gets the scroll bar's position, onSelect the selected
 // item, onTopChanged the list's first visible item, onActivate the item
@@ -62,6 +79,9 @@ ListDevice*& menuSharedList();
 // to the scroll bar (arrows and pages) and to the list (arrows); the
 // list's key result.
 int menuScrollListPass(int key);
+
+// Pauses (1) or resumes (0) the game under the menu.
+void menuPauseGame(int on);
 
 // "%s %d" in one static buffer, overwritten by every call.
 const char* menuFormatNumbered(const char* text, int n);

@@ -57,11 +57,11 @@ std::string logLine(const char* speaker, const char* text) {
     return orEmpty(speaker) + ":  " + orEmpty(text);
 }
 
-bool isSkipKey(int key) { return key == keycode::kEscape || key == ' '; }
-
 void programExited(ScriptProgram* program) { dialogMediaProgramExited(program); }
 
 }  // namespace
+
+bool messageIsSkipKey(int key) { return key == keycode::kEscape || key == ' '; }
 
 // ---- the queue ----------------------------------------------------------------------
 
@@ -134,7 +134,7 @@ int mmSayMessage(const char* speaker, const char* text, const char* media, int t
         } else {
             // A spoken line without a box is heard to its end (or a skip key).
             while (dialogLineActive() && !sayQuitRequested())
-                if (isSkipKey(inputNextEvent())) break;
+                if (messageIsSkipKey(inputNextEvent())) break;
         }
         mmEndMessage(1);
     }
@@ -172,7 +172,7 @@ int mmPollMessage(int key) {
     const bool box = dialogMediaBox() >= 0;
     if (!box && dialogMediaKind() != kMediaMovie) return kPollNothingToWaitFor;
     if (sayQuitRequested()) return kPollQuit;
-    if (isSkipKey(key)) return kPollSkipKey;
+    if (messageIsSkipKey(key)) return kPollSkipKey;
     if (dialogMediaEnded(box)) return kPollEnded;
     return kPollWaiting;
 }

@@ -27,6 +27,9 @@ constexpr int kHistoryOff = -1;
 
 // While enabled, appends a message (copies of the three texts; null is
 // empty); while disabled only the media callback runs with the media name.
+// Whether a key skips a message or a dialog's line: Escape or space.
+bool messageIsSkipKey(int key);
+
 void mmQueueMessage(const char* speaker, const char* text, const char* media);
 // Appends without the enabled test.
 void mmQueueAdd(const char* speaker, const char* text, const char* media);

@@ -28,6 +28,7 @@
 #include "media/music.h"
 #include "media/sound.h"
 #include "media/soundstart.h"
+#include "net/netsettings.h"
 #include "net/network.h"
 #include "shell/config.h"
 #include "shell/gamespeed.h"
@@ -41,7 +42,6 @@
 
 namespace {
 
-constexpr const char* kOptionsFile = "options.cfg";
 constexpr const char* kTestSound = "zeltor.sfx";
 constexpr int kMaxVolume = 32767;
 
@@ -81,7 +81,6 @@ constexpr int kCalibrateY = 124;
 constexpr int kLeftAnimX = 46, kLeftAnimY = 97, kLeftAnimWidth = 182, kLeftAnimHeight = 173;
 constexpr int kLowAnimX = 239, kLowAnimY = 196, kLowAnimWidth = 168, kLowAnimHeight = 74;
 
-constexpr int kButtonFont = 101;
 constexpr int kHeadingFont = 102;
 constexpr int kReadoutFont = 100;
 constexpr u32 kRadioFlags = 37;  // a toggle that stays pressed, shaped
@@ -125,7 +124,7 @@ struct ControlsPage {
     DisplayBuffer* blink = nullptr;
 };
 
-struct PagesState {
+struct OptionPagesState {
     VideoPage video;
     SoundPage sound;
     ControlsPage controls;
@@ -136,12 +135,7 @@ struct PagesState {
     std::vector<PreviewStar> stars;
     int starWidth = 0, starHeight = 0;
 };
-PagesState g_pages;
-
-std::string entry(int number) {
-    const char* text = stringsGet("zor_", number);
-    return text ? text : "";
-}
+OptionPagesState g_optionPages;
 
 void writeLine(const char* format, double value) {
     char line[64];
@@ -153,8 +147,6 @@ void writeLine(const char* format, int value) {
     std::snprintf(line, sizeof line, format, value);
     writeConfigLine(kOptionsFile, line);
 }
-
-int lineHeight() { return text_height ? text_height() : 0; }
 
 // A text in the current font, cleared behind first; in design units.
 void printBox(const std::string& text, int x, int y, int width, int height, int justification) {
@@ -224,8 +216,8 @@ void printGamma(double gamma) {
     windowSetFont(kReadoutFont);
     windowResetTextStyle();
     char text[128];
-    std::snprintf(text, sizeof text, "%s %3.2f.", entry(kEntryGammaText).c_str(), gamma);
-    printBox(text, kReadoutX, kReadoutY, kReadoutWidth, lineHeight(), kJustifyLeft);
+    std::snprintf(text, sizeof text, "%s %3.2f.", gameTextString(kEntryGammaText).c_str(), gamma);
+    printBox(text, kReadoutX, kReadoutY, kReadoutWidth, textLineHeight(), kJustifyLeft);
 }
 
 void printMessageTime(double seconds) {
@@ -233,24 +225,25 @@ void printMessageTime(double seconds) {
     windowResetTextStyle();
     char text[128];
     const int unit = seconds == 1.0 ? kEntryOneSecond : kEntryManySeconds;
-    std::snprintf(text, sizeof text, "%s %1.1f %s.", entry(kEntrySeconds).c_str(), seconds,
-                  entry(unit).c_str());
-    const int line = lineHeight();
+    std::snprintf(text, sizeof text, "%s %1.1f %s.", gameTextString(kEntrySeconds).c_str(), seconds,
+                  gameTextString(unit).c_str());
+    const int line = textLineHeight();
     printBox(text, kReadoutX, kReadoutY + line, kReadoutWidth, line, kJustifyLeft);
 }
 
 // While the page is built the sliders only show what is set: a start
 // position rounds, and opening the page must change nothing.
 void gammaMoved(int position) {
-    const double gamma = g_pages.video.building ? color_get_gamma() : optionsGammaOf(position);
-    if (!g_pages.video.building) color_set_gamma(gamma);
+    const double gamma =
+        g_optionPages.video.building ? color_get_gamma() : optionsGammaOf(position);
+    if (!g_optionPages.video.building) color_set_gamma(gamma);
     printGamma(gamma);
 }
 
 void messageTimeMoved(int position) {
     const double seconds =
-        g_pages.video.building ? historyGetDisplayTime() : optionsMessageTimeOf(position);
-    if (!g_pages.video.building) historySetLimits(-1, -1, static_cast<float>(seconds));
+        g_optionPages.video.building ? historyGetDisplayTime() : optionsMessageTimeOf(position);
+    if (!g_optionPages.video.building) historySetLimits(-1, -1, static_cast<float>(seconds));
     printMessageTime(seconds);
 }
 
@@ -263,8 +256,8 @@ void difficultyButton(i32 index, int event) {
 void addDifficultyButtons() {
     windowSetFont(kHeadingFont);
     windowSetTextColor(0.36f, 1.0f, 1.0f);
-    printBox(entry(kEntryDifficulty), kHeadingX, kHeadingY, kHeadingWidth, lineHeight(),
-             kJustifyLeft);
+    printBox(gameTextString(kEntryDifficulty), kHeadingX, kHeadingY, kHeadingWidth,
+             textLineHeight(), kJustifyLeft);
     windowResetTextStyle();
     int ids[3];
     const int width = optionsScaleX(kHeadingWidth), height = optionsScaleY(kRadioHeight);
@@ -272,8 +265,8 @@ void addDifficultyButtons() {
         const int y = kRadioY + kRadioStep * i;
         windowAddButton(kRadioNames[i], optionsScaleX(kHeadingX), optionsScaleY(y), width, height,
                         kRadioFlags);
-        menuAddButton(kRadioNames[i], entry(kEntryEasy + i).c_str(), kButtonFont, kHeadingX, y,
-                      width, height);
+        menuAddButton(kRadioNames[i], gameTextString(kEntryEasy + i).c_str(), kMenuButtonFont,
+                      kHeadingX, y, width, height);
         windowSetButtonCallback(kRadioNames[i], difficultyButton, i);
         ids[i] = windowGetButtonId(kRadioNames[i]);
     }
@@ -295,15 +288,15 @@ bool subtitlesOn() { return (dialogGetFlags() & kDialogSubtitlesOff) == 0; }
 
 void switchSubtitlesOn() {
     dialogSetFlags(kDialogSubtitlesOff, 0);
-    optionsShowColumnButton(g_pages.sound.toggles, 2, true);
+    optionsShowColumnButton(g_optionPages.sound.toggles, 2, true);
 }
 void switchSpeechOn() {
     dialogSetFlags(kDialogSpeechOff, 0);
-    optionsShowColumnButton(g_pages.sound.toggles, 1, true);
+    optionsShowColumnButton(g_optionPages.sound.toggles, 1, true);
 }
 
 void saveSoundSettings() {
-    const SoundPage& s = g_pages.sound;
+    const SoundPage& s = g_optionPages.sound;
     const bool speech = speechOn(), subtitles = subtitlesOn();
     if (subtitles != s.subtitlesAtInit) writeLine("subtitle = %d\n", subtitles ? 1 : 0);
     if (speech != s.speechAtInit) writeLine("speech = %d\n", speech ? 1 : 0);
@@ -316,21 +309,21 @@ void saveSoundSettings() {
 }
 
 void effectsMoved(int position) {
-    if (g_pages.sound.building) return;
+    if (g_optionPages.sound.building) return;
     const int volume = optionsVolumeOf(position);
     optionsSetEfxVolume(volume);
-    stopTestSound(g_pages.musicSound);
-    playTestSound(g_pages.effectsSound, volume);
+    stopTestSound(g_optionPages.musicSound);
+    playTestSound(g_optionPages.effectsSound, volume);
 }
 
 void musicMoved(int position) {
-    if (g_pages.sound.building) return;
+    if (g_optionPages.sound.building) return;
     const int volume = optionsVolumeOf(position);
     musicSetVolume(volume);
     // Without music playing the player hears the volume on the test sound.
     if (musicGetCurrentLevel() == -1) {
-        stopTestSound(g_pages.effectsSound);
-        playTestSound(g_pages.musicSound, volume);
+        stopTestSound(g_optionPages.effectsSound);
+        playTestSound(g_optionPages.musicSound, volume);
     }
 }
 
@@ -339,33 +332,34 @@ void musicMoved(int position) {
 void printGameSpeed(float speed) {
     windowSetFont(kReadoutFont);
     windowResetTextStyle();
-    const int line = lineHeight();
+    const int line = textLineHeight();
     const int x = optionsScaleX(kSliderX), y = optionsScaleY(kSpeedTextY);
     const int width = optionsScaleX(kSpeedTextWidth), height = optionsScaleY(line);
     windowFillRect(x, y, width, height, 0.0f, 0.0f, 0.0f);
-    windowPrint(entry(kEntrySlow).c_str(), x, y, width, height, kJustifyLeft);
-    windowPrint(entry(kEntryFast).c_str(), x, y, width, height, kJustifyRight);
+    windowPrint(gameTextString(kEntrySlow).c_str(), x, y, width, height, kJustifyLeft);
+    windowPrint(gameTextString(kEntryFast).c_str(), x, y, width, height, kJustifyRight);
     char value[32];
     std::snprintf(value, sizeof value, "%3.2f", static_cast<double>(speed) * 10.0);
     windowPrint(value, x, y, width, height, kJustifyCentre);
 }
 
 void speedMoved(int position) {
-    const float speed = g_pages.controls.building ? getGameSpeed() : optionsGameSpeedOf(position);
-    if (!g_pages.controls.building) setGameSpeed(speed);
+    const float speed =
+        g_optionPages.controls.building ? getGameSpeed() : optionsGameSpeedOf(position);
+    if (!g_optionPages.controls.building) setGameSpeed(speed);
     printGameSpeed(speed);
 }
 
 // Joystick steering on or off (not re-entrant: calibration polls input).
 void joystickButton(i32 /*index*/, int event) {
-    ControlsPage& c = g_pages.controls;
+    ControlsPage& c = g_optionPages.controls;
     if ((event != kButtonStatePress && event != kButtonStateRelease) || c.inJoystickButton) return;
     c.inJoystickButton = true;
     if (joystickIsPresent(0)) {
         joystickClosePrompt();
         frontendGameHooks().toggleJoystick(0);
     } else {
-        joystickShowPrompt(entry(kEntryNoJoystick).c_str());
+        joystickShowPrompt(gameTextString(kEntryNoJoystick).c_str());
         playBeeperSound();
     }
     optionsShowColumnButton(c.joystick, 0, frontendGameHooks().joystickEnabled() != 0);
@@ -379,10 +373,10 @@ void stepStar(PreviewStar& s) {
     s.y += s.speed;
     // A star past one edge comes back at the other; one on the right or
     // bottom edge itself stays there (outside the view) for a step.
-    if (s.x < 0) s.x = g_pages.starWidth;
-    if (s.x > g_pages.starWidth) s.x = 0;
-    if (s.y < 0) s.y = g_pages.starHeight;
-    if (s.y > g_pages.starHeight) s.y = 0;
+    if (s.x < 0) s.x = g_optionPages.starWidth;
+    if (s.x > g_optionPages.starWidth) s.x = 0;
+    if (s.y < 0) s.y = g_optionPages.starHeight;
+    if (s.y > g_optionPages.starHeight) s.y = 0;
 }
 
 }  // namespace
@@ -412,7 +406,7 @@ int optionsGameSpeedPosition(float speed) {
 // ---- the video page ----------------------------------------------------------------------------
 
 int optionsVideoInit() {
-    VideoPage& v = g_pages.video;
+    VideoPage& v = g_optionPages.video;
     v = VideoPage{};
     const int font = windowGetFont();
     objintSetHighlight(-1, -1);
@@ -437,10 +431,12 @@ int optionsVideoInit() {
     v.gammaAtInit = color_get_gamma();
     v.timeAtInit = historyGetDisplayTime();
     v.building = true;
-    v.gamma = optionsCreateSlider(entry(kEntryGamma).c_str(), kSliderX, kUpperSliderY, gammaMoved,
-                                  optionsGammaPosition(v.gammaAtInit));
-    v.messageTime = optionsCreateSlider(entry(kEntryMessageTime).c_str(), kSliderX, kLowerSliderY,
-                                        messageTimeMoved, optionsMessageTimePosition(v.timeAtInit));
+    const int gammaAt = optionsGammaPosition(v.gammaAtInit);
+    v.gamma = optionsCreateSlider(gameTextString(kEntryGamma).c_str(), kSliderX, kUpperSliderY,
+                                  gammaMoved, gammaAt);
+    v.messageTime =
+        optionsCreateSlider(gameTextString(kEntryMessageTime).c_str(), kSliderX, kLowerSliderY,
+                            messageTimeMoved, optionsMessageTimePosition(v.timeAtInit));
     v.building = false;
     windowResetTextStyle();
     windowSetFont(font);
@@ -448,7 +444,7 @@ int optionsVideoInit() {
 }
 
 int optionsVideoUpdate(int /*key*/) {
-    VideoPage& v = g_pages.video;
+    VideoPage& v = g_optionPages.video;
     if (v.viewOpen) objintPickResource(nullptr, 0, nullptr);
     optionsPollSlider(v.gamma);
     optionsPollSlider(v.messageTime);
@@ -456,7 +452,7 @@ int optionsVideoUpdate(int /*key*/) {
 }
 
 int optionsVideoExit() {
-    VideoPage& v = g_pages.video;
+    VideoPage& v = g_optionPages.video;
     optionsDeleteSlider(v.gamma);
     optionsDeleteSlider(v.messageTime);
     optionsDeleteButtonColumn(v.toggles);
@@ -520,13 +516,13 @@ void graphicsGroupDispatch(i32 index, int event) {
     std::snprintf(line, sizeof line, format, set);
     if (index == 0) debug_printf("graphicsGroupDispatch: %s", line);
     writeConfigLine(kOptionsFile, line);
-    optionsShowColumnButton(g_pages.video.toggles, index, videoToggleShown(index));
+    optionsShowColumnButton(g_optionPages.video.toggles, index, videoToggleShown(index));
 }
 
 // ---- the sound page -----------------------------------------------------------------------------
 
 int optionsSoundInit() {
-    SoundPage& s = g_pages.sound;
+    SoundPage& s = g_optionPages.sound;
     s = SoundPage{};
     const int font = windowGetFont();
     const char* labels[kSoundToggles];
@@ -542,10 +538,12 @@ int optionsSoundInit() {
     s.effectsAtInit = optionsGetEfxVolume();
     s.musicAtInit = musicGetVolume();
     s.building = true;
-    s.effects = optionsCreateSlider(entry(kEntryEffects).c_str(), kSliderX, kUpperSliderY,
-                                    effectsMoved, optionsVolumePosition(s.effectsAtInit));
-    s.music = optionsCreateSlider(entry(kEntryMusic).c_str(), kSliderX, kLowerSliderY, musicMoved,
-                                  optionsVolumePosition(s.musicAtInit));
+    const int effectsAt = optionsVolumePosition(s.effectsAtInit);
+    const int musicAt = optionsVolumePosition(s.musicAtInit);
+    s.effects = optionsCreateSlider(gameTextString(kEntryEffects).c_str(), kSliderX, kUpperSliderY,
+                                    effectsMoved, effectsAt);
+    s.music = optionsCreateSlider(gameTextString(kEntryMusic).c_str(), kSliderX, kLowerSliderY,
+                                  musicMoved, musicAt);
     s.building = false;
     s.waves = animation("opt_sndw.flc", kLeftAnimX, kLeftAnimY, kLeftAnimWidth, kLeftAnimHeight);
     s.wave = animation("opt_wave.flc", kLowAnimX, kLowAnimY, kLowAnimWidth, kLowAnimHeight);
@@ -554,13 +552,13 @@ int optionsSoundInit() {
 }
 
 int optionsSoundUpdate(int /*key*/) {
-    optionsPollSlider(g_pages.sound.effects);
-    optionsPollSlider(g_pages.sound.music);
+    optionsPollSlider(g_optionPages.sound.effects);
+    optionsPollSlider(g_optionPages.sound.music);
     return 0;
 }
 
 int optionsSoundExit() {
-    SoundPage& s = g_pages.sound;
+    SoundPage& s = g_optionPages.sound;
     saveSoundSettings();
     optionsDeleteSlider(s.effects);
     optionsDeleteSlider(s.music);
@@ -582,8 +580,8 @@ void soundGroupDispatch(i32 index, int event) {
                 gameSoundOn();
             } else if (!on && optionsTestFlag(kOptSoundEnable)) {
                 // The sound layer closes: the test sounds go first.
-                stopTestSound(g_pages.effectsSound);
-                stopTestSound(g_pages.musicSound);
+                stopTestSound(g_optionPages.effectsSound);
+                stopTestSound(g_optionPages.musicSound);
                 optionsClearFlag(kOptSoundEnable);
                 writeLine("soundenable = %d\n", 0);
                 gameSoundOff();
@@ -621,7 +619,7 @@ void soundGroupDispatch(i32 index, int event) {
 // ----------------------------------------------------------------------------
 
 int optionsControlsInit() {
-    ControlsPage& c = g_pages.controls;
+    ControlsPage& c = g_optionPages.controls;
     c = ControlsPage{};
     const int font = windowGetFont();
     const char* joystick = optionsLabel(kJoystickLabel);
@@ -634,14 +632,15 @@ int optionsControlsInit() {
     c.speedAtInit = getGameSpeed();
     if (networkIsOpen()) {
         // The host sets the speed of a network game: no slider.
-        windowSetFont(kButtonFont);
+        windowSetFont(kMenuButtonFont);
         windowResetTextStyle();
-        printBox(entry(kEntryGameSpeed), kSliderX, kSpeedLabelY, kSliderWidth, kSliderHeight,
-                 kJustifyCentre);
+        printBox(gameTextString(kEntryGameSpeed), kSliderX, kSpeedLabelY, kSliderWidth,
+                 kSliderHeight, kJustifyCentre);
     } else {
         c.building = true;
-        c.speed = optionsCreateSlider(entry(kEntryGameSpeed).c_str(), kSliderX, kSpeedSliderY,
-                                      speedMoved, optionsGameSpeedPosition(c.speedAtInit));
+        c.speed =
+            optionsCreateSlider(gameTextString(kEntryGameSpeed).c_str(), kSliderX, kSpeedSliderY,
+                                speedMoved, optionsGameSpeedPosition(c.speedAtInit));
         c.building = false;
     }
     c.input = animation("opt_inpt.flc", kLeftAnimX, kLeftAnimY, kLeftAnimWidth, kLeftAnimHeight);
@@ -651,12 +650,12 @@ int optionsControlsInit() {
 }
 
 int optionsControlsUpdate(int /*key*/) {
-    optionsPollSlider(g_pages.controls.speed);
+    optionsPollSlider(g_optionPages.controls.speed);
     return 0;
 }
 
 int optionsControlsExit() {
-    ControlsPage& c = g_pages.controls;
+    ControlsPage& c = g_optionPages.controls;
     const float speed = getGameSpeed();
     if (speed != c.speedAtInit) writeLine("gamespeed = %3.2f\n", static_cast<double>(speed));
     destroyDisplayBuffer(&c.input);
@@ -689,25 +688,25 @@ void controlGroupDispatch(i32 index, int event) {
 // ---------------------------------------------------------------------------------
 
 void optionsStarfieldInit(int width, int height) {
-    g_pages.stars.clear();
-    g_pages.starWidth = std::max(width, 0);
-    g_pages.starHeight = std::max(height, 0);
+    g_optionPages.stars.clear();
+    g_optionPages.starWidth = std::max(width, 0);
+    g_optionPages.starHeight = std::max(height, 0);
     for (int i = 0; i < kPreviewStars; ++i) {
         PreviewStar s{};
-        s.x = g_pages.starWidth > 0 ? randomNext() % g_pages.starWidth : 0;
-        s.y = g_pages.starHeight > 0 ? randomNext() % g_pages.starHeight : 0;
+        s.x = g_optionPages.starWidth > 0 ? randomNext() % g_optionPages.starWidth : 0;
+        s.y = g_optionPages.starHeight > 0 ? randomNext() % g_optionPages.starHeight : 0;
         s.speed = randomNext() % 2 + 1;
         s.colour = kFirstStarColour + randomNext() % kStarColours;
         stepStar(s);
-        g_pages.stars.push_back(s);
+        g_optionPages.stars.push_back(s);
     }
 }
 
 void optionsStarfieldDraw() {
     View3D* view = viewCurrent();
-    if (!view || g_pages.stars.empty()) return;
+    if (!view || g_optionPages.stars.empty()) return;
     const int count = optionsTestFlag(kOptFewStars) ? kPreviewFewStars : kPreviewStars;
-    for (int i = 0; i < count; ++i) stepStar(g_pages.stars[static_cast<size_t>(i)]);
+    for (int i = 0; i < count; ++i) stepStar(g_optionPages.stars[static_cast<size_t>(i)]);
 
     if (hwpolyIsActive()) {
         int x = 0, y = 0, width = 0, height = 0;
@@ -725,7 +724,7 @@ void optionsStarfieldDraw() {
                 std::fill_n(buffer + static_cast<ptrdiff_t>(row) * stride + left,
                             std::max(right - left, 0), static_cast<u16>(0));
             for (int i = 0; i < count; ++i) {
-                const PreviewStar& s = g_pages.stars[static_cast<size_t>(i)];
+                const PreviewStar& s = g_optionPages.stars[static_cast<size_t>(i)];
                 const int sx = x + s.x, sy = y + s.y;
                 if (sx >= left && sx < right && sy >= top && sy < bottom)
                     buffer[static_cast<ptrdiff_t>(sy) * stride + sx] = video_pixel_table[s.colour];
@@ -741,7 +740,7 @@ void optionsStarfieldDraw() {
     for (int row = 0; row < height; ++row)
         std::fill_n(pixels + static_cast<ptrdiff_t>(row) * pitch, width, black);
     for (int i = 0; i < count; ++i) {
-        const PreviewStar& s = g_pages.stars[static_cast<size_t>(i)];
+        const PreviewStar& s = g_optionPages.stars[static_cast<size_t>(i)];
         if (s.x < width && s.y < height)
             pixels[static_cast<ptrdiff_t>(s.y) * pitch + s.x] = static_cast<u8>(s.colour);
     }
@@ -749,23 +748,24 @@ void optionsStarfieldDraw() {
 }
 
 const PreviewStar* optionsStarfield() {
-    return g_pages.stars.empty() ? nullptr : g_pages.stars.data();
+    return g_optionPages.stars.empty() ? nullptr : g_optionPages.stars.data();
 }
 
 // The windows, buttons and sounds of a page left open belong to modules
 // reset on their own: only the pages' own memory goes here.
 void optionsPagesReset() {
     for (OptionsSlider* slider :
-         {g_pages.video.gamma, g_pages.video.messageTime, g_pages.sound.effects,
-          g_pages.sound.music, g_pages.controls.speed})
+         {g_optionPages.video.gamma, g_optionPages.video.messageTime, g_optionPages.sound.effects,
+          g_optionPages.sound.music, g_optionPages.controls.speed})
         optionsDeleteSlider(slider);
-    for (OptionsButtonColumn* column : {g_pages.video.toggles, g_pages.sound.toggles,
-                                        g_pages.controls.joystick, g_pages.controls.calibrate})
+    for (OptionsButtonColumn* column :
+         {g_optionPages.video.toggles, g_optionPages.sound.toggles, g_optionPages.controls.joystick,
+          g_optionPages.controls.calibrate})
         delete column;
-    destroyDisplayBuffer(&g_pages.sound.waves);
-    destroyDisplayBuffer(&g_pages.sound.wave);
-    destroyDisplayBuffer(&g_pages.controls.input);
-    destroyDisplayBuffer(&g_pages.controls.blink);
-    g_pages = PagesState{};
+    destroyDisplayBuffer(&g_optionPages.sound.waves);
+    destroyDisplayBuffer(&g_optionPages.sound.wave);
+    destroyDisplayBuffer(&g_optionPages.controls.input);
+    destroyDisplayBuffer(&g_optionPages.controls.blink);
+    g_optionPages = OptionPagesState{};
     optionsWidgetsReset();
 }

@@ -35,10 +35,8 @@
 
 namespace {
 
-constexpr const char* kStrings = "zor_";
 constexpr const char* kMain = "main";
 constexpr int kFont = 8;
-constexpr int kEscape = 27;
 constexpr int kCodeArrowDown = 336;
 constexpr int kCodeArrowUp = 328;
 constexpr u16 kGreen = 992;
@@ -104,38 +102,33 @@ struct SubmenuModule {
     int traceDepth = 0;
 };
 
-SubmenuModule g_menu;
+SubmenuModule g_submenu;
 
 // Names an entry point's call to the tests' sink; the calls it makes in
 // turn are not named.
 class TraceScope {
 public:
     explicit TraceScope(const char* call, int argument = -1) {
-        if (g_menu.traceDepth++ > 0 || !g_menu.trace) return;
+        if (g_submenu.traceDepth++ > 0 || !g_submenu.trace) return;
         std::string line = std::string(call) + "(";
         if (argument >= 0) line += std::to_string(argument);
-        g_menu.trace(line + ")");
+        g_submenu.trace(line + ")");
     }
-    ~TraceScope() { --g_menu.traceDepth; }
+    ~TraceScope() { --g_submenu.traceDepth; }
     TraceScope(const TraceScope&) = delete;
     TraceScope& operator=(const TraceScope&) = delete;
 };
 
-const char* text(int entry) {
-    const char* t = stringsGet(kStrings, entry);
-    return t ? t : "";
-}
-
 u8 colourOf(u16 rgb15) { return color_inverse_map[rgb15 & 0x7FFF]; }
 
 void freeTitle() {
-    if (g_menu.title) TRACKED_FREE(g_menu.title);
-    g_menu.title = nullptr;
+    if (g_submenu.title) TRACKED_FREE(g_submenu.title);
+    g_submenu.title = nullptr;
 }
 
 void setTitle(const char* title) {
     freeTitle();
-    g_menu.title = TRACKED_STRDUP(title ? title : "");
+    g_submenu.title = TRACKED_STRDUP(title ? title : "");
 }
 
 void cancel(EventHandle& event) {
@@ -144,24 +137,24 @@ void cancel(EventHandle& event) {
 }
 
 void closeTimerDue(void* /*argument*/) {
-    g_menu.closeTimer = kNoEvent;
+    g_submenu.closeTimer = kNoEvent;
     keySubmenuTimeout();
 }
 
 void refreshTimerDue(void* /*argument*/) {
-    g_menu.refreshTimer = kNoEvent;
+    g_submenu.refreshTimer = kNoEvent;
     keySubmenuRefresh();
 }
 
 void startCloseTimer() {
-    cancel(g_menu.closeTimer);
+    cancel(g_submenu.closeTimer);
     const double ms = historyGetDisplayTime() * 1000.0;
-    g_menu.closeTimer = EVENT_ADD(closeTimerDue, nullptr, ms > 0.0 ? static_cast<u32>(ms) : 0u);
+    g_submenu.closeTimer = EVENT_ADD(closeTimerDue, nullptr, ms > 0.0 ? static_cast<u32>(ms) : 0u);
 }
 
 void startRefreshTimer() {
-    cancel(g_menu.refreshTimer);
-    g_menu.refreshTimer = EVENT_ADD(refreshTimerDue, nullptr, kRefreshMs);
+    cancel(g_submenu.refreshTimer);
+    g_submenu.refreshTimer = EVENT_ADD(refreshTimerDue, nullptr, kRefreshMs);
 }
 
 BridgeInterface* panel() {
@@ -170,24 +163,24 @@ BridgeInterface* panel() {
 }
 
 void resetState() {
-    g_menu.resource = nullptr;
-    g_menu.kind = 0;
-    g_menu.efficiency = nullptr;
-    g_menu.reader = nullptr;
-    g_menu.setter = nullptr;
-    g_menu.writer = nullptr;
-    g_menu.closed = nullptr;
-    g_menu.step = kSubmenuStep;
-    g_menu.toggleShown = 1;
+    g_submenu.resource = nullptr;
+    g_submenu.kind = 0;
+    g_submenu.efficiency = nullptr;
+    g_submenu.reader = nullptr;
+    g_submenu.setter = nullptr;
+    g_submenu.writer = nullptr;
+    g_submenu.closed = nullptr;
+    g_submenu.step = kSubmenuStep;
+    g_submenu.toggleShown = 1;
     freeTitle();
-    cancel(g_menu.refreshTimer);
+    cancel(g_submenu.refreshTimer);
 }
 
 // A fresh list submenu: the close timer cancelled, kind and title set, a
 // new list with recording on.
 KeyList* startList(const char* title) {
-    cancel(g_menu.closeTimer);
-    g_menu.kind = 0;
+    cancel(g_submenu.closeTimer);
+    g_submenu.kind = 0;
     setTitle(title);
     KeyList* list = keyAllocList(kAsciiListSize);
     keyRecordInstalls();
@@ -199,7 +192,7 @@ int itemKey(int item) { return item == 9 ? '0' : '1' + item; }
 void copyName(int item, const char* name) {
     if (item < 0 || item >= kSubmenuNames) return;
     // Resource names are cut to the table's 31 characters.
-    copyTextField(g_menu.names[item], name);
+    copyTextField(g_submenu.names[item], name);
 }
 
 // ---- the adjust submenus' readers and writers -----------------------------------------------
@@ -226,21 +219,22 @@ i32 damageControlReader(ShipResource* r, i32* requested, i32* need, i32* range, 
 void damageControlSetter(ShipResource* r, i32 level) { engineerSetDCPriority(r, level); }
 
 void onOffLine(char* out, size_t size, const char* title, int on) {
-    std::snprintf(out, size, "%s: %s", systemDisplayName(title ? title : ""), text(on ? 419 : 420));
+    std::snprintf(out, size, "%s: %s", systemDisplayName(title ? title : ""),
+                  gameText(on ? 419 : 420));
 }
 
 void damageControlLine(char* out, size_t size, const char* title, int /*on*/) {
     const char* name = title ? title : "";
     const int locked = engineerIsDCLocked(shipGetPlayer(), name);
     if (locked)
-        std::snprintf(out, size, "%s (%s)", systemDisplayName(name), text(498));
+        std::snprintf(out, size, "%s (%s)", systemDisplayName(name), gameText(498));
     else
         std::snprintf(out, size, "%s", systemDisplayName(name));
 }
 
 // ---- drawing ------------------------------------------------------------------------------
 
-int lineHeight() {
+int itemHeight() {
     const FontScope font(kFont);
     return text_height ? text_height() + 1 : 1;
 }
@@ -277,16 +271,16 @@ u16 efficiencyColour(float e, i32 need, i32 range) {
 
 // The value panel of an adjust submenu: four lines.
 void drawValuePanel(BridgeInterface* face, int lh) {
-    ShipResource* r = g_menu.resource;
-    if (!r || !g_menu.reader) return;
+    ShipResource* r = g_submenu.resource;
+    if (!r || !g_submenu.reader) return;
     i32 requested = 0, need = 0, range = 0, upper = 0, lower = 0;
-    const i32 level = g_menu.reader(r, &requested, &need, &range, &upper, &lower);
-    if (g_menu.writer) {
+    const i32 level = g_submenu.reader(r, &requested, &need, &range, &upper, &lower);
+    if (g_submenu.writer) {
         char line[160];
-        g_menu.writer(line, sizeof line, g_menu.title, (r->flags & kResOn) != 0);
+        g_submenu.writer(line, sizeof line, g_submenu.title, (r->flags & kResOn) != 0);
         shipPanelText(face, line, -1, 4, kFont, colourOf(kGreen));
     }
-    const float e = g_menu.efficiency ? g_menu.efficiency(r) : 1.0f;
+    const float e = g_submenu.efficiency ? g_submenu.efficiency(r) : 1.0f;
     const u8 colour = colourOf(efficiencyColour(e, need, range));
     const i64 scale = std::max<i64>({range, need, level});
     if (scale <= 0) return;
@@ -325,35 +319,35 @@ void keySubmenuOpen(KeyList* list, int refresh) {
         keyFreeList(list);
         return;
     }
-    if (g_menu.savedMode == -1) g_menu.savedMode = shipGetInterfaceMode(kMain);
+    if (g_submenu.savedMode == -1) g_submenu.savedMode = shipGetInterfaceMode(kMain);
     shipSetInterfaceMode(kMain, kSubmenuPanelMode);
     shipClearPanel(face);
-    keyInstall(list, kEscape, kSlotClose);
+    keyInstall(list, keycode::kEscape, kSlotClose);
     if (!keyStackPush(list)) {
         keyFreeList(list);
         return;
     }
     keySubmenuDraw();
     startCloseTimer();
-    cancel(g_menu.refreshTimer);
+    cancel(g_submenu.refreshTimer);
     if (refresh) startRefreshTimer();
 }
 
 void keyPopSubmenu() {
     const TraceScope scope("keyPopSubmenu");
     if (keyStackDepth() <= 1) return;
-    g_menu.scroll = 0;
+    g_submenu.scroll = 0;
     keyStopRecording();
     keyFreeList(keyStackPop());
     if (BridgeInterface* face = panel()) shipClearPanel(face);
-    if (g_menu.savedMode != -1) {
-        shipSetInterfaceMode(kMain, static_cast<u32>(g_menu.savedMode));
-        g_menu.savedMode = -1;
+    if (g_submenu.savedMode != -1) {
+        shipSetInterfaceMode(kMain, static_cast<u32>(g_submenu.savedMode));
+        g_submenu.savedMode = -1;
     } else {
         shipSetInterfaceMode(kMain, 1);
     }
-    void (*closed)() = g_menu.closed;
-    g_menu.closed = nullptr;
+    void (*closed)() = g_submenu.closed;
+    g_submenu.closed = nullptr;
     if (closed) closed();
     resetState();
     keyScriptClear();
@@ -361,34 +355,34 @@ void keyPopSubmenu() {
 
 void keyResetSubmenu() {
     const TraceScope scope("keyResetSubmenu");
-    cancel(g_menu.closeTimer);
+    cancel(g_submenu.closeTimer);
     keyPopSubmenu();
     keyScriptClear();
 }
 
 void keySubmenuTimeout() {
     const TraceScope scope("keySubmenuTimeout");
-    g_menu.closeTimer = kNoEvent;
+    g_submenu.closeTimer = kNoEvent;
     keyPopSubmenu();
     keyScriptClear();
 }
 
 void keySubmenuRefresh() {
-    g_menu.refreshTimer = kNoEvent;
+    g_submenu.refreshTimer = kNoEvent;
     if (!panel() || keyStackDepth() <= 1) return;
     keySubmenuDraw();
     startRefreshTimer();
 }
 
 void keySubmenuPrepare(const char* title) {
-    cancel(g_menu.closeTimer);
-    g_menu.kind = 0;
-    g_menu.resource = nullptr;
+    cancel(g_submenu.closeTimer);
+    g_submenu.kind = 0;
+    g_submenu.resource = nullptr;
     setTitle(title);
 }
 
-void keySubmenuForgetMode() { g_menu.savedMode = -1; }
-ShipResource* keySubmenuResource() { return g_menu.resource; }
+void keySubmenuForgetMode() { g_submenu.savedMode = -1; }
+ShipResource* keySubmenuResource() { return g_submenu.resource; }
 
 void keySubmenuAdjust() {
     const TraceScope scope("keySubmenuAdjust");
@@ -409,8 +403,8 @@ void keySubmenuAdjust() {
     const int layout = std::clamp(kb_get_layout(), 0, 4);
     keyInstall(list, kUp[layout], kSlotValueUp);
     keyInstall(list, kDown[layout], kSlotValueDown);
-    if (g_menu.toggleShown && g_menu.resource)
-        keyInstall(list, 't', (g_menu.resource->flags & kResOn) ? kSlotTurnOff : kSlotTurnOn);
+    if (g_submenu.toggleShown && g_submenu.resource)
+        keyInstall(list, 't', (g_submenu.resource->flags & kResOn) ? kSlotTurnOff : kSlotTurnOn);
     keySubmenuOpen(list, 1);
 }
 
@@ -420,14 +414,14 @@ void keySubmenuDraw() {
     BridgeInterface* face = panel();
     if (!face || !face->panel) return;
     shipClearPanel(face);
-    const int lh = lineHeight();
+    const int lh = itemHeight();
     const u8 green = colourOf(kGreen);
     int header = 0;
-    if (g_menu.kind == 1) {
+    if (g_submenu.kind == 1) {
         drawValuePanel(face, lh);
         header = 4;
-    } else if (g_menu.title) {
-        shipPanelText(face, systemDisplayName(g_menu.title), -1, 4, kFont, green);
+    } else if (g_submenu.title) {
+        shipPanelText(face, systemDisplayName(g_submenu.title), -1, 4, kFont, green);
         header = 1;
     }
 
@@ -450,16 +444,16 @@ void keySubmenuDraw() {
     int fitting = 0;
     while (fitting < total && (header + fitting + 1) * lh + 4 <= face->height) ++fitting;
     if (fitting >= total) {
-        g_menu.scroll = 0;
+        g_submenu.scroll = 0;
         scrollable = false;
-    } else if (g_menu.scroll + fitting > total) {
-        g_menu.scroll = std::max(total - fitting, 0);
+    } else if (g_submenu.scroll + fitting > total) {
+        g_submenu.scroll = std::max(total - fitting, 0);
     }
 
     int line = header;
     int column = 0;
     int shown = 0;
-    for (int i = scrollable ? g_menu.scroll : 0; i < total; ++i) {
+    for (int i = scrollable ? g_submenu.scroll : 0; i < total; ++i) {
         const KeyFunction* slot = keyFunction(items[static_cast<size_t>(i)].function);
         const u8 colour = colourOf(slot->colour);
         const std::string key = keyAsciiName(items[static_cast<size_t>(i)].code) + ":";
@@ -479,9 +473,9 @@ void keySubmenuDraw() {
     if (scrollable) {
         const char up[2] = {24, 0};
         const char down[2] = {25, 0};
-        if (g_menu.scroll > 0)
+        if (g_submenu.scroll > 0)
             shipPanelText(face, up, face->width - widthOf(up) - 4, 8, kFont, green);
-        if (g_menu.scroll + shown < total)
+        if (g_submenu.scroll + shown < total)
             shipPanelText(face, down, face->width - widthOf(down) - 4, face->height - lh + 1 - 8,
                           kFont, green);
     }
@@ -491,25 +485,25 @@ void keySubmenuDraw() {
 
 void keySubmenuValueUp() {
     const TraceScope scope("keySubmenuValueUp");
-    ShipResource* r = g_menu.resource;
-    if (!r || !g_menu.reader || !g_menu.setter) return;
+    ShipResource* r = g_submenu.resource;
+    if (!r || !g_submenu.reader || !g_submenu.setter) return;
     i32 requested = 0, need = 0, range = 0, upper = 0, lower = 0;
-    const i32 level = g_menu.reader(r, &requested, &need, &range, &upper, &lower);
-    const i64 wanted = static_cast<i64>(level) + g_menu.step;
-    g_menu.setter(r, static_cast<i32>(std::min<i64>(wanted, upper)));
+    const i32 level = g_submenu.reader(r, &requested, &need, &range, &upper, &lower);
+    const i64 wanted = static_cast<i64>(level) + g_submenu.step;
+    g_submenu.setter(r, static_cast<i32>(std::min<i64>(wanted, upper)));
     keySubmenuDraw();
     startCloseTimer();
 }
 
 void keySubmenuValueDown() {
     const TraceScope scope("keySubmenuValueDown");
-    ShipResource* r = g_menu.resource;
-    if (!r || !g_menu.reader || !g_menu.setter) return;
+    ShipResource* r = g_submenu.resource;
+    if (!r || !g_submenu.reader || !g_submenu.setter) return;
     i32 requested = 0, need = 0, range = 0, upper = 0, lower = 0;
-    const i32 level = g_menu.reader(r, &requested, &need, &range, &upper, &lower);
+    const i32 level = g_submenu.reader(r, &requested, &need, &range, &upper, &lower);
     // No lower bound here: the setter keeps its own limits.
-    g_menu.setter(r, static_cast<i32>(std::max<i64>(static_cast<i64>(level) - g_menu.step,
-                                                    std::numeric_limits<i32>::min())));
+    g_submenu.setter(r, static_cast<i32>(std::max<i64>(static_cast<i64>(level) - g_submenu.step,
+                                                       std::numeric_limits<i32>::min())));
     keySubmenuDraw();
     startCloseTimer();
 }
@@ -517,10 +511,10 @@ void keySubmenuValueDown() {
 void keySubmenuScroll(int down) {
     const TraceScope scope("keySubmenuScroll", down);
     if (down)
-        ++g_menu.scroll;
+        ++g_submenu.scroll;
     else
-        g_menu.scroll = std::max(g_menu.scroll - 1, 0);
-    cancel(g_menu.refreshTimer);
+        g_submenu.scroll = std::max(g_submenu.scroll - 1, 0);
+    cancel(g_submenu.refreshTimer);
     startCloseTimer();
     keySubmenuDraw();
     startRefreshTimer();
@@ -542,12 +536,12 @@ void keyShieldsSubmenu() {
     }
     if (!panel()) return;
     KeyList* list = startList(shields->name);
-    g_menu.resource = shields;
+    g_submenu.resource = shields;
     keyInstall(list, 'u', kSlotShieldsOn);
     keyInstall(list, 'd', kSlotShieldsOff);
     for (int i = 0; i < 6; ++i) keyInstall(list, '1' + i, kSlotFacing + i);
-    keySetFunctionName(kSlotTurnOn, text(421));
-    keySetFunctionName(kSlotTurnOff, text(422));
+    keySetFunctionName(kSlotTurnOn, gameText(421));
+    keySetFunctionName(kSlotTurnOff, gameText(422));
     keySubmenuOpen(list, 1);
 }
 
@@ -556,16 +550,16 @@ namespace {
 // The adjust submenu of a resource of the player's ship.
 void adjust(ShipResource* r, const char* title, EfficiencyReader efficiency, ValueReader reader,
             ValueSetter setter, LineWriter writer, int step, int toggle) {
-    cancel(g_menu.closeTimer);
-    g_menu.resource = r;
-    g_menu.kind = 1;
+    cancel(g_submenu.closeTimer);
+    g_submenu.resource = r;
+    g_submenu.kind = 1;
     setTitle(title);
-    g_menu.efficiency = efficiency;
-    g_menu.reader = reader;
-    g_menu.setter = setter;
-    g_menu.writer = writer;
-    g_menu.step = step;
-    g_menu.toggleShown = toggle;
+    g_submenu.efficiency = efficiency;
+    g_submenu.reader = reader;
+    g_submenu.setter = setter;
+    g_submenu.writer = writer;
+    g_submenu.step = step;
+    g_submenu.toggleShown = toggle;
     keySubmenuAdjust();
 }
 
@@ -591,7 +585,7 @@ void keyPowerSubmenu() {
     const TraceScope scope("keyPowerSubmenu");
     ShipRecord* player = shipGetPlayer();
     if (!player || !panel()) return;
-    KeyList* list = startList(text(492));
+    KeyList* list = startList(gameText(492));
     int item = 0;
     for (int i = 0; i < player->resourceCount && item < kListItems; ++i) {
         ShipResource* r = player->resources[i];
@@ -601,12 +595,12 @@ void keyPowerSubmenu() {
         copyName(item, r->name);
         ++item;
     }
-    g_menu.efficiency = getResourceEfficiency;
-    g_menu.reader = getResourceSliderRange;
-    g_menu.setter = levelSetter;
-    g_menu.writer = onOffLine;
-    g_menu.step = kSubmenuStep;
-    g_menu.toggleShown = 1;
+    g_submenu.efficiency = getResourceEfficiency;
+    g_submenu.reader = getResourceSliderRange;
+    g_submenu.setter = levelSetter;
+    g_submenu.writer = onOffLine;
+    g_submenu.step = kSubmenuStep;
+    g_submenu.toggleShown = 1;
     keySubmenuOpen(list, 1);
 }
 
@@ -614,15 +608,15 @@ void keyPowerItem(int item) {
     const TraceScope scope("keyPowerItem", item);
     ShipRecord* player = shipGetPlayer();
     if (!player || item < 0 || item >= kListItems || !panel()) return;
-    ShipResource* r = shipFindResource(player, g_menu.names[item]);
+    ShipResource* r = shipFindResource(player, g_submenu.names[item]);
     if (!r) {
-        debug_printf("Couldn't find resource %s\n", g_menu.names[item]);
+        debug_printf("Couldn't find resource %s\n", g_submenu.names[item]);
         keyResetSubmenu();
         return;
     }
-    keySetFunctionName(kSlotTurnOn, text(423));
-    keySetFunctionName(kSlotTurnOff, text(424));
-    adjust(r, g_menu.names[item], getResourceEfficiency, getResourceSliderRange, levelSetter,
+    keySetFunctionName(kSlotTurnOn, gameText(423));
+    keySetFunctionName(kSlotTurnOff, gameText(424));
+    adjust(r, g_submenu.names[item], getResourceEfficiency, getResourceSliderRange, levelSetter,
            onOffLine, kSubmenuStep, 1);
 }
 
@@ -631,7 +625,7 @@ void keyDamageControlSubmenu() {
     ShipRecord* player = shipGetPlayer();
     if (!player || !panel()) return;
     debug_printf("Damage control menu\n");
-    KeyList* list = startList(text(491));
+    KeyList* list = startList(gameText(491));
     int item = 0;
     for (int i = 0; i < player->resourceCount && item < kListItems; ++i) {
         ShipResource* r = player->resources[i];
@@ -648,7 +642,7 @@ void keyDamageControlSubmenu() {
         return;
     }
     engineerInitDC(player);
-    g_menu.closed = engineerExitDC;
+    g_submenu.closed = engineerExitDC;
     keySubmenuOpen(list, 1);
 }
 
@@ -656,13 +650,13 @@ void keyDamageControlItem(int item) {
     const TraceScope scope("keyDamageControlItem", item);
     ShipRecord* player = shipGetPlayer();
     if (!player || item < 0 || item >= kListItems || !panel()) return;
-    ShipResource* r = shipFindResource(player, g_menu.names[item]);
+    ShipResource* r = shipFindResource(player, g_submenu.names[item]);
     if (!r) {
-        debug_printf("Didn't find resource %s\n", g_menu.names[item]);
+        debug_printf("Didn't find resource %s\n", g_submenu.names[item]);
         keyResetSubmenu();
         return;
     }
-    adjust(r, g_menu.names[item], constantEfficiency, damageControlReader, damageControlSetter,
+    adjust(r, g_submenu.names[item], constantEfficiency, damageControlReader, damageControlSetter,
            damageControlLine, kDamageControlStep, 0);
 }
 
@@ -670,13 +664,13 @@ void keyCommSubmenu() {
     const TraceScope scope("keyCommSubmenu");
     ShipRecord* player = shipGetPlayer();
     if (!player || !panel()) return;
-    KeyList* list = startList(text(465));
+    KeyList* list = startList(gameText(465));
     ShipResource* comm = player->comm;
     const auto* targets = comm ? static_cast<const CommList*>(comm->kindData) : nullptr;
     if (!targets) {
         keySubmenuOpen(list, 0);
         if (BridgeInterface* face = panel(); face && keyStackDepth() > 1)
-            shipPanelText(face, text(415), -1, -1, kFont, colourOf(kGreen));
+            shipPanelText(face, gameText(415), -1, -1, kFont, colourOf(kGreen));
         return;
     }
     const ShipRecord* camera = shipGetExternalCamera();
@@ -687,7 +681,7 @@ void keyCommSubmenu() {
         if (e.type == kCommShip && e.pointer) {
             const auto* ship = static_cast<const ShipRecord*>(e.pointer);
             if (ship == camera || host::equalNoCase(ship->name, "External Camera")) {
-                name = text(61);
+                name = gameText(61);
                 colour = kBlue;
             } else {
                 name = (ship->flags & kShipIdentified) ? ship->name : ship->className;
@@ -696,7 +690,7 @@ void keyCommSubmenu() {
         } else if (e.type == kCommObject && e.pointer) {
             name = static_cast<const SpaceObject*>(e.pointer)->name;
         } else {
-            name = text(62);
+            name = gameText(62);
         }
         keyInstall(list, itemKey(i), kSlotComm + i);
         keySetFunctionItem(kSlotComm + i, name.c_str(), colour);
@@ -709,7 +703,7 @@ void keyCommSubmenu() {
 void keyAlertSubmenu() {
     const TraceScope scope("keyAlertSubmenu");
     if (!shipGetPlayer() || !panel()) return;
-    KeyList* list = startList(text(488));
+    KeyList* list = startList(gameText(488));
     keyInstall(list, 'r', kSlotRedAlert);
     keyInstall(list, 'y', kSlotYellowAlert);
     keyInstall(list, 'g', kSlotGreenAlert);
@@ -719,7 +713,7 @@ void keyAlertSubmenu() {
 void keyStationsSubmenu() {
     const TraceScope scope("keyStationsSubmenu");
     if (!shipGetPlayer() || !panel()) return;
-    KeyList* list = startList(text(496));
+    KeyList* list = startList(gameText(496));
     static constexpr int kSlots[7] = {30, 31, 26, 28, 27, 29, 25};
     for (int i = 0; i < 7; ++i) keyInstall(list, '1' + i, kSlots[i]);
     keySubmenuOpen(list, 1);
@@ -745,7 +739,7 @@ void keySubtargetSubmenu() {
     if (!player || !panel()) return;
     const TargetRecord* target = shipGetCurrentTarget(player);
     if (!target || !target->pointer) return;
-    KeyList* list = startList(text(489));
+    KeyList* list = startList(gameText(489));
     int available = 0;
     if (target->type == kTargetShip) {
         const auto* ship = static_cast<const ShipRecord*>(target->pointer);
@@ -810,7 +804,7 @@ void keyWeaponsSubmenu() {
     const TraceScope scope("keyWeaponsSubmenu");
     ShipRecord* player = shipGetPlayer();
     if (!player || !panel()) return;
-    KeyList* list = startList(text(487));
+    KeyList* list = startList(gameText(487));
     const char* manual = kb_get_layout() == kLayoutGerman ? "manuell" : "manual";
     char name[96];
     std::snprintf(name, sizeof name, "%s: %s", systemDisplayName(player->primaryName),
@@ -828,27 +822,27 @@ void keyWeaponsSubmenu() {
 
 KeySubmenuView keySubmenuView() {
     KeySubmenuView v;
-    v.kind = g_menu.kind;
-    v.title = g_menu.title;
-    v.resource = g_menu.resource;
-    v.step = g_menu.step;
-    v.toggleShown = g_menu.toggleShown;
-    v.savedMode = g_menu.savedMode;
-    v.scroll = g_menu.scroll;
-    v.closeTimer = g_menu.closeTimer != kNoEvent && eventExists(g_menu.closeTimer);
-    v.refreshTimer = g_menu.refreshTimer != kNoEvent && eventExists(g_menu.refreshTimer);
+    v.kind = g_submenu.kind;
+    v.title = g_submenu.title;
+    v.resource = g_submenu.resource;
+    v.step = g_submenu.step;
+    v.toggleShown = g_submenu.toggleShown;
+    v.savedMode = g_submenu.savedMode;
+    v.scroll = g_submenu.scroll;
+    v.closeTimer = g_submenu.closeTimer != kNoEvent && eventExists(g_submenu.closeTimer);
+    v.refreshTimer = g_submenu.refreshTimer != kNoEvent && eventExists(g_submenu.refreshTimer);
     return v;
 }
 
 const char* keySubmenuName(int item) {
-    return item >= 0 && item < kSubmenuNames ? g_menu.names[item] : "";
+    return item >= 0 && item < kSubmenuNames ? g_submenu.names[item] : "";
 }
 
-void keySubmenuSetTraceSink(KeySubmenuTraceSink sink) { g_menu.trace = sink; }
+void keySubmenuSetTraceSink(KeySubmenuTraceSink sink) { g_submenu.trace = sink; }
 
 void keySubmenuReset() {
-    cancel(g_menu.closeTimer);
-    cancel(g_menu.refreshTimer);
+    cancel(g_submenu.closeTimer);
+    cancel(g_submenu.refreshTimer);
     freeTitle();
-    g_menu = SubmenuModule{};
+    g_submenu = SubmenuModule{};
 }

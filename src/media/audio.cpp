@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr u32 kTag = 0x5A4F5244;  // "ZORD"
 constexpr int kForwardPiece = 1024;
 constexpr int kRestartPiece = 4096;
 
@@ -56,7 +55,7 @@ bool openStream(AudioEntry& e, const char* name) {
     db_fseek(e.file, 0, 0);
     bool ok = true;
     const u32 tag = readBe32(e.file, &ok);
-    if (ok && tag == kTag) {
+    if (ok && tag == kAudioWrapperTag) {
         const u32 length = readBe32(e.file, &ok);
         const long size = db_filelength(e.file);
         if (!ok || size < 8 || length > u32(size - 8)) {

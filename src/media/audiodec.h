@@ -18,6 +18,10 @@
 
 struct AudioStreamDecoder;
 
+// The tag ("ZORD", big-endian) of the wrapper that lays a raw prefix over a
+// stream's first decoded bytes (see audio.h).
+constexpr u32 kAudioWrapperTag = 0x5A4F5244;
+
 // Copies at most `count` bytes of input into the buffer; the number
 // copied, 0 at the end.
 using AudioDecoderReadFn = int (*)(void* argument, void* buffer, int count);

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr u32 kTag = 0x5A4F5244;  // "ZORD"
 constexpr int kForwardChunk = 1024;
 constexpr int kRestartChunk = 4096;
 constexpr int kReadBuffers = 2;
@@ -37,11 +36,11 @@ struct AudioStreamState {
     std::vector<AudioStream> streams;
 };
 
-AudioStreamState g_audio;
+AudioStreamState g_streams;
 
 AudioStream* streamAt(int handle) {
-    if (handle < 0 || static_cast<size_t>(handle) >= g_audio.streams.size()) return nullptr;
-    AudioStream& s = g_audio.streams[static_cast<size_t>(handle)];
+    if (handle < 0 || static_cast<size_t>(handle) >= g_streams.streams.size()) return nullptr;
+    AudioStream& s = g_streams.streams[static_cast<size_t>(handle)];
     return s.used ? &s : nullptr;
 }
 
@@ -52,7 +51,7 @@ bool readHeader(AudioStream& s) {
     s.rawSize = 0;
     s.rawDelivered = 0;
     s.readOffset = 0;
-    if (s.imageSize < 4 || loadBe32(s.image) != kTag) return true;
+    if (s.imageSize < 4 || loadBe32(s.image) != kAudioWrapperTag) return true;
     ByteReader r(s.image, s.imageSize);
     r.skip(4);
     const u32 rawSize = r.be32();
@@ -109,7 +108,7 @@ void closeHook(int stream) { audioStreamClose(stream); }
 
 }  // namespace
 
-void audioStreamSetDataSource(AudioStreamDataFn source) { g_audio.source = source; }
+void audioStreamSetDataSource(AudioStreamDataFn source) { g_streams.source = source; }
 
 int openAudioStream(SoundRecord** sound, const char* name, u32 typeFlags, int argument,
                     int stereo) {
@@ -131,17 +130,17 @@ int openAudioStream(SoundRecord** sound, const char* name, u32 typeFlags, int ar
 }
 
 int audioStreamOpen(const char* name) {
-    if (!name || !g_audio.source) return -1;
+    if (!name || !g_streams.source) return -1;
     u32 size = 0;
-    const u8* image = g_audio.source(name, &size);
+    const u8* image = g_streams.source(name, &size);
     if (!image) return -1;
 
     size_t slot = 0;
-    while (slot < g_audio.streams.size() && g_audio.streams[slot].used) ++slot;
-    if (slot == g_audio.streams.size()) g_audio.streams.emplace_back();
+    while (slot < g_streams.streams.size() && g_streams.streams[slot].used) ++slot;
+    if (slot == g_streams.streams.size()) g_streams.streams.emplace_back();
     if (slot > INT_MAX) return -1;
     const int handle = static_cast<int>(slot);
-    AudioStream& s = g_audio.streams[slot];
+    AudioStream& s = g_streams.streams[slot];
     s.used = true;
     s.image = image;
     s.imageSize = size;
@@ -150,9 +149,9 @@ int audioStreamOpen(const char* name) {
         freeStream(s);
         return -1;
     }
-    if (!openDecoder(handle, g_audio.streams[slot])) {
+    if (!openDecoder(handle, g_streams.streams[slot])) {
         debug_printf("audioStreamOpen: couldn't decode %s\n", name);
-        freeStream(g_audio.streams[slot]);
+        freeStream(g_streams.streams[slot]);
         return -1;
     }
     return handle;
@@ -238,7 +237,7 @@ int audioStreamReadRaw(int stream, void* buffer, int count) {
 }
 
 void audioStreamReset() {
-    for (AudioStream& s : g_audio.streams)
+    for (AudioStream& s : g_streams.streams)
         if (s.used) freeStream(s);
-    g_audio = AudioStreamState{};
+    g_streams = AudioStreamState{};
 }

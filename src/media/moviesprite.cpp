@@ -65,7 +65,7 @@ constexpr u32 kTag = 0x4D524130;  // "MRA0"
 constexpr size_t kAlphaHeader = 16;
 constexpr int kDefaultRate = 10;
 constexpr u32 kRateZeroMs = 100;  // the time of a sprite whose rate is 0
-constexpr u64 kMaxPixels = u64(1) << 22;
+constexpr u64 kMaxSpritePixels = u64(1) << 22;
 
 struct SpriteState {
     MovieSprite* head = nullptr;
@@ -123,10 +123,10 @@ void release(MovieSprite* s) {
 }
 
 // Sprites freed during a walk of the list are released when it ends.
-class Walk {
+class SpriteWalk {
 public:
-    Walk() { ++g_sprites.walks; }
-    ~Walk() {
+    SpriteWalk() { ++g_sprites.walks; }
+    ~SpriteWalk() {
         if (--g_sprites.walks > 0) return;
         for (MovieSprite* s = g_sprites.head; s;) {
             MovieSprite* next = s->next;
@@ -134,8 +134,8 @@ public:
             s = next;
         }
     }
-    Walk(const Walk&) = delete;
-    Walk& operator=(const Walk&) = delete;
+    SpriteWalk(const SpriteWalk&) = delete;
+    SpriteWalk& operator=(const SpriteWalk&) = delete;
 };
 
 // The stream's read hook: the next bytes of the movie image; the read
@@ -367,7 +367,7 @@ void freeSprite(MovieSprite* s) {
 }
 
 bool validSize(int width, int height) {
-    return width > 0 && height > 0 && u64(width) * u64(height) <= kMaxPixels;
+    return width > 0 && height > 0 && u64(width) * u64(height) <= kMaxSpritePixels;
 }
 
 // Opens the stream over the movie image.
@@ -500,7 +500,7 @@ void movieSpriteStop(MovieSprite* s) {
 
 void movieSpriteUpdateAll() {
     if (!optionOn()) return;
-    Walk walk;
+    SpriteWalk walk;
     for (MovieSprite* s = g_sprites.head; s;) {
         MovieSprite* next = s->next;
         if (s->dead) {
@@ -598,7 +598,7 @@ int movieSpriteRedrawRect(const Rect& rect) {
 void movieSpriteFree(MovieSprite* s) { freeSprite(s); }
 
 void movieSpriteFreeAll() {
-    Walk walk;
+    SpriteWalk walk;
     for (MovieSprite* s = g_sprites.head; s; s = s->next) freeSprite(s);
 }
 

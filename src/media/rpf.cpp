@@ -5,6 +5,7 @@
 #include <new>
 
 #include "host/clock.h"
+#include "krx/core/bytes.h"
 #include "media/rpfdecode.h"
 #include "media/rpfsound.h"
 
@@ -12,8 +13,8 @@ namespace {
 
 constexpr char kSignature[20] = {'M', 'o', 'r', 'v', 'a', 'n', 'd', 'e', 'l',  ' ',
                                  'R', 'P', 'F', ' ', 'F', 'i', 'l', 'e', 0x1A, 0x00};
-constexpr u16 kVersion = 0x0100;
-constexpr u16 kVersionCheck = 0x1233 - kVersion;
+constexpr u16 kRpfVersion = 0x0100;
+constexpr u16 kVersionCheck = 0x1233 - kRpfVersion;
 constexpr int kChunkHeader = 4;
 constexpr int kRecordHeader = 4;
 constexpr u32 kReadSlack = 100;
@@ -40,11 +41,11 @@ enum : int {
     kBlockCodes = 17,
 };
 
-inline u16 le16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
-inline u32 le32(const u8* p) { return u32(le16(p)) | (u32(le16(p + 2)) << 16); }
+}  // namespace
 
-// The per-stream state block: what a sprite stream swaps in and out.
-struct StreamState {
+// The per-stream state block: what a sprite stream swaps in and out. Outside
+// the anonymous namespace: RpfSpriteStream, declared in the header, holds one.
+struct RpfStreamState {
     RpfOpcodeFn opcodeHook = nullptr;
     RpfReadFn read = nullptr;
     u8* buffer = nullptr;
@@ -69,6 +70,8 @@ struct StreamState {
     bool hasMap = false;
     u32 mapAt = 0, mapLength = 0;
 };
+
+namespace {
 
 struct Record {
     int opcode = 0;
@@ -103,7 +106,7 @@ struct PlayerState {
     u8 colours[256][3] = {};
     RpfDirty lastDirty;
     int shownWidth = 0, sourceColumns = 0;
-    StreamState stream;  // the stream being interpreted
+    RpfStreamState stream;  // the stream being interpreted
 };
 
 PlayerState g_player;
@@ -122,7 +125,7 @@ void waitForDue() {
     if (g_player.timerRunning) waitUntil(g_player.due);
 }
 
-void releaseBuffers(StreamState& s) {
+void releaseBuffers(RpfStreamState& s) {
     if (g_player.display) {
         if (s.current) g_player.display->release(s.current);
         if (s.previous) g_player.display->release(s.previous);
@@ -130,7 +133,7 @@ void releaseBuffers(StreamState& s) {
     s.current = s.previous = 0;
 }
 
-void freeReadBuffer(StreamState& s) {
+void freeReadBuffer(RpfStreamState& s) {
     if (s.buffer && s.owned && g_player.free) g_player.free(s.buffer);
     s.buffer = nullptr;
     s.capacity = 0;
@@ -138,7 +141,7 @@ void freeReadBuffer(StreamState& s) {
 }
 
 // The read buffer holds at least n bytes (old contents are not kept).
-bool reserve(StreamState& s, u32 n) {
+bool reserve(RpfStreamState& s, u32 n) {
     if (s.capacity >= n && s.buffer) return true;
     if (!g_player.allocate) return false;
     freeReadBuffer(s);
@@ -151,10 +154,10 @@ bool reserve(StreamState& s, u32 n) {
 
 // Reads the chunk the next chunk header announces, with the header of the
 // chunk after it.
-bool readChunk(StreamState& s) {
+bool readChunk(RpfStreamState& s) {
     s.hasChunk = false;
     s.hasBits = s.hasMap = false;
-    const u32 body = le16(s.nextHeader);
+    const u32 body = loadLe16(s.nextHeader);
     const u32 n = body + kChunkHeader;
     if (!s.read || !reserve(s, n) || !s.read(s.handle, s.buffer, n)) return false;
     std::memcpy(s.nextHeader, s.buffer + body, kChunkHeader);
@@ -165,7 +168,7 @@ bool readChunk(StreamState& s) {
 }
 
 // The header and the first chunk's header (30 bytes).
-bool readHeader(StreamState& s) {
+bool readHeader(RpfStreamState& s) {
     u8 head[kRpfHeaderSize + kChunkHeader];
     if (!s.read || !s.read(s.handle, head, sizeof head)) return false;
     if (!rpfHeaderOk(head, kRpfHeaderSize)) return false;
@@ -201,12 +204,12 @@ u32 fieldsOf(int opcode, int version) {
 }
 
 // The next record of the chunk; kRpfBadRecord when it passes the chunk.
-int nextRecord(StreamState& s, Record& r) {
+int nextRecord(RpfStreamState& s, Record& r) {
     if (!s.hasChunk) return kRpfReadFailed;
     const u32 at = s.recordOffset;
     if (s.chunkBody < kRecordHeader || at > s.chunkBody - kRecordHeader) return kRpfBadRecord;
     const u8* h = s.buffer + at;
-    r.length = le16(h);
+    r.length = loadLe16(h);
     r.opcode = h[2];
     r.version = h[3];
     if (r.length > s.chunkBody - at - kRecordHeader) return kRpfBadRecord;
@@ -217,12 +220,12 @@ int nextRecord(StreamState& s, Record& r) {
 }
 
 // The frame buffers (opcode 5): two off-screen surfaces.
-int setUpBuffers(StreamState& s, const Record& r) {
+int setUpBuffers(RpfStreamState& s, const Record& r) {
     releaseBuffers(s);
-    const int width = le16(r.payload);
-    const int height = le16(r.payload + 2);
-    const int fields = r.version >= 1 ? le16(r.payload + 4) : 1;
-    const bool hi = r.version >= 2 && le16(r.payload + 6) != 0;
+    const int width = loadLe16(r.payload);
+    const int height = loadLe16(r.payload + 2);
+    const int fields = r.version >= 1 ? loadLe16(r.payload + 4) : 1;
+    const bool hi = r.version >= 2 && loadLe16(r.payload + 6) != 0;
     // The geometry is kept in bytes: each value 1..255.
     if (width < 1 || width > 255 || height < 1 || height > 255 || fields < 1 || fields > 255)
         return kRpfBuffersFailed;
@@ -247,11 +250,11 @@ int setUpBuffers(StreamState& s, const Record& r) {
 }
 
 // Decodes a frame record (opcodes 6, 16, 17) into the current buffer.
-int decodeFrame(StreamState& s, const Record& r, RpfDirty* dirty) {
+int decodeFrame(RpfStreamState& s, const Record& r, RpfDirty* dirty) {
     if (!s.current || !s.previous) return kRpfBadRecord;
     const u8* p = r.payload;
-    const RpfRect rect{le16(p + 4), le16(p + 6), le16(p + 8), le16(p + 10)};
-    if (le16(p + 12) & 1) std::swap(s.current, s.previous);
+    const RpfRect rect{loadLe16(p + 4), loadLe16(p + 6), loadLe16(p + 8), loadLe16(p + 10)};
+    if (loadLe16(p + 12) & 1) std::swap(s.current, s.previous);
     host::LockedSurface cur, prev;
     host::DisplayDevice* display = g_player.display;
     if (!host::succeeded(display->lock(s.current, cur, true))) return kRpfLockFailed;
@@ -308,7 +311,7 @@ int paletteRecord(const Record& r) {
         ramp(p[0], p[1], p[2], false);
         ramp(p[3], p[4], p[5], true);
     } else if (r.opcode == kPaletteEntries) {
-        const int first = le16(p), count = le16(p + 2);
+        const int first = loadLe16(p), count = loadLe16(p + 2);
         if (r.length < 4 + 3u * u32(count)) return kRpfBadRecord;
         for (int i = 0; i < count; ++i)
             setEntry(first + i, p[4 + 3 * i], p[5 + 3 * i], p[6 + 3 * i]);
@@ -331,7 +334,7 @@ int paletteRecord(const Record& r) {
 
 // The frame timer (opcode 2).
 void frameTimer(const Record& r) {
-    const u64 rate = le32(r.payload), sub = le16(r.payload + 4);
+    const u64 rate = loadLe32(r.payload), sub = loadLe16(r.payload + 4);
     const u32 period = static_cast<u32>(std::min<u64>(rate * sub + sub / 2, 0x7FFFFFFF));
     if (g_player.timerRunning && g_player.period == period) return;
     waitForDue();
@@ -362,9 +365,9 @@ void synchronise() {
 
 // The show record (opcode 7) of the main movie.
 void showFrame(const Record& r) {
-    StreamState& s = g_player.stream;
+    RpfStreamState& s = g_player.stream;
     ++g_player.shown;
-    const int first = le16(r.payload), count = le16(r.payload + 2);
+    const int first = loadLe16(r.payload), count = loadLe16(r.payload + 2);
     if (!s.hiColour && g_player.palette) g_player.palette(&g_player.colours[0][0], first, count);
     if (s.hasBits) return;  // counted, not drawn
     if (g_player.dropRequest && count == 0) {
@@ -393,7 +396,7 @@ void showFrame(const Record& r) {
 
 // Interprets the main movie's records up to a show record.
 int stepMain() {
-    StreamState& s = g_player.stream;
+    RpfStreamState& s = g_player.stream;
     for (;;) {
         Record r;
         if (const int e = nextRecord(s, r)) return e;
@@ -409,10 +412,12 @@ int stepMain() {
             case kSoundSetup: {
                 if (!rpfSoundDevice()) break;
                 waitForDue();
-                u32 flags = le16(r.payload + 2);
+                u32 flags = loadLe16(r.payload + 2);
                 if (r.version == 0) flags &= ~kRpfSoundCompressed;  // never compressed
-                const u32 minimum = r.version >= 1 ? le32(r.payload + 6) : le16(r.payload + 6);
-                if (rpfSoundInit(flags, le16(r.payload + 4), minimum) != 0) return kRpfSoundFailed;
+                const u32 minimum =
+                    r.version >= 1 ? loadLe32(r.payload + 6) : loadLe16(r.payload + 6);
+                if (rpfSoundInit(flags, loadLe16(r.payload + 4), minimum) != 0)
+                    return kRpfSoundFailed;
                 break;
             }
             case kSync:
@@ -442,16 +447,16 @@ int stepMain() {
                 return 0;
             case kSoundData:
             case kSilence:
-                if (le16(r.payload + 2) & g_player.trackBit) {
+                if (loadLe16(r.payload + 2) & g_player.trackBit) {
                     if (r.opcode == kSoundData)
-                        rpfSoundData(r.payload + 6, r.length - 6, le16(r.payload + 4));
+                        rpfSoundData(r.payload + 6, r.length - 6, loadLe16(r.payload + 4));
                     else
-                        rpfSoundData(nullptr, 0, le16(r.payload + 4));
+                        rpfSoundData(nullptr, 0, loadLe16(r.payload + 4));
                 }
                 break;
             case kMode:
                 if (!g_player.screenSet) {
-                    const int mode = le16(r.payload + 4);
+                    const int mode = loadLe16(r.payload + 4);
                     if (mode != g_player.lastMode) return kRpfModeRefused;
                 }
                 break;
@@ -479,13 +484,14 @@ int stepMain() {
 }  // namespace
 
 struct RpfSpriteStream {
-    StreamState state;
+    RpfStreamState state;
 };
 
 bool rpfHeaderOk(const u8* h, size_t size) {
     return h && size >= size_t(kRpfHeaderSize) &&
-           std::memcmp(h, kSignature, sizeof kSignature) == 0 && le16(h + 20) == kRpfHeaderSize &&
-           le16(h + 22) == kVersion && le16(h + 24) == kVersionCheck;
+           std::memcmp(h, kSignature, sizeof kSignature) == 0 &&
+           loadLe16(h + 20) == kRpfHeaderSize && loadLe16(h + 22) == kRpfVersion &&
+           loadLe16(h + 24) == kVersionCheck;
 }
 
 void rpfSetMemoryFuncs(RpfAllocFn allocate, RpfFreeFn free) {
@@ -526,7 +532,7 @@ void rpfGetFrameStats(int* shown, int* dropped) {
 int rpfOpen(void* handle, int x, int y, int track) {
     if (!g_player.display) return kRpfNoDisplay;
     rpfClose();
-    StreamState& s = g_player.stream;
+    RpfStreamState& s = g_player.stream;
     g_player.x = x;
     g_player.y = y;
     g_player.trackBit = track >= 0 && track < 16 ? 1u << track : 0;
@@ -569,7 +575,7 @@ RpfSpriteStream* rpfSpriteOpen(RpfReadFn read, void* handle, RpfOpcodeFn hook) {
     if (!memory) return nullptr;
     std::memset(memory, 0, sizeof(RpfSpriteStream));
     RpfSpriteStream* sprite = new (memory) RpfSpriteStream();
-    StreamState& s = sprite->state;
+    RpfStreamState& s = sprite->state;
     s.read = read;
     s.handle = handle;
     s.opcodeHook = hook;
@@ -594,7 +600,7 @@ void rpfSaveState(RpfSpriteStream* sprite) { std::swap(g_player.stream, sprite->
 int rpfSpriteStep(RpfSpriteStream* sprite, host::SurfaceId* surface, int* rowBytes, int* height) {
     if (!sprite) return kRpfNotOpen;
     rpfLoadState(sprite);
-    StreamState& s = g_player.stream;
+    RpfStreamState& s = g_player.stream;
     int result = 0;
     for (bool done = false; !done;) {
         Record r;
@@ -616,8 +622,8 @@ int rpfSpriteStep(RpfSpriteStream* sprite, host::SurfaceId* surface, int* rowByt
                 s.mapLength = r.length;
                 break;
             case kBuffers: {
-                const bool hi = r.version >= 2 && le16(r.payload + 6) != 0;
-                const int fields = r.version >= 1 ? le16(r.payload + 4) : 1;
+                const bool hi = r.version >= 2 && loadLe16(r.payload + 6) != 0;
+                const int fields = r.version >= 1 ? loadLe16(r.payload + 4) : 1;
                 if (hi || fields != 1 || setUpBuffers(s, r) != 0) {
                     result = kRpfBuffersFailed;
                     done = true;
@@ -640,7 +646,7 @@ int rpfSpriteStep(RpfSpriteStream* sprite, host::SurfaceId* surface, int* rowByt
                 break;
             }
             case kShow:
-                if (r.version >= 1 && le16(r.payload + 4) != 0) {
+                if (r.version >= 1 && loadLe16(r.payload + 4) != 0) {
                     result = kRpfBadRecord;
                 } else {
                     if (surface) *surface = s.current;
@@ -671,7 +677,7 @@ void rpfSpriteClose(RpfSpriteStream* sprite) {
 }
 
 RpfView rpfView() {
-    const StreamState& s = g_player.stream;
+    const RpfStreamState& s = g_player.stream;
     RpfView v;
     v.open = g_player.open;
     v.timerRunning = g_player.timerRunning;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "krx/core/bytes.h"
+
 namespace {
 
 constexpr int kBlock = 8;
@@ -22,14 +24,12 @@ struct Stream {
 
 Stream streamOf(RpfBytes b) { return Stream{b.data, b.data + b.size}; }
 
-inline u16 le16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
-
 template <class P>
 inline P colourAt(const u8* p) {
     if constexpr (sizeof(P) == 1)
         return p[0];
     else
-        return le16(p);
+        return loadLe16(p);
 }
 
 template <class P>
@@ -44,7 +44,7 @@ inline bool selects(const u8* pair) {
     if constexpr (sizeof(P) == 1)
         return pair[0] > pair[1];
     else
-        return (le16(pair) & kSelector) != 0;
+        return (loadLe16(pair) & kSelector) != 0;
 }
 
 // A selector colour is painted without its selector bit.
@@ -340,7 +340,7 @@ int decodeBlocks(const RpfFrameBuffers& f, const RpfRect& r, RpfBytes map, RpfBy
     if constexpr (sizeof(P) == 2) {
         // The data begins with the offset of the motion-byte stream.
         if (data.size < 2) return kRpfBadData;
-        const size_t offset = le16(data.data);
+        const size_t offset = loadLe16(data.data);
         if (offset < 2 || offset > data.size) return kRpfBadData;
         coder.main = Stream{data.data + 2, data.data + offset};
         coder.motion = Stream{data.data + offset, data.data + data.size};
@@ -399,7 +399,7 @@ struct ChangeBits {
             if (reg != 0) return out;
             const u8* w = words.take(2);
             if (!w) return -1;
-            reg = le16(w);
+            reg = loadLe16(w);
         }
     }
 };
@@ -453,12 +453,12 @@ int decodeMapFirst(const RpfFrameBuffers& f, const RpfRect& r, RpfBytes data) {
     Stream pixels{data.data + 2 * words, data.data + data.size};
     size_t i = 0;
     bool ok = eachBlock(f, r, [&](int field, int row, int col) {
-        return le16(map + 2 * i++) != 0 || coder.raw(coder.offsetOf(field, row, col), pixels);
+        return loadLe16(map + 2 * i++) != 0 || coder.raw(coder.offsetOf(field, row, col), pixels);
     });
     if (!ok) return kRpfBadData;
     i = 0;
     ok = eachBlock(f, r, [&](int field, int row, int col) {
-        const u16 w = le16(map + 2 * i++);
+        const u16 w = loadLe16(map + 2 * i++);
         return w == 0 || coder.copy(coder.offsetOf(field, row, col), w);
     });
     return ok ? 0 : kRpfBadData;
@@ -478,7 +478,7 @@ int decodeChangeBits(const RpfFrameBuffers& f, const RpfRect& r, RpfBytes bits, 
             if (!changed) return true;
             const u8* w = words.take(2);
             if (!w) return false;
-            const u16 word = le16(w);
+            const u16 word = loadLe16(w);
             const size_t at = coder.offsetOf(field, row, col);
             if (pass == 0) return word != 0 || coder.raw(at, pixels);
             return word == 0 || coder.copy(at, word);

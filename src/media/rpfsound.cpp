@@ -31,9 +31,9 @@ struct DeltaTable {
         for (int i = 0; i < 256; ++i) v[i] = deltaOf(i);
     }
 };
-constexpr DeltaTable kDelta;
+constexpr DeltaTable kDeltas;
 
-struct SoundState {
+struct RpfSoundState {
     host::SoundDevice* device = nullptr;
     std::unique_ptr<host::SoundBuffer> buffer;
     u32 size = 0;
@@ -47,12 +47,12 @@ struct SoundState {
     i32 volume = 0;
 };
 
-SoundState g_sound;
+RpfSoundState g_rpfSound;
 
 // p in the circular range [a, b).
 bool inRange(u32 p, u32 a, u32 b) { return a <= b ? (a <= p && p < b) : (p >= a || p < b); }
 
-bool ringFull() { return (g_sound.writeIndex + 1) % kRpfSoundRing == g_sound.readIndex; }
+bool ringFull() { return (g_rpfSound.writeIndex + 1) % kRpfSoundRing == g_rpfSound.readIndex; }
 
 // Writes bytes into the two parts of a lock in turn.
 struct LockWriter {
@@ -85,7 +85,7 @@ void decodeCompressed(LockWriter& out, const u8* data, u32 available, u32 length
             in += 2;
         } else {
             if (in >= available) break;
-            sample = static_cast<u16>(running[channel] + kDelta.v[data[in++]]);
+            sample = static_cast<u16>(running[channel] + kDeltas.v[data[in++]]);
         }
         running[channel] = sample;
         out.byte(static_cast<u8>(sample));
@@ -96,56 +96,57 @@ void decodeCompressed(LockWriter& out, const u8* data, u32 available, u32 length
 
 }  // namespace
 
-void rpfSoundSetDevice(host::SoundDevice* device) { g_sound.device = device; }
+void rpfSoundSetDevice(host::SoundDevice* device) { g_rpfSound.device = device; }
 
-host::SoundDevice* rpfSoundDevice() { return g_sound.device; }
+host::SoundDevice* rpfSoundDevice() { return g_rpfSound.device; }
 
 void rpfSoundSetVolume(i32 volume) {
-    g_sound.volume = volume;
-    if (g_sound.buffer) g_sound.buffer->setVolume(volume);
+    g_rpfSound.volume = volume;
+    if (g_rpfSound.buffer) g_rpfSound.buffer->setVolume(volume);
 }
 
 int rpfSoundInit(u32 flags, u32 rate, u32 minimumBytes) {
-    if (!g_sound.device) return 0;
+    if (!g_rpfSound.device) return 0;
     rpfSoundRelease();
-    g_sound.flags = flags;
-    g_sound.rate = rate;
+    g_rpfSound.flags = flags;
+    g_rpfSound.rate = rate;
     host::SoundBufferDesc desc;
     desc.flags = host::kSoundBufVolume | host::kSoundBufPan | host::kSoundBufFrequency;
     desc.bytes = (minimumBytes + minimumBytes / 2) & ~3u;
     desc.format.channels = (flags & kRpfSoundStereo) ? 2 : 1;
     desc.format.bits = (flags & kRpfSound16Bit) ? 16 : 8;
     desc.format.rate = rate;
-    g_sound.readIndex = g_sound.writeIndex = 0;
-    g_sound.writeCursor = 0;
-    g_sound.lastBlock = 0;
-    if (!host::succeeded(g_sound.device->createBuffer(desc, g_sound.buffer))) {
-        g_sound.buffer.reset();
+    g_rpfSound.readIndex = g_rpfSound.writeIndex = 0;
+    g_rpfSound.writeCursor = 0;
+    g_rpfSound.lastBlock = 0;
+    if (!host::succeeded(g_rpfSound.device->createBuffer(desc, g_rpfSound.buffer))) {
+        g_rpfSound.buffer.reset();
         return -4;
     }
-    g_sound.buffer->setVolume(g_sound.volume);
-    g_sound.buffer->setPan(0);
-    g_sound.size = g_sound.buffer->size();
-    if (g_sound.size == 0) {
-        g_sound.buffer.reset();
+    g_rpfSound.buffer->setVolume(g_rpfSound.volume);
+    g_rpfSound.buffer->setPan(0);
+    g_rpfSound.size = g_rpfSound.buffer->size();
+    if (g_rpfSound.size == 0) {
+        g_rpfSound.buffer.reset();
         return -4;
     }
     return 0;
 }
 
 void rpfSoundData(const u8* data, u32 available, u32 length) {
-    g_sound.lastBlock = length;
-    if (!g_sound.buffer || ringFull() || length == 0) return;
+    g_rpfSound.lastBlock = length;
+    if (!g_rpfSound.buffer || ringFull() || length == 0) return;
     // A block longer than the buffer cannot be queued.
-    if (length > g_sound.size) return;
+    if (length > g_rpfSound.size) return;
     host::SoundLock lock;
-    if (!host::succeeded(g_sound.buffer->lock(g_sound.writeCursor, length, false, lock))) return;
+    if (!host::succeeded(g_rpfSound.buffer->lock(g_rpfSound.writeCursor, length, false, lock)))
+        return;
     LockWriter out{lock};
-    const bool sixteen = (g_sound.flags & kRpfSound16Bit) != 0;
+    const bool sixteen = (g_rpfSound.flags & kRpfSound16Bit) != 0;
     const u8 silence = sixteen ? 0 : 0x80;
     if (data) {
-        const int channels = (g_sound.flags & kRpfSoundStereo) ? 2 : 1;
-        if (sixteen && (g_sound.flags & kRpfSoundCompressed)) {
+        const int channels = (g_rpfSound.flags & kRpfSoundStereo) ? 2 : 1;
+        if (sixteen && (g_rpfSound.flags & kRpfSoundCompressed)) {
             decodeCompressed(out, data, available, length, channels);
         } else {
             // Plain samples (compressed 8-bit data has no form: taken as
@@ -155,21 +156,21 @@ void rpfSoundData(const u8* data, u32 available, u32 length) {
         }
     }
     while (out.at < out.total()) out.byte(silence);
-    const u32 start = g_sound.writeCursor;
-    g_sound.writeCursor =
-        lock.secondBytes ? lock.secondBytes : g_sound.writeCursor + lock.firstBytes;
-    if (g_sound.writeCursor >= g_sound.size) g_sound.writeCursor = 0;
-    g_sound.buffer->unlock(lock);
-    g_sound.ring[g_sound.writeIndex] = start;
-    g_sound.writeIndex = (g_sound.writeIndex + 1) % kRpfSoundRing;
+    const u32 start = g_rpfSound.writeCursor;
+    g_rpfSound.writeCursor =
+        lock.secondBytes ? lock.secondBytes : g_rpfSound.writeCursor + lock.firstBytes;
+    if (g_rpfSound.writeCursor >= g_rpfSound.size) g_rpfSound.writeCursor = 0;
+    g_rpfSound.buffer->unlock(lock);
+    g_rpfSound.ring[g_rpfSound.writeIndex] = start;
+    g_rpfSound.writeIndex = (g_rpfSound.writeIndex + 1) % kRpfSoundRing;
 }
 
 RpfTimerRestart rpfSoundStart() {
     RpfTimerRestart restart = RpfTimerRestart::None;
-    if (!g_sound.device || !g_sound.buffer) return restart;
-    host::SoundBuffer& b = *g_sound.buffer;
-    const u32 size = g_sound.size;
-    const u32 block = g_sound.ring[g_sound.readIndex];
+    if (!g_rpfSound.device || !g_rpfSound.buffer) return restart;
+    host::SoundBuffer& b = *g_rpfSound.buffer;
+    const u32 size = g_rpfSound.size;
+    const u32 block = g_rpfSound.ring[g_rpfSound.readIndex];
     u32 status = 0, play = 0, write = 0;
     if (!host::succeeded(b.status(status)) || !host::succeeded(b.cursors(play, write)))
         return restart;
@@ -178,13 +179,13 @@ RpfTimerRestart rpfSoundStart() {
     // 1. The sound runs behind: wait while the watch point is still queued.
     // The wait also ends when the play cursor stands still for as long as
     // the buffer plays (a stalled device).
-    const u32 watch = (block + size - g_sound.lastBlock % size) % size;
+    const u32 watch = (block + size - g_rpfSound.lastBlock % size) % size;
     const u32 bytesPerSecond = std::max<u32>(b.format().bytesPerSecond(), 1);
     const u32 stallMs = static_cast<u32>(u64(size) * 1000 / bytesPerSecond) + 1;
     bool waited = false;
     u32 stillSince = host::ticks();
     u32 lastPlay = play;
-    while (playing && inRange(watch, play, g_sound.writeCursor)) {
+    while (playing && inRange(watch, play, g_rpfSound.writeCursor)) {
         waited = true;
         host::clock().sleep(1);
         if (!host::succeeded(b.status(status)) || !host::succeeded(b.cursors(play, write)))
@@ -201,50 +202,50 @@ RpfTimerRestart rpfSoundStart() {
 
     if (!playing) {
         // 2. Start at the block due now when it is queued.
-        if (inRange(block, play, g_sound.writeCursor)) {
+        if (inRange(block, play, g_rpfSound.writeCursor)) {
             if (!host::succeeded(b.setPosition(block)) || !host::succeeded(b.play(true)))
                 return restart;
             restart = RpfTimerRestart::OnePeriod;
         }
     } else {
         // 3. Stop when the play cursor has run past the queued sound.
-        const u32 end = (block + g_sound.lastBlock) % size;
-        const u32 queued = (g_sound.writeCursor + size - play) % size;
+        const u32 end = (block + g_rpfSound.lastBlock) % size;
+        const u32 queued = (g_rpfSound.writeCursor + size - play) % size;
         const u32 free = size - queued - 1;
         const u32 lookBack = std::min(size / 2, free);
         const u32 from = (play + size - lookBack) % size;
-        if (!inRange(end, from, g_sound.writeCursor)) {
+        if (!inRange(end, from, g_rpfSound.writeCursor)) {
             if (!host::succeeded(b.stop())) return restart;
         }
     }
     // 4. On to the next block.
-    if (g_sound.readIndex != g_sound.writeIndex)
-        g_sound.readIndex = (g_sound.readIndex + 1) % kRpfSoundRing;
+    if (g_rpfSound.readIndex != g_rpfSound.writeIndex)
+        g_rpfSound.readIndex = (g_rpfSound.readIndex + 1) % kRpfSoundRing;
     return restart;
 }
 
 void rpfSoundRelease() {
-    if (g_sound.buffer) g_sound.buffer->stop();
-    g_sound.buffer.reset();
-    g_sound.size = 0;
+    if (g_rpfSound.buffer) g_rpfSound.buffer->stop();
+    g_rpfSound.buffer.reset();
+    g_rpfSound.size = 0;
 }
 
 RpfSoundView rpfSoundView() {
     RpfSoundView v;
-    v.buffer = g_sound.buffer.get();
-    v.size = g_sound.size;
-    v.flags = g_sound.flags;
-    v.writeCursor = g_sound.writeCursor;
-    v.readIndex = g_sound.readIndex;
-    v.writeIndex = g_sound.writeIndex;
-    v.lastBlock = g_sound.lastBlock;
-    std::copy(std::begin(g_sound.ring), std::end(g_sound.ring), v.ring);
+    v.buffer = g_rpfSound.buffer.get();
+    v.size = g_rpfSound.size;
+    v.flags = g_rpfSound.flags;
+    v.writeCursor = g_rpfSound.writeCursor;
+    v.readIndex = g_rpfSound.readIndex;
+    v.writeIndex = g_rpfSound.writeIndex;
+    v.lastBlock = g_rpfSound.lastBlock;
+    std::copy(std::begin(g_rpfSound.ring), std::end(g_rpfSound.ring), v.ring);
     return v;
 }
 
-u16 rpfSoundDelta(u8 index) { return kDelta.v[index]; }
+u16 rpfSoundDelta(u8 index) { return kDeltas.v[index]; }
 
 void rpfSoundReset() {
     rpfSoundRelease();
-    g_sound = SoundState{};
+    g_rpfSound = RpfSoundState{};
 }

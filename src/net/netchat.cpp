@@ -10,6 +10,7 @@
 #include "krx/core/textfield.h"
 #include "krx/gfx/text.h"
 #include "krx/input/input.h"
+#include "krx/input/keyboard.h"
 #include "krx/ui/button.h"
 #include "net/hooks.h"
 #include "net/netface.h"
@@ -26,8 +27,8 @@
 
 namespace {
 
-constexpr int kEscape = 27, kEnter = 13, kBackspace = 8, kDelete = 127;
-constexpr int kIdle = -1, kNothing = -2;
+constexpr int kBackspace = 8, kDelete = 127;
+constexpr int kNoKey = -1, kNothing = -2;
 constexpr const char* kWindow = "chat input";
 constexpr int kWindowX = 5, kWindowY = 466, kWindowWidth = 630, kWindowHeight = 14;
 constexpr int kTextX = 2, kTextY = 2, kTextWidth = 626;
@@ -59,12 +60,11 @@ ChatState g_chat;
 
 const NetFrontendHooks& front() { return netFrontendHooks(); }
 
-std::string text(int entry) { return netfaceText(entry); }
-
 void makeMacros() {
     if (g_chat.macrosReady) return;
     for (int n = 0; n < kChatMacros; ++n)
-        copyTextField(g_chat.macros[n], kChatMacroChars + 1, text(kTextMacroFirst + n).c_str());
+        copyTextField(g_chat.macros[n], kChatMacroChars + 1,
+                      netfaceText(kTextMacroFirst + n).c_str());
     g_chat.macrosReady = true;
 }
 
@@ -107,7 +107,8 @@ void send() {
     if (g_chat.line[0]) {
         front().sayMessage(netfaceGetCallSign(), g_chat.line, kNoVoice, intlibGetSayMsgTimeout());
         networkSendMessage(g_chat.line);
-        if (strcasecmp(g_chat.line, text(kTextSelfDestruct).c_str()) == 0) networkKillLocalShip();
+        if (strcasecmp(g_chat.line, netfaceText(kTextSelfDestruct).c_str()) == 0)
+            networkKillLocalShip();
     }
     netchatReset();
 }
@@ -143,13 +144,13 @@ int netchatIsActive() { return g_chat.active; }
 
 int netchatHandleKey(int key) {
     if (!networkIsOpen()) return 0;
-    if (key == kEscape) {
+    if (key == keycode::kEscape) {
         while (input_get_event() != -1) {
         }
         netchatReset();
         return 0;
     }
-    if (key == kEnter) {
+    if (key == keycode::kEnter) {
         if (g_chat.length < 0) {
             openWindow();
             redraw();
@@ -165,7 +166,7 @@ int netchatHandleKey(int key) {
             send();
         return 0;
     }
-    if (key == kIdle) {
+    if (key == kNoKey) {
         if (host::ticks() - g_chat.lastRedraw >= static_cast<u32>(kChatRedrawMs)) redraw();
         return 1;
     }
@@ -218,7 +219,8 @@ void netchatPlayMacro(int n) {
 void netchatRecordMacro(int n) {
     if (!validMacro(n)) return;
     makeMacros();
-    const std::string sender = netFormatText(text(kTextRecording).c_str(), {static_cast<long>(n)});
+    const std::string sender =
+        netFormatText(netfaceText(kTextRecording).c_str(), {static_cast<long>(n)});
     netchatRelayMessage(sender.c_str(), g_chat.macros[n]);
     netchatReset();
     g_chat.recording = n;
@@ -256,7 +258,7 @@ int netfaceAddReceiverButtons(int x, int y, int width, int height) {
     }
     if (networkGetType() & kNetTeamGame) {
         const int top = y + 4 * row + 32;
-        const std::string own = text(kTextOwnTeam), other = text(kTextOtherTeams);
+        const std::string own = netfaceText(kTextOwnTeam), other = netfaceText(kTextOtherTeams);
         addLabelledButton(own, own, x + 4, top, column, row, kTeamButtonFlags);
         windowSetButtonCallback(own.c_str(), networkSelectTeamReceivers, 0);
         addLabelledButton(other, other, x + column + 8, top, column, row, kTeamButtonFlags);

@@ -70,7 +70,7 @@ constexpr Field slotI16(int offset, int high = kShipHigh) {
 constexpr Field dest16(int offset) { return {Kind::SlotI16, offset, kPlayerLow, kPlayerHigh}; }
 constexpr Field text(int offset, int bytes) { return {Kind::Text, offset, bytes, 0}; }
 constexpr Field record(int low, int high) { return {Kind::Record, 0, low, high}; }
-constexpr Field announcement() { return {Kind::Announcement, 0, kRecordLow, kPlayerHigh}; }
+constexpr Field announcementField() { return {Kind::Announcement, 0, kRecordLow, kPlayerHigh}; }
 
 // The check of a field of an in-game payload, by what its layout asks.
 constexpr Field checkOf(const WireField& f) {
@@ -118,7 +118,7 @@ constexpr Rule traffic(const WireLayout& layout, Sender sender) {
 // The checks of one damage item (DAMAGE_SHIP, and each of a list's), and
 // of one ship update record (SHIP_UPDATE, and each of JIP_UPDATE's).
 constexpr Rule kDamageItem = traffic(wire::damage::layout, Sender::Owner);
-constexpr Rule kShipUpdate = traffic(wire::shipUpdate::layout, Sender::Owner);
+constexpr Rule kShipUpdateRule = traffic(wire::shipUpdate::layout, Sender::Owner);
 
 // The check of a field moved `by` bytes on: the same field of a record
 // further into the payload.
@@ -131,10 +131,10 @@ constexpr Field movedBy(Field f, int by) {
 // row's sender is an owner.
 constexpr Rule kRules[kPacketTypes] = {
     /* 0 GAME_QUERY */ {92, Sender::RecordSelf, {record(kRecordLow, kPlayerHigh)}},
-    /* 1 PEP */ {176, Sender::RecordSelf, {announcement()}},
+    /* 1 PEP */ {176, Sender::RecordSelf, {announcementField()}},
     /* 2 ANTI_PEP */ {92, Sender::Anyone, {record(kRecordLow, kPlayerHigh)}},
     /* 3 CONNECT */ {92, Sender::RecordSelf, {record(kRecordLow, kRecordLow)}},
-    /* 4 PREGAME_ABORT */ {176, Sender::Master, {announcement()}},
+    /* 4 PREGAME_ABORT */ {176, Sender::Master, {announcementField()}},
     /* 5 CONNECT_SUCCEED */ {8, Sender::Master, {slotI16(4, kPlayerHigh)}},
     /* 6 DIRECT_CONNECT */ {92, Sender::Master, {record(kPlayerLow, kPlayerHigh)}},
     /* 7 T_STARTGAME */ {4, Sender::Master, {}},
@@ -177,7 +177,7 @@ constexpr Rule kRules[kPacketTypes] = {
     {wire::jipUpdate::kBytes,
      Sender::Master,
      {{Kind::ShipUpdates, 0, wire::jipUpdate::kRecords, 0}}},
-    /* 40 SHIP_UPDATE */ kShipUpdate,
+    /* 40 SHIP_UPDATE */ kShipUpdateRule,
     /* 41 STATE_LIST */ {17, Sender::Master, {}},
     /* 42 OPTIONS */
     {204, Sender::MasterSlot, {slotI16(0, kPlayerHigh), {Kind::SlotU16, 2, 0, 15}}},
@@ -251,10 +251,10 @@ const char* checkRecordFields(const u8* payload, const Rule& row, int at) {
 const char* checkShipUpdates(const u8* payload, const Field& f) {
     constexpr WireField slot = wire::shipUpdate::slot;
     for (int i = 0; i < f.low; ++i) {
-        const int at = f.offset + kShipUpdate.size * i;
+        const int at = f.offset + kShipUpdateRule.size * i;
         const int named = wireInt(payload + at, slot);
         if (named != i) return refuse("%d at %d out of range", named, at + slot.offset);
-        if (const char* why = checkRecordFields(payload, kShipUpdate, at)) return why;
+        if (const char* why = checkRecordFields(payload, kShipUpdateRule, at)) return why;
     }
     return nullptr;
 }

@@ -8,6 +8,7 @@
 #include "krx/core/debug.h"
 #include "krx/files/strings.h"
 #include "krx/gfx/color.h"
+#include "krx/input/keyboard.h"
 #include "net/hooks.h"
 #include "net/netfacegames.h"
 #include "net/netgame.h"
@@ -25,8 +26,6 @@
 #include "toolkit/wintext.h"
 
 namespace {
-
-constexpr int kEnter = 13;
 
 // The layout frame.
 constexpr int kFrameWidth = 640, kFrameHeight = 480;
@@ -411,7 +410,7 @@ int settingsUpdate(int key) {
             win_text_entry_key(key);
             windowPop();
         }
-        if (key == kEnter && which != kInputPort) closeInput(which);
+        if (key == keycode::kEnter && which != kInputPort) closeInput(which);
     }
     return key;
 }
@@ -641,6 +640,8 @@ void netfaceSelectedCallback(int index) {
 // ---- what the protocol calls -----------------------------------------------------------
 
 int netfaceGetRole() { return g_face.role; }
+
+bool netfaceHosting() { return g_face.role == kRoleHost; }
 
 void netfacePrintMessage(const char* text) {
     if (!ownNetgame()) return;

@@ -113,6 +113,8 @@ void netfaceSwitchScreen(int screen);
 // ---- what the netgame protocol calls -------------------------------------------------
 // The role: 0 host, 1 joiner.
 int netfaceGetRole();
+// Whether this machine hosts the game being set up.
+bool netfaceHosting();
 // Prints a text into the message box in the ordinary colour (green).
 void netfacePrintMessage(const char* text);
 // The host admitted this joiner: the connect time-out goes.
@@ -145,6 +147,8 @@ void netfaceReset();
 
 // Texts of "zor_".
 std::string netfaceText(int entry);
+// The two teams' names in "zor_".
+constexpr int kTextTeamA = 341, kTextTeamB = 342;
 
 // A layout coordinate scaled to the screen, rounded up.
 int netfaceScaleX(int x);

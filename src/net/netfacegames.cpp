@@ -30,7 +30,6 @@ namespace {
 constexpr u32 kSearchIntervalMs = 2000;
 constexpr i32 kAnnouncedState = kSlotJoining;  // a game's master at this state or more
 constexpr const char* kErroneous = "!ERRONEOUS!";
-constexpr const char* kNoName = "!NO NAME!";
 constexpr int kCallSignChars = 20;
 constexpr int kFlavourFirst = 345;
 
@@ -44,7 +43,7 @@ constexpr int kTextCallSignAccept = 337, kTextCallSignBack = 336;
 constexpr int kTextNoCallSign = 369, kTextCallSignGreeting = 327, kTextCallSignTitle = 315;
 constexpr int kTextCallSignEmpty = 362, kTextCallSignRefused = 332;
 constexpr int kTextTeamAccept = 343, kTextTeamBack = 340;
-constexpr int kTextTeamA = 341, kTextTeamB = 342, kTextTeamMessage = 328;
+constexpr int kTextTeamMessage = 328;
 constexpr int kTextShipAccept = 339, kTextShipBack = 338, kTextShipMessage = 329;
 constexpr int kTextShipChosen[] = {356, 319, 357};
 
@@ -59,11 +58,7 @@ struct GamesState {
 };
 GamesState g_games;
 
-bool hosting() { return netfaceGetRole() == kRoleHost; }
-
-bool noCallSign(const char* sign) { return !sign[0] || strcasecmp(sign, kNoName) == 0; }
-
-std::string text(int entry) { return netfaceText(entry); }
+bool noCallSign(const char* sign) { return !sign[0] || strcasecmp(sign, kNetNoName) == 0; }
 
 // The first game announced by its master (state 52 or more) with the id.
 const GameAnnouncement* findGame(u32 gameId, int* index) {
@@ -114,9 +109,9 @@ std::vector<std::string> missionList() {
 void selectGame() {
     const int index = netfaceSelection();
     const std::vector<std::string>& list = netfaceListTexts();
-    if (!hosting()) {
+    if (!netfaceHosting()) {
         if (list.empty()) {
-            netfacePrintMessage(text(kTextNoGames).c_str());
+            netfacePrintMessage(netfaceText(kTextNoGames).c_str());
             return;
         }
         int count = 0;
@@ -137,7 +132,7 @@ void selectGame() {
         if (!load_mission_data(file.c_str(), kNdataName)) {
             debug_printf("MISSION NOT FOUND!!!!!\n");
             netfacePrintAlert(
-                netFormatText(text(kTextMissionMissing).c_str(), {script.c_str()}).c_str());
+                netFormatText(netfaceText(kTextMissionMissing).c_str(), {script.c_str()}).c_str());
             return;
         }
         netfaceSetChosenGame(chosen, static_cast<float>(game->speed));
@@ -150,7 +145,7 @@ void selectGame() {
         // A mission without a script file (no missions, or one that could
         // not be read) leads nowhere.
         if (file.empty()) {
-            netfacePrintMessage(text(kTextNoGames).c_str());
+            netfacePrintMessage(netfaceText(kTextNoGames).c_str());
             return;
         }
         storeScript(name.c_str(), file.c_str());
@@ -165,12 +160,12 @@ char* callSign() { return netgame().settings.callSign; }
 void acceptCallSign() {
     char* sign = callSign();
     if (noCallSign(sign)) {
-        netfacePrintMessage(text(kTextCallSignEmpty).c_str());
+        netfacePrintMessage(netfaceText(kTextCallSignEmpty).c_str());
         return;
     }
     for (const std::string& refused : g_games.refusedNames)
         if (strcasecmp(refused.c_str(), sign) == 0) {
-            netfacePrintMessage(text(kTextCallSignRefused).c_str());
+            netfacePrintMessage(netfaceText(kTextCallSignRefused).c_str());
             return;
         }
     netfaceSetProgress(kProgressCallSign, true);
@@ -214,7 +209,7 @@ void acceptTeam() {
     const std::vector<std::string>& ships = g_games.loadNames[team];
     // A team without a ship chosen cannot be joined.
     if (index < 0 || index >= static_cast<int>(ships.size())) {
-        netfacePrintMessage(text(kTextTeamMessage).c_str());
+        netfacePrintMessage(netfaceText(kTextTeamMessage).c_str());
         return;
     }
     networkSetTeam(callSign(), team == 0 ? kPlayerTeamA : kPlayerTeamB);
@@ -227,7 +222,7 @@ void acceptShip() {
     const int index = netfaceSelection();
     const std::vector<std::string>& ships = g_games.loadNames[0];
     if (index < 0 || index >= static_cast<int>(ships.size())) {
-        netfacePrintMessage(text(kTextShipMessage).c_str());
+        netfacePrintMessage(netfaceText(kTextShipMessage).c_str());
         return;
     }
     networkChooseShip(ships[static_cast<size_t>(index)].c_str());
@@ -236,7 +231,7 @@ void acceptShip() {
 }
 
 void drainLink() {
-    if (hosting()) networkFlush();
+    if (netfaceHosting()) networkFlush();
 }
 
 }  // namespace
@@ -250,18 +245,18 @@ void doMissionMode() {
     netfaceClearMessage();
     netfaceSetSelection(0);
     std::string message;
-    if (hosting()) {
+    if (netfaceHosting()) {
         netfaceListShow(missionList(), 0);
-        message = text(kTextHostMessage);
+        message = netfaceText(kTextHostMessage);
     } else {
         g_games.gameKeys.clear();
         netfaceListShow({}, -1);
         netfaceSearchGames();
         netfaceListSelect(0);
         g_games.lastSearch = host::ticks();
-        message = text(kTextJoinMessage);
+        message = netfaceText(kTextJoinMessage);
     }
-    if (networkGetType() & kNetModem) message = text(kTextModemNote) + "  " + message;
+    if (networkGetType() & kNetModem) message = netfaceText(kTextModemNote) + "  " + message;
     netfacePlaceButton(kTextSelect, 288, kButtonSelect);
     netfacePlaceButton(kTextGamesBack, 312, kButtonGamesBack);
     netfacePrintVersion();
@@ -284,7 +279,7 @@ int netfaceSearchGames() {
         const std::string master = field(g.master.name, kNetNameBytes);
         const std::string script = field(g.scriptName, kNetNameBytes);
         // The peer's names are arguments, never the format.
-        fresh.push_back(netFormatText(text(here ? kTextGameFound : kTextGameMissing).c_str(),
+        fresh.push_back(netFormatText(netfaceText(here ? kTextGameFound : kTextGameMissing).c_str(),
                                       {master.c_str(), script.c_str()}));
         keys.push_back(g.gameId);
     }
@@ -295,7 +290,7 @@ int netfaceSearchGames() {
 }
 
 int gamesScreenUpdate(int key) {
-    if (hosting()) {
+    if (netfaceHosting()) {
         networkFlush();
         return key;
     }
@@ -321,7 +316,7 @@ int gamesScreenClose() {
 void gamesScreenSelected(int index) {
     const std::vector<std::string>& list = netfaceListTexts();
     if (index < 0 || index >= static_cast<int>(list.size())) return;
-    if (hosting()) {
+    if (netfaceHosting()) {
         const char* file = netfaceFindMissionFile(list[static_cast<size_t>(index)].c_str());
         const char* description = file[0] ? load_mission_data(file, kNdataText) : nullptr;
         if (description && description[0]) netfacePrintMessage(description);
@@ -332,9 +327,9 @@ void gamesScreenSelected(int index) {
         if (const GameAnnouncement* g =
                 findGame(g_games.gameKeys[static_cast<size_t>(index)], nullptr))
             speed = g->speed;
-    const std::string flavour = text(kFlavourFirst + (randomNext() & 7));
+    const std::string flavour = netfaceText(kFlavourFirst + (randomNext() & 7));
     netfacePrintMessage(
-        netFormatText(text(kTextGameDescription).c_str(),
+        netFormatText(netfaceText(kTextGameDescription).c_str(),
                       {flavour.c_str(), list[static_cast<size_t>(index)].c_str(), speed * 10.0})
             .c_str());
 }
@@ -356,14 +351,14 @@ void doCallsignMode() {
     if (noCallSign(sign)) {
         debug_printf("doCallsignMode:  Warning, no callsign assigned.\n");
         sign[0] = '\0';
-        message = text(kTextNoCallSign);
+        message = netfaceText(kTextNoCallSign);
     } else {
         netfaceSetProgress(kProgressCallSign, true);
         networkSetLocalName(sign);
-        message = std::string(sign) + text(kTextCallSignGreeting);
+        message = std::string(sign) + netfaceText(kTextCallSignGreeting);
     }
-    windowDrawTextFont(text(kTextCallSignTitle).c_str(), netfaceScaleX(150), netfaceScaleX(259),
-                       netfaceScaleY(94), netfaceColour(kColourMessage), 102);
+    windowDrawTextFont(netfaceText(kTextCallSignTitle).c_str(), netfaceScaleX(150),
+                       netfaceScaleX(259), netfaceScaleY(94), netfaceColour(kColourMessage), 102);
     g_games.callLabel = windowAddTextLabel(
         netfaceScaleX(260), netfaceScaleY(115), netfaceScaleX(147), 101, kJustifyLeft,
         netfaceColour(kColourField) & 0xFF, netfaceColour(kColourInput) & 0xFF);
@@ -406,14 +401,14 @@ void teamScreenInit() {
     netfacePlaceButton(kTextTeamBack, 312, kButtonTeamBack);
     const char* file = networkGetMissionFile();
     const char* nameA = load_mission_data(file, kNdataTeamAName);
-    const std::string teamA = text(kTextTeamA) + " " + (nameA ? nameA : "");
+    const std::string teamA = netfaceText(kTextTeamA) + " " + (nameA ? nameA : "");
     const char* nameB = load_mission_data(file, kNdataTeamBName);
-    const std::string teamB = text(kTextTeamB) + " " + (nameB ? nameB : "");
+    const std::string teamB = netfaceText(kTextTeamB) + " " + (nameB ? nameB : "");
     netfaceCaption(0, teamA.c_str());
     netfaceCaption(1, teamB.c_str());
     netfaceAnimationStart();
     netfacePrintVersion();
-    netfacePrintMessage(text(kTextTeamMessage).c_str());
+    netfacePrintMessage(netfaceText(kTextTeamMessage).c_str());
 }
 
 int teamScreenUpdate(int key) {
@@ -444,7 +439,7 @@ void shipScreenInit() {
     netfacePlaceButton(kTextShipBack, 312, kButtonShipBack);
     if (!g_games.loadNames[0].empty()) drawDamage(g_games.loadNames[0][0]);
     netfacePrintVersion();
-    netfacePrintMessage(text(kTextShipMessage).c_str());
+    netfacePrintMessage(netfaceText(kTextShipMessage).c_str());
 }
 
 int shipScreenUpdate(int key) {
@@ -466,7 +461,7 @@ void shipScreenSelected(int index) {
     const std::string shipClass =
         netmiscLoadnameToShipclass(ships[static_cast<size_t>(index)].c_str());
     std::string message = shipClass;
-    for (int entry : kTextShipChosen) message.append(" ").append(text(entry));
+    for (int entry : kTextShipChosen) message.append(" ").append(netfaceText(entry));
     netfacePrintMessage(message.c_str());
     drawDamage(ships[static_cast<size_t>(index)]);
 }

@@ -29,11 +29,11 @@
 namespace {
 
 constexpr int kLabelHeight = 13, kValueHeight = 30;
-constexpr int kButtonHeight = 20;
+constexpr int kPanelButtonHeight = 20;
 constexpr int kSliderHeight = 48, kSliderTop = 10, kSliderTextTop = 35;
 constexpr int kSliderClearWidth = 158, kSliderClearHeight = 20;
 constexpr int kEntryHeight = 16, kBoxPadding = 9, kMinBoxHeight = 60;
-constexpr int kListX = 265, kListWidth = 124, kListInset = 4;
+constexpr int kPanelListX = 265, kListWidth = 124, kListInset = 4;
 constexpr int kEditX = 262, kEditWidth = 144, kEditFont = 24, kEditTop = 3;
 constexpr int kOptionChars = kOptionTextBytes - 1;
 constexpr int kLabelFont = 101, kValueFont = 103, kListFont = 101;
@@ -169,17 +169,17 @@ int placeButton(int slot, int y) {
     const std::string label = orEmpty(missionText(slot + 2));
     p.buttonName = label.empty() ? "option " + std::to_string(slot) : label;
     const int x = netfaceScaleX(kPanelX), top = netfaceScaleY(y);
-    const int width = netfaceScaleX(kPanelWidth), height = netfaceScaleY(kButtonHeight);
+    const int width = netfaceScaleX(kPanelWidth), height = netfaceScaleY(kPanelButtonHeight);
     if (windowAddButton(p.buttonName.c_str(), x, top, width, height, kToggleFlags) < 0) {
         p.buttonName.clear();
-        return kButtonHeight;
+        return kPanelButtonHeight;
     }
     netFrontendHooks().addButton(p.buttonName.c_str(), label.c_str(), kLabelFont, x, top, width,
                                  height);
     const int id = windowGetButtonId(p.buttonName.c_str());
     if (id >= 0) button_set_state(id, valueOf(slot) != 0, 0);
     windowSetButtonCallback(p.buttonName.c_str(), kToggled[slot], slot);
-    return kButtonHeight;
+    return kPanelButtonHeight;
 }
 
 void drawFrame(int x, int y, int width, int height) {
@@ -216,10 +216,10 @@ int placeScrollBox(int slot, int y) {
         p.texts.push_back(orEmpty(missionText(static_cast<int>(
             std::clamp(static_cast<i64>(o->params[1]) + i, i64{0}, i64{0x7FFFFFFF})))));
     for (const std::string& text : p.texts) p.items.push_back(text.c_str());
-    createScrollList(&p.scroll, &p.list, netfaceScaleX(kListX), netfaceScaleY(boxTop + kListInset),
-                     netfaceScaleX(kListWidth), netfaceScaleY(boxHeight - kBoxPadding),
-                     p.items.data(), count, kDoScroll[slot], nullptr, kDoSlot[slot], nullptr,
-                     kListFont, 0);
+    createScrollList(&p.scroll, &p.list, netfaceScaleX(kPanelListX),
+                     netfaceScaleY(boxTop + kListInset), netfaceScaleX(kListWidth),
+                     netfaceScaleY(boxHeight - kBoxPadding), p.items.data(), count, kDoScroll[slot],
+                     nullptr, kDoSlot[slot], nullptr, kListFont, 0);
     scrollListSetScrollCallback(p.list, kDoMove[slot]);
     scrollListDraw(p.list);
     const int value = valueOf(slot);

@@ -7,6 +7,7 @@
 
 #include "host/clock.h"
 #include "krx/core/debug.h"
+#include "krx/input/keyboard.h"
 #include "net/netchat.h"
 #include "net/netface.h"
 #include "net/netgame.h"
@@ -23,14 +24,12 @@
 
 namespace {
 
-constexpr int kEnter = 13;
 constexpr int kTeamEntryChars = 80;
 
 // Texts of "zor_".
 constexpr int kTextHostWaits = 379;
-constexpr int kTextHostMessage = 371, kTextJoinerMessage = 372;
+constexpr int kTextHostWaitMessage = 371, kTextJoinerWaitMessage = 372;
 constexpr int kTextStart = 321, kTextLeave = 320, kTextDrop = 344;
-constexpr int kTextTeamA = 341, kTextTeamB = 342;
 constexpr int kTextHostSelects = 359, kTextJoinerSelects = 360;
 constexpr int kTextTeamsNeeded = 389, kTextPlayersNeeded = 365;
 constexpr int kTextCannotDropSelf = 382;
@@ -44,9 +43,6 @@ struct WaitState {
     int teamMax[2] = {};
 };
 WaitState g_wait;
-
-bool hosting() { return netfaceGetRole() == kRoleHost; }
-std::string text(int entry) { return netfaceText(entry); }
 
 void removeTimeout() {
     if (g_wait.timeout != kNoEvent) eventRemove(g_wait.timeout);
@@ -87,14 +83,15 @@ void sortTeams(const std::vector<std::string>& names, std::vector<std::string> t
     }
 }
 
-void teamScreenSelected(int /*team*/, int /*index*/) {
-    netfacePrintMessage(text(hosting() ? kTextHostSelects : kTextJoinerSelects).c_str());
+void waitTeamSelected(int /*team*/, int /*index*/) {
+    netfacePrintMessage(
+        netfaceText(netfaceHosting() ? kTextHostSelects : kTextJoinerSelects).c_str());
 }
 
 void showTeams(int keepTeam) {
     std::vector<std::string> texts[2];
     sortTeams(g_wait.names, texts);
-    netfaceTeamListsCreate(texts[0], texts[1], teamScreenSelected);
+    netfaceTeamListsCreate(texts[0], texts[1], waitTeamSelected);
     int team = keepTeam;
     if (g_wait.teamNames[team].empty()) team = 1 - team;
     if (!g_wait.teamNames[team].empty())
@@ -127,18 +124,18 @@ int countTeam(u32 team) {
 }
 
 void start(bool teamScreen) {
-    if (!hosting()) {
+    if (!netfaceHosting()) {
         debug_printf("ERROR:  slave his hit the done button?!");
         return;
     }
     if (teamScreen) {
         if (networkGetType() & kNetClosedGame) {
             if (countTeam(kPlayerTeamA) < 1 || countTeam(kPlayerTeamB) < 1) {
-                netfacePrintAlert(text(kTextTeamsNeeded).c_str());
+                netfacePrintAlert(netfaceText(kTextTeamsNeeded).c_str());
                 return;
             }
         } else if (networkGetPlayerNames().empty()) {
-            netfacePrintAlert(text(kTextPlayersNeeded).c_str());
+            netfacePrintAlert(netfaceText(kTextPlayersNeeded).c_str());
             return;
         }
     }
@@ -157,7 +154,7 @@ void drop() {
     const char* sign = netgame().settings.callSign;
     if (strcasecmp(sign, target.c_str()) == 0) {
         debug_printf("netfaceDispatch: can't drop self! [%s]\n", sign);
-        netfacePrintMessage(text(kTextCannotDropSelf).c_str());
+        netfacePrintMessage(netfaceText(kTextCannotDropSelf).c_str());
         return;
     }
     debug_printf("netfaceDispatch: callsign [%s] not equal to targetName [%s]\n", sign,
@@ -176,15 +173,16 @@ void doWaitNTMode() {
     g_wait.names = networkGetPlayerNames();
     netfaceListShow(g_wait.names, 0);
     startWaiting();
-    if (hosting()) {
-        netfacePrintMessage(text(kTextHostWaits).c_str());
+    if (netfaceHosting()) {
+        netfacePrintMessage(netfaceText(kTextHostWaits).c_str());
         networkSetMaster();
         netfacePlaceButton(kTextStart, 288, kButtonWaitStart);
     } else {
         debug_printf("netface:  slave asking to join game(%d)...\n", netfaceChosenGame());
         askToJoin(kConnectTimeoutMs);
     }
-    netfacePrintMessage(text(hosting() ? kTextHostMessage : kTextJoinerMessage).c_str());
+    netfacePrintMessage(
+        netfaceText(netfaceHosting() ? kTextHostWaitMessage : kTextJoinerWaitMessage).c_str());
     netfacePrintVersion();
     netfacePlaceButton(kTextLeave, 312, kButtonWaitLeave);
     netpanelBuild();
@@ -207,7 +205,7 @@ void doWaitTMode() {
     g_wait.names = networkGetPlayerNames();
     showTeams(0);
     startWaiting();
-    if (!hosting()) {
+    if (!netfaceHosting()) {
         askToJoin(kTeamConnectTimeoutMs);
     } else {
         networkSetMaster();
@@ -216,12 +214,13 @@ void doWaitTMode() {
     }
     netfacePlaceButton(kTextLeave, 312, kButtonTeamWaitLeave, true);
     const char* nameA = load_mission_data(file, kNdataTeamAName);
-    const std::string teamA = text(kTextTeamA) + " " + (nameA ? nameA : "");
+    const std::string teamA = netfaceText(kTextTeamA) + " " + (nameA ? nameA : "");
     const char* nameB = load_mission_data(networkGetMissionFile(), kNdataTeamBName);
-    const std::string teamB = text(kTextTeamB) + " " + (nameB ? nameB : "");
+    const std::string teamB = netfaceText(kTextTeamB) + " " + (nameB ? nameB : "");
     netfaceCaption(0, teamA.c_str());
     netfaceCaption(1, teamB.c_str());
-    netfacePrintMessage(text(hosting() ? kTextHostMessage : kTextJoinerMessage).c_str());
+    netfacePrintMessage(
+        netfaceText(netfaceHosting() ? kTextHostWaitMessage : kTextJoinerWaitMessage).c_str());
     netfacePrintVersion();
     netpanelBuild();
     windowRefresh();
@@ -235,7 +234,7 @@ int waitScreenUpdate(int key) {
                      static_cast<double>(netfaceGameSpeed()));
         netchatReset();
         netfaceSetProgress(kProgressStarted, true);
-        if (!hosting()) setGameSpeed(netfaceGameSpeed());
+        if (!netfaceHosting()) setGameSpeed(netfaceGameSpeed());
         return kNetfaceGameStarts;
     }
     listen();
@@ -251,7 +250,7 @@ int waitScreenUpdate(int key) {
         refreshPlayers();
     }
     netpanelUpdate();
-    if (key == kEnter) netchatSetActive(1);
+    if (key == keycode::kEnter) netchatSetActive(1);
     if (netchatIsActive() && netchatHandleKey(key) == 0) netchatSetActive(0);
     return key;
 }
@@ -276,7 +275,7 @@ int waitScreenClose() {
 }
 
 void waitScreenSelected(int /*index*/) {
-    if (!hosting()) netfacePrintMessage(text(kTextJoinerSelects).c_str());
+    if (!netfaceHosting()) netfacePrintMessage(netfaceText(kTextJoinerSelects).c_str());
 }
 
 void netfaceWaitButton(int id) {
@@ -292,7 +291,7 @@ void netfaceWaitButton(int id) {
             start(false);
             break;
         case kButtonDrop:
-            if (hosting()) drop();
+            if (netfaceHosting()) drop();
             break;
         default:
             break;

@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr const char* kNoName = "!NO NAME!";
 constexpr u32 kMotionStampDivisor = 20000;
 constexpr i32 kMotionStampLeast = 3;
 
@@ -277,7 +276,7 @@ const char* initNetwork(int kind) {
     local.slot = -1;
     local.flags = kPlayerHuman | kPlayerLocal;
     local.state = kSlotLocal;
-    copyTextField(local.name, kNoName);
+    copyTextField(local.name, kNetNoName);
     copyField(local.ship, ng.version);
 
     networkPQInit();

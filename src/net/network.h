@@ -13,10 +13,11 @@
 #include "net/netgame.h"
 #include "net/nettraffic.h"
 
-constexpr u32 kNetGameIdBase = 0x7A6F0000;  // "zo" in the two high bytes
-constexpr u16 kNetIpxSocketBase = 25670;    // plus the chosen IPX channel
-constexpr u32 kPlayerDataIntervalMs = 50;   // the send passes of playerData
-constexpr u32 kVerifyWaitMs = 2000;         // verifyGID's wait for a clash
+constexpr u32 kNetGameIdBase = 0x7A6F0000;       // "zo" in the two high bytes
+constexpr u16 kNetIpxSocketBase = 25670;         // plus the chosen IPX channel
+constexpr u32 kPlayerDataIntervalMs = 50;        // the send passes of playerData
+constexpr u32 kVerifyWaitMs = 2000;              // verifyGID's wait for a clash
+constexpr const char* kNetNoName = "!NO NAME!";  // a player's call sign before one is given
 
 // ---- life cycle ---------------------------------------------------------
 // Puts the current netgame into its closed state (start-up, and the end of

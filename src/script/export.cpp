@@ -91,7 +91,7 @@ Entry* freeSlot(Entry* table, const char* name) {
     return found;
 }
 
-void storeValue(ExportVar& v, u16 tag, u32 value, const char* text) {
+void storeExportValue(ExportVar& v, u16 tag, u32 value, const char* text) {
     v.text.clear();
     if ((tag & kTagMask) == kTagString) {
         v.tag = kTagHeapString;
@@ -195,7 +195,7 @@ int exportDefineVariable(const char* owner, const char* name) {
         copyTextField(v->name, n);
         v->owner = owner ? owner : "";
     }
-    storeValue(*v, kTagInt, 0, nullptr);
+    storeExportValue(*v, kTagInt, 0, nullptr);
     return 0;
 }
 
@@ -208,9 +208,9 @@ int exportSetVariable(ScriptProgram* program, const char* name, u16 tag, u32 val
     if (!v) return 1;
     if ((tag & kTagMask) == kTagString) {
         const std::string text = interpretCopyString(program, tag, value);
-        storeValue(*v, tag, 0, text.c_str());
+        storeExportValue(*v, tag, 0, text.c_str());
     } else {
-        storeValue(*v, tag, value, nullptr);
+        storeExportValue(*v, tag, value, nullptr);
     }
     return 0;
 }
@@ -219,7 +219,7 @@ int exportSetVariableC(const char* name, u16 tag, u32 value, const char* text) {
     ExportVar* v = exportFindVariable(name);
     if (!v) return 1;
     const std::string copy = text ? text : "";  // the text may be the stored one
-    storeValue(*v, tag, value, copy.c_str());
+    storeExportValue(*v, tag, value, copy.c_str());
     return 0;
 }
 

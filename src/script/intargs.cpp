@@ -71,6 +71,12 @@ std::optional<std::string> opPopStringOrZero(ScriptProgram* program, const char*
     opError("%s", message);
 }
 
+std::optional<std::string> opPopMappedNameOrZero(ScriptProgram* program, const char* message) {
+    std::optional<std::string> name = opPopStringOrZero(program, message);
+    if (name) name = interpretMapName(name->c_str());
+    return name;
+}
+
 OpArgs::OpArgs(ScriptProgram* program, int count) : values_(count), texts_(count) {
     for (int n = count - 1; n >= 0; --n) {
         values_[n] = opPop(program);

@@ -40,6 +40,12 @@ std::string opPopString(ScriptProgram* program, const char* message);
 // Pops a string, or the integer 0 for none (nullopt); anything else,
 // another integer included, is `message`.
 std::optional<std::string> opPopStringOrZero(ScriptProgram* program, const char* message);
+// The same for a file name, mapped through the script name mapping.
+std::optional<std::string> opPopMappedNameOrZero(ScriptProgram* program, const char* message);
+// The text of an optional string, or null.
+inline const char* opOrNull(const std::optional<std::string>& s) {
+    return s ? s->c_str() : nullptr;
+}
 // A colour component of a fill: a float (0.0-1.0), or the integer 0 or 1;
 // anything else is `message`.
 float opFillComponent(ScriptValue value, const char* message);

@@ -17,7 +17,7 @@ struct KeyBinding {
     u32 procedure = 0;
 };
 
-struct State {
+struct IntlibState {
     IntlibGameHooks hooks;
     int keysEnabled = 1;
     std::array<KeyBinding, kKeyBindings> keys{};
@@ -25,7 +25,7 @@ struct State {
     std::vector<ProgramExitRoutine> exitHooks;
     int sayMsgTimeout = 0;
 };
-State g_lib;
+IntlibState g_lib;
 
 // The binding's program, or null when unset or gone.
 ScriptProgram* boundProgram(const KeyBinding& binding) {
@@ -152,4 +152,4 @@ ProgramExitRoutine intlibExitHook(int index) {
 int intlibGetSayMsgTimeout() { return g_lib.sayMsgTimeout; }
 void intlibSetSayMsgTimeout(int seconds) { g_lib.sayMsgTimeout = seconds; }
 
-void intlibReset() { g_lib = State{}; }
+void intlibReset() { g_lib = IntlibState{}; }

@@ -92,7 +92,7 @@ void opSwapReturn(ScriptProgram* p) {
     pushRaw(p->returnStack.data(), p->returnTop, a.tag, a.payload);
 }
 
-void opPop(ScriptProgram* p) { popArg(p); }
+void opDiscard(ScriptProgram* p) { popArg(p); }
 
 void opDup(ScriptProgram* p) {
     ScriptValue v = popRaw(p->dataStack.data(), p->dataTop);
@@ -487,7 +487,7 @@ void registerDataOps() {
     interpretRegisterOperation(0x8030, "jz_keep", opJzKeep);
     interpretRegisterOperation(0x8018, "swap", opSwap);
     interpretRegisterOperation(0x8019, "swap_return", opSwapReturn);
-    interpretRegisterOperation(0x801A, "pop", opPop);
+    interpretRegisterOperation(0x801A, "pop", opDiscard);
     interpretRegisterOperation(0x801B, "dup", opDup);
     interpretRegisterOperation(0x802E, "dump", opDump);
     interpretRegisterOperation(0x800C, "from_return", opFromReturn);

@@ -25,7 +25,7 @@ struct Entry {
     std::array<Handler, kEventCount> handlers{};
 };
 
-struct State {
+struct IntshipState {
     std::vector<Entry> entries;
     // The entries' record pointers side by side (null when free): the
     // record-to-handle walks read 8 bytes an entry instead of a whole one.
@@ -35,7 +35,7 @@ struct State {
     ScriptShipHooks ships;
     ScriptObjectHooks objects;
 };
-State g_ship;
+IntshipState g_ship;
 
 constexpr const char* kCallbackNames[kEventCount] = {"ShipDeathCallBack", "ShipDamageCallBack",
                                                      "ShipDeleteCallBack", "ShipDisableCallBack"};
@@ -521,4 +521,4 @@ void intshipRegisterOperations() {
     interpretRegisterOperation(0x813C, "shipdeletehandler", opShipDeleteHandler);
 }
 
-void intshipModuleReset() { g_ship = State{}; }
+void intshipModuleReset() { g_ship = IntshipState{}; }

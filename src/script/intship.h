@@ -99,6 +99,9 @@ u32 interpretFindObjHandle(const char* name);
 // A value without bit 30 names nothing, whatever its position.
 
 ShipRecord* interpretGetShip(u32 handle);
+// A script value read as a handle, and the ship it names.
+inline u32 interpretHandleOf(i32 value) { return static_cast<u32>(value); }
+inline ShipRecord* interpretShipOf(i32 value) { return interpretGetShip(interpretHandleOf(value)); }
 SpaceObject* interpretFindObj(u32 handle);
 // The 3D object that carries the position of a ship or object.
 Object3D* interpretGetObject3D(u32 handle);

@@ -14,11 +14,11 @@
 
 namespace {
 
-struct State {
+struct NevsState {
     std::unique_ptr<std::array<NamedEvent, kNamedEvents>> table;
     u32 anyHits = 0;  // signals not yet delivered, over all entries
 };
-State g_nevs;
+NevsState g_nevs;
 
 // The name as the table keeps it: at most 31 characters.
 std::string cut(const char* name) {
@@ -165,4 +165,4 @@ void nevsRegisterOperations() {
     interpretRegisterOperation(0x8095, "signalnamed", opSignalNamed);
 }
 
-void nevsReset() { g_nevs = State{}; }
+void nevsReset() { g_nevs = NevsState{}; }

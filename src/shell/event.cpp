@@ -258,6 +258,11 @@ void eventShutdown() {
 
 bool eventExists(EventHandle handle) { return find(handle) != nullptr; }
 
+void eventCancel(EventHandle& event) {
+    if (event != kNoEvent) eventRemove(event);
+    event = kNoEvent;
+}
+
 u32 eventDeadline(EventHandle handle) {
     TimedEvent* event = find(handle);
     return event ? event->deadline : 0;

@@ -24,6 +24,8 @@ EventHandle eventAdd(EventCallback callback, void* argument, u32 delay, const ch
 // returns 0. An event removed from its own callback is freed when the
 // callback returns.
 int eventRemove(EventHandle event);
+// Removes the event a handle holds, if any, and clears the handle.
+void eventCancel(EventHandle& event);
 // Gives the event a new deadline `delay` ms from now (or that remaining
 // time while paused) and moves it to its sorted place. An event may
 // reschedule itself from its own callback; it then runs again later.

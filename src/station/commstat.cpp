@@ -35,18 +35,15 @@
 
 namespace {
 
-constexpr const char* kStrings = "zor_";
-constexpr const char* kBackground = "commstat.gfx";
-constexpr const char* kLogo = "commlogo.gfx";
+constexpr const char* kCommBackground = "commstat.gfx";
+constexpr const char* kCommLogo = "commlogo.gfx";
 constexpr const char* kHail = "Hail";
 constexpr const char* kScrollUp = "ScrollUp";
 constexpr const char* kScrollDown = "ScrollDown";
 constexpr const char* kExternalCamera = "External Camera";
-constexpr int kFont = 8;
 constexpr i32 kHailCode = 99, kUpCode = 2, kDownCode = 3;
 constexpr u32 kMouseStepMs = 33;
 constexpr u32 kRepeatMs = 500;
-constexpr int kFirstPlanetType = 8;  // type numbers below it are stars
 
 // Texts of "zor_".
 constexpr int kNoComm = 64, kCommDisabled = 65, kCommOff = 66;
@@ -113,11 +110,6 @@ void refreshArea(int x, int y, int width, int height) {
     windowRefreshRect(x, y, x + width - 1, y + height - 1);
 }
 
-int fontHeight(int font) {
-    const FontScope scope(font);
-    return text_height ? text_height() : 0;
-}
-
 ShipResource* commResource() { return g_comm.ship ? g_comm.ship->comm : nullptr; }
 CommList* commList() {
     ShipResource* comm = commResource();
@@ -134,7 +126,7 @@ bool isExternalCamera(const ShipRecord* ship) {
 
 // ---- the target picture -------------------------------------------------------------------
 
-void closeView() {
+void closeShipView() {
     if (objintIsOpen()) objintClose(nullptr, 0);
     g_comm.shownShip = nullptr;
 }
@@ -145,16 +137,16 @@ void drawPictureFile(const char* name) {
     refreshArea(kPictureX, kPictureY, kPictureWidth, kPictureHeight);
 }
 
-void drawLogo() {
+void drawCommLogo() {
     g_comm.picture = Picture::Logo;
-    drawPictureFile(kLogo);
+    drawPictureFile(kCommLogo);
 }
 
 void drawCameraNote() {
     g_comm.picture = Picture::Camera;
-    drawPictureFile(kLogo);
-    windowSetFont(kFont);
-    windowPrintRect(windowGetCurrentId(), stringsGet(kStrings, kCameraNote), kPictureWidth, 30,
+    drawPictureFile(kCommLogo);
+    windowSetFont(kStationFont);
+    windowPrintRect(windowGetCurrentId(), stringsGet(kGameStrings, kCameraNote), kPictureWidth, 30,
                     kPictureX, 201, rgbFlags(0.5f, 0.5f, 0.5f), kJustifyCentre);
     refreshArea(kPictureX, 201, kPictureWidth, 30);
 }
@@ -171,8 +163,8 @@ void commDrawScriptKeys() {
     g_comm.picture = Picture::Keys;
     g_comm.keysDrawn = true;
     fillBlack(kPictureX, kPictureY, kPictureWidth, kPictureHeight);
-    windowSetFont(kFont);
-    const int lineStep = fontHeight(kFont) + 1;
+    windowSetFont(kStationFont);
+    const int lineStep = textFontHeight(kStationFont) + 1;
     const int bottom = kPictureY + kPictureHeight;
     const u32 green = rgbFlags(0.0f, 1.0f, 0.0f);
     const int windowId = windowGetCurrentId();
@@ -198,7 +190,7 @@ void commDrawScriptKeys() {
 }
 
 void openShipView(ShipRecord* ship) {
-    closeView();
+    closeShipView();
     g_comm.picture = Picture::Ship;
     objintOpen(ship, nullptr, 0, kPictureX, kPictureY, kPictureWidth, kPictureHeight,
                color_inverse_map[0x03E0], nullptr, nullptr, nullptr);
@@ -220,7 +212,7 @@ void setHailLook(bool selected) {
     windowSetButtonImages(kHail, down, up, nullptr, kHailWidth, kHailHeight, image.pitch);
     windowSetTextColor(0.0f, 0.0f, 0.0f);
     windowSetFont(102);
-    windowDrawButtonText(kHail, stringsGet(kStrings, kHailLabel), 1, 3, 1, 3);
+    windowDrawButtonText(kHail, stringsGet(kGameStrings, kHailLabel), 1, 3, 1, 3);
     windowResetTextStyle();
     g_comm.hailLook = selected;
 }
@@ -236,12 +228,12 @@ const char* rowText(const CommEntry& entry) {
     if (entry.type == kCommShip) {
         const auto* ship = static_cast<const ShipRecord*>(entry.pointer);
         if (!ship) return "";
-        if (isExternalCamera(ship)) return stringsGet(kStrings, kCameraRow);
+        if (isExternalCamera(ship)) return stringsGet(kGameStrings, kCameraRow);
         return (ship->flags & kShipIdentified) ? ship->name : ship->className;
     }
     if (entry.type == kCommObject)
         return entry.pointer ? objmgrGetName(static_cast<const SpaceObject*>(entry.pointer)) : "";
-    return stringsGet(kStrings, kUnknownRow);
+    return stringsGet(kGameStrings, kUnknownRow);
 }
 
 void drawRow(const char* text, int row, u32 flags) {
@@ -254,17 +246,17 @@ void drawRow(const char* text, int row, u32 flags) {
 
 void commDrawTargets() {
     fillBlack(kListX, kListY, kListWidth, kListHeight);
-    windowSetFont(kFont);
+    windowSetFont(kStationFont);
     g_comm.rows.clear();
     g_comm.rowColours.clear();
     const ShipResource* comm = commResource();
     const u32 plain = rgbFlags(0.0f, 0.75f, 0.0f);
     if (!comm) {
-        drawRow(stringsGet(kStrings, kNoComm), 0, plain);
+        drawRow(stringsGet(kGameStrings, kNoComm), 0, plain);
     } else if (!(comm->flags & kResEnabled)) {
-        drawRow(stringsGet(kStrings, kCommDisabled), 0, plain);
+        drawRow(stringsGet(kGameStrings, kCommDisabled), 0, plain);
     } else if (!(comm->flags & kResOn)) {
-        drawRow(stringsGet(kStrings, kCommOff), 0, plain);
+        drawRow(stringsGet(kGameStrings, kCommOff), 0, plain);
     } else if (CommList* list = commList()) {
         const u32 red = rgbFlags(1.0f, 0.0f, 0.0f);
         for (int i = 0; i < list->count; ++i) {
@@ -288,8 +280,8 @@ void commSelectTarget(int row) {
         if (g_comm.hailIndex < 0) return;
         resetHail();
         commDrawTargets();
-        closeView();
-        drawLogo();
+        closeShipView();
+        drawCommLogo();
         return;
     }
     if (row == g_comm.hailIndex) return;
@@ -301,7 +293,7 @@ void commSelectTarget(int row) {
     bool dropKeys = true;
     if (entry.type == kCommShip) {
         auto* ship = static_cast<ShipRecord*>(entry.pointer);
-        closeView();
+        closeShipView();
         if (isExternalCamera(ship)) {
             drawCameraNote();
             dropKeys = false;
@@ -310,12 +302,12 @@ void commSelectTarget(int row) {
         }
         selectable = true;
     } else if (entry.type == kCommObject) {
-        closeView();
+        closeShipView();
         commShowTargetPicture(static_cast<const SpaceObject*>(entry.pointer));
         selectable = true;
     } else {
-        closeView();
-        drawLogo();
+        closeShipView();
+        drawCommLogo();
     }
     if (!selectable) return;
     shipSetCommSelection(g_comm.ship, row);
@@ -374,7 +366,7 @@ Layout layOut(const CommTextBox& box, int top, bool draw) {
     Layout layout;
     const ShipObjectives* list = objectives();
     if (!list || !list->entries) return layout;
-    const int lineHeight = fontHeight(box.font);
+    const int lineHeight = textFontHeight(box.font);
     const int windowId = windowGetCurrentId();
     const FontScope font(box.font);
     i64 y = box.y;
@@ -583,7 +575,7 @@ void drawCaptions() {
                                      {67, 273, 207, 252, 24, kJustifyCentre, 104}};
     for (const Caption& c : kCaptions) {
         windowSetFont(c.font);
-        if (const char* text = stringsGet(kStrings, c.entry))
+        if (const char* text = stringsGet(kGameStrings, c.entry))
             windowPrint(text, c.x, c.y, c.width, c.height, c.justification);
     }
     windowResetTextStyle();
@@ -593,7 +585,7 @@ void drawBackground() {
     // The inverse map follows the picture's palette, which becomes the
     // game palette set afterwards.
     u8 palette[kPaletteBytes];
-    if (windowDisplayRawPicture(kBackground))
+    if (windowDisplayRawPicture(kCommBackground))
         systemsTakePicturePalette(palette);
     else
         windowFill(0.0f, 0.0f, 0.0f);
@@ -603,7 +595,7 @@ void drawBackground() {
 void redrawPicture() {
     switch (g_comm.picture) {
         case Picture::Logo:
-            drawLogo();
+            drawCommLogo();
             break;
         case Picture::Camera:
             drawCameraNote();
@@ -649,7 +641,7 @@ void commCreateScreen(ShipRecord* ship) {
     }
     g_comm.icons[0] = createFlicBuffer(window, "comicon1.flc", 109, 27, 29, 28);
     g_comm.icons[1] = createFlicBuffer(window, "comicon2.flc", 109, 392, 29, 28);
-    g_comm.box = CommTextBox{271, 248, 246, 137, kFont, 5, 0, 523, 257, 9, 118, 9, 9, {}};
+    g_comm.box = CommTextBox{271, 248, 246, 137, kStationFont, 5, 0, 523, 257, 9, 118, 9, 9, {}};
     systemsLoadImage("commbtns.gfx", &g_comm.box.image);
     g_comm.boxMade = true;
     color_set_black_palette();
@@ -684,14 +676,14 @@ void refreshTargetSide() {
     CommList* list = commList();
     if (list && list->dirty) {
         if (objintIsOpen()) {
-            closeView();
-            drawLogo();
+            closeShipView();
+            drawCommLogo();
         }
         resetHail();
         commDrawTargets();
     } else if (!list && objintIsOpen()) {
-        closeView();
-        drawLogo();
+        closeShipView();
+        drawCommLogo();
         resetHail();
         commDrawTargets();
     }
@@ -700,7 +692,7 @@ void refreshTargetSide() {
 void commDestroyScreen() {
     windowDeleteButton(kHail);
     systemsFreeImage(&g_comm.hailImage);
-    closeView();
+    closeShipView();
     if (g_comm.scrollShown) {
         windowDeleteButton(kScrollUp);
         windowDeleteButton(kScrollDown);
@@ -734,7 +726,7 @@ const char* commTargetPictureName(const SpaceObject* object) {
             // body without data, or with a star's type, has none.
             if (bodyType < kFirstPlanetType) {
                 debug_printf("No picture for body type %d\n", bodyType);
-                return kLogo;
+                return kCommLogo;
             }
             std::snprintf(name, sizeof name, "complt%02d.gfx", bodyType - (kFirstPlanetType - 1));
             debug_printf(type == 1 ? "Type is a PLANET. Texture filename is %s\n"
@@ -747,10 +739,10 @@ const char* commTargetPictureName(const SpaceObject* object) {
             return "asteroid.gfx";
         case 4:
             debug_printf("Trying to talk to a sun???\n");
-            return kLogo;
+            return kCommLogo;
         default:
             debug_printf("Unrecognizable type!\n.");
-            return kLogo;
+            return kCommLogo;
     }
 }
 
@@ -764,10 +756,10 @@ void commReceiveScriptKeys(const ScriptKey* keys, const char* /*title*/, int cou
     g_comm.keyCount = keys ? count : 0;
     g_comm.keysDrawn = false;
     if (keys) {
-        closeView();
+        closeShipView();
         commDrawScriptKeys();
     } else {
-        drawLogo();
+        drawCommLogo();
     }
 }
 

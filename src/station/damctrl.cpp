@@ -36,19 +36,14 @@
 
 namespace {
 
-constexpr const char* kStrings = "zor_";
-constexpr const char* kPointerSet = "vondrake.mdf";
-constexpr u32 kLabelFlags = 0x6000000;
 constexpr u32 kTransparentText = 0x2000000;
-constexpr int kRowHeight = 16;
+constexpr int kPanelRowHeight = 16;
 constexpr int kFirstRow = 116;
 constexpr int kKeyRight = 333;
 constexpr int kKeyLeft = 331;
 constexpr float kArrowStep = 0.05f;
 constexpr int kResetSteps = 4;
 constexpr int kRestoreSteps = 4;
-constexpr u32 kQuiet = 0;
-constexpr u32 kPostCode = 1;
 
 struct DamageControlModule {
     DamageControlValues values;
@@ -110,7 +105,7 @@ double roomToSpeed(const ShipResource* r) {
     return d;
 }
 
-float unit(double v) { return static_cast<float>(std::clamp(v, 0.0, 1.0)); }
+float unitFraction(double v) { return static_cast<float>(std::clamp(v, 0.0, 1.0)); }
 
 // Moves an entry's T by `share`, held to its limits; its visible
 // sub-resources follow. What it reports is its change less the share
@@ -150,7 +145,7 @@ void setLockButton(int index, int on) {
     char name[24];
     std::snprintf(name, sizeof name, "sliderwin%d", index);
     const int id = windowGetButtonId(name);
-    if (id > 0) button_set_state(id, on, kQuiet);
+    if (id > 0) button_set_state(id, on, kButtonStateQuiet);
 }
 
 void copySavedIntoList() {
@@ -168,8 +163,8 @@ void copySavedIntoList() {
 
 // ---- the panel ----------------------------------------------------------------------------
 
-void addButton(const char* name, int x, int y, int w, int h, u32 flags, i32 code, const char* down,
-               const char* up) {
+void addDamageButton(const char* name, int x, int y, int w, int h, u32 flags, i32 code,
+                     const char* down, const char* up) {
     systemsAddScaledButton(name, x, y, w, h, flags, code, down, up, damageControlButtonHandler);
 }
 
@@ -185,7 +180,7 @@ void engineerCreateDCSliders() {
     u8* window = windowGetBuffer();
     const int pitch = windowGetWidth();
     for (int i = 0; i < s.count; ++i) {
-        const int y = kFirstRow + kRowHeight * i;
+        const int y = kFirstRow + kPanelRowHeight * i;
         const int x = 451;
         g_dc.sliders[static_cast<size_t>(i)] = createScrollBox(
             s.list[i], x, y, 159, 14, kScrollBoxAlwaysLimits, g_dc.knob.pixels, g_dc.knob.width,
@@ -217,7 +212,7 @@ void engineerDeleteDCSliders() {
     engineerFreeTrack();
 }
 
-void setUpPanel(ShipRecord* ship) {
+void setUpDamagePanel(ShipRecord* ship) {
     EngineerShared& s = shared();
     if (g_dc.listActive) engineerExitDC();
     s.sliderX = 353;
@@ -238,15 +233,15 @@ void setUpPanel(ShipRecord* ship) {
     systemsAddLeaveRegion();
     color_set_black_palette();
     mouse_show();
-    mouseLoad(kPointerSet);
+    mouseLoad(kEngineerPointers);
 
     engineerBuildDCList(ship);
 
     toolkitFrontendHooks().showInfobar();
-    engineerDrawLabel(9, 101, kLabelFlags, 24, 119, 138, false);
+    engineerDrawLabel(9, 101, kEngineerLabelFlags, 24, 119, 138, false);
     windowSetTextColor(0.0f, 0.0f, 0.0f);
     windowSetTextFlags(kTransparentText);
-    engineerDrawLabel(7, 101, kLabelFlags, 485, 356, 85, true);
+    engineerDrawLabel(7, 101, kEngineerLabelFlags, 485, 356, 85, true);
     engineerDrawLabel(11, 102, 0x60000C3, 67, 346, 190, false);
     windowResetTextStyle();
 
@@ -260,11 +255,13 @@ void setUpPanel(ShipRecord* ship) {
         windowSetFont(101);
         systemsCreateSystemButtonsDefault(&g_dc.buttonIds, s.list, s.count, 294, 116, &g_dc.buttons,
                                           damageControlButtonHandler, 4133);
-        addButton("GotoEnergy", 574, 319, 53, 47, 32, kCodeOtherPanel, "ea_dn.gfx", "ea_up.gfx");
+        addDamageButton("GotoEnergy", 574, 319, 53, 47, 32, kCodeOtherPanel, "ea_dn.gfx",
+                        "ea_up.gfx");
     }
-    addButton("ActTrans", 12, 285, 40, 47, 0, kCodeTransporter, "trandnea.gfx", "tranupea.gfx");
-    addButton("Reset", 500, 312, 63, 35, 0, kCodeReset, "Dcalrtdn.gfx", "Dcalrtup.gfx");
-    if (const char* text = stringsGet(kStrings, 26)) {
+    addDamageButton("ActTrans", 12, 285, 40, 47, 0, kCodeTransporter, "trandnea.gfx",
+                    "tranupea.gfx");
+    addDamageButton("Reset", 500, 312, 63, 35, 0, kCodeReset, "Dcalrtdn.gfx", "Dcalrtup.gfx");
+    if (const char* text = stringsGet(kGameStrings, 26)) {
         windowSetTextColor(0.0f, 0.0f, 0.0f);
         windowSetTextFlags(kTransparentText);
         windowDrawButtonText("Reset", text, 0, 2, 0, 2);
@@ -284,7 +281,7 @@ void setUpPanel(ShipRecord* ship) {
     systemsState().stationSelection = -1;
 }
 
-void tearDownPanel() {
+void tearDownDamagePanel() {
     EngineerShared& s = shared();
     win_register_remove_window(windowGetCurrentId());
     systemsRewindPaths(s.list, s.count);
@@ -318,28 +315,28 @@ void drawDisabledNotice() {
     const int x = 170, y = 120;
     windowFillRect(x, y, 100, 10, 0.0f, 0.0f, 0.0f);
     if (ship && (ship->flags & kShipDisabled)) {
-        if (const char* text = stringsGet(kStrings, 27)) {
+        if (const char* text = stringsGet(kGameStrings, 27)) {
             const int level = static_cast<int>(static_cast<float>(host::ticks() % 1000) * 0.031f);
             const u32 red = color_inverse_map[(level & 31) << 10];
-            windowDrawTextFont(text, 100, x, y, kLabelFlags | red, 100);
+            windowDrawTextFont(text, 100, x, y, kEngineerLabelFlags | red, 100);
         }
     }
     windowRefreshRect(x, y, x + 100, y + 16);
 }
 
 // One pass; false when the panel ends.
-bool panelPass() {
+bool damagePanelPass() {
     EngineerShared& s = shared();
     SystemsState& st = systemsState();
     engineerTransporterStep();
     const int state = objintPickResource(s.list, s.count, &st.stationSelection);
     if (st.systemsAbortFlag) return false;
     if (st.stationSelection != -1) {
-        setEntryButton(st.stationSelection, 1, kQuiet);
+        setEntryButton(st.stationSelection, 1, kButtonStateQuiet);
         st.stationButtonSelection = st.stationSelection;
     }
     if ((state == kObjintDrag || state == kObjintRelease) && st.stationButtonSelection != -1) {
-        setEntryButton(st.stationButtonSelection, 0, kPostCode);
+        setEntryButton(st.stationButtonSelection, 0, kButtonStatePost);
         st.stationButtonSelection = -1;
     }
     s.selected = st.stationButtonSelection;
@@ -351,7 +348,7 @@ bool panelPass() {
     if (s.selected != -1)
         for (int i = 0; i < s.count; ++i)
             if (i != s.selected && g_dc.buttonIds && button_is_checked(g_dc.buttonIds[i]))
-                setEntryButton(i, 0, kPostCode);
+                setEntryButton(i, 0, kButtonStatePost);
     windowRefresh();
     return !st.systemsScreenExitFlag;
 }
@@ -361,7 +358,7 @@ bool panelPass() {
 // ---- the panel ------------------------------------------------------------------------------
 
 void damageControlInterface(ShipRecord* ship, ShipSystem* /*system*/) {
-    systemsRunStation(ship, setUpPanel, panelPass, tearDownPanel);
+    systemsRunStation(ship, setUpDamagePanel, damagePanelPass, tearDownDamagePanel);
 }
 
 void damageControlButtonHandler(i32 code, int event) {
@@ -431,7 +428,7 @@ void engineerDrawDCPanel() {
     for (int i = 0; i < s.count; ++i) {
         ShipResource* r = s.list[i];
         if (!r) continue;
-        const int row = kRowHeight * i;
+        const int row = kPanelRowHeight * i;
         float position = engineerDCSliderPosition(r);
         if (destroyed(r)) {
             if (i < kDamageControlEntries) v.locks[i] = 0;
@@ -514,13 +511,13 @@ float engineerDCSliderPosition(const ShipResource* r) {
 float engineerDCUpperLimit(const ShipResource* r) {
     if (!r || span(r) <= 0.0) return 0.0f;
     const double u = roomToSlow(r);
-    return unit(1.0 - (static_cast<double>(r->repairTime) - u - kFastestRepair) / span(r));
+    return unitFraction(1.0 - (static_cast<double>(r->repairTime) - u - kFastestRepair) / span(r));
 }
 
 float engineerDCLowerLimit(const ShipResource* r) {
     if (!r || span(r) <= 0.0) return 0.0f;
     const double d = roomToSpeed(r);
-    return unit(1.0 - (static_cast<double>(r->repairTime) + d - kFastestRepair) / span(r));
+    return unitFraction(1.0 - (static_cast<double>(r->repairTime) + d - kFastestRepair) / span(r));
 }
 
 int engineerGetDCSlider(ShipResource* resource, i32* a, i32* b, i32* range, i32* upper,

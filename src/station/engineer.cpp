@@ -37,16 +37,11 @@
 
 namespace {
 
-constexpr const char* kStrings = "zor_";
-constexpr const char* kPointerSet = "vondrake.mdf";
-constexpr u32 kLabelFlags = 0x6000000;    // cut at the edge, background kept
 constexpr u32 kReadoutFlags = 0x600008A;  // the same in colour 138
 constexpr int kReadoutWidth = 40;         // unscaled
 constexpr int kReadoutHeight = 10;        // unscaled
 constexpr int kReadoutLimit = 999;        // per cent
 constexpr u32 kGaugeParameter = 8192;
-constexpr u32 kPostCode = 1;  // button_set_state: post the button's code
-constexpr u32 kQuiet = 0;
 constexpr u16 kInterfaceGrey = 0x5294;  // 15-bit light grey
 constexpr u32 kEmergencyLink = kLinkSecondary;
 constexpr u32 kSoundFlags = 6, kSoundType = 8;
@@ -119,10 +114,10 @@ void buildEngineeringList(ShipRecord* ship) {
 }
 
 void drawLabels() {
-    engineerDrawLabel(9, 101, kLabelFlags, 24, 119, 138, false);
-    engineerDrawLabel(12, 101, kLabelFlags, 320, 356, 165, false);
-    engineerDrawLabel(24, 101, kLabelFlags, 324, 225, 165, false);
-    engineerDrawLabel(8, 101, kLabelFlags, 485, 356, 85, true);
+    engineerDrawLabel(9, 101, kEngineerLabelFlags, 24, 119, 138, false);
+    engineerDrawLabel(12, 101, kEngineerLabelFlags, 320, 356, 165, false);
+    engineerDrawLabel(24, 101, kEngineerLabelFlags, 324, 225, 165, false);
+    engineerDrawLabel(8, 101, kEngineerLabelFlags, 485, 356, 85, true);
     engineerDrawLabel(10, 102, kReadoutFlags, 64, 346, 190, false);
     engineerDrawLabel(17, 100, kReadoutFlags, 352, 138, 160, false);
     engineerDrawLabel(18, 100, kReadoutFlags, 352, 170, 160, false);
@@ -164,7 +159,7 @@ void setUpPanel(ShipRecord* ship) {
     systemsAddLeaveRegion();
     color_set_black_palette();
     mouse_show();
-    mouseLoad(kPointerSet);
+    mouseLoad(kEngineerPointers);
 
     buildEngineeringList(ship);
     drawLabels();
@@ -273,13 +268,14 @@ bool panelPass() {
     engineerTransporterStep();
     // Window buttons post no codes here: a posted change redraws the
     // button, and the panel's own state already follows it.
-    setButton("EmergencyPower", g_eng.emergency, kPostCode);
+    setButton("EmergencyPower", g_eng.emergency, kButtonStatePost);
 
     const int state = objintPickResource(s.list, s.count, &st.stationSelection);
     if (st.systemsAbortFlag || st.systemsScreenExitFlag) return false;
 
     if (st.stationSelection != -1) {
-        for (int i = 0; i < s.count; ++i) setResourceButton(i, i == st.stationSelection, kQuiet);
+        for (int i = 0; i < s.count; ++i)
+            setResourceButton(i, i == st.stationSelection, kButtonStateQuiet);
         st.stationButtonSelection = st.stationSelection;
     }
     if (state == kObjintShowing && st.stationButtonSelection != -1) {
@@ -289,9 +285,9 @@ bool panelPass() {
         }
         st.stationButtonSelection = -1;
     } else if (anyOf(state, {kObjintFlyOut, kObjintDrag, kObjintRelease, kObjintFree})) {
-        setButton("EngageSystem", 0, kPostCode);
+        setButton("EngageSystem", 0, kButtonStatePost);
         if (s.selected != -1) {
-            setResourceButton(s.selected, 0, kPostCode);
+            setResourceButton(s.selected, 0, kButtonStatePost);
             s.selected = -1;
         }
     }
@@ -308,10 +304,10 @@ bool panelPass() {
         g_eng.sliderLive = s.selected;
         g_eng.health = chosen->health;
         engineerDrawReadouts(chosen);
-        setButton("EngageSystem", (chosen->flags & kResOn) != 0, kPostCode);
+        setButton("EngageSystem", (chosen->flags & kResOn) != 0, kButtonStatePost);
         for (int i = 0; i < s.count; ++i)
             if (i != s.selected && g_eng.buttonIds && button_is_checked(g_eng.buttonIds[i]))
-                setResourceButton(i, 0, kPostCode);
+                setResourceButton(i, 0, kButtonStatePost);
     } else {
         engineerDrawReadouts(nullptr);
         g_eng.sliderLive = -1;
@@ -433,7 +429,7 @@ void engineerButtonHandler(i32 code, int event) {
             ShipResource* chosen =
                 s.selected >= 0 && s.selected < s.count ? s.list[s.selected] : nullptr;
             if (!chosen) {
-                if (event == 0) setButton("EngageSystem", 0, kPostCode);  // springs back
+                if (event == 0) setButton("EngageSystem", 0, kButtonStatePost);  // springs back
             } else if (event == 0) {
                 shipTurnOnResource(chosen);
             } else {
@@ -488,7 +484,7 @@ void engineerPowerSliderSet(ShipResource* resource, int value) {
 }
 
 void engineerDrawLabel(int entry, int font, u32 flags, int x, int y, int width, bool centred) {
-    const char* text = stringsGet(kStrings, entry);
+    const char* text = stringsGet(kGameStrings, entry);
     if (!text) return;
     if (centred) {
         const FontScope scope(font);

@@ -21,6 +21,11 @@ struct ShipSystem;
 struct ScrollBox;
 
 // Alert words of the ship's flag word.
+// The engineering panels' pointer set and label flags (cut at the edge,
+// background kept).
+constexpr const char* kEngineerPointers = "vondrake.mdf";
+constexpr u32 kEngineerLabelFlags = 0x6000000;
+
 constexpr u32 kEngineerRedAlert = 0x20000;
 constexpr u32 kEngineerYellowAlert = 0x40000;
 constexpr u32 kEngineerGreenAlert = 0x80000;

@@ -45,9 +45,6 @@
 
 namespace {
 
-constexpr const char* kStrings = "zor_";
-constexpr const char* kPointerSet = "default.mdf";
-constexpr u32 kPostCode = 1;  // button_set_state: post the change
 constexpr int kGerman = 2;
 constexpr u32 kTextFlags = kTextFlagTransparent;
 
@@ -57,7 +54,8 @@ constexpr float kObjectAmbient = 0.1f;
 constexpr int kDetailBand = 3;
 constexpr int kUnreadableBand = 9;
 // The status line.
-constexpr int kStatusX = 261, kStatusY = 115, kStatusWidth = 178, kStatusHeight = 17;
+constexpr int kStatusLineX = 261, kStatusLineY = 115, kStatusLineWidth = 178,
+              kStatusLineHeight = 17;
 constexpr int kStatusClearY = 114, kStatusClearHeight = 14;
 constexpr int kNoTargetX = 262;
 constexpr int kStatusFont = 102;
@@ -85,17 +83,17 @@ constexpr int kShieldX = 451, kShieldY = 131, kShieldWidth = 158, kShieldHeight 
 constexpr i32 kCodeNext = 257, kCodePrev = 258, kCodeScan = 259, kCodeDisable = 260;
 constexpr i32 kCodeRed = 261, kCodeYellow = 262, kCodeGreen = 263, kCodeTractor = 264;
 
-struct AlertRow {
+struct HelmAlert {
     char file[16];
     u32 animated;
 };
-constexpr AlertRow kAlerts[3] = {{"ralert.flc", 1}, {"yalert.flc", 1}, {"galert.gfx", 0}};
+constexpr HelmAlert kHelmAlerts[3] = {{"ralert.flc", 1}, {"yalert.flc", 1}, {"galert.gfx", 0}};
 constexpr const char* kAlertButtons[3] = {"RedAlert", "YellowAlert", "GreenAlert"};
 
 // Colours: (82, 115, 231) / 255 and (49, 72, 137) / 255.
 constexpr float kLabel[3] = {82.0f / 255.0f, 115.0f / 255.0f, 231.0f / 255.0f};
 constexpr float kDim[3] = {49.0f / 255.0f, 72.0f / 255.0f, 137.0f / 255.0f};
-constexpr float kRed[3] = {1.0f, 0.0f, 0.0f};
+constexpr float kWarningRed[3] = {1.0f, 0.0f, 0.0f};
 
 struct BlinkText {
     char text[128] = {};
@@ -144,20 +142,10 @@ struct HelmModule {
 
 HelmModule g_helm;
 
-const char* text(int entry) {
-    const char* t = stringsGet(kStrings, entry);
-    return t ? t : "";
-}
-
 u8 colourIndex(const float c[3]) {
     return static_cast<u8>(windowRgbIndex(windowFractionComponent(c[0]),
                                           windowFractionComponent(c[1]),
                                           windowFractionComponent(c[2])));
-}
-
-int fontHeight(int font) {
-    const FontScope scope(font);
-    return text_height ? text_height() : 0;
 }
 
 int textWidth(const char* t, int font) {
@@ -220,13 +208,14 @@ void helmBlinkStatus(void* /*argument*/) {
 // A status text; with blinks it flashes that many times 250 ms apart.
 void statusText(const char* t, int x, const float c[3], int blinks) {
     stopBlink();
-    windowFillRect(kStatusX, kStatusClearY, kStatusWidth, kStatusClearHeight, 0.0f, 0.0f, 0.0f);
+    windowFillRect(kStatusLineX, kStatusClearY, kStatusLineWidth, kStatusClearHeight, 0.0f, 0.0f,
+                   0.0f);
     BlinkText& b = g_helm.blink;
     std::snprintf(b.text, sizeof b.text, "%s", t);
     b.x = x;
-    b.y = kStatusY;
-    b.width = kStatusWidth;
-    b.height = kStatusHeight;
+    b.y = kStatusLineY;
+    b.width = kStatusLineWidth;
+    b.height = kStatusLineHeight;
     b.r = c[0];
     b.g = c[1];
     b.b = c[2];
@@ -242,17 +231,17 @@ void helmShowStatus() {
     if (g_helm.kind == 1) {
         switch (g_helm.statusKind) {
             case kHelmStatusAcquiring:
-                statusText(text(166), kStatusX, kRed, kAcquireBlinks);
+                statusText(gameText(166), kStatusLineX, kWarningRed, kAcquireBlinks);
                 break;
             case kHelmStatusLocked:
-                statusText(text(165), kStatusX, kRed, 0);
+                statusText(gameText(165), kStatusLineX, kWarningRed, 0);
                 break;
             default:
-                statusText(text(164), kStatusX, kLabel, 0);
+                statusText(gameText(164), kStatusLineX, kLabel, 0);
                 break;
         }
     } else {
-        statusText(text(167), kStatusX, kDim, 0);
+        statusText(gameText(167), kStatusLineX, kDim, 0);
     }
 }
 
@@ -263,7 +252,7 @@ void noTargetOver(void* /*argument*/) {
 }
 
 void helmShowNoTarget() {
-    statusText(text(183), kNoTargetX, kRed, kNoTargetBlinks);
+    statusText(gameText(183), kNoTargetX, kWarningRed, kNoTargetBlinks);
     if (g_helm.noTarget != kNoEvent) eventRemove(g_helm.noTarget);
     g_helm.noTarget = EVENT_ADD(noTargetOver, nullptr, kNoTargetMs);
 }
@@ -370,12 +359,12 @@ void deleteSystemButtons() {
 
 void releaseButton(int index) {
     if (g_helm.buttonIds && index >= 0 && index < g_helm.recordCount)
-        button_set_state(g_helm.buttonIds[index], 0, kPostCode);
+        button_set_state(g_helm.buttonIds[index], 0, kButtonStatePost);
 }
 
 void pressButton(int index) {
     if (g_helm.buttonIds && index >= 0 && index < g_helm.recordCount)
-        button_set_state(g_helm.buttonIds[index], 1, kPostCode);
+        button_set_state(g_helm.buttonIds[index], 1, kButtonStatePost);
 }
 
 void objectViewOf(ShipRecord* target, ShipResource** records, int count) {
@@ -428,8 +417,8 @@ void openView(int mode) {
 void unreadable() {
     windowFillRect(kViewX, kViewY, kViewWidth, kViewHeight, 0.0f, 0.0f, 0.0f);
     const float green[3] = {0.0f, 1.0f, 0.0f};
-    boxText(text(99), kViewX, kViewY + (kViewHeight - 20) / 2, kViewWidth, 20, kJustifyCentre, 8,
-            green);
+    boxText(gameText(99), kViewX, kViewY + (kViewHeight - 20) / 2, kViewWidth, 20, kJustifyCentre,
+            8, green);
     const StationImage& b = g_helm.border2;
     if (b.pixels)
         windowBlitTransparentAt(b.pixels, b.pitch, b.height, kViewX, kViewY,
@@ -520,14 +509,14 @@ int alertIndex(const ShipRecord* ship) {
 
 void setButtonState(const char* name, int on) {
     const int id = windowGetButtonId(name);
-    if (id > 0) button_set_state(id, on, kPostCode);
+    if (id > 0) button_set_state(id, on, kButtonStatePost);
 }
 
 void showAlert(int index) {
     destroyDisplayBuffer(&g_helm.alertBuffer);
     g_helm.alertShown = index;
     if (index < 0 || index > 2) return;
-    const AlertRow& row = kAlerts[index];
+    const HelmAlert& row = kHelmAlerts[index];
     if (row.animated)
         g_helm.alertBuffer = createFlicBuffer(windowGetCurrentId(), row.file, kAlertX, kAlertY,
                                               kAlertWidth, kAlertHeight);
@@ -691,17 +680,17 @@ void createHelmButtons(ShipRecord* ship) {
                                   nullptr, b.w, b.h, g_helm.buttons.pitch);
         windowSetButtonCallback(b.name, helmButton, b.code);
     }
-    buttonText("TractorActivate", text(187), 100, 2);
-    buttonText("NextTarget", text(179), 100, 2);
-    buttonText("PrevTarget", text(180), 100, 2);
+    buttonText("TractorActivate", gameText(187), 100, 2);
+    buttonText("NextTarget", gameText(179), 100, 2);
+    buttonText("PrevTarget", gameText(180), 100, 2);
     // Two texts on the view switch; the German layout swaps them.
     const bool german = kb_get_layout() == kGerman;
     const int firstEntry = german ? 37 : 42, firstFont = german ? 101 : 102;
     const int secondEntry = german ? 42 : 37, secondFont = german ? 102 : 101;
-    const int h = fontHeight(secondFont);
-    buttonText("ScanToggle", text(firstEntry), firstFont, -2);
-    buttonText("ScanToggle", text(secondEntry), secondFont, h - 5);
-    buttonText("ZeltorDisable", text(174), secondFont, 2);
+    const int h = textFontHeight(secondFont);
+    buttonText("ScanToggle", gameText(firstEntry), firstFont, -2);
+    buttonText("ScanToggle", gameText(secondEntry), secondFont, h - 5);
+    buttonText("ZeltorDisable", gameText(174), secondFont, 2);
     if (ship->primaryFlags & kWeaponDisabling) setButtonState("ZeltorDisable", 1);
 }
 
@@ -733,7 +722,7 @@ void createViewButtons() {
 }
 
 void helmDrawVerticalText(const char* t, int x, int lastY, int font, const float c[3]) {
-    const int step = fontHeight(font) + 1;
+    const int step = textFontHeight(font) + 1;
     const int n = static_cast<int>(std::strlen(t));
     int y = lastY - (n - 1) * step;
     for (int i = 0; i < n; ++i, y += step) {
@@ -744,27 +733,27 @@ void helmDrawVerticalText(const char* t, int x, int lastY, int font, const float
 }
 
 void helmDrawLabels() {
-    boxText(text(169), 294, 81, 306, 40, kJustifyCentre, 104, kLabel);
-    boxText(text(168), 451, 116, 156, 20, kJustifyCentre, 101, kLabel);
-    boxText(text(172), 107, 379, 88, 20, kJustifyCentre, 102, kLabel);
-    boxText(text(173), 107, 392, 88, 20, kJustifyCentre, 102, kLabel);
-    boxText(text(185), 35, 379, 62, 20, kJustifyCentre, 100, kLabel);
-    boxText(text(186), 35, 392, 62, 20, kJustifyCentre, 100, kLabel);
-    boxText(text(170), 451, 226, 56, 20, kJustifyCentre, 100, kLabel);
-    boxText(text(171), 451, 236, 56, 20, kJustifyCentre, 100, kLabel);
-    boxText(text(177), 47, 37, 128, 22, kJustifyCentre, 100, kLabel);
-    boxText(text(178), 47, 47, 128, 22, kJustifyCentre, 100, kLabel);
-    const int w162 = textWidth(text(162), 100);
-    boxText(text(162), 179 - w162, 278, w162, 22, kJustifyRight, 100, kLabel);
-    helmDrawVerticalText(text(181), 151, 261, 100, kRed);
-    helmDrawVerticalText(text(182), 104, 261, 100, kRed);
-    helmDrawVerticalText(text(184), 60, 261, 100, kRed);
-    boxText(text(163), 368, 325, 240, 20, kJustifyCentre, 103, kDim);
-    const int w161 = textWidth(text(161), 103);
-    boxText(text(161), 601 - w161, 427, w161, 22, kJustifyRight, 103, kDim);
+    boxText(gameText(169), 294, 81, 306, 40, kJustifyCentre, 104, kLabel);
+    boxText(gameText(168), 451, 116, 156, 20, kJustifyCentre, 101, kLabel);
+    boxText(gameText(172), 107, 379, 88, 20, kJustifyCentre, 102, kLabel);
+    boxText(gameText(173), 107, 392, 88, 20, kJustifyCentre, 102, kLabel);
+    boxText(gameText(185), 35, 379, 62, 20, kJustifyCentre, 100, kLabel);
+    boxText(gameText(186), 35, 392, 62, 20, kJustifyCentre, 100, kLabel);
+    boxText(gameText(170), 451, 226, 56, 20, kJustifyCentre, 100, kLabel);
+    boxText(gameText(171), 451, 236, 56, 20, kJustifyCentre, 100, kLabel);
+    boxText(gameText(177), 47, 37, 128, 22, kJustifyCentre, 100, kLabel);
+    boxText(gameText(178), 47, 47, 128, 22, kJustifyCentre, 100, kLabel);
+    const int w162 = textWidth(gameText(162), 100);
+    boxText(gameText(162), 179 - w162, 278, w162, 22, kJustifyRight, 100, kLabel);
+    helmDrawVerticalText(gameText(181), 151, 261, 100, kWarningRed);
+    helmDrawVerticalText(gameText(182), 104, 261, 100, kWarningRed);
+    helmDrawVerticalText(gameText(184), 60, 261, 100, kWarningRed);
+    boxText(gameText(163), 368, 325, 240, 20, kJustifyCentre, 103, kDim);
+    const int w161 = textWidth(gameText(161), 103);
+    boxText(gameText(161), 601 - w161, 427, w161, 22, kJustifyRight, 103, kDim);
 }
 
-void setUp(ShipRecord* ship) {
+void setUpHelm(ShipRecord* ship) {
     g_helm.ship = ship;
     shipGameHooks().setStationView(nullptr);  // the space view closes
     viewSetCurrent(nullptr);
@@ -794,7 +783,7 @@ void setUp(ShipRecord* ship) {
     g_helm.alertShown = g_helm.shieldShown = -1;
     showAlert(alertIndex(ship));
     mouse_show();
-    mouseLoad(kPointerSet);
+    mouseLoad(kStationPointers);
     windowRefresh();
     color_set_palette(g_helm.palette);
 
@@ -809,7 +798,7 @@ void setUp(ShipRecord* ship) {
     g_helm.lastSelection = -1;
 }
 
-void tearDown() {
+void tearDownHelm() {
     const bool abort = systemsState().systemsAbortFlag != 0;
     win_register_remove_window(windowGetCurrentId());
     closeView();
@@ -848,7 +837,7 @@ void tearDown() {
     g_helm.target = nullptr;
 }
 
-bool pass() {
+bool helmPass() {
     SystemsState& st = systemsState();
     ShipRecord* ship = g_helm.ship;
     ShipRecord* target = shipTarget(ship);
@@ -919,7 +908,7 @@ void requestAlert(int index, u32 word) {
 }  // namespace
 
 void helmInterface(ShipRecord* ship, ShipSystem* /*system*/) {
-    systemsRunStation(ship, setUp, pass, tearDown);
+    systemsRunStation(ship, setUpHelm, helmPass, tearDownHelm);
 }
 
 void helmButton(i32 code, int event) {

@@ -31,31 +31,26 @@
 namespace {
 
 constexpr const char* kLibrary = "VestraneLib";
-constexpr const char* kStrings = "zor_";
-constexpr const char* kBackground = "library.gfx";
+constexpr const char* kLibraryBackground = "library.gfx";
 constexpr const char* kScienceButton = "GoToScience";
-constexpr int kFont = 8;
 constexpr int kListSpacing = 1;
 constexpr u16 kWhite = 0x7FFF, kRed = 0x7C00, kGreen = 0x03E0;
 constexpr int kIntroText = 54, kCaptionText = 53, kLoadingText = 55, kScienceLabel = 663;
 
 // Areas of the 640 x 480 design frame; the screen scales everything.
-struct Area {
-    int x, y, width, height;
-};
-constexpr Area kPicture{16, 111, 230, 180};
-constexpr Area kText{262, 115, 218, 252};
-constexpr Area kTitle{495, 114, 125, 10};
-constexpr Area kTopicBox{496, 130, 116, 127};
-constexpr Area kTrack{616, 140, 9, 105};
+constexpr ScreenArea kPicture{16, 111, 230, 180};
+constexpr ScreenArea kText{262, 115, 218, 252};
+constexpr ScreenArea kTitle{495, 114, 125, 10};
+constexpr ScreenArea kTopicBox{496, 130, 116, 127};
+constexpr ScreenArea kTrack{616, 140, 9, 105};
 constexpr int kUpArrowY = 128, kDownArrowY = 248, kArrowSide = 9;
-constexpr Area kCrossRefBox{496, 270, 128, 100};
-constexpr Area kIcon1{18, 301, 19, 22};
-constexpr Area kIcon2{225, 301, 19, 22};
-constexpr Area kAnimation{10, 331, 98, 47};
-constexpr Area kButton{111, 334, 140, 43};
-constexpr Area kCaption{45, 303, 174, 24};
-constexpr Area kLoading{16, 161, 230, 16};
+constexpr ScreenArea kCrossRefBox{496, 270, 128, 100};
+constexpr ScreenArea kIcon1{18, 301, 19, 22};
+constexpr ScreenArea kIcon2{225, 301, 19, 22};
+constexpr ScreenArea kAnimation{10, 331, 98, 47};
+constexpr ScreenArea kButton{111, 334, 140, 43};
+constexpr ScreenArea kCaption{45, 303, 174, 24};
+constexpr ScreenArea kLoading{16, 161, 230, 16};
 // The cells of "commbtns.gfx" (arrows at (1, 1), (1, 12), (12, 1),
 // (12, 12), the thumb at (0, 22)) and of "libbtns.gfx" (the button's up
 // image above its down image).
@@ -86,26 +81,26 @@ struct LibstatModule {
 
 LibstatModule g_ls;
 
-Area scaled(const Area& a) {
+ScreenArea scaled(const ScreenArea& a) {
     return {systemsScaleX(a.x), systemsScaleY(a.y), systemsScaleX(a.width),
             systemsScaleY(a.height)};
 }
 
 u32 colour(u16 rgb15) { return color_inverse_map[rgb15]; }
 
-void fillBlack(const Area& a) {
-    const Area s = scaled(a);
+void fillBlackScaled(const ScreenArea& a) {
+    const ScreenArea s = scaled(a);
     windowFillRect(s.x, s.y, s.width, s.height, 0.0f, 0.0f, 0.0f);
 }
 
-void refresh(const Area& a) {
-    const Area s = scaled(a);
+void refreshScaled(const ScreenArea& a) {
+    const ScreenArea s = scaled(a);
     windowRefreshRect(s.x, s.y, s.x + s.width - 1, s.y + s.height - 1);
 }
 
-void print(const Area& a, const char* text, u32 flags, int justification) {
+void print(const ScreenArea& a, const char* text, u32 flags, int justification) {
     if (!text) return;
-    const Area s = scaled(a);
+    const ScreenArea s = scaled(a);
     windowPrintRect(windowGetCurrentId(), text, s.width, s.height, s.x, s.y, flags, justification);
 }
 
@@ -113,10 +108,10 @@ u32 currentColour() { return static_cast<u32>(windowGetTextColorIndex()) | windo
 
 // The title bar: a text centred in white, or in red for the type-ahead.
 void drawTitle(const std::string& text, u16 rgb15) {
-    fillBlack(kTitle);
-    windowSetFont(kFont);
+    fillBlackScaled(kTitle);
+    windowSetFont(kStationFont);
     print(kTitle, text.c_str(), colour(rgb15), kJustifyCentre);
-    refresh(kTitle);
+    refreshScaled(kTitle);
 }
 
 void closeModel() {
@@ -136,25 +131,25 @@ void modelShipFreed(ShipRecord* ship) {
 
 void textError(const char* error) {
     g_ls.lastError = error;
-    fillBlack(kText);
+    fillBlackScaled(kText);
     print(kText, error, currentColour(), kJustifyLeft);
 }
 
 void showShip(const LibraryEntry& entry, const char* topic) {
     drawTitle(topic, kWhite);
-    print(kLoading, stringsGet(kStrings, kLoadingText), colour(kGreen), kJustifyCentre);
-    refresh(kLoading);
+    print(kLoading, stringsGet(kGameStrings, kLoadingText), colour(kGreen), kJustifyCentre);
+    refreshScaled(kLoading);
     const char* definition = entry.hasData ? shipGetCatalogueName(entry.data.c_str()) : nullptr;
     ShipRecord* ship = definition ? shipCreate(definition, 0.0f, 0.0f, 0.0f) : nullptr;
     if (!ship) {
         textError(definition ? "Error - Could not load that ship."
                              : "Error - Could not find that ship.");
-        fillBlack(kPicture);
+        fillBlackScaled(kPicture);
         return;
     }
     ship->flags |= kShipLibraryModel;
     g_ls.modelShip = ship;
-    const Area view = scaled(kPicture);
+    const ScreenArea view = scaled(kPicture);
     objintOpen(ship, nullptr, 0, view.x, view.y, view.width, view.height,
                static_cast<u8>(colour(kGreen)), nullptr, nullptr, nullptr);
     objintPan(kModelPanX, kModelPanY);
@@ -172,7 +167,7 @@ void drawEntry(const LibraryEntry* entry, const char* topic) {
         textError("Error - Invalid library text field.");
         return;
     }
-    const Area picture = scaled(kPicture);
+    const ScreenArea picture = scaled(kPicture);
     switch (entry->type) {
         case kLibraryNone:
             showText(*entry);
@@ -216,8 +211,8 @@ void setCrossRefItems(const std::string* refs, int count) {
     g_ls.refItems.clear();
     for (const std::string& r : g_ls.refTexts) g_ls.refItems.push_back(r.c_str());
     scrollListSetItems(g_ls.crossRefs, g_ls.refItems.empty() ? nullptr : g_ls.refItems.data(),
-                       static_cast<int>(g_ls.refItems.size()), kFont, kListSpacing, colour(kWhite),
-                       colour(kRed));
+                       static_cast<int>(g_ls.refItems.size()), kStationFont, kListSpacing,
+                       colour(kWhite), colour(kRed));
 }
 
 const char* rowText(const ListDevice* list, int index) {
@@ -277,7 +272,7 @@ void followReference() {
 // when the button comes up over the list.
 void pollReferenceClick() {
     const int buttons = mouse_get_buttons();
-    const Area box = scaled(kCrossRefBox);
+    const ScreenArea box = scaled(kCrossRefBox);
     int x = 0, y = 0;
     mouse_get_position(&x, &y);
     const bool inside = x >= box.x && y >= box.y && x < box.x + box.width && y < box.y + box.height;
@@ -299,8 +294,8 @@ void scienceButton(i32 code, int event) {
 
 // ---- building and tearing down ----------------------------------------------------------
 
-DisplayBuffer* makeFlic(const char* name, const Area& a) {
-    const Area s = scaled(a);
+DisplayBuffer* makeFlic(const char* name, const ScreenArea& a) {
+    const ScreenArea s = scaled(a);
     return createFlicBuffer(windowGetCurrentId(), name, s.x, s.y, s.width, s.height);
 }
 
@@ -313,7 +308,7 @@ void buildScrollBar() {
     };
     ScrollDevice* bar = scrollCreate();
     if (!bar) return;
-    const Area track = scaled(kTrack);
+    const ScreenArea track = scaled(kTrack);
     scrollSetRect(bar, track.x, track.y, track.width, track.height);
     scrollSetUpButton(bar, cell(1, 1), cell(1, 12), track.x, systemsScaleY(kUpArrowY), kArrowSide,
                       kArrowSide, image.pitch);
@@ -335,10 +330,10 @@ void buildTopicList() {
     for (const std::string& t : g_ls.topicTexts) g_ls.topicItems.push_back(t.c_str());
     ListDevice* list = scrollListCreate();
     if (!list) return;
-    const Area box = scaled(kTopicBox);
+    const ScreenArea box = scaled(kTopicBox);
     scrollListSetRect(list, box.x, box.y, box.width, box.height);
     scrollListSetItems(list, g_ls.topicItems.empty() ? nullptr : g_ls.topicItems.data(), count,
-                       kFont, kListSpacing, colour(kWhite), colour(kRed));
+                       kStationFont, kListSpacing, colour(kWhite), colour(kRed));
     scrollListSetCallbacks(list, topicHandler, nullptr, nullptr);
     scrollListSetActivateCallback(list, topicHandler);
     scrollListSetScrollCallback(list, listScrolled);
@@ -351,7 +346,7 @@ void buildTopicList() {
 void buildCrossRefList() {
     ListDevice* list = scrollListCreate();
     if (!list) return;
-    const Area box = scaled(kCrossRefBox);
+    const ScreenArea box = scaled(kCrossRefBox);
     scrollListSetRect(list, box.x, box.y, box.width, box.height);
     scrollListSetCallbacks(list, previewHandler, nullptr, nullptr);
     g_ls.crossRefs = list;
@@ -362,14 +357,14 @@ void buildScienceButton() {
     systemsLoadImage("libbtns.gfx", &g_ls.buttonImage);
     const StationImage& image = g_ls.buttonImage;
     if (!image.pixels || image.width < kButton.width || image.height < 2 * kButton.height) return;
-    const Area b = scaled(kButton);
+    const ScreenArea b = scaled(kButton);
     windowAddButton(kScienceButton, b.x, b.y, b.width, b.height, kWinButtonShaped);
     windowSetButtonImages(kScienceButton, systemsImagePixel(&image, 0, kButton.height),
                           systemsImagePixel(&image, 0, 0), nullptr, kButton.width, kButton.height,
                           image.pitch);
     windowSetTextColor(0.0f, 0.0f, 0.0f);
     windowSetFont(102);
-    windowDrawButtonText(kScienceButton, stringsGet(kStrings, kScienceLabel), 48, 12, 48, 12);
+    windowDrawButtonText(kScienceButton, stringsGet(kGameStrings, kScienceLabel), 48, 12, 48, 12);
     windowSetButtonCallback(kScienceButton, scienceButton, 99);
 }
 
@@ -381,7 +376,7 @@ void buildScreen() {
     // The inverse map follows the picture's palette, which becomes the
     // game palette set below.
     u8 palette[kPaletteBytes];
-    if (windowDisplayRawPicture(kBackground))
+    if (windowDisplayRawPicture(kLibraryBackground))
         systemsTakePicturePalette(palette);
     else
         windowFill(0.0f, 0.0f, 0.0f);
@@ -398,19 +393,19 @@ void buildScreen() {
     buildTopicList();
     buildCrossRefList();
 
-    windowSetFont(kFont);
-    print(kText, stringsGet(kStrings, kIntroText), currentColour(), kJustifyLeft);
+    windowSetFont(kStationFont);
+    print(kText, stringsGet(kGameStrings, kIntroText), currentColour(), kJustifyLeft);
     windowSetTextFlags(kTextFlagTransparent);
     windowSetTextColor(0.1764706f, 0.4117647f, 0.85490197f);
     windowSetFont(104);
-    const Area caption = scaled(kCaption);
-    windowPrint(stringsGet(kStrings, kCaptionText), caption.x, caption.y, caption.width,
+    const ScreenArea caption = scaled(kCaption);
+    windowPrint(stringsGet(kGameStrings, kCaptionText), caption.x, caption.y, caption.width,
                 caption.height, kJustifyCentre);
 
     buildScienceButton();
 
     windowResetTextStyle();
-    windowSetFont(kFont);
+    windowSetFont(kStationFont);
     windowRefresh();
     color_set_palette(color_table_palette);
     if (g_ls.bar) scrollDrawButtons(g_ls.bar, 0, 0);
@@ -430,7 +425,7 @@ void buildScreen() {
     systemsState().systemsScreenExitFlag = 0;
 }
 
-void tearDownScreen() {
+void tearDownLibrary() {
     windowDeleteRegion("leaveStation");
     win_register_remove_window(windowGetCurrentId());
     if (g_ls.bar) scrollDestroy(g_ls.bar);
@@ -467,12 +462,12 @@ void libstatShowEntry(ListDevice* list, int index) {
     g_ls.lastError = nullptr;
     destroyDisplayBuffer(&g_ls.picture);
     closeModel();
-    fillBlack(kPicture);
-    fillBlack(kText);
-    windowSetFont(kFont);
+    fillBlackScaled(kPicture);
+    fillBlackScaled(kText);
+    windowSetFont(kStationFont);
     drawEntry(libraryLookup(kLibrary, topic.c_str()), topic.c_str());
-    refresh(kPicture);
-    refresh(kText);
+    refreshScaled(kPicture);
+    refreshScaled(kText);
     drawTitle(topic, kWhite);
     if (g_ls.showingCrossRef) {
         g_ls.shownCrossRef = index;
@@ -510,7 +505,7 @@ void libraryStationInterface(ShipRecord* /*ship*/, ShipSystem* /*system*/) {
         if (key == keycode::kEnter) followReference();
     }
     shipRemoveDeleteCallback(modelShipFreed);
-    tearDownScreen();
+    tearDownLibrary();
 }
 
 LibstatView libstatView() {

@@ -39,14 +39,11 @@
 
 namespace {
 
-constexpr const char* kStrings = "zor_";
-constexpr const char* kPointerSet = "default.mdf";
 constexpr u32 kListDelay = 2000;  // ms before a typed choice is taken
 constexpr u32 kReadoutPeriod = 1000;
 constexpr int kTab = 9, kEnter = 13;
 constexpr int kPanelFont = 8;
 constexpr u32 kButtonFlags = 32;
-constexpr int kPanStart = 2, kPanGrowth = 5, kPanLimit = 100;
 // The map.
 constexpr int kMapX = 34, kMapY = 78, kMapWidth = 318, kMapHeight = 242;
 constexpr int kBorderX = 28, kBorderY = 54;
@@ -56,11 +53,11 @@ constexpr int kLocationX = 500, kLocationY = 105;
 constexpr int kCourseX = 500, kCourseY = 289;
 constexpr int kSelectionX = 107, kSelectionY = 369, kSelectionWidth = 174, kSelectionHeight = 56;
 // The destination list's line.
-constexpr int kListX = 104, kListY = 352, kListWidth = 182, kListHeight = 10;
+constexpr int kDestListX = 104, kDestListY = 352, kDestListWidth = 182, kDestListHeight = 10;
 // The warp slider: its saved strip, the slide and the knobs.
 constexpr int kStripX = 356, kStripY = 65, kStripWidth = 39, kStripHeight = 282;
 constexpr int kSlideX = 368, kSlideY = 83, kSlideWidth = 13, kSlideHeight = 265;
-constexpr int kKnobWidth = 35;
+constexpr int kWarpKnobWidth = 35;
 constexpr int kMaxKnobHeight = 14, kMaxKnobOffset = -13;
 constexpr int kRequestedKnobY = 14, kRequestedKnobHeight = 15, kRequestedKnobOffset = -8;
 constexpr float kSlideFactor = 9.9f;
@@ -71,9 +68,6 @@ constexpr float kDefaultWarp = 5.0f;
 constexpr int kTextCaption = 287, kTextSelection = 288, kTextCourse = 289, kTextLocation = 290;
 constexpr int kTextNoCourse = 291, kTextDistance = 293, kTextUnitWide = 294, kTextUnit = 295;
 constexpr int kTextWarp = 286, kTextPlot = 283, kTextEngage = 284, kTextWarpButton = 285;
-
-constexpr int rgb(int r, int g, int b) { return (r << 10) | (g << 5) | b; }
-u8 paletteOf(int colour) { return color_inverse_map[colour & 0x7FFF]; }
 
 // A warp waiting for the station to be left: the timed event owns it.
 struct PendingLaunch {
@@ -120,32 +114,20 @@ struct NavModule {
 
 NavModule g_nav;
 
-void copy3(i32* to, const i32* from) { std::memcpy(to, from, 3 * sizeof(i32)); }
-
-const char* text(int entry) {
-    const char* t = stringsGet(kStrings, entry);
-    return t ? t : "";
-}
-
 // ---- drawing ------------------------------------------------------------------------------
-
-int fontHeight(int font) {
-    const FontScope scope(font);
-    return text_height ? text_height() : 0;
-}
 
 // One line of a panel in font 8, (0, 26, 0): centred in the width
 // (layout 1) or from x (layout 2).
-void panelLine(const char* line, int x, int y, int width, int layout, int colour = rgb(0, 26, 0),
-               u32 flags = kTextFlagTransparent) {
+void panelLine(const char* line, int x, int y, int width, int layout,
+               int colour = colorRgb15(0, 26, 0), u32 flags = kTextFlagTransparent) {
     const FontScope font(kPanelFont);
     const int h = text_height ? text_height() : 0;
     windowDrawTextLine(windowGetCurrentId(), line, static_cast<int>(std::strlen(line)), width,
-                       y + h, x, y, flags | paletteOf(colour),
+                       y + h, x, y, flags | color_rgb15_to_index(colour),
                        layout == 1 ? kJustifyCentre : kJustifyLeft);
 }
 
-int lineY(int y, int n) { return y + n * (fontHeight(kPanelFont) + 1); }
+int lineY(int y, int n) { return y + n * (textFontHeight(kPanelFont) + 1); }
 
 void navDrawSystemInfo(const char* title, const i32* quadrant, const i32* sector, const i32* system,
                        int x, int y, int w, int h, int layout) {
@@ -177,16 +159,16 @@ void navDrawWarpInfo(const i32* fromQuadrant, const i32* fromSector, const i32* 
     const int top = lineY(y, first);
     if (top < y + h) windowFillRect(x, top, w, y + h - top, 0.0f, 0.0f, 0.0f);
     if (layout == 1) {
-        panelLine(text(kTextDistance), x, lineY(y, 5), w, 1);
-        std::snprintf(line, sizeof line, "%.2f %s", distance, text(kTextUnitWide));
+        panelLine(gameText(kTextDistance), x, lineY(y, 5), w, 1);
+        std::snprintf(line, sizeof line, "%.2f %s", distance, gameText(kTextUnitWide));
         panelLine(line, x, lineY(y, 6), w, 1);
-        std::snprintf(line, sizeof line, "%s %.1f", text(kTextWarp), speed);
+        std::snprintf(line, sizeof line, "%s %.1f", gameText(kTextWarp), speed);
         panelLine(line, x, lineY(y, 8), w, 1);
     } else {
-        std::snprintf(line, sizeof line, "%s: %.2f %s", text(kTextDistance), distance,
-                      text(kTextUnit));
+        std::snprintf(line, sizeof line, "%s: %.2f %s", gameText(kTextDistance), distance,
+                      gameText(kTextUnit));
         panelLine(line, x, lineY(y, 3), w, 2);
-        std::snprintf(line, sizeof line, "%s %.1f ", text(kTextWarp), speed);
+        std::snprintf(line, sizeof line, "%s %.1f ", gameText(kTextWarp), speed);
         panelLine(line, x, lineY(y, 4), w, 2);
     }
 }
@@ -199,7 +181,7 @@ const GalaxyLocation* shipLocation() {
 void navDrawCourseInfo() {
     const i32 quadrant[3] = {0, 0, 0};
     if (g_nav.courseSet) {
-        navDrawSystemInfo(text(kTextCourse), quadrant, g_nav.courseSector, g_nav.courseSystem,
+        navDrawSystemInfo(gameText(kTextCourse), quadrant, g_nav.courseSector, g_nav.courseSystem,
                           kCourseX, kCourseY, kPanelWidth, kPanelHeight, 1);
         const GalaxyLocation* l = shipLocation();
         navDrawWarpInfo(l->quadrant, l->sector, l->system, quadrant, g_nav.courseSector,
@@ -207,7 +189,7 @@ void navDrawCourseInfo() {
     } else {
         // The last course's lines go first.
         windowFillRect(kCourseX, kCourseY, kPanelWidth, kPanelHeight, 0.0f, 0.0f, 0.0f);
-        panelLine(text(kTextNoCourse), kCourseX, kCourseY, kPanelWidth, 1, rgb(0, 25, 0),
+        panelLine(gameText(kTextNoCourse), kCourseX, kCourseY, kPanelWidth, 1, colorRgb15(0, 25, 0),
                   0x3000000);
     }
     windowRefreshRect(kCourseX, kCourseY, kCourseX + kPanelWidth, kCourseY + kPanelHeight);
@@ -216,7 +198,7 @@ void navDrawCourseInfo() {
 void navDrawSelectionInfo() {
     const i32 quadrant[3] = {0, 0, 0};
     if (g_nav.selectionShown) {
-        navDrawSystemInfo(text(kTextSelection), quadrant, g_nav.selectionSector,
+        navDrawSystemInfo(gameText(kTextSelection), quadrant, g_nav.selectionSector,
                           g_nav.selectionSystem, kSelectionX, kSelectionY, kSelectionWidth,
                           kSelectionHeight, 2);
         const GalaxyLocation* l = shipLocation();
@@ -233,7 +215,7 @@ void navDrawSelectionInfo() {
 
 void drawLocationPanel() {
     const GalaxyLocation* l = shipLocation();
-    navDrawSystemInfo(text(kTextLocation), l->quadrant, l->sector, l->system, kLocationX,
+    navDrawSystemInfo(gameText(kTextLocation), l->quadrant, l->sector, l->system, kLocationX,
                       kLocationY, kPanelWidth, kPanelHeight, 1);
     windowRefreshRect(kLocationX, kLocationY, kLocationX + kPanelWidth, kLocationY + kPanelHeight);
 }
@@ -253,10 +235,11 @@ void saveStrip() {
 
 void drawKnob(int imageY, int height, float factor, int offset) {
     const u8* pixels = systemsImagePixel(&g_nav.knobs, 0, imageY);
-    if (!pixels || g_nav.knobs.width < kKnobWidth || g_nav.knobs.height < imageY + height) return;
-    const int x = kSlideX + kSlideWidth / 2 - kKnobWidth / 2;
+    if (!pixels || g_nav.knobs.width < kWarpKnobWidth || g_nav.knobs.height < imageY + height)
+        return;
+    const int x = kSlideX + kSlideWidth / 2 - kWarpKnobWidth / 2;
     windowBlitTransparentAt(pixels, g_nav.knobs.pitch, height, x, navSliderKnobTop(factor, offset),
-                            kKnobWidth, height);
+                            kWarpKnobWidth, height);
 }
 
 void navDrawSlider() {
@@ -299,14 +282,16 @@ void navSliderMouse() {
 // ---- the destination list ----------------------------------------------------------------
 
 void clearListLine() {
-    windowFillRect(kListX, kListY, kListWidth, kListHeight, 0.0f, 0.0f, 0.0f);
-    windowRefreshRect(kListX, kListY, kListX + kListWidth, kListY + kListHeight);
+    windowFillRect(kDestListX, kDestListY, kDestListWidth, kDestListHeight, 0.0f, 0.0f, 0.0f);
+    windowRefreshRect(kDestListX, kDestListY, kDestListX + kDestListWidth,
+                      kDestListY + kDestListHeight);
 }
 
 void drawListName(int index) {
     if (index < 0 || index >= g_nav.nameCount || !g_nav.names[index]) return;
-    panelLine(g_nav.names[index], kListX, kListY, kListWidth, 2, rgb(0, 31, 0));
-    windowRefreshRect(kListX, kListY, kListX + kListWidth, kListY + kListHeight);
+    panelLine(g_nav.names[index], kDestListX, kDestListY, kDestListWidth, 2, colorRgb15(0, 31, 0));
+    windowRefreshRect(kDestListX, kDestListY, kDestListX + kDestListWidth,
+                      kDestListY + kDestListHeight);
 }
 
 // The list's callback for showing its pending choice and for taking it.
@@ -394,7 +379,7 @@ void buttonText(const char* name, int entry, int font, int placement) {
     windowSetFont(font);
     windowSetTextFlags(kTextFlagTransparent);
     windowSetTextColor(0.0f, 0.0f, 0.0f);
-    windowDrawButtonText(name, text(entry), 0, placement, 0, placement);
+    windowDrawButtonText(name, gameText(entry), 0, placement, 0, placement);
     windowResetTextStyle();
 }
 
@@ -418,11 +403,11 @@ void drawBorder(const StationImage& image) {
 void drawCaption() {
     windowSetFont(103);
     windowSetTextColor(0.07f, 0.52f, 0.93f);
-    windowPrint(text(kTextCaption), 120, 324, 146, 100, kJustifyCentre);
+    windowPrint(gameText(kTextCaption), 120, 324, 146, 100, kJustifyCentre);
     windowResetTextStyle();
 }
 
-void setUp(ShipRecord* ship) {
+void setUpNav(ShipRecord* ship) {
     g_nav.ship = ship;
     shipGameHooks().setStationView(nullptr);  // the space view closes
     viewSetCurrent(nullptr);
@@ -456,7 +441,7 @@ void setUp(ShipRecord* ship) {
     st.stationSelection = -1;
     color_set_black_palette();
     mouse_show();
-    mouseLoad(kPointerSet);
+    mouseLoad(kStationPointers);
 
     g_nav.requested = shipGetWarpFactor(ship);
     saveStrip();
@@ -465,8 +450,8 @@ void setUp(ShipRecord* ship) {
     spaceGetSystemList(&g_nav.names, &g_nav.nameCount);
     g_nav.list = scrollListCreate();
     if (g_nav.list) {
-        scrollListSetRect(g_nav.list, kListX, kListY, kListWidth, kListHeight);
-        const u32 white = paletteOf(rgb(31, 31, 31));
+        scrollListSetRect(g_nav.list, kDestListX, kDestListY, kDestListWidth, kDestListHeight);
+        const u32 white = color_rgb15_to_index(colorRgb15(31, 31, 31));
         scrollListSetItems(g_nav.list, g_nav.names, g_nav.nameCount, kPanelFont, 0, white, white);
         scrollListSetCallbacks(g_nav.list, navListItem, nullptr, nullptr);
         scrollListSetActivateCallback(g_nav.list, navListItem);
@@ -542,7 +527,7 @@ void scheduleLaunch(ShipRecord* ship) {
     g_nav.launchEvent = EVENT_ADD(navLaunchWarp, launch, 0);
 }
 
-void tearDown() {
+void tearDownNav() {
     const bool abort = systemsState().systemsAbortFlag != 0;
     if (g_nav.list) scrollListDestroy(g_nav.list);
     g_nav.list = nullptr;
@@ -572,7 +557,7 @@ void tearDown() {
 }
 
 // One pass of the loop; false when it ends.
-bool pass() {
+bool navPass() {
     SystemsState& st = systemsState();
     ShipRecord* ship = g_nav.ship;
     if (host::ticks() - g_nav.lastReadout >= kReadoutPeriod) {
@@ -635,7 +620,7 @@ bool pass() {
 }  // namespace
 
 void navInterface(ShipRecord* ship, ShipSystem* /*system*/) {
-    systemsRunStation(ship, setUp, pass, tearDown);
+    systemsRunStation(ship, setUpNav, navPass, tearDownNav);
 }
 
 void navButton(i32 code, int event) {
@@ -728,8 +713,8 @@ void navSetCourse(const i32* quadrant, const i32* sector, const i32* system, int
 void navShowSelection(const i32* /*quadrant*/, const i32* sector, const i32* system) {
     g_nav.selectionShown = sector && system;
     if (g_nav.selectionShown) {
-        copy3(g_nav.selectionSector, sector);
-        copy3(g_nav.selectionSystem, system);
+        copyLocationTriple(g_nav.selectionSector, sector);
+        copyLocationTriple(g_nav.selectionSystem, system);
     }
     navDrawSelectionInfo();
 }
@@ -762,8 +747,8 @@ float navSliderFactor(int y) {
 u32 navMapFlags() { return g_nav.mapFlags; }
 
 bool navCourse(i32 sector[3], i32 system[3], int* planet) {
-    if (sector) copy3(sector, g_nav.courseSector);
-    if (system) copy3(system, g_nav.courseSystem);
+    if (sector) copyLocationTriple(sector, g_nav.courseSector);
+    if (system) copyLocationTriple(system, g_nav.courseSystem);
     if (planet) *planet = g_nav.coursePlanet;
     return g_nav.courseSet;
 }

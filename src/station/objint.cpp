@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "aimath/rotation.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr u32 kTimerStep = 33;           // ms between camera moves
 constexpr u32 kRecolourPeriod = 3000;    // ms between recolourings
 constexpr u32 kSpinSample = 50;          // ms between spin samples of a drag
@@ -151,8 +151,6 @@ bool atStart(LwScene* path) {
     return !clip || clip->currentFrame <= 0;
 }
 
-float lengthOf(const Point3D& p) { return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z); }
-
 // The camera's position in the world: through its parents, as the
 // renderer places it.
 Point3D cameraWorldPosition(const Object3D* camera) {
@@ -171,7 +169,7 @@ void useCamera(Object3D* camera) {
 }
 
 void takeDistance() {
-    g_view.cameraDistance = g_view.camera ? lengthOf(g_view.camera->position) : 0;
+    g_view.cameraDistance = g_view.camera ? vecLengthFloat(g_view.camera->position) : 0;
 }
 
 // ---- the copy -----------------------------------------------------------------------------
@@ -248,10 +246,6 @@ void dropChosen(ShipResource** records, int count) {
 
 void forgetLight(Light3D* /*light*/, void* /*argument*/) { g_view.light = nullptr; }
 
-void allLights(bool on) {
-    for (Light3D* l = lightNext(nullptr); l; l = lightNext(l)) on ? lightOn(l) : lightOff(l);
-}
-
 // ---- the view's place on the screen -----------------------------------------------------
 
 // The view's top-left pixel on the screen.
@@ -277,10 +271,6 @@ void mouseInView(int* x, int* y) {
 bool inside(int x, int y) { return x >= 0 && x < g_view.width && y >= 0 && y < g_view.height; }
 bool insideWithEdges(int x, int y) {
     return x >= 0 && x <= g_view.width && y >= 0 && y <= g_view.height;
-}
-
-int refreshViewRect(u32 context, int left, int top, int right, int bottom) {
-    return windowRefreshRectOf(static_cast<int>(context), left, top, right, bottom);
 }
 
 // ---- the frame step's parts ---------------------------------------------------------------
@@ -324,7 +314,7 @@ void lightFrame() {
     Point3D opposite = cameraWorldPosition(g_view.camera);
     vecNegate(&opposite);
     if (g_view.exclusive) {
-        allLights(false);
+        lightSwitchAll(false);
         lightSetAmbient(kExclusiveAmbient);
     }
     if (g_view.light) {
@@ -335,7 +325,7 @@ void lightFrame() {
 
 void unlightFrame() {
     if (g_view.exclusive) {
-        allLights(true);
+        lightSwitchAll(true);
         lightSetAmbient(g_view.savedAmbient);
     }
     if (g_view.light) lightOff(g_view.light);
@@ -668,8 +658,9 @@ void objintOpen(ShipRecord* owner, ShipResource** records, int count, int x, int
             g_view.view = viewCreate(
                 static_cast<u32>(g_view.windowSlot),
                 buffer + static_cast<size_t>(top) * static_cast<size_t>(slot->width) + left, left,
-                top, g_view.width, g_view.height, slot->width, refreshViewRect, g_view.width / 2,
-                g_view.height / 2, kPi / 2.0f, aspect, 1.0f, 5000.0f, 0.5f, 0.0f);
+                top, g_view.width, g_view.height, slot->width, windowRefreshRectOfContext,
+                g_view.width / 2, g_view.height / 2, std::numbers::pi_v<float> / 2.0f, aspect, 1.0f,
+                5000.0f, 0.5f, 0.0f);
         }
     }
     objintSetObject(owner, records, count, colour, colourFunction, afterFrame, beforeDraw);
@@ -704,7 +695,7 @@ void objintSetObject(ShipRecord* owner, ShipResource** records, int count, u8 co
     const float radius = g_view.copy ? g_view.copy->radius : 0.0f;
     if (g_view.copy) objectSetPosition(g_view.copy, 0.0f, 0.0f, 0.0f);
     objectSetPosition(g_view.defaultCamera, kStartDistance * radius, 0.0f, 0.0f);
-    objectSetRotation(g_view.defaultCamera, 0.0f, -kPi / 2.0f, 0.0f);
+    objectSetRotation(g_view.defaultCamera, 0.0f, -std::numbers::pi_v<float> / 2.0f, 0.0f);
     useCamera(g_view.defaultCamera);
     takeDistance();
     g_view.savedAmbient = lightGetAmbient();
@@ -745,7 +736,7 @@ void objintClose(ShipResource** /*records*/, int /*count*/) {
     g_view.view = nullptr;
     viewSetCurrent(nullptr);
     if (g_view.exclusive) {
-        allLights(true);
+        lightSwitchAll(true);
         lightSetAmbient(g_view.savedAmbient);
     }
     hwpolySetPageFlip(0);
@@ -832,7 +823,7 @@ void objintZoom(float factor) {
     const float scale = 1.0f - factor;
     const float radius = g_view.copy->radius;
     Point3D after{before.x * scale, before.y * scale, before.z * scale};
-    const float newDistance = lengthOf(after);
+    const float newDistance = vecLengthFloat(after);
     // A factor of 1 or more would put the camera on or through the model.
     const bool tooFar = factor < 0.0f && newDistance > kZoomFar * radius;
     const bool tooNear = factor > 0.0f && (scale <= 0.0f || newDistance < kZoomNear * radius);

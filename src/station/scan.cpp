@@ -121,12 +121,6 @@ void fill(int (&to)[N], const int (&from)[N]) {
     std::memcpy(to, from, sizeof to);
 }
 
-// A string of "zor_", "" when the database lacks it.
-const char* text(int number) {
-    const char* s = stringsGet("zor_", number);
-    return s ? s : "";
-}
-
 // Values are printed truncated toward zero; the widest (a supergiant's
 // mass) pass 32 bits, so they are truncated to 64 bits.
 long long whole(double value) {
@@ -187,7 +181,7 @@ struct Builder {
         for (int n : {first, second}) {
             ScanReadoutLine* line = add(kJustifyCentre);
             if (!line) return;
-            copyTextField(line->text, text(n));
+            copyTextField(line->text, gameText(n));
             line->setColour = true;
             line->red = 1.0f;
             line->green = line->blue = 0.0f;
@@ -210,9 +204,9 @@ struct Builder {
 void distanceLine(Builder& build, float distanceSquared) {
     const float distance = std::sqrt(distanceSquared);
     if (distanceSquared < kFarLimit)
-        build.print("%s: %lld", text(kDistance), whole(distance));
+        build.print("%s: %lld", gameText(kDistance), whole(distance));
     else
-        build.print("%s: %lldk", text(kDistance), whole(distance * 0.001f));
+        build.print("%s: %lldk", gameText(kDistance), whole(distance * 0.001f));
 }
 
 // The colour of a system by its state: red not enabled, blue off, then by
@@ -231,10 +225,10 @@ void stateColour(Builder& build, const ShipResource* r, float value) {
 }
 
 void efficiencyLine(Builder& build, int label, float efficiency) {
-    build.printColoured(" %s: %lld%%", text(label), whole(efficiency * 100.0f));
+    build.printColoured(" %s: %lld%%", gameText(label), whole(efficiency * 100.0f));
 }
 
-void textLine(Builder& build, int number) { build.printColoured(" %s", text(number)); }
+void textLine(Builder& build, int number) { build.printColoured(" %s", gameText(number)); }
 
 struct Formatter {
     const char* name;
@@ -343,9 +337,9 @@ const char* scanGetTargetName(const ShipRecord* ship, const void* target, int ki
                               float distanceSquared) {
     if (!ship || !target) return "";
     const ShipResource* sensors = ship->sensors;
-    if (!sensors || !(sensors->flags & kResEnabled)) return text(kNoSensors);
+    if (!sensors || !(sensors->flags & kResEnabled)) return gameText(kNoSensors);
     const float e = efficiencyOfSensors(ship);
-    if (!(sensors->flags & kResOn) || !(e > 0.0f)) return text(kSensorsOff);
+    if (!(sensors->flags & kResOn) || !(e > 0.0f)) return gameText(kSensorsOff);
     switch (kind) {
         case kScanPlanet:
         case kScanMoon:
@@ -358,10 +352,10 @@ const char* scanGetTargetName(const ShipRecord* ship, const void* target, int ki
             const auto* other = static_cast<const ShipRecord*>(target);
             if (other->flags & kShipIdentified) return other->name;
             if (distanceSquared / (e * e) <= kFarLimit) return other->className;
-            return text(kTooFar);
+            return gameText(kTooFar);
         }
         default:
-            return text(kUnknownKind);
+            return gameText(kUnknownKind);
     }
 }
 
@@ -370,7 +364,7 @@ const char* scanSolarSystemClassName(int index) {
         debug_printf("WARNING: obsolete solar system file.\n");
         index = 0;
     }
-    return text(g_scan.tables.middleField[index]);
+    return gameText(g_scan.tables.middleField[index]);
 }
 
 const char* scanHeadingText(const ShipRecord* ship) {
@@ -420,7 +414,7 @@ const char* const* scanBodyLines(const SpaceObject* object) {
     }
     const float half = diameter / 2.0f;
     const float mass = half * half * half * density * kFourThirdsPi;
-    const char* massLabel = text(kMass);
+    const char* massLabel = gameText(kMass);
     if (mass < 1e12f)
         format(lines[0], "%s: %lldu", massLabel, whole(mass * 1e-6f));
     else if (mass < 1e15f)
@@ -429,14 +423,14 @@ const char* const* scanBodyLines(const SpaceObject* object) {
         format(lines[0], "%s: %lldMu", massLabel, whole(mass * 1e-12f));
     else
         format(lines[0], "%s: %lldGu", massLabel, whole(mass * 1e-15f));
-    format(lines[1], "%s: %lldk", text(kSize), whole(diameter));
+    format(lines[1], "%s: %lldk", gameText(kSize), whole(diameter));
 
     const ScanTables& t = g_scan.tables;
     auto pair = [](char(&line)[kScanLineSize], int label, int value) {
-        format(line, "%s: %s", text(label), text(value));
+        format(line, "%s: %s", gameText(label), gameText(value));
     };
     auto labelOnly = [](char(&line)[kScanLineSize], int label) {
-        format(line, "%s: ", text(label));
+        format(line, "%s: ", gameText(label));
     };
     if (type == kTypeAsteroid) {
         pair(lines[2], kLine3, kAsteroidGroup);
@@ -448,11 +442,11 @@ const char* const* scanBodyLines(const SpaceObject* object) {
         else
             labelOnly(lines[2], kLine3);
         if (variant < 7) {
-            format(lines[3], "%s: %s", text(kSunLine4), kSpectralLetters[variant]);
-            format(lines[4], "%s: %dK", text(kSunLine5), kSunTemperature[variant]);
+            format(lines[3], "%s: %s", gameText(kSunLine4), kSpectralLetters[variant]);
+            format(lines[4], "%s: %dK", gameText(kSunLine5), kSunTemperature[variant]);
         } else if (variant == 7) {
             pair(lines[3], kSunLine4, kNone);
-            format(lines[4], "%s: %dK", text(kSunLine5), kSunTemperature[7]);
+            format(lines[4], "%s: %dK", gameText(kSunLine5), kSunTemperature[7]);
         } else {
             labelOnly(lines[3], kSunLine4);
             labelOnly(lines[4], kSunLine5);
@@ -496,13 +490,13 @@ void scanShipReadout(const ShipRecord* observer, const ShipRecord* target,
                                       o->localVelocity.y * o->localVelocity.y +
                                       o->localVelocity.z * o->localVelocity.z)
                           : 0.0f;
-    build.print("%s: %lld/s", text(kSpeed), whole(speed));
-    build.print("%s: %s", text(kHeading), scanHeadingText(target));
+    build.print("%s: %lld/s", gameText(kSpeed), whole(speed));
+    build.print("%s: %s", gameText(kHeading), scanHeadingText(target));
     if (band > 6) return build.redPair(kNoReading, kBandWarning7);
 
     const float radius = target->radius;
-    build.print("%s: %lldu", text(kMass), whole(radius * radius * radius * kShipMassFactor));
-    build.print("%s: %lld", text(kSize), whole(2.0f * radius));
+    build.print("%s: %lldu", gameText(kMass), whole(radius * radius * radius * kShipMassFactor));
+    build.print("%s: %lld", gameText(kSize), whole(2.0f * radius));
     if (band > 4) return build.redPair(kNoReading, kBandWarning6);
 
     const ShipResource* r =
@@ -541,9 +535,10 @@ void scanCelestialReadout(const ShipRecord* observer, const SpaceObject* target,
     u32 high = 0, middle = 0, low = 0;
     scanSplitPacked(bodyWord(target) >> 16, &high, &middle, &low);
     const ScanTables& t = g_scan.tables;
-    if (high) build.print("%s: %s", text(kHighField), text(entryOr0(t.highField, high)));
-    if (middle) build.print("%s: %s", text(kMiddleField), text(entryOr0(t.middleField, middle)));
-    if (low) build.print("%s: %s", text(kLowField), text(entryOr0(t.lowField, low)));
+    if (high) build.print("%s: %s", gameText(kHighField), gameText(entryOr0(t.highField, high)));
+    if (middle)
+        build.print("%s: %s", gameText(kMiddleField), gameText(entryOr0(t.middleField, middle)));
+    if (low) build.print("%s: %s", gameText(kLowField), gameText(entryOr0(t.lowField, low)));
 }
 
 void scanDrawReadout(const ScanReadout* readout) {

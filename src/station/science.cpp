@@ -35,25 +35,18 @@
 
 namespace {
 
-constexpr const char* kStrings = "zor_";
-constexpr const char* kLogo = "scilogo.gfx";
-constexpr int kFont = 8;
-constexpr u32 kPosted = 1, kQuiet = 0;  // button_set_state modes
+constexpr const char* kScienceLogo = "scilogo.gfx";
 constexpr u32 kRefreshMs = 1000;
 constexpr u32 kTypeStepMs = 125;
 constexpr u32 kMessageHoldMs = 2000;
-constexpr int kShortBand = 5;        // bands below it are short range
-constexpr int kSensorBand = 9;       // bands below it are within sensor range
-constexpr int kFirstPlanetType = 8;  // type numbers below it are stars
+constexpr int kShortBand = 5;   // bands below it are short range
+constexpr int kSensorBand = 9;  // bands below it are within sensor range
 
 // Areas (window pixels).
-struct Area {
-    int x, y, width, height;
-};
-constexpr Area kView{252, 151, 216, 142};
-constexpr Area kReadout{514, 219, 110, 112};
-constexpr Area kButtons{116, 300, 260, 90};
-constexpr Area kMap{19, 120, 221, 154};
+constexpr ScreenArea kView{252, 151, 216, 142};
+constexpr ScreenArea kReadout{514, 219, 110, 112};
+constexpr ScreenArea kButtons{116, 300, 260, 90};
+constexpr ScreenArea kMap{19, 120, 221, 154};
 
 // Map flags of the three ranges.
 constexpr u32 kSystemRangeBit = 0x4;
@@ -112,7 +105,7 @@ constexpr ScienceButton kScienceButtons[] = {
 
 struct Animation {
     const char* name;
-    Area area;
+    ScreenArea area;
 };
 constexpr Animation kAnimations[] = {
     {"sciicon1.flc", {252, 120, 23, 22}},  {"sciicon2.flc", {445, 120, 23, 22}},
@@ -151,8 +144,12 @@ ScienceModule g_sci;
 
 // ---- small pieces -----------------------------------------------------------------------
 
-void fillBlack(const Area& a) { windowFillRect(a.x, a.y, a.width, a.height, 0.0f, 0.0f, 0.0f); }
-void refresh(const Area& a) { windowRefreshRect(a.x, a.y, a.x + a.width - 1, a.y + a.height - 1); }
+void fillBlack(const ScreenArea& a) {
+    windowFillRect(a.x, a.y, a.width, a.height, 0.0f, 0.0f, 0.0f);
+}
+void refresh(const ScreenArea& a) {
+    windowRefreshRect(a.x, a.y, a.x + a.width - 1, a.y + a.height - 1);
+}
 
 bool isCelestial(int kind) {
     return kind == kSciencePlanet || kind == kScienceMoon || kind == kScienceSun ||
@@ -194,8 +191,8 @@ void drawScanText() {
 
 void drawNoDataText() {
     const int before = windowGetFont();
-    windowSetFont(kFont);
-    if (const char* text = stringsGet(kStrings, kNoData))
+    windowSetFont(kStationFont);
+    if (const char* text = stringsGet(kGameStrings, kNoData))
         windowPrintRect(windowGetCurrentId(), text, kButtons.width, 20, kButtons.x, 320,
                         engineerInterfaceColour() | kTextFlagTransparent, kJustifyCentre);
     windowSetFont(before);
@@ -203,7 +200,7 @@ void drawNoDataText() {
 }
 
 void drawLogo() {
-    windowDrawPictureScaledAt(kLogo, kView.x, kView.y, kView.width, kView.height);
+    windowDrawPictureScaledAt(kScienceLogo, kView.x, kView.y, kView.width, kView.height);
     refresh(kView);
 }
 
@@ -334,25 +331,25 @@ std::string scienceTargetPictureName(const SpaceObject* object) {
         case 3:
             // Planet pictures count from 1 for the first planet type; a
             // body without data, or with a star's type, has none.
-            if (bodyType < kFirstPlanetType) return kLogo;
+            if (bodyType < kFirstPlanetType) return kScienceLogo;
             std::snprintf(name, sizeof name, "sci%02dplt.gfx", bodyType - (kFirstPlanetType - 1));
             return name;
         case 2:
             return "sci01ast.gfx";
         case 4:
-            if (bodyType < 0) return kLogo;
+            if (bodyType < 0) return kScienceLogo;
             std::snprintf(name, sizeof name, "sci%02dsun.gfx", bodyType + 1);
             return name;
         default:
             debug_printf("Unrecognizable type!\n.");
-            return kLogo;
+            return kScienceLogo;
     }
 }
 
 void scienceMessage(const char* text, u32 holdMs, float red, float green, float blue) {
     g_sci.message = text;
     const int before = windowGetFont();
-    windowSetFont(kFont);
+    windowSetFont(kStationFont);
     windowSetTextColor(red, green, blue);
     fillBlack(kReadout);
     if (text)
@@ -368,7 +365,9 @@ void scienceMessage(const char* text, u32 holdMs, float red, float green, float 
 
 namespace {
 
-void redMessage(int entry) { scienceMessage(stringsGet(kStrings, entry), kMessageHoldMs, 1, 0, 0); }
+void redMessage(int entry) {
+    scienceMessage(stringsGet(kGameStrings, entry), kMessageHoldMs, 1, 0, 0);
+}
 
 }  // namespace
 
@@ -464,28 +463,28 @@ void pressRange(i32 code) {
         case kScienceShortRange:
             if (f & kLongRangeBit) {
                 f = (f & ~kLongRangeBit) | kShortRangeBit;
-                setButtonState("LongRange", 0, kPosted);
+                setButtonState("LongRange", 0, kButtonStatePost);
             } else if (f & kSystemRangeBit) {
                 f = (f & ~kSystemRangeBit) | kShortRangeBit | kDropLines;
-                setButtonState("SystemRange", 0, kPosted);
+                setButtonState("SystemRange", 0, kButtonStatePost);
             }
             break;
         case kScienceLongRange:
             if (f & kShortRangeBit) {
                 f = (f & ~kShortRangeBit) | kLongRangeBit;
-                setButtonState("ShortRange", 0, kPosted);
+                setButtonState("ShortRange", 0, kButtonStatePost);
             } else if (f & kSystemRangeBit) {
                 f = (f & ~kSystemRangeBit) | kLongRangeBit | kDropLines;
-                setButtonState("SystemRange", 0, kPosted);
+                setButtonState("SystemRange", 0, kButtonStatePost);
             }
             break;
         case kScienceSystemRange:
             if (f & kLongRangeBit) {
                 f = (f & ~(kLongRangeBit | kDropLines)) | kSystemRangeBit;
-                setButtonState("LongRange", 0, kPosted);
+                setButtonState("LongRange", 0, kButtonStatePost);
             } else if (f & kShortRangeBit) {
                 f = (f & ~(kShortRangeBit | kDropLines)) | kSystemRangeBit;
-                setButtonState("ShortRange", 0, kPosted);
+                setButtonState("ShortRange", 0, kButtonStatePost);
             }
             break;
         default:
@@ -569,7 +568,7 @@ void scienceCreateButtons() {
             systemsImageBlock(&g_sci.buttons, b.secondX, b.secondY, b.width, b.height), nullptr,
             b.width, b.height, g_sci.buttons.pitch);
         windowSetButtonCallback(b.name, scienceButtonHandler, b.code);
-        const char* text = stringsGet(kStrings, b.text);
+        const char* text = stringsGet(kGameStrings, b.text);
         if (b.code == kScienceGotoLibrary) {
             windowSetFont(102);
             windowDrawButtonText(b.name, text, 13, -6, 13, -6);
@@ -584,7 +583,7 @@ void scienceCreateButtons() {
     windowResetTextStyle();
 }
 
-void drawLabels() {
+void drawScienceLabels() {
     struct Label {
         int entry, x, y, width, height, justification, font;
         float r, g, b;
@@ -601,7 +600,7 @@ void drawLabels() {
     for (const Label& l : kLabels) {
         windowSetTextColor(l.r, l.g, l.b);
         windowSetFont(l.font);
-        if (const char* text = stringsGet(kStrings, l.entry))
+        if (const char* text = stringsGet(kGameStrings, l.entry))
             windowPrint(text, l.x, l.y, l.width, l.height, l.justification);
     }
     windowResetTextStyle();
@@ -645,11 +644,11 @@ void buildScreen(ShipRecord* ship) {
 
     makePanButtons();
     scienceCreateButtons();
-    drawLabels();
+    drawScienceLabels();
     systemsAddLeaveRegion();
     const int window = windowGetCurrentId();
     for (int i = 0; i < kAnimationCount; ++i) {
-        const Area& a = kAnimations[i].area;
+        const ScreenArea& a = kAnimations[i].area;
         g_sci.animations[i] =
             createFlicBuffer(window, kAnimations[i].name, a.x, a.y, a.width, a.height);
     }
@@ -691,7 +690,7 @@ void buildScreen(ShipRecord* ship) {
     windowRefresh();
     toolkitFrontendHooks().showInfobar();
     color_set_palette(color_table_palette);
-    setButtonState("ShortRange", 1, kPosted);
+    setButtonState("ShortRange", 1, kButtonStatePost);
     g_sci.lastRefresh = host::ticks();
     SystemsState& s = systemsState();
     s.systemsScreenExitFlag = 0;
@@ -744,13 +743,13 @@ void stepView() {
         const bool dragging = state == kObjintDrag || state == kObjintRelease;
         if (!dragging && s.stationSelection != -1 &&
             s.stationSelection != s.stationButtonSelection) {
-            setSystemButton(s.stationButtonSelection, 0, kPosted);
-            setSystemButton(s.stationSelection, 1, kQuiet);
+            setSystemButton(s.stationButtonSelection, 0, kButtonStatePost);
+            setSystemButton(s.stationSelection, 1, kButtonStateQuiet);
             s.stationButtonSelection = g_sci.selectedSystem = s.stationSelection;
             drawScanText();
             refresh(kReadout);
         } else if (dragging && s.stationButtonSelection != -1) {
-            setSystemButton(s.stationButtonSelection, 0, kPosted);
+            setSystemButton(s.stationButtonSelection, 0, kButtonStatePost);
             s.stationButtonSelection = g_sci.selectedSystem = -1;
             drawScanText();
             refresh(kReadout);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 #include "engine3d/bitmap.h"
@@ -42,10 +43,9 @@ namespace {
 
 constexpr u32 kStepMs = 33;
 constexpr u32 kQuickClickMs = 125;
-constexpr float kPi = 3.14159265358979f;
 constexpr float kCubeCorner = 1.7320508f;  // the square root of 3
 constexpr float kResetDistance = 3.5f;     // radii
-constexpr float kLightIntensity = 0.75f;
+constexpr float kMapLightIntensity = 0.75f;
 constexpr float kMapAmbient = 0.2f;
 constexpr float kGridRadius = 8.0f;
 constexpr float kFarLocalRadius = 50000.0f;
@@ -66,17 +66,14 @@ constexpr int kMoonRecord = 3;
 constexpr int kParentDepthLimit = 8;  // a parent chain longer than this is a loop
 
 // Colours, 5-bit red, green, blue.
-constexpr int rgb(int r, int g, int b) { return (r << 10) | (g << 5) | b; }
-constexpr int kGridColour = rgb(0, 8, 0);
-constexpr int kLabelColour = rgb(0, 25, 0);
-constexpr int kOrbitColour = rgb(0, 0, 25);
-constexpr int kDropColour = rgb(15, 0, 0);
-constexpr int kCourseGridColour = rgb(0, 0, 31);
-constexpr int kCourseSystemColour = rgb(0, 31, 0);
-constexpr int kShadowFull = rgb(31, 0, 0);
-constexpr int kShadowEmpty = rgb(8, 0, 0);
-
-u8 paletteOf(int colour) { return color_inverse_map[colour & 0x7FFF]; }
+constexpr int kGridColour = colorRgb15(0, 8, 0);
+constexpr int kLabelColour = colorRgb15(0, 25, 0);
+constexpr int kOrbitColour = colorRgb15(0, 0, 25);
+constexpr int kDropColour = colorRgb15(15, 0, 0);
+constexpr int kCourseGridColour = colorRgb15(0, 0, 31);
+constexpr int kCourseSystemColour = colorRgb15(0, 31, 0);
+constexpr int kShadowFull = colorRgb15(31, 0, 0);
+constexpr int kShadowEmpty = colorRgb15(8, 0, 0);
 
 // The hot-spot objects: the cursor's shadows on the three walls, the
 // selection and course markers for an empty and an occupied cell, the
@@ -181,11 +178,8 @@ SysintModule g_map;
 
 // ---- small helpers --------------------------------------------------------------------------
 
-void copy3(i32* to, const i32* from) { std::memcpy(to, from, 3 * sizeof(i32)); }
 void clear3(i32* to) { to[0] = to[1] = to[2] = -1; }
 bool equal3(const i32* a, const i32* b) { return std::memcmp(a, b, 3 * sizeof(i32)) == 0; }
-
-float lengthOf(const Point3D& p) { return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z); }
 
 // The centre of cell i of an axis.
 float cellCentre(int i, float radius) { return (static_cast<float>(i) - 7.5f) * radius / 8.0f; }
@@ -251,7 +245,7 @@ int mapWindowId() {
     return slot && slot->used() ? slot->windowId : -1;
 }
 
-void viewOrigin(int* x, int* y) {
+void mapOrigin(int* x, int* y) {
     *x = g_map.x;
     *y = g_map.y;
     Rect r;
@@ -272,7 +266,7 @@ MouseAt mouseAt() {
     MouseAt m;
     int mx = 0, my = 0, ox = 0, oy = 0;
     mouse_get_position(&mx, &my);
-    viewOrigin(&ox, &oy);
+    mapOrigin(&ox, &oy);
     m.x = mx - ox;
     m.y = my - oy;
     const int id = mapWindowId();
@@ -286,21 +280,13 @@ bool shiftHeld() {
     return keys && (keys[0x2A] != kKeyUp || keys[0x36] != kKeyUp);
 }
 
-int refreshViewRect(u32 context, int left, int top, int right, int bottom) {
-    return windowRefreshRectOf(static_cast<int>(context), left, top, right, bottom);
-}
-
 // ---- lights -----------------------------------------------------------------------------------
 
 void sysintLightFreed(Light3D* /*light*/, void* /*argument*/) { g_map.light = nullptr; }
 
-void allLights(bool on) {
-    for (Light3D* l = lightNext(nullptr); l; l = lightNext(l)) on ? lightOn(l) : lightOff(l);
-}
-
 // Every light off and the ambient level down: the map's own light alone.
 void sysintLightsExclusive() {
-    allLights(false);
+    lightSwitchAll(false);
     lightSetAmbient(kMapAmbient);
 }
 
@@ -316,8 +302,8 @@ void placeLight() {
 void fillSelection(int planet, int kind) {
     MapSelection& s = g_map.selection;
     s.quadrant[0] = s.quadrant[1] = s.quadrant[2] = 0;
-    copy3(s.sector, g_map.viewSector);
-    copy3(s.system, g_map.viewSystem);
+    copyLocationTriple(s.sector, g_map.viewSector);
+    copyLocationTriple(s.system, g_map.viewSystem);
     s.planet = planet;
     g_map.selectionKind = kind;
     g_map.selectedObject = nullptr;
@@ -331,7 +317,7 @@ void clearSelection() {
 bool isMapSelectionKind(int kind) { return kind == 1 || kind == 2 || kind == 4; }
 
 // A ship or space object going: no reference to it stays behind.
-void shipDeleted(ShipRecord* ship) {
+void mapShipDeleted(ShipRecord* ship) {
     if (g_map.selectedObject == ship) clearSelection();
     if (g_map.ship == ship) g_map.ship = nullptr;
 }
@@ -371,8 +357,8 @@ void loadPreview() {
     spaceGetSystemIcons(quadrant, g_map.viewSector, g_map.viewSystem, &g_map.previewIcons,
                         &g_map.previewRecords, &g_map.previewCount);
     g_map.previewExtent = spaceGetSystemRadius(quadrant, g_map.viewSector, g_map.viewSystem);
-    copy3(g_map.previewSector, g_map.viewSector);
-    copy3(g_map.previewSystem, g_map.viewSystem);
+    copyLocationTriple(g_map.previewSector, g_map.viewSector);
+    copyLocationTriple(g_map.previewSystem, g_map.viewSystem);
     g_map.iconPositions.assign(static_cast<size_t>(std::max(g_map.previewCount, 0)), Point3D{});
 }
 
@@ -485,7 +471,7 @@ void sysintDrawGrid(u32 flags, float radius) {
     if (g_map.wallFlags != static_cast<i64>(flags) || g_map.wallRadius != radius)
         buildWalls(flags, radius);
     sysintWallSides(g_map.camera->position, radius, flags, g_map.wallSide);
-    const int colour = paletteOf(kGridColour);
+    const int colour = color_rgb15_to_index(kGridColour);
     for (int wall = 0; wall < 3; ++wall) {
         // The copy at +radius for a side of +radius (the z wall's usual one).
         const int copy = g_map.wallSide[wall] > 0.0f ? 1 : 0;
@@ -625,11 +611,11 @@ void sysintDrawHotSpots(void* data, SysintPickFunction pick, float radius) {
             visible = sysintClipSegment(&a, &b, radius);
         }
         if (visible && (a.x != b.x || a.y != b.y || a.z != b.z))
-            polyDrawLine(&a, &b, paletteOf(kCourseGridColour));
+            polyDrawLine(&a, &b, color_rgb15_to_index(kCourseGridColour));
     }
 
     // The cursor's shadows on the walls.
-    const int shadow = paletteOf(g_map.shadowColour);
+    const int shadow = color_rgb15_to_index(g_map.shadowColour);
     for (int slot : {kShadowX, kShadowY, kShadowZ}) {
         SpaceObject* s = g_map.hotSpots[slot];
         if (s && s->object) polyDrawLine(&box, &s->object->position, shadow);
@@ -750,7 +736,7 @@ void sysintDrawLabel(const MapNode* node, ShipRecord* viewer) {
     lx = std::clamp(lx, 0, std::max(g_map.width - w, 0));
     ly = std::clamp(ly, 0, std::max(g_map.height - h, 0));
     windowDrawTextFont(text, std::min(w, g_map.width), g_map.x + lx, g_map.y + ly,
-                       kTextFlagTransparent | paletteOf(kLabelColour), kLabelFont);
+                       kTextFlagTransparent | color_rgb15_to_index(kLabelColour), kLabelFont);
     bitmapMarkRedraw(lx, ly, lx + w - 1, ly + h - 1);
 }
 
@@ -784,7 +770,7 @@ bool drawSpriteAt(MapNode* node, const Point3D& p, float radius) {
 void dropLine(const Point3D& p, u32 flags, float radius) {
     if (!(flags & kMapDropLines)) return;
     const Point3D floor{p.x, (flags & kMapCentred) ? 0.0f : -radius, p.z};
-    polyDrawLine(&p, &floor, paletteOf(kDropColour));
+    polyDrawLine(&p, &floor, color_rgb15_to_index(kDropColour));
 }
 
 void sysintDrawOrbit(int index) {
@@ -792,7 +778,7 @@ void sysintDrawOrbit(int index) {
     if (!(r.period > 0.0f)) return;
     const double now = static_cast<double>(spaceGetChrondel());
     const double step = static_cast<double>(r.period) / kOrbitSteps;
-    const int colour = paletteOf(kOrbitColour);
+    const int colour = color_rgb15_to_index(kOrbitColour);
     Point3D previous = bodyPosition(index, now);
     for (int k = 1; k <= kOrbitSteps; ++k) {
         const Point3D next = bodyPosition(index, now + step * k);
@@ -881,8 +867,8 @@ void sysintPickPlanet(void* data, int x, int y, int mode) {
     if (!hit || hit->item->kind != kMapKindPlanetIcon) return;
     MapSelection& s = g_map.selection;
     s.quadrant[0] = s.quadrant[1] = s.quadrant[2] = 0;
-    copy3(s.sector, g_map.previewSector);
-    copy3(s.system, g_map.previewSystem);
+    copyLocationTriple(s.sector, g_map.previewSector);
+    copyLocationTriple(s.system, g_map.previewSystem);
     s.planet = hit->item->index;
     g_map.selectionKind = 4;
     g_map.selectedObject = nullptr;
@@ -934,7 +920,7 @@ void sysintDrawCourseLine(float radius) {
     }
     if (!sysintClipSegment(&a, &b, radius)) return;
     if (a.x == b.x && a.y == b.y && a.z == b.z) return;
-    polyDrawLine(&a, &b, paletteOf(kCourseSystemColour));
+    polyDrawLine(&a, &b, color_rgb15_to_index(kCourseSystemColour));
 }
 
 // ---- the mouse ----------------------------------------------------------------------------
@@ -1023,7 +1009,7 @@ void buildSectorMap() {
     freeSectorMap();
     const i32 quadrant[3] = {0, 0, 0};
     g_map.sectorMap = spaceGetSectorMap(quadrant, g_map.viewSector);
-    copy3(g_map.sectorMapOf, g_map.viewSector);
+    copyLocationTriple(g_map.sectorMapOf, g_map.viewSector);
 }
 
 void leaveGridLevel() {
@@ -1125,10 +1111,10 @@ int sysintShowLocal(ShipRecord* ship, u32 flags) {
 void registerCallbacks(bool on) {
     if (on == g_map.callbacks) return;
     if (on) {
-        shipDeleteCallback(shipDeleted);
+        shipDeleteCallback(mapShipDeleted);
         objmgrDeleteCallback(spaceObjectDeleted);
     } else {
-        shipRemoveDeleteCallback(shipDeleted);
+        shipRemoveDeleteCallback(mapShipDeleted);
         objmgrRemoveDeleteCallback(spaceObjectDeleted);
     }
     g_map.callbacks = on;
@@ -1161,8 +1147,8 @@ void sysintOpen(ShipRecord* ship, int x, int y, int width, int height, SysintHoo
     g_map.view = viewCreate(
         static_cast<u32>(g_map.windowSlot),
         buffer + static_cast<size_t>(top) * static_cast<size_t>(slot->width) + left, left, top,
-        g_map.width, g_map.height, slot->width, refreshViewRect, g_map.width / 2, g_map.height / 2,
-        kPi / 3.0f, aspect, 1.0f, 1000000.0f, 0.3f, 0.15f);
+        g_map.width, g_map.height, slot->width, windowRefreshRectOfContext, g_map.width / 2,
+        g_map.height / 2, std::numbers::pi_v<float> / 3.0f, aspect, 1.0f, 1000000.0f, 0.3f, 0.15f);
     g_map.afterDraw = afterDraw;
 
     clear3(g_map.courseSector);
@@ -1175,10 +1161,10 @@ void sysintOpen(ShipRecord* ship, int x, int y, int width, int height, SysintHoo
     clear3(g_map.shipSystem);
     const GalaxyLocation none{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
     const GalaxyLocation& at = ship ? ship->location : none;
-    copy3(g_map.viewSector, at.sector);
-    copy3(g_map.viewSystem, at.system);
-    copy3(g_map.shipSector, at.sector);
-    copy3(g_map.shipSystem, at.system);
+    copyLocationTriple(g_map.viewSector, at.sector);
+    copyLocationTriple(g_map.viewSystem, at.system);
+    copyLocationTriple(g_map.shipSector, at.sector);
+    copyLocationTriple(g_map.shipSystem, at.system);
     buildSectorMap();
 
     g_map.camera = objectCreate();
@@ -1187,7 +1173,7 @@ void sysintOpen(ShipRecord* ship, int x, int y, int width, int height, SysintHoo
     viewSetCamera(g_map.view, g_map.camera);
     g_map.cameraDistance = g_map.referenceDistance = 0.0f;
     g_map.savedAmbient = lightGetAmbient();
-    g_map.light = lightCreateV(&g_map.camera->position, kLightIntensity);
+    g_map.light = lightCreateV(&g_map.camera->position, kMapLightIntensity);
     if (g_map.light) lightSetFreeCallback(g_map.light, sysintLightFreed, nullptr);
     placeLight();
 
@@ -1233,7 +1219,7 @@ void sysintClose() {
     g_map.view = nullptr;
     if (g_map.light) lightFree(g_map.light);  // its callback forgets it
     g_map.light = nullptr;
-    allLights(true);
+    lightSwitchAll(true);
     lightSetAmbient(g_map.savedAmbient);
     // The pools.
     g_map.items = std::vector<MapItem>();
@@ -1302,8 +1288,8 @@ int sysintDraw(ShipRecord* ship, void* data, u32 flags, float radius, SysintDraw
 
     // 5. The ship's place.
     if (ship) {
-        copy3(g_map.shipSector, ship->location.sector);
-        copy3(g_map.shipSystem, ship->location.system);
+        copyLocationTriple(g_map.shipSector, ship->location.sector);
+        copyLocationTriple(g_map.shipSystem, ship->location.system);
         if (ship->object) g_map.shipPosition = ship->object->position;
     }
 
@@ -1321,7 +1307,7 @@ int sysintDraw(ShipRecord* ship, void* data, u32 flags, float radius, SysintDraw
     transFlush();
     if (g_map.afterDraw) g_map.afterDraw();
     bitmapFlush();
-    allLights(true);
+    lightSwitchAll(true);
     lightSetAmbient(g_map.savedAmbient);
     if (g_map.light) lightOff(g_map.light);
 
@@ -1346,7 +1332,7 @@ void sysintZoom(float factor) {
     const float scale = 1.0f - factor;
     camera->position = {camera->position.x * scale, camera->position.y * scale,
                         camera->position.z * scale};
-    g_map.cameraDistance = lengthOf(camera->position);
+    g_map.cameraDistance = vecLengthFloat(camera->position);
 }
 
 void sysintRotate(int dx, int dy) { systemsTurnCamera(g_map.camera, dx, dy, g_map.cameraDistance); }
@@ -1354,7 +1340,7 @@ void sysintRotate(int dx, int dy) { systemsTurnCamera(g_map.camera, dx, dy, g_ma
 void sysintSetCameraDirection(float x, float y, float z) {
     Object3D* camera = g_map.camera;
     if (!camera) return;
-    if (g_map.cameraDistance == 0.0f) g_map.cameraDistance = lengthOf(camera->position);
+    if (g_map.cameraDistance == 0.0f) g_map.cameraDistance = vecLengthFloat(camera->position);
     camera->position = {x * g_map.cameraDistance, y * g_map.cameraDistance,
                         z * g_map.cameraDistance};
     aimAtCentre(camera);
@@ -1420,8 +1406,8 @@ void sysintSetLocation(const i32* /*quadrant*/, const i32 sector[3], const i32 s
 void sysintSetCourse(int on, int planet) {
     g_map.plotCourse = on != 0;
     if (!g_map.plotCourse) return;
-    copy3(g_map.courseSector, g_map.viewSector);
-    copy3(g_map.courseSystem, g_map.viewSystem);
+    copyLocationTriple(g_map.courseSector, g_map.viewSector);
+    copyLocationTriple(g_map.courseSystem, g_map.viewSystem);
     g_map.coursePlanet = planet;
     sysintUpdateMarkers();
     startAnimation(g_map.hotSpots[courseMarkerSlot()], "plotcourse");
@@ -1451,13 +1437,13 @@ void sysintSelectPrevSystem() {
 }
 
 void sysintGetLocation(i32 sector[3], i32 system[3]) {
-    if (sector) copy3(sector, g_map.viewSector);
-    if (system) copy3(system, g_map.viewSystem);
+    if (sector) copyLocationTriple(sector, g_map.viewSector);
+    if (system) copyLocationTriple(system, g_map.viewSystem);
 }
 
 bool sysintGetCourse(i32 sector[3], i32 system[3], int* planet) {
-    if (sector) copy3(sector, g_map.courseSector);
-    if (system) copy3(system, g_map.courseSystem);
+    if (sector) copyLocationTriple(sector, g_map.courseSector);
+    if (system) copyLocationTriple(system, g_map.courseSystem);
     if (planet) *planet = g_map.coursePlanet;
     return g_map.plotCourse;
 }
@@ -1547,7 +1533,7 @@ bool sysintStepSystem(const i32* sectorMap, i32 cell[3], int direction) {
         const int at = (start + n * step) % kCellCount;
         const i32 next[3] = {(at >> 4) & 15, at >> 8, at & 15};
         if (sectorMap[cellIndex(next)] != -1) {
-            copy3(cell, next);
+            copyLocationTriple(cell, next);
             return true;
         }
     }

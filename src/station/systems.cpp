@@ -35,14 +35,10 @@ constexpr int kEscape = 27;
 constexpr u32 kBackgroundType = kSoundTypeStreamed | kSoundTypeLoopForever;  // 0x12
 constexpr u32 kBackgroundMode = kSoundMode16Bit;
 constexpr int kBackgroundNameSize = 32;
-constexpr const char* kPointerSet = "default.mdf";
 constexpr int kPointerOverExit = 12;
 
 // A held pan button: 2, then 5 more per repeat, at most 100. A held zoom
 // button: 0.05, then 0.05 more, at most 0.5.
-constexpr int kPanStart = 2;
-constexpr int kPanGrowth = 5;
-constexpr int kPanLimit = 100;
 constexpr float kZoomStart = 0.05f;
 constexpr float kZoomGrowth = 0.05f;
 constexpr float kZoomLimit = 0.5f;
@@ -171,11 +167,11 @@ void systemsLeaveStationCallback(Region* /*region*/, i32 /*argument*/, int event
             setExitFlags(g_systems.state);
             break;
         case 2:
-            mouseSetFrame(kPointerSet, kPointerOverExit);
+            mouseSetFrame(kStationPointers, kPointerOverExit);
             mouseRefresh();
             break;
         case 3:
-            mouseSetFrame(kPointerSet, 0);
+            mouseSetFrame(kStationPointers, 0);
             mouseRefresh();
             break;
         default:

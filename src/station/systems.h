@@ -25,6 +25,20 @@ struct View3D;
 struct ShipResource;
 struct SoundRecord;
 
+// The station pointer set, the stations' text font, the first body type
+// number of a planet (below it: stars), and the pan steps of the star map
+// and the object view: a held pan button's step grows from the start by the
+// growth each poll up to the limit.
+constexpr const char* kStationPointers = "default.mdf";
+constexpr int kStationFont = 8;
+constexpr int kFirstPlanetType = 8;
+constexpr int kPanStart = 2, kPanGrowth = 5, kPanLimit = 100;
+
+// A rectangle of a station screen.
+struct ScreenArea {
+    int x, y, width, height;
+};
+
 // The interface state. Flags start at 0, the ship at null; the two
 // selections (-1 = none) are written by the stations before use.
 struct SystemsState {

@@ -1,7 +1,6 @@
 #include "toolkit/scroll.h"
 
 #include <algorithm>
-#include <climits>
 #include <new>
 
 #include "host/clock.h"
@@ -29,19 +28,6 @@ constexpr int kScrollKeyDown = keycode::kDown;
 constexpr int kScrollKeyPageDown = keycode::kPageDown;
 
 void defaultChanged(int) {}
-void defaultErase(int x, int y, int width, int height) {
-    windowFillRect(x, y, width, height, 0, 0, 0);
-}
-void defaultRefresh(int x, int y, int width, int height) {
-    windowRefreshRect(x, y, x + width, y + height);
-}
-
-int toInt(double value) {
-    if (!(value == value)) return 0;
-    if (value <= INT_MIN) return INT_MIN;
-    if (value >= INT_MAX) return INT_MAX;
-    return static_cast<int>(value);
-}
 
 bool vertical(const ScrollDevice* d) { return (d->flags & kScrollVertical) != 0; }
 // Track and thumb lengths along the device.
@@ -159,8 +145,8 @@ ScrollDevice* scrollCreate() {
     }
     d->lastPoll = host::ticks();
     d->changed = defaultChanged;
-    d->erase = defaultErase;
-    d->refresh = defaultRefresh;
+    d->erase = windowEraseArea;
+    d->refresh = windowRefreshArea;
     return d;
 }
 
@@ -293,13 +279,14 @@ void scrollDrawButtons(ScrollDevice* device, int upPressed, int downPressed) {
 int scrollThumbFromPos(const ScrollDevice* d) {
     const int span = trackLength(d) - thumbLength(d);
     if (d->range < 1 || span <= 0) return 0;
-    return toInt(static_cast<double>(span) * (static_cast<double>(d->position) / d->range));
+    return windowClampToInt(static_cast<double>(span) *
+                            (static_cast<double>(d->position) / d->range));
 }
 
 int scrollPosFromThumb(const ScrollDevice* d, int offset) {
     const int span = trackLength(d) - thumbLength(d);
     if (span <= 0) return d->position;
-    return toInt(static_cast<double>(offset) / span * d->range);
+    return windowClampToInt(static_cast<double>(offset) / span * d->range);
 }
 
 void scrollDrawThumb(ScrollDevice* d) {

@@ -21,12 +21,6 @@ struct ListState {
 ListState g_list;
 
 void nothing(int) {}
-void defaultErase(int x, int y, int width, int height) {
-    windowFillRect(x, y, width, height, 0, 0, 0);
-}
-void defaultRefresh(int x, int y, int width, int height) {
-    windowRefreshRect(x, y, x + width, y + height);
-}
 
 int fontHeight() { return text_height ? text_height() : 0; }
 
@@ -116,8 +110,8 @@ ListDevice* scrollListCreate() {
     const u32 now = host::ticks();
     l->lastPoll = l->pressTime = l->lastClick = l->keyTime = l->lastKey = now;
     l->select = l->activate = l->doubleClick = l->scrolled = l->rows = nothing;
-    l->erase = defaultErase;
-    l->refresh = defaultRefresh;
+    l->erase = windowEraseArea;
+    l->refresh = windowRefreshArea;
     return l;
 }
 

@@ -179,6 +179,21 @@ int windowScaleCoord(int value, float scale) {
     return static_cast<int>(scaled);
 }
 
+int windowClampToInt(double value) {
+    if (!(value == value)) return 0;
+    if (value <= INT_MIN) return INT_MIN;
+    if (value >= INT_MAX) return INT_MAX;
+    return static_cast<int>(value);
+}
+
+void windowEraseArea(int x, int y, int width, int height) {
+    windowFillRect(x, y, width, height, 0, 0, 0);
+}
+
+void windowRefreshArea(int x, int y, int width, int height) {
+    windowRefreshRect(x, y, x + width, y + height);
+}
+
 int windowFractionComponent(float fraction) {
     if (!(fraction > 0.0f)) return 0;  // NaN too
     if (fraction >= 1.0f) return 31;
@@ -396,6 +411,10 @@ int windowRefreshRect(int left, int top, int right, int bottom) {
     if (!slot) return 0;
     wm_draw_rect(slot->windowId, Rect{left, top, right, bottom});
     return 1;
+}
+
+int windowRefreshRectOfContext(u32 context, int left, int top, int right, int bottom) {
+    return windowRefreshRectOf(static_cast<int>(context), left, top, right, bottom);
 }
 
 int windowRefreshRectOf(int index, int left, int top, int right, int bottom) {

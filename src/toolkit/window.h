@@ -102,6 +102,8 @@ int windowRaise();
 int windowRefresh();
 int windowRefreshRect(int left, int top, int right, int bottom);
 int windowRefreshRectOf(int index, int left, int top, int right, int bottom);
+// The same with the window slot as a view's refresh context.
+int windowRefreshRectOfContext(u32 context, int left, int top, int right, int bottom);
 // Redraws the windows stacked above the slot's window within the screen
 // rectangle. overScreen: the slot's window is a 3D view drawn straight into
 // the back buffer, so composed windows (a message box) are laid over that
@@ -163,6 +165,12 @@ WindowSlot* windowCurrentUsed();
 bool windowNameEquals(const char* stored, const char* name);
 // A coordinate times a scale, truncated toward zero and held to the int range.
 int windowScaleCoord(int value, float scale);
+// A value truncated toward zero and held to the int range; NaN is 0.
+int windowClampToInt(double value);
+// The default erase and refresh of a scroll bar's or a list's area, given by
+// its corner and size: a black fill, a refresh of the rectangle.
+void windowEraseArea(int x, int y, int width, int height);
+void windowRefreshArea(int x, int y, int width, int height);
 // A fraction 0.0-1.0 as a 5-bit component (others held to 0-31).
 int windowFractionComponent(float fraction);
 // The palette index of a 15-bit colour given as 5-bit components.

@@ -14,6 +14,7 @@
 #include "media/sound.h"
 #include "shell/pcx.h"
 #include "toolkit/hooks.h"
+#include "toolkit/window.h"
 
 namespace {
 
@@ -49,14 +50,6 @@ OutputState g_out;
 
 // The status bar's trace hook: the operation, the caller's file and line.
 void trace(const char* /*operation*/, const char* /*file*/, int /*line*/) {}
-
-// A float held to the int range, truncated toward zero (NaN is 0).
-int toInt(double value) {
-    if (!(value == value)) return 0;
-    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
-    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
-    return static_cast<int>(value);
-}
 
 void freeBar() {
     StatusBar& b = g_out.bar;
@@ -146,7 +139,7 @@ void win_register_update(int slot) {
     char text[kOutputTextSize];
     switch (out << 8) {
         case kOutputOutInt:
-            std::snprintf(text, sizeof text, " %d ", toInt(value));
+            std::snprintf(text, sizeof text, " %d ", windowClampToInt(value));
             break;
         case kOutputOutFloat:
             std::snprintf(text, sizeof text, " %f ", static_cast<double>(value));
@@ -260,8 +253,8 @@ void win_statusbar_update(const char* /*name*/, const char* file, float fraction
     trace("update", file, line);
     StatusBar& b = g_out.bar;
     if (!b.active) return;
-    b.position = b.start = toInt(static_cast<double>(b.width) * fraction1);
-    b.end = toInt(static_cast<double>(b.width) * fraction2);
+    b.position = b.start = windowClampToInt(static_cast<double>(b.width) * fraction1);
+    b.end = windowClampToInt(static_cast<double>(b.width) * fraction2);
     drawBar();
     soundUpdate();
 }
@@ -271,7 +264,7 @@ void win_statusbar_increment(const char* /*name*/, const char* file, float fract
     StatusBar& b = g_out.bar;
     if (!b.active) return;
     // Not cumulative: the bar goes that far into the current phase.
-    b.position = toInt(b.start + (static_cast<double>(b.end) - b.start) * fraction);
+    b.position = windowClampToInt(b.start + (static_cast<double>(b.end) - b.start) * fraction);
     drawBar();
     soundUpdate();
 }

@@ -26,8 +26,7 @@
 
 namespace {
 
-constexpr double kLaunchShare = 0.25;  // a torpedo leaves at this share of its top speed
-constexpr int kNoStep = 1000;          // the meeting step before any step is recorded
+constexpr int kNoStep = 1000;  // the meeting step before any step is recorded
 constexpr double kAheadReach = 7000.0;
 constexpr double kJitterScale = 0.05;  // the jitter's half-width at accuracy 0
 constexpr double kShieldsBlockedShare = 0.5;
@@ -116,7 +115,7 @@ void simulateLead(const ShipRecord* shooter, MountFamily family, const Vector3d&
     const double beamSpeed = static_cast<double>(shooter->primaryVelocity);
     const double topSpeed = static_cast<double>(shooter->secondaryVelocity);
     const double gain = static_cast<double>(shooter->secondaryAcceleration);
-    double speed = kLaunchShare * topSpeed;
+    double speed = kTorpedoLaunchShare * topSpeed;
 
     Vector3d launch = start;
     double reach = 0.0;

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 // The time to the site while there is no estimate.
 constexpr double kNoEstimate = 1e30;
 // The crawl at and after the site, and the path left within which a
@@ -143,17 +142,17 @@ i16 RFlyToAttackSite::Routine(RRSVarList* input, RRSVarList* output, RProcess* s
     const double aHalf = 0.5 * aMax;
     const double R = g.R;
     // The arc from the joining point to the exit point at 3 pi / 2.
-    const double hold = (1.5 * kPi - g.phi) * R;
+    const double hold = (1.5 * std::numbers::pi - g.phi) * R;
 
     double x1 = 0.0;
     double toSite = 0.0;
     if (g.outside) {
         PositionDtFromNowForStepUpDown(x1, -g.L, dt, hold, g.vR, top, aHalf, aMax);
-        toSite = (kPi - g.phi) * R + g.L;
+        toSite = (std::numbers::pi - g.phi) * R + g.L;
     } else {
         // At the circle's turning speed along the joining circle.
         x1 = dt * g.vR - R * g.b;
-        toSite = std::max(0.0, (kPi - g.phi) * R + R * g.b);
+        toSite = std::max(0.0, (std::numbers::pi - g.phi) * R + R * g.b);
     }
     Vector3d goal, direction;
     const bool joining = g.outside ? x1 <= 0.0 : x1 < 0.0;
@@ -189,7 +188,7 @@ i16 RStickToAttackSite::Routine(RRSVarList* input, RRSVarList* output, RProcess*
     const double top = AIShipTopSpeed(ship);
     const double aHalf = 0.5 * ship->maxAcceleration[2];
     const double R = g.R;
-    const double arc = (kPi - g.phi) * R;  // from the joining point to the site
+    const double arc = (std::numbers::pi - g.phi) * R;  // from the joining point to the site
     const bool cloak = shipHasCloak(ship);
 
     double x1 = 0.0;

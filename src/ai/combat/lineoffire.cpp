@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr const char* kCameraName = "external camera";
 // Ships that never stand in the line of fire: cloaked, hidden, out of play.
 constexpr u32 kNeverInTheWay = kShipCloaked | kShipHidden | kShipOutOfPlay;
 // Beyond this distance only ships within about 30 degrees of the line count.
@@ -21,7 +20,6 @@ constexpr double kNearDistance = 1000.0;
 constexpr double kFarCosine = 0.866;
 constexpr double kBeamMargin = 1.1;     // times the other ship's radius
 constexpr double kTorpedoMargin = 1.2;  // the same for a torpedo
-constexpr double kLaunchShare = 0.25;   // a torpedo leaves at this share of its top speed
 
 // The walk along the other ship's predicted path that both tests share.
 struct PathWalk {
@@ -84,7 +82,7 @@ int TorpedoWouldHitShip(const ShipRecord* shooter, ShipRecord* other, double dt,
     int i = ShipUpdatedBefore(shooter, other) ? 1 : 0;
     const double top = static_cast<double>(shooter->secondaryVelocity);
     const double gain = static_cast<double>(shooter->secondaryAcceleration);
-    double speed = kLaunchShare * top;
+    double speed = kTorpedoLaunchShare * top;
     Vector3d carried;
     if (const Object3D* own = shooter->object)
         carried = Matrix3d(own->orientation.m) * Widen(own->localVelocity);
@@ -112,7 +110,7 @@ int LineOfFireBlocked(ShipRecord* shooter, int /*mount*/, MountFamily family,
     if (!shooter) return 0;
     for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s)) {
         if (s == shooter || s == target || (s->flags & kNeverInTheWay)) continue;
-        if (!SameLocation(shooter, s) || host::equalNoCase(s->name, kCameraName)) continue;
+        if (!SameLocation(shooter, s) || host::equalNoCase(s->name, kExternalCameraName)) continue;
         const int hit = family == MountFamily::Tubes
                             ? TorpedoWouldHitShip(shooter, s, dt, flightTime, start, direction)
                             : BeamWouldHitShip(shooter, s, dt, flightTime, start, direction);

@@ -15,6 +15,9 @@
 
 struct ShipRecord;
 
+// A torpedo leaves at this share of its top speed.
+constexpr double kTorpedoLaunchShare = 0.25;
+
 // 1 when some ship but the shooter and the target would be hit: ships
 // cloaked, hidden or out of play, at another location, and the external
 // camera are left out. `flightTime` (seconds) is the simulated time of the

@@ -20,13 +20,13 @@ using MatchFn = int (*)(const ShipRecord*, int, int);
 using ReadyFn = int (*)(const ShipRecord*, int);
 using BearsFn = int (*)(const ShipRecord*, const Vector3d&, int, double&);
 
-struct Family {
+struct FamilyTests {
     MatchFn matches;
     ReadyFn ready;
     BearsFn bears;
 };
 
-Family familyOf(MountFamily family) {
+FamilyTests familyOf(MountFamily family) {
     if (family == MountFamily::Tubes)
         return {PhotonTubeMatches, IsPhotonTubeReady, TubeBearsOnPoint};
     return {ZeltorBankMatches, IsZeltorBankReady, BankBearsOnPoint};
@@ -38,7 +38,7 @@ int mountCount(const ShipRecord* ship, MountFamily family) {
 
 // Step 2 of the entry choice over one record's entries: the best so far
 // carries over from record to record.
-void bestEntryOf(const ShipRecord* ship, int mount, const Family& f, const ShipRecord* target,
+void bestEntryOf(const ShipRecord* ship, int mount, const FamilyTests& f, const ShipRecord* target,
                  const AttackRecord* record, const SubtargetRecord* subtarget,
                  const Subtarget*& entry, double& bearing) {
     for (const Subtarget* e = record ? record->subtargets : nullptr; e; e = e->next) {
@@ -126,7 +126,7 @@ int BestAttackEntryForMount(const ShipRecord* ship, int mount, MountFamily famil
     entry = nullptr;
     bearing = 0.0;
     if (!ship || !target) return 0;
-    const Family f = familyOf(family);
+    const FamilyTests f = familyOf(family);
     bestEntryOf(ship, mount, f, target, record, subtarget, entry, bearing);
     if (entry) return 1;
     for (const AttackRecord* r = LoadAttackRecord(target); r; r = r->next)
@@ -138,7 +138,7 @@ int ChooseMountForSubtarget(ShipRecord* ship, ShipRecord* target, const AttackRe
                             const SubtargetRecord* subtarget, MountFamily family, int mask,
                             int& index, const Subtarget*& entry) {
     if (!ship || !target) return 0;
-    const Family f = familyOf(family);
+    const FamilyTests f = familyOf(family);
     entry = nullptr;
     double bearing = 0.0;
     bool own = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "ai/combat/aim.h"
 #include "ai/flight/leaf.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr int kAnyMount = kFirePrimary | kFireSecondary | kFireForward | kFireAft;
 
 // What both flight processes read of the ship and the object each tick.
@@ -102,7 +102,7 @@ i16 RVeerAwayFromObject::Routine(RRSVarList* input, RRSVarList* output, RProcess
     const double turnSpeed = input->GetDouble(4);
     const double turnDistance = input->GetDouble(5);
     // The run-out divides by sin(theta) and the turn by R.
-    if (!(theta > 0.0 && theta < kPi)) {
+    if (!(theta > 0.0 && theta < std::numbers::pi)) {
         debug_printf("RVeerAwayFromObject: turn angle %g outside (0, pi)\n", theta);
         return kFailed;
     }
@@ -172,7 +172,7 @@ i16 RVeerAwayFromObject::Routine(RRSVarList* input, RRSVarList* output, RProcess
         me->stage = VeerStage::Approach;
         const double alpha = SafeAcos(-u0.Dot(q));
         const double beta = SafeAcos(R / r);
-        const double phi = alpha + beta - 0.5 * kPi;
+        const double phi = alpha + beta - 0.5 * std::numbers::pi;
         const Vector3d entry = onCircle(phi);
         Vector3d leg = entry - S;
         const double L = leg.Normalize();

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr const char* kCameraName = "external camera";
 constexpr double kShootRangeSquared = 64000000.0;       // 8000 units
 constexpr double kTailTorpedoRangeSquared = 9000000.0;  // 3000 units
 
@@ -251,7 +250,7 @@ ShipRecord* ChooseTargetToShoot(RShipIA* agent, int mask, int& canBeam, int& can
         // The relation next: most ships are no enemy, and its test is the
         // cheaper of the two.
         const EnemyRelation* relation = enemyRelation(ship, other, agent);
-        if (!relation || std::strcmp(other->name, kCameraName) == 0) continue;
+        if (!relation || std::strcmp(other->name, kExternalCameraName) == 0) continue;
         const bool disable = (relation->flags & kEnemyDisable) != 0;
         const int band = shipRangeBand(ship, other, 32);
         int index = -1;

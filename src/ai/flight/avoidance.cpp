@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr const char* kCameraName = "external camera";
 // Ships with any of these flags are never avoided (cloaked, hidden, out of
 // play among them).
 constexpr u32 kUnseenFlags = 0x4400004;
@@ -63,7 +62,7 @@ bool withinBox(const Vector3d& w, double r) {
 bool passedOver(const ShipRecord* ship, const RShipIA* agent, const ShipRecord* other) {
     if (other == ship || !other->object) return true;
     if (other->flags & kUnseenFlags) return true;
-    if (host::equalNoCase(other->name, kCameraName)) return true;
+    if (host::equalNoCase(other->name, kExternalCameraName)) return true;
     if (other == agent->ignoreCollisions) return true;
     if (!SameLocation(ship, other)) return true;
     return other == ship->tractorTarget;

@@ -5,6 +5,7 @@
 
 #include "ai/shipinfo/mounts.h"
 #include "ai/shipinfo/readiness.h"
+#include "engine3d/object.h"
 #include "ship/control/control.h"
 #include "ship/core/ship.h"
 #include "space/world/objmgr.h"
@@ -44,6 +45,10 @@ double AIMaxSpeedForRadius(const ShipRecord* ship, double r) {
     }
     return v;
 }
+
+Vector3d AIShipPosition(const ShipRecord* ship) { return Widen(ship->object->position); }
+
+bool AIShipHasObject(const ShipRecord* ship) { return ship && ship->object; }
 
 Vector3d AIShipLeastAcceleration(const ShipRecord* ship) {
     const Vector3d most(ship->maxAcceleration);

@@ -19,6 +19,10 @@ double AIMaxSpeedForRadius(const ShipRecord* ship, double r);
 // side thrusts reversed, and braking along the forward axis at half the
 // forward thrust.
 Vector3d AIShipLeastAcceleration(const ShipRecord* ship);
+// The ship's model's position (the ship must have a model), and whether it
+// is a ship with a model.
+Vector3d AIShipPosition(const ShipRecord* ship);
+bool AIShipHasObject(const ShipRecord* ship);
 // 1 when all nine words of the two galaxy locations are equal.
 int SameLocation(const ShipRecord* a, const ShipRecord* b);
 int SameLocationAsObject(const ShipRecord* ship, const SpaceObject* object);

@@ -52,8 +52,6 @@ struct PathBoxTable {
 
 PathBoxTable g_pathBoxes;
 
-constexpr const char* kCameraName = "external camera";
-
 bool sameName(const EnemyRelation& relation, const ShipRecord* ship, u32 key) {
     return relation.key == key && std::strncmp(relation.name, ship->name, kAITargetNameSize) == 0;
 }
@@ -436,7 +434,7 @@ ShipRecord* RShipIA::FindNextEnemy() const {
     if (!ship_) return nullptr;
     for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s)) {
         if (s == target_.Pointer() || s == ship_) continue;
-        if (host::equalNoCase(s->name, kCameraName)) continue;
+        if (host::equalNoCase(s->name, kExternalCameraName)) continue;
         if (!SameLocation(ship_, s)) continue;
         if (s->flags & (kShipCloaked | kShipHidden)) continue;
         const EnemyRelation* relation = FindEnemy(s);

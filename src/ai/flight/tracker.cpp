@@ -14,9 +14,6 @@
 
 namespace {
 
-// The camera pseudo-ship sees every ship.
-constexpr const char* kCameraName = "external camera";
-
 // The AI's distance between the two ships; 0 while either has no 3D object.
 double distanceBetween(const ShipRecord* a, const ShipRecord* b) {
     return a->object && b->object ? AIObjectDistance(a, b) : 0.0;
@@ -58,7 +55,7 @@ void RTargetTracker::observe() {
 bool RTargetTracker::plainlyVisible() const {
     if (!(tracked_->flags & kShipCloaked)) return true;
     if (tracked_->shield && tracked_->shield->ripples) return true;
-    return host::equalNoCase(observer_->name, kCameraName);
+    return host::equalNoCase(observer_->name, kExternalCameraName);  // it sees every ship
 }
 
 int RTargetTracker::drawDelay(int nearMin, int farMin, int nearMax, int farMax) const {

@@ -9,11 +9,11 @@
 
 namespace {
 
-struct State {
+struct AgentState {
     int difficulty = 0;
 };
 
-State g_agents;
+AgentState g_agents;
 
 // A plan that nobody holds (no parent, no planner) is deleted; one that is
 // held elsewhere is left to its holder.
@@ -211,4 +211,4 @@ int RIA::Tick(i32) {
 
 void SetAIDifficulty(int level) { g_agents.difficulty = std::clamp(level, 0, kAIDifficultyMax); }
 int GetAIDifficulty() { return g_agents.difficulty; }
-void agentReset() { g_agents = State{}; }
+void agentReset() { g_agents = AgentState{}; }

@@ -17,12 +17,12 @@
 
 namespace {
 
-struct State {
+struct LearningState {
     LearningFile* files = nullptr;     // newest first
     RLearningInfo* records = nullptr;  // newest first
 };
 
-State g_learning;
+LearningState g_learning;
 LearningNameMap g_nameMap = nullptr;
 
 using LearningFileList = IList<LearningFile, &LearningFile::next, &LearningFile::previous>;

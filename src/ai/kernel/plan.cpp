@@ -13,13 +13,13 @@
 
 namespace {
 
-struct State {
+struct PlanState {
     RPlan* head = nullptr;  // every live plan node, newest first
     int live = 0;
     PlanChoiceSink choiceSink = nullptr;
 };
 
-State g_plans;
+PlanState g_plans;
 
 unsigned long long address(const void* p) {
     return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p));
@@ -62,7 +62,7 @@ RPlan::RPlan(const char* name, i32 type_, std::initializer_list<RPlan*> children
 }
 
 void RPlan::link() {
-    State& g = g_plans;
+    PlanState& g = g_plans;
     Everyone::pushFront(g.head, this);
     ++g.live;
 }
@@ -77,7 +77,7 @@ RPlan::~RPlan() {
             child->parent = nullptr;  // a shared child outlives this parent
         child = next;
     }
-    State& g = g_plans;
+    PlanState& g = g_plans;
     Everyone::unlink(g.head, this);
     --g.live;
     Deactivate();

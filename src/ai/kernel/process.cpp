@@ -8,13 +8,13 @@
 
 namespace {
 
-struct State {
+struct ProcessState {
     RProcess* head = nullptr;  // every live process, newest first
     int live = 0;
     u64 serial = 0;  // never reused, so a reference cannot match a later process
 };
 
-State g_processes;
+ProcessState g_processes;
 
 void printIndented(int indent, const char* name) {
     debug_printf("%*s%s\n", indent < 0 ? 0 : indent, "", name ? name : "");
@@ -40,14 +40,14 @@ RProcess::RProcess(const char* name)
 RProcess::RProcess() : RProcess(nullptr, nullptr, std::nullopt, std::nullopt, nullptr) {}
 
 void RProcess::link() {
-    State& g = g_processes;
+    ProcessState& g = g_processes;
     serial_ = ++g.serial;
     Everyone::pushFront(g.head, this);
     ++g.live;
 }
 
 RProcess::~RProcess() {
-    State& g = g_processes;
+    ProcessState& g = g_processes;
     Everyone::unlink(g.head, this);
     --g.live;
     // The output list goes first, then the input list.

@@ -7,7 +7,7 @@
 
 namespace {
 
-struct State {
+struct ProcVarState {
     std::array<RRSVar*, kVarPoolSize> pool{};
     int pooled = 0;
     bool poolExists = false;
@@ -19,7 +19,7 @@ struct State {
     int snapshotPooled = 0;
 };
 
-State g_vars;
+ProcVarState g_vars;
 
 bool poolOpen() { return g_vars.poolExists && g_vars.poolEnabled; }
 
@@ -28,7 +28,7 @@ bool poolOpen() { return g_vars.poolExists && g_vars.poolEnabled; }
 // ---- RRSVar -----------------------------------------------------------------
 
 RRSVar* RRSVar::New() {
-    State& g = g_vars;
+    ProcVarState& g = g_vars;
     if (poolOpen() && g.pooled > 0) {
         RRSVar* var = g.pool[--g.pooled];
         var->tag = kVarInt;
@@ -45,7 +45,7 @@ RRSVar* RRSVar::New() {
 void RRSVar::Release(RRSVar* var) {
     if (!var) return;
     var->freeValue();
-    State& g = g_vars;
+    ProcVarState& g = g_vars;
     if (poolOpen() && g.pooled < kVarPoolSize) {
         var->tag = kVarInt;
         var->bits = 0;
@@ -65,7 +65,7 @@ void RRSVar::CreatePool() {
 }
 
 void RRSVar::DestroyPool() {
-    State& g = g_vars;
+    ProcVarState& g = g_vars;
     g.poolEnabled = false;
     while (g.pooled > 0) Release(g.pool[--g.pooled]);
     g.poolExists = false;
@@ -238,7 +238,7 @@ int RRSVarList::SumRefCounts() const {
 // ---- Diagnostics ------------------------------------------------------------
 
 int CountPlanBuildVars(int flag) {
-    State& g = g_vars;
+    ProcVarState& g = g_vars;
     if (flag == 0) {
         g.snapshotSerial = g.serial;
         g.snapshotPooled = g.pooled;
@@ -255,7 +255,7 @@ void procvarReset() {
     RRSVar::DestroyPool();
     const int lists = g_vars.lists;
     const int cells = g_vars.cells;
-    g_vars = State{};
+    g_vars = ProcVarState{};
     // Lists and cells still alive belong to someone; keep counting them.
     g_vars.lists = lists;
     g_vars.cells = cells;

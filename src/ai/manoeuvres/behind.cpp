@@ -43,11 +43,6 @@ double ManoeuvreBrakeRate(const ShipRecord* ship) {
 
 namespace {
 
-Vector3d unit(Vector3d v) {
-    v.Normalize();
-    return v;
-}
-
 // What the routines read of the two parties each step.
 struct Scene {
     Vector3d own;           // P
@@ -64,16 +59,16 @@ enum class Form { Ship, Object };
 
 // The goal beside or behind the target, before the step limit.
 Vector3d behindGoal(const Scene& s, Form form) {
-    const Vector3d u = unit(s.target - s.own);
+    const Vector3d u = Normalized(s.target - s.own);
     const double speed = s.targetMotion.Length();
-    const Vector3d w = unit(-s.targetMotion);  // zero for a target at rest
+    const Vector3d w = Normalized(-s.targetMotion);  // zero for a target at rest
 
     Vector3d goal;
     if (speed <= s.lowSpeed) {
         goal = s.target - u * s.distance;
     } else {
         const Vector3d p = PerpendicularUnitInPlaneValue(w, -u);
-        const Vector3d c = unit(w * s.behind + p * s.side);
+        const Vector3d c = Normalized(w * s.behind + p * s.side);
         if (c.Dot(-u) == 1.0 || speed >= s.highSpeed) {
             goal = s.target + c * s.distance;
         } else {
@@ -85,9 +80,9 @@ Vector3d behindGoal(const Scene& s, Form form) {
     // A goal beyond the target goes to the side of the line of sight.
     const Vector3d r = goal - s.target;
     if (u.Dot(r) > 0.0) {
-        const Vector3d rHat = unit(r);
+        const Vector3d rHat = Normalized(r);
         const Vector3d aside = form == Form::Ship ? PerpendicularUnitInPlaneValue(u, rHat)
-                                                  : unit(rHat - u * u.Dot(rHat));
+                                                  : Normalized(rHat - u * u.Dot(rHat));
         goal = s.target + aside * s.distance;
     }
     return goal;
@@ -107,11 +102,11 @@ i16 flyBehind(RRSVarList* input, RRSVarList* output, ShipRecord* ship, const Vec
     s.highSpeed = input->GetDouble(5);
     s.distance = std::sqrt(s.behind * s.behind + s.side * s.side);
 
-    const Vector3d u = unit(s.target - s.own);
+    const Vector3d u = Normalized(s.target - s.own);
     const Vector3d e = behindGoal(s, form) - s.own;
     const double d = e.Length();
     // At the goal itself there is no way to it: the nose stays on the target.
-    const Vector3d eHat = d > 0.0 ? unit(e) : u;
+    const Vector3d eHat = d > 0.0 ? Normalized(e) : u;
     double x1 = 0.0;
     PositionDtFromNowForStepDown(x1, -d, GetAITimeStep(), 0.0, AIShipTopSpeed(ship),
                                  ManoeuvreBrakeRate(ship));
@@ -156,14 +151,15 @@ i16 RFlyToPointBehindX::Routine(RRSVarList* input, RRSVarList* output, RProcess*
     if (!ManoeuvreShip(ship) || !ManoeuvreShip(other)) return kRunning;
     const double a = input->GetDouble(2), b = input->GetDouble(3);
     const ManoeuvrePose target = TrackedPose(ship, other);
-    const Vector3d u = unit(target.position - ObjectPose(ship->object).position);
+    const Vector3d u = Normalized(target.position - ObjectPose(ship->object).position);
     const Vector3d nose = target.orientation.Column(2);
     const Vector3d w = -nose;
     // The side of w towards the ship; any side when the ship lies on the
     // target's axis.
     const double c0 = u.Dot(w);
-    const Vector3d p = std::fabs(c0) == 1.0 ? Vector3d::AnyPerpendicular(w) : unit(w * c0 - u);
-    const Vector3d goal = target.position + unit(w * a + p * b) * std::sqrt(a * a + b * b);
+    const Vector3d p =
+        std::fabs(c0) == 1.0 ? Vector3d::AnyPerpendicular(w) : Normalized(w * c0 - u);
+    const Vector3d goal = target.position + Normalized(w * a + p * b) * std::sqrt(a * a + b * b);
     WriteGoalPair(output, goal, nose);
     return kRunning;
 }

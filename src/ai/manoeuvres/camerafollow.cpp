@@ -29,11 +29,6 @@ constexpr double kTurnHeadroom = 1.5;
 // (at 0 the circle's centre would be a division by zero).
 constexpr double kFlatCircle = 1e-6;
 
-Vector3d unit(Vector3d v) {
-    v.Normalize();
-    return v;
-}
-
 double stepDown(double x0, double dt, double vhigh, double rate) {
     double x = 0.0;
     PositionDtFromNowForStepDown(x, x0, dt, 0.0, vhigh, rate);
@@ -111,8 +106,8 @@ Vector3d followPoint(const ShipRecord* camera, const Vector3d& p, const Vector3d
     const double k = (half * half - (alpha * alpha + beta * beta)) / (2.0 * beta);
     const Vector3d centre = mid - wp * k;
     const double radius = std::sqrt(k * k + half * half);
-    const Vector3d rc = unit(p - centre);
-    const Vector3d gc = unit(g - centre);
+    const Vector3d rc = Normalized(p - centre);
+    const Vector3d gc = Normalized(g - centre);
     const double length = SafeAcos(rc.Dot(gc)) * radius;
     const double x = stepDown(-length, dt, AIMaxSpeedForRadius(camera, radius), halfRate);
     const double s = x + length;
@@ -141,7 +136,7 @@ i16 RCameraFollow::Routine(RRSVarList* input, RRSVarList* output, RProcess* /*se
     const Vector3d tail = -tracker->GetOrientation().Column(2);
     const Vector3d point =
         followPoint(camera, Widen(camera->object->position), t, tail, d, angle, dt);
-    WriteGoalPair(output, point, unit(t - point));
+    WriteGoalPair(output, point, Normalized(t - point));
     return kRunning;
 }
 
@@ -169,7 +164,7 @@ i16 RCameraFollow2::Routine(RRSVarList* input, RRSVarList* output, RProcess* sel
 
     if (me->openingSteps < kExactSteps) {
         ++me->openingSteps;
-        WriteGoalPair(output, g, unit(t - g));
+        WriteGoalPair(output, g, Normalized(t - g));
         return kRunning;
     }
 
@@ -179,7 +174,7 @@ i16 RCameraFollow2::Routine(RRSVarList* input, RRSVarList* output, RProcess* sel
     const double dist = e.Normalize();
     const double closing = std::max(kLeastCloseSpeed, speedCap - e.Dot(velocity));
     const Vector3d desired = carried + e * (stepDown(-dist, dt, closing, accelCap) + dist);
-    Vector3d look = unit(t - desired);
+    Vector3d look = Normalized(t - desired);
     if (look.EqualsScalar(0.0)) look = Matrix3d(camera->object->orientation.m).Column(2);
 
     Vector3d position, direction;
@@ -209,7 +204,7 @@ void LimitCameraMotion(const ShipRecord* camera, double speedCap, double accelCa
     Vector3d m0 = h1 - h2;
     if (len != 0.0 && m0.Normalize() != 0.0) {
         const Vector3d c0 = Vector3d::Cross(m0, m);
-        if (c0.AnyDiffers(0.0)) previousRate = unit(c0) * (SafeAcos(m0.Dot(m)) / lastStep);
+        if (c0.AnyDiffers(0.0)) previousRate = Normalized(c0) * (SafeAcos(m0.Dot(m)) / lastStep);
     }
 
     const double rateCap = kTurnHeadroom * turnCap;
@@ -220,7 +215,7 @@ void LimitCameraMotion(const ShipRecord* camera, double speedCap, double accelCa
         Vector3d reachable;
         LimitGoalDirection(m, q, dt, rateCap, turnAccel, reachable);
         const Vector3d c1 = Vector3d::Cross(m, reachable);
-        if (c1.AnyDiffers(0.0)) wanted = unit(c1) * (SafeAcos(m.Dot(reachable)) / dt);
+        if (c1.AnyDiffers(0.0)) wanted = Normalized(c1) * (SafeAcos(m.Dot(reachable)) / dt);
     }
     Vector3d rate;
     for (int i = 0; i < 3; ++i) {
@@ -233,7 +228,7 @@ void LimitCameraMotion(const ShipRecord* camera, double speedCap, double accelCa
     if (len == 0.0)
         motion = q;
     else if (rate.AnyDiffers(0.0))
-        motion = RotateAboutAxis(m, unit(rate), rate.Length() * dt);
+        motion = RotateAboutAxis(m, Normalized(rate), rate.Length() * dt);
 
     const double wantedSpeed = (desiredPoint - x).Dot(motion) / dt;
     const double speed = ((x - h1) / lastStep).Length();

@@ -10,13 +10,7 @@
 
 namespace {
 
-constexpr const char* kCameraName = "external camera";
 constexpr double kFleeSlope = 0.0002;  // 1 / (zero range - full range)
-
-Vector3d positionOf(const ShipRecord* ship) {
-    const Point3D& p = ship->object->position;
-    return {p.x, p.y, p.z};
-}
 
 }  // namespace
 
@@ -30,7 +24,7 @@ i16 RFleeEnemies::Routine(RRSVarList* input, RRSVarList* output, RProcess* /*sel
     ShipRecord* ship = LeafShip(input, 0);
     if (!ship || !ship->object) return kRunning;
     const double dt = GetAITimeStep();
-    const Vector3d position = positionOf(ship);
+    const Vector3d position = AIShipPosition(ship);
     const double top = AIShipTopSpeed(ship);
     const RShipIA* agent = GetShipAI(ship);
 
@@ -38,9 +32,9 @@ i16 RFleeEnemies::Routine(RRSVarList* input, RRSVarList* output, RProcess* /*sel
     double nearest = 0.0;
     bool found = false;
     for (ShipRecord* other = shipGetNext(nullptr); other; other = shipGetNext(other)) {
-        if (other == ship || host::equalNoCase(other->name, kCameraName)) continue;
+        if (other == ship || host::equalNoCase(other->name, kExternalCameraName)) continue;
         if (!agent->FindEnemy(other) || !other->object) continue;
-        Vector3d d = position - positionOf(other);
+        Vector3d d = position - AIShipPosition(other);
         const double distance = d.Normalize();
         if (!(distance > 0.0)) continue;
         away.Translate(d / distance);

@@ -14,11 +14,6 @@
 
 namespace {
 
-Vector3d unit(Vector3d v) {
-    v.Normalize();
-    return v;
-}
-
 // One step along the planned path.
 struct FlybyStep {
     Vector3d point;
@@ -47,15 +42,15 @@ i16 RPrepareFlybyApproachC::Routine(RRSVarList* input, RRSVarList* output, RProc
     const double top = AIShipTopSpeed(ship);
     const double accel = static_cast<double>(ship->maxAcceleration[2]);
     const double brake = ManoeuvreBrakeRate(ship);
-    const Vector3d h = unit(input->GetVector3(2));
+    const Vector3d h = Normalized(input->GetVector3(2));
 
     // The plane of h and the ship: n square to h on the ship's side, b the
     // axis of every turn (a positive angle turns n towards h, h towards
     // -n).
-    const Vector3d e = unit(P - T);
+    const Vector3d e = Normalized(P - T);
     const double d = (P - T).Length();
     const Vector3d n = PerpendicularUnitInPlaneValue(h, e);
-    const Vector3d b = unit(Vector3d::Cross(n, h));
+    const Vector3d b = Normalized(Vector3d::Cross(n, h));
     const double x = d * e.Dot(h), y = d * e.Dot(n);
     const Vector3d c = h * c0 + n * s0;  // the cone's edge on the ship's side
     const double gamma = SafeAcos(e.Dot(h));

@@ -24,11 +24,6 @@ constexpr double kHideMargin = 200.0;  // least margin of the hiding radius
 constexpr double kHideMarginFactor = 0.05;
 constexpr double kNoSideOffset = 1e-10;
 
-Vector3d unit(Vector3d v) {
-    v.Normalize();
-    return v;
-}
-
 double clamp01(double x) { return std::clamp(x, 0.0, 1.0); }
 
 // 1 up to 1.5 rhide, 0 beyond 3 rhide, linear between.
@@ -70,7 +65,7 @@ struct HidePath {
     Vector3d P, E, O;  // own position, the other ship's, the body's
     double a, a2, vtop, dt;
     const ShipRecord* ship;
-    Vector3d uOE, uEP, uOP;  // O - E, P - E, P - O made unit
+    Vector3d uOE, uEP, uOP;  // O - E, P - E, P - O made Normalized
     double dOE, dEP, dOP;    // and their lengths
     Vector3d p, n;           // across uOE in the plane; the plane's normal
     double rkeep, rhide;
@@ -108,9 +103,9 @@ HidePath::HidePath(const HideInput& in)
 
     // The hold speed: how fast the ship should still move at the end of
     // its path to keep the body between itself and the other ship.
-    const Vector3d vew = unit(in.ve);
+    const Vector3d vew = Normalized(in.ve);
     const Vector3d c1 = Vector3d::Cross(vew, -uOE);
-    const Vector3d c2 = Vector3d::Cross(unit(in.v), uOP);
+    const Vector3d c2 = Vector3d::Cross(Normalized(in.v), uOP);
     const double f1 = nearRamp(dOE, rhide);
     const double f2 = nearRamp(dOP, rhide);
     const double f3 = clamp01(2.0 * c1.Length());
@@ -161,8 +156,8 @@ PathGoal HidePath::nearHidingPoint() const {
     const double k = (hc * hc - (b * b + alpha * alpha)) / (2 * b);
     const double R = std::sqrt(k * k + hc * hc);
     const Vector3d K = mid - p * k;
-    const Vector3d rc = unit(P - K);
-    const Vector3d gc = unit(H - K);
+    const Vector3d rc = Normalized(P - K);
+    const Vector3d gc = Normalized(H - K);
     const double x0 = -SafeAcos(rc.Dot(gc)) * R;
     double x = x0 + dt * F;
     if (msfr(R) > F) PositionDtFromNowForStepDown(x, x0, dt, F, msfr(R), a2);

@@ -14,11 +14,6 @@
 
 namespace {
 
-Vector3d unit(Vector3d v) {
-    v.Normalize();
-    return v;
-}
-
 // A circle needs a radius: none is reported once per step and the process
 // fails.
 bool radiusUsable(const RProcess* self, double r) {
@@ -108,7 +103,7 @@ int ComputeOrbitStep(const Vector3d& P, const Vector3d& a, double vmax, double r
         const Vector3d m = RotateAboutAxis(e, k, theta);
         const double half = 0.5 * r;
         const Vector3d centre = O + m * half;
-        const Vector3d h = unit(P - centre);
+        const Vector3d h = Normalized(P - centre);
         const double step = dt * v;
         if (theta * r >= step) {
             const Vector3d h2 = RotateAboutAxis(h, k, step / half);
@@ -157,7 +152,7 @@ i16 RBuzzAroundShip::Routine(RRSVarList* input, RRSVarList* output, RProcess* se
     if (!radiusUsable(self, r)) return kFailed;
     const ManoeuvrePose centre = TrackedPose(ship, other);
     const Flyer f = flyer(ship);
-    const Vector3d fromCentre = unit(f.position - centre.position);
+    const Vector3d fromCentre = Normalized(f.position - centre.position);
     if (IsFirstStep(self)) {
         me->orbitAxis = me->previousAxis = Vector3d::AnyPerpendicular(fromCentre);
         me->intervalBegin = me->intervalEnd = 0;
@@ -184,7 +179,7 @@ i16 RBuzzAroundPoint::Routine(RRSVarList* input, RRSVarList* output, RProcess* s
     ManoeuvrePose centre;
     centre.position = input->GetVector3(1);
     const Flyer f = flyer(ship);
-    const Vector3d fromCentre = unit(f.position - centre.position);
+    const Vector3d fromCentre = Normalized(f.position - centre.position);
     if (IsFirstStep(self)) {
         me->orbitAxis = me->previousAxis = Vector3d::AnyPerpendicular(fromCentre);
         me->intervalBegin = me->intervalEnd = 0;

@@ -16,8 +16,6 @@
 
 namespace {
 
-Vector3d positionOf(const ShipRecord* ship) { return Widen(ship->object->position); }
-
 Vector3d forwardOf(const ShipRecord* ship) {
     return Matrix3d(ship->object->orientation.m).Column(2);
 }
@@ -29,19 +27,17 @@ void writeGoal(RRSVarList* output, const Vector3d& position, const Vector3d& dir
     WriteGoalPair(output, position + direction * step, direction);
 }
 
-bool usable(const ShipRecord* ship) { return ship && ship->object; }
-
 }  // namespace
 
 double ShipDistance(const ShipRecord* a, const ShipRecord* b) {
-    if (!usable(a) || !usable(b)) return 0.0;
-    return (positionOf(a) - positionOf(b)).Length();
+    if (!AIShipHasObject(a) || !AIShipHasObject(b)) return 0.0;
+    return (AIShipPosition(a) - AIShipPosition(b)).Length();
 }
 
 int TargetClosingHeadOn(ShipRecord* ship, ShipRecord* target) {
-    if (!usable(ship) || !usable(target)) return 0;
+    if (!AIShipHasObject(ship) || !AIShipHasObject(target)) return 0;
     const Matrix3d orientation(ship->object->orientation.m);
-    const Vector3d p = positionOf(ship);
+    const Vector3d p = AIShipPosition(ship);
     const Vector3d vs = orientation * Vector3d(&ship->object->localVelocity.x);
     RTargetTracker* tracker = GetShipAI(ship)->GetTracker(target);
     const Vector3d t = tracker->GetPosition();
@@ -82,10 +78,10 @@ i16 RDiveToHit::Routine(RRSVarList* input, RRSVarList* output, RProcess* self) {
     RDiveToHit* me = Fields(self);
     ShipRecord* ship = LeafShip(input, 0);
     ShipRecord* target = LeafShip(input, 1);
-    if (!me || !usable(ship) || !usable(target)) return kRunning;
+    if (!me || !AIShipHasObject(ship) || !AIShipHasObject(target)) return kRunning;
     const double dt = GetAITimeStep();
     const double top = AIShipTopSpeed(ship);
-    const Vector3d p = positionOf(ship);
+    const Vector3d p = AIShipPosition(ship);
     const Vector3d f = forwardOf(ship);
     Vector3d d = GetShipAI(ship)->GetTracker(target)->GetPosition() - p;
     const double dist = d.Normalize();
@@ -112,7 +108,7 @@ i16 RDiveToHit::Routine(RRSVarList* input, RRSVarList* output, RProcess* self) {
 i16 RTractorFight1::Routine(RRSVarList* input, RRSVarList* output, RProcess* self) {
     RTractorFight1* me = Fields(self);
     ShipRecord* ship = LeafShip(input, 0);
-    if (!me || !usable(ship)) return kRunning;
+    if (!me || !AIShipHasObject(ship)) return kRunning;
     ShipRecord* target = LeafShip(input, 1);
     if (!target) target = ship->tractorTarget;
     if (!target) return kSucceeded;
@@ -120,7 +116,7 @@ i16 RTractorFight1::Routine(RRSVarList* input, RRSVarList* output, RProcess* sel
 
     const double dt = GetAITimeStep();
     const double top = AIShipTopSpeed(ship);
-    const Vector3d p = positionOf(ship);
+    const Vector3d p = AIShipPosition(ship);
     const Vector3d f = forwardOf(ship);
     RTargetTracker* tracker = GetShipAI(ship)->GetTracker(target);
     const Vector3d t = tracker->GetPosition();

@@ -25,8 +25,6 @@ constexpr double kSoonContact = 1.5, kLateContact = 2.25;  // seconds
 // 1 / 15 s: the time constant of the slowing drift.
 constexpr double kDecayRate = 1.0 / 15.0;
 
-bool usable(const ShipRecord* ship) { return ship && ship->object; }
-
 // Whether the list holds the goal point and the goal direction; told on
 // the debug channel when it does not.
 bool hasGoalPair(const RRSVarList* output, const char* name) {
@@ -81,7 +79,7 @@ i16 RStopAndFace::Routine(RRSVarList* input, RRSVarList* output, RProcess* /*sel
     RShipIA* agent = LeafAgent(input, 0);
     ShipRecord* ship = agent ? agent->Ship() : nullptr;
     ShipRecord* other = LeafShip(input, 1);
-    if (!usable(ship) || !usable(other)) {
+    if (!AIShipHasObject(ship) || !AIShipHasObject(other)) {
         debug_printf("RStopAndFace: no ship to stop or to face\n");
         return kFailed;
     }
@@ -119,7 +117,7 @@ i16 RStopAndFace::Routine(RRSVarList* input, RRSVarList* output, RProcess* /*sel
 i16 CoastThenStop::Routine(RRSVarList* input, RRSVarList* output, RProcess* self) {
     CoastThenStop* me = Fields(self);
     ShipRecord* ship = LeafShip(input, 0);
-    if (!me || !usable(ship)) {
+    if (!me || !AIShipHasObject(ship)) {
         debug_printf("CoastThenStop: no ship\n");
         return kFailed;
     }

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr const char* kCameraName = "external camera";
 // Ships with any of these bits never block the way.
 constexpr u32 kNotInTheWay = kShipCloaked | kShipHidden | kShipOutOfPlay;
 // Space object types that block the way: planet, asteroid, moon, sun.
@@ -70,7 +69,7 @@ bool isBody(const SpaceObject* body) {
 // the ship held in its tractor beam.
 bool outOfTheWay(const ShipRecord* ship, const ShipRecord* other) {
     return other == ship || (other->flags & kNotInTheWay) || !other->object ||
-           host::equalNoCase(other->name, kCameraName) || !SameLocation(ship, other) ||
+           host::equalNoCase(other->name, kExternalCameraName) || !SameLocation(ship, other) ||
            other == ship->tractorTarget;
 }
 

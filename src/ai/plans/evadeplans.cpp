@@ -1,5 +1,7 @@
 #include "ai/plans/evadeplans.h"
 
+#include <numbers>
+
 #include "ai/combat/cloaking.h"
 #include "ai/combat/evasive.h"
 #include "ai/combat/shooting.h"
@@ -25,7 +27,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kHideSearchRange = 20000.0;
 
 // RDisabling(RWaitNSeconds(wait), RShootAtEnemies(agent)) under the
@@ -57,8 +58,8 @@ RProcess* BuildSpiralAway(RIA* agent, RPlan* /*node*/) {
             away = Widen(own->position) - Widen(other->position);
     away.Normalize();
     RRSVar* axis = PointVar(Vector3d::AnyPerpendicular(away));
-    RRSVar* turn1 = DoubleVar(kPi / 7.0);
-    RRSVar* turn2 = DoubleVar(kPi / 9.0);
+    RRSVar* turn1 = DoubleVar(std::numbers::pi / 7.0);
+    RRSVar* turn2 = DoubleVar(std::numbers::pi / 9.0);
     RRSVar* dist = DoubleVar(1000.0);
     RRSVar* wait = DoubleVar(AIRandom(0) * 2.0 + 5.0);
     RProcess* root = new RDisabling(

@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr const char* kCameraName = "external camera";
 constexpr double kAvoidEnemiesClearance = 3000.0;
 constexpr i32 kSteerAvoiding = kCoordsAvoid | kCoordsLimitTurn;  // mode 3
 
@@ -127,7 +126,8 @@ RRSVar* Object3DVar(Object3D* object) {
 }
 
 i32 PlanCameraMode(const ShipRecord* ship) {
-    return ship && host::equalNoCase(ship->name, kCameraName) ? kCoordsLimitTurn : kSteerAvoiding;
+    return ship && host::equalNoCase(ship->name, kExternalCameraName) ? kCoordsLimitTurn
+                                                                      : kSteerAvoiding;
 }
 
 double FollowObjectDistance(const ShipRecord* ship, const SpaceObject* object, double distance) {

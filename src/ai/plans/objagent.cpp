@@ -24,7 +24,7 @@ struct ObjectAgents {
 
 ObjectAgents g_objects;
 
-const char* nameOf(const SpaceObject* object) { return object ? object->name : "none"; }
+const char* nameOrNone(const SpaceObject* object) { return object ? object->name : "none"; }
 
 double positiveOr(double value, double fallback) { return value > 0.0 ? value : fallback; }
 
@@ -42,7 +42,7 @@ void deleteAgent(RObjectIA* agent) { delete agent; }
 // ---- the agent ------------------------------------------------------------------
 
 RObjectIA::RObjectIA(SpaceObject* object)
-    : RIA(nameOf(object)), serial_(g_objects.serial++), object_(object) {
+    : RIA(nameOrNone(object)), serial_(g_objects.serial++), object_(object) {
     older_ = g_objects.newest;
     if (older_) older_->newer_ = this;
     g_objects.newest = this;
@@ -67,7 +67,7 @@ int RObjectIA::HandleOrder(const char* word, const AIArgument& argument) {
 }
 
 int RObjectIA::OrderOrbit(SpaceObject* target) {
-    debug_printf("%s ordered to orbit %s\n", nameOf(object_), nameOf(target));
+    debug_printf("%s ordered to orbit %s\n", nameOrNone(object_), nameOrNone(target));
     if (target == object_) return 0;
     centre = target;
     SetPlan(MakeObjectOrbitObjectPlan(this));

@@ -50,8 +50,6 @@ void ShutdownAI() {
 
 namespace {
 
-constexpr const char* kCameraName = "external camera";
-
 // What happens to the ticking agent when its tick ends.
 enum class AfterTick : u8 { Keep, Release, ReleaseKeepConditions };
 
@@ -116,7 +114,7 @@ bool ignoredWithoutAgent(const char* word) {
 
 // The camera's agent, or null after "Camera not found in <where>!".
 RShipIA* cameraAgent(const char* where) {
-    ShipRecord* camera = FindShipByName(kCameraName);
+    ShipRecord* camera = FindShipByName(kExternalCameraName);
     if (!camera) {
         debug_printf("Camera not found in %s!\n", where);
         return nullptr;

@@ -3,6 +3,8 @@
 // library and sets the ship's AI flags. (Declared with the agent,
 // ai/flight/shipagent.h.)
 #include "ai/flight/shipagent.h"
+
+#include <numbers>
 #include "ai/kernel/learning.h"
 #include "ai/plans/attackplans.h"
 #include "ai/plans/cameraplans.h"
@@ -27,7 +29,6 @@ constexpr u32 kFlagsSteer = kShipAITicked | kShipAISteers;  // ticked and steeri
 constexpr u32 kFlagsFire = kShipAITicked;                   // ticked, the ship keeps its own course
 constexpr double kCameraFollowDistance = 500.0;
 constexpr double kCoastSeconds = 3.0;
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kFaceAndShootMode = 256;
 
 const char* nameOf(const ShipRecord* ship) { return ship ? ship->name : "(null)"; }
@@ -343,8 +344,9 @@ int RShipIA::OrderTractor(ShipRecord* ship) {
 
 int RShipIA::OrderCameraFollow(ShipRecord* ship) {
     if (ship == ship_) return 0;
-    return InstallPlan(MakeCameraFollowPlan(this, ship, kCameraFollowDistance, kPi / 4.0), ship,
-                       kFlagsSteer);
+    return InstallPlan(
+        MakeCameraFollowPlan(this, ship, kCameraFollowDistance, std::numbers::pi / 4.0), ship,
+        kFlagsSteer);
 }
 
 int RShipIA::OrderCameraFollow2(ShipRecord* ship, double x, double y, double z) {

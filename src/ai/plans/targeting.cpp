@@ -18,11 +18,7 @@
 
 namespace {
 
-constexpr const char* kCameraName = "external camera";
-
-Vector3d positionOf(const ShipRecord* ship) { return Widen(ship->object->position); }
-
-bool isCamera(const ShipRecord* ship) { return std::strcmp(ship->name, kCameraName) == 0; }
+bool isCamera(const ShipRecord* ship) { return std::strcmp(ship->name, kExternalCameraName) == 0; }
 
 // A ship the searcher may choose: another ship with a 3D object, neither
 // fully cloaked nor hidden, at the searcher's location, not the camera,
@@ -42,12 +38,12 @@ i16 FindEnemyTarget::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess
     const double far = input->GetDouble(1);
     const double near = input->GetDouble(2);
     const RShipIA* relations = GetShipAI(ship);
-    const Vector3d position = positionOf(ship);
+    const Vector3d position = AIShipPosition(ship);
 
     bool anyNear = false;
     for (ShipRecord* other = shipGetNext(nullptr); other && !anyNear; other = shipGetNext(other)) {
         if (!isCandidate(ship, other, relations)) continue;
-        const Vector3d d = positionOf(other) - position;
+        const Vector3d d = AIShipPosition(other) - position;
         anyNear = std::fabs(d.x) < near && std::fabs(d.y) < near && std::fabs(d.z) < near;
     }
     if (!anyNear) return kRunning;
@@ -57,7 +53,7 @@ i16 FindEnemyTarget::Routine(RRSVarList* input, RRSVarList* /*output*/, RProcess
     double bestScore = 0.0;
     for (ShipRecord* other = shipGetNext(nullptr); other; other = shipGetNext(other)) {
         if (!isCandidate(ship, other, relations)) continue;
-        const Vector3d d = positionOf(other) - position;
+        const Vector3d d = AIShipPosition(other) - position;
         if (!(std::fabs(d.x) < far || std::fabs(d.y) < far || std::fabs(d.z) < far)) continue;
         const double length = d.Length();
         // An enemy on the ship's own position has no bearing to score.

@@ -27,15 +27,6 @@ std::optional<std::string> popNameOrAll(ScriptProgram* p, const char* message) {
     opError("%s", message);
 }
 
-// A picture name mapped to its data file, or none for the integer 0.
-std::optional<std::string> popPicture(ScriptProgram* p, const char* message) {
-    std::optional<std::string> name = opPopStringOrZero(p, message);
-    if (name) name = interpretMapName(name->c_str());
-    return name;
-}
-
-const char* orNull(const std::optional<std::string>& s) { return s ? s->c_str() : nullptr; }
-
 void opAddRegion(ScriptProgram* p) {
     const ScriptValue count = opPop(p);
     if (!opIsInt(count)) opError("Invalid number of elements given to region");
@@ -59,7 +50,7 @@ void opAddRegion(ScriptProgram* p) {
         opError("Invalid name given to region");
     windowBeginRegion(static_cast<int>(points.size()));
     for (const RegionPoint& point : points) windowAddRegionPoint(point.x, point.y, 1);
-    windowNameRegion(orNull(name));
+    windowNameRegion(opOrNull(name));
     windowEndRegion();
 }
 
@@ -106,7 +97,7 @@ void opAddRegionRightProc(ScriptProgram* p) {
 void opDeleteRegion(ScriptProgram* p) {
     const std::optional<std::string> name = popNameOrAll(p, "Invalid type given to deleteregion");
     opSelectProgramWindow(p);
-    windowDeleteRegion(orNull(name));
+    windowDeleteRegion(opOrNull(name));
 }
 
 void opCallRegionProc(ScriptProgram* p) {
@@ -150,13 +141,13 @@ void opAddButtonFlag(ScriptProgram* p) {
 
 void opAddButtonGfx(ScriptProgram* p) {
     const char* message = "Invalid filename given to addbuttongfx";
-    const std::optional<std::string> hover = popPicture(p, message);
-    const std::optional<std::string> up = popPicture(p, message);
-    const std::optional<std::string> down = popPicture(p, message);
+    const std::optional<std::string> hover = opPopMappedNameOrZero(p, message);
+    const std::optional<std::string> up = opPopMappedNameOrZero(p, message);
+    const std::optional<std::string> down = opPopMappedNameOrZero(p, message);
     // The slip in the message is the operation's own.
     const std::string name = opPopString(p, "Invalid name given to addbuttontext");
     opSelectProgramWindow(p);
-    if (!windowSetButtonGfx(name.c_str(), orNull(down), orNull(up), orNull(hover)))
+    if (!windowSetButtonGfx(name.c_str(), opOrNull(down), opOrNull(up), opOrNull(hover)))
         opError("Error setting graphics to button %s\n", name.c_str());
 }
 
@@ -177,7 +168,7 @@ void opAddButtonRightProc(ScriptProgram* p) {
 void opDeleteButton(ScriptProgram* p) {
     const std::optional<std::string> name = popNameOrAll(p, "Invalid type given to delete button");
     opSelectProgramWindow(p);
-    if (!windowDeleteButton(orNull(name))) opError("Error deleting button");
+    if (!windowDeleteButton(opOrNull(name))) opError("Error deleting button");
 }
 
 void opHideMouse(ScriptProgram*) { mouse_hide(); }

@@ -41,10 +41,10 @@ constexpr float kFadeInMs = 700.0f;
 const char* const kReplyFrame = "dlg3x3.gfx";
 const char* const kCameraName = "External Camera";
 
-struct State {
+struct IntcaptlogState {
     bool running = false;  // the scene guard
 };
-State g_log;
+IntcaptlogState g_log;
 
 // The scene guard and the font, put back on every way out.
 class SceneGuard {
@@ -311,4 +311,4 @@ void intcaptlogRegisterOperations() {
     interpretRegisterOperation(0x8154, "docaptainslog", opDoCaptainsLog);
 }
 
-void intcaptlogReset() { g_log = State{}; }
+void intcaptlogReset() { g_log = IntcaptlogState{}; }

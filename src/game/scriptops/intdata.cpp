@@ -23,13 +23,12 @@
 #include "script/intargs.h"
 #include "shell/paths.h"
 #include "station/library.h"
+#include "toolkit/wintext.h"
 
 namespace {
 
 constexpr int kLineBytes = 255;  // 254 characters and the terminator
 constexpr int kEditLength = 32;  // characters of an exported variable's line
-constexpr u32 kShadowFlag = 0x10000;
-constexpr int kWhite15 = 0x7FFF;
 constexpr int kEditFont = 100;
 
 // ---- reference libraries ---------------------------------------------------
@@ -287,7 +286,7 @@ void opDoEdiExports(ScriptProgram*) {
     for (const std::string& line : list) items.push_back(line.c_str());
     const FontScope font(kEditFont);
     dlg_list_select("ExportedVars Name:Tag:Val", items.data(), static_cast<int>(items.size()),
-                    editExport, 0, 0, color_inverse_map[kWhite15] | kShadowFlag);
+                    editExport, 0, 0, color_inverse_map[kWhite15] | kTextFlagShadow);
 }
 
 // One step of a text's seed value: the base-36 number at `p` as a 32-bit

@@ -13,25 +13,16 @@ namespace {
 
 constexpr u32 kOneOptionPause = 0x100;  // bit 8 of the dialog media flags
 
-struct State {
+struct IntdialogState {
     int startMode = 0;  // handed to sayEnd; set by saystart and saystartpos
 };
-State g_say;
+IntdialogState g_say;
 
 // A text argument: its text, or none for any other kind.
 std::optional<std::string> popTextOrNone(ScriptProgram* p) {
     const ScriptValue v = opPop(p);
     if (!opIsString(v)) return std::nullopt;
     return opText(p, v);
-}
-
-const char* orNull(const std::optional<std::string>& s) { return s ? s->c_str() : nullptr; }
-
-// A picture: a file name mapped to its data file, or the integer 0 for none.
-std::optional<std::string> popPicture(ScriptProgram* p, const char* message) {
-    std::optional<std::string> name = opPopStringOrZero(p, message);
-    if (name) name = interpretMapName(name->c_str());
-    return name;
 }
 
 void start(ScriptProgram* p, int mode) {
@@ -45,14 +36,14 @@ void opSayStartPos(ScriptProgram* p) { start(p, opIntOf(opPop(p))); }
 
 void opSayTitle(ScriptProgram* p) {
     const std::optional<std::string> title = popTextOrNone(p);
-    if (saySetTitle(orNull(title))) opError("Error setting title.");
+    if (saySetTitle(opOrNull(title))) opError("Error setting title.");
 }
 
 void opSayReply(ScriptProgram* p) {
     const std::optional<std::string> text = popTextOrNone(p);
     const std::optional<std::string> name = popTextOrNone(p);
     OpBusy busy(p);
-    if (sayReply(orNull(name), orNull(text))) opError("Error setting option.");
+    if (sayReply(opOrNull(name), opOrNull(text))) opError("Error setting option.");
 }
 
 void opSayOption(ScriptProgram* p) {
@@ -61,14 +52,14 @@ void opSayOption(ScriptProgram* p) {
     const std::string reply = opText(p, target);
     const std::optional<std::string> text = popTextOrNone(p);
     OpBusy busy(p);
-    const int failed = opIsString(target) ? sayAddOptionGoto(orNull(text), reply.c_str())
-                                          : sayAddOptionProc(orNull(text), target.payload);
+    const int failed = opIsString(target) ? sayAddOptionGoto(opOrNull(text), reply.c_str())
+                                          : sayAddOptionProc(opOrNull(text), target.payload);
     if (failed) opError("Error setting option.");
 }
 
 void opSayGotoReply(ScriptProgram* p) {
     const std::optional<std::string> name = popTextOrNone(p);
-    if (sayGotoReply(orNull(name)))
+    if (sayGotoReply(opOrNull(name)))
         opError("Error during goto, couldn't find reply target %s\n",
                 name ? name->c_str() : "(null)");
 }
@@ -98,7 +89,7 @@ void opSayMessage(ScriptProgram* p) {
     const std::optional<std::string> text2 = popTextOrNone(p);
     const std::optional<std::string> text1 = popTextOrNone(p);
     OpBusy busy(p);
-    if (sayMessageBox(orNull(text1), orNull(text2), intlibGetSayMsgTimeout()))
+    if (sayMessageBox(opOrNull(text1), opOrNull(text2), intlibGetSayMsgTimeout()))
         opError("Error setting option.");
 }
 
@@ -110,12 +101,12 @@ void opSayMsgTimeout(ScriptProgram* p) {
 using WindowSetter = int (*)(int, int, int, int, const char*);
 
 void sayWindow(ScriptProgram* p, WindowSetter set, const char* argMessage, const char* failure) {
-    const std::optional<std::string> picture = popPicture(p, argMessage);
+    const std::optional<std::string> picture = opPopMappedNameOrZero(p, argMessage);
     const i32 height = opIntOf(opPop(p));
     const i32 width = opIntOf(opPop(p));
     const i32 y = opIntOf(opPop(p));
     const i32 x = opIntOf(opPop(p));
-    if (set(x, y, width, height, orNull(picture))) opError("%s", failure);
+    if (set(x, y, width, height, opOrNull(picture))) opError("%s", failure);
 }
 
 void opSayReplyWindow(ScriptProgram* p) {
@@ -158,8 +149,8 @@ void sayScroll(ScriptProgram* p, ScrollSetter set, const char* const argMessages
     bool minusOne = false;
     for (int i = 0; i < 4; ++i)
         pictures[i] = scrollPicture(a, i + 3, argMessages[i], i == 3 ? &minusOne : nullptr);
-    if (set(a.raw(1), a.raw(2), orNull(pictures[0]), orNull(pictures[1]), orNull(pictures[2]),
-            orNull(pictures[3]), minusOne ? 1 : 0))
+    if (set(a.raw(1), a.raw(2), opOrNull(pictures[0]), opOrNull(pictures[1]), opOrNull(pictures[2]),
+            opOrNull(pictures[3]), minusOne ? 1 : 0))
         opError("%s", failure);
 }
 
@@ -259,4 +250,4 @@ void intdialogRegisterOperations() {
     interpretRegisterOperation(0x809E, "SetOneOptPause", opSetOneOptPause);
 }
 
-void intdialogReset() { g_say = State{}; }
+void intdialogReset() { g_say = IntdialogState{}; }

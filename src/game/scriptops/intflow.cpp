@@ -29,11 +29,11 @@ constexpr u32 kDifficultyEasy = 0x200;
 constexpr u32 kDifficultyMedium = 0x400;
 constexpr u32 kDifficultyHard = 0x800;
 
-struct State {
+struct IntflowState {
     i32 score = 0;
     i64 timerStart = 0;  // whole seconds of the wall clock
 };
-State g_flow;
+IntflowState g_flow;
 
 // The five choice procedures of the main menu, arguments 1 to 5, tested
 // from the fifth down.
@@ -341,4 +341,4 @@ void intflowRegisterOperations() {
     interpretRegisterOperation(0x817B, "queryengine", opQueryEngine);
 }
 
-void intflowReset() { g_flow = State{}; }
+void intflowReset() { g_flow = IntflowState{}; }

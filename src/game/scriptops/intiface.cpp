@@ -21,11 +21,10 @@
 #include "toolkit/history.h"
 #include "toolkit/window.h"
 #include "toolkit/winoutput.h"
+#include "toolkit/wintext.h"
 
 namespace {
 
-constexpr u32 kShadowFlag = 0x10000;
-constexpr int kWhite15 = 0x7FFF;  // the inverse map's entry for white
 constexpr int kEntryLength = 24;  // characters of iogetstr and iogetint
 constexpr int kEntryX = 200;
 constexpr int kEntryY = 200;
@@ -216,7 +215,7 @@ void opFadeFromColor(ScriptProgram* p) {
 
 // ---- input dialogs -----------------------------------------------------------
 
-u32 whiteShadowed() { return color_inverse_map[kWhite15] | kShadowFlag; }
+u32 whiteShadowed() { return color_inverse_map[kWhite15] | kTextFlagShadow; }
 
 void opIoGetFileListShip(ScriptProgram* p) {
     OpBusy busy(p);

@@ -26,12 +26,6 @@ constexpr int kPureRed15 = 31 << 10;
 constexpr int kPureGreen15 = 31 << 5;
 constexpr int kPureBlue15 = 31;
 
-u32 handleOf(i32 value) { return static_cast<u32>(value); }
-
-// The ship of a handle, or null; interpretGetShip says why on the debug
-// channel.
-ShipRecord* shipOf(i32 value) { return interpretGetShip(handleOf(value)); }
-
 ShipResource* resourceOf(ShipRecord* ship, const std::string& name) {
     return ship ? shipFindResource(ship, name.c_str()) : nullptr;
 }
@@ -66,7 +60,7 @@ void opLoadShipState(ScriptProgram* p) {
 }
 
 void opDeleteObject(ScriptProgram* p) {
-    const u32 handle = handleOf(opPopInt(p, "Invalid type given to deleteobject"));
+    const u32 handle = interpretHandleOf(opPopInt(p, "Invalid type given to deleteobject"));
     void* record = nullptr;
     switch (intshipClassify(handle, &record)) {
         case HandleState::Ship:
@@ -91,7 +85,7 @@ void opDeleteObject(ScriptProgram* p) {
 void opShipName(ScriptProgram* p) {
     const OpArgs a(p, 2);
     const std::string& name = a.string(2, "Invalid name given shipname");
-    const u32 handle = handleOf(a.integer(1, "Invalid ship given to shipname"));
+    const u32 handle = interpretHandleOf(a.integer(1, "Invalid ship given to shipname"));
     void* record = nullptr;
     switch (intshipClassify(handle, &record)) {
         case HandleState::Ship:
@@ -107,17 +101,18 @@ void opShipName(ScriptProgram* p) {
 
 void opShipGetName(ScriptProgram* p) {
     const i32 value = opPopInt(p, "Invalid arg to shipGetName.  Must be a string.");
-    const ShipRecord* ship = shipOf(value);
+    const ShipRecord* ship = interpretShipOf(value);
     opPushTextOrZero(p, ship ? ship->name : nullptr);
 }
 
 void opGetPrimaryName(ScriptProgram* p) {
-    const ShipRecord* ship = shipOf(opPopInt(p, "Invalid arg 1 given to getPrimaryName"));
+    const ShipRecord* ship = interpretShipOf(opPopInt(p, "Invalid arg 1 given to getPrimaryName"));
     opPushTextOrZero(p, ship ? ship->primaryName : nullptr);
 }
 
 void opGetSecondaryName(ScriptProgram* p) {
-    const ShipRecord* ship = shipOf(opPopInt(p, "Invalid arg 1 given to getSecondaryName"));
+    const ShipRecord* ship =
+        interpretShipOf(opPopInt(p, "Invalid arg 1 given to getSecondaryName"));
     opPushTextOrZero(p, ship ? ship->secondaryName : nullptr);
 }
 
@@ -127,7 +122,7 @@ void opShipSetPlayer(ScriptProgram* p) {
         shipMakePlayer(nullptr);
         return;
     }
-    ShipRecord* ship = intshipShipOf(handleOf(value));
+    ShipRecord* ship = intshipShipOf(interpretHandleOf(value));
     if (!ship) opError("Error setting player ship");
     shipMakePlayer(ship);
 }
@@ -144,19 +139,19 @@ void opValidHandle(ScriptProgram* p) {
 
 void opBlowShipUp(ScriptProgram* p) {
     const i32 value = opPopInt(p, "Invalid arg 1 to blowShitUp, oops, thats blowShipUp");
-    ShipRecord* ship = shipOf(value);
+    ShipRecord* ship = interpretShipOf(value);
     if (!ship) opError("Invalid ship handle passed to blowShipUp. (%d)", value);
     if (ship->flags & kShipDeleted) opError("blowShipUp:  age of ship invalid.");
     shipKill(ship);
 }
 
 void opShipDisableOnly(ScriptProgram* p) {
-    ShipRecord* ship = shipOf(opPopInt(p, "shipdisableonly, expecting int\n"));
+    ShipRecord* ship = interpretShipOf(opPopInt(p, "shipdisableonly, expecting int\n"));
     if (ship) ship->state2 |= kShipDisableOnly;
 }
 
 void opShipEnable(ScriptProgram* p) {
-    ShipRecord* ship = shipOf(opPopInt(p, "shipenable, expecting ship handle\n"));
+    ShipRecord* ship = interpretShipOf(opPopInt(p, "shipenable, expecting ship handle\n"));
     if (ship) shipRestore(ship);
 }
 
@@ -165,7 +160,8 @@ void opShipEnable(ScriptProgram* p) {
 void opShipSetNumPhotons(ScriptProgram* p) {
     const OpArgs a(p, 2);
     const i32 count = a.integer(2, "shipsetnumphotons: invalid arg 2");
-    ShipRecord* ship = intshipShipOf(handleOf(a.integer(1, "shipsetnumphotons: invalid arg 1")));
+    ShipRecord* ship =
+        intshipShipOf(interpretHandleOf(a.integer(1, "shipsetnumphotons: invalid arg 1")));
     if (!ship) {
         opDebug("Error unknown ship passed to shipsetnumphotons\n");
         return;
@@ -174,12 +170,12 @@ void opShipSetNumPhotons(ScriptProgram* p) {
 }
 
 void opShipGetNumPhotons(ScriptProgram* p) {
-    const ShipRecord* ship = shipOf(opPopInt(p, "shipgetnumphotons: invalid arg 1"));
+    const ShipRecord* ship = interpretShipOf(opPopInt(p, "shipgetnumphotons: invalid arg 1"));
     opPushInt(p, ship ? ship->torpedoes : 0);
 }
 
 void opShipGetMaxPhotons(ScriptProgram* p) {
-    const ShipRecord* ship = shipOf(opPopInt(p, "shipgetnumphotons: invalid arg 1"));
+    const ShipRecord* ship = interpretShipOf(opPopInt(p, "shipgetnumphotons: invalid arg 1"));
     opPushInt(p, ship ? ship->maxTorpedoes : 0);
 }
 
@@ -191,7 +187,7 @@ void opShipPhotonColor(ScriptProgram* p) {
     if (strcasecmp(word.c_str(), "red") == 0) colour15 = kPureRed15;
     if (strcasecmp(word.c_str(), "green") == 0) colour15 = kPureGreen15;
     if (strcasecmp(word.c_str(), "blue") == 0) colour15 = kPureBlue15;
-    ShipRecord* ship = shipOf(value);
+    ShipRecord* ship = interpretShipOf(value);
     if (colour15 < 0 || !ship) opError("Error setting photon color");
     shipSetPhotonColor(ship, color_inverse_map[colour15]);
 }
@@ -203,7 +199,7 @@ void switchResource(ScriptProgram* p, const char* name, bool on) {
     const OpArgs a(p, 2);
     const i32 value = a.integer(1, (std::string("Invalid arg 1 to ") + name).c_str());
     const std::string& resource = a.string(2, (std::string("Invalid arg 2 to ") + name).c_str());
-    ShipRecord* ship = shipOf(value);
+    ShipRecord* ship = interpretShipOf(value);
     if (!ship) opError("Invalid ship handle passed to %s.", name);
     ShipResource* r = resourceOf(ship, resource);
     if (!r) return;
@@ -220,7 +216,7 @@ void opModifyResource(ScriptProgram* p) {
     const OpArgs a(p, 3);
     const i32 on = a.integer(3, "Invalid arg 3 to modifyResource");
     const std::string& name = a.string(2, "Invalid arg 2 to modifyResource");
-    const u32 handle = handleOf(a.integer(1, "Invalid arg 1 to modifyResource"));
+    const u32 handle = interpretHandleOf(a.integer(1, "Invalid arg 1 to modifyResource"));
     void* record = nullptr;
     const HandleState state = intshipClassify(handle, &record);
     if (state == HandleState::NoTag) {
@@ -246,7 +242,8 @@ void opModifyResource(ScriptProgram* p) {
 void changeAvailability(ScriptProgram* p, const char* name, int (*change)(ShipResource*)) {
     const OpArgs a(p, 2);
     const std::string& resource = a.string(2, (std::string(name) + ": Invalid arg 2").c_str());
-    ShipRecord* ship = shipOf(a.integer(1, (std::string(name) + ": Invalid arg 1").c_str()));
+    ShipRecord* ship =
+        interpretShipOf(a.integer(1, (std::string(name) + ": Invalid arg 1").c_str()));
     if (!ship) opError("%s: couldn't find ship", name);
     ShipResource* r = resourceOf(ship, resource);
     if (!r) opError("%s: Couldn't find resource %s", name, resource.c_str());
@@ -263,7 +260,7 @@ void opShipEnableResource(ScriptProgram* p) {
 void opGetResState(ScriptProgram* p) {
     const OpArgs a(p, 2);
     const std::string& name = a.string(2, "Invalid arg 2 type given to damage ship");
-    ShipRecord* ship = shipOf(a.integer(1, "Invalid arg 1 type given to damage ship"));
+    ShipRecord* ship = interpretShipOf(a.integer(1, "Invalid arg 1 type given to damage ship"));
     const ShipResource* r = resourceOf(ship, name);
     if (!r) opError("Invalid resource %s passed to GetResState.", name.c_str());
     opPushInt(p, (r->flags & kResOn) ? 1 : 0);
@@ -272,7 +269,7 @@ void opGetResState(ScriptProgram* p) {
 void opShipGetResFlags(ScriptProgram* p) {
     const OpArgs a(p, 2);
     const std::string& name = a.string(2, "Invalid arg2 passed to shipgetresflags");
-    ShipRecord* ship = shipOf(a.integer(1, "Invalid arg1 passed to shipgetresflags"));
+    ShipRecord* ship = interpretShipOf(a.integer(1, "Invalid arg1 passed to shipgetresflags"));
     if (!ship) {
         opDebug("Error invalid ship passed to shipgetresflags.\n");
         opPushInt(p, 0);
@@ -290,7 +287,7 @@ void opShipGetResFlags(ScriptProgram* p) {
 void opShipCheckResource(ScriptProgram* p) {
     const OpArgs a(p, 2);
     const std::string& name = a.string(2, "Invalid arg 2 given to shipcheckresource");
-    ShipRecord* ship = shipOf(a.integer(1, "Invalid arg 1 given to shipcheckresource"));
+    ShipRecord* ship = interpretShipOf(a.integer(1, "Invalid arg 1 given to shipcheckresource"));
     if (!ship) {
         opDebug("Error unable to get ship: shipcheckresource\n");
         opPushInt(p, 0);
@@ -303,7 +300,7 @@ void opShipRepairResource(ScriptProgram* p) {
     const OpArgs a(p, 3);
     const i32 percent = a.integer(3, "Invalid arg3 passed to shipRepairResource.");
     const std::string& name = a.string(2, "Invalid arg2 passed to shipRepairResource.");
-    ShipRecord* ship = shipOf(a.integer(1, "Invalid arg1 passed to shipRepairResource."));
+    ShipRecord* ship = interpretShipOf(a.integer(1, "Invalid arg1 passed to shipRepairResource."));
     if (!ship) {
         opDebug("Error unable to find ship in shiprepairresource.\n");
         return;
@@ -333,7 +330,7 @@ void opDamageShipSys(ScriptProgram* p) {
     const OpArgs a(p, 3);
     const i32 amount = a.integer(3, "Invalid arg 3 type given to damage ship");
     const std::string& name = a.string(2, "Invalid arg 2 type given to damage ship");
-    ShipRecord* ship = shipOf(a.integer(1, "Invalid arg 1 type given to damage ship"));
+    ShipRecord* ship = interpretShipOf(a.integer(1, "Invalid arg 1 type given to damage ship"));
     ShipResource* r = resourceOf(ship, name);
     if (!r) opError("Invalid resource %s passed to damageShipSys", name.c_str());
     i32 damage = 0;
@@ -344,7 +341,7 @@ void opDamageShipSubs(ScriptProgram* p) {
     const OpArgs a(p, 3);
     const i32 amount = a.integer(3, "Invalid arg 3 type given to sub ship");
     const std::string& name = a.string(2, "Invalid arg 2 type given to sub ship");
-    ShipRecord* ship = shipOf(a.integer(1, "Invalid arg 1 type given to sub ship"));
+    ShipRecord* ship = interpretShipOf(a.integer(1, "Invalid arg 1 type given to sub ship"));
     ShipResource* r = resourceOf(ship, name);
     if (!r) opError("Invalid resource %s passed to damageShipSys", name.c_str());
     if (r->subCount == 0) opError("No SubResources on %s resource.", name.c_str());
@@ -360,7 +357,7 @@ void opShipResourceFail(ScriptProgram* p) {
     const OpArgs a(p, 2);
     const i32 procedure = a.integer(2, "Invalid arg 2 given to shipresourcefail");
     ShipRecord* ship =
-        intshipShipOf(handleOf(a.integer(1, "Invalid arg 1 given to shipresourcefail")));
+        intshipShipOf(interpretHandleOf(a.integer(1, "Invalid arg 1 given to shipresourcefail")));
     if (ship) shipSetFailureHandler(ship, p, procedure);
 }
 
@@ -373,7 +370,7 @@ void setResourceHandler(ScriptProgram* p, const char* operation, const char* rou
     const std::string& name = a.string(2, ("Invalid arg 2 to " + op).c_str());
     const i32 procedure = a.integer(3, ("Invalid arg 3 to " + op).c_str());
     void* record = nullptr;
-    switch (intshipClassify(handleOf(value), &record)) {
+    switch (intshipClassify(interpretHandleOf(value), &record)) {
         case HandleState::NoTag:
             opError("%s:  wrong tag (!ship).", routine);
         case HandleState::Beyond:
@@ -412,7 +409,7 @@ constexpr char kSecondaryPower[] = "op_shipsecondarypower";
 constexpr char kSystem[] = "op_shipsystem";
 constexpr char kSystemResource[] = "op_shipsystemresource";
 constexpr char kDamageLocation[] = "op_shipdamagelocation";
-constexpr char kDamageResource[] = "op_shipdamageresource";
+constexpr char kShipDamageResource[] = "op_shipdamageresource";
 
 }  // namespace
 
@@ -459,5 +456,5 @@ void intshipopsRegisterOperations() {
     interpretRegisterOperation(0x80B3, kSystem, opNotDefined<kSystem>);
     interpretRegisterOperation(0x80B4, kSystemResource, opNotDefined<kSystemResource>);
     interpretRegisterOperation(0x80B5, kDamageLocation, opNotDefined<kDamageLocation>);
-    interpretRegisterOperation(0x80B6, kDamageResource, opNotDefined<kDamageResource>);
+    interpretRegisterOperation(0x80B6, kShipDamageResource, opNotDefined<kShipDamageResource>);
 }

@@ -20,9 +20,6 @@ namespace {
 
 constexpr size_t kRateMessageBytes = 80;
 
-u32 handleOf(i32 value) { return static_cast<u32>(value); }
-ShipRecord* shipOf(i32 value) { return interpretGetShip(handleOf(value)); }
-
 // What an operation does when its ship argument names no ship: ends with a
 // script error, or writes a debug line and gives up.
 enum class Missing { Error, Debug };
@@ -30,7 +27,7 @@ enum class Missing { Error, Debug };
 // The ship that a handle argument names; when it names none, `text` is the
 // script error or the debug line, and the result is null.
 ShipRecord* shipOperand(i32 value, Missing missing, const char* text) {
-    ShipRecord* ship = shipOf(value);
+    ShipRecord* ship = interpretShipOf(value);
     if (!ship) {
         if (missing == Missing::Error) opError("%s", text);
         opDebug("%s", text);
@@ -47,7 +44,7 @@ enum class Lookup { Found, NoTag, Beyond, NotShip, NoResource };
 
 Lookup lookupShip(i32 value, ShipRecord** ship) {
     void* record = nullptr;
-    switch (intshipClassify(handleOf(value), &record)) {
+    switch (intshipClassify(interpretHandleOf(value), &record)) {
         case HandleState::NoTag:
             return Lookup::NoTag;
         case HandleState::Beyond:
@@ -117,7 +114,7 @@ void opGetShipPower(ScriptProgram* p) {
     const i32 maximum = resourcePowerMaximum(r);
     if (maximum == 0) {
         opDebug("WARNING!  maxPower for %s (handle %d) is zero for res %s\n", ship->name,
-                static_cast<i32>((handleOf(value) & kHandlePositionMask) - 1), r->name);
+                static_cast<i32>((interpretHandleOf(value) & kHandlePositionMask) - 1), r->name);
         opPushInt(p, 0);
         return;
     }
@@ -159,7 +156,7 @@ void opSetShipSpeed(ScriptProgram* p) {
     v[2] = a.integer(4, "Invalid arg 4 to setshipspeed");
     v[1] = a.integer(3, "Invalid arg 3 to setshipspeed");
     v[0] = a.integer(2, "Invalid arg 2 to setshipspeed");
-    const u32 handle = handleOf(a.integer(1, "Invalid arg 1 to setshipspeed"));
+    const u32 handle = interpretHandleOf(a.integer(1, "Invalid arg 1 to setshipspeed"));
     void* record = nullptr;
     switch (intshipClassify(handle, &record)) {
         case HandleState::NoTag:
@@ -236,7 +233,8 @@ void opGetShipSysDamage(ScriptProgram* p) {
 }
 
 void opShipGetArmorRating(ScriptProgram* p) {
-    const ShipRecord* ship = shipOf(opPopInt(p, "Invalid arg 1 given to shipgetarmorrating"));
+    const ShipRecord* ship =
+        interpretShipOf(opPopInt(p, "Invalid arg 1 given to shipgetarmorrating"));
     opPushFloat(p, ship ? ship->damageModifier : 0.0f);
 }
 
@@ -244,7 +242,7 @@ void opShipSetArmorRating(ScriptProgram* p) {
     const OpArgs a(p, 2);
     const i32 value = a.integer(1, "Invalid arg 1 given to shipsetarmorrating");
     const float rating = a.number(2, "shipsetarmorrating");
-    if (ShipRecord* ship = shipOf(value)) ship->damageModifier = rating;
+    if (ShipRecord* ship = interpretShipOf(value)) ship->damageModifier = rating;
 }
 
 // ---- rates -----------------------------------------------------------------------
@@ -510,7 +508,7 @@ std::string argMessage(int n, const char* operation) {
 // the default messages); a handle that names no ship gives `named` false.
 ShipRecord* shipOrNone(const OpArgs& a, const char* operation, bool* named) {
     const i32 value = a.integer(1, argMessage(1, operation).c_str());
-    ShipRecord* ship = value != 0 ? shipOf(value) : nullptr;
+    ShipRecord* ship = value != 0 ? interpretShipOf(value) : nullptr;
     *named = value == 0 || ship;
     return ship;
 }

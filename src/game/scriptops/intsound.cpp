@@ -44,10 +44,10 @@ constexpr const char* kSoundErrorNames[] = {"SOUND_NO_DEVICE",
 constexpr int kLastSoundError =
     kFirstSoundError + static_cast<int>(std::size(kSoundErrorNames)) - 1;
 
-struct State {
+struct IntsoundState {
     std::array<SoundRecord*, kScriptSoundSlots> slots{};
 };
-State g_sounds;
+IntsoundState g_sounds;
 
 void endRoutine(void* data, int reason) {
     intlibSoundEnded(static_cast<int>(reinterpret_cast<std::uintptr_t>(data)), reason);
@@ -233,7 +233,7 @@ SoundRecord* intlibSoundInSlot(int slot) {
                                                  : nullptr;
 }
 
-void intsoundReset() { g_sounds = State{}; }
+void intsoundReset() { g_sounds = IntsoundState{}; }
 
 void intsoundRegisterOperations() {
     interpretRegisterOperation(0x8079, "stopmovie", opStopMovie);

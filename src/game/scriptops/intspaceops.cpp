@@ -31,16 +31,13 @@ constexpr int kColourMax = 31;
 
 using NameSlot = std::array<char, kSlotSize>;
 
-struct State {
+struct IntspaceopsState {
     std::vector<WarpDestination> references;  // reference n is entry n - 1
     std::vector<NameSlot> systemNames;
 };
-State g_space;
+IntspaceopsState g_space;
 
 // ---- shared pieces -----------------------------------------------------------
-
-// The ship a handle names, or null (with the handle table's debug line).
-ShipRecord* shipOf(i32 handle) { return interpretGetShip(static_cast<u32>(handle)); }
 
 // A location of nine script integers from argument `first` on, each kept
 // to 0-15, with the quadrant as given.
@@ -143,7 +140,7 @@ void opGetSunNumber(ScriptProgram* p) {
 
 void opGetSystemName(ScriptProgram* p) {
     const i32 handle = opPopInt(p, "getSystemName: invalid arg 1");
-    const ShipRecord* ship = shipOf(handle);
+    const ShipRecord* ship = interpretShipOf(handle);
     if (!ship) opError("getSystemName: couldn't find ship");
     const GalaxyLocation& at = ship->location;
     opPushTextOrZero(p, systemNameAt(at.quadrant, at.sector, at.system));
@@ -204,7 +201,7 @@ void opSetWarpName(ScriptProgram* p) {
     const i32 planet = a.integer(3, "Invalid arg 3 given to setWarpName");
     const std::string& name = a.string(2, "Invalid arg 2 given to setWarpName");
     const i32 handle = a.integer(1, "Invalid arg 1 given to setWarpName");
-    ShipRecord* ship = shipOf(handle);
+    ShipRecord* ship = interpretShipOf(handle);
     if (!ship) {
         opDebug("setwarpname: couldn't find ship\n");
         return;
@@ -221,7 +218,7 @@ void opSetWarpTarget(ScriptProgram* p) {
     const i32 planet = a.integer(3, "Invalid arg 3 given to setwarptarget");
     const i32 reference = a.integer(2, "Invalid arg 2 given to setwarptarget");
     const i32 handle = a.integer(1, "Invalid arg 1 given to setwarptarget");
-    ShipRecord* ship = shipOf(handle);
+    ShipRecord* ship = interpretShipOf(handle);
     if (!ship) {
         opDebug("setwarptarget: couldn't find ship\n");
         return;
@@ -236,7 +233,7 @@ void opSetWarpQss(ScriptProgram* p) {
     const OpArgs a(p, 11);
     i32 planet = 0;
     const GalaxyLocation where = popQssArguments(a, 2, &planet);
-    ShipRecord* ship = shipOf(a.raw(1));
+    ShipRecord* ship = interpretShipOf(a.raw(1));
     if (!ship) {
         opDebug("setwarpqss: couldn't find ship\n");
         return;
@@ -263,7 +260,7 @@ const WarpDestination* destinationOf(const ShipRecord* ship) {
 
 void opShipGetWarpName(ScriptProgram* p) {
     const i32 handle = opPopInt(p, "Invalid arg 1 given to shipgetwarpname");
-    const ShipRecord* ship = shipOf(handle);
+    const ShipRecord* ship = interpretShipOf(handle);
     if (!ship) {
         opDebug("Error invalid ship passed to shipgetwarpname\n");
         opPushInt(p, 0);
@@ -275,7 +272,7 @@ void opShipGetWarpName(ScriptProgram* p) {
 
 void opGetWarpTargetPlanet(ScriptProgram* p) {
     const i32 handle = opPopInt(p, "Invalid arg 1 given to getWarpTargetPlanet");
-    const ShipRecord* ship = shipOf(handle);
+    const ShipRecord* ship = interpretShipOf(handle);
     if (!ship) opError("Invalid Ship passed to getwarptargetplanet");
     const WarpDestination* d = destinationOf(ship);
     opPushInt(p, d ? d->planet : kNoPlanet);
@@ -298,7 +295,7 @@ void engageWarp(ScriptProgram* p, bool now) {
     GalaxyLocation where{};
     if (!spaceFindSystem(name.c_str(), where.quadrant, where.sector, where.system))
         opError("Invalid system name passed to warp.");
-    ShipRecord* ship = shipOf(handle);
+    ShipRecord* ship = interpretShipOf(handle);
     if (!ship) opError("Invalid ship handle passed to warp.");
     if (now)
         warpEngageToNow(ship, where.sector, where.system, planet);
@@ -331,7 +328,7 @@ void opSetWarpPosition(ScriptProgram* p) {
     const Point3D at{a.number(2, "moveobject"), a.number(3, "moveobject"),
                      a.number(4, "moveobject")};
     const i32 handle = a.integer(1, "Invalid object type given to moveobject");
-    ShipRecord* ship = shipOf(handle);
+    ShipRecord* ship = interpretShipOf(handle);
     if (!ship) opError("setwarpposition: Couldn't find ship\n");
     warpSetArrivalPoint(ship, at);
 }
@@ -344,7 +341,7 @@ void opSetWarpPositionOffset(ScriptProgram* p) {
     const i32 handle = a.integer(1, "Invalid ship/object type given to setWarpPositionOffset");
     const Object3D* from = interpretGetObject3D(static_cast<u32>(reference));
     if (!from) opDebug("couldn't find object %d\n", reference);
-    ShipRecord* ship = shipOf(handle);
+    ShipRecord* ship = interpretShipOf(handle);
     if (!ship) opDebug("couldn't find ship %d\n", handle);
     if (!from || !ship) opError("Error moving object in setWarpPositionOffset");
     warpSetArrivalPoint(ship, Point3D{from->position.x + offset.x, from->position.y + offset.y,
@@ -358,7 +355,7 @@ void opSetWarpPositionBetween(ScriptProgram* p) {
     const i32 second = a.integer(3, "Invalid obj1 type given to moveBetween");
     const i32 handle = a.integer(1, "Invalid ship/object type given to moveBetween");
     // A handle of 0, or one that names nothing, has no place to take.
-    ShipRecord* ship = handle ? shipOf(handle) : nullptr;
+    ShipRecord* ship = handle ? interpretShipOf(handle) : nullptr;
     const Object3D* one = first ? interpretGetObject3D(static_cast<u32>(first)) : nullptr;
     const Object3D* two = second ? interpretGetObject3D(static_cast<u32>(second)) : nullptr;
     if (!ship || !one || !two) opError("Error moving object in moveBetween");
@@ -373,7 +370,7 @@ void opShipGetWarpPos(ScriptProgram* p) {
     const OpArgs a(p, 2);
     const i32 axis = a.integer(2, "invalid arg 1 go shipGetWarpPos");
     const i32 handle = a.integer(1, "invalid arg 2 go shipGetWarpPos");
-    const ShipRecord* ship = shipOf(handle);
+    const ShipRecord* ship = interpretShipOf(handle);
     if (!ship) opError("shipGetWarpPos: Couldn't find ship\n");
     if (axis < 0 || axis > 2) opError("shipGetWarpPos: axis %d is not 0, 1 or 2", axis);
     const Point3D at = warpGetArrivalPoint(ship);
@@ -480,4 +477,4 @@ void intspaceopsRegisterOperations() {
     interpretRegisterOperation(0x8171, "warpclearsys", opWarpClearSys);
 }
 
-void intspaceopsReset() { g_space = State{}; }
+void intspaceopsReset() { g_space = IntspaceopsState{}; }

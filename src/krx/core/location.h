@@ -2,6 +2,8 @@
 // indices 0-15 (x, y, z), and the two rules by which places are compared.
 #pragma once
 
+#include <cstring>
+
 #include "host/types.h"
 
 struct GalaxyLocation {
@@ -9,6 +11,11 @@ struct GalaxyLocation {
     i32 sector[3];
     i32 system[3];
 };
+
+// Copies one triple of a place (its quadrant, sector or system).
+inline void copyLocationTriple(i32 to[3], const i32 from[3]) {
+    std::memcpy(to, from, 3 * sizeof(i32));
+}
 
 // The place of three triples given apart (as the galaxy's calls take them).
 GalaxyLocation galaxyLocationOf(const i32 quadrant[3], const i32 sector[3], const i32 system[3]);

@@ -19,9 +19,10 @@ namespace {
 
 char* defaultStrdup(const char* text) { return mem_strdup(text); }
 
-struct DbRecord;
-
 }  // namespace
+
+// Outside the anonymous namespace: DbFile, declared in the header, holds one.
+struct DbRecord;
 
 struct DbFile {
     DbRecord* db;
@@ -36,8 +37,6 @@ struct DbFile {
     u32 nextBlock;      // block member: index of the block at nextOffset
     i64 loadedBlock;    // block member: index of the block in the buffer, -1 none
 };
-
-namespace {
 
 struct DbRecord {
     char* archiveName;
@@ -56,6 +55,8 @@ struct DbRecord {
     DbFile* handles;
     u8* nameTable;
 };
+
+namespace {
 
 constexpr size_t kNameTableBytes = 4096;
 constexpr int kNameNeverFiltered = 0x7FFF;

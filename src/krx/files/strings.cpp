@@ -127,6 +127,13 @@ int stringsOpen(const char* name) {
     return 1;
 }
 
+const char* gameText(int entry) {
+    const char* text = stringsGet(kGameStrings, entry);
+    return text ? text : "";
+}
+
+std::string gameTextString(int entry) { return gameText(entry); }
+
 char* stringsGet(const char* name, int entry) {
     int slot = stringsFindDatabase(name);
     if (slot >= kStringsSlots) {

@@ -12,6 +12,8 @@
 
 #include "host/types.h"
 
+#include <string>
+
 constexpr int kStringsSlots = 3;
 constexpr int kStringsBuffers = 4;
 constexpr int kStringsTextSize = 1024;
@@ -23,6 +25,11 @@ int stringsInit();                              // 1, or 0 when already started
 int stringsOpen(const char* name);              // 1, or 0
 char* stringsGet(const char* name, int entry);  // the text, or null
 int stringsExit();                              // 1, or 0 when not started
+
+// The game's own texts, and one of them; empty when the entry is missing.
+constexpr const char* kGameStrings = "zor_";
+const char* gameText(int entry);
+std::string gameTextString(int entry);
 
 // Internal steps, exposed for tests.
 const char* stringsMakeFileName(const char* name, int language);

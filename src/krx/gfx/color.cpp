@@ -65,8 +65,6 @@ ColorState g_color;
 // from callers' palettes; they are clamped so that a lookup stays in range.
 inline int to5(u8 component) { return std::min<int>(component, 63) >> 1; }
 
-inline int rgb15(int r, int g, int b) { return (r << 10) | (g << 5) | b; }
-
 // The 5-bit components of table palette entry `index`.
 struct Rgb5 {
     int r, g, b;
@@ -94,9 +92,9 @@ void intensityRow(int c, u8* row) {
     }
     const auto [r, g, b] = tableRgb5(c);
     for (int k = 0; k < 128; ++k) {
-        row[k] = color_inverse_map[rgb15((k * r) >> 7, (k * g) >> 7, (k * b) >> 7)];
-        row[128 + k] = color_inverse_map[rgb15(r + ((k * (31 - r)) >> 7), g + ((k * (31 - g)) >> 7),
-                                               b + ((k * (31 - b)) >> 7))];
+        row[k] = color_inverse_map[colorRgb15((k * r) >> 7, (k * g) >> 7, (k * b) >> 7)];
+        row[128 + k] = color_inverse_map[colorRgb15(
+            r + ((k * (31 - r)) >> 7), g + ((k * (31 - g)) >> 7), b + ((k * (31 - b)) >> 7))];
     }
 }
 
@@ -119,13 +117,13 @@ void indexRows(int a, u8* add, u8* mul) {
         const int R = ra + rb, G = ga + gb, B = ba + bb;
         const int m = std::max({R, G, B});
         if (m < 32) {
-            add[b] = color_inverse_map[rgb15(R, G, B)];
+            add[b] = color_inverse_map[colorRgb15(R, G, B)];
         } else {
-            const u8 base = color_inverse_map[rgb15(
+            const u8 base = color_inverse_map[colorRgb15(
                 std::max(0, R - m + 31), std::max(0, G - m + 31), std::max(0, B - m + 31))];
             add[b] = color_intensity_table[base][128 + m - 31];
         }
-        mul[b] = color_inverse_map[rgb15((ra * rb) >> 5, (ga * gb) >> 5, (ba * bb) >> 5)];
+        mul[b] = color_inverse_map[colorRgb15((ra * rb) >> 5, (ga * gb) >> 5, (ba * bb) >> 5)];
     }
 }
 
@@ -498,7 +496,7 @@ void color_get_table_rgb(int index, int* r, int* g, int* b) {
 
 int color_index_to_rgb15(int index) {
     const auto [r, g, b] = tableRgb5(index & 0xFF);
-    return rgb15(r, g, b);
+    return colorRgb15(r, g, b);
 }
 
 void color_rebuild_index_tables(int a) {
@@ -514,9 +512,9 @@ void color_build_mix_table(u8* table, int colour) {
         u8* row = table + n * 256;
         for (int k = 0; k < 256; ++k) {
             const auto [rk, gk, bk] = tableRgb5(k);
-            row[k] =
-                color_inverse_map[rgb15((n * rc + (7 - n) * rk) / 7, (n * gc + (7 - n) * gk) / 7,
-                                        (n * bc + (7 - n) * bk) / 7)];
+            row[k] = color_inverse_map[colorRgb15((n * rc + (7 - n) * rk) / 7,
+                                                  (n * gc + (7 - n) * gk) / 7,
+                                                  (n * bc + (7 - n) * bk) / 7)];
         }
     }
     for (int n = 8; n < 16; ++n) {

@@ -82,6 +82,14 @@ int color_blend(int a, int b);
 int color_add(int a, int b);
 int color_intensity(int level, int colour);
 int color_rgb15_to_index(int rgb15);
+// A 15-bit colour of three 5-bit components, and the palette index the
+// inverse map gives it.
+constexpr int colorRgb15(int r, int g, int b) { return (r << 10) | (g << 5) | b; }
+inline int colorIndexOfRgb(int r, int g, int b) {
+    return color_rgb15_to_index(colorRgb15(r, g, b));
+}
+constexpr int kWhite15 = colorRgb15(31, 31, 31);
+constexpr int kBlue15 = colorRgb15(0, 0, 31);
 int color_identity(int colour);
 int color_is_valid(int colour);
 

@@ -194,6 +194,13 @@ void text_set_font(int font) {
 
 int text_get_font() { return g_text.current; }
 
+int textLineHeight() { return text_height ? text_height() : 0; }
+
+int textFontHeight(int font) {
+    const FontScope scope(font);
+    return textLineHeight();
+}
+
 void text_builtin_set_font(int font) {
     if (font >= 0 && font < kBuiltinFonts && g_text.fonts[font].glyphCount > 0)
         g_text.builtin = font;

@@ -57,6 +57,10 @@ int text_add_font_manager(const FontManager* manager);
 int text_remove_font_manager(int font);
 void text_set_font(int font);
 int text_get_font();
+// The current font's line height through text_height; 0 while it is unset.
+int textLineHeight();
+// The same for a font, selected for the call.
+int textFontHeight(int font);
 
 // Keeps the current font for a scope: the font current at construction
 // is selected again when the scope ends, on every way out. The second form

@@ -257,6 +257,8 @@ int inputNextEvent() {
     return event;
 }
 
+bool inputNextIsEscape() { return inputNextEvent() == keycode::kEscape; }
+
 void inputWaitForFrame(u32 since, u32 period) {
     const u32 elapsed = host::ticks() - since;
     if (elapsed < period) host::clock().waitForInput(period - elapsed);

@@ -33,6 +33,8 @@ int input_get_event();
 // input_get_event for a waiting loop: when nothing is waiting (-1) it
 // gives the processor up for a millisecond, so that the loop does not spin.
 int inputNextEvent();
+// Takes the next event as inputNextEvent does; whether it is Escape.
+bool inputNextIsEscape();
 // A loop's pause between passes: waits until `period` ms after `since` (a
 // host tick), or less when input arrives first; at once when that time has
 // passed.

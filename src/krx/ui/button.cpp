@@ -22,7 +22,6 @@ struct ButtonState {
 
 ButtonState g_button;
 
-bool running() { return wm_is_initialized() != 0; }
 bool enabled(const ButtonRecord* b) { return b && !(b->flags & kButtonDisabled); }
 bool isToggle(const ButtonRecord* b) { return (b->flags & kButtonToggle) != 0; }
 bool isPressed(const ButtonRecord* b) { return (b->flags & kButtonPressed) != 0; }
@@ -171,7 +170,7 @@ void bevel(u8* image, int w, int h, u8 light, u8 dark) {
 int button_create(int window, int x, int y, int width, int height, int enterCode, int exitCode,
                   int pressCode, int releaseCode, const u8* up, const u8* down, const u8* hover,
                   u32 flags) {
-    if (!running()) return -1;
+    if (!wm_is_initialized()) return -1;
     if (!up && (down || hover)) return -1;
     ButtonRecord* b = allocButton(window, x, y, width, height, enterCode, exitCode, pressCode,
                                   releaseCode, flags | kButtonImage);
@@ -185,7 +184,7 @@ int button_create(int window, int x, int y, int width, int height, int enterCode
 
 int button_create_text(int window, int x, int y, int enterCode, int exitCode, int pressCode,
                        int releaseCode, const char* text, u32 flags) {
-    if (!running() || !text || !text_width || !text_height || !text_draw) return -1;
+    if (!wm_is_initialized() || !text || !text_width || !text_height || !text_draw) return -1;
     WinRecord* w = wm_get(window);
     if (!w || !w->buffer) return -1;
     const int width = text_width(text) + 16;
@@ -240,7 +239,7 @@ ButtonRecord* buttonFindIn(WinRecord* window, int id) {
 }
 
 ButtonRecord* buttonFind(int id, WinRecord** window) {
-    if (!running() || id <= 0) return nullptr;
+    if (!wm_is_initialized() || id <= 0) return nullptr;
     for (int w = 1; w < kWmMaxWindows; ++w) {
         WinRecord* record = wm_get(w);
         if (ButtonRecord* b = buttonFindIn(record, id)) {
@@ -256,7 +255,7 @@ const ButtonGroup* buttonGroup(int index) {
 }
 
 int button_next_free_id() {
-    if (!running()) return -1;
+    if (!wm_is_initialized()) return -1;
     for (int id = 1;; ++id)
         if (!buttonFind(id, nullptr)) return id;
 }
@@ -392,7 +391,7 @@ int button_set_state(int id, int on, int options) {
 // ---- groups ----
 
 int button_make_group(int count, const int* ids, int limit, ButtonLimitCallback callback) {
-    if (!running() || count < 1 || count > kButtonMaxMembers || !ids) return -1;
+    if (!wm_is_initialized() || count < 1 || count > kButtonMaxMembers || !ids) return -1;
     // Every id is checked before anything changes, so a refused group
     // leaves no button pointing at a group that looks free.
     ButtonRecord* members[kButtonMaxMembers];
@@ -680,7 +679,7 @@ int button_process_mouse(WinRecord* window, int* code) {
     int local = -1;
     if (!code) code = &local;
     *code = -1;
-    if (!running() || !window || (window->flags & kWinHidden)) return -1;
+    if (!wm_is_initialized() || !window || (window->flags & kWinHidden)) return -1;
     int x = 0, y = 0;
     mouse_get_position(&x, &y);
     const int word = mouse_get_buttons();

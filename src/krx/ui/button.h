@@ -94,6 +94,8 @@ int button_enable(int id);
 int button_disable(int id);
 // options: 0x1 post the code, 0x2 do not redraw.
 int button_set_state(int id, int on, int options);
+constexpr int kButtonStateQuiet = 0;
+constexpr int kButtonStatePost = 0x1;
 int button_delete(int id);
 int button_make_group(int count, const int* ids, int limit, ButtonLimitCallback callback);
 int button_make_radio_group(int count, const int* ids);

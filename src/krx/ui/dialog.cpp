@@ -71,8 +71,6 @@ struct DialogState {
 
 DialogState g_dlg;
 
-bool running() { return wm_is_initialized() != 0; }
-int lineHeight() { return text_height ? text_height() : 0; }
 int widthOf(const char* text) { return text && text_width ? text_width(text) : 0; }
 int widestChar() { return text_max_width ? text_max_width() : 0; }
 u32 blackIndex() { return color_inverse_map[0]; }
@@ -124,16 +122,16 @@ void drawField(int id, int x, int y, char* text, size_t length, u32 colour, u32 
     text[length + 1] = '\0';
     const int width = widthOf(text);
     const int cover = std::max(width, *drawn);
-    wm_fill(id, x, y, cover, lineHeight(), background);
+    wm_fill(id, x, y, cover, textLineHeight(), background);
     wm_print(id, text, 0, x, y, colour | kPrintNoClear | kPrintCut);
-    showRect(id, x, y, std::min(cover, wm_get_width(id) - x), lineHeight());
+    showRect(id, x, y, std::min(cover, wm_get_width(id) - x), textLineHeight());
     *drawn = width;
     text[length] = '\0';
 }
 
 // "Done" and "Cancel" of the entry boxes.
 void entryButtons(int id, int width, int height) {
-    const int y = height - lineHeight() - 14;
+    const int y = height - textLineHeight() - 14;
     button_create_text(id, width / 2 - 72, y, -1, -1, -1, keycode::kEnter, "Done", 0);
     button_create_text(id, width / 2 + 8, y, -1, -1, -1, keycode::kEscape, "Cancel", 0);
 }
@@ -226,7 +224,7 @@ struct ListSelector {
     }
 
     bool create(const char* title, int x, int y) {
-        th = lineHeight();
+        th = textLineHeight();
         int widest = 0;
         for (int i = 0; i < count; ++i) widest = std::max(widest, widthOf(items[i]));
         width = std::max(widest + 16, widthOf(title)) + 20;
@@ -284,7 +282,7 @@ bool makeDebugWindow() {
     const int id =
         wm_create(kDebugX, kDebugY, kDebugWidth, kDebugHeight, kColourPattern, kWinStayOnTop);
     if (id < 0) return false;
-    const int th = lineHeight();
+    const int th = textLineHeight();
     wm_draw_frame(id);
     wm_fill(id, 8, 8, 284, th, kColourScheme1);
     wm_print(id, "Debug", 0, (kDebugWidth - widthOf("Debug")) / 2, 8,
@@ -358,7 +356,7 @@ int dlg_list_select(const char* title, const char* const* items, int count,
 
 int dlg_list_select_ex(const char* title, const char* const* items, int count,
                        DlgListCallback callback, int x, int y, u32 colour, int startIndex) {
-    if (!running() || count < 0 || (count > 0 && !items)) return -1;
+    if (!wm_is_initialized() || count < 0 || (count > 0 && !items)) return -1;
     ListSelector list;
     list.items = items;
     list.count = count;
@@ -458,7 +456,7 @@ int dlg_list_select_ex(const char* title, const char* const* items, int count,
 
 int dlg_edit_string(int window, char* text, int maxLength, int x, int y, u32 colour,
                     u32 background) {
-    if (!running() || !alive(window) || !text || maxLength < 0) return -1;
+    if (!wm_is_initialized() || !alive(window) || !text || maxLength < 0) return -1;
     size_t length = std::strlen(text);
     // The buffer holds maxLength + 2 bytes: room for the cursor character.
     if (length > static_cast<size_t>(maxLength)) length = static_cast<size_t>(maxLength);
@@ -491,8 +489,8 @@ int dlg_edit_string(int window, char* text, int maxLength, int x, int y, u32 col
 }
 
 int dlg_get_string(char* text, int maxLength, const char* prompt, int x, int y) {
-    if (!running() || !text || maxLength < 0) return -1;
-    const int th = lineHeight();
+    if (!wm_is_initialized() || !text || maxLength < 0) return -1;
+    const int th = textLineHeight();
     const int width =
         std::max(std::max(widthOf(prompt) + 12, widestChar() * (maxLength + 1)) + 16, 160);
     const int height = 5 * th + 16;
@@ -511,14 +509,14 @@ int dlg_get_string(char* text, int maxLength, const char* prompt, int x, int y) 
 
 int dlg_get_number(int* value, int minimum, int maximum, int startEmpty, const char* prompt, int x,
                    int y) {
-    if (!running() || !value || maximum < minimum) return -1;
+    if (!wm_is_initialized() || !value || maximum < minimum) return -1;
     const int start = std::clamp(*value, minimum, maximum);
     *value = start;
     char low[16], high[16];
     std::snprintf(low, sizeof low, "%d", minimum);
     std::snprintf(high, sizeof high, "%d", maximum);
     const int digits = static_cast<int>(std::max(std::strlen(low), std::strlen(high))) + 1;
-    const int th = lineHeight();
+    const int th = textLineHeight();
     const int field = widestChar() * digits;
     const int width = std::max(std::max(field, widthOf(prompt)) + 16, 160);
     const int height = 5 * th + 16;
@@ -603,8 +601,8 @@ int dlg_get_number(int* value, int minimum, int maximum, int startEmpty, const c
 namespace {
 
 int messageBox(const char* message, int x, int y, u32 colour, bool yesNo) {
-    if (!running()) return -1;
-    const int th = lineHeight();
+    if (!wm_is_initialized()) return -1;
+    const int th = textLineHeight();
     const int width = std::max(widthOf(message) + 16, yesNo ? 144 : 80) + 16;
     const int height = 3 * th + 16;
     const int id = framedDialog(x, y, width, height);
@@ -650,8 +648,8 @@ int dlg_max_text_width(const char* const* strings, int count) {
 
 int dlg_info_box(const char* title, const char* const* lines, int count, int x, int y, u32 colour,
                  const char* buttonLabel) {
-    if (!running() || count < 0 || (count > 0 && !lines)) return -1;
-    const int th = lineHeight();
+    if (!wm_is_initialized() || count < 0 || (count > 0 && !lines)) return -1;
+    const int th = textLineHeight();
     const int doneWidth = widthOf("Done") + 16;
     const int labelWidth = buttonLabel ? widthOf(buttonLabel) + 16 : 0;
     int width = std::max(dlg_max_text_width(lines, count) + 16, widthOf(title) + 16) + 16;
@@ -694,7 +692,7 @@ int dlg_info_box(const char* title, const char* const* lines, int count, int x, 
 // ---- the debug window ----
 
 int debug_window_puts(const char* text) {
-    if (!running() || !text || g_dlg.inDebugPuts) return -1;
+    if (!wm_is_initialized() || !text || g_dlg.inDebugPuts) return -1;
     g_dlg.inDebugPuts = true;
     if (!alive(g_dlg.debugWindow) && !makeDebugWindow()) {
         g_dlg.debugWindow = -1;
@@ -702,7 +700,7 @@ int debug_window_puts(const char* text) {
         return -1;
     }
     const int id = g_dlg.debugWindow;
-    const int th = lineHeight();
+    const int th = textLineHeight();
     const int spacing = text_spacing ? text_spacing() : 0;
     for (const char* p = text; *p && th > 0; ++p) {
         if (*p == '\n') {
@@ -733,13 +731,13 @@ int debugWindowId() { return alive(g_dlg.debugWindow) ? g_dlg.debugWindow : -1; 
 void dlg_set_popup_time(u32 milliseconds) { g_dlg.popupTime = milliseconds; }
 
 int dlg_popup(const char* text, u32 colour) {
-    if (!running() || !text || g_dlg.popupCount >= kMaxPopups) return -1;
+    if (!wm_is_initialized() || !text || g_dlg.popupCount >= kMaxPopups) return -1;
     int slot = 0;
     while (slot < kMaxPopups && g_dlg.slotUsed[slot]) ++slot;
     if (slot == kMaxPopups) return -1;
     const int margin = g_dlg.margin;
     const int width = widthOf(text) + 2 * margin;
-    const int height = lineHeight() + 2 * margin;
+    const int height = textLineHeight() + 2 * margin;
     const int id = wm_create(g_dlg.centreX - width / 2, g_dlg.slotY[slot], width, height,
                              kColourScheme1, kWinStayOnTop);
     if (id < 0) return -1;
@@ -779,8 +777,8 @@ void dlg_exit() {
 // ---- the pause box ----
 
 int dlgPauseBox() {
-    if (!running()) return -1;
-    const int th = lineHeight();
+    if (!wm_is_initialized()) return -1;
+    const int th = textLineHeight();
     const int width = widthOf("Paused") + 32;
     const int height = 3 * th + 16;
     const Rect& screen = screenRect();

@@ -27,8 +27,6 @@ struct MenuState {
 
 MenuState g_menu;
 
-int lineHeight() { return text_height ? text_height() : 0; }
-u8 paletteIndex(u32 word) { return static_cast<u8>(wm_convert_color(word) & 0xFF); }
 bool isItem(const char* const* items, int i) { return items[i] && items[i][0]; }
 
 // The bar's window while the bar still belongs to it.
@@ -44,8 +42,8 @@ void highlightTitle(MenuBar* bar, int windowId, int index) {
     const MenuEntry& e = bar->menus[index];
     blit_swap_colors(w->buffer + static_cast<ptrdiff_t>(e.top) * w->width + e.left,
                      e.right - e.left + 1, e.bottom - e.top + 1, w->width,
-                     paletteIndex(static_cast<u32>(bar->textColour)),
-                     paletteIndex(static_cast<u32>(bar->backgroundColour)));
+                     wmPaletteIndex(static_cast<u32>(bar->textColour)),
+                     wmPaletteIndex(static_cast<u32>(bar->backgroundColour)));
     wm_draw_rect(windowId, {e.left, e.top, e.right, e.bottom});
 }
 
@@ -69,7 +67,7 @@ void redrawItems(int window, const char* const* items, int count, u32 windowColo
                  int current) {
     const int width = wm_get_width(window);
     const int height = wm_get_height(window);
-    const int th = lineHeight();
+    const int th = textLineHeight();
     wm_fill(window, 2, 8, width - 4, height - 16, windowColour);
     wm_print_lines(window, items, count, width - 4, 2, 8, textColour);
     WinRecord* w = wm_get(window);
@@ -112,7 +110,7 @@ int menu_bar_add(int window, int xOffset, const char* title, int code, int itemC
     if (!w || !w->menuBar || !title || !text_width) return -1;
     MenuBar* bar = w->menuBar;
     if (bar->menuCount >= kMenuMaxMenus || itemCount < 0 || (itemCount > 0 && !items)) return -1;
-    const int th = lineHeight();
+    const int th = textLineHeight();
     const int x = bar->left + xOffset;
     const int y = (bar->top + bar->bottom - th) / 2;
     const int width = text_width(title);
@@ -197,7 +195,7 @@ int dlg_menu_window(const char* const* items, int count, int x, int y, u32 windo
                     u32 textColour, Rect* out) {
     if (!wm_is_initialized() || count < 0 || (count > 0 && !items)) return -1;
     const int width = dlg_max_text_width(items, count) + 4;
-    const int height = lineHeight() * count + 16;
+    const int height = textLineHeight() * count + 16;
     if (width < 2 || height < 2) return -1;
     const int id = wm_create(x, y, width, height, windowColour, kPulldownFlags);
     if (id < 0) return -1;
@@ -214,7 +212,7 @@ int dlg_menu_track(int window, const Rect& rect, const char* const* items, int c
     if (!wm_get(window)) return -1;
     const int barId = bar ? bar->window : -1;
     if (bar) highlightTitle(bar, barId, index);
-    const int th = lineHeight();
+    const int th = textLineHeight();
     int current = -1;
     int noteX = 0, noteY = 0;
     mouse_get_position(&noteX, &noteY);

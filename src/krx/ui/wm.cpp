@@ -243,7 +243,7 @@ bool allocScreenBuffer() {
     return true;
 }
 
-void releaseDisplay() {
+void releaseVideo() {
     if (g_wm.release) g_wm.release();
 }
 
@@ -329,7 +329,7 @@ void refreshAllHook(const Rect& r) { wm_refresh_all(r); }
 // A failed start after the display was set: everything given back.
 int failStart(int code) {
     freeScreenBuffer();
-    releaseDisplay();
+    releaseVideo();
     return code;
 }
 
@@ -393,7 +393,7 @@ int wm_init(WmModeFunction mode, u32 flags) {
     s.mode = mode;
     const int result = mode();
     if (result != 0) {
-        releaseDisplay();
+        releaseVideo();
         return result == kWmModeQuit ? kWmModeQuit : kWmModeFailed;
     }
     if ((flags & kWmScreenBuffer) && !allocScreenBuffer()) return failStart(kWmNoMemory);
@@ -500,7 +500,7 @@ void wm_exit() {
     freeAllWindows();
     wmdrawReset();
     freeScreenBuffer();
-    releaseDisplay();
+    releaseVideo();
     input_exit();
     unlinkInput();
     screenSetRefreshHook(nullptr);

@@ -92,8 +92,6 @@ void shadedBox(const Target& t, int left, int top, int right, int bottom, u8 c1,
     vline(t, right, top, bottom, c2);
 }
 
-u8 paletteIndex(u32 word) { return static_cast<u8>(wm_convert_color(word) & 0xFF); }
-
 // A percentage 0-100 as a 5-bit component; values outside are held to the
 // range so that they cannot reach the neighbouring components.
 u16 component(int percent) {
@@ -148,6 +146,8 @@ u32 wm_convert_color(u32 word) {
     }
     return word;
 }
+
+u8 wmPaletteIndex(u32 word) { return static_cast<u8>(wm_convert_color(word) & 0xFF); }
 
 int wmSchemeIndex(int n) {
     if (n < 1 || n > kSchemeColours) return 0;
@@ -222,7 +222,7 @@ void wm_print_lines(int id, const char* const* lines, int count, int width, int 
 void wm_draw_box_outline(int id, int x0, int y0, int x1, int y1, u32 colour) {
     Target t;
     if (!target(id, &t)) return;
-    const u8 c = paletteIndex(colour);
+    const u8 c = wmPaletteIndex(colour);
     shadedBox(t, std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1), c, c);
 }
 
@@ -230,7 +230,7 @@ void wm_draw_shaded_box(int id, int left, int top, int right, int bottom, u32 to
                         u32 bottomRight) {
     Target t;
     if (!target(id, &t)) return;
-    shadedBox(t, left, top, right, bottom, paletteIndex(topLeft), paletteIndex(bottomRight));
+    shadedBox(t, left, top, right, bottom, wmPaletteIndex(topLeft), wmPaletteIndex(bottomRight));
 }
 
 void wm_draw_frame(int id) {

@@ -34,6 +34,8 @@ constexpr u32 kPrintCut = 0x4000000;      // cut a line that is too wide at the 
 
 // The colour word with a scheme code replaced by its palette index.
 u32 wm_convert_color(u32 word);
+// The palette index (low byte) of a colour word after that conversion.
+u8 wmPaletteIndex(u32 word);
 // The palette index of scheme colour n (1-6).
 int wmSchemeIndex(int n);
 u16 wmSchemeColour(int n);

@@ -3,18 +3,8 @@
 #include <cstring>
 
 #include "host/clock.h"
+#include "krx/core/bytes.h"
 #include "net/comm/comm.h"
-
-namespace {
-
-void putLe16(u8* p, u16 v) {
-    p[0] = static_cast<u8>(v);
-    p[1] = static_cast<u8>(v >> 8);
-}
-
-u16 le16(const u8* p) { return static_cast<u16>(p[0] | p[1] << 8); }
-
-}  // namespace
 
 u16 serialChecksum(int count, u16 initial, const u8* data) {
     u16 sum = initial;
@@ -84,9 +74,9 @@ int FrameLink::send(host::SerialPort* port, const u8* data, int* length) {
     header_[0] = kFrameSync;
     const u32 sequence = sequence_++;
     for (int i = 0; i < 4; ++i) header_[1 + i] = static_cast<u8>(sequence >> (8 * i));
-    putLe16(header_ + 5, static_cast<u16>(*length));
-    putLe16(header_ + 7, check_(7, 0, header_));
-    putLe16(header_ + 9, check_(*length, 0, data));
+    storeLe16(header_ + 5, static_cast<u16>(*length));
+    storeLe16(header_ + 7, check_(7, 0, header_));
+    storeLe16(header_ + 9, check_(*length, 0, data));
     int written = 0;
     int status = port->write(header_, kFrameHeaderBytes, kFrameWriteLimitMs, &written);
     if (status != host::kSerialOk) {
@@ -125,8 +115,8 @@ int FrameLink::receive(host::SerialPort* port, u8* buffer, int* length) {
         }
         drop(sync);
         if (fill_ < kFrameHeaderBytes) return kCommOk;
-        const int n = le16(buffer_ + 5);
-        if (check_(7, 0, buffer_) != le16(buffer_ + 7) || n > kCommMaxPacket) {
+        const int n = loadLe16(buffer_ + 5);
+        if (check_(7, 0, buffer_) != loadLe16(buffer_ + 7) || n > kCommMaxPacket) {
             // Only the sync byte goes: a real frame may start at 1 to 3.
             drop(1);
             continue;
@@ -136,7 +126,7 @@ int FrameLink::receive(host::SerialPort* port, u8* buffer, int* length) {
             continue;
         }
         if (fill_ < kFrameHeaderBytes + n) return kCommOk;
-        if (check_(n, 0, buffer_ + kFrameHeaderBytes) != le16(buffer_ + 9)) {
+        if (check_(n, 0, buffer_ + kFrameHeaderBytes) != loadLe16(buffer_ + 9)) {
             drop(kFrameHeaderBytes);
             continue;
         }

@@ -5,15 +5,15 @@
 #include <memory>
 #include <vector>
 
-namespace {
+#include "krx/core/bytes.h"
 
-struct Entry {
+// Outside the anonymous namespace: IpxState, which holds a ring of them, is
+// declared in the header.
+struct IpxRingEntry {
     u8 bytes[kIpxEntryBytes];
     int received;  // bytes of the datagram kept (at most kIpxEntryBytes)
     host::NetAddress from;
 };
-
-}  // namespace
 
 struct IpxState {
     bool initialised = false;
@@ -22,7 +22,7 @@ struct IpxState {
     host::NetAddress self;
     u16 socket = 0;
     u32 sequence = 0;
-    std::vector<Entry> ring;  // kIpxRingEntries once initialised
+    std::vector<IpxRingEntry> ring;  // kIpxRingEntries once initialised
     int write = 0;
     int read = 0;
     int held = 0;                 // entries between read and write
@@ -34,24 +34,12 @@ namespace {
 IpxState g_ipxOwn;
 IpxState* g_ipx = &g_ipxOwn;
 
-void putLe16(u8* p, u16 v) {
-    p[0] = static_cast<u8>(v);
-    p[1] = static_cast<u8>(v >> 8);
-}
-
-void putLe32(u8* p, u32 v) {
-    putLe16(p, static_cast<u16>(v));
-    putLe16(p + 2, static_cast<u16>(v >> 16));
-}
-
-u16 le16(const u8* p) { return static_cast<u16>(p[0] | p[1] << 8); }
-
 // Moves what the port holds into the ring; when the ring is full the rest
 // waits in the port.
 void moveFromPort() {
     IpxState& g = *g_ipx;
     while (g.port && g.held < kIpxRingEntries) {
-        Entry& e = g.ring[g.write];
+        IpxRingEntry& e = g.ring[g.write];
         size_t size = 0;
         if (!g.port->receive(e.bytes, sizeof e.bytes, &size, &e.from)) break;
         e.received = static_cast<int>(std::min<size_t>(size, sizeof e.bytes));
@@ -94,7 +82,7 @@ int ipxInit() {
     g.sequence = 0;
     const host::NetStatus s = host::datagramNetwork().startup();
     if (s != host::NetStatus::Ok) return ipxMapError(s);
-    g.ring.assign(kIpxRingEntries, Entry{});
+    g.ring.assign(kIpxRingEntries, IpxRingEntry{});
     g.write = g.read = g.held = 0;
     g.initialised = true;
     return kCommOk;
@@ -152,8 +140,8 @@ int ipxSend(const CommAddress* address, const u8* data, int* length) {
         to.socket = g.socket;
     }
     u8 datagram[kIpxHeaderBytes + kCommMaxPacket];
-    putLe32(datagram, g.sequence++);
-    putLe16(datagram + 4, static_cast<u16>(*length));
+    storeLe32(datagram, g.sequence++);
+    storeLe16(datagram + 4, static_cast<u16>(*length));
     if (*length > 0) std::memcpy(datagram + kIpxHeaderBytes, data, static_cast<size_t>(*length));
     const int size = kIpxHeaderBytes + *length;
     const host::NetStatus s = g.port->sendTo(to, datagram, static_cast<size_t>(size));
@@ -169,20 +157,20 @@ int ipxReceive(u8* buffer, int* length) {
     if (!g.initialised) return kCommNotInitialised;
     moveFromPort();
     while (g.held > 0) {
-        Entry& e = g.ring[g.read];
+        IpxRingEntry& e = g.ring[g.read];
         g.read = (g.read + 1) % kIpxRingEntries;
         --g.held;
         // Damaged datagrams are dropped and the next one is tried: a
         // header cut short, a length past 512 or past what arrived, and an
         // empty payload (no packet is empty).
         const int payload = e.received - kIpxHeaderBytes;
-        const int stated = payload >= 0 ? le16(e.bytes + 4) : -1;
+        const int stated = payload >= 0 ? loadLe16(e.bytes + 4) : -1;
         if (stated > 0 && stated <= kCommMaxPacket && stated <= payload) {
             std::memcpy(buffer, e.bytes + kIpxHeaderBytes, static_cast<size_t>(stated));
             *length = stated;
             g.lastSender = e.from;
         }
-        e = Entry{};
+        e = IpxRingEntry{};
         if (*length > 0) break;
     }
     return kCommOk;
@@ -191,7 +179,7 @@ int ipxReceive(u8* buffer, int* length) {
 int ipxFlush() {
     IpxState& g = *g_ipx;
     if (!g.open) return kCommSocketClosed;
-    for (Entry& e : g.ring) e = Entry{};
+    for (IpxRingEntry& e : g.ring) e = IpxRingEntry{};
     g.write = g.read = g.held = 0;
     return kCommOk;
 }

@@ -48,7 +48,6 @@ constexpr int kTextCloaked = 544;
 constexpr int kTextUncloaked = 543;
 constexpr u32 kFarBand = 7;  // beyond: no damage display, name or sub-target
 constexpr int kSpeedMargin = 13;
-constexpr int kFlicPreload = 40000;
 constexpr int kHighlightLevel = 192;
 constexpr int kBelowLevel = 64;
 constexpr int kBarDimLevel = 87;

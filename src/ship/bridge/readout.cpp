@@ -15,7 +15,6 @@ void put(i32* out, i32 value) {
 
 // Values read from ship files are summed in 64 bits: a sum is held to the
 // 32-bit range, an average of 32-bit values always fits.
-i32 saturated(i64 v) { return static_cast<i32>(std::clamp<i64>(v, INT32_MIN, INT32_MAX)); }
 i32 average(i64 sum, i32 n) { return static_cast<i32>(sum / n); }
 
 }  // namespace
@@ -25,7 +24,7 @@ i32 sumResourceLinks(const ShipResource* r) {
     i64 sum = 0;
     for (int i = 0; i < r->linkCount; ++i)
         if (const PowerLink* link = r->links[i]) sum += link->maximum;
-    return saturated(sum);
+    return saturateToI32(sum);
 }
 
 float getResourceEfficiency(const ShipResource* r) {

@@ -35,7 +35,7 @@ constexpr int kBaseWidth = 640;
 constexpr int kBaseHeight = 480;
 
 template <typename T>
-T* allocZeroed(size_t count) {
+T* allocZeroedOrNull(size_t count) {
     if (count == 0) return nullptr;
     auto* block = static_cast<T*>(TRACKED_MALLOC(sizeof(T) * count));
     std::memset(static_cast<void*>(block), 0, sizeof(T) * count);
@@ -47,7 +47,7 @@ T* allocZeroed(size_t count) {
 template <typename T, typename Count>
 T* appendEntry(T*& array, Count& count) {
     if (count == std::numeric_limits<Count>::max()) return nullptr;
-    T* grown = allocZeroed<T>(static_cast<size_t>(count) + 1);
+    T* grown = allocZeroedOrNull<T>(static_cast<size_t>(count) + 1);
     if (count > 0)
         std::memcpy(static_cast<void*>(grown), array, sizeof(T) * static_cast<size_t>(count));
     SHIP_FREE(array);
@@ -214,7 +214,7 @@ int shipSetBridgeInterface(ShipRecord* ship, const char* screenName, const char*
     face->frameName = frame && *frame ? copyText(frame) : nullptr;
     const int w = face->width > 0 ? face->width : 0;
     const int h = face->height > 0 ? face->height : 0;
-    face->panel = allocZeroed<u8>(static_cast<size_t>(w) * static_cast<size_t>(h));
+    face->panel = allocZeroedOrNull<u8>(static_cast<size_t>(w) * static_cast<size_t>(h));
     face->window = -1;
     return 1;
 }
@@ -235,8 +235,8 @@ int shipAddInterfaceModes(ShipRecord* ship, const char* screenName, const char* 
     }
     face->validModes |= high | low;
     if (face->graphicCount == 0 && count > 0) {
-        face->graphics = allocZeroed<InterfaceGraphic>(static_cast<size_t>(count));
-        face->graphicNames = allocZeroed<char*>(static_cast<size_t>(count));
+        face->graphics = allocZeroedOrNull<InterfaceGraphic>(static_cast<size_t>(count));
+        face->graphicNames = allocZeroedOrNull<char*>(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i)
             face->graphicNames[i] = names ? copyText(names[i]) : nullptr;
         face->graphicCount = static_cast<u16>(count);
@@ -292,7 +292,7 @@ int shipSetScreenView(ShipRecord* ship, const char* screenName, const char* name
                       const int rect[4]) {
     BridgeScreen* screen = shipFindScreen(ship, screenName);
     if (!screen) return 0;
-    if (!screen->view) screen->view = allocZeroed<BridgeView3D>(1);
+    if (!screen->view) screen->view = allocZeroedOrNull<BridgeView3D>(1);
     screen->view->x = shipScaleX(rect[0]);
     screen->view->y = shipScaleY(rect[1]);
     screen->view->width = shipScaleX(rect[2]);
@@ -321,7 +321,7 @@ int shipAddRegion(ShipRecord* ship, const char* screenName, const char* name, in
     i16* point = nullptr;
     {
         // Points are stored as x, y pairs; the array grows by one pair.
-        i16* grown = allocZeroed<i16>(static_cast<size_t>(pairs + 1) * 2);
+        i16* grown = allocZeroedOrNull<i16>(static_cast<size_t>(pairs + 1) * 2);
         if (pairs > 0)
             std::memcpy(grown, region->points, sizeof(i16) * 2 * static_cast<size_t>(pairs));
         SHIP_FREE(region->points);
@@ -362,7 +362,6 @@ void shipRefreshTargetName() { shipMarkInterfaceDirty(shipGetPlayer(), kModeTarg
 namespace {
 
 constexpr u32 kRetryDelay = 50;         // ms between tries to enter the bridge
-constexpr int kFlicPreload = 40000;     // bytes a flic preloads
 constexpr int kAnimPause = 2000;        // ms before the next crew movie, plus
 constexpr int kAnimPauseRange = 10000;  // up to this many more
 

@@ -17,6 +17,7 @@ constexpr int kBridgeNameSize = 32;
 constexpr int kInterfaceNameSize = 16;
 constexpr int kFlicNameSize = 16;
 constexpr int kAnimGroupNameSize = 16;
+constexpr int kFlicPreload = 40000;  // bytes a bridge flic preloads
 
 // Interface modes (the low 13 bits of the valid-mode mask).
 constexpr u32 kModeRadar = 0x1;

@@ -49,10 +49,6 @@ struct DrawState {
 
 DrawState g_draw;
 
-bool inCurrentSystem(const GalaxyLocation& l) {
-    return spaceIsCurrentLocation(l.quadrant, l.sector, l.system);
-}
-
 // Whether the object is the camera or carries it.
 bool carriesCamera(const Object3D* object, const Object3D* camera) {
     for (const Object3D* o = camera; o; o = o->parent)
@@ -202,7 +198,8 @@ void updateLock(bool& shown, Sprite3D* sprite, ShipRecord* player, int weapon,
 void shipPreDraw() {}
 
 int shipDrawOne(ShipRecord* ship) {
-    if (!ship || (ship->flags & (kShipDeleted | kShipHidden)) || !inCurrentSystem(ship->location))
+    if (!ship || (ship->flags & (kShipDeleted | kShipHidden)) ||
+        !spaceInCurrentSystem(ship->location))
         return 0;
     const View3D* view = viewCurrent();
     const Object3D* camera = view ? viewGetCamera(view) : nullptr;

@@ -20,10 +20,6 @@ namespace {
 
 constexpr float kNearestStart = 70368744177664.0f;  // 2^46
 
-bool inCurrentSystem(const GalaxyLocation& l) {
-    return spaceIsCurrentLocation(l.quadrant, l.sector, l.system);
-}
-
 bool hasParts(const SpaceObject* object) { return object->partCount > 0; }
 
 void markTargetReadout(ShipRecord* ship) {
@@ -141,12 +137,12 @@ void nextShipSubtarget(ShipRecord* ship, const ShipRecord* target) {
 
 bool shipIsSteppable(const ShipRecord* s) {
     if (!s || host::equalNoCase(s->name, "external camera") || s == shipGetPlayer()) return false;
-    return inCurrentSystem(s->location) && !(s->flags & kStepExcluded);
+    return spaceInCurrentSystem(s->location) && !(s->flags & kStepExcluded);
 }
 
 bool shipObjectIsSteppable(const SpaceObject* o) {
     if (!o || o->type == kObjExternal || o->type == kObjBackground) return false;
-    return inCurrentSystem(o->location) && !(o->flags & (kObjHidden | kObjNoBlip));
+    return spaceInCurrentSystem(o->location) && !(o->flags & (kObjHidden | kObjNoBlip));
 }
 
 void shipSetCurrentTarget(ShipRecord* ship, void* target, u32 type) {
@@ -266,7 +262,7 @@ void shipTargetNearest(ShipRecord* ship) {
         for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s)) {
             if (s == player || host::equalNoCase(s->name, "external camera") || !s->object)
                 continue;
-            if (!inCurrentSystem(s->location) || (s->flags & kNearestExcluded)) continue;
+            if (!spaceInCurrentSystem(s->location) || (s->flags & kNearestExcluded)) continue;
             const Point3D& a = s->object->position;
             const Point3D& b = player->object->position;
             const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;

@@ -42,8 +42,6 @@ constexpr Face kFaces[] = {{kAboveX, 0, true}, {kBelowX, 0, false}, {kBelowY, 1,
 
 float component(const Point3D* p, int axis) { return vecComponent(p, axis); }
 
-Point3D positionOf(const ShipRecord* ship) { return ship->object->position; }
-
 // The root part of the ship's first range: the object whose box collides.
 Object3D* firstRoot(const ShipRecord* ship) {
     if (ship->rangeCount <= 0 || !ship->rangeScenes || !ship->rangeScenes[0]) return nullptr;
@@ -117,8 +115,8 @@ int ramHit(ShipRecord* ship, ShipRecord* rammer, const Point3D& origin, const Po
 }
 
 void logCollision(const ShipRecord* a, const ShipRecord* b) {
-    const Point3D pa = positionOf(a);
-    const Point3D pb = positionOf(b);
+    const Point3D pa = shipObjectPosition(a);
+    const Point3D pb = shipObjectPosition(b);
     debug_printf("%s %s<%.2f,%.2f,%.2f> collided with %s %s<%.2f %.2f %.2f>\n", a->name,
                  (a->flags & kShipHidden) ? "(HIDDEN) " : "", static_cast<double>(pa.x),
                  static_cast<double>(pa.y), static_cast<double>(pa.z), b->name,
@@ -294,8 +292,8 @@ int shipCollidePair(ShipRecord* a, ShipRecord* b) {
     if (!a || !b || a == b || !a->currentScene || !b->currentScene || !a->object || !b->object)
         return 0;
     if (launchedOneAnother(a, b) || ((a->flags | b->flags) & kNoContact)) return 0;
-    Point3D pa = positionOf(a);
-    Point3D pb = positionOf(b);
+    Point3D pa = shipObjectPosition(a);
+    Point3D pb = shipObjectPosition(b);
     if (!spheresOverlap(&pa, &pb, a->radius, b->radius)) return 0;
     Object3D* rootA = firstRoot(a);
     Object3D* rootB = firstRoot(b);
@@ -335,7 +333,7 @@ int shipCheckSpaceObjectCollision(ShipRecord* ship, SpaceObject* object) {
     const bool body = type == kObjPlanet || type == kObjSun;
     if (!body && type != kObjAsteroid && type != kObjMoon) return 0;
     const float radius = object->object->radius;
-    const Point3D at = positionOf(ship);
+    const Point3D at = shipObjectPosition(ship);
     const Point3D centre = object->object->position;
     const float contact = body ? kPlanetContact * radius : radius;
     if (spheresOverlap(&at, &centre, ship->radius, contact)) {

@@ -7,6 +7,7 @@
 #include "engine3d/object.h"
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
+#include "krx/core/textline.h"
 #include "krx/files/db.h"
 #include "ship/combat/death.h"
 #include "ship/combat/disable.h"
@@ -20,10 +21,8 @@
 namespace {
 
 constexpr int kCountLineSize = 80;  // room for 79 characters
-constexpr int kNameLineSize = 511;  // room for 510 characters
+constexpr int kAreaLineSize = 511;  // room for 510 characters
 constexpr int kMaxAreas = 0xFFFF;   // area lists count in 16 bits
-
-void cutLineEnd(char* line) { line[std::strcspn(line, "\r\n")] = '\0'; }
 
 // Splits the text after the first ':' into names at ','; blanks after the
 // colon and after each comma are skipped.
@@ -142,7 +141,7 @@ struct DmgReader {
 
     // 0: nothing read; 1: the resources line only; 2: both lines.
     int readArea(DamageArea& area) {
-        char text[kNameLineSize];
+        char text[kAreaLineSize];
         if (!line(text, sizeof text)) return 0;
         forEachName(text, [&](const char* name) {
             ShipResource* r = shipFindResource(ship, name);

@@ -14,7 +14,7 @@ namespace {
 constexpr int kLoopStartFrame = 29765;
 // The beam sound streams and loops until it is deleted; the switch-off
 // sound streams once. Both are 16-bit and delete themselves when done.
-constexpr u32 kBeamSoundType = kSoundTypeStreamed | kSoundTypeAutoDelete | kSoundTypeLoopForever;
+constexpr u32 kTractorSoundType = kSoundTypeStreamed | kSoundTypeAutoDelete | kSoundTypeLoopForever;
 constexpr u32 kOffSoundType = kSoundTypeStreamed | kSoundTypeAutoDelete;
 constexpr u32 kEffectMode = kSoundMode16Bit;
 
@@ -111,7 +111,7 @@ void shipStartTractorBeam(ShipRecord* ship, const float offset[3], int verify) {
     // A switch-on refused at once, or a hold refused at once, leaves the
     // resource off with nothing pending: the beam sound would loop alone.
     if (!(tractor->flags & kResOn) && tractor->activateEvent == kNoEvent) return;
-    shipPlayEffect(ship, "tbm", &ship->tractorSound, kBeamSoundType, kEffectMode, 1);
+    shipPlayEffect(ship, "tbm", &ship->tractorSound, kTractorSoundType, kEffectMode, 1);
     if (ship->tractorSound) soundSetLoop(ship->tractorSound, -1, kLoopStartFrame, -1);
 }
 

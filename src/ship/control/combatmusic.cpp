@@ -35,11 +35,6 @@ struct CombatState {
 
 CombatState g_combat;
 
-void cancel(EventHandle& event) {
-    if (event != kNoEvent) eventRemove(event);
-    event = kNoEvent;
-}
-
 bool expired(const CombatSlot& slot, u32 now) { return static_cast<i32>(now - slot.expiry) >= 0; }
 
 // The mean health of the ship's vital resources and sub-resources; a ship
@@ -121,14 +116,14 @@ void calmDown(void*) {
     g_combat.remembered = -1;
 }
 
-CombatSlot* slotOf(const ShipRecord* ship) {
+CombatSlot* slotOfShip(const ShipRecord* ship) {
     for (int i = 0; i < g_combat.capacity; ++i)
         if (g_combat.slots[i].ship == ship) return &g_combat.slots[i];
     return nullptr;
 }
 
 CombatSlot* freeSlot() {
-    if (CombatSlot* slot = slotOf(nullptr)) return slot;
+    if (CombatSlot* slot = slotOfShip(nullptr)) return slot;
     const int grown = g_combat.capacity + kCombatTableGrowth;
     auto* slots =
         static_cast<CombatSlot*>(TRACKED_MALLOC(sizeof(CombatSlot) * static_cast<size_t>(grown)));
@@ -159,7 +154,7 @@ void shipCombatRegister(ShipRecord* firer) {
 void shipCombatAdd(ShipRecord* ship) {
     if (!ship || ship == shipGetPlayer() || (ship->flags & kShipFriendly)) return;
     const u32 expiry = host::ticks() + kCombatLifetime;
-    if (CombatSlot* slot = slotOf(ship)) {
+    if (CombatSlot* slot = slotOfShip(ship)) {
         slot->expiry = expiry;
     } else {
         *freeSlot() = CombatSlot{ship, expiry};
@@ -172,12 +167,12 @@ void shipCombatAdd(ShipRecord* ship) {
         EVENT_RESCHEDULE(g_combat.evaluation, kCombatEvaluation);
     }
     g_combat.waiting = false;
-    cancel(g_combat.calmDown);
+    eventCancel(g_combat.calmDown);
 }
 
 void shipCombatRemove(const ShipRecord* ship) {
     if (!ship) return;
-    if (CombatSlot* slot = slotOf(ship)) slot->ship = nullptr;
+    if (CombatSlot* slot = slotOfShip(ship)) slot->ship = nullptr;
 }
 
 void shipSetCombatMusicDelay(u32 ms) { g_combat.delay = ms; }
@@ -191,8 +186,8 @@ int shipCombatCount() {
 }
 
 void shipCombatFree() {
-    cancel(g_combat.evaluation);
-    cancel(g_combat.calmDown);
+    eventCancel(g_combat.evaluation);
+    eventCancel(g_combat.calmDown);
     SHIP_FREE(g_combat.slots);
     g_combat.capacity = 0;
     g_combat.waiting = false;

@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kRampSize = 8;
 constexpr int kOffsetCount = 8;
-constexpr int kWhite15 = 0x7FFF;  // 5-5-5 (31, 31, 31)
 constexpr float kChanceScale = 1.3333334f;
 constexpr float kStrongGlitch = 0.33f;  // at or below: the strong kind
 constexpr int kQuietNoise = 2;          // noise draws up to this leave the pixel

@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kProbeDefinition = "prob";
 constexpr const char* kMedia = "empty";
 
-ProbeList* listOf(const ShipRecord* ship) {
+ProbeList* probeListOf(const ShipRecord* ship) {
     return ship && ship->probe ? static_cast<ProbeList*>(ship->probe->kindData) : nullptr;
 }
 
@@ -47,10 +47,6 @@ void append(ShipResource* resource, ShipRecord* probe) {
     ++list->count;
 }
 
-Point3D positionOf(const ShipRecord* ship) {
-    return ship->object ? ship->object->position : Point3D{0.0f, 0.0f, 0.0f};
-}
-
 // The current target's centre and the radius of its model's root; false
 // without a target.
 bool targetPlace(const ShipRecord* ship, Point3D* centre, float* radius) {
@@ -58,7 +54,7 @@ bool targetPlace(const ShipRecord* ship, Point3D* centre, float* radius) {
     if (!target || !target->pointer) return false;
     if (target->type == 1) {
         const auto* other = static_cast<const ShipRecord*>(target->pointer);
-        *centre = positionOf(other);
+        *centre = shipObjectPosition(other);
         *radius = shipSceneRadius(other);
         return true;
     }
@@ -85,7 +81,7 @@ void sendProbe(ShipRecord* ship, ShipRecord* probe) {
     Point3D centre;
     float radius = 0.0f;
     if (targetPlace(ship, &centre, &radius)) {
-        const Point3D from = positionOf(ship);
+        const Point3D from = shipObjectPosition(ship);
         Point3D away{from.x - centre.x, from.y - centre.y, from.z - centre.z};
         vecNormalize(&away);  // coincident centres leave it zero: the centre itself
         const float reach = kProbeStandOff * radius;
@@ -106,12 +102,12 @@ void sendProbe(ShipRecord* ship, ShipRecord* probe) {
 }
 
 void launch(ShipRecord* ship) {
-    const ProbeList* list = listOf(ship);
+    const ProbeList* list = probeListOf(ship);
     if (list && list->count >= kMaxProbes) {
         sayProbesOut();
         return;
     }
-    const Point3D at = positionOf(ship);
+    const Point3D at = shipObjectPosition(ship);
     ShipRecord* probe = shipCreate(kProbeDefinition, at.x, at.y, at.z);
     if (!probe) {
         shipFrontendHooks().sayMessage("Game", "Couldn't load probe object", kMedia, 0);
@@ -140,7 +136,7 @@ void shipLaunchProbe(ShipRecord* ship) {
 }
 
 ShipRecord* shipNextProbe(ShipRecord* ship, ShipRecord* probe) {
-    const ProbeList* list = listOf(ship);
+    const ProbeList* list = probeListOf(ship);
     if (!list || list->count == 0) return nullptr;
     if (!probe) return list->probes[0];
     const int at = indexOf(list, probe);
@@ -152,7 +148,7 @@ ShipRecord* shipNextProbe(ShipRecord* ship, ShipRecord* probe) {
 }
 
 ShipRecord* shipPrevProbe(ShipRecord* ship, ShipRecord* probe) {
-    const ProbeList* list = listOf(ship);
+    const ProbeList* list = probeListOf(ship);
     if (!list || list->count == 0) return nullptr;
     if (!probe) return list->probes[list->count - 1];
     const int at = indexOf(list, probe);
@@ -171,7 +167,7 @@ int shipUseProbe(ShipRecord* ship) {
 
 void shipRemoveFromProbeLists(const ShipRecord* ship) {
     for (ShipRecord* s = shipGetNext(nullptr); s; s = shipGetNext(s)) {
-        ProbeList* list = listOf(s);
+        ProbeList* list = probeListOf(s);
         if (!list) continue;
         const int at = indexOf(list, ship);
         if (at < 0) continue;

@@ -29,7 +29,9 @@ void playFlat(SoundRecord* sound) {
 
 }  // namespace
 
-void shipSoundEmptySlot(void* slot, int /*reason*/) {
+void shipSoundEmptySlot(void* slot, int /*reason*/) { shipSoundClearSlot(slot); }
+
+void shipSoundClearSlot(void* slot) {
     if (slot) *static_cast<SoundRecord**>(slot) = nullptr;
 }
 

@@ -38,3 +38,5 @@ int shipPlayEffectAt(const char* fileName, const i32* quadrant, const i32* secto
                      u32 soundMode);
 // An end callback that empties the slot it is given.
 void shipSoundEmptySlot(void* slot, int reason);
+// A delete callback that empties the slot it is given.
+void shipSoundClearSlot(void* slot);

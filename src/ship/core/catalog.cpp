@@ -13,6 +13,7 @@
 #include "host/files.h"
 #include "host/process.h"
 #include "krx/core/debug.h"
+#include "krx/core/textline.h"
 #include "krx/files/db.h"
 #include "krx/files/slist.h"
 #include "krx/files/strings.h"
@@ -81,8 +82,6 @@ struct CatalogState {
 CatalogState g_catalog;
 
 char* owned(const std::string& text) { return TRACKED_STRDUP(text.c_str()); }
-
-void cutLineEnd(char* text) { text[std::strcspn(text, "\r\n")] = '\0'; }
 
 Object3D* loadShipObject(const char* path, const char* textureDirectory, float x, float y,
                          float z) {

@@ -20,7 +20,6 @@ struct ShipBox {
 };
 
 // Milliseconds since a tick, across a wrap of the tick.
-float elapsedSince(u32 start) { return static_cast<float>(host::ticks() - start); }
 
 float stepTime(float time, float rate) { return rate == 0.0f ? kNoRepairTime : time / rate; }
 
@@ -118,7 +117,7 @@ void repairQueueClear(ShipRecord* ship) {
 int repairSysDefault(ShipRecord* ship, ShipSystem* system) {
     if (ship->repairRate == 0.0f) return 0;
     const float total = system->repairTime / ship->repairRate;
-    const float elapsed = elapsedSince(system->repairStart);
+    const float elapsed = resourceElapsedSince(system->repairStart);
     if (elapsed < total) {
         system->repairRemaining = total - elapsed;
         return 0;
@@ -138,7 +137,7 @@ int repairDefault(ShipResource* resource) {
     const float rate = ship ? ship->repairRate : 1.0f;
     if (rate == 0.0f) return 0;
     const float total = resource->repairTime / rate;
-    const float elapsed = elapsedSince(resource->repairStart);
+    const float elapsed = resourceElapsedSince(resource->repairStart);
     if (elapsed < total) {
         resource->repairRemaining = total - elapsed;
         return 0;
@@ -200,7 +199,7 @@ int repairShields(ShipResource* shields) {
         }
     }
     const float total = shields->repairTime / rate;
-    const float elapsed = elapsedSince(shields->repairStart);
+    const float elapsed = resourceElapsedSince(shields->repairStart);
     if (elapsed < total) {
         shields->repairRemaining = total - elapsed;
         return 0;

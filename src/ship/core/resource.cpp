@@ -45,7 +45,6 @@ struct CountdownBox {
 };
 
 // Milliseconds since a tick, across a wrap of the tick.
-float elapsedSince(u32 start) { return static_cast<float>(host::ticks() - start); }
 
 i32 unitsFor(i32 power, float rate) {
     return rate == 0.0f ? kUnlimitedUnits : static_cast<i32>(static_cast<float>(power) / rate);
@@ -53,7 +52,6 @@ i32 unitsFor(i32 power, float rate) {
 
 // Sums of values read from ship files are taken in 64 bits and held to
 // the 32-bit range.
-i32 saturated(i64 v) { return static_cast<i32>(std::clamp<i64>(v, INT32_MIN, INT32_MAX)); }
 
 i32 generatorSpare(const ShipGenerator* g) {
     const i32 spare = static_cast<i32>(static_cast<float>(g->output - g->unitsInUse) * g->rate);
@@ -139,7 +137,7 @@ void resourceRechargeTick(void* argument) {
     const float rate = r->ship ? r->ship->rechargeRate : 1.0f;
     if (rate == 0.0f) return;
     const float total = r->rechargeTime / rate;
-    const float elapsed = elapsedSince(r->rechargeStart);
+    const float elapsed = resourceElapsedSince(r->rechargeStart);
     if (elapsed >= total) {
         r->flags &= ~kResRecharging;
         r->rechargeRemaining = 0.0f;
@@ -366,7 +364,7 @@ i32 resourcePowerSupplied(const ShipResource* r) {
         const PowerLink* link = r->links[i];
         if (link && (link->flags & kLinkConnected)) sum += link->supply;
     }
-    return saturated(sum);
+    return saturateToI32(sum);
 }
 
 i32 resourcePowerMaximum(const ShipResource* r) {
@@ -375,7 +373,7 @@ i32 resourcePowerMaximum(const ShipResource* r) {
         const PowerLink* link = r->links[i];
         if (link && (link->flags & kLinkConnected)) sum += link->maximum;
     }
-    return saturated(sum);
+    return saturateToI32(sum);
 }
 
 i32 shipResourcePoweredAmount(const ShipResource* r) { return r ? resourcePowerMaximum(r) : 0; }
@@ -411,7 +409,7 @@ i32 getResourceLevelLimit(const ShipResource* r) {
     }
     const PowerLink* source = secondary ? secondary : primary;
     const i32 spare = source ? generatorSpare(source->generator) : 0;
-    return saturated(std::min(maxima, supply + spare));
+    return saturateToI32(std::min(maxima, supply + spare));
 }
 
 bool resourceCanRun(const ShipResource* r) {

@@ -8,12 +8,23 @@
 // other module reads. Crew reports go through ship/core/report.h.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+
 #include "engine3d/math3d.h"
+#include "host/clock.h"
 #include "host/types.h"
 #include "shell/event.h"
 #include "ship/core/ship.h"
 
 struct ScriptProgram;
+
+// A power sum held to the i32 range.
+inline i32 saturateToI32(i64 v) {
+    return static_cast<i32>(std::clamp<i64>(v, INT32_MIN, INT32_MAX));
+}
+// The milliseconds since a tick, as a float: the repair and recharge timers.
+inline float resourceElapsedSince(u32 start) { return static_cast<float>(host::ticks() - start); }
 
 // Resource flag bits.
 constexpr u32 kResEnabled = 0x1;

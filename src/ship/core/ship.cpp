@@ -31,7 +31,6 @@ namespace {
 constexpr float kPrimaryLifetimeScale = 8400000.0f;  // ms x units per second / 20
 constexpr double kTorpedoRange = 6000.0;
 constexpr i32 kHistoryDelta = 50;
-constexpr int kBlue15 = 31;  // 5-5-5 (0, 0, 31)
 
 template <typename Fn>
 struct CallbackTable {
@@ -295,6 +294,10 @@ ShipRecord* shipGetPlayer() { return g_ship.player; }
 void shipSetPlayerPointer(ShipRecord* ship) { g_ship.player = ship; }
 ShipRecord* shipGetNext(ShipRecord* ship) { return ship ? ship->next : g_ship.head; }
 ShipRecord* shipGetPrev(ShipRecord* ship) { return ship ? ship->prev : g_ship.tail; }
+
+Point3D shipObjectPosition(const ShipRecord* ship) {
+    return ship && ship->object ? ship->object->position : Point3D{0.0f, 0.0f, 0.0f};
+}
 
 u64 shipListVersion() { return g_shipListVersion; }
 

@@ -373,6 +373,9 @@ struct ShipRecord {
 // ---- the list -------------------------------------------------------------
 // Allocates a zeroed record with the defaults, appends it to the list and
 // gives it a script handle.
+// The name of the pseudo-ship that carries the external camera.
+constexpr const char* kExternalCameraName = "external camera";
+
 ShipRecord* shipAlloc();
 // Takes the record out of the list (and clears the player pointer when it
 // was the player's); nothing happens for a ship that is not in it.
@@ -389,6 +392,8 @@ void shipSetPlayerPointer(ShipRecord* ship);
 // last for null.
 ShipRecord* shipGetNext(ShipRecord* ship);
 ShipRecord* shipGetPrev(ShipRecord* ship);
+// The position of the ship's model; the origin for no ship or no model.
+Point3D shipObjectPosition(const ShipRecord* ship);
 int shipCount();
 // A number that changes whenever a ship joins, leaves or moves in the list
 // (never reset, so a value once seen is not seen again).

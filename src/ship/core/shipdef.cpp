@@ -13,6 +13,7 @@
 #include "host/files.h"
 #include "krx/core/debug.h"
 #include "krx/core/textfield.h"
+#include "krx/core/textline.h"
 #include "krx/files/db.h"
 #include "krx/gfx/color.h"
 #include "shell/gamefile.h"
@@ -52,13 +53,6 @@ struct Loader {
 };
 
 // ---- text -------------------------------------------------------------------
-
-void cutLineEnd(char* text) { text[std::strcspn(text, "\r\n")] = '\0'; }
-
-const char* skipBlanks(const char* p) {
-    while (*p == ' ' || *p == '\t') ++p;
-    return p;
-}
 
 // Fields at ':'; each is the exact text up to its ':', the next starts
 // after the blanks that follow it.

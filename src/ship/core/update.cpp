@@ -58,16 +58,11 @@ void fireDoneEvent(void* argument) {
     shipWeaponFireDone(static_cast<FireDoneBox*>(argument)->resource);
 }
 
-void cancel(EventHandle& event) {
-    if (event != kNoEvent) eventRemove(event);
-    event = kNoEvent;
-}
-
 // The weapon's sub-resources fire for 100 ms. A pending end is replaced, so
 // the ship never holds more than one event per weapon.
 void startFiring(ShipResource* weapon, EventHandle& event) {
     for (int i = 0; i < weapon->subCount; ++i) weapon->subResources[i]->flags |= kResFiring;
-    cancel(event);
+    eventCancel(event);
     auto* box = static_cast<FireDoneBox*>(TRACKED_MALLOC(sizeof(FireDoneBox)));
     box->resource = weapon;
     event = EVENT_ADD(fireDoneEvent, box, kFireDoneDelay);
@@ -151,7 +146,7 @@ void lifeSupportStep(ShipRecord* ship) {
         if (life && !(life->flags & kResOn) && !shipNetHooks().isOpen())
             lifeSupportCountdown(ship, kLifeSupportFirstStage);
     } else if (!life || (life->flags & kResOn)) {
-        cancel(ship->lifeSupportEvent);
+        eventCancel(ship->lifeSupportEvent);
         debug_printf("updateShip: Life support event deleted\n");
     }
 }

@@ -239,6 +239,12 @@ void shieldFree(ShieldRecord* record) {
     TRACKED_FREE(record);
 }
 
+ShipResource* shieldSectionAt(const ShipRecord* ship, const Object3D* shield, int polygon) {
+    if (polygon < 0 || polygon >= shield->polygonCount || !ship->shieldSections) return nullptr;
+    const int surface = ship->shieldPolygonSurface[polygon];
+    return surface < ship->shieldSectionCount ? ship->shieldSections[surface] : nullptr;
+}
+
 void shieldHit(ShipRecord* ship, ShieldRecord* record, int polygon, int soundSet) {
     if (!record || polygon < 0 || polygon >= record->object->polygonCount) return;
     auto* ripple = static_cast<ShieldRipple*>(TRACKED_CALLOC(1, sizeof(ShieldRipple)));

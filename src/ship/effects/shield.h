@@ -13,6 +13,7 @@
 
 struct Object3D;
 struct ShipRecord;
+struct ShipResource;
 
 constexpr u32 kShieldPolygonFlag = 0x100;
 constexpr u32 kShieldHiddenFlag = 0x40;
@@ -56,6 +57,9 @@ void shieldFree(ShieldRecord* record);
 // Starts a ripple at a polygon and plays the explosion sound set at the
 // ship. A null record does nothing.
 void shieldHit(ShipRecord* ship, ShieldRecord* record, int polygon, int soundSet);
+// The shield section resource a polygon of the ship's shield mesh belongs to;
+// null for a polygon outside the mesh or a ship without sections.
+ShipResource* shieldSectionAt(const ShipRecord* ship, const Object3D* shield, int polygon);
 void shieldUpdate(ShieldRecord* record);
 // Draws the mesh while a view is open and a ripple exists.
 void shieldDraw(ShieldRecord* record);

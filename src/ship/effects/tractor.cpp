@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr const char* kTemplateTag = "Trac";
+constexpr const char* kTractorTemplateTag = "Trac";
 constexpr float kWideFactor = 1.5f;
 constexpr float kNarrowFactor = 0.6666667f;
 constexpr float kShadeScale = 3.051851e-05f;  // randomNext to 0..1
@@ -75,15 +75,6 @@ void tractorShipDeleted(ShipRecord* ship) {
     }
 }
 
-Point3D positionOf(const ShipRecord* ship) {
-    return ship && ship->object ? ship->object->position : Point3D{0.0f, 0.0f, 0.0f};
-}
-
-float distance(const Point3D& a, const Point3D& b) {
-    const Point3D d{a.x - b.x, a.y - b.y, a.z - b.z};
-    return static_cast<float>(vecLength(&d));
-}
-
 // The object's radius is twice the beam's length, so the whole beam passes
 // the culling; the squared radius is an integer and is kept in range.
 void setRadius(TractorBeam* beam) {
@@ -98,7 +89,7 @@ void tractorPlaceBeam(TractorBeam* beam, const Point3D& emitter) {
     Object3D* o = beam->object;
     objectSetPositionV(o, &emitter);
     matIdentity(&o->orientation);
-    const Point3D target = positionOf(beam->target);
+    const Point3D target = shipObjectPosition(beam->target);
     objectAimAt(o, &target, 2, 0, 1, -1);
 }
 
@@ -162,7 +153,7 @@ void tractorUpdateBeam(TractorBeam* beam) {
     float emitter[3];
     tractorEmitterPoint(beam->ship, emitter);
     const Point3D at{emitter[0], emitter[1], emitter[2]};
-    beam->length = distance(at, positionOf(beam->target));
+    beam->length = vecDistance(at, shipObjectPosition(beam->target));
     setRadius(beam);
     objectSetPositionV(beam->object, &at);
     tractorPulse(beam, beam->object);
@@ -186,11 +177,11 @@ void tractorInit() {
     }
     // Creating an object without a definition ends the program: the
     // template is optional, so it is looked up first.
-    if (!objmgrGetClassName(kTemplateTag)) {
+    if (!objmgrGetClassName(kTractorTemplateTag)) {
         debug_printf("tractorInit: couldn't find tractor copy\n");
         return;
     }
-    g_tractor.templ = objmgrCreate(kTemplateTag, 0.0f, 0.0f, 0.0f);
+    g_tractor.templ = objmgrCreate(kTractorTemplateTag, 0.0f, 0.0f, 0.0f);
     objmgrSetFlags(g_tractor.templ, kObjHidden);
     if (const Object3D* model = templateModel(g_tractor.templ)) {
         for (int i = 0; i < model->pointCount; ++i) {
@@ -237,8 +228,9 @@ void tractorCreate(ShipRecord* ship, ShipRecord* target) {
         beam->target = target;
         beam->object = objectDuplicate(model);
         // Overlapping ships give a beam of no length, never a negative one.
-        beam->length =
-            std::fmax(distance(positionOf(ship), positionOf(target)) - target->radius, 0.0f);
+        beam->length = std::fmax(
+            vecDistance(shipObjectPosition(ship), shipObjectPosition(target)) - target->radius,
+            0.0f);
         const float width =
             target->radius * (target->radius < kTractorNarrowRadius ? kWideFactor : kNarrowFactor);
         tractorShapeBeam(beam, model, width);

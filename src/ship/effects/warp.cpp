@@ -32,7 +32,6 @@ namespace {
 
 constexpr u32 kWarpFlags = kShipWarpingOut | kShipHyperspace | kShipWarpingIn;
 constexpr u32 kShipGone = kShipDying | kShipBrokenUp | kShipDeleted | kShipCrewDead;
-constexpr u16 kBlue15 = 0x001F;
 constexpr double kTurnValue = 200.0;
 constexpr double kWarpValue1 = 4000.0;
 constexpr double kWarpValue2 = 500000.0;
@@ -124,7 +123,7 @@ WarpShip& stateFor(ShipRecord* ship) {
     return g_warp.ships.back();
 }
 
-void cancel(EventHandle& event) {
+void cancelIfPending(EventHandle& event) {
     if (event != kNoEvent && eventExists(event)) eventRemove(event);
     event = kNoEvent;
 }
@@ -132,8 +131,8 @@ void cancel(EventHandle& event) {
 // A deleted ship takes its timers, its state and its destination along.
 void shipDeleted(ShipRecord* ship) {
     if (WarpShip* s = stateOf(ship)) {
-        cancel(s->warpEvent);
-        cancel(s->arriveEvent);
+        cancelIfPending(s->warpEvent);
+        cancelIfPending(s->arriveEvent);
         g_warp.ships.erase(g_warp.ships.begin() + (s - g_warp.ships.data()));
     }
     freeDestination(ship);
@@ -227,7 +226,7 @@ void engage(ShipRecord* ship, int now) {
     } else {
         if (!(ship->warp->flags & kResOn) && shipGetPlayer()) report(ship->warp, kMsgActivate);
         WarpShip& s = stateFor(ship);
-        cancel(s.warpEvent);
+        cancelIfPending(s.warpEvent);
         s.warpEvent = schedule(
             [](void* a) {
                 const ShipEvent e = *static_cast<ShipEvent*>(a);
@@ -494,7 +493,7 @@ void warpVanish(ShipRecord* ship) {
     }
     warpStartEffect(ship, 0);
     WarpShip& s = stateFor(ship);
-    cancel(s.arriveEvent);
+    cancelIfPending(s.arriveEvent);
     s.arriveEvent = schedule(arriveStep, ship, 0, kWarpHyperspaceTime);
 }
 

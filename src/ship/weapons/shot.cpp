@@ -26,6 +26,7 @@
 #include "shell/settings.h"
 #include "ship/combat/damage.h"
 #include "ship/combat/disable.h"
+#include "ship/control/shipsound.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/effects/shield.h"
@@ -118,10 +119,6 @@ void shotShipDeleted(ShipRecord* ship) {
     }
 }
 
-void slotDeleted(void* slot) {
-    if (slot) *static_cast<SoundRecord**>(slot) = nullptr;
-}
-
 void playLaunchSound(ShipRecord* ship, const Point3D& at) {
     SoundRecord** pair = ship->weaponSounds[0];
     if (!pair) return;
@@ -140,7 +137,7 @@ void playLaunchSound(ShipRecord* ship, const Point3D& at) {
             soundDelete(sound);
             return;
         }
-        soundSetDeleteCallback(sound, slotDeleted, slot);
+        soundSetDeleteCallback(sound, shipSoundClearSlot, slot);
         *slot = sound;
     }
     if (player) soundSetGroup(*slot, kSoundGroupShot);
@@ -165,12 +162,6 @@ ShieldRecord* raisedShield(const ShipRecord* ship) {
     auto* shield = static_cast<ShieldRecord*>(ship->shield);
     const bool up = shield && shield->object && ship->shields && (ship->shields->flags & kResOn);
     return up ? shield : nullptr;
-}
-
-ShipResource* facingResource(const ShipRecord* ship, const Object3D* shield, int polygon) {
-    if (polygon < 0 || polygon >= shield->polygonCount || !ship->shieldSections) return nullptr;
-    const int surface = ship->shieldPolygonSurface[polygon];
-    return surface < ship->shieldSectionCount ? ship->shieldSections[surface] : nullptr;
 }
 
 struct SegmentHit {
@@ -220,7 +211,7 @@ void shotHitShip(ShipRecord* ship, ShotRecord* s, Object3D* object) {
     bool onShield = shield && object == shield->object;
     ShipResource* facing = nullptr;
     if (onShield && ship->shieldPolygonSurface) {
-        facing = facingResource(ship, object, h.polygon);
+        facing = shieldSectionAt(ship, object, h.polygon);
         if (!facing || !(facing->flags & kResOn)) {
             h = shotRayHit(s, ship->object);
             if (!h.hit) {
@@ -341,11 +332,6 @@ void shotBlastDamageTree(ShipRecord* ship, const Point3D& position, float radius
     shotBlastPolygons(ship, ship->object, position, radius, hit);
     forEachPart(ship, 0, kBlastMarks);
     shipCallDamageCallbacks(ship, hit.amount, hit.weaponKind, hit.attacker);
-}
-
-float pointDistance(const Point3D& a, const Point3D& b) {
-    const Point3D d{a.x - b.x, a.y - b.y, a.z - b.z};
-    return static_cast<float>(vecLength(&d));
 }
 
 }  // namespace
@@ -576,7 +562,7 @@ void shotBlastDamageShip(ShipRecord* ship, const Blast& blast) {
     const bool disabling = blast.hit.disabling;
     auto* scene = static_cast<LwScene*>(ship->currentScene);
     if (!scene) return;
-    const float d = pointDistance(*position, ship->object->position);
+    const float d = vecDistance(*position, ship->object->position);
     if (!(d < ship->radius + radius)) return;
 
     int amount = damage;
@@ -590,7 +576,7 @@ void shotBlastDamageShip(ShipRecord* ship, const Blast& blast) {
         Object3D* met = nullptr;
         const float t = objectIntersectRay(&o, &dir, shield->object, &polygon, &met, kBlastRayMode);
         ShipResource* facing = met && ship->shieldPolygonSurface
-                                   ? facingResource(ship, shield->object, polygon)
+                                   ? shieldSectionAt(ship, shield->object, polygon)
                                    : nullptr;
         const bool facingUp = !ship->shieldPolygonSurface || (facing && (facing->flags & kResOn));
         if (met && t >= 0.0f && t < radius && polygon >= 0 && facingUp) {

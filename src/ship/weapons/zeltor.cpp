@@ -19,6 +19,7 @@
 #include "media/sound.h"
 #include "shell/frameclock.h"
 #include "ship/combat/damage.h"
+#include "ship/control/shipsound.h"
 #include "ship/core/resource.h"
 #include "ship/core/ship.h"
 #include "ship/effects/shield.h"
@@ -31,16 +32,15 @@
 
 namespace {
 
-constexpr const char* kTemplateTag = "Zelt";
-constexpr float kLightIntensity = 0.99f;
+constexpr const char* kZeltorTemplateTag = "Zelt";
+constexpr float kBeamLightIntensity = 0.99f;
 constexpr i32 kEndLightRange = 128;
 constexpr i32 kMuzzleLightRange = 64;
-constexpr u16 kWhite15 = 0x7FFF;
-constexpr int kRayMode = 0x103;  // polygons, the ray handed back in the hit object's frame
+constexpr int kBeamRayMode = 0x103;  // polygons, the ray handed back in the hit object's frame
 constexpr float kHullExplosionScale = 0.25f;
 constexpr int kZeltorExplosion = 2;
 constexpr int kHitSoundSet = 0;
-constexpr int kShieldSoundSet = 2;
+constexpr int kBeamShieldSoundSet = 2;
 constexpr u32 kBeamSoundType = kSoundTypeStreamed;
 constexpr u32 kBeamSoundMode = kSoundMode3D | kSoundModeVolume;
 
@@ -130,15 +130,11 @@ void clearLists() {
 }
 
 Light3D* pointLight(const Point3D& at, i32 range, u8 colour) {
-    Light3D* l = lightCreateV(&at, kLightIntensity);
+    Light3D* l = lightCreateV(&at, kBeamLightIntensity);
     lightMakePoint(l);
     lightSetRange(l, range);
     lightSetColour(l, colour);
     return l;
-}
-
-void slotDeleted(void* slot) {
-    if (slot) *static_cast<SoundRecord**>(slot) = nullptr;
 }
 
 void playFireSound(ShipRecord* ship, const Point3D& at) {
@@ -160,7 +156,7 @@ void playFireSound(ShipRecord* ship, const Point3D& at) {
             soundDelete(sound);
             return;
         }
-        soundSetDeleteCallback(sound, slotDeleted, slot);
+        soundSetDeleteCallback(sound, shipSoundClearSlot, slot);
         *slot = sound;
     }
     if (player) soundSetGroup(*slot, kSoundGroupBeam);
@@ -178,12 +174,6 @@ bool mountExists(const ShipRecord* ship, int n) {
     return ship && ship->beamMounts && n >= 0 && n < ship->beamCount;
 }
 
-ShipResource* facingResource(const ShipRecord* ship, const Object3D* shield, int polygon) {
-    if (polygon < 0 || polygon >= shield->polygonCount || !ship->shieldSections) return nullptr;
-    const int surface = ship->shieldPolygonSurface[polygon];
-    return surface < ship->shieldSectionCount ? ship->shieldSections[surface] : nullptr;
-}
-
 struct RayResult {
     float t = -1.0f;
     int polygon = -1;
@@ -195,7 +185,7 @@ RayResult castRay(Object3D* object, const Point3D* origin, const Point3D* direct
     RayResult r;
     if (!object) return r;
     Point3D o = *origin, d = *direction;
-    r.t = objectIntersectRay(&o, &d, object, &r.polygon, &r.met, kRayMode);
+    r.t = objectIntersectRay(&o, &d, object, &r.polygon, &r.met, kBeamRayMode);
     if (r.met) r.localHit = Point3D{o.x + d.x * r.t, o.y + d.y * r.t, o.z + d.z * r.t};
     return r;
 }
@@ -204,12 +194,7 @@ Point3D along(const Point3D& p, const Point3D& d, float t) {
     return {p.x + d.x * t, p.y + d.y * t, p.z + d.z * t};
 }
 
-float distance(const Point3D& a, const Point3D& b) {
-    const Point3D d{a.x - b.x, a.y - b.y, a.z - b.z};
-    return static_cast<float>(vecLength(&d));
-}
-
-// A bound on distance(a, b) without the root: the sum of the differences'
+// A bound on vecDistance(a, b) without the root: the sum of the differences'
 // sizes, a thousandth more for the rounding of the length.
 float stretchBound(const Point3D& a, const Point3D& b) {
     return (std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z)) * 1.001f;
@@ -350,8 +335,8 @@ void initZeltor() {
     }
     // Creating an object without a definition ends the program: the
     // template is looked up first, and the module does without it.
-    if (objmgrGetClassName(kTemplateTag)) {
-        g_zeltor.templ = objmgrCreate(kTemplateTag, 0.0f, 0.0f, 0.0f);
+    if (objmgrGetClassName(kZeltorTemplateTag)) {
+        g_zeltor.templ = objmgrCreate(kZeltorTemplateTag, 0.0f, 0.0f, 0.0f);
         objmgrSetFlags(g_zeltor.templ, kObjHidden);
     } else {
         debug_printf("initZeltor: couldn't find zeltor copy\n");
@@ -589,7 +574,7 @@ inline void checkHit(ZeltorBeam* b, ShipRecord* ship, Object3D* target) {
     } else if (jumpedGap(*b)) {
         // A bolt that moved further than its length in a step also tests
         // the gap between its front of the step before and its rear.
-        const float gap = distance(b->previousEnd, b->start);
+        const float gap = vecDistance(b->previousEnd, b->start);
         if (gap > 0.0f && objectRayHitsSphere(&b->previousEnd, &b->direction, gap,
                                               &ship->object->position, ship->radius)) {
             origin = &b->previousEnd;
@@ -669,7 +654,7 @@ int zeltorApplyHit(ShipRecord* ship, Object3D* object, const RayHit& ray, float*
     if (!r.met || r.t < 0.0f || r.t > maxDistance) return kHitMiss;
     ShipResource* facing = nullptr;
     if (onShield && ship->shieldPolygonSurface) {
-        facing = facingResource(ship, object, r.polygon);
+        facing = shieldSectionAt(ship, object, r.polygon);
         if (!facing || !(facing->flags & kResOn)) {
             r = castRay(ship->object, origin, direction);
             if (!r.met || r.t < 0.0f || r.t > maxDistance) return kHitPassedFacing;
@@ -681,7 +666,7 @@ int zeltorApplyHit(ShipRecord* ship, Object3D* object, const RayHit& ray, float*
     Hit hit = ray.hit;
 
     if (onShield) {
-        shieldHit(ship, shield, r.polygon, kShieldSoundSet);
+        shieldHit(ship, shield, r.polygon, kBeamShieldSoundSet);
         ShipResource* resource = ship->shieldPolygonSurface ? facing : ship->shields;
         if (resource) {
             const int n =
@@ -707,11 +692,11 @@ int zeltorApplyHit(ShipRecord* ship, Object3D* object, const RayHit& ray, float*
     return kHitHull;
 }
 
-void zeltorCutObject(Object3D* object, float distance) {
+void zeltorCutObject(Object3D* object, float vecDistance) {
     for (Object3D* o = object; o; o = o->nextSibling) {
         for (int i = 0; i < o->pointCount; ++i)
-            if (o->points[i].z > distance) o->points[i].z = distance;
-        zeltorCutObject(o->firstChild, distance);
+            if (o->points[i].z > vecDistance) o->points[i].z = vecDistance;
+        zeltorCutObject(o->firstChild, vecDistance);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "krx/core/debug.h"
 #include "krx/core/ilist.h"
 #include "krx/core/random.h"
+#include "krx/core/textline.h"
 #include "krx/files/db.h"
 #include "krx/gfx/color.h"
 #include "media/sound.h"
@@ -58,11 +59,6 @@ struct FireState {
 };
 
 FireState g_fire;
-
-const char* skipBlanks(const char* text) {
-    while (*text == ' ' || *text == '\t') ++text;
-    return text;
-}
 
 void addAnimation(int type, const std::string& name, u8 shade) {
     char pattern[96];

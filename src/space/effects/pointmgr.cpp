@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine3d/math3d.h"
 #include "engine3d/object.h"
 #include "engine3d/poly.h"
 #include "krx/core/alloc.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr float kRandomUnit = 3.051851e-05f;  // 1 / 32767
-constexpr float kTwoPi = 6.2831853f;
 
 struct PointState {
     PointParticle* points = nullptr;

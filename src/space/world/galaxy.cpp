@@ -78,9 +78,6 @@ int spaceIsCurrentLocation(const i32 quadrant[3], const i32 sector[3], const i32
 
 namespace {
 
-int rgb15(int r, int g, int b) { return (r << 10) | (g << 5) | b; }
-int paletteOf(int r, int g, int b) { return color_rgb15_to_index(rgb15(r, g, b)); }
-
 void callHook(u32 programHandle, u32 procedure) {
     if (ScriptProgram* program = interpretProgramFromHandle(programHandle))
         interpretInterruptNow(program, procedure);
@@ -287,12 +284,12 @@ int bodyColour(const PlanetRecord& record) {
         case kObjPlanet:
             if (bodyClass >= 8 && bodyClass <= 14) {
                 const u8* c = kPlanetRgb[bodyClass - 8];
-                return paletteOf(c[0], c[1], c[2]);
+                return colorIndexOfRgb(c[0], c[1], c[2]);
             }
-            return paletteOf(8, 8, 8);  // class 7 is drawn like a moon
+            return colorIndexOfRgb(8, 8, 8);  // class 7 is drawn like a moon
         case kObjMoon:
         case kObjBelt:
-            return paletteOf(8, 8, 8);
+            return colorIndexOfRgb(8, 8, 8);
         case kObjSun:
             return spaceGetStarColour(variantOf(record.kind));
         default:
@@ -403,7 +400,7 @@ void buildPlanet(SpaceObject* object, const PlanetRecord& record, int index,
     SpaceObject* haze =
         makeAttachment(object, kHazeScale * radius, radius, l, "couldn't find planet haze\n");
     if (!haze) return;
-    spaceColourObject(haze, paletteOf(12, 12, 22));
+    spaceColourObject(haze, colorIndexOfRgb(12, 12, 22));
     data->haze = haze;
 }
 
@@ -871,7 +868,7 @@ int spaceGetSectorColour(int value) {
                                       {0, 31, 31}, {31, 31, 31}, {31, 31, 0}, {20, 20, 20}};
     if (value < 1 || value > 8) return 0;
     const u8* c = kColours[value - 1];
-    return paletteOf(c[0], c[1], c[2]);
+    return colorIndexOfRgb(c[0], c[1], c[2]);
 }
 
 void galaxyReset() {

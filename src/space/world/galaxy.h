@@ -51,6 +51,10 @@ constexpr int kGalaxyCells = kGalaxySize * kGalaxySize * kGalaxySize;
 void spaceGetLocation(i32 quadrant[3], i32 sector[3], i32 system[3]);
 // All nine components equal to the current ones.
 int spaceIsCurrentLocation(const i32 quadrant[3], const i32 sector[3], const i32 system[3]);
+// The same for a place's quadrant, sector and system.
+inline bool spaceInCurrentSystem(const GalaxyLocation& l) {
+    return spaceIsCurrentLocation(l.quadrant, l.sector, l.system) != 0;
+}
 // Fog off, the exit procedure, the build, the enter procedure, a fresh
 // frame timer; only stores the location when it is the current one.
 void spaceSetLocation(const i32 quadrant[3], const i32 sector[3], const i32 system[3]);

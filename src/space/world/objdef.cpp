@@ -16,6 +16,7 @@
 #include "krx/core/alloc.h"
 #include "krx/core/debug.h"
 #include "krx/core/textfield.h"
+#include "krx/core/textline.h"
 #include "krx/files/db.h"
 #include "krx/files/slist.h"
 #include "media/sound.h"
@@ -41,17 +42,12 @@ struct Catalogue {
 
 Catalogue g_cat;
 
-char* dupText(const char* text) { return TRACKED_STRDUP(text ? text : ""); }
+char* dupTextOrEmpty(const char* text) { return TRACKED_STRDUP(text ? text : ""); }
 
 // Cuts a line at its first newline and its first carriage return.
 void cutLine(char* line) {
     line[std::strcspn(line, "\n")] = '\0';
     line[std::strcspn(line, "\r")] = '\0';
-}
-
-const char* skipBlanks(const char* text) {
-    while (*text == ' ' || *text == '\t') ++text;
-    return text;
 }
 
 std::string definitionPath(const char* directory) {
@@ -69,7 +65,7 @@ DbFile* openMapped(const std::string& path) {
 char** appendString(char** strings, int count, const char* text) {
     const size_t size = sizeof(char*) * static_cast<size_t>(count + 1);
     strings = static_cast<char**>(strings ? TRACKED_REALLOC(strings, size) : TRACKED_MALLOC(size));
-    strings[count] = dupText(text);
+    strings[count] = dupTextOrEmpty(text);
     return strings;
 }
 
@@ -272,7 +268,7 @@ void objmgrScanObjects() {
     g_cat.count = count;
     for (int i = 0; i < count; ++i) {
         const char* directory = directories[i];
-        g_cat.directories[i] = dupText(directory);
+        g_cat.directories[i] = dupTextOrEmpty(directory);
         std::string name = directory;
         int type = 0;
         if (DbFile* file = openMapped(definitionPath(directory))) {
@@ -291,7 +287,7 @@ void objmgrScanObjects() {
             }
             db_fclose(file);
         }
-        g_cat.names[i] = dupText(name.c_str());
+        g_cat.names[i] = dupTextOrEmpty(name.c_str());
         g_cat.types[i] = type;
     }
     fileListFreeDirectories(directories);

@@ -7,6 +7,7 @@
 
 #include "engine3d/bitmap.h"
 #include "engine3d/hwpoly.h"
+#include "engine3d/math3d.h"
 #include "engine3d/motion.h"
 #include "engine3d/object.h"
 #include "engine3d/poly.h"
@@ -29,7 +30,6 @@ constexpr float kStarDistance = 16.0f;
 constexpr float kObjectScale = 1.5f;    // background objects lie at 24
 constexpr float kObjectsApart = 20.0f;  // on some axis, between background objects
 constexpr int kApartTries = 10000;      // a bound on the search for a free direction
-constexpr float kTwoPi = 6.2831853f;
 constexpr int kTwinkleStep = 4;
 constexpr int kGlowLength = 5;
 constexpr int kGlowProfile[kGlowLength] = {9830, 19660, 39321, 19660, 9830};
@@ -97,7 +97,6 @@ struct StarfieldState {
 
 StarfieldState g_field;
 
-int paletteOf(int r, int g, int b) { return color_rgb15_to_index((r << 10) | (g << 5) | b); }
 int white() { return color_rgb15_to_index(0x7FFF); }
 int whiteShade(int level) { return color_intensity(level, white()); }
 
@@ -311,8 +310,9 @@ void drawWarpStreaks(const ViewProjection& v, const CameraFrame& camera, const S
     const float speed = worldShipHooks().shipSpeed(ship);
     const float lengths[4] = {speed * 0.006666667f, speed * 0.013333334f, speed * 0.013333334f,
                               speed * 0.006666667f};
-    const int colours[5] = {paletteOf(0, 0, 0), paletteOf(0, 0, 31), paletteOf(0, 25, 0),
-                            paletteOf(31, 0, 0), paletteOf(0, 0, 0)};
+    const int colours[5] = {colorIndexOfRgb(0, 0, 0), colorIndexOfRgb(0, 0, 31),
+                            colorIndexOfRgb(0, 25, 0), colorIndexOfRgb(31, 0, 0),
+                            colorIndexOfRgb(0, 0, 0)};
     for (DustParticle& d : g_field.dust) {
         int x = 0, y = 0;
         float depth = 0.0f;
@@ -350,7 +350,7 @@ void drawDust(const Target& t, const ViewProjection& v, const CameraFrame& camer
     g_field.dustShip = player;
     g_field.dustShipWarping = warping;
     const float scale = dustScale(player);
-    const int grey = paletteOf(20, 20, 31);
+    const int grey = colorIndexOfRgb(20, 20, 31);
     if (warping) {
         drawWarpStreaks(v, camera, player, scale);
         return;
@@ -587,7 +587,7 @@ void spaceLoadFlares() {
         if (!picture) continue;
         Sprite3D* sprite = sprite3dCreate(kFlareFlags, nullptr, 0, nullptr, 1);
         sprite3dAddFrame(sprite, picture, width, height, 1.0f);
-        sprite3dSetShade(sprite, k < 3 ? paletteOf(7, 8, 4) : paletteOf(4, 4, 12));
+        sprite3dSetShade(sprite, k < 3 ? colorIndexOfRgb(7, 8, 4) : colorIndexOfRgb(4, 4, 12));
         g_field.flareSprites[k] = sprite;
     }
 }

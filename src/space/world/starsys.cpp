@@ -108,8 +108,6 @@ struct StarsysState {
 
 StarsysState g_sys;
 
-int rgb15(int r, int g, int b) { return (r << 10) | (g << 5) | b; }
-
 // The bytes of a file named through the script name mapping, as many as it
 // gives (a short read is parsed as far as it goes); false when it cannot be
 // opened.
@@ -320,8 +318,7 @@ void spaceInstallSystems() {
     spaceSetChrondelBase(kChrondelStartBase);
     randomSeed(0);
     for (int v = 0; v < 8; ++v)
-        g_sys.starColours[v] =
-            color_rgb15_to_index(rgb15(kStarRgb[v][0], kStarRgb[v][1], kStarRgb[v][2]));
+        g_sys.starColours[v] = colorIndexOfRgb(kStarRgb[v][0], kStarRgb[v][1], kStarRgb[v][2]);
     worldShipHooks().addDeleteCallback(onShipDeleted);
     for (u32& entry : g_sys.hashTable) {
         u32 sum = 0;
