@@ -15,8 +15,9 @@ namespace {
 constexpr const char* kRunFolderVariable = "ZOR_TEST_RUN_DIR";
 
 // One folder of the run under the system's temporary folder, made the
-// temporary folder of the run (TMPDIR) and of every process it starts, and
-// removed with all it holds when the run ends. A process that ends inside a
+// temporary folder (TMPDIR) and the runtime folder (XDG_RUNTIME_DIR, where
+// the single-instance locks go) of the run and of every process it starts,
+// and removed with all it holds when the run ends. A process that ends inside a
 // test (a death test's new run of this executable, a child the test
 // starts) never removes its own temporary directories: they go with the
 // run's folder. A process started with the folder already set is such a
@@ -33,6 +34,7 @@ public:
         if (!::mkdtemp(buf.data())) return;  // the tests' folders go where they would
         path_ = buf.data();
         ::setenv("TMPDIR", path_.c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
         ::setenv(kRunFolderVariable, path_.c_str(), 1);
     }
     ~RunFolder() {
