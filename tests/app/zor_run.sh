@@ -71,6 +71,10 @@ start_xvfb() {
 # frame; sets $pid.
 zor_args=
 start_zor() {
+  # Emptied before the start: wait_first_frame must not read the report of
+  # a game started before this one.
+  : >"$work/out.txt"
+  : >"$work/err.txt"
   # shellcheck disable=SC2086 # the switches are words
   (cd "$game" && exec env XDG_RUNTIME_DIR="$work/run" ZOR_SDL_REPORT_FIRST_FRAME=1 "$@" ./zor \
     $zor_args >"$work/out.txt" 2>"$work/err.txt") &
