@@ -199,6 +199,11 @@ FNR == 1 { inBlock = 0; rawEnd = "" }
     match(head, /[A-Za-z_][A-Za-z0-9_]*$/)
     declared = substr(head, RSTART)
     if (head ~ /(^|[^A-Za-z0-9_])(return|new|delete|throw|else|case|goto|co_return|co_await|co_yield)[ ]/) declared = ""
+    # A comma outside a template's brackets: a call's arguments continued
+    # from the line before ("  first, name(x));"), not a declaration.
+    bare = head
+    while (gsub(/<[^<>]*>/, "", bare)) {}
+    if (bare ~ /,/) declared = ""
   }
   gsub(/[^A-Za-z0-9_]+/, " ", line)
   n = split(line, word, " ")

@@ -431,9 +431,8 @@ int optionsVideoInit() {
     v.gammaAtInit = color_get_gamma();
     v.timeAtInit = historyGetDisplayTime();
     v.building = true;
-    const int gammaAt = optionsGammaPosition(v.gammaAtInit);
     v.gamma = optionsCreateSlider(gameTextString(kEntryGamma).c_str(), kSliderX, kUpperSliderY,
-                                  gammaMoved, gammaAt);
+                                  gammaMoved, optionsGammaPosition(v.gammaAtInit));
     v.messageTime =
         optionsCreateSlider(gameTextString(kEntryMessageTime).c_str(), kSliderX, kLowerSliderY,
                             messageTimeMoved, optionsMessageTimePosition(v.timeAtInit));
@@ -538,12 +537,10 @@ int optionsSoundInit() {
     s.effectsAtInit = optionsGetEfxVolume();
     s.musicAtInit = musicGetVolume();
     s.building = true;
-    const int effectsAt = optionsVolumePosition(s.effectsAtInit);
-    const int musicAt = optionsVolumePosition(s.musicAtInit);
     s.effects = optionsCreateSlider(gameTextString(kEntryEffects).c_str(), kSliderX, kUpperSliderY,
-                                    effectsMoved, effectsAt);
+                                    effectsMoved, optionsVolumePosition(s.effectsAtInit));
     s.music = optionsCreateSlider(gameTextString(kEntryMusic).c_str(), kSliderX, kLowerSliderY,
-                                  musicMoved, musicAt);
+                                  musicMoved, optionsVolumePosition(s.musicAtInit));
     s.building = false;
     s.waves = animation("opt_sndw.flc", kLeftAnimX, kLeftAnimY, kLeftAnimWidth, kLeftAnimHeight);
     s.wave = animation("opt_wave.flc", kLowAnimX, kLowAnimY, kLowAnimWidth, kLowAnimHeight);

@@ -201,6 +201,33 @@ expect PASS "functions in a table, and one overload of a name that is used" smal
 
 fresh <<'EOF'
 #pragma once
+int position(int x);
+int clampTo(int x);
+std::pair<int, int> span(int x);
+EOF
+add src/app/main.cpp <<'EOF'
+int make(const char* name, int a, int b);
+constexpr int kFirst = 1;
+int build() {
+    return make("slider",
+                kFirst, clampTo(2) + position(3));
+}
+EOF
+add src/lib/mod.cpp <<'EOF'
+int position(int x) { return x; }
+int clampTo(int x) { return x; }
+std::pair<int, int> span(int x) { return {x, x}; }
+EOF
+expect FAIL "calls on a line that continues another call's arguments count" small "src/lib/mod.h: span"
+for name in position clampTo; do
+  if grep -q "mod.h: $name\b" "$dir/out"; then
+    echo "FAILED: $name, called in a continued argument list, is named as unused"
+    failures=$((failures + 1))
+  fi
+done
+
+fresh <<'EOF'
+#pragma once
 void hookOnly();
 EOF
 add src/app/main.cpp <<'EOF'
