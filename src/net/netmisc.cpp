@@ -363,6 +363,18 @@ int netmiscPackOptions(u8* out) {
     return at;
 }
 
+namespace {
+
+// The options to the next `slots` slots: networkSendOptions sends to one
+// slot a call, each in turn, so one call per slot reaches every player.
+void sendOptionsToSlots(int slots) {
+    u8 values[kOptionValueBytes];
+    const int length = netmiscPackOptions(values);
+    for (int i = 0; i < slots; ++i) networkSendOptions(values, length);
+}
+
+}  // namespace
+
 void netmiscSendOptions() {
     NetGame& g = netgame();
     if (g.options.empty()) return;
@@ -370,16 +382,11 @@ void netmiscSendOptions() {
     if (g.optionsSent && now - g.optionsSentAt < kOptionsSendIntervalMs) return;
     g.optionsSent = true;
     g.optionsSentAt = now;
-    u8 values[kOptionValueBytes];
-    const int length = netmiscPackOptions(values);
-    networkSendOptions(values, length);
+    sendOptionsToSlots(1);
 }
 
 void netmiscSendOptionsToAll() {
-    if (netgame().options.empty()) return;
-    u8 values[kOptionValueBytes];
-    const int length = netmiscPackOptions(values);
-    for (int i = 0; i < kNetPlayerSlots; ++i) networkSendOptions(values, length);
+    if (!netgame().options.empty()) sendOptionsToSlots(kNetPlayerSlots);
 }
 
 void netmiscReceiveOptions(const u8* values, int length) {
