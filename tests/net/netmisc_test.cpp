@@ -292,6 +292,12 @@ protected:
         lan->on(m, parse);
         lan->on(j, parse);
     }
+    // The master's panel sends the options every pass for `ms`.
+    void panelSends(nettest::Machine& m, u32 ms) {
+        lan->everyPass = [&] { lan->on(m, [] { netmiscSendOptions(); }); };
+        lan->run(ms);
+        lan->everyPass = nullptr;
+    }
     std::unique_ptr<nettest::Lan> lan;
 };
 
@@ -309,11 +315,9 @@ TEST_F(OptionsOnTheHub, TheMastersValuesReachAJoiner) {
         netmiscSetOption(1, kOptionValueFloat, &bits);
         netmiscSetOption(2, kOptionValueText, "Sector 7");
     });
-    // The master's panel sends every pass; its own slot first, then the
-    // joiner's, at most every 62 ms.
-    lan->everyPass = [&] { lan->on(m, [] { netmiscSendOptions(); }); };
-    lan->run(200);
-    lan->everyPass = nullptr;
+    // The panel serves its own slot first, then the joiner's, at most every
+    // 62 ms.
+    panelSends(m, 200);
     lan->on(j, [] {
         EXPECT_EQ(netmiscGetOptionSlot(0)->value, 8u);
         float f = 0;
@@ -336,9 +340,7 @@ TEST_F(OptionsOnTheHub, AChangeJustBeforeTheStartReachesTheJoiner) {
         const u32 three = 3;
         netmiscSetOption(0, kOptionValueInt, &three);
     });
-    lan->everyPass = [&] { lan->on(m, [] { netmiscSendOptions(); }); };
-    lan->run(200);
-    lan->everyPass = nullptr;
+    panelSends(m, 200);
     lan->on(j, [] { ASSERT_EQ(netmiscGetOptionSlot(0)->value, 3u); });
     lan->on(m, [] {
         const u32 eight = 8;
